@@ -1,0 +1,122 @@
+# The kinds of target. Each takes the sources of the calling folder unless SOURCES names them, and
+# links the platform and whatever LINKS names.
+
+include(GoogleTest)
+
+# Adds every child folder that has a CMakeLists.txt.
+function(tillon_add_subdirectories)
+  file(GLOB lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list IN LISTS lists)
+    cmake_path(GET list PARENT_PATH folder)
+    add_subdirectory(${folder})
+  endforeach()
+endfunction()
+
+function(_tillon_precompiled_header name)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${name}.cpp CONTENT "")
+  add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
+  target_link_libraries(${name} PRIVATE Qt6::Core)
+  target_precompile_headers(${name} PRIVATE
+    <algorithm> <array> <atomic> <chrono> <condition_variable> <functional> <map> <memory> <mutex>
+    <optional> <set> <span> <stop_token> <thread> <unordered_map> <variant> <vector>
+    <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QString> <QStringList> ${ARGN})
+endfunction()
+
+# Two in all, since each is some 150 MB: one for the product and one that adds the test framework.
+_tillon_precompiled_header(tillon_pch)
+_tillon_precompiled_header(tillon_test_pch <gmock/gmock.h> <gtest/gtest.h>)
+target_link_libraries(tillon_test_pch PRIVATE GTest::gmock)
+
+function(_tillon_sources name folder)
+  set(sources ${ARGN})
+  if(NOT sources)
+    file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp)
+  endif()
+  target_sources(${name} PRIVATE ${sources})
+endfunction()
+
+function(_tillon_product_sources name)
+  _tillon_sources(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${ARGN})
+  target_precompile_headers(${name} REUSE_FROM tillon_pch)
+endfunction()
+
+# tillon_platform_layer(NAME [LINKS ...]): one folder of the platform's shared library.
+function(tillon_platform_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${name} OBJECT)
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
+  target_link_libraries(${name} PUBLIC Qt6::Core ${arg_LINKS})
+  target_link_libraries(tillon_platform PRIVATE ${name})
+endfunction()
+
+# tillon_library(NAME [LINKS ...]): code that is linked privately into modules, programs and tests.
+function(tillon_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${name} STATIC)
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PUBLIC tillon_platform ${arg_LINKS})
+endfunction()
+
+# tillon_module(NAME [COM_SERVER] [EXPORTS ...] [VERSION a.b.c.d] [LINKS ...]): lib/NAME.so, opened at
+# run time, which exports exactly EXPORTS. A COM_SERVER exports the five Dll* functions as well, and
+# gets the class list lib/NAME.classes through which its classes are found without registration.
+function(tillon_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COM_SERVER" "VERSION" "SOURCES;LINKS;EXPORTS")
+  add_library(${name} MODULE)
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "")
+  target_link_libraries(${name} PRIVATE tillon_platform ${arg_LINKS})
+
+  if(arg_COM_SERVER)
+    list(APPEND arg_EXPORTS DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer)
+    add_dependencies(${name} tillreg)
+    add_custom_command(TARGET ${name} POST_BUILD COMMAND tillreg --list $<TARGET_FILE:${name}>)
+  endif()
+  if(arg_VERSION)
+    set(version_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
+    file(CONFIGURE OUTPUT ${version_source} CONTENT
+      "__attribute__((used, retain, section(\".tillon.version\"))) static const char kVersion[] = \"${arg_VERSION}\";\n")
+    set_source_files_properties(${version_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    target_sources(${name} PRIVATE ${version_source})
+  endif()
+
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+  file(CONFIGURE OUTPUT ${script} CONTENT "{ global: ${arg_EXPORTS}; local: *; };\n")
+  list(TRANSFORM arg_EXPORTS PREPEND "LINKER:--require-defined=" OUTPUT_VARIABLE required)
+  target_link_options(${name} PRIVATE LINKER:--version-script=${script} LINKER:-z,defs ${required})
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+endfunction()
+
+# tillon_program(NAME [LINKS ...]): bin/NAME.
+function(tillon_program name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_executable(${name})
+  _tillon_product_sources(${name} ${arg_SOURCES})
+  target_link_libraries(${name} PRIVATE tillon_platform ${arg_LINKS})
+endfunction()
+
+# tillon_test_library(NAME [LINKS ...]): fixtures that several test programs share.
+function(tillon_test_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  add_library(${name} STATIC)
+  _tillon_sources(${name} ${CMAKE_CURRENT_SOURCE_DIR} ${arg_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM tillon_test_pch)
+  target_link_libraries(${name} PUBLIC tillon_platform GTest::gmock ${arg_LINKS})
+endfunction()
+
+# tillon_tests(NAME [LINKS ...] [NEEDS ...]): bin/tests/NAME from the folder tests/. NEEDS names the
+# modules and programs that the tests load or start.
+function(tillon_tests name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS;NEEDS")
+  add_executable(${name})
+  _tillon_sources(${name} ${CMAKE_CURRENT_SOURCE_DIR}/tests ${arg_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM tillon_test_pch)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin/tests)
+  target_link_libraries(${name} PRIVATE ${arg_LINKS} tillon_testing)
+  if(arg_NEEDS)
+    add_dependencies(${name} ${arg_NEEDS})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+                       TEST_PREFIX "${name}:")
+endfunction()

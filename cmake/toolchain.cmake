@@ -1,0 +1,46 @@
+# Compiler and linker settings. They are the same for every target, which is what lets all of them
+# share a precompiled header.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+set(CMAKE_OPTIMIZE_DEPENDENCIES ON)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+include_directories(${PROJECT_SOURCE_DIR})
+add_compile_options(-fPIC -pipe -Wall -Wextra -Werror -Wno-missing-field-initializers)
+# g++ 12 raises these falsely from inside the standard library and Qt once it inlines.
+add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+                    -Wno-stringop-overread)
+add_link_options(-fuse-ld=mold)
+
+# Bytes never turn into text without a named code page; a string literal is UTF-8.
+add_compile_definitions(QT_RESTRICTED_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS QT_NO_DEBUG)
+
+set(TILLON_FLAVOR default CACHE STRING "default, quick, sanitize or threads")
+if(TILLON_FLAVOR STREQUAL "default")
+  add_compile_options(-O2)
+else()
+  add_compile_definitions(QT_FORCE_ASSERTS _GLIBCXX_ASSERTIONS)
+endif()
+if(TILLON_FLAVOR STREQUAL "sanitize")
+  add_compile_options(-g1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TILLON_FLAVOR STREQUAL "threads")
+  add_compile_options(-g1 -fsanitize=thread -Wno-tsan)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# Without these settings ccache refuses every unit that uses a precompiled header; with them a
+# second checkout hits all that the first one compiled.
+find_program(CCACHE ccache)
+if(CCACHE)
+  set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 ${CCACHE})
+endif()

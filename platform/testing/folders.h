@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace tillon {
+
+// A path inside the running test's own folder, which is also $TILLON_HOME and goes when it ends.
+QString TestPath(const QString& relative = {});
+
+// A path inside the checkout, as "examples/tablora.jsonl".
+QString SourcePath(const QString& relative);
+
+// A path inside the build folder, as "bin/tillhost" or "lib/Tablora.so".
+QString BuildPath(const QString& relative);
+
+}  // namespace tillon
