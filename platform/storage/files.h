@@ -1,0 +1,76 @@
+// Whole-file operations. Paths take either separator, a refusal raises SystemError, and only
+// MakeFolders makes folders.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+#include "platform/storage/locks.h"
+
+namespace tillon {
+
+enum class FileAccess {
+  kShared,     // the account's usual permissions, or those of the file being replaced
+  kOwnerOnly,  // mode 0600, for secrets
+};
+
+enum class Durability {
+  kCached,  // survives a crash of the process
+  kSynced,  // survives a loss of power
+};
+
+QByteArray ReadFile(QStringView path);
+// Nothing when there is no such file; any other failure still raises.
+std::optional<QByteArray> TryReadFile(QStringView path);
+
+// Creates or replaces the file. Readers and crashes see the old content or the new, never a part,
+// and the new is on the disk on return. A symbolic link is followed; a read-only file is refused.
+void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = FileAccess::kShared);
+
+// As ReplaceFile, but false, with nothing changed, when the name is taken.
+[[nodiscard]] bool CreateNewFile(QStringView path, QByteArrayView content,
+                                 FileAccess access = FileAccess::kShared);
+
+// Creates the file when it is missing.
+void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
+
+// Cuts an existing file to `size` bytes, durably.
+void TruncateFile(QStringView path, int64_t size = 0);
+
+// Makes the folder and its missing parents. An empty path is the current folder.
+void MakeFolders(QStringView path);
+
+// False when there was no such file.
+bool RemoveFile(QStringView path);
+
+// Durably; a file already named `to` is replaced.
+void RenameFile(QStringView from, QStringView to);
+
+// These two never raise. A folder is not a file.
+bool FileExists(QStringView path);
+bool FolderExists(QStringView path);
+
+int64_t FileSize(QStringView path);
+
+// A log file held open, created when missing. Each Write is one system call at the file's end, so
+// the lines of several threads and processes never mix.
+class AppendFile {
+ public:
+  explicit AppendFile(QStringView path, FileAccess access = FileAccess::kShared);
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+  ~AppendFile();
+
+  void Write(QByteArrayView bytes);
+  void Sync();
+  int64_t Size() const;
+  const QString& Path() const { return path_; }
+
+ private:
+  QString path_;
+  int descriptor_;
+};
+
+}  // namespace tillon
