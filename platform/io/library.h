@@ -1,0 +1,62 @@
+// Shared libraries opened at run time.
+#pragma once
+
+#include <QString>
+#include <type_traits>
+
+#include "platform/core/error.h"
+
+namespace tillon {
+
+// A library that does not load, or lacks a required export.
+class LibraryError : public Error {
+ public:
+  using Error::Error;
+  ~LibraryError() override;
+};
+
+// A loaded library. Its code stays in the process for good, so the object may be copied freely and
+// the addresses found through it outlive it.
+class SharedLibrary {
+ public:
+  // Loads the file that FindLibraryFile finds; failing that, a name without a folder is left to the
+  // system's own search ("libsqlite3.so.0"). Raises LibraryError.
+  explicit SharedLibrary(const QString& name);
+
+  const QString& Path() const { return path_; }
+
+  // The exported function, or null: `library.Find<int(const char*)>("Open")`. The type may be given
+  // as a function or as a pointer to one.
+  template <class Function>
+  auto Find(const char* name) const {
+    return reinterpret_cast<std::remove_pointer_t<Function>*>(Address(name));
+  }
+
+  // The same, raising LibraryError when there is no such export.
+  template <class Function>
+  auto Require(const char* name) const {
+    return reinterpret_cast<std::remove_pointer_t<Function>*>(RequiredAddress(name));
+  }
+
+ private:
+  void* Address(const char* name) const;
+  void* RequiredAddress(const char* name) const;
+
+  void* handle_;
+  QString path_;
+};
+
+// The absolute path of the library that a setting names, or empty when there is none. Either
+// separator will do, the file name is blind to case, and "Name.dll" and "Name" find "Name.so". A
+// name without a folder is looked for beside the program, then beside the platform's own library.
+QString FindLibraryFile(const QString& name);
+
+// The absolute path of the library or program that holds the code or constant at `address`; empty
+// when none does.
+QString ModulePathOf(const void* address);
+
+// The version ("1.2.3.4") built into the library that `path` names, read without loading it. Empty
+// when the file is missing, is no library or has no version.
+QString ModuleFileVersion(const QString& path);
+
+}  // namespace tillon

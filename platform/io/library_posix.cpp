@@ -1,0 +1,128 @@
+#include <dlfcn.h>
+#include <link.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstring>
+#include <optional>
+
+#include "platform/core/text.h"
+#include "platform/io/library.h"
+#include "platform/io/system.h"
+
+namespace tillon {
+namespace {
+
+constexpr char kVersionSection[] = ".tillon.version";
+
+using FileHeader = ElfW(Ehdr);
+using SectionHeader = ElfW(Shdr);
+
+QString WithForwardSlashes(QString path) { return path.replace(u'\\', u'/'); }
+
+QString NativeFileName(const QString& name) {
+  if (name.endsWith(u".dll", Qt::CaseInsensitive)) return name.chopped(4) + u".so";
+  return name.contains(u'.') ? name : name + u".so";
+}
+
+QString FindInFolder(const QDir& folder, const QString& name) {
+  if (QFileInfo(folder, name).isFile()) return QDir::cleanPath(folder.absoluteFilePath(name));
+  for (const QString& entry : folder.entryList(QDir::Files, QDir::Name)) {
+    if (entry.compare(name, Qt::CaseInsensitive) == 0) return QDir::cleanPath(folder.absoluteFilePath(entry));
+  }
+  return {};
+}
+
+QStringList FoldersToSearch(const QString& path) {
+  if (path.contains(u'/')) return {QFileInfo(path).path()};
+  return {QFileInfo(ProgramPath()).path(), QFileInfo(ModulePathOf(kVersionSection)).path()};
+}
+
+QString PathOf(const link_map& module) {
+  const bool is_program = *module.l_name == '\0';
+  return is_program ? ProgramPath() : QFileInfo(QFile::decodeName(module.l_name)).absoluteFilePath();
+}
+
+// Empty unless the whole range lies inside the file.
+QByteArray ReadRange(QFile& file, uint64_t offset, uint64_t size) {
+  const auto file_size = static_cast<uint64_t>(file.size());
+  if (offset > file_size || size > file_size - offset || !file.seek(static_cast<qint64>(offset))) return {};
+  return file.read(static_cast<qint64>(size));
+}
+
+template <class Record>
+std::optional<Record> ReadRecord(QFile& file, uint64_t offset) {
+  const QByteArray bytes = ReadRange(file, offset, sizeof(Record));
+  if (bytes.size() != sizeof(Record)) return std::nullopt;
+  Record record;
+  std::memcpy(&record, bytes.constData(), sizeof record);
+  return record;
+}
+
+QByteArray ReadSection(QFile& file, QByteArrayView name) {
+  const auto header = ReadRecord<FileHeader>(file, 0);
+  if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0) return {};
+  const auto section_at = [&](size_t index) {
+    return ReadRecord<SectionHeader>(file, header->e_shoff + index * sizeof(SectionHeader));
+  };
+  const auto name_table = section_at(header->e_shstrndx);
+  if (!name_table) return {};
+  const QByteArray names = ReadRange(file, name_table->sh_offset, name_table->sh_size);
+  for (size_t index = 0; index < header->e_shnum; ++index) {
+    const auto section = section_at(index);
+    if (!section || section->sh_name >= names.size()) return {};
+    if (QByteArrayView(names.constData() + section->sh_name) == name) {
+      return ReadRange(file, section->sh_offset, section->sh_size);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+LibraryError::~LibraryError() = default;
+
+SharedLibrary::SharedLibrary(const QString& name) {
+  // The system would take an empty name for the program itself.
+  if (name.isEmpty()) throw LibraryError(u"Cannot load a library with no name");
+  QString file = FindLibraryFile(name);
+  if (file.isEmpty()) file = WithForwardSlashes(name);
+  handle_ = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!handle_) throw LibraryError(u"Cannot load " + name + u": " + QString::fromUtf8(dlerror()));
+  link_map* module = nullptr;
+  path_ = dlinfo(handle_, RTLD_DI_LINKMAP, &module) == 0 ? PathOf(*module) : file;
+}
+
+void* SharedLibrary::Address(const char* name) const { return dlsym(handle_, name); }
+
+void* SharedLibrary::RequiredAddress(const char* name) const {
+  if (void* address = Address(name)) return address;
+  throw LibraryError(path_ + u" does not export " + QString::fromUtf8(name));
+}
+
+QString FindLibraryFile(const QString& name) {
+  const QString path = WithForwardSlashes(name);
+  const QString given = QFileInfo(path).fileName();
+  for (const QString& folder : FoldersToSearch(path)) {
+    for (const QString& candidate : {NativeFileName(given), given}) {
+      if (QString found = FindInFolder(folder, candidate); !found.isEmpty()) return found;
+    }
+  }
+  return {};
+}
+
+QString ModulePathOf(const void* address) {
+  Dl_info symbol{};
+  void* module = nullptr;
+  if (dladdr1(address, &symbol, &module, RTLD_DL_LINKMAP) == 0) return {};
+  return PathOf(*static_cast<const link_map*>(module));
+}
+
+QString ModuleFileVersion(const QString& path) {
+  QFile file(FindLibraryFile(path));
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(ReadSection(file, kVersionSection).constData());
+}
+
+}  // namespace tillon

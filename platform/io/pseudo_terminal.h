@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/io/descriptor.h"
+
+namespace tillon {
+
+// The device's end of a virtual serial cable, for stands. The other end may be opened and closed
+// any number of times: that is silence here, never the end of the stream. Close unplugs the device.
+class PseudoTerminal final : public DescriptorStream {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal() override;
+
+  // The device that the other side opens.
+  const QString& DevicePath() const { return device_path_; }
+
+  // Each makes a link to the device that lasts until Close, in place of any link already there.
+  void LinkAs(const QString& path);
+  void LinkAsCom(int number);
+
+  // The speed in baud that the other side set last.
+  int PeerSpeed() const;
+
+  void Close() override;
+
+ private:
+  QString device_path_;
+  Descriptor other_end_;  // held so that the terminal does not hang up between its users
+  QStringList links_;
+};
+
+}  // namespace tillon

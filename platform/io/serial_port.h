@@ -1,0 +1,67 @@
+// Serial ports. "COMn" is the link ports/COMn in the state folder, else the machine's n-th serial
+// device.
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "platform/io/descriptor.h"
+
+namespace tillon {
+
+enum class Parity { kNone, kOdd, kEven, kMark, kSpace };
+enum class StopBits { kOne, kTwo };
+enum class FlowControl { kNone, kHardware, kSoftware };
+
+struct SerialSettings {
+  int speed = 9600;   // in baud; need not be a standard one
+  int data_bits = 8;  // 5 to 8
+  Parity parity = Parity::kNone;
+  StopBits stop_bits = StopBits::kOne;
+  FlowControl flow_control = FlowControl::kNone;
+};
+
+// Another SerialPort, of this process or another, holds the port.
+class PortBusyError : public SystemError {
+ public:
+  using SystemError::SystemError;
+  ~PortBusyError() override;
+};
+
+// There is no such port, or it cannot be opened.
+class PortAbsentError : public SystemError {
+ public:
+  using SystemError::SystemError;
+  ~PortAbsentError() override;
+};
+
+// A port held exclusively, from its construction to Close.
+class SerialPort final : public DescriptorStream {
+ public:
+  // Opens COM`number` with no input waiting. Raises PortBusyError, PortAbsentError, or what
+  // Configure raises.
+  explicit SerialPort(int number, const SerialSettings& settings = {});
+  // The same by name: "COM3" or "\\.\COM3" in either case, or the absolute path of a device.
+  explicit SerialPort(const QString& name, const SerialSettings& settings = {});
+  ~SerialPort() override;
+
+  // Takes effect at once. Raises SystemError for settings that the port refuses.
+  void Configure(const SerialSettings& settings);
+
+  // They do nothing on a port without such lines.
+  void SetDtr(bool on);
+  void SetRts(bool on);
+
+  // Drops the input not read and the output not sent.
+  void Purge();
+
+  void Close() override;
+};
+
+// The numbers of the ports that exist, busy or not, in rising order.
+std::vector<int> PresentSerialPorts();
+
+// Where the link that defines COM`number` is, or would be.
+QString SerialPortLinkPath(int number);
+
+}  // namespace tillon

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/io/network.h"
+
+namespace tillon {
+
+// The host answered that nothing listens on the port.
+class ConnectionRefusedError : public SystemError {
+ public:
+  using SystemError::SystemError;
+  ~ConnectionRefusedError() override;
+};
+
+class TcpSocket final : public DescriptorStream {
+ public:
+  // Connects to the first address of `host` that answers. Raises ResolveError,
+  // ConnectionRefusedError, TimeoutError, StoppedError, or SystemError for the rest (no route).
+  TcpSocket(const QString& host, uint16_t port, Deadline deadline, std::stop_token stop = {});
+
+  // On: small writes leave at once instead of being gathered. A new socket has it on.
+  void SetNoDelay(bool on);
+
+  // Ends the stream for the peer, whose answer can still be read.
+  void FinishWriting();
+
+  // The host is a dotted address.
+  const Endpoint& Peer() const { return peer_; }
+
+ private:
+  friend class TcpListener;
+  struct Connection;
+
+  static Connection Connect(const Endpoint& server, Deadline deadline, const std::stop_token& stop);
+  explicit TcpSocket(Connection connection);
+
+  Endpoint peer_;
+};
+
+class TcpListener {
+ public:
+  // Port 0 takes a free one. Raises SystemError when the port is taken.
+  explicit TcpListener(uint16_t port = 0, Interface where = Interface::kLoopback);
+
+  uint16_t Port() const { return port_; }
+
+  // The next connection; null on time-out or stop.
+  std::unique_ptr<TcpSocket> Accept(Deadline deadline, std::stop_token stop = {});
+
+ private:
+  Descriptor socket_;
+  uint16_t port_;
+};
+
+}  // namespace tillon
