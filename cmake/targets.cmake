@@ -16,6 +16,8 @@ function(_tillon_precompiled_header name)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${name}.cpp CONTENT "")
   add_library(${name} OBJECT ${PROJECT_BINARY_DIR}/${name}.cpp)
   target_link_libraries(${name} PRIVATE Qt6::Core)
+  # Were its types hidden, no exported type of the platform could hold one.
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET default)
   target_precompile_headers(${name} PRIVATE
     <algorithm> <array> <atomic> <chrono> <condition_variable> <functional> <map> <memory> <mutex>
     <optional> <set> <span> <stop_token> <thread> <unordered_map> <variant> <vector>

@@ -1,0 +1,102 @@
+#include "platform/core/clock.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/time_zone.h"
+
+namespace tillon {
+namespace {
+
+using std::chrono::floor;
+using std::chrono::steady_clock;
+using std::chrono::system_clock;
+
+class SystemClock final : public Clock {
+ public:
+  DateTime Now() override {
+    const system_clock::time_point now = system_clock::now();
+    return DateTime::FromUnix(0) + floor<Milliseconds>(now.time_since_epoch() + ZoneOffsetAt(now));
+  }
+
+  Milliseconds UtcOffset() override { return ZoneOffsetAt(system_clock::now()); }
+  Milliseconds Ticks() override { return floor<Milliseconds>(steady_clock::now().time_since_epoch()); }
+
+  bool Sleep(Milliseconds span, std::stop_token stop) override {
+    constexpr Milliseconds kLongest = std::chrono::years(100);  // the wait counts in nanoseconds
+    std::mutex mutex;
+    std::unique_lock lock(mutex);
+    std::condition_variable_any().wait_for(lock, stop, std::clamp(span, 0ms, kLongest), [] { return false; });
+    return !stop.stop_requested();
+  }
+};
+
+std::atomic<Clock*> replacement{nullptr};
+
+Clock& CurrentClock() {
+  static Clock* const system = new SystemClock;  // never freed: logs are written while the process ends
+  Clock* const replaced = replacement.load();
+  return replaced ? *replaced : *system;
+}
+
+// `span` after `ticks`, stopping at the end of time. A negative span counts as none.
+Milliseconds Later(Milliseconds ticks, Milliseconds span) {
+  return ticks + std::clamp(span, 0ms, Milliseconds::max() - ticks);
+}
+
+}  // namespace
+
+Clock::~Clock() = default;
+
+DateTime Now() { return CurrentClock().Now(); }
+DateTime NowUtc() { return Now() - CurrentClock().UtcOffset(); }
+Milliseconds Ticks() { return CurrentClock().Ticks(); }
+bool Sleep(Milliseconds span, std::stop_token stop) { return CurrentClock().Sleep(span, std::move(stop)); }
+
+Deadline Deadline::After(Milliseconds span) { return Deadline(Later(Ticks(), span)); }
+Deadline Deadline::Never() { return Deadline(Milliseconds::max()); }
+bool Deadline::IsNever() const { return ticks_ == Milliseconds::max(); }
+bool Deadline::Passed() const { return Ticks() >= ticks_; }
+Milliseconds Deadline::Remaining() const { return IsNever() ? ticks_ : std::max(0ms, ticks_ - Ticks()); }
+
+ManualClock::ManualClock(DateTime start, Sleepers sleepers) : sleepers_(sleepers), now_(start) {
+  previous_ = replacement.exchange(this);
+}
+
+ManualClock::~ManualClock() { replacement.store(previous_); }
+
+void ManualClock::Advance(Milliseconds span) {
+  if (span <= 0ms) return;
+  const std::lock_guard lock(mutex_);
+  now_ = now_ + span;
+  ticks_ += span;
+  moved_.notify_all();
+}
+
+void ManualClock::SetNow(DateTime now) {
+  const std::lock_guard lock(mutex_);
+  now_ = now;
+}
+
+DateTime ManualClock::Now() {
+  const std::lock_guard lock(mutex_);
+  return now_;
+}
+
+Milliseconds ManualClock::Ticks() {
+  const std::lock_guard lock(mutex_);
+  return ticks_;
+}
+
+bool ManualClock::Sleep(Milliseconds span, std::stop_token stop) {
+  if (stop.stop_requested()) return false;
+  if (sleepers_ == Sleepers::kAllMoveTime || std::this_thread::get_id() == owner_) {
+    Advance(span);
+    return true;
+  }
+  std::unique_lock lock(mutex_);
+  const Milliseconds end = Later(ticks_, span);
+  return moved_.wait(lock, stop, [&] { return ticks_ >= end; });
+}
+
+}  // namespace tillon
