@@ -1,0 +1,71 @@
+#include "platform/automation/dispatch.h"
+
+#include "platform/automation/member_table.h"
+
+namespace tillon {
+
+CallResult CallResult::Refused(HResult status, QString description) {
+  CallResult result;
+  result.status = status;
+  result.description = description.isEmpty() ? HResultText(status) : std::move(description);
+  return result;
+}
+
+CallResult CallResult::Raised(const std::exception& error) {
+  CallResult result = Refused(hr::kException, ErrorText(error));
+  const auto* coded = dynamic_cast<const AutomationError*>(&error);
+  result.exception_code = coded && Failed(coded->Code()) ? coded->Code() : hr::kUnexpected;
+  return result;
+}
+
+Variant CallResult::ValueOrRaise() && {
+  if (Failed(status)) throw AutomationError(Failed(exception_code) ? exception_code : status, description);
+  return std::move(value);
+}
+
+TypeInfo::TypeInfo(std::vector<MemberInfo> members) : members_(std::move(members)) {
+  // Sparse, so that a name in a large table seldom shares its bucket.
+  by_name_.reserve(8 * members_.size());
+  by_id_.reserve(members_.size());
+  for (size_t index = 0; index < members_.size(); ++index) {
+    const MemberInfo& member = members_[index];
+    by_id_.try_emplace(member.id, index);
+    for (const QStringView name : {member.name, member.russian_name}) {
+      if (!name.isEmpty()) by_name_.try_emplace(name, index);
+    }
+  }
+}
+
+const MemberInfo* TypeInfo::Find(QStringView name) const {
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : &members_[found->second];
+}
+
+const MemberInfo* TypeInfo::Find(DispId id) const {
+  const auto found = by_id_.find(id);
+  return found == by_id_.end() ? nullptr : &members_[found->second];
+}
+
+Dispatch::~Dispatch() = default;
+
+CallResult Dispatch::Invoke(DispId id, InvokeKind kind, Args args) noexcept {
+  try {
+    return DoInvoke(id, kind, args);
+  } catch (const std::exception& error) {
+    return CallResult::Raised(error);
+  } catch (...) {
+    return CallResult::Raised(AutomationError(hr::kUnexpected));
+  }
+}
+
+HResult detail::CheckArgumentCount(std::span<const ParamInfo> params, Args args) {
+  if (args.size() > params.size()) return hr::kBadParamCount;
+  for (size_t index = 0; index < params.size(); ++index) {
+    if (params[index].optional) continue;
+    if (index >= args.size()) return hr::kBadParamCount;
+    if (args[index].IsOmitted()) return hr::kParamNotOptional;
+  }
+  return hr::kOk;
+}
+
+}  // namespace tillon
