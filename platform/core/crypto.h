@@ -1,0 +1,25 @@
+// Digests, random bytes and AES. Every failure raises Error.
+#pragma once
+
+#include <QByteArray>
+
+namespace tillon {
+
+enum class DigestKind { kMd5, kSha1, kSha256 };
+
+QByteArray Digest(DigestKind kind, QByteArrayView data);
+QByteArray HmacSha256(QByteArrayView key, QByteArrayView data);
+
+// Fit for keys.
+QByteArray RandomBytes(int count);
+
+inline constexpr int kAesBlockSize = 16;
+
+// `data` is whole blocks: no padding is added or removed. A key of 16, 24 or 32 bytes chooses
+// AES-128, AES-192 or AES-256. `iv` is one block.
+QByteArray AesEncryptEcb(QByteArrayView key, QByteArrayView data);
+QByteArray AesDecryptEcb(QByteArrayView key, QByteArrayView data);
+QByteArray AesEncryptCbc(QByteArrayView key, QByteArrayView iv, QByteArrayView data);
+QByteArray AesDecryptCbc(QByteArrayView key, QByteArrayView iv, QByteArrayView data);
+
+}  // namespace tillon

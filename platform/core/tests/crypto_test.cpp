@@ -1,0 +1,47 @@
+#include "platform/core/crypto.h"
+
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+TEST(Crypto, DigestsMatchThePublishedAnswers) {
+  EXPECT_EQ(Digest(DigestKind::kMd5, {}), Hex("d41d8cd98f00b204e9800998ecf8427e"));
+  EXPECT_EQ(Digest(DigestKind::kSha1, "abc"), Hex("a9993e364706816aba3e25717850c26c9cd0d89d"));
+  EXPECT_EQ(Digest(DigestKind::kSha256, "abc"),
+            Hex("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+  EXPECT_EQ(HmacSha256("Jefe", "what do ya want for nothing?"),
+            Hex("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"));
+  EXPECT_EQ(HmacSha256({}, {}), Hex("b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad"));
+}
+
+TEST(Crypto, AesEcbMatchesFips197) {
+  const QByteArray keys = Hex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+  const QByteArray plain = Hex("00112233445566778899aabbccddeeff");
+  for (const auto& [size, cipher] : {std::pair{16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+                                     {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+                                     {32, "8ea2b7ca516745bfeafc49904b496089"}}) {
+    EXPECT_EQ(AesEncryptEcb(keys.first(size), plain), Hex(cipher));
+    EXPECT_EQ(AesDecryptEcb(keys.first(size), Hex(cipher)), plain);
+  }
+}
+
+TEST(Crypto, AesCbcChainsBlocksAndRefusesWrongSizes) {
+  const QByteArray key = Hex("2b7e151628aed2a6abf7158809cf4f3c");
+  const QByteArray iv = Hex("000102030405060708090a0b0c0d0e0f");
+  const QByteArray plain = Hex("6bc1bee22e409f96e93d7e117393172a ae2d8a571e03ac9c9eb76fac45af8e51");
+  const QByteArray cipher = Hex("7649abac8119b246cee98e9b12e9197d 5086cb9b507219ee95db113a917678b2");
+  EXPECT_EQ(AesEncryptCbc(key, iv, plain), cipher);
+  EXPECT_EQ(AesDecryptCbc(key, iv, cipher), plain);
+  EXPECT_THROW(AesEncryptCbc(key.first(15), iv, plain), Error);
+  EXPECT_THROW(AesEncryptCbc(key, {}, plain), Error);
+  EXPECT_THROW(AesEncryptCbc(key, iv, plain.first(17)), Error);
+}
+
+TEST(Crypto, RandomBytesDiffer) {
+  EXPECT_EQ(RandomBytes(32).size(), 32);
+  EXPECT_NE(RandomBytes(32), RandomBytes(32));
+}
+
+}  // namespace
+}  // namespace tillon
