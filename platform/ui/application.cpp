@@ -1,0 +1,62 @@
+#include "platform/ui/application.h"
+
+#include <QApplication>
+#include <QThread>
+#include <QWidget>
+#include <clocale>
+#include <string>
+
+#include "platform/ui/russian_captions.h"
+
+namespace tillon::ui {
+namespace {
+
+bool PlatformIsChosen() { return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"); }
+
+void MakeApplication() {
+  // Qt aborts when no platform starts, hence the second one. It keeps both argc and argv.
+  static char name[] = "tillon", option[] = "-platform", platforms[] = "xcb;offscreen";
+  static char* argv[] = {name, PlatformIsChosen() ? nullptr : option, platforms, nullptr};
+  static int argc = PlatformIsChosen() ? 1 : 3;
+
+  const std::string host_locale = std::setlocale(LC_ALL, nullptr);
+  new QApplication(argc, argv);
+  std::setlocale(LC_ALL, host_locale.c_str());
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+// The thread that may show windows, or null.
+const QThread* StartDisplay() {
+  if (!QCoreApplication::instance()) MakeApplication();
+  const auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+  if (!application) return nullptr;
+  if (QApplication::platformName() == u"offscreen" && !PlatformIsChosen()) return nullptr;
+  return application->thread();
+}
+
+}  // namespace
+
+bool ReachDisplay() {
+  static const QThread* const window_thread = StartDisplay();
+  if (QThread::currentThread() != window_thread || !QCoreApplication::instance()) return false;
+  InstallRussianCaptions();
+  return true;
+}
+
+QWidget* DialogParent() {
+  RequireDisplay();
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal ? modal : QApplication::activeWindow();
+}
+
+bool ShowingErrors(const std::function<void()>& action) {
+  try {
+    action();
+    return true;
+  } catch (const std::exception& error) {
+    ShowError(u"Ошибка", ErrorText(error));
+    return false;
+  }
+}
+
+}  // namespace tillon::ui

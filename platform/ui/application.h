@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+#include "platform/io/prompts.h"
+
+class QWidget;
+
+namespace tillon::ui {
+
+// Stands behind HasDisplay: makes the application on the first call, unless the host has one, and
+// never frees it.
+bool ReachDisplay();
+
+// The window over which a new dialog belongs, or null. Raises NoDisplayError, so a dialog that takes
+// this as its parent needs no other check.
+QWidget* DialogParent();
+
+// Runs the handler of a button. No exception may cross Qt's event loop, so one that it raises is
+// shown in an error box, and the result is false.
+bool ShowingErrors(const std::function<void()>& action);
+
+}  // namespace tillon::ui

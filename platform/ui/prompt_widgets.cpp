@@ -1,0 +1,65 @@
+#include "platform/io/prompt_widgets.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "platform/core/export.h"
+#include "platform/ui/application.h"
+#include "platform/ui/wait_dialog.h"
+
+namespace tillon::ui {
+namespace {
+
+// In the order of Icon and of Button.
+constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                        QMessageBox::Critical, QMessageBox::Question};
+constexpr QMessageBox::StandardButton kButtons[] = {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes,
+    QMessageBox::No, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Ignore};
+
+QMessageBox::StandardButton QtButton(Button button) { return kButtons[static_cast<int>(button)]; }
+
+QFileDialog::FileMode FileModeOf(PathKind kind) {
+  if (kind == PathKind::kFolder) return QFileDialog::Directory;
+  return kind == PathKind::kFileToOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
+}
+
+class QtPromptWidgets : public PromptWidgets {
+ public:
+  bool ReachDisplay() override { return ui::ReachDisplay(); }
+
+  Button Ask(const Message& message) override {
+    QMessageBox box(kIcons[static_cast<int>(message.icon)], message.caption, message.text, {}, DialogParent());
+    box.setTextFormat(Qt::PlainText);
+    for (Button button : message.buttons) box.addButton(QtButton(button));
+    box.setDefaultButton(QtButton(message.default_button.value_or(message.buttons.at(0))));
+    box.setEscapeButton(QtButton(message.buttons.back()));
+    const int pressed = box.exec();
+    for (Button button : message.buttons) {
+      if (QtButton(button) == pressed) return button;
+    }
+    return message.buttons.back();
+  }
+
+  std::optional<QString> ChoosePath(PathKind kind, const PathRequest& request) override {
+    QFileDialog dialog(DialogParent(), request.caption, request.start, request.filter);
+    dialog.setFileMode(FileModeOf(kind));
+    dialog.setAcceptMode(kind == PathKind::kFileToSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ShowDirsOnly, kind == PathKind::kFolder);
+    dialog.setDefaultSuffix(request.default_suffix);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.selectedFiles().value(0);
+  }
+
+  std::unique_ptr<WaitView> MakeWaitView(std::stop_source cancel) override {
+    return std::make_unique<WaitDialog>(std::move(cancel));
+  }
+};
+
+}  // namespace
+
+TILLON_EXPORT PromptWidgets* GetPromptWidgets() {
+  static QtPromptWidgets widgets;
+  return &widgets;
+}
+
+}  // namespace tillon::ui

@@ -1,0 +1,45 @@
+#include "platform/ui/russian_captions.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <string_view>
+
+namespace tillon::ui {
+namespace {
+
+constexpr std::pair<std::string_view, QStringView> kCaptions[] = {
+    {"Cancel", u"Отмена"}, {"&Yes", u"&Да"}, {"&No", u"&Нет"}, {"Retry", u"Повторить"},
+    {"Abort", u"Прервать"}, {"Ignore", u"Пропустить"}, {"Apply", u"Применить"}, {"Close", u"Закрыть"},
+    {"Help", u"Справка"}, {"Restore Defaults", u"По умолчанию"}, {"Open", u"Открыть"},
+    {"&Open", u"&Открыть"}, {"Save", u"Сохранить"}, {"&Save", u"&Сохранить"}, {"Save As", u"Сохранить как"},
+    {"&Choose", u"&Выбрать"}, {"Find Directory", u"Выбор папки"}, {"Look in:", u"Папка:"},
+    {"Directory:", u"Папка:"}, {"Directories", u"Папки"}, {"File &name:", u"&Имя файла:"},
+    {"Files of type:", u"Тип файлов:"}, {"All Files (*)", u"Все файлы (*)"}, {"Computer", u"Компьютер"},
+    {"Name", u"Имя"}, {"Size", u"Размер"}, {"Type", u"Тип"}, {"Date Modified", u"Изменён"},
+    {"Folder", u"Папка"}, {"New Folder", u"Новая папка"},
+    {"%1 already exists.\nDo you want to replace it?", u"%1 уже существует.\nЗаменить?"},
+    {"%1\nFile not found.\nPlease verify the correct file name was given.", u"%1\nФайл не найден."},
+    {"%1\nDirectory not found.\nPlease verify the correct directory name was given.", u"%1\nПапка не найдена."},
+    {"&Undo", u"&Отменить"}, {"&Redo", u"&Повторить"}, {"Cu&t", u"&Вырезать"}, {"&Copy", u"&Копировать"},
+    {"&Paste", u"В&ставить"}, {"Delete", u"Удалить"}, {"Select All", u"Выделить всё"},
+};
+
+class RussianCaptions : public QTranslator {
+ public:
+  RussianCaptions() { QCoreApplication::installTranslator(this); }
+
+  bool isEmpty() const override { return false; }
+
+  QString translate(const char*, const char* source, const char*, int) const override {
+    for (const auto& [english, russian] : kCaptions) {
+      if (english == source) return russian.toString();
+    }
+    return {};
+  }
+};
+
+}  // namespace
+
+void InstallRussianCaptions() { [[maybe_unused]] static const auto* const captions = new RussianCaptions; }
+
+}  // namespace tillon::ui

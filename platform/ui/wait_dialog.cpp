@@ -1,0 +1,58 @@
+#include "platform/ui/wait_dialog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/core/text.h"
+
+namespace tillon::ui {
+
+// It has no parent: its WaitWindow owns it and may outlive the window beneath.
+WaitDialog::WaitDialog(std::stop_source cancel)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      cancel_(std::move(cancel)), text_(new QLabel), progress_(new QProgressBar),
+      cancel_button_(new QPushButton(u"Отмена"_s)) {
+  setModal(true);
+  text_->setObjectName("text");
+  text_->setTextFormat(Qt::PlainText);
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setWordWrap(true);
+  text_->setMinimumWidth(340);
+  text_->setMargin(12);
+  progress_->setObjectName("progress");
+  connect(cancel_button_, &QPushButton::clicked, this, &WaitDialog::reject);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(text_);
+  layout->addWidget(progress_);
+  layout->addWidget(cancel_button_, 0, Qt::AlignHCenter);
+}
+
+// No event loop may follow, and the window must leave the screen now.
+WaitDialog::~WaitDialog() {
+  hide();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitDialog::Update(const WaitOptions& options) {
+  setWindowTitle(options.caption);
+  text_->setText(options.text);
+  progress_->setVisible(options.progress_maximum > 0);
+  progress_->setMaximum(std::max(options.progress_maximum, 1));
+  progress_->setValue(std::clamp(options.progress, 0, progress_->maximum()));
+  cancel_button_->setVisible(options.cancellable);
+  show();
+  QCoreApplication::processEvents();
+}
+
+void WaitDialog::reject() {
+  if (cancel_button_->isHidden()) return;
+  cancel_button_->setEnabled(false);
+  cancel_.request_stop();
+}
+
+}  // namespace tillon::ui

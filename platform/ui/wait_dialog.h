@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+#include "platform/io/prompt_widgets.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tillon::ui {
+
+// The face of WaitWindow. The user cannot close it; Cancel and Escape only ask the work to stop.
+class WaitDialog : public QDialog, public WaitView {
+ public:
+  explicit WaitDialog(std::stop_source cancel);
+  ~WaitDialog() override;
+
+  void Update(const WaitOptions& options) override;
+  void reject() override;
+
+ private:
+  std::stop_source cancel_;
+  QLabel* text_;
+  QProgressBar* progress_;
+  QPushButton* cancel_button_;
+};
+
+}  // namespace tillon::ui
