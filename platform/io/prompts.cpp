@@ -49,11 +49,13 @@ Button Ask(const Message& message) {
 }
 
 bool AskYesNo(QStringView caption, QStringView text) {
-  return Ask({caption.toString(), text.toString(), Icon::kQuestion, {Button::kYes, Button::kNo}}) == Button::kYes;
+  return Ask({caption.toString(), text.toString(), Icon::kQuestion, {Button::kYes, Button::kNo}}) ==
+         Button::kYes;
 }
 
 bool AskRetry(QStringView caption, QStringView text) {
-  return Ask({caption.toString(), text.toString(), Icon::kWarning, {Button::kRetry, Button::kCancel}}) == Button::kRetry;
+  return Ask({caption.toString(), text.toString(), Icon::kWarning, {Button::kRetry, Button::kCancel}}) ==
+         Button::kRetry;
 }
 
 void ShowMessage(QStringView caption, QStringView text, Icon icon) {
@@ -66,12 +68,20 @@ void ShowMessage(QStringView caption, QStringView text, Icon icon) {
   });
 }
 
-void ShowInformation(QStringView caption, QStringView text) { ShowMessage(caption, text, Icon::kInformation); }
+void ShowInformation(QStringView caption, QStringView text) {
+  ShowMessage(caption, text, Icon::kInformation);
+}
 void ShowWarning(QStringView caption, QStringView text) { ShowMessage(caption, text, Icon::kWarning); }
 void ShowError(QStringView caption, QStringView text) { ShowMessage(caption, text, Icon::kError); }
 
-std::optional<QString> ChooseFileToOpen(const PathRequest& request) { return ChoosePath(PathKind::kFileToOpen, request); }
-std::optional<QString> ChooseFileToSave(const PathRequest& request) { return ChoosePath(PathKind::kFileToSave, request); }
-std::optional<QString> ChooseFolder(const PathRequest& request) { return ChoosePath(PathKind::kFolder, request); }
+std::optional<QString> ChooseFileToOpen(const PathRequest& request) {
+  return ChoosePath(PathKind::kFileToOpen, request);
+}
+std::optional<QString> ChooseFileToSave(const PathRequest& request) {
+  return ChoosePath(PathKind::kFileToSave, request);
+}
+std::optional<QString> ChooseFolder(const PathRequest& request) {
+  return ChoosePath(PathKind::kFolder, request);
+}
 
 }  // namespace tillon::ui

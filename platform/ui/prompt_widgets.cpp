@@ -13,8 +13,9 @@ namespace {
 // In the order of Icon and of Button.
 constexpr QMessageBox::Icon kIcons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
                                         QMessageBox::Critical, QMessageBox::Question};
-constexpr QMessageBox::StandardButton kButtons[] = {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes,
-    QMessageBox::No, QMessageBox::Retry, QMessageBox::Abort, QMessageBox::Ignore};
+constexpr QMessageBox::StandardButton kButtons[] = {
+    QMessageBox::Ok,    QMessageBox::Cancel, QMessageBox::Yes,   QMessageBox::No,
+    QMessageBox::Retry, QMessageBox::Abort,  QMessageBox::Ignore};
 
 QMessageBox::StandardButton QtButton(Button button) { return kButtons[static_cast<int>(button)]; }
 
@@ -28,7 +29,8 @@ class QtPromptWidgets : public PromptWidgets {
   bool ReachDisplay() override { return ui::ReachDisplay(); }
 
   Button Ask(const Message& message) override {
-    QMessageBox box(kIcons[static_cast<int>(message.icon)], message.caption, message.text, {}, DialogParent());
+    QMessageBox box(kIcons[static_cast<int>(message.icon)], message.caption, message.text, {},
+                    DialogParent());
     box.setTextFormat(Qt::PlainText);
     for (Button button : message.buttons) box.addButton(QtButton(button));
     box.setDefaultButton(QtButton(message.default_button.value_or(message.buttons.at(0))));

@@ -13,7 +13,9 @@ namespace tillon::ui {
 // It has no parent: its WaitWindow owns it and may outlive the window beneath.
 WaitDialog::WaitDialog(std::stop_source cancel)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      cancel_(std::move(cancel)), text_(new QLabel), progress_(new QProgressBar),
+      cancel_(std::move(cancel)),
+      text_(new QLabel),
+      progress_(new QProgressBar),
       cancel_button_(new QPushButton(u"Отмена"_s)) {
   setModal(true);
   text_->setObjectName("text");

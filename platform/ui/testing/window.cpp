@@ -1,0 +1,103 @@
+#include "platform/ui/testing/window.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+namespace tillon::ui {
+namespace {
+
+bool SameCaption(QString caption, QStringView key) { return caption.remove(u'&').trimmed() == key.trimmed(); }
+
+// The widget that `key` means if it names or captions `widget`, else null.
+QWidget* Meant(QWidget* widget, QStringView key) {
+  if (widget->objectName() == key) return widget;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button && SameCaption(button->text(), key))
+    return button;
+  if (auto* label = qobject_cast<QLabel*>(widget); label && SameCaption(label->text(), key)) {
+    return label->buddy() ? label->buddy() : label;
+  }
+  return nullptr;
+}
+
+template <class T>
+T& Usable(T& widget, QStringView key) {
+  if (!widget.isEnabled() || widget.isHidden() || widget.property("readOnly").toBool()) {
+    throw Error(u"The user cannot operate "_s + key);
+  }
+  return widget;
+}
+
+}  // namespace
+
+void Screenshot(QWidget& widget, QStringView name) {
+  const QString folder = qEnvironmentVariable("TILLON_SCREENSHOTS");
+  if (folder.isEmpty()) return;
+  QDir().mkpath(folder);
+  EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + u".png"_s)));
+}
+
+// Of several matches the visible one wins, since the pages of one window may share captions.
+QWidget& Window::Find(QStringView key, const QMetaObject& type) const {
+  QWidget* out_of_sight = nullptr;
+  for (QWidget* child : widget_.findChildren<QWidget*>()) {
+    QWidget* meant = Meant(child, key);
+    if (!meant || !type.cast(meant) || meant->window() != widget_.window()) continue;
+    if (meant->isVisible()) return *meant;
+    if (!out_of_sight) out_of_sight = meant;
+  }
+  if (out_of_sight) return *out_of_sight;
+  throw Error(u"No %1 \"%2\" in the window \"%3\""_s.arg(QLatin1StringView(type.className()), key, Title()));
+}
+
+QString Window::Message() const {
+  const auto* box = qobject_cast<QMessageBox*>(&widget_);
+  return box ? box->text() : Text(u"text");
+}
+
+QString Window::Text(QStringView key) const {
+  const QWidget& widget = Find(key);
+  for (const char* property : {"text", "plainText", "currentText"}) {
+    if (const QVariant text = widget.property(property); text.isValid()) return text.toString();
+  }
+  throw Error(key + u" shows no text"_s);
+}
+
+bool Window::IsChecked(QStringView key) const { return Find<QAbstractButton>(key).isChecked(); }
+
+void Window::Type(QStringView key, QStringView text) const {
+  QWidget& widget = Usable(Find(key), key);
+  if (auto* lines = qobject_cast<QPlainTextEdit*>(&widget)) return lines->setPlainText(text.toString());
+  auto* edit = qobject_cast<QLineEdit*>(&widget);
+  if (!edit) edit = widget.findChild<QLineEdit*>();
+  if (!edit) throw Error(key + u" takes no text"_s);
+  edit->selectAll();
+  edit->insert(text.toString());
+  if (auto* spin = qobject_cast<QAbstractSpinBox*>(&widget)) spin->interpretText();
+}
+
+void Window::Tick(QStringView key, bool checked) const {
+  if (IsChecked(key) != checked) Press(key);
+}
+
+void Window::Choose(QStringView key, QStringView item) const {
+  QComboBox& list = Usable(Find<QComboBox>(key), key);
+  const int index = list.findText(item.toString());
+  if (index < 0) throw Error(key + u" has no item "_s + item);
+  list.setCurrentIndex(index);
+  Q_EMIT list.activated(index);
+}
+
+void Window::Press(QStringView key) const { Usable(Find<QAbstractButton>(key), key).click(); }
+
+void Window::ChoosePath(const QString& path) const {
+  Find<QLineEdit>(u"fileNameEdit").setText(path);
+  static_cast<QDialog&>(widget_).accept();
+}
+
+}  // namespace tillon::ui
