@@ -19,6 +19,8 @@ class WaitLimit {
   // Never negative; nothing when there is no deadline.
   std::optional<Milliseconds> Remaining() const;
   bool Reached() const { return stop_.stop_requested() || Remaining() == 0ms; }
+  // Raises StoppedError when stopped, else TimeoutError ("<action> timed out").
+  [[noreturn]] void RaiseReached(QStringView action) const;
 
  private:
   std::optional<std::chrono::steady_clock::time_point> end_;

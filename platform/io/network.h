@@ -26,7 +26,4 @@ class ResolveError : public Error {
   ~ResolveError() override;
 };
 
-// The dotted addresses of `host`, at least one. Raises ResolveError, TimeoutError or StoppedError.
-QStringList ResolveHost(const QString& host, Deadline deadline, std::stop_token stop = {});
-
 }  // namespace tillon

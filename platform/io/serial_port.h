@@ -48,7 +48,7 @@ class SerialPort final : public DescriptorStream {
   // Takes effect at once. Raises SystemError for settings that the port refuses.
   void Configure(const SerialSettings& settings);
 
-  // They do nothing on a port without such lines.
+  // Opening turns both lines on. These do nothing on a port that has no such lines.
   void SetDtr(bool on);
   void SetRts(bool on);
 

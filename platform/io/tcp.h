@@ -32,7 +32,7 @@ class TcpSocket final : public DescriptorStream {
   friend class TcpListener;
   struct Connection;
 
-  static Connection Connect(const Endpoint& server, Deadline deadline, const std::stop_token& stop);
+  static Connection Connect(const Endpoint& server, const WaitLimit& limit);
   explicit TcpSocket(Connection connection);
 
   Endpoint peer_;

@@ -21,7 +21,8 @@ class UdpSocket {
 
   uint16_t Port() const { return port_; }
 
-  // The host may be a network's broadcast address. Raises what ResolveHost raises, or SystemError.
+  // The host may be a network's broadcast address. Raises ResolveError, TimeoutError,
+  // StoppedError or SystemError.
   void SendTo(const Endpoint& receiver, QByteArrayView bytes, Deadline deadline = Deadline::Never(),
               std::stop_token stop = {});
   // Sends to 255.255.255.255.
