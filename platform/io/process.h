@@ -1,0 +1,77 @@
+// Other programs, started with a list of arguments and never through a shell.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "platform/core/clock.h"
+
+namespace tillon {
+
+enum class ChildStream {
+  kPiped,      // written or read through ChildProcess
+  kInherited,  // the same stream as this process's
+  kDiscarded,  // empty as an input, thrown away as an output
+};
+
+struct ProcessOptions {
+  QString working_folder{};                  // empty: this process's
+  std::map<QString, QString> environment{};  // added to this process's, replacing equal names
+  ChildStream input = ChildStream::kPiped;
+  ChildStream output = ChildStream::kPiped;
+  ChildStream error_output = ChildStream::kInherited;
+};
+
+struct ProcessResult {
+  int exit_code = 0;  // 128 plus the signal's number when a signal ended the program
+  QByteArray output;
+  QByteArray error_output;
+};
+
+// A running program, used by one thread at a time. Every call that waits also collects the piped
+// outputs, so the child never stalls on a full pipe. What is left of a deadline passes in real
+// time whatever the clock, as it does for the child.
+class ChildProcess {
+ public:
+  // A `program` with no "/" is looked for on the PATH. Raises SystemError when it cannot be started.
+  explicit ChildProcess(const QString& program, const QStringList& args = {},
+                        const ProcessOptions& options = {});
+  // Kills the child if it still runs, and reaps it.
+  ~ChildProcess();
+
+  int Id() const;
+
+  // False when the child stopped reading, or the deadline passed, before it had taken everything.
+  bool Write(QByteArrayView bytes, Deadline deadline = Deadline::Never());
+  void CloseInput();
+
+  // The next line of output without its LF or CR LF. Nothing at the end of output or the deadline.
+  std::optional<QByteArray> ReadLine(Deadline deadline = Deadline::Never());
+  // The unread output, up to its end or the deadline.
+  QByteArray ReadAll(Deadline deadline = Deadline::Never());
+  QByteArray ReadAllErrors(Deadline deadline = Deadline::Never());
+
+  // The exit code, as in ProcessResult. Nothing when the child still runs at the deadline.
+  std::optional<int> Wait(Deadline deadline = Deadline::Never());
+  // Ends the child at once, giving it no chance to clean up, and returns when it is gone.
+  void Kill();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Runs a program to its end with `input` as its standard input. All three streams are piped,
+// whatever `options` says. Raises SystemError when it cannot be started.
+ProcessResult RunProcess(const QString& program, const QStringList& args = {}, QByteArrayView input = {},
+                         ProcessOptions options = {});
+
+// The words of a command line under Windows' rules: blanks and tabs separate, double quotes group,
+// "" inside quotes is a quote, and backslashes are special only right before a quote, where each
+// pair gives one and an odd one makes the quote an ordinary character.
+QStringList SplitCommandLine(QStringView line);
+
+}  // namespace tillon
