@@ -25,6 +25,8 @@ class FileLock {
   void Unlock();
 
  private:
+  bool TryLockNow();
+
   QString path_;
   int descriptor_;
 };
@@ -48,8 +50,9 @@ class NamedLock {
 
  private:
   struct Shared;
-  bool Acquire(Deadline deadline);
-  void Release(int times);
+  enum class Wait { kNo, kForever };
+
+  bool Acquire(Wait wait);
 
   std::shared_ptr<Shared> shared_;
   int taken_ = 0;  // guarded by the mutex of `shared_`

@@ -1,0 +1,264 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QRandomGenerator>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon {
+namespace {
+
+[[noreturn]] void Fail(QStringView verb, QStringView path, int code = errno) {
+  throw SystemError(u"Cannot %1 \"%2\""_s.arg(verb, path), code);
+}
+
+// A path with a NUL would silently name another file, so it becomes the empty one, which names none.
+QByteArray SystemPath(QStringView path) {
+  return path.contains(u'\0') ? QByteArray() : NativePath(path).toUtf8();
+}
+
+template <class Call>
+auto Uninterrupted(Call call) {
+  auto result = call();
+  while (result < 0 && errno == EINTR) result = call();
+  return result;
+}
+
+int TryOpen(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
+  const QByteArray name = SystemPath(path);
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0666;
+  return Uninterrupted([&] { return open(name.constData(), flags | O_CLOEXEC, mode); });
+}
+
+int Open(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
+  const int descriptor = TryOpen(path, flags, access);
+  if (descriptor < 0) Fail(u"open", path);
+  return descriptor;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int value) : value_(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (value_ >= 0) close(value_);
+  }
+  operator int() const { return value_; }
+
+ private:
+  const int value_;
+};
+
+bool IsMissing(int code) { return code == ENOENT || code == ENOTDIR; }
+
+std::optional<struct stat> Status(QStringView path) {
+  struct stat status;
+  if (stat(SystemPath(path).constData(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+QByteArray ReadAll(int descriptor, QStringView path) {
+  QByteArray content;
+  char buffer[16384];
+  while (const ssize_t count = Uninterrupted([&] { return read(descriptor, buffer, sizeof buffer); })) {
+    if (count < 0) Fail(u"read", path);
+    content.append(buffer, count);
+  }
+  return content;
+}
+
+void WriteAll(int descriptor, QByteArrayView bytes, QStringView path) {
+  while (!bytes.isEmpty()) {
+    const ssize_t count = Uninterrupted([&] { return write(descriptor, bytes.data(), bytes.size()); });
+    if (count < 0) Fail(u"write", path);
+    bytes = bytes.sliced(count);
+  }
+}
+
+// EINVAL comes from a device or file system that has nothing to flush.
+void Flush(int descriptor, QStringView path) {
+  if (Uninterrupted([&] { return fsync(descriptor); }) != 0 && errno != EINVAL) Fail(u"flush", path);
+}
+
+// Makes the folder's entry for `path` durable. A drop folder that we may write but not list is skipped.
+void FlushEntry(QStringView path) {
+  const Descriptor folder(TryOpen(JoinPath(FolderOf(path), u"."), O_RDONLY | O_DIRECTORY));
+  if (folder >= 0) Flush(folder, path);
+}
+
+QString FollowLinks(QStringView path) {
+  char resolved[PATH_MAX];
+  return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
+}
+
+// A hidden file beside `target` that takes the target's name only once it is whole.
+class Draft {
+ public:
+  Draft(QStringView target, FileAccess access)
+      : target_(target.toString()), path_(UniqueSibling(target)), file_(TryOpen(path_, kFlags, access)) {
+    if (file_ < 0) Fail(u"create", target_);
+  }
+  ~Draft() { unlink(SystemPath(path_).constData()); }
+
+  // Some file systems have no modes, so a refusal is no failure.
+  void SetMode(mode_t mode) { fchmod(file_, mode & 0777); }
+
+  void Fill(QByteArrayView content) {
+    WriteAll(file_, content, target_);
+    Flush(file_, target_);
+  }
+
+  void Publish() { RenameFile(path_, target_); }
+
+  bool PublishIfFree() {
+    const QByteArray from = SystemPath(path_);
+    const QByteArray to = SystemPath(target_);
+    int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+    if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = link(from.constData(), to.constData());
+    if (result != 0 && errno == EEXIST) return false;
+    if (result != 0) Fail(u"create", target_);
+    FlushEntry(target_);
+    return true;
+  }
+
+ private:
+  static constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
+
+  static QString UniqueSibling(QStringView path) {
+    return JoinPath(FolderOf(path), u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16));
+  }
+
+  const QString target_;
+  const QString path_;
+  const Descriptor file_;
+};
+
+// A rename asks only the folder's permission; a read-only file or a device must not fall to it.
+void RequireReplaceable(QStringView path, const struct stat& status) {
+  if (!S_ISREG(status.st_mode)) Fail(u"replace", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  if (access(SystemPath(path).constData(), W_OK) != 0) Fail(u"replace", path);
+}
+
+}  // namespace
+
+QByteArray ReadFile(QStringView path) { return ReadAll(Descriptor(Open(path, O_RDONLY)), path); }
+
+std::optional<QByteArray> TryReadFile(QStringView path) {
+  const Descriptor file(TryOpen(path, O_RDONLY));
+  if (file >= 0) return ReadAll(file, path);
+  if (IsMissing(errno)) return std::nullopt;
+  Fail(u"open", path);
+}
+
+void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
+  const auto old = Status(path);
+  if (old) RequireReplaceable(path, *old);
+  Draft draft(FollowLinks(path), old ? FileAccess::kOwnerOnly : access);
+  if (old && access == FileAccess::kShared) draft.SetMode(old->st_mode);
+  draft.Fill(content);
+  draft.Publish();
+}
+
+bool CreateNewFile(QStringView path, QByteArrayView content, FileAccess access) {
+  Draft draft(path, access);
+  draft.Fill(content);
+  return draft.PublishIfFree();
+}
+
+void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {
+  AppendFile file(path);
+  file.Write(bytes);
+  if (durability == Durability::kCached) return;
+  file.Sync();
+  const bool may_be_new = file.Size() == bytes.size();
+  if (may_be_new) FlushEntry(path);
+}
+
+void TruncateFile(QStringView path, int64_t size) {
+  const Descriptor file(Open(path, O_WRONLY));
+  if (Uninterrupted([&] { return ftruncate(file, size); }) != 0) Fail(u"truncate", path);
+  Flush(file, path);
+}
+
+void MakeFolders(QStringView path) {
+  if (path.isEmpty() || FolderExists(path)) return;
+  MakeFolders(FolderOf(path));
+  if (mkdir(SystemPath(path).constData(), 0777) == 0) return FlushEntry(path);
+  const int code = errno;
+  if (!FolderExists(path)) Fail(u"create folder", path, code);
+}
+
+bool RemoveFile(QStringView path) {
+  if (unlink(SystemPath(path).constData()) == 0) return true;
+  if (IsMissing(errno)) return false;
+  Fail(u"remove", path);
+}
+
+void RenameFile(QStringView from, QStringView to) {
+  if (rename(SystemPath(from).constData(), SystemPath(to).constData()) != 0) Fail(u"move a file to", to);
+  FlushEntry(to);
+  if (FolderOf(from) != FolderOf(to)) FlushEntry(from);
+}
+
+bool FileExists(QStringView path) {
+  const auto status = Status(path);
+  return status && !S_ISDIR(status->st_mode);
+}
+
+bool FolderExists(QStringView path) {
+  const auto status = Status(path);
+  return status && S_ISDIR(status->st_mode);
+}
+
+int64_t FileSize(QStringView path) {
+  const auto status = Status(path);
+  if (!status) Fail(u"measure", path);
+  return status->st_size;
+}
+
+AppendFile::AppendFile(QStringView path, FileAccess access)
+    : path_(NativePath(path)), descriptor_(Open(path, O_WRONLY | O_CREAT | O_APPEND, access)) {}
+
+AppendFile::~AppendFile() { close(descriptor_); }
+
+void AppendFile::Write(QByteArrayView bytes) { WriteAll(descriptor_, bytes, path_); }
+
+void AppendFile::Sync() { Flush(descriptor_, path_); }
+
+int64_t AppendFile::Size() const {
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) Fail(u"measure", path_);
+  return status.st_size;
+}
+
+FileLock::FileLock(QStringView path) : path_(NativePath(path)), descriptor_(Open(path, O_RDONLY | O_CREAT)) {}
+
+// Closing alone would leave the lock with a child process that has not reached its exec yet.
+FileLock::~FileLock() {
+  Unlock();
+  close(descriptor_);
+}
+
+void FileLock::Lock() {
+  if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"lock", path_);
+}
+
+bool FileLock::TryLockNow() {
+  if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  Fail(u"lock", path_);
+}
+
+void FileLock::Unlock() { flock(descriptor_, LOCK_UN); }
+
+}  // namespace tillon

@@ -1,0 +1,79 @@
+#include "platform/storage/registry.h"
+
+#include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/registry_format.h"
+
+namespace tillon {
+namespace {
+
+QString FileOf(RegistryRoot root) {
+  return JoinPath(StateFolder(),
+                  root == RegistryRoot::kCurrentUser ? u"registry/user.txt" : u"registry/machine.txt");
+}
+
+QString PathInFile(RegistryRoot root, QStringView path) {
+  return root == RegistryRoot::kClasses ? u"Software\\Classes\\"_s + path : path.toString();
+}
+
+// Needs no lock, since the file is only ever replaced whole.
+RegistryKey Load(const QString& file) {
+  const auto bytes = TryReadFile(file);
+  if (!bytes) return {};
+  auto tree = ParseRegistry(*bytes);
+  if (!tree) throw Error(u"The registry file \"%1\" is damaged"_s.arg(file));
+  return std::move(*tree);
+}
+
+std::optional<RegistryKey> LoadKey(const QString& file, QStringView path) {
+  RegistryKey tree = Load(file);
+  if (RegistryKey* key = tree.Find(path)) return std::move(*key);
+  return std::nullopt;
+}
+
+void Transact(const QString& file, const std::function<void(RegistryKey&)>& change) {
+  // A nested write would wait for its own thread's lock for ever.
+  thread_local bool in_transaction = false;
+  if (in_transaction) throw Error(u"The registry cannot be written from inside a registry update");
+  const auto entered = ScopedValue(in_transaction, true);
+
+  MakeFolders(FolderOf(file));
+  FileLock lock(ChangeExtension(file, u".lock"));
+  lock.Lock();
+  RegistryKey tree = Load(file);
+  change(tree);
+  const QByteArray content = FormatRegistry(tree);
+  if (content != TryReadFile(file)) ReplaceFile(file, content, FileAccess::kOwnerOnly);
+}
+
+}  // namespace
+
+std::optional<RegistryKey> ReadRegistry(RegistryRoot root, QStringView path) {
+  const QString full_path = PathInFile(root, path);
+  auto key = LoadKey(FileOf(root), full_path);
+  if (root != RegistryRoot::kClasses) return key;
+
+  auto users = LoadKey(FileOf(RegistryRoot::kCurrentUser), full_path);
+  if (!key) return users;
+  if (users) key->Merge(*users);
+  return key;
+}
+
+void UpdateRegistry(RegistryRoot root, QStringView path, const std::function<void(RegistryKey&)>& change) {
+  Transact(FileOf(root), [&](RegistryKey& tree) { change(tree.Create(PathInFile(root, path))); });
+}
+
+bool DeleteRegistryKey(RegistryRoot root, QStringView path) {
+  bool removed = false;
+  Transact(FileOf(root), [&](RegistryKey& tree) {
+    RegistryKey* top = tree.Find(PathInFile(root, {}));
+    removed = top && top->RemoveKey(path);
+  });
+  return removed;
+}
+
+}  // namespace tillon

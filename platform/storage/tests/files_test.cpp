@@ -1,0 +1,99 @@
+#include "platform/storage/files.h"
+
+#include "platform/core/scope_guard.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+bool OthersMayRead(const QString& path) {
+  return QFile::permissions(path) & (QFile::ReadGroup | QFile::ReadOther);
+}
+
+QStringList Entries() {
+  return QDir(TestPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+TEST(Paths, SplitAtEitherSeparator) {
+  const struct {
+    QString path, folder, stem, extension;
+  } cases[] = {{"a\\b/till.1.txt", "a/b", "till.1", ".txt"},
+               {"/till", "/", "till", ""},
+               {"v1.0\\till", "v1.0", "till", ""},
+               {"logs/", "logs", "", ""},
+               {"", "", "", ""}};
+  for (const auto& row : cases) {
+    EXPECT_EQ(FolderOf(row.path), row.folder);
+    EXPECT_EQ(StemOf(row.path), row.stem);
+    EXPECT_EQ(ExtensionOf(row.path), row.extension);
+  }
+  EXPECT_EQ(ChangeExtension(u"v1.0/till", u".log"), "v1.0/till.log");
+  EXPECT_EQ(JoinPath(u"a\\", u"\\b\\c"), "a/b/c");
+  EXPECT_EQ(JoinPath(u"/", u"b"), "/b");
+  EXPECT_EQ(ResolvePath(u"a", u"\\b"), "/b");
+}
+
+TEST(Paths, PlainNameCannotLeaveItsFolder) {
+  EXPECT_TRUE(IsPlainFileName(u"чек 1..txt"));
+  for (const QString& name : {u""_s, u"."_s, u".."_s, u"../a"_s, u"a\\b"_s, u"c:a"_s, u"a\0b"_s}) {
+    EXPECT_FALSE(IsPlainFileName(name)) << name;
+  }
+}
+
+TEST(Folders, FollowTheEnvironmentAtEachCall) {
+  const QString home = TestPath();
+  EXPECT_EQ(StateFolder(), home);
+  EXPECT_EQ(FolderOf(UserDataFolder()), home);
+  EXPECT_TRUE(FolderExists(TempFolder()));
+
+  const ScopeGuard restore([saved = qgetenv("XDG_STATE_HOME")] { qputenv("XDG_STATE_HOME", saved); });
+  qunsetenv("TILLON_HOME");
+  qputenv("XDG_STATE_HOME", "/state");
+  EXPECT_EQ(StateFolder(), "/state/tillon");
+}
+
+TEST(Files, ReplaceKeepsLinkAndPrivacyAndLeavesNoDraft) {
+  ReplaceFile(TestPath("ключ"), "old", FileAccess::kOwnerOnly);
+  ASSERT_TRUE(QFile::link(TestPath("ключ"), TestPath("link")));
+  ReplaceFile(TestPath("link"), "new");
+  EXPECT_FALSE(CreateNewFile(TestPath("ключ"), "other"));
+  EXPECT_TRUE(CreateNewFile(TestPath("fresh"), "other"));
+
+  EXPECT_EQ(ReadFile(TestPath("ключ")), "new");
+  EXPECT_EQ(ReadFile(TestPath("fresh")), "other");
+  EXPECT_FALSE(OthersMayRead(TestPath("ключ")));
+  EXPECT_THAT(Entries(), testing::UnorderedElementsAre(u"ключ"_s, u"link"_s, u"fresh"_s));
+}
+
+TEST(Files, AppendTruncateRenameRemove) {
+  MakeFolders(TestPath("a\\b\\"));
+  const QString path = TestPath("a\\b\\log");
+  AppendFile log(path);
+  log.Write("one ");
+  AppendToFile(path, "two ", Durability::kSynced);
+  log.Write("three");
+  EXPECT_EQ(ReadFile(TestPath("a/b/log")), "one two three");
+
+  TruncateFile(path, 3);
+  RenameFile(path, TestPath("moved"));
+  EXPECT_EQ(FileSize(TestPath("moved")), 3);
+  EXPECT_FALSE(RemoveFile(path));
+  EXPECT_TRUE(RemoveFile(TestPath("moved")));
+}
+
+TEST(Files, OnlyAbsenceIsQuiet) {
+  ReplaceFile(TestPath("file"), "kept");
+  EXPECT_FALSE(TryReadFile(TestPath("missing")));
+  EXPECT_THROW(TryReadFile(TestPath()), SystemError);
+  EXPECT_THAT(RaisedText([] { ReadFile(TestPath("missing")); }), HasText(u"missing\": No such file"));
+  EXPECT_THROW(ReplaceFile(TestPath("missing/file"), ""), SystemError);
+  EXPECT_THROW(ReplaceFile(TestPath(u"file\0.txt"_s), ""), SystemError);
+  EXPECT_THROW(MakeFolders(TestPath("file/folder")), SystemError);
+  EXPECT_THROW(AppendToFile(u"/dev/full", "x"), SystemError);
+  EXPECT_EQ(ReadFile(TestPath("file")), "kept");
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,84 @@
+#include "platform/storage/registry.h"
+
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using enum RegistryRoot;
+using testing::ElementsAre;
+
+void Put(RegistryRoot root, QStringView path, QStringView name, QStringView text) {
+  UpdateRegistry(root, path, [&](RegistryKey& key) { key.SetText(name, text); });
+}
+
+TEST(Registry, KeepsTypesSpellingAndOrder) {
+  const QString odd = u" \"=100%\r\n\0]/😀 "_s + QChar(0xD800);
+  UpdateRegistry(kCurrentUser, u"Software\\Касса", [&](RegistryKey& key) {
+    key.SetText(u"", u"");
+    key.SetText(odd, odd);
+    key.SetBool(u"Порт", true);
+    key.SetInteger(u"ПОРТ", INT32_MIN);
+    key.SetInteger64(u"Big", INT64_MIN);
+    key.SetDouble(u"Rate", 0.1);
+    key.SetBinary(u"None", "");
+    key.Create(u"Z\\Empty");
+    key.Create(odd);
+  });
+
+  const RegistryKey key = ReadRegistry(kCurrentUser, u"\\SOFTWARE\\касса\\").value();
+  EXPECT_THAT(key.ValueNames(), ElementsAre(u""_s, odd, u"Порт"_s, u"Big"_s, u"Rate"_s, u"None"_s));
+  EXPECT_THAT(key.KeyNames(), ElementsAre(u"Z"_s, odd));
+  EXPECT_EQ(key.Text(u""), QString());
+  EXPECT_EQ(key.Text(odd), odd);
+  EXPECT_EQ(key.Integer(u"порт"), INT32_MIN);
+  EXPECT_EQ(key.Integer64(u"Big"), INT64_MIN);
+  EXPECT_EQ(key.Double(u"Rate"), 0.1);
+  EXPECT_EQ(key.Binary(u"None"), QByteArray());
+  EXPECT_FALSE(key.Text(u"Порт"));
+  EXPECT_TRUE(key.Find(u"z\\empty"));
+  EXPECT_FALSE(ReadRegistry(kLocalMachine, u"Software"));
+  EXPECT_FALSE(QFile::permissions(TestPath("registry/user.txt")) & (QFile::ReadGroup | QFile::ReadOther));
+}
+
+TEST(Registry, ClassesOfTheUserLieOverTheMachines) {
+  Put(kClasses, u"A", u"", u"machine");
+  Put(kClasses, u"A\\CLSID", u"", u"id");
+  Put(kCurrentUser, u"Software\\Classes\\a", u"", u"user");
+  EXPECT_EQ(ReadRegistry(kClasses, u"A").value().Text(u""), "user");
+  EXPECT_TRUE(ReadRegistry(kClasses, u"A").value().Find(u"CLSID"));
+
+  EXPECT_FALSE(DeleteRegistryKey(kClasses, u""));
+  EXPECT_TRUE(DeleteRegistryKey(kClasses, u"a"));
+  EXPECT_FALSE(ReadRegistry(kLocalMachine, u"Software\\Classes\\A"));
+  EXPECT_TRUE(ReadRegistry(kClasses, u"A"));
+}
+
+TEST(Registry, FailedUpdateChangesNothing) {
+  Put(kCurrentUser, u"A", u"Name", u"old");
+  const auto nested_write = [](RegistryKey& key) {
+    key.Clear();
+    Put(kCurrentUser, u"B", u"Name", u"new");
+  };
+  EXPECT_THROW(UpdateRegistry(kCurrentUser, u"A", nested_write), Error);
+  EXPECT_EQ(ReadRegistry(kCurrentUser, u"A").value().Text(u"Name"), "old");
+  EXPECT_TRUE(DeleteRegistryKey(kCurrentUser, u"A"));
+}
+
+TEST(Registry, DamagedFileIsNeverOverwritten) {
+  Put(kCurrentUser, u"A", u"Name", u"value");
+  const QString path = TestPath("registry/user.txt");
+  const QByteArray whole = ReadFile(path);
+  const auto with = [&](const char* text) { return QByteArray(whole).replace("text:value", text); };
+  for (const QByteArray& damaged :
+       {QByteArray(), whole.chopped(5), with("int32:x"), with("text:%1"), with("text:\xFF"), with("value")}) {
+    ReplaceFile(path, damaged);
+    EXPECT_THAT(RaisedText([] { ReadRegistry(kCurrentUser, u"A"); }), HasText(u"damaged"));
+    EXPECT_THROW(Put(kCurrentUser, u"B", u"", u""), Error);
+    EXPECT_EQ(ReadFile(path), damaged);
+  }
+}
+
+}  // namespace
+}  // namespace tillon
