@@ -1,0 +1,74 @@
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/core/text.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/serial_port.h"
+
+namespace tillon {
+namespace {
+
+constexpr int kOpenFlags = O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+void Check(bool succeeded) {
+  if (!succeeded) throw SystemError(u"Cannot use a pseudo-terminal", errno);
+}
+
+Descriptor OpenMaster() {
+  Descriptor master(posix_openpt(kOpenFlags));
+  Check(master && grantpt(master.Number()) == 0 && unlockpt(master.Number()) == 0);
+  return master;
+}
+
+}  // namespace
+
+PseudoTerminal::PseudoTerminal() : DescriptorStream(OpenMaster(), Kind::kTerminal) {
+  std::array<char, 64> path{};
+  Check(ptsname_r(Handle().Number(), path.data(), path.size()) == 0);
+  device_path_ = QFile::decodeName(path.data());
+  other_end_ = Descriptor(open(path.data(), kOpenFlags));
+  Check(static_cast<bool>(other_end_));
+  // A new terminal echoes and edits lines; opening it once as a port leaves it raw.
+  SerialPort(device_path_).Close();
+}
+
+PseudoTerminal::~PseudoTerminal() { Close(); }
+
+void PseudoTerminal::LinkAs(const QString& path) {
+  const QFileInfo link(path);
+  QDir().mkpath(link.absolutePath());
+  if (link.isSymLink()) QFile::remove(path);
+  if (symlink(QFile::encodeName(device_path_).constData(), QFile::encodeName(path).constData()) != 0) {
+    const int code = errno;
+    throw SystemError(u"Cannot make the link " + path, code);
+  }
+  links_ << link.absoluteFilePath();
+}
+
+void PseudoTerminal::LinkAsCom(int number) { LinkAs(SerialPortLinkPath(number)); }
+
+int PseudoTerminal::PeerSpeed() const {
+  termios2 line{};
+  Check(ioctl(Handle().Number(), TCGETS2, &line) == 0);
+  return static_cast<int>(line.c_ospeed);
+}
+
+void PseudoTerminal::Close() {
+  for (const QString& link : std::exchange(links_, {})) {
+    const bool still_ours = QFile::symLinkTarget(link) == device_path_;
+    if (still_ours) QFile::remove(link);
+  }
+  other_end_ = Descriptor();
+  DescriptorStream::Close();
+}
+
+}  // namespace tillon

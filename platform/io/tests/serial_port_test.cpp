@@ -1,0 +1,67 @@
+#include "platform/io/serial_port.h"
+
+#include "platform/io/pseudo_terminal.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+TEST(SerialPort, BusyIsToldFromAbsent) {
+  PseudoTerminal device;
+  device.LinkAsCom(201);
+  SerialPort holder(201);
+  for (const QString& name : {u"com201"_s, uR"(\\.\COM201)"_s, device.DevicePath()}) {
+    EXPECT_THROW(SerialPort{name}, PortBusyError) << name;
+  }
+  for (const QString& name : {u"COM202"_s, u"COM0"_s, u"LPT1"_s, QString(), u"/dev/null"_s}) {
+    EXPECT_THROW(SerialPort{name}, PortAbsentError) << name;
+  }
+  holder.Close();
+  EXPECT_NO_THROW(SerialPort{201});
+}
+
+TEST(SerialPort, TheDeviceOutlivesItsUsersAndSeesTheirSpeed) {
+  PseudoTerminal device;
+  for (const int speed : {4800, 14400, 115200, 256000}) {
+    device.Write("stale");
+    SerialPort port(device.DevicePath(), {.speed = speed, .data_bits = 7, .parity = Parity::kEven});
+    port.SetDtr(false);
+    port.SetRts(true);
+    EXPECT_EQ(device.PeerSpeed(), speed);
+    port.Write("?");
+    EXPECT_EQ(device.ReadSome(9, Deadline::After(60s)), "?");
+    device.Write("!");
+    EXPECT_EQ(port.ReadSome(9, Deadline::After(60s)), "!");
+    port.Close();
+    EXPECT_EQ(device.ReadSome(1, Deadline::After(0ms)), QByteArray());
+  }
+}
+
+TEST(SerialPort, RefusesImpossibleSettingsAndNoticesUnplugging) {
+  PseudoTerminal device;
+  SerialPort port(device.DevicePath());
+  EXPECT_THROW(port.Configure({.speed = 0}), SystemError);
+  EXPECT_THROW(port.Configure({.data_bits = 9}), SystemError);
+  device.Close();
+  EXPECT_THROW(port.Purge(), StreamClosedError);
+}
+
+TEST(SerialPort, ListsLiveLinksByNumber) {
+  PseudoTerminal device;
+  device.LinkAsCom(1000);
+  device.LinkAsCom(200);
+  ASSERT_TRUE(QFile::link(TestPath(u"unplugged"_s), SerialPortLinkPath(1)));
+  std::vector<int> ports = PresentSerialPorts();
+  std::erase_if(ports, [](int number) { return number > 1 && number < 200; });  // the machine's own
+  EXPECT_THAT(ports, testing::ElementsAre(200, 1000));
+  EXPECT_THROW(SerialPort{1}, PortAbsentError);
+
+  PseudoTerminal successor;
+  successor.LinkAsCom(200);
+  device.Close();
+  EXPECT_FALSE(QFileInfo(SerialPortLinkPath(1000)).isSymLink());
+  EXPECT_THAT(PresentSerialPorts(), testing::Contains(200));
+}
+
+}  // namespace
+}  // namespace tillon
