@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSettings>
 
 #include "platform/core/export.h"
 #include "platform/ui/application.h"
@@ -24,6 +25,12 @@ QFileDialog::FileMode FileModeOf(PathKind kind) {
   return kind == PathKind::kFileToOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile;
 }
 
+// Qt's chooser remembers its folders in a settings file, which is state like any other.
+void KeepChooserHistoryInHome() {
+  const QString home = qEnvironmentVariable("TILLON_HOME");
+  if (!home.isEmpty()) QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home);
+}
+
 class QtPromptWidgets : public PromptWidgets {
  public:
   bool ReachDisplay() override { return ui::ReachDisplay(); }
@@ -43,6 +50,7 @@ class QtPromptWidgets : public PromptWidgets {
   }
 
   std::optional<QString> ChoosePath(PathKind kind, const PathRequest& request) override {
+    KeepChooserHistoryInHome();
     QFileDialog dialog(DialogParent(), request.caption, request.start, request.filter);
     dialog.setFileMode(FileModeOf(kind));
     dialog.setAcceptMode(kind == PathKind::kFileToSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

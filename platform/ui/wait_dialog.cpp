@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "platform/core/text.h"
 
@@ -47,8 +48,17 @@ void WaitDialog::Update(const WaitOptions& options) {
   progress_->setMaximum(std::max(options.progress_maximum, 1));
   progress_->setValue(std::clamp(options.progress, 0, progress_->maximum()));
   cancel_button_->setVisible(options.cancellable);
-  show();
+  if (!isVisible()) Appear();
   QCoreApplication::processEvents();
+}
+
+// A window is painted only once the display has mapped it, and the caller may be about to block.
+void WaitDialog::Appear() {
+  show();
+  for (int tries = 0; tries < 50 && !windowHandle()->isExposed(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    QCoreApplication::processEvents();
+  }
 }
 
 void WaitDialog::reject() {

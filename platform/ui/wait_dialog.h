@@ -20,6 +20,8 @@ class WaitDialog : public QDialog, public WaitView {
   void reject() override;
 
  private:
+  void Appear();
+
   std::stop_source cancel_;
   QLabel* text_;
   QProgressBar* progress_;

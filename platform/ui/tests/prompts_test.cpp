@@ -5,9 +5,12 @@
 #include "platform/io/dialog_library.h"
 #include "platform/ui/form.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "platform/ui/tests/sample/sample_dialogs.h"
 
 namespace tillon::ui {
 namespace {
+
+constexpr char kInsideTests = 0;
 
 TEST(Prompts, QuestionsGiveTheButtonPressedAndClosingDeclines) {
   DialogDriver user;
@@ -35,7 +38,19 @@ TEST(Prompts, ChoosersGiveThePathOrNothing) {
   EXPECT_EQ(ChooseFileToOpen({}), std::nullopt);
 }
 
-TEST(Prompts, MissingDialogLibraryIsNamed) {
+TEST(DialogLibrary, ShowsTheDialogsOfALoadedModule) {
+  DialogDriver user;
+  user.Expect([](Window& form) {
+    form.Type(u"Имя:", u"Касса 1");
+    form.Press(u"OK");
+  });
+  QString name;
+  EXPECT_TRUE(LoadDialogs<SampleDialogs>(u"SampleDialogs", "GetSampleDialogs", &kInsideTests).EditName(name));
+  EXPECT_EQ(name, u"Касса 1");
+}
+
+TEST(DialogLibrary, NamesWhatIsMissing) {
+  EXPECT_THAT(RaisedText([] { LoadDialogs<int>(u"SampleDialogs", "GetNothing"); }), HasText(u"GetNothing"));
   EXPECT_THAT(RaisedText([] { LoadDialogs<int>(u"Absent", "Get"); }), HasText(u"Absent.so"));
 }
 
