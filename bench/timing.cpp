@@ -1,0 +1,26 @@
+#include "bench/timing.h"
+
+namespace tillon::bench {
+
+Seconds TimeOf(const Action& action) {
+  const auto start = std::chrono::steady_clock::now();
+  action();
+  return std::chrono::steady_clock::now() - start;
+}
+
+std::vector<Seconds> BestTimes(const std::vector<Action>& actions, int runs) {
+  std::vector<Seconds> best(actions.size(), Seconds::max());
+  for (int run = 0; run < runs; ++run) {
+    for (size_t i = 0; i < actions.size(); ++i) best[i] = std::min(best[i], TimeOf(actions[i]));
+  }
+  return best;
+}
+
+Seconds BestTime(const Action& action, int runs) { return BestTimes({action}, runs).front(); }
+
+double TimeRatio(const Action& measured, const Action& baseline, int runs) {
+  const std::vector<Seconds> best = BestTimes({measured, baseline}, runs);
+  return best[0] / best[1];
+}
+
+}  // namespace tillon::bench

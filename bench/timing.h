@@ -1,0 +1,44 @@
+// Timings that stand a busy machine: other work only ever adds time, so the best run is the truest.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace tillon::bench {
+
+using Seconds = std::chrono::duration<double>;
+using Action = std::function<void()>;
+
+inline constexpr int kDefaultRuns = 9;
+
+inline double Milliseconds(Seconds time) { return time.count() * 1e3; }
+inline double Microseconds(Seconds time) { return time.count() * 1e6; }
+
+// Real time, whatever clock the platform has been given.
+Seconds TimeOf(const Action& action);
+
+// The shortest time of each action. They take turns, so that a slow spell falls on all alike.
+std::vector<Seconds> BestTimes(const std::vector<Action>& actions, int runs = kDefaultRuns);
+Seconds BestTime(const Action& action, int runs = kDefaultRuns);
+
+// How many times longer `measured` takes than `baseline`, both timed by one BestTimes.
+double TimeRatio(const Action& measured, const Action& baseline, int runs = kDefaultRuns);
+
+// An action made of a step too short to be timed alone. The optimiser cannot drop the step's result.
+template <class Step>
+Action Repeated(int count, Step step) {
+  return [count, step]() mutable {
+    for (int i = 0; i < count; ++i) {
+      if constexpr (std::is_void_v<decltype(step())>) {
+        step();
+      } else {
+        benchmark::DoNotOptimize(step());
+      }
+    }
+  };
+}
+
+}  // namespace tillon::bench
