@@ -1,0 +1,52 @@
+#include "host/options.h"
+
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+
+namespace tillon::host {
+
+Options ParseOptions(const QStringList& args) {
+  Options options;
+  for (const QString& arg : args) {
+    if (arg == u"--help") {
+      options.help = true;
+    } else if (arg.startsWith(u'-') || options.input_file) {
+      throw Error(u"unexpected argument '" + arg + u"'; see --help");
+    } else {
+      options.input_file = arg;
+    }
+  }
+  return options;
+}
+
+const char* HelpText() {
+  return R"(Usage: tillhost [FILE]
+
+Drives Tillon's modules in place of a client program or 1C. Reads one JSON request a line from FILE
+or standard input and writes one JSON answer a line. What modules print goes to standard error.
+
+Requests
+  {"new":"Tablora.SQLite3","as":"x"}       create an object by ProgID
+  {"attach":"ProgID","as":"x"}             create an add-in as 1C does: Init now, Done on release
+  {"free":"x"}                             release an object; the end of input releases all
+  {"on":"x","get":"Name"}                  read a property
+  {"on":"x","set":"Name","value":V}        write a property
+  {"on":"x","call":"Name","args":[V,...]}  call a method; arguments go by reference
+
+  "as" on a get or call names an object result, and frees what had that name. Without it an object
+  comes back under the name it already has, or a new one such as "#1".
+  Missing and omitted arguments of an attached add-in take their defaults.
+
+Values (V)
+  null (Empty), Booleans, integers, numbers, strings, arrays, {"currency":"10.50"},
+  {"date":"2024-02-29T13:05:00"}, {"object":"x"}, {"null":true}, {"omitted":true}
+
+Answers
+  {"ok":true,"value":V,"args":[V,...]}     "args" are the arguments after the call
+  {"ok":false,"hresult":"0x80020006","error":"text"}
+
+A failed request does not stop the host. The exit code is 0 unless the input cannot be read.
+)";
+}
+
+}  // namespace tillon::host

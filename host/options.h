@@ -1,0 +1,19 @@
+// The command line of tillhost.
+#pragma once
+
+#include <QStringList>
+#include <optional>
+
+namespace tillon::host {
+
+struct Options {
+  bool help = false;
+  std::optional<QString> input_file;  // nothing: standard input
+};
+
+// Takes the arguments after the program's name. Raises Error for one that it does not know.
+Options ParseOptions(const QStringList& args);
+
+const char* HelpText();
+
+}  // namespace tillon::host

@@ -1,0 +1,152 @@
+#include "host/session.h"
+
+#include "platform/automation/attached_addin.h"
+#include "platform/automation/class_registry.h"
+#include "platform/core/format.h"
+
+namespace tillon::host {
+namespace {
+
+// Values are walked by recursion, which a line must not be able to drive off the stack.
+constexpr int kDeepestNesting = 100;
+
+[[noreturn]] void RaiseMalformed(const std::string& reason) {
+  throw AutomationError(hr::kInvalidArgument, u"Malformed request: " + QString::fromStdString(reason));
+}
+
+Json Parse(std::string_view line) {
+  try {
+    return Json::parse(line, [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kDeepestNesting) RaiseMalformed("nested too deeply");
+      return true;
+    });
+  } catch (const Json::exception& error) {
+    RaiseMalformed(error.what());
+  }
+}
+
+const Json& Field(const Json& request, const std::string& key) {
+  if (!request.contains(key)) RaiseMalformed('"' + key + "\" is missing");
+  return request[key];
+}
+
+QString TextField(const Json& request, const std::string& key) {
+  const Json& field = Field(request, key);
+  if (!field.is_string()) RaiseMalformed('"' + key + "\" must be a string");
+  return QString::fromStdString(field.get<std::string>());
+}
+
+std::optional<QString> ResultName(const Json& request) {
+  return request.contains("as") ? std::optional(TextField(request, "as")) : std::nullopt;
+}
+
+Json Failure(const std::exception& error) {
+  const HResult code = CallResult::Raised(error).exception_code;
+  return {{"ok", false},
+          {"hresult", Format(u"0x%.8x", code).toStdString()},
+          {"error", ErrorText(error).toStdString()}};
+}
+
+}  // namespace
+
+Session::Session(const Surroundings& surroundings) : connection_(surroundings.connection) {
+  for (const auto& [name, object] : surroundings.named_objects) objects_.Set(name, object);
+}
+
+std::string Session::Answer(std::string_view line) {
+  Json answer;
+  try {
+    answer = Perform(Parse(line));
+  } catch (const std::exception& error) {
+    answer = Failure(error);
+  }
+  return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Json Session::Perform(const Json& request) {
+  struct Kind {
+    std::string verb;
+    std::set<std::string> other_keys;
+    Json (Session::*perform)(const Json&);
+  };
+  static const Kind kKinds[] = {
+      {"new", {"as"}, &Session::New},
+      {"attach", {"as"}, &Session::Attach},
+      {"free", {}, &Session::Free},
+      {"get", {"on", "as"}, &Session::Get},
+      {"set", {"on", "value"}, &Session::Set},
+      {"call", {"on", "args", "as"}, &Session::Call},
+  };
+  for (const Kind& kind : kKinds) {
+    if (!request.contains(kind.verb)) continue;
+    // A misspelt "args" must not become a call with the defaults.
+    for (const auto& field : request.items()) {
+      if (field.key() != kind.verb && !kind.other_keys.contains(field.key())) {
+        RaiseMalformed('"' + field.key() + "\" does not go with \"" + kind.verb + '"');
+      }
+    }
+    return (this->*kind.perform)(request);
+  }
+  RaiseMalformed("expected an object with new, attach, free, get, set or call");
+}
+
+Json Session::New(const Json& request) {
+  const QString prog_id = TextField(request, "new");
+  return Create(request, [&] { return CreateObject(prog_id); });
+}
+
+Json Session::Attach(const Json& request) {
+  const QString prog_id = TextField(request, "attach");
+  return Create(request, [&] { return AttachAddIn(prog_id, connection_); });
+}
+
+Json Session::Free(const Json& request) {
+  const QString name = TextField(request, "free");
+  objects_.Get(name);
+  objects_.Release(name);
+  return Success();
+}
+
+Json Session::Get(const Json& request) { return Invoke(request, TextField(request, "get"), {}); }
+
+Json Session::Set(const Json& request) {
+  const Variant target = objects_.Get(TextField(request, "on"));
+  target.Set(TextField(request, "set"), FromJson(Field(request, "value"), objects_));
+  return Success();
+}
+
+Json Session::Call(const Json& request) {
+  const Json args = request.value("args", Json::array());
+  if (!args.is_array()) RaiseMalformed("\"args\" must be an array");
+  return Invoke(request, TextField(request, "call"), FromJson(args, objects_).ToArray());
+}
+
+Json Session::Create(const Json& request, const std::function<Variant()>& create) {
+  const std::optional<QString> name = ResultName(request);
+  // An add-in that had the name must see Done before its successor sees Init.
+  if (name) objects_.Release(*name);
+  return Success(create(), name);
+}
+
+Json Session::Invoke(const Json& request, const QString& member, VariantArray args) {
+  const std::optional<QString> name = ResultName(request);
+  const Variant target = objects_.Get(TextField(request, "on"));
+  const Variant value = target.CallWith(member, args);
+  return Success(value, name, std::move(args));
+}
+
+Json Session::Success(const Variant& value, const std::optional<QString>& name, VariantArray args) {
+  Json answer = {{"ok", true}};
+  if (name && value.IsObject()) {
+    objects_.Set(*name, value.ToObject());
+    answer["value"] = {{"object", name->toStdString()}};
+  } else {
+    // Or the client would take an earlier object for this result.
+    if (name) objects_.Release(*name);
+    answer["value"] = ToJson(value, objects_);
+  }
+  answer["args"] = ToJson(Variant(std::move(args)), objects_);
+  return answer;
+}
+
+}  // namespace tillon::host

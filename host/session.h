@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/json_codec.h"
+#include "host/surroundings.h"
+
+namespace tillon::host {
+
+// One client's requests and the objects that they made, which are released with it.
+class Session {
+ public:
+  explicit Session(const Surroundings& surroundings);
+
+  // One line of JSON, without a line end. Whatever goes wrong is told in the answer.
+  std::string Answer(std::string_view line);
+
+ private:
+  Json Perform(const Json& request);
+  Json New(const Json& request);
+  Json Attach(const Json& request);
+  Json Free(const Json& request);
+  Json Get(const Json& request);
+  Json Set(const Json& request);
+  Json Call(const Json& request);
+
+  Json Create(const Json& request, const std::function<Variant()>& create);
+  Json Invoke(const Json& request, const QString& member, VariantArray args);
+  Json Success(const Variant& value = {}, const std::optional<QString>& name = {}, VariantArray args = {});
+
+  ObjectPtr connection_;
+  NamedObjects objects_;
+};
+
+}  // namespace tillon::host

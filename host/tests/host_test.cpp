@@ -1,0 +1,139 @@
+#include "host/testing/till_host.h"
+#include "platform/automation/variant.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+
+ProcessResult RunHost(const QStringList& args, QByteArrayView input = {}) {
+  return RunProcess(BuildPath("bin/tillhost"), args, input);
+}
+
+class HostTest : public testing::Test {
+ protected:
+  HostTest() { host_.New("Tillon.HostProbe", "x"); }
+
+  TillHost host_;
+};
+
+TEST_F(HostTest, EveryKindOfValueGoesThereAndBack) {
+  const std::pair<const char*, VarType> cases[] = {
+      {"null", VarType::kEmpty},
+      {"true", VarType::kBool},
+      {"-2147483648", VarType::kInt32},
+      {"9007199254740993", VarType::kInt64},
+      {"2.0", VarType::kDouble},
+      {R"("Чек\u0000\n😀")", VarType::kText},
+      {R"([1,[],["a",{"null":true}]])", VarType::kArray},
+      {R"({"currency":"10.50"})", VarType::kCurrency},
+      {R"({"currency":"-922337203685477.5807"})", VarType::kCurrency},
+      {R"({"date":"2024-02-29T13:05:00"})", VarType::kDate},
+      {R"({"date":"0001-01-01T00:00:00.250"})", VarType::kDate},
+      {R"({"object":"x"})", VarType::kObject},
+      {R"({"null":true})", VarType::kNull},
+      {R"({"omitted":true})", VarType::kOmitted},
+  };
+  for (const auto& [text, type] : cases) {
+    const Json value = Json::parse(text);
+    const Json answer = host_.Send({{"on", "x"}, {"call", "TypeOfLast"}, {"args", {0, value}}});
+    EXPECT_EQ(answer.dump(), Json({{"ok", true}, {"value", type}, {"args", {0, value}}}).dump());
+  }
+}
+
+TEST_F(HostTest, PropertiesAndArgumentsByReference) {
+  host_.Set("x", "Value", "old");
+  EXPECT_EQ(host_.SendLine(R"({"on":"x","call":"Обменять","args":["new"]})").dump(),
+            R"({"ok":true,"value":null,"args":["old"]})");
+  EXPECT_EQ(host_.Get("x", "value"), "new");
+  EXPECT_EQ(host_.Get("x", "Bytes"), Json({0, 255}));
+}
+
+TEST_F(HostTest, ObjectResultsAreNamedAndFreed) {
+  EXPECT_EQ(host_.SendLine(R"({"on":"x","call":"Child","as":"y"})")["value"]["object"], "y");
+  const std::string generated = host_.Call("y", "Child")["object"];
+  host_.Set("x", "Value", {{"object", generated}});
+  EXPECT_EQ(host_.Get("x", "Value")["object"], generated);
+  host_.Set("x", "Value", nullptr);
+  EXPECT_EQ(host_.Get("x", "Alive"), 3);
+
+  host_.Free(generated);
+  EXPECT_EQ(host_.Get("x", "Alive"), 2);
+  host_.SendLine(R"({"on":"x","get":"Value","as":"y"})");
+  EXPECT_EQ(host_.Get("x", "Alive"), 1);
+}
+
+TEST_F(HostTest, ABadRequestIsAnsweredAndChangesNothing) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "0x80070057"},
+      {"{\"on\":\xFF", "0x80070057"},
+      {"[1]", "0x80070057"},
+      {R"({"new":5})", "0x80070057"},
+      {R"({"free":"nobody"})", "0x80070057"},
+      {R"({"on":"nobody","get":"Value"})", "0x80070057"},
+      {R"({"on":"x","set":"Value"})", "0x80070057"},
+      {R"({"on":"x","set":"Value","value":{"currency":"ten"}})", "0x80070057"},
+      {R"({"on":"x","set":"Value","value":{"date":"2023-02-29T00:00:00"}})", "0x80070057"},
+      {R"({"on":"x","set":"Value","value":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "0x80070057"},
+      {R"({"on":"x","call":"Exchange","arg":[1]})", "0x80070057"},
+      {R"({"on":"x","call":"Exchange","args":1})", "0x80070057"},
+      {R"({"on":"x","call":"Exchange","args":[1],"as":2})", "0x80070057"},
+      {R"({"on":"x","call":"Exchange","args":[1,2]})", "0x8002000E"},
+      {R"({"on":"x","get":"Missing"})", "0x80020006"},
+      {R"({"new":"No.Such","as":"y"})", "0x800401F3"},
+      {R"({"attach":"Tillon.HostProbe","as":"y"})", "0x80004002"},
+  };
+  for (const auto& [line, hresult] : cases) {
+    SCOPED_TRACE(line.substr(0, 80));
+    const Json answer = host_.SendLine(line);
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_EQ(answer.value("hresult", ""), hresult);
+    EXPECT_NE(answer.value("error", ""), "");
+  }
+  EXPECT_EQ(host_.Get("x", "Value"), nullptr);
+  EXPECT_EQ(host_.SendLine(R"({"on":"x","call":"Fail"})").dump(),
+            R"({"ok":false,"hresult":"0x80070005","error":"Нет доступа"})");
+}
+
+TEST_F(HostTest, AnAttachedAddInIsDrivenAs1CDoes) {
+  host_.Attach("AddIn.TestAddIn", "a");
+  EXPECT_EQ(host_.Get("a", "Подключен"), true);
+  EXPECT_EQ(host_.SendLine(R"({"on":"a","call":"Сложить","args":[1,{"omitted":true}]})").dump(),
+            R"({"ok":true,"value":111,"args":[1,10]})");
+  EXPECT_EQ(host_.SendLine(R"({"on":"a","call":"Increment","args":[1]})")["args"][0], 2);
+  EXPECT_EQ(host_.SendLine(R"({"on":"a","call":"Missing"})")["hresult"], "0x80020006");
+  EXPECT_EQ(host_.SendLine(R"({"on":"a","call":"Raise","args":["Нет бумаги"]})")["error"], "Нет бумаги");
+
+  host_.Free("a");
+  host_.Attach("AddIn.TestAddIn", "a");
+  EXPECT_EQ(host_.Get("a", "DoneCount"), 1);
+}
+
+TEST(HostProgram, OnlyAnswersReachStandardOutputAndTheEndReleasesAll) {
+  const ProcessResult run = RunHost({}, R"({"new":"Tillon.HostProbe","as":"x"})"
+                                        "\r\n"
+                                        R"({"on":"x","set":"Farewell","value":"released"})");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.toStdString(), R"({"ok":true,"value":{"object":"x"},"args":[]}
+{"ok":true,"value":null,"args":[]}
+)");
+  EXPECT_EQ(run.error_output.toStdString(), "released");
+}
+
+TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {
+  const QString script = TestPath("сценарий.jsonl");
+  EXPECT_EQ(RunHost({script}).exit_code, 1);
+  EXPECT_EQ(RunHost({TestPath()}).exit_code, 1);
+
+  ReplaceFile(script, "nonsense\n");
+  const ProcessResult run = RunHost({script});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.output.startsWith(R"({"ok":false,)"));
+  EXPECT_TRUE(RunHost({"--help"}).output.startsWith("Usage: tillhost"));
+}
+
+}  // namespace
+}  // namespace tillon
