@@ -25,7 +25,7 @@ struct ListedClass {
   QString module_path;
 };
 
-// Lists every class that is in the registry as a class of this module.
+// Takes every class of the registry for this module's, so the registry must hold no other.
 void WriteClassList(const QString& module_path);
 
 // The classes of all the lists in a folder.
