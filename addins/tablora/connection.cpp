@@ -1,0 +1,63 @@
+#include "addins/tablora/connection.h"
+
+#include <utility>
+
+#include "platform/core/text.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::tablora {
+namespace {
+
+constexpr int kUpToNul = -1;
+
+}  // namespace
+
+int CSQLiteConnection::Open(const QString& file_name) {
+  const int code = sqlite_.open(NativePath(file_name).toUtf8().constData(), &database_);
+  if (code != SQLITE_OK) return code;
+  // A client's threads reach one file through several connections. The pragma asks for no export
+  // beyond those in SQLiteFunctions.
+  return Exec(u"PRAGMA busy_timeout = 5000"_s);
+}
+
+int CSQLiteConnection::Close() {
+  FinalizeStatement();
+  return sqlite_.close(std::exchange(database_, nullptr));
+}
+
+int CSQLiteConnection::Exec(const QString& query) {
+  return sqlite_.exec(database_, query.toUtf8().constData(), nullptr, nullptr, nullptr);
+}
+
+int CSQLiteConnection::PrepareStatement(const QString& query) {
+  FinalizeStatement();
+  return sqlite_.prepare(database_, query.toUtf8().constData(), kUpToNul, &statement_, nullptr);
+}
+
+int CSQLiteConnection::BindText(int parameter, const QString& value) {
+  return sqlite_.bind_text(statement_, parameter, value.toUtf8().constData(), kUpToNul, SQLITE_TRANSIENT);
+}
+
+int CSQLiteConnection::BindInt64(int parameter, int64_t value) {
+  return sqlite_.bind_int64(statement_, parameter, value);
+}
+
+int CSQLiteConnection::BindDouble(int parameter, double value) {
+  return sqlite_.bind_double(statement_, parameter, value);
+}
+
+int CSQLiteConnection::BindNull(int parameter) { return sqlite_.bind_null(statement_, parameter); }
+
+int CSQLiteConnection::Step() { return sqlite_.step(statement_); }
+
+QString CSQLiteConnection::ColumnText(int column) {
+  return QString::fromUtf8(reinterpret_cast<const char*>(sqlite_.column_text(statement_, column)));
+}
+
+int64_t CSQLiteConnection::ColumnInt64(int column) { return sqlite_.column_int64(statement_, column); }
+
+double CSQLiteConnection::ColumnDouble(int column) { return sqlite_.column_double(statement_, column); }
+
+void CSQLiteConnection::FinalizeStatement() { sqlite_.finalize(std::exchange(statement_, nullptr)); }
+
+}  // namespace tillon::tablora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "addins/tablora/functions.h"
+
+namespace tillon::tablora {
+
+// One database and its one current statement, for one thread at a time. An `int` result is SQLite's
+// result code. Parameters count from 1 and columns from 0. Text that is not valid Unicode is
+// converted with replacement characters.
+class CSQLiteConnection {
+ public:
+  explicit CSQLiteConnection(const SQLiteFunctions& sqlite) : sqlite_(sqlite) {}
+  CSQLiteConnection(const CSQLiteConnection&) = delete;
+  CSQLiteConnection& operator=(const CSQLiteConnection&) = delete;
+  ~CSQLiteConnection() { Close(); }
+
+  int Open(const QString& file_name);
+  int Close();
+  bool IsOpen() const { return database_ != nullptr; }
+
+  int Exec(const QString& query);
+  // The previous statement goes even when this one fails.
+  int PrepareStatement(const QString& query);
+
+  // With no statement these give SQLITE_MISUSE.
+  int BindText(int parameter, const QString& value);
+  int BindInt64(int parameter, int64_t value);
+  int BindDouble(int parameter, double value);
+  int BindNull(int parameter);
+  int Step();
+
+  // Empty or zero for NULL, and when there is no row.
+  QString ColumnText(int column);
+  int64_t ColumnInt64(int column);
+  double ColumnDouble(int column);
+
+ private:
+  void FinalizeStatement();
+
+  const SQLiteFunctions sqlite_;
+  sqlite3* database_ = nullptr;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+}  // namespace tillon::tablora
