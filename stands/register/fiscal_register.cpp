@@ -116,7 +116,7 @@ int FiscalRegister::TotalRuns() const {
   return total;
 }
 
-void FiscalRegister::FailNext(uint16_t code, uint8_t error) { fail_next_[code] = error; }
+void FiscalRegister::FailNext(uint16_t code, uint8_t error, int skip) { fail_next_[code] = {error, skip}; }
 void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
 
 DateTime FiscalRegister::Now() const { return tillon::Now() + Milliseconds(clock_offset_ms_); }
@@ -139,9 +139,12 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
       std::find_if(commands.begin(), commands.end(), [&](const Command& row) { return row.code == code; });
   if (command == commands.end()) return refuse(kUnknownCommand);
   if (const auto failing = fail_next_.find(code); failing != fail_next_.end()) {
-    const uint8_t error = failing->second;
-    fail_next_.erase(failing);
-    return refuse(error);
+    auto& [error, skip] = failing->second;
+    if (skip-- == 0) {
+      const uint8_t answer = error;
+      fail_next_.erase(failing);
+      return refuse(answer);
+    }
   }
   if (data.size() < command->min_length) return refuse(kBadLength);
 

@@ -45,8 +45,9 @@ class FiscalRegister {
   int RunCount(uint16_t code) const;
   int TotalRuns() const;
 
-  // Faults of the device itself. The next command `code` answers `error` and changes nothing.
-  void FailNext(uint16_t code, uint8_t error);
+  // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
+  // and changes nothing.
+  void FailNext(uint16_t code, uint8_t error, int skip = 0);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
   void SetPaperOut(bool out);
 
@@ -119,7 +120,7 @@ class FiscalRegister {
 
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
-  std::map<uint16_t, uint8_t> fail_next_;
+  std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
   bool paper_out_ = false;
   uint8_t mode_ = 4;  // shift closed
   uint8_t advanced_mode_ = 0;

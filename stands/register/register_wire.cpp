@@ -38,6 +38,7 @@ void RegisterWire::LineIdle() {
 void RegisterWire::NewConnection() {
   LineIdle();
   plain_ = false;
+  plain_after_ack_ = false;
 }
 
 void RegisterWire::HoldStaleAnswer(const QByteArray& answer_data) { pending_ = FrameV1(answer_data); }
@@ -113,6 +114,20 @@ void RegisterWire::Transmit(WireFault::What what, QByteArray bytes, const QByteA
   sink_(bytes, delay);
 }
 
+std::optional<WireFault::Action> RegisterWire::FrameFault() {
+  for (auto fault = faults_.begin(); fault != faults_.end(); ++fault) {
+    if (fault->what != WireFault::What::kFrame) continue;
+    if (fault->skip > 0) {
+      --fault->skip;
+      return std::nullopt;
+    }
+    const WireFault::Action action = fault->action;
+    faults_.erase(fault);
+    return action;
+  }
+  return std::nullopt;
+}
+
 void RegisterWire::ReceiveV1(uint8_t byte) {
   if (plain_) {
     // Length and data, nothing else.
@@ -140,6 +155,9 @@ void RegisterWire::ReceiveV1(uint8_t byte) {
         }
       } else if (byte == kAck) {
         pending_.reset();
+        // Plain transfer begins once the host has taken the answer that grants it.
+        if (plain_after_ack_) plain_ = true;
+        plain_after_ack_ = false;
       } else if (byte == kStx) {
         v1_state_ = V1State::kLength;
       }
@@ -158,7 +176,7 @@ void RegisterWire::ReceiveV1(uint8_t byte) {
       v1_state_ = V1State::kIdle;
       uint8_t check = v1_length_;
       for (char c : v1_data_) check ^= static_cast<uint8_t>(c);
-      if (check != byte) {
+      if (check != byte || FrameFault() == WireFault::Action::kDrop) {
         ++damaged_frames_;
         Transmit(WireFault::What::kNak, QByteArray(1, kNak));
         return;
@@ -168,10 +186,7 @@ void RegisterWire::ReceiveV1(uint8_t byte) {
       if (v1_data_.startsWith("\xFE\xFB")) return;  // answered by nothing
       pending_ = FrameV1(answer);
       Transmit(WireFault::What::kAnswer, *pending_);
-      if (v1_data_.startsWith("\xFE\x05") && answer.size() >= 2 && answer[1] == 0) {
-        plain_ = true;
-        pending_.reset();
-      }
+      plain_after_ack_ = v1_data_.startsWith("\xFE\x05") && answer.size() >= 2 && answer[1] == 0;
       return;
     }
   }

@@ -26,6 +26,8 @@ struct WireFault {
     kNak,         // protocol 1: the refusal of a damaged frame
     kAnswer,      // an answer frame, first sending or repeat
     kSyncAnswer,  // protocol 2: the answer to a synchronisation frame
+    kFrame,       // what the host sent: kDrop leaves it not taken (protocol 1 answers NAK),
+                  // kStale leaves it not taken and sends the last answer again (protocol 2)
   };
   enum class Action {
     kDrop,    // the byte at `byte`, or the whole transmission when `byte` is -1
@@ -67,6 +69,8 @@ class RegisterWire {
   bool PlainTransfer() const { return plain_; }
   // Protocol 2: the number of the last frame the register took.
   uint16_t LastFrameNumber() const { return last_number_; }
+  // Protocol 2: as if the register had last taken frame `number`.
+  void SetLastFrameNumber(uint16_t number) { last_number_ = number; }
   // Frames that came with a wrong check byte or CRC.
   int DamagedFrames() const { return damaged_frames_; }
 
@@ -75,6 +79,8 @@ class RegisterWire {
   void ReceiveV2(uint8_t byte);
   void FinishV2Frame();
   void Transmit(WireFault::What what, QByteArray bytes, const QByteArray* stale = nullptr);
+  // The fault for a frame just received, if one is due.
+  std::optional<WireFault::Action> FrameFault();
   QByteArray FrameV1(const QByteArray& data) const;
   QByteArray FrameV2(uint16_t number, const QByteArray& data) const;
   QByteArray Run(const QByteArray& data);
@@ -85,6 +91,7 @@ class RegisterWire {
   std::deque<WireFault> faults_;
   bool hang_up_ = false;
   bool plain_ = false;
+  bool plain_after_ack_ = false;
   int damaged_frames_ = 0;
 
   // Protocol 1.
