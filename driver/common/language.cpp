@@ -49,12 +49,12 @@ void SetLanguage(const QString& language) {
   file.Save();
 }
 
-TTranslation::TTranslation() : TTranslation(JoinPath(GetModulePath(), u"Languages")) {}
+TTranslation::TTranslation() : TTranslation(GetModulePath()) {}
 
 TTranslation::TTranslation(QString folder) : folder_(std::move(folder)) {}
 
-QString TTranslation::SourcePath() const { return JoinPath(folder_, u"DevMessages.rus"); }
-QString TTranslation::TranslatedPath() const { return JoinPath(folder_, u"DevMessages.eng"); }
+QString TTranslation::SourcePath() const { return JoinPath(folder_, u"Languages\\DevMessages.rus"); }
+QString TTranslation::TranslatedPath() const { return JoinPath(folder_, u"Languages\\DevMessages.eng"); }
 
 void TTranslation::Load() {
   std::lock_guard guard(lock_);

@@ -23,7 +23,7 @@ class TTranslation {
  public:
   // The table of the files beside the driver's module.
   TTranslation();
-  // The table of the two files in `folder`.
+  // The table of the two files in "Languages" of `folder`.
   explicit TTranslation(QString folder);
 
   // Reads both files; a file that is missing or unreadable leaves what was read so far.

@@ -132,13 +132,13 @@ TEST(Language, ATranslationLearnsTextsItDoesNotKnow) {
   MakeFolders(folder);
   ReplaceFile(folder + u"/DevMessages.rus", "\xcf\xd0\xc8\xc2\xc5\xd2\r\nTWO\r\nTHREE\r\n");
   ReplaceFile(folder + u"/DevMessages.eng", "HELLO\r\n");
-  TTranslation translation(folder);
+  TTranslation translation(TestPath());
   translation.Load();
   EXPECT_EQ(translation.Translate(u"  привет "), u"HELLO");
   EXPECT_EQ(translation.Translate(u" Касса 2 "), u"Касса 2");
   EXPECT_EQ(translation.Translate(u"касса 2"), u"Касса 2");
   EXPECT_EQ(translation.Translate(u"three"), u"THREE");
-  TTranslation reloaded(folder);
+  TTranslation reloaded(TestPath());
   reloaded.Load();
   EXPECT_EQ(reloaded.SourceLines(), (QStringList{u"ПРИВЕТ"_s, u"TWO"_s, u"THREE"_s, u"Касса 2"_s}));
   EXPECT_EQ(reloaded.TranslatedLines(), (QStringList{u"HELLO"_s, u"TWO"_s, u"THREE"_s, u"Касса 2"_s}));
