@@ -1,6 +1,6 @@
 #include "driver/common/logger.h"
 
-#include "platform/core/bytes.h"
+#include "driver/common/bin_utils.h"
 #include "platform/core/error.h"
 
 namespace tillon::driver {
@@ -51,7 +51,5 @@ void TLogger::WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_o
 void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset) const {
   if (Enabled()) WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset));
 }
-
-QString StrToHex(QByteArrayView data) { return ToHex(data, ' '); }
 
 }  // namespace tillon::driver

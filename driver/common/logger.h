@@ -48,7 +48,4 @@ class TLogger {
   QString name_;
 };
 
-// Each byte as two upper-case digits, single blanks between: 02 05 11.
-QString StrToHex(QByteArrayView data);
-
 }  // namespace tillon::driver
