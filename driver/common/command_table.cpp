@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/common/command_names.h"
+#include "driver/common/module_files.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
@@ -70,6 +71,8 @@ void TPrinterCommands::SaveToFile(const QString& file_name) const {
   file.SetInteger(kParams, u"Usage", timeouts_using_);
   file.SaveAs(file_name);
 }
+
+QString GetCommandsFileName() { return GetModulePath() + u"Timeouts.cfg"; }
 
 TPrinterCommand& AddCommand(TPrinterCommands& commands, uint16_t code) {
   TPrinterCommand& command = commands.Add();

@@ -49,6 +49,9 @@ class TPrinterCommands {
   int32_t timeouts_using_ = 0;
 };
 
+// "Timeouts.cfg" in the folder of the driver's module.
+QString GetCommandsFileName();
+
 TPrinterCommand& AddCommand(TPrinterCommands& commands, uint16_t code);
 
 // The 200 commands of the table, in their fixed order, with built-in time-outs.

@@ -31,6 +31,7 @@ TEST(CommandTable, HoldsTheTwoHundredCommandsInTheirFixedOrder) {
   EXPECT_EQ(commands.ItemByCode(0x6A)->name, u"");
   EXPECT_EQ(commands.ItemByCode(0xB6)->name, u"Запрос отчёта ЭКЛЗ по отделам в заданном диапазоне дат");
   EXPECT_EQ(commands.ItemByCode(0xB6)->timeout, 150000u);
+  EXPECT_TRUE(GetCommandsFileName().endsWith(u"/bin/tests/Timeouts.cfg")) << GetCommandsFileName();
 }
 
 TEST(CommandTable, DefaultsRestoreEachEntrysOwnTimeOut) {
