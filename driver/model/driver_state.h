@@ -14,44 +14,12 @@
 #include <span>
 #include <variant>
 
+#include "driver/common/driver_types.h"
 #include "platform/automation/variant.h"
 #include "platform/core/currency.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver {
-
-// The device models, numbered as a byte.
-enum TDeviceModel : uint8_t {
-  dmUnknown,
-  dmLumar3,
-  dmLumar4,
-  dmLumarKaz,
-  dmBrenno1,
-  dmCaslin,
-  dmDorvan,
-  dmEbrovan,
-  dmEbrovan2,
-  dmBrenno2,
-  dmFenwyk,
-  dmFenwyk2,
-  dmLumarBel,
-  dmGantov1,
-  dmGantov2,
-  dmHelvo,
-  dmIsmer,
-  dmJuvela,
-  dmKelda,
-  dmLurvik1,
-  dmLurvik2,
-  dmLurvik3,
-  dmMivro,
-  dmLurvik4,
-  dmNessa,
-  dmOrvix2,
-  dmOrvix1,
-  dmOrvix4,
-  dmOrvix3,
-};
 
 // A two-byte Boolean: 0 is false, any other value true.
 using bool16 = int16_t;
