@@ -3,6 +3,7 @@
 // output properties. The data handed to a decoder is the answer without the code and error byte.
 #include <cmath>
 
+#include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
@@ -333,15 +334,12 @@ void TFiscalPrinter::Decode11(const QByteArray& Data) {
 
 void TFiscalPrinter::Decode15(const QByteArray& Data) {
   CheckMinLength(Data.size(), 2);
-  const uint8_t byte = At(Data, 1);
-  const int32_t timeout = byte <= 150 ? byte : byte <= 249 ? (byte - 149) * 150 : (byte - 248) * 15000;
   if (Cap(CapTillBase)) {
-    const uint8_t port = At(Data, 0);
-    FConnectionParams.TCPPort = ((port >> 4) << 12) | 0x30 | (port & 0x0F);
+    FConnectionParams.TCPPort = static_cast<int32_t>(DecodeTCPPort(At(Data, 0)));
   } else {
     FConnectionParams.BaudRate = At(Data, 0);
   }
-  FConnectionParams.Timeout = timeout;
+  FConnectionParams.Timeout = static_cast<int32_t>(ByteToTimeout(At(Data, 1)));
 }
 
 void TFiscalPrinter::Decode18(const QByteArray& Data) {
@@ -388,14 +386,14 @@ void TFiscalPrinter::Decode26(const QByteArray& Data) {
 
 void TFiscalPrinter::Decode2D(const QByteArray& Data) {
   CheckMinLength(Data.size(), 43);
-  TableName = DeviceToStr(TrimRightBytes(Data.left(40)));
+  TableName = Translate(DeviceToStr(TrimRightBytes(Data.left(40))));
   RowNumber = static_cast<int32_t>(Bin(Data, 40, 2));
   FieldNumber = At(Data, 42);
 }
 
 void TFiscalPrinter::Decode2E(const QByteArray& Data) {
   CheckMinLength(Data.size(), 42);
-  FieldName = DeviceToStr(TrimRightBytes(Data.left(40)));
+  FieldName = Translate(DeviceToStr(TrimRightBytes(Data.left(40))));
   FieldType = At(Data, 40) != 0;
   FieldSize = At(Data, 41);
   if (!FieldType) {
@@ -729,10 +727,8 @@ void TFiscalPrinter::DecodeFC(const QByteArray& Data) {
   UMinorProtocolVersion = At(Data, 3);
   FUModel = At(Data, 4);
   UCodePage = At(Data, 5);
-  UDescription = DeviceToStr(CutAtZero(Data.mid(6, 255)));
-  // The model enumeration follows the metrics through a rule of the driver's utilities; until it
-  // lands, the device's own model number stands for it.
-  FModel = static_cast<TDeviceModel>(FUModel <= dmOrvix3 ? FUModel : dmUnknown);
+  UDescription = Translate(DeviceToStr(CutAtZero(Data.mid(6, 255))));
+  FModel = MetricsToModel(FUModel, UMajorType, UMinorType, UMinorProtocolVersion, UMajorProtocolVersion);
   QuantityFactor = 1000;
 }
 

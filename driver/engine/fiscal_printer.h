@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "driver/common/command_table.h"
+#include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
 #include "driver/link/command_rec.h"
@@ -187,6 +188,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   static bool IsModelType2(int32_t n);
   bool Cap(ModelParamId id);  // a Boolean parameter of the current model
   QString DeviceToStr(const QByteArray& Data);
+  // The text through the translation table, when translation is on and this is no test.
+  QString Translate(const QString& Text);
   QByteArray StrToDevice(const QString& Text);
   // The folder in which "Models.xml" lies; the driver module's own folder unless a test sets one.
   void SetModelsFolder(const QString& folder) { FModelsFolder = folder; }
@@ -370,6 +373,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TPrinterModels> FModels;
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
+  std::unique_ptr<TTranslation> FTranslation;
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
   QString FModelsFolder;

@@ -1,14 +1,13 @@
 // The engine's birth and death, the initial values of its properties and the defaults of its
 // settings, and the operations that touch no device command of their own.
-#include <QSysInfo>
-
 #include "driver/common/driver_types.h"
+#include "driver/common/driver_utils.h"
 #include "driver/common/log_file.h"
+#include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/date_time.h"
-#include "platform/io/library.h"
 
 namespace tillon::driver {
 
@@ -24,14 +23,12 @@ TFiscalPrinter::TFiscalPrinter() {
 TFiscalPrinter::~TFiscalPrinter() { Disconnect(); }
 
 void TFiscalPrinter::InitializeProps() {
-  const QString module = ModulePathOf(reinterpret_cast<const void*>(&FactorySysAdminPassword));
-  FDriverVersion = module.isEmpty() ? QString() : ModuleFileVersion(module);
-  const QStringList parts = FDriverVersion.split(u'.');
-  const auto part = [&](int i) { return i < parts.size() ? parts[i].toUInt() : 0u; };
-  FDriverMajorVersion = part(0);
-  FDriverMinorVersion = part(1);
-  FDriverRelease = part(2);
-  FDriverBuild = part(3);
+  const TVersionInfo version = GetFileVersionInfo();
+  FDriverVersion = GetFileVersionInfoStr();
+  FDriverMajorVersion = version.MajorVersion;
+  FDriverMinorVersion = version.MinorVersion;
+  FDriverRelease = version.Release;
+  FDriverBuild = version.Build;
   FFileVersionMS = (FDriverMajorVersion << 16) | (FDriverMinorVersion & 0xFFFF);
   FFileVersionLS = (FDriverRelease << 16) | (FDriverBuild & 0xFFFF);
   SetProtocolType(0);
@@ -143,7 +140,7 @@ void TFiscalPrinter::SetDefParams() {
   AutoOpenSession = true;
   OFDReadTimeout = 10000;
   UpdateFirmwareSuspended = false;
-  p.ComputerName = QSysInfo::machineHostName();
+  p.ComputerName = GetCompName();
   AuthKeyStorageType = 0;
   ItemNameLength = 0;
   FWUpdateSearchTimeout = 30000;

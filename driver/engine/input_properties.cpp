@@ -2,6 +2,7 @@
 // A bad value raises -9 naming the property before anything is sent.
 #include <cmath>
 
+#include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
@@ -9,10 +10,6 @@
 
 namespace tillon::driver {
 namespace {
-
-[[noreturn]] void InvalidProp(const QString& name) {
-  RaiseError(kInvalidProperty, Format(GetRes(u"Неверное значение свойства %s."), name));
-}
 
 // The largest unsigned number that `bytes` bytes hold.
 uint64_t MaxOf(int bytes) { return bytes >= 8 ? UINT64_MAX : (uint64_t{1} << (8 * bytes)) - 1; }

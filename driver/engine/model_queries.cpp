@@ -1,12 +1,12 @@
 // Which catalogue entry describes the connected device, and how clients read the catalogue and the
 // current model's parameters; the conversion of texts to and from the device's code page.
+#include "driver/common/module_files.h"
 #include "driver/common/text_encoding.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
 #include "driver/model/model_catalogue_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
-#include "platform/io/library.h"
 
 namespace tillon::driver {
 
@@ -22,10 +22,7 @@ void TFiscalPrinter::LoadModelParams() {
   if (!FModels) FModels = std::make_unique<TPrinterModels>();
   if (!ModelsLoaded && !TestMode) {
     QString folder = FModelsFolder;
-    if (folder.isEmpty()) {
-      const QString module = ModulePathOf(reinterpret_cast<const void*>(&LoadModelsXml));
-      folder = module.left(module.lastIndexOf(u'/') + 1);
-    }
+    if (folder.isEmpty()) folder = GetModulePath();
     if (!folder.isEmpty() && !folder.endsWith(u'/')) folder += u'/';
     LoadModelsXml(*FModels, folder + u"Models.xml"_s);
   }
@@ -141,6 +138,15 @@ bool TFiscalPrinter::IsModelType2(int32_t n) {
     case 46: return true;
     default: return n >= 32 && n <= 42;
   }
+}
+
+QString TFiscalPrinter::Translate(const QString& Text) {
+  if (!TranslationEnabled || TestMode) return Text;
+  if (!FTranslation) {
+    FTranslation = std::make_unique<TTranslation>();
+    FTranslation->Load();
+  }
+  return FTranslation->Translate(Text);
 }
 
 QString TFiscalPrinter::DeviceToStr(const QByteArray& Data) {

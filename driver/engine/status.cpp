@@ -1,5 +1,6 @@
 // The device's state, registers and identity, and its basic settings: date, time, exchange
 // parameters, point position, service-centre password, modem parameters, presenter and screen.
+#include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/date_time.h"
@@ -7,26 +8,6 @@
 #include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
-namespace {
-
-// The time-out in its byte form: ms up to 150, steps of 150 ms up to 15 s, then steps of 15 s.
-uint8_t TimeoutToByte(int32_t timeout) {
-  if (timeout <= 150) return static_cast<uint8_t>(std::max(timeout, 0));
-  if (timeout <= 15000) return static_cast<uint8_t>(std::min(149 + timeout / 150, 249));
-  return static_cast<uint8_t>(std::min(248 + timeout / 15000, 255));
-}
-
-int32_t ByteToTimeout(uint8_t value) {
-  if (value <= 150) return value;
-  if (value <= 249) return (value - 149) * 150;
-  return (value - 248) * 15000;
-}
-
-// The port byte of a TCP port: its top nibble over its low nibble. Lossy, as the device reads it.
-uint8_t EncodeTCPPort(int32_t port) { return static_cast<uint8_t>(((port >> 12) << 4) | (port & 0x0F)); }
-
-}  // namespace
-
 int TFiscalPrinter::GetShortECRStatus() {
   return Guarded([&] { return Send(Frame(0x10).Password()); });
 }
@@ -118,11 +99,11 @@ int TFiscalPrinter::SetExchangeParam() {
   return Guarded([&] {
     if (FConnectionParams.Timeout < 1000)
       CheckIntProp(u"Timeout"_s, FConnectionParams.Timeout, 1000, INT32_MAX);
-    const uint8_t timeout = TimeoutToByte(FConnectionParams.Timeout);
-    FConnectionParams.Timeout = ByteToTimeout(timeout);
+    const uint8_t timeout = TimeoutToByte(static_cast<uint32_t>(FConnectionParams.Timeout));
+    FConnectionParams.Timeout = static_cast<int32_t>(ByteToTimeout(timeout));
     TFrame frame = Frame(0x14).Password().Byte(PortNumber);
     if (PortNumber == 128) {
-      frame.Byte(EncodeTCPPort(FConnectionParams.TCPPort)).Byte(0);
+      frame.Byte(EncodeTCPPort(static_cast<uint32_t>(FConnectionParams.TCPPort))).Byte(0);
     } else {
       frame.Byte(FConnectionParams.BaudRate).Byte(timeout);
     }
