@@ -291,6 +291,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetFMFlagsEx(uint8_t V);
   void SetECRMode(uint8_t V);
   QString IntToINN(int64_t Value);
+  // The head of a fiscal-drive answer: year - 2000, month, day, hour, minute into Date and Time.
+  void DecodeDataTime(const QByteArray& Data);
 
   const TLogger& GetLogger() const { return FLogger; }
 
@@ -362,6 +364,21 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF0B(const QByteArray& Data);
   void DecodeFF1A(const QByteArray& Data);
   void DecodeOperatorOnly(const QByteArray& Data);
+  void DecodeAD(const QByteArray& Data);
+  void DecodeAE(const QByteArray& Data);
+  void DecodeBD(const QByteArray& Data);
+  void DecodeEB(const QByteArray& Data);
+  void DecodeFF09(const QByteArray& Data);
+  void DecodeFF09_11(const QByteArray& Data);
+  void DecodeFF4C(const QByteArray& Data);
+  void DecodeFF0A(const QByteArray& Data);
+  void DecodeDocumentHead(const QByteArray& Data, int min_length);
+  void DecodeDocType1(const QByteArray& Data);
+  void DecodeDocType2(const QByteArray& Data);
+  void DecodeDocType3(const QByteArray& Data);
+  void DecodeDocType6(const QByteArray& Data);
+  void DecodeDocType11(const QByteArray& Data);
+  void DecodeDocType21(const QByteArray& Data);
 
   std::recursive_mutex FLock;
   int FLockDepth = 0;
