@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "driver/common/command_table.h"
+#include "driver/common/disp_items.h"
 #include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
@@ -33,6 +34,10 @@
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
 #include "driver/model/printer_model.h"
+
+namespace tillon {
+class Dispatch;
+}
 
 namespace tillon::driver {
 
@@ -255,7 +260,29 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int32_t GetDeviceCode() const;
   int32_t GetDepartment() const;
   int32_t GetTax(int index) const;  // Tax1 to Tax4
-  QByteArray GetSumm(int index);    // Summ1 to Summ16, 5 bytes
+  int32_t GetCheckingType() const;
+  int32_t GetPrintingAlignment() const;
+  int32_t GetSlipWidth() const;
+  int32_t GetSlipLength() const;
+  int32_t GetStringNumber() const;
+  int32_t GetOperationBlockFirstString() const;
+  int32_t GetExciseCode() const;
+  int32_t GetCustomerCode() const;
+  int32_t GetPermitActivizatonCode() const;
+  int32_t GetLineNumber() const;
+  int32_t GetCheckType() const;
+  int32_t GetDrawerNumber() const;
+  int32_t GetFirstSessionNumber() const;
+  int32_t GetLastSessionNumber() const;
+  bool ValidKPKNumber() const { return KPKNumber >= 0 && KPKNumber <= 99999999; }
+  int GetReportType() const { return ReportType ? 1 : 0; }
+  QByteArray GetDiscountValue();
+  QByteArray GetChargeValue();
+  QByteArray GetTaxValue();
+  QByteArray GetTaxValueN(int index);  // TaxValue1 to TaxValue6
+  QByteArray GetTaxValue_();
+  QByteArray GetTaxValueN_(int index);
+  QByteArray GetSumm(int index);  // Summ1 to Summ16, 5 bytes
   QByteArray GetSumm1_();
   QByteArray GetPrice();
   QByteArray GetQuantity();
@@ -280,9 +307,73 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdatePassword();
   double IBMSessionDateTime() const;
   int GetCloudCashDeskParams() { return 0; }
-  // The operations whose engine side comes with a later part of the driver.
   int LoadParams(bool ALoadDevices);
   int SaveParams(bool ASaveDevices);
+  // Fills the member lists from the automation object's own type information.
+  void UpdateAddinLists(Dispatch& Object);
+  // Whether the lists name MethodName or PropertyName, blind to case.
+  bool MethodSupported() const;
+  bool PropertySupported() const;
+  const TDispItems& Methods() const { return FMethods; }
+  const TDispItems& Props() const { return FProps; }
+
+  // Views of properties that the automation object shows.
+  QString GetFiscalSignAsString() const;
+  QString GetSummAsString(int index) const;  // Summ1 to Summ4
+  void SetTagValueVLN(const QString& Value);
+  QString GetTLVDataHex() const;
+  void SetTLVDataHex(const QString& Value);
+  QString GetTagValueBinHex() const;
+  void SetTagValueBinHex(const QString& Value);
+  QString Get_NameCashRegEx();
+  QString GetUCodePageText() const;
+  QString GetPollDescription() const;
+  int32_t GetOPRequisiteNumber() const;
+  // Keeps the login, password or taxpayer number of the fast-payment service by TrovinParamName.
+  int TrovinSetParam();
+  struct TSbpAuthorize {
+    QString Login, Password, INN;
+  };
+  const TSbpAuthorize& SbpAuthorize() const { return FSbpAuthorize; }
+  int DeleteAuthKey();
+
+  // The taxpayer, serial and registration numbers in the forms that frames carry.
+  int64_t GetRNM() const;
+  QByteArray GetINN() const;
+  QString GetINNAsStr() const;
+  int32_t GetINNAsInteger() const;
+  int32_t GetSerialNumberAsInteger() const;
+  int64_t GetINNAsInt64() const;
+  int64_t GetSerialNumberAsInt64() const;
+  int64_t GetRNMAsInt64() const;
+  QByteArray GetINNBCD() const;
+  QByteArray GetSerialNumberBCD() const;
+  QByteArray GetRNMBCD() const;
+  QByteArray GetRNMBin() const;
+  QByteArray GetWareCodeStr() const;
+  // A table field's value as the bytes to write; an integer outside the field's limits is -9.
+  QByteArray GetFieldValue();
+  void CheckIntFieldValue() const;
+
+  // The operations of this engine whose work comes with a later part of the driver (logical
+  // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
+  int NotBuiltYet();
+  int AddLD() { return NotBuiltYet(); }
+  int DeleteLD() { return NotBuiltYet(); }
+  int EnumLD() { return NotBuiltYet(); }
+  int GetActiveLD() { return NotBuiltYet(); }
+  int GetParamLD() { return NotBuiltYet(); }
+  int SetParamLD() { return NotBuiltYet(); }
+  int GetCountLD() { return NotBuiltYet(); }
+  int SetActiveLD() { return NotBuiltYet(); }
+  int GetCharLineLength() { return NotBuiltYet(); }
+  int AboutBox() { return NotBuiltYet(); }
+  int ShowAdditionalParams() { return NotBuiltYet(); }
+  int CashControlOpen() { return NotBuiltYet(); }
+  int CashControlClose() { return NotBuiltYet(); }
+  int CashControlLoadParams() { return NotBuiltYet(); }
+  int LoadCashControlParams() { return NotBuiltYet(); }
+  int FindDevice() { return NotBuiltYet(); }
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
@@ -394,6 +485,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
   QString FModelsFolder;
+  TDispItems FProps, FMethods;
+  TSbpAuthorize FSbpAuthorize;
 };
 
 }  // namespace tillon::driver
