@@ -10,7 +10,7 @@
 namespace tillon::driver {
 
 PrinterDriverPtr TFiscalPrinter::CreateDriver() {
-  FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
+  if (TLogger::Enabled()) FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
   FConnectionParams.UseTCP = false;
   PrinterDriverPtr driver;
   if (FDriverFactory) {

@@ -34,6 +34,7 @@
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
 #include "driver/model/printer_model.h"
+#include "platform/core/date_time.h"
 
 namespace tillon {
 class Dispatch;
@@ -176,6 +177,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray AmountToBin(int Length, Currency Value, const QString& Name);
   Currency BinToAmount(const QByteArray& Data, int Index, int Count);
   int GetTapeType() const;
+  // False when the `Count`-byte form of `Value` is all 0xFF, the device's mark of no value.
+  static bool IsValidValue(int Count, int64_t Value);
+  // `Count` (2 to 8) little-endian bytes of `Value`, a negative one in two's complement.
+  static QByteArray Int64ToECRS(int Count, int64_t Value);
+  // The receipt's QR text "t=...&s=...&fn=...&i=...&fp=...&n=...".
+  static QString MakeFiscalQR(const QString& FN, const QString& DocumentNumber, const QString& FiscalSign,
+                              int OperationType, Currency Sum, DateTime Moment);
   int SessionGetEcrStatus();
 
   // Model queries.

@@ -64,6 +64,22 @@ Currency TFiscalPrinter::BinToAmount(const QByteArray& Data, int Index, int Coun
   return Currency::FromRaw(static_cast<int64_t>(value) * (Currency::kScale / factor));
 }
 
+bool TFiscalPrinter::IsValidValue(int Count, int64_t Value) {
+  const QByteArray bytes = ToLittleEndian(static_cast<uint64_t>(Value), Count);
+  return bytes.count(static_cast<char>(0xFF)) != Count;
+}
+
+QByteArray TFiscalPrinter::Int64ToECRS(int Count, int64_t Value) {
+  return ToLittleEndian(static_cast<uint64_t>(Value), Count);
+}
+
+QString TFiscalPrinter::MakeFiscalQR(const QString& FN, const QString& DocumentNumber,
+                                     const QString& FiscalSign, int OperationType, Currency Sum,
+                                     DateTime Moment) {
+  return FormatInvariant(u"t=%sT%s&s=%.2f&fn=%s&i=%s&fp=%s&n=%d", Moment.Format(u"yyyymmdd"),
+                         Moment.Format(u"hhnn"), Sum, FN, DocumentNumber, FiscalSign, OperationType);
+}
+
 int TFiscalPrinter::GetTapeType() const {
   return (UseJournalRibbon ? 1 : 0) | (UseReceiptRibbon ? 2 : 0) | (UseSlipDocument ? 4 : 0) |
          (UseSlipCheck ? 8 : 0) | (CarryStrings ? 64 : 0) | (DelayedPrint ? 128 : 0);
@@ -208,8 +224,7 @@ QByteArray TFiscalPrinter::GetQuantity6() {
 
 QByteArray TFiscalPrinter::GetDiscountOnCheck() {
   if (!(DiscountOnCheck >= -100 && DiscountOnCheck <= 100)) InvalidProp(u"DiscountOnCheck"_s);
-  const int64_t value = std::llround(DiscountOnCheck * 100);
-  return ToLittleEndian(static_cast<uint64_t>(value), 2);
+  return Int64ToECRS(2, std::llround(DiscountOnCheck * 100));
 }
 
 int64_t TFiscalPrinter::GetSerialNumber() const {

@@ -271,7 +271,7 @@ int TFiscalPrinter::ClearResult() {
 }
 
 int TFiscalPrinter::HandleException(const std::exception& E) {
-  FLogger.Error(u"Handle Exception "_s + ErrorText(E));
+  if (TLogger::Enabled()) FLogger.Error(u"Handle Exception "_s + ErrorText(E));
   if (const auto* driver_error = dynamic_cast<const EDriverError*>(&E)) {
     ResultCode = driver_error->ErrorCode();
     ResultCodeDescription = driver_error->WideMessage();
@@ -308,7 +308,8 @@ int32_t TFiscalPrinter::GetCmdTimeout(uint16_t Code) {
 }
 
 void TFiscalPrinter::BeforeCommand(int32_t Code) {
-  if (!PluginsEnabled) return;
+  // With no plug-in there is nothing to run and no state to put back.
+  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
   TDriverState saved;
   saved.Assign(*this);
   try {
@@ -321,7 +322,8 @@ void TFiscalPrinter::BeforeCommand(int32_t Code) {
 }
 
 void TFiscalPrinter::AfterCommand(int32_t Code) {
-  if (!PluginsEnabled) return;
+  // With no plug-in there is nothing to run and no state to put back.
+  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
   TDriverState saved;
   saved.Assign(*this);
   try {

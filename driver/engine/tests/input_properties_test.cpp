@@ -1,4 +1,5 @@
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/core/date_time.h"
 
 namespace tillon::driver {
 namespace {
@@ -197,6 +198,21 @@ TEST_F(InputProperties, HexViewsOfByteProperties) {
   EXPECT_EQ(printer.GetTagValueBinHex(), u"02 01 00 00 00 00 00 00");
   printer.FiscalSign = -1;
   EXPECT_EQ(printer.GetFiscalSignAsString(), u"4294967295");
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST(EngineConversions, AbsentValuesNegativeNumbersAndTheReceiptQr) {
+  EXPECT_FALSE(TFiscalPrinter::IsValidValue(2, 0xFFFF));
+  EXPECT_TRUE(TFiscalPrinter::IsValidValue(2, 0xFFFE));
+  EXPECT_EQ(TFiscalPrinter::Int64ToECRS(3, -2), Hex("feffff"));
+  EXPECT_EQ(TFiscalPrinter::MakeFiscalQR(u"9999078900001234"_s, u"17"_s, u"4294967295"_s, 1, 1234.5_cur,
+                                         DateTime::Make(2024, 3, 5, 9, 7)),
+            u"t=20240305T0907&s=1234.50&fn=9999078900001234&i=17&fp=4294967295&n=1");
 }
 
 }  // namespace
