@@ -373,6 +373,8 @@ void TFiscalPrinter::Check(int Code) {
 int TFiscalPrinter::HiddenQuery(const std::function<int()>& query) {
   TDriverState caller;
   caller.Assign(*this);
+  const QByteArray answer = FRxData;
+  const bool command_error = FCommandError;
   const int rc = query();
   const int32_t code = ResultCode;
   const QString text = ResultCodeDescription;
@@ -395,6 +397,8 @@ int TFiscalPrinter::HiddenQuery(const std::function<int()>& query) {
   PointPosition = learned.PointPosition;
   PresenterIn = learned.PresenterIn;
   PresenterOut = learned.PresenterOut;
+  FRxData = answer;
+  FCommandError = command_error;
   if (rc != 0) RaiseError(code, text);
   return rc;
 }
