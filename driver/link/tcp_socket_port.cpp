@@ -59,7 +59,14 @@ void TTCPSocketPort::Purge() {
 
 void TTCPSocketPort::Write(const QByteArray& data) {
   if (!FClient) NoHardwareError();
-  FClient->Write(data, Deadline::After(Milliseconds(std::max(FParams->Timeout, 1000))));
+  try {
+    FClient->Write(data, Deadline::After(Milliseconds(std::max(FParams->Timeout, 1000))));
+  } catch (const std::exception& error) {
+    // A connection that the register dropped is no link, as a silent one is.
+    FLogger.Debug([&] { return u"Error "_s + ErrorText(error); });
+    Close();
+    NoHardwareError();
+  }
 }
 
 bool TTCPSocketPort::GetOpened() {
