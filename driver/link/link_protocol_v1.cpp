@@ -247,7 +247,7 @@ QByteArray TPrinterProtocol::Read(uint32_t count, int32_t timeout) {
     fake += static_cast<char>(CheckByte(0x25, fake));
     bytes = fake;
   }
-  FLogger.WriteRxData(bytes);
+  FLogger.WriteRxFrame(bytes, 0);
   return bytes;
 }
 
@@ -258,15 +258,10 @@ bool TPrinterProtocol::ReadChar(uint8_t& c) {
 }
 
 void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
-  if (FLogger.Enabled()) {
-    const QByteArray shown = MaskCommandForLog(data);
-    if (shown == data) {
-      FLogger.WriteTxData(bytes);
-    } else if (data.startsWith("\xFE\xE9")) {
-      FLogger.WriteTxData(bytes.left(bytes.size() - data.size() - (FPlainTransferMode ? 0 : 1) + 2));
-    } else {
-      FLogger.WriteTxData(Frame(shown, FPlainTransferMode));
-    }
+  if (data.isEmpty()) {
+    FLogger.WriteTxData(bytes);
+  } else {
+    FLogger.WriteTxFrame(bytes, FPlainTransferMode ? 1 : 2);
   }
   FPort->Write(bytes);
 }
