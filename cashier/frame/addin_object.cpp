@@ -7,6 +7,7 @@
 #include "cashier/frame/text_file.h"
 #include "cashier/frame/transaction_journal.h"
 #include "cashier/frame/versions.h"
+#include "cashier/runtime/value.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
@@ -153,10 +154,9 @@ void AddInObject::Reset() {
   profile_.reset();
   status_line_.reset();
   state.connection.reset();
+  cashier::SetConnection({});
   state.marker.reset();
   state.text_file.reset();
-  state.shutdown_asked = false;
-  state.restart_asked = false;
   database_path_.clear();
 }
 
@@ -177,6 +177,7 @@ HResult AddInObject::Init(const ObjectPtr& connection) {
     }
     status_line_ = Query<IStatusLine>(connection);
     Component().connection = connection;
+    cashier::SetConnection(Variant(connection));
 
     const int index = ConfigIndex();
     LogMessage(1, Format(u"Config string: %d", index));
@@ -302,7 +303,7 @@ int AddInObject::LaunchParamInt(QStringView name) {
 
 void AddInObject::Release() {
   ComponentState& state = Component();
-  ReleaseMarker();
+  ReleaseMarker(ExitKind::kExit);  // unless "ОчиститьОбъекты" released it already
   state.journal.reset();
   connection_ = {};
   error_log_.reset();
@@ -311,6 +312,7 @@ void AddInObject::Release() {
   status_line_.reset();
   state.text_file.reset();
   state.connection.reset();
+  cashier::SetConnection({});
 }
 
 HResult AddInObject::Done() {

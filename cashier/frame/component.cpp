@@ -5,6 +5,7 @@
 #include "cashier/frame/run_state_marker.h"
 #include "cashier/frame/text_file.h"
 #include "cashier/frame/transaction_journal.h"
+#include "cashier/runtime/value.h"
 #include "platform/io/library.h"
 
 namespace tillon::tallix {
@@ -19,11 +20,7 @@ PropertyVariables& Properties() {
   return *variables;
 }
 
-Variant GlobalContext() {
-  const ObjectPtr& connection = Component().connection;
-  if (!connection) throw Error(u"The component is not attached to 1C");
-  return Variant(connection).Get(u"AppDispatch");
-}
+Variant GlobalContext() { return cashier::AppDispatch(); }
 
 Variant DataAccess() { return GlobalContext().Get(u"тиллон5_dataaccess"); }
 
@@ -37,12 +34,10 @@ QString ComponentPath() { return ModulePathOf(reinterpret_cast<const void*>(&Com
 
 QString ComponentVersion() { return ModuleFileVersion(ComponentPath()); }
 
-void ReleaseMarker() {
+void ReleaseMarker(ExitKind kind) {
   ComponentState& state = Component();
   if (!state.marker) return;
-  state.marker->exit_kind = state.shutdown_asked  ? ExitKind::kShutdown
-                            : state.restart_asked ? ExitKind::kRestart
-                                                  : ExitKind::kExit;
+  state.marker->exit_kind = kind;
   try {
     state.marker->Release();
   } catch (const std::exception& error) {

@@ -4,21 +4,18 @@
 
 #include <memory>
 
+#include "cashier/frame/run_state_marker.h"
 #include "platform/automation/variant.h"
 
 namespace tillon::tallix {
 
 class TransactionJournal;
-class RunStateMarker;
 class OpenTextFile;
 
-// The module variables that the configuration reads and writes as properties. They live as long as
-// the process; "ОчиститьОбъекты" empties all of them but the ping time-out.
+// The variables of the properties that are no module variables of the compiled code. They live as
+// long as the process.
 struct PropertyVariables {
   Variant ping_timeout;  // milliseconds, set by the configuration
-  Variant module_slots[15];
-  Variant disk_name;  // of the information base, for the disk-buffer flush
-  Variant epf_list;   // one line a loaded external processing
 };
 
 struct ComponentState {
@@ -26,9 +23,6 @@ struct ComponentState {
   std::unique_ptr<TransactionJournal> journal;
   std::unique_ptr<RunStateMarker> marker;
   std::unique_ptr<OpenTextFile> text_file;
-  // The configuration's last answers, which choose the word of the finish file.
-  bool shutdown_asked = false;
-  bool restart_asked = false;
   // Between numbers and text in the component's own conversions.
   QChar decimal_separator = u'.';
 };
@@ -50,8 +44,8 @@ QString ComponentVersion();
 // The path of the component's file.
 QString ComponentPath();
 
-// Gives the marker the exit kind that the configuration's last answers choose and releases it,
-// which writes the finish file. Does nothing without a marker.
-void ReleaseMarker();
+// Gives the marker its exit kind and releases it, which writes the finish file. Does nothing without
+// a marker, so the finish file is written once.
+void ReleaseMarker(ExitKind kind);
 
 }  // namespace tillon::tallix

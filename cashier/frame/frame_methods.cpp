@@ -5,6 +5,7 @@
 #include "cashier/frame/component.h"
 #include "cashier/frame/hex_digests.h"
 #include "cashier/frame/transaction_journal.h"
+#include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -49,7 +50,8 @@ void AddJournalTransactionMethod(ArrayForm& call) {
 }
 
 void FlushDiskBufferMethod(ArrayForm&) {
-  GlobalContext().Call(u"сброситьбуфердиска", ByRef(Properties().disk_name));
+  Variant& disk_name = cashier::Modules().имядискабазы;
+  GlobalContext().Call(u"сброситьбуфердиска", ByRef(disk_name));
 }
 
 void MaxQuantityHoldsMethod(ArrayForm& call) {
@@ -91,18 +93,7 @@ void RunMainPartsMethod(ArrayForm& call) {
   call.Result() = true;
 }
 
-void FreeObjectsMethod(ArrayForm&) {
-  PropertyVariables& variables = Properties();
-  for (Variant& slot : variables.module_slots) slot = {};
-  variables.disk_name = {};
-  variables.epf_list = {};
-
-  const Variant data = DataAccess();
-  ComponentState& state = Component();
-  state.shutdown_asked = data.Call(u"ВыключатьКомпьютер").ToBool();
-  state.restart_asked = data.Call(u"ПерезапуститьПО").ToBool();
-  ReleaseMarker();
-}
+void FreeObjectsMethod(ArrayForm&) { ReleaseMarker(static_cast<ExitKind>(cashier::ClearObjects())); }
 
 void LoadExternalProcessingMethod(ArrayForm& call) {
   const Variant& path = call.Value(0);
@@ -139,7 +130,7 @@ void LoadExternalProcessingMethod(ArrayForm& call) {
   const QString file_name = file.Get(u"имя").ToText();
   const QString folder_name = global.Call(u"NewObject", u"файл", file.Get(u"путь")).Get(u"имя").ToText();
 
-  Variant& list_variable = Properties().epf_list;
+  Variant& list_variable = cashier::Modules().epflist;
   const QString list = list_variable.IsEmpty() ? QString() : list_variable.ToText();
   if (list.contains(u";" + file_name + u";")) return;
   QString synonym;

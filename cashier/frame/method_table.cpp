@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "cashier/frame/component.h"
+#include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -15,34 +16,32 @@ DateTime DateOfDigits(QStringView digits) {
   return DateTime::Make(part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2), part(12, 2));
 }
 
-Variant* Slot(int index) { return &Properties().module_slots[index]; }
-
-template <int kIndex>
+template <cashier::Value cashier::ModuleVariants::*kVariable>
 Variant* ModuleSlot() {
-  return Slot(kIndex);
+  return &(cashier::Modules().*kVariable);
 }
 
 // clang-format off
 const PropertyRow kProperties[] = {
     {u"таймаутопросасети", u"pingtimeout", [] { return &Properties().ping_timeout; }},
-    {u"checkoperation", u"_checkoperation", ModuleSlot<0>},
-    {u"modulekkm", u"_modulekkm", ModuleSlot<1>},
-    {u"kkmfunctions", u"_kkmfunctions", ModuleSlot<2>},
-    {u"mainformdesign", u"_mainformdesign", ModuleSlot<3>},
-    {u"videocontrolfunctions", u"_videocontrolfunctions", ModuleSlot<4>},
-    {u"servicefunc", u"_servicefunc", ModuleSlot<5>},
-    {u"scales", u"_scales", ModuleSlot<6>},
-    {u"scalefunctions", u"_scalefunctions", ModuleSlot<7>},
-    {u"scannerfunctions", u"_scannerfunctions", ModuleSlot<8>},
-    {u"egaisfunctions", u"_egaisfunctions", ModuleSlot<9>},
-    {u"verification", u"_verification", ModuleSlot<10>},
-    {u"uzbfunctions", u"_uzbfunctions", ModuleSlot<11>},
-    {u"edofunctions", u"_edofunctions", ModuleSlot<12>},
-    {u"ds20functions", u"_ds20functions", ModuleSlot<13>},
-    {u"specialfunctions", u"_specialfunctions", ModuleSlot<14>},
+    {u"checkoperation", u"_checkoperation", ModuleSlot<&cashier::ModuleVariants::checkoperation>},
+    {u"modulekkm", u"_modulekkm", ModuleSlot<&cashier::ModuleVariants::modulekkm>},
+    {u"kkmfunctions", u"_kkmfunctions", ModuleSlot<&cashier::ModuleVariants::kkmfunctions>},
+    {u"mainformdesign", u"_mainformdesign", ModuleSlot<&cashier::ModuleVariants::mainformdesign>},
+    {u"videocontrolfunctions", u"_videocontrolfunctions", ModuleSlot<&cashier::ModuleVariants::videocontrolfunctions>},
+    {u"servicefunc", u"_servicefunc", ModuleSlot<&cashier::ModuleVariants::servicefunc>},
+    {u"scales", u"_scales", ModuleSlot<&cashier::ModuleVariants::scales>},
+    {u"scalefunctions", u"_scalefunctions", ModuleSlot<&cashier::ModuleVariants::scalefunctions>},
+    {u"scannerfunctions", u"_scannerfunctions", ModuleSlot<&cashier::ModuleVariants::scannerfunctions>},
+    {u"egaisfunctions", u"_egaisfunctions", ModuleSlot<&cashier::ModuleVariants::egaisfunctions>},
+    {u"verification", u"_verification", ModuleSlot<&cashier::ModuleVariants::verification>},
+    {u"uzbfunctions", u"_uzbfunctions", ModuleSlot<&cashier::ModuleVariants::uzbfunctions>},
+    {u"edofunctions", u"_edofunctions", ModuleSlot<&cashier::ModuleVariants::edofunctions>},
+    {u"ds20functions", u"_ds20functions", ModuleSlot<&cashier::ModuleVariants::ds20functions>},
+    {u"specialfunctions", u"_specialfunctions", ModuleSlot<&cashier::ModuleVariants::specialfunctions>},
     {u"logtrans", u"_logtrans", nullptr},  // the journal is fed through its method alone
-    {u"имядискабазы", u"_imjadiskabazy", [] { return &Properties().disk_name; }},
-    {u"epflist", u"_epflist", [] { return &Properties().epf_list; }},
+    {u"имядискабазы", u"_imjadiskabazy", ModuleSlot<&cashier::ModuleVariants::имядискабазы>},
+    {u"epflist", u"_epflist", ModuleSlot<&cashier::ModuleVariants::epflist>},
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include "cashier/frame/component.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/tests/fake_onec.h"
+#include "cashier/runtime/value.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 class Frame : public testing::Test {
  protected:
-  Frame() { Component().connection = onec_.connection; }
-  ~Frame() override { Component().connection.reset(); }
+  Frame() { cashier::SetConnection(Variant(onec_.connection)); }
+  ~Frame() override { cashier::SetConnection({}); }
 
   FakeOneC onec_{TestPath()};
 };

@@ -5,6 +5,7 @@
 #include "cashier/frame/array_form.h"
 #include "cashier/frame/component.h"
 #include "cashier/frame/tests/fake_onec.h"
+#include "cashier/runtime/value.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
@@ -39,9 +40,9 @@ TEST(JournalLine, HasTwelveFieldsInTheirForms) {
 
 class Journal : public testing::Test {
  protected:
-  Journal() { Component().connection = onec_.connection; }
+  Journal() { cashier::SetConnection(Variant(onec_.connection)); }
   ~Journal() override {
-    Component().connection.reset();
+    cashier::SetConnection({});
     Component().journal.reset();
   }
 
