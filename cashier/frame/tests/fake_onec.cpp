@@ -4,21 +4,22 @@
 
 namespace tillon::tallix {
 
-FakeObject& FakeObject::Value(QString name, Variant value) {
+FakeObject& FakeObject::Put(QString name, Variant value, Function function) {
   for (Entry& entry : entries_) {
     if (SameText(entry.name, name)) {
       entry.value = std::move(value);
-      entry.function = nullptr;
+      entry.function = std::move(function);
       return *this;
     }
   }
-  entries_.push_back({std::move(name), std::move(value), nullptr});
+  entries_.push_back({std::move(name), std::move(value), std::move(function)});
   return *this;
 }
 
+FakeObject& FakeObject::Value(QString name, Variant value) { return Put(std::move(name), std::move(value), nullptr); }
+
 FakeObject& FakeObject::Method(QString name, Function function) {
-  entries_.push_back({std::move(name), {}, std::move(function)});
-  return *this;
+  return Put(std::move(name), {}, std::move(function));
 }
 
 const FakeObject::Entry* FakeObject::Find(QStringView name) const {

@@ -15,12 +15,12 @@ class FakeObject : public Dispatch {
  public:
   using Function = std::function<Variant(Args)>;
 
-  // A value, which a put replaces; it replaces what the name held before.
+  // Each replaces what the name held before. A value is what a put replaces.
   FakeObject& Value(QString name, Variant value);
-  // A method; `calls` counts how often it ran.
   FakeObject& Method(QString name, Function function);
   // The value that a member holds now.
   Variant Get(QStringView name) const;
+  // How often the member was called or written.
   int Calls(QStringView name) const;
 
   std::optional<DispId> FindMember(QStringView name) override;
@@ -33,6 +33,7 @@ class FakeObject : public Dispatch {
     int calls = 0;
   };
   CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override;
+  FakeObject& Put(QString name, Variant value, Function function);
   const Entry* Find(QStringView name) const;
 
   std::vector<Entry> entries_;
