@@ -1,7 +1,6 @@
 // The 279 methods in the order of their indexes. A row without a procedure belongs to a module that
-// is not built yet, and calling it raises.
-//
-// "расположитьэлементынаформе" hands its procedure all four parameters, the parameter table among them.
+// is not built yet, and calling it raises. A note on a row names what its procedure does beside the
+// plain frame, for the module that binds it.
 
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/method_table.h"
@@ -60,7 +59,7 @@ constexpr MethodRow kMethods[] = {
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
     {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
     {u"очиститькэшкартиноктовара", {}, u"", u'-', {}},
-    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},
+    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},  // all four parameters reach the procedure
     {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
     {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}},
     {u"fnkkm_beep", {}, u"V", u'-', {}},
@@ -80,13 +79,13 @@ constexpr MethodRow kMethods[] = {
     {u"fnvc_printcheck", {}, u"VV", u'-', {}},
     {u"fnvc_cancelcheck", {}, u"VVV", u'-', {}},
     {u"fnvc_opendrawer", {}, u"V", u'-', {}},
-    {u"fnvc_autorization", {}, u"VVVV", u'-', {Null()}},
+    {u"fnvc_autorization", {}, u"VVVV", u'-', {Null()}},  // a Null fourth parameter becomes Empty
     {u"fnvc_discountcard", {}, u"VVV", u'-', {}},
     {u"fnvc_princcheckcopy", {}, u"", u'-', {}},
     {u"fnvc_cashincome", {}, u"VV", u'-', {}},
     {u"fnvc_total", {}, u"VV", u'-', {}},
     {u"fnvc_report", {}, u"VVV", u'-', {}},
-    {u"fnvc_sendevent", {}, u"VV", u'-', {Null()}},
+    {u"fnvc_sendevent", {}, u"VV", u'-', {Null()}},  // a Null second parameter becomes a new map
     {u"выполнитьочисткувесов", {}, u"VVVT&", u'-', {Text()}},
     {u"fnvc_pushcheck", {}, u"F", u'-', {}},
     {u"fnvc_popcheck", {}, u"VVV", u'-', {}},
@@ -106,36 +105,36 @@ constexpr MethodRow kMethods[] = {
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
     {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
     {u"testsha256", {}, u"", u'T', {}},
-    {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}},
-    {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},
+    {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}},  // its own pre-processing hook, with a5 as it came; then related goods
+    {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
     {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}},
-    {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}},
+    {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}},  // related goods after a line added
     {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}},
-    {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}},
+    {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}},  // an empty a3 is the pay structure of a1; a5 only travels
     {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
     {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
     {u"открытьчек", {}, u"VC", u'V', {Null()}},
     {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}},
     {u"заполнитьмакетшапкииподваладанными", {}, u"VVFFTC", u'V', {Null()}},
-    {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},
+    {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
     {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}},
     {u"получитьблокшапкичека", {}, u"VFFTC", u'V', {Null()}},
     {u"получитьблокподвалачека", {}, u"VFFTC", u'V', {Null()}},
     {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}},
     {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}},
     {u"получитьблокотчета", {}, u"TVB", u'V', {}},
-    {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},
+    {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
     {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
     {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}},
-    {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}},
+    {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}},  // an empty a2 or a3 becomes 0
     {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}},
     {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}},
-    {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}},
+    {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}},  // a Null a9 becomes Empty
     {u"оформитьпредоплату", {}, u"VV", u'V', {}},
     {u"оформитьотгрузкупопредоплате", {}, u"VV", u'V', {}},
     {u"приемаванса", {}, u"V", u'B', {}},
-    {u"зачетаванса", {}, u"TIBVT", u'B', {}},
+    {u"зачетаванса", {}, u"TIBVT", u'B', {}},  // a5 always starts empty
     {u"оформитьвозвратавансовогоплатежа", {}, u"VV", u'V', {}},
     {u"оформитьвозвратпредоплаты", {}, u"VV", u'V', {}},
     {u"оформитьоплатукредита", {}, u"VV", u'V', {}},
@@ -157,7 +156,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnkkm_printstringblock", {}, u"VV", u'B', {}},
     {u"fnkkm_discountoncheck", {}, u"VFVVB", u'B', {}},
     {u"fnkkm_opendrawer", {}, u"V", u'B', {}},
-    {u"fnkkm_cashincome", {}, u"VFBB", u'B', {False(), False()}},
+    {u"fnkkm_cashincome", {}, u"VFBB", u'B', {False(), False()}},  // its own post-processing hook
     {u"fnkkm_xreport", {}, u"VBVI&I&F&F&", u'B', {}},
     {u"fnkkm_zreport", {}, u"VBVI&I&F&F&", u'B', {}},
     {u"fnkkm_getstatusofd", {}, u"VVVVV", u'B', {}},
@@ -176,15 +175,15 @@ constexpr MethodRow kMethods[] = {
     {u"fnkkm_closecheck", {}, u"VFVBDI&", u'B', {}},
     {u"fnkkm_cancelcheck", {}, u"V", u'B', {}},
     {u"fnkkm_discountonbuy", {}, u"VVVF", u'B', {}},
-    {u"fnkkm_storno", {}, u"VVFFIVB", u'B', {}},
+    {u"fnkkm_storno", {}, u"VVFFIVB", u'B', {}},  // typed parameters go back as they were read
     {u"fnkkm_stornodiscountonbuy", {}, u"VFVV", u'B', {}},
     {u"fnkkm_isinited", {}, u"V", u'B', {}},
     {u"fnkkm_geteklzparam", {}, u"VIVV", u'V', {}},
     {u"fnkkm_sessionisclosed", {}, u"V", u'B', {}},
-    {u"fnkkm_opensession", {}, u"VV", u'B', {}},
+    {u"fnkkm_opensession", {}, u"VV", u'B', {}},  // only when the check before opening agrees
     {u"fnkkm_gettax", {}, u"V", u'V', {}},
     {u"fnkkm_setsno", {}, u"VI", u'B', {}},
-    {u"fnkkm_getsno", {}, u"ID", u'I', {}},
+    {u"fnkkm_getsno", {}, u"ID", u'I', {}},  // a1 is converted for the call alone
     {u"fnkkm_exportfn", {}, u"VV", u'B', {}},
     {u"fnkkm_fngetfiscalizationinfo", {}, u"VI&", u'V', {}},
     {u"fnkkm_fnbuildreregistrationreport", {}, u"VVB", u'B', {}},
@@ -251,15 +250,15 @@ constexpr MethodRow kMethods[] = {
     {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}},
     {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}},
     {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}},
-    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},
+    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},  // the procedure of the EDO status, for the marking system
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}},
     {u"разобратьштрихкодgs1", {}, u"T", u'V', {}},
-    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}},
+    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}},  // the GTIN of a long GS1 code, completed to 13 digits when the data module asks
     {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}},
-    {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}},
-    {u"добавитьразделителикм", {}, u"T", u'T', {}},
+    {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}},  // a Null a2 becomes Empty
+    {u"добавитьразделителикм", {}, u"T", u'T', {}},  // a code with a group separator stays as it is
     {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}},
     {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}},
     {u"егс_отправитьзапросегаис_товарпокодуегаис_v2", {}, u"VV", u'V', {}},
@@ -281,7 +280,7 @@ constexpr MethodRow kMethods[] = {
     {u"узб_создатьиотправитьчек", {}, u"VT", u'V', {}},
     {u"узб_отменитьчек", {}, u"VB", u'V', {True()}},
     {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}},
-    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}},
+    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}},  // the procedure of the marking-system status, for EDO
     {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}},
     {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}},
     {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}},
