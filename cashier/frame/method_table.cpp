@@ -3,18 +3,12 @@
 #include <unordered_map>
 
 #include "cashier/frame/component.h"
+#include "cashier/runtime/library.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
 namespace {
-
-DateTime DateOfDigits(QStringView digits) {
-  const auto part = [&](qsizetype from, qsizetype size) {
-    return from + size <= digits.size() ? digits.sliced(from, size).toInt() : 0;
-  };
-  return DateTime::Make(part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2), part(12, 2));
-}
 
 template <cashier::Value cashier::ModuleVariants::*kVariable>
 Variant* ModuleSlot() {
@@ -54,7 +48,7 @@ Variant DefaultValue::Value() const {
     case Kind::kBool: return number_ != 0;
     case Kind::kInt: return number_;
     case Kind::kText: return QString();
-    case Kind::kDate: return DateOfDigits(QStringView(digits_));
+    case Kind::kDate: return cashier::GenTextToDate(QStringView(digits_).toString());
   }
   return {};
 }

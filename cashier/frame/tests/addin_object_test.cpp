@@ -6,6 +6,7 @@
 #include "cashier/frame/tests/fake_onec.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/testing/folders.h"
@@ -190,6 +191,7 @@ TEST_F(Component, HoldsTheMarkerAndWritesTheExitWord) {
     EXPECT_EQ(start.indexOf(" and more"), 28);  // overwritten from the first byte, not cut
     FileLock other(marker);
     EXPECT_FALSE(other.TryLock());
+    EXPECT_NE(RunProcess(u"flock"_s, {u"-n"_s, marker, u"true"_s}).exit_code, 0);
 
     onec_.data->Value(u"ВыключатьКомпьютер"_s, c.shutdown).Value(u"ПерезапуститьПО"_s, c.restart);
     if (c.free_objects) {

@@ -16,7 +16,9 @@ FakeObject& FakeObject::Put(QString name, Variant value, Function function) {
   return *this;
 }
 
-FakeObject& FakeObject::Value(QString name, Variant value) { return Put(std::move(name), std::move(value), nullptr); }
+FakeObject& FakeObject::Value(QString name, Variant value) {
+  return Put(std::move(name), std::move(value), nullptr);
+}
 
 FakeObject& FakeObject::Method(QString name, Function function) {
   return Put(std::move(name), {}, std::move(function));

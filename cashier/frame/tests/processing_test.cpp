@@ -22,10 +22,11 @@ class Processing : public testing::Test {
     onec_.data->Method(u"загрузитьязыковойпакет"_s, [](Args) { return Variant(); });
     onec_.global->Value(u"параметрысеанса"_s, session_)
         .Value(u"внешниеобработки"_s, processings_)
-        .Method(u"интерфошибка"_s, [this](Args args) {
-          shown_ << args[0].ToText();
-          return Variant();
-        })
+        .Method(u"интерфошибка"_s,
+                [this](Args args) {
+                  shown_ << args[0].ToText();
+                  return Variant();
+                })
         .Method(u"получитьтипзначенияпеременной"_s, [](Args) { return Variant(u"Обработка"_s); })
         .Method(u"получитьтиппоимени"_s, [](Args args) { return args[0]; })
         .Method(u"СравнитьДваЗначения"_s, [](Args args) { return Variant(args[0] == args[1]); })
@@ -34,7 +35,8 @@ class Processing : public testing::Test {
           const QString path = args[1].ToText();
           const qsizetype slash = path.lastIndexOf(u'\\');
           auto file = NewFake();
-          file->Value(u"имя"_s, path.mid(slash + 1)).Value(u"путь"_s, path.left(std::max<qsizetype>(slash, 0)));
+          file->Value(u"имя"_s, path.mid(slash + 1))
+              .Value(u"путь"_s, path.left(std::max<qsizetype>(slash, 0)));
           return Variant(file);
         });
     processing_->Value(u"метаданные"_s, metadata_).Method(u"получитьверсиювнешнейобработки"_s, [](Args) {
