@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
@@ -249,16 +250,36 @@ FileLock::~FileLock() {
   close(descriptor_);
 }
 
+namespace {
+
+// The kernel orders two holders of a lock in one process, but only a mutex shows that order to
+// the memory model: whoever takes a lock passes this mutex after whoever gave it up last.
+std::mutex& Handoff() {
+  static std::mutex handoff;
+  return handoff;
+}
+
+void TakeOver() { const std::lock_guard guard(Handoff()); }
+
+}  // namespace
+
 void FileLock::Lock() {
   if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"lock", path_);
+  TakeOver();
 }
 
 bool FileLock::TryLockNow() {
-  if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {
+    TakeOver();
+    return true;
+  }
   if (errno == EWOULDBLOCK) return false;
   Fail(u"lock", path_);
 }
 
-void FileLock::Unlock() { flock(descriptor_, LOCK_UN); }
+void FileLock::Unlock() {
+  const std::lock_guard guard(Handoff());
+  flock(descriptor_, LOCK_UN);
+}
 
 }  // namespace tillon

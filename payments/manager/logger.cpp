@@ -1,0 +1,241 @@
+#include "payments/manager/logger.h"
+#include "platform/core/text.h"
+
+#include <QFile>
+#include <cmath>
+
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/io/process.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::tendora {
+namespace {
+
+constexpr QStringView kStampPattern = u"yyyy.mm.dd hh:nn:ss";
+constexpr double kDay = 24.0 * 60 * 60 * 1000;
+
+QString ArchiveStamp(DateTime time) { return time.Format(u"yyyymmddhhnnss"); }
+
+// The archive's name, numbered when an earlier archive holds the plain one.
+QString FreeArchiveName(const QString& log, DateTime first, DateTime last) {
+  const QString folder = FolderOf(log);
+  const QString base = StemOf(log) + u'_' + ArchiveStamp(first) + u'_' + ArchiveStamp(last);
+  const QString extension = ExtensionOf(log);
+  QString name = JoinPath(folder, base + extension);
+  for (int n = 2; FileExists(name) || FileExists(name + u".gz"); ++n) {
+    name = JoinPath(folder, base + u'_' + QString::number(n) + extension);
+  }
+  return name;
+}
+
+}  // namespace
+
+TLogger& TLogger::Instance() {
+  static TLogger logger;
+  return logger;
+}
+
+void LogProc(int32_t level, const char* message) {
+  TLogger::Instance().LogProc(level, message ? QByteArrayView(message) : QByteArrayView());
+}
+
+QString ConvertString(QString text) {
+  return text.replace(u'\t', u"%09"_s).replace(u'\n', u"%0A"_s).replace(u'\r', u"%0D"_s);
+}
+
+DateTime StampOf(QByteArrayView text) {
+  if (text.size() < 19) return {};
+  return DateTime::TryParse(FromAnsi(text.first(19)), kStampPattern).value_or(DateTime());
+}
+
+std::optional<QStringList> ArchiverCommand(QStringView command, QStringView archive) {
+  if (command.isEmpty()) return std::nullopt;
+  // The program ends at the first blank outside quotes; without one nothing runs.
+  bool quoted = command.front() == u'"';
+  bool has_arguments = false;
+  for (qsizetype i = 1; i < command.size() && !has_arguments; ++i) {
+    if (command[i] == u'"') quoted = !quoted;
+    has_arguments = command[i] == u' ' && !quoted;
+  }
+  if (!has_arguments) return std::nullopt;
+  QStringList words = SplitCommandLine(command);
+  if (words.isEmpty()) return std::nullopt;
+  const QString stem = ChangeExtension(archive, u"");
+  for (QString& word : words) {
+    word.replace(u"%filename%"_s, archive.toString());
+    word.replace(u"%archname%"_s, stem);
+  }
+  return words;
+}
+
+void TLogger::LogProc(int32_t level, QByteArrayView ansi_message) {
+  const std::scoped_lock lock(mutex_);
+  const QString text = QString::number(level) + u" [" + QString::number(module_id_) + u"] (" +
+                       module_method_ + u")\t" + ConvertString(FromAnsi(ansi_message));
+  WriteData(text, Kind::kModule, level);
+}
+
+void TLogger::SetOLEProperty(QStringView name, QStringView value) {
+  const std::scoped_lock lock(mutex_);
+  WriteData(u"  [0] (SET)\t"_s + name + u'=' + ConvertString(value.toString()), Kind::kMethod, 0);
+}
+
+void TLogger::CallOLEMethod(QStringView name, QStringView args) {
+  const std::scoped_lock lock(mutex_);
+  WriteData(u"  [0] (CALL)\t"_s + name + u'(' + ConvertString(args.toString()) + u')', Kind::kMethod, 0);
+}
+
+void TLogger::CallOLEMethod_Result(int32_t result, QStringView fields) {
+  const std::scoped_lock lock(mutex_);
+  WriteData(u"  [0] (RESULT="_s + QString::number(result) + u")\t" + ConvertString(fields.toString()),
+            Kind::kMethod, 0);
+}
+
+void TLogger::LowLevel(QStringView message) {
+  const std::scoped_lock lock(mutex_);
+  WriteData(message.toString(), Kind::kLowLevel, 0);
+}
+
+void TLogger::StartOperation(QStringView name, int32_t module_id) {
+  const std::scoped_lock lock(mutex_);
+  module_method_ = name.toString();
+  module_id_ = module_id;
+}
+
+void TLogger::EndOperation() { StartOperation(u"", 0); }
+
+void TLogger::Apply(const LogSettings& settings) {
+  const std::scoped_lock lock(mutex_);
+  settings_ = settings;
+  settings_.level = std::clamp(settings.level, 0, 9);
+  // The archive period counts from the last line that the file already holds.
+  last_date_ = {};
+  if (const std::optional<QByteArray> text =
+          settings_.file_name.isEmpty() ? std::nullopt : TryReadFile(settings_.file_name);
+      text && !text->isEmpty()) {
+    qsizetype start = 0;
+    for (qsizetype i = text->size() - 1; i >= 0; --i) {
+      if (text->at(i) == '\r' && text->size() - i > 18) {
+        start = i + 1;
+        break;
+      }
+    }
+    QByteArrayView line =
+        QByteArrayView(*text).sliced(start).first(std::min<qsizetype>(20, text->size() - start));
+    if (!line.isEmpty() && line.front() == '\n') line = line.sliced(1);
+    last_date_ = StampOf(line);
+  }
+}
+
+int TLogger::Level() const {
+  const std::scoped_lock lock(mutex_);
+  return settings_.level;
+}
+
+void TLogger::ParamsLoaded() {
+  const std::scoped_lock lock(mutex_);
+  if (!held_) return;
+  std::vector<Held> held = std::move(*held_);
+  held_.reset();
+  for (const Held& line : held) {
+    if (!settings_.enabled) break;
+    bool wanted = false;
+    switch (line.kind) {
+      case Kind::kModule: {
+        // Judged by its first digit, as the level stood in the text that was held.
+        const int level = !line.text.isEmpty() && line.text[0].isDigit() ? line.text[0].digitValue() : 0;
+        wanted = level > 0 && level <= settings_.level;
+        break;
+      }
+      case Kind::kMethod: wanted = settings_.method_call; break;
+      case Kind::kLowLevel: wanted = true; break;
+    }
+    if (wanted) WriteDataToFile(line.text, line.time);
+  }
+}
+
+void TLogger::WriteData(const QString& text, Kind kind, int level) {
+  const DateTime now = Now();
+  if (held_) {
+    held_->push_back({text, now, kind});
+    return;
+  }
+  if (!settings_.enabled) return;
+  if (kind == Kind::kModule && !(level > 0 && level <= settings_.level)) return;
+  if (kind == Kind::kMethod && !settings_.method_call) return;
+  WriteDataToFile(text, now);
+}
+
+void TLogger::WriteDataToFile(const QString& text, DateTime time) {
+  if (settings_.file_name.isEmpty()) return;
+  try {
+    if (MustArchvateFile(time)) ArchvateFile();
+  } catch (const std::exception&) {
+    // Archiving never stops the log.
+  }
+  last_date_ = time;
+  try {
+    AppendToFile(settings_.file_name,
+                 ToAnsi(time.Format(u"yyyy.mm.dd hh:nn:ss.zzz") + u' ' + text + u"\r\n"));
+  } catch (const std::exception&) {
+    // A line that cannot be written is lost without a report.
+  }
+}
+
+bool TLogger::MustArchvateFile(DateTime now) const {
+  if (now <= last_date_) return false;
+  const double diff = static_cast<double>((now - last_date_).count()) / kDay;
+  const DateTimeFields a = now.Fields();
+  const DateTimeFields b = last_date_.Fields();
+  switch (settings_.arch_period) {
+    case 1: return diff > 1 || a.day != b.day;
+    case 2: {
+      const int day_now = now.DayOfWeek();
+      const int day_last = last_date_.DayOfWeek();
+      return diff >= 7 || day_now < day_last || (day_now == day_last && diff > 1);
+    }
+    case 3: return diff > 31 || a.day < b.day;
+    case 4: return diff > 366 || a.year != b.year;
+    default: return false;
+  }
+}
+
+void TLogger::ArchvateFile() {
+  const QString& log = settings_.file_name;
+  const std::optional<QByteArray> text = TryReadFile(log);
+  if (!text) return;  // nothing to archive yet
+  const QString archive = FreeArchiveName(log, StampOf(*text), last_date_);
+  if (!QFile::rename(NativePath(log), NativePath(archive))) return;
+  if (settings_.compress && !settings_.arch_command.isEmpty()) StartArchiver(archive);
+}
+
+void TLogger::StartArchiver(const QString& archive) {
+  std::optional<QStringList> words = ArchiverCommand(settings_.arch_command, archive);
+  if (!words) return;
+  archivers_.emplace_back([words = std::move(*words)] {
+    try {
+      ProcessOptions options{.input = ChildStream::kDiscarded,
+                             .output = ChildStream::kDiscarded,
+                             .error_output = ChildStream::kDiscarded};
+      if (words[0].contains(u'/') || words[0].contains(u'\\')) options.working_folder = FolderOf(words[0]);
+      ChildProcess archiver(NativePath(words[0]), words.mid(1), options);
+      archiver.Wait();
+    } catch (const std::exception&) {
+      // An archiver that cannot start leaves the archive as it is.
+    }
+  });
+}
+
+void TLogger::JoinArchivers() {
+  std::vector<std::jthread> running;
+  {
+    const std::scoped_lock lock(mutex_);
+    running = std::move(archivers_);
+    archivers_.clear();
+  }
+  running.clear();  // joins
+}
+
+}  // namespace tillon::tendora
