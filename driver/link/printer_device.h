@@ -14,10 +14,13 @@ namespace tillon::driver {
 
 class TPrinterDevice {
  public:
-  explicit TPrinterDevice(std::shared_ptr<ICommandExecutor> sender) : FCommandSender(std::move(sender)) {}
+  // `sys_admin_password` is the device's factory password of the system administrator, an
+  // installation setting that the owner reads.
+  TPrinterDevice(std::shared_ptr<ICommandExecutor> sender, int32_t sys_admin_password)
+      : FSysAdminPassword(sys_admin_password), FCommandSender(std::move(sender)) {}
 
-  // The password put into every command; the owner sets it before use.
-  int32_t FSysAdminPassword = 30;
+  // The password put into every command; the owner may change it before use.
+  int32_t FSysAdminPassword;
 
   // Each returns the command's result: 0, a device error byte or a negative driver code; the out
   // values are set only on success.

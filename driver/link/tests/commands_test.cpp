@@ -119,7 +119,7 @@ TEST(CommandSenderTest, ADeviceErrorKeepsTheEngineConnected) {
   MemoryLink link(stand::LinkProtocol::kV2, stand::ModelFamily::kSecond);
   Engine engine(link);
   auto sender = std::make_shared<TCommandSender>(&engine);
-  TPrinterDevice device(sender);
+  TPrinterDevice device(sender, 30);
   link.port->device.FailNext(0xFF30, 0x02);
   uint32_t length = 7, block = 7;
   EXPECT_EQ(device.FNGetBufferData(length, block), 2);
@@ -135,7 +135,7 @@ TEST(CommandSenderTest, ADeviceErrorKeepsTheEngineConnected) {
 TEST(PrinterDeviceTest, MovesTheBufferBlockByBlockAndStopsAtTheFirstFailure) {
   MemoryLink link(stand::LinkProtocol::kV1, stand::ModelFamily::kSecond);
   Engine engine(link);
-  TPrinterDevice device(std::make_shared<TCommandSender>(&engine));
+  TPrinterDevice device(std::make_shared<TCommandSender>(&engine), 30);
   QByteArray data;
   ASSERT_EQ(device.ReadOFDData(data), 0);
   EXPECT_EQ(data, Hex("0102030405060708090A"));
@@ -156,7 +156,7 @@ TEST(PrinterDeviceTest, MovesTheBufferBlockByBlockAndStopsAtTheFirstFailure) {
 TEST(PrinterDeviceTest, ReadsTheOperatorsAddressFromTheTables) {
   MemoryLink link(stand::LinkProtocol::kV2);
   Engine engine(link);
-  TPrinterDevice device(std::make_shared<TCommandSender>(&engine));
+  TPrinterDevice device(std::make_shared<TCommandSender>(&engine), 30);
   EXPECT_EQ(device.GetOFDTableNumber(), 19);
   QString server;
   int32_t port = 0;
