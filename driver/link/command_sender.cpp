@@ -4,6 +4,7 @@
 #include "driver/common/command_names.h"
 #include "driver/common/device_errors.h"
 #include "driver/link/driver_error.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver {
@@ -33,9 +34,7 @@ void TCommandSender::Execute(ICommand& command) {
 
 QByteArray TCommandSender::Send(const QByteArray& data, bool can_repeat) {
   FLogger.Debug(u"DoSend");
-  FLogger.Debug([&] {
-    return u"CommandCode="_s + QString::number(CommandCode(data), 16).toUpper().rightJustified(4, u'0');
-  });
+  FLogger.Debug([&] { return Format(u"CommandCode=%.4x", CommandCode(data)); });
   QByteArray answer;
   if (!can_repeat) {
     answer = SendCommand(data);
@@ -50,7 +49,7 @@ QByteArray TCommandSender::Send(const QByteArray& data, bool can_repeat) {
         QString text;
         HandleException(error, code, text);
         if (attempt >= tries) throw;
-        FLogger.Debug([&] { return u"Повтор команды %1/%2"_s.arg(attempt).arg(tries); });
+        FLogger.Debug([&] { return Format(u"Повтор команды %d/%d", attempt, tries); });
       }
     }
   }
@@ -63,9 +62,7 @@ QByteArray TCommandSender::SendCommand(const QByteArray& data) {
   TCommandRec record;
   record.Code = CommandCode(data);
   record.Command = data;
-  record.Name = u"%1: %2h, %3"_s.arg(u"Команда"_s)
-                    .arg(record.Code, 2, 16, QChar(u'0'))
-                    .arg(GetCommandName(record.Code));
+  record.Name = Format(u"%s: %.2xh, %s", u"Команда", record.Code, GetCommandName(record.Code));
   record.Timeout = FPrinter->GetCmdTimeout(record.Code);
   FLogger.WriteSeparator();
   FLogger.Info(record.Name);
@@ -91,7 +88,7 @@ void TCommandSender::HandleException(const std::exception& error, int32_t& resul
   if (const auto* driver_error = dynamic_cast<const EDriverError*>(&error)) {
     result_code = driver_error->ErrorCode();
     text = driver_error->WideMessage();
-    FLogger.Error([&] { return u"%1 %2"_s.arg(result_code).arg(text); });
+    FLogger.Error([&] { return Format(u"%d %s", result_code, text); });
     return;
   }
   result_code = kOtherError;

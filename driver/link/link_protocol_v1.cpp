@@ -1,4 +1,5 @@
 #include "driver/link/link_protocol_v1.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
@@ -179,7 +180,7 @@ void TPrinterProtocol::ReadAnswer(bool before_command) {
       FLogger.Debug([&] { return u"EnqCount = %1"_s.arg(enq); });
       FLogger.Debug([&] { return u"MaxEnqCount = %1"_s.arg(FParams->MaxENQCount); });
     } else if (reply == ACK) {
-      FLogger.Debug([&] { return u"_ Got ACK. ReadAnswerData (%1/%2)"_s.arg(answers).arg(4); });
+      FLogger.Debug([&] { return Format(u"_ Got ACK. ReadAnswerData (%d/%d)", answers, 4); });
       bool damaged = false;
       const bool got = ReadAnswerData(damaged);
       if (!got || damaged) {

@@ -1,4 +1,5 @@
 #include "driver/link/link_protocol_v2.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
@@ -123,7 +124,7 @@ uint16_t TPrinterProtocol2::SynchronizeFrames() {
   FSynchronized = true;
   StepFrameNumber();
   if (FParams->SyncTimeout != 0) {
-    FLogger.Debug([&] { return u"Sleep SyncTimeout %1 ms"_s.arg(FParams->SyncTimeout); });
+    FLogger.Debug([&] { return Format(u"Sleep SyncTimeout %d ms", FParams->SyncTimeout); });
     Sleep(Milliseconds(FParams->SyncTimeout));
   }
   return number;
