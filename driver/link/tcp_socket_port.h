@@ -33,6 +33,7 @@ class TTCPSocketPort final : public ISerialPort {
   void Close() override;
   // Drops what has arrived without waiting; never raises.
   void Purge() override;
+  // A failed write closes the socket and raises -1.
   void Write(const QByteArray& data) override;
   void SetCmdTimeout(uint32_t value) override { FReadTimeout = value; }
   bool GetOpened() override;

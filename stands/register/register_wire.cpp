@@ -241,6 +241,10 @@ void RegisterWire::FinishV2Frame() {
   }
   const auto number =
       static_cast<uint16_t>(static_cast<uint8_t>(body[2]) | (static_cast<uint8_t>(body[3]) << 8));
+  if (const auto fault = FrameFault()) {
+    if (*fault == WireFault::Action::kStale && !last_answer_frame_.isEmpty()) sink_(last_answer_frame_, 0);
+    return;
+  }
   if (number == last_number_ && !last_answer_frame_.isEmpty()) {
     // The host did not get the answer: it is sent again, and the command does not run again.
     Transmit(WireFault::What::kAnswer, last_answer_frame_, &previous_answer_frame_);

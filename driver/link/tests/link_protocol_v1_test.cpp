@@ -94,7 +94,7 @@ TEST(LinkProtocolV1Test, OneAnswerReadWhenMaxAnsCountIsOne) {
   link.params.MaxAnsCount = 1;
   link.port->wire.AddFault({What::kAnswer, Action::kDrop});
   EXPECT_EQ(link.Send(kStatus), kNoHardware);
-  EXPECT_THAT(log.Lines(), testing::Contains(u"TPrinterProtocol No Answer. MaxAnsCount = 1"_s));
+  EXPECT_THAT(log.Lines(), testing::Contains(HasText(u"TPrinterProtocol No Answer. MaxAnsCount = 1"_s)));
   EXPECT_EQ(link.Runs(0x11), 1);
 }
 
@@ -137,7 +137,7 @@ TEST(LinkProtocolV1Test, LogsNoKeyOfTheAuthorisationCommand) {
   MemoryLink link(LinkProtocol::kV1);
   link.Send(Hex("FEE9") + "secret-key-bytes");
   const QStringList lines = log.Lines();
-  EXPECT_THAT(lines, testing::Contains(u"TPrinterProtocol -> 02 12 FE E9"_s));
+  EXPECT_THAT(lines, testing::Contains(HasText(u"TPrinterProtocol -> 02 12 FE E9"_s)));
   EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
 }
 
