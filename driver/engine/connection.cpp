@@ -269,6 +269,15 @@ int TFiscalPrinter::PlainTransferDisable() {
   return Guarded([&] { return Send(Frame(0xFE, 0x06)); });
 }
 
+TMutex& TFiscalPrinter::GetMutex() {
+  if (!FMutex) FMutex = std::make_unique<TMutex>(QString::fromUtf16(kRegistryLockName));
+  return *FMutex;
+}
+
+void TFiscalPrinter::GlobalLock() { GetMutex().Lock(TMutex::kInfinite); }
+
+void TFiscalPrinter::GlobalUnlock() { GetMutex().Unlock(); }
+
 void TFiscalPrinter::WriteLogStart() {
   if (!TLogger::Enabled()) return;
   TLogFile& log = GlobalLogger();

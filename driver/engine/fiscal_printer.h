@@ -28,8 +28,11 @@
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
 #include "driver/link/command_rec.h"
+#include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
 #include "driver/link/connection_params.h"
+#include "driver/link/named_locks.h"
+#include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
@@ -149,6 +152,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString GetServerVersion();
   virtual void DrvOpenCheck();
   virtual void DrvCloseCheck();
+  // The named lock that keeps several engines in several processes from loading and saving the
+  // settings at once; waits without limit.
+  TMutex& GetMutex();
+  void GlobalLock();
+  void GlobalUnlock();
+  // Command-level device access over the engine's command sender.
+  TPrinterDevice& PrinterDevice() { return *FPrinterDevice; }
   void WriteLogStart();
   void WriteLogParameters();
   int PlainTransferEnable();
@@ -490,6 +500,9 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
   std::unique_ptr<TTranslation> FTranslation;
+  std::unique_ptr<TMutex> FMutex;
+  std::shared_ptr<ICommandExecutor> FCommandSender;
+  std::unique_ptr<TPrinterDevice> FPrinterDevice;
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
   QString FModelsFolder;
