@@ -260,6 +260,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadWriteFM() { return NotSupported(); }
   int ResetSerialNumber() { return NotSupported(); }
   int ResetECR();
+  // Polls the short status while the device prints: continues a print stopped for paper, gives -34
+  // while there is none, and keeps trying a lost link until ConnectionTimeout has passed.
+  int WaitForAdvancedMode();
+  int WaitForPrinting();
+  int ContinuePrint();
   bool IsBug0001() const;
   void LogIBMStatusBytes(bool Short);
 
