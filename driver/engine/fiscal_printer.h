@@ -177,6 +177,15 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetComLogFile(const QString& Value);
   bool GetLogOn() const;
   void SetLogOn(bool Value);
+  int32_t GetLogMaxFileCount() const;
+  void SetLogMaxFileCount(int32_t Value);
+  int32_t GetLogMaxFileSize() const;
+  void SetLogMaxFileSize(int32_t Value);
+  // Kept for clients of old; the log has no such switches.
+  bool GetComLogOnlyErrors() const { return false; }
+  int32_t GetLogFileMaxSize() const { return 0; }
+  const QByteArray& GetTransferByte() const { return TransferBytes; }
+  void SetTransferByte(const QByteArray& Value) { TransferBytes = Value; }
 
   // Money and quantities.
   uint16_t GetFlagsFR();
@@ -206,6 +215,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadModelParam();
   int ReadModelParamDescription();
   int GetModelParamCount();
+  int32_t GetModelParamNumber() const { return ModelParamNumber; }
   QString GetModelNames();
   int GetModelsCount();
   static bool IsModelType2(int32_t n);
@@ -397,6 +407,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int CashControlLoadParams() { return NotBuiltYet(); }
   int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
+  // Properties of the same later parts raise the same -12.
+  int32_t GetSaveSettingsType() { RaiseNotSupported(); }
+  void SetSaveSettingsType(int32_t) { RaiseNotSupported(); }
+  int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
+  void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
