@@ -102,6 +102,7 @@ TEST(EngineOnStandPort, AnUnpluggedRegisterIsNoLinkUntilItIsPluggedBackIn) {
   printer.SetModelsFolder(TestPath());
   printer.ConnectionParams().ComNumber = 8;
   printer.ConnectionParams().Timeout = 300;
+  printer.ConnectionType = 12;  // any type above 7 is the local serial port
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   stand.Unplug();
   const int lost = printer.GetECRStatus();
