@@ -80,6 +80,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TFiscalPrinter& operator=(const TFiscalPrinter&) = delete;
 
   void SetDriverFactory(DriverFactory factory) { FDriverFactory = std::move(factory); }
+  // The automation object that owns the engine, held without a reference so that neither keeps the
+  // other alive; the plug-ins and dialogs that come later are handed it.
+  void SetOwner(Dispatch* owner) { FFiskora49 = owner; }
+  Dispatch* Owner() const { return FFiskora49; }
 
   // The send path.
   // The entry of every device command: `Data` is the code (one byte, or 0xFF or 0xFE and a
@@ -274,6 +278,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // while there is none, and keeps trying a lost link until ConnectionTimeout has passed.
   int WaitForAdvancedMode();
   int WaitForPrinting();
+  // As WaitForPrinting, but an open document (mode 8) is waited for as well.
+  int WaitForCheckClose();
   int ContinuePrint();
   bool IsBug0001() const;
   void LogIBMStatusBytes(bool Short);
@@ -525,6 +531,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TPrinterDevice> FPrinterDevice;
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
+  Dispatch* FFiskora49 = nullptr;
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;

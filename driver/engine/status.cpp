@@ -252,18 +252,33 @@ int TFiscalPrinter::WaitForAdvancedMode() {
   }
 }
 
-int TFiscalPrinter::WaitForPrinting() {
+namespace {
+
+// Polls until the device leaves the modes that `busy` names; a lost link is tried again until
+// `connection_timeout` ms have passed since the start.
+template <class Busy>
+int WaitWhile(TFiscalPrinter& printer, Busy busy) {
   const Milliseconds start = Ticks();
   for (;;) {
-    const int rc = WaitForAdvancedMode();
+    const int rc = printer.WaitForAdvancedMode();
     if (rc == -1) {
-      if (Ticks() - start >= Milliseconds(ConnectionTimeout)) return -1;
+      if (Ticks() - start >= Milliseconds(printer.ConnectionTimeout)) return -1;
       continue;
     }
     if (rc != 0) return rc;
-    if (FECRMode != 11 && FECRMode != 12 && FECRMode != 14) return 0;
-    Sleep(Milliseconds(WaitForPrintingDelay));
+    if (!busy(printer.FECRMode)) return 0;
+    Sleep(Milliseconds(printer.WaitForPrintingDelay));
   }
+}
+
+}  // namespace
+
+int TFiscalPrinter::WaitForPrinting() {
+  return WaitWhile(*this, [](int32_t mode) { return mode == 11 || mode == 12 || mode == 14; });
+}
+
+int TFiscalPrinter::WaitForCheckClose() {
+  return WaitWhile(*this, [](int32_t mode) { return mode == 8 || mode == 11 || mode == 12 || mode == 14; });
 }
 
 int TFiscalPrinter::ResetECR() {

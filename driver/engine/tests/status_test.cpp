@@ -210,6 +210,15 @@ TEST_F(Status, WaitingForPrintingFollowsTheModes) {
   EXPECT_EQ(device.Count(0xB0), 1) << "a print stopped for paper goes on";
   EXPECT_EQ(clock.Ticks() - start, 2000ms);
 
+  device.AnswerInTurn(0x10, {ShortStatus(8), ShortStatus(4)});
+  EXPECT_EQ(printer.WaitForPrinting(), 0);
+  EXPECT_EQ(device.Count(0x10), 5) << "an open document is no printing";
+  EXPECT_EQ(printer.WaitForCheckClose(), 0);
+  EXPECT_EQ(device.Count(0x10), 6);
+  device.AnswerInTurn(0x10, {ShortStatus(8), ShortStatus(4)});
+  EXPECT_EQ(printer.WaitForCheckClose(), 0);
+  EXPECT_EQ(device.Count(0x10), 8) << "but it is no closed check";
+
   device.Answer(0x10, ShortStatus(4, 2));
   EXPECT_EQ(printer.WaitForPrinting(), -34);
   EXPECT_EQ(printer.ResultCodeDescription, u"Активное отсутствие бумаги");
