@@ -12,11 +12,12 @@
 namespace tillon {
 namespace {
 
-// The example shop as a file information base in the test's folder, for the POS `pos_number`.
-QString ShopFile(const QString& base, const std::string& launch_parameter) {
+// The example shop as a file information base in the test's folder.
+QString ShopFile(const QString& base, const std::string& launch_parameter,
+                 const std::string& version = "5.1.7.19") {
   nlohmann::ordered_json shop =
       nlohmann::ordered_json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
-  shop["metadata"]["name"] = "Тиллон5";
+  shop["metadata"] = {{"name", "Тиллон5"}, {"version", version}};
   shop["connection_string"] = "File=\"" + base.toStdString() + "\";";
   shop["launch_parameter"] = launch_parameter;
   const QString file = TestPath(u"shop.json"_s);
@@ -67,6 +68,16 @@ TEST(TallixInTillhost, LeavesTheMarkerUnlockedWhenTheHostDies) {
   EXPECT_FALSE(FileExists(base + u"/4.zfn"));
 }
 
+// What the stand recorded of the component's words to the configuration.
+std::string StandMessages(TillHost& host) { return host.Get("stand", "Messages").dump(); }
+
+TEST(TallixInTillhost, TellsTheConfigurationOfAnotherVersion) {
+  TillHost host({u"--shop"_s, ShopFile(TestPath(u"base"_s), "", "5.1.7.20")});
+  EXPECT_EQ(host.Send({{"attach", "AddIn.Tallix"}, {"as", "till"}})["hresult"], "0x80004005");
+  EXPECT_THAT(StandMessages(host), testing::HasSubstr("ЯзыковаяПоддержка: Версия конфигурации 5.1.7.20 не "
+                                                      "совпадает с версией компоненты 5.1.7.19"));
+}
+
 TEST(TallixInTillhost, RefusesAHostThatIsNoCashierConfigurationAndLivesOn) {
   const QString shop = TestPath(u"other.json"_s);
   ReplaceFile(shop, R"({"metadata": {"name": "Бухгалтерия", "version": "3.0"}})");
@@ -74,6 +85,7 @@ TEST(TallixInTillhost, RefusesAHostThatIsNoCashierConfigurationAndLivesOn) {
   const TillHost::Json refused = host.Send({{"attach", "AddIn.Tallix"}, {"as", "till"}});
   EXPECT_EQ(refused["ok"], false) << refused.dump();
   EXPECT_EQ(refused["hresult"], "0x80004005") << refused.dump();
+  EXPECT_THAT(StandMessages(host), testing::Not(testing::HasSubstr("ЯзыковаяПоддержка")));
 
   // Created without 1C, the digests work and a method of a module not built yet fails alone.
   host.New("AddIn.Tallix", "till");
