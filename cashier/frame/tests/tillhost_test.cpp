@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
 namespace {
 
 TEST(TallixInTillhost, RefusesAHostThatIsNoCashierConfigurationAndLivesOn) {
-  TillHost host;
+  const QString shop = TestPath(u"other.json"_s);
+  ReplaceFile(shop, R"({"metadata": {"name": "Бухгалтерия", "version": "3.0"}})");
+  TillHost host({u"--shop"_s, shop});
   const TillHost::Json refused = host.Send({{"attach", "AddIn.Tallix"}, {"as", "till"}});
   EXPECT_EQ(refused["ok"], false) << refused.dump();
   EXPECT_EQ(refused["hresult"], "0x80004005") << refused.dump();
