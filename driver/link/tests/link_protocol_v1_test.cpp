@@ -43,6 +43,7 @@ TEST(LinkProtocolV1Test, RunsACommandOnceWhateverTheLineDoes) {
       {"answer lost twice", {{What::kAnswer, Action::kDrop}, {What::kAnswer, Action::kDrop}}, 0, 1},
       {"answer byte repeated", {{What::kAnswer, Action::kRepeat, 0, 3}}, 0, 1},
       {"answer late within the time-out", {{What::kAnswer, Action::kDelay, 0, -1, 0, 900}}, 0, 1},
+      {"answer later than the time-out", {{What::kAnswer, Action::kDelay, 0, -1, 0, 3000}}, 0, 1},
       {"frame not taken four times", std::vector<WireFault>(4, {What::kFrame, Action::kDrop}), kNoHardware,
        0},
       {"every answer lost", std::vector<WireFault>(8, {What::kAnswer, Action::kDrop}), kNoHardware, 1},
