@@ -203,3 +203,16 @@ TEST_F(SendPath, TheLogTellsEachRepeatAndEachFailure) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SendPath, TheAuthorisationDataNeverShowsInTheExchange) {
+  device.Answer(0xFE, Hex("fe00"));
+  EXPECT_EQ(printer.Send(Hex("fee9 0011223344556677")), 0);
+  EXPECT_EQ(printer.ECRInput, u"02 FE E9 "_s);
+  EXPECT_EQ(device.received.back(), Hex("fee9 0011223344556677"));
+}
+
+}  // namespace
+}  // namespace tillon::driver
