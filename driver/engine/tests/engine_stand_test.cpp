@@ -181,3 +181,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST(EngineOnStandPort, APortThatAnotherHoldsIsBusy) {
+  stand::RegisterStand stand;
+  stand.ServePty(9);
+  TFiscalPrinter first, second;
+  for (TFiscalPrinter* printer : {&first, &second}) {
+    printer->SetModelsFolder(TestPath());
+    printer->ConnectionParams().ComNumber = 9;
+    printer->ConnectionParams().Timeout = 300;
+  }
+  ASSERT_EQ(first.Connect(), 0) << first.ResultCodeDescription;
+  EXPECT_EQ(second.Connect(), -3);
+  EXPECT_EQ(second.ResultCodeDescription, u"СOM порт занят другим приложением");
+  first.Disconnect();
+  EXPECT_EQ(second.Connect(), 0) << second.ResultCodeDescription;
+}
+
+}  // namespace
+}  // namespace tillon::driver
