@@ -1,4 +1,4 @@
-// A status command through the engine, log off, against the same bytes exchanged by a bare loop with
+// A status command through the engine, log off and on, against the same bytes exchanged by a bare loop with
 // the same register on the same pseudo terminal. What the engine adds over the wire's own cost
 // (its lock, the command record, the protocol's reads byte by byte, the answer's decoding) must stay
 // a fraction of it.
@@ -20,14 +20,16 @@ QByteArray Frame(const QByteArray& data) {
   return QByteArray(1, 0x02) + static_cast<char>(data.size()) + data + static_cast<char>(check);
 }
 
-double StatusAgainstBareLoop() {
+// With the log on, every exchange also writes its lines, its frames masked.
+double StatusAgainstBareLoop(bool log_on) {
   ChildProcess stand(BuildPath(u"bin/register-stand"_s),
                      {u"--pty"_s, u"COM"_s + QString::number(kComNumber)});
   const std::optional<QByteArray> ready = stand.ReadLine(Deadline::After(10s));
   if (!ready || !ready->startsWith("serving")) throw Error(u"the register stand did not start"_s);
 
   driver::TFiscalPrinter printer;
-  printer.SetLogOn(false);
+  printer.SetComLogFile(TestPath(u"Fiskora.log"_s));
+  printer.SetLogOn(log_on);
   printer.ConnectionParams().ComNumber = kComNumber;
   if (printer.Connect() != 0) throw Error(printer.ResultCodeDescription);
   printer.ClosePort();
@@ -51,10 +53,15 @@ double StatusAgainstBareLoop() {
       port.Write(QByteArray(1, kAck), deadline);
     }
   };
-  return TimeRatio(engine, bare, 5);
+  const double ratio = TimeRatio(engine, bare);
+  printer.SetLogOn(false);
+  return ratio;
 }
 
-TILLON_FIGURE("driver.engine-status-over-pty", AtMost(1.5), "times", StatusAgainstBareLoop);
+TILLON_FIGURE("driver.engine-status-over-pty", AtMost(1.5), "times",
+              [] { return StatusAgainstBareLoop(false); });
+TILLON_FIGURE("driver.engine-status-over-pty-logged", AtMost(3), "times",
+              [] { return StatusAgainstBareLoop(true); });
 
 }  // namespace
 }  // namespace tillon::bench
