@@ -10,7 +10,7 @@
 namespace tillon::driver {
 
 PrinterDriverPtr TFiscalPrinter::CreateDriver() {
-  FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
+  if (TLogger::Enabled()) FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
   FConnectionParams.UseTCP = false;
   PrinterDriverPtr driver;
   if (FDriverFactory) {
@@ -268,6 +268,15 @@ int TFiscalPrinter::PlainTransferEnable() {
 int TFiscalPrinter::PlainTransferDisable() {
   return Guarded([&] { return Send(Frame(0xFE, 0x06)); });
 }
+
+TMutex& TFiscalPrinter::GetMutex() {
+  if (!FMutex) FMutex = std::make_unique<TMutex>(QString::fromUtf16(kRegistryLockName));
+  return *FMutex;
+}
+
+void TFiscalPrinter::GlobalLock() { GetMutex().Lock(TMutex::kInfinite); }
+
+void TFiscalPrinter::GlobalUnlock() { GetMutex().Unlock(); }
 
 void TFiscalPrinter::WriteLogStart() {
   if (!TLogger::Enabled()) return;

@@ -168,3 +168,15 @@ TEST_F(SendPath, UnsupportedConnectionTypesAnswerWithTheirText) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SendPath, CommandObjectsTravelTheEnginesRoadToTheDevice) {
+  EXPECT_EQ(printer.PrinterDevice().ReadModel(), 16);
+  EXPECT_EQ(device.Count(0xFC), 1);
+  EXPECT_TRUE(printer.FConnected);
+}
+
+}  // namespace
+}  // namespace tillon::driver
