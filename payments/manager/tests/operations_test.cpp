@@ -162,6 +162,7 @@ TEST_F(Operations, InitWithoutItsFilesFails) {
   EXPECT_EQ(Init(), 1) << "no active pay types is an empty catalogue";
   EXPECT_EQ(LastErrorMsg(), u"Нет ошибок");
   EXPECT_EQ(Get(u"PayTypeCount").ToInt(), 0);
+  EXPECT_EQ(Call(u"Init", {TestPath() + u"\\"}).ToInt(), 1) << "a final separator changes nothing";
 }
 
 TEST_F(Operations, AFailedModuleInitKeepsItsCodeAndText) {
