@@ -126,5 +126,22 @@ TEST(ManagerLogArchive, ALineAfterMidnightArchivesTheDayWithGzip) {
   EXPECT_FALSE(FileExists(archive));
 }
 
+TEST(ManagerLogArchive, YesterdaysLogIsArchivedByTheFirstLineOfToday) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 9, 30));
+  const QString log = TestPath(u"tendora.log"_s);
+  ReplaceFile(log, "2024.03.14 08:00:00.000 Started\r\n2024.03.14 18:45:10.250 Finished\r\n");
+  ReplaceFile(TestPath(u"Tendora_Settings.ini"_s),
+              u"[LOG]\r\nenabled=1\r\nfilename=%1\r\narchperiod=1\r\n"_s.arg(log).toUtf8());
+  ReplaceFile(TestPath(u"Tendora.ini"_s), "");
+  {
+    auto manager = std::make_shared<Trovin>();
+    std::vector<Variant> path{TestPath()};
+    manager->Invoke(*manager->FindMember(u"Init"), InvokeKind::kCall, path);
+  }
+  EXPECT_EQ(ReadFile(TestPath(u"tendora_20240314080000_20240314184510.log"_s)),
+            "2024.03.14 08:00:00.000 Started\r\n2024.03.14 18:45:10.250 Finished\r\n");
+  EXPECT_TRUE(ReadFile(log).startsWith("2024.03.15 09:30:00.000 Started\r\n"));
+}
+
 }  // namespace
 }  // namespace tillon::tendora
