@@ -90,8 +90,8 @@ int32_t CControlPay::ShowProperties() {
 
 int32_t CControlPay::Fail(TPayStructure12& record, const std::exception& error) {
   LogText(5, ErrorText(error));
-  record.Error = kConnectorFailure;
-  record.ErrorMsg = KeepErrorText(u"Сбой компоненты терминала: " + ErrorText(error));
+  record.Error = kModuleFailure;
+  record.ErrorMsg = KeepErrorText(ErrorText(error));
   if (connection_) {
     try {
       ReleaseObjects(true);

@@ -164,6 +164,21 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
   }
 
   LogText(5, u"Операция на пин-паде завершена успешно");
+  // The card is charged now: whatever goes wrong from here on must not report the payment as failed,
+  // or the cashier would charge it again.
+  try {
+    TakeApproval(record, payment);
+  } catch (const std::exception& error) {
+    LogText(5, ErrorText(error));
+    record.Error = kModuleFailure;
+    record.ErrorMsg = KeepErrorText(ErrorText(error));
+    if (payment) AppendJournalRecord(record.AuthCode, record.RRN, record.Amount);
+  }
+  ReleaseObjects(true);
+  return 1;
+}
+
+void CControlPay::TakeApproval(TPayStructure12& record, bool payment) {
   SetWaitText(u"Обработка ответа");
   struct Answer {
     QStringView member;
@@ -186,12 +201,9 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
     answer.field = answer.buffer.Keep(answer.masked ? Masked(*text) : *text);
     LogText(9, name + u"='" + ToUtf16(answer.field) + u"'");
   }
-
   record.StringFoPrint = nullptr;
   BuildSlip(record);
   if (payment) AppendJournalRecord(record.AuthCode, record.RRN, record.Amount);
-  ReleaseObjects(true);
-  return 1;
 }
 
 }  // namespace tillon::dualpay

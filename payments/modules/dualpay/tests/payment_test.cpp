@@ -191,6 +191,16 @@ TEST_F(DualpayPaymentTest, ApprovedWithoutReceiptStillCountsAsPaid) {
   EXPECT_EQ(Journal().size(), 45);
 }
 
+TEST_F(DualpayPaymentTest, AFailureAfterTheApprovalNeverTurnsThePaymentIntoAFailedOne) {
+  desk_.Call(u"SetFault", u"00000001", u"broken_receipt");
+  const PayAnswer paid = Pay({.amount = 100});
+  EXPECT_EQ(paid.result, 1);
+  EXPECT_EQ(paid.error, 115);
+  EXPECT_THAT(paid.error_message->toStdString(), testing::HasSubstr("Array -> String"));
+  EXPECT_EQ(paid.auth_code, "000001");
+  EXPECT_EQ(Journal(), "000001    000000000002        100            ");
+}
+
 TEST_F(DualpayPaymentTest, QrCodeGoesToTheTerminalOnlyWhenAllowed) {
   for (const int use : {0, 1}) {
     done_();
