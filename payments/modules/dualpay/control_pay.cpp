@@ -24,7 +24,10 @@ payments::ModuleLog& ModuleLog() { return module_log; }
 
 CControlPay::~CControlPay() {
   LogText(9, u"Удаление строк объекта");
-  if (connection_) ReleaseObjects(true);
+  try {
+    if (connection_) ReleaseObjects(true);
+  } catch (const std::exception&) {
+  }
 }
 
 QByteArray CControlPay::ToBytesOf(QStringView text) { return ToBytes(text); }
