@@ -12,7 +12,7 @@ constexpr QStringView kToTheMillisecond = u"yyyy-mm-ddThh:nn:ss.zzz";
 QString TextOf(const Json& json) { return QString::fromStdString(json.get_ref<const std::string&>()); }
 
 Variant FromInteger(const Json& json) {
-  if (json.is_number_unsigned() && !std::in_range<int64_t>(json.get<uint64_t>())) return json.get<double>();
+  if (json.is_number_unsigned() && !std::in_range<int64_t>(json.get<uint64_t>())) return json.get<uint64_t>();
   const auto value = json.get<int64_t>();
   return std::in_range<int32_t>(value) ? Variant(static_cast<int32_t>(value)) : Variant(value);
 }
@@ -64,6 +64,7 @@ Variant FromJson(const Json& json, const NamedObjects& objects) {
 }
 
 Json ToJson(const Variant& value, NamedObjects& objects) {
+  if (value.Type() == VarType::kUInt64) return value.ToUInt64();
   if (value.IsInteger()) return value.ToInt64();
   Json items = Json::array();
   switch (value.Type()) {

@@ -7,9 +7,13 @@ namespace tillon::host {
 
 Options ParseOptions(const QStringList& args) {
   Options options;
-  for (const QString& arg : args) {
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
     if (arg == u"--help") {
       options.help = true;
+    } else if (arg == u"--shop") {
+      if (i + 1 == args.size()) throw Error(u"--shop needs a file; see --help"_s);
+      options.shop_file = args[++i];
     } else if (arg.startsWith(u'-') || options.input_file) {
       throw Error(u"unexpected argument '" + arg + u"'; see --help");
     } else {
@@ -20,10 +24,15 @@ Options ParseOptions(const QStringList& args) {
 }
 
 const char* HelpText() {
-  return R"(Usage: tillhost [FILE]
+  return R"(Usage: tillhost [--shop SHOP] [FILE]
 
 Drives Tillon's modules in place of a client program or 1C. Reads one JSON request a line from FILE
 or standard input and writes one JSON answer a line. What modules print goes to standard error.
+
+The 1C stand stands in for 1C: an attached add-in gets its connection, and the client knows its
+global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler). The
+stand's shop (configuration, settings, rights, registers, goods) is read from SHOP, by default
+examples/shop.json beside the build.
 
 Requests
   {"new":"Tablora.SQLite3","as":"x"}       create an object by ProgID

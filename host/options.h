@@ -9,6 +9,7 @@ namespace tillon::host {
 struct Options {
   bool help = false;
   std::optional<QString> input_file;  // nothing: standard input
+  std::optional<QString> shop_file;   // nothing: the example shop beside the build
 };
 
 // Takes the arguments after the program's name. Raises Error for one that it does not know.

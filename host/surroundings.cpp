@@ -1,20 +1,22 @@
 #include "host/surroundings.h"
 
-#include "platform/automation/dispatch.h"
+#include "platform/automation/class_registry.h"
+#include "platform/io/system.h"
 
 namespace tillon::host {
 namespace {
 
-class PlainConnection final : public Dispatch {
- public:
-  std::optional<DispId> FindMember(QStringView) override { return std::nullopt; }
-
- private:
-  CallResult DoInvoke(DispId, InvokeKind, Args) override { return CallResult::Refused(hr::kMemberNotFound); }
-};
+QString DefaultShop() { return QFileInfo(ProgramPath()).dir().filePath(u"../examples/shop.json"_s); }
 
 }  // namespace
 
-Surroundings MakeSurroundings(const Options&) { return {.connection = std::make_shared<PlainConnection>()}; }
+Surroundings MakeSurroundings(const Options& options) {
+  const Variant stand = CreateObject(u"Tillon.OneCStand");
+  stand.Call(u"LoadShop", options.shop_file.value_or(DefaultShop()));
+  const Variant connection = stand.Get(u"Connection");
+  return {.connection = connection.ToObject(),
+          .named_objects = {{u"1c"_s, connection.Get(u"AppDispatch").ToObject()},
+                            {u"stand"_s, stand.ToObject()}}};
+}
 
 }  // namespace tillon::host

@@ -25,6 +25,7 @@ TEST_F(HostTest, EveryKindOfValueGoesThereAndBack) {
       {"true", VarType::kBool},
       {"-2147483648", VarType::kInt32},
       {"9007199254740993", VarType::kInt64},
+      {"18446744073709551615", VarType::kUInt64},
       {"2.0", VarType::kDouble},
       {R"("Чек\u0000\n😀")", VarType::kText},
       {R"([1,[],["a",{"null":true}]])", VarType::kArray},

@@ -44,6 +44,7 @@ struct TypeLibrary {
   QStringView name = {};
   int major = 1;
   int minor = 0;
+  int locale = 0;  // the library's language, as a Windows locale number: 1033 for US English
 };
 
 struct ServerDescription {

@@ -76,7 +76,7 @@ void AddRegistration(RegistryKey& classes, const ServerDescription& server, cons
   if (library.id.isEmpty()) return;
   RegistryKey& version = classes.Create(LibraryPath(library)).Create(VersionText(library, 16));
   version.SetText({}, library.name);
-  SetDefault(version, u"0\\win32", module_path);
+  SetDefault(version, QString::number(library.locale, 16) + u"\\win32", module_path);
 }
 
 void RemoveRegistration(RegistryKey& classes, const ServerDescription& server) {

@@ -70,6 +70,7 @@ Variant& Variant::operator=(Variant&& other) noexcept {
 Variant::Variant(NullValue value) : value_(value) {}
 Variant::Variant(OmittedValue value) : value_(value) {}
 Variant::Variant(bool value) : value_(value) {}
+Variant::Variant(int8_t value) : value_(value) {}
 Variant::Variant(uint8_t value) : value_(value) {}
 Variant::Variant(int16_t value) : value_(value) {}
 Variant::Variant(uint16_t value) : value_(value) {}
@@ -77,6 +78,8 @@ Variant::Variant(int32_t value) : value_(value) {}
 Variant::Variant(uint32_t value) : value_(value) {}
 Variant::Variant(int64_t value) : value_(value) {}
 Variant::Variant(long long value) : value_(static_cast<int64_t>(value)) {}
+Variant::Variant(uint64_t value) : value_(value) {}
+Variant::Variant(unsigned long long value) : value_(static_cast<uint64_t>(value)) {}
 Variant::Variant(double value) : value_(value) {}
 Variant::Variant(Currency value) : value_(value) {}
 Variant::Variant(DateTime value) : value_(value) {}
@@ -92,8 +95,8 @@ Variant::Variant(ObjectPtr value) {
 VarType Variant::Type() const {
   using enum VarType;
   static constexpr VarType kByIndex[] = {
-      kEmpty, VarType::kNull, VarType::kOmitted, kBool, kUInt8, kInt16,  kUInt16, kInt32, kUInt32,
-      kInt64, kDouble,        kCurrency,         kDate, kText,  kObject, kArray,  kBytes};
+      kEmpty, VarType::kNull, VarType::kOmitted, kBool,     kInt8, kUInt8, kInt16,  kUInt16, kInt32, kUInt32,
+      kInt64, kUInt64,        kDouble,           kCurrency, kDate, kText,  kObject, kArray,  kBytes};
   static_assert(std::size(kByIndex) == std::variant_size_v<decltype(value_)>);
   return kByIndex[value_.index()];
 }
@@ -102,7 +105,7 @@ bool Variant::IsInteger() const {
   using enum VarType;
   const VarType type = Type();
   return type == kInt32 || type == kInt64 || type == kUInt32 || type == kInt16 || type == kUInt16 ||
-         type == kUInt8;
+         type == kUInt8 || type == kInt8 || type == kUInt64;
 }
 
 bool Variant::IsNumber() const {
@@ -124,12 +127,16 @@ int64_t Variant::ToInt64() const {
   switch (Type()) {
     case VarType::kEmpty: return 0;
     case VarType::kBool: return std::get<bool>(value_) ? -1 : 0;
+    case VarType::kInt8: return std::get<int8_t>(value_);
     case VarType::kUInt8: return std::get<uint8_t>(value_);
     case VarType::kInt16: return std::get<int16_t>(value_);
     case VarType::kUInt16: return std::get<uint16_t>(value_);
     case VarType::kInt32: return std::get<int32_t>(value_);
     case VarType::kUInt32: return std::get<uint32_t>(value_);
     case VarType::kInt64: return std::get<int64_t>(value_);
+    case VarType::kUInt64:
+      if (!std::in_range<int64_t>(std::get<uint64_t>(value_))) throw AutomationError(hr::kOverflow);
+      return static_cast<int64_t>(std::get<uint64_t>(value_));
     case VarType::kCurrency: return std::get<Currency>(value_).ToScaled(0, Rounding::kHalfEven);
     case VarType::kText:
       if (const auto whole = TryStrToInt64(Trim(std::get<QString>(value_)))) return *whole;
@@ -146,10 +153,23 @@ int64_t Variant::ToIntegerWithin(int64_t lowest, int64_t highest) const {
   return value;
 }
 
+uint64_t Variant::ToUInt64() const {
+  if (const auto* whole = std::get_if<uint64_t>(&value_)) return *whole;
+  if (const auto* text = std::get_if<QString>(&value_)) {
+    bool is_number = false;
+    const uint64_t whole = Trim(*text).toULongLong(&is_number);
+    if (is_number) return whole;
+  }
+  const int64_t value = ToInt64();
+  if (value < 0) throw AutomationError(hr::kOverflow);
+  return static_cast<uint64_t>(value);
+}
+
 int32_t Variant::ToInt() const { return To<int32_t>(); }
 
 double Variant::ToDouble() const {
   if (const auto* number = std::get_if<double>(&value_)) return *number;
+  if (const auto* whole = std::get_if<uint64_t>(&value_)) return static_cast<double>(*whole);
   if (const auto* amount = std::get_if<Currency>(&value_)) return amount->ToDouble();
   if (const auto* date = std::get_if<DateTime>(&value_)) return date->ToDays();
   if (const auto* text = std::get_if<QString>(&value_)) {
@@ -189,6 +209,7 @@ QString Variant::ToText() const {
     case VarType::kBool: return std::get<bool>(value_) ? u"True"_s : u"False"_s;
     case VarType::kDouble: return FloatToStr(std::get<double>(value_));
     case VarType::kCurrency: return std::get<Currency>(value_).ToString();
+    case VarType::kUInt64: return QString::number(std::get<uint64_t>(value_));
     case VarType::kDate: {
       const DateTime date = std::get<DateTime>(value_);
       return date.Date() == DateTime() ? date.TimeText() : date.ToString();

@@ -54,10 +54,12 @@ enum class VarType : uint16_t {
   kOmitted = 10,
   kBool = 11,
   kVariant = 12,  // only in declarations: any kind
+  kInt8 = 16,
   kUInt8 = 17,
   kUInt16 = 18,
   kUInt32 = 19,
   kInt64 = 20,
+  kUInt64 = 21,
   kVoid = 24,  // only in declarations: no result
   kArray = 0x200C,
   kBytes = 0x2011,
@@ -93,6 +95,7 @@ class Variant {
   Variant(NullValue);
   Variant(OmittedValue);
   Variant(bool value);
+  Variant(int8_t value);
   Variant(uint8_t value);
   Variant(int16_t value);
   Variant(uint16_t value);
@@ -100,6 +103,8 @@ class Variant {
   Variant(uint32_t value);
   Variant(int64_t value);
   Variant(long long value);
+  Variant(uint64_t value);
+  Variant(unsigned long long value);
   Variant(double value);
   Variant(Currency value);
   Variant(DateTime value);
@@ -133,6 +138,7 @@ class Variant {
   bool ToBool() const;
   int32_t ToInt() const;
   int64_t ToInt64() const;
+  uint64_t ToUInt64() const;
   double ToDouble() const;
   Currency ToCurrency() const;
   DateTime ToDate() const;
@@ -173,9 +179,9 @@ class Variant {
   static auto Marshal(Caller caller, Arguments&&... arguments);
   int64_t ToIntegerWithin(int64_t lowest, int64_t highest) const;
 
-  std::variant<std::monostate, NullValue, OmittedValue, bool, uint8_t, int16_t, uint16_t, int32_t, uint32_t,
-               int64_t, double, Currency, DateTime, QString, ObjectPtr, std::shared_ptr<const VariantArray>,
-               QByteArray>
+  std::variant<std::monostate, NullValue, OmittedValue, bool, int8_t, uint8_t, int16_t, uint16_t, int32_t,
+               uint32_t, int64_t, uint64_t, double, Currency, DateTime, QString, ObjectPtr,
+               std::shared_ptr<const VariantArray>, QByteArray>
       value_;
 };
 
@@ -230,12 +236,14 @@ constexpr VarType VarTypeOf() {
   using std::is_same_v;
   if constexpr (is_same_v<T, void>) return VarType::kVoid;
   if constexpr (is_same_v<T, bool>) return VarType::kBool;
+  if constexpr (is_same_v<T, int8_t>) return VarType::kInt8;
   if constexpr (is_same_v<T, uint8_t>) return VarType::kUInt8;
   if constexpr (is_same_v<T, int16_t>) return VarType::kInt16;
   if constexpr (is_same_v<T, uint16_t>) return VarType::kUInt16;
   if constexpr (is_same_v<T, int32_t> || std::is_enum_v<T>) return VarType::kInt32;
   if constexpr (is_same_v<T, uint32_t>) return VarType::kUInt32;
   if constexpr (is_same_v<T, int64_t> || is_same_v<T, long long>) return VarType::kInt64;
+  if constexpr (is_same_v<T, uint64_t> || is_same_v<T, unsigned long long>) return VarType::kUInt64;
   if constexpr (is_same_v<T, double>) return VarType::kDouble;
   if constexpr (is_same_v<T, Currency>) return VarType::kCurrency;
   if constexpr (is_same_v<T, DateTime>) return VarType::kDate;
@@ -253,6 +261,8 @@ T Variant::To() const {
     return ToBool();
   } else if constexpr (std::is_enum_v<T>) {
     return static_cast<T>(ToInt());
+  } else if constexpr (kType == VarType::kUInt64) {
+    return static_cast<T>(ToUInt64());
   } else if constexpr (std::is_integral_v<T>) {
     return static_cast<T>(ToIntegerWithin(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
   } else if constexpr (kType == VarType::kDouble) {

@@ -8,6 +8,18 @@ enum class Operation { kAdd, kSubtract, kMultiply, kDivide };
 bool IsCurrency(const Variant& value) { return value.Type() == VarType::kCurrency; }
 bool IsWhole(const Variant& value) { return value.IsInteger() || value.IsBool() || value.IsEmpty(); }
 
+// Wide enough for every integer kind, unsigned 64-bit ones included.
+using Whole = __int128;
+
+template <class Integer>
+bool Fits(Whole value) {
+  return value >= std::numeric_limits<Integer>::min() && value <= std::numeric_limits<Integer>::max();
+}
+
+Whole WholeOf(const Variant& value) {
+  return value.Type() == VarType::kUInt64 ? Whole(value.ToUInt64()) : Whole(value.ToInt64());
+}
+
 double Apply(Operation operation, double a, double b) {
   switch (operation) {
     case Operation::kAdd: return a + b;
@@ -17,13 +29,19 @@ double Apply(Operation operation, double a, double b) {
   }
 }
 
-Variant OnIntegers(Operation operation, int64_t a, int64_t b) {
-  int64_t result = 0;
-  const bool overflow = operation == Operation::kAdd        ? __builtin_add_overflow(a, b, &result)
-                        : operation == Operation::kSubtract ? __builtin_sub_overflow(a, b, &result)
-                                                            : __builtin_mul_overflow(a, b, &result);
-  if (overflow) return Apply(operation, static_cast<double>(a), static_cast<double>(b));
-  return std::in_range<int32_t>(result) ? Variant(static_cast<int32_t>(result)) : Variant(result);
+// A result that no 64-bit kind holds becomes a double; an unsigned one only comes from an unsigned
+// operand.
+Variant OnIntegers(Operation operation, const Variant& a, const Variant& b) {
+  const Whole x = WholeOf(a), y = WholeOf(b);
+  Whole result = 0;
+  const bool overflow = operation == Operation::kAdd        ? __builtin_add_overflow(x, y, &result)
+                        : operation == Operation::kSubtract ? __builtin_sub_overflow(x, y, &result)
+                                                            : __builtin_mul_overflow(x, y, &result);
+  const bool unsigned_operand = a.Type() == VarType::kUInt64 || b.Type() == VarType::kUInt64;
+  if (!overflow && Fits<int32_t>(result)) return static_cast<int32_t>(result);
+  if (!overflow && Fits<int64_t>(result)) return static_cast<int64_t>(result);
+  if (!overflow && unsigned_operand && Fits<uint64_t>(result)) return static_cast<uint64_t>(result);
+  return Apply(operation, static_cast<double>(x), static_cast<double>(y));
 }
 
 Variant OnCurrency(Operation operation, const Variant& a, const Variant& b) {
@@ -57,7 +75,7 @@ Variant Calculate(Operation operation, const Variant& a, const Variant& b) {
   if (a.IsDate() || b.IsDate()) return OnDate(operation, a, b);
   if (IsCurrency(a) || IsCurrency(b)) return OnCurrency(operation, a, b);
   if (IsWhole(a) && IsWhole(b) && operation != Operation::kDivide) {
-    return OnIntegers(operation, a.ToInt64(), b.ToInt64());
+    return OnIntegers(operation, a, b);
   }
   return Apply(operation, a.ToDouble(), b.ToDouble());
 }
@@ -79,7 +97,7 @@ std::partial_ordering CompareScalars(const Variant& a, const Variant& b) {
   if (a.IsBool() && !b.IsNumber()) return a.ToBool() <=> b.ToBool();
   if (b.IsBool() && !a.IsNumber()) return a.ToBool() <=> b.ToBool();
   if (a.IsDate() || b.IsDate()) return a.ToDate() <=> b.ToDate();
-  if (IsWhole(a) && IsWhole(b)) return a.ToInt64() <=> b.ToInt64();
+  if (IsWhole(a) && IsWhole(b)) return WholeOf(a) <=> WholeOf(b);
   if ((IsCurrency(a) || IsCurrency(b)) && FitsCurrency(a) && FitsCurrency(b)) {
     return a.ToCurrency() <=> b.ToCurrency();
   }

@@ -20,6 +20,7 @@ inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << tex
 inline void PrintTo(QStringView text, std::ostream* out) { PrintTo(text.toString(), out); }
 inline void PrintTo(const QByteArray& bytes, std::ostream* out) { *out << bytes.toHex(' ').toStdString(); }
 inline std::ostream& operator<<(std::ostream& out, const QString& text) { return out << text.toStdString(); }
+inline std::ostream& operator<<(std::ostream& out, QStringView text) { return out << text.toString(); }
 
 namespace tillon {
 

@@ -75,6 +75,44 @@ TEST(Variant, ComparesAcrossKindsButKeepsTheAbsentValuesApart) {
   }
 }
 
+// The kinds that the signed 64-bit value cannot hold keep every digit.
+TEST(Variant, CarriesEveryIntegerKind) {
+  constexpr uint64_t kLargest = UINT64_MAX;
+  const std::pair<Variant, VarType> kinds[] = {
+      {int8_t{-128}, VarType::kInt8},  {uint8_t{255}, VarType::kUInt8}, {int16_t{-1}, VarType::kInt16},
+      {uint16_t{1}, VarType::kUInt16}, {int32_t{-1}, VarType::kInt32},  {uint32_t{1}, VarType::kUInt32},
+      {int64_t{-1}, VarType::kInt64},  {kLargest, VarType::kUInt64},
+  };
+  for (const auto& [value, kind] : kinds) {
+    EXPECT_EQ(value.Type(), kind) << value;
+    EXPECT_TRUE(value.IsInteger()) << value;
+  }
+  const Variant largest(kLargest);
+  EXPECT_EQ(largest.ToText(), u"18446744073709551615"_s);
+  EXPECT_EQ(largest.To<uint64_t>(), kLargest);
+  EXPECT_EQ(Variant(u"18446744073709551615").To<uint64_t>(), kLargest);
+  EXPECT_EQ(Variant(7).To<uint64_t>(), 7u);
+  EXPECT_EQ(largest.ToDouble(), 18446744073709551615.0);
+  EXPECT_EQ(RaisedCode([&] { largest.ToInt64(); }), hr::kOverflow);
+  EXPECT_EQ(RaisedCode([] { Variant(-1).To<uint64_t>(); }), hr::kOverflow);
+  EXPECT_EQ(RaisedCode([] { Variant(128).To<int8_t>(); }), hr::kOverflow);
+
+  EXPECT_EQ(largest, Variant(kLargest));
+  EXPECT_LT(Variant(kLargest - 1), largest);
+  EXPECT_LT(Variant(int64_t{-1}), largest);
+  const std::pair<Variant, Variant> sums[] = {
+      {largest - 1, kLargest - 1},
+      {Variant(uint64_t{1} << 63) - 1, INT64_MAX},
+      {Variant(int8_t{100}) + int8_t{100}, 200},
+      {largest + 1, 18446744073709551616.0},
+      {Variant(uint64_t{0}) - 1, -1},
+  };
+  for (const auto& [actual, expected] : sums) {
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(actual.Type(), expected.Type()) << expected;
+  }
+}
+
 TEST(Variant, TakesAnElementOfItsOwnArray) {
   Variant value(VariantArray{u"первый", 2});
   value = value.ToArray()[0];

@@ -1,0 +1,176 @@
+#include "cashier/frame/frame_methods.h"
+
+#include <array>
+
+#include "cashier/frame/component.h"
+#include "cashier/frame/hex_digests.h"
+#include "cashier/frame/transaction_journal.h"
+#include "cashier/runtime/module_variables.h"
+#include "platform/core/text.h"
+
+namespace tillon::tallix {
+namespace {
+
+// The main parts of the compiled modules, in the order they run; each module adds its own here.
+constexpr std::array<void (*)(), 0> kMainParts{};
+
+}  // namespace
+
+void HmacSha256OfHexMethod(ArrayForm& call) { call.Result() = HmacSha256OfHex(call.Text(0), call.Text(1)); }
+
+void Sha256OfHexMethod(ArrayForm& call) { call.Result() = Sha256OfHex(call.Text(0)); }
+
+void KeepParametersMethod(ArrayForm&) {}
+
+void AddJournalTransactionMethod(ArrayForm& call) {
+  const Variant& transaction = call.Value(0);
+  const Variant data = DataAccess();
+  if (!(data.Call(u"использоватьархивациютранзакций") == Variant(1))) return;
+
+  std::unique_ptr<TransactionJournal>& journal = Component().journal;
+  if (!journal) journal = std::make_unique<TransactionJournal>();
+  journal->Activate();
+  QString folder = data.Call(u"каталогархивациитранзакций").ToText();
+  if (Trim(folder).isEmpty()) folder = data.Call(u"каталогвнешнихкомпонент").ToText();
+  journal->SetFolder(folder);
+
+  Transaction read;
+  read.date = transaction.Get(u"дататранзакции").ToDate();
+  read.pos_number = transaction.Get(u"номерпос").ToInt();
+  read.check_number = transaction.Get(u"номерчека").ToInt();
+  read.cashier_code = transaction.Get(u"кодкассира").ToInt();
+  read.goods_code = transaction.Get(u"кодтовара").ToText();
+  read.section = transaction.Get(u"секция").ToInt();
+  read.price = transaction.Get(u"цена").ToCurrency();
+  read.quantity = transaction.Get(u"количество").ToCurrency();
+  read.sum = transaction.Get(u"сумма").ToCurrency();
+  read.type = transaction.Get(u"типтранзакции").ToInt();
+  read.code = transaction.Get(u"код").ToInt();
+  journal->Write(read);
+}
+
+void FlushDiskBufferMethod(ArrayForm&) {
+  Variant& disk_name = cashier::Modules().имядискабазы;
+  GlobalContext().Call(u"сброситьбуфердиска", ByRef(disk_name));
+}
+
+void MaxQuantityHoldsMethod(ArrayForm& call) {
+  const Variant& goods = call.Value(0);
+  const Variant& quantity = call.Value(1);
+  const Variant& check = call.Value(2);
+  Variant& rest = call.Value(3);
+  Variant& maximum = call.Value(4);
+  call.Result() = true;
+
+  if (goods.IsEmpty()) return;
+  if (!DataAccess().Call(u"проверятьограничениемаксимальногоколичестватоваравчеке").ToBool()) return;
+  if (!(check.Get(u"текущийрежимчека") == Variant(0))) return;
+  if (!check.Get(u"типчека_продажа").ToBool()) return;
+  const Variant attribute = goods.Get(u"допреквизиты").Call(u"найти", 43, u"Код");
+  if (attribute.IsEmpty()) return;
+
+  const Variant global = GlobalContext();
+  maximum = global.Call(u"общчисло", attribute.Get(u"значение"));
+  if (maximum == Variant(0)) return;
+  rest = maximum;
+  const Variant code = goods.Get(u"код");
+  for (const Variant& line : check.Get(u"составчека")) {
+    const Variant line_goods = line.Get(u"товар");
+    if (line_goods.IsEmpty() || !(line.Get(u"тип") == Variant(0))) continue;
+    if (!global.Call(u"СравнитьДваЗначения", line_goods.Get(u"код"), code).ToBool()) continue;
+    rest = rest - line.Get(u"количествосостава_коэф");
+  }
+  if (rest < Variant(0)) {
+    rest = 0;
+    call.Result() = false;
+  } else {
+    call.Result() = !(rest < quantity);
+  }
+}
+
+void RunMainPartsMethod(ArrayForm& call) {
+  for (void (*main_part)() : kMainParts) main_part();
+  call.Result() = true;
+}
+
+void FreeObjectsMethod(ArrayForm&) { ReleaseMarker(static_cast<ExitKind>(cashier::ClearObjects())); }
+
+void LoadExternalProcessingMethod(ArrayForm& call) {
+  const Variant& path = call.Value(0);
+  const Variant& form_name = call.Value(1);
+  const Variant& form_parameters = call.Value(2);
+  const Variant global = GlobalContext();
+  const Variant processings = global.Get(u"внешниеобработки");
+  const Variant session = global.Get(u"параметрысеанса");
+
+  Variant object;
+  try {
+    if (session.Get(u"тиллон5управляемыеформы").ToBool()) {
+      object = processings.Call(u"создать", path, false);
+    } else if (form_name.IsNull()) {
+      object = processings.Call(u"создать", path);
+    } else if (!Trim(form_name.ToText()).isEmpty()) {
+      object = form_parameters.IsNull()
+                   ? processings.Call(u"получитьформу", path, form_name)
+                   : processings.Call(u"получитьформу", path, form_name, Variant(), form_parameters);
+    } else {
+      object = form_parameters.IsNull()
+                   ? processings.Call(u"получитьформу", path)
+                   : processings.Call(u"получитьформу", path, Variant(), Variant(), form_parameters);
+    }
+  } catch (const Error& error) {
+    if (session.Get(u"режимотладки").ToBool()) global.Call(u"интерфошибка", error.Message());
+    return;
+  }
+  call.Result() = object;
+  if (object.IsEmpty()) return;
+
+  DataAccess().Call(u"загрузитьязыковойпакет", path);
+  const Variant file = global.Call(u"NewObject", u"файл", path);
+  const QString file_name = file.Get(u"имя").ToText();
+  const QString folder_name = global.Call(u"NewObject", u"файл", file.Get(u"путь")).Get(u"имя").ToText();
+
+  Variant& list_variable = cashier::Modules().epflist;
+  const QString list = list_variable.IsEmpty() ? QString() : list_variable.ToText();
+  if (list.contains(u";" + file_name + u";")) return;
+  QString synonym;
+  try {
+    const bool is_form =
+        global
+            .Call(u"СравнитьДваЗначения", global.Call(u"получитьтипзначенияпеременной", object),
+                  global.Call(u"получитьтиппоимени", u"Форма"))
+            .ToBool();
+    const Variant owner = is_form ? object.Get(u"обработкаобъект") : object;
+    synonym = owner.Get(u"метаданные").Get(u"синоним").ToText();
+  } catch (const Error&) {
+    synonym = file_name;
+  }
+  QString version;
+  try {
+    version = object.Call(u"получитьверсиювнешнейобработки").ToText();
+  } catch (const Error&) {
+    version = QStringLiteral("0.0.0");
+  }
+  list_variable = list + u";" + file_name + u";" + version + u";" + synonym + u";" + folder_name + u"\n";
+}
+
+void OutputDeviceDriverInfoMethod(ArrayForm& call) {
+  const Variant& device = call.Value(0);
+  const Variant form = device.Get(u"ссылканаформу");
+  if (form.IsEmpty()) return;
+  Variant answer;
+  try {
+    answer = form.Call(u"получитьинформациюодрайвере", device.Get(u"номерлу"));
+  } catch (const Error&) {
+    // the fallback below describes the device by its processing file
+  }
+  if (answer.IsEmpty()) {
+    answer = GlobalContext().Call(u"получитьструктуруинформацииодрайвере");
+    QString type = device.Get(u"тип").ToText();
+    type.chop(4);
+    answer.Set(u"epf", type);
+  }
+  call.Result() = answer;
+}
+
+}  // namespace tillon::tallix

@@ -1,0 +1,13 @@
+#include "cashier/frame/addin_object.h"
+#include "platform/automation/com_server.h"
+#include "platform/core/text.h"
+
+TILLON_COM_SERVER({
+    .classes = {{
+        .clsid = u"{FD147730-6571-4092-8901-C120F2A950C8}",
+        .prog_id = u"AddIn.Tallix",
+        .description = u"V8 AddIn 2.0",
+        .threading_model = {},
+        .create = tillon::MakeObject<tillon::tallix::AddInObject>,
+    }},
+})

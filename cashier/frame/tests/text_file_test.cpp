@@ -1,0 +1,94 @@
+#include "cashier/frame/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/storage/locks.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::tallix {
+namespace {
+
+using namespace text_code;
+
+TEST(TextFile, EditsTheLinesAndSavesThemOnlyWhenAsked) {
+  const QString path = TestPath(u"lines.txt"_s);
+  ReplaceFile(path, "one\r\ntwo\nthree\rfour");
+  OpenTextFile file;
+  EXPECT_EQ(file.Count(), kNotOpen);
+  ASSERT_EQ(file.Open(path), kDone);
+  EXPECT_EQ(file.Count(), 4);
+  EXPECT_EQ(file.Line(3), u"four");
+  EXPECT_EQ(file.Line(4), u"");
+  EXPECT_EQ(file.Line(-1), u"");
+  EXPECT_EQ(file.Insert(4, u"past"_s), kBadIndex);
+  EXPECT_EQ(file.Insert(0, u"ноль"_s), kDone);
+  EXPECT_EQ(file.Delete(2), kDone);
+  EXPECT_EQ(file.Delete(4), kBadIndex);
+  EXPECT_EQ(file.Add(u"five"_s), kDone);
+  EXPECT_EQ(file.WholeText(), u"ноль\r\none\r\nthree\r\nfour\r\nfive\r\n");
+
+  ReplaceFile(path + u".more", "x\r\ny\r\n");
+  EXPECT_EQ(file.AppendFile(path + u".more", 1), kDone);
+  EXPECT_EQ(file.AppendFile(path + u".more", -1), kDone);
+  EXPECT_EQ(file.AppendFile(path + u".none", 0), kNotOpen);
+  EXPECT_EQ(file.Count(), 9);
+  EXPECT_EQ(file.Line(1), u"x");
+  EXPECT_EQ(file.Line(8), u"y");
+
+  EXPECT_EQ(file.Open(path), kDone);  // the same file: not read again
+  EXPECT_EQ(file.Count(), 9);
+  EXPECT_EQ(ClearTextFile(path, file), kFailed);  // held open
+
+  OpenTextFile other;
+  EXPECT_EQ(other.Open(path), kFailed);
+  EXPECT_EQ(file.Close(false), kDone);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\nthree\rfour");
+
+  ASSERT_EQ(file.Open(path), kDone);
+  file.Delete(0);
+  EXPECT_EQ(file.Close(true), kDone);
+  EXPECT_EQ(ReadFile(path), "two\r\nthree\r\nfour\r\n");
+  EXPECT_EQ(file.Close(true), kNotOpen);
+  EXPECT_EQ(ReadFile(path), "two\r\nthree\r\nfour\r\n");
+}
+
+TEST(TextFile, TriesAgainAfterAFailedOpen) {
+  const QString path = TestPath(u"held.txt"_s);
+  ReplaceFile(path, "a\r\nb\r\n");
+  auto holder = std::make_unique<FileLock>(path);
+  ASSERT_TRUE(holder->TryLock());
+
+  OpenTextFile file;
+  EXPECT_EQ(file.Open(path), kFailed);
+  EXPECT_EQ(file.Count(), 0);  // counts as open, with no lines
+  EXPECT_EQ(file.Add(u"c"_s), kDone);
+  EXPECT_EQ(file.Close(true), kFailed);
+  EXPECT_EQ(ReadFile(path), "a\r\nb\r\n");
+
+  EXPECT_EQ(file.Open(path), kFailed);
+  holder.reset();
+  EXPECT_EQ(file.Open(path), kDone);
+  EXPECT_EQ(file.Count(), 2);
+}
+
+TEST(TextFile, AnswersThePathMethods) {
+  const QString path = TestPath(u"new.txt"_s);
+  EXPECT_GT(CreateTextFile(path), 0);
+  EXPECT_EQ(CreateTextFile(path), kExists);
+  EXPECT_EQ(CreateTextFile(TestPath(u"no/such/new.txt"_s)), kNotCreated);
+  EXPECT_EQ(FirstLineOf(path), u"");
+  ReplaceFile(path, ToAnsi(u"первая\r\nвторая"));
+  EXPECT_EQ(FirstLineOf(path), u"первая");  // read in the single-byte code page
+  EXPECT_EQ(FirstLineOf(TestPath(u"none.txt"_s)), u"");
+  EXPECT_EQ(ClearTextFile(path, OpenTextFile()), kDone);
+  EXPECT_EQ(ReadFile(path), "");
+  const std::pair<QStringView, QStringView> folders[] = {
+      {u"C:\\A\\B.txt", u"C:\\A"}, {u"B.txt", u""}, {u"C:\\A\\", u"C:\\A"}, {u"/var/x.log", u"/var"}};
+  for (const auto& [full, folder] : folders) EXPECT_EQ(FolderOf(full.toString()), folder);
+}
+
+}  // namespace
+}  // namespace tillon::tallix

@@ -1,0 +1,47 @@
+#include "cashier/frame/transaction_journal.h"
+#include "platform/core/text.h"
+
+#include <QDir>
+
+#include "cashier/frame/component_log.h"
+#include "platform/core/format.h"
+#include "platform/storage/files.h"
+
+namespace tillon::tallix {
+namespace {
+
+// A goods code must not break the line or its fields.
+QString Escaped(QString text) {
+  text.remove(u'\r');
+  text.remove(u'\n');
+  return text.replace(u';', QStringLiteral("\\u003B"));
+}
+
+}  // namespace
+
+QString JournalLine(const Transaction& t) {
+  return FormatInvariant(u"%d;%s;%s;%d;%d;%d;%d;%s;%d;%.2f;%.3f;%.2f;", t.code, t.date.Format(u"dd.mm.yy"),
+                         t.date.Format(u"hh:nn:ss"), t.type, t.pos_number, t.check_number, t.cashier_code,
+                         Escaped(t.goods_code), t.section, t.price, t.quantity, t.sum);
+}
+
+QString TransactionJournal::FileName(DateTime date) const {
+  QString folder = folder_;
+  if (!folder.endsWith(u'\\') && !folder.endsWith(u'/')) folder += u'/';
+  if (!QDir(folder).exists()) QDir().mkdir(folder);  // one level; a failure shows as a failed append
+  return folder + date.Format(u"yyyymmdd") + u".log";
+}
+
+void TransactionJournal::Write(const Transaction& transaction) {
+  if (!active_ || folder_.isEmpty()) return;
+  const QString line = JournalLine(transaction);
+  const QString file = FileName(transaction.date);
+  try {
+    AppendToFile(file, (line + u"\r\n").toUtf8());
+  } catch (const std::exception& error) {
+    LogMessage(1, Format(u"Journal: the line %s was not written to %s: %s", line, file,
+                         QString::fromUtf8(error.what())));
+  }
+}
+
+}  // namespace tillon::tallix

@@ -1,0 +1,42 @@
+// The module variables of the compiled modules. They live from load to unload, are set to their
+// constants by the modules' main parts ("инициализация") and the variants among them are emptied by
+// ОчиститьОбъекты. Compiled code runs on 1C's calling thread only, so none is locked.
+#pragma once
+
+#include "cashier/runtime/value.h"
+
+namespace tillon::cashier {
+
+// The variants. A cache among them is filled on first use and rebuilt after a clear.
+struct ModuleVariants {
+  // Also the component's properties, through which the configuration reads and writes them.
+  Value checkoperation;
+  Value modulekkm;
+  Value kkmfunctions;
+  Value mainformdesign;
+  Value videocontrolfunctions;
+  Value servicefunc;
+  Value scales;
+  Value scalefunctions;
+  Value scannerfunctions;
+  Value egaisfunctions;
+  Value verification;
+  Value uzbfunctions;
+  Value edofunctions;
+  Value ds20functions;
+  Value specialfunctions;
+  Value имядискабазы;
+  Value epflist;
+};
+
+ModuleVariants& Modules();
+
+// ОчиститьОбъекты: empties every module variant and tells, from the data module's
+// ВыключатьКомпьютер and ПерезапуститьПО, how the workplace ends: 1 (shut down), 4 (restart) or 3
+// (exit), for the run-state marker.
+int ClearObjects();
+
+// Empties the variants alone, as unloading the component does.
+void ClearModuleVariants();
+
+}  // namespace tillon::cashier

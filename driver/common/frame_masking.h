@@ -1,0 +1,24 @@
+// What of a device frame the log may show. Passwords and keys travel inside command frames and a
+// few answers; this is the one place that knows where, by command.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace tillon::driver {
+
+enum class FrameDirection { kSent, kReceived };
+
+// The command code of a frame's command bytes: the first byte, or 0xFF00 plus the second after the
+// fiscal-drive prefix 0xFF. 0 for no bytes.
+uint16_t CommandCodeOf(QByteArrayView data);
+
+// `frame` fit for the log. Its command bytes (the code, then for an answer the error byte, then the
+// fields) start at `data_offset`, after whatever header the link puts first. A password or other
+// fixed-width secret shows as 2A ("*") bytes in its place, so the fields around it keep their
+// positions; a key of free length is cut off with everything after it. Frames of other commands,
+// and the bytes before `data_offset`, are returned as they are.
+QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection direction,
+                           qsizetype data_offset = 0);
+
+}  // namespace tillon::driver

@@ -1,0 +1,55 @@
+#include "driver/common/logger.h"
+
+#include "driver/common/bin_utils.h"
+#include "platform/core/error.h"
+
+namespace tillon::driver {
+namespace {
+
+constexpr qsizetype kBytesPerLine = 20;
+
+}  // namespace
+
+void TLogger::Debug(QStringView message) const {
+  if (Enabled()) GlobalLogger().Debug(name_ + u' ' + message.toString());
+}
+
+void TLogger::Info(QStringView message) const {
+  if (Enabled()) GlobalLogger().Info(name_ + u' ' + message.toString());
+}
+
+void TLogger::Error(QStringView message, const std::exception* error) const {
+  if (!Enabled()) return;
+  QString line = name_ + u' ' + message.toString();
+  if (error) line += u" (" + ErrorText(*error) + u')';
+  GlobalLogger().Error(line);
+}
+
+void TLogger::WriteMethodValue(QStringView method_name, QStringView value) const {
+  if (Enabled()) Debug(method_name.toString() + u": " + value.toString());
+}
+
+void TLogger::WriteSeparator() const {
+  if (Enabled()) Info(QString(60, u'-'));
+}
+
+void TLogger::WriteData(QStringView prefix, QByteArrayView data) const {
+  if (!Enabled()) return;
+  if (data.isEmpty()) {
+    Debug(prefix);
+    return;
+  }
+  for (qsizetype start = 0; start < data.size(); start += kBytesPerLine) {
+    Debug(prefix.toString() + StrToHex(data.sliced(start, std::min(kBytesPerLine, data.size() - start))));
+  }
+}
+
+void TLogger::WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset) const {
+  if (Enabled()) WriteTxData(MaskFrameForLog(code, frame, FrameDirection::kSent, data_offset));
+}
+
+void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset) const {
+  if (Enabled()) WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset));
+}
+
+}  // namespace tillon::driver

@@ -1,0 +1,37 @@
+// The driver's module file: its path, folder and version, and whole-file reads and writes.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace tillon::driver {
+
+struct TVersionInfo {
+  uint16_t MajorVersion = 0, MinorVersion = 0, Release = 0, Build = 0;
+  friend bool operator==(const TVersionInfo&, const TVersionInfo&) = default;
+};
+
+// The version built into the driver's module; all zero when it has none.
+TVersionInfo GetFileVersionInfo();
+// The version of the module at `path`; all zero when it is missing or has no version.
+TVersionInfo GetFileVersionInfo(const QString& path);
+// "%d.%d.%d.%d" of GetFileVersionInfo().
+QString GetFileVersionInfoStr();
+QString GetModuleVersion();
+
+QString GetModuleFileName();
+// The module's folder with a final separator.
+QString GetModulePath();
+// The path as the system names it at length. Paths here have no short forms, so it is the path
+// itself.
+QString GetLongFileName(const QString& path);
+
+// The whole file; raises SystemError when it cannot be read.
+QByteArray ReadFileData(const QString& file_name);
+// Creates or replaces the file, atomically.
+void WriteFileData(const QString& file_name, QByteArrayView data);
+// Adds to the end of an existing file; creates nothing.
+void WriteAppendFileData(const QString& file_name, QByteArrayView data);
+
+}  // namespace tillon::driver

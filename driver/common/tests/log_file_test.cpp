@@ -1,0 +1,166 @@
+#include "driver/common/log_file.h"
+
+#include <QRegularExpression>
+
+#include "driver/common/logger.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::driver {
+namespace {
+
+class LogFileTest : public testing::Test {
+ protected:
+  LogFileTest() {
+    GlobalLogger().SetFileName(path_);
+    GlobalLogger().SetEnabled(true);
+  }
+  ~LogFileTest() override { FreeLogFile(); }
+
+  QString Text(const QString& path) const { return QString::fromLatin1(ReadFile(path)); }
+
+  const QString path_ = TestPath(u"Logs/Fiskora.log"_s);
+};
+
+TEST_F(LogFileTest, ALineHasTheHeaderOfItsMomentThreadAndLevel) {
+  ManualClock clock(DateTime::Make(2026, 12, 21, 18, 46, 11, 123));
+  const TLogger logger(u"TFiscalPrinter"_s);
+  logger.Debug(u"Lock");
+  logger.Info(u"Ready");
+  logger.Error(u"Send", Error(u"Нет связи"));
+  GlobalLogger().Trace(u"raw");
+  const QString thread = QString::number(CurrentThreadId()).rightJustified(8, u'0');
+  EXPECT_EQ(FromAnsi(ReadFile(path_)),
+            u"[21.12.2026 18:46:11.123] [" + thread + u"] [DEBUG] TFiscalPrinter Lock\r\n" +
+                u"[21.12.2026 18:46:11.123] [" + thread + u"] [ INFO] TFiscalPrinter Ready\r\n" +
+                u"[21.12.2026 18:46:11.123] [" + thread + u"] [ERROR] TFiscalPrinter Send (Нет связи)\r\n" +
+                u"[21.12.2026 18:46:11.123] [" + thread + u"] [TRACE] raw\r\n");
+}
+
+TEST_F(LogFileTest, BytesGoTwentyToALine) {
+  const TLogger logger(u"TPrinterProtocol"_s);
+  logger.WriteTxData(QByteArray(45, '\x11'));
+  logger.WriteRxData({});
+  const QStringList lines = Text(path_).split(u"\r\n"_s, Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith(u"TPrinterProtocol -> " + QStringList(20, u"11"_s).join(u' ')));
+  EXPECT_TRUE(lines[1].endsWith(u"TPrinterProtocol -> " + QStringList(20, u"11"_s).join(u' ')));
+  EXPECT_TRUE(lines[2].endsWith(u"TPrinterProtocol -> 11 11 11 11 11"));
+  EXPECT_TRUE(lines[3].endsWith(u"TPrinterProtocol <- "));
+}
+
+TEST_F(LogFileTest, ValuesShowAsTheirTexts) {
+  GlobalLogger().Debug(u"Name", Variant(u"Касса\r\n№1"_s));
+  GlobalLogger().Debug(u"Empty", Variant(u""_s));
+  GlobalLogger().Debug(u"Count", Variant(12));
+  GlobalLogger().Debug(u"Value", Variant(kNull));
+  const Variant params[] = {Variant(1), Variant(u"a"_s), Variant(true)};
+  GlobalLogger().Debug(u"Call", params, Variant(0));
+  const QString text = FromAnsi(ReadFile(path_));
+  EXPECT_THAT(text, HasText(u"] Name='Касса'#$0d#$0a'№1'\r\n"_s));
+  EXPECT_THAT(text, HasText(u"] Empty=''\r\n"_s));
+  EXPECT_THAT(text, HasText(u"] Count=12\r\n"_s));
+  EXPECT_THAT(text, HasText(u"] Value=NULL\r\n"_s));
+  EXPECT_THAT(text, HasText(u"] Call(1, 'a', True)=0\r\n"_s));
+}
+
+TEST_F(LogFileTest, AnOffLogWritesNothingAndHoldsNoFile) {
+  GlobalLogger().Debug(u"before");
+  ASSERT_TRUE(GlobalLogger().Opened());
+  GlobalLogger().SetEnabled(false);
+  EXPECT_FALSE(GlobalLogger().Opened());
+  RemoveFile(path_);
+  TLogger(u"TComPort"_s).WriteTxData(Hex("02 05 11"));
+  GlobalLogger().Info(u"after");
+  EXPECT_FALSE(GlobalLogger().Opened());
+  EXPECT_FALSE(FileExists(path_));
+}
+
+TEST_F(LogFileTest, ARollOverShiftsTheOlderFilesAndDropsTheOldest) {
+  MakeFolders(TestPath(u"Logs"_s));
+  for (int n = 1; n <= 3; ++n) ReplaceFile(path_ + u'.' + QString::number(n), QByteArray::number(n));
+  GlobalLogger().SetMaxFileSize(1);
+  GlobalLogger().SetMaxFileCount(3);
+  GlobalLogger().Debug(QString(1048576, u'y'));
+  GlobalLogger().Debug(u"next");
+  EXPECT_EQ(ReadFile(path_ + u".3"), "2");
+  EXPECT_EQ(ReadFile(path_ + u".2"), "1");
+  EXPECT_TRUE(ReadFile(path_ + u".1").contains(QByteArray(1048576, 'y')));
+  EXPECT_FALSE(FileExists(path_ + u".4"));
+  EXPECT_TRUE(Text(path_).endsWith(u"] [DEBUG] next\r\n"));
+  EXPECT_FALSE(Text(path_).contains(u'y'));
+}
+
+TEST_F(LogFileTest, WithNoFileCountTheFileGrowsPastItsLimit) {
+  GlobalLogger().SetMaxFileSize(1);
+  GlobalLogger().SetMaxFileCount(0);
+  GlobalLogger().Debug(QString(1048576, u'x'));
+  GlobalLogger().Debug(u"next");
+  EXPECT_FALSE(FileExists(path_ + u".1"));
+  EXPECT_GT(FileSize(path_), 1048576);
+}
+
+TEST_F(LogFileTest, AFileThatCannotBeOpenedLosesTheLineQuietly) {
+  ReplaceFile(TestPath(u"plain"_s), "a file, not a folder");
+  GlobalLogger().SetFileName(TestPath(u"plain/Fiskora.log"_s));
+  EXPECT_NO_THROW(TLogger(u"TFiscalPrinter"_s).Debug(u"Lock"));
+  EXPECT_FALSE(GlobalLogger().Opened());
+}
+
+using LogFileThreads = LogFileTest;
+
+// Threads log through several roll-overs at once: every line arrives whole, none is lost, and no
+// password of a logged frame shows.
+TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
+  GlobalLogger().SetMaxFileSize(1);
+  GlobalLogger().SetMaxFileCount(50);
+  constexpr int kThreads = 4;
+  constexpr int kLines = 300;
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([t] {
+        const TLogger logger(u"TThread" + QString::number(t));
+        for (int i = 0; i < kLines; ++i) {
+          logger.Debug(QString::number(i) + u' ' + QString(4000 + 97 * (i % 7), QChar(u'a' + t)));
+          logger.WriteTxFrame(0x11, Hex("02 05 11 39 30 00 00 1d"), 2);  // operator password 12345
+        }
+      });
+    }
+  }
+  static const QRegularExpression kLine(
+      uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (?:(\d+) ([a-d]+)|(-> 02 05 11 2A 2A 2A 2A 1D))$)"_s);
+  std::map<int, std::set<int>> seen;
+  std::map<int, int> frames;
+  int files = 0;
+  for (int n = 0; n <= 50; ++n) {
+    const QString name = n == 0 ? path_ : path_ + u'.' + QString::number(n);
+    if (!FileExists(name)) continue;
+    ++files;
+    const QString text = Text(name);
+    ASSERT_TRUE(text.isEmpty() || text.endsWith(u"\r\n")) << name;
+    for (const QString& line : text.split(u"\r\n"_s, Qt::SkipEmptyParts)) {
+      const QRegularExpressionMatch match = kLine.match(line);
+      ASSERT_TRUE(match.hasMatch()) << line.left(80);
+      const int thread = match.captured(1).toInt();
+      if (match.hasCaptured(4)) {
+        ++frames[thread];
+        continue;
+      }
+      const int index = match.captured(2).toInt();
+      EXPECT_EQ(match.captured(3), QString(4000 + 97 * (index % 7), QChar(u'a' + thread)));
+      seen[thread].insert(index);
+    }
+  }
+  EXPECT_GT(files, 3);
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(seen[t].size(), size_t{kLines}) << t;
+    EXPECT_EQ(frames[t], kLines) << t;
+  }
+}
+
+}  // namespace
+}  // namespace tillon::driver

@@ -1,0 +1,51 @@
+#include "host/testing/till_host.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+
+TEST(HostShop, TheExampleShopStandsIn1CsPlace) {
+  TillHost host;
+  EXPECT_EQ(host.Call("1c", "Метаданные", {})["object"], "#1");
+  EXPECT_EQ(host.Call("#1", "Имя"), "ТиллонКасса");
+  host.Send({{"on", "1c"}, {"call", "тиллон5_dataaccess"}, {"as", "data"}});
+  EXPECT_EQ(host.Get("data", "Версия"), "Тиллон 5.1.7.19");
+  EXPECT_EQ(host.Call("1c", "глФормат", {0, "ЧДЦ=0; ЧН=0; ЧГ="}), "0");
+  EXPECT_EQ(host.Send({{"on", "data"}, {"get", "НетТакого"}})["hresult"], "0x80020006");
+
+  host.Call("1c", "Сообщить", {"Касса открыта"});
+  host.Call("stand", "AnswerNext", {"Да"});
+  EXPECT_EQ(host.Call("1c", "интерфвопросданет", {"Закрыть смену?"}), "Да");
+  EXPECT_EQ(host.Get("stand", "Messages"), Json({"Сообщить: Касса открыта", "Вопрос: Закрыть смену?"}));
+
+  host.Attach("AddIn.TestAddIn", "addin");
+  EXPECT_EQ(host.Get("addin", "Подключен"), true);
+}
+
+TEST(HostShop, AnotherShopComesFromTheCommandLine) {
+  const QString shop = TestPath(u"магазин.json"_s);
+  ReplaceFile(shop, R"({"metadata": {"name": "Другая", "version": "1.0"}, "rights": {"Продажа": true}})");
+  TillHost host({u"--shop"_s, shop});
+  host.Send({{"on", "1c"}, {"call", "тиллон5_dataaccess"}, {"as", "data"}});
+  EXPECT_EQ(host.Call("data", "праводоступно", {"продажа"}), true);
+  host.Send({{"on", "1c"}, {"call", "Метаданные"}, {"as", "m"}});
+  EXPECT_EQ(host.Call("m", "Версия"), "1.0");
+}
+
+TEST(HostShop, AShopThatDoesNotReadStopsTheHost) {
+  const QString shop = TestPath(u"broken.json"_s);
+  ReplaceFile(shop, R"({"settings": {}})");
+  for (const QStringList& args :
+       {QStringList{u"--shop"_s, shop}, QStringList{u"--shop"_s, TestPath(u"нет.json"_s)},
+        QStringList{u"--shop"_s}}) {
+    const ProcessResult run = RunProcess(BuildPath(u"bin/tillhost"_s), args, "");
+    EXPECT_EQ(run.exit_code, 1) << args.join(u' ');
+    EXPECT_TRUE(run.error_output.startsWith("tillhost: ")) << run.error_output.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tillon

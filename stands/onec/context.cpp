@@ -1,0 +1,243 @@
+// The connection, the global context and the object manager.
+
+#include "platform/automation/addin.h"
+#include "platform/automation/class_registry.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "stands/onec/global_functions.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+namespace {
+
+class Metadata final : public Automated<Metadata>, public Value1C {
+ public:
+  static const MemberTable<Metadata>& Members() {
+    using Row = Member<Metadata>;
+    static const MemberTable<Metadata> table{
+        Row::Method(1, u"Name", u"Имя", [](Metadata& self) { return self.stand_->GetShop().metadata_name; }),
+        Row::Method(2, u"Version", u"Версия",
+                    [](Metadata& self) { return self.stand_->GetShop().metadata_version; }),
+    };
+    return table;
+  }
+  explicit Metadata(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"ОбъектМетаданныхКонфигурация"_s; }
+
+ private:
+  std::shared_ptr<Stand> stand_;
+};
+
+class LogicalModules final : public Automated<LogicalModules>, public Value1C {
+ public:
+  static const MemberTable<LogicalModules>& Members() {
+    using Row = Member<LogicalModules>;
+    static const MemberTable<LogicalModules> table{
+        // The hook's name, then the context the procedure passes (one or two values, or none).
+        Row::Method(1, u"GetHandler", u"получитьобработчик",
+                    [](LogicalModules& self, Args args) {
+                      if (args.empty() || args.size() > 3) return CallResult::Refused(hr::kBadParamCount);
+                      return CallResult(self.stand_->Handler(args[0].To<QString>()));
+                    }),
+    };
+    return table;
+  }
+  explicit LogicalModules(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"LogicalModules"_s; }
+
+ private:
+  std::shared_ptr<Stand> stand_;
+};
+
+class ObjectManager final : public Automated<ObjectManager>, public Value1C {
+ public:
+  static const MemberTable<ObjectManager>& Members() {
+    using Row = Member<ObjectManager>;
+    static const MemberTable<ObjectManager> table{
+        Row::Method(1, u"GetSharedObject", u"получитьобщийобъект",
+                    [](ObjectManager& self, const QString& name) { return self.stand_->SharedObject(name); }),
+        // The shared object of that name, made from the ProgID on first use.
+        Row::Method(2, u"CreateSharedObject", u"СоздатьОбщийОбъект",
+                    [](ObjectManager& self, const QString& prog_id, const QString& name) {
+                      Variant object = self.stand_->SharedObject(name);
+                      if (object.IsEmpty()) {
+                        object = Variant(CreateObject(prog_id));
+                        self.stand_->ShareObject(name, object);
+                      }
+                      return object;
+                    }),
+    };
+    return table;
+  }
+  explicit ObjectManager(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"МенеджерОбъектов"_s; }
+
+ private:
+  std::shared_ptr<Stand> stand_;
+};
+
+QString Substituted(QString text, const std::optional<Variant>& values) {
+  if (!values || values->IsEmpty()) return text;
+  for (const Variant& item : *values) {
+    text.replace(u'%' + item.Get(u"Ключ").ToText(), PresentationOf(item.Get(u"Значение")),
+                 Qt::CaseInsensitive);
+  }
+  return text;
+}
+
+class GlobalContext final : public Automated<GlobalContext>, public Value1C {
+ public:
+  static const MemberTable<GlobalContext>& Members() {
+    using Row = Member<GlobalContext>;
+    using Self = GlobalContext;
+    static const MemberTable<GlobalContext> table{
+        Row::Method(1, u"NewObject", u"NewObject",
+                    [](Self&, Args args) {
+                      if (args.empty()) return CallResult::Refused(hr::kBadParamCount);
+                      return CallResult(NewValue(args[0].To<QString>(), args.subspan(1)));
+                    }),
+        Row::Method(2, u"Metadata", u"Метаданные",
+                    [](Self& self) { return std::make_shared<Metadata>(self.stand_); }),
+        Row::Method(3, u"InfoBaseConnectionString", u"СтрокаСоединенияИнформационнойБазы",
+                    [](Self& self) { return self.stand_->GetShop().connection_string; }),
+        Row::Method(4, u"LaunchParameter", u"ПараметрЗапуска",
+                    [](Self& self) { return self.stand_->GetShop().launch_parameter; }),
+        Row::Method(5, u"DataAccess", u"Тиллон5_DataAccess",
+                    [](Self& self) { return self.stand_->GetShop().DataAccess(self.stand_); }),
+        Row::Method(6, u"ObjectManager", u"МенеджерОбъектов",
+                    [](Self& self) { return std::make_shared<ObjectManager>(self.stand_); }),
+        Row::Method(7, u"Format", u"глФормат",
+                    [](Self&, const Variant& value, const std::optional<QString>& format) {
+                      return FormatValue(value, format.value_or(QString()));
+                    }),
+        Row::Method(8, u"Round", u"Окр",
+                    [](Self&, const Variant& number, const std::optional<int>& digits,
+                       const std::optional<int>& mode) {
+                      return RoundNumber(number, digits.value_or(0), mode.value_or(1));
+                    }),
+        Row::Method(9, u"CompareTwoValues", u"СравнитьДваЗначения",
+                    [](Self&, const Variant& a, const Variant& b) { return SameValue(a, b); }),
+        Row::Method(10, u"ObjectPresentation", u"глПредставлениеОбъекта",
+                    [](Self&, Variant& value) { return PresentationOf(value); }),
+        Row::Method(11, u"InterfaceError", u"интерфошибка",
+                    [](Self& self, const Variant& message, const std::optional<QString>& title) {
+                      self.stand_->Record(u"Ошибка: " + (title ? *title + u": " : QString()) +
+                                          PresentationOf(message));
+                    }),
+        Row::Method(12, u"InterfaceQuestionYesNo", u"интерфвопросданет",
+                    [](Self& self, const QString& question, const std::optional<QString>&) {
+                      return self.stand_->NextAnswer(question);
+                    }),
+        Row::Method(13, u"GetLanguageString", u"получитьязыковуюстроку",
+                    [](Self& self, int number, const std::optional<Variant>& values) {
+                      const auto& language = self.stand_->GetShop().language;
+                      const auto it = language.find(number);
+                      if (it == language.end()) Raise(Format(u"Нет языковой строки %d", number));
+                      return Substituted(it->second, values);
+                    }),
+        Row::Method(14, u"Message", u"Сообщить",
+                    [](Self& self, const QString& text, const std::optional<Variant>&) {
+                      self.stand_->Record(u"Сообщить: " + text);
+                    }),
+        Row::Method(15, u"DoMessageBox", u"Предупреждение",
+                    [](Self& self, const QString& text, const std::optional<int>&,
+                       const std::optional<QString>&) { self.stand_->Record(u"Предупреждение: " + text); }),
+        Row::Method(16, u"DoQueryBox", u"Вопрос",
+                    [](Self& self, const QString& text, const Variant&, const std::optional<int>&,
+                       const std::optional<Variant>&,
+                       const std::optional<QString>&) { return self.stand_->NextAnswer(text); }),
+        Row::Method(17, u"CurrentDate", u"ТекущаяДата", [](Self&) { return Now(); }),
+        Row::Method(
+            18, u"Utf8Hex", u"получитьhexстрокуutf8представленияunicodeстроки",
+            [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toHex().toUpper()); }),
+    };
+    return table;
+  }
+  explicit GlobalContext(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"ГлобальныйКонтекст"_s; }
+
+ private:
+  std::shared_ptr<Stand> stand_;
+};
+
+// What 1C hands an add-in. The services record what the add-in sends through them.
+class Connection final : public Automated<Connection>,
+                         public IErrorLog,
+                         public IAsyncEvent,
+                         public IPropertyProfile,
+                         public IStatusLine {
+ public:
+  static const MemberTable<Connection>& Members() {
+    using Row = Member<Connection>;
+    static const MemberTable<Connection> table{
+        Row::Method(1, u"AppDispatch", u"AppDispatch",
+                    [](Connection& self) { return self.stand_->Global(); }),
+    };
+    return table;
+  }
+  explicit Connection(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+
+  HResult AddError(QStringView source, QStringView description, HResult code) override {
+    stand_->Record(Format(u"IErrorLog: %s: %s (0x%.8x)", source, description, code));
+    return hr::kOk;
+  }
+  HResult SetEventBufferDepth(int depth) override {
+    stand_->Record(Format(u"IAsyncEvent: SetEventBufferDepth %d", depth));
+    return hr::kOk;
+  }
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    stand_->Record(Format(u"IAsyncEvent: %s: %s: %s", source, message, data));
+    return hr::kOk;
+  }
+  HResult CleanBuffer() override { return hr::kOk; }
+  HResult RegisterProfileAs(QStringView name) override {
+    stand_->Record(u"IPropertyProfile: RegisterProfileAs " + name.toString());
+    return hr::kOk;
+  }
+  HResult Read(QStringView, Variant& value) override {
+    value = Variant();
+    return hr::kFalse;
+  }
+  HResult Write(QStringView, const Variant&) override { return hr::kOk; }
+  HResult SetStatusLine(QStringView text) override {
+    stand_->Record(u"IStatusLine: " + text.toString());
+    return hr::kOk;
+  }
+  HResult ResetStatusLine() override { return hr::kOk; }
+
+ private:
+  std::shared_ptr<Stand> stand_;
+};
+
+}  // namespace
+
+ObjectPtr Stand::Connection() {
+  if (auto connection = connection_.lock()) return connection;
+  auto connection = std::make_shared<class Connection>(shared_from_this());
+  connection_ = connection;
+  return connection;
+}
+
+Variant Stand::Global() { return std::make_shared<GlobalContext>(shared_from_this()); }
+
+void Stand::Load(const QByteArray& json) {
+  Shop::Json file;
+  try {
+    file = Shop::Json::parse(json.begin(), json.end());
+  } catch (const Shop::Json::exception& error) {
+    throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
+  }
+  shop_ = std::make_unique<Shop>(*this, file);
+  LoadShared(file);
+}
+
+Variant Stand::SharedObject(const QString& name) {
+  const auto it = shared_objects_.find(name.toLower());
+  if (it != shared_objects_.end()) return it->second;
+  // Made on each request: kept, it would keep the stand that keeps it.
+  if (SameText(name, u"LogicalModules")) return std::make_shared<LogicalModules>(shared_from_this());
+  return {};
+}
+
+}  // namespace tillon::onec

@@ -1,0 +1,157 @@
+#include "stands/onec/global_functions.h"
+
+#include <cmath>
+#include <map>
+
+#include "platform/core/text.h"
+#include "stands/onec/stand_object.h"
+
+namespace tillon::onec {
+namespace {
+
+using Parameters = std::map<QString, QString>;
+
+Parameters ParseFormat(const QString& format) {
+  static const QStringList kKnown = {u"ЧЦ"_s,  u"ЧДЦ"_s, u"ЧРД"_s, u"ЧРГ"_s, u"ЧГ"_s, u"ЧН"_s,
+                                     u"ЧВН"_s, u"ДФ"_s,  u"ДЛФ"_s, u"ДП"_s,  u"БЛ"_s, u"БИ"_s};
+  Parameters parameters;
+  for (const QString& part : format.split(u';')) {
+    if (Trim(part).isEmpty()) continue;
+    const qsizetype equals = part.indexOf(u'=');
+    const QString name = Trim(part.left(equals)).toUpper();
+    if (!kKnown.contains(name)) Raise(Format(u"Неизвестный параметр форматной строки: '%s'", name));
+    QString value = equals < 0 ? QString() : part.mid(equals + 1);
+    const QString trimmed = Trim(value);
+    if (trimmed.size() >= 2 && (trimmed.front() == u'\'' || trimmed.front() == u'"') &&
+        trimmed.back() == trimmed.front()) {
+      value = trimmed.mid(1, trimmed.size() - 2);
+    } else {
+      value = trimmed;
+    }
+    parameters[name] = value;
+  }
+  return parameters;
+}
+
+QString Parameter(const Parameters& parameters, const QString& name, const QString& otherwise = {}) {
+  const auto it = parameters.find(name);
+  return it == parameters.end() ? otherwise : it->second;
+}
+
+int IntParameter(const Parameters& parameters, const QString& name, int otherwise) {
+  const auto it = parameters.find(name);
+  if (it == parameters.end() || it->second.isEmpty()) return otherwise;
+  const std::optional<int32_t> number = TryStrToInt(it->second);
+  if (!number) Raise(Format(u"Неверное значение параметра форматной строки: %s=%s", name, it->second));
+  return *number;
+}
+
+QString FormatNumber(const Variant& value, const Parameters& parameters) {
+  const Currency number = value.ToCurrency();
+  if (number == 0) return Parameter(parameters, u"ЧН"_s);
+  const QString point = Parameter(parameters, u"ЧРД"_s, u","_s);
+  const QChar decimal_point = point.isEmpty() ? u',' : point[0];
+  const int decimals = IntParameter(parameters, u"ЧДЦ"_s, -1);
+  QString text = decimals >= 0 ? number.Abs().ToFixed(std::min(decimals, 4), decimal_point)
+                               : number.Abs().ToString(decimal_point);
+  if (decimals > 4) text += QString(decimals - 4, u'0');
+  const qsizetype point_at = text.indexOf(decimal_point);
+  QString whole = point_at < 0 ? text : text.left(point_at);
+  const QString fraction = point_at < 0 ? QString() : text.mid(point_at);
+
+  const int digits = IntParameter(parameters, u"ЧЦ"_s, 0);
+  if (parameters.contains(u"ЧВН"_s) && digits > 0) {
+    const int whole_digits = digits - std::max(decimals, 0);
+    if (whole.size() < whole_digits) whole = QString(whole_digits - whole.size(), u'0') + whole;
+  }
+  const QString grouping = Parameter(parameters, u"ЧГ"_s, u"3"_s);
+  const int group = grouping.isEmpty() ? 0 : IntParameter(parameters, u"ЧГ"_s, 3);
+  if (group > 0) {
+    const QString separator = Parameter(parameters, u"ЧРГ"_s, QString(QChar(0x00A0)));
+    for (qsizetype at = whole.size() - group; at > 0; at -= group) whole.insert(at, separator);
+  }
+  return (number < 0 ? u"-"_s : QString()) + whole + fraction;
+}
+
+// 1C's date patterns: d dd, M MM MMMM, yy yyyy, H HH, h hh, m mm, s ss.
+QString FormatDate(DateTime moment, const QString& pattern) {
+  static const QStringList kMonths = {u"января"_s,   u"февраля"_s, u"марта"_s,  u"апреля"_s,
+                                      u"мая"_s,      u"июня"_s,    u"июля"_s,   u"августа"_s,
+                                      u"сентября"_s, u"октября"_s, u"ноября"_s, u"декабря"_s};
+  const DateTimeFields f = moment.Fields();
+  QString out;
+  for (qsizetype i = 0; i < pattern.size();) {
+    const QChar c = pattern[i];
+    qsizetype run = 1;
+    while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+    const auto number = [&](int value, int width) {
+      return QString::number(value).rightJustified(width, u'0');
+    };
+    switch (c.unicode()) {
+      case u'd': out += number(f.day, run >= 2 ? 2 : 1); break;
+      case u'M': out += run >= 4 ? kMonths[f.month - 1] : number(f.month, run >= 2 ? 2 : 1); break;
+      case u'y': out += run >= 4 ? number(f.year, 4) : number(f.year % 100, 2); break;
+      case u'H': out += number(f.hour, run >= 2 ? 2 : 1); break;
+      case u'h': out += number(f.hour % 12 == 0 ? 12 : f.hour % 12, run >= 2 ? 2 : 1); break;
+      case u'm': out += number(f.minute, run >= 2 ? 2 : 1); break;
+      case u's': out += number(f.second, run >= 2 ? 2 : 1); break;
+      default: out += QString(run, c);
+    }
+    i += run;
+  }
+  return out;
+}
+
+QString FormatMoment(const Variant& value, const Parameters& parameters) {
+  const DateTime moment = value.ToDate();
+  if (moment == DateTime::Make(1, 1, 1) || moment == DateTime::Make(100, 1, 1)) {
+    return Parameter(parameters, u"ДП"_s);
+  }
+  if (parameters.contains(u"ДФ"_s)) return FormatDate(moment, Parameter(parameters, u"ДФ"_s));
+  const QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
+  if (kind == u"Д") return FormatDate(moment, u"dd.MM.yyyy"_s);
+  if (kind == u"В") return FormatDate(moment, u"H:mm:ss"_s);
+  if (kind == u"ДВ") return FormatDate(moment, u"dd.MM.yyyy H:mm:ss"_s);
+  if (kind == u"ДД") return FormatDate(moment, u"d MMMM yyyy г."_s);
+  Raise(Format(u"Неверное значение параметра форматной строки: ДЛФ=%s", kind));
+}
+
+}  // namespace
+
+QString FormatValue(const Variant& value, const QString& format) {
+  const Parameters parameters = ParseFormat(format);
+  if (value.IsNumber()) return FormatNumber(value, parameters);
+  if (value.IsDate()) return FormatMoment(value, parameters);
+  if (value.IsBool())
+    return value.ToBool() ? Parameter(parameters, u"БИ"_s, u"Да"_s)
+                          : Parameter(parameters, u"БЛ"_s, u"Нет"_s);
+  if (value.IsEmpty() || value.IsNull()) return {};
+  if (value.IsText()) return value.ToText();
+  Raise(u"Неверный тип параметра: ожидается число, дата, булево или строка");
+}
+
+Variant RoundNumber(const Variant& number, int digits, int mode) {
+  if (!number.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+  if (mode != 0 && mode != 1) Raise(u"Неверный режим округления");
+  if (number.Type() == VarType::kDouble) {
+    const double scale = std::pow(10.0, digits);
+    const double scaled = number.ToDouble() * scale;
+    const double floor = std::floor(std::abs(scaled));
+    const double rest = std::abs(scaled) - floor;
+    const double away = rest > 0.5 || (rest == 0.5 && mode == 1) ? floor + 1 : floor;
+    return std::copysign(away, scaled) / scale;
+  }
+  const Currency amount = number.ToCurrency();
+  if (digits >= 4) return amount;
+  // Ten-thousandths are exact, so half is told exactly.
+  int64_t step = 1;
+  for (int i = digits; i < 4; ++i) step *= 10;
+  const int64_t raw = amount.Raw();
+  const int64_t magnitude = raw < 0 ? -raw : raw;
+  const int64_t rest = magnitude % step;
+  int64_t rounded = magnitude - rest;
+  if (rest * 2 > step || (rest * 2 == step && mode == 1)) rounded += step;
+  return Currency::FromRaw(raw < 0 ? -rounded : rounded);
+}
+
+}  // namespace tillon::onec

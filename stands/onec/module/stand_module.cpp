@@ -1,0 +1,54 @@
+// The stand as a module that a host loads by ProgID: "Tillon.OneCStand" makes a control object that
+// loads a shop and hands out its connection.
+
+#include "platform/automation/com_server.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+namespace {
+
+class StandControl final : public Automated<StandControl> {
+ public:
+  static const MemberTable<StandControl>& Members() {
+    using Row = Member<StandControl>;
+    static const MemberTable<StandControl> table{
+        Row::Method(1, u"LoadShop", u"ЗагрузитьМагазин",
+                    [](StandControl& self, const QString& path) { self.stand_ = Stand::FromFile(path); }),
+        Row::ReadOnly(2, u"Connection", u"Соединение",
+                      [](StandControl& self) { return Variant(self.Loaded().Connection()); }),
+        Row::ReadOnly(3, u"Messages", u"Сообщения",
+                      [](StandControl& self) {
+                        VariantArray messages;
+                        for (const QString& message : self.Loaded().Messages()) messages.push_back(message);
+                        return Variant(std::move(messages));
+                      }),
+        Row::Method(4, u"AnswerNext", u"ОтветитьНаВопрос",
+                    [](StandControl& self, const Variant& answer) { self.Loaded().AnswerNext(answer); }),
+        Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
+                    [](StandControl& self, const QString& hook, const Variant& handler) {
+                      self.Loaded().SetHandler(hook, handler);
+                    }),
+    };
+    return table;
+  }
+
+ private:
+  Stand& Loaded() {
+    if (!stand_) throw Error(u"No shop is loaded: call LoadShop first");
+    return *stand_;
+  }
+
+  std::shared_ptr<Stand> stand_;
+};
+
+}  // namespace
+}  // namespace tillon::onec
+
+TILLON_COM_SERVER({
+    .classes = {{
+        .clsid = u"{5B7E2C14-8A3D-4F61-9C20-7D1E4B6A0C11}",
+        .prog_id = u"Tillon.OneCStand",
+        .description = u"1C stand",
+        .create = tillon::MakeObject<tillon::onec::StandControl>,
+    }},
+})

@@ -1,0 +1,228 @@
+#include "stands/onec/shop.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = Shop::Json;
+
+QString Text(const Json& json) { return QString::fromStdString(json.get<std::string>()); }
+
+// The columns of a temporary transaction, in the order of писатьвремтранзакцию's arguments.
+const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранзакции", u"Параметр3",  u"Секция",
+                                           u"КодТовара", u"Цена",          u"Количество", u"Сумма",
+                                           u"НомерККМ",  u"Параметр10"};
+
+class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
+ public:
+  static const MemberTable<DataAccessObject>& Members();
+  explicit DataAccessObject(std::shared_ptr<Stand> stand)
+      : stand_(std::move(stand)), shop_(stand_->GetShop()) {}
+  QString Presentation() const override { return u"ОбщийМодуль"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return shop_.settings->KeyIndex(name); }
+  Variant GetKey(int key) override { return shop_.settings->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { shop_.settings->ValueAt(key) = value; }
+
+  std::shared_ptr<Stand> stand_;
+  Shop& shop_;
+
+  friend class Member<DataAccessObject>;
+
+ public:
+  Variant RegisterOf(int number) const {
+    for (const auto& kkm : shop_.registers) {
+      if (kkm->Find(u"номер").value_or(Variant()) == Variant(number)) return kkm;
+    }
+    return {};
+  }
+  Shop& GetShop() { return shop_; }
+  Stand& GetStand() { return *stand_; }
+};
+
+const MemberTable<DataAccessObject>& DataAccessObject::Members() {
+  using Row = Member<DataAccessObject>;
+  static const MemberTable<DataAccessObject> table{
+      Row::Property(
+          1, u"LanguageSupport", u"ЯзыковаяПоддержка", [](DataAccessObject&) { return QString(); },
+          [](DataAccessObject& self, const QString& message) {
+            self.GetStand().Record(u"ЯзыковаяПоддержка: " + message);
+          }),
+      Row::Method(2, u"GetLanguageString", u"ПолучитьЯзыковуюСтроку",
+                  [](DataAccessObject& self, int number, const std::optional<Variant>& values) {
+                    return self.GetStand().Global().Call(u"получитьязыковуюстроку", number,
+                                                         values.value_or(Variant(kOmitted)));
+                  }),
+      Row::Method(3, u"RightAvailable", u"праводоступно",
+                  [](DataAccessObject& self, const QString& right) {
+                    const auto it = self.GetShop().rights.find(right.toLower());
+                    if (it == self.GetShop().rights.end()) Raise(Format(u"Неизвестное право: '%s'", right));
+                    return it->second;
+                  }),
+      Row::Method(4, u"RegisterList", u"списокккм",
+                  [](DataAccessObject& self) {
+                    return Array::Make(
+                        VariantArray(self.GetShop().registers.begin(), self.GetShop().registers.end()));
+                  }),
+      Row::Method(5, u"GetRegister", u"получитьккм",
+                  [](DataAccessObject& self, const std::optional<int>& number) {
+                    if (number) return self.RegisterOf(*number);
+                    return self.GetShop().registers.empty() ? Variant()
+                                                            : Variant(self.GetShop().registers.front());
+                  }),
+      Row::Method(6, u"GetRegisterForSection", u"получитьккмпосекции",
+                  [](DataAccessObject& self, Variant& section) {
+                    for (const auto& kkm : self.GetShop().registers) {
+                      for (const Variant& served : kkm->Find(u"секции").value_or(Variant())) {
+                        if (served == section) return Variant(kkm);
+                      }
+                    }
+                    return Variant();
+                  }),
+      Row::Method(7, u"GetUser", u"получитьпользователя",
+                  [](DataAccessObject& self) { return self.GetShop().user; }),
+      Row::Method(8, u"BeginTransactionChanges", u"начатьизменениевременныхтранзакций",
+                  [](DataAccessObject& self) { ++self.GetShop().changing_transactions; }),
+      Row::Method(9, u"EndTransactionChanges", u"закончитьизменениевременныхтранзакций",
+                  [](DataAccessObject& self) {
+                    if (self.GetShop().changing_transactions == 0)
+                      Raise(u"Изменение временных транзакций не начато");
+                    --self.GetShop().changing_transactions;
+                  }),
+      Row::Method(10, u"WriteTransaction", u"писатьвремтранзакцию",
+                  [](DataAccessObject& self, Args args) {
+                    if (args.size() != std::size(kTransactionColumns))
+                      return CallResult::Refused(hr::kBadParamCount);
+                    Shop& shop = self.GetShop();
+                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
+                    const int number = args[0].To<int32_t>();
+                    std::shared_ptr<ValueTableRow> row;
+                    for (const auto& existing : shop.transactions->Rows()) {
+                      if ((*existing)[u"Код"] == Variant(number)) row = existing;
+                    }
+                    if (!row) row = shop.transactions->AddRow();
+                    for (size_t i = 0; i < args.size(); ++i) {
+                      (*row)[kTransactionColumns[i]] = args[i].IsOmitted() ? Variant() : args[i];
+                    }
+                    (*row)[u"ДатаТранзакции"] = Now();
+                    return CallResult();
+                  }),
+      Row::Method(11, u"CheckTransactions", u"получитьвремтранзакциичека",
+                  [](DataAccessObject& self) {
+                    const auto copy = ValueTable::Make();
+                    const auto& source = *self.GetShop().transactions;
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    copy->AddColumn(u"ДатаТранзакции"_s);
+                    for (const auto& row : source.Rows()) {
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
+                      (*added)[u"ДатаТранзакции"] = (*row)[u"ДатаТранзакции"];
+                    }
+                    return copy;
+                  }),
+      Row::Method(12, u"DeleteTransaction", u"удалитьвремтранзакцию",
+                  [](DataAccessObject& self, int number) {
+                    Shop& shop = self.GetShop();
+                    const auto& rows = shop.transactions->Rows();
+                    for (size_t i = 0; i < rows.size(); ++i) {
+                      if ((*rows[i])[u"Код"] == Variant(number)) {
+                        shop.transactions->DeleteRow(static_cast<int>(i));
+                        return;
+                      }
+                    }
+                  }),
+      Row::ReadOnly(13, u"Goods", u"товары", [](DataAccessObject& self) { return self.GetShop().goods; }),
+  };
+  return table;
+}
+
+std::shared_ptr<Structure> StructureOf(const Json& object) {
+  auto structure = Structure::Make();
+  for (const auto& [key, value] : object.items()) {
+    structure->Insert(QString::fromStdString(key), FromJson(value));
+  }
+  return structure;
+}
+
+}  // namespace
+
+Variant FromJson(const Json& json) {
+  switch (json.type()) {
+    case Json::value_t::null: return {};
+    case Json::value_t::boolean: return json.get<bool>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: {
+      const int64_t number = json.get<int64_t>();
+      if (number >= INT32_MIN && number <= INT32_MAX) return static_cast<int32_t>(number);
+      return number;
+    }
+    case Json::value_t::number_float: return json.get<double>();
+    case Json::value_t::string: return Text(json);
+    case Json::value_t::array: {
+      VariantArray items;
+      for (const Json& item : json) items.push_back(FromJson(item));
+      return Array::Make(std::move(items));
+    }
+    case Json::value_t::object:
+      if (json.size() == 1 && json.contains("currency")) return Currency::Parse(Text(json["currency"]), u'.');
+      if (json.size() == 1 && json.contains("date")) {
+        const auto moment = DateTime::TryParse(Text(json["date"]), u"yyyy-mm-ddThh:nn:ss");
+        if (!moment) throw Error(u"Shop file: not a date: " + Text(json["date"]));
+        return *moment;
+      }
+      return StructureOf(json);
+    default: throw Error(u"Shop file: a value of an unknown kind");
+  }
+}
+
+Shop::Shop(Stand&, const Json& file) {
+  try {
+    const Json& metadata = file.at("metadata");
+    metadata_name = Text(metadata.at("name"));
+    metadata_version = Text(metadata.at("version"));
+    connection_string = Text(file.value("connection_string", Json("")));
+    launch_parameter = Text(file.value("launch_parameter", Json("")));
+    settings = StructureOf(file.value("settings", Json::object()));
+    const Json granted_rights = file.value("rights", Json::object());
+    for (const auto& [right, granted] : granted_rights.items()) {
+      rights[QString::fromStdString(right).toLower()] = granted.get<bool>();
+    }
+    const Json texts = file.value("language", Json::object());
+    for (const auto& [number, text] : texts.items()) {
+      language[StrToInt(QString::fromStdString(number))] = Text(text);
+    }
+    user = FromJson(file.value("user", Json()));
+    const Json kkms = file.value("registers", Json::array());
+    for (const Json& kkm : kkms) registers.push_back(StructureOf(kkm));
+
+    goods = ValueTable::Make();
+    const Json goods_rows = file.value("goods", Json::array());
+    for (const Json& good : goods_rows) {
+      for (const auto& [column, value] : good.items()) {
+        if (!goods->ColumnIndex(QString::fromStdString(column)))
+          goods->AddColumn(QString::fromStdString(column));
+      }
+    }
+    for (const Json& good : goods_rows) {
+      const auto row = goods->AddRow();
+      for (const auto& [column, value] : good.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+
+    transactions = ValueTable::Make();
+    for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());
+    transactions->AddColumn(u"ДатаТранзакции"_s);
+  } catch (const Json::exception& error) {
+    throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
+  }
+}
+
+ObjectPtr Shop::DataAccess(std::shared_ptr<Stand> stand) {
+  return std::make_shared<DataAccessObject>(std::move(stand));
+}
+
+}  // namespace tillon::onec

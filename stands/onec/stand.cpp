@@ -1,0 +1,202 @@
+#include "stands/onec/stand.h"
+
+#include "platform/storage/files.h"
+#include "stands/onec/documents.h"
+#include "stands/onec/shop.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = Shop::Json;
+
+// The columns of the registration form's check, as the goods registration fills them.
+const QStringView kCheckColumns[] = {
+    u"номерлуккм",
+    u"номерстроки",
+    u"товар",
+    u"разрезхарактеристики",
+    u"кодразрезахарактеристики",
+    u"код",
+    u"остаток",
+    u"количествосостава",
+    u"количествосостава_коэф",
+    u"наименование",
+    u"артикул",
+    u"наименованиедлякассы",
+    u"продавец",
+    u"секция",
+    u"цена",
+    u"оригцена",
+    u"сумма",
+    u"скидка",
+    u"единица",
+    u"штрихкод",
+    u"типстроки",
+};
+
+// A handler of the shop file: it answers every call of its method with `answer`, leaves `refuse`
+// in _отказ, and keeps the arguments of each call in Вызовы, for the test to read.
+class ScriptedHandler final : public Dispatch, public Value1C {
+ public:
+  ScriptedHandler(QString method, bool refuse, Variant answer)
+      : method_(std::move(method)), refuse_(refuse), answer_(std::move(answer)), calls_(Array::Make()) {}
+
+  std::optional<DispId> FindMember(QStringView name) override {
+    if (SameText(name, u"_отказ")) return 1;
+    if (SameText(name, u"_результатвызова")) return 2;
+    if (SameText(name, method_)) return 3;
+    if (SameText(name, u"Вызовы")) return 4;
+    return std::nullopt;
+  }
+  QString Presentation() const override { return u"ОбработчикСобытия"_s; }
+
+ private:
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
+    const bool put = kind == InvokeKind::kPut;
+    if (put ? args.size() != 1 : id != 3 && !args.empty()) return CallResult::Refused(hr::kBadParamCount);
+    switch (id) {
+      case 1:
+        if (put) refuse_ = args[0].ToBool();
+        return put ? Variant() : Variant(refuse_);
+      case 2:
+        if (put) result_ = args[0];
+        return put ? Variant() : result_;
+      case 3:
+        if (put) return CallResult::Refused(hr::kMemberNotFound);
+        calls_->Add(Array::Make(VariantArray(args.begin(), args.end())));
+        return answer_;
+      default: return put ? CallResult::Refused(hr::kMemberNotFound) : CallResult(Variant(calls_));
+    }
+  }
+
+  QString method_;
+  bool refuse_;
+  Variant answer_;
+  Variant result_;
+  std::shared_ptr<Array> calls_;
+};
+
+class Form final : public KeyedObject<Form>, public Value1C {
+ public:
+  static const MemberTable<Form>& Members() {
+    static const MemberTable<Form> table{};
+    return table;
+  }
+  Form() : fields_(Structure::Make()) {}
+  QString Presentation() const override { return u"Форма"_s; }
+  Structure& Fields() { return *fields_; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  std::shared_ptr<Structure> fields_;
+};
+
+// The registration form: its check, the check's element, and the fields the shop file gives.
+Variant RegistrationForm(const Json& fields) {
+  auto form = std::make_shared<Form>();
+  const auto check = ValueTable::Make();
+  for (const QStringView column : kCheckColumns) check->AddColumn(column.toString());
+  form->Fields().Insert(u"составчека"_s, check);
+  auto element = Structure::Make(u"текущаястрока"_s);
+  form->Fields().Insert(u"элтсоставчека"_s, element);
+  for (const auto& [key, value] : fields.items())
+    form->Fields().Insert(QString::fromStdString(key), FromJson(value));
+  return form;
+}
+
+QString HandlerMethod(const QString& hook) { return QString(hook).replace(u'.', u'_').toLower(); }
+
+}  // namespace
+
+std::shared_ptr<Stand> Stand::FromJson(const QByteArray& json) {
+  std::shared_ptr<Stand> stand(new Stand());
+  stand->Load(json);
+  return stand;
+}
+
+std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
+  const std::optional<QByteArray> json = TryReadFile(path);
+  if (!json) throw Error(u"Cannot read the shop file " + path);
+  return FromJson(*json);
+}
+
+Stand::~Stand() = default;
+
+void Stand::LoadShared(const Json& file) {
+  ShareObject(u"Регистрация.Форма"_s, RegistrationForm(file.value("form", Json::object())));
+  const Json handlers = file.value("handlers", Json::object());
+  for (const auto& [hook, script] : handlers.items()) {
+    const QString name = QString::fromStdString(hook);
+    const QString method = script.contains("method")
+                               ? QString::fromStdString(script["method"].get<std::string>())
+                               : HandlerMethod(name);
+    SetHandler(name, std::make_shared<ScriptedHandler>(method, script.value("refuse", false),
+                                                       onec::FromJson(script.value("answer", Json()))));
+  }
+  const Json answers = file.value("answers", Json::array());
+  for (const Json& answer : answers) AnswerNext(onec::FromJson(answer));
+}
+
+Variant Stand::NextAnswer(const QString& question) {
+  Record(u"Вопрос: " + question);
+  if (answers_.empty()) Raise(u"Нет ответа на вопрос: " + question);
+  Variant answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void Stand::ShareObject(const QString& name, const Variant& object) {
+  shared_objects_[name.toLower()] = object;
+}
+
+void Stand::SetHandler(const QString& hook, const Variant& handler) {
+  if (handler.IsEmpty()) {
+    handlers_.erase(hook.toLower());
+  } else {
+    handlers_[hook.toLower()] = handler;
+  }
+}
+
+Variant Stand::Handler(const QString& hook) const {
+  const auto it = handlers_.find(hook.toLower());
+  return it == handlers_.end() ? Variant() : it->second;
+}
+
+Variant NewValue(QStringView type, Args arguments) {
+  const auto count = [&](size_t most) {
+    if (arguments.size() > most) Raise(Format(u"Неверное количество параметров конструктора: %s", type));
+  };
+  const QString name = type.toString().toLower();
+  if (name == u"структура") {
+    if (arguments.empty()) return Structure::Make();
+    return Structure::Make(arguments[0].To<QString>(), arguments.subspan(1));
+  }
+  if (name == u"соответствие") return count(0), std::make_shared<Map>();
+  if (name == u"массив") {
+    count(1);
+    const int size = arguments.empty() ? 0 : arguments[0].To<int32_t>();
+    if (size < 0) Raise(u"Неверный размер массива");
+    return Array::Make(VariantArray(size));
+  }
+  if (name == u"списокзначений") return count(0), std::make_shared<ValueList>();
+  if (name == u"таблицазначений") return count(0), ValueTable::Make();
+  if (name == u"текстовыйдокумент") return count(0), std::make_shared<TextDocument>();
+  if (name == u"файл") {
+    count(1);
+    if (arguments.empty()) Raise(u"Не задано имя файла");
+    return std::make_shared<File>(arguments[0].To<QString>());
+  }
+  if (name == u"уникальныйидентификатор") {
+    count(1);
+    if (arguments.empty()) return std::make_shared<Uuid>(QUuid::createUuid());
+    const QUuid id = QUuid::fromString(arguments[0].To<QString>());
+    if (id.isNull()) Raise(u"Неверный формат уникального идентификатора");
+    return std::make_shared<Uuid>(id);
+  }
+  Raise(Format(u"Тип не определен (%s)", type));
+}
+
+}  // namespace tillon::onec

@@ -1,0 +1,67 @@
+// A strict stand-in for 1C and the cashier configuration, on which the component's logic is proved.
+//
+//   const auto stand = Stand::FromFile(u"examples/shop.json");
+//   addin->Init(stand->Connection());
+//   stand->AnswerNext(u"Да");                 // the next question the cashier is asked
+//   EXPECT_THAT(stand->Messages(), ...);      // what the cashier was shown
+//
+// Its objects behave as 1C's do and refuse what 1C refuses: an unknown member or type, a wrong number
+// of arguments or an argument of the wrong type raises. The shop (settings, rights, registers,
+// goods, temporary transactions) keeps its state for as long as the stand lives. One thread at a
+// time, as 1C calls.
+#pragma once
+
+#include <deque>
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "stands/onec/values.h"
+
+namespace tillon::onec {
+
+class Shop;
+
+class Stand : public std::enable_shared_from_this<Stand> {
+ public:
+  // From the text of a shop file (JSON); raises Error for one that does not read.
+  static std::shared_ptr<Stand> FromJson(const QByteArray& json);
+  static std::shared_ptr<Stand> FromFile(const QString& path);
+  ~Stand();
+
+  // What 1C passes to an add-in's Init: AppDispatch and the services that 1C offers an add-in. It
+  // keeps the stand alive. The same object for as long as anyone holds it.
+  ObjectPtr Connection();
+  // The global context.
+  Variant Global();
+  Shop& GetShop() { return *shop_; }
+
+  // What the cashier was shown, in order: "Сообщить: text", "Ошибка: text" and the like.
+  const QStringList& Messages() const { return messages_; }
+  void Record(const QString& message) { messages_.append(message); }
+  // The answer to the next question; a question with no answer scripted raises.
+  void AnswerNext(const Variant& answer) { answers_.push_back(answer); }
+  Variant NextAnswer(const QString& question);
+
+  // A shared object of the object manager ("LogicalModules", "Регистрация.Форма", ...).
+  void ShareObject(const QString& name, const Variant& object);
+  // Empty when none has the name. Names are blind to case.
+  Variant SharedObject(const QString& name);
+  // The handler that "LogicalModules" gives for a hook; an empty one removes it.
+  void SetHandler(const QString& hook, const Variant& handler);
+  Variant Handler(const QString& hook) const;
+
+ private:
+  Stand() = default;
+  void Load(const QByteArray& json);
+  void LoadShared(const nlohmann::ordered_json& file);
+
+  std::weak_ptr<Unknown> connection_;
+  std::unique_ptr<Shop> shop_;
+  QStringList messages_;
+  std::deque<Variant> answers_;
+  std::map<QString, Variant> shared_objects_;
+  std::map<QString, Variant> handlers_;
+};
+
+}  // namespace tillon::onec

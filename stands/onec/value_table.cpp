@@ -1,0 +1,260 @@
+#include "stands/onec/value_table.h"
+
+#include "platform/core/text.h"
+
+namespace tillon::onec {
+namespace {
+
+[[noreturn]] void RaiseNoColumn(QStringView name) { Raise(Format(u"Колонка не найдена: '%s'", name)); }
+
+QStringList ColumnNames(const QString& list) {
+  QStringList names;
+  for (const QString& name : list.split(u',')) {
+    if (!Trim(name).isEmpty()) names.append(Trim(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+const MemberTable<ValueTableColumn>& ValueTableColumn::Members() {
+  using Row = Member<ValueTableColumn>;
+  static const MemberTable<ValueTableColumn> table{
+      Row::ReadOnly(1, u"Name", u"Имя", &ValueTableColumn::name),
+      Row::Property(2, u"Title", u"Заголовок", &ValueTableColumn::title),
+  };
+  return table;
+}
+
+const MemberTable<ValueTableColumns>& ValueTableColumns::Members() {
+  using Row = Member<ValueTableColumns>;
+  static const MemberTable<ValueTableColumns> table{
+      Row::Method(1, u"Add", u"Добавить",
+                  [](ValueTableColumns& self, const QString& name, const std::optional<Variant>&,
+                     const std::optional<QString>& title, const std::optional<Variant>&) {
+                    self.Table()->AddColumn(name, title.value_or(QString()));
+                    return self.Table()->columns_.back();
+                  }),
+      Row::Method(2, u"Find", u"Найти",
+                  [](ValueTableColumns& self, const QString& name) {
+                    const auto at = self.Table()->ColumnIndex(name);
+                    return at ? Variant(self.Table()->columns_[*at]) : Variant();
+                  }),
+      Row::Method(3, u"IndexOf", u"Индекс",
+                  [](ValueTableColumns& self, const Variant& column) {
+                    const auto& columns = self.Table()->columns_;
+                    const auto it = std::find(columns.begin(), columns.end(), column.As<ValueTableColumn>());
+                    return it == columns.end() ? -1 : static_cast<int>(it - columns.begin());
+                  }),
+      Row::Method(4, u"Count", u"Количество",
+                  [](ValueTableColumns& self) { return static_cast<int>(self.Table()->columns_.size()); }),
+      Row::Method(5, u"Get", u"Получить",
+                  [](ValueTableColumns& self, int index) {
+                    if (index < 0 || size_t(index) >= self.Table()->columns_.size())
+                      Raise(u"Индекс находится за границами диапазона");
+                    return self.Table()->columns_[index];
+                  }),
+      Row::Method(6, u"Delete", u"Удалить",
+                  [](ValueTableColumns& self, const Variant& column) {
+                    const int at = self.Table()->ColumnPlace(column);
+                    self.Table()->columns_.erase(self.Table()->columns_.begin() + at);
+                    for (const auto& row : self.Table()->rows_) row->values_.erase(row->values_.begin() + at);
+                  }),
+  };
+  return table;
+}
+
+std::shared_ptr<ValueTable> ValueTableColumns::Table() const {
+  auto table = table_.lock();
+  if (!table) Raise(u"Таблица значений удалена");
+  return table;
+}
+
+std::unique_ptr<Enumerator> ValueTableColumns::NewEnum() {
+  const auto table = Table();
+  return EnumerateItems(VariantArray(table->columns_.begin(), table->columns_.end()));
+}
+
+const MemberTable<ValueTableRow>& ValueTableRow::Members() {
+  using Row = Member<ValueTableRow>;
+  static const MemberTable<ValueTableRow> table{
+      Row::Method(1, u"Owner", u"Владелец",
+                  [](ValueTableRow& self) { return Variant(ObjectPtr(self.owner_.lock())); }),
+      Row::Method(2, u"Get", u"Получить",
+                  [](ValueTableRow& self, const Variant& index) { return self.At(index); }),
+      Row::Method(
+          3, u"Set", u"Установить",
+          [](ValueTableRow& self, const Variant& index, const Variant& value) { self.At(index) = value; }),
+  };
+  return table;
+}
+
+Variant& ValueTableRow::operator[](QStringView column) {
+  const auto at = FindKey(column);
+  if (!at) RaiseNoColumn(column);
+  return values_[*at];
+}
+
+std::optional<int> ValueTableRow::FindKey(QStringView name) {
+  const auto table = owner_.lock();
+  if (!table) return std::nullopt;
+  return table->ColumnIndex(name);
+}
+
+Variant& ValueTableRow::At(const Variant& index) {
+  const int i = index.To<int32_t>();
+  if (i < 0 || size_t(i) >= values_.size()) Raise(u"Индекс находится за границами диапазона");
+  return values_[i];
+}
+
+const MemberTable<ValueTable>& ValueTable::Members() {
+  using Row = Member<ValueTable>;
+  static const MemberTable<ValueTable> table{
+      Row::ReadOnly(1, u"Columns", u"Колонки", [](ValueTable& self) { return self.column_list_; }),
+      Row::Method(2, u"Add", u"Добавить", [](ValueTable& self) { return self.AddRow(); }),
+      Row::Method(3, u"Insert", u"Вставить",
+                  [](ValueTable& self, int place) {
+                    if (place < 0 || place > self.Count()) Raise(u"Индекс находится за границами диапазона");
+                    return self.InsertRow(place);
+                  }),
+      Row::Method(4, u"Count", u"Количество", [](ValueTable& self) { return self.Count(); }),
+      Row::Method(5, u"Get", u"Получить",
+                  [](ValueTable& self, const Variant& index) { return self.rows_[self.RowPlace(index)]; }),
+      Row::Method(6, u"IndexOf", u"Индекс",
+                  [](ValueTable& self, const Variant& row) {
+                    return self.IndexOf(*ObjectOf<ValueTableRow>(row, u"СтрокаТаблицыЗначений"));
+                  }),
+      Row::Method(
+          7, u"Delete", u"Удалить",
+          [](ValueTable& self, const Variant& row_or_index) { self.DeleteRow(self.RowPlace(row_or_index)); }),
+      Row::Method(8, u"Clear", u"Очистить",
+                  [](ValueTable& self) {
+                    for (const auto& row : self.rows_) row->owner_.reset();
+                    self.rows_.clear();
+                  }),
+      Row::Method(9, u"Find", u"Найти",
+                  [](ValueTable& self, const Variant& value, const std::optional<QString>& columns) {
+                    QStringList names = ColumnNames(columns.value_or(QString()));
+                    if (names.isEmpty()) {
+                      for (const auto& column : self.columns_) names.append(column->name);
+                    }
+                    for (const auto& row : self.rows_) {
+                      for (const QString& name : names) {
+                        if (SameValue((*row)[name], value)) return Variant(row);
+                      }
+                    }
+                    return Variant();
+                  }),
+      Row::Method(10, u"FindRows", u"НайтиСтроки",
+                  [](ValueTable& self, const Variant& filter) {
+                    const auto structure = ObjectOf<Structure>(filter, u"Структура");
+                    VariantArray found;
+                    for (const auto& row : self.rows_) {
+                      bool all = true;
+                      for (const Variant& item : Variant(structure)) {
+                        const QString column = item.Get(u"Ключ").ToText();
+                        if (!SameValue((*row)[column], item.Get(u"Значение"))) all = false;
+                      }
+                      if (all) found.push_back(Variant(row));
+                    }
+                    return Array::Make(std::move(found));
+                  }),
+      Row::Method(11, u"Total", u"Итог",
+                  [](ValueTable& self, const QString& column) {
+                    Variant total = Currency(0);
+                    for (const auto& row : self.rows_) {
+                      const Variant& value = (*row)[column];
+                      if (value.IsNumber()) total = total + value;
+                    }
+                    return total;
+                  }),
+      Row::Method(12, u"UnloadColumn", u"ВыгрузитьКолонку",
+                  [](ValueTable& self, const Variant& column) {
+                    const int at = self.ColumnPlace(column);
+                    VariantArray values;
+                    for (const auto& row : self.rows_) values.push_back(row->values_[at]);
+                    return Array::Make(std::move(values));
+                  }),
+  };
+  return table;
+}
+
+std::shared_ptr<ValueTable> ValueTable::Make() {
+  auto table = std::make_shared<ValueTable>();
+  table->column_list_ = std::make_shared<ValueTableColumns>(table);
+  return table;
+}
+
+void ValueTable::AddColumn(const QString& name, const QString& title) {
+  if (ColumnIndex(name)) Raise(Format(u"Колонка с таким именем уже существует: '%s'", name));
+  auto column = std::make_shared<ValueTableColumn>();
+  column->name = name;
+  column->title = title;
+  columns_.push_back(column);
+  for (const auto& row : rows_) row->values_.emplace_back();
+}
+
+std::optional<int> ValueTable::ColumnIndex(QStringView name) const {
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (SameText(columns_[i]->name, name)) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<ValueTableRow> ValueTable::AddRow() { return InsertRow(Count()); }
+
+std::shared_ptr<ValueTableRow> ValueTable::InsertRow(int place) {
+  auto row = std::make_shared<ValueTableRow>();
+  row->owner_ = std::dynamic_pointer_cast<ValueTable>(shared_from_this());
+  row->values_.resize(columns_.size());
+  rows_.insert(rows_.begin() + place, row);
+  Renumber(place);
+  return row;
+}
+
+void ValueTable::DeleteRow(int place) {
+  rows_[place]->owner_.reset();
+  rows_.erase(rows_.begin() + place);
+  Renumber(place);
+}
+
+void ValueTable::Renumber(size_t from) {
+  for (size_t i = from; i < rows_.size(); ++i) rows_[i]->place_ = i;
+}
+
+int ValueTable::IndexOf(const ValueTableRow& row) const {
+  return row.owner_.lock().get() == this ? static_cast<int>(row.place_) : -1;
+}
+
+int ValueTable::RowPlace(const Variant& row_or_index) const {
+  if (const auto row = row_or_index.As<ValueTableRow>()) {
+    const int at = IndexOf(*row);
+    if (at < 0) Raise(u"Строка не принадлежит таблице значений");
+    return at;
+  }
+  const int i = row_or_index.To<int32_t>();
+  if (i < 0 || i >= Count()) Raise(u"Индекс находится за границами диапазона");
+  return i;
+}
+
+int ValueTable::ColumnPlace(const Variant& column) const {
+  if (const auto object = column.As<ValueTableColumn>()) {
+    const auto it = std::find(columns_.begin(), columns_.end(), object);
+    if (it == columns_.end()) RaiseNoColumn(object->name);
+    return static_cast<int>(it - columns_.begin());
+  }
+  if (column.IsText()) {
+    const auto at = ColumnIndex(column.ToText());
+    if (!at) RaiseNoColumn(column.ToText());
+    return *at;
+  }
+  const int i = column.To<int32_t>();
+  if (i < 0 || size_t(i) >= columns_.size()) Raise(u"Индекс находится за границами диапазона");
+  return i;
+}
+
+std::unique_ptr<Enumerator> ValueTable::NewEnum() {
+  return EnumerateItems(VariantArray(rows_.begin(), rows_.end()));
+}
+
+}  // namespace tillon::onec
