@@ -171,6 +171,17 @@ TEST_F(DualpayPaymentTest, RefusalsBeforeTheExchange) {
   EXPECT_EQ(Operations(), std::vector<std::string>{});
 }
 
+TEST_F(DualpayPaymentTest, PortSettingsReachTheLinkUnlessTakenFromItsOwnFile) {
+  for (const auto& [from_xml, error] : {std::pair{0, 6}, {1, 0}}) {
+    done_();
+    Start("BaudRate=12345\r\nFromXml=" + QByteArray::number(from_xml));
+    const PayAnswer answer = Pay({.amount = 100});
+    EXPECT_EQ(answer.error, error) << from_xml;
+    EXPECT_EQ(answer.result, error == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(Operations().size(), 1);
+}
+
 TEST_F(DualpayPaymentTest, CardEnteredOnTheTerminalSendsNoTrack) {
   done_();
   Start("CardEntryMode=3\r\n");
