@@ -26,9 +26,9 @@ inline constexpr QStringView kReceiptText = u"ReceiptText";
 inline constexpr QStringView kSetPortSettings = u"SetPortSettings";
 inline constexpr QStringView kFreeResources = u"FreeResources";
 
-// Codes of our own, beside those the operations name.
-inline constexpr int32_t kModuleFailure =
-    115;  // a call into the connector failed, or a question could not be asked
+// Codes of our own, beside those the operations name: a call into the connector failed, or a
+// question could not be asked; more terminals are configured than one close day handles.
+inline constexpr int32_t kModuleFailure = 115;
 inline constexpr int32_t kTooManyTerminals = 21;
 
 // The kinds of failure slip.
@@ -86,7 +86,7 @@ class CControlPay {
 
   bool PrepareExchange(TPayStructure12& record, bool skip_terminal_id);
   void ReleaseObjects(bool release_resources);
-  // Runs one exchange and reads the link's ErrorCode and the response's Status.
+  // Runs one exchange of the request and the response on the link.
   void Exchange(int32_t timeout_ms);
   int32_t LinkError() const;
   int32_t Status() const;
