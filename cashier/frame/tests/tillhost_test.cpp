@@ -98,6 +98,26 @@ TEST(TallixInTillhost, WritesTransactionsAcrossMidnightIntoTwoJournals) {
   EXPECT_EQ(QDir(journal).entryList(QDir::Files).size(), 2);
 }
 
+TEST(TallixInTillhost, WritesTheWordThatTheConfigurationAsksForAtTheEnd) {
+  const std::tuple<bool, bool, QByteArray> cases[] = {
+      {true, true, "SHUTDOWN"}, {false, true, "RESTART"}, {false, false, "EXIT"}};
+  for (const auto& [shutdown, restart, word] : cases) {
+    const QString base = TestPath(u"base"_s);
+    const QString shop_file = ShopFile(base, "PosNumber=\"5\"");
+    nlohmann::ordered_json shop = nlohmann::ordered_json::parse(ReadFile(shop_file).toStdString());
+    shop["settings"]["ВыключатьКомпьютер"] = shutdown;
+    shop["settings"]["ПерезапуститьПО"] = restart;
+    ReplaceFile(shop_file, QByteArray::fromStdString(shop.dump()));
+
+    TillHost host({u"--shop"_s, shop_file});
+    host.Attach("AddIn.Tallix", "till");
+    host.Call("till", "_FreeObjects");
+    EXPECT_EQ(ReadFile(base + u"/5.zfn"), "\xEF\xBB\xBF" + word + "\r\n");
+    EXPECT_FALSE(FileExists(base + u"/5.xfn"));
+    EXPECT_EQ(host.Finish(), 0);
+  }
+}
+
 TEST(TallixInTillhost, LeavesTheMarkerUnlockedWhenTheHostDies) {
   const QString base = TestPath(u"base"_s);
   TillHost host({u"--shop"_s, ShopFile(base, "PosNumber=\"4\"")});
