@@ -6,6 +6,7 @@
 #include "cashier/frame/hex_digests.h"
 #include "cashier/frame/transaction_journal.h"
 #include "cashier/runtime/module_variables.h"
+#include "cashier/runtime/shared_procedures.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -19,6 +20,10 @@ constexpr std::array<void (*)(), 0> kMainParts{};
 void HmacSha256OfHexMethod(ArrayForm& call) { call.Result() = HmacSha256OfHex(call.Text(0), call.Text(1)); }
 
 void Sha256OfHexMethod(ArrayForm& call) { call.Result() = Sha256OfHex(call.Text(0)); }
+
+void TestSha256Method(ArrayForm& call) {
+  call.Result() = cashier::testsha256_стр([](const QString& hex) { return Sha256OfHex(hex); });
+}
 
 void KeepParametersMethod(ArrayForm&) {}
 

@@ -8,6 +8,8 @@ namespace tillon::tallix {
 // Digests of data given as hexadecimal text.
 void HmacSha256OfHexMethod(ArrayForm& call);
 void Sha256OfHexMethod(ArrayForm& call);
+// Whether the digest of a known text comes out right: empty, or the error text.
+void TestSha256Method(ArrayForm& call);
 
 // The one open text file and the path methods beside it.
 void OpenFileMethod(ArrayForm& call);

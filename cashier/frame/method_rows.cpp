@@ -104,7 +104,7 @@ constexpr MethodRow kMethods[] = {
     {u"вериф_настройка", {}, u"TT", u'-', {}},
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
     {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
-    {u"testsha256", {}, u"", u'T', {}},
+    {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
     {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}},  // its own pre-processing hook, with a5 as it came; then related goods
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
     {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}},

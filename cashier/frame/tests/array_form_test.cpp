@@ -77,6 +77,18 @@ TEST_F(Frame, PutsTheRegistrationFormInPlaceOfANullContext) {
   EXPECT_TRUE(short_array.empty());
 }
 
+TEST_F(Frame, TestsTheDigestAgainstTheConfigurationsOwnHex) {
+  onec_.global->Method(u"получитьhexстрокуutf8представленияunicodeстроки"_s, [](Args args) {
+    return Variant(QString::fromLatin1(args[0].ToText().toUtf8().toHex()));
+  });
+  VariantArray none;
+  EXPECT_EQ(ArrayForm::Run(*FindMethodRow(u"testsha256"), none), Variant(u""_s));
+  onec_.global->Method(u"получитьhexстрокуutf8представленияunicodeстроки"_s,
+                       [](Args) { return Variant(u"00"_s); });
+  EXPECT_EQ(ArrayForm::Run(*FindMethodRow(u"testsha256"), none),
+            Variant(u"Ошибка в результате формирования SHA256"_s));
+}
+
 // A check whose lines hold `units` of the goods "A", and other lines that do not count.
 std::shared_ptr<FakeObject> CheckWith(int units) {
   VariantArray lines;

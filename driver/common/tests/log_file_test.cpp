@@ -112,7 +112,8 @@ TEST_F(LogFileTest, AFileThatCannotBeOpenedLosesTheLineQuietly) {
 
 using LogFileThreads = LogFileTest;
 
-// Threads log through several roll-overs at once: every line arrives whole, and none is lost.
+// Threads log through several roll-overs at once: every line arrives whole, none is lost, and no
+// password of a logged frame shows.
 TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
   GlobalLogger().SetMaxFileSize(1);
   GlobalLogger().SetMaxFileCount(50);
@@ -125,13 +126,15 @@ TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
         const TLogger logger(u"TThread" + QString::number(t));
         for (int i = 0; i < kLines; ++i) {
           logger.Debug(QString::number(i) + u' ' + QString(4000 + 97 * (i % 7), QChar(u'a' + t)));
+          logger.WriteTxFrame(0x11, Hex("02 05 11 39 30 00 00 1d"), 2);  // operator password 12345
         }
       });
     }
   }
   static const QRegularExpression kLine(
-      uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (\d+) ([a-d]+)$)"_s);
+      uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (?:(\d+) ([a-d]+)|(-> 02 05 11 2A 2A 2A 2A 1D))$)"_s);
   std::map<int, std::set<int>> seen;
+  std::map<int, int> frames;
   int files = 0;
   for (int n = 0; n <= 50; ++n) {
     const QString name = n == 0 ? path_ : path_ + u'.' + QString::number(n);
@@ -143,13 +146,20 @@ TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
       const QRegularExpressionMatch match = kLine.match(line);
       ASSERT_TRUE(match.hasMatch()) << line.left(80);
       const int thread = match.captured(1).toInt();
+      if (match.hasCaptured(4)) {
+        ++frames[thread];
+        continue;
+      }
       const int index = match.captured(2).toInt();
       EXPECT_EQ(match.captured(3), QString(4000 + 97 * (index % 7), QChar(u'a' + thread)));
       seen[thread].insert(index);
     }
   }
   EXPECT_GT(files, 3);
-  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(seen[t].size(), size_t{kLines}) << t;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(seen[t].size(), size_t{kLines}) << t;
+    EXPECT_EQ(frames[t], kLines) << t;
+  }
 }
 
 }  // namespace

@@ -65,8 +65,11 @@ ObjectPtr FailToCreate() { throw AutomationError(hr::kAccessDenied, u"This class
 }  // namespace tillon
 
 TILLON_COM_SERVER({
-    .type_library =
-        {.id = u"{6D1B0C52-3F7A-4E19-9B64-0A52C7E1D300}", .name = u"TestAddInLib", .major = 2, .minor = 17},
+    .type_library = {.id = u"{6D1B0C52-3F7A-4E19-9B64-0A52C7E1D300}",
+                     .name = u"TestAddInLib",
+                     .major = 2,
+                     .minor = 17,
+                     .locale = 1049},
     .classes =
         {
             {

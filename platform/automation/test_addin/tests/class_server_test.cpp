@@ -138,6 +138,7 @@ TEST(Registration, WritesItsKeysAndRemovesOnlyThose) {
       {u"AddIn.TestAddIn.1\\CLSID"_s, QStringView(kClsid).toString()},
       {u"AddIn.TestAddIn\\CurVer"_s, u"AddIn.TestAddIn.1"_s},
       {u"TypeLib\\" + library + u"\\2.11", u"TestAddInLib"_s},
+      {u"TypeLib\\" + library + u"\\2.11\\419\\win32", module.Path()},
   };
   SetRegistered(u"CLSID\\"_s + kOtherClsid, u"Another class");
 

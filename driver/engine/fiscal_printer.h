@@ -1,0 +1,382 @@
+// The driver engine. It holds the whole property state of the driver (it is a TDriverState), and
+// every device operation reads its input properties, builds one command frame, sends it through the
+// one send path, decodes the answer into output properties and returns a result code:
+//
+//   int TFiscalPrinter::GetCashReg() {
+//     return Guarded([&] { return Send(Frame(0x1A).Password().Byte(GetRegisterNumber())); });
+//   }
+//
+// Codes: 0 success; 1 to 255 the device's error byte; negative the engine's own (-1 no link, -7 a
+// short answer, -8 any other exception, -9 a bad input property, -12 not built in this version...).
+// Every public operation stores its code in ResultCode with its text in ResultCodeDescription and
+// lets no exception out: exceptions become codes in HandleException, and only there.
+//
+// Threads: the caller's thread runs the operations. The engine lock is re-entrant: getters, decoders
+// and hooks send commands themselves, inside the command that needs them.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "driver/common/command_table.h"
+#include "driver/common/language.h"
+#include "driver/common/logger.h"
+#include "driver/common/resources.h"
+#include "driver/link/command_rec.h"
+#include "driver/link/command_sender_host.h"
+#include "driver/link/connection_params.h"
+#include "driver/link/printer_driver.h"
+#include "driver/model/driver_plugins.h"
+#include "driver/model/driver_state.h"
+#include "driver/model/printer_model.h"
+
+namespace tillon::driver {
+
+class TFiscalPrinter;
+
+// A command frame built field by field, strictly left to right, as the operation names them.
+class TFrame {
+ public:
+  TFrame(TFiscalPrinter& printer, QByteArray code) : printer_(printer), data_(std::move(code)) {}
+
+  // The operator password, four bytes.
+  TFrame& Password();
+  TFrame& Byte(int64_t value) { return Int(value, 1); }
+  TFrame& Word(int64_t value) { return Int(value, 2); }
+  // `size` little-endian bytes of `value`.
+  TFrame& Int(int64_t value, int size);
+  TFrame& Bytes(const QByteArray& bytes) {
+    data_ += bytes;
+    return *this;
+  }
+  const QByteArray& Data() const { return data_; }
+
+ private:
+  TFiscalPrinter& printer_;
+  QByteArray data_;
+};
+
+class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
+ public:
+  // Makes a connection driver for the connection type; tests hand in one of their own.
+  using DriverFactory = std::function<PrinterDriverPtr(int32_t connection_type, TConnectionParams* params)>;
+
+  TFiscalPrinter();
+  ~TFiscalPrinter() override;
+  TFiscalPrinter(const TFiscalPrinter&) = delete;
+  TFiscalPrinter& operator=(const TFiscalPrinter&) = delete;
+
+  void SetDriverFactory(DriverFactory factory) { FDriverFactory = std::move(factory); }
+
+  // The send path.
+  // The entry of every device command: `Data` is the code (one byte, or 0xFF or 0xFE and a
+  // sub-code) and its fields. Under the engine lock; repeats what may be repeated; asks the device
+  // for its error text when the model can tell it.
+  int Send(const QByteArray& Data);
+  int Send(const TFrame& frame) { return Send(frame.Data()); }
+  int DoSend(const QByteArray& Data);
+  int SendCommand(const QByteArray& Data);
+  int SimpleSendCommand(const QByteArray& Data);
+  virtual int SendCmd(TCommandRec& Command);
+  void SendCmd2(TCommandRec& Command) override;
+  void OpenPort();
+  int DecodeOutput(const QByteArray& TxData, const QByteArray& Answer);
+  int ClearResult();
+  int HandleException(const std::exception& E);
+  // Runs an operation and turns what it raises into its result code.
+  int Guarded(const std::function<int()>& operation);
+  void WriteLogData(int ResultCode, const QByteArray& TxData, const QByteArray& RxData);
+  bool IsRepeatableCommand(uint16_t Code) const;
+  int32_t GetCmdTimeout(uint16_t Code) override;
+  int32_t GetCommandRetryCount() override { return FConnectionParams.CommandRetryCount; }
+  void SetConnected(bool connected) override { FConnected = connected; }
+  void Lock();
+  void Unlock();
+  TFrame Frame(uint8_t code) { return TFrame(*this, QByteArray(1, static_cast<char>(code))); }
+  TFrame Frame(uint8_t prefix, uint8_t code);
+
+  // Plug-ins.
+  void BeforeCommand(int32_t Code);
+  void AfterCommand(int32_t Code);
+  TDriverPlugins& GetPlugins();
+  void EnablePlugins(bool Value) { PluginsEnabled = Value; }
+  int PluginsUpdateSettings();
+
+  // Results.
+  int InvalidParam(const QString& Name);
+  int NotSupported();
+  [[noreturn]] void RaiseNotSupported();
+  int CheckStatus() { return ClearResult(); }
+  // Raises EDriverError with `Code` and ResultCodeDescription unless `Code` is 0.
+  void Check(int Code);
+
+  // Connection management.
+  IPrinterDriver& GetDriver();
+  bool HasDriver() const { return FDriver != nullptr; }
+  bool Get_ServerConnected() const { return HasDriver(); }
+  int Connect();
+  virtual int DoConnect();
+  int WaitConnection();
+  int Connect2();
+  bool GetConnected();
+  void SetConnected2(bool Value);
+  void ChangeConnected(bool AConnected) { FConnected = AConnected; }
+  int CheckConnection();
+  int ChangeProtocol();
+  int Ping();
+  void DriverConnect();
+  int ServerConnect();
+  virtual int Disconnect();
+  virtual int ServerDisconnect();
+  void ClosePort();
+  int LockPort();
+  int UnlockPort();
+  int AdminUnlockPort();
+  int AdminUnlockPorts();
+  int LockPortTimeout();
+  bool GetPortLocked();
+  QString GetPortNames();
+  QString GetServerVersion();
+  virtual void DrvOpenCheck();
+  virtual void DrvCloseCheck();
+  void WriteLogStart();
+  void WriteLogParameters();
+  int PlainTransferEnable();
+  int PlainTransferDisable();
+
+  // Connection properties.
+  TConnectionParams& ConnectionParams() { return FConnectionParams; }
+  int32_t GetBaudRate() const;
+  void SetProtocolType(int32_t Value);
+  void SetMaxCmdCount(int32_t Value) {
+    if (Value > 0) FConnectionParams.MaxCmdCount = Value;
+  }
+  void SetMaxAnsCount(int32_t Value) { FConnectionParams.MaxAnsCount = Value <= 0 ? 1 : Value; }
+  void Set_ComputerName(const QString& Name);
+  QString GetComLogFile() const;
+  void SetComLogFile(const QString& Value);
+  bool GetLogOn() const;
+  void SetLogOn(bool Value);
+
+  // Money and quantities.
+  uint16_t GetFlagsFR();
+  virtual int32_t GetSummFactor();
+  virtual int32_t GetQuantityFactor();
+  // `Length` little-endian bytes of the amount in device units. Raises -9 naming `Name` when the
+  // amount is negative or does not fit.
+  QByteArray AmountToBin(int Length, Currency Value, const QString& Name);
+  Currency BinToAmount(const QByteArray& Data, int Index, int Count);
+  int GetTapeType() const;
+  int SessionGetEcrStatus();
+
+  // Model queries.
+  TPrinterModels& GetModels();
+  void LoadModelParams();
+  virtual int32_t GetUModelValue();
+  TPrinterModel& GetPrinterModel();
+  virtual uint8_t GetModel();
+  int ReadModelParamValue();
+  int ReadModelParam();
+  int ReadModelParamDescription();
+  int GetModelParamCount();
+  QString GetModelNames();
+  int GetModelsCount();
+  static bool IsModelType2(int32_t n);
+  bool Cap(ModelParamId id);  // a Boolean parameter of the current model
+  QString DeviceToStr(const QByteArray& Data);
+  // The text through the translation table, when translation is on and this is no test.
+  QString Translate(const QString& Text);
+  QByteArray StrToDevice(const QString& Text);
+  // The folder in which "Models.xml" lies; the driver module's own folder unless a test sets one.
+  void SetModelsFolder(const QString& folder) { FModelsFolder = folder; }
+
+  // Status, registers and device information.
+  int GetShortECRStatus();
+  int GetECRStatus();
+  int GetStatus();
+  int GetDeviceMetrics();
+  void GetExDeviceMetrics();
+  int GetECRParams();
+  bool GetCapGetShortECRStatus() const;
+  bool GetCapOpenCheck() const { return GetCapGetShortECRStatus(); }
+  int Beep();
+  int SetTime();
+  int SetDate();
+  int ConfirmDate();
+  int GetExchangeParam();
+  int SetExchangeParam();
+  int ResetSettings();
+  int InitEEPROM();
+  int Test();
+  int GetCashReg();
+  int GetCashRegEx();
+  int GetWareBaseCashRegs();
+  int GetOperationReg();
+  int SetPointPosition();
+  int DampRequest();
+  int GetData();
+  int InterruptDataStream();
+  int ReadModemParameter();
+  int WriteModemParameter();
+  int SetLongSerialNumber();
+  int GetLongSerialNumberAndLongRNM();
+  int GetIBMStatus();
+  int GetShortIBMStatus();
+  int GetCashAcceptorStatus();
+  int GetCashAcceptorRegisters();
+  int CashAcceptorReport();
+  int OpenScreen();
+  int CloseScreen();
+  int PresenterKeep();
+  int PresenterPush();
+  int SetSCPassword();
+  int ReadWriteFM() { return NotSupported(); }
+  int ResetSerialNumber() { return NotSupported(); }
+  int ResetECR();
+  bool IsBug0001() const;
+  void LogIBMStatusBytes(bool Short);
+
+  // Input properties: checked getters that turn a property into its frame bytes.
+  static void CheckIntProp(const QString& Name, int64_t Value, int64_t Min, int64_t Max);
+  static void CheckStrProp(const QString& Value, int MinLength, int MaxLength, const QString& Name);
+  int32_t GetRunningPeriod() const;
+  int32_t GetRowNumber() const;
+  int32_t GetTableNumber() const;
+  int32_t GetFieldNumber() const;
+  int32_t GetBanknoteType() const;
+  int32_t GetRegisterNumber() const;
+  int32_t GetRegisterNumberEx() const;
+  int32_t GetCARegisterNumber() const;
+  int32_t GetWareCode() const;
+  int32_t GetDeviceCode() const;
+  int32_t GetDepartment() const;
+  int32_t GetTax(int index) const;  // Tax1 to Tax4
+  QByteArray GetSumm(int index);    // Summ1 to Summ16, 5 bytes
+  QByteArray GetSumm1_();
+  QByteArray GetPrice();
+  QByteArray GetQuantity();
+  QByteArray GetQuantity6();
+  QByteArray GetDiscountOnCheck();
+  int64_t GetSerialNumber() const;
+  int CheckIntervalNumber();
+  int CheckIntervalValue();
+  int GetInterval();
+  int SetInterval();
+  QByteArray GetSlipStringIntervals() const;
+  void SetSlipStringIntervals(const QByteArray& Value);
+  int ReadBanknoteCount();
+  bool IsSwapBytes();
+  int ExchangeBytes();
+
+  // Initial values and service operations.
+  void InitializeProps();
+  void SetDefParams();
+  int SaveState();
+  int RestoreState();
+  void UpdatePassword();
+  double IBMSessionDateTime() const;
+  int GetCloudCashDeskParams() { return 0; }
+  // The operations whose engine side comes with a later part of the driver.
+  int LoadParams(bool ALoadDevices);
+  int SaveParams(bool ASaveDevices);
+
+  // Answer decoding.
+  void DecodeAnswer(uint16_t Code, const QByteArray& Data);
+  void SetECRFlags(uint16_t V);
+  void SetFMFlags(uint8_t V);
+  void SetFMFlagsEx(uint8_t V);
+  void SetECRMode(uint8_t V);
+  QString IntToINN(int64_t Value);
+
+  const TLogger& GetLogger() const { return FLogger; }
+
+ private:
+  using Decoder = void (TFiscalPrinter::*)(const QByteArray& Data);
+  static const std::map<uint16_t, Decoder>& Decoders();
+
+  // Runs `query` for the engine's own needs and leaves the caller's input and output properties as
+  // they were; only the status cache and the model learn from the answer.
+  int HiddenQuery(const std::function<int()>& query);
+  PrinterDriverPtr CreateDriver();
+  void StartPollAfterUnlock();
+
+  // Decoders, by command code.
+  void Decode00(const QByteArray& Data);
+  void Decode01(const QByteArray& Data);
+  void Decode02(const QByteArray& Data);
+  void Decode04(const QByteArray& Data);
+  void Decode05(const QByteArray& Data);
+  void Decode0D(const QByteArray& Data);
+  void Decode0F(const QByteArray& Data);
+  void Decode10(const QByteArray& Data);
+  void Decode11(const QByteArray& Data);
+  void Decode15(const QByteArray& Data);
+  void Decode18(const QByteArray& Data);
+  void Decode1A(const QByteArray& Data);
+  void Decode1B(const QByteArray& Data);
+  void Decode26(const QByteArray& Data);
+  void Decode2D(const QByteArray& Data);
+  void Decode2E(const QByteArray& Data);
+  void Decode1F(const QByteArray& Data);
+  void Decode62(const QByteArray& Data);
+  void Decode63(const QByteArray& Data);
+  void Decode64(const QByteArray& Data);
+  void Decode6A(const QByteArray& Data);
+  void Decode6B(const QByteArray& Data);
+  void Decode69(const QByteArray& Data);
+  void Decode85(const QByteArray& Data);
+  void Decode89(const QByteArray& Data);
+  void Decode4B(const QByteArray& Data);
+  void DecodeAB(const QByteArray& Data);
+  void DecodeB1(const QByteArray& Data);
+  void DecodeB3(const QByteArray& Data);
+  void DecodeB4(const QByteArray& Data);
+  void DecodeC8(const QByteArray& Data);
+  void DecodeCC(const QByteArray& Data);
+  void DecodeCD(const QByteArray& Data);
+  void DecodeD0(const QByteArray& Data);
+  void DecodeD1(const QByteArray& Data);
+  void DecodeD2(const QByteArray& Data);
+  void DecodeD4(const QByteArray& Data);
+  void DecodeD6(const QByteArray& Data);
+  void DecodeD7(const QByteArray& Data);
+  void DecodeE5(const QByteArray& Data);
+  void DecodeE6(const QByteArray& Data);
+  void DecodeEA(const QByteArray& Data);
+  void DecodeEC(const QByteArray& Data);
+  void DecodeED(const QByteArray& Data);
+  void DecodeEF(const QByteArray& Data);
+  void DecodeF0(const QByteArray& Data);
+  void DecodeF7(const QByteArray& Data);
+  void DecodeF7_1(const QByteArray& Data);
+  void DecodeF9(const QByteArray& Data);
+  void DecodeFC(const QByteArray& Data);
+  void DecodeFD(const QByteArray& Data);
+  void DecodeFF01(const QByteArray& Data);
+  void DecodeFF04(const QByteArray& Data);
+  void DecodeFF06(const QByteArray& Data);
+  void DecodeFF0B(const QByteArray& Data);
+  void DecodeFF1A(const QByteArray& Data);
+  void DecodeOperatorOnly(const QByteArray& Data);
+
+  std::recursive_mutex FLock;
+  int FLockDepth = 0;
+  bool FStopPollPending = false;
+  TLogger FLogger{u"TFiscalPrinter"_s};
+  TDriverState FState;
+  TConnectionParams FConnectionParams;
+  TPrinterModel FPrinterModel;
+  std::unique_ptr<TPrinterModels> FModels;
+  std::unique_ptr<TDriverPlugins> FPlugins;
+  std::unique_ptr<TPrinterCommands> FCommands;
+  std::unique_ptr<TTranslation> FTranslation;
+  PrinterDriverPtr FDriver;
+  DriverFactory FDriverFactory;
+  QString FModelsFolder;
+};
+
+}  // namespace tillon::driver

@@ -1,0 +1,170 @@
+#include "driver/common/device_errors.h"
+#include "driver/engine/tests/engine_fixture.h"
+
+namespace tillon::driver {
+namespace {
+
+using SendPath = EngineTest;
+
+TEST_F(SendPath, ConnectAsksTheDeviceTypeThenTheLongStatus) {
+  device.Answer(0x11, LongStatusAnswer());
+  EXPECT_EQ(printer.Connect(), 0);
+  EXPECT_THAT(device.Codes(), ::testing::ElementsAre(0xFC, 0x11));
+  EXPECT_TRUE(printer.FConnected);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибок нет");
+  EXPECT_EQ(printer.UDescription, u"TEST-01");
+  EXPECT_EQ(printer.SerialNumber, u"00000123");
+
+  EXPECT_EQ(printer.Connect(), 0);
+  EXPECT_EQ(device.received.size(), 2u) << "connected already";
+}
+
+TEST_F(SendPath, ANoLinkResultIsNotRepeatedAndMarksTheEngineDisconnected) {
+  EXPECT_EQ(printer.GetECRStatus(), -1);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Нет связи");
+  EXPECT_EQ(device.Count(0xFC), 1);
+  EXPECT_FALSE(printer.FConnected);
+}
+
+TEST_F(SendPath, ARepeatableCommandIsRepeatedOnDeviceErrorsOnly) {
+  printer.ConnectionParams().CommandRetryCount = 4;
+  device.Answer(0xFF01, Hex("ff0102"));
+  EXPECT_EQ(printer.Send(Hex("ff01 1e000000")), 2);
+  EXPECT_EQ(device.Count(0xFF01), 4);
+  EXPECT_TRUE(printer.FCommandError);
+}
+
+TEST_F(SendPath, ARetryCountBelowOneStillMakesOneTry) {
+  printer.ConnectionParams().CommandRetryCount = 0;
+  device.Answer(0x11, LongStatusAnswer());
+  EXPECT_EQ(printer.GetECRStatus(), 0);
+  EXPECT_EQ(device.Count(0x11), 1);
+}
+
+TEST_F(SendPath, ADeviceErrorGivesTheByteAndItsText) {
+  device.Answer(0x13, Hex("1373"));
+  EXPECT_EQ(printer.Beep(), 0x73);
+  EXPECT_EQ(printer.ResultCode, 0x73);
+  EXPECT_FALSE(printer.ResultCodeDescription.isEmpty());
+  EXPECT_EQ(device.Count(0x6B), 0) << "the model cannot tell its errors";
+}
+
+// A model that tells its errors is asked for the text; a refusal or an empty text keeps the text of
+// the error byte, and an error byte of 0x50 or 0x75 is returned at once.
+TEST_F(SendPath, TheErrorTextRequestKeepsTheFirstTextUnlessTheDeviceGivesOne) {
+  struct Case {
+    QByteArray error_answer, text_answer;
+    int requests;
+    bool device_text;
+  };
+  const Case cases[] = {
+      {Hex("1373"), Hex("6b00") + QByteArray("Paper"), 1, true},
+      {Hex("1373"), Hex("6b00 1e"), 1, false},
+      {Hex("1373"), Hex("6b37"), 1, false},
+      {Hex("1350"), Hex("6b00") + QByteArray("Paper"), 0, false},
+  };
+  for (const Case& test : cases) {
+    MemoryDevice fresh;
+    fresh.Answer(0xFC, MetricsAnswer());
+    fresh.Answer(0x13, test.error_answer);
+    fresh.Answer(0x6B, test.text_answer);
+    TFiscalPrinter engine;
+    engine.SetModelsFolder(TestPath());
+    engine.SetDriverFactory(
+        [&](int32_t, TConnectionParams*) { return std::make_unique<MemoryDriver>(fresh); });
+    engine.GetPrinterModel().SetParamValue(CapErrorDescription, Variant(true));
+    const QString byte_text =
+        TPrinterError::GetDescription(static_cast<uint8_t>(test.error_answer[1]), false);
+    const int rc = engine.Beep();
+    EXPECT_EQ(rc, static_cast<uint8_t>(test.error_answer[1]));
+    EXPECT_EQ(engine.ResultCode, rc);
+    EXPECT_EQ(fresh.Count(0x6B), test.requests);
+    EXPECT_EQ(engine.ResultCodeDescription, test.device_text ? u"Paper"_s : byte_text);
+  }
+}
+
+TEST_F(SendPath, AFailedErrorTextRequestSaysSo) {
+  printer.GetPrinterModel().SetParamValue(CapErrorDescription, Variant(true));
+  device.Answer(0x13, Hex("1373"));
+  EXPECT_EQ(printer.Beep(), 0x73);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибка запроса описания ошибки");
+}
+
+TEST_F(SendPath, AShortAnswerGivesMinus7AndChangesNothing) {
+  printer.SerialNumber = u"keep"_s;
+  device.Answer(0x11, Hex("1100 1e41"));
+  EXPECT_EQ(printer.GetECRStatus(), -7);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверная длина ответа");
+  EXPECT_EQ(printer.SerialNumber, u"keep");
+}
+
+TEST_F(SendPath, TheExchangeShowsTheFrameAndTheAnswerInGroups) {
+  device.Answer(0x13, Hex("13001e"));
+  EXPECT_EQ(printer.Beep(), 0);
+  EXPECT_EQ(printer.ECRInput, u"02 13 1E 00 00 00 "_s);
+  EXPECT_EQ(printer.ECROutput, u"02 | 13 | 00 | 1E"_s);
+}
+
+TEST_F(SendPath, AnAnswerOfTwoBytesStartingWithFFIsTheOneByteCommandFF) {
+  EXPECT_EQ(printer.DecodeOutput(Hex("ff"), Hex("ff05")), 5);
+  EXPECT_EQ(printer.DecodeOutput(Hex("fefb"), QByteArray()), 0) << "a command that gets no answer";
+}
+
+class RaisingPlugin final : public IDriverPlugin {
+ public:
+  void SaveParams() override {}
+  void LoadParams() override {}
+  void Connect() override {}
+  void Disconnect() override {}
+  void AfterCommand(int32_t) override { throw Error(u"after"_s); }
+  void BeforeCommand(int32_t) override {
+    if (refuse) throw Error(u"refused by plug-in"_s);
+  }
+  bool refuse = false;
+};
+
+class ChangingPlugin final : public IDriverPlugin {
+ public:
+  explicit ChangingPlugin(TFiscalPrinter& printer) : printer_(printer) {}
+  void SaveParams() override {}
+  void LoadParams() override {}
+  void Connect() override {}
+  void Disconnect() override {}
+  void AfterCommand(int32_t) override {}
+  void BeforeCommand(int32_t) override { printer_.Summ1 = 999; }
+
+ private:
+  TFiscalPrinter& printer_;
+};
+
+TEST_F(SendPath, APluginThatRaisesBeforeTheCommandKeepsItFromTheDevice) {
+  auto plugin = std::make_shared<RaisingPlugin>();
+  plugin->refuse = true;
+  printer.GetPlugins().Add(plugin);
+  device.Answer(0x13, Hex("13001e"));
+  EXPECT_EQ(printer.Beep(), -8);
+  EXPECT_EQ(printer.ResultCodeDescription, u"refused by plug-in");
+  EXPECT_EQ(device.Count(0x13), 0);
+}
+
+TEST_F(SendPath, APluginsAfterCommandFailureLeavesTheResultAndAnInputChangeLeavesNoTrace) {
+  printer.GetPlugins().Add(std::make_shared<ChangingPlugin>(printer));
+  printer.GetPlugins().Add(std::make_shared<RaisingPlugin>());
+  printer.Summ1 = 5;
+  device.Answer(0x13, Hex("13001e"));
+  EXPECT_EQ(printer.Beep(), 0);
+  EXPECT_EQ(device.Count(0x13), 1);
+  EXPECT_EQ(printer.Summ1, 5);
+}
+
+TEST_F(SendPath, UnsupportedConnectionTypesAnswerWithTheirText) {
+  TFiscalPrinter engine;
+  engine.ConnectionType = 4;
+  EXPECT_EQ(engine.GetECRStatus(), -8);
+  EXPECT_EQ(engine.ResultCodeDescription, u"Не  поддерживается");
+  engine.ConnectionType = 1;
+  EXPECT_EQ(engine.GetECRStatus(), -12);
+}
+
+}  // namespace
+}  // namespace tillon::driver

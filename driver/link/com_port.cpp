@@ -1,0 +1,169 @@
+#include "driver/link/com_port.h"
+
+#include "driver/link/driver_error.h"
+#include "platform/io/serial_port.h"
+
+namespace tillon::driver {
+namespace {
+
+QString SystemText(const std::exception& error) {
+  if (const auto* system = dynamic_cast<const SystemError*>(&error))
+    return u"0x%1, %2"_s.arg(system->Code(), 8, 16, QChar(u'0')).arg(system->SystemText());
+  return u"0x00000000, "_s + ErrorText(error);
+}
+
+}  // namespace
+
+TComPort::TComPort(TConnectionParams* params) : FParams(params) {}
+
+TComPort::~TComPort() = default;
+
+QString TComPort::DeviceName() const { return u"COM%1"_s.arg(FParams->ComNumber); }
+
+Deadline TComPort::CmdDeadline() const { return Deadline::After(Milliseconds(FCmdTimeout)); }
+
+void TComPort::Open() {
+  if (FHandle) {
+    if (FHandle->IsOpen()) return;
+    // The device went away under the open port: close it and open it afresh.
+    FLogger.Debug(u"Device closed by deviceremovecomplete");
+    Close();
+  }
+  CreateHandle();
+}
+
+void TComPort::CreateHandle() {
+  SerialSettings settings;
+  settings.speed = FParams->BaudRateSpeed();
+  const int tries = FParams->ReconnectPort ? 3 : 1;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      auto port = std::make_unique<SerialPort>(FParams->ComNumber, settings);
+      port->SetDtr(false);
+      port->SetRts(false);
+      FHandle = std::move(port);
+      FHandleStr = DeviceName();
+      return;
+    } catch (const std::exception& error) {
+      FHandleStr = u"InvalidHandle"_s;
+      FLogger.Error([&] { return u"CreateFile ERROR: "_s + SystemText(error); });
+      if (dynamic_cast<const PortBusyError*>(&error))
+        RaiseError(kPortBusy, QString::fromUtf16(kPortBusyText));
+      if (attempt >= tries) RaiseError(kPortUnavailable, QString::fromUtf16(kPortUnavailableText));
+    }
+  }
+}
+
+void TComPort::Close() {
+  FLogger.Debug(u"Close.1");
+  if (!FHandle) return;
+  FLogger.Debug(u"Close.2");
+  FHandle->Close();
+  FHandle.reset();
+  FLogger.Debug(u"Close.3");
+  FHandleStr = u"Invalid Handle"_s;
+}
+
+bool TComPort::GetOpened() { return FHandle != nullptr; }
+
+void TComPort::HandleLastError(QStringView name, const std::exception& error) {
+  FLogger.Error([&] { return name.toString() + u" ERROR: " + SystemText(error); });
+  NoHardwareError();
+}
+
+void TComPort::Purge() {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (!FHandle) NoHardwareError();
+      FHandle->Purge();
+      return;
+    } catch (const std::exception& error) {
+      if (attempt >= 3) HandleLastError(u"PurgeComm", error);
+      Close();
+      Open();
+    }
+  }
+}
+
+void TComPort::Write(const QByteArray& data) {
+  if (data.isEmpty()) return;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      if (!FHandle) NoHardwareError();
+      const auto per_byte = Milliseconds(std::max(FParams->Timeout, 1));
+      FHandle->Write(data, Deadline::After(per_byte * (data.size() + 1)));
+      return;
+    } catch (const std::exception& error) {
+      if (attempt >= 2) HandleLastError(u"WriteFile", error);
+      Close();
+      Open();
+    }
+  }
+}
+
+QByteArray TComPort::Read(uint32_t count) {
+  if (count == 0) return {};
+  try {
+    if (!FHandle) NoHardwareError();
+    return FHandle->ReadExactly(count, CmdDeadline());
+  } catch (const std::exception& error) {
+    HandleLastError(u"ReadFile", error);
+  }
+}
+
+QByteArray TComPort::ReadEx(uint32_t count, int32_t timeout) {
+  if (count == 0) return {};
+  if (timeout <= 0) NoHardwareError();
+  const Deadline deadline = Deadline::After(Milliseconds(timeout));
+  QByteArray bytes;
+  try {
+    if (!FHandle) NoHardwareError();
+    while (static_cast<uint32_t>(bytes.size()) < count) {
+      if (deadline.Passed()) NoHardwareError();
+      bytes += FHandle->ReadSome(count - bytes.size(), deadline);
+    }
+  } catch (const EDriverError&) {
+    throw;
+  } catch (const std::exception& error) {
+    HandleLastError(u"ReadFile", error);
+  }
+  return bytes;
+}
+
+bool TComPort::ReadChar(uint8_t& c) {
+  try {
+    if (!FHandle) NoHardwareError();
+    const QByteArray byte = FHandle->ReadSome(1, CmdDeadline());
+    if (byte.isEmpty()) return false;
+    c = static_cast<uint8_t>(byte[0]);
+    return true;
+  } catch (const std::exception& error) {
+    HandleLastError(u"ReadFile", error);
+  }
+}
+
+std::vector<std::pair<QString, int>> TDevicePorts::GetDefaultPorts(int count) {
+  std::vector<std::pair<QString, int>> ports;
+  for (int number = 1; number <= count; ++number) ports.emplace_back(u"COM %1"_s.arg(number), number);
+  return ports;
+}
+
+std::vector<std::pair<QString, int>> TDevicePorts::GetSystemPorts() {
+  std::vector<std::pair<QString, int>> ports;
+  for (int number : PresentSerialPorts()) ports.emplace_back(u"COM%1"_s.arg(number), number);
+  return ports;
+}
+
+QString TDevicePorts::GetSystemPortNames() {
+  QStringList names;
+  for (const auto& [name, number] : GetSystemPorts()) names << name;
+  return names.join(u"\r\n");
+}
+
+QString TDevicePorts::GetPortNames() {
+  QStringList names;
+  for (const auto& [name, number] : GetPorts()) names << name;
+  return names.join(u"\r\n");
+}
+
+}  // namespace tillon::driver

@@ -1,0 +1,139 @@
+#include "driver/link/link_protocol_v2.h"
+
+#include "driver/link/tests/link_fixture.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::driver {
+namespace {
+
+using stand::LinkProtocol;
+using stand::WireFault;
+using What = WireFault::What;
+using Action = WireFault::Action;
+
+const QByteArray kStatus = Hex("11") + Password();
+const QByteArray kSyncFrame = Hex("8FFFFF");
+
+TEST(LinkProtocolV2Test, ChecksWithCrc16AndStuffsTheFrame) {
+  EXPECT_EQ(LinkCrc16("123456789"), 0x29B1);
+  MemoryLink link(LinkProtocol::kV2);
+  link.port->wire.SetLastFrameNumber(0x8F00);
+  link.Protocol().Sync();
+  EXPECT_EQ(link.port->written, kSyncFrame);
+  const QByteArray frame = link.Protocol().Encode(Hex("FC"));
+  EXPECT_EQ(frame.left(7), Hex("8F0300019F81FC"));
+
+  ASSERT_EQ(link.Send(Hex("FC")), 0);
+  EXPECT_EQ(link.last.TxData, frame);
+  EXPECT_TRUE(link.last.Answer.startsWith(Hex("FC00")));
+  EXPECT_EQ(link.port->wire.LastFrameNumber(), 0x8F01);
+}
+
+TEST(LinkProtocolV2Test, FrameNumbersWrapAfterFfff) {
+  MemoryLink link(LinkProtocol::kV2);
+  link.port->wire.SetLastFrameNumber(0xFFFE);
+  ASSERT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(link.port->wire.LastFrameNumber(), 0xFFFF);
+  EXPECT_EQ(static_cast<TPrinterProtocol2&>(link.Protocol()).FrameNumber(), 0);
+  ASSERT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(link.port->wire.LastFrameNumber(), 0);
+  EXPECT_EQ(link.port->written.count(kSyncFrame), 1);
+}
+
+// A repeated frame number is answered from the register's stored answer, so a command runs once,
+// or the caller hears -1.
+TEST(LinkProtocolV2Test, RunsACommandOnceWhateverTheLineDoes) {
+  struct Case {
+    const char* name;
+    std::vector<WireFault> faults;
+    int result;
+    int runs;
+    int syncs;
+    bool fresh = false;  // no command before
+  } cases[] = {
+      {"clean line", {}, 0, 1, 1},
+      {"answer with a wrong CRC", {{What::kAnswer, Action::kDamage, 0, 5, 0x01}}, 0, 1, 1},
+      {"answer cut short", {{What::kAnswer, Action::kDrop, 0, 9}}, 0, 1, 1},
+      {"answer with a byte repeated", {{What::kAnswer, Action::kRepeat, 0, 6}}, 0, 1, 1},
+      {"answer lost three times", std::vector<WireFault>(3, {What::kAnswer, Action::kDrop}), 0, 1, 1},
+      {"answer lost four times", std::vector<WireFault>(4, {What::kAnswer, Action::kDrop}), kNoHardware, 1,
+       1},
+      {"stale answer, then the register's own not taken twice",
+       std::vector<WireFault>(2, {What::kFrame, Action::kStale}), 0, 1, 3},
+      {"stale answer in place of the one of a command that ran",
+       {{What::kAnswer, Action::kStale}},
+       kNoHardware,
+       1,
+       2},
+      {"synchronisation unanswered", {{What::kSyncAnswer, Action::kDrop}}, kNoHardware, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryLink link(LinkProtocol::kV2);
+    if (!c.fresh) {
+      ASSERT_EQ(link.Send(Hex("FC")), 0);  // an earlier answer for the stale cases to give
+    }
+    for (const WireFault& fault : c.faults) link.port->wire.AddFault(fault);
+    EXPECT_EQ(link.Send(kStatus), c.result);
+    EXPECT_EQ(link.Runs(0x11), c.runs);
+    EXPECT_EQ(link.port->written.count(kSyncFrame), c.syncs);
+    if (c.result == 0) {
+      EXPECT_TRUE(link.last.Answer.startsWith(Hex("11001E")));
+      EXPECT_EQ(link.last.Answer.size(), 2 + 46);
+    }
+  }
+}
+
+TEST(LinkProtocolV2Test, GivesUpAfterMaxCmdCountMismatches) {
+  MemoryLink link(LinkProtocol::kV2);
+  ASSERT_EQ(link.Send(Hex("FC")), 0);
+  for (int i = 0; i < 5; ++i) link.port->wire.AddFault({What::kFrame, Action::kStale});
+  EXPECT_EQ(link.Send(kStatus), kNoHardware);
+  EXPECT_EQ(link.Runs(0x11), 0);
+  EXPECT_EQ(link.port->written.count(kSyncFrame), 1 + 4);
+}
+
+TEST(LinkProtocolV2Test, AfterAFailureOnlyTheSameCommandKeepsItsNumber) {
+  for (bool same : {true, false}) {
+    SCOPED_TRACE(same ? "the same command again" : "another command");
+    MemoryLink link(LinkProtocol::kV2);
+    for (int i = 0; i < 4; ++i) link.port->wire.AddFault({What::kAnswer, Action::kDrop});
+    ASSERT_EQ(link.Send(kStatus), kNoHardware);
+    ASSERT_EQ(link.Runs(0x11), 1);
+
+    const QByteArray next = same ? kStatus : Hex("10") + Password();
+    ASSERT_EQ(link.Send(next), 0);
+    EXPECT_EQ(link.last.Answer.left(2), next.left(1) + Hex("00"));
+    EXPECT_EQ(link.Runs(0x11), 1);
+    EXPECT_EQ(link.Runs(0x10), same ? 0 : 1);
+    EXPECT_EQ(link.port->written.count(kSyncFrame), same ? 1 : 2);
+  }
+}
+
+TEST(LinkProtocolV2Test, ReadTimeOutsMoveTheClockByTheCommandsTimeOut) {
+  MemoryLink link(LinkProtocol::kV2);
+  ASSERT_EQ(link.Send(kStatus), 0);
+  link.port->mute = true;
+  const Milliseconds start = Ticks();
+  EXPECT_EQ(link.Send(kStatus, 700), kNoHardware);
+  EXPECT_EQ(Ticks() - start, 4 * 700ms);  // MaxAnsCount reads
+}
+
+TEST(LinkProtocolV2Test, WaitsSyncTimeoutAfterSynchronising) {
+  MemoryLink link(LinkProtocol::kV2);
+  link.params.SyncTimeout = 250;
+  const Milliseconds start = Ticks();
+  ASSERT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(Ticks() - start, 250ms);
+}
+
+TEST(LinkProtocolV2Test, LogsNoKeyOfTheAuthorisationCommand) {
+  CapturedLog log;
+  MemoryLink link(LinkProtocol::kV2);
+  link.Send(Hex("FEE9") + "secret-key-bytes");
+  EXPECT_THAT(log.Lines().join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));
+  EXPECT_THAT(log.Lines(), testing::Contains(HasText(u"TPrinterProtocol2 -> 8F 14 00"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::driver

@@ -1,0 +1,163 @@
+// The connection drivers over a real pseudo terminal and a real socket, against the register stand.
+#include "driver/link/connection_drivers.h"
+#include "driver/link/tests/link_fixture.h"
+#include "platform/io/serial_port.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+using stand::LinkProtocol;
+using stand::RegisterStand;
+using stand::WireFault;
+using What = WireFault::What;
+using Action = WireFault::Action;
+
+constexpr int kCom = 7;
+const QByteArray kStatus = Hex("11") + Password();
+
+struct Link {
+  TConnectionParams params;
+  PrinterDriverPtr driver;
+
+  int Send(const QByteArray& data, TCommandRec* out = nullptr) {
+    TCommandRec record = Record(data, 400);
+    const int result = ResultOf([&] {
+      driver->OpenPort();
+      driver->Send(record);
+    });
+    if (out) *out = record;
+    return result;
+  }
+};
+
+Link SerialLink(LinkProtocol protocol) {
+  Link link;
+  link.params.ComNumber = kCom;
+  link.params.BaudRate = 6;
+  link.params.Timeout = 200;
+  link.params.ProtocolType = protocol == LinkProtocol::kV2 ? 1 : 0;
+  link.driver = MakeLocalDriver(&link.params);
+  return link;
+}
+
+Link SocketLink(LinkProtocol protocol, uint16_t port, bool plain = false) {
+  Link link;
+  link.params.ComputerName = u"localhost"_s;
+  link.params.UseIPAddress = true;
+  link.params.IPAddress = u"127.0.0.1"_s;
+  link.params.TCPPort = port;
+  link.params.Timeout = 200;
+  link.params.UseTCP = true;
+  link.params.PlainTransferMode = plain ? 1 : 0;
+  link.params.ProtocolType = protocol == LinkProtocol::kV2 ? 1 : 0;
+  link.driver = MakeTCPSocketDriver(&link.params);
+  return link;
+}
+
+int Runs(RegisterStand& stand, uint16_t code) {
+  return stand.With(
+      [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(code); });
+}
+
+void AddFault(RegisterStand& stand, const WireFault& fault) {
+  stand.With([&](stand::FiscalRegister&, stand::RegisterWire& wire) { wire.AddFault(fault); });
+}
+
+TEST(StandLinkThreads, IdentifiesAndReadsTheStatusOverAPseudoTerminal) {
+  for (LinkProtocol protocol : {LinkProtocol::kV1, LinkProtocol::kV2}) {
+    SCOPED_TRACE(static_cast<int>(protocol));
+    RegisterStand stand({.protocol = protocol});
+    stand.ServePty(kCom);
+    Link link = SerialLink(protocol);
+    TCommandRec record;
+    ASSERT_EQ(link.Send(Hex("FC"), &record), 0);
+    EXPECT_TRUE(record.Answer.startsWith(Hex("FC00")));
+    ASSERT_EQ(link.Send(kStatus, &record), 0);
+    EXPECT_EQ(record.Answer.size(), 2 + 46);
+    EXPECT_TRUE(link.driver->GetPortOpened());
+    EXPECT_THAT(link.driver->GetPortNames(), HasText(u"COM7"_s));
+
+    // A lost answer and a damaged one are taken again, and run nothing twice.
+    AddFault(stand, {What::kAnswer, Action::kDrop});
+    ASSERT_EQ(link.Send(kStatus, &record), 0);
+    AddFault(stand, {What::kAnswer, Action::kDamage, 0, 5, 0x10});
+    ASSERT_EQ(link.Send(kStatus, &record), 0);
+    EXPECT_TRUE(record.Answer.startsWith(Hex("1100")));
+    EXPECT_EQ(Runs(stand, 0x11), 3);
+  }
+}
+
+TEST(StandLinkThreads, ReadsTheStatusOverTcp) {
+  struct Case {
+    LinkProtocol protocol;
+    bool plain;
+  } cases[] = {{LinkProtocol::kV1, false}, {LinkProtocol::kV1, true}, {LinkProtocol::kV2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.protocol) * 10 + c.plain);
+    RegisterStand stand({.protocol = c.protocol});
+    Link link = SocketLink(c.protocol, stand.ServeTcp(), c.plain);
+    TCommandRec record;
+    ASSERT_EQ(link.Send(kStatus, &record), 0);
+    EXPECT_TRUE(record.Answer.startsWith(Hex("11001E")));
+    ASSERT_EQ(link.Send(Hex("FC"), &record), 0);
+    EXPECT_EQ(Runs(stand, 0x11), 1);
+    EXPECT_EQ(Runs(stand, 0xFE), c.plain ? 1 : 0);
+    EXPECT_EQ(stand.With([](auto&, stand::RegisterWire& wire) { return wire.PlainTransfer(); }), c.plain);
+  }
+}
+
+TEST(StandLinkThreads, ABusyPortGivesMinusThree) {
+  RegisterStand stand;
+  stand.ServePty(kCom);
+  SerialPort holder(kCom);
+  Link link = SerialLink(LinkProtocol::kV1);
+  link.params.ReconnectPort = true;
+  EXPECT_EQ(link.Send(kStatus), kPortBusy);
+  holder.Close();
+  EXPECT_EQ(link.Send(kStatus), 0);
+}
+
+TEST(StandLinkThreads, RecoversWhenTheCableIsPutBack) {
+  RegisterStand stand;
+  stand.ServePty(kCom);
+  Link link = SerialLink(LinkProtocol::kV1);
+  ASSERT_EQ(link.Send(kStatus), 0);
+  stand.Unplug();
+  const int unplugged = link.Send(kStatus);
+  EXPECT_THAT(unplugged, testing::AnyOf(kNoHardware, kPortUnavailable));
+  EXPECT_EQ(link.Send(kStatus), kPortUnavailable);
+  stand.Replug();
+  EXPECT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(Runs(stand, 0x11), 2);
+}
+
+TEST(StandLinkThreads, ReconnectsAfterTheRegisterHangsUp) {
+  RegisterStand stand({.protocol = LinkProtocol::kV2});
+  Link link = SocketLink(LinkProtocol::kV2, stand.ServeTcp());
+  ASSERT_EQ(link.Send(kStatus), 0);
+  AddFault(stand, {What::kAnswer, Action::kHangUp});
+  EXPECT_EQ(link.Send(kStatus), kNoHardware);
+  EXPECT_FALSE(link.driver->GetPortOpened());
+  EXPECT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(Runs(stand, 0x11), 2);
+}
+
+TEST(StandLinkThreads, ConnectsOnceEvenWithNoRetries) {
+  uint16_t free_port = 0;
+  {
+    TcpListener listener;
+    free_port = listener.Port();
+  }
+  Link link = SocketLink(LinkProtocol::kV1, free_port);
+  link.params.CommandRetryCount = 0;
+  CapturedLog log;
+  EXPECT_THAT(RaisedText([&] { link.driver->OpenPort(); }), testing::Not(u"(nothing raised)"_s));
+  EXPECT_EQ(log.Lines().filter(u"TTCPSocketPort.Open:"_s).size(), 1);
+  EXPECT_TRUE(log.Lines().filter(u"Repeat connect"_s).isEmpty());
+}
+
+}  // namespace
+}  // namespace tillon::driver

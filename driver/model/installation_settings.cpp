@@ -1,0 +1,32 @@
+#include "driver/model/installation_settings.h"
+
+#include <cstdlib>
+
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver {
+namespace {
+
+QString Setting(const char* name, const QString& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != 0 ? QString::fromUtf8(value) : fallback;
+}
+
+}  // namespace
+
+int32_t FactorySysAdminPassword() {
+  const QString text = Setting("TILLON_FISKORA_SYSADMIN_PASSWORD", u"30"_s);
+  bool ok = false;
+  const int32_t value = text.toInt(&ok);
+  if (!ok) throw Error(u"TILLON_FISKORA_SYSADMIN_PASSWORD is no number: "_s + text);
+  return value;
+}
+
+QString DefaultDeviceAddress() { return Setting("TILLON_FISKORA_DEVICE_ADDRESS", u"192.168.137.111"_s); }
+
+QString DefaultOFDServer() { return Setting("TILLON_FISKORA_OFD_SERVER", {}); }
+
+QString DefaultTrovinServerURL() { return Setting("TILLON_FISKORA_SBP_URL", {}); }
+
+}  // namespace tillon::driver

@@ -1,0 +1,103 @@
+#include "payments/kit/dialogs/settings_rows.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "platform/core/text.h"
+#include "platform/ui/application.h"
+
+namespace tillon::payments {
+namespace {
+
+std::vector<ui::Choice> Counting(int first, int last) {
+  std::vector<ui::Choice> choices;
+  for (int value = first; value <= last; ++value) choices.push_back({QString::number(value), value});
+  return choices;
+}
+
+std::vector<ui::Choice> BaudRates() {
+  std::vector<ui::Choice> choices;
+  for (const int rate :
+       {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000}) {
+    choices.push_back({u"CBR_"_s + QString::number(rate), rate});
+  }
+  return choices;
+}
+
+}  // namespace
+
+ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::Row(ui::Row)>& enable) {
+  ui::Rows rows = {
+      ui::ChoiceRow(u"COM-порт:", fields.port, Counting(1, 30)),
+      ui::ChoiceRow(u"Скорость:", fields.baud_rate, BaudRates()),
+      ui::ChoiceRow(u"Биты данных:", fields.byte_size, Counting(4, 8)),
+      ui::ChoiceRow(u"Чётность:", fields.parity,
+                    ui::Numbered({u"None"_s, u"Odd"_s, u"Even"_s, u"Mark"_s, u"Space"_s})),
+      ui::ChoiceRow(u"Стоп биты:", fields.stop_bits,
+                    ui::Numbered({u"один стоп-бит"_s, u"1,5 стоп-бита"_s, u"два стоп-бита"_s})),
+      ui::ChoiceRow(u"Поток:", fields.flow, ui::Numbered({u"Xon/Xoff"_s, u"Hardware"_s, u"None"_s})),
+  };
+  if (enable) {
+    for (ui::Row& row : rows) row = enable(std::move(row));
+  }
+  return rows;
+}
+
+ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value) {
+  ui::Row row = ui::TextRow(caption, std::move(value));
+  row.make_editor = [make = row.make_editor] {
+    ui::Editor editor = make();
+    auto* edit = static_cast<QLineEdit*>(editor.widget);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), edit));
+    return editor;
+  };
+  return row;
+}
+
+ui::Row EntryListRow(QStringView caption, ui::Binding<QStringList> entries, EntryListActions actions) {
+  return {caption.toString(), [=] {
+            auto* panel = new QWidget;
+            auto* list = new QListWidget(panel);
+            auto* add = new QPushButton(actions.add_caption, panel);
+            auto* remove = new QPushButton(actions.remove_caption, panel);
+            add->setObjectName(actions.add_caption);
+            remove->setObjectName(actions.remove_caption);
+            auto* buttons = new QVBoxLayout;
+            buttons->addWidget(add);
+            buttons->addWidget(remove);
+            buttons->addStretch();
+            auto* layout = new QHBoxLayout(panel);
+            layout->setContentsMargins({});
+            layout->addWidget(list, 1);
+            layout->addLayout(buttons);
+            QObject::connect(add, &QPushButton::clicked, list, [=] {
+              ui::ShowingErrors([&] {
+                if (const std::optional<QString> entry = actions.add()) list->addItem(*entry);
+              });
+            });
+            QObject::connect(remove, &QPushButton::clicked, list, [=] {
+              const QList<QListWidgetItem*> selected = list->selectedItems();
+              if (selected.isEmpty()) return ui::ShowError(u"Ошибка", actions.nothing_selected);
+              delete selected.front();
+            });
+            const auto lines = [list] {
+              QStringList lines;
+              for (int i = 0; i < list->count(); ++i) lines += list->item(i)->text();
+              return lines;
+            };
+            return ui::Editor{.widget = panel,
+                              .load =
+                                  [=] {
+                                    list->clear();
+                                    list->addItems(entries.get());
+                                  },
+                              .store = [=] { entries.set(lines()); },
+                              .text = [=] { return lines().join(u'\n'); }};
+          }};
+}
+
+}  // namespace tillon::payments

@@ -1,0 +1,40 @@
+// Rows for the settings dialogs of payment modules (see platform/ui/rows.h): the serial port of a
+// terminal, an editable list of entries, and edits that take only digits.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "platform/ui/rows.h"
+
+namespace tillon::payments {
+
+struct SerialPortFields {
+  ui::Binding<int> port;       // 1 to 30
+  ui::Binding<int> baud_rate;  // a rate of the list, else no selection
+  ui::Binding<int> byte_size;  // 4 to 8
+  ui::Binding<int> parity;     // 0 None, 1 Odd, 2 Even, 3 Mark, 4 Space
+  ui::Binding<int> stop_bits;  // 0 one, 1 one and a half, 2 two
+  ui::Binding<int> flow;       // 0 Xon/Xoff, 1 Hardware, 2 None
+};
+
+// The six lists of a serial port, in one group; each is enabled as `enable` says of its row.
+ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::Row(ui::Row)>& enable = {});
+
+// A line edit that takes only the digits 0 to 9.
+ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value);
+
+struct EntryListActions {
+  // Asks for a new entry; nothing when the user cancels.
+  std::function<std::optional<QString>()> add;
+  QString add_caption;
+  QString remove_caption;
+  QString nothing_selected;  // shown as an error when Remove finds no selected line
+};
+
+// A list of text entries with buttons that add one and remove the selected one, all on one panel
+// that bears the row's name. The row's text for its rules is the entries joined by line feeds.
+ui::Row EntryListRow(QStringView caption, ui::Binding<QStringList> entries, EntryListActions actions);
+
+}  // namespace tillon::payments

@@ -1,0 +1,24 @@
+#include "payments/kit/wait_window.h"
+
+#include "platform/io/prompts.h"
+
+namespace tillon::payments {
+
+ModuleWaitWindow::ModuleWaitWindow() = default;
+ModuleWaitWindow::~ModuleWaitWindow() = default;
+
+void ModuleWaitWindow::Show(QStringView text) {
+  text_ = text.toString();
+  if (window_) return window_->SetText(text);
+  window_ = std::make_unique<ui::WaitWindow>(ui::WaitOptions{.text = text_});
+}
+
+void ModuleWaitWindow::SetText(QStringView text) {
+  if (!window_) return;
+  text_ = text.toString();
+  window_->SetText(text);
+}
+
+void ModuleWaitWindow::Close() { window_.reset(); }
+
+}  // namespace tillon::payments

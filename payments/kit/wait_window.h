@@ -1,0 +1,34 @@
+// The wait window that a payment module shows while it talks to its terminal or host. It has no
+// Cancel: the exchange blocks the calling thread, and the window is painted when it shows and when
+// its text changes. With no display it shows nothing.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace tillon::ui {
+class WaitWindow;
+}
+
+namespace tillon::payments {
+
+class ModuleWaitWindow {
+ public:
+  ModuleWaitWindow();
+  ~ModuleWaitWindow();
+
+  // Shows the window with `text`, or changes its text when it shows already.
+  void Show(QStringView text);
+  // Without a window it does nothing.
+  void SetText(QStringView text);
+  void Close();
+  bool IsShown() const { return window_ != nullptr; }
+  // What the window says, or empty when it is closed.
+  QString Text() const { return window_ ? text_ : QString(); }
+
+ private:
+  std::unique_ptr<ui::WaitWindow> window_;
+  QString text_;
+};
+
+}  // namespace tillon::payments

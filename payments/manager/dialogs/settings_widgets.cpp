@@ -1,0 +1,236 @@
+// The settings dialog, its grid of pay types and the about box.
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "payments/manager/dialogs/log_settings_dialog.h"
+#include "platform/core/export.h"
+#include "platform/core/text.h"
+#include "platform/io/prompts.h"
+#include "platform/ui/application.h"
+
+namespace tillon::tendora {
+namespace {
+
+constexpr QStringView kTitle = u"Корвел-Т: Тровин";
+
+QPushButton* Button(QStringView caption, QStringView name, QWidget* parent) {
+  auto* button = new QPushButton(caption.toString(), parent);
+  button->setObjectName(name.toString());
+  return button;
+}
+
+QLabel* Link(const QString& text, const QString& target, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  if (!text.isEmpty())
+    label->setText(u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()));
+  label->setTextFormat(Qt::RichText);
+  label->setOpenExternalLinks(true);
+  return label;
+}
+
+class AboutBox : public QDialog {
+ public:
+  AboutBox(const AboutText& about, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(kTitle.toString());
+    setObjectName(u"TAbout"_s);
+    auto* layout = new QVBoxLayout(this);
+    auto* title = new QLabel(kTitle.toString(), this);
+    QFont font = title->font();
+    font.setPointSize(font.pointSize() + 6);
+    font.setBold(true);
+    title->setFont(font);
+    layout->addWidget(title);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(u"Версия файла:"_s, this), 0, 0);
+    auto* file_version = new QLabel(about.file_version, this);
+    file_version->setObjectName(u"lblFileVersion"_s);
+    grid->addWidget(file_version, 0, 1);
+    grid->addWidget(new QLabel(u"Версия протокола:"_s, this), 1, 0);
+    auto* protocol = new QLabel(about.protocol_version, this);
+    protocol->setObjectName(u"lblProtocolVersion"_s);
+    grid->addWidget(protocol, 1, 1);
+    layout->addLayout(grid);
+    for (const QString& line : {about.maker, about.address, about.phones}) {
+      if (!line.isEmpty()) layout->addWidget(new QLabel(line, this));
+    }
+    QLabel* site = Link(about.site, about.site, this);
+    site->setObjectName(u"lbl7"_s);
+    layout->addWidget(site);
+    QLabel* mail = Link(about.email, u"mailto:"_s + about.email, this);
+    mail->setObjectName(u"lbl8"_s);
+    layout->addWidget(mail);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(386, 177);
+  }
+};
+
+class SettingsDialog : public QDialog {
+ public:
+  SettingsDialog(SettingsModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setWindowTitle(u"Параметры модуля Корвел-Т: Тровин "_s + model.ManagerVersion());
+    setObjectName(u"TfmSettings"_s);
+    QFont tahoma(u"Tahoma"_s);
+    tahoma.setPointSize(8);
+    setFont(tahoma);
+
+    grid_ = new QTableWidget(0, 2, this);
+    grid_->setObjectName(u"StringGrid1"_s);
+    grid_->horizontalHeader()->hide();
+    grid_->verticalHeader()->hide();
+    grid_->verticalHeader()->setDefaultSectionSize(20);
+    grid_->setColumnWidth(0, 30);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setShowGrid(false);
+    grid_->setStyleSheet(u"QTableWidget::item:selected { background: black; color: white; }"_s);
+    QFont grid_font = grid_->font();
+    grid_font.setPixelSize(16);
+    grid_->setFont(grid_font);
+
+    edit_ = Button(u"Редактировать свойства", u"EditProp", this);
+    wiki_ = Button(u"Онлайн описание", u"btnWiki", this);
+    module_name_ = new QLabel(this);
+    module_name_->setObjectName(u"lblModuleName"_s);
+    module_version_ = new QLabel(this);
+    module_version_->setObjectName(u"lblModuleVersion"_s);
+    QPushButton* log = Button(u"Журнал (Log)", u"btnLogPatam", this);
+    QPushButton* about = Button(u"О программе...", u"btnAbout", this);
+    QPushButton* ok = Button(u"OK", u"OK", this);
+    QPushButton* apply = Button(u"Применить", u"Apply", this);
+    QPushButton* cancel = Button(u"Отмена", u"Cancel", this);
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(edit_);
+    side->addWidget(wiki_);
+    auto* labels = new QGridLayout;
+    labels->addWidget(new QLabel(u"Модуль:"_s, this), 0, 0);
+    labels->addWidget(module_name_, 0, 1);
+    labels->addWidget(new QLabel(u"Версия:"_s, this), 1, 0);
+    labels->addWidget(module_version_, 1, 1);
+    side->addLayout(labels);
+    side->addStretch();
+    side->addWidget(log);
+    side->addWidget(about);
+    auto* top = new QHBoxLayout;
+    top->addWidget(grid_, 1);
+    top->addLayout(side);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(ok);
+    bottom->addWidget(apply);
+    bottom->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(bottom);
+    resize(556, 331);
+
+    connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
+      if (column == 0) ui::ShowingErrors([&] { model_.Toggle(row); });
+      Refresh();
+    });
+    connect(grid_, &QTableWidget::currentCellChanged, this, [this](int row) { ShowButtons(row); });
+    connect(edit_, &QPushButton::clicked, this, [this] {
+      ui::ShowingErrors([&] { model_.EditProperties(grid_->currentRow()); });
+      Refresh();
+    });
+    connect(wiki_, &QPushButton::clicked, this, [this] {
+      const std::vector<PayTypeRow> rows = model_.Rows();
+      const int row = grid_->currentRow();
+      if (row >= 0 && row < static_cast<int>(rows.size())) QDesktopServices::openUrl(QUrl(rows[row].wiki));
+    });
+    connect(log, &QPushButton::clicked, this, [this] {
+      LogSettingsDialog dialog(model_, this);
+      dialog.exec();
+    });
+    connect(about, &QPushButton::clicked, this, [this] {
+      AboutBox box(model_.About(), this);
+      box.exec();
+    });
+    connect(apply, &QPushButton::clicked, this, [this] { Save(); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+      if (Save()) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    module_name_->clear();
+    module_version_->clear();
+    Refresh();
+    if (grid_->rowCount() > 0) grid_->setCurrentCell(0, 1);
+  }
+
+ private:
+  bool Save() {
+    bool saved = false;
+    ui::ShowingErrors([&] {
+      const std::vector<QString> failures = model_.SaveSettings();
+      for (const QString& failure : failures) ui::ShowError(windowTitle(), failure);
+      saved = failures.empty();
+    });
+    Refresh();
+    return saved;
+  }
+
+  void Refresh() {
+    const std::vector<PayTypeRow> rows = model_.Rows();
+    const int current = grid_->currentRow();
+    grid_->setRowCount(static_cast<int>(rows.size()));
+    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
+      auto* box = new QTableWidgetItem;
+      box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // the press toggles, not Qt
+      box->setCheckState(rows[i].active ? Qt::Checked : Qt::Unchecked);
+      grid_->setItem(i, 0, box);
+      grid_->setItem(i, 1, new QTableWidgetItem(rows[i].name));
+    }
+    ShowButtons(current >= 0 ? current : (rows.empty() ? -1 : 0));
+  }
+
+  void ShowButtons(int row) {
+    const std::vector<PayTypeRow> rows = model_.Rows();
+    const bool valid = row >= 0 && row < static_cast<int>(rows.size());
+    edit_->setEnabled(valid && rows[row].can_edit);
+    wiki_->setEnabled(valid && !rows[row].wiki.isEmpty());
+    module_name_->setText(valid ? rows[row].module_name : QString());
+    module_version_->setText(valid ? rows[row].module_version : QString());
+  }
+
+  SettingsModel& model_;
+  QTableWidget* grid_;
+  QPushButton* edit_;
+  QPushButton* wiki_;
+  QLabel* module_name_;
+  QLabel* module_version_;
+};
+
+class WidgetDialogs : public TendoraDialogs {
+ public:
+  void ShowSettings(SettingsModel& model) override {
+    SettingsDialog dialog(model, ui::DialogParent());
+    dialog.exec();
+  }
+};
+
+}  // namespace
+
+TILLON_EXPORT TendoraDialogs* GetTendoraDialogs() {
+  static WidgetDialogs dialogs;
+  return &dialogs;
+}
+
+}  // namespace tillon::tendora

@@ -1,0 +1,417 @@
+#include "stands/register/fiscal_register.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+
+namespace tillon::stand {
+namespace {
+
+// The register's own texts of its errors, in the device's code page.
+const std::map<uint8_t, QString>& ErrorTexts() {
+  static const std::map<uint8_t, QString> texts = {
+      {kUnknownCommand, u"Команда не поддерживается"_s},
+      {kBadLength, u"Некорректные параметры в команде"_s},
+      {kWrongPassword, u"Неверный пароль"_s},
+      {kNoReceiptPaper, u"Нет чековой ленты"_s},
+      {kWrongMode, u"Команда не поддерживается в данном режиме"_s},
+      {kDateMismatch, u"Не совпадает дата"_s},
+      {kBadDate, u"Неверный формат даты"_s},
+  };
+  return texts;
+}
+
+QByteArray Le(uint64_t value, int size) {
+  QByteArray bytes;
+  for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+QByteArray Padded(const QString& text, int size) {
+  QByteArray bytes = ToAnsi(text).left(size);
+  bytes.append(size - bytes.size(), '\0');
+  return bytes;
+}
+
+}  // namespace
+
+// The command being run: its data read left to right, and the answer fields written after the
+// code and the error byte.
+struct FiscalRegister::Request {
+  const QByteArray& data;
+  qsizetype at;
+  uint8_t operator_number = 0;
+  QByteArray answer;
+
+  uint64_t Take(int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint64_t(static_cast<uint8_t>(data[at + i])) << (8 * i);
+    at += size;
+    return value;
+  }
+  QByteArray Rest() { return data.mid(std::exchange(at, data.size())); }
+  qsizetype Left() const { return data.size() - at; }
+  void Put(uint64_t value, int size) { answer += Le(value, size); }
+  void Put(const QByteArray& bytes) { answer += bytes; }
+};
+
+const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
+  // One row per command: adding a command is a row and its handler.
+  static const std::vector<Command> commands = {
+      {0x10, "Short status", 5, true, false, &FiscalRegister::ShortStatus},
+      {0x11, "Long status", 5, true, false, &FiscalRegister::LongStatus},
+      {0x13, "Beep", 5, true, false, &FiscalRegister::Beep},
+      {0x14, "Write exchange parameters", 8, true, false, &FiscalRegister::WriteExchangeParams},
+      {0x15, "Read exchange parameters", 6, true, false, &FiscalRegister::ReadExchangeParams},
+      {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
+      {0x1E, "Write table", 10, true, false, &FiscalRegister::WriteTable},
+      {0x1F, "Read table", 9, true, false, &FiscalRegister::ReadTable},
+      {0x21, "Set time", 8, true, false, &FiscalRegister::SetTime},
+      {0x22, "Set date", 8, true, false, &FiscalRegister::SetDate},
+      {0x23, "Confirm date", 8, true, false, &FiscalRegister::ConfirmDate},
+      {0x2D, "Table structure", 6, true, false, &FiscalRegister::TableStruct},
+      {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
+      {0x6B, "Error text", 2, false, false, &FiscalRegister::ErrorText},
+      {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
+      {0xFC, "Device type", 1, false, false, &FiscalRegister::DeviceMetrics},
+      {0xFE, "Service", 2, false, false, &FiscalRegister::ServiceCommand},
+      {0xFF30, "Buffer info", 6, true, false, &FiscalRegister::FnBufferInfo},
+      {0xFF31, "Read buffer block", 9, true, false, &FiscalRegister::FnReadBuffer},
+      {0xFF32, "Start buffer write", 8, true, false, &FiscalRegister::FnStartWrite},
+      {0xFF33, "Write buffer block", 9, true, false, &FiscalRegister::FnWriteBlock},
+  };
+  return commands;
+}
+
+FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
+  auto number = [](QString name, uint8_t size, int64_t min, int64_t max, int64_t value) {
+    return Field{std::move(name), false, size, min, max, Le(static_cast<uint64_t>(value), size)};
+  };
+  auto text = [](QString name, uint8_t size, const QString& value) {
+    return Field{std::move(name), true, size, 0, 0, Padded(value, size)};
+  };
+  tables_[1] = {u"Тип и режим кассы"_s,
+                1,
+                {{number(u"Автоматическое обнуление денежной наличности"_s, 1, 0, 1, 1),
+                  number(u"Печать рекламного текста"_s, 1, 0, 1, 0)}}};
+  const int ofd_table = family == ModelFamily::kSecond ? 19 : 15;
+  tables_[ofd_table] = {
+      u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
+  fn_buffer_ = QByteArray::fromHex("0102030405060708090a");
+}
+
+const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {
+  const auto found = tables_.find(number);
+  return found == tables_.end() ? nullptr : &found->second;
+}
+
+int FiscalRegister::RunCount(uint16_t code) const {
+  const auto found = runs_.find(code);
+  return found == runs_.end() ? 0 : found->second;
+}
+
+int FiscalRegister::TotalRuns() const {
+  int total = 0;
+  for (const auto& [code, count] : runs_) total += count;
+  return total;
+}
+
+void FiscalRegister::FailNext(uint16_t code, uint8_t error, int skip) { fail_next_[code] = {error, skip}; }
+void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
+
+DateTime FiscalRegister::Now() const { return tillon::Now() + Milliseconds(clock_offset_ms_); }
+
+QByteArray FiscalRegister::Execute(const QByteArray& data) {
+  if (data.isEmpty()) return {};
+  auto first = static_cast<uint8_t>(data[0]);
+  uint16_t code = first;
+  qsizetype header = 1;
+  if (first == 0xFF && data.size() > 1) {
+    code = 0xFF00 | static_cast<uint8_t>(data[1]);
+    header = 2;
+  }
+  ++runs_[code];
+  const QByteArray head = data.left(header);
+  auto refuse = [&](uint8_t error) { return head + static_cast<char>(error); };
+
+  const auto& commands = Commands();
+  const auto command =
+      std::find_if(commands.begin(), commands.end(), [&](const Command& row) { return row.code == code; });
+  if (command == commands.end()) return refuse(kUnknownCommand);
+  if (const auto failing = fail_next_.find(code); failing != fail_next_.end()) {
+    auto& [error, skip] = failing->second;
+    if (skip-- == 0) {
+      const uint8_t answer = error;
+      fail_next_.erase(failing);
+      return refuse(answer);
+    }
+  }
+  if (data.size() < command->min_length) return refuse(kBadLength);
+
+  Request request{data, header};
+  if (command->needs_password) {
+    const auto password = static_cast<uint32_t>(request.Take(4));
+    if (password < 1 || password > 30) return refuse(kWrongPassword);
+    request.operator_number = static_cast<uint8_t>(password);
+  }
+  if (command->prints && paper_out_) return refuse(kNoReceiptPaper);
+  const uint8_t error = (this->*command->handler)(request);
+  if (error != kOk) return refuse(error);
+  return head + '\0' + request.answer;
+}
+
+uint16_t FiscalRegister::Flags() const {
+  uint16_t flags = 0x0001 | 0x0010 | 0x0040;  // journal roll, two decimal places, journal sensor
+  if (!paper_out_) flags |= 0x0002 | 0x0080;  // receipt roll and its optical sensor
+  return flags;
+}
+
+QByteArray FiscalRegister::DeviceDate() const {
+  const auto fields = Now().Fields();
+  return Le(fields.day, 1) + Le(fields.month, 1) + Le(fields.year % 100, 1);
+}
+
+QByteArray FiscalRegister::DeviceTime() const {
+  const auto fields = Now().Fields();
+  return Le(fields.hour, 1) + Le(fields.minute, 1) + Le(fields.second, 1);
+}
+
+uint8_t FiscalRegister::DeviceMetrics(Request& request) {
+  const bool second = family_ == ModelFamily::kSecond;
+  request.Put(0, 1);                 // type
+  request.Put(0, 1);                 // subtype
+  request.Put(1, 1);                 // protocol version
+  request.Put(second ? 13 : 1, 1);   // protocol subversion
+  request.Put(second ? 248 : 0, 1);  // model
+  request.Put(0, 1);                 // language: Russian
+  request.Put(ToAnsi(second ? u"ЛУРВИК-02Ф" : u"ЛЮМАР-3Ф"));
+  return kOk;
+}
+
+uint8_t FiscalRegister::ShortStatus(Request& request) {
+  request.Put(request.operator_number, 1);
+  request.Put(Flags(), 2);
+  request.Put(mode_, 1);
+  request.Put(paper_out_ ? 2 : advanced_mode_, 1);
+  request.Put(0, 1);     // operations, low byte
+  request.Put(0xC8, 1);  // battery
+  request.Put(0xB4, 1);  // power
+  request.Put(0, 1);     // fiscal memory result
+  request.Put(0, 1);     // journal result
+  request.Put(0, 1);     // operations, high byte
+  request.Put(32, 1);    // head temperature
+  request.Put(mode_, 1);
+  request.Put(0, 1);  // keys
+  request.Put(0, 1);  // last print result
+  return kOk;
+}
+
+uint8_t FiscalRegister::LongStatus(Request& request) {
+  request.Put(request.operator_number, 1);
+  request.Put(QByteArray("A2"));  // firmware version
+  request.Put(family_ == ModelFamily::kSecond ? 5277 : 4766, 2);
+  request.Put(QByteArray::fromHex("1e0106"));  // firmware date
+  request.Put(1, 1);                           // logical number
+  request.Put(document_number_, 2);
+  request.Put(Flags(), 2);
+  request.Put(mode_, 1);
+  request.Put(paper_out_ ? 2 : advanced_mode_, 1);
+  request.Put(1, 1);              // port
+  request.Put(QByteArray("B1"));  // fiscal memory version
+  request.Put(200, 2);
+  request.Put(QByteArray::fromHex("0f0306"));
+  request.Put(DeviceDate());
+  request.Put(DeviceTime());
+  request.Put(0x01, 1);  // fiscal memory flags
+  request.Put(serial_, 4);
+  request.Put(session_number_, 2);
+  request.Put(1500, 2);  // free records
+  request.Put(0, 1);     // registrations
+  request.Put(16, 1);    // registrations left
+  request.Put(inn_, 6);
+  if (family_ == ModelFamily::kSecond) {
+    request.Put(0, 1);       // fiscal memory flags, extended
+    request.Put(0, 1);       // fiscal memory mode
+    request.Put(0xFFFF, 2);  // serial number extension: none
+  }
+  return kOk;
+}
+
+uint8_t FiscalRegister::Beep(Request& request) {
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
+  request.Take(1);  // port
+  baud_index_ = static_cast<uint8_t>(request.Take(1));
+  timeout_byte_ = static_cast<uint8_t>(request.Take(1));
+  return kOk;
+}
+
+uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
+  request.Take(1);
+  request.Put(baud_index_, 1);
+  request.Put(timeout_byte_, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::PrintString(Request& request) {
+  request.Take(1);  // which tapes
+  Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+void FiscalRegister::Print(const QString& line) {
+  tape_.push_back(line);
+  if (print_sink_) print_sink_(line);
+}
+
+uint8_t FiscalRegister::SetTime(Request& request) {
+  const int hour = static_cast<int>(request.Take(1)), minute = static_cast<int>(request.Take(1)),
+            second = static_cast<int>(request.Take(1));
+  const auto time = DateTime::TryMake({.hour = hour, .minute = minute, .second = second});
+  if (!time || hour > 23 || minute > 59 || second > 59) return kBadDate;
+  const DateTime wanted = Now().Date().At(*time);
+  clock_offset_ms_ = (wanted - tillon::Now()).count();
+  return kOk;
+}
+
+uint8_t FiscalRegister::SetDate(Request& request) {
+  const int day = static_cast<int>(request.Take(1)), month = static_cast<int>(request.Take(1)),
+            year = 2000 + static_cast<int>(request.Take(1));
+  const auto date = DateTime::TryMake({.year = year, .month = month, .day = day});
+  if (!date) return kBadDate;
+  pending_date_ = date;
+  if (mode_ != 6) mode_before_date_ = mode_;
+  mode_ = 6;
+  return kOk;
+}
+
+uint8_t FiscalRegister::ConfirmDate(Request& request) {
+  const int day = static_cast<int>(request.Take(1)), month = static_cast<int>(request.Take(1)),
+            year = 2000 + static_cast<int>(request.Take(1));
+  if (!pending_date_) return kWrongMode;
+  const auto date = DateTime::TryMake({.year = year, .month = month, .day = day});
+  if (!date || *date != *pending_date_) return kDateMismatch;
+  const DateTime wanted = date->At(Now().Time());
+  clock_offset_ms_ = (wanted - tillon::Now()).count();
+  pending_date_.reset();
+  mode_ = mode_before_date_;
+  return kOk;
+}
+
+uint8_t FiscalRegister::ReadTable(Request& request) {
+  const int table = static_cast<int>(request.Take(1)), row = static_cast<int>(request.Take(2)),
+            field = static_cast<int>(request.Take(1));
+  const auto found = tables_.find(table);
+  if (found == tables_.end() || row < 1 || row > found->second.rows) return kBadLength;
+  const auto& cells = found->second.cells[row - 1];
+  if (field < 1 || field > static_cast<int>(cells.size())) return kBadLength;
+  request.Put(cells[field - 1].value);
+  return kOk;
+}
+
+uint8_t FiscalRegister::WriteTable(Request& request) {
+  if (request.operator_number != 30) return kWrongPassword;
+  const int table = static_cast<int>(request.Take(1)), row = static_cast<int>(request.Take(2)),
+            field = static_cast<int>(request.Take(1));
+  const auto found = tables_.find(table);
+  if (found == tables_.end() || row < 1 || row > found->second.rows) return kBadLength;
+  auto& cells = found->second.cells[row - 1];
+  if (field < 1 || field > static_cast<int>(cells.size())) return kBadLength;
+  Field& cell = cells[field - 1];
+  QByteArray value = request.Rest();
+  if (value.size() < cell.size && !cell.is_string) return kBadLength;
+  value = value.left(cell.size);
+  value.append(cell.size - value.size(), '\0');
+  cell.value = value;
+  return kOk;
+}
+
+uint8_t FiscalRegister::TableStruct(Request& request) {
+  const auto found = tables_.find(static_cast<int>(request.Take(1)));
+  if (found == tables_.end()) return kBadLength;
+  request.Put(Padded(found->second.name, 40));
+  request.Put(static_cast<uint64_t>(found->second.rows), 2);
+  request.Put(found->second.cells.front().size(), 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FieldStruct(Request& request) {
+  const int table = static_cast<int>(request.Take(1)), field = static_cast<int>(request.Take(1));
+  const auto found = tables_.find(table);
+  if (found == tables_.end()) return kBadLength;
+  const auto& cells = found->second.cells.front();
+  if (field < 1 || field > static_cast<int>(cells.size())) return kBadLength;
+  const Field& cell = cells[field - 1];
+  request.Put(Padded(cell.name, 40));
+  request.Put(cell.is_string ? 1 : 0, 1);
+  request.Put(cell.size, 1);
+  if (!cell.is_string) {
+    request.Put(static_cast<uint64_t>(cell.min), cell.size);
+    request.Put(static_cast<uint64_t>(cell.max), cell.size);
+  }
+  return kOk;
+}
+
+uint8_t FiscalRegister::ErrorText(Request& request) {
+  const auto code = static_cast<uint8_t>(request.Take(1));
+  const auto found = ErrorTexts().find(code);
+  request.Put(ToAnsi(found == ErrorTexts().end() ? u"Неизвестная ошибка"_s : found->second));
+  return kOk;
+}
+
+uint8_t FiscalRegister::ExtendedParams(Request& request) {
+  const auto type = request.Take(1);
+  if (type != 1) return kBadLength;
+  // Sensors of both rolls and the cutter; the second family has a fiscal drive and a till base.
+  const bool second = family_ == ModelFamily::kSecond;
+  request.Put(QByteArray::fromHex(second ? "0f2080" : "0f2000"));
+  request.Put(QByteArray(4, '\0'));
+  request.Put(QByteArray::fromHex("2e"));  // 46 characters a line
+  request.Put(QByteArray(20, '\0'));
+  return kOk;
+}
+
+uint8_t FiscalRegister::ServiceCommand(Request& request) {
+  const auto sub = static_cast<uint8_t>(request.Take(1));
+  switch (sub) {
+    case 0x05:  // plain transfer, taken up by the wire after this answer
+    case 0xF2:  // ping
+    case 0xFB: request.Rest(); return kOk;
+    default: return kUnknownCommand;
+  }
+}
+
+uint8_t FiscalRegister::FnBufferInfo(Request& request) {
+  request.Put(static_cast<uint64_t>(fn_buffer_.size()), 2);
+  request.Put(4, 1);  // block size
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnReadBuffer(Request& request) {
+  const auto offset = static_cast<qsizetype>(request.Take(2));
+  const auto length = static_cast<qsizetype>(request.Take(1));
+  if (offset + length > fn_buffer_.size()) return kBadLength;
+  request.Put(fn_buffer_.mid(offset, length));
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnStartWrite(Request& request) {
+  fn_incoming_ = QByteArray(static_cast<qsizetype>(request.Take(2)), '\0');
+  request.Put(4, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnWriteBlock(Request& request) {
+  const auto offset = static_cast<qsizetype>(request.Take(2));
+  const auto length = static_cast<qsizetype>(request.Take(1));
+  const QByteArray block = request.Rest();
+  if (block.size() != length || offset + length > fn_incoming_.size()) return kBadLength;
+  fn_incoming_.replace(offset, length, block);
+  return kOk;
+}
+
+}  // namespace tillon::stand

@@ -1,0 +1,143 @@
+// A fiscal register as the device sees it: its passwords, mode, clock, tables and counters, and the
+// table of commands it knows. It takes the data of one command (code, then fields) and gives the
+// data of the answer (code, error byte, then fields); framing is the wire's business. Strict: an
+// unknown command, a wrong password or a command out of its mode is refused as the device would.
+//
+// One thread at a time; the stand's serving thread and the test that inspects it share it through
+// the stand's lock.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "platform/core/date_time.h"
+
+namespace tillon::stand {
+
+// Error bytes that the register answers with.
+enum RegisterError : uint8_t {
+  kOk = 0x00,
+  kUnknownCommand = 0x37,
+  kBadLength = 0x33,  // wrong parameters in the command
+  kWrongPassword = 0x4F,
+  kNoReceiptPaper = 0x6B,
+  kWrongMode = 0x73,
+  kDateMismatch = 0x7C,
+  kBadDate = 0x7D,
+};
+
+// The two families of devices that the driver tells apart, by what they say of themselves.
+enum class ModelFamily { kClassic, kSecond };
+
+class FiscalRegister {
+ public:
+  explicit FiscalRegister(ModelFamily family = ModelFamily::kClassic);
+
+  // Runs the command `data` and returns its answer. Never raises.
+  QByteArray Execute(const QByteArray& data);
+
+  // How often each command code (0xFF00 plus the sub-code for 0xFF commands) has run, refused ones
+  // included.
+  int RunCount(uint16_t code) const;
+  int TotalRuns() const;
+
+  // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
+  // and changes nothing.
+  void FailNext(uint16_t code, uint8_t error, int skip = 0);
+  // Out of paper: printing commands answer "no receipt paper", and the status says so.
+  void SetPaperOut(bool out);
+
+  ModelFamily Family() const { return family_; }
+  uint8_t Mode() const { return mode_; }
+  void SetMode(uint8_t mode) { mode_ = mode; }
+  // The register's clock: the stand's clock moved by what the commands set.
+  DateTime Now() const;
+  uint32_t SysAdminPassword() const { return 30; }
+
+  // Lines that the register printed, in order.
+  const std::vector<QString>& Tape() const { return tape_; }
+  // Called with each line as it is printed.
+  void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
+
+  // A table cell, as the table commands see it.
+  struct Field {
+    QString name;
+    bool is_string = false;
+    uint8_t size = 1;
+    int64_t min = 0, max = 255;
+    QByteArray value;  // `size` bytes
+  };
+  struct Table {
+    QString name;
+    int rows = 1;
+    std::vector<std::vector<Field>> cells;  // [row - 1][field - 1]
+  };
+  const Table* FindTable(int number) const;
+
+ private:
+  struct Request;
+  using Handler = uint8_t (FiscalRegister::*)(Request&);
+  struct Command {
+    uint16_t code;
+    const char* name;
+    int min_length;       // of the whole command data
+    bool needs_password;  // an operator password follows the code
+    bool prints;          // refused without paper
+    Handler handler;
+  };
+  static const std::vector<Command>& Commands();
+
+  uint8_t DeviceMetrics(Request& request);
+  uint8_t ShortStatus(Request& request);
+  uint8_t LongStatus(Request& request);
+  uint8_t Beep(Request& request);
+  uint8_t ReadExchangeParams(Request& request);
+  uint8_t WriteExchangeParams(Request& request);
+  uint8_t SetTime(Request& request);
+  uint8_t SetDate(Request& request);
+  uint8_t ConfirmDate(Request& request);
+  uint8_t ReadTable(Request& request);
+  uint8_t WriteTable(Request& request);
+  uint8_t TableStruct(Request& request);
+  uint8_t FieldStruct(Request& request);
+  uint8_t PrintString(Request& request);
+  uint8_t ErrorText(Request& request);
+  uint8_t ExtendedParams(Request& request);
+  uint8_t ServiceCommand(Request& request);
+  uint8_t FnBufferInfo(Request& request);
+  uint8_t FnReadBuffer(Request& request);
+  uint8_t FnStartWrite(Request& request);
+  uint8_t FnWriteBlock(Request& request);
+
+  void Print(const QString& line);
+  uint16_t Flags() const;
+  QByteArray DeviceDate() const;
+  QByteArray DeviceTime() const;
+
+  ModelFamily family_;
+  std::map<uint16_t, int> runs_;
+  std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
+  bool paper_out_ = false;
+  uint8_t mode_ = 4;  // shift closed
+  uint8_t advanced_mode_ = 0;
+  int64_t clock_offset_ms_ = 0;
+  std::optional<DateTime> pending_date_;
+  uint8_t mode_before_date_ = 4;
+  uint16_t document_number_ = 1;
+  uint16_t session_number_ = 0;
+  uint32_t serial_ = 12345678;
+  uint64_t inn_ = 7700000000ULL;
+  uint8_t baud_index_ = 6;
+  uint8_t timeout_byte_ = 150;
+  std::map<int, Table> tables_;
+  QByteArray fn_buffer_;    // what the fiscal drive has for the operator
+  QByteArray fn_incoming_;  // what is being written to it
+  std::vector<QString> tape_;
+  std::function<void(const QString&)> print_sink_;
+};
+
+}  // namespace tillon::stand

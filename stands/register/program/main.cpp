@@ -1,0 +1,103 @@
+// register-stand: a fiscal register for trying the driver by hand, on a TCP port or on a pseudo
+// terminal that the driver opens as a serial port.
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "stands/register/register_stand.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+constexpr char16_t kUsage[] =
+    uR"(Usage: register-stand (--tcp PORT | --pty LINK) [options]
+
+A fiscal register that speaks link protocol 1 (with plain transfer) or 2.
+
+  --tcp PORT         listen on the loopback port PORT (0 takes a free one and prints it)
+  --pty LINK         make a pseudo terminal and link it at LINK (a path, or COMn for the
+                     state folder's port link)
+  --protocol 1|2     the link protocol (default 1)
+  --family classic|second
+                     the family of device models it reports (default classic)
+  --tape FILE        append every printed line to FILE
+  --help             show this text
+)";
+
+int Fail(const QString& text) {
+  std::fprintf(stderr, "register-stand: %s\n", text.toLocal8Bit().constData());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+
+  tillon::stand::StandOptions options;
+  std::optional<int> tcp_port;
+  QString pty_link;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& arg = args[i];
+    auto value = [&]() -> std::optional<QString> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    if (arg == u"--help") {
+      std::fputs(QString::fromUtf16(kUsage).toLocal8Bit().constData(), stdout);
+      return 0;
+    }
+    const auto next = value();
+    if (!next) return Fail(u"%1 needs a value"_s.arg(arg));
+    if (arg == u"--tcp") {
+      bool ok = false;
+      tcp_port = next->toInt(&ok);
+      if (!ok || *tcp_port < 0 || *tcp_port > 65535) return Fail(u"bad port: "_s + *next);
+    } else if (arg == u"--pty") {
+      pty_link = *next;
+    } else if (arg == u"--tape") {
+      options.tape_path = *next;
+    } else if (arg == u"--protocol") {
+      if (*next != u"1" && *next != u"2") return Fail(u"bad protocol: "_s + *next);
+      options.protocol = *next == u"2" ? tillon::stand::LinkProtocol::kV2 : tillon::stand::LinkProtocol::kV1;
+    } else if (arg == u"--family") {
+      if (*next != u"classic" && *next != u"second") return Fail(u"bad family: "_s + *next);
+      options.family =
+          *next == u"second" ? tillon::stand::ModelFamily::kSecond : tillon::stand::ModelFamily::kClassic;
+    } else {
+      return Fail(u"unknown option: "_s + arg);
+    }
+  }
+  if (tcp_port.has_value() == !pty_link.isEmpty())
+    return Fail(u"give one of --tcp PORT and --pty LINK (see --help)"_s);
+
+  std::signal(SIGINT, [](int) { g_stop = true; });
+  std::signal(SIGTERM, [](int) { g_stop = true; });
+  try {
+    tillon::stand::RegisterStand stand(options);
+    if (tcp_port) {
+      const uint16_t port = stand.ServeTcp(static_cast<uint16_t>(*tcp_port));
+      std::printf("listening on %u\n", port);
+    } else {
+      if (pty_link.startsWith(u"COM", Qt::CaseInsensitive)) {
+        stand.ServePty(pty_link.mid(3).toInt());
+      } else {
+        stand.ServePtyAt(pty_link);
+      }
+      std::printf("serving %s\n", pty_link.toLocal8Bit().constData());
+    }
+    std::fflush(stdout);
+    while (!g_stop) tillon::Sleep(100ms);
+  } catch (const std::exception& error) {
+    return Fail(tillon::ErrorText(error));
+  }
+  return 0;
+}

@@ -1,0 +1,67 @@
+// The register stand: a FiscalRegister behind its wire, served on a TCP port or on a pseudo
+// terminal that the driver opens as a COM port, one connection at a time, from a thread of its own.
+// A test reaches the register and the wire through With, under the stand's lock.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+
+#include "stands/register/fiscal_register.h"
+#include "stands/register/register_wire.h"
+
+namespace tillon {
+class PseudoTerminal;
+class TcpListener;
+class Stream;
+}  // namespace tillon
+
+namespace tillon::stand {
+
+struct StandOptions {
+  ModelFamily family = ModelFamily::kClassic;
+  LinkProtocol protocol = LinkProtocol::kV1;
+  QString tape_path;  // where printed lines are appended, when set
+};
+
+class RegisterStand {
+ public:
+  explicit RegisterStand(const StandOptions& options = {});
+  ~RegisterStand();
+
+  // Listens on loopback (`port` 0 takes a free one) and returns the port.
+  uint16_t ServeTcp(uint16_t port = 0);
+  // Serves a pseudo terminal linked as COM`number` in the state folder, or at `link`.
+  void ServePty(int com_number);
+  void ServePtyAt(const QString& link);
+
+  // Pulls the cable of a pseudo terminal (the COM port vanishes), and puts it back.
+  void Unplug();
+  void Replug();
+
+  template <class Action>
+  auto With(Action&& action) {
+    std::lock_guard lock(mutex_);
+    return action(device_, wire_);
+  }
+
+ private:
+  void ServeStream(Stream& stream, std::stop_token stop);
+  void StartPty();
+  void Stop();
+
+  std::recursive_mutex mutex_;
+  FiscalRegister device_;
+  Stream* out_ = nullptr;  // where the wire's transmissions go; guarded by `mutex_`
+  RegisterWire wire_;
+  QString tape_path_;
+  QString pty_link_;
+  int pty_number_ = 0;
+  std::unique_ptr<TcpListener> listener_;
+  std::shared_ptr<PseudoTerminal> terminal_;
+  std::jthread thread_;
+};
+
+}  // namespace tillon::stand

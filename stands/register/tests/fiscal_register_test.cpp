@@ -1,0 +1,66 @@
+#include "stands/register/fiscal_register.h"
+#include "platform/core/clock.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::stand {
+namespace {
+
+QByteArray Pw(uint32_t password = 30) {
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((password >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+TEST(FiscalRegisterTest, RefusesWhatTheDeviceWould) {
+  FiscalRegister device;
+  struct Case {
+    QByteArray command;
+    QByteArray answer;
+  } cases[] = {
+      {Hex("99"), Hex("9937")},                         // unknown command
+      {Hex("10") + Pw(31), Hex("104F")},                // wrong password
+      {Hex("1001"), Hex("1033")},                       // too short
+      {Hex("FF99") + Pw(), Hex("FF9937")},              // unknown fiscal-drive command
+      {Hex("23") + Pw() + Hex("050318"), Hex("2373")},  // confirming a date never set
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(device.Execute(c.command), c.answer) << c.command.toHex().toStdString();
+  EXPECT_EQ(device.RunCount(0x10), 2);
+  EXPECT_EQ(device.TotalRuns(), 5);
+}
+
+TEST(FiscalRegisterTest, SetsItsClockOnlyWhenTheDateIsConfirmed) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 10));
+  FiscalRegister device;
+  EXPECT_EQ(device.Execute(Hex("21") + Pw() + Hex("0c1e00")), Hex("2100"));
+  EXPECT_EQ(device.Now(), DateTime::Make(2024, 3, 15, 12, 30));
+  EXPECT_EQ(device.Execute(Hex("22") + Pw() + Hex("050318")), Hex("2200"));
+  EXPECT_EQ(device.Mode(), 6);
+  EXPECT_EQ(device.Execute(Hex("23") + Pw() + Hex("060318")), Hex("237C"));
+  EXPECT_EQ(device.Execute(Hex("23") + Pw() + Hex("050318")), Hex("2300"));
+  EXPECT_EQ(device.Now(), DateTime::Make(2024, 3, 5, 12, 30));
+  EXPECT_EQ(device.Mode(), 4);
+}
+
+TEST(FiscalRegisterTest, PaperOutStopsPrintingAndShowsInTheStatus) {
+  FiscalRegister device;
+  device.SetPaperOut(true);
+  EXPECT_EQ(device.Execute(Hex("17") + Pw() + Hex("02") + "Hello"), Hex("176B"));
+  const QByteArray status = device.Execute(Hex("10") + Pw());
+  ASSERT_EQ(status.size(), 17);
+  EXPECT_EQ(static_cast<uint8_t>(status[3]) & 0x02, 0);  // no receipt roll
+  device.SetPaperOut(false);
+  EXPECT_EQ(device.Execute(Hex("17") + Pw() + Hex("02") + "Hello"), Hex("17001E"));
+  EXPECT_THAT(device.Tape(), testing::ElementsAre(u"Hello"_s));
+}
+
+TEST(FiscalRegisterTest, AnswersTheIdentityOfItsFamily) {
+  FiscalRegister classic(ModelFamily::kClassic), second(ModelFamily::kSecond);
+  EXPECT_TRUE(classic.Execute(Hex("FC")).startsWith(Hex("FC00000001010000")));
+  EXPECT_TRUE(second.Execute(Hex("FC")).startsWith(Hex("FC000000010DF800")));
+  EXPECT_EQ(classic.Execute(Hex("11") + Pw()).size(), 2 + 46);
+  EXPECT_EQ(second.Execute(Hex("11") + Pw()).size(), 2 + 50);
+}
+
+}  // namespace
+}  // namespace tillon::stand
