@@ -77,12 +77,16 @@ class ObjectManager final : public Automated<ObjectManager>, public Value1C {
   std::shared_ptr<Stand> stand_;
 };
 
+// "%п1" in the text stands for the value of key п1; the longest keys go first, so п10 is not п1.
 QString Substituted(QString text, const std::optional<Variant>& values) {
   if (!values || values->IsEmpty()) return text;
+  std::vector<std::pair<QString, QString>> items;
   for (const Variant& item : *values) {
-    text.replace(u'%' + item.Get(u"Ключ").ToText(), PresentationOf(item.Get(u"Значение")),
-                 Qt::CaseInsensitive);
+    items.emplace_back(u'%' + item.Get(u"Ключ").ToText(), PresentationOf(item.Get(u"Значение")));
   }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [key, value] : items) text.replace(key, value, Qt::CaseInsensitive);
   return text;
 }
 

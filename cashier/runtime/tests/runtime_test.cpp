@@ -153,8 +153,8 @@ TEST_F(RuntimeTest, IndexedAccessToCollections) {
   EXPECT_EQ(GenGetItem(structure, u"цена"_s), 10);
   EXPECT_TRUE(GenGetItem(structure, u"Нет"_s).IsEmpty());
   Value result = 1;
-  GenSetItem(u"Количество"_s, structure, 2, result);
-  EXPECT_EQ(structure.Get(u"Количество"), 2);
+  GenSetItem(u"Скидка"_s, structure, 2, result);
+  EXPECT_EQ(structure.Get(u"скидка"), 2);
 
   const Value map = New(u"Соответствие");
   GenSetItem(5, map, u"пять"_s, result);

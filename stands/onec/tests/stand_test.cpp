@@ -11,7 +11,7 @@ const char kShop[] = R"({
   "settings": {"Версия": "Касса 5.1.7.19", "ВыключатьКомпьютер": false},
   "rights": {"ПравоВозврата": true, "ПравоСкидки": false},
   "registers": [{"номер": 1, "секции": [1, 2]}, {"номер": 2, "секции": [3]}],
-  "language": {"163": "База %п1, файл %п2"},
+  "language": {"163": "База %п1, файл %п2", "7": "%п1 и %п10"},
   "handlers": {"ProtectedModules.Sale.ПредОбработка": {"refuse": true, "answer": 7}}
 })";
 
@@ -202,6 +202,8 @@ TEST_F(StandTest, ShopAnswersAndKeepsState) {
 
   data.Set(u"ЯзыковаяПоддержка",
            data.Call(u"ПолучитьЯзыковуюСтроку", 163, New(u"Структура", u"п1,п2", u"5.0", u"5.1")));
+  EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", u"а", u"б")), u"а и б");
+  EXPECT_THROW(global_.Call(u"получитьязыковуюстроку", 8), AutomationError);
   global_.Call(u"Сообщить", u"Привет");
   stand_->AnswerNext(u"Да");
   EXPECT_EQ(global_.Call(u"интерфвопросданет", u"Продолжить?"), u"Да");
