@@ -27,6 +27,28 @@ class RuntimeTest : public testing::Test {
   std::shared_ptr<onec::Stand> stand_ = onec::Stand::FromJson(kShop);
 };
 
+TEST_F(RuntimeTest, ValuesCallSetAndPassByReferenceOrLeaveOut) {
+  const Value structure = New(u"Структура", u"Код", u"001"_s);
+  structure.Call(u"Вставить", u"Цена", kOmitted);
+  EXPECT_TRUE(structure.Get(u"Цена").IsEmpty());
+  EXPECT_EQ(structure.Call(u"Количество", kOmitted), 2) << "a lone omitted argument is none";
+  structure.Set(u"Цена", 54.9_cur);
+
+  QString code;
+  Value price;
+  EXPECT_TRUE(structure.Call(u"Свойство", u"Код", ByRef(code)).ToBool());
+  EXPECT_TRUE(structure.Call(u"Свойство", u"цена", ByRef(price)).ToBool());
+  EXPECT_EQ(code, u"001");
+  EXPECT_EQ(price, 54.9_cur);
+  EXPECT_FALSE(structure.Call(u"Свойство", u"Нет", ByRef(code)).ToBool());
+  EXPECT_EQ(code, u"") << "by reference, the variable gets what 1C left in it";
+
+  EXPECT_EQ(RaisedText([&] { structure.Call(u"Вставить"); }),
+            HResultText(hr::kBadParamCount) + u" (Вставить)");
+  EXPECT_EQ(RaisedText([&] { structure.Get(u"Нет"); }), u"Method 'Нет' not supported by automation object");
+  EXPECT_THAT(RaisedText([] { Value().Get(u"Имя"); }), HasText(u"Имя"));
+}
+
 TEST_F(RuntimeTest, TextFunctions) {
   EXPECT_EQ(GenStrFind(u"abc"_s, u""_s), 0);
   EXPECT_EQ(GenStrFind(u"abc"_s, u"ab"_s), 1);

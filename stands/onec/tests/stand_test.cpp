@@ -1,4 +1,5 @@
 #include "stands/onec/stand.h"
+#include "platform/automation/class_registry.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/shop.h"
@@ -225,6 +226,16 @@ TEST_F(StandTest, HooksAndSharedObjects) {
   EXPECT_THROW(handler.Call(u"protectedmodules_other_предобработка"), AutomationError);
 
   EXPECT_TRUE(manager.Call(u"получитьобщийобъект", u"МенеджерОплат").IsEmpty());
+  int made = 0;
+  const LocalClass thing(u"Test.Thing", [&] {
+    ++made;
+    return ObjectPtr(Structure::Make());
+  });
+  const Variant created = manager.Call(u"СоздатьОбщийОбъект", u"Test.Thing", u"MAIN");
+  EXPECT_EQ(manager.Call(u"СоздатьОбщийОбъект", u"Test.Thing", u"MAIN"), created);
+  EXPECT_EQ(manager.Call(u"получитьобщийобъект", u"main"), created);
+  EXPECT_EQ(made, 1);
+  EXPECT_THROW(manager.Call(u"СоздатьОбщийОбъект", u"No.Such", u"Other"), AutomationError);
   EXPECT_EQ(manager.Call(u"получитьобщийобъект", u"Регистрация.Форма").Get(u"составчека").Call(u"Количество"),
             0);
 }
