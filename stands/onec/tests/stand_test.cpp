@@ -204,6 +204,8 @@ TEST_F(StandTest, ShopAnswersAndKeepsState) {
   data.Set(u"ЯзыковаяПоддержка",
            data.Call(u"ПолучитьЯзыковуюСтроку", 163, New(u"Структура", u"п1,п2", u"5.0", u"5.1")));
   EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", u"а", u"б")), u"а и б");
+  EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", 1234.5_cur, false)),
+            u"1\u00A0234,5 и Нет");
   EXPECT_THROW(global_.Call(u"получитьязыковуюстроку", 8), AutomationError);
   global_.Call(u"Сообщить", u"Привет");
   stand_->AnswerNext(u"Да");
