@@ -242,5 +242,19 @@ TEST_F(StandTest, HooksAndSharedObjects) {
             0);
 }
 
+TEST(StandLifetime, WhatTheShopHoldsDoesNotKeepItAlive) {
+  std::weak_ptr<Stand> ended;
+  Variant global;
+  {
+    const auto stand = Stand::FromJson(kShop);
+    ended = stand;
+    global = stand->Global();
+    const Variant form = global.Get(u"менеджеробъектов").Call(u"получитьобщийобъект", u"Регистрация.Форма");
+    form.Get(u"составчека").Call(u"Добавить").Set(u"товар", global.Get(u"тиллон5_dataaccess"));
+  }
+  EXPECT_TRUE(ended.expired());
+  EXPECT_EQ(RaisedText([&] { global.Get(u"тиллон5_dataaccess"); }), u"Сеанс 1С завершен");
+}
+
 }  // namespace
 }  // namespace tillon::onec
