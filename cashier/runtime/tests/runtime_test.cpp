@@ -311,6 +311,21 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
       << "a broken handler fails the call";
 }
 
+TEST(HookNameTest, TheMethodIsTheHookInLowerCaseWithUnderscores) {
+  const std::pair<HookName, const char16_t*> cases[] = {
+      {{u"ProtectedModules.GetWeightFromScale.ПостОбработка"},
+       u"protectedmodules_getweightfromscale_постобработка"},
+      {{u"Контекст.ДобавитьПозициюПоКодуАртикулу.ПредОбработка"},
+       u"контекст_добавитьпозициюпокодуартикулу_предобработка"},
+      {{u"_ЗащищеннаяКомпонента.ФункцияФормыCheckOperation_ReturnOneCheckByNumber.ПредОбработка"},
+       u"_защищеннаякомпонента_функцияформыcheckoperation_returnonecheckbynumber_предобработка"},
+      {{u"ProtectedModules.ЗаполнитьТаблицуРежимов.ПостОбработка",
+        u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+       u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+  };
+  for (const auto& [name, method] : cases) EXPECT_EQ(name.Method(), QString::fromUtf16(method));
+}
+
 TEST_F(RuntimeTest, ClearingTellsHowTheWorkplaceEnds) {
   const std::tuple<bool, bool, int> cases[] = {
       {true, true, 1}, {true, false, 1}, {false, true, 4}, {false, false, 3}};
