@@ -36,6 +36,10 @@ void AddJournalTransactionMethod(ArrayForm& call);
 void FlushDiskBufferMethod(ArrayForm& call);
 void MaxQuantityHoldsMethod(ArrayForm& call);
 
+// Barcodes and marking codes. The GS1 parsing they reach for long codes comes with its module.
+void ExtractBarcodeFromGs1Method(ArrayForm& call);
+void AddMarkingSeparatorsMethod(ArrayForm& call);
+
 // The start of the configuration's run and the end of it.
 void RunMainPartsMethod(ArrayForm& call);
 void FreeObjectsMethod(ArrayForm& call);

@@ -216,6 +216,20 @@ TEST_F(Component, HoldsTheMarkerAndWritesTheExitWord) {
   }
 }
 
+TEST_F(Component, LeavesTheAttachedComponentAloneWhenAnotherObjectEnds) {
+  MakeFolders(folder_);
+  ASSERT_EQ(lifetime_->Init(onec_.connection), hr::kOk);
+  {
+    const ObjectPtr other = CreateObject(u"AddIn.Tallix");
+    Query<IInitDone>(other)->Done();
+  }
+  EXPECT_TRUE(FileExists(folder_ + u"/7.xfn"));
+  Value(u"ОчиститьОбъекты");
+  EXPECT_EQ(ReadFile(folder_ + u"/7.zfn"),
+            "\xEF\xBB\xBF"
+            "EXIT\r\n");
+}
+
 TEST_F(Component, MakesNoRunStateFilesWithoutAPosNumberOrAFolder) {
   MakeFolders(folder_);
   for (const QString& parameter : {u""_s, u"PosNumber=7"_s, u"PosNumber=\"0\""_s}) {
