@@ -61,7 +61,6 @@ std::vector<Row> IFiskora49Rows() {
       Later(0x981, u"TrovinCreatePayDataByCode", u"ТРВСоздатьПлатежПоСсылке"),
       Property<kText, &S::TrovinParamValue, &S::TrovinParamValue>(0x982, u"TrovinParamValue",
                                                                   u"ТРВЗначениеПатаметра")
-          .Secret()
           .Tagged(kMaskedBySbpName),
       Property<kLong, &S::MCScannerComNumber, &S::MCScannerComNumber>(0x983, u"MCScannerComNumber",
                                                                       u"КМСканерНомерПорта"),
