@@ -126,6 +126,11 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
       {u"LineData", u"AԱБ"_s, u"A?Б"_s},           // ANSI text loses what the code page lacks
       {u"StringForPrinting", u"AԱБ"_s, u"AԱБ"_s},  // Unicode text keeps it
       {u"Summ1", Currency::FromKopecks(-1), Currency::FromKopecks(-1)},
+      // Hex reading stops at the first number that isn't one and keeps the bytes before it.
+      {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
+      {u"LineData2", u"7;255"_s, u"7;255"_s},
+      // A date kept as device bytes drops its time of day.
+      {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
   };
   for (const Case& c : cases) {
     Put(c.property, c.put);
