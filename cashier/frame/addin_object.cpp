@@ -110,7 +110,7 @@ AddInObject::AddInObject() {
 }
 
 AddInObject::~AddInObject() {
-  if (Component().connection) Release();
+  if (attached_) Release();
 }
 
 const AddInClass& AddInObject::Class() { return *Words().addin; }
@@ -178,6 +178,7 @@ HResult AddInObject::Init(const ObjectPtr& connection) {
     status_line_ = Query<IStatusLine>(connection);
     Component().connection = connection;
     cashier::SetConnection(Variant(connection));
+    attached_ = true;
 
     const int index = ConfigIndex();
     LogMessage(1, Format(u"Config string: %d", index));
@@ -302,6 +303,7 @@ int AddInObject::LaunchParamInt(QStringView name) {
 }
 
 void AddInObject::Release() {
+  attached_ = false;
   ComponentState& state = Component();
   ReleaseMarker(ExitKind::kExit);  // unless "ОчиститьОбъекты" released it already
   state.journal.reset();
@@ -318,7 +320,7 @@ void AddInObject::Release() {
 HResult AddInObject::Done() {
   LogMessage(1, u"Done starting ...");
   try {
-    Release();
+    if (attached_) Release();
   } catch (const std::exception& error) {
     LogMessage(1, u"Done: " + MessageOf(error));
   }

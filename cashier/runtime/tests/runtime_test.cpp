@@ -221,9 +221,10 @@ class Handler : public Automated<Handler> {
     return table;
   }
 
-  Variant Run(QString& text, bool flag) {
+  Variant Run(QString& text, bool& flag) {
     calls.append(text + (flag ? u" да" : u" нет"));
     text = u"изменено"_s;
+    flag = true;
     return answer;
   }
 
@@ -278,8 +279,10 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
   const HookName odd{u"ProtectedModules.AddGoodWithGroup.ПредОбработка",
                      u"protectedmodules_addrelatedgood_предобработка"};
   stand_->SetHandler(u"ProtectedModules.AddGoodWithGroup.ПредОбработка"_s, handler);
-  EXPECT_EQ(PreProcessWithResult(FindHook(odd), Value(), ByRef(text), true), Value(u"17"_s));
+  bool flag = false;
+  EXPECT_EQ(PreProcessWithResult(FindHook(odd), Value(), ByRef(text), flag), Value(u"17"_s));
   EXPECT_TRUE(handler->result.IsEmpty());
+  EXPECT_FALSE(flag) << "1C passes a Boolean by value";
 
   stand_->SetHandler(u"ProtectedModules.Sale.ПостОбработка"_s, New(u"Структура"));
   EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"not supported"))
@@ -320,6 +323,29 @@ TEST_F(RuntimeTest, SharedProcedures) {
   EXPECT_EQ(testsha256_стр([](const QString&) { return u" "_s; }), u"Ошибка формирования SHA256");
   EXPECT_EQ(testsha256_стр([](const QString& hex) { return hex; }),
             u"Ошибка в результате формирования SHA256");
+}
+
+TEST_F(RuntimeTest, ViewsReadTheShopAfresh) {
+  const DataModule data = DataModule::Get();
+  data.BeginTransactionChanges();
+  Value section = 1;
+  data.WriteTransaction(100, 11, kOmitted, ByRef(section), u"00001"_s, 54.9_cur, 2, 109.8_cur, 1, u""_s);
+  data.EndTransactionChanges();
+  QList<int> codes;
+  for (const Transaction transaction : data.CheckTransactions()) {
+    codes.append(transaction.Code());
+    EXPECT_EQ(transaction.Type(), 11);
+    EXPECT_EQ(transaction.Sum(), 109.8_cur);
+  }
+  EXPECT_EQ(codes, QList<int>({100}));
+  data.DeleteTransaction(100);
+  EXPECT_EQ(data.CheckTransactions().Count(), 0);
+
+  const Check check = Check::Get();
+  const Value line = check.Lines().value().Call(u"Добавить");
+  line.Set(u"номерлуккм", 2);
+  for (const CheckLine row : check.Lines()) EXPECT_EQ(row.RegisterNumber(), 2);
+  EXPECT_EQ(data.GetRegister().Number(), 1);
 }
 
 TEST(RuntimeWithoutConnectionTest, ACallBeforeInitSaysSo) {
