@@ -364,5 +364,9 @@ QString TFiscalPrinter::GetComLogFile() const { return GlobalLogger().FileName()
 void TFiscalPrinter::SetComLogFile(const QString& Value) { GlobalLogger().SetFileName(Value); }
 bool TFiscalPrinter::GetLogOn() const { return GlobalLogger().Enabled(); }
 void TFiscalPrinter::SetLogOn(bool Value) { GlobalLogger().SetEnabled(Value); }
+int32_t TFiscalPrinter::GetLogMaxFileCount() const { return GlobalLogger().MaxFileCount(); }
+void TFiscalPrinter::SetLogMaxFileCount(int32_t Value) { GlobalLogger().SetMaxFileCount(Value); }
+int32_t TFiscalPrinter::GetLogMaxFileSize() const { return GlobalLogger().MaxFileSize(); }
+void TFiscalPrinter::SetLogMaxFileSize(int32_t Value) { GlobalLogger().SetMaxFileSize(Value); }
 
 }  // namespace tillon::driver

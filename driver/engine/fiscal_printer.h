@@ -80,6 +80,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TFiscalPrinter& operator=(const TFiscalPrinter&) = delete;
 
   void SetDriverFactory(DriverFactory factory) { FDriverFactory = std::move(factory); }
+  // The automation object that owns the engine, held without a reference so that neither keeps the
+  // other alive; the plug-ins and dialogs that come later are handed it.
+  void SetOwner(Dispatch* owner) { FFiskora49 = owner; }
+  Dispatch* Owner() const { return FFiskora49; }
 
   // The send path.
   // The entry of every device command: `Data` is the code (one byte, or 0xFF or 0xFE and a
@@ -177,6 +181,15 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetComLogFile(const QString& Value);
   bool GetLogOn() const;
   void SetLogOn(bool Value);
+  int32_t GetLogMaxFileCount() const;
+  void SetLogMaxFileCount(int32_t Value);
+  int32_t GetLogMaxFileSize() const;
+  void SetLogMaxFileSize(int32_t Value);
+  // Kept for clients of old; the log has no such switches.
+  bool GetComLogOnlyErrors() const { return false; }
+  int32_t GetLogFileMaxSize() const { return 0; }
+  const QByteArray& GetTransferByte() const { return TransferBytes; }
+  void SetTransferByte(const QByteArray& Value) { TransferBytes = Value; }
 
   // Money and quantities.
   uint16_t GetFlagsFR();
@@ -206,6 +219,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadModelParam();
   int ReadModelParamDescription();
   int GetModelParamCount();
+  int32_t GetModelParamNumber() const { return ModelParamNumber; }
   QString GetModelNames();
   int GetModelsCount();
   static bool IsModelType2(int32_t n);
@@ -260,6 +274,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadWriteFM() { return NotSupported(); }
   int ResetSerialNumber() { return NotSupported(); }
   int ResetECR();
+  // Polls the short status while the device prints: continues a print stopped for paper, gives -34
+  // while there is none, and keeps trying a lost link until ConnectionTimeout has passed.
+  int WaitForAdvancedMode();
+  int WaitForPrinting();
+  // As WaitForPrinting, but an open document (mode 8) is waited for as well.
+  int WaitForCheckClose();
+  int ContinuePrint();
   bool IsBug0001() const;
   void LogIBMStatusBytes(bool Short);
 
@@ -392,6 +413,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int CashControlLoadParams() { return NotBuiltYet(); }
   int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
+  // Properties of the same later parts raise the same -12.
+  int32_t GetSaveSettingsType() { RaiseNotSupported(); }
+  void SetSaveSettingsType(int32_t) { RaiseNotSupported(); }
+  int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
+  void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
@@ -505,6 +531,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TPrinterDevice> FPrinterDevice;
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
+  Dispatch* FFiskora49 = nullptr;
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;

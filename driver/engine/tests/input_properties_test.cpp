@@ -1,4 +1,5 @@
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/automation/dispatch.h"
 #include "platform/core/date_time.h"
 
 namespace tillon::driver {
@@ -213,6 +214,42 @@ TEST(EngineConversions, AbsentValuesNegativeNumbersAndTheReceiptQr) {
   EXPECT_EQ(TFiscalPrinter::MakeFiscalQR(u"9999078900001234"_s, u"17"_s, u"4294967295"_s, 1, 1234.5_cur,
                                          DateTime::Make(2024, 3, 5, 9, 7)),
             u"t=20240305T0907&s=1234.50&fn=9999078900001234&i=17&fp=4294967295&n=1");
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+class ListedObject final : public Dispatch {
+ public:
+  ListedObject()
+      : type_({{.id = 1, .name = u"Beep", .russian_name = u"Гудок", .is_method = true},
+               {.id = 2, .name = u"Password", .russian_name = u"Пароль", .readable = true, .writable = true},
+               {.id = 3, .name = u"ECRMode", .russian_name = u"РежимККМ", .readable = true}}) {}
+  std::optional<DispId> FindMember(QStringView) override { return std::nullopt; }
+  const TypeInfo* GetTypeInfo() override { return &type_; }
+
+ protected:
+  CallResult DoInvoke(DispId, InvokeKind, Args) override { return {}; }
+
+ private:
+  TypeInfo type_;
+};
+
+TEST(MemberLists, MethodsAndPropertiesAreFoundByEnglishNameBlindToCase) {
+  TFiscalPrinter printer;
+  ListedObject object;
+  printer.UpdateAddinLists(object);
+  printer.MethodName = u"beep"_s;
+  EXPECT_TRUE(printer.MethodSupported());
+  printer.MethodName = u"Password"_s;
+  EXPECT_FALSE(printer.MethodSupported());
+  printer.PropertyName = u"ecrmode"_s;
+  EXPECT_TRUE(printer.PropertySupported());
+  EXPECT_TRUE(printer.Props().ItemByEngName(u"Password")->IsWritable);
+  EXPECT_FALSE(printer.Props().ItemByEngName(u"ECRMode")->IsWritable);
 }
 
 }  // namespace
