@@ -37,11 +37,16 @@ QString VarTypeName(VarType type) {
       u"VT_UI2",     u"VT_UI4",     u"VT_I8",      u"VT_UI8",       u"VT_INT",    u"VT_UINT",
       u"VT_VOID",    u"VT_HRESULT", u"VT_PTR",     u"VT_SAFEARRAY", u"VT_CARRAY", u"VT_USERDEFINED",
       u"VT_LPSTR",   u"VT_LPWSTR"};
+  static constexpr const char16_t* kLaterNames[] = {
+      u"VT_FILETIME",      u"VT_BLOB",        u"VT_STREAM", u"VT_STORAGE", u"VT_STREAMED_OBJECT",
+      u"VT_STORED_OBJECT", u"VT_BLOB_OBJECT", u"VT_CF",     u"VT_CLSID"};
   const auto code = static_cast<uint16_t>(type);
   const uint16_t base = code & 0xFF;
   QString name;
   if (base < std::size(kNames) && kNames[base]) {
     name = QString::fromUtf16(kNames[base]);
+  } else if (base >= 64 && base < 64 + std::size(kLaterNames)) {
+    name = QString::fromUtf16(kLaterNames[base - 64]);
   } else {
     return Format(u"Unknown type: 0x%.4x", code);
   }
@@ -169,10 +174,12 @@ void TFiskora::Trace(const AddInEvent& event) {
   if (!TLogger::Enabled()) return;
   using Kind = AddInEvent::Kind;
   switch (event.kind) {
-    case Kind::kCallAsFunc: FLogger.Debug(u"TActiveXControl1C.CallAsFunc(%1)"_s.arg(event.index)); break;
+    case Kind::kCallAsFunc:
+      FLogger.Debug(Format(u"%s(%d)", u"TActiveXControl1C.CallAsFunc", event.index));
+      break;
     case Kind::kInvoking: {
       FLogger.Debug(ParamsLine(event.method, event.params));
-      FLogger.Debug(u"Invoke  %1 %2"_s.arg(event.method->name, event.method->russian_name));
+      FLogger.Debug(Format(u"%s %s %s", u"Invoke ", event.method->name, event.method->russian_name));
       break;
     }
     case Kind::kInvoked: {
@@ -187,25 +194,30 @@ void TFiskora::Trace(const AddInEvent& event) {
       break;
     }
     case Kind::kCallAsProc:
-      FLogger.Debug(u"TActiveXControl1C.CallAsProc(%1)=%2"_s.arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"TActiveXControl1C.CallAsProc(%d)=%d", event.index, event.status));
       break;
-    case Kind::kGetNProps: FLogger.Debug(u"TActiveXControl1C.GetNProps(%1)=0"_s.arg(event.count)); break;
-    case Kind::kGetNMethods: FLogger.Debug(u"TActiveXControl1C.GetNMethods(%1)=0"_s.arg(event.count)); break;
+    case Kind::kGetNProps:
+      FLogger.Debug(u"TActiveXControl1C.GetNProps");
+      FLogger.Debug(Format(u"TActiveXControl1C.GetNProps(%d)=%d", event.count, 0));
+      break;
+    case Kind::kGetNMethods:
+      FLogger.Debug(u"TActiveXControl1C.GetNMethods");
+      FLogger.Debug(Format(u"TActiveXControl1C.GetNMethods(%d)=%d", event.count, 0));
+      break;
     case Kind::kFindProp:
-      FLogger.Debug(u"FindProp(%1, %2)=%3"_s.arg(event.name).arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"FindProp(%s, %d)=%d", event.name, event.index, event.status));
       break;
     case Kind::kFindMethod:
-      FLogger.Debug(u"FindMethod(%1, %2)=%3"_s.arg(event.name).arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"FindMethod(%s, %d)=%d", event.name, event.index, event.status));
       break;
     case Kind::kGetMethodName:
-      FLogger.Debug(u"TActiveXControl1C.GetMethodName(%1,%2,%3)=%4"_s.arg(event.index)
-                        .arg(event.alias)
-                        .arg(event.name)
-                        .arg(event.status));
+      FLogger.Debug(Format(u"TActiveXControl1C.GetMethodName(%d,%d,%s)=%d", event.index, event.alias,
+                           event.name, event.status));
       break;
     case Kind::kGetNParams:
+      FLogger.Debug(u"TActiveXControl1C.GetNParams");
       FLogger.Debug(
-          u"TActiveXControl1C.GetNParams(%1, %2)=%3"_s.arg(event.index).arg(event.count).arg(event.status));
+          Format(u"TActiveXControl1C.GetNParams(%d, %d)=%d", event.index, event.count, event.status));
       break;
     case Kind::kGetPropName: FLogger.Debug(u"TActiveXControl1C.GetPropName"); break;
     case Kind::kGetPropVal: FLogger.Debug(u"TActiveXControl1C.GetPropVal"); break;
