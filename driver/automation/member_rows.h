@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "driver/automation/fiskora.h"
+#include "driver/automation/property_views.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
 
@@ -24,6 +25,7 @@ using Row = Member<TFiskora>;
 using S = TDriverState;
 using E = TFiscalPrinter;
 using C = TConnectionParams;
+namespace V = views;
 
 enum As { kLong, kULong, kBool, kText, kAnsi, kCurrency, kDate, kDouble, kVariant };
 
@@ -119,6 +121,10 @@ template <class R, class O, class P>
 struct SetterArgument<R (O::*)(P)> {
   using Type = std::remove_cvref_t<P>;
 };
+template <class R, class O, class P>
+struct SetterArgument<R (*)(O&, P)> {
+  using Type = std::remove_cvref_t<P>;
+};
 
 template <As kAs, auto kGet>
 Variant Read(TFiskora& self) {
@@ -180,6 +186,10 @@ template <int kIndex>
 QString SummAsString(const E& engine) {
   return engine.GetSummAsString(kIndex);
 }
+
+// The saved parameters, loaded or stored together with the logical devices.
+inline int LoadParamsWithDevices(E& engine) { return engine.LoadParams(true); }
+inline int SaveParamsWithDevices(E& engine) { return engine.SaveParams(true); }
 
 // The rows of each stretch of the interface chain, in declaration order.
 std::vector<Row> IFiskoraRows();

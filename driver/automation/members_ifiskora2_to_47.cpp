@@ -62,12 +62,12 @@ std::vector<Row> IFiskora2To47Rows() {
       LaterProperty<kAnsi>(0x20f, u"LDIPAddress", u"IPАдресЛУ", true),
       Property<kBool, &C::UseIPAddress, &C::UseIPAddress>(0x210, u"UseIPAddress", u"ИспользоватьIPАдрес"),
       LaterProperty<kBool>(0x211, u"LDUseIPAddress", u"ИспользоватьIPАдресЛУ", true),
-      Later(0x212, u"SaveParams", u"СохранитьПараметры"),
+      Op<&SaveParamsWithDevices>(0x212, u"SaveParams", u"СохранитьПараметры"),
       // IFiskora8
       Property<kText, &S::CPLogFile, &S::CPLogFile>(0x1ff, u"CPLogFile", u"ЛогФайлКП"),
       Property<kAnsi, &E::GetComLogFile, &E::SetComLogFile>(0x200, u"ComLogFile", u"ЛогФайл"),
       // IFiskora9
-      LaterProperty<kAnsi>(0x201, u"LineData2", u"ГрафическаяИнформация2", true),
+      Property<kAnsi, &V::LineData2, &V::SetLineData2>(0x201, u"LineData2", u"ГрафическаяИнформация2"),
       // IFiskora10
       Property<kLong, &S::SysAdminPassword, &S::SysAdminPassword>(0x202, u"SysAdminPassword",
                                                                   u"ПарольСистемногоАдминистратора")
@@ -105,8 +105,8 @@ std::vector<Row> IFiskora2To47Rows() {
       Property<kLong, &S::NewSCPassword, &S::NewSCPassword>(0x22b, u"NewSCPassword", u"НовыйПарольЦТО")
           .Secret(),
       // IFiskora44
-      LaterProperty<kAnsi>(0x22c, u"LastKPKDateStr", u"ДатаПоследнегоКПКСтрока", false),
-      LaterProperty<kAnsi>(0x22d, u"LastKPKTimeStr", u"ВремяПоследнегоКПКСтрока", false),
+      ReadOnly<kAnsi, &V::LastKPKDateStr>(0x22c, u"LastKPKDateStr", u"ДатаПоследнегоКПКСтрока"),
+      ReadOnly<kAnsi, &V::LastKPKTimeStr>(0x22d, u"LastKPKTimeStr", u"ВремяПоследнегоКПКСтрока"),
       Op<&E::MethodSupported>(0x22e, u"MethodSupported", u"МетодПоддерживается"),
       Property<kText, &S::MethodName, &S::MethodName>(0x22f, u"MethodName", u"НазваниеМетода"),
       Property<kText, &S::PropertyName, &S::PropertyName>(0x230, u"PropertyName", u"НазваниеСвойства"),
@@ -135,13 +135,13 @@ std::vector<Row> IFiskora2To47Rows() {
                                                            u"IBMНомерПоследнегоЧекаВозвратаПродаж"),
       ReadOnly<kLong, &S::FIBMLastReturnBuyReceiptNumber>(0x244, u"IBMLastReturnBuyReceiptNumber",
                                                           u"IBMНомерПоследнегоЧекаВозвратаПокупок"),
-      LaterProperty<kLong>(0x245, u"IBMSessionDay", u"IBMДеньСмены", false),
-      LaterProperty<kLong>(0x247, u"IBMSessionMonth", u"IBMМесяцСмены", false),
-      LaterProperty<kLong>(0x248, u"IBMSessionYear", u"IBMГодСмены", false),
-      LaterProperty<kLong>(0x249, u"IBMSessionHour", u"IBMЧасСмены", false),
-      LaterProperty<kLong>(0x24a, u"IBMSessionMin", u"IBMМинутаСмены", false),
-      LaterProperty<kLong>(0x24b, u"IBMSessionSec", u"IBMСекундаСмены", false),
-      LaterProperty<kDate>(0x24c, u"IBMSessionDateTime", u"IBMДатаСмены", false),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Day>>(0x245, u"IBMSessionDay", u"IBMДеньСмены"),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Month>>(0x247, u"IBMSessionMonth", u"IBMМесяцСмены"),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Year>>(0x248, u"IBMSessionYear", u"IBMГодСмены"),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Hour>>(0x249, u"IBMSessionHour", u"IBMЧасСмены"),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Min>>(0x24a, u"IBMSessionMin", u"IBMМинутаСмены"),
+      ReadOnly<kLong, &V::IBMSessionPart<&TDateTimeRec::Sec>>(0x24b, u"IBMSessionSec", u"IBMСекундаСмены"),
+      ReadOnly<kDate, &E::IBMSessionDateTime>(0x24c, u"IBMSessionDateTime", u"IBMДатаСмены"),
       Property<kText, &S::EscapeIP, &S::EscapeIP>(0x246, u"EscapeIP", u"IPEscape"),
       Property<kLong, &S::EscapePort, &S::EscapePort>(0x24d, u"EscapePort", u"ПортEscape"),
       LaterProperty<kAnsi>(0x24e, u"LDEscapeIP", u"EscapeIPЛУ", true),

@@ -1,5 +1,6 @@
 // The driver object in this process, made by ProgID from the built module: its member table, the
 // 1C lists over it, the conversions to and from the engine's values, and the call log.
+#include "driver/automation/type_library.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
@@ -58,6 +59,28 @@ TEST_F(FiskoraObject, TheTableHoldsTheWholeInterfaceChainInOrder) {
   EXPECT_EQ(members.front().name, u"AddLD");
   EXPECT_EQ(members.back().name, u"TrovinReadParam");
   EXPECT_EQ(members.back().id, 0x98d);
+}
+
+// Each interface of the chain starts where the library says and declares as many function
+// descriptions as the library counts for it.
+TEST_F(FiskoraObject, EachInterfaceHoldsTheEntriesThatTheLibraryCounts) {
+  const std::span<const MemberInfo> members = dispatch_->GetTypeInfo()->Members();
+  std::vector<const driver::library::InterfaceInfo*> chain;
+  for (const auto& interface : driver::library::kInterfaces) {
+    if (!interface.first_member.isEmpty()) chain.push_back(&interface);
+  }
+  ASSERT_EQ(chain.size(), 19u);
+  size_t next = 0;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    ASSERT_LT(next, members.size());
+    EXPECT_EQ(members[next].name, chain[i]->first_member) << chain[i]->name.toString();
+    const QStringView end = i + 1 < chain.size() ? chain[i + 1]->first_member : QStringView();
+    int entries = 0;
+    for (; next < members.size() && members[next].name != end; ++next) {
+      entries += members[next].is_method ? 1 : int(members[next].readable) + int(members[next].writable);
+    }
+    EXPECT_EQ(entries, chain[i]->entries) << chain[i]->name.toString();
+  }
 }
 
 TEST_F(FiskoraObject, OneCFindsAMemberByEitherNameBlindToCase) {
@@ -126,6 +149,11 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
       {u"LineData", u"AԱБ"_s, u"A?Б"_s},           // ANSI text loses what the code page lacks
       {u"StringForPrinting", u"AԱБ"_s, u"AԱБ"_s},  // Unicode text keeps it
       {u"Summ1", Currency::FromKopecks(-1), Currency::FromKopecks(-1)},
+      // Hex reading stops at the first number that isn't one and keeps the bytes before it.
+      {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
+      {u"LineData2", u"7;255"_s, u"7;255"_s},
+      // A date kept as device bytes drops its time of day.
+      {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
   };
   for (const Case& c : cases) {
     Put(c.property, c.put);
