@@ -88,9 +88,6 @@ const Vocabulary& Words() {
   return *words;
 }
 
-// The step of Init that failed in a way the platform hears of as E_FAIL alone.
-struct Refusal {};
-
 QString MessageOf(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->Message();
   return QString::fromUtf8(error.what());
@@ -110,7 +107,7 @@ AddInObject::AddInObject() {
 }
 
 AddInObject::~AddInObject() {
-  if (Component().connection) Release();
+  if (attached_) Release();
 }
 
 const AddInClass& AddInObject::Class() { return *Words().addin; }
@@ -178,6 +175,7 @@ HResult AddInObject::Init(const ObjectPtr& connection) {
     status_line_ = Query<IStatusLine>(connection);
     Component().connection = connection;
     cashier::SetConnection(Variant(connection));
+    attached_ = true;
 
     const int index = ConfigIndex();
     LogMessage(1, Format(u"Config string: %d", index));
@@ -302,6 +300,7 @@ int AddInObject::LaunchParamInt(QStringView name) {
 }
 
 void AddInObject::Release() {
+  attached_ = false;
   ComponentState& state = Component();
   ReleaseMarker(ExitKind::kExit);  // unless "ОчиститьОбъекты" released it already
   state.journal.reset();
@@ -318,7 +317,7 @@ void AddInObject::Release() {
 HResult AddInObject::Done() {
   LogMessage(1, u"Done starting ...");
   try {
-    Release();
+    if (attached_) Release();
   } catch (const std::exception& error) {
     LogMessage(1, u"Done: " + MessageOf(error));
   }

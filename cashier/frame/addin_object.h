@@ -53,6 +53,7 @@ class AddInObject final : public AddInFrame, public Dispatch {
   std::shared_ptr<IPropertyProfile> profile_;
   std::shared_ptr<IStatusLine> status_line_;
   QString database_path_;
+  bool attached_ = false;  // this object holds the component's state, from Init to Done
 };
 
 }  // namespace tillon::tallix

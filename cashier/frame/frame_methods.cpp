@@ -5,7 +5,9 @@
 #include "cashier/frame/component.h"
 #include "cashier/frame/hex_digests.h"
 #include "cashier/frame/transaction_journal.h"
+#include "cashier/runtime/library.h"
 #include "cashier/runtime/module_variables.h"
+#include "cashier/runtime/shared_procedures.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -19,6 +21,10 @@ constexpr std::array<void (*)(), 0> kMainParts{};
 void HmacSha256OfHexMethod(ArrayForm& call) { call.Result() = HmacSha256OfHex(call.Text(0), call.Text(1)); }
 
 void Sha256OfHexMethod(ArrayForm& call) { call.Result() = Sha256OfHex(call.Text(0)); }
+
+void TestSha256Method(ArrayForm& call) {
+  call.Result() = cashier::testsha256_стр([](const QString& hex) { return Sha256OfHex(hex); });
+}
 
 void KeepParametersMethod(ArrayForm&) {}
 
@@ -86,6 +92,21 @@ void MaxQuantityHoldsMethod(ArrayForm& call) {
   } else {
     call.Result() = !(rest < quantity);
   }
+}
+
+void ExtractBarcodeFromGs1Method(ArrayForm& call) {
+  QString text = cashier::GenTrimAll(call.Text(0));
+  if (text.size() > 13) RaiseNotBuilt(u"parsegs1");
+  if (DataAccess().Call(u"дополнятьштрихкод").ToBool() && text.size() < 13) {
+    Variant padded = text;
+    text = GlobalContext().Call(u"дополнитьстрокуслева", ByRef(padded), 13, u"0").ToText();
+  }
+  call.Result() = text;
+}
+
+void AddMarkingSeparatorsMethod(ArrayForm& call) {
+  if (!call.Text(0).contains(QChar(29))) RaiseNotBuilt(u"adddelimitermc");
+  call.Result() = call.Text(0);
 }
 
 void RunMainPartsMethod(ArrayForm& call) {

@@ -8,6 +8,8 @@ namespace tillon::tallix {
 // Digests of data given as hexadecimal text.
 void HmacSha256OfHexMethod(ArrayForm& call);
 void Sha256OfHexMethod(ArrayForm& call);
+// Whether the digest of a known text comes out right: empty, or the error text.
+void TestSha256Method(ArrayForm& call);
 
 // The one open text file and the path methods beside it.
 void OpenFileMethod(ArrayForm& call);
@@ -33,6 +35,10 @@ void KeepParametersMethod(ArrayForm& call);
 void AddJournalTransactionMethod(ArrayForm& call);
 void FlushDiskBufferMethod(ArrayForm& call);
 void MaxQuantityHoldsMethod(ArrayForm& call);
+
+// Barcodes and marking codes. The GS1 parsing they reach for long codes comes with its module.
+void ExtractBarcodeFromGs1Method(ArrayForm& call);
+void AddMarkingSeparatorsMethod(ArrayForm& call);
 
 // The start of the configuration's run and the end of it.
 void RunMainPartsMethod(ArrayForm& call);

@@ -104,7 +104,7 @@ constexpr MethodRow kMethods[] = {
     {u"вериф_настройка", {}, u"TT", u'-', {}},
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
     {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
-    {u"testsha256", {}, u"", u'T', {}},
+    {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
     {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}},  // its own pre-processing hook, with a5 as it came; then related goods
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
     {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}},
@@ -255,10 +255,10 @@ constexpr MethodRow kMethods[] = {
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}},
     {u"разобратьштрихкодgs1", {}, u"T", u'V', {}},
-    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}},  // the GTIN of a long GS1 code, completed to 13 digits when the data module asks
+    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}, &ExtractBarcodeFromGs1Method},  // a long GS1 code waits for the GS1 parsing
     {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}},
     {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}},  // a Null a2 becomes Empty
-    {u"добавитьразделителикм", {}, u"T", u'T', {}},  // a code with a group separator stays as it is
+    {u"добавитьразделителикм", {}, u"T", u'T', {}, &AddMarkingSeparatorsMethod},  // a code without a group separator waits for its module
     {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}},
     {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}},
     {u"егс_отправитьзапросегаис_товарпокодуегаис_v2", {}, u"VV", u'V', {}},

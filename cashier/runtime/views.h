@@ -65,20 +65,25 @@ class CheckLine : public View {
   Value Section() const { return value_.Get(u"секция"); }
 };
 
-// A row of the check's payments.
+// A row of the check's pay types.
 class PayRow : public View {
  public:
   using View::View;
-  Value PayType() const { return value_.Get(u"видоплаты"); }
   Currency Sum() const { return GenToFloat(value_.Get(u"сумма")); }
+  void SetSum(Currency sum) const { value_.Set(u"сумма", sum); }
+  bool IsPaid() const { return GenToBoolean(value_.Get(u"естьоплата")); }
 };
 
-// A temporary transaction of the check, as the data module gives it back.
+// A temporary transaction of the check, as the data module gives it back. Its code is the line
+// number × 100 and a slot.
 class Transaction : public View {
  public:
   using View::View;
-  int32_t Number() const { return GenToInteger(value_.Get(u"номер")); }
-  int32_t Type() const { return GenToInteger(value_.Get(u"тип")); }
+  int32_t Code() const { return GenToInteger(value_.Get(u"код")); }
+  int32_t Type() const { return GenToInteger(value_.Get(u"типтранзакции")); }
+  Currency Price() const { return GenToFloat(value_.Get(u"цена")); }
+  Currency Quantity() const { return GenToFloat(value_.Get(u"количество")); }
+  Currency Sum() const { return GenToFloat(value_.Get(u"сумма")); }
 };
 
 // The registration form, which holds the open check.
@@ -88,7 +93,7 @@ class Check : public View {
   // The shared object "Регистрация.Форма".
   static Check Get();
   ViewList<CheckLine> Lines() const { return value_.Get(u"составчека"); }
-  ViewList<PayRow> Payments() const { return value_.Get(u"оплаты"); }
+  ViewList<PayRow> PayTypes() const { return value_.Get(u"видыоплаты"); }
 };
 
 // The workplace's data-access module тиллон5_dataaccess: settings, rights, registers and the

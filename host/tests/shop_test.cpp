@@ -10,7 +10,7 @@ using Json = TillHost::Json;
 TEST(HostShop, TheExampleShopStandsIn1CsPlace) {
   TillHost host;
   EXPECT_EQ(host.Call("1c", "Метаданные", {})["object"], "#1");
-  EXPECT_EQ(host.Call("#1", "Имя"), "ТиллонКасса");
+  EXPECT_EQ(host.Call("#1", "Имя"), "Тиллон5");
   host.Send({{"on", "1c"}, {"call", "тиллон5_dataaccess"}, {"as", "data"}});
   EXPECT_EQ(host.Get("data", "Версия"), "Тиллон 5.1.7.19");
   EXPECT_EQ(host.Call("1c", "глФормат", {0, "ЧДЦ=0; ЧН=0; ЧГ="}), "0");
@@ -45,6 +45,26 @@ TEST(HostShop, AShopThatDoesNotReadStopsTheHost) {
     EXPECT_EQ(run.exit_code, 1) << args.join(u' ');
     EXPECT_TRUE(run.error_output.startsWith("tillhost: ")) << run.error_output.toStdString();
   }
+}
+
+// The cashier component on the stand: the example shop is a configuration it serves, and a version
+// that does not match is told to the configuration in its own words.
+TEST(HostShop, TheCashierComponentStartsOnTheExampleShopOnly) {
+  {
+    TillHost host;
+    host.Attach("AddIn.Tallix", "till");
+    EXPECT_EQ(host.Call("till", "инициализация"), true);
+    EXPECT_EQ(host.Get("stand", "Messages"),
+              Json({"IAsyncEvent: SetEventBufferDepth 10000",
+                    "IPropertyProfile: RegisterProfileAs External equipment component"}));
+  }
+  const QString shop = TestPath(u"old.json"_s);
+  ReplaceFile(shop, R"({"metadata": {"name": "Тиллон5", "version": "5.1.7.18"},
+                        "language": {"163": "База %п1, компонента %п2"}})");
+  TillHost host({u"--shop"_s, shop});
+  EXPECT_EQ(host.Send({{"attach", "AddIn.Tallix"}, {"as", "till"}})["hresult"], "0x80004005");
+  const Json messages = host.Get("stand", "Messages");
+  EXPECT_EQ(messages.back(), "ЯзыковаяПоддержка: База 5.1.7.18, компонента 5.1.7.19") << messages.dump();
 }
 
 }  // namespace

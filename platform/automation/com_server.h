@@ -34,7 +34,7 @@ struct ServerClass {
   QStringView prog_id = {};                      // empty for a class that is created by CLSID only
   QStringView version_independent_prog_id = {};  // leads to `prog_id`
   QStringView description = {};
-  QStringView threading_model = u"Apartment";
+  QStringView threading_model = u"Apartment";  // empty: none is registered, the main apartment
   std::vector<RegistrationValue> extra_values = {};
   ObjectPtr (*create)() = nullptr;  // any thread may call it, and it may raise
 };

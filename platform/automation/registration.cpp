@@ -47,7 +47,7 @@ void AddClass(RegistryKey& classes, const ServerClass& served, const TypeLibrary
   key.SetText({}, served.description);
   RegistryKey& server = key.Create(u"InprocServer32");
   server.SetText({}, module_path);
-  server.SetText(u"ThreadingModel", served.threading_model);
+  if (!served.threading_model.isEmpty()) server.SetText(u"ThreadingModel", served.threading_model);
   if (!served.prog_id.isEmpty()) {
     SetDefault(key, u"ProgID", served.prog_id);
     AddProgId(classes, served.prog_id, served.description, u"CLSID", served.clsid);

@@ -36,15 +36,6 @@ QString LockPath(QStringView name) {
   return JoinPath(StateFolder(), u"locks/" + QString::fromLatin1(stem) + u".lock");
 }
 
-// The file orders the holders of a name, but C++ (and so the thread checker) sees no order between
-// two holders in this process that reach the file through different `Shared` objects, which happens
-// whenever the name goes unused in between. Passing through this mutex on either side of the file
-// lock gives them one.
-std::mutex& HandOver() {
-  static std::mutex hand_over;
-  return hand_over;
-}
-
 }  // namespace
 
 bool FileLock::TryLock(Milliseconds timeout) {
@@ -72,10 +63,7 @@ struct NamedLock::Shared {
   void Release(int times) {
     depth -= times;
     if (depth > 0) return;
-    {
-      const std::lock_guard hand_over(HandOver());
-      file.Unlock();
-    }
+    file.Unlock();
     owner = {};
     freed.notify_one();
   }
@@ -127,7 +115,6 @@ bool NamedLock::Acquire(Wait wait) {
       return false;
     }
     step_down.Dismiss();
-    { const std::lock_guard hand_over(HandOver()); }
     guard.lock();
   }
   ++shared.depth;

@@ -19,28 +19,26 @@ const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранза
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
-  explicit DataAccessObject(std::shared_ptr<Stand> stand)
-      : stand_(std::move(stand)), shop_(stand_->GetShop()) {}
+  explicit DataAccessObject(std::shared_ptr<Stand> stand) : stand_(stand) {}
   QString Presentation() const override { return u"ОбщийМодуль"_s; }
 
  private:
-  std::optional<int> FindKey(QStringView name) override { return shop_.settings->KeyIndex(name); }
-  Variant GetKey(int key) override { return shop_.settings->ValueAt(key); }
-  void SetKey(int key, const Variant& value) override { shop_.settings->ValueAt(key) = value; }
+  std::optional<int> FindKey(QStringView name) override { return GetShop().settings->KeyIndex(name); }
+  Variant GetKey(int key) override { return GetShop().settings->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { GetShop().settings->ValueAt(key) = value; }
 
-  std::shared_ptr<Stand> stand_;
-  Shop& shop_;
+  StandLink stand_;
 
   friend class Member<DataAccessObject>;
 
  public:
   Variant RegisterOf(int number) const {
-    for (const auto& kkm : shop_.registers) {
+    for (const auto& kkm : GetShop().registers) {
       if (kkm->Find(u"номер").value_or(Variant()) == Variant(number)) return kkm;
     }
     return {};
   }
-  Shop& GetShop() { return shop_; }
+  Shop& GetShop() const { return stand_->GetShop(); }
   Stand& GetStand() { return *stand_; }
 };
 

@@ -21,6 +21,22 @@
 namespace tillon::onec {
 
 class Shop;
+class Stand;
+
+// How the stand's objects reach it without keeping it alive, so that a value which 1C code puts into
+// the shop cannot keep the shop. The connection keeps it. Raises once the stand is gone.
+class StandLink {
+ public:
+  StandLink(const std::shared_ptr<Stand>& stand) : stand_(stand) {}
+  Stand* operator->() const { return Lock().get(); }
+  Stand& operator*() const { return *Lock(); }
+  operator std::shared_ptr<Stand>() const { return Lock(); }
+
+ private:
+  std::shared_ptr<Stand> Lock() const;
+
+  std::weak_ptr<Stand> stand_;
+};
 
 class Stand : public std::enable_shared_from_this<Stand> {
  public:

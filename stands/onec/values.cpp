@@ -1,6 +1,7 @@
 #include "stands/onec/values.h"
 
 #include "platform/core/text.h"
+#include "stands/onec/global_functions.h"
 
 namespace tillon::onec {
 namespace {
@@ -28,6 +29,10 @@ bool Value1C::SameAs(const Variant& other) const {
 QString PresentationOf(const Variant& value) {
   if (const auto object = value.As<Value1C>()) return object->Presentation();
   if (value.IsObject()) return {};
+  if (value.IsBool()) return value.ToBool() ? u"Да"_s : u"Нет"_s;
+  // As Строка() gives them: grouped by threes, and a zero that Формат would leave empty.
+  if (value.IsNumber() && value.ToCurrency() == 0) return u"0"_s;
+  if (value.IsNumber() || value.IsDate()) return FormatValue(value, {});
   return value.ToText();
 }
 

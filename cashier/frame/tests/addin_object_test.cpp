@@ -11,6 +11,7 @@
 #include "platform/storage/locks.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::tallix {
 namespace {
@@ -122,11 +123,13 @@ TEST_F(Component, TellsTheConfigurationOfAWrongVersion) {
   EXPECT_EQ(onec_.data->Get(u"ЯзыковаяПоддержка"), Variant(u"Версия базы 5.1.7.20, компоненты 5.1.7.19"_s));
 }
 
-TEST_F(Component, RefusesAConfigurationWithoutItsDataModule) {
+TEST_F(Component, RefusesAConfigurationWithoutItsDataModuleAndSaysWhy) {
   auto global = NewFake();
   global->Value(u"Метаданные"_s, onec_.metadata);
   auto connection = NewFake();
   connection->Value(u"AppDispatch"_s, global);
+  ui::DialogDriver user;
+  user.ExpectMessage(u"Тиллон5_DataAccess");  // there is no data module to tell it to
   EXPECT_EQ(lifetime_->Init(connection), hr::kFail);
 }
 
@@ -211,6 +214,20 @@ TEST_F(Component, HoldsTheMarkerAndWritesTheExitWord) {
     }
     EXPECT_FALSE(FileExists(marker));
   }
+}
+
+TEST_F(Component, LeavesTheAttachedComponentAloneWhenAnotherObjectEnds) {
+  MakeFolders(folder_);
+  ASSERT_EQ(lifetime_->Init(onec_.connection), hr::kOk);
+  {
+    const ObjectPtr other = CreateObject(u"AddIn.Tallix");
+    Query<IInitDone>(other)->Done();
+  }
+  EXPECT_TRUE(FileExists(folder_ + u"/7.xfn"));
+  Value(u"ОчиститьОбъекты");
+  EXPECT_EQ(ReadFile(folder_ + u"/7.zfn"),
+            "\xEF\xBB\xBF"
+            "EXIT\r\n");
 }
 
 TEST_F(Component, MakesNoRunStateFilesWithoutAPosNumberOrAFolder) {

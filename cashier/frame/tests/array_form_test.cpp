@@ -77,6 +77,46 @@ TEST_F(Frame, PutsTheRegistrationFormInPlaceOfANullContext) {
   EXPECT_TRUE(short_array.empty());
 }
 
+TEST_F(Frame, TestsTheDigestAgainstTheConfigurationsOwnHex) {
+  onec_.global->Method(u"получитьhexстрокуutf8представленияunicodeстроки"_s, [](Args args) {
+    return Variant(QString::fromLatin1(args[0].ToText().toUtf8().toHex()));
+  });
+  VariantArray none;
+  EXPECT_EQ(ArrayForm::Run(*FindMethodRow(u"testsha256"), none), Variant(u""_s));
+  onec_.global->Method(u"получитьhexстрокуutf8представленияunicodeстроки"_s,
+                       [](Args) { return Variant(u"00"_s); });
+  EXPECT_EQ(ArrayForm::Run(*FindMethodRow(u"testsha256"), none),
+            Variant(u"Ошибка в результате формирования SHA256"_s));
+}
+
+TEST_F(Frame, CompletesAShortBarcodeAndWaitsForTheGs1ParsingOfALongOne) {
+  onec_.data->Value(u"дополнятьштрихкод"_s, true);
+  onec_.global->Method(u"дополнитьстрокуслева"_s, [](Args args) {
+    return Variant(args[0].ToText().rightJustified(args[1].ToInt(), args[2].ToText()[0]));
+  });
+  const MethodRow& row = *FindMethodRow(u"извлечьштрихкодизgs1");
+  const std::pair<QString, QString> cases[] = {
+      {u" 46000017 "_s, u"00000046000017"_s.right(13)},
+      {u"4600000000017"_s, u"4600000000017"_s},
+  };
+  for (const auto& [code, expected] : cases) {
+    VariantArray params{code};
+    EXPECT_EQ(ArrayForm::Run(row, params), Variant(expected)) << code;
+    EXPECT_EQ(params[0], Variant(code));
+  }
+  onec_.data->Value(u"дополнятьштрихкод"_s, false);
+  VariantArray short_code{u"46000017"_s};
+  EXPECT_EQ(ArrayForm::Run(row, short_code), Variant(u"46000017"_s));
+  VariantArray gs1{u"010460000000001721ABC"_s};
+  EXPECT_THAT(RaisedText([&] { ArrayForm::Run(row, gs1); }), HasText(u"parsegs1"));
+
+  const MethodRow& separators = *FindMethodRow(u"добавитьразделителикм");
+  VariantArray marked{u"0104600000000017215abc\u001D93ab"_s};
+  EXPECT_EQ(ArrayForm::Run(separators, marked), marked[0]);
+  VariantArray bare{u"0104600000000017215abc93ab"_s};
+  EXPECT_THAT(RaisedText([&] { ArrayForm::Run(separators, bare); }), HasText(u"adddelimitermc"));
+}
+
 // A check whose lines hold `units` of the goods "A", and other lines that do not count.
 std::shared_ptr<FakeObject> CheckWith(int units) {
   VariantArray lines;

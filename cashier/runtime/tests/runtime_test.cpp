@@ -27,6 +27,28 @@ class RuntimeTest : public testing::Test {
   std::shared_ptr<onec::Stand> stand_ = onec::Stand::FromJson(kShop);
 };
 
+TEST_F(RuntimeTest, ValuesCallSetAndPassByReferenceOrLeaveOut) {
+  const Value structure = New(u"Структура", u"Код", u"001"_s);
+  structure.Call(u"Вставить", u"Цена", kOmitted);
+  EXPECT_TRUE(structure.Get(u"Цена").IsEmpty());
+  EXPECT_EQ(structure.Call(u"Количество", kOmitted), 2) << "a lone omitted argument is none";
+  structure.Set(u"Цена", 54.9_cur);
+
+  QString code;
+  Value price;
+  EXPECT_TRUE(structure.Call(u"Свойство", u"Код", ByRef(code)).ToBool());
+  EXPECT_TRUE(structure.Call(u"Свойство", u"цена", ByRef(price)).ToBool());
+  EXPECT_EQ(code, u"001");
+  EXPECT_EQ(price, 54.9_cur);
+  EXPECT_FALSE(structure.Call(u"Свойство", u"Нет", ByRef(code)).ToBool());
+  EXPECT_EQ(code, u"") << "by reference, the variable gets what 1C left in it";
+
+  EXPECT_EQ(RaisedText([&] { structure.Call(u"Вставить"); }),
+            HResultText(hr::kBadParamCount) + u" (Вставить)");
+  EXPECT_EQ(RaisedText([&] { structure.Get(u"Нет"); }), u"Method 'Нет' not supported by automation object");
+  EXPECT_THAT(RaisedText([] { Value().Get(u"Имя"); }), HasText(u"Имя"));
+}
+
 TEST_F(RuntimeTest, TextFunctions) {
   EXPECT_EQ(GenStrFind(u"abc"_s, u""_s), 0);
   EXPECT_EQ(GenStrFind(u"abc"_s, u"ab"_s), 1);
@@ -153,8 +175,8 @@ TEST_F(RuntimeTest, IndexedAccessToCollections) {
   EXPECT_EQ(GenGetItem(structure, u"цена"_s), 10);
   EXPECT_TRUE(GenGetItem(structure, u"Нет"_s).IsEmpty());
   Value result = 1;
-  GenSetItem(u"Количество"_s, structure, 2, result);
-  EXPECT_EQ(structure.Get(u"Количество"), 2);
+  GenSetItem(u"Скидка"_s, structure, 2, result);
+  EXPECT_EQ(structure.Get(u"скидка"), 2);
 
   const Value map = New(u"Соответствие");
   GenSetItem(5, map, u"пять"_s, result);
@@ -221,9 +243,10 @@ class Handler : public Automated<Handler> {
     return table;
   }
 
-  Variant Run(QString& text, bool flag) {
+  Variant Run(QString& text, bool& flag) {
     calls.append(text + (flag ? u" да" : u" нет"));
     text = u"изменено"_s;
+    flag = true;
     return answer;
   }
 
@@ -278,12 +301,29 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
   const HookName odd{u"ProtectedModules.AddGoodWithGroup.ПредОбработка",
                      u"protectedmodules_addrelatedgood_предобработка"};
   stand_->SetHandler(u"ProtectedModules.AddGoodWithGroup.ПредОбработка"_s, handler);
-  EXPECT_EQ(PreProcessWithResult(FindHook(odd), Value(), ByRef(text), true), Value(u"17"_s));
+  bool flag = false;
+  EXPECT_EQ(PreProcessWithResult(FindHook(odd), Value(), ByRef(text), flag), Value(u"17"_s));
   EXPECT_TRUE(handler->result.IsEmpty());
+  EXPECT_FALSE(flag) << "1C passes a Boolean by value";
 
   stand_->SetHandler(u"ProtectedModules.Sale.ПостОбработка"_s, New(u"Структура"));
   EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"not supported"))
       << "a broken handler fails the call";
+}
+
+TEST(HookNameTest, TheMethodIsTheHookInLowerCaseWithUnderscores) {
+  const std::pair<HookName, const char16_t*> cases[] = {
+      {{u"ProtectedModules.GetWeightFromScale.ПостОбработка"},
+       u"protectedmodules_getweightfromscale_постобработка"},
+      {{u"Контекст.ДобавитьПозициюПоКодуАртикулу.ПредОбработка"},
+       u"контекст_добавитьпозициюпокодуартикулу_предобработка"},
+      {{u"_ЗащищеннаяКомпонента.ФункцияФормыCheckOperation_ReturnOneCheckByNumber.ПредОбработка"},
+       u"_защищеннаякомпонента_функцияформыcheckoperation_returnonecheckbynumber_предобработка"},
+      {{u"ProtectedModules.ЗаполнитьТаблицуРежимов.ПостОбработка",
+        u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+       u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+  };
+  for (const auto& [name, method] : cases) EXPECT_EQ(name.Method(), QString::fromUtf16(method));
 }
 
 TEST_F(RuntimeTest, ClearingTellsHowTheWorkplaceEnds) {
@@ -320,6 +360,29 @@ TEST_F(RuntimeTest, SharedProcedures) {
   EXPECT_EQ(testsha256_стр([](const QString&) { return u" "_s; }), u"Ошибка формирования SHA256");
   EXPECT_EQ(testsha256_стр([](const QString& hex) { return hex; }),
             u"Ошибка в результате формирования SHA256");
+}
+
+TEST_F(RuntimeTest, ViewsReadTheShopAfresh) {
+  const DataModule data = DataModule::Get();
+  data.BeginTransactionChanges();
+  Value section = 1;
+  data.WriteTransaction(100, 11, kOmitted, ByRef(section), u"00001"_s, 54.9_cur, 2, 109.8_cur, 1, u""_s);
+  data.EndTransactionChanges();
+  QList<int> codes;
+  for (const Transaction transaction : data.CheckTransactions()) {
+    codes.append(transaction.Code());
+    EXPECT_EQ(transaction.Type(), 11);
+    EXPECT_EQ(transaction.Sum(), 109.8_cur);
+  }
+  EXPECT_EQ(codes, QList<int>({100}));
+  data.DeleteTransaction(100);
+  EXPECT_EQ(data.CheckTransactions().Count(), 0);
+
+  const Check check = Check::Get();
+  const Value line = check.Lines().value().Call(u"Добавить");
+  line.Set(u"номерлуккм", 2);
+  for (const CheckLine row : check.Lines()) EXPECT_EQ(row.RegisterNumber(), 2);
+  EXPECT_EQ(data.GetRegister().Number(), 1);
 }
 
 TEST(RuntimeWithoutConnectionTest, ACallBeforeInitSaysSo) {

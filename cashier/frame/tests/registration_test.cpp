@@ -1,0 +1,28 @@
+#include <gtest/gtest.h>
+
+#include "platform/automation/com_server.h"
+#include "platform/io/library.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+TEST(TallixRegistration, WritesTheClassAsOneCLooksForIt) {
+  const SharedLibrary module(BuildPath(u"lib/Tallix.so"_s));
+  ASSERT_EQ(module.Require<DllRegisterServerFunction>("DllRegisterServer")(), hr::kOk);
+  const QString key = u"CLSID\\{FD147730-6571-4092-8901-C120F2A950C8}"_s;
+  const std::optional<RegistryKey> server = ReadRegistry(RegistryRoot::kClasses, key);
+  ASSERT_TRUE(server);
+  EXPECT_EQ(server->Text({}), u"V8 AddIn 2.0");
+  EXPECT_EQ(server->Find(u"InprocServer32")->Text({}), module.Path());
+  EXPECT_FALSE(server->Find(u"InprocServer32")->Has(u"ThreadingModel"));  // the main apartment
+  const std::optional<RegistryKey> prog_id = ReadRegistry(RegistryRoot::kClasses, u"AddIn.Tallix");
+  ASSERT_TRUE(prog_id);
+  EXPECT_EQ(prog_id->Text({}), u"V8 AddIn 2.0");
+  EXPECT_EQ(prog_id->Find(u"CLSID")->Text({}), u"{FD147730-6571-4092-8901-C120F2A950C8}");
+  EXPECT_EQ(ModuleFileVersion(module.Path()), u"1.7.19.9");
+}
+
+}  // namespace
+}  // namespace tillon
