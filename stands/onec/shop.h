@@ -1,6 +1,6 @@
 // The cashier configuration's data: the workplace's settings, rights, user, registers, goods, the
-// interface texts, the open check's temporary transactions and the journal. Read from the shop file; what the
-// component changes stays for the life of the stand.
+// interface texts, the open check's temporary transactions and the journal. Read from the shop
+// file; what the component changes stays for the life of the stand.
 #pragma once
 
 #include <nlohmann/json.hpp>
