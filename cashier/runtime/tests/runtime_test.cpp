@@ -312,6 +312,11 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
   stand_->SetHandler(u"ProtectedModules.Sale.ПостОбработка"_s, New(u"Структура"));
   EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"not supported"))
       << "a broken handler fails the call";
+
+  stand_->ShareObject(u"LogicalModules"_s, Value());
+  EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"получитьобработчик"))
+      << "a configuration without LogicalModules fails the call";
+  EXPECT_EQ(runs, 5);
 }
 
 TEST(HookNameTest, TheMethodIsTheHookInLowerCaseWithUnderscores) {
