@@ -183,6 +183,18 @@ TEST(StandLinkThreads, ReconnectsAfterTheRegisterHangsUp) {
   EXPECT_EQ(Runs(stand, 0x11), 2);
 }
 
+TEST(StandLinkThreads, ATimeOutInsideAnAnswerClosesTheSocket) {
+  RegisterStand stand;
+  Link link = SocketLink(LinkProtocol::kV1, stand.ServeTcp());
+  AddFault(stand, {What::kAnswer, Action::kDrop, 0, 4});
+  EXPECT_EQ(link.Send(kStatus), kNoHardware);
+  EXPECT_FALSE(link.driver->GetPortOpened());
+  TCommandRec record;
+  EXPECT_EQ(link.Send(kStatus, &record), 0);
+  EXPECT_TRUE(record.Answer.startsWith(Hex("1100")));
+  EXPECT_EQ(Runs(stand, 0x11), 2);
+}
+
 TEST(StandLinkThreads, ConnectsOnceEvenWithNoRetries) {
   uint16_t free_port = 0;
   {

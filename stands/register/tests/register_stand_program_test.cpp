@@ -60,3 +60,35 @@ TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
 
 }  // namespace
 }  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+TEST(RegisterStandProgram, TakesControlLinesOnItsInput) {
+  ChildProcess stand(BuildPath(u"bin/register-stand"_s), {u"--pty"_s, u"COM4"_s});
+  ASSERT_EQ(stand.ReadLine(Deadline::After(10s)), QByteArray("serving COM4"));
+  struct Case {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"runs 11", "0"},
+      {"fail 11 4F skip=1", "ok"},
+      {"fault answer damage byte=4 mask=01", "ok"},
+      {"fault line drop", "error: bad fault"},
+      {"paper out", "ok"},
+      {"mode 300", "error: bad mode"},
+      {"unplug", "ok"},
+      {"replug", "ok"},
+      {"launch", "error: unknown line: launch"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(stand.Write(QByteArray(c.line) + '\n'));
+    EXPECT_EQ(stand.ReadLine(Deadline::After(10s)), QByteArray(c.answer)) << c.line;
+  }
+  EXPECT_TRUE(QFileInfo(TestPath(u"ports/COM4"_s)).isSymLink());
+  stand.CloseInput();
+  EXPECT_FALSE(stand.Wait(Deadline::After(200ms)).has_value());  // the end of its input is not the end
+}
+
+}  // namespace
+}  // namespace tillon::stand
