@@ -152,6 +152,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
       // Hex reading stops at the first number that isn't one and keeps the bytes before it.
       {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
       {u"LineData2", u"7;255"_s, u"7;255"_s},
+      {u"TimeStr", u"9:05"_s, u"09:05:00"_s},
       // A date kept as device bytes drops its time of day.
       {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
   };
@@ -164,7 +165,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
 }
 
 TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"ECRModeDescription", InvokeKind::kCall, {});
+  const CallResult result = Run(u"LDName", InvokeKind::kCall, {});
   EXPECT_TRUE(Failed(result.status));
   EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }
