@@ -1,5 +1,6 @@
 // The driver object in this process, made by ProgID from the built module: its member table, the
 // 1C lists over it, the conversions to and from the engine's values, and the call log.
+#include "driver/automation/fiskora49_members.h"
 #include "driver/automation/type_library.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
@@ -119,6 +120,19 @@ TEST_F(FiskoraObject, TheSevenBaseMethodsAreListedButRefused) {
   int first = -1;
   addin_->FindMethod(u"AddLD", first);
   EXPECT_EQ(first, 7);
+}
+
+// The driver's own code drives an object through the same members, typed.
+TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
+  using namespace driver;
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fiskora::Department, 5);
+  EXPECT_EQ(driver.Get(fiskora::Department), 5);
+  driver.Set(fiskora::Price, Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Call(fiskora::Buy), -12);
+  EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
+  EXPECT_THROW(driver.Get(fiskora::LDName), AutomationError);
 }
 
 TEST_F(FiskoraObject, OneCReadsBooleansAndCurrencyAsPlainNumbers) {
