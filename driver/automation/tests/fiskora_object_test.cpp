@@ -1,6 +1,7 @@
 // The driver object in this process, made by ProgID from the built module: its member table, the
 // 1C lists over it, the conversions to and from the engine's values, and the call log.
 #include "driver/automation/fiskora49_members.h"
+#include "driver/automation/table_writer.h"
 #include "driver/automation/type_library.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
@@ -210,6 +211,19 @@ TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
        {"271828", "314159", "first-secret", "second-secret", "key-material", "SetIsString"}) {
     EXPECT_THAT(log, Not(HasSubstr(secret)));
   }
+}
+
+// The table manager's interface is the object's own members, with their log lines.
+TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
+  const auto writer = std::dynamic_pointer_cast<driver::ITableWriter>(object_);
+  ASSERT_TRUE(writer);
+  StartLog();
+  writer->SetTableNumber(7);
+  EXPECT_EQ(Get(u"TableNumber").ToInt(), 7);
+  EXPECT_EQ(writer->GetTableNumber(), 7);
+  const std::string log = Log().toStdString();
+  EXPECT_THAT(log, HasSubstr("Set_TableNumber: 7"));
+  EXPECT_THAT(log, HasSubstr("Get_TableNumber: 7"));
 }
 
 TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {
