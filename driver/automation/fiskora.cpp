@@ -165,7 +165,7 @@ int32_t TFiskora::DoShowProperties() {
 
 int32_t TFiskora::DoShowTablesDlg() {
   std::array<Variant, 0> none;
-  Invoke(Members().Find(u"Disconnect")->id, InvokeKind::kCall, none);
+  Invoke(fiskora::Disconnect.id, InvokeKind::kCall, none);
   // The device-table dialog comes with the driver's dialogs.
   return Engine().NotBuiltYet();
 }

@@ -1,5 +1,8 @@
 #include "driver/automation/property_views.h"
 
+#include <QTime>
+
+#include "driver/common/device_errors.h"
 #include "driver/common/log_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -89,6 +92,39 @@ void SetLineData2(TDriverState& s, const QString& text) {
     bytes.append(static_cast<char>(value));
   }
   s.LineData = bytes;
+}
+
+QString ECRModeDescription(const TDriverState& s) { return GetECRModeDescription(s.FullECRMode); }
+QString ECRAdvancedModeDescription(const TDriverState& s) {
+  return GetAdvancedModeDescription(static_cast<uint32_t>(s.ECRAdvancedMode));
+}
+QString DeviceCodeDescription(const TDriverState& s) {
+  return GetDeviceCodeDescription(static_cast<uint32_t>(s.DeviceCode));
+}
+QString NameCashReg(TFiscalPrinter& engine) {
+  try {
+    return engine.GetPrinterModel().GetCashRegName(engine.RegisterNumber);
+  } catch (const std::exception&) {
+    return u"?"_s;
+  }
+}
+QString NameOperationReg(TFiscalPrinter& engine) {
+  try {
+    return engine.GetPrinterModel().GetOperRegName(engine.RegisterNumber);
+  } catch (const std::exception&) {
+    return u"?"_s;
+  }
+}
+
+QString TimeStr(const TDriverState& s) {
+  const DateTimeFields time = DateTime::FromDays(s.FECRTime).Fields();
+  return Format(u"%.2d:%.2d:%.2d", time.hour, time.minute, time.second);
+}
+void SetTimeStr(TDriverState& s, const QString& text) {
+  QTime time = QTime::fromString(text.trimmed(), u"H:mm:ss"_s);
+  if (!time.isValid()) time = QTime::fromString(text.trimmed(), u"H:mm"_s);
+  if (!time.isValid()) throw Error(Format(u"'%s' is not a valid time", text));
+  s.FECRTime = DateTime::MakeTime(time.hour(), time.minute(), time.second()).ToDays();
 }
 
 int32_t LogMaxFileSize(const TDriverState&) { return GlobalLogger().MaxFileSize(); }
