@@ -107,8 +107,9 @@ int32_t TTagNode::GetLastTagID() const {
 }
 
 TTagNode* TTagNode::NodeByTagID(int32_t id) {
-  if (tag_id_ == id) return this;
+  // Only containers take tags: the -1 of the other nodes names none of them.
   if (tag_type_ != ttSTLV) return nullptr;
+  if (tag_id_ == id) return this;
   for (const auto& child : nodes_.list_) {
     if (TTagNode* found = child->NodeByTagID(id)) return found;
   }
