@@ -5,20 +5,48 @@
 
 namespace tillon::tallix {
 
-#define TILLON_DEVICE_METHODS(X)                                                                           \
-  X(KkmInit)                                                                                               \
-  X(KkmDone) X(KkmGetDate) X(KkmSetDate) X(KkmIsReady) X(KkmGetErrorText) X(KkmGetParam) X(KkmConnect)     \
-      X(KkmDisconnect) X(KkmGetCashInDrawer) X(KkmPrintStringBlock) X(KkmDiscountOnCheck) X(KkmOpenDrawer) \
-          X(KkmCashIncome) X(KkmXReport) X(KkmZReport) X(KkmCalculationStateReport) X(KkmGetCheckNumber)   \
-              X(KkmRegisterSale) X(KkmSettings) X(KkmBeginPrint) X(KkmFinishPrint) X(KkmCorrectionCheck)   \
-                  X(KkmCorrectionCheck12) X(KkmOpenCheck) X(KkmBeep) X(KkmCloseCheck) X(KkmCancelCheck)    \
-                      X(KkmDiscountOnBuy) X(KkmStorno) X(KkmStornoDiscountOnBuy) X(KkmIsInited)            \
-                          X(KkmResetParam) X(KkmSetParam) X(KkmGetEklzParam) X(KkmSessionIsClosed)         \
-                              X(KkmGetTax) X(KkmSetSno) X(KkmSetPrintMode) X(KkmSetPrintModeFiscalReports) \
-                                  X(KkmGetParamArray) X(KkmPrintStringBlockArray) X(KkmDisconnectArray)
-
-#define TILLON_DECLARE_METHOD(name) void name##Method(ArrayForm& call);
-TILLON_DEVICE_METHODS(TILLON_DECLARE_METHOD)
-#undef TILLON_DECLARE_METHOD
+void KkmInitMethod(ArrayForm& call);
+void KkmDoneMethod(ArrayForm& call);
+void KkmGetDateMethod(ArrayForm& call);
+void KkmSetDateMethod(ArrayForm& call);
+void KkmIsReadyMethod(ArrayForm& call);
+void KkmGetErrorTextMethod(ArrayForm& call);
+void KkmGetParamMethod(ArrayForm& call);
+void KkmConnectMethod(ArrayForm& call);
+void KkmDisconnectMethod(ArrayForm& call);
+void KkmGetCashInDrawerMethod(ArrayForm& call);
+void KkmPrintStringBlockMethod(ArrayForm& call);
+void KkmDiscountOnCheckMethod(ArrayForm& call);
+void KkmOpenDrawerMethod(ArrayForm& call);
+void KkmCashIncomeMethod(ArrayForm& call);
+void KkmXReportMethod(ArrayForm& call);
+void KkmZReportMethod(ArrayForm& call);
+void KkmCalculationStateReportMethod(ArrayForm& call);
+void KkmGetCheckNumberMethod(ArrayForm& call);
+void KkmRegisterSaleMethod(ArrayForm& call);
+void KkmSettingsMethod(ArrayForm& call);
+void KkmBeginPrintMethod(ArrayForm& call);
+void KkmFinishPrintMethod(ArrayForm& call);
+void KkmCorrectionCheckMethod(ArrayForm& call);
+void KkmCorrectionCheck12Method(ArrayForm& call);
+void KkmOpenCheckMethod(ArrayForm& call);
+void KkmBeepMethod(ArrayForm& call);
+void KkmCloseCheckMethod(ArrayForm& call);
+void KkmCancelCheckMethod(ArrayForm& call);
+void KkmDiscountOnBuyMethod(ArrayForm& call);
+void KkmStornoMethod(ArrayForm& call);
+void KkmStornoDiscountOnBuyMethod(ArrayForm& call);
+void KkmIsInitedMethod(ArrayForm& call);
+void KkmResetParamMethod(ArrayForm& call);
+void KkmSetParamMethod(ArrayForm& call);
+void KkmGetEklzParamMethod(ArrayForm& call);
+void KkmSessionIsClosedMethod(ArrayForm& call);
+void KkmGetTaxMethod(ArrayForm& call);
+void KkmSetSnoMethod(ArrayForm& call);
+void KkmSetPrintModeMethod(ArrayForm& call);
+void KkmSetPrintModeFiscalReportsMethod(ArrayForm& call);
+void KkmGetParamArrayMethod(ArrayForm& call);
+void KkmPrintStringBlockArrayMethod(ArrayForm& call);
+void KkmDisconnectArrayMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix
