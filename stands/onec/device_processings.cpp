@@ -290,6 +290,13 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (change > cash) return self.Fail(u"Сдача больше наличных"_s);
                       const int type = self.state.check_type;
                       const Currency net_cash = cash - change;
+                      self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
+                      if (!self.state.fiscal) {
+                        // A document that is not fiscal moves no money and counts in no total.
+                        self.EndDocument();
+                        args[5] = 0;
+                        return true;
+                      }
                       if (type == 0 || type == 3) {
                         self.state.drawer += net_cash;
                       } else {
@@ -299,7 +306,6 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.state.shift_sums[type] += sum;
                       ++self.state.check_number;
                       ++self.state.documents;
-                      self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
                       self.EndDocument();
                       args[5] = 0;
                       return true;
@@ -445,7 +451,8 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                     [](Self& self, Args args) {
                       Expect(args, 3);
                       self.Device(args);
-                      if (self.state.marking_session != args[1].ToText())
+                      if (self.state.marking_session.isEmpty() ||
+                          self.state.marking_session != args[1].ToText())
                         return self.Fail(u"Нет такой сессии"_s);
                       self.state.marking_session.clear();
                       return true;
