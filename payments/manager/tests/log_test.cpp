@@ -21,8 +21,10 @@ TEST_F(ManagerLog, APaymentIsLoggedWithTheCardNumberMasked) {
   Set(u"AltCardNumber", u"12"_s);
   Set(u"Amount", 100);
   Call(u"Pay");
+  Call(u"AddGood", {u"A1"_s, u"Хлеб"_s, 1, 2, 3, 0, 0, u"460"_s});
   Call(u"CheckConnectionAllow", {1});
   const QStringList lines = LogLines();
+  EXPECT_THAT(lines, testing::Contains(u"  [0] (CALL)\tADDGOOD(A1,Хлеб,1,2,3,0,0,460,-1,-1,\"\")"_s));
   EXPECT_EQ(lines.mid(0, 5),
             QStringList({u"Started"_s, u"Version: "_s,  // linked into the test, which has no version
                          u"Owner: "_s + BuildPath(u"bin/tests/tendora_tests"_s), u"Owner version: "_s,
