@@ -88,9 +88,6 @@ const Vocabulary& Words() {
   return *words;
 }
 
-// The step of Init that failed in a way the platform hears of as E_FAIL alone.
-struct Refusal {};
-
 QString MessageOf(const std::exception& error) {
   if (const auto* ours = dynamic_cast<const Error*>(&error)) return ours->Message();
   return QString::fromUtf8(error.what());

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <utility>
 
 #include "driver/common/resources.h"
 
@@ -226,11 +225,6 @@ constexpr CommandName kCommandNames[] = {
     {0xFF73, u"Подтвердить выгрузку уведомления"},
 };
 
-struct TimeoutGroup {
-  uint32_t timeout;
-  std::initializer_list<uint16_t> codes;
-};
-
 constexpr uint32_t kDefaultTimeout = 30000;
 
 }  // namespace
@@ -243,19 +237,27 @@ QString GetCommandName(uint16_t code) {
 }
 
 uint32_t GetCommandTimeout(uint16_t code) {
-  static const TimeoutGroup kGroups[] = {
-      {5000, {0x10, 0x11, 0x26}},
-      {20000, {0x61, 0x67, 0xB2}},
-      {35000, {0x66}},
-      {40000, {0xB4, 0xB5, 0xBA, 0xE0, 0xFF61, 0xFF67}},
-      {60000, {0x16}},
-      {100000, {0xB8, 0xB9}},
-      {150000, {0xB6, 0xB7}},
-  };
-  for (const TimeoutGroup& group : kGroups) {
-    if (std::ranges::find(group.codes, code) != group.codes.end()) return group.timeout;
+  switch (code) {
+    case 0x10:
+    case 0x11:
+    case 0x26: return 5000;
+    case 0x61:
+    case 0x67:
+    case 0xB2: return 20000;
+    case 0x66: return 35000;
+    case 0xB4:
+    case 0xB5:
+    case 0xBA:
+    case 0xE0:
+    case 0xFF61:
+    case 0xFF67: return 40000;
+    case 0x16: return 60000;
+    case 0xB8:
+    case 0xB9: return 100000;
+    case 0xB6:
+    case 0xB7: return 150000;
+    default: return kDefaultTimeout;
   }
-  return kDefaultTimeout;
 }
 
 }  // namespace tillon::driver

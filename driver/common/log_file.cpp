@@ -168,8 +168,9 @@ void TLogFile::RollOver() {
 }
 
 TLogFile& GlobalLogger() {
-  static TLogFile log_file;
-  return log_file;
+  // Never destroyed, so that a thread still logging while the process exits finds it whole.
+  static TLogFile* const log_file = new TLogFile;
+  return *log_file;
 }
 
 void FreeLogFile() {

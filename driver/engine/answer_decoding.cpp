@@ -116,7 +116,11 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
         {0xFC, &TFiscalPrinter::DecodeFC},           {0xFD, &TFiscalPrinter::DecodeFD},
         {0xFF01, &TFiscalPrinter::DecodeFF01},       {0xFF04, &TFiscalPrinter::DecodeFF04},
         {0xFF06, &TFiscalPrinter::DecodeFF06},       {0xFF0B, &TFiscalPrinter::DecodeFF0B},
-        {0xFF1A, &TFiscalPrinter::DecodeFF1A}};
+        {0xFF1A, &TFiscalPrinter::DecodeFF1A},       {0xAD, &TFiscalPrinter::DecodeAD},
+        {0xAE, &TFiscalPrinter::DecodeAE},           {0xBD, &TFiscalPrinter::DecodeBD},
+        {0xEB, &TFiscalPrinter::DecodeEB},           {0xEE, &TFiscalPrinter::DecodeEB},
+        {0xFF09, &TFiscalPrinter::DecodeFF09},       {0xFF4C, &TFiscalPrinter::DecodeFF4C},
+        {0xFF0A, &TFiscalPrinter::DecodeFF0A}};
     for (const uint16_t change : {0x57, 0x76, 0x77, 0x85, 0x8E}) table[change] = &TFiscalPrinter::Decode85;
     // Commands whose answer holds only the operator's number.
     const std::pair<uint16_t, uint16_t> generic[] = {
@@ -776,6 +780,222 @@ void TFiscalPrinter::DecodeFF1A(const QByteArray& Data) {
   Currency* registers[] = {&RegSaleRec,     &RegBuyRec,     &RegSaleReturnRec,     &RegBuyReturnRec,
                            &RegSaleSession, &RegBuySession, &RegSaleReturnSession, &RegBuyReturnSession};
   for (int i = 0; i < 8; ++i) *registers[i] = BinToAmount(Data, 1 + 6 * i, 6);
+}
+
+void TFiscalPrinter::DecodeAD(const QByteArray& Data) {
+  if (Cap(CapSKNO)) {
+    CheckMinLength(Data.size(), 3);
+    SKNOStatus = static_cast<int32_t>(Bin(Data, 0, 2));
+    SKNOError = At(Data, 2);
+    return;
+  }
+  CheckMinLength(Data.size(), 20);
+  if (FCheckEJConnStatus) return;
+  FLastKPKDocumentResult = BinToAmount(Data, 0, 5);
+  FLastKPKYear = At(Data, 5);
+  FLastKPKMonth = At(Data, 6);
+  FLastKPKDay = At(Data, 7);
+  FLastKPKHour = At(Data, 8);
+  FLastKPKMin = At(Data, 9);
+  FLastKPKNumber = static_cast<uint32_t>(Bin(Data, 10, 4));
+  FEKLZNumber = QString::number(Bin(Data, 14, 5));
+  FEKLZFlags = At(Data, 19);
+}
+
+void TFiscalPrinter::DecodeAE(const QByteArray& Data) {
+  if (Cap(CapSKNO)) {
+    CheckMinLength(Data.size(), 8);
+    // An impossible date or time is the command's failure here.
+    const double date = DateTime::Make(2000 + At(Data, 2), At(Data, 3), At(Data, 4)).ToDays();
+    const double time = DateTime::MakeTime(At(Data, 5), At(Data, 6), At(Data, 7)).ToDays();
+    SKNOStatus = static_cast<int32_t>(Bin(Data, 0, 2));
+    FECRDate = date;
+    FECRTime = time;
+    return;
+  }
+  CheckMinLength(Data.size(), 26);
+  SessionNumber = static_cast<uint16_t>(Bin(Data, 0, 2));
+  const Currency summs[] = {BinToAmount(Data, 2, 6), BinToAmount(Data, 8, 6), BinToAmount(Data, 14, 6),
+                            BinToAmount(Data, 20, 6)};
+  Summ1 = summs[0], Summ2 = summs[1], Summ3 = summs[2], Summ4 = summs[3];
+}
+
+void TFiscalPrinter::DecodeBD(const QByteArray& Data) {
+  if (Cap(CapSKNO)) {
+    CheckMinLength(Data.size(), 14);
+    SKNOStatus = static_cast<int32_t>(Bin(Data, 0, 2));
+    SKNOIdentifier = QString::fromLatin1(Data.mid(2));
+    return;
+  }
+  CheckMinLength(Data.size(), 11);
+  TransmitStatus = At(Data, 0);
+  TransmitQueueSize = static_cast<int64_t>(Bin(Data, 1, 4));
+  TransmitSessionNumber = static_cast<int64_t>(Bin(Data, 5, 2));
+  TransmitDocumentNumber = static_cast<int64_t>(Bin(Data, 7, 4));
+}
+
+void TFiscalPrinter::DecodeEB(const QByteArray& Data) {
+  CheckMinLength(Data.size(), 46);
+  FECRDate = Date3(Bcd(At(Data, 0)), Bcd(At(Data, 1)), Bcd(At(Data, 2)));
+  FECRTime = Time3(Bcd(At(Data, 3)), Bcd(At(Data, 4)), Bcd(At(Data, 5)));
+  SerialNumber = TrimText(FromAnsi(Data.mid(6, 12)));
+  ECRINN = static_cast<int64_t>(BcdNumber(Data, 18, 6));
+  INN = IntToINN(ECRINN);
+  SessionNumber = static_cast<uint16_t>(Bin(Data, 30, 2));
+  MFPNumber = QString::number(BcdNumber(Data, 32, 5));
+  KPKNumber = static_cast<int32_t>(BcdNumber(Data, 37, 4));
+  KPKValue = static_cast<int32_t>(BcdNumber(Data, 41, 3));
+  ActivizationControlByte = At(Data, 44);
+  PrepareActivizationRemainCount = At(Data, 45);
+}
+
+void TFiscalPrinter::DecodeDataTime(const QByteArray& Data) {
+  CheckMinLength(Data.size(), 5);
+  FECRDate = Ymd(Data, 0);
+  const auto time = DateTime::TryMake({.hour = At(Data, 3), .minute = At(Data, 4)});
+  FECRTime = time ? time->ToDays() : 0;
+}
+
+void TFiscalPrinter::DecodeFF09(const QByteArray& Data) {
+  if (Data.size() > 48) return DecodeFF09_11(Data);
+  CheckMinLength(Data.size(), 48);
+  DecodeDataTime(Data);
+  INN = TrimText(FromAnsi(Data.mid(5, 12)));
+  KKTRegistrationNumber = FromAnsi(Data.mid(17, 20));
+  TaxType = At(Data, 37);
+  WorkMode = At(Data, 38);
+  RegistrationReasonCode = At(Data, 39);
+  DocumentNumber = static_cast<int32_t>(Bin(Data, 40, 4));
+  FiscalSign = static_cast<int32_t>(Bin(Data, 44, 4));
+  WorkModeEx = 0;
+  RegistrationReasonCodeEx = 0;
+  INNOFD.clear();
+}
+
+void TFiscalPrinter::DecodeFF09_11(const QByteArray& Data) {
+  CheckMinLength(Data.size(), 64);
+  DecodeDataTime(Data);
+  INN = TrimText(FromAnsi(Data.mid(5, 12)));
+  KKTRegistrationNumber = FromAnsi(Data.mid(17, 20));
+  TaxType = At(Data, 37);
+  WorkMode = At(Data, 38);
+  WorkModeEx = At(Data, 39);
+  INNOFD = TrimText(FromAnsi(Data.mid(40, 12)));
+  RegistrationReasonCode = 0;
+  RegistrationReasonCodeEx = static_cast<int32_t>(Bin(Data, 52, 4));
+  DocumentNumber = static_cast<int32_t>(Bin(Data, 56, 4));
+  FiscalSign = static_cast<int32_t>(Bin(Data, 60, 4));
+}
+
+void TFiscalPrinter::DecodeFF4C(const QByteArray& Data) {
+  if (Data.size() > 48) return DecodeFF09_11(Data);
+  CheckMinLength(Data.size(), 47);
+  DecodeDataTime(Data);
+  INN = FromAnsi(Data.mid(5, 12));
+  KKTRegistrationNumber = FromAnsi(Data.mid(17, 20));
+  TaxType = At(Data, 37);
+  WorkMode = At(Data, 38);
+  WorkModeEx = 0;
+  RegistrationReasonCodeEx = 0;
+  INNOFD.clear();
+  if (Data.size() == 48) {
+    RegistrationReasonCode = At(Data, 39);
+    DocumentNumber = static_cast<int32_t>(Bin(Data, 40, 4));
+    FiscalSign = static_cast<int32_t>(Bin(Data, 44, 4));
+  } else {
+    DocumentNumber = static_cast<int32_t>(Bin(Data, 39, 4));
+    FiscalSign = static_cast<int32_t>(Bin(Data, 43, 4));
+  }
+}
+
+void TFiscalPrinter::DecodeFF0A(const QByteArray& Data) {
+  CheckMinLength(Data.size(), 2);
+  const QByteArray document = Data.mid(2);
+  DocumentType = At(Data, 0);
+  OFDTicketReceived = At(Data, 1) != 0;
+  DocumentData = QString::fromLatin1(document);
+  switch (DocumentType) {
+    case 1: DecodeDocType1(document); break;
+    case 2:
+    case 5: DecodeDocType2(document); break;
+    case 3:
+    case 4:
+    case 31: DecodeDocType3(document); break;
+    case 6: DecodeDocType6(document); break;
+    case 11: DecodeDocType11(document); break;
+    case 21: DecodeDocType21(document); break;
+  }
+}
+
+void TFiscalPrinter::DecodeDocumentHead(const QByteArray& Data, int min_length) {
+  CheckMinLength(Data.size(), std::max(min_length, 5));
+  DecodeDataTime(Data);
+  DocumentNumber = static_cast<int32_t>(Bin(Data, 5, 4));
+  FiscalSign = static_cast<int32_t>(Bin(Data, 9, 4));
+}
+
+void TFiscalPrinter::DecodeDocType1(const QByteArray& Data) {
+  DecodeDocumentHead(Data, 47);
+  INN = FromAnsi(Data.mid(13, 12));
+  KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
+  TaxType = At(Data, 45);
+  WorkMode = At(Data, 46);
+  if (Data.size() < 48) {
+    WorkModeEx = 0;
+    INNOFD.clear();
+    return;
+  }
+  CheckMinLength(Data.size(), 60);
+  WorkModeEx = At(Data, 47);
+  INNOFD = FromAnsi(Data.mid(48, 12));
+}
+
+void TFiscalPrinter::DecodeDocType2(const QByteArray& Data) {
+  DecodeDocumentHead(Data, 15);
+  SessionNumber = static_cast<uint16_t>(Bin(Data, 13, 2));
+}
+
+void TFiscalPrinter::DecodeDocType3(const QByteArray& Data) {
+  DecodeDocumentHead(Data, 19);
+  OperationType = At(Data, 13);
+  Summ1 = BinToAmount(Data, 14, 5);
+}
+
+void TFiscalPrinter::DecodeDocType6(const QByteArray& Data) {
+  DecodeDocumentHead(Data, 45);
+  INN = FromAnsi(Data.mid(13, 12));
+  KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
+}
+
+void TFiscalPrinter::DecodeDocType11(const QByteArray& Data) {
+  if (Data.size() > 48) {
+    DecodeDocumentHead(Data, 64);
+    INN = FromAnsi(Data.mid(13, 12));
+    KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
+    TaxType = At(Data, 45);
+    WorkMode = At(Data, 46);
+    WorkModeEx = At(Data, 47);
+    INNOFD = TrimText(FromAnsi(Data.mid(48, 12)));
+    RegistrationReasonCodeEx = static_cast<int32_t>(Bin(Data, 60, 4));
+    RegistrationReasonCode = 0;
+    return;
+  }
+  DecodeDocumentHead(Data, 48);
+  INN = FromAnsi(Data.mid(13, 12));
+  KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
+  TaxType = At(Data, 45);
+  WorkMode = At(Data, 46);
+  RegistrationReasonCode = At(Data, 47);
+  RegistrationReasonCodeEx = 0;
+  WorkModeEx = 0;
+  INNOFD.clear();
+}
+
+void TFiscalPrinter::DecodeDocType21(const QByteArray& Data) {
+  DecodeDocumentHead(Data, 20);
+  DocumentCount = static_cast<int32_t>(Bin(Data, 13, 4));
+  Date2 = Ymd(Data, 17);
+  Time2 = 0;
 }
 
 }  // namespace tillon::driver

@@ -10,7 +10,7 @@
 namespace tillon::driver {
 
 PrinterDriverPtr TFiscalPrinter::CreateDriver() {
-  FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
+  if (TLogger::Enabled()) FLogger.Debug(u"CreateDriver: "_s + QString::number(ConnectionType));
   FConnectionParams.UseTCP = false;
   PrinterDriverPtr driver;
   if (FDriverFactory) {
@@ -269,6 +269,15 @@ int TFiscalPrinter::PlainTransferDisable() {
   return Guarded([&] { return Send(Frame(0xFE, 0x06)); });
 }
 
+TMutex& TFiscalPrinter::GetMutex() {
+  if (!FMutex) FMutex = std::make_unique<TMutex>(QString::fromUtf16(kRegistryLockName));
+  return *FMutex;
+}
+
+void TFiscalPrinter::GlobalLock() { GetMutex().Lock(TMutex::kInfinite); }
+
+void TFiscalPrinter::GlobalUnlock() { GetMutex().Unlock(); }
+
 void TFiscalPrinter::WriteLogStart() {
   if (!TLogger::Enabled()) return;
   TLogFile& log = GlobalLogger();
@@ -355,5 +364,9 @@ QString TFiscalPrinter::GetComLogFile() const { return GlobalLogger().FileName()
 void TFiscalPrinter::SetComLogFile(const QString& Value) { GlobalLogger().SetFileName(Value); }
 bool TFiscalPrinter::GetLogOn() const { return GlobalLogger().Enabled(); }
 void TFiscalPrinter::SetLogOn(bool Value) { GlobalLogger().SetEnabled(Value); }
+int32_t TFiscalPrinter::GetLogMaxFileCount() const { return GlobalLogger().MaxFileCount(); }
+void TFiscalPrinter::SetLogMaxFileCount(int32_t Value) { GlobalLogger().SetMaxFileCount(Value); }
+int32_t TFiscalPrinter::GetLogMaxFileSize() const { return GlobalLogger().MaxFileSize(); }
+void TFiscalPrinter::SetLogMaxFileSize(int32_t Value) { GlobalLogger().SetMaxFileSize(Value); }
 
 }  // namespace tillon::driver

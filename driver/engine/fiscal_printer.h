@@ -23,16 +23,25 @@
 #include <mutex>
 
 #include "driver/common/command_table.h"
+#include "driver/common/disp_items.h"
 #include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
 #include "driver/link/command_rec.h"
+#include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
 #include "driver/link/connection_params.h"
+#include "driver/link/named_locks.h"
+#include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
 #include "driver/model/printer_model.h"
+#include "platform/core/date_time.h"
+
+namespace tillon {
+class Dispatch;
+}
 
 namespace tillon::driver {
 
@@ -71,6 +80,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TFiscalPrinter& operator=(const TFiscalPrinter&) = delete;
 
   void SetDriverFactory(DriverFactory factory) { FDriverFactory = std::move(factory); }
+  // The automation object that owns the engine, held without a reference so that neither keeps the
+  // other alive; the plug-ins and dialogs that come later are handed it.
+  void SetOwner(Dispatch* owner) { FFiskora49 = owner; }
+  Dispatch* Owner() const { return FFiskora49; }
 
   // The send path.
   // The entry of every device command: `Data` is the code (one byte, or 0xFF or 0xFE and a
@@ -143,6 +156,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString GetServerVersion();
   virtual void DrvOpenCheck();
   virtual void DrvCloseCheck();
+  // The named lock that keeps several engines in several processes from loading and saving the
+  // settings at once; waits without limit.
+  TMutex& GetMutex();
+  void GlobalLock();
+  void GlobalUnlock();
+  // Command-level device access over the engine's command sender.
+  TPrinterDevice& PrinterDevice() { return *FPrinterDevice; }
   void WriteLogStart();
   void WriteLogParameters();
   int PlainTransferEnable();
@@ -161,6 +181,15 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetComLogFile(const QString& Value);
   bool GetLogOn() const;
   void SetLogOn(bool Value);
+  int32_t GetLogMaxFileCount() const;
+  void SetLogMaxFileCount(int32_t Value);
+  int32_t GetLogMaxFileSize() const;
+  void SetLogMaxFileSize(int32_t Value);
+  // Kept for clients of old; the log has no such switches.
+  bool GetComLogOnlyErrors() const { return false; }
+  int32_t GetLogFileMaxSize() const { return 0; }
+  const QByteArray& GetTransferByte() const { return TransferBytes; }
+  void SetTransferByte(const QByteArray& Value) { TransferBytes = Value; }
 
   // Money and quantities.
   uint16_t GetFlagsFR();
@@ -171,6 +200,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray AmountToBin(int Length, Currency Value, const QString& Name);
   Currency BinToAmount(const QByteArray& Data, int Index, int Count);
   int GetTapeType() const;
+  // False when the `Count`-byte form of `Value` is all 0xFF, the device's mark of no value.
+  static bool IsValidValue(int Count, int64_t Value);
+  // `Count` (2 to 8) little-endian bytes of `Value`, a negative one in two's complement.
+  static QByteArray Int64ToECRS(int Count, int64_t Value);
+  // The receipt's QR text "t=...&s=...&fn=...&i=...&fp=...&n=...".
+  static QString MakeFiscalQR(const QString& FN, const QString& DocumentNumber, const QString& FiscalSign,
+                              int OperationType, Currency Sum, DateTime Moment);
   int SessionGetEcrStatus();
 
   // Model queries.
@@ -183,6 +219,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadModelParam();
   int ReadModelParamDescription();
   int GetModelParamCount();
+  int32_t GetModelParamNumber() const { return ModelParamNumber; }
   QString GetModelNames();
   int GetModelsCount();
   static bool IsModelType2(int32_t n);
@@ -237,6 +274,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadWriteFM() { return NotSupported(); }
   int ResetSerialNumber() { return NotSupported(); }
   int ResetECR();
+  // Polls the short status while the device prints: continues a print stopped for paper, gives -34
+  // while there is none, and keeps trying a lost link until ConnectionTimeout has passed.
+  int WaitForAdvancedMode();
+  int WaitForPrinting();
+  // As WaitForPrinting, but an open document (mode 8) is waited for as well.
+  int WaitForCheckClose();
+  int ContinuePrint();
   bool IsBug0001() const;
   void LogIBMStatusBytes(bool Short);
 
@@ -255,7 +299,29 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int32_t GetDeviceCode() const;
   int32_t GetDepartment() const;
   int32_t GetTax(int index) const;  // Tax1 to Tax4
-  QByteArray GetSumm(int index);    // Summ1 to Summ16, 5 bytes
+  int32_t GetCheckingType() const;
+  int32_t GetPrintingAlignment() const;
+  int32_t GetSlipWidth() const;
+  int32_t GetSlipLength() const;
+  int32_t GetStringNumber() const;
+  int32_t GetOperationBlockFirstString() const;
+  int32_t GetExciseCode() const;
+  int32_t GetCustomerCode() const;
+  int32_t GetPermitActivizatonCode() const;
+  int32_t GetLineNumber() const;
+  int32_t GetCheckType() const;
+  int32_t GetDrawerNumber() const;
+  int32_t GetFirstSessionNumber() const;
+  int32_t GetLastSessionNumber() const;
+  bool ValidKPKNumber() const { return KPKNumber >= 0 && KPKNumber <= 99999999; }
+  int GetReportType() const { return ReportType ? 1 : 0; }
+  QByteArray GetDiscountValue();
+  QByteArray GetChargeValue();
+  QByteArray GetTaxValue();
+  QByteArray GetTaxValueN(int index);  // TaxValue1 to TaxValue6
+  QByteArray GetTaxValue_();
+  QByteArray GetTaxValueN_(int index);
+  QByteArray GetSumm(int index);  // Summ1 to Summ16, 5 bytes
   QByteArray GetSumm1_();
   QByteArray GetPrice();
   QByteArray GetQuantity();
@@ -280,9 +346,78 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdatePassword();
   double IBMSessionDateTime() const;
   int GetCloudCashDeskParams() { return 0; }
-  // The operations whose engine side comes with a later part of the driver.
   int LoadParams(bool ALoadDevices);
   int SaveParams(bool ASaveDevices);
+  // Fills the member lists from the automation object's own type information.
+  void UpdateAddinLists(Dispatch& Object);
+  // Whether the lists name MethodName or PropertyName, blind to case.
+  bool MethodSupported() const;
+  bool PropertySupported() const;
+  const TDispItems& Methods() const { return FMethods; }
+  const TDispItems& Props() const { return FProps; }
+
+  // Views of properties that the automation object shows.
+  QString GetFiscalSignAsString() const;
+  QString GetSummAsString(int index) const;  // Summ1 to Summ4
+  void SetTagValueVLN(const QString& Value);
+  QString GetTLVDataHex() const;
+  void SetTLVDataHex(const QString& Value);
+  QString GetTagValueBinHex() const;
+  void SetTagValueBinHex(const QString& Value);
+  QString Get_NameCashRegEx();
+  QString GetUCodePageText() const;
+  QString GetPollDescription() const;
+  int32_t GetOPRequisiteNumber() const;
+  // Keeps the login, password or taxpayer number of the fast-payment service by TrovinParamName.
+  int TrovinSetParam();
+  struct TSbpAuthorize {
+    QString Login, Password, INN;
+  };
+  const TSbpAuthorize& SbpAuthorize() const { return FSbpAuthorize; }
+  int DeleteAuthKey();
+
+  // The taxpayer, serial and registration numbers in the forms that frames carry.
+  int64_t GetRNM() const;
+  QByteArray GetINN() const;
+  QString GetINNAsStr() const;
+  int32_t GetINNAsInteger() const;
+  int32_t GetSerialNumberAsInteger() const;
+  int64_t GetINNAsInt64() const;
+  int64_t GetSerialNumberAsInt64() const;
+  int64_t GetRNMAsInt64() const;
+  QByteArray GetINNBCD() const;
+  QByteArray GetSerialNumberBCD() const;
+  QByteArray GetRNMBCD() const;
+  QByteArray GetRNMBin() const;
+  QByteArray GetWareCodeStr() const;
+  // A table field's value as the bytes to write; an integer outside the field's limits is -9.
+  QByteArray GetFieldValue();
+  void CheckIntFieldValue() const;
+
+  // The operations of this engine whose work comes with a later part of the driver (logical
+  // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
+  int NotBuiltYet();
+  int AddLD() { return NotBuiltYet(); }
+  int DeleteLD() { return NotBuiltYet(); }
+  int EnumLD() { return NotBuiltYet(); }
+  int GetActiveLD() { return NotBuiltYet(); }
+  int GetParamLD() { return NotBuiltYet(); }
+  int SetParamLD() { return NotBuiltYet(); }
+  int GetCountLD() { return NotBuiltYet(); }
+  int SetActiveLD() { return NotBuiltYet(); }
+  int GetCharLineLength() { return NotBuiltYet(); }
+  int AboutBox() { return NotBuiltYet(); }
+  int ShowAdditionalParams() { return NotBuiltYet(); }
+  int CashControlOpen() { return NotBuiltYet(); }
+  int CashControlClose() { return NotBuiltYet(); }
+  int CashControlLoadParams() { return NotBuiltYet(); }
+  int LoadCashControlParams() { return NotBuiltYet(); }
+  int FindDevice() { return NotBuiltYet(); }
+  // Properties of the same later parts raise the same -12.
+  int32_t GetSaveSettingsType() { RaiseNotSupported(); }
+  void SetSaveSettingsType(int32_t) { RaiseNotSupported(); }
+  int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
+  void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
@@ -291,6 +426,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetFMFlagsEx(uint8_t V);
   void SetECRMode(uint8_t V);
   QString IntToINN(int64_t Value);
+  // The head of a fiscal-drive answer: year - 2000, month, day, hour, minute into Date and Time.
+  void DecodeDataTime(const QByteArray& Data);
 
   const TLogger& GetLogger() const { return FLogger; }
 
@@ -362,6 +499,21 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF0B(const QByteArray& Data);
   void DecodeFF1A(const QByteArray& Data);
   void DecodeOperatorOnly(const QByteArray& Data);
+  void DecodeAD(const QByteArray& Data);
+  void DecodeAE(const QByteArray& Data);
+  void DecodeBD(const QByteArray& Data);
+  void DecodeEB(const QByteArray& Data);
+  void DecodeFF09(const QByteArray& Data);
+  void DecodeFF09_11(const QByteArray& Data);
+  void DecodeFF4C(const QByteArray& Data);
+  void DecodeFF0A(const QByteArray& Data);
+  void DecodeDocumentHead(const QByteArray& Data, int min_length);
+  void DecodeDocType1(const QByteArray& Data);
+  void DecodeDocType2(const QByteArray& Data);
+  void DecodeDocType3(const QByteArray& Data);
+  void DecodeDocType6(const QByteArray& Data);
+  void DecodeDocType11(const QByteArray& Data);
+  void DecodeDocType21(const QByteArray& Data);
 
   std::recursive_mutex FLock;
   int FLockDepth = 0;
@@ -374,9 +526,15 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
   std::unique_ptr<TTranslation> FTranslation;
+  std::unique_ptr<TMutex> FMutex;
+  std::shared_ptr<ICommandExecutor> FCommandSender;
+  std::unique_ptr<TPrinterDevice> FPrinterDevice;
   PrinterDriverPtr FDriver;
   DriverFactory FDriverFactory;
+  Dispatch* FFiskora49 = nullptr;
   QString FModelsFolder;
+  TDispItems FProps, FMethods;
+  TSbpAuthorize FSbpAuthorize;
 };
 
 }  // namespace tillon::driver

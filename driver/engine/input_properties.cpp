@@ -64,6 +64,22 @@ Currency TFiscalPrinter::BinToAmount(const QByteArray& Data, int Index, int Coun
   return Currency::FromRaw(static_cast<int64_t>(value) * (Currency::kScale / factor));
 }
 
+bool TFiscalPrinter::IsValidValue(int Count, int64_t Value) {
+  const QByteArray bytes = ToLittleEndian(static_cast<uint64_t>(Value), Count);
+  return bytes.count(static_cast<char>(0xFF)) != Count;
+}
+
+QByteArray TFiscalPrinter::Int64ToECRS(int Count, int64_t Value) {
+  return ToLittleEndian(static_cast<uint64_t>(Value), Count);
+}
+
+QString TFiscalPrinter::MakeFiscalQR(const QString& FN, const QString& DocumentNumber,
+                                     const QString& FiscalSign, int OperationType, Currency Sum,
+                                     DateTime Moment) {
+  return FormatInvariant(u"t=%sT%s&s=%.2f&fn=%s&i=%s&fp=%s&n=%d", Moment.Format(u"yyyymmdd"),
+                         Moment.Format(u"hhnn"), Sum, FN, DocumentNumber, FiscalSign, OperationType);
+}
+
 int TFiscalPrinter::GetTapeType() const {
   return (UseJournalRibbon ? 1 : 0) | (UseReceiptRibbon ? 2 : 0) | (UseSlipDocument ? 4 : 0) |
          (UseSlipCheck ? 8 : 0) | (CarryStrings ? 64 : 0) | (DelayedPrint ? 128 : 0);
@@ -114,6 +130,61 @@ int32_t TFiscalPrinter::GetDepartment() const {
   return CheckIntProp(u"Department"_s, Department, 0, 255), Department;
 }
 
+namespace {
+
+int32_t Checked(const QString& name, int32_t value, int64_t min, int64_t max) {
+  TFiscalPrinter::CheckIntProp(name, value, min, max);
+  return value;
+}
+
+}  // namespace
+
+int32_t TFiscalPrinter::GetCheckingType() const { return Checked(u"CheckingType"_s, CheckingType, 0, 4); }
+int32_t TFiscalPrinter::GetPrintingAlignment() const {
+  return Checked(u"PrintingAlignment"_s, PrintingAlignment, 0, 255);
+}
+int32_t TFiscalPrinter::GetSlipWidth() const { return Checked(u"SlipWidth"_s, SlipDocumentWidth, 0, 65535); }
+int32_t TFiscalPrinter::GetSlipLength() const {
+  return Checked(u"SlipLength"_s, SlipDocumentLength, 0, 65535);
+}
+int32_t TFiscalPrinter::GetStringNumber() const { return Checked(u"StringNumber"_s, StringNumber, 0, 255); }
+int32_t TFiscalPrinter::GetOperationBlockFirstString() const {
+  return Checked(u"OperationBlockFirstString"_s, OperationBlockFirstString, 0, 255);
+}
+int32_t TFiscalPrinter::GetExciseCode() const { return Checked(u"ExciseCode"_s, ExciseCode, 0, 255); }
+int32_t TFiscalPrinter::GetCustomerCode() const { return Checked(u"CustomerCode"_s, CustomerCode, 0, 255); }
+int32_t TFiscalPrinter::GetPermitActivizatonCode() const {
+  return Checked(u"PermitActivizationCode"_s, PermitActivizationCode, 0, 999998);
+}
+int32_t TFiscalPrinter::GetLineNumber() const { return Checked(u"LineNumber"_s, LineNumber, 0, 65535); }
+int32_t TFiscalPrinter::GetCheckType() const { return Checked(u"CheckType"_s, CheckType, 0, 255); }
+int32_t TFiscalPrinter::GetDrawerNumber() const { return Checked(u"DrawerNumber"_s, DrawerNumber, 0, 255); }
+int32_t TFiscalPrinter::GetFirstSessionNumber() const {
+  return Checked(u"FirstSessionNumber"_s, FirstSessionNumber, 0, 65535);
+}
+int32_t TFiscalPrinter::GetLastSessionNumber() const {
+  return Checked(u"LastSessionNumber"_s, LastSessionNumber, 0, 65535);
+}
+
+QByteArray TFiscalPrinter::GetDiscountValue() { return AmountToBin(5, DiscountValue, u"DiscountValue"_s); }
+QByteArray TFiscalPrinter::GetChargeValue() { return AmountToBin(5, ChargeValue, u"ChargeValue"_s); }
+QByteArray TFiscalPrinter::GetTaxValue() { return AmountToBin(5, TaxValue, u"TaxValue"_s); }
+
+QByteArray TFiscalPrinter::GetTaxValueN(int index) {
+  const Currency values[] = {TaxValue1, TaxValue2, TaxValue3, TaxValue4, TaxValue5, TaxValue6};
+  return AmountToBin(5, values[index - 1], u"TaxValue"_s + QString::number(index));
+}
+
+QByteArray TFiscalPrinter::GetTaxValue_() {
+  return TaxValueEnabled ? GetTaxValue() : QByteArray(5, static_cast<char>(0xFF));
+}
+
+QByteArray TFiscalPrinter::GetTaxValueN_(int index) {
+  const bool enabled[] = {TaxValue1Enabled, TaxValue2Enabled, TaxValue3Enabled,
+                          TaxValue4Enabled, TaxValue5Enabled, TaxValue6Enabled};
+  return enabled[index - 1] ? GetTaxValueN(index) : QByteArray(5, static_cast<char>(0xFF));
+}
+
 int32_t TFiscalPrinter::GetTax(int index) const {
   const int32_t taxes[] = {Tax1, Tax2, Tax3, Tax4};
   const int32_t value = taxes[index - 1];
@@ -153,8 +224,7 @@ QByteArray TFiscalPrinter::GetQuantity6() {
 
 QByteArray TFiscalPrinter::GetDiscountOnCheck() {
   if (!(DiscountOnCheck >= -100 && DiscountOnCheck <= 100)) InvalidProp(u"DiscountOnCheck"_s);
-  const int64_t value = std::llround(DiscountOnCheck * 100);
-  return ToLittleEndian(static_cast<uint64_t>(value), 2);
+  return Int64ToECRS(2, std::llround(DiscountOnCheck * 100));
 }
 
 int64_t TFiscalPrinter::GetSerialNumber() const {

@@ -124,7 +124,7 @@ int TFiscalPrinter::GetModelsCount() { return GetModels().Count(); }
 
 bool TFiscalPrinter::IsModelType2(int32_t n) {
   static const TLogger logger(u"TFiscalPrinter"_s);
-  logger.Debug(u"IsModelType2 "_s + QString::number(n));
+  if (TLogger::Enabled()) logger.Debug(u"IsModelType2 "_s + QString::number(n));
   switch (n) {
     case 16:
     case 19:

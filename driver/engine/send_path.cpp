@@ -271,7 +271,7 @@ int TFiscalPrinter::ClearResult() {
 }
 
 int TFiscalPrinter::HandleException(const std::exception& E) {
-  FLogger.Error(u"Handle Exception "_s + ErrorText(E));
+  if (TLogger::Enabled()) FLogger.Error(u"Handle Exception "_s + ErrorText(E));
   if (const auto* driver_error = dynamic_cast<const EDriverError*>(&E)) {
     ResultCode = driver_error->ErrorCode();
     ResultCodeDescription = driver_error->WideMessage();
@@ -308,7 +308,8 @@ int32_t TFiscalPrinter::GetCmdTimeout(uint16_t Code) {
 }
 
 void TFiscalPrinter::BeforeCommand(int32_t Code) {
-  if (!PluginsEnabled) return;
+  // With no plug-in there is nothing to run and no state to put back.
+  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
   TDriverState saved;
   saved.Assign(*this);
   try {
@@ -321,7 +322,8 @@ void TFiscalPrinter::BeforeCommand(int32_t Code) {
 }
 
 void TFiscalPrinter::AfterCommand(int32_t Code) {
-  if (!PluginsEnabled) return;
+  // With no plug-in there is nothing to run and no state to put back.
+  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
   TDriverState saved;
   saved.Assign(*this);
   try {
@@ -371,6 +373,8 @@ void TFiscalPrinter::Check(int Code) {
 int TFiscalPrinter::HiddenQuery(const std::function<int()>& query) {
   TDriverState caller;
   caller.Assign(*this);
+  const QByteArray answer = FRxData;
+  const bool command_error = FCommandError;
   const int rc = query();
   const int32_t code = ResultCode;
   const QString text = ResultCodeDescription;
@@ -393,6 +397,8 @@ int TFiscalPrinter::HiddenQuery(const std::function<int()>& query) {
   PointPosition = learned.PointPosition;
   PresenterIn = learned.PresenterIn;
   PresenterOut = learned.PresenterOut;
+  FRxData = answer;
+  FCommandError = command_error;
   if (rc != 0) RaiseError(code, text);
   return rc;
 }

@@ -1,8 +1,10 @@
 // The device's state, registers and identity, and its basic settings: date, time, exchange
 // parameters, point position, service-centre password, modem parameters, presenter and screen.
+#include "driver/common/device_errors.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
+#include "platform/core/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
@@ -227,11 +229,63 @@ int TFiscalPrinter::SetSCPassword() {
   return Guarded([&] { return Send(Frame(0xF3).Int(SCPassword, 4).Int(NewSCPassword, 4)); });
 }
 
+int TFiscalPrinter::ContinuePrint() {
+  return Guarded([&] { return Send(Frame(0xB0).Password()); });
+}
+
+int TFiscalPrinter::WaitForAdvancedMode() {
+  for (;;) {
+    if (const int rc = GetShortECRStatus(); rc != 0) return rc;
+    switch (ECRAdvancedMode) {
+      case 1:
+      case 2:
+        ResultCode = -34;
+        ResultCodeDescription = GetAdvancedModeDescription(static_cast<uint32_t>(ECRAdvancedMode));
+        return -34;
+      case 3:
+        if (const int rc = ContinuePrint(); rc != 0) return rc;
+        break;
+      case 4:
+      case 5: Sleep(Milliseconds(WaitForPrintingDelay)); break;
+      default: return 0;
+    }
+  }
+}
+
+namespace {
+
+// Polls until the device leaves the modes that `busy` names; a lost link is tried again until
+// `connection_timeout` ms have passed since the start.
+template <class Busy>
+int WaitWhile(TFiscalPrinter& printer, Busy busy) {
+  const Milliseconds start = Ticks();
+  for (;;) {
+    const int rc = printer.WaitForAdvancedMode();
+    if (rc == -1) {
+      if (Ticks() - start >= Milliseconds(printer.ConnectionTimeout)) return -1;
+      continue;
+    }
+    if (rc != 0) return rc;
+    if (!busy(printer.FECRMode)) return 0;
+    Sleep(Milliseconds(printer.WaitForPrintingDelay));
+  }
+}
+
+}  // namespace
+
+int TFiscalPrinter::WaitForPrinting() {
+  return WaitWhile(*this, [](int32_t mode) { return mode == 11 || mode == 12 || mode == 14; });
+}
+
+int TFiscalPrinter::WaitForCheckClose() {
+  return WaitWhile(*this, [](int32_t mode) { return mode == 8 || mode == 11 || mode == 12 || mode == 14; });
+}
+
 int TFiscalPrinter::ResetECR() {
-  // Each round waits for the device and then acts by its mode; the steps that bring it out of a
-  // document, a test or a drive read come with those operations.
+  // The steps that bring the device out of a receipt, a test run or a drive read come with those
+  // operations and answer -12 until then.
   for (int round = 0; round < 10; ++round) {
-    int rc = GetShortECRStatus();
+    int rc = WaitForPrinting();
     if (rc != 0) return rc;
     switch (FECRMode) {
       case 6: rc = ConfirmDate(); break;

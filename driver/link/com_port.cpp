@@ -1,4 +1,5 @@
 #include "driver/link/com_port.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/io/serial_port.h"
@@ -8,8 +9,8 @@ namespace {
 
 QString SystemText(const std::exception& error) {
   if (const auto* system = dynamic_cast<const SystemError*>(&error))
-    return u"0x%1, %2"_s.arg(system->Code(), 8, 16, QChar(u'0')).arg(system->SystemText());
-  return u"0x00000000, "_s + ErrorText(error);
+    return Format(u"0x%.8x, %s", system->Code(), system->SystemText());
+  return Format(u"0x%.8x, %s", 0, ErrorText(error));
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ void TComPort::CreateHandle() {
       return;
     } catch (const std::exception& error) {
       FHandleStr = u"InvalidHandle"_s;
-      FLogger.Error([&] { return u"CreateFile ERROR: "_s + SystemText(error); });
+      FLogger.Error([&] { return Format(u"CreateFile ERROR: %s", SystemText(error)); });
       if (dynamic_cast<const PortBusyError*>(&error))
         RaiseError(kPortBusy, QString::fromUtf16(kPortBusyText));
       if (attempt >= tries) RaiseError(kPortUnavailable, QString::fromUtf16(kPortUnavailableText));
@@ -67,7 +68,7 @@ void TComPort::Close() {
 bool TComPort::GetOpened() { return FHandle != nullptr; }
 
 void TComPort::HandleLastError(QStringView name, const std::exception& error) {
-  FLogger.Error([&] { return name.toString() + u" ERROR: " + SystemText(error); });
+  FLogger.Error([&] { return Format(u"%s ERROR: %s", name, SystemText(error)); });
   NoHardwareError();
 }
 
@@ -75,7 +76,9 @@ void TComPort::Purge() {
   for (int attempt = 1;; ++attempt) {
     try {
       if (!FHandle) NoHardwareError();
-      FHandle->Purge();
+      // Input only: output not yet on the line is the ACK just written, and cutting it would leave
+      // the register holding its answer.
+      FHandle->DiscardInput();
       return;
     } catch (const std::exception& error) {
       if (attempt >= 3) HandleLastError(u"PurgeComm", error);
@@ -90,8 +93,10 @@ void TComPort::Write(const QByteArray& data) {
   for (int attempt = 1;; ++attempt) {
     try {
       if (!FHandle) NoHardwareError();
-      const auto per_byte = Milliseconds(std::max(FParams->Timeout, 1));
-      FHandle->Write(data, Deadline::After(per_byte * (data.size() + 1)));
+      // `Timeout` ms a byte, as the port's write time-out; none when it is 0.
+      FHandle->Write(data, FParams->Timeout > 0
+                               ? Deadline::After(Milliseconds(FParams->Timeout) * data.size())
+                               : Deadline::Never());
       return;
     } catch (const std::exception& error) {
       if (attempt >= 2) HandleLastError(u"WriteFile", error);

@@ -1,56 +1,54 @@
-// How the link writes its log: through one sink for the process, and only when it is on, so that
-// no line is formatted while the log is off. Secrets inside logged frames are masked here, by
-// command, and nowhere else in the link.
+// How the link writes the driver's log: through TLogger, formatting nothing while the log is off,
+// and with the secrets of logged frames masked by command (frame_masking.h).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
+#include "driver/common/logger.h"
+
 namespace tillon::driver {
 
-enum class LinkLogLevel { kDebug, kInfo, kError };
-
-class LinkLogSink {
- public:
-  virtual ~LinkLogSink() = default;
-  virtual bool Enabled() = 0;
-  // `text` is the message alone; `name` is the class that wrote it.
-  virtual void Write(LinkLogLevel level, QStringView name, QStringView text) = 0;
-};
-
-// Installs `sink` for the whole process (null for none) and returns the one it replaces. The sink
-// must outlive every writer; tests install one for their duration.
-LinkLogSink* SetLinkLogSink(LinkLogSink* sink);
-
-// The command data `data` as the log may show it: the password and key fields of the commands
-// that carry them are masked.
+// The command data `data` as the log may show it.
 QByteArray MaskCommandForLog(const QByteArray& data);
+// The answer data `data` (code, error byte, fields) as the log may show it.
+QByteArray MaskAnswerForLog(const QByteArray& data);
 
-// A class's logger. Cheap to hold; writes nothing and formats nothing while the sink is off.
 class LinkLogger {
  public:
-  explicit LinkLogger(QString name) : name_(std::move(name)) {}
+  explicit LinkLogger(QString name) : logger_(std::move(name)) {}
 
-  bool Enabled() const;
-  void Debug(QStringView text) const { Write(LinkLogLevel::kDebug, text); }
-  void Info(QStringView text) const { Write(LinkLogLevel::kInfo, text); }
-  void Error(QStringView text) const { Write(LinkLogLevel::kError, text); }
+  static bool Enabled() { return TLogger::Enabled(); }
+  void Debug(QStringView text) const { logger_.Debug(text); }
+  void Info(QStringView text) const { logger_.Info(text); }
+  void Error(QStringView text) const { logger_.Error(text); }
   // The text is made only when the log is on.
-  void Debug(const std::function<QString()>& make) const;
-  void Error(const std::function<QString()>& make) const;
+  void Debug(const std::function<QString()>& make) const {
+    if (Enabled()) logger_.Debug(make());
+  }
+  void Error(const std::function<QString()>& make) const {
+    if (Enabled()) logger_.Error(make());
+  }
 
-  // Bytes sent ("-> ") and received ("<- "), 20 to a line in hexadecimal.
-  void WriteTxData(const QByteArray& data) const { WriteData(u"-> ", data); }
-  void WriteRxData(const QByteArray& data) const { WriteData(u"<- ", data); }
-  void WriteData(QStringView prefix, const QByteArray& data) const;
-  // A line of 60 '-'.
-  void WriteSeparator() const;
+  void WriteTxData(QByteArrayView data) const { logger_.WriteTxData(data); }
+  void WriteRxData(QByteArrayView data) const { logger_.WriteRxData(data); }
+  // A frame whose command data start at `data_offset` and run to its end (or its last byte, the
+  // check byte), masked.
+  void WriteTxFrame(QByteArrayView frame, qsizetype data_offset) const {
+    if (Enabled())
+      logger_.WriteTxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
+                           data_offset);
+  }
+  void WriteRxFrame(QByteArrayView frame, qsizetype data_offset) const {
+    if (Enabled())
+      logger_.WriteRxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
+                           data_offset);
+  }
+  void WriteSeparator() const { logger_.WriteSeparator(); }
 
  private:
-  void Write(LinkLogLevel level, QStringView text) const;
-
-  QString name_;
+  TLogger logger_;
 };
 
 }  // namespace tillon::driver

@@ -1,7 +1,9 @@
 #include "driver/link/link_protocol_v1.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 namespace {
@@ -50,11 +52,7 @@ void TPrinterProtocol::Send(TCommandRec& command) {
     if (command.Command.startsWith("\xFE\xFB")) return;
 
     SetCmdTimeout(command.Timeout);
-    FFakeDataFlag = command.Code == 0x02;
-    struct ClearFake {
-      bool& flag;
-      ~ClearFake() { flag = false; }
-    } clear_fake{FFakeDataFlag};
+    const auto fake_data = ScopedValue(FFakeDataFlag, command.Code == 0x02);
 
     bool damaged = false;
     if (!ReadAnswerData(damaged) || damaged) {
@@ -86,11 +84,7 @@ void TPrinterProtocol::SwitchToPlainTransfer() {
     return;
   }
   if (FPlainTransferMode) return;
-  FSwitchingToPlain = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{FSwitchingToPlain};
+  const auto switching = ScopedValue(FSwitchingToPlain, true);
   FLogger.Debug(u"Switching to plain transfer mode");
   TCommandRec record;
   record.Code = 0xFE;
@@ -179,7 +173,7 @@ void TPrinterProtocol::ReadAnswer(bool before_command) {
       FLogger.Debug([&] { return u"EnqCount = %1"_s.arg(enq); });
       FLogger.Debug([&] { return u"MaxEnqCount = %1"_s.arg(FParams->MaxENQCount); });
     } else if (reply == ACK) {
-      FLogger.Debug([&] { return u"_ Got ACK. ReadAnswerData (%1/%2)"_s.arg(answers).arg(4); });
+      FLogger.Debug([&] { return Format(u"_ Got ACK. ReadAnswerData (%d/%d)", answers, 4); });
       bool damaged = false;
       const bool got = ReadAnswerData(damaged);
       if (!got || damaged) {
@@ -247,7 +241,7 @@ QByteArray TPrinterProtocol::Read(uint32_t count, int32_t timeout) {
     fake += static_cast<char>(CheckByte(0x25, fake));
     bytes = fake;
   }
-  FLogger.WriteRxData(bytes);
+  FLogger.WriteRxFrame(bytes, 0);
   return bytes;
 }
 
@@ -258,15 +252,10 @@ bool TPrinterProtocol::ReadChar(uint8_t& c) {
 }
 
 void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
-  if (FLogger.Enabled()) {
-    const QByteArray shown = MaskCommandForLog(data);
-    if (shown == data) {
-      FLogger.WriteTxData(bytes);
-    } else if (data.startsWith("\xFE\xE9")) {
-      FLogger.WriteTxData(bytes.left(bytes.size() - data.size() - (FPlainTransferMode ? 0 : 1) + 2));
-    } else {
-      FLogger.WriteTxData(Frame(shown, FPlainTransferMode));
-    }
+  if (data.isEmpty()) {
+    FLogger.WriteTxData(bytes);
+  } else {
+    FLogger.WriteTxFrame(bytes, FPlainTransferMode ? 1 : 2);
   }
   FPort->Write(bytes);
 }
@@ -274,15 +263,7 @@ void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
 void TPrinterProtocol::ReadBadAnswer() {
   FLogger.Debug(u"ReadBadAnswer");
   SetCmdTimeout(100);
-  struct Restore {
-    TPrinterProtocol& self;
-    ~Restore() {
-      try {
-        self.SetCmdTimeout(self.FParams->Timeout);
-      } catch (...) {
-      }
-    }
-  } restore{*this};
+  const ScopeGuard restore([this] { SetCmdTimeout(FParams->Timeout); });
   uint8_t c = 0;
   while (ReadChar(c)) {
   }

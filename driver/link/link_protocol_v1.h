@@ -42,6 +42,7 @@ class TPrinterProtocol final : public IPrinterProtocol {
   void ReadAnswer(bool before_command);
   // Whether an answer came; `damaged` when its check byte was wrong (it was refused with NAK).
   bool ReadAnswerData(bool& damaged);
+  // The data block of an answer, logged with its secrets masked.
   QByteArray Read(uint32_t count, int32_t timeout);
   bool ReadChar(uint8_t& c);
   void Write(const QByteArray& bytes, const QByteArray& data = {});

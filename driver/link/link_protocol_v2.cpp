@@ -1,8 +1,10 @@
 #include "driver/link/link_protocol_v2.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 namespace {
@@ -123,7 +125,7 @@ uint16_t TPrinterProtocol2::SynchronizeFrames() {
   FSynchronized = true;
   StepFrameNumber();
   if (FParams->SyncTimeout != 0) {
-    FLogger.Debug([&] { return u"Sleep SyncTimeout %1 ms"_s.arg(FParams->SyncTimeout); });
+    FLogger.Debug([&] { return Format(u"Sleep SyncTimeout %d ms", FParams->SyncTimeout); });
     Sleep(Milliseconds(FParams->SyncTimeout));
   }
   return number;
@@ -136,12 +138,13 @@ void TPrinterProtocol2::SendCommand(const QByteArray& data) {
     if (shown == data) {
       FLogger.WriteTxData(FRawInput);
     } else {
-      // The frame up to and including the masked command's code bytes.
-      QByteArray head(1, static_cast<char>(kStart));
+      // The frame as it would be with the secret masked, or cut where the secret begins.
       QByteArray fields;
       AppendWord(fields, static_cast<uint32_t>(data.size() + 2));
       AppendWord(fields, FFrameNumber);
       fields += shown;
+      if (shown.size() == data.size()) AppendWord(fields, 0x2A2A);
+      QByteArray head(1, static_cast<char>(kStart));
       AppendStuffed(head, fields);
       FLogger.WriteTxData(head);
     }
@@ -167,6 +170,9 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
   if (length < 2) NoHardwareError();
 
   const uint32_t count = length - 2;
+  // The data is logged once whole, so that its secrets can be masked.
+  const qsizetype data_start = FRawOutput.size();
+  const auto quiet = ScopedValue(FLogRx, false);
   const QByteArray raw = ReadRaw(count);
   QByteArray data;
   data.reserve(count);
@@ -192,6 +198,17 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
     data += static_cast<char>(*byte);
   }
   FOutput = data;
+  FLogRx = true;  // the CRC bytes are logged one by one again
+  if (FLogger.Enabled()) {
+    const QByteArray shown = MaskAnswerForLog(data);
+    if (shown == data) {
+      FLogger.WriteRxData(QByteArrayView(FRawOutput).sliced(data_start));
+    } else {
+      QByteArray stuffed;
+      AppendStuffed(stuffed, shown);
+      FLogger.WriteRxData(stuffed);
+    }
+  }
 
   const auto low = ReadChar();
   const auto high = low ? ReadChar() : std::nullopt;
@@ -211,7 +228,7 @@ std::optional<uint8_t> TPrinterProtocol2::ReadRawChar() {
   uint8_t c = 0;
   const bool got = FPort->ReadChar(c);
   if (got) FRawOutput += static_cast<char>(c);
-  FLogger.WriteRxData(got ? QByteArray(1, static_cast<char>(c)) : QByteArray());
+  if (FLogRx) FLogger.WriteRxData(got ? QByteArray(1, static_cast<char>(c)) : QByteArray());
   if (!got) return std::nullopt;
   return c;
 }
@@ -231,7 +248,6 @@ std::optional<uint8_t> TPrinterProtocol2::ReadChar() {
 QByteArray TPrinterProtocol2::ReadRaw(uint32_t count) {
   const QByteArray bytes = FPort->Read(count);
   FRawOutput += bytes;
-  FLogger.WriteRxData(bytes);
   return bytes;
 }
 

@@ -55,6 +55,7 @@ class TPrinterProtocol2 final : public IPrinterProtocol {
   QByteArray FRawOutput;
   // The data of a Send that failed, until the next Send.
   std::optional<QByteArray> FFailedData;
+  bool FLogRx = true;  // false while the data of an answer is read
 };
 
 }  // namespace tillon::driver

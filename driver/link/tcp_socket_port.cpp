@@ -1,4 +1,5 @@
 #include "driver/link/tcp_socket_port.h"
+#include "platform/core/format.h"
 
 #include "driver/link/driver_error.h"
 #include "platform/io/tcp.h"
@@ -49,8 +50,7 @@ void TTCPSocketPort::Purge() {
       const QByteArray waiting = FClient->ReadSome(4096, Deadline::After(0ms));
       if (waiting.isEmpty()) return;
       if (FLogger.Enabled())
-        for (char byte : waiting)
-          FLogger.Debug(u"Purge read %1"_s.arg(static_cast<uint8_t>(byte), 2, 16, QChar(u'0')));
+        for (char byte : waiting) FLogger.Debug(Format(u"Purge read %.2x", static_cast<uint8_t>(byte)));
     }
   } catch (const std::exception&) {
     FLogger.Error(u"ioctl error");

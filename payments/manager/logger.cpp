@@ -171,7 +171,7 @@ void TLogger::WriteData(const QString& text, Kind kind, int level) {
 void TLogger::WriteDataToFile(const QString& text, DateTime time) {
   if (settings_.file_name.isEmpty()) return;
   try {
-    if (MustArchvateFile(time)) ArchvateFile();
+    if (ArchiveDue(settings_.arch_period, last_date_, time)) ArchvateFile();
   } catch (const std::exception&) {
     // Archiving never stops the log.
   }
@@ -184,16 +184,16 @@ void TLogger::WriteDataToFile(const QString& text, DateTime time) {
   }
 }
 
-bool TLogger::MustArchvateFile(DateTime now) const {
-  if (now <= last_date_) return false;
-  const double diff = static_cast<double>((now - last_date_).count()) / kDay;
+bool ArchiveDue(int period, DateTime last, DateTime now) {
+  if (now <= last) return false;
+  const double diff = static_cast<double>((now - last).count()) / kDay;
   const DateTimeFields a = now.Fields();
-  const DateTimeFields b = last_date_.Fields();
-  switch (settings_.arch_period) {
+  const DateTimeFields b = last.Fields();
+  switch (period) {
     case 1: return diff > 1 || a.day != b.day;
     case 2: {
       const int day_now = now.DayOfWeek();
-      const int day_last = last_date_.DayOfWeek();
+      const int day_last = last.DayOfWeek();
       return diff >= 7 || day_now < day_last || (day_now == day_last && diff > 1);
     }
     case 3: return diff > 31 || a.day < b.day;

@@ -60,7 +60,6 @@ class TLogger {
 
   void WriteData(const QString& text, Kind kind, int level);
   void WriteDataToFile(const QString& text, DateTime time);
-  bool MustArchvateFile(DateTime now) const;
   void ArchvateFile();
   void StartArchiver(const QString& archive);
 
@@ -82,6 +81,10 @@ QString ConvertString(QString text);
 // The time of the first line of a log file's text (its first 19 characters); the zero when they
 // are no time.
 DateTime StampOf(QByteArrayView text);
+
+// Whether a line logged at `now` moves the log to an archive first, the last line having been
+// logged at `last`: period 1 a new day, 2 a new week, 3 a new month, 4 a new year; never otherwise.
+bool ArchiveDue(int period, DateTime last, DateTime now);
 
 // The words of the archiver's command, the names put in after the split so that no name can
 // change what runs; nothing when the command has no blank after its program.

@@ -353,7 +353,7 @@ bool TDllItem::GetMultiAuth() const {
   TLogger::Instance().LogProc(9, "DllItem.GetMultiAuth: CALL");
   if (!Has(Export::kPay) || !info_ || !info_->AddInfo) return false;
   const bool flag = Flag(offsetof(TAddInfo12, MultiAuth));
-  TLogger::Instance().LogProc(9, "DllItem.GetMultiAuth: MultiAuth=" + QByteArray::number(flag ? 1 : 0));
+  TLogger::Instance().LogProc(9, ToAnsi(Format(u"DllItem.GetMultiAuth: MultiAuth=%d", flag ? 1 : 0)));
   return flag;
 }
 

@@ -73,7 +73,7 @@ enum class Operation {
   kConvertDiscountCard,
 };
 
-// The availability checks; each raises the code of its operation (Part of the error table).
+// The availability checks; each raises the code of its operation.
 enum class Check {
   kPay,
   kCancelLastTrans,

@@ -16,7 +16,7 @@ QString OwnVersion() { return ModuleFileVersion(ModulePathOf(reinterpret_cast<co
 
 }  // namespace
 
-SettingsSession::SettingsSession(TDllManager& manager) : manager_(manager) {
+SettingsEditor::SettingsEditor(TDllManager& manager) : manager_(manager) {
   const IniFile pay_types(NativePath(manager.PayTypesPath()));
   const IniFile active(NativePath(manager.ActivePayPath()));
   for (const QString& section : pay_types.SectionNames()) {
@@ -39,7 +39,7 @@ SettingsSession::SettingsSession(TDllManager& manager) : manager_(manager) {
   }
 }
 
-SettingsSession::~SettingsSession() {
+SettingsEditor::~SettingsEditor() {
   TDllManager::Items& live = manager_.List();
   for (Row& row : rows_) {
     if (row.active && row.owned) {
@@ -55,14 +55,14 @@ SettingsSession::~SettingsSession() {
   rows_.clear();  // an item that is no longer in the catalogue ends its module here
 }
 
-SettingsSession::Row& SettingsSession::At(int row) {
+SettingsEditor::Row& SettingsEditor::At(int row) {
   if (row < 0 || row >= static_cast<int>(rows_.size())) throw Error(u"No such pay type"_s);
   return rows_[static_cast<size_t>(row)];
 }
 
-QString SettingsSession::ManagerVersion() const { return OwnVersion(); }
+QString SettingsEditor::ManagerVersion() const { return OwnVersion(); }
 
-std::vector<PayTypeRow> SettingsSession::Rows() const {
+std::vector<PayTypeRow> SettingsEditor::Rows() const {
   std::vector<PayTypeRow> rows;
   for (const Row& row : rows_) {
     rows.push_back({.active = row.active,
@@ -75,7 +75,7 @@ std::vector<PayTypeRow> SettingsSession::Rows() const {
   return rows;
 }
 
-void SettingsSession::Toggle(int index) {
+void SettingsEditor::Toggle(int index) {
   Row& row = At(index);
   if (row.active) {
     row.active = false;
@@ -88,7 +88,7 @@ void SettingsSession::Toggle(int index) {
   row.active = row.item->Loaded();
 }
 
-void SettingsSession::EditProperties(int index) {
+void SettingsEditor::EditProperties(int index) {
   Row& row = At(index);
   if (!row.active || !row.item || !row.item->Can_ShowProperties()) return;
   if (!row.item->Inited()) {
@@ -99,7 +99,7 @@ void SettingsSession::EditProperties(int index) {
   if (row.item->Run(Operation::kShowProperties, scratch) == 1) row.changed = true;
 }
 
-std::vector<QString> SettingsSession::SaveSettings() {
+std::vector<QString> SettingsEditor::SaveSettings() {
   std::vector<QString> failures;
   IniFile active(NativePath(manager_.ActivePayPath()));
   for (const QString& section : active.SectionNames()) active.RemoveSection(section);
@@ -123,13 +123,13 @@ std::vector<QString> SettingsSession::SaveSettings() {
   return failures;
 }
 
-LogSettings SettingsSession::ReadLog() const { return ReadLogSettings(manager_.SettingsPath()); }
+LogSettings SettingsEditor::ReadLog() const { return ReadLogSettings(manager_.SettingsPath()); }
 
-void SettingsSession::WriteLog(const LogSettings& settings) {
+void SettingsEditor::WriteLog(const LogSettings& settings) {
   WriteLogSettings(manager_.SettingsPath(), settings);
 }
 
-AboutText SettingsSession::About() const {
+AboutText SettingsEditor::About() const {
   const IniFile settings(NativePath(manager_.SettingsPath()));
   return {.file_version = OwnVersion(),
           .protocol_version = u"1."_s + QString::number(TILLON_PAYMENT_PROTOCOL_MAX),
@@ -144,8 +144,8 @@ void ShowDllForm(TDllManager& manager) {
   auto& dialogs = LoadDialogs<TendoraDialogs>(u"TendoraDialogs", "GetTendoraDialogs",
                                               reinterpret_cast<const void*>(&ShowDllForm));
   {
-    SettingsSession session(manager);
-    dialogs.ShowSettings(session);
+    SettingsEditor editor(manager);
+    dialogs.ShowSettings(editor);
   }
   manager.ReloadSettingsConfiguration();
 }

@@ -10,11 +10,11 @@
 
 namespace tillon::tendora {
 
-class SettingsSession : public SettingsModel {
+class SettingsEditor : public SettingsModel {
  public:
-  explicit SettingsSession(TDllManager& manager);
+  explicit SettingsEditor(TDllManager& manager);
   // Merges the rows into the live catalogue.
-  ~SettingsSession() override;
+  ~SettingsEditor() override;
 
   QString ManagerVersion() const override;
   std::vector<PayTypeRow> Rows() const override;

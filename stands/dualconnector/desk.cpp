@@ -39,7 +39,8 @@ void Desk::SetTerminals(const QString& ids) {
 }
 
 void Desk::SetFault(const QString& id, const QString& fault) {
-  if (!fault.isEmpty() && fault != u"offline" && fault != u"refuse" && fault != u"no_receipt")
+  if (!fault.isEmpty() && fault != u"offline" && fault != u"refuse" && fault != u"no_receipt" &&
+      fault != u"broken_receipt")
     throw Error(u"Unknown fault " + fault);
   TerminalState state = TerminalState::Load();
   Json& terminal = TerminalOrRaise(state, id);

@@ -13,7 +13,8 @@ class Desk : public Automated<Desk> {
   // Replaces the terminals by those of the ids, separated by ";", with empty batches.
   void SetTerminals(const QString& ids);
   // "offline": the link cannot reach the terminal; "refuse": it declines every operation;
-  // "no_receipt": it approves but prints no receipt; "": it works.
+  // "no_receipt": it approves but prints no receipt; "broken_receipt": it approves and its receipt is
+  // no text; "": it works.
   void SetFault(const QString& id, const QString& fault);
   // A card the bank knows. A balance of -1 has no limit; a chip card sits in the PIN pad at first.
   void AddCard(const QString& pan, int64_t balance, bool chip, const std::optional<QString>& declined);

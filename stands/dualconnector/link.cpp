@@ -338,7 +338,9 @@ int32_t Link::Exchange(Variant& request_value, Variant& response_value, int32_t 
 
   response->Put(u"Status", answer.status);
   if (!answer.text_response.isEmpty()) response->Put(u"TextResponse", answer.text_response);
-  if (!answer.receipt.isEmpty() && terminal->value("fault", "") != "no_receipt") {
+  if (const std::string fault = terminal->value("fault", ""); fault == "broken_receipt") {
+    response->Put(u"ReceiptText", Variant(VariantArray{}));
+  } else if (!answer.receipt.isEmpty() && fault != "no_receipt") {
     response->Put(u"ReceiptText", answer.receipt);
   }
   if (answer.status == 1 && op != kCloseDay && op != kServiceRequest) {

@@ -26,7 +26,7 @@ class Metadata final : public Automated<Metadata>, public Value1C {
   QString Presentation() const override { return u"ОбъектМетаданныхКонфигурация"_s; }
 
  private:
-  std::shared_ptr<Stand> stand_;
+  StandLink stand_;
 };
 
 class LogicalModules final : public Automated<LogicalModules>, public Value1C {
@@ -47,7 +47,7 @@ class LogicalModules final : public Automated<LogicalModules>, public Value1C {
   QString Presentation() const override { return u"LogicalModules"_s; }
 
  private:
-  std::shared_ptr<Stand> stand_;
+  StandLink stand_;
 };
 
 class ObjectManager final : public Automated<ObjectManager>, public Value1C {
@@ -74,15 +74,19 @@ class ObjectManager final : public Automated<ObjectManager>, public Value1C {
   QString Presentation() const override { return u"МенеджерОбъектов"_s; }
 
  private:
-  std::shared_ptr<Stand> stand_;
+  StandLink stand_;
 };
 
+// "%п1" in the text stands for the value of key п1; the longest keys go first, so п10 is not п1.
 QString Substituted(QString text, const std::optional<Variant>& values) {
   if (!values || values->IsEmpty()) return text;
+  std::vector<std::pair<QString, QString>> items;
   for (const Variant& item : *values) {
-    text.replace(u'%' + item.Get(u"Ключ").ToText(), PresentationOf(item.Get(u"Значение")),
-                 Qt::CaseInsensitive);
+    items.emplace_back(u'%' + item.Get(u"Ключ").ToText(), PresentationOf(item.Get(u"Значение")));
   }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  for (const auto& [key, value] : items) text.replace(key, value, Qt::CaseInsensitive);
   return text;
 }
 
@@ -158,7 +162,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
   QString Presentation() const override { return u"ГлобальныйКонтекст"_s; }
 
  private:
-  std::shared_ptr<Stand> stand_;
+  StandLink stand_;
 };
 
 // What 1C hands an add-in. The services record what the add-in sends through them.
@@ -211,6 +215,12 @@ class Connection final : public Automated<Connection>,
 };
 
 }  // namespace
+
+std::shared_ptr<Stand> StandLink::Lock() const {
+  auto stand = stand_.lock();
+  if (!stand) Raise(u"Сеанс 1С завершен");
+  return stand;
+}
 
 ObjectPtr Stand::Connection() {
   if (auto connection = connection_.lock()) return connection;

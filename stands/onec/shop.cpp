@@ -16,31 +16,35 @@ const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранза
                                            u"КодТовара", u"Цена",          u"Количество", u"Сумма",
                                            u"НомерККМ",  u"Параметр10"};
 
+// The columns of a permanent transaction, as записатьтранзакции takes them.
+const QStringView kJournalColumns[] = {
+    u"ДатаТранзакции",      u"КодКассира", u"КодТовара", u"Количество",    u"НомерПОС",
+    u"НомерЧека",           u"Секция",     u"Сумма",     u"ТипТранзакции", u"Цена",
+    u"ДополнительныеДанные"};
+
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
-  explicit DataAccessObject(std::shared_ptr<Stand> stand)
-      : stand_(std::move(stand)), shop_(stand_->GetShop()) {}
+  explicit DataAccessObject(std::shared_ptr<Stand> stand) : stand_(stand) {}
   QString Presentation() const override { return u"ОбщийМодуль"_s; }
 
  private:
-  std::optional<int> FindKey(QStringView name) override { return shop_.settings->KeyIndex(name); }
-  Variant GetKey(int key) override { return shop_.settings->ValueAt(key); }
-  void SetKey(int key, const Variant& value) override { shop_.settings->ValueAt(key) = value; }
+  std::optional<int> FindKey(QStringView name) override { return GetShop().settings->KeyIndex(name); }
+  Variant GetKey(int key) override { return GetShop().settings->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { GetShop().settings->ValueAt(key) = value; }
 
-  std::shared_ptr<Stand> stand_;
-  Shop& shop_;
+  StandLink stand_;
 
   friend class Member<DataAccessObject>;
 
  public:
   Variant RegisterOf(int number) const {
-    for (const auto& kkm : shop_.registers) {
+    for (const auto& kkm : GetShop().registers) {
       if (kkm->Find(u"номер").value_or(Variant()) == Variant(number)) return kkm;
     }
     return {};
   }
-  Shop& GetShop() { return shop_; }
+  Shop& GetShop() const { return stand_->GetShop(); }
   Stand& GetStand() { return *stand_; }
 };
 
@@ -136,6 +140,26 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                   }),
       Row::ReadOnly(13, u"Goods", u"товары", [](DataAccessObject& self) { return self.GetShop().goods; }),
+      // Each row of the table becomes one transaction of the journal; the answer is the code of the
+      // first, the others following in the table's order.
+      Row::Method(14, u"WriteTransactions", u"записатьтранзакции",
+                  [](DataAccessObject& self, Variant& rows) {
+                    const auto table = ObjectOf<ValueTable>(rows, u"ТаблицаЗначений");
+                    const auto& journal = self.GetShop().journal;
+                    const int first = journal->Count() + 1;
+                    std::vector<QString> columns;
+                    for (const Variant& column : Variant(table).Get(u"Колонки")) {
+                      const QString name = column.Get(u"Имя").ToText();
+                      if (!journal->ColumnIndex(name)) Raise(Format(u"Колонка не найдена: '%s'", name));
+                      columns.push_back(name);
+                    }
+                    for (const auto& row : table->Rows()) {
+                      const auto written = journal->AddRow();
+                      for (const QString& column : columns) (*written)[column] = (*row)[column];
+                      (*written)[u"КодТранзакции"] = journal->Count();
+                    }
+                    return first;
+                  }),
   };
   return table;
 }
@@ -216,6 +240,9 @@ Shop::Shop(Stand&, const Json& file) {
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());
     transactions->AddColumn(u"ДатаТранзакции"_s);
+    journal = ValueTable::Make();
+    journal->AddColumn(u"КодТранзакции"_s);
+    for (const QStringView column : kJournalColumns) journal->AddColumn(column.toString());
   } catch (const Json::exception& error) {
     throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
   }

@@ -7,8 +7,8 @@
 //
 // Its objects behave as 1C's do and refuse what 1C refuses: an unknown member or type, a wrong number
 // of arguments or an argument of the wrong type raises. The shop (settings, rights, registers,
-// goods, temporary transactions) keeps its state for as long as the stand lives. One thread at a
-// time, as 1C calls.
+// goods, temporary transactions, the journal) keeps its state for as long as the stand lives. One
+// thread at a time, as 1C calls.
 #pragma once
 
 #include <deque>
@@ -21,6 +21,22 @@
 namespace tillon::onec {
 
 class Shop;
+class Stand;
+
+// How the stand's objects reach it without keeping it alive, so that a value which 1C code puts into
+// the shop cannot keep the shop. The connection keeps it. Raises once the stand is gone.
+class StandLink {
+ public:
+  StandLink(const std::shared_ptr<Stand>& stand) : stand_(stand) {}
+  Stand* operator->() const { return Lock().get(); }
+  Stand& operator*() const { return *Lock(); }
+  operator std::shared_ptr<Stand>() const { return Lock(); }
+
+ private:
+  std::shared_ptr<Stand> Lock() const;
+
+  std::weak_ptr<Stand> stand_;
+};
 
 class Stand : public std::enable_shared_from_this<Stand> {
  public:

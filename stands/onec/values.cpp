@@ -1,6 +1,7 @@
 #include "stands/onec/values.h"
 
 #include "platform/core/text.h"
+#include "stands/onec/global_functions.h"
 
 namespace tillon::onec {
 namespace {
@@ -28,6 +29,10 @@ bool Value1C::SameAs(const Variant& other) const {
 QString PresentationOf(const Variant& value) {
   if (const auto object = value.As<Value1C>()) return object->Presentation();
   if (value.IsObject()) return {};
+  if (value.IsBool()) return value.ToBool() ? u"Да"_s : u"Нет"_s;
+  // As Строка() gives them: grouped by threes, and a zero that Формат would leave empty.
+  if (value.IsNumber() && value.ToCurrency() == 0) return u"0"_s;
+  if (value.IsNumber() || value.IsDate()) return FormatValue(value, {});
   return value.ToText();
 }
 
@@ -192,6 +197,11 @@ const MemberTable<Array>& Array::Members() {
                     self.items_.erase(self.items_.begin() + i);
                   }),
       Row::Method(9, u"Clear", u"Очистить", [](Array& self) { self.items_.clear(); }),
+      // The index under which a key reaches an item: for an array, the key itself.
+      Row::Method(10, u"IndexOf", u"IndexOf",
+                  [](Array& self, const Variant& key) {
+                    return IndexWithin(key, static_cast<int>(self.items_.size()));
+                  }),
   };
   return table;
 }

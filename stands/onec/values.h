@@ -21,7 +21,7 @@ class Value1C : public virtual Unknown {
 // it does not know.
 Variant NewValue(QStringView type, Args arguments);
 
-// глПредставлениеОбъекта.
+// глПредставлениеОбъекта: an object's type, or a value as 1C's Строка() gives it ("1 234,5", "Да").
 QString PresentationOf(const Variant& value);
 // СравнитьДваЗначения: variants by value, objects by identity or their own rule.
 bool SameValue(const Variant& a, const Variant& b);
@@ -80,7 +80,6 @@ class Array final : public Automated<Array>, public Value1C {
   std::unique_ptr<Enumerator> NewEnum() override { return EnumerateItems(items_); }
 
  private:
-  friend class Member<Array>;
   VariantArray items_;
 };
 

@@ -94,8 +94,7 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
                 1,
                 {{number(u"Автоматическое обнуление денежной наличности"_s, 1, 0, 1, 1),
                   number(u"Печать рекламного текста"_s, 1, 0, 1, 0)}}};
-  const int ofd_table = family == ModelFamily::kSecond ? 19 : 15;
-  tables_[ofd_table] = {
+  tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   fn_buffer_ = QByteArray::fromHex("0102030405060708090a");
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/text.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/io/tcp.h"
 
@@ -120,5 +121,127 @@ void RegisterStand::Unplug() {
 }
 
 void RegisterStand::Replug() { StartPty(); }
+
+}  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+std::optional<uint16_t> CodeOf(QStringView text) {
+  bool ok = false;
+  const uint value = text.toUInt(&ok, 16);
+  if (!ok || value > 0xFFFF) return std::nullopt;
+  return static_cast<uint16_t>(value);
+}
+
+std::optional<int> NumberOf(QStringView text, int base = 10) {
+  bool ok = false;
+  const int value = text.toInt(&ok, base);
+  return ok ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace
+
+QString RegisterStand::ControlHelp() {
+  return QStringLiteral(
+      "runs CODE                     how often command CODE (hexadecimal) ran\n"
+      "fail CODE ERROR [skip=N]      command CODE answers the error byte ERROR (hexadecimal)\n"
+      "paper out|in                  the receipt roll runs out or is put back\n"
+      "mode N                        the register's mode\n"
+      "stale DATA                    protocol 1: hold an answer (hexadecimal) the host never took\n"
+      "fault WHAT ACTION [skip=N] [byte=N] [mask=HEX] [delay=MS]\n"
+      "                              WHAT: ack nak answer sync frame;\n"
+      "                              ACTION: drop damage repeat delay stale hangup\n"
+      "unplug, replug                pull the pseudo terminal's cable and put it back\n");
+}
+
+QString RegisterStand::Control(QStringView line) {
+  const QStringList words = line.toString().split(u' ', Qt::SkipEmptyParts);
+  if (words.isEmpty()) return QStringLiteral("error: empty line");
+  const QString& verb = words[0];
+  auto error = [](const QString& text) { return QStringLiteral("error: ") + text; };
+
+  if (verb == u"runs" && words.size() == 2) {
+    const auto code = CodeOf(words[1]);
+    if (!code) return error(QStringLiteral("bad code"));
+    return QString::number(
+        With([&](FiscalRegister& device, RegisterWire&) { return device.RunCount(*code); }));
+  }
+  if (verb == u"fail" && (words.size() == 3 || words.size() == 4)) {
+    const auto code = CodeOf(words[1]);
+    const auto byte = NumberOf(words[2], 16);
+    int skip = 0;
+    if (words.size() == 4) {
+      if (!words[3].startsWith(u"skip=")) return error(QStringLiteral("bad option"));
+      skip = NumberOf(words[3].mid(5)).value_or(-1);
+    }
+    if (!code || !byte || *byte < 1 || *byte > 255 || skip < 0)
+      return error(QStringLiteral("bad code or error"));
+    With([&](FiscalRegister& device, RegisterWire&) {
+      device.FailNext(*code, static_cast<uint8_t>(*byte), skip);
+    });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"paper" && words.size() == 2 && (words[1] == u"out" || words[1] == u"in")) {
+    const bool out = words[1] == u"out";
+    With([&](FiscalRegister& device, RegisterWire&) { device.SetPaperOut(out); });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"mode" && words.size() == 2) {
+    const auto mode = NumberOf(words[1]);
+    if (!mode || *mode < 0 || *mode > 255) return error(QStringLiteral("bad mode"));
+    With([&](FiscalRegister& device, RegisterWire&) { device.SetMode(static_cast<uint8_t>(*mode)); });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"stale" && words.size() == 2) {
+    const QByteArray data = QByteArray::fromHex(words[1].toLatin1());
+    if (data.isEmpty()) return error(QStringLiteral("bad data"));
+    With([&](FiscalRegister&, RegisterWire& wire) { wire.HoldStaleAnswer(data); });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"fault" && words.size() >= 3) {
+    static const std::map<QString, WireFault::What> whats = {{u"ack"_s, WireFault::What::kAck},
+                                                             {u"nak"_s, WireFault::What::kNak},
+                                                             {u"answer"_s, WireFault::What::kAnswer},
+                                                             {u"sync"_s, WireFault::What::kSyncAnswer},
+                                                             {u"frame"_s, WireFault::What::kFrame}};
+    static const std::map<QString, WireFault::Action> actions = {
+        {u"drop"_s, WireFault::Action::kDrop},     {u"damage"_s, WireFault::Action::kDamage},
+        {u"repeat"_s, WireFault::Action::kRepeat}, {u"delay"_s, WireFault::Action::kDelay},
+        {u"stale"_s, WireFault::Action::kStale},   {u"hangup"_s, WireFault::Action::kHangUp}};
+    const auto what = whats.find(words[1]);
+    const auto action = actions.find(words[2]);
+    if (what == whats.end() || action == actions.end()) return error(QStringLiteral("bad fault"));
+    WireFault fault{what->second, action->second};
+    for (qsizetype i = 3; i < words.size(); ++i) {
+      const QString key = words[i].section(u'=', 0, 0), value = words[i].section(u'=', 1);
+      const auto number = NumberOf(value, key == u"mask" ? 16 : 10);
+      if (!number) return error(QStringLiteral("bad option"));
+      if (key == u"skip") {
+        fault.skip = *number;
+      } else if (key == u"byte") {
+        fault.byte = *number;
+      } else if (key == u"mask") {
+        fault.mask = static_cast<uint8_t>(*number);
+      } else if (key == u"delay") {
+        fault.delay_ms = *number;
+      } else {
+        return error(QStringLiteral("bad option"));
+      }
+    }
+    With([&](FiscalRegister&, RegisterWire& wire) { wire.AddFault(fault); });
+    return QStringLiteral("ok");
+  }
+  if ((verb == u"unplug" || verb == u"replug") && words.size() == 1) {
+    if (!terminal_) return error(QStringLiteral("not on a pseudo terminal"));
+    if (verb == u"unplug") {
+      Unplug();
+    } else {
+      Replug();
+    }
+    return QStringLiteral("ok");
+  }
+  return error(QStringLiteral("unknown line: ") + line.toString());
+}
 
 }  // namespace tillon::stand

@@ -41,6 +41,11 @@ class RegisterStand {
   void Unplug();
   void Replug();
 
+  // Runs one line of the stand's control language and returns its answer, "ok", a value, or
+  // "error: ..." (ControlHelp lists the lines).
+  QString Control(QStringView line);
+  static QString ControlHelp();
+
   template <class Action>
   auto With(Action&& action) {
     std::lock_guard lock(mutex_);

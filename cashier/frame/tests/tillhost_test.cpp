@@ -57,6 +57,67 @@ TEST(TallixInTillhost, FindsEveryMethodAndPropertyByBothNames) {
             "EXIT\r\n");
 }
 
+TEST(TallixInTillhost, WritesTransactionsAcrossMidnightIntoTwoJournals) {
+  const QString base = TestPath(u"base"_s);
+  const QString journal = TestPath(u"journal"_s);
+  const QString shop_file = ShopFile(base, "");
+  nlohmann::ordered_json shop = nlohmann::ordered_json::parse(ReadFile(shop_file).toStdString());
+  shop["settings"]["ИспользоватьАрхивациюТранзакций"] = 1;
+  shop["settings"]["КаталогАрхивацииТранзакций"] = journal.toStdString();
+  ReplaceFile(shop_file, QByteArray::fromStdString(shop.dump()));
+
+  TillHost host({u"--shop"_s, shop_file});
+  host.Attach("AddIn.Tallix", "till");
+  for (const char* moment : {"2024-03-05T23:59:59", "2024-03-06T00:00:01"}) {
+    host.Send({{"on", "1c"},
+               {"call", "NewObject"},
+               {"args",
+                {"Структура",
+                 "код,дататранзакции,типтранзакции,номерпос,номерчека,кодкассира,кодтовара,секция,цена",
+                 1,
+                 {{"date", moment}},
+                 11,
+                 3,
+                 125,
+                 7,
+                 "12;34",
+                 1,
+                 {{"currency", "99.90"}}}},
+               {"as", "transaction"}});
+    host.Call("transaction", "Вставить", {"количество", 2});
+    host.Call("transaction", "Вставить", {"сумма", {{"currency", "199.80"}}});
+    host.Call("till", "добавитьтранзакциювжурнал", {{{"object", "transaction"}}});
+  }
+  EXPECT_EQ(host.Finish(), 0);
+  // The stand reads a key named like a structure's own method as the method, so the quantity is
+  // left out here.
+  EXPECT_TRUE(
+      ReadFile(journal + u"/20240305.log").startsWith("1;05.03.24;23:59:59;11;3;125;7;12\\u003B34;1;99.90;"));
+  EXPECT_TRUE(
+      ReadFile(journal + u"/20240306.log").startsWith("1;06.03.24;00:00:01;11;3;125;7;12\\u003B34;1;99.90;"));
+  EXPECT_EQ(QDir(journal).entryList(QDir::Files).size(), 2);
+}
+
+TEST(TallixInTillhost, WritesTheWordThatTheConfigurationAsksForAtTheEnd) {
+  const std::tuple<bool, bool, QByteArray> cases[] = {
+      {true, true, "SHUTDOWN"}, {false, true, "RESTART"}, {false, false, "EXIT"}};
+  for (const auto& [shutdown, restart, word] : cases) {
+    const QString base = TestPath(u"base"_s);
+    const QString shop_file = ShopFile(base, "PosNumber=\"5\"");
+    nlohmann::ordered_json shop = nlohmann::ordered_json::parse(ReadFile(shop_file).toStdString());
+    shop["settings"]["ВыключатьКомпьютер"] = shutdown;
+    shop["settings"]["ПерезапуститьПО"] = restart;
+    ReplaceFile(shop_file, QByteArray::fromStdString(shop.dump()));
+
+    TillHost host({u"--shop"_s, shop_file});
+    host.Attach("AddIn.Tallix", "till");
+    host.Call("till", "_FreeObjects");
+    EXPECT_EQ(ReadFile(base + u"/5.zfn"), "\xEF\xBB\xBF" + word + "\r\n");
+    EXPECT_FALSE(FileExists(base + u"/5.xfn"));
+    EXPECT_EQ(host.Finish(), 0);
+  }
+}
+
 TEST(TallixInTillhost, LeavesTheMarkerUnlockedWhenTheHostDies) {
   const QString base = TestPath(u"base"_s);
   TillHost host({u"--shop"_s, ShopFile(base, "PosNumber=\"4\"")});

@@ -27,6 +27,28 @@ class RuntimeTest : public testing::Test {
   std::shared_ptr<onec::Stand> stand_ = onec::Stand::FromJson(kShop);
 };
 
+TEST_F(RuntimeTest, ValuesCallSetAndPassByReferenceOrLeaveOut) {
+  const Value structure = New(u"Структура", u"Код", u"001"_s);
+  structure.Call(u"Вставить", u"Цена", kOmitted);
+  EXPECT_TRUE(structure.Get(u"Цена").IsEmpty());
+  EXPECT_EQ(structure.Call(u"Количество", kOmitted), 2) << "a lone omitted argument is none";
+  structure.Set(u"Цена", 54.9_cur);
+
+  QString code;
+  Value price;
+  EXPECT_TRUE(structure.Call(u"Свойство", u"Код", ByRef(code)).ToBool());
+  EXPECT_TRUE(structure.Call(u"Свойство", u"цена", ByRef(price)).ToBool());
+  EXPECT_EQ(code, u"001");
+  EXPECT_EQ(price, 54.9_cur);
+  EXPECT_FALSE(structure.Call(u"Свойство", u"Нет", ByRef(code)).ToBool());
+  EXPECT_EQ(code, u"") << "by reference, the variable gets what 1C left in it";
+
+  EXPECT_EQ(RaisedText([&] { structure.Call(u"Вставить"); }),
+            HResultText(hr::kBadParamCount) + u" (Вставить)");
+  EXPECT_EQ(RaisedText([&] { structure.Get(u"Нет"); }), u"Method 'Нет' not supported by automation object");
+  EXPECT_THAT(RaisedText([] { Value().Get(u"Имя"); }), HasText(u"Имя"));
+}
+
 TEST_F(RuntimeTest, TextFunctions) {
   EXPECT_EQ(GenStrFind(u"abc"_s, u""_s), 0);
   EXPECT_EQ(GenStrFind(u"abc"_s, u"ab"_s), 1);
@@ -153,8 +175,8 @@ TEST_F(RuntimeTest, IndexedAccessToCollections) {
   EXPECT_EQ(GenGetItem(structure, u"цена"_s), 10);
   EXPECT_TRUE(GenGetItem(structure, u"Нет"_s).IsEmpty());
   Value result = 1;
-  GenSetItem(u"Количество"_s, structure, 2, result);
-  EXPECT_EQ(structure.Get(u"Количество"), 2);
+  GenSetItem(u"Скидка"_s, structure, 2, result);
+  EXPECT_EQ(structure.Get(u"скидка"), 2);
 
   const Value map = New(u"Соответствие");
   GenSetItem(5, map, u"пять"_s, result);
@@ -164,6 +186,9 @@ TEST_F(RuntimeTest, IndexedAccessToCollections) {
   array.Call(u"Добавить", u"a"_s);
   EXPECT_EQ(GenGetItem(array, 0), u"a");
   EXPECT_TRUE(GenGetItem(array, 3).IsEmpty());
+  GenSetItem(0, array, u"b"_s, result);
+  EXPECT_EQ(array.Call(u"Количество"), 1) << "an item is replaced, not inserted";
+  EXPECT_EQ(GenGetItem(array, 0), u"b");
 
   const Value table = New(u"ТаблицаЗначений");
   table.Get(u"Колонки").Call(u"Добавить", u"Код");
@@ -287,6 +312,26 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
   stand_->SetHandler(u"ProtectedModules.Sale.ПостОбработка"_s, New(u"Структура"));
   EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"not supported"))
       << "a broken handler fails the call";
+
+  stand_->ShareObject(u"LogicalModules"_s, Value());
+  EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"получитьобработчик"))
+      << "a configuration without LogicalModules fails the call";
+  EXPECT_EQ(runs, 5);
+}
+
+TEST(HookNameTest, TheMethodIsTheHookInLowerCaseWithUnderscores) {
+  const std::pair<HookName, const char16_t*> cases[] = {
+      {{u"ProtectedModules.GetWeightFromScale.ПостОбработка"},
+       u"protectedmodules_getweightfromscale_постобработка"},
+      {{u"Контекст.ДобавитьПозициюПоКодуАртикулу.ПредОбработка"},
+       u"контекст_добавитьпозициюпокодуартикулу_предобработка"},
+      {{u"_ЗащищеннаяКомпонента.ФункцияФормыCheckOperation_ReturnOneCheckByNumber.ПредОбработка"},
+       u"_защищеннаякомпонента_функцияформыcheckoperation_returnonecheckbynumber_предобработка"},
+      {{u"ProtectedModules.ЗаполнитьТаблицуРежимов.ПостОбработка",
+        u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+       u"mainformdesign_заполнитьтаблицурежимов_постобработка"},
+  };
+  for (const auto& [name, method] : cases) EXPECT_EQ(name.Method(), QString::fromUtf16(method));
 }
 
 TEST_F(RuntimeTest, ClearingTellsHowTheWorkplaceEnds) {

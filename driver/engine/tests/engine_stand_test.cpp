@@ -102,6 +102,7 @@ TEST(EngineOnStandPort, AnUnpluggedRegisterIsNoLinkUntilItIsPluggedBackIn) {
   printer.SetModelsFolder(TestPath());
   printer.ConnectionParams().ComNumber = 8;
   printer.ConnectionParams().Timeout = 300;
+  printer.ConnectionType = 12;  // any type above 7 is the local serial port
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   stand.Unplug();
   const int lost = printer.GetECRStatus();
@@ -109,6 +110,95 @@ TEST(EngineOnStandPort, AnUnpluggedRegisterIsNoLinkUntilItIsPluggedBackIn) {
   stand.Replug();
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
   EXPECT_TRUE(printer.FConnected);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+struct LineFault {
+  const char* name;
+  stand::LinkProtocol protocol;
+  stand::WireFault fault;
+};
+
+// Whatever the line does to one exchange, a command runs exactly once, or the engine says it has no
+// link; it never runs twice. Repeatable commands are asked again only after a device error.
+class EngineOverAFaultyLine : public ::testing::TestWithParam<LineFault> {};
+
+TEST_P(EngineOverAFaultyLine, RunsTheCommandOnceOrSaysNoLink) {
+  using What = stand::WireFault::What;
+  for (const uint16_t code : {uint16_t{0x13}, uint16_t{0x11}}) {
+    stand::RegisterStand stand({.protocol = GetParam().protocol});
+    TFiscalPrinter printer;
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionType = 6;
+    printer.ConnectionParams().ProtocolType = GetParam().protocol == stand::LinkProtocol::kV2 ? 1 : 0;
+    printer.ConnectionParams().Timeout = 300;
+    printer.UseCommandTimeout = true;  // a lost answer is waited for this long
+    printer.FCommandTimeout = 300;
+    printer.ConnectionParams().UseIPAddress = true;
+    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    printer.ConnectionParams().TCPPort = stand.ServeTcp();
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    stand.With([&](stand::FiscalRegister&, stand::RegisterWire& wire) {
+      if (GetParam().fault.what == What::kFrame &&
+          GetParam().fault.action == stand::WireFault::Action::kStale) {
+        wire.HoldStaleAnswer(Hex("1300 1e"));
+      }
+      wire.AddFault(GetParam().fault);
+    });
+    const int before = stand.With(
+        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(code); });
+    const int rc = code == 0x13 ? printer.Beep() : printer.GetECRStatus();
+    const int runs = stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.RunCount(code);
+    }) - before;
+    if (rc == 0) {
+      EXPECT_EQ(runs, 1) << std::hex << code;
+    } else {
+      EXPECT_EQ(rc, -1) << std::hex << code << " " << printer.ResultCodeDescription.toStdString();
+      EXPECT_LE(runs, 1) << std::hex << code;
+    }
+  }
+}
+
+using What = stand::WireFault::What;
+using Action = stand::WireFault::Action;
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EngineOverAFaultyLine,
+    ::testing::Values(LineFault{"AckDamagedIntoNak", stand::LinkProtocol::kV1, {What::kAck, Action::kDamage}},
+                      LineFault{"AckLost", stand::LinkProtocol::kV1, {What::kAck, Action::kDrop}},
+                      LineFault{"BadCheckByteV1", stand::LinkProtocol::kV1, {What::kAnswer, Action::kDamage}},
+                      LineFault{"AnswerLostV1", stand::LinkProtocol::kV1, {What::kAnswer, Action::kDrop}},
+                      LineFault{"StaleAnswerV1", stand::LinkProtocol::kV1, {What::kFrame, Action::kStale}},
+                      LineFault{"BadCheckByteV2", stand::LinkProtocol::kV2, {What::kAnswer, Action::kDamage}},
+                      LineFault{"AnswerLostV2", stand::LinkProtocol::kV2, {What::kAnswer, Action::kDrop}},
+                      LineFault{"StaleAnswerV2", stand::LinkProtocol::kV2, {What::kAnswer, Action::kStale}}),
+    [](const ::testing::TestParamInfo<LineFault>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST(EngineOnStandPort, APortThatAnotherHoldsIsBusy) {
+  stand::RegisterStand stand;
+  stand.ServePty(9);
+  TFiscalPrinter first, second;
+  for (TFiscalPrinter* printer : {&first, &second}) {
+    printer->SetModelsFolder(TestPath());
+    printer->ConnectionParams().ComNumber = 9;
+    printer->ConnectionParams().Timeout = 300;
+  }
+  ASSERT_EQ(first.Connect(), 0) << first.ResultCodeDescription;
+  EXPECT_EQ(second.Connect(), -3);
+  EXPECT_EQ(second.ResultCodeDescription, u"СOM порт занят другим приложением");
+  first.Disconnect();
+  EXPECT_EQ(second.Connect(), 0) << second.ResultCodeDescription;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/automation/dispatch.h"
+#include "platform/core/date_time.h"
 
 namespace tillon::driver {
 namespace {
@@ -133,6 +135,121 @@ TEST_F(InputProperties, SaveAndRestoreStateKeepTheStatusCache) {
   printer.RestoreState();
   EXPECT_EQ(printer.Summ1, 10);
   EXPECT_EQ(printer.FECRMode, 8);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(InputProperties, NumbersGoOutInTheFormsThatFramesCarry) {
+  printer.INN = u"1234567890"_s;
+  EXPECT_EQ(printer.GetINNAsStr(), u"001234567890");
+  printer.INN = u"12345678901234"_s;
+  EXPECT_EQ(printer.GetINN(), Hex("f2 2f ce 73 3a 0b"));
+  EXPECT_EQ(printer.GetINNAsStr(), u"123456789012");
+  printer.INN = u"12AB"_s;
+  EXPECT_EQ(RaisedText([&] { printer.GetINN(); }), u"Неверное значение свойства INN.");
+  printer.RNM = u"1234"_s;
+  EXPECT_EQ(printer.GetRNMBCD(), Hex("000000001234"));
+  printer.WareCode = 12;
+  EXPECT_EQ(printer.GetWareCodeStr(), QByteArray("0012") + QByteArray(36, '\0'));
+  for (const int code : {0, 10000}) {
+    printer.WareCode = static_cast<uint16_t>(code);
+    EXPECT_EQ(RaisedText([&] { printer.GetWareCodeStr(); }), u"Неверное значение свойства WareCode.");
+  }
+  printer.PermitActivizationCode = 999999;
+  EXPECT_EQ(RaisedText([&] { printer.GetPermitActivizatonCode(); }),
+            u"Неверное значение свойства PermitActivizationCode.");
+}
+
+TEST_F(InputProperties, AnIntegerFieldOutsideItsLimitsIsRefusedWithBothLimits) {
+  printer.FieldType = false;
+  printer.FieldSize = 2;
+  printer.MinValueOfField = 1;
+  printer.MaxValueOfField = 10;
+  printer.ValueOfFieldInteger = 10;
+  EXPECT_EQ(printer.GetFieldValue(), Hex("0a00"));
+  printer.ValueOfFieldInteger = 11;
+  EXPECT_EQ(RaisedText([&] { printer.GetFieldValue(); }),
+            u"Неверное значение поля (11).\r\nДопустимые значения 1..10.");
+  printer.FieldType = true;
+  printer.FieldSize = 4;
+  printer.ValueOfFieldString = u"Ок"_s;
+  EXPECT_EQ(printer.GetFieldValue(), Hex("ceea0000"));
+}
+
+TEST_F(InputProperties, TheFastPaymentPasswordIsKeptButNeverLogged) {
+  printer.TrovinParamName = u"sbp.Password"_s;
+  printer.TrovinParamValue = u"s3cret"_s;
+  EXPECT_EQ(printer.TrovinSetParam(), 0);
+  EXPECT_EQ(printer.SbpAuthorize().Password, u"s3cret");
+  printer.TrovinParamName = u"sbp.password"_s;
+  EXPECT_EQ(printer.TrovinSetParam(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства TrovinParamName.");
+}
+
+TEST_F(InputProperties, HexViewsOfByteProperties) {
+  printer.SetTLVDataHex(u"01 FF 7F"_s);
+  EXPECT_EQ(printer.GetTLVDataHex(), u"01 FF 7F");
+  printer.SetTagValueVLN(u"258"_s);
+  EXPECT_EQ(printer.GetTagValueBinHex(), u"02 01 00 00 00 00 00 00");
+  printer.SetTagValueVLN(u"x"_s);
+  EXPECT_EQ(printer.GetTagValueBinHex(), u"02 01 00 00 00 00 00 00");
+  printer.FiscalSign = -1;
+  EXPECT_EQ(printer.GetFiscalSignAsString(), u"4294967295");
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST(EngineConversions, AbsentValuesNegativeNumbersAndTheReceiptQr) {
+  EXPECT_FALSE(TFiscalPrinter::IsValidValue(2, 0xFFFF));
+  EXPECT_TRUE(TFiscalPrinter::IsValidValue(2, 0xFFFE));
+  EXPECT_EQ(TFiscalPrinter::Int64ToECRS(3, -2), Hex("feffff"));
+  EXPECT_EQ(TFiscalPrinter::MakeFiscalQR(u"9999078900001234"_s, u"17"_s, u"4294967295"_s, 1, 1234.5_cur,
+                                         DateTime::Make(2024, 3, 5, 9, 7)),
+            u"t=20240305T0907&s=1234.50&fn=9999078900001234&i=17&fp=4294967295&n=1");
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+class ListedObject final : public Dispatch {
+ public:
+  ListedObject()
+      : type_({{.id = 1, .name = u"Beep", .russian_name = u"Гудок", .is_method = true},
+               {.id = 2, .name = u"Password", .russian_name = u"Пароль", .readable = true, .writable = true},
+               {.id = 3, .name = u"ECRMode", .russian_name = u"РежимККМ", .readable = true}}) {}
+  std::optional<DispId> FindMember(QStringView) override { return std::nullopt; }
+  const TypeInfo* GetTypeInfo() override { return &type_; }
+
+ protected:
+  CallResult DoInvoke(DispId, InvokeKind, Args) override { return {}; }
+
+ private:
+  TypeInfo type_;
+};
+
+TEST(MemberLists, MethodsAndPropertiesAreFoundByEnglishNameBlindToCase) {
+  TFiscalPrinter printer;
+  ListedObject object;
+  printer.UpdateAddinLists(object);
+  printer.MethodName = u"beep"_s;
+  EXPECT_TRUE(printer.MethodSupported());
+  printer.MethodName = u"Password"_s;
+  EXPECT_FALSE(printer.MethodSupported());
+  printer.PropertyName = u"ecrmode"_s;
+  EXPECT_TRUE(printer.PropertySupported());
+  EXPECT_TRUE(printer.Props().ItemByEngName(u"Password")->IsWritable);
+  EXPECT_FALSE(printer.Props().ItemByEngName(u"ECRMode")->IsWritable);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "driver/common/device_errors.h"
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/core/format.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -164,6 +167,51 @@ TEST_F(SendPath, UnsupportedConnectionTypesAnswerWithTheirText) {
   EXPECT_EQ(engine.ResultCodeDescription, u"Не  поддерживается");
   engine.ConnectionType = 1;
   EXPECT_EQ(engine.GetECRStatus(), -12);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SendPath, CommandObjectsTravelTheEnginesRoadToTheDevice) {
+  EXPECT_EQ(printer.PrinterDevice().ReadModel(), 16);
+  EXPECT_EQ(device.Count(0xFC), 1);
+  EXPECT_TRUE(printer.FConnected);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SendPath, TheLogTellsEachRepeatAndEachFailure) {
+  const QString path = TestPath(u"Fiskora.log"_s);
+  printer.SetComLogFile(path);
+  printer.SetLogOn(true);
+  printer.ConnectionParams().CommandRetryCount = 4;
+  device.Answer(0xFF01, Hex("ff0102"));
+  EXPECT_EQ(printer.Send(Hex("ff01 1e000000")), 2);
+  printer.SetLogOn(false);
+  const QString log = FromAnsi(ReadFile(path));
+  for (int i = 1; i <= 4; ++i) EXPECT_THAT(log, HasText(Format(u"Повтор команды %d/4", i)));
+  EXPECT_THAT(log, HasText(u"Команда: FF01h"_s));
+  EXPECT_THAT(log, HasText(u"(2, 02h) "_s));
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SendPath, TheAuthorisationDataNeverShowsInTheExchange) {
+  device.Answer(0xFE, Hex("fe00"));
+  EXPECT_EQ(printer.Send(Hex("fee9 0011223344556677")), 0);
+  EXPECT_EQ(printer.ECRInput, u"02 FE E9 "_s);
+  EXPECT_EQ(device.received.back(), Hex("fee9 0011223344556677"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "driver/engine/tests/engine_fixture.h"
+#include "platform/core/clock.h"
 #include "platform/core/date_time.h"
 
 namespace tillon::driver {
@@ -144,6 +145,7 @@ TEST_F(Status, AHiddenStatusQueryLeavesTheCallersPropertiesAlone) {
   EXPECT_EQ(printer.FECRDate, 1000);
   EXPECT_THAT(device.Codes(), ::testing::ElementsAre(0xFC, 0x1A, 0x11));
   EXPECT_EQ(printer.ECRInput, u"02 1A 1E 00 00 00 05 "_s);
+  EXPECT_EQ(printer.FRxData, Hex("1a00 1e 102700000000")) << "the caller's answer, not the status";
 
   printer.RegisterNumber = 4230;
   ASSERT_EQ(printer.GetCashRegEx(), 0);
@@ -189,16 +191,49 @@ TEST_F(Status, TheExtendedCapabilitiesFillTheModel) {
   EXPECT_EQ(printer.GetPrinterModel().GetIntParamValue(FSTableNumber), 14);
 }
 
-TEST_F(Status, ResetGivesUpAfterTenRoundsOfAPrintingDevice) {
+// The short-status answer with mode `mode` and advanced mode `advanced`.
+QByteArray ShortStatus(uint8_t mode, uint8_t advanced = 0) {
   QByteArray status = Hex("1000") + QByteArray(14, '\0');
-  status[5] = 11;
-  device.Answer(0x10, status);
-  EXPECT_EQ(printer.ResetECR(), -35);
-  EXPECT_EQ(printer.ResultCodeDescription, u"Не удалось сбросить ККМ");
-  EXPECT_EQ(device.Count(0x10), 10);
-  status[5] = 4;
-  device.Answer(0x10, status);
+  status[5] = static_cast<char>(mode);
+  status[6] = static_cast<char>(advanced);
+  return status;
+}
+
+TEST_F(Status, WaitingForPrintingFollowsTheModes) {
+  ManualClock clock;
+  printer.WaitForPrintingDelay = 1000;
+  device.AnswerInTurn(0x10, {ShortStatus(4, 5), ShortStatus(11), ShortStatus(4, 3), ShortStatus(4)});
+  device.Answer(0xB0, Hex("b0001e"));
+  const Milliseconds start = clock.Ticks();
+  EXPECT_EQ(printer.WaitForPrinting(), 0);
+  EXPECT_EQ(device.Count(0x10), 4);
+  EXPECT_EQ(device.Count(0xB0), 1) << "a print stopped for paper goes on";
+  EXPECT_EQ(clock.Ticks() - start, 2000ms);
+
+  device.AnswerInTurn(0x10, {ShortStatus(8), ShortStatus(4)});
+  EXPECT_EQ(printer.WaitForPrinting(), 0);
+  EXPECT_EQ(device.Count(0x10), 5) << "an open document is no printing";
+  EXPECT_EQ(printer.WaitForCheckClose(), 0);
+  EXPECT_EQ(device.Count(0x10), 6);
+  device.AnswerInTurn(0x10, {ShortStatus(8), ShortStatus(4)});
+  EXPECT_EQ(printer.WaitForCheckClose(), 0);
+  EXPECT_EQ(device.Count(0x10), 8) << "but it is no closed check";
+
+  device.Answer(0x10, ShortStatus(4, 2));
+  EXPECT_EQ(printer.WaitForPrinting(), -34);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Активное отсутствие бумаги");
+}
+
+TEST_F(Status, ResetGivesUpAfterTenRoundsOrAtTheFirstFailure) {
+  device.AnswerInTurn(0x10, {ShortStatus(6), ShortStatus(4)});
+  device.Answer(0x23, Hex("2300"));
+  printer.FECRDate = DateTime::Make(2024, 3, 5).ToDays();
   EXPECT_EQ(printer.ResetECR(), 0);
+  EXPECT_EQ(device.Count(0x23), 1) << "a date waiting for its confirmation is confirmed";
+
+  device.Answer(0x10, ShortStatus(6));
+  device.Answer(0x23, Hex("237c"));
+  EXPECT_EQ(printer.ResetECR(), 0x7C);
 }
 
 }  // namespace

@@ -1,38 +1,37 @@
 // A link protocol over the in-memory register, and a log that the test can read.
 #pragma once
 
+#include <QFile>
 #include <QStringList>
 #include <memory>
 #include <mutex>
 
+#include "driver/common/log_file.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/connection_params.h"
 #include "driver/link/driver_error.h"
-#include "driver/link/link_log.h"
 #include "driver/link/printer_protocol.h"
 #include "driver/link/tests/memory_register_port.h"
+#include "platform/core/code_page.h"
+#include "platform/testing/folders.h"
 
 namespace tillon::driver {
 
-// Collects what the link logs while it lives.
-class CapturedLog final : public LinkLogSink {
+// Turns the driver's log on, into a file of the test, while it lives.
+class CapturedLog {
  public:
-  CapturedLog() : previous_(SetLinkLogSink(this)) {}
-  ~CapturedLog() override { SetLinkLogSink(previous_); }
-  bool Enabled() override { return true; }
-  void Write(LinkLogLevel, QStringView name, QStringView text) override {
-    std::lock_guard lock(mutex_);
-    lines_ << name.toString() + u' ' + text.toString();
+  CapturedLog() {
+    GlobalLogger().SetFileName(TestPath(u"link.log"_s));
+    GlobalLogger().SetEnabled(true);
   }
-  QStringList Lines() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
+  ~CapturedLog() { GlobalLogger().SetEnabled(false); }
 
- private:
-  LinkLogSink* previous_;
-  std::mutex mutex_;
-  QStringList lines_;
+  QStringList Lines() {
+    GlobalLogger().CloseFile();
+    QFile file(TestPath(u"link.log"_s));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return FromAnsi(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+  }
 };
 
 inline QByteArray Password(uint32_t value = 30) {

@@ -43,6 +43,7 @@ TEST(LinkProtocolV1Test, RunsACommandOnceWhateverTheLineDoes) {
       {"answer lost twice", {{What::kAnswer, Action::kDrop}, {What::kAnswer, Action::kDrop}}, 0, 1},
       {"answer byte repeated", {{What::kAnswer, Action::kRepeat, 0, 3}}, 0, 1},
       {"answer late within the time-out", {{What::kAnswer, Action::kDelay, 0, -1, 0, 900}}, 0, 1},
+      {"answer later than the time-out", {{What::kAnswer, Action::kDelay, 0, -1, 0, 3000}}, 0, 1},
       {"frame not taken four times", std::vector<WireFault>(4, {What::kFrame, Action::kDrop}), kNoHardware,
        0},
       {"every answer lost", std::vector<WireFault>(8, {What::kAnswer, Action::kDrop}), kNoHardware, 1},
@@ -94,7 +95,7 @@ TEST(LinkProtocolV1Test, OneAnswerReadWhenMaxAnsCountIsOne) {
   link.params.MaxAnsCount = 1;
   link.port->wire.AddFault({What::kAnswer, Action::kDrop});
   EXPECT_EQ(link.Send(kStatus), kNoHardware);
-  EXPECT_THAT(log.Lines(), testing::Contains(u"TPrinterProtocol No Answer. MaxAnsCount = 1"_s));
+  EXPECT_THAT(log.Lines(), testing::Contains(HasText(u"TPrinterProtocol No Answer. MaxAnsCount = 1"_s)));
   EXPECT_EQ(link.Runs(0x11), 1);
 }
 
@@ -133,12 +134,18 @@ TEST(LinkProtocolV1Test, AwaitsNoAnswerToFeFb) {
 }
 
 TEST(LinkProtocolV1Test, LogsNoKeyOfTheAuthorisationCommand) {
-  CapturedLog log;
-  MemoryLink link(LinkProtocol::kV1);
-  link.Send(Hex("FEE9") + "secret-key-bytes");
-  const QStringList lines = log.Lines();
-  EXPECT_THAT(lines, testing::Contains(u"TPrinterProtocol -> 02 12 FE E9"_s));
-  EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain transfer" : "framed");
+    CapturedLog log;
+    MemoryLink link(LinkProtocol::kV1);
+    link.params.UseTCP = plain;
+    link.params.PlainTransferMode = plain ? 1 : 0;
+    link.Send(Hex("FEE9") + "secret-key-bytes");
+    const QStringList lines = log.Lines();
+    EXPECT_THAT(lines, testing::Contains(HasText(plain ? u"TPrinterProtocol -> 12 FE E9"_s
+                                                       : u"TPrinterProtocol -> 02 12 FE E9"_s)));
+    EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
+  }
 }
 
 TEST(LinkProtocolV1Test, PlainTransferOverTcp) {

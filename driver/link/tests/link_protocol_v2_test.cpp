@@ -137,3 +137,22 @@ TEST(LinkProtocolV2Test, LogsNoKeyOfTheAuthorisationCommand) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST(LinkLogTest, ShowsNoOperatorPasswordInEitherProtocol) {
+  for (auto protocol : {stand::LinkProtocol::kV1, stand::LinkProtocol::kV2}) {
+    SCOPED_TRACE(static_cast<int>(protocol));
+    CapturedLog log;
+    MemoryLink link(protocol);
+    ASSERT_EQ(link.Send(Hex("11") + Hex("1E008F9F")), 0);  // password 30 would not show stuffing
+    const QString text = log.Lines().join(u'\n');
+    EXPECT_THAT(text, HasText(u"2A 2A"_s));
+    EXPECT_THAT(text, testing::Not(HasText(u"1E 00 8F"_s)));
+    EXPECT_THAT(text, testing::Not(HasText(u"1E 00 9F 81"_s)));
+  }
+}
+
+}  // namespace
+}  // namespace tillon::driver

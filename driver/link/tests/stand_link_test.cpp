@@ -1,6 +1,8 @@
 // The connection drivers over a real pseudo terminal and a real socket, against the register stand.
+#include "driver/link/com_port.h"
 #include "driver/link/connection_drivers.h"
 #include "driver/link/tests/link_fixture.h"
+#include "platform/io/pseudo_terminal.h"
 #include "platform/io/serial_port.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
@@ -90,6 +92,42 @@ TEST(StandLinkThreads, IdentifiesAndReadsTheStatusOverAPseudoTerminal) {
   }
 }
 
+TEST(StandLinkThreads, NaksAndAStaleAnswerOverAPseudoTerminal) {
+  RegisterStand stand;
+  stand.ServePty(kCom);
+  Link link = SerialLink(LinkProtocol::kV1);
+  AddFault(stand, {What::kFrame, Action::kDrop});
+  AddFault(stand, {What::kAck, Action::kDamage, 0, 0, 0x13});  // the second frame's ACK reads as NAK
+  TCommandRec record;
+  ASSERT_EQ(link.Send(kStatus, &record), 0);
+  stand.With([](stand::FiscalRegister&, stand::RegisterWire& wire) { wire.HoldStaleAnswer(Hex("13001E")); });
+  ASSERT_EQ(link.Send(Hex("FC"), &record), 0);
+  EXPECT_TRUE(record.Answer.startsWith(Hex("FC00")));
+  EXPECT_EQ(Runs(stand, 0x11), 1);
+  EXPECT_EQ(Runs(stand, 0xFC), 1);
+  EXPECT_EQ(link.params.NakCount, 2);
+}
+
+TEST(StandLinkThreads, OpensThePortAtTheSpeedOfItsIndex) {
+  struct Case {
+    int32_t index;
+    int speed;
+  } cases[] = {{0, 2400}, {1, 4800}, {6, 115200}, {9, 921600}, {10, 4800}, {-1, 4800}};
+  PseudoTerminal terminal;
+  terminal.LinkAsCom(kCom);
+  for (const Case& c : cases) {
+    TConnectionParams params;
+    params.ComNumber = kCom;
+    params.BaudRate = c.index;
+    TComPort port(&params);
+    port.Open();
+    EXPECT_EQ(terminal.PeerSpeed(), c.speed) << c.index;
+    EXPECT_EQ(ResultOf([&] { port.ReadEx(1, 0); }), kNoHardware);
+    port.Close();
+    EXPECT_FALSE(port.GetOpened());
+  }
+}
+
 TEST(StandLinkThreads, ReadsTheStatusOverTcp) {
   struct Case {
     LinkProtocol protocol;
@@ -142,6 +180,18 @@ TEST(StandLinkThreads, ReconnectsAfterTheRegisterHangsUp) {
   EXPECT_EQ(link.Send(kStatus), kNoHardware);
   EXPECT_FALSE(link.driver->GetPortOpened());
   EXPECT_EQ(link.Send(kStatus), 0);
+  EXPECT_EQ(Runs(stand, 0x11), 2);
+}
+
+TEST(StandLinkThreads, ATimeOutInsideAnAnswerClosesTheSocket) {
+  RegisterStand stand;
+  Link link = SocketLink(LinkProtocol::kV1, stand.ServeTcp());
+  AddFault(stand, {What::kAnswer, Action::kDrop, 0, 4});
+  EXPECT_EQ(link.Send(kStatus), kNoHardware);
+  EXPECT_FALSE(link.driver->GetPortOpened());
+  TCommandRec record;
+  EXPECT_EQ(link.Send(kStatus, &record), 0);
+  EXPECT_TRUE(record.Answer.startsWith(Hex("1100")));
   EXPECT_EQ(Runs(stand, 0x11), 2);
 }
 

@@ -21,8 +21,10 @@ TEST_F(ManagerLog, APaymentIsLoggedWithTheCardNumberMasked) {
   Set(u"AltCardNumber", u"12"_s);
   Set(u"Amount", 100);
   Call(u"Pay");
+  Call(u"AddGood", {u"A1"_s, u"Хлеб"_s, 1, 2, 3, 0, 0, u"460"_s});
   Call(u"CheckConnectionAllow", {1});
   const QStringList lines = LogLines();
+  EXPECT_THAT(lines, testing::Contains(u"  [0] (CALL)\tADDGOOD(A1,Хлеб,1,2,3,0,0,460,-1,-1,\"\")"_s));
   EXPECT_EQ(lines.mid(0, 5),
             QStringList({u"Started"_s, u"Version: "_s,  // linked into the test, which has no version
                          u"Owner: "_s + BuildPath(u"bin/tests/tendora_tests"_s), u"Owner version: "_s,
@@ -58,6 +60,32 @@ TEST_F(ManagerLog, NothingIsWrittenWithTheLogOff) {
   WritePayTypes({});
   ASSERT_EQ(Init(), 1);
   EXPECT_FALSE(FileExists(log_));
+}
+
+TEST(ArchiveDue, EachPeriodEndsAtItsBoundary) {
+  struct Case {
+    int period;
+    DateTime last, now;
+    bool due;
+  };
+  const DateTime friday = DateTime::Make(2024, 3, 15, 23, 59);
+  const Case cases[] = {
+      {1, friday, DateTime::Make(2024, 3, 16, 0, 1), true},
+      {1, DateTime::Make(2024, 3, 15, 0, 1), friday, false},
+      {1, DateTime::Make(2024, 2, 15, 12), DateTime::Make(2024, 3, 15, 11), true},  // a month on, same day
+      {2, DateTime::Make(2024, 3, 17, 22), DateTime::Make(2024, 3, 18, 9), true},   // Sunday, then Monday
+      {2, DateTime::Make(2024, 3, 11, 9), DateTime::Make(2024, 3, 13, 9), false},   // Monday, then Wednesday
+      {2, DateTime::Make(2024, 3, 11, 9), DateTime::Make(2024, 3, 18, 8), true},    // the next Monday
+      {3, DateTime::Make(2024, 3, 15), DateTime::Make(2024, 4, 14), true},
+      {3, DateTime::Make(2024, 3, 15), DateTime::Make(2024, 3, 20), false},
+      {4, DateTime::Make(2024, 12, 31, 23), DateTime::Make(2025, 1, 1, 1), true},
+      {4, DateTime::Make(2024, 1, 1), DateTime::Make(2024, 12, 31), false},
+      {0, DateTime::Make(2020, 1, 1), friday, false},
+      {1, friday, friday, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ArchiveDue(c.period, c.last, c.now), c.due) << c.period << ": " << c.last << " -> " << c.now;
+  }
 }
 
 TEST(ArchiverCommand, NamesGoInAfterTheSplit) {
@@ -98,6 +126,23 @@ TEST(ManagerLogArchive, ALineAfterMidnightArchivesTheDayWithGzip) {
   const QByteArray next = ReadFile(log);
   EXPECT_TRUE(next.startsWith("2024.03.16 00:01:00.000   [0] (SET)\tPAYTYPE=1\r\n")) << next.toStdString();
   EXPECT_FALSE(FileExists(archive));
+}
+
+TEST(ManagerLogArchive, YesterdaysLogIsArchivedByTheFirstLineOfToday) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 9, 30));
+  const QString log = TestPath(u"tendora.log"_s);
+  ReplaceFile(log, "2024.03.14 08:00:00.000 Started\r\n2024.03.14 18:45:10.250 Finished\r\n");
+  ReplaceFile(TestPath(u"Tendora_Settings.ini"_s),
+              u"[LOG]\r\nenabled=1\r\nfilename=%1\r\narchperiod=1\r\n"_s.arg(log).toUtf8());
+  ReplaceFile(TestPath(u"Tendora.ini"_s), "");
+  {
+    auto manager = std::make_shared<Trovin>();
+    std::vector<Variant> path{TestPath()};
+    manager->Invoke(*manager->FindMember(u"Init"), InvokeKind::kCall, path);
+  }
+  EXPECT_EQ(ReadFile(TestPath(u"tendora_20240314080000_20240314184510.log"_s)),
+            "2024.03.14 08:00:00.000 Started\r\n2024.03.14 18:45:10.250 Finished\r\n");
+  EXPECT_TRUE(ReadFile(log).startsWith("2024.03.15 09:30:00.000 Started\r\n"));
 }
 
 }  // namespace

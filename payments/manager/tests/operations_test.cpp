@@ -138,6 +138,15 @@ TEST_F(Operations, PayTypesAreNumberedInFileOrder) {
   EXPECT_EQ(Call(u"VoicePayEnabled", {99}).ToInt(), 0);
 }
 
+TEST_F(Operations, AModuleNamedWithoutAFolderIsInTheManagersFolder) {
+  ASSERT_TRUE(QFile::copy(Probe(u"3"_s), TestPath(u"Dualprobe.so"_s)));
+  WritePayTypes({{1, u"here"_s, u"Dualprobe.dll"_s}, {2, u"here too"_s, u"\\Dualprobe.dll"_s}});
+  ASSERT_EQ(Init(), 1) << LastErrorMsg();
+  Set(u"PayType", 2);
+  EXPECT_EQ(Call(u"CheckConnection").ToInt(), 1);
+  EXPECT_THAT(Get(u"StringForPrint").ToText(), HasText(u"init="_s + TestPath(u"Dualprobe.so"_s)));
+}
+
 TEST_F(Operations, InitWithoutItsFilesFails) {
   EXPECT_EQ(Init(), 0);
   EXPECT_EQ(LastError(), 1002);
@@ -153,6 +162,7 @@ TEST_F(Operations, InitWithoutItsFilesFails) {
   EXPECT_EQ(Init(), 1) << "no active pay types is an empty catalogue";
   EXPECT_EQ(LastErrorMsg(), u"Нет ошибок");
   EXPECT_EQ(Get(u"PayTypeCount").ToInt(), 0);
+  EXPECT_EQ(Call(u"Init", {TestPath() + u"\\"}).ToInt(), 1) << "a final separator changes nothing";
 }
 
 TEST_F(Operations, AFailedModuleInitKeepsItsCodeAndText) {

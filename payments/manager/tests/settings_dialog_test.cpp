@@ -81,6 +81,19 @@ TEST_F(SettingsDialogTest, AModuleThatFailsToInitialiseIsSwitchedOff) {
   EXPECT_EQ(Get(u"PayTypeCount").ToInt(), 0);
 }
 
+TEST_F(SettingsDialogTest, ChangedModuleSettingsInitialiseTheModuleAgain) {
+  WriteLog(u"enabled=1\r\nlevel=5\r\nfilename=%1\r\n"_s.arg(log_));
+  WritePayTypes({{1, u"Банк"_s, Probe(u"12"_s)}});
+  ASSERT_EQ(Init(), 1);
+  user_.Expect([](ui::Window& form) {
+    form.Press(u"Редактировать свойства");  // the probe's own dialog answers 1 at once
+    form.Press(u"OK");
+  });
+  Call(u"Showproperties");
+  EXPECT_EQ(LogLines().filter(u"Probe initialised"_s).size(), 2);
+  EXPECT_THAT(LogLines(), testing::Contains(u"Done module \"Probe 12\""_s));
+}
+
 TEST_F(SettingsDialogTest, TheLogSettingsAreWrittenAndTakeEffect) {
   WritePayTypes({});
   ASSERT_EQ(Init(), 1);

@@ -24,7 +24,10 @@ payments::ModuleLog& ModuleLog() { return module_log; }
 
 CControlPay::~CControlPay() {
   LogText(9, u"Удаление строк объекта");
-  if (connection_) ReleaseObjects(true);
+  try {
+    if (connection_) ReleaseObjects(true);
+  } catch (const std::exception&) {
+  }
 }
 
 QByteArray CControlPay::ToBytesOf(QStringView text) { return ToBytes(text); }
@@ -90,8 +93,8 @@ int32_t CControlPay::ShowProperties() {
 
 int32_t CControlPay::Fail(TPayStructure12& record, const std::exception& error) {
   LogText(5, ErrorText(error));
-  record.Error = kConnectorFailure;
-  record.ErrorMsg = KeepErrorText(u"Сбой компоненты терминала: " + ErrorText(error));
+  record.Error = kModuleFailure;
+  record.ErrorMsg = KeepErrorText(ErrorText(error));
   if (connection_) {
     try {
       ReleaseObjects(true);

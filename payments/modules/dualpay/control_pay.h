@@ -26,8 +26,9 @@ inline constexpr QStringView kReceiptText = u"ReceiptText";
 inline constexpr QStringView kSetPortSettings = u"SetPortSettings";
 inline constexpr QStringView kFreeResources = u"FreeResources";
 
-// Codes of our own, beside those the operations name.
-inline constexpr int32_t kConnectorFailure = 115;  // a call into the connector itself failed
+// Codes of our own, beside those the operations name: a call into the connector failed, or a
+// question could not be asked; more terminals are configured than one close day handles.
+inline constexpr int32_t kModuleFailure = 115;
 inline constexpr int32_t kTooManyTerminals = 21;
 
 // The kinds of failure slip.
@@ -54,7 +55,7 @@ class CControlPay {
   int32_t PrintCheckCopy(TPayStructure12& record);
 
   // Ends an operation that raised: a failed call into the connector, or a question that could not be
-  // asked. The record gets kConnectorFailure and the reason; the result is 0.
+  // asked. The record gets kModuleFailure and the reason; the result is 0.
   int32_t Fail(TPayStructure12& record, const std::exception& error);
 
   const CControlProperties& Properties() const { return properties_; }
@@ -85,7 +86,7 @@ class CControlPay {
 
   bool PrepareExchange(TPayStructure12& record, bool skip_terminal_id);
   void ReleaseObjects(bool release_resources);
-  // Runs one exchange and reads the link's ErrorCode and the response's Status.
+  // Runs one exchange of the request and the response on the link.
   void Exchange(int32_t timeout_ms);
   int32_t LinkError() const;
   int32_t Status() const;
@@ -95,6 +96,8 @@ class CControlPay {
   QByteArray LinkErrorText() const;
   // Ends an operation on a link error or a refusal: sets the error, the failure slip and releases.
   int32_t FailExchange(TPayStructure12& record, SlipKind kind, bool own_text);
+  // Brings the answer of an approved payment into the record, builds its slip and journals it.
+  void TakeApproval(TPayStructure12& record, bool payment);
   // After a service exchange: false, with the error, the failure slip and the connection released,
   // when the link reports an error or the terminal refused.
   bool AnsweredWell(TPayStructure12& record);

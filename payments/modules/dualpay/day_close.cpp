@@ -11,13 +11,10 @@ namespace {
 constexpr int32_t kCloseDayTimeout = 900000;
 constexpr int32_t kReportTimeout = 180000;
 
-}  // namespace
-
 // Gives the terminals of the settings, or sets the refusal: none configured, or more than can be
 // handled (a close day that skipped some would clear the journal of payments still open on them).
-static std::optional<QStringList> TerminalsOrRefusal(const CControlProperties& properties,
-                                                     TPayStructure12& record,
-                                                     const std::function<const char*(QStringView)>& keep) {
+std::optional<QStringList> TerminalsOrRefusal(const CControlProperties& properties, TPayStructure12& record,
+                                              const std::function<const char*(QStringView)>& keep) {
   const QStringList terminals = properties.GetTerminalList();
   if (terminals.isEmpty()) {
     record.Error = 21;
@@ -31,6 +28,8 @@ static std::optional<QStringList> TerminalsOrRefusal(const CControlProperties& p
   }
   return terminals;
 }
+
+}  // namespace
 
 bool CControlPay::AnsweredWell(TPayStructure12& record) {
   if (const int32_t error = LinkError()) {

@@ -29,8 +29,9 @@ QByteArray BerLength(qsizetype length) {
   return "82" + hex(length, 4);
 }
 
-QByteArray TrimmedBytes(const char* text) {
-  QByteArray bytes = text ? QByteArray(text) : QByteArray();
+// The text as its journal field of `width` holds it.
+QByteArray AsJournalled(const char* text, qsizetype width) {
+  QByteArray bytes = text ? QByteArray(text).left(width) : QByteArray();
   while (bytes.endsWith(' ')) bytes.chop(1);
   return bytes;
 }
@@ -45,8 +46,9 @@ QByteArray CControlPay::QrData(QByteArrayView qr_code) {
 
 std::optional<int32_t> CControlPay::FindJournalRecord(const char* auth_code, const char* rrn) const {
   if (!auth_code && !rrn) return std::nullopt;
-  const QByteArray code = TrimmedBytes(auth_code);
-  const QByteArray reference = TrimmedBytes(rrn);
+  // A longer code or number is journalled cut to its field, so it is compared cut as well.
+  const QByteArray code = AsJournalled(auth_code, 10);
+  const QByteArray reference = AsJournalled(rrn, 20);
   const std::optional<payments::JournalRecord> record = Journal().Find(
       [&](const payments::JournalRecord& entry) { return entry[0] == code && entry[1] == reference; });
   if (!record) return std::nullopt;
@@ -164,6 +166,21 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
   }
 
   LogText(5, u"Операция на пин-паде завершена успешно");
+  // The card is charged now: whatever goes wrong from here on must not report the payment as failed,
+  // or the cashier would charge it again.
+  try {
+    TakeApproval(record, payment);
+  } catch (const std::exception& error) {
+    LogText(5, ErrorText(error));
+    record.Error = kModuleFailure;
+    record.ErrorMsg = KeepErrorText(ErrorText(error));
+    if (payment) AppendJournalRecord(record.AuthCode, record.RRN, record.Amount);
+  }
+  ReleaseObjects(true);
+  return 1;
+}
+
+void CControlPay::TakeApproval(TPayStructure12& record, bool payment) {
   SetWaitText(u"Обработка ответа");
   struct Answer {
     QStringView member;
@@ -186,12 +203,9 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
     answer.field = answer.buffer.Keep(answer.masked ? Masked(*text) : *text);
     LogText(9, name + u"='" + ToUtf16(answer.field) + u"'");
   }
-
   record.StringFoPrint = nullptr;
   BuildSlip(record);
   if (payment) AppendJournalRecord(record.AuthCode, record.RRN, record.Amount);
-  ReleaseObjects(true);
-  return 1;
 }
 
 }  // namespace tillon::dualpay

@@ -1,4 +1,5 @@
 #include "stands/onec/stand.h"
+#include "platform/automation/class_registry.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/shop.h"
@@ -11,7 +12,7 @@ const char kShop[] = R"({
   "settings": {"Версия": "Касса 5.1.7.19", "ВыключатьКомпьютер": false},
   "rights": {"ПравоВозврата": true, "ПравоСкидки": false},
   "registers": [{"номер": 1, "секции": [1, 2]}, {"номер": 2, "секции": [3]}],
-  "language": {"163": "База %п1, файл %п2"},
+  "language": {"163": "База %п1, файл %п2", "7": "%п1 и %п10"},
   "handlers": {"ProtectedModules.Sale.ПредОбработка": {"refuse": true, "answer": 7}}
 })";
 
@@ -200,8 +201,24 @@ TEST_F(StandTest, ShopAnswersAndKeepsState) {
   ASSERT_EQ(transactions.Call(u"Количество"), 1);
   EXPECT_EQ(transactions.Call(u"Найти", 11, u"ТипТранзакции").Get(u"Сумма"), 109.8);
 
+  Variant rows = New(u"ТаблицаЗначений");
+  for (const char16_t* column : {u"ТипТранзакции", u"Сумма"}) rows.Get(u"Колонки").Call(u"Добавить", column);
+  for (int type : {11, 125}) rows.Call(u"Добавить").Set(u"ТипТранзакции", type);
+  EXPECT_EQ(data.Call(u"записатьтранзакции", ByRef(rows)), 1);
+  EXPECT_EQ(data.Call(u"записатьтранзакции", ByRef(rows)), 3);
+  const auto& journal = stand_->GetShop().journal;
+  ASSERT_EQ(journal->Count(), 4);
+  EXPECT_EQ((*journal->Rows()[3])[u"ТипТранзакции"], 125);
+  EXPECT_EQ((*journal->Rows()[3])[u"КодТранзакции"], 4);
+  rows.Get(u"Колонки").Call(u"Добавить", u"Лишняя");
+  EXPECT_THROW(data.Call(u"записатьтранзакции", ByRef(rows)), AutomationError);
+
   data.Set(u"ЯзыковаяПоддержка",
            data.Call(u"ПолучитьЯзыковуюСтроку", 163, New(u"Структура", u"п1,п2", u"5.0", u"5.1")));
+  EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", u"а", u"б")), u"а и б");
+  EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", 1234.5_cur, false)),
+            u"1\u00A0234,5 и Нет");
+  EXPECT_THROW(global_.Call(u"получитьязыковуюстроку", 8), AutomationError);
   global_.Call(u"Сообщить", u"Привет");
   stand_->AnswerNext(u"Да");
   EXPECT_EQ(global_.Call(u"интерфвопросданет", u"Продолжить?"), u"Да");
@@ -223,8 +240,32 @@ TEST_F(StandTest, HooksAndSharedObjects) {
   EXPECT_THROW(handler.Call(u"protectedmodules_other_предобработка"), AutomationError);
 
   EXPECT_TRUE(manager.Call(u"получитьобщийобъект", u"МенеджерОплат").IsEmpty());
+  int made = 0;
+  const LocalClass thing(u"Test.Thing", [&] {
+    ++made;
+    return ObjectPtr(Structure::Make());
+  });
+  const Variant created = manager.Call(u"СоздатьОбщийОбъект", u"Test.Thing", u"MAIN");
+  EXPECT_EQ(manager.Call(u"СоздатьОбщийОбъект", u"Test.Thing", u"MAIN"), created);
+  EXPECT_EQ(manager.Call(u"получитьобщийобъект", u"main"), created);
+  EXPECT_EQ(made, 1);
+  EXPECT_THROW(manager.Call(u"СоздатьОбщийОбъект", u"No.Such", u"Other"), AutomationError);
   EXPECT_EQ(manager.Call(u"получитьобщийобъект", u"Регистрация.Форма").Get(u"составчека").Call(u"Количество"),
             0);
+}
+
+TEST(StandLifetime, WhatTheShopHoldsDoesNotKeepItAlive) {
+  std::weak_ptr<Stand> ended;
+  Variant global;
+  {
+    const auto stand = Stand::FromJson(kShop);
+    ended = stand;
+    global = stand->Global();
+    const Variant form = global.Get(u"менеджеробъектов").Call(u"получитьобщийобъект", u"Регистрация.Форма");
+    form.Get(u"составчека").Call(u"Добавить").Set(u"товар", global.Get(u"тиллон5_dataaccess"));
+  }
+  EXPECT_TRUE(ended.expired());
+  EXPECT_EQ(RaisedText([&] { global.Get(u"тиллон5_dataaccess"); }), u"Сеанс 1С завершен");
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -29,6 +34,9 @@ A fiscal register that speaks link protocol 1 (with plain transfer) or 2.
                      the family of device models it reports (default classic)
   --tape FILE        append every printed line to FILE
   --help             show this text
+
+Each line on standard input is a control line, answered by one line on standard output:
+
 )";
 
 int Fail(const QString& text) {
@@ -52,7 +60,10 @@ int main(int argc, char** argv) {
       return args[++i];
     };
     if (arg == u"--help") {
-      std::fputs(QString::fromUtf16(kUsage).toLocal8Bit().constData(), stdout);
+      std::fputs((QString::fromUtf16(kUsage) + tillon::stand::RegisterStand::ControlHelp())
+                     .toLocal8Bit()
+                     .constData(),
+                 stdout);
       return 0;
     }
     const auto next = value();
@@ -95,6 +106,31 @@ int main(int argc, char** argv) {
       std::printf("serving %s\n", pty_link.toLocal8Bit().constData());
     }
     std::fflush(stdout);
+    // Control lines from standard input; its end leaves the stand running. The reader outlives the
+    // stand, so it asks for it under a lock.
+    struct Shared {
+      std::mutex mutex;
+      tillon::stand::RegisterStand* stand;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->stand = &stand;
+    std::thread([shared] {
+      std::string line;
+      while (std::getline(std::cin, line)) {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->stand) return;
+        const QString answer = shared->stand->Control(QString::fromStdString(line));
+        std::printf("%s\n", answer.toLocal8Bit().constData());
+        std::fflush(stdout);
+      }
+    }).detach();
+    struct Forget {
+      std::shared_ptr<Shared> shared;
+      ~Forget() {
+        std::lock_guard lock(shared->mutex);
+        shared->stand = nullptr;
+      }
+    } forget{shared};
     while (!g_stop) tillon::Sleep(100ms);
   } catch (const std::exception& error) {
     return Fail(tillon::ErrorText(error));

@@ -5,7 +5,8 @@
  * The environment steers it: PROBE_CAPS holds the capability flags as digits in block order,
  * PROBE_INIT_ERROR "code:text" makes Init fail (the first PROBE_INIT_FAILS times only, when that is
  * set), PROBE_LATER_VERSION is the version GetInfo gives
- * after Init, PROBE_RESULT is the result of every operation. */
+ * after Init, PROBE_RESULT is the result of every operation, PROBE_QUIET leaves the pay record
+ * undescribed. */
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -148,6 +149,11 @@ static void DescribeGoods(const PayRecord* r) {
 
 /* Describes the whole record of this version, then answers in every answer field it has. */
 static int32_t AnswerPay(const char* export_name, PayRecord* r) {
+  if (getenv("PROBE_QUIET")) { /* for timing the manager alone */
+    r->Error = 0;
+    r->StringFoPrint = "quiet";
+    return 1;
+  }
   slip[0] = 0;
   Add("%s|", export_name);
   AddInt("Amount", r->Amount);

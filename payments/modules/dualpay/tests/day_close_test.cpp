@@ -64,6 +64,16 @@ TEST_F(DualpayDayTest, NoTerminalsConfigured) {
     EXPECT_EQ(answer.error_message, Ansi(u"В настройках не задано ни одного терминала"));
   }
   EXPECT_EQ(Journal().size(), 45);
+
+  // More than a close day handles: refused rather than leaving some open and the journal gone.
+  QByteArray list = "TerminalID=;";
+  for (int i = 1; i <= 21; ++i) list += QByteArray::number(i) + "-T" + QByteArray::number(i) + ";";
+  done_();
+  Start(list);
+  const PayAnswer refused = CloseDay();
+  EXPECT_EQ(refused.error, 21);
+  EXPECT_EQ(refused.error_message, Ansi(u"В настройках задано больше 20 терминалов"));
+  EXPECT_EQ(Journal().size(), 45);
 }
 
 TEST_F(DualpayDayTest, ReportsComeFromEveryTerminalOrNotAtAll) {

@@ -54,6 +54,18 @@ TEST_F(DualpayTest, InitWritesMissingSettingsAndGetInfoDescribesTheModule) {
   EXPECT_EQ(Pay({.amount = 100}).error, 14);
 }
 
+TEST_F(DualpayTest, InitTakesTheFolderOfThePathOrAFolderAsItIs) {
+  for (const QString& path : {TestPath("a/Dualpay.so"), TestPath("b/")}) {
+    MakeFolders(TestPath("a"));
+    MakeFolders(TestPath("b"));
+    TErrorStruct error{};
+    ASSERT_EQ(init_(Ansi(path).constData(), &error), 1);
+    EXPECT_TRUE(FileExists(path.left(path.lastIndexOf(u'/') + 1) + u"InpasDualConnectorProperty.ini"_s))
+        << path;
+    done_();
+  }
+}
+
 TEST_F(DualpayTest, SettingsFileKeepsDefaultsForWhatItLacks) {
   for (const auto& [file, read_card_on_cash, qr] : std::vector<std::tuple<QByteArray, int, int>>{
            {"Width=48\n", 1, 0},

@@ -171,6 +171,17 @@ TEST_F(DualpayPaymentTest, RefusalsBeforeTheExchange) {
   EXPECT_EQ(Operations(), std::vector<std::string>{});
 }
 
+TEST_F(DualpayPaymentTest, PortSettingsReachTheLinkUnlessTakenFromItsOwnFile) {
+  for (const auto& [from_xml, error] : {std::pair{0, 6}, {1, 0}}) {
+    done_();
+    Start("BaudRate=12345\r\nFromXml=" + QByteArray::number(from_xml));
+    const PayAnswer answer = Pay({.amount = 100});
+    EXPECT_EQ(answer.error, error) << from_xml;
+    EXPECT_EQ(answer.result, error == 0 ? 1 : 0);
+  }
+  EXPECT_EQ(Operations().size(), 1);
+}
+
 TEST_F(DualpayPaymentTest, CardEnteredOnTheTerminalSendsNoTrack) {
   done_();
   Start("CardEntryMode=3\r\n");
@@ -189,6 +200,16 @@ TEST_F(DualpayPaymentTest, ApprovedWithoutReceiptStillCountsAsPaid) {
   EXPECT_EQ(paid.error_message, Ansi(u"Получен пустой чек"));
   EXPECT_EQ(paid.slip, std::nullopt);
   EXPECT_EQ(Journal().size(), 45);
+}
+
+TEST_F(DualpayPaymentTest, AFailureAfterTheApprovalNeverTurnsThePaymentIntoAFailedOne) {
+  desk_.Call(u"SetFault", u"00000001", u"broken_receipt");
+  const PayAnswer paid = Pay({.amount = 100});
+  EXPECT_EQ(paid.result, 1);
+  EXPECT_EQ(paid.error, 115);
+  EXPECT_THAT(paid.error_message->toStdString(), testing::HasSubstr("Array -> String"));
+  EXPECT_EQ(paid.auth_code, "000001");
+  EXPECT_EQ(Journal(), "000001    000000000002        100            ");
 }
 
 TEST_F(DualpayPaymentTest, QrCodeGoesToTheTerminalOnlyWhenAllowed) {

@@ -1,0 +1,25 @@
+#include "driver/automation/fiskora.h"
+#include "driver/automation/type_library.h"
+#include "platform/automation/com_server.h"
+
+namespace library = tillon::driver::library;
+
+TILLON_COM_SERVER({
+    .type_library = {.id = library::kId,
+                     .name = library::kName,
+                     .major = library::kMajor,
+                     .minor = library::kMinor,
+                     .locale = library::kLocale},
+    .classes = {{
+        .clsid = u"{E187099F-8C5C-4723-8866-D8DBB6353ADE}",
+        .prog_id = u"Addin.Fiskora",
+        .description = library::kHelp,
+        .threading_model = u"Apartment",
+        .extra_values = {{.key = u"Control"},
+                         {.key = u"MiscStatus", .text = u"0"},
+                         {.key = u"MiscStatus\\1", .text = u"132497"},
+                         {.key = u"ToolboxBitmap32", .text = u"%MODULE%,1"},
+                         {.key = u"Verb\\0", .text = u"Properties,0,2"}},
+        .create = tillon::MakeObject<tillon::driver::TFiskora>,
+    }},
+})

@@ -1,0 +1,239 @@
+// The driver object in this process, made by ProgID from the built module: its member table, the
+// 1C lists over it, the conversions to and from the engine's values, and the call log.
+#include "driver/automation/fiskora49_members.h"
+#include "driver/automation/table_writer.h"
+#include "driver/automation/type_library.h"
+#include "platform/automation/addin.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/dispatch.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class FiskoraObject : public testing::Test {
+ protected:
+  FiskoraObject()
+      : object_(CreateObject(u"Addin.Fiskora")),
+        dispatch_(std::dynamic_pointer_cast<Dispatch>(object_)),
+        addin_(std::dynamic_pointer_cast<ILanguageExtender>(object_)) {}
+  ~FiskoraObject() override { Put(u"LogOn", false); }
+
+  Variant Get(QStringView name) { return Run(name, InvokeKind::kCall, {}).ValueOrRaise(); }
+  void Put(QStringView name, Variant value) {
+    Variant args[] = {std::move(value)};
+    Run(name, InvokeKind::kPut, args).ValueOrRaise();
+  }
+  CallResult Run(QStringView name, InvokeKind kind, Args args) {
+    const std::optional<DispId> id = dispatch_->FindMember(name);
+    if (!id) throw Error(u"no member "_s + name);
+    return dispatch_->Invoke(*id, kind, args);
+  }
+  void StartLog() {
+    Put(u"ComLogFile", log_);
+    Put(u"LogOn", true);
+  }
+  QString Log() { return FromAnsi(ReadFile(log_)); }
+
+  const QString log_ = TestPath(u"driver.log"_s);
+  ObjectPtr object_;
+  std::shared_ptr<Dispatch> dispatch_;
+  std::shared_ptr<ILanguageExtender> addin_;
+};
+
+TEST_F(FiskoraObject, TheTableHoldsTheWholeInterfaceChainInOrder) {
+  ASSERT_TRUE(dispatch_ && addin_);
+  const std::span<const MemberInfo> members = dispatch_->GetTypeInfo()->Members();
+  ASSERT_EQ(members.size(), 1226u);
+  size_t entries = 0;
+  std::set<DispId> ids;
+  for (const MemberInfo& member : members) {
+    entries += member.is_method ? 1 : int(member.readable) + int(member.writable);
+    ids.insert(member.id);
+  }
+  EXPECT_EQ(entries, 1821u);  // the function descriptions of the type library's chain
+  EXPECT_EQ(ids.size(), members.size());
+  EXPECT_EQ(members.front().name, u"AddLD");
+  EXPECT_EQ(members.back().name, u"TrovinReadParam");
+  EXPECT_EQ(members.back().id, 0x98d);
+}
+
+// Each interface of the chain starts where the library says and declares as many function
+// descriptions as the library counts for it.
+TEST_F(FiskoraObject, EachInterfaceHoldsTheEntriesThatTheLibraryCounts) {
+  const std::span<const MemberInfo> members = dispatch_->GetTypeInfo()->Members();
+  std::vector<const driver::library::InterfaceInfo*> chain;
+  for (const auto& interface : driver::library::kInterfaces) {
+    if (!interface.first_member.isEmpty()) chain.push_back(&interface);
+  }
+  ASSERT_EQ(chain.size(), 19u);
+  size_t next = 0;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    ASSERT_LT(next, members.size());
+    EXPECT_EQ(members[next].name, chain[i]->first_member) << chain[i]->name.toString();
+    const QStringView end = i + 1 < chain.size() ? chain[i + 1]->first_member : QStringView();
+    int entries = 0;
+    for (; next < members.size() && members[next].name != end; ++next) {
+      entries += members[next].is_method ? 1 : int(members[next].readable) + int(members[next].writable);
+    }
+    EXPECT_EQ(entries, chain[i]->entries) << chain[i]->name.toString();
+  }
+}
+
+TEST_F(FiskoraObject, OneCFindsAMemberByEitherNameBlindToCase) {
+  int buy = -1, lower = -1, upper = -1, missing = 0;
+  EXPECT_EQ(addin_->FindMethod(u"Buy", buy), hr::kOk);
+  EXPECT_EQ(addin_->FindMethod(u"покупка", lower), hr::kOk);
+  EXPECT_EQ(addin_->FindMethod(u"BUY", upper), hr::kOk);
+  EXPECT_EQ(lower, buy);
+  EXPECT_EQ(upper, buy);
+  EXPECT_EQ(addin_->FindMethod(u"NoSuchMethod", missing), hr::kFalse);
+  EXPECT_EQ(missing, -1);
+
+  // A Russian name shared along the chain finds the member that stands first in it.
+  int width = -1;
+  QString name;
+  ASSERT_EQ(addin_->FindProp(u"ШиринаСимвола", width), hr::kOk);
+  ASSERT_EQ(addin_->GetPropName(width, 0, name), hr::kOk);
+  EXPECT_EQ(name, u"CharWidth");
+
+  QString extension;
+  addin_->RegisterExtensionAs(extension);
+  EXPECT_EQ(extension, u"Fiskora");
+}
+
+// The methods of IUnknown and IDispatch stand in the 1C list as a dual interface gives them, and a
+// call of one by name is refused instead of reaching the object's reference count.
+TEST_F(FiskoraObject, TheSevenBaseMethodsAreListedButRefused) {
+  for (QStringView base : {u"QueryInterface", u"AddRef", u"Release", u"GetTypeInfoCount", u"GetTypeInfo",
+                           u"GetIDsOfNames", u"Invoke"}) {
+    int index = -1;
+    ASSERT_EQ(addin_->FindMethod(base, index), hr::kOk) << base.toString();
+    EXPECT_LT(index, 7);
+    Variant result;
+    EXPECT_TRUE(Failed(addin_->CallAsFunc(index, result, {}))) << base.toString();
+  }
+  int first = -1;
+  addin_->FindMethod(u"AddLD", first);
+  EXPECT_EQ(first, 7);
+}
+
+// The driver's own code drives an object through the same members, typed.
+TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
+  using namespace driver;
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fiskora::Department, 5);
+  EXPECT_EQ(driver.Get(fiskora::Department), 5);
+  driver.Set(fiskora::Price, Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Call(fiskora::Buy), -12);
+  EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
+  EXPECT_THROW(driver.Get(fiskora::LDName), AutomationError);
+}
+
+TEST_F(FiskoraObject, OneCReadsBooleansAndCurrencyAsPlainNumbers) {
+  Put(u"CutType", true);
+  Put(u"Price", Currency::FromKopecks(1050));
+  int cut = -1, price = -1;
+  ASSERT_EQ(addin_->FindProp(u"ТипОтрезки", cut), hr::kOk);
+  ASSERT_EQ(addin_->FindProp(u"Цена", price), hr::kOk);
+  Variant value;
+  ASSERT_EQ(addin_->GetPropVal(cut, value), hr::kOk);
+  EXPECT_EQ(value.Type(), VarType::kInt32);
+  EXPECT_EQ(value.ToInt(), 1);
+  ASSERT_EQ(addin_->GetPropVal(price, value), hr::kOk);
+  EXPECT_EQ(value.Type(), VarType::kDouble);
+  EXPECT_EQ(value.ToDouble(), 10.5);
+}
+
+TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
+  struct Case {
+    QStringView property;
+    Variant put;
+    Variant got;
+  };
+  const Case cases[] = {
+      {u"CheckingType", 0x1FF, 0xFF},              // an 8-bit value keeps its low bits
+      {u"SessionNumber", 0x12345, 0x2345},         // a 16-bit one too, and reads unsigned
+      {u"CutType", 5, true},                       // any non-zero value is true
+      {u"LineData", u"AԱБ"_s, u"A?Б"_s},           // ANSI text loses what the code page lacks
+      {u"StringForPrinting", u"AԱБ"_s, u"AԱБ"_s},  // Unicode text keeps it
+      {u"Summ1", Currency::FromKopecks(-1), Currency::FromKopecks(-1)},
+      // Hex reading stops at the first number that isn't one and keeps the bytes before it.
+      {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
+      {u"LineData2", u"7;255"_s, u"7;255"_s},
+      {u"TimeStr", u"9:05"_s, u"09:05:00"_s},
+      // A date kept as device bytes drops its time of day.
+      {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
+  };
+  for (const Case& c : cases) {
+    Put(c.property, c.put);
+    const Variant got = Get(c.property);
+    EXPECT_EQ(got.Type(), c.got.Type()) << c.property.toString();
+    EXPECT_EQ(got.ToText(), c.got.ToText()) << c.property.toString();
+  }
+}
+
+TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
+  const CallResult result = Run(u"LDName", InvokeKind::kCall, {});
+  EXPECT_TRUE(Failed(result.status));
+  EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
+}
+
+TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
+  StartLog();
+  Put(u"Password", 271828);
+  Put(u"SysAdminPassword", 314159);
+  Put(u"Department", 3);
+  Get(u"Department");
+  Put(u"TrovinParamValue", u"first-secret"_s);  // before its name: masked
+  Put(u"TrovinParamName", u"sbp.Password"_s);
+  Put(u"TrovinParamValue", u"second-secret"_s);
+  Put(u"TrovinParamName", u"sbp.Login"_s);
+  Put(u"TrovinParamValue", u"cashier-7"_s);
+  Put(u"AuthKey", u"key-material"_s);
+  Variant args[] = {true};
+  Run(u"SetIsString", InvokeKind::kCall, args);
+
+  const std::string log = Log().toStdString();
+  EXPECT_THAT(log, HasSubstr("Set_Password: ********"));
+  EXPECT_THAT(log, HasSubstr("Set_SysAdminPassword: ********"));
+  EXPECT_THAT(log, HasSubstr("Set_Department: 3"));
+  EXPECT_THAT(log, HasSubstr("Get_Department: 3"));
+  EXPECT_THAT(log, HasSubstr("Set_TrovinParamValue: cashier-7"));
+  EXPECT_THAT(log, HasSubstr("Set_AuthKey"));
+  for (const char* secret :
+       {"271828", "314159", "first-secret", "second-secret", "key-material", "SetIsString"}) {
+    EXPECT_THAT(log, Not(HasSubstr(secret)));
+  }
+}
+
+// The table manager's interface is the object's own members, with their log lines.
+TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
+  const auto writer = std::dynamic_pointer_cast<driver::ITableWriter>(object_);
+  ASSERT_TRUE(writer);
+  StartLog();
+  writer->SetTableNumber(7);
+  EXPECT_EQ(Get(u"TableNumber").ToInt(), 7);
+  EXPECT_EQ(writer->GetTableNumber(), 7);
+  const std::string log = Log().toStdString();
+  EXPECT_THAT(log, HasSubstr("Set_TableNumber: 7"));
+  EXPECT_THAT(log, HasSubstr("Get_TableNumber: 7"));
+}
+
+TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {
+  StartLog();
+  Put(u"LogOn", false);
+  const QString before = Log();
+  Put(u"Department", 4);
+  Get(u"Department");
+  EXPECT_EQ(Log(), before);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,110 @@
+// The driver object as its clients use it: created by ProgID or attached as a 1C add-in in tillhost,
+// against the register stand on a pseudo terminal and on TCP, in each link protocol.
+#include "host/testing/till_host.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+
+struct Road {
+  bool tcp;
+  stand::LinkProtocol protocol;
+  bool attached;  // by 1C, with the Russian names
+};
+
+std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
+  return std::string(info.param.tcp ? "Tcp" : "Pty") +
+         (info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
+         (info.param.attached ? "Attached" : "Created");
+}
+
+class FiskoraOnStand : public ::testing::TestWithParam<Road> {
+ protected:
+  FiskoraOnStand() : stand_({.protocol = GetParam().protocol}) {
+    if (GetParam().attached) {
+      host_.Attach("AddIn.Fiskora", "d");
+    } else {
+      host_.New("Addin.Fiskora", "d");
+    }
+    Set("ProtocolType", "ТипПротокола", GetParam().protocol == stand::LinkProtocol::kV2 ? 1 : 0);
+    Set("Timeout", "ТаймаутПриемаБайта", 2000);
+    if (GetParam().tcp) {
+      Set("ConnectionType", "ТипПодключения", 6);
+      Set("IPAddress", "IPАдрес", "127.0.0.1");
+      Set("TCPPort", "ПортTCP", stand_.ServeTcp());
+    } else {
+      stand_.ServePty(7);
+      Set("ConnectionType", "ТипПодключения", 0);
+      Set("ComNumber", "НомерCOMпорта", 7);
+    }
+    Set("Password", "Пароль", 30);
+  }
+
+  // By the English name, or by the Russian one when 1C attached the object.
+  const std::string& Name(const std::string& english, const std::string& russian) const {
+    return GetParam().attached ? russian : english;
+  }
+  void Set(const std::string& english, const std::string& russian, const Json& value) {
+    host_.Set("d", Name(english, russian), value);
+  }
+  Json Get(const std::string& english, const std::string& russian) {
+    return host_.Get("d", Name(english, russian));
+  }
+  Json Call(const std::string& english, const std::string& russian) {
+    return host_.Call("d", Name(english, russian));
+  }
+  int Runs(uint16_t code) {
+    return stand_.With(
+        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(code); });
+  }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+TEST_P(FiskoraOnStand, ConnectsReadsTheStatusAndSetsTheClock) {
+  ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0) << Get("ResultCodeDescription", "ОписаниеРезультата");
+  EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), "Ошибок нет");
+  EXPECT_EQ(Get("SerialNumber", "ЗаводскойНомер"), "12345678");
+
+  ASSERT_EQ(Call("GetECRStatus", "ПолучитьСостояниеККМ"), 0);
+  EXPECT_EQ(Get("ECRMode", "РежимККМ"), 4);
+  EXPECT_EQ(Get("Connected", "УстройствоПодключено"), GetParam().attached ? Json(1) : Json(true));
+
+  Set("Time", "Время", Json{{"date", "2025-06-07T11:12:13"}});
+  ASSERT_EQ(Call("SetTime", "УстановитьВремя"), 0) << Get("ResultCodeDescription", "ОписаниеРезультата");
+  const DateTime now =
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Now(); });
+  EXPECT_EQ(now.Fields().hour, 11);
+  EXPECT_EQ(now.Fields().minute, 12);
+  EXPECT_EQ(Runs(0x21), 1);
+  EXPECT_EQ(Call("Disconnect", "РазорватьСвязь"), 0);
+}
+
+// An operation that this version does not have says so, sends nothing and succeeds in nothing.
+TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
+  ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
+  const int before =
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
+  EXPECT_EQ(Call("Sale", "Продажа"), -12);
+  EXPECT_EQ(Get("ResultCode", "Результат"), -12);
+  EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), "Не поддерживается в данной версии драйвера");
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
+      before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
+                         ::testing::Values(Road{false, stand::LinkProtocol::kV1, false},
+                                           Road{false, stand::LinkProtocol::kV2, true},
+                                           Road{true, stand::LinkProtocol::kV1, true},
+                                           Road{true, stand::LinkProtocol::kV2, false},
+                                           Road{false, stand::LinkProtocol::kV1, true},
+                                           Road{true, stand::LinkProtocol::kV2, true}),
+                         RoadName);
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,97 @@
+#include "driver/engine/tests/engine_fixture.h"
+#include "platform/core/bytes.h"
+#include "platform/core/date_time.h"
+
+namespace tillon::driver {
+namespace {
+
+using AnswerDecoding = EngineTest;
+
+// A fiscal-drive answer head: 05.03.2024 10:20, then document number 7 and fiscal sign 9.
+QByteArray DocumentHead() { return Hex("180305 0a14 07000000 09000000"); }
+
+TEST_F(AnswerDecoding, RegistrationResultsTakeTheirFormByLength) {
+  printer.FSummFactor = 1;
+  struct Case {
+    uint16_t code;
+    int size;
+    int rc;
+    int document_number;
+  };
+  for (const Case test : {Case{0xFF09, 64, 0, 0x3B3A3938}, Case{0xFF09, 48, 0, 0x2B2A2928},
+                          Case{0xFF09, 47, -7, 0}, Case{0xFF4C, 47, 0, 0x2A292827}}) {
+    QByteArray data(test.size, '\0');
+    for (int i = 0; i < test.size; ++i) data[i] = static_cast<char>(i);
+    data[0] = 24, data[1] = 3, data[2] = 5, data[3] = 10, data[4] = 20;
+    printer.DocumentNumber = 0;
+    const QByteArray answer =
+        ToLittleEndian(0xFF, 1) + ToLittleEndian(test.code & 0xFF, 1) + Hex("00") + data;
+    EXPECT_EQ(printer.Guarded([&] { return printer.DecodeOutput(Hex("ff09"), answer); }), test.rc)
+        << test.size;
+    EXPECT_EQ(printer.DocumentNumber, test.document_number) << test.size;
+  }
+  EXPECT_EQ(DateTime::FromDays(printer.FECRDate), DateTime::Make(2024, 3, 5));
+}
+
+TEST_F(AnswerDecoding, ArchiveDocumentsAreDecodedByTheirType) {
+  printer.FSummFactor = 100;
+  const QByteArray receipt = DocumentHead() + Hex("01 e803000000");
+  ASSERT_EQ(printer.DecodeOutput(Hex("ff0a"), Hex("ff0a00 03 01") + receipt), 0);
+  EXPECT_EQ(printer.DocumentType, 3);
+  EXPECT_TRUE(printer.OFDTicketReceived);
+  EXPECT_EQ(printer.DocumentNumber, 7);
+  EXPECT_EQ(printer.FiscalSign, 9);
+  EXPECT_EQ(printer.OperationType, 1);
+  EXPECT_EQ(printer.Summ1, Currency(10));
+  EXPECT_EQ(printer.DocumentData.size(), receipt.size());
+
+  const QByteArray settlement = DocumentHead() + Hex("05000000 1802 1e");
+  ASSERT_EQ(printer.DecodeOutput(Hex("ff0a"), Hex("ff0a00 15 00") + settlement), 0);
+  EXPECT_EQ(printer.DocumentCount, 5);
+  EXPECT_EQ(DateTime::FromDays(printer.Date2), DateTime::Make(1970, 1, 1)) << "30 February";
+  EXPECT_EQ(DateTime::FromDays(printer.FECRDate), DateTime::Make(2024, 3, 5));
+}
+
+TEST_F(AnswerDecoding, TheGenericDecoderNeedsNoData) {
+  printer.OperatorNumber = 5;
+  EXPECT_EQ(printer.DecodeOutput(Hex("12"), Hex("1200")), 0);
+  EXPECT_EQ(printer.OperatorNumber, 5);
+  EXPECT_EQ(printer.DecodeOutput(Hex("12"), Hex("1200 1d")), 0);
+  EXPECT_EQ(printer.OperatorNumber, 29);
+}
+
+TEST_F(AnswerDecoding, TheFieldStructureKeepsTheLimitsOfAStringField) {
+  printer.MinValueOfField = 3;
+  printer.MaxValueOfField = 4;
+  QByteArray data = QByteArray("Name") + QByteArray(36, ' ') + Hex("01 10");
+  ASSERT_EQ(printer.DecodeOutput(Hex("2e"), Hex("2e00") + data), 0);
+  EXPECT_EQ(printer.FieldName, u"Name");
+  EXPECT_TRUE(printer.FieldType);
+  EXPECT_EQ(printer.MinValueOfField, 3);
+  EXPECT_EQ(printer.MaxValueOfField, 4);
+  data = QByteArray(40, ' ') + Hex("00 02 0100 0a00");
+  ASSERT_EQ(printer.DecodeOutput(Hex("2e"), Hex("2e00") + data), 0);
+  EXPECT_EQ(printer.MinValueOfField, 1);
+  EXPECT_EQ(printer.MaxValueOfField, 10);
+  EXPECT_TRUE(printer.FIsStructKnown);
+}
+
+TEST_F(AnswerDecoding, FlagWordsSpreadOverTheirProperties) {
+  printer.AutoSensorValues = true;
+  printer.GetPrinterModel().SetParamValue(CapCoverSensor, Variant(false));
+  printer.SetECRFlags(0x0400 | 0x1000);
+  EXPECT_FALSE(printer.FLidPositionSensor) << "a sensor the model lacks";
+  EXPECT_TRUE(printer.PresenterIn);
+  EXPECT_TRUE(printer.FIsPrinterRightSensorFailure);
+  printer.SetFMFlags(0x50);
+  EXPECT_TRUE(printer.FIsBatteryLow);
+  EXPECT_TRUE(printer.FBatteryCondition);
+  EXPECT_TRUE(printer.FIsFMSessionOpen);
+  printer.SetECRMode(0x38);
+  EXPECT_EQ(printer.FECRMode, 8);
+  EXPECT_EQ(printer.FECRModeStatus, 3);
+  EXPECT_EQ(printer.FullECRMode, 0x38);
+}
+
+}  // namespace
+}  // namespace tillon::driver

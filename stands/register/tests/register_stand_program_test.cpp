@@ -1,0 +1,94 @@
+#include <QFile>
+
+#include "platform/io/process.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::stand {
+namespace {
+
+QByteArray FrameV1(const QByteArray& data) {
+  char check = static_cast<char>(data.size());
+  for (char c : data) check ^= c;
+  return QByteArray(1, 0x02) + static_cast<char>(data.size()) + data + check;
+}
+
+TEST(RegisterStandProgram, ServesOnTcpAndPrintsOnItsTape) {
+  const QString tape = TestPath(u"tape.txt"_s);
+  ChildProcess stand(BuildPath(u"bin/register-stand"_s), {u"--tcp"_s, u"0"_s, u"--tape"_s, tape});
+  const auto line = stand.ReadLine(Deadline::After(10s));
+  ASSERT_TRUE(line && line->startsWith("listening on ")) << (line ? line->toStdString() : "");
+  const auto port = static_cast<uint16_t>(line->mid(13).toInt());
+
+  TcpSocket socket(u"127.0.0.1"_s, port, Deadline::After(5s));
+  socket.Write(Hex("05"));
+  EXPECT_EQ(socket.ReadExactly(1, Deadline::After(5s)), Hex("15"));  // idle
+  socket.Write(FrameV1(Hex("171E000000") + Hex("02") + "Hello, tape"));
+  EXPECT_EQ(socket.ReadExactly(1, Deadline::After(5s)), Hex("06"));
+  EXPECT_EQ(socket.ReadExactly(6, Deadline::After(5s)), FrameV1(Hex("17001E")));
+  socket.Write(Hex("06"));
+  socket.Close();
+
+  EXPECT_TRUE(Eventually([&] {
+    QFile file(tape);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == "Hello, tape\n";
+  }));
+  stand.Kill();
+}
+
+TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
+  struct Case {
+    QStringList args;
+    int exit_code;
+    const char* says;
+  } cases[] = {
+      {{u"--help"_s}, 0, "--pty LINK"},
+      {{}, 2, "give one of"},
+      {{u"--tcp"_s, u"1"_s, u"--pty"_s, u"x"_s}, 2, "give one of"},
+      {{u"--tcp"_s, u"70000"_s}, 2, "bad port"},
+      {{u"--tcp"_s, u"0"_s, u"--protocol"_s, u"3"_s}, 2, "bad protocol"},
+      {{u"--speed"_s, u"1"_s}, 2, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(u' ').toStdString());
+    ChildProcess stand(BuildPath(u"bin/register-stand"_s), c.args, {.error_output = ChildStream::kPiped});
+    const QByteArray said = stand.ReadAll(Deadline::After(10s)) + stand.ReadAllErrors(Deadline::After(10s));
+    EXPECT_EQ(stand.Wait(Deadline::After(10s)), c.exit_code);
+    EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+TEST(RegisterStandProgram, TakesControlLinesOnItsInput) {
+  ChildProcess stand(BuildPath(u"bin/register-stand"_s), {u"--pty"_s, u"COM4"_s});
+  ASSERT_EQ(stand.ReadLine(Deadline::After(10s)), QByteArray("serving COM4"));
+  struct Case {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"runs 11", "0"},
+      {"fail 11 4F skip=1", "ok"},
+      {"fault answer damage byte=4 mask=01", "ok"},
+      {"fault line drop", "error: bad fault"},
+      {"paper out", "ok"},
+      {"mode 300", "error: bad mode"},
+      {"unplug", "ok"},
+      {"replug", "ok"},
+      {"launch", "error: unknown line: launch"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(stand.Write(QByteArray(c.line) + '\n'));
+    EXPECT_EQ(stand.ReadLine(Deadline::After(10s)), QByteArray(c.answer)) << c.line;
+  }
+  EXPECT_TRUE(QFileInfo(TestPath(u"ports/COM4"_s)).isSymLink());
+  stand.CloseInput();
+  EXPECT_FALSE(stand.Wait(Deadline::After(200ms)).has_value());  // the end of its input is not the end
+}
+
+}  // namespace
+}  // namespace tillon::stand
