@@ -30,9 +30,9 @@ Drives Tillon's modules in place of a client program or 1C. Reads one JSON reque
 or standard input and writes one JSON answer a line. What modules print goes to standard error.
 
 The 1C stand stands in for 1C: an attached add-in gets its connection, and the client knows its
-global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler). The
-stand's shop (configuration, settings, rights, registers, goods) is read from SHOP, by default
-examples/shop.json beside the build.
+global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler,
+Journal). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
+by default examples/shop.json beside the build.
 
 Requests
   {"new":"Tablora.SQLite3","as":"x"}       create an object by ProgID

@@ -1,6 +1,7 @@
 #include "driver/automation/fiskora.h"
 
 #include "driver/automation/member_rows.h"
+#include "platform/core/format.h"
 
 namespace tillon::driver {
 
@@ -26,6 +27,51 @@ namespace {
 
 // The known names of fast-payment parameters whose values are no secret.
 bool IsOpenSbpName(const QString& name) { return name == u"sbp.Login" || name == u"sbp.INN"; }
+
+// The name of a variant type as the automation headers spell it.
+QString VarTypeName(VarType type) {
+  static constexpr const char16_t* kNames[] = {
+      u"VT_EMPTY",   u"VT_NULL",    u"VT_I2",      u"VT_I4",        u"VT_R4",     u"VT_R8",
+      u"VT_CY",      u"VT_DATE",    u"VT_BSTR",    u"VT_DISPATCH",  u"VT_ERROR",  u"VT_BOOL",
+      u"VT_VARIANT", u"VT_UNKNOWN", u"VT_DECIMAL", nullptr,         u"VT_I1",     u"VT_UI1",
+      u"VT_UI2",     u"VT_UI4",     u"VT_I8",      u"VT_UI8",       u"VT_INT",    u"VT_UINT",
+      u"VT_VOID",    u"VT_HRESULT", u"VT_PTR",     u"VT_SAFEARRAY", u"VT_CARRAY", u"VT_USERDEFINED",
+      u"VT_LPSTR",   u"VT_LPWSTR"};
+  static constexpr const char16_t* kLaterNames[] = {
+      u"VT_FILETIME",      u"VT_BLOB",        u"VT_STREAM", u"VT_STORAGE", u"VT_STREAMED_OBJECT",
+      u"VT_STORED_OBJECT", u"VT_BLOB_OBJECT", u"VT_CF",     u"VT_CLSID"};
+  const auto code = static_cast<uint16_t>(type);
+  const uint16_t base = code & 0xFF;
+  QString name;
+  if (base < std::size(kNames) && kNames[base]) {
+    name = QString::fromUtf16(kNames[base]);
+  } else if (base >= 64 && base < 64 + std::size(kLaterNames)) {
+    name = QString::fromUtf16(kLaterNames[base - 64]);
+  } else {
+    return Format(u"Unknown type: 0x%.4x", code);
+  }
+  switch (code & 0xF000) {
+    case 0x1000: return u"VT_VECTOR+"_s + name;
+    case 0x2000: return u"VT_ARRAY+"_s + name;
+    case 0x4000: return u"VT_BYREF+"_s + name;
+    case 0x8000: return u"VT_RESERVED+"_s + name;
+    default: return name;
+  }
+}
+
+// "CallAsFunc params (n): TYPE:VALUE, ..." of a 1C call. A value that follows a name holding
+// "Password", or any value of a secret member, is masked.
+QString ParamsLine(const MemberInfo* method, std::span<const Variant> params) {
+  QString line = u"CallAsFunc params (%1):"_s.arg(params.size());
+  bool after_password_name = false;
+  for (const Variant& param : params) {
+    const bool masked = (method && method->secret) || after_password_name;
+    line += u" %1:%2,"_s.arg(VarTypeName(param.Type()), masked ? kSecretMask.toString() : param.ToText());
+    after_password_name = param.Type() == VarType::kText && param.ToText().contains(u"Password");
+  }
+  line.chop(1);
+  return line;
+}
 
 // The value as the log shows it: in the member's own type, in the regional form.
 QString ValueText(const Variant& value, VarType type) {
@@ -119,7 +165,7 @@ int32_t TFiskora::DoShowProperties() {
 
 int32_t TFiskora::DoShowTablesDlg() {
   std::array<Variant, 0> none;
-  Invoke(Members().Find(u"Disconnect")->id, InvokeKind::kCall, none);
+  Invoke(fiskora::Disconnect.id, InvokeKind::kCall, none);
   // The device-table dialog comes with the driver's dialogs.
   return Engine().NotBuiltYet();
 }
@@ -128,40 +174,58 @@ void TFiskora::Trace(const AddInEvent& event) {
   if (!TLogger::Enabled()) return;
   using Kind = AddInEvent::Kind;
   switch (event.kind) {
-    case Kind::kCallAsFunc: FLogger.Debug(u"TActiveXControl1C.CallAsFunc(%1)"_s.arg(event.index)); break;
+    case Kind::kCallAsFunc:
+      FLogger.Debug(Format(u"%s(%d)", u"TActiveXControl1C.CallAsFunc", event.index));
+      break;
     case Kind::kInvoking: {
-      QString line = u"CallAsFunc params (%1):"_s.arg(event.params.size());
-      for (const Variant& param : event.params) {
-        const bool secret = event.method && event.method->secret;
-        line += u" %1:%2,"_s.arg(static_cast<int>(param.Type()))
-                    .arg(secret ? kSecretMask.toString() : param.ToText());
-      }
-      if (line.endsWith(u',')) line.chop(1);
-      FLogger.Debug(line);
-      FLogger.Debug(u"Invoke  %1 %2"_s.arg(event.method->name, event.method->russian_name));
+      FLogger.Debug(ParamsLine(event.method, event.params));
+      FLogger.Debug(Format(u"%s %s %s", u"Invoke ", event.method->name, event.method->russian_name));
       break;
     }
-    case Kind::kInvoked:
+    case Kind::kInvoked: {
       if (event.result) FLogger.Debug(u"RetValue:"_s + event.result->ToText());
+      const QString line =
+          Format(u"Invoke: 0x%.8x (%s)", static_cast<uint32_t>(event.status), HResultText(event.status));
       if (Failed(event.status)) {
-        FLogger.Error(u"Invoke: 0x%1"_s.arg(static_cast<uint32_t>(event.status), 8, 16, QChar(u'0')));
+        FLogger.Error(line);
       } else {
-        FLogger.Debug(
-            u"Invoke: 0x%1 (%2)"_s.arg(static_cast<uint32_t>(event.status), 8, 16, QChar(u'0')).arg(u"OK"_s));
+        FLogger.Debug(line);
       }
       break;
+    }
     case Kind::kCallAsProc:
-      FLogger.Debug(u"TActiveXControl1C.CallAsProc(%1)=%2"_s.arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"TActiveXControl1C.CallAsProc(%d)=%d", event.index, event.status));
       break;
-    case Kind::kGetNProps: FLogger.Debug(u"TActiveXControl1C.GetNProps(%1)=0"_s.arg(event.count)); break;
-    case Kind::kGetNMethods: FLogger.Debug(u"TActiveXControl1C.GetNMethods(%1)=0"_s.arg(event.count)); break;
+    case Kind::kGetNProps:
+      FLogger.Debug(u"TActiveXControl1C.GetNProps");
+      FLogger.Debug(Format(u"TActiveXControl1C.GetNProps(%d)=%d", event.count, 0));
+      break;
+    case Kind::kGetNMethods:
+      FLogger.Debug(u"TActiveXControl1C.GetNMethods");
+      FLogger.Debug(Format(u"TActiveXControl1C.GetNMethods(%d)=%d", event.count, 0));
+      break;
     case Kind::kFindProp:
-      FLogger.Debug(u"FindProp(%1, %2)=%3"_s.arg(event.name).arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"FindProp(%s, %d)=%d", event.name, event.index, event.status));
       break;
     case Kind::kFindMethod:
-      FLogger.Debug(u"FindMethod(%1, %2)=%3"_s.arg(event.name).arg(event.index).arg(event.status));
+      FLogger.Debug(Format(u"FindMethod(%s, %d)=%d", event.name, event.index, event.status));
       break;
-    default: break;
+    case Kind::kGetMethodName:
+      FLogger.Debug(Format(u"TActiveXControl1C.GetMethodName(%d,%d,%s)=%d", event.index, event.alias,
+                           event.name, event.status));
+      break;
+    case Kind::kGetNParams:
+      FLogger.Debug(u"TActiveXControl1C.GetNParams");
+      FLogger.Debug(
+          Format(u"TActiveXControl1C.GetNParams(%d, %d)=%d", event.index, event.count, event.status));
+      break;
+    case Kind::kGetPropName: FLogger.Debug(u"TActiveXControl1C.GetPropName"); break;
+    case Kind::kGetPropVal: FLogger.Debug(u"TActiveXControl1C.GetPropVal"); break;
+    case Kind::kSetPropVal: FLogger.Debug(u"TActiveXControl1C.SetPropVal"); break;
+    case Kind::kIsPropReadable: FLogger.Debug(u"TActiveXControl1C.IsPropReadable"); break;
+    case Kind::kIsPropWritable: FLogger.Debug(u"TActiveXControl1C.IsPropWritable"); break;
+    case Kind::kGetParamDefValue: FLogger.Debug(u"TActiveXControl1C.GetParamDefValue"); break;
+    case Kind::kHasRetVal: FLogger.Debug(u"TActiveXControl1C.HasRetVal"); break;
   }
 }
 

@@ -2,9 +2,11 @@
 // (DISPID, English and Russian name), its interface type, and the engine value or operation behind
 // it; the conversion between the two types is made here once:
 //
-//   Property<kLong, &S::CheckType, &S::CheckType>(0x71, u"CheckType", u"ТипЧека"),
-//   Op<&E::Beep>(0x2, u"Beep", u"Гудок"),
-//   Later(0x3, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
+//   Property<kLong, &S::CheckType, &S::CheckType>(fiskora::CheckType.id, u"CheckType", u"ТипЧека"),
+//   Op<&E::Beep>(fiskora::Beep.id, u"Beep", u"Гудок"),
+//   Later(fiskora::Buy.id, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
+//
+// The DISPID of each member is written once, in its typed handle (fiskora49_members.h).
 //
 // Integers: a put into a narrower engine value keeps the low bits, a get of it returns it unsigned.
 // Booleans: a get gives true for any non-zero value, a put stores 1 or 0. kAnsi strings are narrowed
@@ -15,6 +17,8 @@
 #include <type_traits>
 
 #include "driver/automation/fiskora.h"
+#include "driver/automation/fiskora49_members.h"
+#include "driver/automation/property_views.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
 
@@ -24,6 +28,7 @@ using Row = Member<TFiskora>;
 using S = TDriverState;
 using E = TFiscalPrinter;
 using C = TConnectionParams;
+namespace V = views;
 
 enum As { kLong, kULong, kBool, kText, kAnsi, kCurrency, kDate, kDouble, kVariant };
 
@@ -119,6 +124,10 @@ template <class R, class O, class P>
 struct SetterArgument<R (O::*)(P)> {
   using Type = std::remove_cvref_t<P>;
 };
+template <class R, class O, class P>
+struct SetterArgument<R (*)(O&, P)> {
+  using Type = std::remove_cvref_t<P>;
+};
 
 template <As kAs, auto kGet>
 Variant Read(TFiskora& self) {
@@ -180,6 +189,10 @@ template <int kIndex>
 QString SummAsString(const E& engine) {
   return engine.GetSummAsString(kIndex);
 }
+
+// The saved parameters, loaded or stored together with the logical devices.
+inline int LoadParamsWithDevices(E& engine) { return engine.LoadParams(true); }
+inline int SaveParamsWithDevices(E& engine) { return engine.SaveParams(true); }
 
 // The rows of each stretch of the interface chain, in declaration order.
 std::vector<Row> IFiskoraRows();

@@ -1,16 +1,19 @@
 #include "driver/automation/fiskora.h"
+#include "driver/automation/type_library.h"
 #include "platform/automation/com_server.h"
 
+namespace library = tillon::driver::library;
+
 TILLON_COM_SERVER({
-    .type_library = {.id = u"{332C8050-469C-4B4D-A192-68CD3CB252BA}",
-                     .name = u"FiskoraLib",
-                     .major = 5,
-                     .minor = 17,
-                     .locale = 1033},
+    .type_library = {.id = library::kId,
+                     .name = library::kName,
+                     .major = library::kMajor,
+                     .minor = library::kMinor,
+                     .locale = library::kLocale},
     .classes = {{
         .clsid = u"{E187099F-8C5C-4723-8866-D8DBB6353ADE}",
         .prog_id = u"Addin.Fiskora",
-        .description = u"KORVEL-T: Fiskora",
+        .description = library::kHelp,
         .threading_model = u"Apartment",
         .extra_values = {{.key = u"Control"},
                          {.key = u"MiscStatus", .text = u"0"},

@@ -76,7 +76,9 @@ void TComPort::Purge() {
   for (int attempt = 1;; ++attempt) {
     try {
       if (!FHandle) NoHardwareError();
-      FHandle->Purge();
+      // Input only: output not yet on the line is the ACK just written, and cutting it would leave
+      // the register holding its answer.
+      FHandle->DiscardInput();
       return;
     } catch (const std::exception& error) {
       if (attempt >= 3) HandleLastError(u"PurgeComm", error);

@@ -30,6 +30,7 @@ class TComPort final : public ISerialPort {
   // недоступен" when it cannot be opened after 3 tries, or 1 without `ReconnectPort`.
   void Open() override;
   void Close() override;
+  // Discards the input not read; what was written still goes out.
   void Purge() override;
   void Write(const QByteArray& data) override;
   void SetCmdTimeout(uint32_t value) override { FCmdTimeout = value; }

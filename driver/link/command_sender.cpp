@@ -4,6 +4,7 @@
 #include "driver/common/command_names.h"
 #include "driver/common/device_errors.h"
 #include "driver/link/driver_error.h"
+#include "platform/automation/hresult.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
@@ -89,6 +90,12 @@ void TCommandSender::HandleException(const std::exception& error, int32_t& resul
     result_code = driver_error->ErrorCode();
     text = driver_error->WideMessage();
     FLogger.Error([&] { return Format(u"%d %s", result_code, text); });
+    return;
+  }
+  if (const auto* ole_error = dynamic_cast<const AutomationError*>(&error)) {
+    result_code = kConnectionError;
+    FLogger.Error(
+        [&] { return Format(u"EOleSysError 0x%8x %s", static_cast<uint32_t>(ole_error->Code()), text); });
     return;
   }
   result_code = kOtherError;

@@ -3,6 +3,7 @@
 
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 namespace {
@@ -51,11 +52,7 @@ void TPrinterProtocol::Send(TCommandRec& command) {
     if (command.Command.startsWith("\xFE\xFB")) return;
 
     SetCmdTimeout(command.Timeout);
-    FFakeDataFlag = command.Code == 0x02;
-    struct ClearFake {
-      bool& flag;
-      ~ClearFake() { flag = false; }
-    } clear_fake{FFakeDataFlag};
+    const auto fake_data = ScopedValue(FFakeDataFlag, command.Code == 0x02);
 
     bool damaged = false;
     if (!ReadAnswerData(damaged) || damaged) {
@@ -87,11 +84,7 @@ void TPrinterProtocol::SwitchToPlainTransfer() {
     return;
   }
   if (FPlainTransferMode) return;
-  FSwitchingToPlain = true;
-  struct Clear {
-    bool& flag;
-    ~Clear() { flag = false; }
-  } clear{FSwitchingToPlain};
+  const auto switching = ScopedValue(FSwitchingToPlain, true);
   FLogger.Debug(u"Switching to plain transfer mode");
   TCommandRec record;
   record.Code = 0xFE;
@@ -270,15 +263,7 @@ void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
 void TPrinterProtocol::ReadBadAnswer() {
   FLogger.Debug(u"ReadBadAnswer");
   SetCmdTimeout(100);
-  struct Restore {
-    TPrinterProtocol& self;
-    ~Restore() {
-      try {
-        self.SetCmdTimeout(self.FParams->Timeout);
-      } catch (...) {
-      }
-    }
-  } restore{*this};
+  const ScopeGuard restore([this] { SetCmdTimeout(FParams->Timeout); });
   uint8_t c = 0;
   while (ReadChar(c)) {
   }

@@ -4,6 +4,7 @@
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 namespace {
@@ -171,11 +172,7 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
   const uint32_t count = length - 2;
   // The data is logged once whole, so that its secrets can be masked.
   const qsizetype data_start = FRawOutput.size();
-  FLogRx = false;
-  struct LogAgain {
-    bool& flag;
-    ~LogAgain() { flag = true; }
-  } log_again{FLogRx};
+  const auto quiet = ScopedValue(FLogRx, false);
   const QByteArray raw = ReadRaw(count);
   QByteArray data;
   data.reserve(count);
@@ -201,7 +198,7 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
     data += static_cast<char>(*byte);
   }
   FOutput = data;
-  FLogRx = true;
+  FLogRx = true;  // the CRC bytes are logged one by one again
   if (FLogger.Enabled()) {
     const QByteArray shown = MaskAnswerForLog(data);
     if (shown == data) {

@@ -2,6 +2,7 @@
 // else (docs/settings.md lists them).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
@@ -16,5 +17,12 @@ QString DefaultDeviceAddress();
 QString DefaultOFDServer();
 // The fast-payment service; empty until one is set.
 QString DefaultTrovinServerURL();
+
+// The 16-byte keys of the driver's own encryption: the passwords kept in its settings, and its
+// authorisation key file. Files written under one key are read only under the same key.
+QByteArray SettingsPasswordKey();
+QByteArray AuthKeyFileKey();
+// The initialisation vector that the firmware server's protocol fixes, 16 bytes.
+QByteArray FirmwareServerVector();
 
 }  // namespace tillon::driver

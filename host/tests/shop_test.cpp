@@ -54,6 +54,7 @@ TEST(HostShop, TheCashierComponentStartsOnTheExampleShopOnly) {
     TillHost host;
     host.Attach("AddIn.Tallix", "till");
     EXPECT_EQ(host.Call("till", "инициализация"), true);
+    EXPECT_EQ(host.Call("till", "testsha256"), "") << "the digest of the stand's UTF-8 hex is right";
     EXPECT_EQ(host.Get("stand", "Messages"),
               Json({"IAsyncEvent: SetEventBufferDepth 10000",
                     "IPropertyProfile: RegisterProfileAs External equipment component"}));

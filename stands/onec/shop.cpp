@@ -16,6 +16,12 @@ const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранза
                                            u"КодТовара", u"Цена",          u"Количество", u"Сумма",
                                            u"НомерККМ",  u"Параметр10"};
 
+// The columns of a permanent transaction, as записатьтранзакции takes them.
+const QStringView kJournalColumns[] = {
+    u"ДатаТранзакции",      u"КодКассира", u"КодТовара", u"Количество",    u"НомерПОС",
+    u"НомерЧека",           u"Секция",     u"Сумма",     u"ТипТранзакции", u"Цена",
+    u"ДополнительныеДанные"};
+
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
@@ -134,6 +140,26 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                   }),
       Row::ReadOnly(13, u"Goods", u"товары", [](DataAccessObject& self) { return self.GetShop().goods; }),
+      // Each row of the table becomes one transaction of the journal; the answer is the code of the
+      // first, the others following in the table's order.
+      Row::Method(14, u"WriteTransactions", u"записатьтранзакции",
+                  [](DataAccessObject& self, Variant& rows) {
+                    const auto table = ObjectOf<ValueTable>(rows, u"ТаблицаЗначений");
+                    const auto& journal = self.GetShop().journal;
+                    const int first = journal->Count() + 1;
+                    std::vector<QString> columns;
+                    for (const Variant& column : Variant(table).Get(u"Колонки")) {
+                      const QString name = column.Get(u"Имя").ToText();
+                      if (!journal->ColumnIndex(name)) Raise(Format(u"Колонка не найдена: '%s'", name));
+                      columns.push_back(name);
+                    }
+                    for (const auto& row : table->Rows()) {
+                      const auto written = journal->AddRow();
+                      for (const QString& column : columns) (*written)[column] = (*row)[column];
+                      (*written)[u"КодТранзакции"] = journal->Count();
+                    }
+                    return first;
+                  }),
   };
   return table;
 }
@@ -214,6 +240,9 @@ Shop::Shop(Stand&, const Json& file) {
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());
     transactions->AddColumn(u"ДатаТранзакции"_s);
+    journal = ValueTable::Make();
+    journal->AddColumn(u"КодТранзакции"_s);
+    for (const QStringView column : kJournalColumns) journal->AddColumn(column.toString());
   } catch (const Json::exception& error) {
     throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
   }

@@ -1,6 +1,6 @@
 // The cashier configuration's data: the workplace's settings, rights, user, registers, goods, the
-// interface texts and the open check's temporary transactions. Read from the shop file; what the
-// component changes stays for the life of the stand.
+// interface texts, the open check's temporary transactions and the journal. Read from the shop
+// file; what the component changes stays for the life of the stand.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -34,6 +34,8 @@ class Shop {
   std::shared_ptr<ValueTable> goods;
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
+  // The permanent transactions, each with its КодТранзакции, from 1 on.
+  std::shared_ptr<ValueTable> journal;
 };
 
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),

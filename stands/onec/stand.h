@@ -7,8 +7,8 @@
 //
 // Its objects behave as 1C's do and refuse what 1C refuses: an unknown member or type, a wrong number
 // of arguments or an argument of the wrong type raises. The shop (settings, rights, registers,
-// goods, temporary transactions) keeps its state for as long as the stand lives. One thread at a
-// time, as 1C calls.
+// goods, temporary transactions, the journal) keeps its state for as long as the stand lives. One
+// thread at a time, as 1C calls.
 #pragma once
 
 #include <deque>

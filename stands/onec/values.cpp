@@ -197,6 +197,11 @@ const MemberTable<Array>& Array::Members() {
                     self.items_.erase(self.items_.begin() + i);
                   }),
       Row::Method(9, u"Clear", u"Очистить", [](Array& self) { self.items_.clear(); }),
+      // The index under which a key reaches an item: for an array, the key itself.
+      Row::Method(10, u"IndexOf", u"IndexOf",
+                  [](Array& self, const Variant& key) {
+                    return IndexWithin(key, static_cast<int>(self.items_.size()));
+                  }),
   };
   return table;
 }

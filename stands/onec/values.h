@@ -80,7 +80,6 @@ class Array final : public Automated<Array>, public Value1C {
   std::unique_ptr<Enumerator> NewEnum() override { return EnumerateItems(items_); }
 
  private:
-  friend class Member<Array>;
   VariantArray items_;
 };
 

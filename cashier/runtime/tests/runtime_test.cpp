@@ -186,6 +186,9 @@ TEST_F(RuntimeTest, IndexedAccessToCollections) {
   array.Call(u"Добавить", u"a"_s);
   EXPECT_EQ(GenGetItem(array, 0), u"a");
   EXPECT_TRUE(GenGetItem(array, 3).IsEmpty());
+  GenSetItem(0, array, u"b"_s, result);
+  EXPECT_EQ(array.Call(u"Количество"), 1) << "an item is replaced, not inserted";
+  EXPECT_EQ(GenGetItem(array, 0), u"b");
 
   const Value table = New(u"ТаблицаЗначений");
   table.Get(u"Колонки").Call(u"Добавить", u"Код");
@@ -309,6 +312,11 @@ TEST_F(RuntimeTest, HooksTakeOverOrCorrectAProcedure) {
   stand_->SetHandler(u"ProtectedModules.Sale.ПостОбработка"_s, New(u"Структура"));
   EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"not supported"))
       << "a broken handler fails the call";
+
+  stand_->ShareObject(u"LogicalModules"_s, Value());
+  EXPECT_THAT(RaisedText([&] { Sale_инт(form, text, true, runs); }), HasText(u"получитьобработчик"))
+      << "a configuration without LogicalModules fails the call";
+  EXPECT_EQ(runs, 5);
 }
 
 TEST(HookNameTest, TheMethodIsTheHookInLowerCaseWithUnderscores) {

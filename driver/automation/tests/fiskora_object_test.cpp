@@ -1,5 +1,8 @@
 // The driver object in this process, made by ProgID from the built module: its member table, the
 // 1C lists over it, the conversions to and from the engine's values, and the call log.
+#include "driver/automation/fiskora49_members.h"
+#include "driver/automation/table_writer.h"
+#include "driver/automation/type_library.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
@@ -60,6 +63,28 @@ TEST_F(FiskoraObject, TheTableHoldsTheWholeInterfaceChainInOrder) {
   EXPECT_EQ(members.back().id, 0x98d);
 }
 
+// Each interface of the chain starts where the library says and declares as many function
+// descriptions as the library counts for it.
+TEST_F(FiskoraObject, EachInterfaceHoldsTheEntriesThatTheLibraryCounts) {
+  const std::span<const MemberInfo> members = dispatch_->GetTypeInfo()->Members();
+  std::vector<const driver::library::InterfaceInfo*> chain;
+  for (const auto& interface : driver::library::kInterfaces) {
+    if (!interface.first_member.isEmpty()) chain.push_back(&interface);
+  }
+  ASSERT_EQ(chain.size(), 19u);
+  size_t next = 0;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    ASSERT_LT(next, members.size());
+    EXPECT_EQ(members[next].name, chain[i]->first_member) << chain[i]->name.toString();
+    const QStringView end = i + 1 < chain.size() ? chain[i + 1]->first_member : QStringView();
+    int entries = 0;
+    for (; next < members.size() && members[next].name != end; ++next) {
+      entries += members[next].is_method ? 1 : int(members[next].readable) + int(members[next].writable);
+    }
+    EXPECT_EQ(entries, chain[i]->entries) << chain[i]->name.toString();
+  }
+}
+
 TEST_F(FiskoraObject, OneCFindsAMemberByEitherNameBlindToCase) {
   int buy = -1, lower = -1, upper = -1, missing = 0;
   EXPECT_EQ(addin_->FindMethod(u"Buy", buy), hr::kOk);
@@ -98,6 +123,19 @@ TEST_F(FiskoraObject, TheSevenBaseMethodsAreListedButRefused) {
   EXPECT_EQ(first, 7);
 }
 
+// The driver's own code drives an object through the same members, typed.
+TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
+  using namespace driver;
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fiskora::Department, 5);
+  EXPECT_EQ(driver.Get(fiskora::Department), 5);
+  driver.Set(fiskora::Price, Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Call(fiskora::Buy), -12);
+  EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
+  EXPECT_THROW(driver.Get(fiskora::LDName), AutomationError);
+}
+
 TEST_F(FiskoraObject, OneCReadsBooleansAndCurrencyAsPlainNumbers) {
   Put(u"CutType", true);
   Put(u"Price", Currency::FromKopecks(1050));
@@ -126,6 +164,12 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
       {u"LineData", u"AԱБ"_s, u"A?Б"_s},           // ANSI text loses what the code page lacks
       {u"StringForPrinting", u"AԱБ"_s, u"AԱБ"_s},  // Unicode text keeps it
       {u"Summ1", Currency::FromKopecks(-1), Currency::FromKopecks(-1)},
+      // Hex reading stops at the first number that isn't one and keeps the bytes before it.
+      {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
+      {u"LineData2", u"7;255"_s, u"7;255"_s},
+      {u"TimeStr", u"9:05"_s, u"09:05:00"_s},
+      // A date kept as device bytes drops its time of day.
+      {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
   };
   for (const Case& c : cases) {
     Put(c.property, c.put);
@@ -136,7 +180,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
 }
 
 TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"ECRModeDescription", InvokeKind::kCall, {});
+  const CallResult result = Run(u"LDName", InvokeKind::kCall, {});
   EXPECT_TRUE(Failed(result.status));
   EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }
@@ -167,6 +211,19 @@ TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
        {"271828", "314159", "first-secret", "second-secret", "key-material", "SetIsString"}) {
     EXPECT_THAT(log, Not(HasSubstr(secret)));
   }
+}
+
+// The table manager's interface is the object's own members, with their log lines.
+TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
+  const auto writer = std::dynamic_pointer_cast<driver::ITableWriter>(object_);
+  ASSERT_TRUE(writer);
+  StartLog();
+  writer->SetTableNumber(7);
+  EXPECT_EQ(Get(u"TableNumber").ToInt(), 7);
+  EXPECT_EQ(writer->GetTableNumber(), 7);
+  const std::string log = Log().toStdString();
+  EXPECT_THAT(log, HasSubstr("Set_TableNumber: 7"));
+  EXPECT_THAT(log, HasSubstr("Get_TableNumber: 7"));
 }
 
 TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {

@@ -2,6 +2,7 @@
 #include "driver/link/command_sender.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/tests/link_fixture.h"
+#include "platform/automation/hresult.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -112,6 +113,34 @@ TEST(CommandSenderTest, ChecksTheAnswersCodeAndErrorByte) {
     if (c.payload) {
       EXPECT_EQ(payload, Hex(c.payload));
     }
+  }
+}
+
+TEST(CommandSenderTest, TurnsEachKindOfFailureIntoItsCode) {
+  MemoryLink link(stand::LinkProtocol::kV1);
+  Engine engine(link);
+  TCommandSender sender(&engine);
+  struct Case {
+    std::function<void()> raise;
+    int code;
+    const char* text;
+  } cases[] = {
+      {[] { RaiseError(0x4F, u"Неверный пароль"_s); }, 0x4F, "Неверный пароль"},
+      {[] { NoHardwareError(); }, kNoHardware, "Нет связи"},
+      {[] { throw AutomationError(HResult(0x800706BA), u"The server is gone"); }, kConnectionError,
+       "The server is gone"},
+      {[] { throw Error(u"Something else"); }, kOtherError, "Something else"},
+  };
+  for (const Case& c : cases) {
+    int32_t code = 0;
+    QString text;
+    try {
+      c.raise();
+    } catch (const std::exception& error) {
+      sender.HandleException(error, code, text);
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(text, QString::fromUtf8(c.text));
   }
 }
 

@@ -134,12 +134,18 @@ TEST(LinkProtocolV1Test, AwaitsNoAnswerToFeFb) {
 }
 
 TEST(LinkProtocolV1Test, LogsNoKeyOfTheAuthorisationCommand) {
-  CapturedLog log;
-  MemoryLink link(LinkProtocol::kV1);
-  link.Send(Hex("FEE9") + "secret-key-bytes");
-  const QStringList lines = log.Lines();
-  EXPECT_THAT(lines, testing::Contains(HasText(u"TPrinterProtocol -> 02 12 FE E9"_s)));
-  EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
+  for (bool plain : {false, true}) {
+    SCOPED_TRACE(plain ? "plain transfer" : "framed");
+    CapturedLog log;
+    MemoryLink link(LinkProtocol::kV1);
+    link.params.UseTCP = plain;
+    link.params.PlainTransferMode = plain ? 1 : 0;
+    link.Send(Hex("FEE9") + "secret-key-bytes");
+    const QStringList lines = log.Lines();
+    EXPECT_THAT(lines, testing::Contains(HasText(plain ? u"TPrinterProtocol -> 12 FE E9"_s
+                                                       : u"TPrinterProtocol -> 02 12 FE E9"_s)));
+    EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
+  }
 }
 
 TEST(LinkProtocolV1Test, PlainTransferOverTcp) {

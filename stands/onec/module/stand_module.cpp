@@ -2,6 +2,7 @@
 // loads a shop and hands out its connection.
 
 #include "platform/automation/com_server.h"
+#include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::onec {
@@ -24,6 +25,8 @@ class StandControl final : public Automated<StandControl> {
                       }),
         Row::Method(4, u"AnswerNext", u"ОтветитьНаВопрос",
                     [](StandControl& self, const Variant& answer) { self.Loaded().AnswerNext(answer); }),
+        Row::ReadOnly(6, u"Journal", u"Журнал",
+                      [](StandControl& self) { return Variant(self.Loaded().GetShop().journal); }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {
                       self.Loaded().SetHandler(hook, handler);

@@ -201,6 +201,18 @@ TEST_F(StandTest, ShopAnswersAndKeepsState) {
   ASSERT_EQ(transactions.Call(u"Количество"), 1);
   EXPECT_EQ(transactions.Call(u"Найти", 11, u"ТипТранзакции").Get(u"Сумма"), 109.8);
 
+  Variant rows = New(u"ТаблицаЗначений");
+  for (const char16_t* column : {u"ТипТранзакции", u"Сумма"}) rows.Get(u"Колонки").Call(u"Добавить", column);
+  for (int type : {11, 125}) rows.Call(u"Добавить").Set(u"ТипТранзакции", type);
+  EXPECT_EQ(data.Call(u"записатьтранзакции", ByRef(rows)), 1);
+  EXPECT_EQ(data.Call(u"записатьтранзакции", ByRef(rows)), 3);
+  const auto& journal = stand_->GetShop().journal;
+  ASSERT_EQ(journal->Count(), 4);
+  EXPECT_EQ((*journal->Rows()[3])[u"ТипТранзакции"], 125);
+  EXPECT_EQ((*journal->Rows()[3])[u"КодТранзакции"], 4);
+  rows.Get(u"Колонки").Call(u"Добавить", u"Лишняя");
+  EXPECT_THROW(data.Call(u"записатьтранзакции", ByRef(rows)), AutomationError);
+
   data.Set(u"ЯзыковаяПоддержка",
            data.Call(u"ПолучитьЯзыковуюСтроку", 163, New(u"Структура", u"п1,п2", u"5.0", u"5.1")));
   EXPECT_EQ(global_.Call(u"получитьязыковуюстроку", 7, New(u"Структура", u"п1,п10", u"а", u"б")), u"а и б");
