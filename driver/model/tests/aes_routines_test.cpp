@@ -1,5 +1,6 @@
 #include "driver/model/aes_routines.h"
 
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,6 +86,8 @@ TEST(AesRoutines, TheAuthorisationKeyFile) {
   EXPECT_EQ(file, OpenSsl(key, AuthKeyFileKey(), kZero)) << "the key encrypted under the file key";
   EXPECT_EQ(OpenSsl(file, AuthKeyFileKey(), kZero, true), key);
   EXPECT_EQ(ReadAuthKey(), key);
+  EXPECT_EQ(QFile::permissions(GetAuthKeyFileName()) & (QFile::ReadGroup | QFile::ReadOther), 0)
+      << "readable by its owner only";
 
   SaveAuthKey("short");
   EXPECT_EQ(ReadAuthKey(), "short" + QByteArray(11, '\0'));
