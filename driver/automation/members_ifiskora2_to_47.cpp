@@ -192,7 +192,7 @@ std::vector<Row> IFiskora2To47Rows() {
                                                                 u"ТаймаутКоманды"),
       Property<kBool, &S::UseCommandTimeout, &S::UseCommandTimeout>(
           fiskora::UseCommandTimeout.id, u"UseCommandTimeout", u"ИспользоватьТаймаутКоманды"),
-      LaterProperty<kLong>(fiskora::CommandCount.id, u"CommandCount", u"КоличествоКоманд", false),
+      ReadOnly<kLong, &E::CommandCount>(fiskora::CommandCount.id, u"CommandCount", u"КоличествоКоманд"),
       Property<kLong, &S::CommandIndex, &S::CommandIndex>(fiskora::CommandIndex.id, u"CommandIndex",
                                                           u"ИндексКоманды"),
       Later(fiskora::GetCommandParams.id, u"GetCommandParams", u"ПолучитьПараметрыКоманды"),
@@ -212,7 +212,7 @@ std::vector<Row> IFiskora2To47Rows() {
       Op<&E::SetInterval>(fiskora::SetInterval.id, u"SetInterval", u"ЗадатьИнтервал"),
       Op<&E::NotSupported>(fiskora::ShowPayParams.id, u"ShowPayParams", u"ДиалогПараметровОплаты"),
       Method(fiskora::ShowTablesDlg.id, u"ShowTablesDlg", u"ПоказатьТаблицы", &TFiskora::DoShowTablesDlg),
-      Later(fiskora::WaitForPrinting.id, u"WaitForPrinting", u"ОжиданиеПечати"),
+      Op<&E::WaitForPrinting>(fiskora::WaitForPrinting.id, u"WaitForPrinting", u"ОжиданиеПечати"),
       Property<kLong, &S::IntervalNumber, &S::IntervalNumber>(fiskora::IntervalNumber.id, u"IntervalNumber",
                                                               u"НомерИнтервала"),
       Property<kLong, &S::IntervalValue, &S::IntervalValue>(fiskora::IntervalValue.id, u"IntervalValue",

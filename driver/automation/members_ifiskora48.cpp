@@ -47,7 +47,7 @@ std::vector<Row> IFiskora48Rows() {
       ReadOnly<kLong, &E::GetINNAsInteger>(fiskora::INNAsInteger.id, u"INNAsInteger", u"ИННЧисло"),
       Property<kDate, &S::FECRDate, &S::FECRDate>(fiskora::ECRDate.id, u"ECRDate", u"ДатаККМ"),
       Property<kDate, &S::FECRTime, &S::FECRTime>(fiskora::ECRTime.id, u"ECRTime", u"ВремяККМ"),
-      Later(fiskora::WaitForCheckClose.id, u"WaitForCheckClose", u"ОжидатьЗакрытияЧека"),
+      Op<&E::WaitForCheckClose>(fiskora::WaitForCheckClose.id, u"WaitForCheckClose", u"ОжидатьЗакрытияЧека"),
       Op<&E::GetSummFactor>(fiskora::GetSummFactor.id, u"GetSummFactor", u"ПолучитьМножительСуммы"),
       Op<&E::GetQuantityFactor>(fiskora::GetQuantityFactor.id, u"GetQuantityFactor",
                                 u"ПолучитьМножительКоличества"),
@@ -191,7 +191,8 @@ std::vector<Row> IFiskora48Rows() {
           fiskora::LogMaxFileSize.id, u"LogMaxFileSize", u"ЛогМаксимальныйРазмерФайла"),
       Property<kLong, &V::LogMaxFileCount, &V::SetLogMaxFileCount>(
           fiskora::LogMaxFileCount.id, u"LogMaxFileCount", u"ЛогМаксимальноеКоличествоФайлов"),
-      LaterProperty<kLong>(fiskora::SaveSettingsType.id, u"SaveSettingsType", u"ТипСохраненияНастроек", true),
+      Property<kLong, &E::GetSaveSettingsType, &E::SetSaveSettingsType>(
+          fiskora::SaveSettingsType.id, u"SaveSettingsType", u"ТипСохраненияНастроек"),
       Op<&LoadParamsWithDevices>(fiskora::ReadParams.id, u"ReadParams", u"ПрочитатьПараметры"),
       Property<kULong, &S::BinaryConversion, &S::BinaryConversion>(
           fiskora::BinaryConversion.id, u"BinaryConversion", u"ПреобразованиеДанных"),
@@ -261,7 +262,8 @@ std::vector<Row> IFiskora48Rows() {
       ReadOnly<kLong, &S::RecordCount>(fiskora::RecordCount.id, u"RecordCount", u"КоличествоЗаписей"),
       Property<kLong, &S::CheckingType, &S::CheckingType>(fiskora::CheckingType.id, u"CheckingType",
                                                           u"ТипПроверки"),
-      Later(fiskora::ReadErrorDescription.id, u"ReadErrorDescription", u"ПолучитьОписаниеОшибки"),
+      Op<&E::ReadErrorDescription>(fiskora::ReadErrorDescription.id, u"ReadErrorDescription",
+                                   u"ПолучитьОписаниеОшибки"),
       Property<kLong, &S::ErrorCode, &S::ErrorCode>(fiskora::ErrorCode.id, u"ErrorCode", u"КодОшибки"),
       Property<kBool, &S::UseWareCode, &S::UseWareCode>(fiskora::UseWareCode.id, u"UseWareCode",
                                                         u"ИспользоватьКодТовара"),
