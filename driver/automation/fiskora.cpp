@@ -120,6 +120,7 @@ TFiskora::~TFiskora() { FDriver.reset(); }
 TFiscalPrinter& TFiskora::Engine() {
   if (!FDriver) {
     auto engine = std::make_unique<TFiscalPrinter>();
+    engine->SetOwner(this);  // no reference: the object's clients alone decide its lifetime
     engine->LoadParams(true);
     FDriver = std::move(engine);
   }
@@ -165,7 +166,7 @@ int32_t TFiskora::DoShowProperties() {
 
 int32_t TFiskora::DoShowTablesDlg() {
   std::array<Variant, 0> none;
-  Invoke(Members().Find(u"Disconnect")->id, InvokeKind::kCall, none);
+  Invoke(fiskora::Disconnect.id, InvokeKind::kCall, none);
   // The device-table dialog comes with the driver's dialogs.
   return Engine().NotBuiltYet();
 }

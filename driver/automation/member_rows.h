@@ -2,9 +2,11 @@
 // (DISPID, English and Russian name), its interface type, and the engine value or operation behind
 // it; the conversion between the two types is made here once:
 //
-//   Property<kLong, &S::CheckType, &S::CheckType>(0x71, u"CheckType", u"ТипЧека"),
-//   Op<&E::Beep>(0x2, u"Beep", u"Гудок"),
-//   Later(0x3, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
+//   Property<kLong, &S::CheckType>(fiskora::CheckType.id, u"CheckType", u"ТипЧека"),
+//   Op<&E::Beep>(fiskora::Beep.id, u"Beep", u"Гудок"),
+//   Later(fiskora::Buy.id, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
+//
+// The DISPID of each member is written once, in its typed handle (fiskora49_members.h).
 //
 // Integers: a put into a narrower engine value keeps the low bits, a get of it returns it unsigned.
 // Booleans: a get gives true for any non-zero value, a put stores 1 or 0. kAnsi strings are narrowed
@@ -15,6 +17,7 @@
 #include <type_traits>
 
 #include "driver/automation/fiskora.h"
+#include "driver/automation/fiskora49_members.h"
 #include "driver/automation/property_views.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
@@ -149,7 +152,8 @@ Row ReadOnly(DispId id, QStringView name, QStringView russian_name) {
   return Row::ReadOnly(id, name, russian_name, &Read<kAs, kGet>).Typed(TypeOf(kAs));
 }
 
-template <As kAs, auto kGet, auto kSet>
+// A read-write property; `kSet` is the same field as `kGet` unless given.
+template <As kAs, auto kGet, auto kSet = kGet>
 Row Property(DispId id, QStringView name, QStringView russian_name) {
   return Row::Property(id, name, russian_name, &Read<kAs, kGet>, &Write<kAs, kSet>).Typed(TypeOf(kAs));
 }

@@ -1,5 +1,7 @@
 #include "driver/automation/property_views.h"
 
+#include <QTime>
+
 #include "driver/common/log_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -89,6 +91,17 @@ void SetLineData2(TDriverState& s, const QString& text) {
     bytes.append(static_cast<char>(value));
   }
   s.LineData = bytes;
+}
+
+QString TimeStr(const TDriverState& s) {
+  const DateTimeFields time = DateTime::FromDays(s.FECRTime).Fields();
+  return Format(u"%.2d:%.2d:%.2d", time.hour, time.minute, time.second);
+}
+void SetTimeStr(TDriverState& s, const QString& text) {
+  QTime time = QTime::fromString(text.trimmed(), u"H:mm:ss"_s);
+  if (!time.isValid()) time = QTime::fromString(text.trimmed(), u"H:mm"_s);
+  if (!time.isValid()) throw Error(Format(u"'%s' is not a valid time", text));
+  s.FECRTime = DateTime::MakeTime(time.hour(), time.minute(), time.second()).ToDays();
 }
 
 int32_t LogMaxFileSize(const TDriverState&) { return GlobalLogger().MaxFileSize(); }

@@ -35,6 +35,10 @@ void SetBarcodeHex(TDriverState& state, const QString& text);
 QString LineData2(const TDriverState& state);
 void SetLineData2(TDriverState& state, const QString& text);
 
+// Time as "hh:mm:ss"; a put takes "h:mm:ss" or "h:mm" and raises on any other text.
+QString TimeStr(const TDriverState& state);
+void SetTimeStr(TDriverState& state, const QString& text);
+
 // The limits of the process's one log file.
 int32_t LogMaxFileSize(const TDriverState& state);
 void SetLogMaxFileSize(TDriverState& state, int32_t value);

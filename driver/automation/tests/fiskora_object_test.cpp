@@ -1,5 +1,7 @@
 // The driver object in this process, made by ProgID from the built module: its member table, the
 // 1C lists over it, the conversions to and from the engine's values, and the call log.
+#include "driver/automation/fiskora49_members.h"
+#include "driver/automation/table_writer.h"
 #include "driver/automation/type_library.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
@@ -121,6 +123,19 @@ TEST_F(FiskoraObject, TheSevenBaseMethodsAreListedButRefused) {
   EXPECT_EQ(first, 7);
 }
 
+// The driver's own code drives an object through the same members, typed.
+TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
+  using namespace driver;
+  const IFiskora49 driver = Fiskora_create();
+  driver.Set(fiskora::Department, 5);
+  EXPECT_EQ(driver.Get(fiskora::Department), 5);
+  driver.Set(fiskora::Price, Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
+  EXPECT_EQ(driver.Call(fiskora::Buy), -12);
+  EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
+  EXPECT_THROW(driver.Get(fiskora::LDName), AutomationError);
+}
+
 TEST_F(FiskoraObject, OneCReadsBooleansAndCurrencyAsPlainNumbers) {
   Put(u"CutType", true);
   Put(u"Price", Currency::FromKopecks(1050));
@@ -152,6 +167,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
       // Hex reading stops at the first number that isn't one and keeps the bytes before it.
       {u"LineDataHex", u"1 ab 0CZZ 44"_s, u"01 AB 0C"_s},
       {u"LineData2", u"7;255"_s, u"7;255"_s},
+      {u"TimeStr", u"9:05"_s, u"09:05:00"_s},
       // A date kept as device bytes drops its time of day.
       {u"FirstSessionDate", DateTime::Make(2024, 3, 15, 14, 30), DateTime::Make(2024, 3, 15)},
   };
@@ -164,7 +180,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
 }
 
 TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"ECRModeDescription", InvokeKind::kCall, {});
+  const CallResult result = Run(u"LDName", InvokeKind::kCall, {});
   EXPECT_TRUE(Failed(result.status));
   EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }
@@ -195,6 +211,29 @@ TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
        {"271828", "314159", "first-secret", "second-secret", "key-material", "SetIsString"}) {
     EXPECT_THAT(log, Not(HasSubstr(secret)));
   }
+}
+
+// The property dialog comes with the driver's dialogs; until then the member says so, and the
+// OFD exchange it suspends for the dialog's time is as it was before.
+TEST_F(FiskoraObject, ShowPropertiesSaysItIsNotBuiltAndLeavesTheExchangeAsItWas) {
+  for (const bool suspended : {false, true}) {
+    Put(u"OFDExchangeSuspended", suspended);
+    EXPECT_EQ(Get(u"ShowProperties").ToInt(), -12);
+    EXPECT_EQ(Get(u"OFDExchangeSuspended").ToBool(), suspended);
+  }
+}
+
+// The table manager's interface is the object's own members, with their log lines.
+TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
+  const auto writer = std::dynamic_pointer_cast<driver::ITableWriter>(object_);
+  ASSERT_TRUE(writer);
+  StartLog();
+  writer->SetTableNumber(7);
+  EXPECT_EQ(Get(u"TableNumber").ToInt(), 7);
+  EXPECT_EQ(writer->GetTableNumber(), 7);
+  const std::string log = Log().toStdString();
+  EXPECT_THAT(log, HasSubstr("Set_TableNumber: 7"));
+  EXPECT_THAT(log, HasSubstr("Get_TableNumber: 7"));
 }
 
 TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {
