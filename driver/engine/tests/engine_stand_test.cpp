@@ -100,6 +100,20 @@ TEST_P(EngineOnStand, ARepeatableCommandIsAskedAgainAfterADeviceErrorOnly) {
   EXPECT_EQ(Runs(0x13) - beeps, 1);
 }
 
+TEST_P(EngineOnStand, ARawExchangeTakesAndGivesHexadecimalTextWhenAskedTo) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  const int beeps = Runs(0x13);
+  printer.BinaryConversion = 1;
+  printer.TransferBytes = "13 1E 00 00 00";
+  ASSERT_EQ(printer.ExchangeBytes(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.TransferBytes, "13 00 1E");
+  printer.BinaryConversion = 0;
+  printer.TransferBytes = Hex("13 1e000000");
+  ASSERT_EQ(printer.ExchangeBytes(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.TransferBytes, Hex("13 00 1e"));
+  EXPECT_EQ(Runs(0x13) - beeps, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Roads, EngineOnStand,
     ::testing::Values(Road{false, stand::LinkProtocol::kV1, stand::ModelFamily::kClassic},
