@@ -2,7 +2,6 @@
 
 #include <QTime>
 
-#include "driver/common/device_errors.h"
 #include "driver/common/log_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -92,28 +91,6 @@ void SetLineData2(TDriverState& s, const QString& text) {
     bytes.append(static_cast<char>(value));
   }
   s.LineData = bytes;
-}
-
-QString ECRModeDescription(const TDriverState& s) { return GetECRModeDescription(s.FullECRMode); }
-QString ECRAdvancedModeDescription(const TDriverState& s) {
-  return GetAdvancedModeDescription(static_cast<uint32_t>(s.ECRAdvancedMode));
-}
-QString DeviceCodeDescription(const TDriverState& s) {
-  return GetDeviceCodeDescription(static_cast<uint32_t>(s.DeviceCode));
-}
-QString NameCashReg(TFiscalPrinter& engine) {
-  try {
-    return engine.GetPrinterModel().GetCashRegName(engine.RegisterNumber);
-  } catch (const std::exception&) {
-    return u"?"_s;
-  }
-}
-QString NameOperationReg(TFiscalPrinter& engine) {
-  try {
-    return engine.GetPrinterModel().GetOperRegName(engine.RegisterNumber);
-  } catch (const std::exception&) {
-    return u"?"_s;
-  }
 }
 
 QString TimeStr(const TDriverState& s) {

@@ -35,14 +35,6 @@ void SetBarcodeHex(TDriverState& state, const QString& text);
 QString LineData2(const TDriverState& state);
 void SetLineData2(TDriverState& state, const QString& text);
 
-// The texts of the device mode, submode and device code, and the names of the registers numbered
-// RegisterNumber in the current model ("?" when the model has none).
-QString ECRModeDescription(const TDriverState& state);
-QString ECRAdvancedModeDescription(const TDriverState& state);
-QString DeviceCodeDescription(const TDriverState& state);
-QString NameCashReg(TFiscalPrinter& engine);
-QString NameOperationReg(TFiscalPrinter& engine);
-
 // Time as "hh:mm:ss"; a put takes "h:mm:ss" or "h:mm" and raises on any other text.
 QString TimeStr(const TDriverState& state);
 void SetTimeStr(TDriverState& state, const QString& text);

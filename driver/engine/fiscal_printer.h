@@ -337,6 +337,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadBanknoteCount();
   bool IsSwapBytes();
   int ExchangeBytes();
+  // The byte form of a client's byte text, and back: hexadecimal text when `BinaryConversion` is 1,
+  // else the bytes as they are.
+  QByteArray DecodeString(const QByteArray& Data) const;
+  QByteArray EncodeString(const QByteArray& Data) const;
 
   // Initial values and service operations.
   void InitializeProps();
@@ -366,6 +370,15 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SetTagValueBinHex(const QString& Value);
   QString Get_NameCashRegEx();
   QString GetUCodePageText() const;
+  QString DeviceCodeDescription() const;
+  QString ECRAdvancedModeDescription() const;
+  QString ECRModeDescription() const;
+  // The names of register RegisterNumber in the current model; "?" when they cannot be had.
+  QString Get_NameCashReg();
+  QString Get_NameOperationReg();
+  int32_t CommandCount();
+  // Asks the device for its own text of error ErrorCode, into ErrorDescription.
+  int ReadErrorDescription();
   QString GetPollDescription() const;
   int32_t GetOPRequisiteNumber() const;
   // Keeps the login, password or taxpayer number of the fast-payment service by TrovinParamName.

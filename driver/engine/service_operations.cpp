@@ -10,6 +10,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 namespace {
@@ -106,6 +107,46 @@ QString TFiscalPrinter::Get_NameCashRegEx() {
 }
 
 QString TFiscalPrinter::GetUCodePageText() const { return GetLanguageName(UCodePage); }
+
+QString TFiscalPrinter::DeviceCodeDescription() const {
+  return GetDeviceCodeDescription(static_cast<uint32_t>(DeviceCode));
+}
+
+QString TFiscalPrinter::ECRAdvancedModeDescription() const {
+  return GetAdvancedModeDescription(static_cast<uint32_t>(ECRAdvancedMode));
+}
+
+QString TFiscalPrinter::ECRModeDescription() const { return GetECRModeDescription(FullECRMode); }
+
+QString TFiscalPrinter::Get_NameCashReg() {
+  try {
+    return GetPrinterModel().GetCashRegName(RegisterNumber);
+  } catch (const std::exception&) {
+    return u"?"_s;
+  }
+}
+
+QString TFiscalPrinter::Get_NameOperationReg() {
+  try {
+    return GetPrinterModel().GetOperRegName(RegisterNumber);
+  } catch (const std::exception&) {
+    return u"?"_s;
+  }
+}
+
+int32_t TFiscalPrinter::CommandCount() {
+  GetCmdTimeout(0);  // makes the table on first use
+  return FCommands->GetCount();
+}
+
+int TFiscalPrinter::ReadErrorDescription() {
+  return Guarded([&] {
+    CheckIntProp(u"ErrorCode"_s, ErrorCode, 0, 255);
+    FReadErrorDescription = true;
+    const ScopeGuard clear([&] { FReadErrorDescription = false; });
+    return Send(Frame(0x6B).Byte(ErrorCode));
+  });
+}
 
 QString TFiscalPrinter::GetPollDescription() const { return PollToDescription(Poll1, Poll2); }
 

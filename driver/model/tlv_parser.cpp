@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/logger.h"
 #include "driver/model/format_tlv.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
@@ -24,6 +25,11 @@ QByteArray Item(int32_t number, const QByteArray& value) {
     throw Error(u"TLV length error: tag %1 holds %2 bytes"_s.arg(number).arg(value.size()));
   }
   return TFormatTLV::Int2ValueTLV(2, number) + TFormatTLV::Int2ValueTLV(2, value.size()) + value;
+}
+
+const TLogger& NodeLogger() {
+  static const TLogger logger(u"TTagNode"_s);
+  return logger;
 }
 
 }  // namespace
@@ -140,8 +146,8 @@ QByteArray TTagNode::GetValue() const {
       // A value given in fewer bytes than its length is the same number, zero-extended.
       const QByteArray result = TFormatTLV::VLN2ValueTLVLen(value_length_, static_cast<int64_t>(BinNumber()));
       if (TLogger::Enabled()) {
-        logger_.Debug(u"TTagNode.GetValue.ttVLN: "_s + StrToHex(bin_value_));
-        logger_.Debug(u"TTagNode.GetValue.ttVLN: "_s + StrToHex(result));
+        NodeLogger().Debug(u"TTagNode.GetValue.ttVLN: "_s + StrToHex(bin_value_));
+        NodeLogger().Debug(u"TTagNode.GetValue.ttVLN: "_s + StrToHex(result));
       }
       return result;
     }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "driver/common/logger.h"
 #include "driver/model/tlv_tags.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
@@ -132,7 +131,6 @@ class TTagNode {
   DateTime date_time_value_;
   Currency fvln_value_;
   double fvlnd_value_ = 0;
-  TLogger logger_{QStringLiteral("TTagNode")};
 };
 
 }  // namespace tillon::driver

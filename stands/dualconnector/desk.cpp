@@ -55,7 +55,8 @@ void Desk::SetFault(const QString& id, const QString& fault) {
 void Desk::AddCard(const QString& pan, int64_t balance, bool chip, const std::optional<QString>& declined) {
   TerminalState state = TerminalState::Load();
   Json card = {{"balance", balance}, {"chip", chip}};
-  if (declined) card["declined"] = declined->toStdString();
+  // An empty reason, as a null argument arrives, is no decline.
+  if (declined && !declined->isEmpty()) card["declined"] = declined->toStdString();
   state.Data()["cards"][pan.toStdString()] = std::move(card);
   state.Save();
 }

@@ -16,7 +16,8 @@ class Desk : public Automated<Desk> {
   // "no_receipt": it approves but prints no receipt; "broken_receipt": it approves and its receipt is
   // no text; "": it works.
   void SetFault(const QString& id, const QString& fault);
-  // A card the bank knows. A balance of -1 has no limit; a chip card sits in the PIN pad at first.
+  // A card the bank knows. A balance of -1 has no limit; a chip card sits in the PIN pad at first;
+  // a card with a reason, not empty, is declined with it.
   void AddCard(const QString& pan, int64_t balance, bool chip, const std::optional<QString>& declined);
   // The track of the card held to the terminal, for a card entered on the terminal.
   void SetCardOnTerminal(const QString& track);

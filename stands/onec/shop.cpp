@@ -37,6 +37,7 @@ class DataAccessObject final : public KeyedObject<DataAccessObject>, public Valu
 
  private:
   std::optional<int> FindKey(QStringView name) override { return GetShop().settings->KeyIndex(name); }
+  QString KeyName(int key) override { return GetShop().settings->KeyAt(key); }
   Variant GetKey(int key) override { return GetShop().settings->ValueAt(key); }
   void SetKey(int key, const Variant& value) override { GetShop().settings->ValueAt(key) = value; }
 

@@ -88,6 +88,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
 
  private:
   std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
   Variant GetKey(int key) override { return fields_->ValueAt(key); }
   void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
 

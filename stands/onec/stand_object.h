@@ -19,25 +19,32 @@ std::shared_ptr<T> ObjectOf(const Variant& value, QStringView what) {
 }
 
 // An object whose fixed members are rows of T::Members() and whose other names are keys that the
-// object holds: read and written as properties, with no arguments.
+// object holds: read and written as properties, with no arguments. As in 1C, a key wins over a
+// member of the same name (a structure's key Количество reads the key, not the key count); called
+// with arguments, the name is the member again (Удалить("Удалить") still deletes).
 template <class T>
 class KeyedObject : public Automated<T> {
  public:
   std::optional<DispId> FindMember(QStringView name) override {
-    if (auto id = Automated<T>::FindMember(name)) return id;
     if (auto key = FindKey(name)) return kFirstKey + *key;
-    return std::nullopt;
+    return Automated<T>::FindMember(name);
   }
 
  protected:
   static constexpr DispId kFirstKey = 100000;
 
   virtual std::optional<int> FindKey(QStringView name) = 0;
+  virtual QString KeyName(int key) = 0;
   virtual Variant GetKey(int key) = 0;
   virtual void SetKey(int key, const Variant& value) = 0;
 
   CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
     if (id < kFirstKey) return Automated<T>::DoInvoke(id, kind, args);
+    if (kind == InvokeKind::kCall && !args.empty()) {
+      if (auto member = Automated<T>::FindMember(KeyName(id - kFirstKey))) {
+        return Automated<T>::DoInvoke(*member, kind, args);
+      }
+    }
     if (args.size() != (kind == InvokeKind::kPut ? 1u : 0u)) return CallResult::Refused(hr::kBadParamCount);
     if (kind == InvokeKind::kPut) {
       SetKey(id - kFirstKey, args[0]);

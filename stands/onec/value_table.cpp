@@ -101,6 +101,11 @@ std::optional<int> ValueTableRow::FindKey(QStringView name) {
   return table->ColumnIndex(name);
 }
 
+QString ValueTableRow::KeyName(int key) {
+  const auto table = owner_.lock();
+  return table ? table->columns_[key]->name : QString();
+}
+
 Variant& ValueTableRow::At(const Variant& index) {
   const int i = index.To<int32_t>();
   if (i < 0 || size_t(i) >= values_.size()) Raise(u"Индекс находится за границами диапазона");

@@ -43,6 +43,7 @@ class ValueTableRow final : public KeyedObject<ValueTableRow>, public Value1C {
   friend class ValueTable;
   friend class ValueTableColumns;
   std::optional<int> FindKey(QStringView name) override;
+  QString KeyName(int key) override;
   Variant GetKey(int key) override { return values_[key]; }
   void SetKey(int key, const Variant& value) override { values_[key] = value; }
   Variant& At(const Variant& index);

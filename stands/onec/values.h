@@ -39,11 +39,13 @@ class Structure final : public KeyedObject<Structure>, public Value1C {
   int Count() const { return static_cast<int>(items_.size()); }
   std::optional<int> KeyIndex(QStringView key) const;
   Variant& ValueAt(int index) { return items_[index].second; }
+  const QString& KeyAt(int index) const { return items_[index].first; }
   QString Presentation() const override { return u"Структура"_s; }
   std::unique_ptr<Enumerator> NewEnum() override;
 
  private:
   std::optional<int> FindKey(QStringView name) override { return KeyIndex(name); }
+  QString KeyName(int key) override { return KeyAt(key); }
   Variant GetKey(int key) override { return items_[key].second; }
   void SetKey(int key, const Variant& value) override { items_[key].second = value; }
 

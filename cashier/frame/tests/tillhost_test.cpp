@@ -89,12 +89,10 @@ TEST(TallixInTillhost, WritesTransactionsAcrossMidnightIntoTwoJournals) {
     host.Call("till", "добавитьтранзакциювжурнал", {{{"object", "transaction"}}});
   }
   EXPECT_EQ(host.Finish(), 0);
-  // The stand reads a key named like a structure's own method as the method, so the quantity is
-  // left out here.
-  EXPECT_TRUE(
-      ReadFile(journal + u"/20240305.log").startsWith("1;05.03.24;23:59:59;11;3;125;7;12\\u003B34;1;99.90;"));
-  EXPECT_TRUE(
-      ReadFile(journal + u"/20240306.log").startsWith("1;06.03.24;00:00:01;11;3;125;7;12\\u003B34;1;99.90;"));
+  EXPECT_EQ(ReadFile(journal + u"/20240305.log"),
+            "1;05.03.24;23:59:59;11;3;125;7;12\\u003B34;1;99.90;2.000;199.80;\r\n");
+  EXPECT_EQ(ReadFile(journal + u"/20240306.log"),
+            "1;06.03.24;00:00:01;11;3;125;7;12\\u003B34;1;99.90;2.000;199.80;\r\n");
   EXPECT_EQ(QDir(journal).entryList(QDir::Files).size(), 2);
 }
 

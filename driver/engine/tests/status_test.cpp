@@ -1,5 +1,6 @@
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/core/code_page.h"
 #include "platform/core/date_time.h"
 
 namespace tillon::driver {
@@ -234,6 +235,35 @@ TEST_F(Status, ResetGivesUpAfterTenRoundsOrAtTheFirstFailure) {
   device.Answer(0x10, ShortStatus(6));
   device.Answer(0x23, Hex("237c"));
   EXPECT_EQ(printer.ResetECR(), 0x7C);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(Status, TheDeviceTellsTheTextOfAnErrorItIsAskedAbout) {
+  device.Answer(0x6B, Hex("6b00") + ToAnsi(u"Нет бумаги"));
+  printer.ErrorCode = 0x6B;
+  EXPECT_EQ(printer.ReadErrorDescription(), 0);
+  EXPECT_EQ(device.received.back(), Hex("6b6b"));
+  EXPECT_EQ(printer.ErrorDescription, u"Нет бумаги");
+  EXPECT_FALSE(printer.FReadErrorDescription);
+  printer.ErrorCode = 256;
+  EXPECT_EQ(printer.ReadErrorDescription(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства ErrorCode.");
+  EXPECT_EQ(device.Count(0x6B), 1);
+}
+
+TEST_F(Status, ModesAndRegistersHaveTheirNames) {
+  printer.SetECRMode(4);
+  EXPECT_FALSE(printer.ECRModeDescription().isEmpty());
+  printer.RegisterNumber = 10;
+  EXPECT_EQ(printer.Get_NameOperationReg(), printer.GetPrinterModel().GetOperRegName(10));
+  printer.RegisterNumber = 300;
+  EXPECT_EQ(printer.Get_NameCashReg(), u"") << "no such register in the model";
+  EXPECT_EQ(printer.CommandCount(), 200);
 }
 
 }  // namespace

@@ -60,6 +60,17 @@ TEST_F(StandTest, StructureAndMapKeepTheirItems) {
   for (const Variant& item : structure) keys.append(item.Get(u"Ключ").ToText());
   EXPECT_EQ(keys, QStringList({u"Код"_s, u"Цена"_s}));
 
+  // A key named as one of the structure's methods reads as the key; with arguments the name is the
+  // method again.
+  const Variant line = New(u"Структура", u"Количество, Удалить", 2.5_cur, u"да");
+  EXPECT_EQ(line.Get(u"количество"), 2.5_cur);
+  EXPECT_EQ(line.Call(u"Количество"), 2.5_cur);
+  line.Set(u"Количество", 3);
+  EXPECT_EQ(line.Get(u"Количество"), 3);
+  line.Call(u"Удалить", u"Удалить");
+  EXPECT_FALSE(line.Call(u"Свойство", u"Удалить").ToBool());
+  EXPECT_EQ(structure.Call(u"Количество"), 2);
+
   const Variant map = New(u"Соответствие");
   map.Call(u"Вставить", 1, u"один");
   map.Call(u"Вставить", 1.0, u"снова один");

@@ -1,8 +1,10 @@
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
+#include "platform/ui/wait_dialog.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -53,6 +55,17 @@ TEST_F(DualpayPaymentTest, PaymentAnswersJournalsAndPrintsBothCopies) {
     EXPECT_FALSE(line.contains("4276380012345678")) << line.toStdString();
   EXPECT_THAT(LogLines(), testing::Contains(std::pair{
                               9, Ansi(u"Установка параметра 'TRACK2' - '********************2101'")}));
+}
+
+TEST_F(DualpayPaymentTest, WithoutRebuildingTheSlipIsTheTerminalsCopiesAsTheyCame) {
+  Start("RebuildCheck=0\r\n");
+  const QString copy =
+      u"ТЕРМИНАЛ:  00000001\r\nОПЛАТА\r\nСУММА:  10.00 RUB\r\nКАРТА:  ************5678\r\n"
+      u"КОД АВТ.:  000001\r\nRRN:  000000000002\r\n========\r\nОДОБРЕНО\r\n"_s;
+  const PayAnswer paid = Pay({.amount = 1000});
+  EXPECT_EQ(paid.slip,
+            Ansi(copy + u"    КОПИЯ КЛИЕНТА\r\n") + "\x01\n" + Ansi(copy + u"    КОПИЯ ПРОДАВЦА\r\n"));
+  EXPECT_EQ(paid.card_type, "VISA");
 }
 
 TEST_F(DualpayPaymentTest, ReturnsOfJournalledPaymentsAreCancellationsUnlessOnlyRefundsAreWanted) {
@@ -132,6 +145,39 @@ TEST_F(DualpayPaymentTest, ChipCardInThePinPadIsAskedAboutAndEitherRetriedOrCanc
   EXPECT_EQ(cancelled.slip, "kept");
   EXPECT_EQ(Operations(), std::vector<std::string>{"1:1000"});
   EXPECT_EQ(Journal().size(), 45);
+}
+
+// What the wait window says now, or nothing when none shows.
+std::optional<QString> WaitText() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (dynamic_cast<ui::WaitDialog*>(widget) && widget->isVisible()) return ui::Window(*widget).Message();
+  }
+  return std::nullopt;
+}
+
+TEST_F(DualpayPaymentTest, TheWaitWindowShowsWhileTheTerminalWorksAndClosesWhateverTheOutcome) {
+  desk_.Call(u"AddCard", u"4276380012345678", -1, true, kOmitted);
+  user_.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Message(), u"Пожалуста, подождите...");
+    wait.Screenshot(u"dualpay_wait");
+    wait.LeaveOpen();
+  });
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(WaitText(), u"Работа с PIN-падом");
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(Pay({.amount = 1000}).result, 1);
+  EXPECT_EQ(WaitText(), std::nullopt);
+
+  for (const PayRequest& refused :
+       {PayRequest{.amount = 100, .kkm_number = 2}, PayRequest{.amount = 100, .card_number = std::nullopt}}) {
+    EXPECT_EQ(Pay(refused).result, 0);
+    EXPECT_EQ(WaitText(), std::nullopt);
+  }
+  desk_.Call(u"SetFault", u"00000001", u"offline");
+  EXPECT_EQ(Pay({.amount = 100}).result, 0);
+  EXPECT_EQ(CloseDay().result, 0);
+  EXPECT_EQ(WaitText(), std::nullopt);
 }
 
 TEST_F(DualpayPaymentTest, LinkErrorsPrintTheModulesOwnSlip) {
