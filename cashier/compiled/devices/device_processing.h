@@ -28,7 +28,7 @@ Value FindProcessing(const DeviceKind& kind, const Value& key, int32_t number);
 // Puts `processing` under `key` for device `number`.
 void AddProcessing(const DeviceKind& kind, const QString& key, const Value& processing, int32_t number);
 // Drops `number` from the entry under `key`; the entry goes with its last number, the cache with
-// its last entry. Answers whether an entry was found.
+// its last entry.
 void ReleaseProcessing(const DeviceKind& kind, const QString& key, int32_t number);
 // Drops the entry under `key` whatever it serves; the cache stays, even when empty.
 void RemoveProcessing(const DeviceKind& kind, const QString& key);
