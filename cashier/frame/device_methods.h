@@ -63,5 +63,20 @@ void KkmSetMarkingCodeProcessingResultMethod(ArrayForm& call);
 void KkmRebootMethod(ArrayForm& call);
 void KkmGetSnoMethod(ArrayForm& call);
 void KkmOpenSessionMethod(ArrayForm& call);
+void ScaleSetParamMethod(ArrayForm& call);
+void ScaleBeforeOperationMethod(ArrayForm& call);
+void ScaleAfterOperationMethod(ArrayForm& call);
+void ScaleSettingsMethod(ArrayForm& call);
+void ScaleInitMethod(ArrayForm& call);
+void ScaleDoneMethod(ArrayForm& call);
+void ScaleConnectMethod(ArrayForm& call);
+void ScaleDisconnectMethod(ArrayForm& call);
+void ScaleGetParamMethod(ArrayForm& call);
+void ScaleCheckStableMethod(ArrayForm& call);
+void ScaleReadWeightMethod(ArrayForm& call);
+void ScaleSetZeroMethod(ArrayForm& call);
+void ScaleSetTareMethod(ArrayForm& call);
+void ScaleDisconnectArrayMethod(ArrayForm& call);
+void ScaleGetParamArrayMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -13,14 +13,16 @@
 
 namespace tillon::cashier {
 
-// A kind of device: its folder and its processing cache.
+// A kind of device: its folder, its processing cache and the message that reports a failed call.
 struct DeviceKind {
   QStringView folder;  // "FPrinters\\": the separator as the configuration writes it
   ProcessingCache ModuleVariants::*cache;
+  int32_t error_message;
 };
 
-inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings};
-inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings};
+inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings, 251};
+inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings, 251};
+inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
 
 // The processing under `key` when it serves device `number`; number 0 takes any. Empty when the
 // cache holds none (getkkmform and its twins).
@@ -44,8 +46,10 @@ Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
 // is given.
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2 = kOmitted,
                          const Value& p3 = kOmitted, const QString& title = {});
-// Message 251: the processing method `method_text` failed on device `number` with `message`.
-void ReportProcessingError(const Value& number, QStringView method_text, const QString& message);
+// Message 251 (or the kind's own): the processing method `method_text` failed on device `number`
+// with `message`.
+void ReportProcessingError(const Value& number, QStringView method_text, const QString& message,
+                           const DeviceKind& kind = kFiscalRegisters);
 
 // One operation on a device object that has a processing.
 class DeviceCall {
@@ -65,7 +69,7 @@ class DeviceCall {
       return Convert<R>(
           processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
     } catch (const Error& error) {
-      ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message());
+      ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message(), *kind_);
       return std::nullopt;
     }
   }
@@ -81,8 +85,8 @@ class DeviceCall {
   }
 
  private:
-  DeviceCall(Register device, Value processing)
-      : device_(std::move(device)), processing_(std::move(processing)) {}
+  DeviceCall(const DeviceKind& kind, Register device, Value processing)
+      : kind_(&kind), device_(std::move(device)), processing_(std::move(processing)) {}
   template <class R>
   static R Convert(const Value& answer) {
     if constexpr (std::is_same_v<R, Value>) {
@@ -92,6 +96,7 @@ class DeviceCall {
     }
   }
 
+  const DeviceKind* kind_;
   Register device_;
   Value processing_;
 };
