@@ -3,6 +3,7 @@
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/compiled/devices/scales.h"
+#include "cashier/compiled/devices/scanners.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::tallix {
@@ -222,6 +223,36 @@ void ScaleDisconnectArrayMethod(ArrayForm& call) { ScaleDisconnectMethod(call); 
 // The array form hands the name back as the processing left it.
 void ScaleGetParamArrayMethod(ArrayForm& call) {
   call.Result() = cashier::scale_getparam(Kkm(call), call.Text(1));
+}
+
+void ScannerSettingsMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_settings_бул(call.Text(0), call.Text(1));
+}
+void ScannerInitMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_init(call.Integer(0), V(call, 1), V(call, 2));
+}
+void ScannerDoneMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_done(call.Integer(0), V(call, 1));
+}
+void ScannerConnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_connect_бул(Kkm(call), call.Boolean(1));
+}
+void ScannerDisconnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_disconnect_бул(Kkm(call), call.Boolean(1));
+}
+void ScannerGetParamMethod(ArrayForm& call) {
+  QString name = call.Text(1);
+  call.Result() = cashier::scanner_getparam(Kkm(call), name);
+}
+void ScannerSetParamMethod(ArrayForm& call) {
+  cashier::scanner_setparam(Kkm(call), call.Text(1), V(call, 2));
+}
+void ScannerGetDriverInfoMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_getdriverinfo(Kkm(call));
+}
+void ScannerDisconnectArrayMethod(ArrayForm& call) { ScannerDisconnectMethod(call); }
+void ScannerGetParamArrayMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_getparam(Kkm(call), call.Text(1));
 }
 
 }  // namespace tillon::tallix

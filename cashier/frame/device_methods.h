@@ -78,5 +78,15 @@ void ScaleSetZeroMethod(ArrayForm& call);
 void ScaleSetTareMethod(ArrayForm& call);
 void ScaleDisconnectArrayMethod(ArrayForm& call);
 void ScaleGetParamArrayMethod(ArrayForm& call);
+void ScannerSettingsMethod(ArrayForm& call);
+void ScannerInitMethod(ArrayForm& call);
+void ScannerDoneMethod(ArrayForm& call);
+void ScannerConnectMethod(ArrayForm& call);
+void ScannerDisconnectMethod(ArrayForm& call);
+void ScannerGetParamMethod(ArrayForm& call);
+void ScannerSetParamMethod(ArrayForm& call);
+void ScannerGetDriverInfoMethod(ArrayForm& call);
+void ScannerDisconnectArrayMethod(ArrayForm& call);
+void ScannerGetParamArrayMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

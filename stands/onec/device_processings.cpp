@@ -648,6 +648,53 @@ const MemberTable<ScalesProcessing>& ScalesProcessing::Members() {
   return table;
 }
 
+// A scanner: it connects, and tells of its driver unless the shop file says "no_driver_info".
+class ScannerProcessing final : public Processing<ScannerProcessing> {
+ public:
+  ScannerProcessing(std::shared_ptr<Stand> stand, QString raises, const Json& description)
+      : Processing(std::move(stand), std::move(raises)),
+        driver_info_(!description.value("no_driver_info", false)) {}
+  static const MemberTable<ScannerProcessing>& Members();
+  QString Presentation() const override { return u"ВнешняяОбработкаОбъект.Сканер"_s; }
+  static std::map<QString, Variant> Defaults() { return {}; }
+
+ private:
+  using Self = ScannerProcessing;
+  bool driver_info_;
+};
+
+const MemberTable<ScannerProcessing>& ScannerProcessing::Members() {
+  using Row = Member<Self>;
+  static const MemberTable<Self> table = [] {
+    std::vector<Row> rows = CommonRows();
+    const std::initializer_list<Row> own{
+        Row::Method(10, u"Connect", u"Подключиться",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args)[u"подключен"_s] = true;
+                      return true;
+                    }),
+        Row::Method(11, u"Disconnect", u"Отключиться",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args)[u"подключен"_s] = false;
+                      return true;
+                    }),
+        Row::Method(12, u"DriverInfo", u"ПолучитьИнформациюОДрайвере",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      if (!self.driver_info_) Raise(u"Метод не поддерживается"_s);
+                      const Variant values[] = {u"Сканер стенда"_s, u"1.0"_s};
+                      return Variant(Structure::Make(u"Имя,Версия"_s, values));
+                    }),
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return MemberTable<Self>(rows);
+  }();
+  return table;
+}
+
 }  // namespace
 
 Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& description) {
@@ -656,6 +703,7 @@ Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& des
   if (kind == u"fiscal") return std::make_shared<FiscalProcessing>(stand, raises);
   if (kind == u"unfiscal") return std::make_shared<UnfiscalProcessing>(stand, raises);
   if (kind == u"scales") return std::make_shared<ScalesProcessing>(stand, raises, description);
+  if (kind == u"scanner") return std::make_shared<ScannerProcessing>(stand, raises, description);
   throw Error(u"Shop file: a processing of an unknown kind: " + kind);
 }
 

@@ -209,6 +209,10 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scales; }),
       Row::ReadOnly(22, u"ScalesSettings", u"таблицанастроеквесов",
                     [](DataAccessObject& self) { return self.GetShop().scale_settings; }),
+      Row::ReadOnly(24, u"ScannerList", u"списоксканеров",
+                    [](DataAccessObject& self) { return self.GetShop().scanners; }),
+      Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
+                    [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
                   [](DataAccessObject& self, Args args) {
@@ -334,6 +338,18 @@ Shop::Shop(Stand&, const Json& file) {
       const auto row = scale_settings->AddRow();
       (*row)[u"НомерСтроки"] = scale_settings->Count();
       for (const auto& [column, value] : scale_row.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+    scanners = ValueTable::Make();
+    for (const QStringView column : {u"номер", u"форма", u"типустройства", u"имяустройства", u"текстошибки"})
+      scanners->AddColumn(column.toString());
+    scanner_settings = ValueTable::Make();
+    for (const QStringView column : kSettingsColumns) scanner_settings->AddColumn(column.toString());
+    const Json scanner_rows = file.value("scanner_settings", Json::array());
+    for (const Json& scanner_row : scanner_rows) {
+      const auto row = scanner_settings->AddRow();
+      (*row)[u"НомерСтроки"] = scanner_settings->Count();
+      for (const auto& [column, value] : scanner_row.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }
     processings = file.value("processings", Json::object());

@@ -23,6 +23,8 @@ struct DeviceKind {
 inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
+// Scanners report a failed call in a text of their own, not a numbered message.
+inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0};
 
 // The processing under `key` when it serves device `number`; number 0 takes any. Empty when the
 // cache holds none (getkkmform and its twins).
