@@ -102,6 +102,8 @@ TEST_F(GiftoraOperations, ADayOnLine) {
   ASSERT_EQ(pays.size(), 2);
   EXPECT_FALSE(pays[0].contains("amount"));
   EXPECT_EQ(pays[1]["amount"], "2950");
+  EXPECT_EQ(pays[0]["headers"]["Content-Type"], "text/xml");
+  EXPECT_EQ(pays[0]["headers"]["User-Agent"], "Mozilla/4.0 (compatible; MSIE 4.01; Windows NT)");
   EXPECT_EQ(pays[0]["transaction-id"].get<std::string>().substr(0, 2), "57");
   const std::vector<TransactionRecord> records = Records(Journal());
   ASSERT_EQ(records.size(), 2u);
