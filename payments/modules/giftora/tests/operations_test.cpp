@@ -215,6 +215,18 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
   EXPECT_EQ(Journal(), "");
 }
 
+TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
+  ASSERT_EQ(Nominal().result, 1);
+  Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+  MakeFolders(Folder() + u"Transactions.dt"_s);  // a folder where the journal should be
+  const PayAnswer activation = Activate({.amount = 100000});
+  EXPECT_EQ(activation.result, 0);
+  EXPECT_EQ(activation.error, 4);
+  EXPECT_EQ(activation.error_message,
+            Ansi(u"Невозможно сохранить транзакцию: " + Folder() + u"Transactions.dt"));
+  EXPECT_TRUE(activation.print.isEmpty());
+}
+
 TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
   ASSERT_EQ(Nominal().result, 1);
   Mode({{"mode", "drop"}});
