@@ -1,30 +1,28 @@
-// What the driver object costs over the link it drives: a status command made through the object
-// against a bare loop that writes and reads the same bytes with the same kind of peer, and the
-// creation of an object.
+// What the driver object costs over the link it drives: a status command made through the object,
+// log off and on, against a bare loop that exchanges the same bytes with the same register on the
+// same pseudo terminal; and the creation of an object.
 #include "bench/figure.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
+#include "platform/io/process.h"
 #include "platform/io/serial_port.h"
-#include "stands/register/register_stand.h"
 
 namespace tillon::bench {
 namespace {
 
-constexpr int kCommands = 20;
-constexpr int kRuns = 25;
-constexpr int kObjectPort = 7;
-constexpr int kBarePort = 8;
+constexpr int kComNumber = 6;
+constexpr int kExchanges = 200;
+constexpr char kEnq = 0x05, kAck = 0x06;
 
 class Driver {
  public:
   explicit Driver(bool log) : object_(CreateObject(u"Addin.Fiskora")), dispatch_(Cast(object_)) {
-    Put(u"ComLogFile", TestPath(u"driver.log"_s));
+    Put(u"ComLogFile", TestPath(u"Fiskora.log"_s));
     Put(u"LogOn", log);
     Put(u"ConnectionType", 0);
-    Put(u"ComNumber", kObjectPort);
-    Put(u"Password", 30);
-    Put(u"Timeout", 2000);
+    Put(u"ComNumber", kComNumber);
     if (Call(u"Connect") != 0) throw Error(u"the driver cannot reach the stand"_s);
+    Call(u"Disconnect");
   }
   ~Driver() { Put(u"LogOn", false); }
 
@@ -46,46 +44,44 @@ class Driver {
   std::shared_ptr<Dispatch> dispatch_;
 };
 
-// The bytes of one short-status command in link protocol 1, as the driver exchanges them: the
-// enquiry and its reply, the frame and its acknowledgement, the answer and ours.
-void BareStatus(SerialPort& port) {
-  static const QByteArray kEnquiry("\x05", 1);
-  static const QByteArray kFrame("\x02\x05\x10\x1E\x00\x00\x00\x0B", 8);
-  static const QByteArray kAcknowledge("\x06", 1);
-  const auto deadline = [] { return Deadline::After(tillon::Milliseconds(2000)); };
-  port.Write(kEnquiry);
-  port.ReadExactly(1, deadline());
-  port.Write(kFrame);
-  if (port.ReadExactly(1, deadline()) != kAcknowledge) throw Error(u"the stand refused the frame"_s);
-  port.ReadExactly(1, deadline());
-  const QByteArray length = port.ReadExactly(1, deadline());
-  const QByteArray answer = port.ReadExactly(static_cast<uint8_t>(length[0]) + 1, deadline());
-  if (answer[1] != 0) throw Error(u"the stand answered an error"_s);
-  port.Write(kAcknowledge);
-}
+double StatusAgainstBareLoop(bool log) {
+  ChildProcess stand(BuildPath(u"bin/register-stand"_s),
+                     {u"--pty"_s, u"COM"_s + QString::number(kComNumber)});
+  const std::optional<QByteArray> ready = stand.ReadLine(Deadline::After(10s));
+  if (!ready || !ready->startsWith("serving")) throw Error(u"the register stand did not start"_s);
 
-double StatusAgainstBareExchange(bool log) {
-  stand::RegisterStand object_peer, bare_peer;
-  object_peer.ServePty(kObjectPort);
-  bare_peer.ServePty(kBarePort);
   Driver driver(log);
-  SerialPort port(kBarePort);
-  const Action through_object = Repeated(kCommands, [&] {
-    if (driver.Call(u"GetShortECRStatus") != 0) throw Error(u"the status command failed"_s);
-  });
-  const Action bare = Repeated(kCommands, [&] { BareStatus(port); });
-  return TimeRatio(through_object, bare, kRuns);
+  const auto through_object = [&] {
+    for (int i = 0; i < kExchanges; ++i) {
+      if (driver.Call(u"GetShortECRStatus") != 0) throw Error(u"the status command failed"_s);
+    }
+    driver.Call(u"Disconnect");  // the bare loop takes the port next
+  };
+  // The bytes of one short-status command in link protocol 1, as the driver exchanges them.
+  const QByteArray command("\x02\x05\x10\x1E\x00\x00\x00\x0B", 8);
+  const auto bare = [&] {
+    SerialPort port(kComNumber);
+    for (int i = 0; i < kExchanges; ++i) {
+      const Deadline deadline = Deadline::After(2s);
+      port.Write(QByteArray(1, kEnq), deadline);
+      port.ReadExactly(1, deadline);  // NAK: the register is idle
+      port.Write(command, deadline);
+      const QByteArray head = port.ReadExactly(3, deadline);  // ACK, STX, length
+      port.ReadExactly(static_cast<uint8_t>(head[2]) + 1, deadline);
+      port.Write(QByteArray(1, kAck), deadline);
+    }
+  };
+  return TimeRatio(through_object, bare);
 }
 
 double ObjectCreation() {
-  CreateObject(u"Addin.Fiskora");  // the module is loaded once per process, not per object
+  CreateObject(u"Addin.Fiskora");  // the module is loaded once a process, not once an object
   return Milliseconds(BestTime([] { benchmark::DoNotOptimize(CreateObject(u"Addin.Fiskora")); }));
 }
 
 TILLON_FIGURE("driver.status-with-log-off", AtMost(1.5), "times",
-              [] { return StatusAgainstBareExchange(false); });
-TILLON_FIGURE("driver.status-with-log-on", AtMost(3), "times",
-              [] { return StatusAgainstBareExchange(true); });
+              [] { return StatusAgainstBareLoop(false); });
+TILLON_FIGURE("driver.status-with-log-on", AtMost(3), "times", [] { return StatusAgainstBareLoop(true); });
 TILLON_FIGURE("driver.object-creation", AtMost(20), "ms", ObjectCreation);
 
 }  // namespace

@@ -120,6 +120,7 @@ TFiskora::~TFiskora() { FDriver.reset(); }
 TFiscalPrinter& TFiskora::Engine() {
   if (!FDriver) {
     auto engine = std::make_unique<TFiscalPrinter>();
+    engine->SetOwner(this);  // no reference: the object's clients alone decide its lifetime
     engine->LoadParams(true);
     FDriver = std::move(engine);
   }

@@ -2,7 +2,7 @@
 // (DISPID, English and Russian name), its interface type, and the engine value or operation behind
 // it; the conversion between the two types is made here once:
 //
-//   Property<kLong, &S::CheckType, &S::CheckType>(fiskora::CheckType.id, u"CheckType", u"ТипЧека"),
+//   Property<kLong, &S::CheckType>(fiskora::CheckType.id, u"CheckType", u"ТипЧека"),
 //   Op<&E::Beep>(fiskora::Beep.id, u"Beep", u"Гудок"),
 //   Later(fiskora::Buy.id, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
 //
@@ -152,7 +152,8 @@ Row ReadOnly(DispId id, QStringView name, QStringView russian_name) {
   return Row::ReadOnly(id, name, russian_name, &Read<kAs, kGet>).Typed(TypeOf(kAs));
 }
 
-template <As kAs, auto kGet, auto kSet>
+// A read-write property; `kSet` is the same field as `kGet` unless given.
+template <As kAs, auto kGet, auto kSet = kGet>
 Row Property(DispId id, QStringView name, QStringView russian_name) {
   return Row::Property(id, name, russian_name, &Read<kAs, kGet>, &Write<kAs, kSet>).Typed(TypeOf(kAs));
 }

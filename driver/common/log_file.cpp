@@ -10,6 +10,9 @@
 namespace tillon::driver {
 namespace {
 
+// How many lines may be written between two looks at the file's real size.
+constexpr int kLinesPerMeasure = 64;
+
 QStringView LevelText(TLogFile::Level level) {
   switch (level) {
     case TLogFile::Level::kTrace: return u"[TRACE] ";
@@ -128,7 +131,14 @@ void TLogFile::Write(QByteArrayView bytes) {
   if (!OpenFile()) return;
   try {
     file_->Write(bytes);
-    if (max_file_size_ > 0 && file_->Size() > int64_t{max_file_size_} * 1048576) RollOver();
+    if (max_file_size_ <= 0) return;
+    size_estimate_ += bytes.size();
+    const int64_t limit = int64_t{max_file_size_} * 1048576;
+    if (size_estimate_ > limit || ++lines_since_measure_ >= kLinesPerMeasure) {
+      size_estimate_ = file_->Size();
+      lines_since_measure_ = 0;
+      if (size_estimate_ > limit) RollOver();
+    }
   } catch (const std::exception&) {
     file_.reset();
   }
@@ -142,6 +152,8 @@ bool TLogFile::OpenFile() {
     const QString folder = FolderOf(file_name_);
     if (!folder.isEmpty() && !FolderExists(folder)) MakeFolders(folder);
     file_ = std::make_unique<AppendFile>(file_name_);
+    size_estimate_ = file_->Size();
+    lines_since_measure_ = 0;
   } catch (const std::exception&) {
     file_.reset();
   }

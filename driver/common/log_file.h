@@ -83,6 +83,11 @@ class TLogFile {
   int32_t max_file_size_ = 0;  // guarded by lock_
   int32_t max_file_count_ = 0;
   std::unique_ptr<AppendFile> file_;
+  // What this process believes the file holds. Other processes may append to the same file, so
+  // the real size is asked again every kLinesPerMeasure lines and whenever this estimate alone
+  // would roll the file over.
+  int64_t size_estimate_ = 0;
+  int lines_since_measure_ = 0;
 };
 
 // The process's log file, made on first use. It is never freed while the process runs, so that

@@ -13,8 +13,12 @@ QString Setting(const char* name, const QString& fallback) {
   return value != nullptr && *value != 0 ? QString::fromUtf8(value) : fallback;
 }
 
-QByteArray Block(const char* name, const QString& fallback) {
-  const QString text = Setting(name, fallback);
+// A key of the installation: it has no value of its own, so a missing one is an error.
+QByteArray Block(const char* name) {
+  const QString text = Setting(name, {});
+  if (text.isEmpty()) {
+    throw Error(QString::fromLatin1(name) + u" is not set: the installation's key is needed here"_s);
+  }
   const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
   if (bytes.size() != 16 || bytes.toHex() != text.toLower().toLatin1()) {
     throw Error(QString::fromLatin1(name) + u" is not 32 hexadecimal digits"_s);
@@ -38,16 +42,10 @@ QString DefaultOFDServer() { return Setting("TILLON_FISKORA_OFD_SERVER", {}); }
 
 QString DefaultTrovinServerURL() { return Setting("TILLON_FISKORA_SBP_URL", {}); }
 
-QByteArray SettingsPasswordKey() {
-  return Block("TILLON_FISKORA_PASSWORD_KEY", u"11a8ccb7b7c18d1c9bb31f5159b021f5"_s);
-}
+QByteArray SettingsPasswordKey() { return Block("TILLON_FISKORA_PASSWORD_KEY"); }
 
-QByteArray AuthKeyFileKey() {
-  return Block("TILLON_FISKORA_AUTH_FILE_KEY", u"2b6211f61bee6578863331536009e348"_s);
-}
+QByteArray AuthKeyFileKey() { return Block("TILLON_FISKORA_AUTH_FILE_KEY"); }
 
-QByteArray FirmwareServerVector() {
-  return Block("TILLON_FISKORA_FW_SERVER_IV", u"74e9c9ce2bf9ebcff41c95e1314b44c8"_s);
-}
+QByteArray FirmwareServerVector() { return Block("TILLON_FISKORA_FW_SERVER_IV"); }
 
 }  // namespace tillon::driver

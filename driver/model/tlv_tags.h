@@ -43,7 +43,7 @@ class TTLVTag;
 class TTLVTags {
  public:
   TTLVTags() = default;
-  TTLVTags(const TTLVTags& other) { Assign(other); }
+  TTLVTags(const TTLVTags& other) { *this = other; }
   TTLVTags& operator=(const TTLVTags& other);
   TTLVTags(TTLVTags&&) noexcept = default;
   TTLVTags& operator=(TTLVTags&&) noexcept = default;

@@ -340,21 +340,24 @@ int32_t Passes(const TDllItem& item, Check check) {
   }
 }
 
-bool TDllItem::Flag(size_t offset) const {
-  if (!info_ || !info_->AddInfo) return false;
+int32_t TDllItem::RawFlag(size_t offset) const {
+  if (!info_ || !info_->AddInfo) return 0;
   int32_t value;
   std::memcpy(&value, static_cast<const std::byte*>(info_->AddInfo) + offset, sizeof value);
-  return value != 0;
+  return value;
 }
+
+bool TDllItem::Flag(size_t offset) const { return RawFlag(offset) != 0; }
 
 bool TDllItem::GetReadCardOnCash() const { return Flag(offsetof(TAddInfo12, ReadCardOnCash)); }
 
 bool TDllItem::GetMultiAuth() const {
   TLogger::Instance().LogProc(9, "DllItem.GetMultiAuth: CALL");
   if (!Has(Export::kPay) || !info_ || !info_->AddInfo) return false;
-  const bool flag = Flag(offsetof(TAddInfo12, MultiAuth));
-  TLogger::Instance().LogProc(9, ToAnsi(Format(u"DllItem.GetMultiAuth: MultiAuth=%d", flag ? 1 : 0)));
-  return flag;
+  // The log shows the module's own value of the flag, which need not be 1.
+  const int32_t flag = RawFlag(offsetof(TAddInfo12, MultiAuth));
+  TLogger::Instance().LogProc(9, ToAnsi(Format(u"DllItem.GetMultiAuth: MultiAuth=%d", flag)));
+  return flag != 0;
 }
 
 bool TDllItem::GetMultiCloseDay() const {

@@ -166,7 +166,8 @@ class TDllItem {
   Function Slot(Export slot) const {
     return reinterpret_cast<Function>(slots_[static_cast<size_t>(slot)]);
   }
-  // The capability flag at `offset` of the block, or false without one.
+  // The capability flag at `offset` of the block as the module set it, or 0 without a block.
+  int32_t RawFlag(size_t offset) const;
   bool Flag(size_t offset) const;
 
   int32_t id_ = 0;

@@ -12,13 +12,14 @@ using Json = TillHost::Json;
 struct Road {
   bool tcp;
   stand::LinkProtocol protocol;
-  bool attached;  // by 1C, with the Russian names
+  bool attached;       // by 1C, with the Russian names
+  bool plain = false;  // protocol 1 over TCP switched to plain transfer
 };
 
 std::string RoadName(const ::testing::TestParamInfo<Road>& info) {
   return std::string(info.param.tcp ? "Tcp" : "Pty") +
          (info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
-         (info.param.attached ? "Attached" : "Created");
+         (info.param.attached ? "Attached" : "Created") + (info.param.plain ? "Plain" : "");
 }
 
 class FiskoraOnStand : public ::testing::TestWithParam<Road> {
@@ -35,6 +36,7 @@ class FiskoraOnStand : public ::testing::TestWithParam<Road> {
       Set("ConnectionType", "ТипПодключения", 6);
       Set("IPAddress", "IPАдрес", "127.0.0.1");
       Set("TCPPort", "ПортTCP", stand_.ServeTcp());
+      Set("PlainTransferMode", "РежимПростогоОбмена", GetParam().plain ? 1 : 0);
     } else {
       stand_.ServePty(7);
       Set("ConnectionType", "ТипПодключения", 0);
@@ -81,6 +83,9 @@ TEST_P(FiskoraOnStand, ConnectsReadsTheStatusAndSetsTheClock) {
   EXPECT_EQ(now.Fields().hour, 11);
   EXPECT_EQ(now.Fields().minute, 12);
   EXPECT_EQ(Runs(0x21), 1);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister&, stand::RegisterWire& wire) { return wire.PlainTransfer(); }),
+      GetParam().plain);
   EXPECT_EQ(Call("Disconnect", "РазорватьСвязь"), 0);
 }
 
@@ -103,7 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
                                            Road{true, stand::LinkProtocol::kV1, true},
                                            Road{true, stand::LinkProtocol::kV2, false},
                                            Road{false, stand::LinkProtocol::kV1, true},
-                                           Road{true, stand::LinkProtocol::kV2, true}),
+                                           Road{true, stand::LinkProtocol::kV2, true},
+                                           Road{true, stand::LinkProtocol::kV1, false, true},
+                                           Road{true, stand::LinkProtocol::kV1, true, true}),
                          RoadName);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "driver/model/aes_routines.h"
 
+#include <QFile>
 #include <cstdio>
 #include <cstdlib>
 
@@ -31,7 +32,22 @@ QByteArray OpenSsl(const QByteArray& data, const QByteArray& key, const QByteArr
 
 const QByteArray kZero(16, '\0');
 
-TEST(AesRoutines, AgreeWithOpenSsl) {
+// The installation's keys, as an example sets them for the stands.
+class AesRoutines : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TILLON_FISKORA_PASSWORD_KEY", "5f0e3a9c21b84d7765a1c0de9b3f4e12", 1);
+    setenv("TILLON_FISKORA_AUTH_FILE_KEY", "c3d2e1f00f1e2d3c4b5a69788796a5b4", 1);
+    setenv("TILLON_FISKORA_FW_SERVER_IV", "0102030405060708090a0b0c0d0e0f10", 1);
+  }
+  void TearDown() override {
+    unsetenv("TILLON_FISKORA_PASSWORD_KEY");
+    unsetenv("TILLON_FISKORA_AUTH_FILE_KEY");
+    unsetenv("TILLON_FISKORA_FW_SERVER_IV");
+  }
+};
+
+TEST_F(AesRoutines, AgreeWithOpenSsl) {
   const QByteArray key = "0123456789abcdef";
   const QByteArray data = "seventeen bytes!!";
   const QByteArray encrypted = AESEncrypt(data, key);
@@ -49,13 +65,13 @@ TEST(AesRoutines, AgreeWithOpenSsl) {
   EXPECT_EQ(RaisedText([&] { AESDecrypt(QByteArray(20, 'x'), key); }), u"Invalid buffer size for decryption");
 }
 
-TEST(AesRoutines, Padding) {
+TEST_F(AesRoutines, Padding) {
   EXPECT_EQ(PKCS7Padding(QByteArray(28, 'a')), QByteArray(28, 'a') + QByteArray(4, 4));
   EXPECT_EQ(PKCS7Padding(QByteArray(16, 'a')), QByteArray(16, 'a') + QByteArray(16, 16));
   EXPECT_EQ(PKCS7Padding({}), QByteArray(16, 16));
 }
 
-TEST(AesRoutines, PasswordsAreKeptEncryptedAsHex) {
+TEST_F(AesRoutines, PasswordsAreKeptEncryptedAsHex) {
   const QString hex = EncryptPass(u"пароль ОФД"_s);
   EXPECT_EQ(hex.size(), 32);
   EXPECT_EQ(hex, hex.toUpper());
@@ -72,9 +88,12 @@ TEST(AesRoutines, PasswordsAreKeptEncryptedAsHex) {
   EXPECT_EQ(RaisedText([] { EncryptPass(u"x"); }),
             u"TILLON_FISKORA_PASSWORD_KEY is not 32 hexadecimal digits");
   unsetenv("TILLON_FISKORA_PASSWORD_KEY");
+  EXPECT_EQ(RaisedText([] { EncryptPass(u"x"); }),
+            u"TILLON_FISKORA_PASSWORD_KEY is not set: the installation's key is needed here")
+      << "no key is built in";
 }
 
-TEST(AesRoutines, TheAuthorisationKeyFile) {
+TEST_F(AesRoutines, TheAuthorisationKeyFile) {
   EXPECT_EQ(ReadAuthKey(), QByteArray());
   EXPECT_FALSE(FileExists(GetAuthKeyFileName())) << "reading creates nothing";
   EXPECT_TRUE(GetAuthKeyFileName().endsWith(u"Fiskora/Bin/ak.dat"));
@@ -85,6 +104,8 @@ TEST(AesRoutines, TheAuthorisationKeyFile) {
   EXPECT_EQ(file, OpenSsl(key, AuthKeyFileKey(), kZero)) << "the key encrypted under the file key";
   EXPECT_EQ(OpenSsl(file, AuthKeyFileKey(), kZero, true), key);
   EXPECT_EQ(ReadAuthKey(), key);
+  EXPECT_EQ(QFile::permissions(GetAuthKeyFileName()) & (QFile::ReadGroup | QFile::ReadOther), 0)
+      << "readable by its owner only";
 
   SaveAuthKey("short");
   EXPECT_EQ(ReadAuthKey(), "short" + QByteArray(11, '\0'));

@@ -57,6 +57,17 @@ TEST_F(DualpayPaymentTest, PaymentAnswersJournalsAndPrintsBothCopies) {
                               9, Ansi(u"Установка параметра 'TRACK2' - '********************2101'")}));
 }
 
+TEST_F(DualpayPaymentTest, WithoutRebuildingTheSlipIsTheTerminalsCopiesAsTheyCame) {
+  Start("RebuildCheck=0\r\n");
+  const QString copy =
+      u"ТЕРМИНАЛ:  00000001\r\nОПЛАТА\r\nСУММА:  10.00 RUB\r\nКАРТА:  ************5678\r\n"
+      u"КОД АВТ.:  000001\r\nRRN:  000000000002\r\n========\r\nОДОБРЕНО\r\n"_s;
+  const PayAnswer paid = Pay({.amount = 1000});
+  EXPECT_EQ(paid.slip,
+            Ansi(copy + u"    КОПИЯ КЛИЕНТА\r\n") + "\x01\n" + Ansi(copy + u"    КОПИЯ ПРОДАВЦА\r\n"));
+  EXPECT_EQ(paid.card_type, "VISA");
+}
+
 TEST_F(DualpayPaymentTest, ReturnsOfJournalledPaymentsAreCancellationsUnlessOnlyRefundsAreWanted) {
   struct Case {
     int32_t use_only_refund;

@@ -1,0 +1,66 @@
+// The bank's gift-card gateway: an HTTPS server that takes one XML document in the body of a POST
+// and answers with one. "check" asks what a card is, "pay" activates or refills it. Texts are the
+// bytes of code page 1251 and cross the exchange unconverted.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace tillon::giftora {
+
+struct PaySettings;
+
+// The gateway's code for a transport failure or an unusable answer; the gateway may send it too.
+inline constexpr int32_t kNoConnection = 3;
+// The gateway's answer to an activation that it has already made.
+inline constexpr int32_t kAlreadyDone = -43;
+
+struct CardCheckResponse {
+  QByteArray CardNumber;  // as sent
+  QByteArray AmountText;
+  QByteArray Comm;
+  QByteArray Card;  // as the gateway returns it
+  int32_t ErrorCode = 0;
+  QByteArray ErrorDescription;
+};
+
+struct GatewayResponse {
+  bool Parsed = false;  // an answer was read and carries no error
+  QByteArray IdLog;
+  QByteArray Card;
+  QByteArray Expiry;
+  int32_t CardAmount = 0;  // whole roubles
+  QByteArray Comm;
+  QByteArray AuthCode;
+  QByteArray DateOper;  // the local time of the attempt until an answer is read
+  int32_t ErrorCode = 0;
+  QByteArray ErrorDescription;
+  QByteArray TransactionId;  // as sent
+  QByteArray CardNumber;     // as sent
+  int32_t PaidRubles = 0;    // set by the operations, for the slips
+};
+
+QByteArray IntToText(int32_t value);
+// The value of the leading decimal digits, built in int32 arithmetic; no sign is accepted.
+int32_t TextToInt(QByteArrayView text);
+// The local time as "05.03.2024. 14:07:09".
+QByteArray NowText();
+// The check number and the local time as fourteen digits.
+QByteArray MakeTransactionId(int32_t check_number);
+
+QByteArray BuildCheckRequest(const QByteArray& card_number);
+// An amount of 0 sends no amount: the gateway then activates the card at its own nominal.
+QByteArray BuildPayRequest(const QByteArray& card_number, const QByteArray& transaction_id, int32_t amount);
+QByteArray AddXmlDeclaration(const QByteArray& printed_tree);
+
+// Fill the answer from a body that came with status 200. A body that is no document, or whose root
+// is not the gateway's answer, gives kNoConnection.
+void ParseCheckResponse(const QByteArray& body, CardCheckResponse& response);
+void ParsePayResponse(const QByteArray& body, GatewayResponse& response);
+
+// Every failure of the exchange comes back as the answer's ErrorCode.
+CardCheckResponse SendCheck(const PaySettings& settings, const QByteArray& card_number);
+GatewayResponse SendPay(const PaySettings& settings, const QByteArray& card_number,
+                        const QByteArray& transaction_id, int32_t amount);
+
+}  // namespace tillon::giftora
