@@ -337,6 +337,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadBanknoteCount();
   bool IsSwapBytes();
   int ExchangeBytes();
+  // The byte form of a client's byte text, and back: hexadecimal text when `BinaryConversion` is 1,
+  // else the bytes as they are.
+  QByteArray DecodeString(const QByteArray& Data) const;
+  QByteArray EncodeString(const QByteArray& Data) const;
 
   // Initial values and service operations.
   void InitializeProps();
@@ -603,7 +607,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int SendPlain(uint8_t Code);
   int SendTextLine(uint8_t Code, bool WithFont, int HeadLength);
   int SendTillBaseText(uint8_t Code, bool WithFont, int Length);
-  void StartPollAfterUnlock();
+  void StopPollAfterUnlock();
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);

@@ -5,7 +5,8 @@ with -43, "already done". Tests steer it through "/stand/..." with JSON bodies:
 
     /stand/card     {"number", "nominal", "refillable", "returned", "comm", "expiry"}  adds a card
     /stand/mode     {"mode": "normal" | "html" | "status" | "malformed" | "drop" | "error",
-                     "status", "code", "description", "operations": ["check", "pay"]}
+                     "status", "code", "description", "operations": ["check", "pay"],
+                     "after": true}  "after": the operation is made before the answer goes wrong
     /stand/state    answers {"cards", "requests"}: every gateway request, in order
 
 The gateway demands the login and password given by --login and --password, by HTTP basic.
@@ -52,9 +53,12 @@ class Gateway(stand_server.Stand):
         if request.headers.get("Authorization") != self.credentials:
             return stand_server.Response("<html><body>401</body></html>", 401, {"WWW-Authenticate": 'Basic realm="gateway"'})
         fields = self.read(request.body)
-        self.requests.append(fields)
+        self.requests.append({**fields, "headers": {name: request.headers.get(name)
+                                                    for name in ("Content-Type", "User-Agent", "Accept")}})
         mode = self.mode.get("mode")
         if mode != "normal" and fields.get("operation") in self.mode.get("operations", ["check", "pay"]):
+            if self.mode.get("after"):
+                self.operate(fields)  # made, and then the answer is lost
             if mode == "drop":
                 return stand_server.DROP
             if mode == "html":
@@ -66,6 +70,9 @@ class Gateway(stand_server.Stand):
                 return stand_server.Response("", self.mode.get("status", 500))
             if mode == "error":
                 return answer([], (self.mode.get("code", 3), self.mode.get("description", "")))
+        return self.operate(fields)
+
+    def operate(self, fields):
         if fields.get("target") != "giftdeposit_agent_kass":
             return answer([], (21, "Неизвестный получатель"))
         if fields.get("operation") == "check":
