@@ -265,17 +265,16 @@ int TFiscalPrinter::RemoveWare() {
 
 int TFiscalPrinter::OpenSession() {
   return Guarded([&] {
-    // The move to the newer document format and the driver's mark in table 25 come with the
-    // fiscal-drive and table parts. The mark's result is ignored by design; the format move is
-    // refused rather than skipped.
+    // The move to the newer document format joins this step with the format change itself.
     if (!IsModelType2(ModelID)) {
       TableNumber = 25;
       RowNumber = 1;
       FieldNumber = 1;
-      ValueOfFieldString =
-          Format(u"fiskora %d.%d.%d.%d %s", FFileVersionMS >> 16, FFileVersionMS & 0xFFFF,
-                 FFileVersionLS >> 16, FFileVersionLS & 0xFFFF, NowUtc().Format(u"yyyy-mm-dd'T'hh:nn:ss"));
-      // Its result is ignored: a register without the mark still opens the shift.
+      const QString version = Format(u"%d.%d.%d.%d", FFileVersionMS >> 16, FFileVersionMS & 0xFFFF,
+                                     FFileVersionLS >> 16, FFileVersionLS & 0xFFFF);
+      ValueOfFieldString = Format(u"fiskora %s %s", version, NowUtc().Format(u"yyyy-mm-dd'T'hh:nn:ss"));
+      // The driver's mark in table 25; its result is ignored, so a register without it still opens
+      // the shift. Cells are written by the table commands, which are not built yet.
       FLogger.Debug(u"Table 25 is written by the table commands, which are not built: no mark");
     }
     return SendAuth(Frame(0xE0).Password().Data());

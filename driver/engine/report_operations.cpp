@@ -242,8 +242,8 @@ int TFiscalPrinter::GetShortReportInDatesRange() {
 int TFiscalPrinter::MasterPayAddTextBlock() {
   return Guarded([&] {
     if (TextBlockNumber < 0 || TextBlockNumber > 255) {
-      RaiseError(kInvalidProperty, Format(u"%s %s", GetRes(u"Неверное значение свойства"),
-                                          Format(u"TextBlockNumber (%d).", TextBlockNumber)));
+      RaiseError(kInvalidProperty,
+                 Format(u"%s TextBlockNumber (%d).", GetRes(u"Неверное значение свойства"), TextBlockNumber));
     }
     if (TextBlock.size() >= 256) {
       RaiseError(kInvalidProperty, Format(u"%s %s", GetRes(u"Неверное значение свойства"), u"TextBlock."));

@@ -159,5 +159,36 @@ TEST_F(TextPrinting, TheCutFollowsTheFirmwareAndFeedsWhenAsked) {
   EXPECT_EQ(Last(0x29).mid(5), Hex("02 03"));
 }
 
+TEST_F(TextPrinting, AGraphicLineIsMirroredAndFittedToTheModelsWidth) {
+  device.Answer(0xFC, MetricsAnswer(1, 13));
+  device.Answer(0xF7, Hex("f700") + QByteArray(28, '\0'));
+  device.Answer(0xC5, Hex("c500 1e"));
+  ASSERT_EQ(printer.GetShortECRStatus(), 0);
+  printer.GetPrinterModel().SetParamValue(MaxLineWidth, Variant(4));
+  printer.LineNumber = 7;
+  printer.LineData = Hex("0180");
+  printer.SwapBytesMode = 0;
+  ASSERT_EQ(printer.PrintLine(), 0);
+  EXPECT_EQ(Last(0xC5).mid(5), Hex("0700 8001 0000")) << "mirrored, padded to 4 on protocol 1.13";
+  printer.SwapBytesMode = 1;
+  printer.LineData = Hex("0102030405");
+  ASSERT_EQ(printer.PrintLine(), 0);
+  EXPECT_EQ(Last(0xC5).mid(7), Hex("01020304"));
+}
+
+TEST_F(TextPrinting, TheTitleIsThirtyBytesAndTheNumberTwo) {
+  device.Answer(0x18, Hex("1800 1e0100"));
+  printer.DocumentName = u"Накладная"_s;
+  printer.DocumentNumber = 0x10203;
+  ASSERT_EQ(printer.PrintDocumentTitle(), 0);
+  EXPECT_EQ(Last(0x18).mid(5), ToAnsi(u"Накладная") + QByteArray(21, '\0') + Hex("0302"));
+}
+
+TEST_F(Reports, AnOutOfRangeTextBlockNumberIsNamedWithItsValue) {
+  printer.TextBlockNumber = 300;
+  EXPECT_EQ(printer.MasterPayAddTextBlock(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства TextBlockNumber (300).");
+}
+
 }  // namespace
 }  // namespace tillon::driver
