@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/runtime/module_variables.h"
@@ -240,6 +242,28 @@ TEST_F(FiscalRegister, RegisteringAPackageSellsItsPriceTimesQuantityAsOne) {
   const Value data = NewObject(u"структура", u"КоличествоИзУпаковки", 3);
   ASSERT_TRUE(kkm_registersale_бул(kkm, Value(), 10.25_cur, 3.0_cur, 1, Value(), error, data));
   EXPECT_EQ(State(kkm).paper.last(), u"30,75 x 1 = 30,75");
+}
+
+// The configuration's handlers: a post-processing handler that refuses has the last word, even
+// for a register without a processing; a pre-processing one that refuses skips the register.
+TEST_F(FiscalRegister, HooksTakeOverTheReports) {
+  nlohmann::ordered_json shop = nlohmann::ordered_json::parse(kShop);
+  shop["handlers"] = {{"Контекст.KKM_XReport_бул.ПостОбработка", {{"refuse", true}, {"answer", true}}},
+                      {"Контекст.KKM_BeginPrint_бул.ПредОбработка", {{"refuse", true}, {"answer", false}}}};
+  stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
+  SetConnection(Value(stand_->Connection()));
+  const Register kkm = Init(1);
+  Value shift;
+  ASSERT_TRUE(kkm_opensession_бул(kkm, shift));
+  EXPECT_FALSE(kkm_beginprint_бул(kkm, true, 0));
+  EXPECT_FALSE(State(kkm).printing) << "the handler refused before the register was asked";
+
+  ReportArguments x;
+  EXPECT_TRUE(kkm_xreport_бул(Register(NewObject(u"структура", u"форма,номер", u"нет"_s, 9)), false, x));
+  EXPECT_EQ(State(kkm).x_reports, 0);
+  const Value calls = stand_->Handler(u"Контекст.KKM_XReport_бул.ПостОбработка"_s).Get(u"Вызовы");
+  EXPECT_EQ(calls.Call(u"Количество"), 1);
+  EXPECT_EQ(calls.Call(u"Получить", 0).Call(u"Количество"), 7) << "the seven arguments";
 }
 
 TEST_F(FiscalRegister, AProcessingThatRaisesIsReportedAndGivesTheFailureValue) {
