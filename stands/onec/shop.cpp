@@ -201,6 +201,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(
           20, u"SaveAttributes", u"записатьреквизитыврегистр",
           [](DataAccessObject& self, const QString& name) { self.GetShop().saved_attributes << name; }),
+      // A processing's language file; the stand keeps the paths it was asked for, in order.
+      Row::Method(21, u"LoadLanguagePack", u"загрузитьязыковойпакет",
+                  [](DataAccessObject& self, const QString& path) {
+                    self.GetShop().language_packs << path;
+                    self.GetStand().Record(u"ЗагрузитьЯзыковойПакет: " + path);
+                  }),
+      // A setting of the shared transaction table for the reads that follow.
+      Row::Method(22, u"SetBaseSetting", u"отт_установитьнастройкубд",
+                  [](DataAccessObject& self, const QString& name, const Variant& value) {
+                    self.GetShop().base_settings->Insert(name, value);
+                  }),
   };
   return table;
 }
@@ -308,6 +319,8 @@ Shop::Shop(Stand&, const Json& file) {
     }
     processings = file.value("processings", Json::object());
     session = StructureOf(file.value("session", Json::object()));
+    database_disk = Text(file.value("database_disk", Json("/")));
+    base_settings = Structure::Make();
     const Json figure_rows = file.value("figures", Json::object());
     for (const auto& [key, value] : figure_rows.items())
       figures[StrToInt(QString::fromStdString(key))] = NewFigures(value);

@@ -12,6 +12,7 @@ class ValueTableColumn final : public Automated<ValueTableColumn>, public Value1
  public:
   static const MemberTable<ValueTableColumn>& Members();
   QString Presentation() const override { return name; }
+  QString TypeName() const override { return u"КолонкаТаблицыЗначений"_s; }
 
   QString name;
   QString title;
