@@ -23,9 +23,8 @@ const QStringView kJournalColumns[] = {
     u"ДополнительныеДанные"};
 
 // The register list's own columns.
-const QStringView kRegisterColumns[] = {u"номер",         u"наименование",        u"секции",
-                                        u"форма",         u"типустройства",       u"номерлу",
-                                        u"имяустройства", u"протоколрегистрации", u"ошибкапечати"};
+const QStringView kRegisterColumns[] = {u"номер",         u"наименование", u"секции",       u"форма",
+                                        u"типустройства", u"номерлу",      u"имяустройства"};
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
 
@@ -294,7 +293,11 @@ Shop::Shop(Stand&, const Json& file) {
     user = FromJson(file.value("user", Json()));
     const Json kkms = file.value("registers", Json::array());
     registers = ValueTable::Make();
+    // A row that the component adds has the typed columns' empty values, as the configuration's list
+    // has.
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
+    registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
+    registers->AddColumn(u"ошибкапечати"_s, {}, false);
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
@@ -303,8 +306,6 @@ Shop::Shop(Stand&, const Json& file) {
     }
     for (const Json& kkm : kkms) {
       const auto row = registers->AddRow();
-      (*row)[u"протоколрегистрации"] = 0;
-      (*row)[u"ошибкапечати"] = false;
       for (const auto& [column, value] : kkm.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }

@@ -232,5 +232,75 @@ TEST_F(BoundMethods, RunsTheMainPartsKeepsParametersAndFreesTheObjects) {
   EXPECT_EQ(host_.Get("till", "имядискабазы"), nullptr) << "the module variables are emptied";
 }
 
+// The register methods that the shift test leaves out, each once on the example shop's first
+// register, in an order a cashier's day could take; a null answer is not checked. Each call must
+// succeed; what the register's processing cannot do yet shows as a message, not as a failed call.
+TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
+  const Json kkm = Object("kkm");
+  const Json null_argument = {{"null", true}};
+  const auto money = [](const std::string& sum) { return Json{{"currency", sum}}; };
+  const Json date = {{"date", "2026-01-05T10:00:00"}};
+  Till(u"fnkkm_init", {1, null_argument, null_argument}, false, "kkm");
+  const std::tuple<std::u16string_view, std::vector<Json>, Json> calls[] = {
+      {u"fnkkm_beep", {kkm}, nullptr},
+      {u"fnkkm_isready", {kkm, false}, true},
+      {u"fnkkm_connect", {kkm, false}, true},
+      {u"fnkkm_geterrortext", {kkm, false}, ""},
+      {u"fnkkm_getdate", {kkm}, nullptr},
+      {u"fnkkm_setdate", {kkm, date}, true},
+      {u"fnkkm_setparam", {kkm, "БезНДС", 0}, nullptr},
+      {u"fnkkm_resetparam", {kkm}, nullptr},
+      {u"kkm_getparam", {kkm, "БезНДС"}, 0},
+      {u"fnkkm_gettax", {kkm}, nullptr},
+      {u"fnkkm_setsno", {kkm, 1}, true},
+      {u"fnkkm_opensession", {kkm, nullptr}, true},
+      {u"fnkkm_getchecknumber", {kkm, 0}, 0},
+      {u"fnkkm_getdocumentstatus", {kkm}, 0},
+      {u"fnkkm_getdocumentnumber", {kkm, 0}, 0},
+      {u"fnkkm_getfiscaldoc", {kkm, 0}, 0},
+      {u"fnkkm_beginprint", {kkm, true, 0}, true},
+      {u"fnkkm_printstringblock", {kkm, {"строка"}}, true},
+      {u"kkm_printstringblock_бул", {kkm, {"ещё строка"}}, true},
+      {u"fnkkm_opencheck", {kkm}, true},
+      {u"fnkkm_registersale", {kkm, "Хлеб", money("10"), money("1"), 1, nullptr, 0}, true},
+      {u"fnkkm_discountoncheck", {kkm, money("1"), nullptr, nullptr, false}, true},
+      {u"fnkkm_discountonbuy", {kkm, nullptr, nullptr, money("1")}, true},
+      {u"fnkkm_storno", {kkm, "Хлеб", money("10"), money("1"), 1, nullptr, false}, true},
+      {u"fnkkm_stornodiscountonbuy", {kkm, money("1"), nullptr, nullptr}, true},
+      {u"fnkkm_cancelcheck", {kkm}, true},
+      {u"fnkkm_finishprint", {kkm, false}, true},
+      {u"fnkkm_opendrawer", {kkm}, true},
+      {u"fnkkm_getstatusofd", {kkm, nullptr, nullptr, nullptr, nullptr}, nullptr},
+      {u"fnkkm_calculationstatereport", {kkm}, true},
+      {u"fnkkm_geteklzparam", {kkm, 1, nullptr, nullptr}, nullptr},
+      {u"fnkkm_getdriverinfo", {kkm}, nullptr},
+      {u"fnkkm_fngetfiscalizationinfo", {kkm, 0}, nullptr},
+      {u"fnkkm_fnbuildreregistrationreport", {kkm, nullptr, false}, nullptr},
+      {u"fnkkm_exportfn", {kkm, nullptr}, true},
+      {u"fnkkm_opensessionregistrationmc", {kkm}, true},
+      {u"fnkkm_checkmarkingcodeinkkm",
+       {kkm, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+       nullptr},
+      {u"fnkkm_setmarkingcodeprocessingresult", {kkm, nullptr}, nullptr},
+      {u"fnkkm_closesessionregistrationmc", {kkm, false}, true},
+      {u"fnkkm_correctioncheck", {kkm, nullptr}, nullptr},
+      {u"fnkkm_correctioncheck_1_2", {kkm, nullptr}, nullptr},
+      {u"fnkkm_setprintmode", {kkm}, nullptr},
+      {u"fnkkm_setprintmode_fiscalreports", {"1"}, nullptr},
+      {u"fnkkm_settings", {"Fiscal.epf", 1, ""}, nullptr},
+      {u"kkm_disconnect_бул", {kkm, false}, true},
+      {u"fnkkm_disconnect", {kkm, false}, true},
+      {u"fnkkm_reboot", {kkm}, true},
+      {u"fnkkm_done", {1, null_argument}, nullptr},
+  };
+  bool english = false;
+  for (const auto& [name, args, expected] : calls) {
+    const Json answer = Till(name, args, english = !english);
+    if (!expected.is_null()) {
+      EXPECT_EQ(answer["value"], expected) << answer.dump();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tillon
