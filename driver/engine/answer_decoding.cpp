@@ -459,7 +459,7 @@ void TFiscalPrinter::Decode69(const QByteArray& Data) {
   INN = IntToINN(static_cast<int64_t>(Bin(Data, 9, 6)));
   SessionNumber = static_cast<uint16_t>(Bin(Data, 15, 2));
   FECRDate = Date3(At(Data, 17), At(Data, 18), At(Data, 19));
-  if (skno) KSAInfo = TrimText(FromAnsi(Data.mid(20, 20))).toLatin1();
+  if (skno) KSAInfo = ToAnsi(TrimText(FromAnsi(Data.mid(20, 20))));
 }
 
 void TFiscalPrinter::Decode6A(const QByteArray& Data) {
@@ -935,7 +935,8 @@ void TFiscalPrinter::DecodeDocumentHead(const QByteArray& Data, int min_length) 
 }
 
 void TFiscalPrinter::DecodeDocType1(const QByteArray& Data) {
-  DecodeDocumentHead(Data, 47);
+  // The long form's length is checked before anything is set, so that a short answer changes nothing.
+  DecodeDocumentHead(Data, Data.size() < 48 ? 47 : 60);
   INN = FromAnsi(Data.mid(13, 12));
   KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
   TaxType = At(Data, 45);
@@ -945,7 +946,6 @@ void TFiscalPrinter::DecodeDocType1(const QByteArray& Data) {
     INNOFD.clear();
     return;
   }
-  CheckMinLength(Data.size(), 60);
   WorkModeEx = At(Data, 47);
   INNOFD = FromAnsi(Data.mid(48, 12));
 }

@@ -452,7 +452,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // they were; only the status cache and the model learn from the answer.
   int HiddenQuery(const std::function<int()>& query);
   PrinterDriverPtr CreateDriver();
-  void StartPollAfterUnlock();
+  void StopPollAfterUnlock();
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);
