@@ -283,8 +283,8 @@ QString PaddedLeft(const QString& text, int length, const QString& filler) {
 }
 
 Variant NewDriverInfo() {
-  const Variant values[] = {QString(), QString(), QString(), QString()};
-  return Structure::Make(u"epf,Наименование,Версия,Описание"_s, values);
+  const Variant values[] = {QString(), QString(), QString()};
+  return Structure::Make(u"Имя,Версия,epf"_s, values);
 }
 
 }  // namespace tillon::onec

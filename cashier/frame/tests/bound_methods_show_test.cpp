@@ -172,7 +172,7 @@ TEST_F(BoundMethods, DescribesAnOutputDeviceByItsProcessingWhenTheFormCannot) {
   Insert("device", "тип", "Scanner.epf");
   Till(u"fnaddoutputdev_getdriverinfo", {Object("device")}, false, "info");
   EXPECT_EQ(host_.Get("info", "epf"), "Scanner");
-  EXPECT_EQ(host_.Call("info", "Количество"), 4);
+  EXPECT_EQ(host_.Call("info", "Количество"), 3);
 
   New("Структура", "none");
   Insert("none", "ссылканаформу", nullptr);
