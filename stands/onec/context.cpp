@@ -316,11 +316,6 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             25, u"ValueToStringInternal", u"значениевстрокувнутр",
             [](Self&, const Variant& value) { return QString::fromStdString(JsonOfValue(value).dump()); }),
-        Row::Method(30, u"DriverInfoStructure", u"получитьструктуруинформацииодрайвере",
-                    [](Self&) {
-                      const Variant values[] = {QString(), QString(), QString()};
-                      return Variant(Structure::Make(u"Имя,Версия,epf"_s, values));
-                    }),
         Row::Method(26, u"DecToBin", u"dectobin",
                     [](Self&, int number) {
                       if (number < 0) Raise(u"Отрицательное число");
@@ -333,6 +328,30 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             29, u"BinToDec", u"bintodec",
             [](Self&, const QString& text) { return static_cast<int32_t>(text.toLongLong(nullptr, 2)); }),
+        // The disk by reference; an empty one is that of the information base, and is written back.
+        Row::Method(30, u"FlushDiskBuffer", u"СброситьБуферДиска",
+                    [](Self& self, Variant& disk) {
+                      if (!disk.IsEmpty() && !disk.IsText())
+                        Raise(u"Неверный тип параметра: ожидается строка");
+                      if (disk.IsEmpty() || Trim(disk.ToText()).isEmpty())
+                        disk = self.stand_->GetShop().database_disk;
+                      self.stand_->Record(u"СброситьБуферДиска: " + disk.ToText());
+                    }),
+        Row::Method(31, u"TypeOfValue", u"ПолучитьТипЗначенияПеременной",
+                    [](Self&, const Variant& value) { return TypeOfValue(value); }),
+        Row::Method(32, u"TypeByName", u"ПолучитьТипПоИмени",
+                    [](Self&, const QString& name) { return TypeNamed(name); }),
+        Row::Method(33, u"NewDriverInfo", u"ПолучитьСтруктуруИнформацииОДрайвере",
+                    [](Self&) { return NewDriverInfo(); }),
+        Row::Method(34, u"CommonNumber", u"ОбщЧисло",
+                    [](Self&, Variant& value, const std::optional<Variant>& otherwise) {
+                      return CommonNumber(value, otherwise.value_or(Variant(0)));
+                    }),
+        Row::Method(35, u"PadLeft", u"ДополнитьСтрокуСлева",
+                    [](Self&, Variant& text, int length, const QString& filler) {
+                      if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+                      return PaddedLeft(text.ToText(), length, filler);
+                    }),
     };
     return table;
   }

@@ -17,6 +17,25 @@ void Expect(Args args, size_t least, size_t most = 0) {
   if (args.size() < least || args.size() > std::max(least, most)) Raise(u"Неверное количество параметров");
 }
 
+// Метаданные() of a processing: its name and synonym, as the shop file gives them.
+class ProcessingMetadata final : public Automated<ProcessingMetadata>, public Value1C {
+ public:
+  static const MemberTable<ProcessingMetadata>& Members() {
+    using Row = Member<ProcessingMetadata>;
+    static const MemberTable<ProcessingMetadata> table{
+        Row::ReadOnly(1, u"Name", u"Имя", [](ProcessingMetadata& self) { return self.name_; }),
+        Row::ReadOnly(2, u"Synonym", u"Синоним", [](ProcessingMetadata& self) { return self.synonym_; }),
+    };
+    return table;
+  }
+  ProcessingMetadata(QString name, QString synonym) : name_(std::move(name)), synonym_(std::move(synonym)) {}
+  QString Presentation() const override { return u"ОбъектМетаданных: Обработка"_s; }
+
+ private:
+  QString name_;
+  QString synonym_;
+};
+
 // What both kinds share: the logical devices that were initialised, their parameters and the last
 // error text.
 template <class T>
@@ -24,6 +43,14 @@ class Processing : public Automated<T>, public Value1C {
  public:
   explicit Processing(std::shared_ptr<Stand> stand, QString raises)
       : stand_(std::move(stand)), raises_(std::move(raises)), error_(raises_) {}
+
+  // From the shop file's "name", "synonym" and "version"; without a version the processing has no
+  // получитьверсиювнешнейобработки.
+  void Describe(const Json& description) {
+    name_ = QString::fromStdString(description.value("name", std::string()));
+    synonym_ = QString::fromStdString(description.value("synonym", std::string()));
+    version_ = QString::fromStdString(description.value("version", std::string()));
+  }
 
  protected:
   // The parameters of the device `args[0]`; a device that was never initialised is refused.
@@ -50,6 +77,9 @@ class Processing : public Automated<T>, public Value1C {
   QString error_;
   std::map<int, std::map<QString, Variant>> devices_;  // names in lower case
   std::map<int, std::map<QString, Variant>> settings_;
+  QString name_;
+  QString synonym_;
+  QString version_;
 
   // The rows that every device processing has.
   static std::vector<Member<T>> CommonRows() {
@@ -91,6 +121,14 @@ class Processing : public Automated<T>, public Value1C {
                     [](T& self, Args args) {
                       Expect(args, 1);
                       self.Device(args) = self.settings_[args[0].To<int32_t>()];
+                    }),
+        Row::Method(90, u"Metadata", u"Метаданные",
+                    [](T& self) { return std::make_shared<ProcessingMetadata>(self.name_, self.synonym_); }),
+        Row::Method(91, u"GetExternalProcessingVersion", u"ПолучитьВерсиюВнешнейОбработки",
+                    [](T& self) {
+                      if (self.version_.isEmpty())
+                        Raise(u"Метод объекта не обнаружен (ПолучитьВерсиюВнешнейОбработки)");
+                      return self.version_;
                     }),
     };
   }
@@ -700,10 +738,14 @@ const MemberTable<ScannerProcessing>& ScannerProcessing::Members() {
 Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& description) {
   const QString kind = QString::fromStdString(description.value("kind", std::string()));
   const QString raises = QString::fromStdString(description.value("raises", std::string()));
-  if (kind == u"fiscal") return std::make_shared<FiscalProcessing>(stand, raises);
-  if (kind == u"unfiscal") return std::make_shared<UnfiscalProcessing>(stand, raises);
-  if (kind == u"scales") return std::make_shared<ScalesProcessing>(stand, raises, description);
-  if (kind == u"scanner") return std::make_shared<ScannerProcessing>(stand, raises, description);
+  const auto described = [&](auto processing) {
+    processing->Describe(description);
+    return Variant(processing);
+  };
+  if (kind == u"fiscal") return described(std::make_shared<FiscalProcessing>(stand, raises));
+  if (kind == u"unfiscal") return described(std::make_shared<UnfiscalProcessing>(stand, raises));
+  if (kind == u"scales") return described(std::make_shared<ScalesProcessing>(stand, raises, description));
+  if (kind == u"scanner") return described(std::make_shared<ScannerProcessing>(stand, raises, description));
   throw Error(u"Shop file: a processing of an unknown kind: " + kind);
 }
 

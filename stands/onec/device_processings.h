@@ -2,7 +2,8 @@
 // file of the external-components folder. The shop file says which files exist and what each one
 // is:
 //
-//   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"},
+//   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal", "name": "Fiscal",
+//                                            "synonym": "Фискальный регистратор", "version": "1.0.2"},
 //                   "FPrinters/UnfiscalEx.epf": {"kind": "unfiscal"},
 //                   "FPrinters/Broken.epf": {"kind": "fiscal", "raises": "Нет связи с ККМ"}}
 //

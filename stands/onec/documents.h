@@ -39,6 +39,7 @@ class Uuid final : public Automated<Uuid>, public Value1C {
   explicit Uuid(QUuid id) : id_(id) {}
   // The text form, as 1C presents it: "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx".
   QString Presentation() const override { return id_.toString(QUuid::WithoutBraces); }
+  QString TypeName() const override { return u"УникальныйИдентификатор"_s; }
   bool SameAs(const Variant& other) const override;
 
  private:

@@ -1,10 +1,12 @@
 #include "stands/onec/global_functions.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <map>
 
 #include "platform/core/text.h"
 #include "stands/onec/stand_object.h"
+#include "stands/onec/values.h"
 
 namespace tillon::onec {
 namespace {
@@ -152,6 +154,137 @@ Variant RoundNumber(const Variant& number, int digits, int mode) {
   int64_t rounded = magnitude - rest;
   if (rest * 2 > step || (rest * 2 == step && mode == 1)) rounded += step;
   return Currency::FromRaw(raw < 0 ? -rounded : rounded);
+}
+
+}  // namespace tillon::onec
+
+namespace tillon::onec {
+namespace {
+
+// The types that the component's code asks for by name, as 1C spells them.
+constexpr QStringView kTypeNames[] = {
+    u"Неопределено",
+    u"Null",
+    u"Булево",
+    u"Число",
+    u"Строка",
+    u"Дата",
+    u"Тип",
+    u"Структура",
+    u"Соответствие",
+    u"Массив",
+    u"КлючИЗначение",
+    u"СписокЗначений",
+    u"ТаблицаЗначений",
+    u"СтрокаТаблицыЗначений",
+    u"КолонкаТаблицыЗначений",
+    u"Файл",
+    u"ТекстовыйДокумент",
+    u"УникальныйИдентификатор",
+    u"Форма",
+    u"HTTPСоединение",
+    u"COMОбъект",
+    u"ПолеКартинки",
+    u"Надпись",
+    u"Индикатор",
+    u"ТабличноеПоле",
+};
+
+// A value of the type Тип: equal to another of the same name.
+class TypeValue final : public Automated<TypeValue>, public Value1C {
+ public:
+  static const MemberTable<TypeValue>& Members() {
+    static const MemberTable<TypeValue> table{};
+    return table;
+  }
+  explicit TypeValue(QString name) : name_(std::move(name)) {}
+  QString Presentation() const override { return name_; }
+  QString TypeName() const override { return u"Тип"_s; }
+  bool SameAs(const Variant& other) const override {
+    const auto type = other.As<Value1C>();
+    return type && type->TypeName() == u"Тип" && type->Presentation() == name_;
+  }
+
+ private:
+  QString name_;
+};
+
+QString TypeNameOf(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kEmpty:
+    case VarType::kOmitted: return u"Неопределено"_s;
+    case VarType::kNull: return u"Null"_s;
+    case VarType::kBool: return u"Булево"_s;
+    case VarType::kText: return u"Строка"_s;
+    case VarType::kDate: return u"Дата"_s;
+    case VarType::kArray: return u"Массив"_s;
+    default: break;
+  }
+  if (value.IsNumber()) return u"Число"_s;
+  if (const auto object = value.As<Value1C>()) {
+    // A value of the configuration's own kind ("ВнешняяОбработкаОбъект.Имя") has the kind's type.
+    return object->TypeName();
+  }
+  return u"COMОбъект"_s;
+}
+
+// Число of a text: an optional sign, digits with one decimal point or comma, an optional exponent;
+// blanks around it are allowed.
+std::optional<Variant> NumberOfText(const QString& text) {
+  static const QRegularExpression kNumber(uR"(^\s*[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)?\s*$)"_s);
+  if (!kNumber.match(text).hasMatch()) return std::nullopt;
+  QString plain = Trim(text);
+  plain.replace(u',', u'.');
+  if (!plain.contains(u'e', Qt::CaseInsensitive)) {
+    if (!plain.contains(u'.')) {
+      bool ok = false;
+      const qlonglong whole = plain.toLongLong(&ok);
+      if (ok) {
+        if (whole >= INT32_MIN && whole <= INT32_MAX) return Variant(static_cast<int32_t>(whole));
+        return Variant(static_cast<int64_t>(whole));
+      }
+    } else if (const qsizetype point = plain.indexOf(u'.'); plain.size() - point - 1 <= 4) {
+      if (const auto amount = Currency::TryParse(plain, u'.')) return Variant(*amount);
+    }
+  }
+  bool ok = false;
+  const double number = plain.toDouble(&ok);
+  if (!ok || !std::isfinite(number)) return std::nullopt;
+  if (number == std::trunc(number) && std::abs(number) <= INT32_MAX)
+    return Variant(static_cast<int32_t>(number));
+  return Variant(number);
+}
+
+}  // namespace
+
+Variant TypeNamed(const QString& name) {
+  for (const QStringView known : kTypeNames) {
+    if (SameText(known, name)) return std::make_shared<TypeValue>(known.toString());
+  }
+  Raise(Format(u"Тип не определен (%s)", name));
+}
+
+Variant TypeOfValue(const Variant& value) { return std::make_shared<TypeValue>(TypeNameOf(value)); }
+
+Variant CommonNumber(const Variant& value, const Variant& otherwise) {
+  if (value.IsNumber()) return value;
+  if (value.IsBool()) return value.ToBool() ? 1 : 0;
+  if (value.IsText()) {
+    if (const auto number = NumberOfText(value.ToText())) return *number;
+  }
+  return otherwise;
+}
+
+QString PaddedLeft(const QString& text, int length, const QString& filler) {
+  if (filler.isEmpty()) Raise(u"Не задан символ дополнения");
+  QString padded = text;
+  while (padded.size() < length) padded.prepend(filler);
+  return padded.right(std::max<qsizetype>(length, text.size()));
+}
+
+Variant NewDriverInfo() {
+  const Variant values[] = {QString(), QString(), QString()};
+  return Structure::Make(u"Имя,Версия,epf"_s, values);
 }
 
 }  // namespace tillon::onec

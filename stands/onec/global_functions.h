@@ -15,4 +15,22 @@ QString FormatValue(const Variant& value, const QString& format);
 // decimals (negative ones round to tens, hundreds ...).
 Variant RoundNumber(const Variant& number, int digits, int mode);
 
+// ПолучитьТипПоИмени: the type of that name, blind to case; a name 1C does not know raises.
+Variant TypeNamed(const QString& name);
+// ПолучитьТипЗначенияПеременной (ТипЗнч): the type of a value, equal by СравнитьДваЗначения to that
+// of its name.
+Variant TypeOfValue(const Variant& value);
+
+// ОбщЧисло: the value as a number, or `otherwise` where the platform's Число would raise (a text
+// that is no number, Undefined, an object). Whole numbers come back as integers.
+Variant CommonNumber(const Variant& value, const Variant& otherwise);
+
+// ДополнитьСтрокуСлева: `text` with `filler` repeated on its left up to `length` characters; a text
+// as long already comes back as it is.
+QString PaddedLeft(const QString& text, int length, const QString& filler);
+
+// ПолучитьСтруктуруИнформацииОДрайвере: the empty driver description that a device processing
+// fills in.
+Variant NewDriverInfo();
+
 }  // namespace tillon::onec

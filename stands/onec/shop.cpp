@@ -23,9 +23,8 @@ const QStringView kJournalColumns[] = {
     u"ДополнительныеДанные"};
 
 // The register list's own columns.
-const QStringView kRegisterColumns[] = {u"номер",         u"наименование",        u"секции",
-                                        u"форма",         u"типустройства",       u"номерлу",
-                                        u"имяустройства", u"протоколрегистрации", u"ошибкапечати"};
+const QStringView kRegisterColumns[] = {u"номер",         u"наименование", u"секции",       u"форма",
+                                        u"типустройства", u"номерлу",      u"имяустройства"};
 const QStringView kScalesColumns[] = {u"номер",       u"форма",         u"типустройства",
                                       u"номерлу",     u"имяустройства", u"обрабатыватьежесекундно",
                                       u"текстошибки", u"весполучен",    u"масса",
@@ -224,6 +223,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       return CallResult(Variant());
                     }
                   }),
+      // A processing's language file; the stand keeps the paths it was asked for, in order.
+      Row::Method(26, u"LoadLanguagePack", u"загрузитьязыковойпакет",
+                  [](DataAccessObject& self, const QString& path) {
+                    self.GetShop().language_packs << path;
+                    self.GetStand().Record(u"ЗагрузитьЯзыковойПакет: " + path);
+                  }),
+      // A setting of the shared transaction table for the reads that follow.
+      Row::Method(27, u"SetBaseSetting", u"отт_установитьнастройкубд",
+                  [](DataAccessObject& self, const QString& name, const Variant& value) {
+                    self.GetShop().base_settings->Insert(name, value);
+                  }),
   };
   return table;
 }
@@ -306,7 +316,11 @@ Shop::Shop(Stand&, const Json& file) {
     user = FromJson(file.value("user", Json()));
     const Json kkms = file.value("registers", Json::array());
     registers = ValueTable::Make();
+    // A row that the component adds has the typed columns' empty values, as the configuration's list
+    // has.
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
+    registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
+    registers->AddColumn(u"ошибкапечати"_s, {}, false);
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
@@ -315,8 +329,6 @@ Shop::Shop(Stand&, const Json& file) {
     }
     for (const Json& kkm : kkms) {
       const auto row = registers->AddRow();
-      (*row)[u"протоколрегистрации"] = 0;
-      (*row)[u"ошибкапечати"] = false;
       for (const auto& [column, value] : kkm.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }
@@ -354,6 +366,8 @@ Shop::Shop(Stand&, const Json& file) {
     }
     processings = file.value("processings", Json::object());
     session = StructureOf(file.value("session", Json::object()));
+    database_disk = Text(file.value("database_disk", Json("/")));
+    base_settings = Structure::Make();
     const Json figure_rows = file.value("figures", Json::object());
     for (const auto& [key, value] : figure_rows.items())
       figures[StrToInt(QString::fromStdString(key))] = NewFigures(value);

@@ -51,6 +51,12 @@ class Shop {
   std::map<int, Variant> figures;
   // The registers whose shift the data module opened, by their place in the list.
   std::set<int> open_shifts;
+  // The disk of the information base, which сброситьбуфердиска flushes when given none.
+  QString database_disk;
+  // The processings whose language files загрузитьязыковойпакет loaded, in order.
+  QStringList language_packs;
+  // отт_установитьнастройкубд's settings of the shared transaction table.
+  std::shared_ptr<Structure> base_settings;
   // The attributes written to the information register, in order.
   QStringList saved_attributes;
   std::shared_ptr<ValueTable> goods;

@@ -197,13 +197,14 @@ std::shared_ptr<ValueTable> ValueTable::Make() {
   return table;
 }
 
-void ValueTable::AddColumn(const QString& name, const QString& title) {
+void ValueTable::AddColumn(const QString& name, const QString& title, const Variant& blank) {
   if (ColumnIndex(name)) Raise(Format(u"Колонка с таким именем уже существует: '%s'", name));
   auto column = std::make_shared<ValueTableColumn>();
   column->name = name;
   column->title = title;
+  column->blank = blank;
   columns_.push_back(column);
-  for (const auto& row : rows_) row->values_.emplace_back();
+  for (const auto& row : rows_) row->values_.push_back(blank);
 }
 
 std::optional<int> ValueTable::ColumnIndex(QStringView name) const {
@@ -218,7 +219,7 @@ std::shared_ptr<ValueTableRow> ValueTable::AddRow() { return InsertRow(Count());
 std::shared_ptr<ValueTableRow> ValueTable::InsertRow(int place) {
   auto row = std::make_shared<ValueTableRow>();
   row->owner_ = std::dynamic_pointer_cast<ValueTable>(shared_from_this());
-  row->values_.resize(columns_.size());
+  for (const auto& column : columns_) row->values_.push_back(column->blank);
   rows_.insert(rows_.begin() + place, row);
   Renumber(place);
   return row;

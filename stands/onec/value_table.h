@@ -12,9 +12,13 @@ class ValueTableColumn final : public Automated<ValueTableColumn>, public Value1
  public:
   static const MemberTable<ValueTableColumn>& Members();
   QString Presentation() const override { return name; }
+  QString TypeName() const override { return u"КолонкаТаблицыЗначений"_s; }
 
   QString name;
   QString title;
+  // What a new row holds in the column: the empty value of the column's type (0 for a number, false
+  // for a Boolean), Undefined for a column of no type.
+  Variant blank;
 };
 
 class ValueTableColumns final : public Automated<ValueTableColumns>, public Value1C {
@@ -58,7 +62,7 @@ class ValueTable final : public Automated<ValueTable>, public Value1C {
   static const MemberTable<ValueTable>& Members();
   static std::shared_ptr<ValueTable> Make();
 
-  void AddColumn(const QString& name, const QString& title = {});
+  void AddColumn(const QString& name, const QString& title = {}, const Variant& blank = {});
   // The column's index, or nothing.
   std::optional<int> ColumnIndex(QStringView name) const;
   std::shared_ptr<ValueTableRow> AddRow();

@@ -13,6 +13,8 @@ class Value1C : public virtual Unknown {
  public:
   // The type's name, as 1C presents a value of it.
   virtual QString Presentation() const = 0;
+  // The name of its type, as ТипЗнч gives it; that of its presentation unless the two differ.
+  virtual QString TypeName() const { return Presentation(); }
   // СравнитьДваЗначения: the same object, unless the type compares by value.
   virtual bool SameAs(const Variant& other) const;
 };

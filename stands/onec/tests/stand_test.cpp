@@ -265,6 +265,80 @@ TEST_F(StandTest, HooksAndSharedObjects) {
             0);
 }
 
+TEST_F(StandTest, TheConfigurationsNumberTextAndTypeFunctions) {
+  const std::pair<Variant, Variant> numbers[] = {
+      {u"5"_s, 5},
+      {u" 7 "_s, 7},
+      {u"-12,5"_s, -12.5_cur},
+      {u"0.25"_s, 0.25_cur},
+      {u"1E3"_s, 1000},
+      {u"abc"_s, 0},
+      {u""_s, 0},
+      {Variant(), 0},
+      {true, 1},
+      {3.5_cur, 3.5_cur},
+      {u"12345678901234"_s, int64_t{12345678901234}},
+  };
+  for (const auto& [value, number] : numbers) {
+    Variant given = value;
+    EXPECT_EQ(global_.Call(u"общчисло", ByRef(given)), number) << PresentationOf(value).toStdString();
+  }
+  Variant letters = u"ABC"_s;
+  EXPECT_EQ(global_.Call(u"ОбщЧисло", ByRef(letters), -1), -1) << "the default where no number reads";
+
+  Variant code = u"46017"_s;
+  EXPECT_EQ(global_.Call(u"дополнитьстрокуслева", ByRef(code), 8, u"0"), u"00046017");
+  EXPECT_EQ(code, u"46017") << "the text itself stays";
+  EXPECT_EQ(global_.Call(u"дополнитьстрокуслева", u"123456", 4, u"0"), u"123456");
+
+  const auto same_type = [&](const Variant& value, QStringView name) {
+    return global_
+        .Call(u"СравнитьДваЗначения", global_.Call(u"получитьтипзначенияпеременной", value),
+              global_.Call(u"получитьтиппоимени", name))
+        .ToBool();
+  };
+  EXPECT_TRUE(same_type(New(u"Массив"), u"массив"));
+  EXPECT_TRUE(same_type(New(u"Соответствие"), u"Соответствие"));
+  EXPECT_TRUE(same_type(DateTime::Make(2026, 1, 5), u"Дата"));
+  EXPECT_TRUE(same_type(u"текст"_s, u"Строка"));
+  EXPECT_TRUE(same_type(New(u"УникальныйИдентификатор"), u"УникальныйИдентификатор"));
+  EXPECT_FALSE(same_type(New(u"Структура"), u"Форма"));
+  EXPECT_FALSE(same_type(1, u"Строка"));
+
+  const Variant info = global_.Call(u"получитьструктуруинформацииодрайвере");
+  EXPECT_EQ(info.Get(u"epf"), u"");
+  EXPECT_NE(info.ToObject(), global_.Call(u"получитьструктуруинформацииодрайвере").ToObject())
+      << "a new one each time";
+
+  Variant disk;
+  global_.Call(u"сброситьбуфердиска", ByRef(disk));
+  EXPECT_EQ(disk, u"/") << "the disk of the information base, written back";
+  EXPECT_EQ(stand_->Messages().back(), u"СброситьБуферДиска: /");
+
+  const std::pair<const char*, std::function<void()>> refused[] = {
+      {"unknown type name", [&] { global_.Call(u"получитьтиппоимени", u"Фигня"); }},
+      {"padding a number", [&] { global_.Call(u"дополнитьстрокуслева", 12, 8, u"0"); }},
+      {"no filler", [&] { global_.Call(u"дополнитьстрокуслева", u"1", 8, u""); }},
+      {"flushing disk 1", [&] { global_.Call(u"сброситьбуфердиска", 1); }},
+      {"flushing with no disk", [&] { global_.Call(u"сброситьбуфердиска"); }},
+      {"a number of nothing", [&] { global_.Call(u"общчисло"); }},
+      {"driver info of something", [&] { global_.Call(u"получитьструктуруинформацииодрайвере", 1); }},
+      {"a base setting without its value",
+       [&] { Data().Call(u"отт_установитьнастройкубд", u"КодОперации"); }},
+  };
+  for (const auto& [name, action] : refused) EXPECT_THROW(action(), AutomationError) << name;
+}
+
+TEST_F(StandTest, TheDataModuleKeepsLanguagePacksAndBaseSettings) {
+  Data().Call(u"загрузитьязыковойпакет", u"FPrinters/Fiscal.epf");
+  EXPECT_EQ(stand_->GetShop().language_packs, QStringList{u"FPrinters/Fiscal.epf"_s});
+  Data().Call(u"отт_установитьнастройкубд", u"РаботатьВОбщейБазе", true);
+  Data().Call(u"ОТТ_УстановитьНастройкуБД", u"КодОперации", 6);
+  Data().Call(u"отт_установитьнастройкубд", u"КодОперации", 7);
+  EXPECT_EQ(Variant(stand_->GetShop().base_settings).Get(u"КодОперации"), 7);
+  EXPECT_EQ(Variant(stand_->GetShop().base_settings).Get(u"работатьвобщейбазе"), true);
+}
+
 TEST(StandLifetime, WhatTheShopHoldsDoesNotKeepItAlive) {
   std::weak_ptr<Stand> ended;
   Variant global;
