@@ -148,6 +148,18 @@ TEST_F(TextPrinting, TheBufferFiltersMakeLinesReadable) {
   EXPECT_EQ(TFiscalPrinter::FilterString(QByteArray("x\x01"), 0), QString::fromLatin1("x\x01"));
 }
 
+TEST_F(TextPrinting, BufferLinesComeBackThroughTheChosenFilter) {
+  device.Answer(0xC9, Hex("c900 09") + QByteArray("12345"));
+  printer.PrintBufferFormat = 1;
+  ASSERT_EQ(printer.ReadPrintBufferLine(), 0);
+  EXPECT_EQ(printer.StringForPrinting, u"Штрихкод: 12345");
+  device.Answer(0xDB, Hex("db00 1e") + QByteArray("123456TOTAL   "));
+  printer.PrintBufferFormat = 2;
+  ASSERT_EQ(printer.ReadReportBufferLine(), 0);
+  EXPECT_EQ(printer.OperatorNumber, 30);
+  EXPECT_EQ(printer.StringForPrinting, u"TOTAL");
+}
+
 TEST_F(TextPrinting, TheCutFollowsTheFirmwareAndFeedsWhenAsked) {
   device.Answer(0x25, Hex("2500 1e"));
   device.Answer(0x29, Hex("2900 1e"));
