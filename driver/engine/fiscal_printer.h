@@ -377,6 +377,18 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Get_NameCashReg();
   QString Get_NameOperationReg();
   int32_t CommandCount();
+  // The command table's entry CommandIndex: read into, or its time-out set from, the Command*
+  // properties; -9 for an index outside the table.
+  int GetCommandParams();
+  int SetCommandParams();
+  // Every entry's time-out to CommandTimeout, or back to its own built-in one.
+  int SetAllCommandsParams();
+  int SetDefCommandsParams();
+  // The time-out file beside the driver's module; a missing file keeps the built-in time-outs.
+  int LoadCommandParams();
+  int SaveCommandParams();
+  int32_t GetTimeoutsUsing();
+  void SetTimeoutsUsing(int32_t Value);
   // Asks the device for its own text of error ErrorCode, into ErrorDescription.
   int ReadErrorDescription();
   QString GetPollDescription() const;
@@ -695,6 +707,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TPrinterModels> FModels;
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
+  TPrinterCommands& Commands();  // made on first use
   std::unique_ptr<TTranslation> FTranslation;
   std::unique_ptr<TMutex> FMutex;
   std::shared_ptr<ICommandExecutor> FCommandSender;
