@@ -71,6 +71,13 @@ TEST_F(Reports, BadInputSendsNothing) {
        u"LastSessionNumber"_s},
       {[](TFiscalPrinter& p) { p.TextBlock = QString(256, u'a'); }, &TFiscalPrinter::MasterPayAddTextBlock,
        u"TextBlock."_s},
+      {[](TFiscalPrinter& p) { p.FFirstSessionDay = 0; }, &TFiscalPrinter::GetShortReportInDatesRange,
+       u"FirstSessionDate"_s},
+      {[](TFiscalPrinter& p) {
+         p.FFirstSessionDay = 31, p.FFirstSessionMonth = 1, p.FLastSessionDay = 31, p.FLastSessionMonth = 2,
+         p.FLastSessionYear = 24;
+       },
+       &TFiscalPrinter::GetShortReportInDatesRange, u"LastSessionDate"_s},
       {[](TFiscalPrinter& p) { p.LineNumber = 300; }, &TFiscalPrinter::ReadReportBufferLine, u"LineNumber"_s},
       {[](TFiscalPrinter& p) { p.AttributeValue = u""_s; }, &TFiscalPrinter::PrintAttribute,
        u"AttributeValue"_s},
