@@ -101,7 +101,8 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
         {0x70, &TFiscalPrinter::Decode18},           {0x71, &TFiscalPrinter::Decode18},
         {0x89, &TFiscalPrinter::Decode89},           {0xAB, &TFiscalPrinter::DecodeAB},
         {0xB1, &TFiscalPrinter::DecodeB1},           {0xB3, &TFiscalPrinter::DecodeB3},
-        {0xC8, &TFiscalPrinter::DecodeC8},           {0xCC, &TFiscalPrinter::DecodeCC},
+        {0xC8, &TFiscalPrinter::DecodeC8},           {0xC9, &TFiscalPrinter::DecodeC9},
+        {0xDB, &TFiscalPrinter::DecodeDB},           {0xCC, &TFiscalPrinter::DecodeCC},
         {0xCD, &TFiscalPrinter::DecodeCD},           {0xD0, &TFiscalPrinter::DecodeD0},
         {0xD1, &TFiscalPrinter::DecodeD1},           {0xD2, &TFiscalPrinter::DecodeD2},
         {0xD3, &TFiscalPrinter::DecodeD2},           {0xD4, &TFiscalPrinter::DecodeD4},
@@ -529,6 +530,17 @@ void TFiscalPrinter::DecodeC8(const QByteArray& Data) {
   CheckMinLength(Data.size(), 4);
   FPrintBufferLineNumber = static_cast<uint16_t>(Bin(Data, 0, 2));
   LineNumber = static_cast<int32_t>(Bin(Data, 2, 2));
+}
+
+// A line of the print buffer, through the filter that PrintBufferFormat names.
+void TFiscalPrinter::DecodeC9(const QByteArray& Data) {
+  StringForPrinting = FilterString(Data, PrintBufferFormat);
+}
+
+void TFiscalPrinter::DecodeDB(const QByteArray& Data) {
+  CheckMinLength(Data.size(), 1);
+  OperatorNumber = At(Data, 0);
+  StringForPrinting = FilterReportString(Data.mid(1), PrintBufferFormat);
 }
 
 void TFiscalPrinter::DecodeCC(const QByteArray& Data) {

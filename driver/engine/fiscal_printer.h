@@ -653,6 +653,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeB3(const QByteArray& Data);
   void DecodeB4(const QByteArray& Data);
   void DecodeC8(const QByteArray& Data);
+  void DecodeC9(const QByteArray& Data);
+  void DecodeDB(const QByteArray& Data);
   void DecodeCC(const QByteArray& Data);
   void DecodeCD(const QByteArray& Data);
   void DecodeD0(const QByteArray& Data);

@@ -6,6 +6,7 @@
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
+#include "platform/core/date_time.h"
 #include "platform/core/format.h"
 
 namespace tillon::driver {
@@ -237,7 +238,15 @@ int TFiscalPrinter::GetShortReportInSessionRange() {
   });
 }
 int TFiscalPrinter::GetShortReportInDatesRange() {
-  return Guarded([&] { return Send(Frame(0xD3).Password().Bytes(DateRange(*this))); });
+  return Guarded([&] {
+    // Bytes that make no date read as the empty date, whose year is before any the device keeps.
+    const auto valid = [](uint8_t day, uint8_t month, uint8_t year) {
+      return DateTime::TryMake({.year = 2000 + year, .month = month, .day = day}).has_value();
+    };
+    if (!valid(FFirstSessionDay, FFirstSessionMonth, FFirstSessionYear)) InvalidProp(u"FirstSessionDate");
+    if (!valid(FLastSessionDay, FLastSessionMonth, FLastSessionYear)) InvalidProp(u"LastSessionDate");
+    return Send(Frame(0xD3).Password().Bytes(DateRange(*this)));
+  });
 }
 int TFiscalPrinter::MasterPayAddTextBlock() {
   return Guarded([&] {

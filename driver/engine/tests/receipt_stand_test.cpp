@@ -7,9 +7,9 @@
 namespace tillon::driver {
 namespace {
 
-class ReceiptOnStand : public ::testing::Test {
+class ReceiptOnStand : public ::testing::TestWithParam<stand::ModelFamily> {
  protected:
-  ReceiptOnStand() {
+  ReceiptOnStand() : stand_({.family = GetParam()}) {
     printer.SetModelsFolder(TestPath());
     printer.ConnectionParams().Timeout = 2000;
     printer.ConnectionType = 6;
@@ -27,7 +27,7 @@ class ReceiptOnStand : public ::testing::Test {
   TFiscalPrinter printer;
 };
 
-TEST_F(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {
+TEST_P(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   printer.Quantity = 2;
   printer.Price = 15.50;
@@ -62,6 +62,12 @@ TEST_F(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {
   EXPECT_TRUE(text.contains(u"Сок яблочный\n  2.000 X 15.50")) << text;
   EXPECT_TRUE(text.contains(u"Спасибо за покупку")) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Families, ReceiptOnStand,
+                         ::testing::Values(stand::ModelFamily::kClassic, stand::ModelFamily::kSecond),
+                         [](const auto& info) {
+                           return info.param == stand::ModelFamily::kClassic ? "Classic" : "Second";
+                         });
 
 }  // namespace
 }  // namespace tillon::driver

@@ -71,6 +71,13 @@ TEST_F(Reports, BadInputSendsNothing) {
        u"LastSessionNumber"_s},
       {[](TFiscalPrinter& p) { p.TextBlock = QString(256, u'a'); }, &TFiscalPrinter::MasterPayAddTextBlock,
        u"TextBlock."_s},
+      {[](TFiscalPrinter& p) { p.FFirstSessionDay = 0; }, &TFiscalPrinter::GetShortReportInDatesRange,
+       u"FirstSessionDate"_s},
+      {[](TFiscalPrinter& p) {
+         p.FFirstSessionDay = 31, p.FFirstSessionMonth = 1, p.FLastSessionDay = 31, p.FLastSessionMonth = 2,
+         p.FLastSessionYear = 24;
+       },
+       &TFiscalPrinter::GetShortReportInDatesRange, u"LastSessionDate"_s},
       {[](TFiscalPrinter& p) { p.LineNumber = 300; }, &TFiscalPrinter::ReadReportBufferLine, u"LineNumber"_s},
       {[](TFiscalPrinter& p) { p.AttributeValue = u""_s; }, &TFiscalPrinter::PrintAttribute,
        u"AttributeValue"_s},
@@ -146,6 +153,18 @@ TEST_F(TextPrinting, TheBufferFiltersMakeLinesReadable) {
   EXPECT_EQ(TFiscalPrinter::TrimReportString(QByteArray("123456TOTAL\xFE 5   ")), u"TOTAL= 5");
   EXPECT_EQ(TFiscalPrinter::FilterReportString(Hex("0aff"), 1), u"0A FF");
   EXPECT_EQ(TFiscalPrinter::FilterString(QByteArray("x\x01"), 0), QString::fromLatin1("x\x01"));
+}
+
+TEST_F(TextPrinting, BufferLinesComeBackThroughTheChosenFilter) {
+  device.Answer(0xC9, Hex("c900 09") + QByteArray("12345"));
+  printer.PrintBufferFormat = 1;
+  ASSERT_EQ(printer.ReadPrintBufferLine(), 0);
+  EXPECT_EQ(printer.StringForPrinting, u"Штрихкод: 12345");
+  device.Answer(0xDB, Hex("db00 1e") + QByteArray("123456TOTAL   "));
+  printer.PrintBufferFormat = 2;
+  ASSERT_EQ(printer.ReadReportBufferLine(), 0);
+  EXPECT_EQ(printer.OperatorNumber, 30);
+  EXPECT_EQ(printer.StringForPrinting, u"TOTAL");
 }
 
 TEST_F(TextPrinting, TheCutFollowsTheFirmwareAndFeedsWhenAsked) {
