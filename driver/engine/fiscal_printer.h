@@ -377,6 +377,19 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Get_NameCashReg();
   QString Get_NameOperationReg();
   int32_t CommandCount();
+  // The command table: entry CommandIndex read into or written from the Command* properties, every
+  // entry's time-out set to CommandTimeout or back to its built-in one, and the time-out file.
+  int GetCommandParams();
+  int SetCommandParams();
+  int SetAllCommandsParams();
+  int SetDefCommandsParams();
+  // Sets CommandsFileName to the time-out file beside the driver and loads it; a missing file
+  // changes nothing.
+  int LoadCommandParams();
+  // A file that cannot be written is only logged.
+  int SaveCommandParams();
+  int32_t GetTimeoutsUsing();
+  void SetTimeoutsUsing(int32_t Value);
   // Asks the device for its own text of error ErrorCode, into ErrorDescription.
   int ReadErrorDescription();
   QString GetPollDescription() const;
@@ -453,6 +466,9 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int HiddenQuery(const std::function<int()>& query);
   PrinterDriverPtr CreateDriver();
   void StopPollAfterUnlock();
+  // The command table, made on first use.
+  TPrinterCommands& Commands();
+  bool ValidCommandIndex();
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);

@@ -14,6 +14,7 @@ namespace tillon::driver {
 TFiscalPrinter::TFiscalPrinter() {
   EnablePlugins(true);
   InitializeProps();
+  LoadCommandParams();
   TestMode = false;
   ModelsLoaded = false;
   SetDefParams();

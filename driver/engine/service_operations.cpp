@@ -134,10 +134,7 @@ QString TFiscalPrinter::Get_NameOperationReg() {
   }
 }
 
-int32_t TFiscalPrinter::CommandCount() {
-  GetCmdTimeout(0);  // makes the table on first use
-  return FCommands->GetCount();
-}
+int32_t TFiscalPrinter::CommandCount() { return Commands().GetCount(); }
 
 int TFiscalPrinter::ReadErrorDescription() {
   return Guarded([&] {
