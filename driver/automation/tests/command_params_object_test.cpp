@@ -52,10 +52,11 @@ TEST_F(CommandParamsObject, AllTimeOutsAreSetAndRestoredAndTimeoutsUsingIsKept) 
   EXPECT_EQ(Get(u"GetCommandParams"), 0);
   EXPECT_EQ(Get(u"CommandTimeout"), Get(u"CommandDefTimeout"));
 
-  EXPECT_EQ(Get(u"TimeoutsUsing"), 0);
-  Put(u"ИспользованиеТаймаутов", 1);
-  EXPECT_EQ(Get(u"TimeoutsUsing"), 1);
-  EXPECT_EQ(Get(u"ResultCode"), 0);
+  for (const int value : {1, 0}) {
+    Put(u"ИспользованиеТаймаутов", value);
+    EXPECT_EQ(Get(u"TimeoutsUsing"), value);
+    EXPECT_EQ(Get(u"ResultCode"), 0);
+  }
 }
 
 }  // namespace
