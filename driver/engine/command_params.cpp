@@ -1,7 +1,5 @@
-// The command table as clients see it: one entry read or changed by CommandIndex, the time-outs of
-// all entries at once, and the time-out file beside the driver that keeps them between runs.
-#include <mutex>
-
+// The command table as clients edit it: one entry at a time through CommandIndex, all at once, and
+// the time-out file that keeps it between runs.
 #include "driver/common/command_table.h"
 #include "driver/engine/fiscal_printer.h"
 
@@ -12,65 +10,60 @@ TPrinterCommands& TFiscalPrinter::Commands() {
   return *FCommands;
 }
 
-bool TFiscalPrinter::ValidCommandIndex() { return CommandIndex >= 0 && CommandIndex < Commands().GetCount(); }
+int32_t TFiscalPrinter::CommandCount() { return Commands().GetCount(); }
 
 int TFiscalPrinter::GetCommandParams() {
-  const std::lock_guard lock(FLock);
-  if (!ValidCommandIndex()) return InvalidParam(u"CommandIndex"_s);
-  const TPrinterCommand& command = Commands().GetItem(CommandIndex);
-  FCommandCode = static_cast<int32_t>(command.code);
-  FCommandName = command.name;
-  FCommandTimeout = static_cast<int32_t>(command.timeout);
-  FCommandDefTimeout = static_cast<int32_t>(command.def_timeout);
-  return ClearResult();
+  return Guarded([&] {
+    if (CommandIndex < 0 || CommandIndex >= Commands().GetCount()) return InvalidParam(u"CommandIndex"_s);
+    const TPrinterCommand& command = Commands().GetItem(CommandIndex);
+    FCommandCode = static_cast<int32_t>(command.code);
+    FCommandName = command.name;
+    FCommandTimeout = static_cast<int32_t>(command.timeout);
+    FCommandDefTimeout = static_cast<int32_t>(command.def_timeout);
+    return ClearResult();
+  });
 }
 
 int TFiscalPrinter::SetCommandParams() {
-  const std::lock_guard lock(FLock);
-  if (!ValidCommandIndex()) return InvalidParam(u"CommandIndex"_s);
-  Commands().GetItem(CommandIndex).timeout = static_cast<uint32_t>(FCommandTimeout);
-  return ClearResult();
+  return Guarded([&] {
+    if (CommandIndex < 0 || CommandIndex >= Commands().GetCount()) return InvalidParam(u"CommandIndex"_s);
+    Commands().GetItem(CommandIndex).timeout = static_cast<uint32_t>(FCommandTimeout);
+    return ClearResult();
+  });
 }
 
 int TFiscalPrinter::SetAllCommandsParams() {
-  const std::lock_guard lock(FLock);
-  Commands().SetTimeout(static_cast<uint32_t>(FCommandTimeout));
-  return ClearResult();
+  return Guarded([&] {
+    Commands().SetTimeout(static_cast<uint32_t>(FCommandTimeout));
+    return ClearResult();
+  });
 }
 
 int TFiscalPrinter::SetDefCommandsParams() {
-  const std::lock_guard lock(FLock);
-  Commands().SetDefTimeout();
-  return ClearResult();
+  return Guarded([&] {
+    Commands().SetDefTimeout();
+    return ClearResult();
+  });
 }
 
 int TFiscalPrinter::LoadCommandParams() {
   return Guarded([&] {
-    const std::lock_guard lock(FLock);
     CommandsFileName = GetCommandsFileName();
     Commands().LoadFromFile(CommandsFileName);
     return ClearResult();
   });
 }
 
+// A table that could not be written is the call's failure, not a line in the log under success.
 int TFiscalPrinter::SaveCommandParams() {
-  try {
-    const std::lock_guard lock(FLock);
+  return Guarded([&] {
     Commands().SaveToFile(CommandsFileName);
-  } catch (const std::exception& error) {
-    if (TLogger::Enabled()) FLogger.Debug(u"SaveCommandParams "_s + ErrorText(error));
-  }
-  return ClearResult();
+    return ClearResult();
+  });
 }
 
-int32_t TFiscalPrinter::GetTimeoutsUsing() {
-  const std::lock_guard lock(FLock);
-  return Commands().TimeoutsUsing();
-}
+int32_t TFiscalPrinter::GetTimeoutsUsing() { return Commands().TimeoutsUsing(); }
 
-void TFiscalPrinter::SetTimeoutsUsing(int32_t Value) {
-  const std::lock_guard lock(FLock);
-  Commands().SetTimeoutsUsing(Value);
-}
+void TFiscalPrinter::SetTimeoutsUsing(int32_t Value) { Commands().SetTimeoutsUsing(Value); }
 
 }  // namespace tillon::driver

@@ -14,10 +14,10 @@ namespace tillon::driver {
 TFiscalPrinter::TFiscalPrinter() {
   EnablePlugins(true);
   InitializeProps();
-  LoadCommandParams();
   TestMode = false;
   ModelsLoaded = false;
   SetDefParams();
+  LoadCommandParams();
   FCommandSender = std::make_shared<TCommandSender>(this);
   FPrinterDevice = std::make_unique<TPrinterDevice>(FCommandSender, SysAdminPassword);
   FLogger.Debug(u"Create");

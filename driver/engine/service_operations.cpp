@@ -134,8 +134,6 @@ QString TFiscalPrinter::Get_NameOperationReg() {
   }
 }
 
-int32_t TFiscalPrinter::CommandCount() { return Commands().GetCount(); }
-
 int TFiscalPrinter::ReadErrorDescription() {
   return Guarded([&] {
     CheckIntProp(u"ErrorCode"_s, ErrorCode, 0, 255);

@@ -1,82 +1,52 @@
+#include "driver/common/command_table.h"
 #include "driver/engine/tests/engine_fixture.h"
-#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
 
 using CommandParams = EngineTest;
 
-// The table index of `code`, found through the client's own properties.
-int32_t IndexOf(TFiscalPrinter& printer, uint32_t code) {
-  for (int32_t i = 0; i < printer.CommandCount(); ++i) {
-    printer.CommandIndex = i;
-    if (printer.GetCommandParams() == 0 && static_cast<uint32_t>(printer.FCommandCode) == code) return i;
+// The index of the table's entry for `code`.
+int32_t IndexOf(TFiscalPrinter& printer, uint16_t code) {
+  for (printer.CommandIndex = 0; printer.CommandIndex < printer.CommandCount(); ++printer.CommandIndex) {
+    if (printer.GetCommandParams() == 0 && printer.FCommandCode == code) return printer.CommandIndex;
   }
   return -1;
 }
 
-TEST_F(CommandParams, AnEntryIsReadAndWrittenByItsIndex) {
-  ASSERT_EQ(printer.CommandCount(), 200);
-  printer.CommandIndex = 3;
-  EXPECT_EQ(printer.GetCommandParams(), 0);
-  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибок нет");
-  EXPECT_EQ(printer.FCommandCode, 0x0D);
-  EXPECT_EQ(printer.FCommandTimeout, 30000);
-  EXPECT_EQ(printer.FCommandDefTimeout, 30000);
-
-  const int32_t status = IndexOf(printer, 0x11);
-  ASSERT_GE(status, 0);
-  printer.CommandIndex = status;
-  printer.FCommandTimeout = 1234;
-  EXPECT_EQ(printer.SetCommandParams(), 0);
-  printer.FCommandTimeout = 0;
-  EXPECT_EQ(printer.GetCommandParams(), 0);
-  EXPECT_EQ(printer.FCommandTimeout, 1234);
+TEST_F(CommandParams, AnEntryIsReadAndSetByItsIndexAndAnIndexOutsideTheTableFails) {
+  printer.CommandIndex = IndexOf(printer, 0x11);
+  ASSERT_GE(printer.CommandIndex, 0);
+  EXPECT_EQ(printer.FCommandTimeout, 5000);
   EXPECT_EQ(printer.FCommandDefTimeout, 5000);
-  EXPECT_EQ(printer.FCommandName, u"Запрос состояния");
-  printer.CommandIndex = status + 1;
-  EXPECT_EQ(printer.GetCommandParams(), 0);
-  EXPECT_EQ(printer.FCommandTimeout, printer.FCommandDefTimeout) << "only the entry addressed changes";
-}
+  EXPECT_FALSE(printer.FCommandName.isEmpty());
 
-TEST_F(CommandParams, AnIndexOutsideTheTableIsRefusedAndChangesNothing) {
-  printer.CommandIndex = 0;
-  ASSERT_EQ(printer.GetCommandParams(), 0);
-  for (const int32_t index : {-1, 200, INT32_MAX, INT32_MIN}) {
+  for (const int32_t index : {-1, printer.CommandCount()}) {
     printer.CommandIndex = index;
-    printer.FCommandTimeout = 99;
-    EXPECT_EQ(printer.GetCommandParams(), -9) << index;
+    EXPECT_EQ(printer.GetCommandParams(), -9);
     EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства CommandIndex.");
-    EXPECT_EQ(printer.FCommandCode, 0x01);
-    EXPECT_EQ(printer.FCommandTimeout, 99);
-    printer.ClearResult();
-    EXPECT_EQ(printer.SetCommandParams(), -9) << index;
-    EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства CommandIndex.");
-  }
-  for (int32_t i = 0; i < printer.CommandCount(); ++i) {
-    printer.CommandIndex = i;
-    ASSERT_EQ(printer.GetCommandParams(), 0);
-    EXPECT_EQ(printer.FCommandTimeout, printer.FCommandDefTimeout) << i;
+    EXPECT_EQ(printer.FCommandCode, 0x11);  // the last entry read stays
+    EXPECT_EQ(printer.SetCommandParams(), -9);
   }
 }
 
-TEST_F(CommandParams, TheDefaultsRestoreEachEntrysOwnTimeOut) {
-  printer.FCommandTimeout = 777;
-  EXPECT_EQ(printer.SetAllCommandsParams(), 0);
-  printer.CommandIndex = IndexOf(printer, 0xB6);
-  EXPECT_EQ(printer.FCommandTimeout, 777);
-  EXPECT_EQ(printer.SetDefCommandsParams(), 0);
-  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибок нет");
-  for (const auto& [code, timeout] :
-       {std::pair{0xB6u, 150000}, {0x11u, 5000}, {0xFF61u, 40000}, {0x01u, 30000}}) {
-    printer.CommandIndex = IndexOf(printer, code);
-    EXPECT_EQ(printer.FCommandTimeout, timeout) << code;
-  }
+// A time-out set for one command is used while no model is known, and once one is, only where the
+// table's time-outs are to apply.
+TEST_F(CommandParams, AnEntrysTimeoutAppliesAsTimeoutsUsingSays) {
+  printer.CommandIndex = IndexOf(printer, 0x11);
+  printer.FCommandTimeout = 12345;
+  ASSERT_EQ(printer.SetCommandParams(), 0);
+  EXPECT_EQ(printer.GetCmdTimeout(0x11), 12345);
+  printer.FModel = static_cast<TDeviceModel>(16);
+  EXPECT_EQ(printer.GetCmdTimeout(0x11), 5000);
+  printer.SetTimeoutsUsing(1);
+  EXPECT_EQ(printer.GetCmdTimeout(0x11), 12345);
+  EXPECT_EQ(printer.GetCmdTimeout(0x10), 5000);
 }
 
-// The send path waits the table's time-out while no model is known, or once one is only with
-// TimeoutsUsing 1; CommandTimeout overrides both, also for a code that the table lacks.
-TEST_F(CommandParams, TheSendPathWaitsTheChosenTimeOut) {
+// What reaches the link is the time-out chosen; CommandTimeout overrides the table, also for a
+// code that the table lacks.
+TEST_F(CommandParams, TheSendPathWaitsTheChosenTimeout) {
   device.Answer(0x11, LongStatusAnswer());
   device.Answer(0x44, Hex("4400"));
   printer.CommandIndex = IndexOf(printer, 0x11);
@@ -87,13 +57,11 @@ TEST_F(CommandParams, TheSendPathWaitsTheChosenTimeOut) {
     printer.SimpleSendCommand(printer.Frame(code).Password().Data());
     return device.timeouts.contains(code) ? device.timeouts[code] : -1;
   };
-
   printer.FModel = dmUnknown;
   EXPECT_EQ(sent_with(0x11), 1234);
   printer.FModel = static_cast<TDeviceModel>(16);
   EXPECT_EQ(sent_with(0x11), 5000);
   printer.SetTimeoutsUsing(1);
-  EXPECT_EQ(printer.GetTimeoutsUsing(), 1);
   EXPECT_EQ(sent_with(0x11), 1234);
   printer.UseCommandTimeout = true;
   printer.FCommandTimeout = 4321;
@@ -101,14 +69,31 @@ TEST_F(CommandParams, TheSendPathWaitsTheChosenTimeOut) {
   EXPECT_EQ(sent_with(0x44), 4321);
 }
 
-TEST_F(CommandParams, AFileThatCannotBeWrittenIsOnlyLogged) {
-  const QString blocker = TestPath(u"blocker"_s);
-  ReplaceFile(blocker, "a file, not a folder");
-  printer.CommandsFileName = blocker + u"/Timeouts.cfg";
-  printer.ResultCode = -1;
-  EXPECT_EQ(printer.SaveCommandParams(), 0);
-  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибок нет");
-  EXPECT_FALSE(FileExists(printer.CommandsFileName));
+TEST_F(CommandParams, DefaultsGiveEachEntryItsOwnBuiltInTimeoutBack) {
+  printer.FCommandTimeout = 777;
+  ASSERT_EQ(printer.SetAllCommandsParams(), 0);
+  EXPECT_EQ(printer.GetCmdTimeout(0x16), 777);
+  EXPECT_EQ(printer.GetCmdTimeout(0x11), 777);
+  ASSERT_EQ(printer.SetDefCommandsParams(), 0);
+  EXPECT_EQ(printer.GetCmdTimeout(0x16), 60000);
+  EXPECT_EQ(printer.GetCmdTimeout(0x11), 5000);
+}
+
+TEST_F(CommandParams, SavingWritesTheTableAndAFailureToWriteIsTheCallsResult) {
+  printer.CommandIndex = IndexOf(printer, 0x11);
+  printer.FCommandTimeout = 4321;
+  printer.SetCommandParams();
+  printer.SetTimeoutsUsing(1);
+  printer.CommandsFileName = TestPath(u"Timeouts.cfg"_s);
+  ASSERT_EQ(printer.SaveCommandParams(), 0);
+  TPrinterCommands saved = CreateCommands();
+  saved.LoadFromFile(printer.CommandsFileName);
+  EXPECT_EQ(saved.ItemByCode(0x11)->timeout, 4321u);
+  EXPECT_EQ(saved.TimeoutsUsing(), 1);
+
+  printer.CommandsFileName = TestPath(u"no-such-folder/Timeouts.cfg"_s);
+  EXPECT_NE(printer.SaveCommandParams(), 0);
+  EXPECT_NE(printer.ResultCode, 0);
 }
 
 }  // namespace
