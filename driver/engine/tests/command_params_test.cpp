@@ -44,6 +44,31 @@ TEST_F(CommandParams, AnEntrysTimeoutAppliesAsTimeoutsUsingSays) {
   EXPECT_EQ(printer.GetCmdTimeout(0x10), 5000);
 }
 
+// What reaches the link is the time-out chosen; CommandTimeout overrides the table, also for a
+// code that the table lacks.
+TEST_F(CommandParams, TheSendPathWaitsTheChosenTimeout) {
+  device.Answer(0x11, LongStatusAnswer());
+  device.Answer(0x44, Hex("4400"));
+  printer.CommandIndex = IndexOf(printer, 0x11);
+  printer.FCommandTimeout = 1234;
+  ASSERT_EQ(printer.SetCommandParams(), 0);
+  const auto sent_with = [&](uint8_t code) {
+    device.timeouts.erase(code);
+    printer.SimpleSendCommand(printer.Frame(code).Password().Data());
+    return device.timeouts.contains(code) ? device.timeouts[code] : -1;
+  };
+  printer.FModel = dmUnknown;
+  EXPECT_EQ(sent_with(0x11), 1234);
+  printer.FModel = static_cast<TDeviceModel>(16);
+  EXPECT_EQ(sent_with(0x11), 5000);
+  printer.SetTimeoutsUsing(1);
+  EXPECT_EQ(sent_with(0x11), 1234);
+  printer.UseCommandTimeout = true;
+  printer.FCommandTimeout = 4321;
+  EXPECT_EQ(sent_with(0x11), 4321);
+  EXPECT_EQ(sent_with(0x44), 4321);
+}
+
 TEST_F(CommandParams, DefaultsGiveEachEntryItsOwnBuiltInTimeoutBack) {
   printer.FCommandTimeout = 777;
   ASSERT_EQ(printer.SetAllCommandsParams(), 0);

@@ -16,6 +16,7 @@ struct MemoryDevice {
   // Answers by command code; the last one repeats. An empty answer makes the device stay silent.
   std::map<uint16_t, std::deque<QByteArray>> answers;
   std::vector<QByteArray> received;
+  std::map<uint16_t, int32_t> timeouts;  // the last answer time-out each code was sent with
   bool open = false;
 
   void Answer(uint16_t code, QByteArray answer) { answers[code] = {std::move(answer)}; }
@@ -38,6 +39,7 @@ class MemoryDriver final : public IPrinterDriver {
   void Disconnect() override {}
   void Send(TCommandRec& command) override {
     device_.received.push_back(command.Command);
+    device_.timeouts[command.Code] = command.Timeout;
     command.TxData = QByteArray(1, 0x02) + command.Command;
     auto found = device_.answers.find(command.Code);
     if (found == device_.answers.end() || found->second.empty()) NoHardwareError();
