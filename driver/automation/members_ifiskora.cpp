@@ -1,5 +1,6 @@
 // The members of the classic interface: operations, general and slip-document properties, in declaration
 // order.
+#include "driver/automation/ld_views.h"
 #include "driver/automation/member_rows.h"
 
 namespace tillon::driver::rows {
@@ -318,12 +319,16 @@ std::vector<Row> IFiskoraRows() {
                                               u"ЗначениеПоляСтрока"),
       Later(fiskora::PrintStringWithFont.id, u"PrintStringWithFont", u"ПечатьСтрокиДаннымШрифтом"),
       Property<kLong, &S::FontType>(fiskora::FontType.id, u"FontType", u"ТипШрифта"),
-      LaterProperty<kLong>(fiskora::LDBaudrate.id, u"LDBaudrate", u"СкоростьОбменаЛУ", true),
-      LaterProperty<kLong>(fiskora::LDComNumber.id, u"LDComNumber", u"COMпортЛУ", true),
-      LaterProperty<kLong>(fiskora::LDCount.id, u"LDCount", u"КоличествоЛУ", false),
-      LaterProperty<kLong>(fiskora::LDIndex.id, u"LDIndex", u"ИндексЛУ", true),
-      LaterProperty<kText>(fiskora::LDName.id, u"LDName", u"ИмяЛУ", true),
-      LaterProperty<kLong>(fiskora::LDNumber.id, u"LDNumber", u"НомерЛУ", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDBaudRate>, &V::LDSet<&TLogicDeviceData::LDBaudRate>>(
+          fiskora::LDBaudrate.id, u"LDBaudrate", u"СкоростьОбменаЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDComNumber>, &V::LDSet<&TLogicDeviceData::LDComNumber>>(
+          fiskora::LDComNumber.id, u"LDComNumber", u"COMпортЛУ"),
+      ReadOnly<kLong, &V::LDCountGet>(fiskora::LDCount.id, u"LDCount", u"КоличествоЛУ"),
+      Property<kLong, &V::LDIndexGet, &V::LDIndexSet>(fiskora::LDIndex.id, u"LDIndex", u"ИндексЛУ"),
+      Property<kText, &V::LDGet<&TLogicDeviceData::LDName>, &V::LDSet<&TLogicDeviceData::LDName>>(
+          fiskora::LDName.id, u"LDName", u"ИмяЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDNumber>, &V::LDSet<&TLogicDeviceData::LDNumber>>(
+          fiskora::LDNumber.id, u"LDNumber", u"НомерЛУ"),
       ReadOnly<kLong, &S::FWaitPrintingTime>(fiskora::WaitPrintingTime.id, u"WaitPrintingTime",
                                              u"WaitPrintingTime"),
       ReadOnly<kBool, &S::FIsPrinterLeftSensorFailure>(

@@ -1,5 +1,6 @@
 // The members of the large interface of the fiscal drive, marking, tags and firmware update, in declaration
 // order.
+#include "driver/automation/ld_views.h"
 #include "driver/automation/member_rows.h"
 
 namespace tillon::driver::rows {
@@ -104,8 +105,9 @@ std::vector<Row> IFiskora48Rows() {
       Property<kBool, &S::FeedAfterCut>(fiskora::FeedAfterCut.id, u"FeedAfterCut", u"ПромоткаПослеОтрезки"),
       Property<kLong, &S::FeedLineCount>(fiskora::FeedLineCount.id, u"FeedLineCount",
                                          u"КоличествоСтрокПромотки"),
-      LaterProperty<kLong>(fiskora::LDSysAdminPassword.id, u"LDSysAdminPassword",
-                           u"ПарольСистемногоАдминистратораЛУ", true)
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDSysAdminPassword>,
+               &V::LDSet<&TLogicDeviceData::LDSysAdminPassword>>(
+          fiskora::LDSysAdminPassword.id, u"LDSysAdminPassword", u"ПарольСистемногоАдминистратораЛУ")
           .Secret(),
       Later(fiskora::PrintOperationalTaxReport.id, u"PrintOperationalTaxReport", u"СнятьОперативныйОтчетНИ"),
       ReadOnly<kBool, &E::GetCapOpenCheck>(fiskora::CapOpenCheck.id, u"CapOpenCheck",
@@ -282,7 +284,9 @@ std::vector<Row> IFiskora48Rows() {
       Op<&E::ChangeProtocol>(fiskora::ChangeProtocol.id, u"ChangeProtocol", u"СменитьПротокол"),
       Property<kLong, &C::ProtocolType, &E::SetProtocolType>(fiskora::ProtocolType.id, u"ProtocolType",
                                                              u"ТипПротокола"),
-      LaterProperty<kLong>(fiskora::LDProtocolType.id, u"LDProtocolType", u"ЛУТипПротокола", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDProtocolType>,
+               &V::LDSet<&TLogicDeviceData::LDProtocolType>>(fiskora::LDProtocolType.id, u"LDProtocolType",
+                                                             u"ЛУТипПротокола"),
       Op<&E::GetECRParams>(fiskora::GetECRParams.id, u"GetECRParams", u"ПолучитьПараметрыФР"),
       ReadOnly<kLong, &S::LastPrintResult>(fiskora::LastPrintResult.id, u"LastPrintResult",
                                            u"РезультатПоследнейПечати"),

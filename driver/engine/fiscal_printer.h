@@ -36,6 +36,7 @@
 #include "driver/link/printer_driver.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "platform/core/date_time.h"
 
@@ -346,8 +347,36 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdatePassword();
   double IBMSessionDateTime() const;
   int GetCloudCashDeskParams() { return 0; }
+  // Settings and logical devices, kept in the registry under the settings lock; a failed step is
+  // logged and leaves the defaults or the values read so far.
   int LoadParams(bool ALoadDevices);
+  int ReadParams();
   int SaveParams(bool ASaveDevices);
+  void LoadDrvParams();
+  void SaveDrvParams();
+  void LoadRegParams(const RegistryKey& Key);
+  void SaveRegParams(RegistryKey& Key);
+  void LoadDevices();
+  void SaveDevices();
+  int32_t GetSaveSettingsType();
+  void SetSaveSettingsType(int32_t Value);
+
+  // Logical devices: the list's working LD* properties are those of GetDevices().
+  TLogicDevices& GetDevices();
+  int AddLD();
+  int DeleteLD();
+  int EnumLD();
+  int GetActiveLD();
+  int GetParamLD();
+  int SetParamLD();
+  int GetCountLD() { return ClearResult(); }
+  int32_t GetLDCount() { return GetDevices().Count(); }
+  // Makes the device numbered LDNumber the active one and applies it to the connection settings,
+  // disconnecting first when another was active.
+  int SetActiveLD();
+  void DeviceToParams(const TLogicDevice& Device);
+  int32_t GetFreeLDNumber() { return GetDevices().GetFreeNumber(); }
+  int GetCharLineLength();
   // Fills the member lists from the automation object's own type information.
   void UpdateAddinLists(Dispatch& Object);
   // Whether the lists name MethodName or PropertyName, blind to case.
@@ -406,15 +435,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int AddLD() { return NotBuiltYet(); }
-  int DeleteLD() { return NotBuiltYet(); }
-  int EnumLD() { return NotBuiltYet(); }
-  int GetActiveLD() { return NotBuiltYet(); }
-  int GetParamLD() { return NotBuiltYet(); }
-  int SetParamLD() { return NotBuiltYet(); }
-  int GetCountLD() { return NotBuiltYet(); }
-  int SetActiveLD() { return NotBuiltYet(); }
-  int GetCharLineLength() { return NotBuiltYet(); }
   int AboutBox() { return NotBuiltYet(); }
   int ShowAdditionalParams() { return NotBuiltYet(); }
   int CashControlOpen() { return NotBuiltYet(); }
@@ -423,8 +443,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
   // Properties of the same later parts raise the same -12.
-  int32_t GetSaveSettingsType() { RaiseNotSupported(); }
-  void SetSaveSettingsType(int32_t) { RaiseNotSupported(); }
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
@@ -448,6 +466,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // they were; only the status cache and the model learn from the answer.
   int HiddenQuery(const std::function<int()>& query);
   PrinterDriverPtr CreateDriver();
+  // The stored settings in one table: each is read from `Load` or written to `Save`.
+  void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
   void StartPollAfterUnlock();
 
   // Decoders, by command code.
@@ -532,6 +552,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TConnectionParams FConnectionParams;
   TPrinterModel FPrinterModel;
   std::unique_ptr<TPrinterModels> FModels;
+  std::unique_ptr<TLogicDevices> FDevices;
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
   std::unique_ptr<TTranslation> FTranslation;

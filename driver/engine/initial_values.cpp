@@ -183,16 +183,4 @@ double TFiscalPrinter::IBMSessionDateTime() const {
   return moment ? moment->ToDays() : 0;
 }
 
-int TFiscalPrinter::LoadParams(bool) {
-  // The settings store comes with the parameter persistence; until then every engine starts from
-  // its defaults, and a load says that it did not happen.
-  if (TestMode) return ClearResult();
-  return NotSupported();
-}
-
-int TFiscalPrinter::SaveParams(bool) {
-  if (TestMode) return ClearResult();
-  return NotSupported();
-}
-
 }  // namespace tillon::driver
