@@ -3,9 +3,23 @@
 // ОчиститьОбъекты. Compiled code runs on 1C's calling thread only, so none is locked.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <set>
+
 #include "cashier/runtime/value.h"
 
 namespace tillon::cashier {
+
+// The device processings created for one kind of device, by the key that initialisation gives each
+// device object. An entry holds the processing and the device numbers it serves, and goes when the
+// last of them is deinitialised. Nothing (1C's Undefined) until an initialisation first gets past
+// creating its processing, and again once deinitialisation empties it.
+struct ProcessingEntry {
+  Value object;
+  std::set<int32_t> counter;
+};
+using ProcessingCache = std::optional<std::map<QString, ProcessingEntry>>;
 
 // The variants. A cache among them is filled on first use and rebuilt after a clear.
 struct ModuleVariants {
@@ -27,6 +41,11 @@ struct ModuleVariants {
   Value specialfunctions;
   Value имядискабазы;
   Value epflist;
+  // The processing caches of the device kinds.
+  ProcessingCache kkmprocessings;
+  ProcessingCache scaleprocessings;
+  ProcessingCache scannerprocessings;
+  ProcessingCache verificationprocessings;
 };
 
 ModuleVariants& Modules();

@@ -54,6 +54,14 @@ class Register : public View {
  public:
   using View::View;
   int32_t Number() const { return GenToInteger(value_.Get(u"номер")); }
+  // The key of its device processing in the processing cache.
+  Value Key() const { return value_.Get(u"форма"); }
+  // The logical device inside the processing: the first argument of every device method.
+  Value DeviceNumber() const { return value_.Get(u"номерлу"); }
+  // The processing's file name.
+  QString DeviceType() const { return GenString(value_.Get(u"типустройства")); }
+  Value RegistrationProtocol() const { return value_.Get(u"протоколрегистрации"); }
+  void SetPrintError(bool failed) const { value_.Set(u"ошибкапечати", failed); }
 };
 
 // A line of the check: a row of the registration form's составчека.

@@ -338,6 +338,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ReadBanknoteCount();
   bool IsSwapBytes();
   int ExchangeBytes();
+  // The byte form of a client's byte text, and back: hexadecimal text when `BinaryConversion` is 1,
+  // else the bytes as they are.
+  QByteArray DecodeString(const QByteArray& Data) const;
+  QByteArray EncodeString(const QByteArray& Data) const;
 
   // Initial values and service operations.
   void InitializeProps();

@@ -2,6 +2,7 @@
 // A bad value raises -9 naming the property before anything is sent.
 #include <cmath>
 
+#include "driver/common/bin_utils.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
@@ -291,10 +292,18 @@ int TFiscalPrinter::ExchangeBytes() {
       GetDriver().Sync();
       return ClearResult();
     }
-    const int rc = Send(TransferBytes);
-    if (rc == 0) TransferBytes = FRxData;
+    const int rc = Send(DecodeString(TransferBytes));
+    if (rc == 0) TransferBytes = EncodeString(FRxData);
     return rc;
   });
+}
+
+QByteArray TFiscalPrinter::DecodeString(const QByteArray& Data) const {
+  return BinaryConversion == 1 ? HexToStr(QString::fromLatin1(Data)) : Data;
+}
+
+QByteArray TFiscalPrinter::EncodeString(const QByteArray& Data) const {
+  return BinaryConversion == 1 ? StrToHex(Data).toLatin1() : Data;
 }
 
 }  // namespace tillon::driver

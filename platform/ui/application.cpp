@@ -53,6 +53,9 @@ bool ShowingErrors(const std::function<void()>& action) {
   try {
     action();
     return true;
+  } catch (const RefusedInput& refusal) {
+    ShowMessage(u"Ошибка", refusal.Message(), refusal.ShownIcon());
+    return false;
   } catch (const std::exception& error) {
     ShowError(u"Ошибка", ErrorText(error));
     return false;

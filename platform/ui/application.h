@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/core/error.h"
 #include "platform/io/prompts.h"
 
 class QWidget;
@@ -16,8 +17,18 @@ bool ReachDisplay();
 // this as its parent needs no other check.
 QWidget* DialogParent();
 
+// What a dialog says of input it refuses, shown in a box titled "Ошибка" with `icon`.
+class RefusedInput : public Error {
+ public:
+  RefusedInput(QStringView message, Icon icon) : Error(message), icon_(icon) {}
+  Icon ShownIcon() const { return icon_; }
+
+ private:
+  Icon icon_;
+};
+
 // Runs the handler of a button. No exception may cross Qt's event loop, so one that it raises is
-// shown in an error box, and the result is false.
+// shown in an error box (RefusedInput with its own icon), and the result is false.
 bool ShowingErrors(const std::function<void()>& action);
 
 }  // namespace tillon::ui

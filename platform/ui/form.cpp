@@ -67,7 +67,8 @@ void AddRow(QFormLayout& layout, const Row& row, const Editor& editor) {
 
 void ValidateRow(const Row& row, const Editor& editor) {
   for (const Row::Rule& rule : row.rules) {
-    if (editor.widget->isEnabled() && !rule.accepts(editor.text())) throw Error(rule.message);
+    if (editor.widget->isEnabled() && !rule.accepts(editor.text()))
+      throw RefusedInput(rule.message, rule.icon);
   }
   if (editor.validate) editor.validate();
 }

@@ -87,13 +87,13 @@ Row Row::EnabledBy(QStringView check_box, bool checked) const {
   return row;
 }
 
-Row Row::Required(QStringView message) const {
-  return Validated([](const QString& text) { return !text.isEmpty(); }, message);
+Row Row::Required(QStringView message, Icon icon) const {
+  return Validated([](const QString& text) { return !text.isEmpty(); }, message, icon);
 }
 
-Row Row::Validated(std::function<bool(const QString&)> accepts, QStringView message) const {
+Row Row::Validated(std::function<bool(const QString&)> accepts, QStringView message, Icon icon) const {
   Row row = *this;
-  row.rules.push_back({std::move(accepts), message.toString()});
+  row.rules.push_back({std::move(accepts), message.toString(), icon});
   return row;
 }
 

@@ -53,6 +53,7 @@ struct Row {
   struct Rule {
     std::function<bool(const QString&)> accepts;
     QString message;
+    Icon icon = Icon::kError;  // of the box that shows the message
   };
 
   // The widget's object name; the caption when not given.
@@ -67,8 +68,9 @@ struct Row {
   Row EnabledBy(QStringView check_box, bool checked = true) const;
 
   // Rules for the text as typed. Those of a disabled row are not applied.
-  Row Required(QStringView message) const;
-  Row Validated(std::function<bool(const QString&)> accepts, QStringView message) const;
+  Row Required(QStringView message, Icon icon = Icon::kError) const;
+  Row Validated(std::function<bool(const QString&)> accepts, QStringView message,
+                Icon icon = Icon::kError) const;
 
   QString caption;
   std::function<Editor()> make_editor;

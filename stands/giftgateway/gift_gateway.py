@@ -5,7 +5,8 @@ with -43, "already done". Tests steer it through "/stand/..." with JSON bodies:
 
     /stand/card     {"number", "nominal", "refillable", "returned", "comm", "expiry"}  adds a card
     /stand/mode     {"mode": "normal" | "html" | "status" | "malformed" | "drop" | "error",
-                     "status", "code", "description", "operations": ["check", "pay"]}
+                     "status", "code", "description", "operations": ["check", "pay"],
+                     "after": true}  "after": the operation is made before the answer goes wrong
     /stand/state    answers {"cards", "requests"}: every gateway request, in order
 
 The gateway demands the login and password given by --login and --password, by HTTP basic.
@@ -55,6 +56,8 @@ class Gateway(stand_server.Stand):
         self.requests.append(fields)
         mode = self.mode.get("mode")
         if mode != "normal" and fields.get("operation") in self.mode.get("operations", ["check", "pay"]):
+            if self.mode.get("after"):
+                self.operate(fields)  # made, and then the answer is lost
             if mode == "drop":
                 return stand_server.DROP
             if mode == "html":
@@ -66,6 +69,9 @@ class Gateway(stand_server.Stand):
                 return stand_server.Response("", self.mode.get("status", 500))
             if mode == "error":
                 return answer([], (self.mode.get("code", 3), self.mode.get("description", "")))
+        return self.operate(fields)
+
+    def operate(self, fields):
         if fields.get("target") != "giftdeposit_agent_kass":
             return answer([], (21, "Неизвестный получатель"))
         if fields.get("operation") == "check":

@@ -4,6 +4,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/device_processings.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -90,6 +91,61 @@ QString Substituted(QString text, const std::optional<Variant>& values) {
   return text;
 }
 
+QString Slashed(QString path) { return path.replace(u'\\', u'/'); }
+
+// внешниеобработки: a processing from a file that the shop file lists below the external-components
+// folder; any other path is a file that does not exist.
+class ExternalProcessings final : public Automated<ExternalProcessings>, public Value1C {
+ public:
+  static const MemberTable<ExternalProcessings>& Members() {
+    using Row = Member<ExternalProcessings>;
+    static const MemberTable<ExternalProcessings> table{
+        Row::Method(1, u"Create", u"Создать",
+                    [](ExternalProcessings& self, const QString& path, const std::optional<bool>&) {
+                      return self.Open(path);
+                    }),
+        Row::Method(
+            2, u"GetForm", u"ПолучитьФорму",
+            [](ExternalProcessings& self, const QString& path, const std::optional<Variant>&,
+               const std::optional<Variant>&, const std::optional<Variant>&) { return self.Open(path); }),
+    };
+    return table;
+  }
+  explicit ExternalProcessings(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"ВнешниеОбработкиМенеджер"_s; }
+
+ private:
+  Variant Open(const QString& path) {
+    Shop& shop = stand_->GetShop();
+    const QString folder =
+        Slashed(shop.settings->Find(u"КаталогВнешнихКомпонент").value_or(Variant()).ToText());
+    QString relative = Slashed(path);
+    if (!relative.startsWith(folder)) Raise(u"Файл не обнаружен: " + path);
+    relative = relative.mid(folder.size());
+    const std::string key = relative.toStdString();
+    if (!shop.processings.contains(key)) Raise(u"Файл не обнаружен: " + path);
+    return NewDeviceProcessing(stand_, shop.processings[key]);
+  }
+
+  StandLink stand_;
+};
+
+// альтернативныефункциинасервере: the paths of the operating system the stand runs on.
+class ServerFunctions final : public Automated<ServerFunctions>, public Value1C {
+ public:
+  static const MemberTable<ServerFunctions>& Members() {
+    using Row = Member<ServerFunctions>;
+    static const MemberTable<ServerFunctions> table{
+        Row::Method(1, u"AdaptPath", u"АдаптироватьОписаниеПутиПодТекОС",
+                    [](ServerFunctions&, const QString& path) { return Slashed(path); }),
+        Row::Method(2, u"PathSeparator", u"СимволРазделенияПапокВПути",
+                    [](ServerFunctions&) { return u"/"_s; }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ОбщийМодуль"_s; }
+};
+
 class GlobalContext final : public Automated<GlobalContext>, public Value1C {
  public:
   static const MemberTable<GlobalContext>& Members() {
@@ -155,6 +211,17 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             18, u"Utf8Hex", u"получитьhexстрокуutf8представленияunicodeстроки",
             [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toHex().toUpper()); }),
+        Row::ReadOnly(19, u"SessionParameters", u"ПараметрыСеанса",
+                      [](Self& self) { return self.stand_->GetShop().session; }),
+        Row::ReadOnly(20, u"ExternalDataProcessors", u"ВнешниеОбработки",
+                      [](Self& self) { return std::make_shared<ExternalProcessings>(self.stand_); }),
+        Row::ReadOnly(21, u"ServerFunctions", u"АльтернативныеФункцииНаСервере",
+                      [](Self&) { return std::make_shared<ServerFunctions>(); }),
+        Row::Method(22, u"Abs", u"Абс",
+                    [](Self&, const Variant& number) {
+                      if (!number.IsNumber()) Raise(u"Неверный тип параметра");
+                      return Variant(number.ToCurrency().Abs());
+                    }),
     };
     return table;
   }

@@ -22,6 +22,13 @@ const QStringView kJournalColumns[] = {
     u"НомерЧека",           u"Секция",     u"Сумма",     u"ТипТранзакции", u"Цена",
     u"ДополнительныеДанные"};
 
+// The register list's own columns.
+const QStringView kRegisterColumns[] = {u"номер",         u"наименование",        u"секции",
+                                        u"форма",         u"типустройства",       u"номерлу",
+                                        u"имяустройства", u"протоколрегистрации", u"ошибкапечати"};
+const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
+                                        u"Параметры"};
+
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
@@ -40,10 +47,14 @@ class DataAccessObject final : public KeyedObject<DataAccessObject>, public Valu
 
  public:
   Variant RegisterOf(int number) const {
-    for (const auto& kkm : GetShop().registers) {
-      if (kkm->Find(u"номер").value_or(Variant()) == Variant(number)) return kkm;
+    for (const auto& kkm : GetShop().registers->Rows()) {
+      if ((*kkm)[u"номер"] == Variant(number)) return kkm;
     }
     return {};
+  }
+  Variant Figures(int key) const {
+    const auto it = GetShop().figures.find(key);
+    return it == GetShop().figures.end() ? Variant() : it->second;
   }
   Shop& GetShop() const { return stand_->GetShop(); }
   Stand& GetStand() { return *stand_; }
@@ -69,20 +80,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return it->second;
                   }),
       Row::Method(4, u"RegisterList", u"списокккм",
-                  [](DataAccessObject& self) {
-                    return Array::Make(
-                        VariantArray(self.GetShop().registers.begin(), self.GetShop().registers.end()));
-                  }),
+                  [](DataAccessObject& self) { return self.GetShop().registers; }),
       Row::Method(5, u"GetRegister", u"получитьккм",
                   [](DataAccessObject& self, const std::optional<int>& number) {
                     if (number) return self.RegisterOf(*number);
-                    return self.GetShop().registers.empty() ? Variant()
-                                                            : Variant(self.GetShop().registers.front());
+                    const auto& rows = self.GetShop().registers->Rows();
+                    return rows.empty() ? Variant() : Variant(rows.front());
                   }),
       Row::Method(6, u"GetRegisterForSection", u"получитьккмпосекции",
                   [](DataAccessObject& self, Variant& section) {
-                    for (const auto& kkm : self.GetShop().registers) {
-                      for (const Variant& served : kkm->Find(u"секции").value_or(Variant())) {
+                    for (const auto& kkm : self.GetShop().registers->Rows()) {
+                      for (const Variant& served : (*kkm)[u"секции"]) {
                         if (served == section) return Variant(kkm);
                       }
                     }
@@ -161,6 +169,37 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return first;
                   }),
+      Row::ReadOnly(15, u"RegisterSettings", u"таблицанастроекккм",
+                    [](DataAccessObject& self) { return self.GetShop().register_settings; }),
+      Row::Method(16, u"GetAccumulatedFigures", u"получитьструктурунакопительныхпараметровккм",
+                  [](DataAccessObject& self, int key) { return self.Figures(key); }),
+      Row::Method(17, u"WriteAccumulatedFigures", u"записатьструктурунакопительныхпараметровккм",
+                  [](DataAccessObject& self, int key, const Variant& figures) {
+                    ObjectOf<Structure>(figures, u"Структура");
+                    self.GetShop().figures[key] = figures;
+                  }),
+      // A non-fiscal register's shift, which the module keeps: the shift parameters it answers
+      // carry the new shift number.
+      Row::Method(18, u"OpenShiftForRegister", u"открытьсменупорегиструккм",
+                  [](DataAccessObject& self, int number) {
+                    Shop& shop = self.GetShop();
+                    const Variant figures = self.Figures(number);
+                    if (figures.IsEmpty()) Raise(Format(u"Нет накопительных параметров ККМ %d", number));
+                    figures.Set(u"закрытаясмена", 0);
+                    for (size_t i = 0; i < shop.registers->Rows().size(); ++i) {
+                      if ((*shop.registers->Rows()[i])[u"номер"] == Variant(number))
+                        shop.open_shifts.insert(static_cast<int>(i) + 1);
+                    }
+                    const Variant values[] = {figures.Get(u"номерсмены")};
+                    return Variant(Structure::Make(u"НомерСмены"_s, values));
+                  }),
+      Row::Method(19, u"ShiftClosedForRegister", u"сменазакрытапорегиструккм",
+                  [](DataAccessObject& self, int position) {
+                    return !self.GetShop().open_shifts.contains(position);
+                  }),
+      Row::Method(
+          20, u"SaveAttributes", u"записатьреквизитыврегистр",
+          [](DataAccessObject& self, const QString& name) { self.GetShop().saved_attributes << name; }),
   };
   return table;
 }
@@ -204,6 +243,26 @@ Variant FromJson(const Json& json) {
   }
 }
 
+Variant NewFigures(const Json& json) {
+  const auto figures = Structure::Make();
+  for (const QString& part : {u"продажа"_s, u"покупка"_s, u"возвратпродажи"_s, u"возвратпокупки"_s}) {
+    const Variant values[] = {0, Variant(std::make_shared<Map>())};
+    figures->Insert(part, Structure::Make(u"Количество,ВидыОплат"_s, values));
+  }
+  for (const QString& part : {u"внесение"_s, u"выплата"_s}) {
+    const Variant values[] = {0, Currency()};
+    figures->Insert(part, Structure::Make(u"Количество,Сумма"_s, values));
+  }
+  figures->Insert(u"необнуляемаясумма"_s,
+                  Currency::Parse(QString::fromStdString(json.value("необнуляемаясумма", "0")), u'.'));
+  figures->Insert(
+      u"необнуляемаясумманаконецдня"_s,
+      Currency::Parse(QString::fromStdString(json.value("необнуляемаясумманаконецдня", "0")), u'.'));
+  figures->Insert(u"закрытаясмена"_s, 0);
+  figures->Insert(u"номерсмены"_s, json.value("номерсмены", 1));
+  return figures;
+}
+
 Shop::Shop(Stand&, const Json& file) {
   try {
     const Json& metadata = file.at("metadata");
@@ -222,7 +281,35 @@ Shop::Shop(Stand&, const Json& file) {
     }
     user = FromJson(file.value("user", Json()));
     const Json kkms = file.value("registers", Json::array());
-    for (const Json& kkm : kkms) registers.push_back(StructureOf(kkm));
+    registers = ValueTable::Make();
+    for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
+    for (const Json& kkm : kkms) {
+      for (const auto& [column, value] : kkm.items()) {
+        if (!registers->ColumnIndex(QString::fromStdString(column)))
+          registers->AddColumn(QString::fromStdString(column));
+      }
+    }
+    for (const Json& kkm : kkms) {
+      const auto row = registers->AddRow();
+      (*row)[u"протоколрегистрации"] = 0;
+      (*row)[u"ошибкапечати"] = false;
+      for (const auto& [column, value] : kkm.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+    register_settings = ValueTable::Make();
+    for (const QStringView column : kSettingsColumns) register_settings->AddColumn(column.toString());
+    const Json settings_rows = file.value("register_settings", Json::array());
+    for (const Json& settings_row : settings_rows) {
+      const auto row = register_settings->AddRow();
+      (*row)[u"НомерСтроки"] = register_settings->Count();
+      for (const auto& [column, value] : settings_row.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+    processings = file.value("processings", Json::object());
+    session = StructureOf(file.value("session", Json::object()));
+    const Json figure_rows = file.value("figures", Json::object());
+    for (const auto& [key, value] : figure_rows.items())
+      figures[StrToInt(QString::fromStdString(key))] = NewFigures(value);
 
     goods = ValueTable::Make();
     const Json goods_rows = file.value("goods", Json::array());

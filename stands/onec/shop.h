@@ -3,6 +3,8 @@
 // file; what the component changes stays for the life of the stand.
 #pragma once
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 
 #include "stands/onec/value_table.h"
@@ -30,7 +32,21 @@ class Shop {
   std::map<QString, bool> rights;  // keys in lower case
   std::map<int, QString> language;
   Variant user;
-  std::vector<std::shared_ptr<Structure>> registers;  // each with номер and секции
+  // The register list списокккм: a row a register, with номер and секции from the file and the
+  // fields that a register's initialisation fills.
+  std::shared_ptr<ValueTable> registers;
+  // таблицанастроекккм: НомерСтроки, ИмяОбработки, ЛУ, ИмяУстройства, Параметры.
+  std::shared_ptr<ValueTable> register_settings;
+  // The processing files of the external-components folder, by path below it ("FPrinters/x.epf").
+  Json processings = Json::object();
+  // параметрысеанса.
+  std::shared_ptr<Structure> session;
+  // The accumulated figures of each register that has them, by the key the module is asked with.
+  std::map<int, Variant> figures;
+  // The registers whose shift the data module opened, by their place in the list.
+  std::set<int> open_shifts;
+  // The attributes written to the information register, in order.
+  QStringList saved_attributes;
   std::shared_ptr<ValueTable> goods;
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
@@ -41,5 +57,10 @@ class Shop {
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),
 // {"currency": "10.50"} and {"date": "2024-02-29T13:05:00"}.
 Variant FromJson(const Shop::Json& json);
+
+// Accumulated figures as the data module keeps them: the four check types with Количество and a
+// map ВидыОплат, внесение and выплата with Количество and Сумма, the grand totals, the shift
+// number. `json` may give номерсмены, необнуляемаясумма and необнуляемаясумманаконецдня.
+Variant NewFigures(const Shop::Json& json);
 
 }  // namespace tillon::onec

@@ -180,6 +180,13 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     for (const auto& row : self.rows_) values.push_back(row->values_[at]);
                     return Array::Make(std::move(values));
                   }),
+      Row::Method(13, u"Copy", u"Скопировать",
+                  [](ValueTable& self) {
+                    const auto copy = ValueTable::Make();
+                    for (const auto& column : self.columns_) copy->AddColumn(column->name, column->title);
+                    for (const auto& row : self.rows_) copy->AddRow()->values_ = row->values_;
+                    return copy;
+                  }),
   };
   return table;
 }

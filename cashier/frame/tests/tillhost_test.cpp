@@ -150,10 +150,9 @@ TEST(TallixInTillhost, RefusesAHostThatIsNoCashierConfigurationAndLivesOn) {
   host.New("AddIn.Tallix", "till");
   EXPECT_EQ(host.Call("till", "getsha256", {"616263"}),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  const TillHost::Json failed =
-      host.Send({{"on", "till"}, {"call", "fnkkm_getparam"}, {"args", {"kkm", "Подключен"}}});
+  const TillHost::Json failed = host.Send({{"on", "till"}, {"call", "fnvc_storno"}, {"args", {"1", "2"}}});
   EXPECT_EQ(failed["ok"], false);
-  EXPECT_THAT(failed["error"].get<std::string>(), testing::HasSubstr("fnkkm_getparam"));
+  EXPECT_THAT(failed["error"].get<std::string>(), testing::HasSubstr("fnvc_storno"));
   EXPECT_EQ(host.Call("till", "каталог", {"C:\\A\\B.txt"}), "C:\\A");
   EXPECT_EQ(host.Finish(), 0);
 }

@@ -81,6 +81,39 @@ TEST_P(EngineOnStand, ADeviceRefusalIsItsErrorByteAndText) {
   EXPECT_EQ(Runs(0x13), 1) << "a device error is not repeated unless the command may be";
 }
 
+TEST_P(EngineOnStand, ARepeatableCommandIsAskedAgainAfterADeviceErrorOnly) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.ConnectionParams().CommandRetryCount = 3;
+  const int status_runs = Runs(0x11);
+  // One refusal, then the answer: the status comes on the second try.
+  stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0x11, 0x50); });
+  EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(Runs(0x11) - status_runs, 2);
+  // A refusal on every try (a wrong password) ends with the device's error byte after the third.
+  printer.Set_Password(31);
+  EXPECT_EQ(printer.GetECRStatus(), 0x4F);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверный пароль");
+  EXPECT_EQ(Runs(0x11) - status_runs, 5);
+  // A command that may not be repeated runs once, whatever the count.
+  const int beeps = Runs(0x13);
+  EXPECT_EQ(printer.Beep(), 0x4F);
+  EXPECT_EQ(Runs(0x13) - beeps, 1);
+}
+
+TEST_P(EngineOnStand, ARawExchangeTakesAndGivesHexadecimalTextWhenAskedTo) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  const int beeps = Runs(0x13);
+  printer.BinaryConversion = 1;
+  printer.TransferBytes = "13 1E 00 00 00";
+  ASSERT_EQ(printer.ExchangeBytes(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.TransferBytes, "13 00 1E");
+  printer.BinaryConversion = 0;
+  printer.TransferBytes = Hex("13 1e000000");
+  ASSERT_EQ(printer.ExchangeBytes(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.TransferBytes, Hex("13 00 1e"));
+  EXPECT_EQ(Runs(0x13) - beeps, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Roads, EngineOnStand,
     ::testing::Values(Road{false, stand::LinkProtocol::kV1, stand::ModelFamily::kClassic},

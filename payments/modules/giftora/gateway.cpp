@@ -168,16 +168,13 @@ void ParseCheckResponse(const QByteArray& body, CardCheckResponse& response) {
 void ParsePayResponse(const QByteArray& body, GatewayResponse& response) {
   pugi::xml_document document;
   if (!Load(document, body)) return Unusable(response);
-  const auto field = [&](const char* name) {
-    return Value(document, (std::string("/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:") + name).c_str());
-  };
-  response.IdLog = field("idlog");
-  response.Card = field("card");
-  response.Expiry = field("expiry");
-  response.CardAmount = TextToInt(field("amount"));
-  response.Comm = field("comm");
-  response.AuthCode = field("authcode");
-  response.DateOper = field("dateoper");
+  response.IdLog = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:idlog");
+  response.Card = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:card");
+  response.Expiry = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:expiry");
+  response.CardAmount = TextToInt(Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:amount"));
+  response.Comm = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:comm");
+  response.AuthCode = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:authcode");
+  response.DateOper = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:dateoper");
   ReadError(document, response);
   response.Parsed = response.ErrorCode == 0;
 }

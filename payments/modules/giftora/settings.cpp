@@ -103,7 +103,10 @@ int32_t WriteSettings(const PaySettings& settings, const QString& path) {
     pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
     if (!stream) return -1;
     QFile file(path);
-    const std::string text = stream.str();
+    // A password byte equal to the key's at its place enciphers to zero, which no XML text holds
+    // raw: it goes as a character reference, which the reader turns back into the byte.
+    std::string text;
+    for (const char c : stream.str()) text += c == '\0' ? std::string("&#0;") : std::string(1, c);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
     if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
       return -1;

@@ -53,6 +53,14 @@ void DialogDriver::ExpectMessage(QStringView text, QStringView button) {
   });
 }
 
+void DialogDriver::ExpectPlainMessage(QStringView text, QStringView button) {
+  Expect([text = text.toString(), button = button.toString()](Window& box) {
+    EXPECT_THAT(box.Message(), HasText(text));
+    EXPECT_FALSE(box.ShowsIcon()) << "the box of " << text << " shows an icon";
+    box.Press(button);
+  });
+}
+
 void DialogDriver::ExpectChooser(const QString& path) {
   Expect([path](Window& chooser) { chooser.ChoosePath(path); });
 }

@@ -32,6 +32,8 @@ class DialogDriver : private QObject {
 
   // A message box whose text contains `text`.
   void ExpectMessage(QStringView text, QStringView button = u"OK");
+  // The same, for a box that must show no icon.
+  void ExpectPlainMessage(QStringView text, QStringView button = u"OK");
 
   // A file or folder chooser.
   void ExpectChooser(const QString& path);

@@ -60,6 +60,11 @@ QString Window::Message() const {
   return box ? box->text() : Text(u"text");
 }
 
+bool Window::ShowsIcon() const {
+  const auto* box = qobject_cast<QMessageBox*>(&widget_);
+  return box && box->icon() != QMessageBox::NoIcon;
+}
+
 QString Window::Text(QStringView key) const {
   const QWidget& widget = Find(key);
   for (const char* property : {"text", "plainText", "currentText"}) {

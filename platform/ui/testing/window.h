@@ -20,6 +20,8 @@ class Window {
 
   // The text of a message box or a wait window.
   QString Message() const;
+  // Whether the message box shows an icon; false for any other window.
+  bool ShowsIcon() const;
 
   template <class T = QWidget>
   T& Find(QStringView key) const {

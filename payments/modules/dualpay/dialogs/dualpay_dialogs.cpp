@@ -63,11 +63,12 @@ class WidgetDialogs : public DualpayDialogs {
       return row.EnabledBy(u"from_xml", false).InGroup(u"Настроки устройства");
     };
     ui::Rows rows = {
-        ui::TextRow(u"Код валюты:", edited.CurrencyCode, 9).Required(u"Не введён код валюты"),
+        ui::TextRow(u"Код валюты:", edited.CurrencyCode, 9)
+            .Required(u"Не введён код валюты", ui::Icon::kNone),
         ui::CheckRow(u"Разрешить Consumer-Presented-QR", Flag(edited.UseQRCode)),
         ui::CheckRow(u"Ввод карты на устройстве", Flag(edited.CardEntryMode, 3, 2)),
         payments::DigitsRow(u"Ширина ленты:", width)
-            .Required(u"Не введена ширина ленты")
+            .Required(u"Не введена ширина ленты", ui::Icon::kNone)
             .Validated([](const QString& text) { return text.size() <= 9; }, u"Ширина ленты слишком велика"),
         ui::CheckRow(u"Использовать только частичный возврат", Flag(edited.UseOnlyRefund)),
         ui::CheckRow(u"Редактировать слип", Flag(edited.RebuildCheck)),

@@ -109,8 +109,8 @@ TEST_F(DualpayDialogsTest, RefusedOrCancelledEditsChangeNothing) {
     form.Press(u"OK");
     form.Press(u"Отмена");
   });
-  user_.ExpectMessage(u"Не введена ширина ленты");
-  user_.ExpectMessage(u"Не введён код валюты");
+  user_.ExpectPlainMessage(u"Не введена ширина ленты");
+  user_.ExpectPlainMessage(u"Не введён код валюты");
   EXPECT_EQ(show_properties_(), 0);
   EXPECT_EQ(ReadFile(SettingsPath()), before);
   EXPECT_EQ(Pay({.amount = 100, .kkm_number = 2}).result, 1);

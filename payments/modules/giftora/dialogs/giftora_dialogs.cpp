@@ -31,12 +31,8 @@ class WidgetDialogs : public GiftoraDialogs {
     const auto receipt = [](ui::Row row) { return row.InGroup(u"Чек"); };
     const auto link = [](ui::Row row) { return row.InGroup(u"Связь"); };
     const auto limits = [](ui::Row row) { return row.InGroup(u"Лимиты"); };
-    // Stored in the order the fields are taken on OK.
+    // Every field is stored at once on OK, before the file is written.
     const ui::Rows rows = {
-        link(ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0))),
-        link(payments::DigitsRow(u"Порт", Number(settings.Port))),
-        link(ui::TextRow(u"Логин", Text(settings.Login, kShortText))),
-        link(ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))),
         receipt(ui::MultiLineRow(u"Заголовок чека, подтверждающего первоначальный лимит карты",
                                  Text(settings.ConfirmationBillHeader, kHeaderText))),
         receipt(ui::MultiLineRow(u"Заголовок чека активации предоплаченной карты",
@@ -44,9 +40,13 @@ class WidgetDialogs : public GiftoraDialogs {
         receipt(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
                                  Text(settings.RefillActivationBillHeader, kHeaderText))),
         receipt(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
+        receipt(payments::DigitsRow(u"Ширина кассовой ленты", Number(settings.Width))),
+        link(ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0))),
+        link(payments::DigitsRow(u"Порт", Number(settings.Port))),
+        link(ui::TextRow(u"Логин", Text(settings.Login, kShortText))),
+        link(ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))),
         limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб", Number(settings.MinimalPrice))),
         limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб", Number(settings.MaximumPrice))),
-        receipt(payments::DigitsRow(u"Ширина кассовой ленты", Number(settings.Width))),
     };
     return ui::EditForm(u"Настройки", rows, {.save = save});
   }

@@ -295,6 +295,17 @@ TEST(GiftoraSettings, ThePasswordKeyIsASetting) {
   EXPECT_EQ(PasswordKey().size(), 30);
   EXPECT_EQ(XorCrypt(XorCrypt("secret", "KEY"), "KEY"), "secret");
   EXPECT_EQ(XorCrypt("AB", "AC"), QByteArray("\0\1", 2));
+
+  // A password character equal to the key's at its place enciphers to a zero byte.
+  const QString path = TestPath("Properties.xml");
+  PaySettings settings;
+  settings.Password = PasswordKey().left(3) + "x";
+  settings.Width = 40;
+  ASSERT_EQ(WriteSettings(settings, path), 0);
+  PaySettings read;
+  ReadSettings(read, path);
+  EXPECT_EQ(read.Password, settings.Password);
+  EXPECT_EQ(read.Width, 40);
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+#include "cashier/compiled/devices/device_processing.h"
+
+namespace tillon::cashier {
+namespace {
+
+ProcessingCache& CacheOf(const DeviceKind& kind) { return Modules().*kind.cache; }
+
+}  // namespace
+
+Value FindProcessing(const DeviceKind& kind, const Value& key, int32_t number) {
+  if (number < 0 && GenToBoolean(AppDispatch().Get(u"параметрысеанса").Get(u"linux"))) number = 1;
+  const ProcessingCache& cache = CacheOf(kind);
+  if (!cache) return {};
+  const auto entry = cache->find(GenString(key));
+  if (entry == cache->end()) return {};
+  if (number != 0 && !entry->second.counter.contains(number)) return {};
+  return entry->second.object;
+}
+
+void AddProcessing(const DeviceKind& kind, const QString& key, const Value& processing, int32_t number) {
+  ProcessingCache& cache = CacheOf(kind);
+  if (!cache) cache.emplace();
+  ProcessingEntry& entry = (*cache)[key];
+  if (entry.object.IsEmpty()) entry.object = processing;
+  entry.counter.insert(number);
+}
+
+void ReleaseProcessing(const DeviceKind& kind, const QString& key, int32_t number) {
+  ProcessingCache& cache = CacheOf(kind);
+  if (!cache) return;
+  const auto entry = cache->find(key);
+  if (entry != cache->end()) {
+    entry->second.counter.erase(number);
+    if (entry->second.counter.empty()) cache->erase(entry);
+  }
+  if (cache->empty()) cache.reset();
+}
+
+void RemoveProcessing(const DeviceKind& kind, const QString& key) {
+  ProcessingCache& cache = CacheOf(kind);
+  if (cache) cache->erase(key);
+}
+
+bool HasProcessingCache(const DeviceKind& kind) { return CacheOf(kind).has_value(); }
+
+QString ProcessingPath(QStringView folder, const QString& file_name) {
+  const Value global = AppDispatch();
+  const QString path = DataModule::Get().AddInFolder() + folder + file_name;
+  return GenString(
+      global.Get(u"альтернативныефункциинасервере").Call(u"адаптироватьописаниепутиподтекос", path));
+}
+
+Value CreateProcessing(const QString& path, const Value& uniqueness) {
+  const Value global = AppDispatch();
+  const Value processings = global.Get(u"внешниеобработки");
+  if (GenToBoolean(global.Get(u"параметрысеанса").Get(u"тиллон5управляемыеформы")))
+    return processings.Call(u"создать", path, false);
+  if (uniqueness.IsOmitted()) return processings.Call(u"получитьформу", path);
+  return processings.Call(u"получитьформу", path, Value(), Value(), uniqueness);
+}
+
+void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const Value& p3,
+                         const QString& title) {
+  const Value values = !p3.IsOmitted()   ? NewObject(u"структура", u"п1,п2,п3", p1, p2, p3)
+                       : !p2.IsOmitted() ? NewObject(u"структура", u"п1,п2", p1, p2)
+                                         : NewObject(u"структура", u"п1", p1);
+  const Value global = AppDispatch();
+  const Value text = global.Call(u"получитьязыковуюстроку", number, values);
+  if (title.isEmpty()) {
+    global.Call(u"интерфошибка", text);
+  } else {
+    global.Call(u"интерфошибка", text, title);
+  }
+}
+
+void ReportProcessingError(const Value& number, QStringView method_text, const QString& message) {
+  ShowLanguageMessage(251, number, method_text.toString(), message);
+}
+
+std::optional<DeviceCall> DeviceCall::Find(const Register& device, const DeviceKind& kind) {
+  Value processing = FindProcessing(kind, device.Key(), device.Number());
+  if (processing.IsEmpty()) return std::nullopt;
+  return DeviceCall(device, std::move(processing));
+}
+
+}  // namespace tillon::cashier

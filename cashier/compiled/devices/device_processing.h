@@ -1,0 +1,105 @@
+// What every device adapter shares: the configuration's device processing of a device kind, found
+// in the kind's folder of the external-components folder, created late-bound and kept in the
+// kind's processing cache; its methods called with the device's logical number first; and a failed
+// call reported to the cashier as the configuration's message 251, never as an exception.
+//
+//   const auto device = DeviceCall::Find(kkm);
+//   if (!device) return false;
+//   return device->Call<bool>(u"открытьчек", u"ОткрытьЧек").value_or(false);
+#pragma once
+
+#include "cashier/runtime/module_variables.h"
+#include "cashier/runtime/views.h"
+
+namespace tillon::cashier {
+
+// A kind of device: its folder and its processing cache.
+struct DeviceKind {
+  QStringView folder;  // "FPrinters\\": the separator as the configuration writes it
+  ProcessingCache ModuleVariants::*cache;
+};
+
+inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings};
+inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings};
+
+// The processing under `key` when it serves device `number`; number 0 takes any. Empty when the
+// cache holds none (getkkmform and its twins).
+Value FindProcessing(const DeviceKind& kind, const Value& key, int32_t number);
+// Puts `processing` under `key` for device `number`.
+void AddProcessing(const DeviceKind& kind, const QString& key, const Value& processing, int32_t number);
+// Drops `number` from the entry under `key`; the entry goes with its last number, the cache with
+// its last entry. Answers whether an entry was found.
+void ReleaseProcessing(const DeviceKind& kind, const QString& key, int32_t number);
+// Drops the entry under `key` whatever it serves; the cache stays, even when empty.
+void RemoveProcessing(const DeviceKind& kind, const QString& key);
+bool HasProcessingCache(const DeviceKind& kind);
+
+// The path of a processing file of the kind, in the form of the running system.
+QString ProcessingPath(QStringView folder, const QString& file_name);
+// Creates the processing from the file: an object with managed forms, else its form with
+// `uniqueness` as the form's key when one is given. What 1C raises travels on.
+Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
+
+// Shows the configuration's message `number` with п1 (and п2, п3 when given), with `title` when one
+// is given.
+void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2 = kOmitted,
+                         const Value& p3 = kOmitted, const QString& title = {});
+// Message 251: the processing method `method_text` failed on device `number` with `message`.
+void ReportProcessingError(const Value& number, QStringView method_text, const QString& message);
+
+// One operation on a device object that has a processing.
+class DeviceCall {
+ public:
+  // The processing of the device object (key форма, number номер); nothing when it has none.
+  static std::optional<DeviceCall> Find(const Register& device, const DeviceKind& kind = kFiscalRegisters);
+
+  const Value& Processing() const { return processing_; }
+  const Register& Device() const { return device_; }
+
+  // Calls the processing's `method` with the device's номерлу first and converts the answer to R.
+  // What the call or the conversion raises is reported as message 251 with `method_text` and gives
+  // nothing.
+  template <class R, class... Arguments>
+  std::optional<R> Call(QStringView method, QStringView method_text, Arguments&&... arguments) const {
+    try {
+      return Convert<R>(
+          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+    } catch (const Error& error) {
+      ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message());
+      return std::nullopt;
+    }
+  }
+  // The same, for the operations that fail without a word.
+  template <class R, class... Arguments>
+  std::optional<R> CallSilently(QStringView method, Arguments&&... arguments) const {
+    try {
+      return Convert<R>(
+          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+    } catch (const Error&) {
+      return std::nullopt;
+    }
+  }
+
+ private:
+  DeviceCall(Register device, Value processing)
+      : device_(std::move(device)), processing_(std::move(processing)) {}
+  template <class R>
+  static R Convert(const Value& answer) {
+    if constexpr (std::is_same_v<R, Value>) {
+      return answer;
+    } else {
+      return FromValue<R>(answer);
+    }
+  }
+
+  Register device_;
+  Value processing_;
+};
+
+// A placeholder type for operations whose processing answer is not used.
+struct Ignored {
+  Ignored() = default;
+  explicit Ignored(const Value&) {}
+};
+
+}  // namespace tillon::cashier

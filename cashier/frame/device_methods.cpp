@@ -1,0 +1,139 @@
+#include "cashier/frame/device_methods.h"
+
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/runtime/hooks.h"
+
+namespace tillon::tallix {
+namespace {
+
+using cashier::Register;
+using cashier::ReportArguments;
+
+Register Kkm(ArrayForm& call) { return Register(cashier::Value(call.Value(0))); }
+const cashier::Value& V(ArrayForm& call, int index) {
+  return static_cast<const cashier::Value&>(call.Value(index));
+}
+
+// The reports: the counters and the amounts go back to 1C.
+template <bool (*Report)(const Register&, bool, ReportArguments&)>
+void ReportMethod(ArrayForm& call) {
+  ReportArguments report{call.Value(2), call.Integer(3), call.Integer(4), call.Fixed(5), call.Fixed(6)};
+  call.Result() = Report(Kkm(call), call.Boolean(1), report);
+  call.Value(2) = report.value;
+  call.Integer(3) = report.integer1;
+  call.Integer(4) = report.integer2;
+  call.Fixed(5) = report.sum1;
+  call.Fixed(6) = report.sum2;
+}
+
+}  // namespace
+
+void KkmInitMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_init(call.Integer(0), V(call, 1), V(call, 2));
+}
+void KkmDoneMethod(ArrayForm& call) { call.Result() = cashier::kkm_done(call.Integer(0), V(call, 1)); }
+void KkmGetDateMethod(ArrayForm& call) { call.Result() = cashier::kkm_getdate_дат(Kkm(call)); }
+void KkmSetDateMethod(ArrayForm& call) { call.Result() = cashier::kkm_setdate_бул(Kkm(call), call.Date(1)); }
+void KkmIsReadyMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_isready_бул(Kkm(call), call.Boolean(1));
+}
+void KkmGetErrorTextMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_geterrortext_стр(Kkm(call), call.Boolean(1));
+}
+void KkmGetParamMethod(ArrayForm& call) { call.Result() = cashier::kkm_getparam(Kkm(call), call.Text(1)); }
+void KkmConnectMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_connect_бул(Kkm(call), call.Boolean(1));
+}
+void KkmDisconnectMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_disconnect_бул(Kkm(call), call.Boolean(1));
+}
+void KkmGetCashInDrawerMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_getcashindrawer_дрб(Kkm(call), call.Boolean(1));
+}
+void KkmPrintStringBlockMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_printstringblock_бул(Kkm(call), V(call, 1));
+}
+void KkmDiscountOnCheckMethod(ArrayForm& call) {
+  call.Result() =
+      cashier::kkm_discountoncheck_бул(Kkm(call), call.Fixed(1), V(call, 2), V(call, 3), call.Boolean(4));
+}
+void KkmOpenDrawerMethod(ArrayForm& call) { call.Result() = cashier::kkm_opendrawer_бул(Kkm(call)); }
+
+void KkmCashIncomeMethod(ArrayForm& call) {
+  const bool result = cashier::kkm_cashincome_бул(Kkm(call), call.Fixed(1), call.Boolean(2), call.Boolean(3));
+  const cashier::HookName after{u"ProtectedModules.FnKKM_CashIncome.ПостОбработка"};
+  cashier::Value context = cashier::Check::Get().value();
+  cashier::Value kkm = V(call, 0);
+  call.Result() = cashier::PostProcess(cashier::FindHook(after, ByRef(context)), result, ByRef(kkm),
+                                       ByRef(call.Fixed(1)), call.Boolean(2), call.Boolean(3));
+}
+
+void KkmXReportMethod(ArrayForm& call) { ReportMethod<cashier::kkm_xreport_бул>(call); }
+void KkmZReportMethod(ArrayForm& call) { ReportMethod<cashier::kkm_zreport_бул>(call); }
+void KkmCalculationStateReportMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_calculationstatereport_бул(Kkm(call));
+}
+void KkmGetCheckNumberMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_getchecknumber_инт(Kkm(call), call.Integer(1));
+}
+void KkmRegisterSaleMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_registersale_бул(Kkm(call), V(call, 1), call.Fixed(2), call.Fixed(3),
+                                                call.Integer(4), V(call, 5), call.Integer(6), V(call, 7));
+}
+void KkmSettingsMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_settings_бул(call.Text(0), call.Integer(1), call.Text(2));
+}
+void KkmBeginPrintMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_beginprint_бул(Kkm(call), call.Boolean(1), call.Integer(2));
+}
+void KkmFinishPrintMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_finishprint_бул(Kkm(call), call.Boolean(1));
+}
+void KkmCorrectionCheckMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_correctioncheck_бул(Kkm(call), V(call, 1));
+}
+void KkmCorrectionCheck12Method(ArrayForm& call) {
+  call.Result() = cashier::kkm_correctioncheck_1_2(Kkm(call), V(call, 1));
+}
+void KkmOpenCheckMethod(ArrayForm& call) { call.Result() = cashier::kkm_opencheck_бул(Kkm(call)); }
+void KkmBeepMethod(ArrayForm& call) { cashier::kkm_beep(Kkm(call)); }
+void KkmCloseCheckMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_closecheck_бул(Kkm(call), call.Fixed(1), V(call, 2), call.Boolean(3),
+                                              call.Date(4), call.Integer(5));
+}
+void KkmCancelCheckMethod(ArrayForm& call) { call.Result() = cashier::kkm_cancelcheck_бул(Kkm(call)); }
+// 1C gives the sum last.
+void KkmDiscountOnBuyMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_discountonbuy_бул(Kkm(call), call.Fixed(3), V(call, 1), V(call, 2));
+}
+void KkmStornoMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_storno_бул(Kkm(call), V(call, 1), call.Fixed(2), call.Fixed(3),
+                                          call.Integer(4), V(call, 5), call.Boolean(6));
+}
+void KkmStornoDiscountOnBuyMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_stornodiscountonbuy_бул(Kkm(call), call.Fixed(1), V(call, 2), V(call, 3));
+}
+void KkmIsInitedMethod(ArrayForm& call) { call.Result() = cashier::kkm_isinited_бул(Kkm(call)); }
+void KkmResetParamMethod(ArrayForm& call) { cashier::kkm_resetparam(Kkm(call)); }
+void KkmSetParamMethod(ArrayForm& call) { cashier::kkm_setparam(Kkm(call), call.Text(1), V(call, 2)); }
+void KkmGetEklzParamMethod(ArrayForm& call) {
+  cashier::Value flag = V(call, 3);
+  call.Result() = cashier::kkm_geteklzparam(Kkm(call), call.Integer(1), V(call, 2), flag);
+  call.Value(3) = flag;
+}
+void KkmSessionIsClosedMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_sessionisclosed_бул(Kkm(call));
+}
+void KkmGetTaxMethod(ArrayForm& call) { call.Result() = cashier::kkm_gettax(Kkm(call)); }
+void KkmSetSnoMethod(ArrayForm& call) { call.Result() = cashier::kkm_setsno_бул(Kkm(call), call.Integer(1)); }
+void KkmSetPrintModeMethod(ArrayForm& call) { call.Result() = cashier::setprintmode(V(call, 0)); }
+void KkmSetPrintModeFiscalReportsMethod(ArrayForm& call) {
+  call.Result() = cashier::setprintmode_fiscalreports(call.Text(0));
+}
+
+// The array forms, registered under the procedures' own names.
+void KkmGetParamArrayMethod(ArrayForm& call) { KkmGetParamMethod(call); }
+void KkmPrintStringBlockArrayMethod(ArrayForm& call) { KkmPrintStringBlockMethod(call); }
+void KkmDisconnectArrayMethod(ArrayForm& call) { KkmDisconnectMethod(call); }
+
+}  // namespace tillon::tallix

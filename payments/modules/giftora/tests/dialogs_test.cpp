@@ -1,0 +1,70 @@
+// The settings dialog, as the cashier's administrator meets it through ShowProperties.
+#include <QLineEdit>
+
+#include "payments/modules/giftora/settings.h"
+#include "payments/modules/giftora/tests/giftora_fixture.h"
+#include "platform/storage/files.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::giftora {
+namespace {
+
+class GiftoraDialogsTest : public GiftoraTest {
+ protected:
+  void SetUp() override { Start({.host = "gateway.bank.example.internal"}); }
+  QString SettingsPath() const { return Folder() + u"Properties.xml"_s; }
+
+  ui::DialogDriver user_;
+};
+
+TEST_F(GiftoraDialogsTest, ShowsTheSettingsAndOkWritesThemAtOnce) {
+  user_.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Настройки");
+    EXPECT_EQ(form.Text(u"Адрес шлюза"), u"gateway.bank.example.internal");
+    EXPECT_EQ(form.Text(u"Логин"), u"kassa");
+    EXPECT_EQ(form.Text(u"Пароль"), u"secret");
+    EXPECT_EQ(form.Find<QLineEdit>(u"Пароль").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.Text(u"Ширина кассовой ленты"), u"36");
+    EXPECT_EQ(form.Text(u"Минимальная сумма пополнения, руб"), u"500");
+    form.Screenshot(u"giftora_settings");
+    form.Type(u"Текст для кассового чека", u"ООО «Ромашка»\r\nг. Москва");
+    form.Type(u"Пароль", u"новый пароль");
+    form.Type(u"Максимальная сумма пополнения, руб", u"20000");
+    form.Type(u"Ширина кассовой ленты", u"");
+    form.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 1);
+  PaySettings saved;
+  ReadSettings(saved, SettingsPath());
+  EXPECT_EQ(saved.BillHeader, Ansi(u"ООО «Ромашка»\r\nг. Москва"));
+  EXPECT_EQ(saved.Password, Ansi(u"новый пароль"));
+  EXPECT_EQ(saved.MaximumPrice, 20000);
+  EXPECT_EQ(saved.Width, 0);  // an emptied width reads as atoi reads it
+  EXPECT_EQ(saved.Host, "gateway.bank.example.internal");
+  EXPECT_FALSE(ReadFile(SettingsPath()).contains(Ansi(u"новый")));
+
+  // The module works with the new values at once: a width of 0 leaves lines as built.
+  const PayAnswer slip = Confirmation({.amount = 100000});
+  EXPECT_EQ(slip.error, 3);  // no such gateway here
+}
+
+TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
+  RemoveFile(SettingsPath());
+  MakeFolders(SettingsPath());  // a folder where the file should be
+  user_.Expect([](ui::Window& form) {
+    form.Type(u"Логин", u"12345678901234567890");
+    form.Press(u"OK");  // refused: the message box, and the dialog stays
+    form.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Невозможно сохранить настройки: " + SettingsPath());
+  EXPECT_EQ(show_properties_(), 0);
+  // The values were stored before the file was refused, cut to their fields.
+  user_.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Text(u"Логин"), u"12345678901234");
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+}
+
+}  // namespace
+}  // namespace tillon::giftora

@@ -1,0 +1,87 @@
+#include "payments/modules/giftora/tests/giftora_fixture.h"
+
+#include "payments/modules/giftora/settings.h"
+#include "platform/core/code_page.h"
+#include "platform/io/http.h"
+#include "platform/storage/files.h"
+
+namespace tillon::giftora {
+namespace {
+
+QByteArray Copy(const char* text) { return text ? QByteArray(text) : QByteArray(); }
+
+}  // namespace
+
+QByteArray Ansi(QStringView text) { return ToAnsi(text); }
+
+GiftoraTest::GiftoraTest()
+    : gateway_(u"stands/giftgateway/gift_gateway.py"_s, certificates_.ServerArguments()) {
+  MakeFolders(Folder());
+  qputenv("TILLON_CA_FILE", certificates_.ca_file.toLocal8Bit());
+}
+
+GiftoraTest::~GiftoraTest() {
+  EXPECT_EQ(done_(), 1);
+  qunsetenv("TILLON_CA_FILE");
+}
+
+void GiftoraTest::Start(const GatewayOptions& options) {
+  PaySettings settings;
+  settings.Host = options.host;
+  settings.Port = options.port != 0 ? options.port : gateway_.Port();
+  settings.Login = options.login;
+  settings.Password = options.password;
+  settings.MinimalPrice = options.minimal;
+  settings.MaximumPrice = options.maximal;
+  ASSERT_EQ(WriteSettings(settings, Folder() + u"Properties.xml"_s), 0);
+  TErrorStruct error{};
+  ASSERT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 1);
+}
+
+QByteArray GiftoraTest::Journal() const {
+  return TryReadFile(Folder() + u"Transactions.dt"_s).value_or("<none>");
+}
+
+PayAnswer GiftoraTest::Call(PayFunction* function, const PayRequest& request) {
+  TPayStructure5 record{};
+  record.Amount = request.amount;
+  record.CardNumber = request.card_number ? request.card_number->constData() : nullptr;
+  record.CheckNumber = request.check_number;
+  record.ComissionAmount = request.commission;
+  PayAnswer answer;
+  answer.result = function(&record);
+  answer.error = record.Error;
+  answer.error_message = Copy(record.ErrorMsg);
+  answer.print = Copy(record.StringFoPrint);
+  answer.buy = Copy(record.StringForBuy);
+  return answer;
+}
+
+PayAnswer GiftoraTest::Nominal(const QByteArray& card) {
+  TGiftCardStructure2 record{};
+  record.CardNumber = card.constData();
+  PayAnswer answer;
+  answer.result = nominal_(&record);
+  answer.error = record.Error;
+  answer.error_message = Copy(record.ErrorMsg);
+  answer.amount = record.Amount;
+  return answer;
+}
+
+Json GiftoraTest::Steer(const QString& command, const Json& value) {
+  const HttpResponse response = SendHttp({.method = "POST",
+                                          .url = gateway_.Url(u"/stand/" + command),
+                                          .headers = {{"Content-Type", "application/json"}},
+                                          .body = QByteArray::fromStdString(value.dump()),
+                                          .ca_file = certificates_.ca_file});
+  if (response.status != 200) throw Error(u"The stand refused " + command);
+  return Json::parse(response.body.toStdString());
+}
+
+void GiftoraTest::AddCards() {
+  Steer(u"card"_s, {{"number", kPrepaidCard}, {"nominal", 1000}, {"returned", "6006 49** **** 0017"}});
+  Steer(u"card"_s,
+        {{"number", kRefillCard}, {"refillable", true}, {"comm", "50"}, {"returned", "6006 49** **** 0028"}});
+}
+
+}  // namespace tillon::giftora

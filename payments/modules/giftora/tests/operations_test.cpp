@@ -1,0 +1,306 @@
+// The operations through the module's exports, against the gateway stand: on line, off line, across
+// a restart, and over every kind of answer that is no answer.
+
+#include "payments/modules/giftora/journal.h"
+#include "payments/modules/giftora/tests/giftora_fixture.h"
+#include "platform/storage/files.h"
+
+namespace tillon::giftora {
+namespace {
+
+std::vector<TransactionRecord> Records(const QByteArray& journal) {
+  std::vector<TransactionRecord> records(static_cast<size_t>(journal.size() / kRecordSize));
+  std::memcpy(records.data(), journal.constData(), records.size() * sizeof(TransactionRecord));
+  return records;
+}
+
+Json PayRequests(const Json& state) {
+  Json pays = Json::array();
+  for (const Json& request : state["requests"]) {
+    if (request["operation"] == "pay") pays.push_back(request);
+  }
+  return pays;
+}
+
+// A line of the slip that holds the label, then spaces, then the value at the right edge.
+bool HasLine(const QByteArray& text, QStringView label, const QByteArray& value, qsizetype width = 36) {
+  for (const QByteArray& line : text.split('\n')) {
+    if (line.size() == width && line.startsWith(Ansi(label)) && line.endsWith(" " + value) &&
+        line.mid(Ansi(label).size(), width - Ansi(label).size() - value.size()).trimmed().isEmpty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(GiftoraBeforeInit, OnlyGetInfoAndDoneAnswer) {
+  SharedLibrary library(u"Giftora"_s);
+  TInfo info{};
+  info.Name = "untouched";
+  EXPECT_EQ(library.Require<TGetInfoFn>("GetInfo")(&info), 1);
+  EXPECT_EQ(info.Version, 5);
+  EXPECT_STREQ(info.Name, "untouched");
+  EXPECT_EQ(library.Require<TDoneFn>("Done")(), 1);
+  EXPECT_EQ(library.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  for (const char* name :
+       {"CloseDay", "GiftCardPreActivationSlip", "ActivateGiftCard", "ActivateGiftCardArbitraryNominal"}) {
+    TPayStructure5 record{};
+    EXPECT_EQ(library.Require<int32_t(TPayStructure5*)>(name)(&record), 0) << name;
+    EXPECT_EQ(record.Error, 14) << name;
+  }
+  TGiftCardStructure2 card{};
+  EXPECT_EQ(library.Require<int32_t(TGiftCardStructure2*)>("GetGiftCardNominal")(&card), 0);
+  EXPECT_EQ(card.Error, 14);
+  for (const char* absent : {"Pay", "SetLog"}) EXPECT_FALSE(library.Find<void()>(absent)) << absent;
+}
+
+class GiftoraOperations : public GiftoraTest {
+ protected:
+  void SetUp() override {
+    AddCards();
+    Start();
+  }
+};
+
+TEST_F(GiftoraOperations, GetInfoNamesTheModuleAndItsStaticCapabilities) {
+  TInfo info{};
+  ASSERT_EQ(get_info_(&info), 1);
+  EXPECT_EQ(info.Version, 5);
+  EXPECT_STREQ(info.Name, "RSB");
+  EXPECT_STREQ(info.NumberOfPoint, "");
+  const auto* capabilities = static_cast<const TAddInfo0*>(info.AddInfo);
+  ASSERT_EQ(done_(), 1);
+  // The manager may read the block after Done.
+  EXPECT_EQ(capabilities->ReadCardOnCash, 1);
+  EXPECT_EQ(capabilities->MultiAuth, 0);
+}
+
+TEST_F(GiftoraOperations, ADayOnLine) {
+  const PayAnswer nominal = Nominal();
+  ASSERT_EQ(nominal.result, 1) << nominal.error_message.toStdString();
+  EXPECT_EQ(nominal.amount, 100000);
+
+  const PayAnswer prepaid = Activate({.amount = 105000});
+  ASSERT_EQ(prepaid.result, 1) << prepaid.error_message.toStdString();
+  EXPECT_TRUE(prepaid.print.startsWith(QByteArray(14, ' ') + "ON LINE\n"));
+  EXPECT_TRUE(prepaid.print.contains(Ansi(u"6006 49** **** 0017")));
+  EXPECT_TRUE(prepaid.print.contains(QByteArray(20, ' ') + "1000\n"));
+  EXPECT_TRUE(prepaid.buy.contains(Ansi(u"50 рублей  ")));
+
+  const PayAnswer slip = Confirmation({.amount = 300000, .card_number = kRefillCard, .commission = 5000});
+  ASSERT_EQ(slip.result, 1) << slip.error_message.toStdString();
+  EXPECT_TRUE(slip.print.contains(Ansi(u"2950 рублей")));
+  EXPECT_TRUE(slip.print.contains(Ansi(u"6006 49** **** 0028")));
+  const PayAnswer refill =
+      Refill({.amount = 300000, .card_number = kRefillCard, .check_number = 58, .commission = 5000});
+  ASSERT_EQ(refill.result, 1) << refill.error_message.toStdString();
+  EXPECT_TRUE(refill.print.startsWith(QByteArray(14, ' ') + "ON LINE\n"));
+  EXPECT_TRUE(refill.buy.contains(Ansi(u"Предоплаченной Карты.")));
+
+  const Json state = Steer(u"state"_s);
+  const Json pays = PayRequests(state);
+  ASSERT_EQ(pays.size(), 2);
+  EXPECT_FALSE(pays[0].contains("amount"));
+  EXPECT_EQ(pays[1]["amount"], "2950");
+  EXPECT_EQ(pays[0]["transaction-id"].get<std::string>().substr(0, 2), "57");
+  const std::vector<TransactionRecord> records = Records(Journal());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Online, 1);
+  EXPECT_EQ(records[0].Prepaid, 1);
+  EXPECT_EQ(records[1].Prepaid, 0);
+  EXPECT_EQ(records[1].CardAmount, 2950);
+
+  const PayAnswer day = CloseDay();
+  ASSERT_EQ(day.result, 1) << day.error_message.toStdString();
+  EXPECT_TRUE(day.print.contains(Ansi(u"Online активированные карты")));
+  EXPECT_FALSE(day.print.contains(Ansi(u"Offline")));
+  EXPECT_TRUE(HasLine(day.print, u"Ативировано всего", "2"));
+  EXPECT_TRUE(HasLine(day.print, u"Общая сумма (рубли)", "3950"));
+  EXPECT_EQ(Journal(), "");
+  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 2);  // nothing was sent again
+}
+
+TEST_F(GiftoraOperations, CommissionAndLimitsOfARefill) {
+  struct Case {
+    int32_t amount, commission;
+    const char* comm;
+    int32_t minimal, maximal, error;
+  };
+  for (const Case& c : std::vector<Case>{{100000, 5000, "50", 500, 950, 0},
+                                         {100000, 5000, "50", 500, 949, 6},
+                                         {54999, 0, "0", 550, 15000, 7},
+                                         {54999, 0, "0", 549, 15000, 0},
+                                         {100000, 5000, "51", 500, 15000, 5},
+                                         {100000, 5000, "50.99", 500, 15000, 0},
+                                         {100000, 4999, "50", 500, 15000, 5}}) {
+    Steer(u"card"_s, {{"number", kRefillCard}, {"refillable", true}, {"comm", c.comm}});
+    Start({.minimal = c.minimal, .maximal = c.maximal});
+    const PayAnswer slip =
+        Confirmation({.amount = c.amount, .card_number = kRefillCard, .commission = c.commission});
+    EXPECT_EQ(slip.result, c.error == 0 ? 1 : 0) << c.amount << " " << c.comm;
+    EXPECT_EQ(slip.error, c.error) << c.amount << " " << c.comm;
+  }
+  const PayAnswer too_high = Refill({.amount = 100000, .card_number = kRefillCard, .commission = 4999});
+  EXPECT_EQ(too_high.error, 5);
+  EXPECT_EQ(too_high.error_message, Ansi(u"Коммисия банка превышает общюю комиссию. Операция невозможна."));
+  EXPECT_TRUE(PayRequests(Steer(u"state"_s)).empty());
+  EXPECT_EQ(Activate({.card_number = std::nullopt}).error_message, Ansi(u"Не введена карта"));
+}
+
+TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumbers) {
+  Mode({{"mode", "drop"}});
+  const PayAnswer unknown = Activate({.amount = 100000});
+  EXPECT_EQ(unknown.result, 0);
+  EXPECT_EQ(unknown.error, 1);
+  EXPECT_EQ(unknown.error_message, Ansi(u"Нет связи и нет данных по карте"));
+  EXPECT_EQ(Journal(), "<none>");
+  const PayAnswer no_check = Refill({.amount = 100000, .card_number = kRefillCard});
+  EXPECT_EQ(no_check.error, 3);
+  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 1u);  // the activation's, which was dropped
+
+  // The prepaid card: looked up, then its activation never reaches the gateway.
+  Mode();
+  ASSERT_EQ(Nominal().result, 1);
+  Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+  const PayAnswer prepaid = Activate({.amount = 105000, .check_number = 61});
+  ASSERT_EQ(prepaid.result, 1) << prepaid.error_message.toStdString();
+  EXPECT_TRUE(prepaid.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n"));
+  EXPECT_TRUE(prepaid.print.contains(QByteArray(20, ' ') + "1000\n"));  // the nominal, not 0
+  EXPECT_TRUE(prepaid.buy.contains(Ansi(u"50 рублей  ")));
+
+  // The refillable card: the gateway refills it, and the answer is lost.
+  Mode();
+  ASSERT_EQ(Nominal(kRefillCard).result, 1);
+  Mode({{"mode", "html"}, {"operations", Json::array({"pay"})}, {"after", true}});
+  const PayAnswer refill =
+      Refill({.amount = 200000, .card_number = kRefillCard, .check_number = 62, .commission = 5000});
+  ASSERT_EQ(refill.result, 1) << refill.error_message.toStdString();
+  EXPECT_TRUE(refill.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n"));
+  EXPECT_TRUE(refill.print.contains(QByteArray(20, ' ') + "1950\n"));
+
+  std::vector<TransactionRecord> records = Records(Journal());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].Online, 0);
+  EXPECT_EQ(records[0].Prepaid, 1);
+  EXPECT_STREQ(records[0].CardNumber, "60064912000000");  // the record holds 14
+  EXPECT_EQ(records[1].CardAmount, 1950);
+  const QByteArray refill_date = FieldText(records[1].DateOper);
+  const Json sent = PayRequests(Steer(u"state"_s));
+
+  // A restart: the module is finished and made again.
+  ASSERT_EQ(done_(), 1);
+  Start();
+  Mode();
+  const PayAnswer day = CloseDay();
+  ASSERT_EQ(day.result, 1) << day.error_message.toStdString();
+  const Json pays = PayRequests(Steer(u"state"_s));
+  ASSERT_EQ(pays.size(), 5u);
+  EXPECT_EQ(pays[3]["idcard"], kPrepaidCard);
+  EXPECT_EQ(pays[3]["transaction-id"], sent[1]["transaction-id"]);
+  EXPECT_GE(pays[3]["transaction-id"].get<std::string>().size(), 16u);
+  EXPECT_FALSE(pays[3].contains("amount"));
+  EXPECT_EQ(pays[4]["idcard"], kRefillCard);
+  EXPECT_EQ(pays[4]["transaction-id"], sent[2]["transaction-id"]);
+  EXPECT_EQ(pays[4]["amount"], "1950");
+  EXPECT_EQ(Steer(u"state"_s)["cards"][kRefillCard]["balance"], 1950);  // once
+
+  EXPECT_TRUE(day.print.contains(Ansi(u"Online активированные карты")));
+  EXPECT_TRUE(day.print.contains("6006 49** ****    "));  // as much of the number as a record holds
+  // The refill the gateway had made already keeps its amount and date.
+  EXPECT_TRUE(day.print.contains(refill_date));
+  EXPECT_TRUE(HasLine(day.print, u"Ативировано online", "2"));
+  EXPECT_TRUE(HasLine(day.print, u"Ативировано offline", "0"));
+  EXPECT_EQ(Journal(), "");
+}
+
+TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
+  ASSERT_EQ(Nominal().result, 1);
+  Mode({{"mode", "drop"}});
+  ASSERT_EQ(Activate({.amount = 100000, .check_number = 1}).result, 1);
+  ASSERT_EQ(Activate({.amount = 100000, .check_number = 2}).result, 1);
+  const QByteArray journal = Journal();
+  const PayAnswer day = CloseDay();
+  EXPECT_EQ(day.result, 0);
+  EXPECT_EQ(day.error, 3);
+  EXPECT_TRUE(day.print.isEmpty());
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 3);  // the first re-send only
+
+  // A refusal ends it as well, with the gateway's code.
+  Mode({{"mode", "error"}, {"code", 12}, {"description", "Карта заблокирована"}});
+  const PayAnswer refused = CloseDay();
+  EXPECT_EQ(refused.error, 12);
+  EXPECT_EQ(refused.error_message, Ansi(u"Карта заблокирована"));
+  EXPECT_EQ(Journal(), journal);
+}
+
+TEST_F(GiftoraOperations, NoAnswerOfAnUnusableKindEverGivesOnLine) {
+  struct Case {
+    const char* name;
+    std::function<void()> breaks, mends;
+    QByteArray text;
+  };
+  TestCertificates strangers(u"strangers"_s);
+  TestCertificates elsewhere(u"elsewhere"_s, u"DNS:gateway.elsewhere"_s);
+  PythonPeer other(u"stands/giftgateway/gift_gateway.py"_s, elsewhere.ServerArguments());
+  const QByteArray ca_file = qgetenv("TILLON_CA_FILE");
+  const std::vector<Case> cases{
+      {"a certificate of no trusted authority",
+       [&] { qputenv("TILLON_CA_FILE", strangers.ca_file.toLocal8Bit()); },
+       [&] { qputenv("TILLON_CA_FILE", ca_file); },
+       {}},
+      {"a certificate for another name",
+       [&] {
+         qputenv("TILLON_CA_FILE", elsewhere.ca_file.toLocal8Bit());
+         Start({.port = other.Port()});
+       },
+       [&] {
+         qputenv("TILLON_CA_FILE", ca_file);
+         Start();
+       },
+       {}},
+      {"401", [&] { Start({.password = "wrong"}); }, [&] { Start(); }, Ansi(u"401 Доступ запрещен")},
+      {"an HTML page",
+       [&] {
+         Mode({{"mode", "html"}});
+       },
+       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран")},
+      {"a torn document",
+       [&] {
+         Mode({{"mode", "malformed"}});
+       },
+       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран")},
+      {"403",
+       [&] {
+         Mode({{"mode", "status"}, {"status", 403}});
+       },
+       [&] { Mode(); }, "403 request forbidden"},
+      {"500",
+       [&] {
+         Mode({{"mode", "status"}, {"status", 500}});
+       },
+       [&] { Mode(); }, "404 object not found"},
+  };
+  int32_t check = 100;
+  for (const Case& c : cases) {
+    ASSERT_EQ(Nominal().result, 1) << c.name;
+    c.breaks();
+    const PayAnswer nominal = Nominal();
+    EXPECT_EQ(nominal.error, 3) << c.name;
+    if (!c.text.isEmpty()) {
+      EXPECT_EQ(nominal.error_message, c.text) << c.name;
+    }
+    EXPECT_FALSE(nominal.error_message.isEmpty()) << c.name;
+    const PayAnswer activation = Activate({.amount = 100000, .check_number = ++check});
+    EXPECT_EQ(activation.result, 1) << c.name;
+    EXPECT_TRUE(activation.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n")) << c.name;
+    c.mends();
+  }
+  EXPECT_FALSE(Steer(u"state"_s)["cards"][kPrepaidCard]["active"].get<bool>());
+  const std::vector<TransactionRecord> records = Records(Journal());
+  EXPECT_EQ(records.size(), cases.size());
+  for (const TransactionRecord& record : records) EXPECT_EQ(record.Online, 0);
+}
+
+}  // namespace
+}  // namespace tillon::giftora

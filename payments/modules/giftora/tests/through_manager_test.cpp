@@ -1,0 +1,96 @@
+// The module as the cashier configuration meets it: through the payment manager in tillhost, against
+// the gateway stand, with a restart of the whole host between the day's activations and its close.
+#include "host/testing/till_host.h"
+#include "payments/modules/giftora/settings.h"
+#include "payments/modules/giftora/tests/giftora_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+
+namespace tillon::giftora {
+namespace {
+
+using HostJson = TillHost::Json;
+
+class GiftoraThroughTillhost : public GiftoraTest {
+ protected:
+  // A till folder: the manager's ini files and a copy of the module, whose own files go beside it.
+  QString MakeTill() {
+    const QString folder = TestPath("till");
+    MakeFolders(folder);
+    ReplaceFile(folder + u"/Giftora.so"_s, ReadFile(BuildPath("lib/Giftora.so")));
+    ReplaceFile(folder + u"/Tendora.ini"_s,
+                ToAnsi(u"[1]\r\nname=Подарочные карты\r\nDll=" + folder + u"/Giftora.so\r\n"));
+    ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    ReplaceFile(
+        folder + u"/Tendora_Settings.ini"_s,
+        ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + folder + u"/tendora.log\r\n"));
+    PaySettings settings;
+    settings.Port = gateway_.Port();
+    settings.Login = "kassa";
+    settings.Password = "secret";
+    EXPECT_EQ(WriteSettings(settings, folder + u"/Properties.xml"_s), 0);
+    return folder;
+  }
+
+  static void OpenManager(TillHost& host, const QString& till) {
+    host.New("Tendora.Trovin", "pos");
+    ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
+    host.Set("pos", "PayType", 1);
+  }
+
+  ProcessOptions Options() const { return {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file}}}; }
+};
+
+TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
+  AddCards();
+  const QString till = MakeTill();
+  const QString journal = till + u"/Transactions.dt"_s;
+  {
+    TillHost host({}, Options());
+    OpenManager(host, till);
+    host.Set("pos", "CardNumber", kPrepaidCard);
+    ASSERT_EQ(host.Call("pos", "GetGiftCardNominal"), 1) << host.Get("pos", "LastErrorMsg");
+    EXPECT_EQ(host.Get("pos", "Amount"), 100000);
+    host.Set("pos", "Amount", 100000);
+    host.Set("pos", "CheckNumber", 71);
+    ASSERT_EQ(host.Call("pos", "ActivateGiftCard"), 1) << host.Get("pos", "LastErrorMsg");
+    EXPECT_THAT(host.Get("pos", "StringForPrint").get<std::string>(),
+                testing::StartsWith("              ON LINE"));
+    EXPECT_THAT(host.Get("pos", "StringForBuy").get<std::string>(),
+                testing::HasSubstr("Оплата Стоимости Предоплаченной Карты."));
+
+    // The refillable card: looked up, then the gateway goes away.
+    host.Set("pos", "CardNumber", kRefillCard);
+    ASSERT_EQ(host.Call("pos", "GetGiftCardNominal"), 1);
+    Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+    host.Set("pos", "UseArbitraryNominal", 1);
+    host.Set("pos", "Amount", 150000);
+    host.Set("pos", "Commission", 5000);
+    host.Set("pos", "CheckNumber", 72);
+    ASSERT_EQ(host.Call("pos", "ActivateGiftCard"), 1) << host.Get("pos", "LastErrorMsg");
+    const std::string offline = host.Get("pos", "StringForPrint").get<std::string>();
+    EXPECT_THAT(offline, testing::StartsWith("              OFF LINE"));
+    EXPECT_THAT(offline, testing::HasSubstr("1450"));
+    EXPECT_EQ(ReadFile(journal).size(), 2 * 144);
+    EXPECT_EQ(host.Finish(), 0);
+  }
+  const Json sent = Steer(u"state"_s)["requests"].back();
+
+  // Another day of the host: the close finds the off-line refill and sends it whole.
+  Mode();
+  TillHost host({}, Options());
+  OpenManager(host, till);
+  ASSERT_EQ(host.Call("pos", "CloseDay"), 1) << host.Get("pos", "LastErrorMsg");
+  const std::string report = host.Get("pos", "StringForPrint").get<std::string>();
+  EXPECT_THAT(report, testing::HasSubstr("Online активированные карты"));
+  EXPECT_THAT(report, testing::Not(testing::HasSubstr("Offline")));
+  const Json last = Steer(u"state"_s)["requests"].back();
+  EXPECT_EQ(last["idcard"], kRefillCard);
+  EXPECT_EQ(last["transaction-id"], sent["transaction-id"]);
+  EXPECT_EQ(last["amount"], "1450");
+  EXPECT_EQ(ReadFile(journal), "");
+  EXPECT_EQ(host.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace tillon::giftora

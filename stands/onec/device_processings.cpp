@@ -1,0 +1,496 @@
+#include "stands/onec/device_processings.h"
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/value_table.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// 1C's refusal of a call with the wrong number of arguments.
+QString Money(Currency sum) { return Variant(sum).ToText(); }
+
+void Expect(Args args, size_t least, size_t most = 0) {
+  if (args.size() < least || args.size() > std::max(least, most)) Raise(u"Неверное количество параметров");
+}
+
+// What both kinds share: the logical devices that were initialised, their parameters and the last
+// error text.
+template <class T>
+class Processing : public Automated<T>, public Value1C {
+ public:
+  explicit Processing(std::shared_ptr<Stand> stand, QString raises)
+      : stand_(std::move(stand)), raises_(std::move(raises)), error_(raises_) {}
+
+ protected:
+  // The parameters of the device `args[0]`; a device that was never initialised is refused.
+  std::map<QString, Variant>& Device(Args args) {
+    const int number = args[0].To<int32_t>();
+    const auto it = devices_.find(number);
+    if (it == devices_.end()) Raise(Format(u"Логическое устройство %d не инициализировано", number));
+    return it->second;
+  }
+  bool Fail(const QString& text) {
+    error_ = text;
+    return false;
+  }
+
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
+    if (!raises_.isEmpty() && id != kErrorText) Raise(raises_);
+    return Automated<T>::DoInvoke(id, kind, args);
+  }
+
+  static constexpr DispId kErrorText = 1;
+
+  StandLink stand_;
+  QString raises_;
+  QString error_;
+  std::map<int, std::map<QString, Variant>> devices_;  // names in lower case
+  std::map<int, std::map<QString, Variant>> settings_;
+
+  // The rows that every device processing has.
+  static std::vector<Member<T>> CommonRows() {
+    using Row = Member<T>;
+    return {
+        Row::Method(kErrorText, u"GetErrorDescription", u"ПолучитьОписаниеОшибки",
+                    [](T& self) { return self.error_; }),
+        Row::Method(2, u"Init", u"Инициализация",
+                    [](T& self, Args args) {
+                      Expect(args, 2);
+                      const int number = args[0].To<int32_t>();
+                      auto& device = self.devices_[number];
+                      device = T::Defaults();
+                      if (const auto settings = args[1].As<Structure>()) {
+                        for (const Variant& item : args[1])
+                          device[item.Get(u"Ключ").ToText().toLower()] = item.Get(u"Значение");
+                      }
+                      self.settings_[number] = device;
+                      return true;
+                    }),
+        Row::Method(3, u"Done", u"Деинициализация",
+                    [](T& self, Args args) {
+                      Expect(args, 1);
+                      self.devices_.erase(args[0].To<int32_t>());
+                    }),
+        Row::Method(4, u"SetParameter", u"УстановитьПараметр",
+                    [](T& self, Args args) {
+                      Expect(args, 3);
+                      self.Device(args)[args[1].To<QString>().toLower()] = args[2];
+                    }),
+        Row::Method(5, u"GetParameter", u"ПолучитьПараметр",
+                    [](T& self, Args args) {
+                      Expect(args, 2);
+                      auto& device = self.Device(args);
+                      const auto it = device.find(args[1].To<QString>().toLower());
+                      return it == device.end() ? Variant() : it->second;
+                    }),
+        Row::Method(6, u"ResetParameters", u"СброситьПараметры",
+                    [](T& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args) = self.settings_[args[0].To<int32_t>()];
+                    }),
+    };
+  }
+};
+
+// The lines of a print array: texts as they are, anything else as 1C presents it.
+QStringList LinesOf(const Variant& block) {
+  QStringList lines;
+  if (block.IsEmpty()) return lines;
+  if (block.Type() == VarType::kText) return {block.ToText()};
+  for (const Variant& item : block)
+    lines << (item.Type() == VarType::kText ? item.ToText() : PresentationOf(item));
+  return lines;
+}
+
+class FiscalProcessing final : public Processing<FiscalProcessing> {
+ public:
+  using Processing::Processing;
+  static const MemberTable<FiscalProcessing>& Members();
+  QString Presentation() const override { return u"ВнешняяОбработкаОбъект.ФискальныйРегистратор"_s; }
+
+  RegisterState state;
+
+  // The processing's own settings, which a device's settings may change.
+  static std::map<QString, Variant> Defaults() {
+    return {{u"получатьномерсменыизфр"_s, 0}, {u"безндс"_s, 0},     {u"ффд"_s, u"1.2"_s},
+            {u"выгружатьархивфн"_s, 0},       {u"фн"_s, QString()}, {u"естькомандаперезагрузкиккт"_s, false}};
+  }
+
+ private:
+  using Self = FiscalProcessing;
+
+  bool NeedShift() { return state.shift_open || Fail(u"Смена не открыта"_s); }
+  bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
+  void Print(const Variant& block) { state.paper << LinesOf(block); }
+  void EndDocument() {
+    state.check_open = false;
+    state.printing = false;
+    state.check_sum = Currency();
+  }
+  // The report figures: sales of the shift, the drawer, the shift number.
+  void Report(Args args, const QString& title) {
+    state.paper << title;
+    Currency sales;
+    for (const auto& [type, sum] : state.shift_sums) sales += (type == 0 || type == 3) ? sum : -sum;
+    args[3] = state.check_number;
+    args[4] = state.shift_number;
+    args[5] = sales;
+    args[6] = state.drawer;
+  }
+};
+
+const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
+  using Row = Member<Self>;
+  static const MemberTable<Self> table = [] {
+    std::vector<Row> rows = CommonRows();
+    const std::initializer_list<Row> own{
+        Row::Method(10, u"CheckReady", u"ПроверитьГотовность",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      return true;
+                    }),
+        Row::Method(11, u"PrintLines", u"ПечатьБлокаСтрок",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      self.Print(args[1]);
+                      return true;
+                    }),
+        Row::Method(12, u"RegisterDate", u"ДатаККМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      return Now();
+                    }),
+        Row::Method(13, u"SetRegisterDate", u"УстановитьДатуККМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      return args[1].ToDate() != DateTime() || self.Fail(u"Неверная дата"_s);
+                    }),
+        Row::Method(14, u"Connect", u"Подключиться",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args)[u"подключен"_s] = true;
+                      return true;
+                    }),
+        Row::Method(15, u"Disconnect", u"Отключиться",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args)[u"подключен"_s] = false;
+                      return true;
+                    }),
+        Row::Method(16, u"BeginPrint", u"НачалоПечати",
+                    [](Self& self, Args args) {
+                      Expect(args, 3);
+                      auto& device = self.Device(args);
+                      if (self.state.printing) return self.Fail(u"Документ уже открыт"_s);
+                      const bool fiscal = args[1].ToBool();
+                      if (fiscal && !self.NeedShift()) return false;
+                      self.state.printing = true;
+                      self.state.fiscal = fiscal;
+                      self.state.check_type = args[2].To<int32_t>();
+                      device[u"чекначалпечататься"_s] = true;
+                      device[u"фискальный"_s] = fiscal;
+                      device[u"типчека"_s] = self.state.check_type;
+                      return true;
+                    }),
+        Row::Method(17, u"FinishPrint", u"ОкончаниеПечати",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args)[u"чекначалпечататься"_s] = false;
+                      if (self.state.check_open) return self.Fail(u"Чек не закрыт"_s);
+                      self.state.printing = false;
+                      return true;
+                    }),
+        Row::Method(18, u"OpenCheck", u"ОткрытьЧек",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      if (!self.state.printing) return self.Fail(u"Печать документа не начата"_s);
+                      if (self.state.check_open) return self.Fail(u"Чек уже открыт"_s);
+                      self.state.check_open = true;
+                      return true;
+                    }),
+        Row::Method(19, u"RegisterSale", u"РегистрацияПродажи",
+                    [](Self& self, Args args) {
+                      Expect(args, 7, 8);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      const Currency price = args[2].ToCurrency();
+                      const Currency quantity = args[3].ToCurrency();
+                      if (quantity <= Currency()) return self.Fail(u"Неверное количество"_s);
+                      const Currency sum = price.Times(quantity, Rounding::kHalfEven, 2);
+                      self.Print(args[1]);
+                      self.state.paper << Format(u"%s x %s = %s", Money(price), Money(quantity), Money(sum));
+                      self.state.check_sum += sum;
+                      args[6] = 0;
+                      return true;
+                    }),
+        Row::Method(20, u"DiscountOnCheck", u"СкидкаНаЧек",
+                    [](Self& self, Args args) {
+                      Expect(args, 4);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      self.Print(args[2]);
+                      self.state.check_sum -= args[1].ToCurrency();
+                      return true;
+                    }),
+        Row::Method(21, u"DiscountOnBuy", u"СкидкаНаПокупку",
+                    [](Self& self, Args args) {
+                      Expect(args, 4);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      self.Print(args[3]);
+                      self.state.check_sum -= args[1].ToCurrency();
+                      return true;
+                    }),
+        Row::Method(22, u"StornoDiscountOnBuy", u"СторноСкидкиНаПокупку",
+                    [](Self& self, Args args) {
+                      Expect(args, 4);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      self.state.check_sum += args[1].ToCurrency();
+                      return true;
+                    }),
+        Row::Method(23, u"Storno", u"Сторно",
+                    [](Self& self, Args args) {
+                      Expect(args, 6);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      self.Print(args[1]);
+                      self.state.check_sum -=
+                          args[2].ToCurrency().Times(args[3].ToCurrency(), Rounding::kHalfEven, 2);
+                      return true;
+                    }),
+        // The payments are a value table of ВидОплатыВККМ and Сумма; cash pays the change.
+        Row::Method(24, u"CloseCheck", u"ЗакрытьЧек",
+                    [](Self& self, Args args) {
+                      Expect(args, 6);
+                      self.Device(args);
+                      if (!self.NeedCheck()) return false;
+                      const Currency sum = args[1].ToCurrency();
+                      if (sum != self.state.check_sum)
+                        return self.Fail(Format(u"Сумма чека %s не равна сумме регистраций %s", Money(sum),
+                                                Money(self.state.check_sum)));
+                      Currency paid;
+                      Currency cash;
+                      for (const Variant& row : args[2]) {
+                        paid += row.Get(u"сумма").ToCurrency();
+                        if (row.Get(u"видоплатывккм").To<int32_t>() == 1)
+                          cash += row.Get(u"сумма").ToCurrency();
+                      }
+                      const Currency change = paid - sum;
+                      if (change < Currency()) return self.Fail(u"Недостаточно оплаты"_s);
+                      if (change > cash) return self.Fail(u"Сдача больше наличных"_s);
+                      const int type = self.state.check_type;
+                      const Currency net_cash = cash - change;
+                      if (type == 0 || type == 3) {
+                        self.state.drawer += net_cash;
+                      } else {
+                        if (net_cash > self.state.drawer) return self.Fail(u"Недостаточно наличности"_s);
+                        self.state.drawer -= net_cash;
+                      }
+                      self.state.shift_sums[type] += sum;
+                      ++self.state.check_number;
+                      self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
+                      self.EndDocument();
+                      args[5] = 0;
+                      return true;
+                    }),
+        Row::Method(25, u"CancelCheck", u"ОтменитьЧек",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
+                      self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
+                      self.EndDocument();
+                      return true;
+                    }),
+        Row::Method(26, u"CashInDrawer", u"ПолучитьСуммуДенегВККМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      return self.state.drawer;
+                    }),
+        Row::Method(27, u"OpenDrawer", u"ОткрытьЯщик",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      return true;
+                    }),
+        // Above 0 an income, otherwise a payout of the absolute value.
+        Row::Method(28, u"CashIncome", u"ВнесениеДенегВККМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 3);
+                      self.Device(args);
+                      if (!self.NeedShift()) return false;
+                      const Currency sum = args[1].ToCurrency();
+                      if (sum > Currency()) {
+                        self.state.drawer += sum;
+                        self.state.paper << u"ВНЕСЕНИЕ " + Money(sum);
+                      } else {
+                        if (sum.Abs() > self.state.drawer) return self.Fail(u"Недостаточно наличности"_s);
+                        self.state.drawer -= sum.Abs();
+                        self.state.paper << u"ВЫПЛАТА " + Money(sum.Abs());
+                      }
+                      return true;
+                    }),
+        Row::Method(29, u"XReport", u"XОтчет",
+                    [](Self& self, Args args) {
+                      Expect(args, 7);
+                      self.Device(args);
+                      if (!self.NeedShift()) return false;
+                      self.Report(args, u"X-ОТЧЕТ"_s);
+                      ++self.state.x_reports;
+                      return true;
+                    }),
+        Row::Method(30, u"ZReport", u"ZОтчет",
+                    [](Self& self, Args args) {
+                      Expect(args, 7);
+                      self.Device(args);
+                      if (!self.NeedShift()) return false;
+                      if (self.state.printing) return self.Fail(u"Документ не закрыт"_s);
+                      self.Report(args, u"Z-ОТЧЕТ"_s);
+                      self.state.shift_open = false;
+                      self.state.shift_sums.clear();
+                      ++self.state.z_reports;
+                      return true;
+                    }),
+        Row::Method(31, u"CalculationStateReport", u"ОтчетОТекущемСостоянииРасчетов",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      self.state.paper << u"ОТЧЕТ О СОСТОЯНИИ РАСЧЕТОВ"_s;
+                      return true;
+                    }),
+        Row::Method(32, u"OpenSession", u"ОткрытьСмену",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      if (self.state.shift_open) return self.Fail(u"Смена уже открыта"_s);
+                      self.state.shift_open = true;
+                      ++self.state.shift_number;
+                      self.state.paper << Format(u"ОТКРЫТИЕ СМЕНЫ %d", self.state.shift_number);
+                      return true;
+                    }),
+        Row::Method(33, u"SessionOpeningNeeded", u"ТребуетсяОткрытиеСмены",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      return !self.state.shift_open;
+                    }),
+        Row::Method(34, u"CheckNumber", u"ПолучитьНомерЧека",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      return self.state.check_number;
+                    }),
+        Row::Method(35, u"SetTaxSystem", u"УстановитьСНО",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args)[u"сно"_s] = args[1].To<int32_t>();
+                      return true;
+                    }),
+        Row::Method(36, u"Beep", u"ЗвуковойСигнал",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                    }),
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return MemberTable<Self>(rows);
+  }();
+  return table;
+}
+
+// A register that prints through another and keeps its device totals (cash, non-cash by payment
+// kind, its check number) for itself.
+class UnfiscalProcessing final : public Processing<UnfiscalProcessing> {
+ public:
+  using Processing::Processing;
+  static const MemberTable<UnfiscalProcessing>& Members();
+  QString Presentation() const override { return u"ВнешняяОбработкаОбъект.НефискальныйРегистратор"_s; }
+  static std::map<QString, Variant> Defaults() { return {}; }
+
+ private:
+  using Self = UnfiscalProcessing;
+
+  // The register list's row of the register whose number the settings give.
+  Variant Printer() {
+    for (const auto& [number, device] : devices_) {
+      const auto it = device.find(u"ккмпринтера"_s);
+      if (it == device.end()) continue;
+      const auto row = stand_->GetShop().registers->Rows();
+      for (const auto& kkm : row) {
+        if ((*kkm)[u"номер"] == it->second && !(*kkm)[u"форма"].IsEmpty()) return kkm;
+      }
+      Raise(Format(u"Нет ККМ-принтера %s", it->second.ToText()));
+    }
+    Raise(u"Не задан ККМ-принтер"_s);
+  }
+
+  Currency cash_;
+  std::shared_ptr<Map> non_cash_ = std::make_shared<Map>();
+  int check_number_ = 0;
+};
+
+const MemberTable<UnfiscalProcessing>& UnfiscalProcessing::Members() {
+  using Row = Member<Self>;
+  static const MemberTable<Self> table = [] {
+    std::vector<Row> rows = CommonRows();
+    const std::initializer_list<Row> own{
+        Row::ReadOnly(10, u"PrinterRegister", u"СтрокаККМПринтера",
+                      [](Self& self) { return self.Printer(); }),
+        Row::Method(11, u"GetDeviceParameters", u"ПолучитьПараметрыУстройства",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      const auto copy = std::make_shared<Map>();
+                      for (const Variant& item : Variant(self.non_cash_))
+                        copy->Insert(item.Get(u"Ключ"), item.Get(u"Значение"));
+                      const Variant values[] = {self.cash_, Variant(copy), self.check_number_};
+                      return Variant(Structure::Make(u"Наличные,НеНаличные,НомерЧека"_s, values));
+                    }),
+        Row::Method(12, u"IncreaseCheckNumber", u"УвеличитьНомерЧека",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      args[1].Set(u"НомерЧека", args[1].Get(u"НомерЧека").To<int32_t>() + 1);
+                    }),
+        Row::Method(13, u"SaveDeviceParameters", u"СохранитьПараметрыУстройства",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      self.cash_ = args[1].Get(u"Наличные").ToCurrency();
+                      self.non_cash_ = ObjectOf<Map>(args[1].Get(u"НеНаличные"), u"Соответствие");
+                      self.check_number_ = args[1].Get(u"НомерЧека").To<int32_t>();
+                    }),
+    };
+    rows.insert(rows.end(), own.begin(), own.end());
+    return MemberTable<Self>(rows);
+  }();
+  return table;
+}
+
+}  // namespace
+
+Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& description) {
+  const QString kind = QString::fromStdString(description.value("kind", std::string()));
+  const QString raises = QString::fromStdString(description.value("raises", std::string()));
+  if (kind == u"fiscal") return std::make_shared<FiscalProcessing>(stand, raises);
+  if (kind == u"unfiscal") return std::make_shared<UnfiscalProcessing>(stand, raises);
+  throw Error(u"Shop file: a processing of an unknown kind: " + kind);
+}
+
+RegisterState* FiscalStateOf(const Variant& processing) {
+  const auto fiscal = processing.As<FiscalProcessing>();
+  return fiscal ? &fiscal->state : nullptr;
+}
+
+}  // namespace tillon::onec

@@ -1,0 +1,43 @@
+// The configuration's device processings of the stand, as внешниеобработки creates them from a
+// file of the external-components folder. The shop file says which files exist and what each one
+// is:
+//
+//   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"},
+//                   "FPrinters/UnfiscalEx.epf": {"kind": "unfiscal"},
+//                   "FPrinters/Broken.epf": {"kind": "fiscal", "raises": "Нет связи с ККМ"}}
+//
+// A fiscal processing is a register with a shift, a drawer, a check and a paper roll; it refuses
+// what a register refuses (a sale with no open check, a close short of the sum, a payout beyond the
+// drawer) with a false answer and its error text. A non-fiscal processing prints through the
+// register whose number its settings give under "ККМПринтера", and keeps its own device totals. One
+// with "raises" raises that text from every device method.
+#pragma once
+
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+
+// What a fiscal processing has done, for tests and the console to read.
+struct RegisterState {
+  bool shift_open = false;
+  int shift_number = 0;
+  int check_number = 0;
+  bool printing = false;  // between началопечати and окончаниепечати or the close
+  bool check_open = false;
+  int check_type = 0;
+  bool fiscal = false;
+  Currency check_sum;                  // what the open check's registrations come to
+  Currency drawer;                     // cash in the drawer
+  std::map<int, Currency> shift_sums;  // closed checks of the shift, by check type
+  int x_reports = 0;
+  int z_reports = 0;
+  QStringList paper;  // every printed line, in order
+};
+
+// A new processing of the kind that the shop file gives `description`.
+Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const nlohmann::ordered_json& description);
+
+// The state of a fiscal processing; null for any other value.
+RegisterState* FiscalStateOf(const Variant& processing);
+
+}  // namespace tillon::onec
