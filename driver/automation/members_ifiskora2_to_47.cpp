@@ -35,13 +35,19 @@ std::vector<Row> IFiskora2To47Rows() {
       // IFiskora3
       Property<kBool, &E::GetLogOn, &E::SetLogOn>(fiskora::LogOn.id, u"LogOn", u"ВестиЛог"),
       Row::Method(fiskora::SetIsString.id, u"SetIsString", u"SetIsString",
-                  [](TFiskora& self, bool value) { self.Engine().FieldType = value; })
+                  [](TFiskora& self, bool value) {
+                    self.Engine().FieldType = value;
+                    self.Engine().DropFieldStructCache();
+                  })
           .Tagged(kSilent),
       Row::Method(fiskora::SetFieldSize.id, u"SetFieldSize", u"SetFieldSize",
-                  [](TFiskora& self, int32_t value) { self.Engine().FieldSize = value; })
+                  [](TFiskora& self, int32_t value) {
+                    self.Engine().FieldSize = value;
+                    self.Engine().DropFieldStructCache();
+                  })
           .Tagged(kSilent),
-      Later(fiskora::ReadTable2.id, u"ReadTable2", u"ReadTable2"),
-      Later(fiskora::WriteTable2.id, u"WriteTable2", u"WriteTable2"),
+      Op<&E::ReadTable2>(fiskora::ReadTable2.id, u"ReadTable2", u"ReadTable2"),
+      Op<&E::WriteTable2>(fiskora::WriteTable2.id, u"WriteTable2", u"WriteTable2"),
       Row::Method(fiskora::SetFieldMinValue.id, u"SetFieldMinValue", u"SetFieldMinValue",
                   [](TFiskora& self, int32_t value) { self.Engine().MinValueOfField = value; })
           .Tagged(kSilent),

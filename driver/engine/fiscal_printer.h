@@ -38,6 +38,7 @@
 #include "driver/model/driver_state.h"
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
+#include "driver/model/printer_tables.h"
 #include "platform/core/date_time.h"
 
 namespace tillon {
@@ -343,6 +344,33 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray DecodeString(const QByteArray& Data) const;
   QByteArray EncodeString(const QByteArray& Data) const;
 
+  // Device tables. ReadTable and WriteTable first learn the field's structure, which is kept for
+  // the table and field it was read for until another is read or the link drops.
+  int GetTableStruct();
+  int GetFieldStruct();
+  int ReadFieldStruct();
+  int ReadTable();
+  int ReadTable2();
+  int WriteTable();
+  int WriteTable2();
+  int InitTable();
+  // 18 and 19 stand for the model's fiscal-drive and OFD tables; other numbers are themselves.
+  int32_t CorrectTableNumber(int32_t Number);
+  // Each raises the failed command's error.
+  int64_t ReadTableInt(int32_t Table, int32_t Row, int32_t Field);
+  QString ReadTableStr(int32_t Table, int32_t Row, int32_t Field);
+  void WriteTableInt(int32_t Table, int32_t Row, int64_t Value, int32_t Field);
+  void WriteTableStr(int32_t Table, int32_t Row, const QString& Value, int32_t Field);
+  // All tables of the device to FileName, and back: an import writes only the cells that differ.
+  int ExportTables();
+  int ImportTables();
+  // Views of ValueOfFieldString: the whole number at its start, and its decimal digits.
+  int32_t GetValueOfFieldInteger() const { return static_cast<int32_t>(GetValueOfFieldInteger64()); }
+  int64_t GetValueOfFieldInteger64() const;
+  void SetValueOfFieldInteger(int64_t Value);
+  // Drops the kept field structure, when a client or a restore overwrites it.
+  void DropFieldStructCache() { FIsStructKnown = false; }
+
   // Initial values and service operations.
   void InitializeProps();
   void SetDefParams();
@@ -470,6 +498,9 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // they were; only the status cache and the model learn from the answer.
   int HiddenQuery(const std::function<int()>& query);
   PrinterDriverPtr CreateDriver();
+  int SendWriteTable();
+  int WriteFields(const TPrinterTable& Table);
+  void EnumTables(TPrinterTables& Tables);
   // The stored settings in one table: each is read from `Load` or written to `Save`.
   void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
   void StartPollAfterUnlock();

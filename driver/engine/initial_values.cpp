@@ -164,6 +164,8 @@ int TFiscalPrinter::SaveState() {
 
 int TFiscalPrinter::RestoreState() {
   Assign(FState);
+  // The restored field structure may be another field's than the one the cache names.
+  DropFieldStructCache();
   return 0;
 }
 

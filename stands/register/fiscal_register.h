@@ -24,6 +24,7 @@ enum RegisterError : uint8_t {
   kUnknownCommand = 0x37,
   kBadLength = 0x33,  // wrong parameters in the command
   kWrongPassword = 0x4F,
+  kTableNotDefined = 0x5D,
   kNoReceiptPaper = 0x6B,
   kWrongMode = 0x73,
   kDateMismatch = 0x7C,
