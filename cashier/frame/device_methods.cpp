@@ -1,6 +1,7 @@
 #include "cashier/frame/device_methods.h"
 
 #include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::tallix {
@@ -129,6 +130,59 @@ void KkmSetSnoMethod(ArrayForm& call) { call.Result() = cashier::kkm_setsno_бу
 void KkmSetPrintModeMethod(ArrayForm& call) { call.Result() = cashier::setprintmode(V(call, 0)); }
 void KkmSetPrintModeFiscalReportsMethod(ArrayForm& call) {
   call.Result() = cashier::setprintmode_fiscalreports(call.Text(0));
+}
+
+void KkmGetDocumentStatusMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_getdocumentstatus_инт(Kkm(call));
+}
+void KkmGetDocumentNumberMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_getdocumentnumber_инт(Kkm(call), call.Integer(1));
+}
+void KkmGetFiscalDocMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_getfiscaldoc_инт(Kkm(call), call.Integer(1));
+}
+void KkmGetStatusOfdMethod(ArrayForm& call) {
+  cashier::Value x2 = V(call, 2), x3 = V(call, 3), x4 = V(call, 4);
+  call.Result() = cashier::kkm_getstatusofd_бул(Kkm(call), V(call, 1), x2, x3, x4);
+  call.Value(2) = x2;
+  call.Value(3) = x3;
+  call.Value(4) = x4;
+}
+void KkmExportFnMethod(ArrayForm& call) { call.Result() = cashier::kkm_exportfn_бул(Kkm(call), V(call, 1)); }
+void KkmFnGetFiscalizationInfoMethod(ArrayForm& call) {
+  call.Result() = cashier::fngetfiscalizationinfo(Kkm(call), call.Integer(1));
+}
+void KkmFnBuildReregistrationReportMethod(ArrayForm& call) {
+  call.Result() = cashier::fnbuildreregistrationreport_бул(Kkm(call), V(call, 1), call.Boolean(2));
+}
+void KkmGetDriverInfoMethod(ArrayForm& call) { call.Result() = cashier::kkm_getdriverinfo(Kkm(call)); }
+void KkmOpenSessionRegistrationMcMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_opensessionregistrationmc(Kkm(call));
+}
+void KkmCloseSessionRegistrationMcMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_closesessionregistrationmc(Kkm(call), call.Boolean(1));
+}
+void KkmCheckMarkingCodeInKkmMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_checkmarkingcodeinkkm(Kkm(call), V(call, 1), V(call, 2), V(call, 3),
+                                                     V(call, 4), V(call, 5), V(call, 6), V(call, 7));
+}
+void KkmSetMarkingCodeProcessingResultMethod(ArrayForm& call) {
+  call.Result() = cashier::kkm_setmarkingcodeprocessingresult(Kkm(call), V(call, 1));
+}
+void KkmRebootMethod(ArrayForm& call) { call.Result() = cashier::kkm_reboot(Kkm(call)); }
+void KkmGetSnoMethod(ArrayForm& call) {
+  call.Result() = cashier::gettaxsystembydate_инт(call.Integer(0), call.Date(1));
+}
+// The shift opens only when the check before it agrees.
+void KkmOpenSessionMethod(ArrayForm& call) {
+  cashier::Value kkm = V(call, 0);
+  if (!cashier::GenToBoolean(cashier::beforeopensession(kkm))) {
+    call.Result() = false;
+    return;
+  }
+  cashier::Value parameters = V(call, 1);
+  call.Result() = cashier::kkm_opensession_бул(Register(kkm), parameters);
+  call.Value(1) = parameters;
 }
 
 // The array forms, registered under the procedures' own names.

@@ -48,5 +48,20 @@ void KkmSetPrintModeFiscalReportsMethod(ArrayForm& call);
 void KkmGetParamArrayMethod(ArrayForm& call);
 void KkmPrintStringBlockArrayMethod(ArrayForm& call);
 void KkmDisconnectArrayMethod(ArrayForm& call);
+void KkmGetDocumentStatusMethod(ArrayForm& call);
+void KkmGetDocumentNumberMethod(ArrayForm& call);
+void KkmGetFiscalDocMethod(ArrayForm& call);
+void KkmGetStatusOfdMethod(ArrayForm& call);
+void KkmExportFnMethod(ArrayForm& call);
+void KkmFnGetFiscalizationInfoMethod(ArrayForm& call);
+void KkmFnBuildReregistrationReportMethod(ArrayForm& call);
+void KkmGetDriverInfoMethod(ArrayForm& call);
+void KkmOpenSessionRegistrationMcMethod(ArrayForm& call);
+void KkmCloseSessionRegistrationMcMethod(ArrayForm& call);
+void KkmCheckMarkingCodeInKkmMethod(ArrayForm& call);
+void KkmSetMarkingCodeProcessingResultMethod(ArrayForm& call);
+void KkmRebootMethod(ArrayForm& call);
+void KkmGetSnoMethod(ArrayForm& call);
+void KkmOpenSessionMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -935,7 +935,8 @@ void TFiscalPrinter::DecodeDocumentHead(const QByteArray& Data, int min_length) 
 }
 
 void TFiscalPrinter::DecodeDocType1(const QByteArray& Data) {
-  DecodeDocumentHead(Data, 47);
+  // The long form's length is checked before anything is set, so that a short answer changes nothing.
+  DecodeDocumentHead(Data, Data.size() < 48 ? 47 : 60);
   INN = FromAnsi(Data.mid(13, 12));
   KKTRegistrationNumber = FromAnsi(Data.mid(25, 20));
   TaxType = At(Data, 45);
@@ -945,7 +946,6 @@ void TFiscalPrinter::DecodeDocType1(const QByteArray& Data) {
     INNOFD.clear();
     return;
   }
-  CheckMinLength(Data.size(), 60);
   WorkModeEx = At(Data, 47);
   INNOFD = FromAnsi(Data.mid(48, 12));
 }

@@ -168,7 +168,7 @@ int TFiscalPrinter::Disconnect() {
 
 int TFiscalPrinter::ServerDisconnect() {
   FLogger.Debug(u"ServerDisconnect");
-  StartPollAfterUnlock();
+  StopPollAfterUnlock();
   const std::lock_guard lock(FLock);
   FDriver.reset();
   return ClearResult();

@@ -503,7 +503,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void EnumTables(TPrinterTables& Tables);
   // The stored settings in one table: each is read from `Load` or written to `Save`.
   void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
-  void StartPollAfterUnlock();
+  void StopPollAfterUnlock();
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);

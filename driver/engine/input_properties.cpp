@@ -62,7 +62,13 @@ Currency TFiscalPrinter::BinToAmount(const QByteArray& Data, int Index, int Coun
   for (qsizetype i = bytes.size() - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[i]);
   // A failed sum-factor query is the command's failure, never an amount of 0.
   const int32_t factor = GetSummFactor();
-  return Currency::FromRaw(static_cast<int64_t>(value) * (Currency::kScale / factor));
+  const __int128 raw = static_cast<__int128>(value) * (Currency::kScale / factor);
+  if (raw > INT64_MAX) {
+    // Eight bytes can hold more than a currency value can.
+    FLogger.Error(u"BinToAmount, "_s + Format(u"%s is out of the currency range", QString::number(value)));
+    return Currency();
+  }
+  return Currency::FromRaw(static_cast<int64_t>(raw));
 }
 
 bool TFiscalPrinter::IsValidValue(int Count, int64_t Value) {

@@ -64,10 +64,10 @@ void TFiscalPrinter::Unlock() {
   FLock.unlock();
   // The poll thread takes this lock for its own exchanges, so it is joined only once the lock is
   // free; a nested Send that lost the link only asks for it.
-  if (stop_poll) StartPollAfterUnlock();
+  if (stop_poll) StopPollAfterUnlock();
 }
 
-void TFiscalPrinter::StartPollAfterUnlock() {
+void TFiscalPrinter::StopPollAfterUnlock() {
   // The OFD poll thread comes with the OFD exchange; until then there is no thread to stop.
   FOFDStarted = false;
 }

@@ -220,10 +220,12 @@ int TFiscalPrinter::WriteFields(const TPrinterTable& Table) {
     if (field.Value() == current) continue;
     ValueOfFieldString = field.Value();
     ValueOfFieldInteger = GetValueOfFieldInteger64();
-    const bool secret = IsSecretField(field.Data());
-    FLogger.Debug(Format(u"WriteTable %d, %d, %d, %s, %s", TableNumber, RowNumber, FieldNumber,
-                         secret ? u"****"_s : QString::number(ValueOfFieldInteger),
-                         secret ? u"****"_s : ValueOfFieldString));
+    if (IsSecretField(field.Data())) {
+      FLogger.Debug(Format(u"WriteTable %d, %d, %d, ****, ****", TableNumber, RowNumber, FieldNumber));
+    } else {
+      FLogger.Debug(Format(u"WriteTable %d, %d, %d, %d, %s", TableNumber, RowNumber, FieldNumber,
+                           ValueOfFieldInteger, ValueOfFieldString));
+    }
     const int written = WriteTable();
     if (written == kNoHardware) return written;
     if (written != 0) {

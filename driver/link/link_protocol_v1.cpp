@@ -111,12 +111,17 @@ TPrinterProtocol::FrameFate TPrinterProtocol::SendCommand(const QByteArray& fram
     uint8_t reply = 0;
     const int reads = std::max(1, FParams->MaxAnsCount);
     for (int read = 1;; ++read) {
-      if (ReadAckChar(reply)) break;
+      if (ReadAckChar(reply, true)) break;
       FLogger.Debug(u"Repeat reading ACK");
       if (read >= reads) NoHardwareError();
     }
     if (reply == ACK) return FrameFate::kAcknowledged;
-    if (reply != NAK) NoHardwareError();
+    if (reply != NAK) {
+      // The ACK was lost or damaged, and what came may be the answer of a command that has run:
+      // ask, so that it is taken and not reported as no link.
+      if (AskAfterNak() == FrameFate::kAnswerPending) return FrameFate::kAnswerPending;
+      NoHardwareError();
+    }
     ++tries;
     ++FParams->NakCount;
     // A NAK may be an ACK damaged on the line: ask before sending the frame a second time.
@@ -143,13 +148,15 @@ TPrinterProtocol::FrameFate TPrinterProtocol::AskAfterNak() {
   }
 }
 
-bool TPrinterProtocol::ReadAckChar(uint8_t& c) {
+bool TPrinterProtocol::ReadAckChar(uint8_t& c, bool after_frame) {
   if (FPlainTransferMode) return true;
   if (!FParams->UseTCP) return ReadChar(c);
   for (;;) {
     FLogger.Debug(u"ReadAckChar try");
     if (!ReadChar(c)) return false;
     if (c == ACK || c == NAK || c == ENQ) return true;
+    // After a frame an STX is the answer coming behind a lost ACK.
+    if (after_frame && c == STX) return true;
   }
 }
 

@@ -19,8 +19,10 @@ class TPrinterProtocol final : public IPrinterProtocol {
 
   // Refuses data over 255 bytes before anything is sent. A NAK to the frame is followed by ENQ, and
   // the frame goes again only when the device answers that with NAK (it did not take it), so an
-  // ACK damaged on the line never runs a command twice. An answer with a wrong check byte is asked
-  // for again and never returned; one that does not come after the second read gives -1.
+  // ACK damaged on the line never runs a command twice. An ACK lost or damaged into another byte
+  // is followed by ENQ too, and an answer that the device holds is taken. An answer with a wrong
+  // check byte is asked for again and never returned; one that does not come after the second
+  // read gives -1.
   void Send(TCommandRec& command) override;
   QByteArray Encode(const QByteArray& data) override;
   void Sync() override {}
@@ -36,7 +38,8 @@ class TPrinterProtocol final : public IPrinterProtocol {
   void SwitchToPlainTransfer();
   FrameFate SendCommand(const QByteArray& frame, const QByteArray& data);
   FrameFate AskAfterNak();
-  bool ReadAckChar(uint8_t& c);
+  // Over TCP, bytes other than ACK, NAK and ENQ are skipped; after a frame an STX stops it too.
+  bool ReadAckChar(uint8_t& c, bool after_frame = false);
   // The ENQ exchange. Before a command it drops stale answers until the device is idle; after one
   // it takes the answer that the device holds.
   void ReadAnswer(bool before_command);

@@ -53,7 +53,8 @@ class Gateway(stand_server.Stand):
         if request.headers.get("Authorization") != self.credentials:
             return stand_server.Response("<html><body>401</body></html>", 401, {"WWW-Authenticate": 'Basic realm="gateway"'})
         fields = self.read(request.body)
-        self.requests.append(fields)
+        self.requests.append({**fields, "headers": {name: request.headers.get(name)
+                                                    for name in ("Content-Type", "User-Agent", "Accept")}})
         mode = self.mode.get("mode")
         if mode != "normal" and fields.get("operation") in self.mode.get("operations", ["check", "pay"]):
             if self.mode.get("after"):

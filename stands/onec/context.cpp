@@ -146,6 +146,93 @@ class ServerFunctions final : public Automated<ServerFunctions>, public Value1C 
   QString Presentation() const override { return u"ОбщийМодуль"_s; }
 };
 
+// The configuration's JSON texts: objects are structures, arrays are arrays, and a text in the form
+// "yyyy-mm-ddThh:nn:ss" is a date, both ways.
+Variant ValueOfJson(const Shop::Json& json) {
+  if (json.is_string()) {
+    const QString text = QString::fromStdString(json.get<std::string>());
+    if (const auto moment = DateTime::TryParse(text, u"yyyy-mm-ddThh:nn:ss")) return *moment;
+    return text;
+  }
+  if (json.is_array()) {
+    VariantArray items;
+    for (const auto& item : json) items.push_back(ValueOfJson(item));
+    return Array::Make(std::move(items));
+  }
+  if (json.is_object()) {
+    const auto structure = Structure::Make();
+    for (const auto& [key, value] : json.items())
+      structure->Insert(QString::fromStdString(key), ValueOfJson(value));
+    return structure;
+  }
+  return FromJson(json);
+}
+
+Shop::Json JsonOfValue(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kEmpty:
+    case VarType::kNull: return nullptr;
+    case VarType::kBool: return value.ToBool();
+    case VarType::kText: return value.ToText().toStdString();
+    case VarType::kDate: return value.ToDate().Format(u"yyyy-mm-ddThh:nn:ss").toStdString();
+    case VarType::kCurrency:
+    case VarType::kDouble: return value.ToDouble();
+    default: break;
+  }
+  if (value.IsNumber()) return static_cast<int64_t>(value.ToDouble());
+  if (value.As<Array>()) {
+    Shop::Json items = Shop::Json::array();
+    for (const Variant& item : value) items.push_back(JsonOfValue(item));
+    return items;
+  }
+  if (value.As<Structure>()) {
+    Shop::Json object = Shop::Json::object();
+    for (const Variant& item : value)
+      object[item.Get(u"Ключ").ToText().toStdString()] = JsonOfValue(item.Get(u"Значение"));
+    return object;
+  }
+  Raise(u"Недопустимый тип значения для JSON");
+}
+
+Variant ReadJsonText(const QString& text) {
+  try {
+    return ValueOfJson(Shop::Json::parse(text.toStdString()));
+  } catch (const Shop::Json::exception&) {
+    Raise(u"Ошибка чтения JSON");
+  }
+}
+
+class JsonModule final : public Automated<JsonModule>, public Value1C {
+ public:
+  static const MemberTable<JsonModule>& Members() {
+    using Row = Member<JsonModule>;
+    static const MemberTable<JsonModule> table{
+        Row::Method(1, u"ReadJson", u"ПрочитатьТекстВФорматеJSON",
+                    [](JsonModule&, const QString& text) { return ReadJsonText(text); }),
+        Row::Method(2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
+                    [](JsonModule&, const Variant& value) {
+                      return QString::fromStdString(JsonOfValue(value).dump());
+                    }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ОбщийМодуль"_s; }
+};
+
+// The configuration's base-2 texts.
+QString Binary(const QString& a, const QString& b, bool both) {
+  const qsizetype width = std::max(a.size(), b.size());
+  const QString x = a.rightJustified(width, u'0');
+  const QString y = b.rightJustified(width, u'0');
+  QString result;
+  for (qsizetype i = 0; i < width; ++i) {
+    const bool p = x[i] == u'1';
+    const bool q = y[i] == u'1';
+    result += (both ? p && q : p || q) ? u'1' : u'0';
+  }
+  return result;
+}
+
 class GlobalContext final : public Automated<GlobalContext>, public Value1C {
  public:
   static const MemberTable<GlobalContext>& Members() {
@@ -222,6 +309,25 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!number.IsNumber()) Raise(u"Неверный тип параметра");
                       return Variant(number.ToCurrency().Abs());
                     }),
+        Row::ReadOnly(23, u"Json", u"json", [](Self&) { return std::make_shared<JsonModule>(); }),
+        Row::Method(
+            24, u"ValueFromStringInternal", u"значениестрокивнутр",
+            [](Self&, const QString& text) { return text.isEmpty() ? Variant() : ReadJsonText(text); }),
+        Row::Method(
+            25, u"ValueToStringInternal", u"значениевстрокувнутр",
+            [](Self&, const Variant& value) { return QString::fromStdString(JsonOfValue(value).dump()); }),
+        Row::Method(26, u"DecToBin", u"dectobin",
+                    [](Self&, int number) {
+                      if (number < 0) Raise(u"Отрицательное число");
+                      return QString::number(number, 2);
+                    }),
+        Row::Method(27, u"BinAnd", u"binand",
+                    [](Self&, const QString& a, const QString& b) { return Binary(a, b, true); }),
+        Row::Method(28, u"BinOr", u"binor",
+                    [](Self&, const QString& a, const QString& b) { return Binary(a, b, false); }),
+        Row::Method(
+            29, u"BinToDec", u"bintodec",
+            [](Self&, const QString& text) { return static_cast<int32_t>(text.toLongLong(nullptr, 2)); }),
     };
     return table;
   }

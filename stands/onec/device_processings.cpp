@@ -290,6 +290,13 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (change > cash) return self.Fail(u"Сдача больше наличных"_s);
                       const int type = self.state.check_type;
                       const Currency net_cash = cash - change;
+                      self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
+                      if (!self.state.fiscal) {
+                        // A document that is not fiscal moves no money and counts in no total.
+                        self.EndDocument();
+                        args[5] = 0;
+                        return true;
+                      }
                       if (type == 0 || type == 3) {
                         self.state.drawer += net_cash;
                       } else {
@@ -298,7 +305,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       }
                       self.state.shift_sums[type] += sum;
                       ++self.state.check_number;
-                      self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
+                      ++self.state.documents;
                       self.EndDocument();
                       args[5] = 0;
                       return true;
@@ -360,6 +367,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.state.shift_open = false;
                       self.state.shift_sums.clear();
                       ++self.state.z_reports;
+                      ++self.state.documents;
                       return true;
                     }),
         Row::Method(31, u"CalculationStateReport", u"ОтчетОТекущемСостоянииРасчетов",
@@ -376,6 +384,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (self.state.shift_open) return self.Fail(u"Смена уже открыта"_s);
                       self.state.shift_open = true;
                       ++self.state.shift_number;
+                      ++self.state.documents;
                       self.state.paper << Format(u"ОТКРЫТИЕ СМЕНЫ %d", self.state.shift_number);
                       return true;
                     }),
@@ -396,6 +405,66 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 2);
                       self.Device(args)[u"сно"_s] = args[1].To<int32_t>();
                       return true;
+                    }),
+        Row::Method(37, u"FiscalDocumentNumber", u"ПолучитьНомерФД",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      return self.state.documents;
+                    }),
+        Row::Method(38, u"DocumentStatus", u"ПолучитьСтатусДокумента",
+                    [](Self& self, Args args) {
+                      Expect(args, 1);
+                      self.Device(args);
+                      return self.state.check_open ? 2 : self.state.printing ? 1 : 0;
+                    }),
+        Row::Method(39, u"FiscalizationInfo", u"ПолучитьРеквизитыФискализацииФН",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      args[1] = 0;
+                      const Variant values[] = {self.state.tax_type};
+                      return Variant(Structure::Make(u"TaxType"_s, values));
+                    }),
+        Row::Method(40, u"Reregister", u"ПеререгистрацияФН",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      if (args[1].Get(u"RegistrationReasonCode").To<int32_t>() != 3)
+                        return self.Fail(u"Неверная причина перерегистрации"_s);
+                      if (self.state.shift_open) return self.Fail(u"Смена открыта"_s);
+                      self.state.tax_type = args[1].Get(u"TaxType").To<int32_t>();
+                      ++self.state.reregistrations;
+                      ++self.state.documents;
+                      self.state.paper << u"ОТЧЕТ ОБ ИЗМЕНЕНИИ ПАРАМЕТРОВ РЕГИСТРАЦИИ"_s;
+                      return true;
+                    }),
+        Row::Method(41, u"OpenMarkingSession", u"ОткрытьСессиюРегистрацииКМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      if (!self.state.marking_session.isEmpty()) return self.Fail(u"Сессия уже открыта"_s);
+                      self.state.marking_session = args[1].ToText();
+                      return true;
+                    }),
+        Row::Method(42, u"CloseMarkingSession", u"ЗакрытьСессиюРегистрацииКМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 3);
+                      self.Device(args);
+                      if (self.state.marking_session.isEmpty() ||
+                          self.state.marking_session != args[1].ToText())
+                        return self.Fail(u"Нет такой сессии"_s);
+                      self.state.marking_session.clear();
+                      return true;
+                    }),
+        // Answers the share it was given, so that a test sees what was sent.
+        Row::Method(43, u"CheckMarkingCode", u"ПроверитьКодМаркировки",
+                    [](Self& self, Args args) {
+                      Expect(args, 8);
+                      self.Device(args);
+                      const Variant values[] = {true, QString(), args[6], args[7]};
+                      return Variant(
+                          Structure::Make(u"Выполнено,ТекстОшибки,Числитель,Знаменатель"_s, values));
                     }),
         Row::Method(36, u"Beep", u"ЗвуковойСигнал",
                     [](Self& self, Args args) {

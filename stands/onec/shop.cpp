@@ -90,6 +90,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(6, u"GetRegisterForSection", u"получитьккмпосекции",
                   [](DataAccessObject& self, Variant& section) {
                     for (const auto& kkm : self.GetShop().registers->Rows()) {
+                      if ((*kkm)[u"секции"].IsEmpty()) continue;
                       for (const Variant& served : (*kkm)[u"секции"]) {
                         if (served == section) return Variant(kkm);
                       }

@@ -13,7 +13,7 @@
 // 1C's calling thread.
 #pragma once
 
-#include "cashier/runtime/views.h"
+#include "cashier/compiled/devices/device_processing.h"
 
 namespace tillon::cashier {
 

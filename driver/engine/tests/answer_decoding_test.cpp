@@ -52,6 +52,29 @@ TEST_F(AnswerDecoding, ArchiveDocumentsAreDecodedByTheirType) {
   EXPECT_EQ(DateTime::FromDays(printer.FECRDate), DateTime::Make(2024, 3, 5));
 }
 
+TEST_F(AnswerDecoding, AShortLongFormOfTheRegistrationReportChangesNothing) {
+  printer.INN = u"keep"_s;
+  printer.DocumentNumber = 3;
+  const QByteArray report =
+      DocumentHead() + QByteArray("770000000001") + QByteArray(20, '1') + Hex("01 02 03");
+  EXPECT_EQ(printer.Guarded([&] { return printer.DecodeOutput(Hex("ff0a"), Hex("ff0a00 01 00") + report); }),
+            -7);
+  EXPECT_EQ(printer.INN, u"keep");
+  EXPECT_EQ(printer.DocumentNumber, 3);
+  ASSERT_EQ(printer.DecodeOutput(Hex("ff0a"), Hex("ff0a00 01 00") + report + QByteArray("7711111111  ")), 0);
+  EXPECT_EQ(printer.INN, u"770000000001");
+  EXPECT_EQ(printer.WorkModeEx, 3);
+}
+
+TEST_F(AnswerDecoding, AnAmountBeyondTheCurrencyRangeReadsZero) {
+  printer.FSummFactor = 1;
+  const QByteArray answer =
+      Hex("6200 1e") + Hex("feffffffffffff7f") + Hex("010000000000") + QByteArray(12, '\0');
+  ASSERT_EQ(printer.DecodeOutput(Hex("62"), answer), 0);
+  EXPECT_EQ(printer.Summ1, Currency());
+  EXPECT_EQ(printer.Summ2, Currency(1));
+}
+
 TEST_F(AnswerDecoding, TheGenericDecoderNeedsNoData) {
   printer.OperatorNumber = 5;
   EXPECT_EQ(printer.DecodeOutput(Hex("12"), Hex("1200")), 0);

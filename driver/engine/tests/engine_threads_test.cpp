@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "driver/engine/tests/engine_fixture.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
@@ -66,6 +67,38 @@ TEST(EngineThreads, CommandsOfTwoThreadsNeverInterleave) {
   EXPECT_FALSE(overlapped);
   EXPECT_EQ(failures, 0);
   EXPECT_EQ(device.received.size(), 401u);
+}
+
+// The same over the real link: every command of either thread reaches the register once, and every
+// answer goes back to the thread that asked.
+TEST(EngineThreads, TwoThreadsShareOneLinkToTheRegister) {
+  stand::RegisterStand stand({.protocol = stand::LinkProtocol::kV2});
+  TFiscalPrinter printer;
+  printer.SetModelsFolder(TestPath());
+  printer.ConnectionType = 6;
+  printer.ConnectionParams().ProtocolType = 1;
+  printer.ConnectionParams().Timeout = 2000;
+  printer.ConnectionParams().UseIPAddress = true;
+  printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+  printer.ConnectionParams().TCPPort = stand.ServeTcp();
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  const auto runs = [&](uint16_t code) {
+    return stand.With(
+        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(code); });
+  };
+  const int long_before = runs(0x11), short_before = runs(0x10);
+  std::atomic<int> failures{0};
+  {
+    std::jthread first([&] {
+      for (int i = 0; i < 50; ++i) failures += printer.GetECRStatus() != 0;
+    });
+    std::jthread second([&] {
+      for (int i = 0; i < 50; ++i) failures += printer.GetShortECRStatus() != 0;
+    });
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(runs(0x11) - long_before, 50);
+  EXPECT_EQ(runs(0x10) - short_before, 50);
 }
 
 }  // namespace

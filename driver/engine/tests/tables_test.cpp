@@ -124,7 +124,8 @@ TEST_F(TablesOnStands, ImportWritesOnlyTheCellsThatDiffer) {
   TFiscalPrinter& first = printers[0];
   first.WriteTableStr(2, 1, u"O'Neil, \"старший\""_s, 2);
   first.WriteTableInt(1, 1, 0, 1);
-  ASSERT_EQ(Writes(0), 2);
+  first.WriteTableInt(2, 2, 4242, 1);  // a cashier's password
+  ASSERT_EQ(Writes(0), 3);
   first.FileName = TestPath(u"Tables/first.csv"_s);
   ASSERT_EQ(first.ExportTables(), 0) << first.ResultCodeDescription;
 
@@ -145,14 +146,19 @@ TEST_F(TablesOnStands, ImportWritesOnlyTheCellsThatDiffer) {
 
   TFiscalPrinter& second = printers[1];
   second.FileName = first.FileName;
+  second.SetLogOn(true);
   ASSERT_EQ(second.ImportTables(), 0) << second.ResultCodeDescription;
-  EXPECT_EQ(Writes(1), 2);
+  EXPECT_EQ(Writes(1), 3);
+  const QString log = QString::fromUtf8(ReadFile(second.GetComLogFile()));
+  EXPECT_THAT(log, HasText(u"WriteTable 2, 2, 1, ****, ****"));
+  EXPECT_THAT(log, HasText(u"WriteTable 1, 1, 1, 0, 0"));
+  EXPECT_FALSE(log.contains(u"4242"));
   EXPECT_EQ(second.ReadTableStr(2, 1, 2), u"O'Neil, \"старший\"");
   EXPECT_EQ(second.ReadTableInt(1, 1, 1), 0);
 
   // Now alike: a second import writes nothing.
   ASSERT_EQ(second.ImportTables(), 0);
-  EXPECT_EQ(Writes(1), 2);
+  EXPECT_EQ(Writes(1), 3);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(LinkProtocolV1Test, RunsACommandOnceWhateverTheLineDoes) {
   } cases[] = {
       {"clean line", {}, 0, 1},
       {"ACK damaged into NAK", {{What::kAck, Action::kDamage, 0, 0, 0x13}}, 0, 1},
+      {"ACK damaged into another byte", {{What::kAck, Action::kDamage, 0, 0, 0x01}}, 0, 1},
+      {"ACK lost", {{What::kAck, Action::kDrop}}, 0, 1},
       {"frame not taken once", {{What::kFrame, Action::kDrop}}, 0, 1},
       {"answer with a wrong check byte", {{What::kAnswer, Action::kDamage, 0, -1, 0x01}}, 0, 1},
       {"answer with a damaged data byte", {{What::kAnswer, Action::kDamage, 0, 4, 0x40}}, 0, 1},
@@ -49,14 +51,18 @@ TEST(LinkProtocolV1Test, RunsACommandOnceWhateverTheLineDoes) {
       {"every answer lost", std::vector<WireFault>(8, {What::kAnswer, Action::kDrop}), kNoHardware, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    MemoryLink link(LinkProtocol::kV1);
-    for (const WireFault& fault : c.faults) link.port->wire.AddFault(fault);
-    EXPECT_EQ(link.Send(kStatus), c.result);
-    EXPECT_EQ(link.Runs(0x11), c.runs);
-    if (c.result == 0) {
-      EXPECT_TRUE(link.last.Answer.startsWith(Hex("11001E")));
-      EXPECT_EQ(link.last.Answer.size(), 2 + 46);
+    for (bool tcp : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(tcp ? "TCP" : "serial");
+      MemoryLink link(LinkProtocol::kV1);
+      link.params.UseTCP = tcp;
+      for (const WireFault& fault : c.faults) link.port->wire.AddFault(fault);
+      EXPECT_EQ(link.Send(kStatus), c.result);
+      EXPECT_EQ(link.Runs(0x11), c.runs);
+      if (c.result == 0) {
+        EXPECT_TRUE(link.last.Answer.startsWith(Hex("11001E")));
+        EXPECT_EQ(link.last.Answer.size(), 2 + 46);
+      }
     }
   }
 }

@@ -90,11 +90,7 @@ std::optional<Answer> Exchange(const PaySettings& settings, const QByteArray& re
   HttpRequest http{
       .method = "POST",
       .url = u"https://"_s + FromAnsi(settings.Host) + u":"_s + QString::number(settings.Port) + u"/"_s,
-      .headers = {{"Accept", kAccept},
-                  {"User-Agent", kAgent},
-                  {"Content-Type", "text/xml"},
-                  {"Cache-Control", "no-cache"},
-                  {"Pragma", "no-cache"}},
+      .headers = {{"Accept", kAccept}, {"User-Agent", kAgent}, {"Content-Type", "text/xml"}},
       .body = request,
   };
   if (!settings.Login.isEmpty() || !settings.Password.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/device_processings.h"
@@ -239,6 +240,110 @@ TEST_F(FiscalRegister, RegisteringAPackageSellsItsPriceTimesQuantityAsOne) {
   const Value data = NewObject(u"структура", u"КоличествоИзУпаковки", 3);
   ASSERT_TRUE(kkm_registersale_бул(kkm, Value(), 10.25_cur, 3.0_cur, 1, Value(), error, data));
   EXPECT_EQ(State(kkm).paper.last(), u"30,75 x 1 = 30,75");
+}
+
+TEST_F(FiscalRegister, AProcessingThatRaisesIsReportedAndGivesTheFailureValue) {
+  Init(1);
+  const Register kkm = Init(1);
+  // A processing that loses its link after it was initialised.
+  ModuleVariants& modules = Modules();
+  const Value broken =
+      stand_->Global().Get(u"ВнешниеОбработки").Call(u"Создать", u"/addins/FPrinters/Broken.epf"_s);
+  modules.kkmprocessings->at(GenString(kkm.Key())).object = broken;
+  EXPECT_FALSE(kkm_opencheck_бул(kkm));
+  EXPECT_EQ(kkm_getcashindrawer_дрб(kkm, true), Currency());
+  EXPECT_EQ(kkm_geterrortext_стр(kkm, false), u"Нет связи с ККМ");
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: ККМ 1: ОткрытьЧек: Нет связи с ККМ",
+                                              u"Ошибка: ККМ 1: ПолучитьСуммуДенегВККМ: Нет связи с ККМ"));
+  EXPECT_EQ(kkm_getdocumentstatus_инт(kkm), 0) << "silent";
+  EXPECT_EQ(stand_->Messages().size(), 2);
+}
+
+TEST_F(FiscalRegister, MarkingCodeRunsAndTheShareOfAMeasure) {
+  const Register kkm = Init(1);
+  ASSERT_TRUE(kkm_opensessionregistrationmc(kkm));
+  const QString id = GenString(kkm_getparam(kkm, u"ИдентификаторСессииКМ"_s));
+  EXPECT_FALSE(id.isEmpty());
+  EXPECT_TRUE(kkm_opensessionregistrationmc(kkm)) << "a run is open: no call";
+  EXPECT_EQ(State(kkm).marking_session, id);
+  ASSERT_TRUE(kkm_closesessionregistrationmc(kkm, false));
+  EXPECT_EQ(GenString(kkm_getparam(kkm, u"ИдентификаторСессииКМ"_s)), u"");
+  EXPECT_FALSE(kkm_closesessionregistrationmc(kkm, false)) << "no run is open on the register";
+  EXPECT_EQ(GenString(kkm_getparam(kkm, u"ИдентификаторСессииКМ"_s)), u"error");
+
+  const struct {
+    double x6, x7, n, d;
+  } shares[] = {{0.5, 2, 500, 2000}, {3, 2, 3, 2000}, {1.25, 4, 1250, 4000}, {0.7, 0, 0.7, 0}, {1, 3, 1, 3}};
+  for (const auto& share : shares) {
+    const Value result = kkm_checkmarkingcodeinkkm(kkm, 1, 2, 3, 4, 5, share.x6, share.x7);
+    EXPECT_EQ(result.Get(u"Числитель").ToDouble(), share.n) << share.x6 << "/" << share.x7;
+    EXPECT_EQ(result.Get(u"Знаменатель").ToDouble(), share.d) << share.x6 << "/" << share.x7;
+  }
+}
+
+// Dated plans in the common register parameters.
+class ParamsByDate : public FiscalRegister {
+ protected:
+  void SetPlans(const char* json) {
+    const auto& settings = stand_->GetShop().settings;
+    settings->Insert(u"ИспользоватьОбщиеПараметрыККМ"_s, true);
+    settings->Insert(u"ОбщиеПараметрыККМ_json"_s, QString::fromUtf8(json));
+  }
+  static DateTime At(const char16_t* text) { return *DateTime::TryParse(QStringView(text), u"dd.mm.yyyy"); }
+};
+
+TEST_F(ParamsByDate, TheLatestPlanNotLaterThanTheMomentApplies) {
+  SetPlans(R"([{"kkm": 2, "paramsByDate": [{"date": "2024-01-01T00:00:00", "ts": 32}]},
+               {"kkm": 1, "paramsByDate": [{"date": "2024-03-01T00:00:00", "ts": 1},
+                                           {"date": "2024-06-01T00:00:00", "ts": 2},
+                                           {"date": "2024-09-01T00:00:00", "ts": 4},
+                                           {"date": "2024-06-01T00:00:00", "ts": 8}]},
+               {"kkm": 1, "paramsByDate": [{"date": "2024-02-01T00:00:00", "ts": 16}]}])");
+  EXPECT_EQ(gettaxsystembydate_инт(1, At(u"15.07.2024")), 8) << "of two on one date, the later in the array";
+  EXPECT_EQ(gettaxsystembydate_инт(1, At(u"01.06.2024")), 8);
+  EXPECT_EQ(gettaxsystembydate_инт(1, At(u"28.02.2024")), 0)
+      << "the second element of number 1 is never read";
+  EXPECT_EQ(gettaxsystembydate_инт(2, At(u"28.02.2024")), 32);
+  stand_->GetShop().settings->Insert(u"ИспользоватьОбщиеПараметрыККМ"_s, false);
+  EXPECT_EQ(gettaxsystembydate_инт(2, At(u"28.02.2024")), 0);
+}
+
+TEST_F(ParamsByDate, ADuePlanSwitchesVatOnceAndReregistersTheDriveForANewTaxSystem) {
+  stand_->GetShop().register_settings->Rows()[0]->operator[](u"Параметры") = u"{\"БезНДС\": true}"_s;
+  SetPlans(R"([{"kkm": 1, "paramsByDate": [{"date": "2024-03-01T00:00:00", "ts": 4, "notax": false,
+                                            "reregistration": true}]}])");
+  const Register kkm = Init(1);
+  kkm_setparam(kkm, u"БезНДС"_s, 1);
+  QString error;
+  ASSERT_TRUE(changekkmparamsbydate_бул(kkm, error, At(u"15.03.2024")));
+  EXPECT_EQ(kkm_getintparam_инт(kkm, u"БезНДС"_s, -1), 0);
+  EXPECT_EQ(State(kkm).tax_type, 5) << "the old bit and the plan's";
+  EXPECT_EQ(State(kkm).reregistrations, 1);
+  const QString settings = stand_->GetShop().register_settings->Rows()[0]->operator[](u"Параметры").ToText();
+  EXPECT_THAT(settings, HasText(u"\"БезНДС\":false"));
+  EXPECT_THAT(settings, HasText(u"\"СНО\":4"));
+  EXPECT_THAT(stand_->GetShop().settings->Find(u"ОбщиеПараметрыККМ_json")->ToText(),
+              HasText(u"\"reregistration\":false"));
+  EXPECT_THAT(stand_->GetShop().saved_attributes,
+              ElementsAre(u"ТаблицаНастроекККМ", u"ОбщиеПараметрыККМ_json", u"ТаблицаНастроекККМ"));
+
+  ASSERT_TRUE(changekkmparamsbydate_бул(kkm, error, At(u"16.03.2024")));
+  EXPECT_EQ(State(kkm).reregistrations, 1) << "done once";
+  EXPECT_EQ(stand_->GetShop().saved_attributes.size(), 3) << "the VAT switch already holds";
+  EXPECT_THAT(stand_->Messages(), ElementsAre(HasText(u"Сейчас будет выполнена перерегистрация ФН"),
+                                              u"Ошибка: Перерегистрация ФН успешно выполнена!"));
+}
+
+TEST_F(ParamsByDate, AFailedReregistrationAsksTheCashierBeforeTheShiftOpens) {
+  SetPlans(
+      R"([{"kkm": 1, "paramsByDate": [{"date": "2024-03-01T00:00:00", "ts": 2, "reregistration": true}]}])");
+  const Register kkm = Init(1);
+  Value shift;
+  ASSERT_TRUE(kkm_opensession_бул(kkm, shift)) << "the drive refuses re-registration in an open shift";
+  stand_->AnswerNext(u"Нет"_s);
+  Value item = kkm.value();
+  EXPECT_FALSE(GenToBoolean(beforeopensession(item)));
+  EXPECT_THAT(stand_->Messages().last(), u"Вопрос: Выполнить открытие смены?\nСмена открыта");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Giftora's settings dialog.
+#include <algorithm>
 #include <cstdlib>
 
 #include "payments/kit/dialogs/settings_rows.h"
@@ -48,7 +49,10 @@ class WidgetDialogs : public GiftoraDialogs {
         limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб", Number(settings.MinimalPrice))),
         limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб", Number(settings.MaximumPrice))),
     };
-    return ui::EditForm(u"Настройки", rows, {.save = save});
+    ui::FormDialog dialog(u"Настройки", rows, {.save = save});
+    // The header edits stand beside long captions: room enough for a slip's width of text.
+    dialog.resize(std::max(dialog.minimumSizeHint().width(), 780), dialog.minimumSizeHint().height());
+    return dialog.exec() == QDialog::Accepted;
   }
 };
 

@@ -56,7 +56,11 @@ TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
     form.Press(u"OK");  // refused: the message box, and the dialog stays
     form.Press(u"Отмена");
   });
-  user_.ExpectMessage(u"Невозможно сохранить настройки: " + SettingsPath());
+  user_.Expect([this](ui::Window& box) {
+    EXPECT_EQ(box.Message(), u"Невозможно сохранить настройки: " + SettingsPath());
+    box.Screenshot(u"giftora_settings_not_saved");
+    box.Press(u"OK");
+  });
   EXPECT_EQ(show_properties_(), 0);
   // The values were stored before the file was refused, cut to their fields.
   user_.Expect([](ui::Window& form) {

@@ -102,6 +102,8 @@ TEST_F(GiftoraOperations, ADayOnLine) {
   ASSERT_EQ(pays.size(), 2);
   EXPECT_FALSE(pays[0].contains("amount"));
   EXPECT_EQ(pays[1]["amount"], "2950");
+  EXPECT_EQ(pays[0]["headers"]["Content-Type"], "text/xml");
+  EXPECT_EQ(pays[0]["headers"]["User-Agent"], "Mozilla/4.0 (compatible; MSIE 4.01; Windows NT)");
   EXPECT_EQ(pays[0]["transaction-id"].get<std::string>().substr(0, 2), "57");
   const std::vector<TransactionRecord> records = Records(Journal());
   ASSERT_EQ(records.size(), 2u);
@@ -211,6 +213,18 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
   EXPECT_TRUE(HasLine(day.print, u"Ативировано online", "2"));
   EXPECT_TRUE(HasLine(day.print, u"Ативировано offline", "0"));
   EXPECT_EQ(Journal(), "");
+}
+
+TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
+  ASSERT_EQ(Nominal().result, 1);
+  Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+  MakeFolders(Folder() + u"Transactions.dt"_s);  // a folder where the journal should be
+  const PayAnswer activation = Activate({.amount = 100000});
+  EXPECT_EQ(activation.result, 0);
+  EXPECT_EQ(activation.error, 4);
+  EXPECT_EQ(activation.error_message,
+            Ansi(u"Невозможно сохранить транзакцию: " + Folder() + u"Transactions.dt"));
+  EXPECT_TRUE(activation.print.isEmpty());
 }
 
 TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
