@@ -186,7 +186,7 @@ std::vector<Row> IFiskora48Rows() {
           fiskora::LogMaxFileCount.id, u"LogMaxFileCount", u"ЛогМаксимальноеКоличествоФайлов"),
       Property<kLong, &E::GetSaveSettingsType, &E::SetSaveSettingsType>(
           fiskora::SaveSettingsType.id, u"SaveSettingsType", u"ТипСохраненияНастроек"),
-      Op<&LoadParamsWithDevices>(fiskora::ReadParams.id, u"ReadParams", u"ПрочитатьПараметры"),
+      Op<&E::ReadParams>(fiskora::ReadParams.id, u"ReadParams", u"ПрочитатьПараметры"),
       Property<kULong, &S::BinaryConversion>(fiskora::BinaryConversion.id, u"BinaryConversion",
                                              u"ПреобразованиеДанных"),
       Property<kULong, &S::CodePage>(fiskora::CodePage.id, u"CodePage", u"КодоваяСтраница"),
