@@ -2,6 +2,8 @@
 
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/params_by_date.h"
+#include "cashier/compiled/devices/scales.h"
+#include "cashier/compiled/devices/scanners.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::tallix {
@@ -189,5 +191,68 @@ void KkmOpenSessionMethod(ArrayForm& call) {
 void KkmGetParamArrayMethod(ArrayForm& call) { KkmGetParamMethod(call); }
 void KkmPrintStringBlockArrayMethod(ArrayForm& call) { KkmPrintStringBlockMethod(call); }
 void KkmDisconnectArrayMethod(ArrayForm& call) { KkmDisconnectMethod(call); }
+
+void ScaleSettingsMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_settings_бул(call.Text(0), call.Integer(1), call.Text(2));
+}
+void ScaleInitMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_init(call.Integer(0), V(call, 1), V(call, 2));
+}
+void ScaleDoneMethod(ArrayForm& call) { call.Result() = cashier::scale_done(call.Integer(0), V(call, 1)); }
+void ScaleConnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_connect_бул(Kkm(call), call.Boolean(1));
+}
+void ScaleDisconnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_disconnect_бул(Kkm(call), call.Boolean(1));
+}
+// The name as the processing left it stays with this call.
+void ScaleGetParamMethod(ArrayForm& call) {
+  QString name = call.Text(1);
+  call.Result() = cashier::scale_getparam(Kkm(call), name);
+}
+void ScaleSetParamMethod(ArrayForm& call) { cashier::scale_setparam(Kkm(call), call.Text(1), V(call, 2)); }
+void ScaleBeforeOperationMethod(ArrayForm& call) { cashier::scale_beforeoperation(Kkm(call), call.Text(1)); }
+void ScaleAfterOperationMethod(ArrayForm& call) { cashier::scale_afteroperation(Kkm(call), call.Text(1)); }
+void ScaleCheckStableMethod(ArrayForm& call) { call.Result() = cashier::scale_checkstable(Kkm(call)); }
+void ScaleReadWeightMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_readweight(Kkm(call), call.Boolean(1));
+}
+void ScaleSetZeroMethod(ArrayForm& call) { call.Result() = cashier::scale_setzero(Kkm(call)); }
+void ScaleSetTareMethod(ArrayForm& call) { call.Result() = cashier::scale_settare(Kkm(call)); }
+void ScaleDisconnectArrayMethod(ArrayForm& call) { ScaleDisconnectMethod(call); }
+// The array form hands the name back as the processing left it.
+void ScaleGetParamArrayMethod(ArrayForm& call) {
+  call.Result() = cashier::scale_getparam(Kkm(call), call.Text(1));
+}
+
+void ScannerSettingsMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_settings_бул(call.Text(0), call.Text(1));
+}
+void ScannerInitMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_init(call.Integer(0), V(call, 1), V(call, 2));
+}
+void ScannerDoneMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_done(call.Integer(0), V(call, 1));
+}
+void ScannerConnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_connect_бул(Kkm(call), call.Boolean(1));
+}
+void ScannerDisconnectMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_disconnect_бул(Kkm(call), call.Boolean(1));
+}
+void ScannerGetParamMethod(ArrayForm& call) {
+  QString name = call.Text(1);
+  call.Result() = cashier::scanner_getparam(Kkm(call), name);
+}
+void ScannerSetParamMethod(ArrayForm& call) {
+  cashier::scanner_setparam(Kkm(call), call.Text(1), V(call, 2));
+}
+void ScannerGetDriverInfoMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_getdriverinfo(Kkm(call));
+}
+void ScannerDisconnectArrayMethod(ArrayForm& call) { ScannerDisconnectMethod(call); }
+void ScannerGetParamArrayMethod(ArrayForm& call) {
+  call.Result() = cashier::scanner_getparam(Kkm(call), call.Text(1));
+}
 
 }  // namespace tillon::tallix

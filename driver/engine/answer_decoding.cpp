@@ -459,7 +459,7 @@ void TFiscalPrinter::Decode69(const QByteArray& Data) {
   INN = IntToINN(static_cast<int64_t>(Bin(Data, 9, 6)));
   SessionNumber = static_cast<uint16_t>(Bin(Data, 15, 2));
   FECRDate = Date3(At(Data, 17), At(Data, 18), At(Data, 19));
-  if (skno) KSAInfo = TrimText(FromAnsi(Data.mid(20, 20))).toLatin1();
+  if (skno) KSAInfo = ToAnsi(TrimText(FromAnsi(Data.mid(20, 20))));
 }
 
 void TFiscalPrinter::Decode6A(const QByteArray& Data) {

@@ -434,6 +434,18 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Get_NameCashReg();
   QString Get_NameOperationReg();
   int32_t CommandCount();
+  // The command table's entry CommandIndex: read into, or its time-out set from, the Command*
+  // properties; -9 for an index outside the table.
+  int GetCommandParams();
+  int SetCommandParams();
+  // Every entry's time-out to CommandTimeout, or back to its own built-in one.
+  int SetAllCommandsParams();
+  int SetDefCommandsParams();
+  // The time-out file beside the driver's module; a missing file keeps the built-in time-outs.
+  int LoadCommandParams();
+  int SaveCommandParams();
+  int32_t GetTimeoutsUsing();
+  void SetTimeoutsUsing(int32_t Value);
   // Asks the device for its own text of error ErrorCode, into ErrorDescription.
   int ReadErrorDescription();
   QString GetPollDescription() const;
@@ -478,6 +490,153 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
+  // Receipt operations.
+  QByteArray GetPrintString();
+  // The print text for a frame whose head is `HeadLength` bytes, zero-padded to 40.
+  QByteArray GetStringForPrinting(int HeadLength);
+  QByteArray GetTaxes() const;  // Tax1 to Tax4, a byte each
+  void UpdateStringForPrinting();
+  int SendAuth(const QByteArray& Data);
+  int SafeOpenSession();
+  int PayMobile();
+  int Sale();
+  int Sale2();
+  int Buy();
+  int ReturnSale();
+  int ReturnBuy();
+  int Storno();
+  int Sale2ByWare_TillBase();
+  int BuyByWare_TillBase();
+  int ReturnSaleByWare_TillBase();
+  int ReturnBuyByWare_TillBase();
+  int StornoByWare_TillBase();
+  int SaleEx();
+  int BuyEx();
+  int ReturnSaleEx();
+  int ReturnBuyEx();
+  int StornoEx();
+  int StoreParams();
+  void RestoreParams();
+  int OpenCheck();
+  int Discount();
+  int Charge();
+  int StornoDiscount();
+  int StornoCharge();
+  int CheckSubTotal();
+  int CloseCheck();
+  int CloseCheckWithKPK();
+  int CloseCheckEx();
+  int CancelCheck();
+  int CashIncome();
+  int CashOutcome();
+  int OpenDrawer();
+  int ExcisableOperation();
+  int JournalOperation();
+  int UpdateWare();
+  int ReadWare();
+  int RemoveWare();
+  int OpenSession();
+  int SysAdminCancelCheck();
+  int CardPayProperties();
+  // Fuel dispensers and the old correction form: this version of the driver does not serve them.
+  int Correction() { return NotSupported(); }
+  int CloseCheckWithResult() { return NotSupported(); }
+  int DozeOilCheck() { return NotSupported(); }
+  int OilSale() { return NotSupported(); }
+  int SummOilCheck() { return NotSupported(); }
+  int SetDozeInMilliliters() { return NotSupported(); }
+  int SetDozeInMoney() { return NotSupported(); }
+  int SetRKParameters() { return NotSupported(); }
+  int LaunchRK() { return NotSupported(); }
+  int StopRK() { return NotSupported(); }
+  int ResetRK() { return NotSupported(); }
+  int ResetAllTRK() { return NotSupported(); }
+  int GetRKStatus() { return NotSupported(); }
+  int GetLiterSumCounter() { return NotSupported(); }
+
+  // Reports, fiscal memory, control tape and memory module.
+#define TILLON_REPORT_OPERATION(name, code) int name();
+#include "driver/engine/report_operations.inc"
+#undef TILLON_REPORT_OPERATION
+  int PrintReportWithCleaning();
+  int InitFM();
+  int Fiscalization();
+  int GetFMRecordsSum();
+  int FiscalReportForDatesRange();
+  int FiscalReportForSessionRange();
+  int GetFiscalizationParameters();
+  int CheckFM();
+  int SetSerialNumber();
+  int EKLZDepartmentReportInDatesRange();
+  int EKLZDepartmentReportInSessionsRange();
+  int EKLZSessionReportInDatesRange();
+  int EKLZSessionReportInSessionsRange();
+  int ReadEKLZSessionTotal();
+  int ReadEKLZDocumentOnKPK();
+  int EKLZJournalOnSessionNumber();
+  int GetEKLZJournal();
+  int GetEKLZDocument();
+  int GetEKLZDepartmentReportInDatesRange();
+  int GetEKLZDepartmentReportInSessionsRange();
+  int GetEKLZSessionReportInDatesRange();
+  int GetEKLZSessionReportInSessionsRange();
+  int GetEKLZSessionTotal();
+  int SetEKLZResultCode();
+  int ReadEKLZActivizationParams();
+  int GetEKLZCode1Status() { return GetEKLZCode1Report(); }
+  int GetEKLZCode2Status() { return GetEKLZCode2Report(); }
+  int MFPSetCustomerCode();
+  int MFPPrepareActivization();
+  int MFPSetPermitActivizationCode();
+  int MFPActivization();
+  int GetShortReportInSessionRange();
+  int GetShortReportInDatesRange();
+  int MasterPayAddTextBlock();
+  int MasterPayCreateMac();
+
+  // Text printing and print buffers.
+  int PrintString();
+  int DoPrintString();
+  int PrintString_TillBase();
+  int PrintWideString();
+  int PrintWideString_TillBase();
+  int PrintStringWithFont();
+  int PrintStringWithFont_TillBase();
+  int PrintStringWithWrap();
+  int PrintDocumentTitle();
+  int PrintLine();
+  int CutCheck();
+  int FeedDocument();
+  int PrintCliche();
+  int FinishDocument();
+  int PrintTrailer();
+  int RepeatDocument();
+  int OpenNonfiscalDocument();
+  int CloseNonfiscalDocument();
+  int PrintAttribute();
+  int OutputReceipt();
+  int GetECRPrinterStatus();
+  int ClearPrintBuffer();
+  int ReadPrintBufferLineNumber();
+  int ReadPrintBufferLine();
+  int ReadReportBufferLine();
+  int ClearReportBuffer();
+  int GetPrintStringWidth();
+  void Feed(int ALineCount);
+  int PrintHeader();
+  int BeginDocument() { return ClearResult(); }
+  int EndDocument() { return ClearResult(); }
+  int JournalInit() { return ClearResult(); }
+  int JournalClear() { return ClearResult(); }
+  int GetJournalRowCount() { return 0; }
+  int JournalGetRow() { return 0; }
+  QString GetJournalText() { return {}; }
+  static QString FilterStringText(const QByteArray& Data);
+  static QString FilterStringChar(const QByteArray& Data);
+  static QString FilterString(const QByteArray& Data, int Format);
+  static QString TrimReportString(const QByteArray& Data);
+  static QString FilterReportString(const QByteArray& Data, int Format);
+
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
   void SetECRFlags(uint16_t V);
@@ -503,6 +662,14 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void EnumTables(TPrinterTables& Tables);
   // The stored settings in one table: each is read from `Load` or written to `Save`.
   void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
+  int SendLine(uint8_t Code, int HeadLength, bool AutoSession, bool OpenMark);
+  int SendWareLine(uint8_t Code, bool OpenMark);
+  int SendLineEx(const std::function<int()>& Line, bool OpenMark);
+  int SendSumLine(uint8_t Code);
+  int SendClose(uint8_t Code, int SumCount, int HeadLength, bool Auth);
+  int SendPlain(uint8_t Code);
+  int SendTextLine(uint8_t Code, bool WithFont, int HeadLength);
+  int SendTillBaseText(uint8_t Code, bool WithFont, int Length);
   void StopPollAfterUnlock();
 
   // Decoders, by command code.
@@ -590,6 +757,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TLogicDevices> FDevices;
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
+  TPrinterCommands& Commands();  // made on first use
   std::unique_ptr<TTranslation> FTranslation;
   std::unique_ptr<TMutex> FMutex;
   std::shared_ptr<ICommandExecutor> FCommandSender;

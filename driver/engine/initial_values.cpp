@@ -17,6 +17,7 @@ TFiscalPrinter::TFiscalPrinter() {
   TestMode = false;
   ModelsLoaded = false;
   SetDefParams();
+  LoadCommandParams();
   FCommandSender = std::make_shared<TCommandSender>(this);
   FPrinterDevice = std::make_unique<TPrinterDevice>(FCommandSender, SysAdminPassword);
   FLogger.Debug(u"Create");

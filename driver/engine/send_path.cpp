@@ -302,8 +302,7 @@ bool TFiscalPrinter::IsRepeatableCommand(uint16_t Code) const {
 }
 
 int32_t TFiscalPrinter::GetCmdTimeout(uint16_t Code) {
-  if (!FCommands) FCommands = std::make_unique<TPrinterCommands>(CreateCommands());
-  return static_cast<int32_t>(ChooseCommandTimeout(*FCommands, Code, UseCommandTimeout,
+  return static_cast<int32_t>(ChooseCommandTimeout(Commands(), Code, UseCommandTimeout,
                                                    static_cast<uint32_t>(FCommandTimeout), FModel));
 }
 

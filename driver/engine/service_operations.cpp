@@ -134,11 +134,6 @@ QString TFiscalPrinter::Get_NameOperationReg() {
   }
 }
 
-int32_t TFiscalPrinter::CommandCount() {
-  GetCmdTimeout(0);  // makes the table on first use
-  return FCommands->GetCount();
-}
-
 int TFiscalPrinter::ReadErrorDescription() {
   return Guarded([&] {
     CheckIntProp(u"ErrorCode"_s, ErrorCode, 0, 255);

@@ -180,7 +180,12 @@ int TFiscalPrinter::WriteModemParameter() {
 }
 
 int TFiscalPrinter::SetLongSerialNumber() {
-  return Guarded([&] { return Send(Frame(0x0E).Password().Int(GetSerialNumber(), 7)); });
+  return Guarded([&] {
+    // Seven bytes hold the number; a negative one would wrap into another serial number.
+    const int64_t serial = GetSerialNumber();
+    CheckIntProp(u"SerialNumber"_s, serial, 0, (int64_t{1} << 56) - 1);
+    return Send(Frame(0x0E).Password().Int(serial, 7));
+  });
 }
 
 int TFiscalPrinter::GetLongSerialNumberAndLongRNM() {

@@ -52,6 +52,16 @@ int32_t RunOperation(const ModuleObject<Object>& module, Record* record, Operati
   }
 }
 
+// RunOperation for a member function of the module object, whose own Fail fills the record when
+// the member raises.
+template <class Object, class Record>
+int32_t RunMember(const ModuleObject<Object>& module, Record* record,
+                  int32_t (Object::*member)(Record&)) noexcept {
+  return RunOperation(
+      module, record, [member](Object& object, Record& answer) { return (object.*member)(answer); },
+      [](Object& object, Record& answer, const std::exception& error) { return object.Fail(answer, error); });
+}
+
 // Runs an export that has no record. What it raises gives `fallback`.
 template <class Action>
 int32_t Guarded(int32_t fallback, Action action) noexcept {

@@ -316,6 +316,11 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             25, u"ValueToStringInternal", u"значениевстрокувнутр",
             [](Self&, const Variant& value) { return QString::fromStdString(JsonOfValue(value).dump()); }),
+        Row::Method(30, u"DriverInfoStructure", u"получитьструктуруинформацииодрайвере",
+                    [](Self&) {
+                      const Variant values[] = {QString(), QString(), QString()};
+                      return Variant(Structure::Make(u"Имя,Версия,epf"_s, values));
+                    }),
         Row::Method(26, u"DecToBin", u"dectobin",
                     [](Self&, int number) {
                       if (number < 0) Raise(u"Отрицательное число");

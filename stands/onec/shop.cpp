@@ -26,6 +26,10 @@ const QStringView kJournalColumns[] = {
 const QStringView kRegisterColumns[] = {u"номер",         u"наименование",        u"секции",
                                         u"форма",         u"типустройства",       u"номерлу",
                                         u"имяустройства", u"протоколрегистрации", u"ошибкапечати"};
+const QStringView kScalesColumns[] = {u"номер",       u"форма",         u"типустройства",
+                                      u"номерлу",     u"имяустройства", u"обрабатыватьежесекундно",
+                                      u"текстошибки", u"весполучен",    u"масса",
+                                      u"признактары"};
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
 
@@ -201,6 +205,25 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(
           20, u"SaveAttributes", u"записатьреквизитыврегистр",
           [](DataAccessObject& self, const QString& name) { self.GetShop().saved_attributes << name; }),
+      Row::ReadOnly(21, u"ScalesList", u"списоквесов",
+                    [](DataAccessObject& self) { return self.GetShop().scales; }),
+      Row::ReadOnly(22, u"ScalesSettings", u"таблицанастроеквесов",
+                    [](DataAccessObject& self) { return self.GetShop().scale_settings; }),
+      Row::ReadOnly(24, u"ScannerList", u"списоксканеров",
+                    [](DataAccessObject& self) { return self.GetShop().scanners; }),
+      Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
+                    [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
+      // The form of a processing file; Undefined when there is none.
+      Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
+                  [](DataAccessObject& self, Args args) {
+                    if (args.size() != 2 && args.size() != 4) return CallResult::Refused(hr::kBadParamCount);
+                    try {
+                      return CallResult(
+                          self.GetStand().Global().Get(u"ВнешниеОбработки").Call(u"Создать", args[0], false));
+                    } catch (const Error&) {
+                      return CallResult(Variant());
+                    }
+                  }),
   };
   return table;
 }
@@ -304,6 +327,29 @@ Shop::Shop(Stand&, const Json& file) {
       const auto row = register_settings->AddRow();
       (*row)[u"НомерСтроки"] = register_settings->Count();
       for (const auto& [column, value] : settings_row.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+    scales = ValueTable::Make();
+    for (const QStringView column : kScalesColumns) scales->AddColumn(column.toString());
+    scale_settings = ValueTable::Make();
+    for (const QStringView column : kSettingsColumns) scale_settings->AddColumn(column.toString());
+    const Json scale_rows = file.value("scale_settings", Json::array());
+    for (const Json& scale_row : scale_rows) {
+      const auto row = scale_settings->AddRow();
+      (*row)[u"НомерСтроки"] = scale_settings->Count();
+      for (const auto& [column, value] : scale_row.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+    scanners = ValueTable::Make();
+    for (const QStringView column : {u"номер", u"форма", u"типустройства", u"имяустройства", u"текстошибки"})
+      scanners->AddColumn(column.toString());
+    scanner_settings = ValueTable::Make();
+    for (const QStringView column : kSettingsColumns) scanner_settings->AddColumn(column.toString());
+    const Json scanner_rows = file.value("scanner_settings", Json::array());
+    for (const Json& scanner_row : scanner_rows) {
+      const auto row = scanner_settings->AddRow();
+      (*row)[u"НомерСтроки"] = scanner_settings->Count();
+      for (const auto& [column, value] : scanner_row.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }
     processings = file.value("processings", Json::object());

@@ -37,6 +37,12 @@ class Shop {
   std::shared_ptr<ValueTable> registers;
   // таблицанастроекккм: НомерСтроки, ИмяОбработки, ЛУ, ИмяУстройства, Параметры.
   std::shared_ptr<ValueTable> register_settings;
+  // списоквесов and таблицанастроеквесов, the same for the scales.
+  std::shared_ptr<ValueTable> scales;
+  std::shared_ptr<ValueTable> scale_settings;
+  // списоксканеров and таблицанастроексканеров.
+  std::shared_ptr<ValueTable> scanners;
+  std::shared_ptr<ValueTable> scanner_settings;
   // The processing files of the external-components folder, by path below it ("FPrinters/x.epf").
   Json processings = Json::object();
   // параметрысеанса.

@@ -1,4 +1,5 @@
 #include "stands/register/fiscal_register.h"
+#include "stands/register/register_request.h"
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -36,26 +37,6 @@ QByteArray Padded(const QString& text, int size) {
 
 }  // namespace
 
-// The command being run: its data read left to right, and the answer fields written after the
-// code and the error byte.
-struct FiscalRegister::Request {
-  const QByteArray& data;
-  qsizetype at;
-  uint8_t operator_number = 0;
-  QByteArray answer;
-
-  uint64_t Take(int size) {
-    uint64_t value = 0;
-    for (int i = 0; i < size; ++i) value |= uint64_t(static_cast<uint8_t>(data[at + i])) << (8 * i);
-    at += size;
-    return value;
-  }
-  QByteArray Rest() { return data.mid(std::exchange(at, data.size())); }
-  qsizetype Left() const { return data.size() - at; }
-  void Put(uint64_t value, int size) { answer += Le(value, size); }
-  void Put(const QByteArray& bytes) { answer += bytes; }
-};
-
 const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
   // One row per command: adding a command is a row and its handler.
   static const std::vector<Command> commands = {
@@ -64,7 +45,25 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x13, "Beep", 5, true, false, &FiscalRegister::Beep},
       {0x14, "Write exchange parameters", 8, true, false, &FiscalRegister::WriteExchangeParams},
       {0x15, "Read exchange parameters", 6, true, false, &FiscalRegister::ReadExchangeParams},
+      {0x12, "Print wide string", 6, true, true, &FiscalRegister::PrintWideString},
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
+      {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
+      {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
+      {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
+      {0x50, "Cash in", 10, true, true, &FiscalRegister::CashIn},
+      {0x51, "Cash out", 10, true, true, &FiscalRegister::CashOut},
+      {0x80, "Sale", 60, true, true, &FiscalRegister::RegisterLine},
+      {0x81, "Purchase", 60, true, true, &FiscalRegister::RegisterLine},
+      {0x82, "Return of a sale", 60, true, true, &FiscalRegister::RegisterLine},
+      {0x83, "Return of a purchase", 60, true, true, &FiscalRegister::RegisterLine},
+      {0x84, "Storno", 60, true, true, &FiscalRegister::StornoLine},
+      {0x85, "Close receipt", 71, true, true, &FiscalRegister::CloseReceipt},
+      {0x86, "Discount", 54, true, true, &FiscalRegister::DiscountOrCharge},
+      {0x87, "Charge", 54, true, true, &FiscalRegister::DiscountOrCharge},
+      {0x88, "Cancel receipt", 5, true, true, &FiscalRegister::CancelReceipt},
+      {0x89, "Subtotal", 5, true, false, &FiscalRegister::SubTotal},
+      {0x8D, "Open receipt", 6, true, false, &FiscalRegister::OpenReceipt},
+      {0xE0, "Open shift", 5, true, true, &FiscalRegister::OpenShift},
       {0x1E, "Write table", 10, true, false, &FiscalRegister::WriteTable},
       {0x1F, "Read table", 9, true, false, &FiscalRegister::ReadTable},
       {0x21, "Set time", 8, true, false, &FiscalRegister::SetTime},
@@ -195,7 +194,7 @@ uint8_t FiscalRegister::DeviceMetrics(Request& request) {
 uint8_t FiscalRegister::ShortStatus(Request& request) {
   request.Put(request.operator_number, 1);
   request.Put(Flags(), 2);
-  request.Put(mode_, 1);
+  request.Put(Mode(), 1);
   request.Put(paper_out_ ? 2 : advanced_mode_, 1);
   request.Put(0, 1);     // operations, low byte
   request.Put(0xC8, 1);  // battery
@@ -204,7 +203,7 @@ uint8_t FiscalRegister::ShortStatus(Request& request) {
   request.Put(0, 1);     // journal result
   request.Put(0, 1);     // operations, high byte
   request.Put(32, 1);    // head temperature
-  request.Put(mode_, 1);
+  request.Put(Mode(), 1);
   request.Put(0, 1);  // keys
   request.Put(0, 1);  // last print result
   return kOk;
@@ -218,7 +217,7 @@ uint8_t FiscalRegister::LongStatus(Request& request) {
   request.Put(1, 1);                           // logical number
   request.Put(document_number_, 2);
   request.Put(Flags(), 2);
-  request.Put(mode_, 1);
+  request.Put(Mode(), 1);
   request.Put(paper_out_ ? 2 : advanced_mode_, 1);
   request.Put(1, 1);              // port
   request.Put(QByteArray("B1"));  // fiscal memory version

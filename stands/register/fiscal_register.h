@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,13 @@ enum RegisterError : uint8_t {
   kUnknownCommand = 0x37,
   kBadLength = 0x33,  // wrong parameters in the command
   kWrongPassword = 0x4F,
+  kShiftClosed = 0x16,
+  kPaidTooLittle = 0x45,   // the payments are less than the receipt's total
+  kCashShort = 0x46,       // not so much cash in the drawer
+  kReceiptOpen = 0x4A,     // a receipt is open: the command must wait for its end
+  kNonCashTooMuch = 0x4D,  // the non-cash payments are more than the total
+  kShiftOver24Hours = 0x4E,
+  kOtherOperator = 0x59,  // the receipt was opened by another operator
   kTableNotDefined = 0x5D,
   kNoReceiptPaper = 0x6B,
   kWrongMode = 0x73,
@@ -53,11 +61,20 @@ class FiscalRegister {
   void SetPaperOut(bool out);
 
   ModelFamily Family() const { return family_; }
-  uint8_t Mode() const { return mode_; }
+  // The mode as the status reports it: an open shift past 24 hours reads as mode 3.
+  uint8_t Mode() const;
   void SetMode(uint8_t mode) { mode_ = mode; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
   uint32_t SysAdminPassword() const { return 30; }
+
+  // The register's money, in kopecks: the cash in the drawer, and the shift's takings by receipt
+  // type (sale, purchase, return of a sale, return of a purchase).
+  int64_t Cash() const { return cash_; }
+  int64_t ShiftTotal(int receipt_type) const { return shift_totals_[static_cast<size_t>(receipt_type)]; }
+  int ShiftReceipts() const { return shift_receipts_; }
+  uint16_t SessionNumber() const { return session_number_; }
+  bool ReceiptOpen() const { return receipt_.has_value(); }
 
   // Lines that the register printed, in order.
   const std::vector<QString>& Tape() const { return tape_; }
@@ -106,6 +123,20 @@ class FiscalRegister {
   uint8_t TableStruct(Request& request);
   uint8_t FieldStruct(Request& request);
   uint8_t PrintString(Request& request);
+  uint8_t PrintWideString(Request& request);
+  uint8_t PrintStringWithFont(Request& request);
+  uint8_t OpenShift(Request& request);
+  uint8_t XReport(Request& request);
+  uint8_t ZReport(Request& request);
+  uint8_t CashIn(Request& request);
+  uint8_t CashOut(Request& request);
+  uint8_t OpenReceipt(Request& request);
+  uint8_t RegisterLine(Request& request);
+  uint8_t StornoLine(Request& request);
+  uint8_t DiscountOrCharge(Request& request);
+  uint8_t SubTotal(Request& request);
+  uint8_t CloseReceipt(Request& request);
+  uint8_t CancelReceipt(Request& request);
   uint8_t ErrorText(Request& request);
   uint8_t ExtendedParams(Request& request);
   uint8_t ServiceCommand(Request& request);
@@ -115,6 +146,13 @@ class FiscalRegister {
   uint8_t FnWriteBlock(Request& request);
 
   void Print(const QString& line);
+  // A line of the tape with `left` at its start and `right` at its end.
+  void PrintPair(const QString& left, const QString& right);
+  void PrintTotals(const QString& title);
+  // Checks that a receipt of `type` may be started now and starts it; kOk when one of that type is
+  // open already.
+  uint8_t StartReceipt(int type, uint8_t operator_number);
+  bool ShiftOver24Hours() const;
   uint16_t Flags() const;
   QByteArray DeviceDate() const;
   QByteArray DeviceTime() const;
@@ -137,6 +175,16 @@ class FiscalRegister {
   std::map<int, Table> tables_;
   QByteArray fn_buffer_;    // what the fiscal drive has for the operator
   QByteArray fn_incoming_;  // what is being written to it
+  struct Receipt {
+    int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
+    uint8_t operator_number = 0;
+    int64_t total = 0;  // kopecks, after line discounts and charges
+  };
+  std::optional<Receipt> receipt_;
+  DateTime shift_opened_;
+  int64_t cash_ = 0;
+  std::array<int64_t, 4> shift_totals_{};
+  int shift_receipts_ = 0;
   std::vector<QString> tape_;
   std::function<void(const QString&)> print_sink_;
 };

@@ -472,11 +472,10 @@ bool kkm_calculationstatereport_бул(const Register& kkm) {
   Value item = kkm.value();
   const HookName before{u"Контекст.KKM_CalculationStateReport_бул.ПредОбработка"};
   if (auto taken = PreProcess(FindHook(before), ByRef(item))) return GenToBoolean(*taken);
-  const auto device = DeviceCall::Find(kkm);
-  if (!device) return false;
-  bool result = true;
-  if (!is_kkm_unfiscalex_бул(kkm)) {
-    result = device->Call<bool>(u"отчетотекущемсостояниирасчетов", u"ОтчетаТекущемСостоянииРасчетов")
+  bool result = false;
+  if (const auto device = DeviceCall::Find(kkm)) {
+    result = is_kkm_unfiscalex_бул(kkm) ||
+             device->Call<bool>(u"отчетотекущемсостояниирасчетов", u"ОтчетаТекущемСостоянииРасчетов")
                  .value_or(false);
   }
   const HookName after{u"Контекст.KKM_CalculationStateReport_бул.ПостОбработка"};

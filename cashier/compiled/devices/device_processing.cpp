@@ -8,7 +8,9 @@ ProcessingCache& CacheOf(const DeviceKind& kind) { return Modules().*kind.cache;
 }  // namespace
 
 Value FindProcessing(const DeviceKind& kind, const Value& key, int32_t number) {
-  if (number < 0 && GenToBoolean(AppDispatch().Get(u"параметрысеанса").Get(u"linux"))) number = 1;
+  if (kind.cache == &ModuleVariants::kkmprocessings && number < 0 &&
+      GenToBoolean(AppDispatch().Get(u"параметрысеанса").Get(u"linux")))
+    number = 1;
   const ProcessingCache& cache = CacheOf(kind);
   if (!cache) return {};
   const auto entry = cache->find(GenString(key));
@@ -73,14 +75,15 @@ void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const
   }
 }
 
-void ReportProcessingError(const Value& number, QStringView method_text, const QString& message) {
-  ShowLanguageMessage(251, number, method_text.toString(), message);
+void ReportProcessingError(const Value& number, QStringView method_text, const QString& message,
+                           const DeviceKind& kind) {
+  ShowLanguageMessage(kind.error_message, number, method_text.toString(), message);
 }
 
 std::optional<DeviceCall> DeviceCall::Find(const Register& device, const DeviceKind& kind) {
   Value processing = FindProcessing(kind, device.Key(), device.Number());
   if (processing.IsEmpty()) return std::nullopt;
-  return DeviceCall(device, std::move(processing));
+  return DeviceCall(kind, device, std::move(processing));
 }
 
 }  // namespace tillon::cashier

@@ -13,14 +13,18 @@
 
 namespace tillon::cashier {
 
-// A kind of device: its folder and its processing cache.
+// A kind of device: its folder, its processing cache and the message that reports a failed call.
 struct DeviceKind {
   QStringView folder;  // "FPrinters\\": the separator as the configuration writes it
   ProcessingCache ModuleVariants::*cache;
+  int32_t error_message;
 };
 
-inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings};
-inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings};
+inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings, 251};
+inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings, 251};
+inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
+// Scanners report a failed call in a text of their own, not a numbered message.
+inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0};
 
 // The processing under `key` when it serves device `number`; number 0 takes any. Empty when the
 // cache holds none (getkkmform and its twins).
@@ -28,7 +32,7 @@ Value FindProcessing(const DeviceKind& kind, const Value& key, int32_t number);
 // Puts `processing` under `key` for device `number`.
 void AddProcessing(const DeviceKind& kind, const QString& key, const Value& processing, int32_t number);
 // Drops `number` from the entry under `key`; the entry goes with its last number, the cache with
-// its last entry. Answers whether an entry was found.
+// its last entry.
 void ReleaseProcessing(const DeviceKind& kind, const QString& key, int32_t number);
 // Drops the entry under `key` whatever it serves; the cache stays, even when empty.
 void RemoveProcessing(const DeviceKind& kind, const QString& key);
@@ -44,8 +48,10 @@ Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
 // is given.
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2 = kOmitted,
                          const Value& p3 = kOmitted, const QString& title = {});
-// Message 251: the processing method `method_text` failed on device `number` with `message`.
-void ReportProcessingError(const Value& number, QStringView method_text, const QString& message);
+// Message 251 (or the kind's own): the processing method `method_text` failed on device `number`
+// with `message`.
+void ReportProcessingError(const Value& number, QStringView method_text, const QString& message,
+                           const DeviceKind& kind = kFiscalRegisters);
 
 // One operation on a device object that has a processing.
 class DeviceCall {
@@ -65,7 +71,7 @@ class DeviceCall {
       return Convert<R>(
           processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
     } catch (const Error& error) {
-      ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message());
+      ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message(), *kind_);
       return std::nullopt;
     }
   }
@@ -81,8 +87,8 @@ class DeviceCall {
   }
 
  private:
-  DeviceCall(Register device, Value processing)
-      : device_(std::move(device)), processing_(std::move(processing)) {}
+  DeviceCall(const DeviceKind& kind, Register device, Value processing)
+      : kind_(&kind), device_(std::move(device)), processing_(std::move(processing)) {}
   template <class R>
   static R Convert(const Value& answer) {
     if constexpr (std::is_same_v<R, Value>) {
@@ -92,6 +98,7 @@ class DeviceCall {
     }
   }
 
+  const DeviceKind* kind_;
   Register device_;
   Value processing_;
 };

@@ -119,6 +119,8 @@ Value kkm_done(int32_t position, const Value& list_argument) {
     }
     ReleaseProcessing(kFiscalRegisters, GenString(kkm.Key()), position);
   }
+  ProcessingCache& cache = Modules().kkmprocessings;
+  if (cache && cache->empty()) cache.reset();
   return item;
 }
 

@@ -123,6 +123,35 @@ TEST_F(FiskoraObject, TheSevenBaseMethodsAreListedButRefused) {
   EXPECT_EQ(first, 7);
 }
 
+// What 1C learns of the object besides its names: the frame's version as text, the base methods'
+// empty Russian names, which methods give a result, and a refused write.
+TEST_F(FiskoraObject, OneCSeesTheFramesInfoResultsAndAccess) {
+  const auto init_done = std::dynamic_pointer_cast<IInitDone>(object_);
+  ASSERT_TRUE(init_done);
+  VariantArray info(1);
+  ASSERT_EQ(init_done->GetInfo(info), hr::kOk);
+  EXPECT_EQ(info[0].Type(), VarType::kText);
+  EXPECT_EQ(info[0].ToText(), u"1000");
+
+  QString name = u"unchanged"_s;
+  EXPECT_EQ(addin_->GetMethodName(0, 1, name), hr::kOk);  // QueryInterface: no help string
+  EXPECT_EQ(name, u"");
+
+  int set_is_string = -1, beep = -1, has_result = -1;
+  ASSERT_EQ(addin_->FindMethod(u"SetIsString", set_is_string), hr::kOk);
+  ASSERT_EQ(addin_->FindMethod(u"Гудок", beep), hr::kOk);
+  addin_->HasRetVal(set_is_string, has_result);
+  EXPECT_EQ(has_result, 0);
+  addin_->HasRetVal(beep, has_result);
+  EXPECT_EQ(has_result, 1);
+
+  int mode = -1, writable = -1;
+  ASSERT_EQ(addin_->FindProp(u"РежимККМ", mode), hr::kOk);
+  ASSERT_EQ(addin_->IsPropWritable(mode, writable), hr::kOk);
+  EXPECT_EQ(writable, 0);
+  EXPECT_TRUE(Failed(addin_->SetPropVal(mode, Variant(3))));
+}
+
 // The driver's own code drives an object through the same members, typed.
 TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   using namespace driver;
@@ -131,7 +160,7 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Department), 5);
   driver.Set(fiskora::Price, Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
-  EXPECT_EQ(driver.Call(fiskora::Buy), -12);
+  EXPECT_EQ(driver.Call(fiskora::Draw), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
   EXPECT_THROW(driver.Get(fiskora::CashControlHost), AutomationError);
 }

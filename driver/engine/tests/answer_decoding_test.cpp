@@ -1,5 +1,6 @@
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/bytes.h"
+#include "platform/core/code_page.h"
 #include "platform/core/date_time.h"
 
 namespace tillon::driver {
@@ -73,6 +74,17 @@ TEST_F(AnswerDecoding, AnAmountBeyondTheCurrencyRangeReadsZero) {
   ASSERT_EQ(printer.DecodeOutput(Hex("62"), answer), 0);
   EXPECT_EQ(printer.Summ1, Currency());
   EXPECT_EQ(printer.Summ2, Currency(1));
+}
+
+TEST_F(AnswerDecoding, TheFiscalizationDataOfAControlledModelKeepsItsTextBytes) {
+  printer.GetPrinterModel().SetParamValue(CapSKNO, Variant(true));
+  const QByteArray head = Hex("0a000000 ffffffffff ffffffffffff 0500 050318");
+  const QByteArray ksa = ToAnsi(u" СКНО-01 "_s);
+  ASSERT_EQ(printer.DecodeOutput(Hex("69"), Hex("6900") + head + ksa + QByteArray(20 - ksa.size(), ' ')), 0);
+  EXPECT_EQ(printer.NewPasswordTI, 10u);
+  EXPECT_TRUE(printer.RNM.isEmpty());
+  EXPECT_TRUE(printer.INN.isEmpty());
+  EXPECT_EQ(printer.KSAInfo, ToAnsi(u"СКНО-01"_s));
 }
 
 TEST_F(AnswerDecoding, TheGenericDecoderNeedsNoData) {

@@ -100,6 +100,22 @@ TEST_P(EngineOnStand, ARepeatableCommandIsAskedAgainAfterADeviceErrorOnly) {
   EXPECT_EQ(Runs(0x13) - beeps, 1);
 }
 
+TEST_P(EngineOnStand, TheRegisterIsAskedForTheTextOfItsErrorOnceAndTheCodeStays) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.GetPrinterModel().SetParamValue(CapErrorDescription, Variant(true));
+  printer.Set_Password(31);
+  const int asked = Runs(0x6B);
+  EXPECT_EQ(printer.Beep(), 0x4F);
+  EXPECT_EQ(printer.ResultCode, 0x4F);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверный пароль");
+  EXPECT_EQ(Runs(0x6B) - asked, 1);
+  // Asked about a code of its choosing, the register's own text goes to ErrorDescription.
+  printer.ErrorCode = 0x73;
+  ASSERT_EQ(printer.ReadErrorDescription(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.ErrorDescription, u"Команда не поддерживается в данном режиме");
+  EXPECT_EQ(Runs(0x6B) - asked, 2);
+}
+
 TEST_P(EngineOnStand, ARawExchangeTakesAndGivesHexadecimalTextWhenAskedTo) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   const int beeps = Runs(0x13);

@@ -127,6 +127,11 @@ TEST_F(Status, ABadInputIsRefusedBeforeAnythingIsSent) {
   EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства RegisterNumber.");
   printer.WareCode = 0;
   EXPECT_EQ(printer.GetWareBaseCashRegs(), -9);
+  for (const char16_t* serial : {u"-5", u"72057594037927936", u"12a"}) {
+    printer.SerialNumber = QString::fromUtf16(serial);
+    EXPECT_EQ(printer.SetLongSerialNumber(), -9) << printer.SerialNumber.toStdString();
+    EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства SerialNumber.");
+  }
   EXPECT_TRUE(device.received.empty());
 }
 

@@ -8,20 +8,13 @@ namespace {
 
 constinit payments::ModuleObject<CControlPay> module;
 
-int32_t Operation(TPayStructure12* record, int32_t (CControlPay::*operation)(TPayStructure12&)) {
-  return payments::RunOperation(
-      module, record, [&](CControlPay& object, TPayStructure12& pay) { return (object.*operation)(pay); },
-      [](CControlPay& object, TPayStructure12& pay, const std::exception& error) {
-        return object.Fail(pay, error);
-      });
-}
-
 }  // namespace
 }  // namespace tillon::dualpay
 
 using tillon::dualpay::CControlPay;
 using tillon::dualpay::module;
 using tillon::payments::Guarded;
+using tillon::payments::RunMember;
 
 TILLON_EXPORT int32_t GetInfo(TInfo* info) {
   return Guarded(0, [&] {
@@ -50,17 +43,15 @@ TILLON_EXPORT int32_t Done() {
   });
 }
 
-TILLON_EXPORT int32_t Pay(TPayStructure12* record) {
-  return tillon::dualpay::Operation(record, &CControlPay::Pay);
-}
+TILLON_EXPORT int32_t Pay(TPayStructure12* record) { return RunMember(module, record, &CControlPay::Pay); }
 TILLON_EXPORT int32_t CloseDay(TPayStructure12* record) {
-  return tillon::dualpay::Operation(record, &CControlPay::CloseDay);
+  return RunMember(module, record, &CControlPay::CloseDay);
 }
 TILLON_EXPORT int32_t PrintReport(TPayStructure12* record) {
-  return tillon::dualpay::Operation(record, &CControlPay::PrintReport);
+  return RunMember(module, record, &CControlPay::PrintReport);
 }
 TILLON_EXPORT int32_t PrintCheckCopy(TPayStructure12* record) {
-  return tillon::dualpay::Operation(record, &CControlPay::PrintCheckCopy);
+  return RunMember(module, record, &CControlPay::PrintCheckCopy);
 }
 
 TILLON_EXPORT int32_t ShowProperties() {

@@ -10,22 +10,13 @@ namespace {
 
 constinit payments::ModuleObject<CControlPay> module;
 
-template <class Record>
-int32_t Operation(Record* record, int32_t (CControlPay::*operation)(Record&)) {
-  return payments::RunOperation(
-      module, record, [&](CControlPay& object, Record& answer) { return (object.*operation)(answer); },
-      [](CControlPay& object, Record& answer, const std::exception& error) {
-        return object.Fail(answer, error);
-      });
-}
-
 }  // namespace
 }  // namespace tillon::giftora
 
 using tillon::giftora::CControlPay;
 using tillon::giftora::module;
-using tillon::giftora::Operation;
 using tillon::payments::Guarded;
+using tillon::payments::RunMember;
 
 TILLON_EXPORT int32_t GetInfo(TInfo* info) {
   return Guarded(0, [&] {
@@ -59,16 +50,18 @@ TILLON_EXPORT int32_t ShowProperties() {
   });
 }
 
-TILLON_EXPORT int32_t CloseDay(TPayStructure5* record) { return Operation(record, &CControlPay::CloseDay); }
+TILLON_EXPORT int32_t CloseDay(TPayStructure5* record) {
+  return RunMember(module, record, &CControlPay::CloseDay);
+}
 TILLON_EXPORT int32_t GetGiftCardNominal(TGiftCardStructure2* record) {
-  return Operation(record, &CControlPay::GetGiftCardNominal);
+  return RunMember(module, record, &CControlPay::GetGiftCardNominal);
 }
 TILLON_EXPORT int32_t GiftCardPreActivationSlip(TPayStructure5* record) {
-  return Operation(record, &CControlPay::GiftCardPreActivationSlip);
+  return RunMember(module, record, &CControlPay::GiftCardPreActivationSlip);
 }
 TILLON_EXPORT int32_t ActivateGiftCard(TPayStructure5* record) {
-  return Operation(record, &CControlPay::ActivateGiftCard);
+  return RunMember(module, record, &CControlPay::ActivateGiftCard);
 }
 TILLON_EXPORT int32_t ActivateGiftCardArbitraryNominal(TPayStructure5* record) {
-  return Operation(record, &CControlPay::ActivateGiftCardArbitraryNominal);
+  return RunMember(module, record, &CControlPay::ActivateGiftCardArbitraryNominal);
 }

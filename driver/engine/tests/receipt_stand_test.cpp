@@ -1,0 +1,67 @@
+// A receipt rung up by the engine on the register stand over the real link.
+#include "driver/engine/fiscal_printer.h"
+#include "platform/core/clock.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+class ReceiptOnStand : public ::testing::Test {
+ protected:
+  ReceiptOnStand() {
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionParams().Timeout = 2000;
+    printer.ConnectionType = 6;
+    printer.ConnectionParams().UseIPAddress = true;
+    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
+    printer.Set_Password(1);
+  }
+  template <class Action>
+  auto With(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+
+  stand::RegisterStand stand_;
+  TFiscalPrinter printer;
+};
+
+TEST_F(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Quantity = 2;
+  printer.Price = 15.50;
+  printer.StringForPrinting = u"Сок яблочный"_s;
+  ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(With([](auto& device) { return device.Mode(); }), 8) << "the shift was opened for it";
+  printer.Summ1 = Currency(1);
+  printer.StringForPrinting = u""_s;
+  ASSERT_EQ(printer.Discount(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.CheckSubTotal(), 0);
+  EXPECT_EQ(printer.Summ1, Currency(30));
+  printer.Summ1 = Currency(50);
+  ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.Change, Currency(20));
+  EXPECT_EQ(With([](auto& device) { return device.Cash(); }), 3000);
+
+  printer.Summ1 = Currency(100);
+  ASSERT_EQ(printer.CashIncome(), 0);
+  printer.Summ1 = Currency(500);
+  EXPECT_EQ(printer.CashOutcome(), 0x46) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.PrintReportWithoutCleaning(), 0);
+  printer.StringForPrinting = u"Спасибо за покупку"_s;
+  printer.WrapStrings = false;  // wrapping needs the font metrics
+  ASSERT_EQ(printer.PrintString(), 0);
+  EXPECT_EQ(printer.PrintReportWithCleaning(), 0x4F) << "a cashier may not close the shift";
+  printer.Set_Password(30);
+  ASSERT_EQ(printer.PrintReportWithCleaning(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(With([](auto& device) { return device.Mode(); }), 4);
+
+  const std::vector<QString> tape = With([](auto& device) { return device.Tape(); });
+  const QString text = QStringList(tape.begin(), tape.end()).join(u'\n');
+  EXPECT_TRUE(text.contains(u"Сок яблочный\n  2.000 X 15.50")) << text;
+  EXPECT_TRUE(text.contains(u"Спасибо за покупку")) << text;
+}
+
+}  // namespace
+}  // namespace tillon::driver

@@ -1,0 +1,30 @@
+// The command that the register is running, shared by the files of its command handlers.
+#pragma once
+
+#include "stands/register/fiscal_register.h"
+
+namespace tillon::stand {
+
+// The command being run: its data read left to right, and the answer fields written after the
+// code and the error byte.
+struct FiscalRegister::Request {
+  const QByteArray& data;
+  qsizetype at;
+  uint8_t operator_number = 0;
+  QByteArray answer;
+
+  uint64_t Take(int size) {
+    uint64_t value = 0;
+    for (int i = 0; i < size; ++i) value |= uint64_t(static_cast<uint8_t>(data[at + i])) << (8 * i);
+    at += size;
+    return value;
+  }
+  QByteArray Rest() { return data.mid(std::exchange(at, data.size())); }
+  qsizetype Left() const { return data.size() - at; }
+  void Put(uint64_t value, int size) {
+    for (int i = 0; i < size; ++i) answer += static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+  void Put(const QByteArray& bytes) { answer += bytes; }
+};
+
+}  // namespace tillon::stand

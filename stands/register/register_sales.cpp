@@ -1,0 +1,259 @@
+// The register's shift and receipts: it keeps the open receipt, the cash in the drawer and the
+// shift's takings, refuses what a register refuses, and prints each document on its tape.
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "stands/register/fiscal_register.h"
+#include "stands/register/register_request.h"
+
+namespace tillon::stand {
+namespace {
+
+constexpr int kTapeWidth = 36;
+
+const QString kReceiptTitles[] = {u"ПРОДАЖА"_s, u"ПОКУПКА"_s, u"ВОЗВРАТ ПРОДАЖИ"_s, u"ВОЗВРАТ ПОКУПКИ"_s};
+
+QString Money(int64_t kopecks) {
+  const int64_t whole = std::abs(kopecks);
+  return (kopecks < 0 ? u"-"_s : QString()) + QString::number(whole / 100) + u'.' +
+         QString::number(whole % 100).rightJustified(2, u'0');
+}
+
+QString Quantity(uint64_t thousandths) {
+  return QString::number(thousandths / 1000) + u'.' +
+         QString::number(thousandths % 1000).rightJustified(3, u'0');
+}
+
+QString Text(const QByteArray& bytes) { return FromAnsi(bytes).section(QChar(0), 0, 0).trimmed(); }
+
+}  // namespace
+
+bool FiscalRegister::ShiftOver24Hours() const {
+  return mode_ == 2 && Now().ToDays() - shift_opened_.ToDays() > 1.0;
+}
+
+uint8_t FiscalRegister::Mode() const { return ShiftOver24Hours() ? 3 : mode_; }
+
+void FiscalRegister::PrintPair(const QString& left, const QString& right) {
+  const int room = std::max<int>(kTapeWidth - static_cast<int>(right.size()), 1);
+  Print(left.leftJustified(room, u' ', true) + right);
+}
+
+void FiscalRegister::PrintTotals(const QString& title) {
+  Print(title);
+  Print(u"СМЕНА "_s + QString::number(session_number_ + 1));
+  for (int type = 0; type < 4; ++type) PrintPair(kReceiptTitles[type], u"="_s + Money(shift_totals_[type]));
+  PrintPair(u"ЧЕКОВ"_s, QString::number(shift_receipts_));
+  PrintPair(u"НАЛИЧНОСТЬ В КАССЕ"_s, u"="_s + Money(cash_));
+}
+
+uint8_t FiscalRegister::OpenShift(Request& request) {
+  if (mode_ != 4) return kWrongMode;
+  shift_opened_ = Now();
+  mode_ = 2;
+  ++document_number_;
+  Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
+  if (receipt_) {
+    if (receipt_->operator_number != operator_number) return kOtherOperator;
+    return receipt_->type == type ? kOk : kWrongMode;
+  }
+  if (mode_ == 4) {
+    // A register of the second family keeps its shift in the fiscal drive, which must open it first;
+    // the classic one opens the shift with its first receipt.
+    if (family_ == ModelFamily::kSecond) return kShiftClosed;
+    shift_opened_ = Now();
+    mode_ = 2;
+    Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
+  }
+  if (ShiftOver24Hours()) return kShiftOver24Hours;
+  if (mode_ != 2) return kWrongMode;
+  receipt_ = Receipt{type, operator_number, 0};
+  mode_ = 8;
+  Print(u"ЧЕК "_s + QString::number(document_number_));
+  Print(kReceiptTitles[type]);
+  return kOk;
+}
+
+uint8_t FiscalRegister::OpenReceipt(Request& request) {
+  const auto type = static_cast<int>(request.Take(1));
+  if (type > 3) return kBadLength;
+  if (receipt_) return kReceiptOpen;
+  if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::RegisterLine(Request& request) {
+  const int type = static_cast<uint8_t>(request.data[0]) - 0x80;
+  const uint64_t quantity = request.Take(5);
+  const uint64_t price = request.Take(5);
+  request.Take(1 + 4);  // department and taxes
+  const QString name = Text(request.Rest());
+  if (quantity == 0) return kBadLength;
+  if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
+  const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
+  receipt_->total += sum;
+  if (!name.isEmpty()) Print(name);
+  PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
+            u"="_s + Money(sum));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::StornoLine(Request& request) {
+  const uint64_t quantity = request.Take(5);
+  const uint64_t price = request.Take(5);
+  if (!receipt_) return kWrongMode;
+  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
+  if (sum > receipt_->total) return kBadLength;
+  receipt_->total -= sum;
+  PrintPair(u"СТОРНО"_s, u"=-"_s + Money(sum));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::DiscountOrCharge(Request& request) {
+  const bool discount = static_cast<uint8_t>(request.data[0]) == 0x86;
+  const auto sum = static_cast<int64_t>(request.Take(5));
+  request.Take(4);
+  const QString text = Text(request.Rest());
+  if (!receipt_) return kWrongMode;
+  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  if (discount && sum > receipt_->total) return kBadLength;
+  receipt_->total += discount ? -sum : sum;
+  if (!text.isEmpty()) Print(text);
+  PrintPair(discount ? u"СКИДКА"_s : u"НАДБАВКА"_s, (discount ? u"=-"_s : u"="_s) + Money(sum));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::SubTotal(Request& request) {
+  if (!receipt_) return kWrongMode;
+  request.Put(request.operator_number, 1);
+  request.Put(static_cast<uint64_t>(receipt_->total), 5);
+  return kOk;
+}
+
+uint8_t FiscalRegister::CloseReceipt(Request& request) {
+  int64_t paid[4];
+  for (int64_t& sum : paid) sum = static_cast<int64_t>(request.Take(5));
+  const auto discount_percent = static_cast<int16_t>(request.Take(2));  // hundredths of a per cent
+  request.Take(4);
+  const QString text = Text(request.Rest());
+  if (!receipt_) return kWrongMode;
+  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  int64_t total = receipt_->total;
+  const int64_t discount = (total * discount_percent + (discount_percent >= 0 ? 5000 : -5000)) / 10000;
+  total -= discount;
+  const int64_t non_cash = paid[1] + paid[2] + paid[3];
+  if (paid[0] + non_cash < total) return kPaidTooLittle;
+  if (non_cash > total) return kNonCashTooMuch;
+  const int64_t change = paid[0] + non_cash - total;
+  const int64_t cash = paid[0] - change;  // what stays in, or leaves, the drawer
+  const bool pays_out = receipt_->type == 1 || receipt_->type == 2;
+  if (pays_out && cash > cash_) return kCashShort;
+  cash_ += pays_out ? -cash : cash;
+  shift_totals_[static_cast<size_t>(receipt_->type)] += total;
+  ++shift_receipts_;
+  ++document_number_;
+  if (discount != 0) PrintPair(u"СКИДКА НА ЧЕК"_s, u"=-"_s + Money(discount));
+  if (!text.isEmpty()) Print(text);
+  PrintPair(u"ИТОГ"_s, u"="_s + Money(total));
+  const QString payments[] = {u"НАЛИЧНЫМИ"_s, u"ТИП ОПЛАТЫ 2"_s, u"ТИП ОПЛАТЫ 3"_s, u"ТИП ОПЛАТЫ 4"_s};
+  for (int i = 0; i < 4; ++i) {
+    if (paid[i] != 0) PrintPair(payments[i], u"="_s + Money(paid[i]));
+  }
+  PrintPair(u"СДАЧА"_s, u"="_s + Money(change));
+  Print(QString(kTapeWidth, u'-'));
+  receipt_.reset();
+  mode_ = 2;
+  request.Put(request.operator_number, 1);
+  request.Put(static_cast<uint64_t>(change), 5);
+  return kOk;
+}
+
+uint8_t FiscalRegister::CancelReceipt(Request& request) {
+  if (!receipt_) return kWrongMode;
+  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  receipt_.reset();
+  mode_ = 2;
+  ++document_number_;
+  Print(u"ЧЕК АННУЛИРОВАН"_s);
+  Print(QString(kTapeWidth, u'-'));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::CashIn(Request& request) {
+  const auto sum = static_cast<int64_t>(request.Take(5));
+  if (receipt_) return kReceiptOpen;
+  if (ShiftOver24Hours()) return kShiftOver24Hours;
+  cash_ += sum;
+  ++document_number_;
+  PrintPair(u"ВНЕСЕНИЕ"_s, u"="_s + Money(sum));
+  request.Put(request.operator_number, 1);
+  request.Put(document_number_, 2);
+  return kOk;
+}
+
+uint8_t FiscalRegister::CashOut(Request& request) {
+  const auto sum = static_cast<int64_t>(request.Take(5));
+  if (receipt_) return kReceiptOpen;
+  if (ShiftOver24Hours()) return kShiftOver24Hours;
+  if (sum > cash_) return kCashShort;
+  cash_ -= sum;
+  ++document_number_;
+  PrintPair(u"ВЫПЛАТА"_s, u"="_s + Money(sum));
+  request.Put(request.operator_number, 1);
+  request.Put(document_number_, 2);
+  return kOk;
+}
+
+uint8_t FiscalRegister::XReport(Request& request) {
+  if (receipt_) return kReceiptOpen;
+  ++document_number_;
+  PrintTotals(u"ОТЧЕТ БЕЗ ГАШЕНИЯ"_s);
+  Print(QString(kTapeWidth, u'-'));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::ZReport(Request& request) {
+  if (receipt_) return kReceiptOpen;
+  // Only the administrator and the system administrator close the shift.
+  if (request.operator_number < 29) return kWrongPassword;
+  if (mode_ == 4) return kShiftClosed;
+  ++document_number_;
+  PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
+  Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ЗАКРЫТА"_s);
+  Print(QString(kTapeWidth, u'-'));
+  ++session_number_;
+  shift_totals_ = {};
+  shift_receipts_ = 0;
+  // Table 1, field 1: the cash is cleared with the shift.
+  if (tables_[1].cells[0][0].value.at(0) == 1) cash_ = 0;
+  mode_ = 4;
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::PrintWideString(Request& request) {
+  request.Take(1);
+  Print(Text(request.Rest()));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::PrintStringWithFont(Request& request) {
+  request.Take(2);  // tapes and font
+  Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+}  // namespace tillon::stand
