@@ -26,7 +26,7 @@ std::vector<Row> IFiskora2To47Rows() {
       Op<&E::AdminUnlockPort>(fiskora::AdminUnlockPort.id, u"AdminUnlockPort", u"АдминРазблокироватьПорт"),
       Op<&E::AdminUnlockPorts>(fiskora::AdminUnlockPorts.id, u"AdminUnlockPorts",
                                u"АдминРазблокироватьПорты"),
-      Later(fiskora::GetFontMetrics.id, u"GetFontMetrics", u"ПолучитьПараметрыШрифта"),
+      Op<&E::GetFontMetrics>(fiskora::GetFontMetrics.id, u"GetFontMetrics", u"ПолучитьПараметрыШрифта"),
       ReadOnly<kLong, &S::FPrintWidth>(fiskora::PrintWidth.id, u"PrintWidth", u"ШиринаПечати"),
       ReadOnly<kLong, &S::FCharWidth>(fiskora::CharWidth.id, u"CharWidth", u"ШиринаСимвола"),
       ReadOnly<kLong, &S::FCharHeight>(fiskora::CharHeight.id, u"CharHeight", u"ВысотаСимвола"),

@@ -3,6 +3,7 @@
 // output properties. The data handed to a decoder is the answer without the code and error byte.
 #include <cmath>
 
+#include "driver/common/bin_utils.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
@@ -121,7 +122,7 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
         {0xAE, &TFiscalPrinter::DecodeAE},           {0xBD, &TFiscalPrinter::DecodeBD},
         {0xEB, &TFiscalPrinter::DecodeEB},           {0xEE, &TFiscalPrinter::DecodeEB},
         {0xFF09, &TFiscalPrinter::DecodeFF09},       {0xFF4C, &TFiscalPrinter::DecodeFF4C},
-        {0xFF0A, &TFiscalPrinter::DecodeFF0A}};
+        {0xFF0A, &TFiscalPrinter::DecodeFF0A},       {0xFE, &TFiscalPrinter::DecodeFE}};
     for (const uint16_t change : {0x57, 0x76, 0x77, 0x85, 0x8E}) table[change] = &TFiscalPrinter::Decode85;
     // Commands whose answer holds only the operator's number.
     const std::pair<uint16_t, uint16_t> generic[] = {
@@ -387,6 +388,14 @@ void TFiscalPrinter::Decode26(const QByteArray& Data) {
   FCharWidth = At(Data, 2);
   FCharHeight = At(Data, 3);
   FFontCount = At(Data, 4);
+}
+
+// The service commands share one code; the sub-code sent last tells their answers apart.
+void TFiscalPrinter::DecodeFE(const QByteArray& Data) {
+  if (FECode == 9) {
+    CheckMinLength(Data.size(), 32);
+    FontHashHex = StrToHex(Data);
+  }
 }
 
 void TFiscalPrinter::Decode2D(const QByteArray& Data) {

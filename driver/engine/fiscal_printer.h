@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "driver/common/command_table.h"
 #include "driver/common/disp_items.h"
@@ -46,6 +47,9 @@ class Dispatch;
 }
 
 namespace tillon::driver {
+
+// One font of a model's font table: print width, character width and height, in dots.
+struct FontEntry;
 
 class TFiscalPrinter;
 
@@ -594,6 +598,21 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int MasterPayAddTextBlock();
   int MasterPayCreateMac();
 
+  // Fonts. The metrics of the font in FontType come from the device on protocols newer than 1.4
+  // and from the table of the device's model on older ones; they are not cached.
+  int GetFontMetrics();
+  int GetFontType();
+  int GetFontParams();
+  int GetFonts(std::span<const FontEntry> Table);
+  // Reads one byte-wide cell of a settings table into Value.
+  int FontTableByte(int Table, int Row, int Field, int32_t& Value);
+  // The device's default font, read once per connection.
+  int ReadDefaultFont();
+  int LoadFont();
+  int LoadFontSymbol();
+  int ReadFontHash();
+  int ResetFont();
+
   // Text printing and print buffers.
   int PrintString();
   int DoPrintString();
@@ -687,6 +706,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void Decode1A(const QByteArray& Data);
   void Decode1B(const QByteArray& Data);
   void Decode26(const QByteArray& Data);
+  void DecodeFE(const QByteArray& Data);
   void Decode2D(const QByteArray& Data);
   void Decode2E(const QByteArray& Data);
   void Decode1F(const QByteArray& Data);

@@ -377,7 +377,7 @@ int TFiscalPrinter::GetCharLineLength() {
   } restore{*this, password};
   Set_Password(SysAdminPassword);
   FontType = 1;
-  const int result = Guarded([&] { return Send(Frame(0x26).Password().Byte(FontType)); });
+  const int result = GetFontMetrics();
   if (result != 0) return result;
   devices.LD.LDCharLineLength = FCharWidth != 0 ? FPrintWidth / FCharWidth : 40;
   return SetParamLD();

@@ -63,8 +63,14 @@ int TFiscalPrinter::PrintStringWithFont_TillBase() { return SendTillBaseText(0x2
 int TFiscalPrinter::GetPrintStringWidth() {
   if (FPrintStringWidth != 0) return FPrintStringWidth;
   FLogger.Debug(u"GetPrintStringWidth");
-  // The default font and its metrics are the fonts' business, refused until they are built.
-  Check(NotBuiltYet());
+  FontType = ReadDefaultFont();
+  {
+    const int32_t password = FPassword;
+    const ScopeGuard restore([&] { Set_Password(password); });
+    Set_Password(SysAdminPassword);
+    Check(GetFontMetrics());
+  }
+  FPrintStringWidth = FCharWidth != 0 ? FPrintWidth / FCharWidth : 40;
   return FPrintStringWidth;
 }
 

@@ -1,3 +1,5 @@
+#include <span>
+
 #include "stands/register/fiscal_register.h"
 #include "stands/register/register_request.h"
 
@@ -70,6 +72,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x22, "Set date", 8, true, false, &FiscalRegister::SetDate},
       {0x23, "Confirm date", 8, true, false, &FiscalRegister::ConfirmDate},
       {0x2D, "Table structure", 6, true, false, &FiscalRegister::TableStruct},
+      {0x26, "Font parameters", 6, true, false, &FiscalRegister::FontParams},
       {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
       {0x6B, "Error text", 2, false, false, &FiscalRegister::ErrorText},
       {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
@@ -188,6 +191,26 @@ uint8_t FiscalRegister::DeviceMetrics(Request& request) {
   request.Put(second ? 248 : 0, 1);  // model
   request.Put(0, 1);                 // language: Russian
   request.Put(ToAnsi(second ? u"ЛУРВИК-02Ф" : u"ЛЮМАР-3Ф"));
+  return kOk;
+}
+
+uint8_t FiscalRegister::FontParams(Request& request) {
+  struct Font {
+    uint16_t print_width;
+    uint8_t char_width, char_height;
+  };
+  // The classic model prints 432 dots a line, the second family 384.
+  static constexpr Font kClassic[] = {{432, 12, 25}, {432, 24, 45}};
+  static constexpr Font kSecond[] = {{384, 12, 25}, {384, 24, 45}, {384, 12, 12}, {384, 24, 25},
+                                     {384, 10, 19}, {384, 12, 25}, {384, 12, 25}};
+  const std::span<const Font> fonts =
+      family_ == ModelFamily::kSecond ? std::span<const Font>(kSecond) : std::span<const Font>(kClassic);
+  const auto number = static_cast<size_t>(request.Take(1));
+  if (number < 1 || number > fonts.size()) return kBadLength;
+  request.Put(fonts[number - 1].print_width, 2);
+  request.Put(fonts[number - 1].char_width, 1);
+  request.Put(fonts[number - 1].char_height, 1);
+  request.Put(fonts.size(), 1);
   return kOk;
 }
 

@@ -121,6 +121,7 @@ class FiscalRegister {
   uint8_t ReadTable(Request& request);
   uint8_t WriteTable(Request& request);
   uint8_t TableStruct(Request& request);
+  uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
   uint8_t PrintString(Request& request);
   uint8_t PrintWideString(Request& request);
