@@ -36,6 +36,9 @@ QString strtobytearray_стр(const QString& text);
 QString getbarcodetype_стр(const Value& code, Value parse);
 // The marking structure of a code for its marking type.
 Value разобратьмаркупотипумаркировки(QString mark, const QString& marking_type, Value parameters);
+// Puts the marking data of a check line into its additional data: `line` is the line of the check,
+// `ofd_line` its row of the check's OFD contents.
+void addbuyexdatatoadditionaldata(const Value& additional, const Value& line, const Value& ofd_line);
 // Whether a fur control mark leaves circulation at the sale.
 bool выбытиекизприпродаже_бул();
 

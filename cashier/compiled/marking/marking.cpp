@@ -1,5 +1,9 @@
 #include "cashier/compiled/marking/gs1.h"
 
+#include <array>
+
+#include "cashier/compiled/devices/fiscal_register.h"
+
 namespace tillon::cashier {
 namespace {
 
@@ -133,6 +137,106 @@ Value разобратьмаркупотипумаркировки(QString mark,
     s.Set(u"marktagvalue", tag);
   }
   return s;
+}
+
+namespace {
+
+bool Whole(Currency value) { return value.Round(0, Rounding::kTruncate) == value; }
+
+// The fraction of a package sold, as tag 1191 gives it; empty when the whole package is sold.
+QString PackageTag(Currency quantity, Currency capacity) {
+  if (quantity > capacity) capacity *= 1000;
+  if (!Whole(quantity) || !Whole(capacity)) {
+    quantity *= 1000;
+    capacity *= 1000;
+    for (int i = 0; i < 3 && !(Whole(quantity) && Whole(capacity)); ++i) {
+      quantity *= 10;
+      capacity *= 10;
+    }
+  }
+  const Value global = AppDispatch();
+  if (global.Call(u"СравнитьДваЗначения", quantity, capacity).ToBool()) return {};
+  return u"mrk" + GenString(global.Call(u"глФормат", quantity, u"ЧГ=;ЧН=")) + u"/" +
+         GenString(global.Call(u"глФормат", capacity, u"ЧГ=;ЧН=")) + u"&";
+}
+
+}  // namespace
+
+void addbuyexdatatoadditionaldata(const Value& additional, const Value& line, const Value& ofd_line) {
+  const Value global = AppDispatch();
+  additional.Call(u"вставить", u"Сумма", ofd_line.Get(u"сумма"));
+  const QString code = GenTrimAll(GenString(ofd_line.Get(u"кодмарки")));
+  const Value goods = line.Get(u"товар");
+  const Value parameters = NewObject(u"структура", u"ДатаПроизводства, РеквизитыРецепта, Рецептурный",
+                                     ofd_line.Get(u"датапроизводства"), ofd_line.Get(u"реквизитырецепта"),
+                                     ofd_line.Get(u"товар").Get(u"рецептурный"));
+  parameters.Call(u"вставить", u"reqId", ofd_line.Get(u"reqid"));
+  parameters.Call(u"вставить", u"reqTimestamp", ofd_line.Get(u"reqtimestamp"));
+  const Value s = разобратьмаркупотипумаркировки(code, GenString(goods.Get(u"типмаркировки")), parameters);
+
+  // A good without a marking code is named by its product code.
+  const QString product_code = GenString(goods.Get(u"кодтовараофд"));
+  if (GenString(s.Get(u"mark")).isEmpty() && !product_code.isEmpty()) {
+    Value given = product_code;
+    const Value number = global.Call(u"общчисло", ByRef(given));
+    static constexpr std::array<std::array<QStringView, 2>, 3> kByLength{
+        {{u"450D", u"EAN13"}, {u"4508", u"EAN8"}, {u"490E", u"ITF14"}}};
+    const qsizetype length = product_code.size();
+    const int index = length == 13 ? 0 : length == 8 ? 1 : length == 14 ? 2 : -1;
+    if (index >= 0) {
+      const auto& [type, kind] = kByLength[index];
+      s.Set(u"newmarkingtype", type);
+      s.Set(u"gtin", product_code);
+      s.Set(u"marktagvalue", type + GenString(global.Call(u"dectohex", number, 12)));
+      s.Call(u"вставить", u"Mark", product_code);
+      s.Call(u"вставить", u"Штрихкод", product_code);
+      s.Call(u"вставить", u"ТипШтрихкода", kind);
+    }
+  }
+  for (const Value pair : s) {
+    const Value key = pair.Get(u"ключ");
+    if (additional.Call(u"свойство", key).ToBool()) additional.Call(u"удалить", key);
+  }
+
+  if (GenValueIsFilled(goods.Get(u"типмаркировки"))) {
+    const Register kkm(
+        AppDispatch().Get(u"тиллон5_dataaccess").Call(u"получитьккм", line.Get(u"номерлуккм")));
+    const QString version = kkm.IsEmpty() ? QString() : GenString(kkm_getparam(kkm, u"ФФД"_s));
+    if (version != u"1.2") {
+      if (GenString(s.Get(u"newmarkingtype")) == u"5246") {
+        if (!выбытиекизприпродаже_бул()) s.Set(u"newmarkingtype", QString());
+        // A register of an earlier format takes no industry attribute of a fur code.
+        s.Get(u"industryattributearray").Call(u"очистить");
+      }
+    } else {
+      const bool has_mark = GenValueIsFilled(s.Get(u"mark"));
+      const bool excise = goods.Get(u"признакпредметарасчета") == Value(2) ||
+                          GenString(goods.Get(u"типмаркировки")) == u"0005";
+      const int32_t sign = excise ? (has_mark ? 31 : 30) : (has_mark ? 33 : 32);
+      additional.Call(u"вставить", u"ПризнакПредметаРасчета", sign);
+      if (s.Call(u"свойство", u"MarkType1C").ToBool() && GenString(s.Get(u"marktype1c")) == u"MI" &&
+          !выбытиекизприпродаже_бул()) {
+        s.Set(u"newmarkingtype", QString());
+      }
+    }
+  }
+
+  if (!GenString(s.Get(u"newmarkingtype")).isEmpty()) {
+    for (const Value pair : s) additional.Call(u"вставить", pair.Get(u"ключ"), pair.Get(u"значение"));
+    const Value unit = line.Get(u"маркированнаяединица");
+    if (!GenString(s.Get(u"mark")).isEmpty() && !unit.IsEmpty() && Value(0) < unit.Get(u"емкостьупаковки")) {
+      const Currency coefficient = GenToFloat(line.Get(u"оригкоэф"));
+      const Currency quantity =
+          GenToFloat(ofd_line.Get(u"количество"))
+              .Times(coefficient == Currency() ? Currency::FromDouble(1) : coefficient, Rounding::kHalfEven);
+      additional.Call(u"вставить", u"КоличествоИзУпаковки", quantity);
+      const QString tag = PackageTag(quantity, GenToFloat(unit.Get(u"емкостьупаковки")));
+      if (!tag.isEmpty()) additional.Call(u"вставить", u"tag1191", tag);
+    }
+  }
+  const Value check_result = ofd_line.Get(u"результатпроверкисведенийотоваре");
+  if (GenValueIsFilled(check_result))
+    additional.Call(u"вставить", u"РезультатПроверкиСведенийОТоваре", check_result);
 }
 
 bool выбытиекизприпродаже_бул() {

@@ -7,7 +7,9 @@
 #include <functional>
 #include <map>
 
+#include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/marking/gs1.h"
+#include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/shop.h"
@@ -20,7 +22,12 @@ using namespace Qt::StringLiterals;
 
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
-  "settings": {"идентификаторместаосуществлениядеятельности": "00000000-0007"}
+  "settings": {"идентификаторместаосуществлениядеятельности": "00000000-0007",
+               "КаталогВнешнихКомпонент": "/addins/"},
+  "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
+              "режимотладки": false},
+  "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
+  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}}
 })";
 
 const QString kGs = QString(QChar(kGroupSeparator));
@@ -115,7 +122,10 @@ class Marking : public testing::Test {
     Setting(u"получитьтаблицуописанияип", Table(kDescription));
     Setting(u"получитьмассивтаблицпереопределенияописанияип", Value());
   }
-  ~Marking() override { SetConnection({}); }
+  ~Marking() override {
+    ClearModuleVariants();
+    SetConnection({});
+  }
 
   // A member of the data module.
   void Setting(QStringView name, const Value& value) {
@@ -394,6 +404,113 @@ TEST_F(Marking, AddsTheIndustryAttributesOfMedicinesAndRequests) {
   const Value request = NewObject(u"структура", u"reqId, reqTimestamp", u"f00d"_s, 1700000000123LL);
   EXPECT_THAT(attributes(request, u"0005"_s),
               testing::ElementsAre(u"030 21.11.2023 1944 UUID=f00d&Time=1700000000123"));
+}
+
+// A structure of the given members.
+Value Structure(std::initializer_list<std::pair<QStringView, Value>> members) {
+  const Value structure = NewObject(u"структура");
+  for (const auto& [key, value] : members) structure.Call(u"вставить", key, value);
+  return structure;
+}
+
+QStringList Keys(const Value& structure) {
+  QStringList keys;
+  for (const Value pair : structure) keys << GenString(pair.Get(u"ключ"));
+  return keys;
+}
+
+TEST_F(Marking, FillsTheLineDataForTheRegister) {
+  ClearModuleVariants();
+  const Value kkm = kkm_init(1, kNull, kNull);
+  ASSERT_FALSE(kkm.IsEmpty());
+  const QString code =
+      u"0104600000000015"
+      u"21abc" +
+      kGs + u"93ab";
+  const auto line = [&](const QString& marking_type, int capacity, int sign) {
+    const Value goods = Structure({{u"типмаркировки", marking_type},
+                                   {u"кодтовараофд", u"4600000000015"_s},
+                                   {u"признакпредметарасчета", sign},
+                                   {u"рецептурный", false}});
+    const Value unit = capacity < 0 ? Value() : Structure({{u"емкостьупаковки", capacity}});
+    return Structure({{u"товар", goods},
+                      {u"номерлуккм", kkm.Get(u"номер")},
+                      {u"маркированнаяединица", unit},
+                      {u"оригкоэф", 0}});
+  };
+  const auto ofd = [&](const QString& mark, Currency quantity) {
+    return Structure({{u"сумма", 150.5_cur},
+                      {u"кодмарки", u" " + mark + u" "},
+                      {u"товар", Structure({{u"рецептурный", false}})},
+                      {u"реквизитырецепта", QString()},
+                      {u"датапроизводства", Value()},
+                      {u"reqid", QString()},
+                      {u"reqtimestamp", Value()},
+                      {u"количество", quantity},
+                      {u"результатпроверкисведенийотоваре", 2}});
+  };
+  struct Case {
+    QString format, marking_type;
+    int capacity, sign;
+    QString mark;
+    Currency quantity;
+    Value tag1191, subject_sign, new_type;
+  } cases[] = {
+      {u"1.2"_s, u"0005"_s, 10, 0, code, 1_cur, u"mrk1/10&"_s, 31, u"444D"_s},
+      {u"1.2"_s, u"0005"_s, 10, 0, code, 10_cur, Value(), 31, u"444D"_s},
+      {u"1.2"_s, u"0003"_s, 2, 0, code, 0.5_cur, u"mrk500/2000&"_s, 33, u"444D"_s},
+      // The product code stands in the mark, so it counts as one.
+      {u"1.2"_s, u"0003"_s, 2, 2, QString(), 1_cur, u"mrk1/2&"_s, 31, u"450D"_s},
+      {u"1.2"_s, u"0003"_s, -1, 0, QString(), 1_cur, Value(), 33, u"450D"_s},
+      {u"1.05"_s, u"0005"_s, 10, 0, code, 1_cur, u"mrk1/10&"_s, Value(), u"444D"_s},
+  };
+  for (const Case& c : cases) {
+    kkm_setparam(Register(kkm), u"ФФД"_s, c.format);
+    const Value additional = Structure({{u"Mark", u"old"_s}, {u"Цвет", u"красный"_s}});
+    addbuyexdatatoadditionaldata(additional, line(c.marking_type, c.capacity, c.sign),
+                                 ofd(c.mark, c.quantity));
+    const std::string name =
+        c.format.toStdString() + " " + c.mark.toStdString() + " " + c.marking_type.toStdString();
+    EXPECT_EQ(GenGetItem(additional, u"tag1191"_s), c.tag1191) << name;
+    EXPECT_EQ(GenGetItem(additional, u"ПризнакПредметаРасчета"_s), c.subject_sign) << name;
+    EXPECT_EQ(GenGetItem(additional, u"NewMarkingType"_s), c.new_type) << name;
+    EXPECT_EQ(GenGetItem(additional, u"Сумма"_s), Variant(150.5_cur)) << name;
+    EXPECT_EQ(GenGetItem(additional, u"РезультатПроверкиСведенийОТоваре"_s), Variant(2)) << name;
+    EXPECT_EQ(GenGetItem(additional, u"Цвет"_s), Variant(u"красный"_s)) << name;
+  }
+  // A product code in place of a marking code.
+  kkm_setparam(Register(kkm), u"ФФД"_s, u"1.2"_s);
+  const Value additional = Structure({});
+  addbuyexdatatoadditionaldata(additional, line(u"0003"_s, -1, 0), ofd(QString(), 1_cur));
+  EXPECT_EQ(GenGetItem(additional, u"MarkTagValue"_s), Variant(u"450D042F055DB00F"_s));
+  EXPECT_EQ(GenGetItem(additional, u"ТипШтрихкода"_s), Variant(u"EAN13"_s));
+  EXPECT_EQ(GenGetItem(additional, u"Штрихкод"_s), Variant(u"4600000000015"_s));
+  EXPECT_EQ(GenGetItem(additional, u"Mark"_s), Variant(u"4600000000015"_s));
+
+  // A fur mark that does not leave circulation: no marking data at all, and no attribute of it.
+  const Value fur_line = line(u"0002"_s, -1, 0);
+  for (const QString& format : {u"1.2"_s, u"1.05"_s}) {
+    kkm_setparam(Register(kkm), u"ФФД"_s, format);
+    const Value fur = Structure({});
+    addbuyexdatatoadditionaldata(fur, fur_line, ofd(u"RU-430302-AAA1234567"_s, 1_cur));
+    EXPECT_THAT(Keys(fur),
+                testing::UnorderedElementsAreArray(
+                    format == u"1.2" ? QStringList{u"Сумма"_s, u"ПризнакПредметаРасчета"_s,
+                                                   u"РезультатПроверкиСведенийОТоваре"_s}
+                                     : QStringList{u"Сумма"_s, u"РезультатПроверкиСведенийОТоваре"_s}))
+        << format.toStdString();
+  }
+  // One that leaves it: a register of an earlier format gets the mark without its attribute.
+  stand_->ShareObject(u"МЛ.Маркировка"_s, Structure({{u"выводитьмехизоборота", true}}));
+  for (const QString& format : {u"1.2"_s, u"1.05"_s}) {
+    kkm_setparam(Register(kkm), u"ФФД"_s, format);
+    const Value fur = Structure({});
+    addbuyexdatatoadditionaldata(fur, fur_line, ofd(u"RU-430302-AAA1234567"_s, 1_cur));
+    EXPECT_EQ(GenGetItem(fur, u"NewMarkingType"_s), Variant(u"5246"_s)) << format.toStdString();
+    EXPECT_EQ(GenGetItem(fur, u"IndustryAttributeArray"_s).Call(u"количество"),
+              Variant(format == u"1.2" ? 1 : 0))
+        << format.toStdString();
+  }
 }
 
 }  // namespace
