@@ -9,6 +9,7 @@
 
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/marking/gs1.h"
+#include "cashier/frame/array_form.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 #include "platform/testing/testing.h"
@@ -23,7 +24,7 @@ using namespace Qt::StringLiterals;
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "settings": {"идентификаторместаосуществлениядеятельности": "00000000-0007",
-               "КаталогВнешнихКомпонент": "/addins/"},
+               "КаталогВнешнихКомпонент": "/addins/", "дополнятьштрихкод": false},
   "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
               "режимотладки": false},
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
@@ -510,6 +511,91 @@ TEST_F(Marking, FillsTheLineDataForTheRegister) {
     EXPECT_EQ(GenGetItem(fur, u"IndustryAttributeArray"_s).Call(u"количество"),
               Variant(format == u"1.2" ? 1 : 0))
         << format.toStdString();
+  }
+}
+
+// The component's registered methods, called by name as 1C calls them.
+Variant Till(std::u16string_view method, VariantArray params) {
+  return tallix::ArrayForm::Run(*tallix::FindMethodRow(method), params);
+}
+
+TEST_F(Marking, AnswersByMethodName) {
+  Overrides(Table(kDescription));
+  const QString gtin_hex = u"042F055DB00F"_s;
+  const QString stamp68 = u"22N00001" + u"ABCDEFGHIJKLMNOPQRSTUVW"_s + QString(37, u'7');
+  const QString stamp150 = u"1234567890ABCD"_s + QString(136, u'Z');
+  struct Case {
+    QString code, kind, marking_type, tag, separated;
+    std::vector<const char16_t*> elements;
+  } cases[] = {
+      {u"0104600000000015"
+       u"21abc" +
+           kGs + u"93ab",
+       u"GS1.M"_s,
+       u"0005"_s,
+       u"444D" + gtin_hex + u"616263",
+       u"0104600000000015"
+       u"21abc" +
+           kGs + u"93ab",
+       {u"01||04600000000015|F", u"21||abc|V", u"93||ab|V"}},
+      // Without separators the override table (here: the description itself) takes "21" to the end.
+      {u"0104600000000015"
+       u"21abc"
+       u"93ab"_s,
+       u"GS1.M"_s,
+       u"0005"_s,
+       u"444D" + gtin_hex +
+           u"6162633933"
+           u"6162",
+       u"0104600000000015"
+       u"21abc93ab"_s,
+       {u"01||04600000000015|F", u"21||abc93ab|V"}},
+      {u"04600000000015abc1234AABAZZZZ"_s,
+       u"KMK"_s,
+       u"0005"_s,
+       u"444D" + gtin_hex +
+           u"616263313233344141424120"
+           u"20",
+       u"04600000000015abc1234AABAZZZZ"_s,
+       {u"01||04600000000015|F", u"21||abc1234|F", u"8005||AABA|F", u"not_gs1|||F"}},
+      {u"RU-430302-AAA1234567"_s,
+       u"MI"_s,
+       u"0002"_s,
+       u"5246"
+       u"52552D3433303330322D414141313233343536"
+       u"37"_s,
+       u"RU-430302-AAA1234567"_s,
+       {}},
+      {stamp68,
+       u"EGAIS20"_s,
+       u"0001"_s,
+       u"C514"
+       u"4142434445464748494A4B4C4D4E4F505152535455565"
+       u"7"_s,
+       stamp68,
+       {}},
+      {stamp150,
+       u"EGAIS30"_s,
+       u"0001"_s,
+       u"C51E"
+       u"31323334353637383930414243"
+       u"44"_s,
+       stamp150,
+       {}},
+      {u"4600000000015"_s, u"EAN13"_s, u"0001"_s, u""_s, u"4600000000015"_s, {}},
+      {u"46000015"_s, u"EAN8"_s, u"0001"_s, u""_s, u"46000015"_s, {}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.code.toStdString();
+    EXPECT_EQ(Till(u"определитьтипштрихкода", {c.code, kNull}), Variant(c.kind)) << name;
+    const Value structure = Till(u"получитьзначениетэга1162помарке", {c.code, c.marking_type, Value()});
+    EXPECT_EQ(structure.Get(u"MarkTagValue"), Variant(c.tag)) << name;
+    EXPECT_EQ(Till(u"добавитьразделителикм", {c.code}), Variant(c.separated)) << name;
+    const Value table = Till(u"разобратьштрихкодgs1", {c.code});
+    EXPECT_THAT(Rows(table), testing::ElementsAreArray(c.elements)) << name;
+    if (!c.elements.empty()) {
+      EXPECT_EQ(Till(u"извлечьштрихкодизgs1", {c.code}), Variant(u"4600000000015"_s)) << name;
+    }
   }
 }
 
