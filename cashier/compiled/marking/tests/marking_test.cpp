@@ -43,18 +43,19 @@ class Configuration final : public Dispatch {
 
   std::optional<DispId> FindMember(QStringView name) override {
     const auto it = own_.find(name.toString().toLower());
-    if (it != own_.end()) return kOwn + static_cast<DispId>(std::distance(own_.begin(), it));
+    if (it != own_.end()) return kOwn - static_cast<DispId>(std::distance(own_.begin(), it));
     return stand_.As<Dispatch>()->FindMember(name);
   }
 
  protected:
   CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
-    if (id >= kOwn) return std::next(own_.begin(), id - kOwn)->second(args);
+    if (id <= kOwn) return std::next(own_.begin(), kOwn - id)->second(args);
     return stand_.As<Dispatch>()->Invoke(id, kind, args);
   }
 
  private:
-  static constexpr DispId kOwn = 100000;
+  // Below every member id that the stand gives.
+  static constexpr DispId kOwn = -1000;
   Variant stand_;
   std::map<QString, Function> own_;
 };
@@ -405,6 +406,20 @@ TEST_F(Marking, AddsTheIndustryAttributesOfMedicinesAndRequests) {
   const Value request = NewObject(u"структура", u"reqId, reqTimestamp", u"f00d"_s, 1700000000123LL);
   EXPECT_THAT(attributes(request, u"0005"_s),
               testing::ElementsAre(u"030 21.11.2023 1944 UUID=f00d&Time=1700000000123"));
+}
+
+TEST_F(Marking, LetsTheConfigurationTellTheKind) {
+  const Value state = NewObject(u"структура", u"_отказ", true);
+  const auto handler = std::make_shared<Configuration>(state);
+  handler->Add(u"protectedmodules_getbarcodetype_предобработка"_s, [](Args args) {
+    if (args[0].ToText() == u"4600000000015") return Variant(u"GS1.0"_s);
+    args[0] = u"4600000000015"_s;  // reads the code as another
+    return Variant();
+  });
+  stand_->SetHandler(u"ProtectedModules.GetBarcodeType.ПредОбработка"_s, Variant(ObjectPtr(handler)));
+  EXPECT_EQ(getbarcodetype_стр(u"4600000000015"_s, Value()), u"GS1.0"_s);
+  state.Call(u"вставить", u"_отказ", false);
+  EXPECT_EQ(getbarcodetype_стр(u"46000015"_s, Value()), u"EAN13"_s);
 }
 
 // A structure of the given members.
