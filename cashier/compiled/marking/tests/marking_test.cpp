@@ -39,7 +39,7 @@ class Configuration final : public Dispatch {
   using Function = std::function<Variant(Args)>;
 
   explicit Configuration(Variant stand_global) : stand_(std::move(stand_global)) {}
-  void Add(const QString& name, Function function) { own_.emplace(name.toLower(), std::move(function)); }
+  void Add(const QString& name, Function function) { own_[name.toLower()] = std::move(function); }
 
   std::optional<DispId> FindMember(QStringView name) override {
     const auto it = own_.find(name.toString().toLower());
@@ -420,6 +420,38 @@ TEST_F(Marking, LetsTheConfigurationTellTheKind) {
   EXPECT_EQ(getbarcodetype_стр(u"4600000000015"_s, Value()), u"GS1.0"_s);
   state.Call(u"вставить", u"_отказ", false);
   EXPECT_EQ(getbarcodetype_стр(u"46000015"_s, Value()), u"EAN13"_s);
+}
+
+TEST_F(Marking, DatesATechnicalCode) {
+  const QString bare =
+      u"0104600000000015"
+      u"21tech" +
+      kGs + u"93ab";
+  std::optional<DateTime> date = DateTime::Make(2025, 3, 4);
+  config_->Add(u"этотехническийкм"_s, [](Args a) { return Variant(a[0].ToText().contains(u"tech")); });
+  config_->Add(u"получитьдатупроизводстваизтехническогокм"_s,
+               [&](Args) { return date ? Variant(*date) : Variant(); });
+  config_->Add(u"получитьтехническийкмбездатыпроизводства"_s,
+               [](Args a) { return Variant(a[0].ToText().chopped(6)); });
+  const auto attribute = [](const Value& s) {
+    const Value a = s.Get(u"IndustryAttributeArray").Call(u"получить", 0);
+    return GenString(a.Get(u"IdentifierFOIV")) + u" " + GenString(a.Get(u"DocumentDate")) + u" " +
+           GenString(a.Get(u"DocumentNumber")) + u" " + GenString(a.Get(u"AttributeValue"));
+  };
+  const Value s = разобратьмаркупотипумаркировки(bare + u"250304", u"0005"_s, Value());
+  EXPECT_EQ(s.Get(u"Mark"), Variant(bare));
+  EXPECT_EQ(attribute(s), u"030 15.12.2020 2099 pd=250304&km=tech");
+  // A date given by the caller leaves the code as it is.
+  const Value given = NewObject(u"структура", u"ДатаПроизводства", DateTime::Make(2024, 11, 30));
+  const Value dated = разобратьмаркупотипумаркировки(bare, u"0005"_s, given);
+  EXPECT_EQ(dated.Get(u"Mark"), Variant(bare));
+  EXPECT_EQ(attribute(dated), u"030 15.12.2020 2099 pd=241130&km=tech");
+  // No date anywhere: the empty structure.
+  date.reset();
+  const Value undated = разобратьмаркупотипумаркировки(bare, u"0005"_s, Value());
+  EXPECT_EQ(undated.Get(u"NewMarkingType"), Variant(u""_s));
+  EXPECT_EQ(undated.Get(u"Mark"), Variant(u""_s));
+  EXPECT_TRUE(undated.Get(u"IndustryAttributeArray").IsEmpty());
 }
 
 // A structure of the given members.
