@@ -1,5 +1,6 @@
 #include "driver/link/link_protocol_v2.h"
 
+#include "driver/common/bin_utils.h"
 #include "driver/link/tests/link_fixture.h"
 #include "platform/testing/testing.h"
 
@@ -151,6 +152,53 @@ TEST(LinkLogTest, ShowsNoOperatorPasswordInEitherProtocol) {
     EXPECT_THAT(text, HasText(u"2A 2A"_s));
     EXPECT_THAT(text, testing::Not(HasText(u"1E 00 8F"_s)));
     EXPECT_THAT(text, testing::Not(HasText(u"1E 00 9F 81"_s)));
+  }
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The line of the log that shows the frame of command `code` going out.
+QString SentLine(const QStringList& lines, QStringView start) {
+  for (const QString& line : lines)
+    if (line.contains(start)) return line.mid(line.indexOf(start));
+  return {};
+}
+
+TEST(LinkLogTest, AMaskedFrameHidesItsCheckTooAndAFrameWithoutSecretsKeepsIt) {
+  struct Case {
+    stand::LinkProtocol protocol;
+    const char* password_frame;  // how the 0x10 frame, password 30, must show
+    const char* plain_frame;     // how the 0xFC frame must show, check included
+  };
+  const Case cases[] = {
+      {stand::LinkProtocol::kV1, "-> 02 05 10 2A 2A 2A 2A 2A", "-> 02 01 FC FD"},
+      {stand::LinkProtocol::kV2, "-> 8F 07 00 ", "-> 8F 03 00 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.protocol));
+    CapturedLog log;
+    MemoryLink link(c.protocol);
+    ASSERT_EQ(link.Send(Hex("10") + Password()), 0);
+    const QByteArray secret_frame = link.last.TxData;
+    ASSERT_EQ(link.Send(Hex("FC")), 0);
+    const QByteArray plain_frame = link.last.TxData;
+    const QStringList lines = log.Lines();
+
+    const QString shown_secret = SentLine(lines, QString::fromLatin1(c.password_frame));
+    ASSERT_FALSE(shown_secret.isEmpty()) << lines.join(u'\n').toStdString();
+    // Every byte after the code is hidden: the password and the check computed over it.
+    const qsizetype code_at = shown_secret.indexOf(u" 10 "_s);
+    ASSERT_GE(code_at, 0);
+    EXPECT_EQ(shown_secret.mid(code_at),
+              c.protocol == stand::LinkProtocol::kV1 ? u" 10 2A 2A 2A 2A 2A"_s : u" 10 2A 2A 2A 2A 2A 2A"_s);
+    EXPECT_NE(StrToHex(secret_frame), shown_secret.mid(3));
+
+    // Nothing secret: the frame shows as it went, its check included.
+    EXPECT_EQ(SentLine(lines, QString::fromLatin1(c.plain_frame)), u"-> "_s + StrToHex(plain_frame));
   }
 }
 
