@@ -204,3 +204,45 @@ TEST(LinkLogTest, AMaskedFrameHidesItsCheckTooAndAFrameWithoutSecretsKeepsIt) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+MATCHER_P(EndsWithText, suffix, "") { return QString(arg).endsWith(suffix); }
+
+TEST(LinkLogTest, AnAnswerWithAPasswordHidesItAndItsCrc) {
+  CapturedLog log;
+  MemoryLink link(stand::LinkProtocol::kV2);
+  ASSERT_EQ(link.Send(kStatus), 0);  // synchronised: the next frame's number is known
+  const auto number = static_cast<uint16_t>(link.port->wire.LastFrameNumber() + 1);
+
+  // The answer to the fiscalization data, with the tax inspector's password 0x12345678, as the
+  // register would frame it. The stand does not keep that document, so the answer is played in.
+  const QByteArray data = Hex("69 00 78 56 34 12");
+  QByteArray body;
+  for (uint32_t word : {static_cast<uint32_t>(data.size() + 2), static_cast<uint32_t>(number)})
+    body += static_cast<char>(word & 0xFF), body += static_cast<char>(word >> 8);
+  body += data;
+  const uint16_t crc = LinkCrc16(body);
+  body += static_cast<char>(crc & 0xFF);
+  body += static_cast<char>(crc >> 8);
+  ASSERT_FALSE(body.contains('\x8F') || body.contains('\x9F')) << "the fixture needs no stuffing";
+  link.port->mute = true;
+  link.port->Inject(Hex("8F") + body, 1ms);
+
+  ASSERT_EQ(link.Send(Hex("69") + Password()), 0);
+  EXPECT_EQ(link.last.Answer, data) << "masking the log changes nothing of what is decoded";
+  const QStringList lines = log.Lines();
+  const auto shown = std::ranges::find_if(lines, [](const QString& line) {
+    return line.endsWith(u"TPrinterProtocol2 <- 69 00 2A 2A 2A 2A 2A 2A");
+  });
+  ASSERT_NE(shown, lines.end()) << lines.join(u'\n').toStdString();
+  EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"78 56 34 12"_s)));
+  // Nor does the real CRC follow byte by byte.
+  const QString crc_low = u"TPrinterProtocol2 <- "_s + StrToHex(body.mid(body.size() - 2, 1));
+  EXPECT_THAT(QStringList(std::next(shown), lines.end()),
+              testing::Not(testing::Contains(EndsWithText(crc_low))));
+}
+
+}  // namespace
+}  // namespace tillon::driver
