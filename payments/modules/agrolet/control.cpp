@@ -1,8 +1,10 @@
 #include "payments/modules/agrolet/control.h"
 
+#include "payments/modules/agrolet/dialogs.h"
 #include "payments/modules/agrolet/terminal_base.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
+#include "platform/io/dialog_library.h"
 
 namespace tillon::agrolet {
 namespace {
@@ -119,8 +121,14 @@ int32_t CTerminalControl::Fail(TPayStructure0& record, const std::exception&) {
 
 namespace tillon::agrolet {
 
-int32_t ShowSettingsDialog(CTerminalControl&) {
-  throw Error(u"The settings dialog of Agrolet is not available in this build; edit AgroletProperty.ini"_s);
+int32_t ShowSettingsDialog(CTerminalControl& control) {
+  static constexpr int kBeside = 0;
+  AgroletDialogs& dialogs = LoadDialogs<AgroletDialogs>(u"AgroletDialogs", "GetAgroletDialogs", &kBeside);
+  // A file that cannot be written keeps the old values; the new ones are used until Done.
+  return dialogs.EditSettings(control.Settings(),
+                              [&control] { control.Settings().Save(control.SettingsPath()); })
+             ? 1
+             : 0;
 }
 
 }  // namespace tillon::agrolet
