@@ -1,5 +1,6 @@
 // The members of the classic interface: operations, general and slip-document properties, in declaration
 // order.
+#include "driver/automation/ld_views.h"
 #include "driver/automation/member_rows.h"
 
 namespace tillon::driver::rows {
@@ -60,7 +61,7 @@ std::vector<Row> IFiskoraRows() {
       Op<&E::GetShortECRStatus>(fiskora::GetShortECRStatus.id, u"GetShortECRStatus",
                                 u"ПолучитьКороткийЗапросСостоянияККМ"),
       Op<&E::GetExchangeParam>(fiskora::GetExchangeParam.id, u"GetExchangeParam", u"ПолучитьПараметрыОбмена"),
-      Later(fiskora::GetFieldStruct.id, u"GetFieldStruct", u"ПолучитьСтруктуруПоля"),
+      Op<&E::GetFieldStruct>(fiskora::GetFieldStruct.id, u"GetFieldStruct", u"ПолучитьСтруктуруПоля"),
       Op<&E::GetFiscalizationParameters>(fiskora::GetFiscalizationParameters.id,
                                          u"GetFiscalizationParameters", u"ПолучитьПараметрыФискализации"),
       Op<&E::GetFMRecordsSum>(fiskora::GetFMRecordsSum.id, u"GetFMRecordsSum", u"ПолучитьСуммуЗаписейФП"),
@@ -74,9 +75,9 @@ std::vector<Row> IFiskoraRows() {
       Op<&E::GetRangeDatesAndSessions>(fiskora::GetRangeDatesAndSessions.id, u"GetRangeDatesAndSessions",
                                        u"ПолучитьДиапазонДатИСмен"),
       Op<&E::GetRKStatus>(fiskora::GetRKStatus.id, u"GetRKStatus", u"ПолучитьСотояниеРК"),
-      Later(fiskora::GetTableStruct.id, u"GetTableStruct", u"ПолучитьСтруктуруТаблицы"),
+      Op<&E::GetTableStruct>(fiskora::GetTableStruct.id, u"GetTableStruct", u"ПолучитьСтруктуруТаблицы"),
       Op<&E::InitFM>(fiskora::InitFM.id, u"InitFM", u"ИнициализироватьФП"),
-      Later(fiskora::InitTable.id, u"InitTable", u"ИнициализироватьТаблицы"),
+      Op<&E::InitTable>(fiskora::InitTable.id, u"InitTable", u"ИнициализироватьТаблицы"),
       Op<&E::InterruptDataStream>(fiskora::InterruptDataStream.id, u"InterruptDataStream",
                                   u"ПрерватьВыдачуДанных"),
       Op<&E::InterruptFullReport>(fiskora::InterruptFullReport.id, u"InterruptFullReport",
@@ -104,7 +105,7 @@ std::vector<Row> IFiskoraRows() {
                                     u"ПрочитатьДокументЭКЛЗПоКПК"),
       Op<&E::ReadEKLZSessionTotal>(fiskora::ReadEKLZSessionTotal.id, u"ReadEKLZSessionTotal",
                                    u"ПрочитатьИтогСменыЭКЛЗПоСмене"),
-      Later(fiskora::ReadTable.id, u"ReadTable", u"ПрочитатьТаблицу"),
+      Op<&E::ReadTable>(fiskora::ReadTable.id, u"ReadTable", u"ПрочитатьТаблицу"),
       Op<&E::RepeatDocument>(fiskora::RepeatDocument.id, u"RepeatDocument", u"ПовторДокумента"),
       Op<&E::ResetAllTRK>(fiskora::ResetAllTRK.id, u"ResetAllTRK", u"СброситьВсеТРК"),
       Op<&E::ResetRK>(fiskora::ResetRK.id, u"ResetRK", u"СброситьРК"),
@@ -142,7 +143,7 @@ std::vector<Row> IFiskoraRows() {
       Op<&E::SysAdminCancelCheck>(fiskora::SysAdminCancelCheck.id, u"SysAdminCancelCheck",
                                   u"ОтменаЧекаСистАдминистратором"),
       Op<&E::Test>(fiskora::Test.id, u"Test", u"ТестовыйПрогон"),
-      Later(fiskora::WriteTable.id, u"WriteTable", u"ЗаписатьТаблицу"),
+      Op<&E::WriteTable>(fiskora::WriteTable.id, u"WriteTable", u"ЗаписатьТаблицу"),
       Property<kText, &S::BarCode>(fiskora::BarCode.id, u"BarCode", u"ШтрихКод"),
       ReadOnly<kBool, &S::FBatteryCondition>(fiskora::BatteryCondition.id, u"BatteryCondition",
                                              u"СостояниеБатареи"),
@@ -330,19 +331,23 @@ std::vector<Row> IFiskoraRows() {
                                             u"ИспользоватьЧековуюЛенту"),
       Property<kBool, &S::UseSlipDocument>(fiskora::UseSlipDocument.id, u"UseSlipDocument",
                                            u"ИспользоватьПодкладнойДокумент"),
-      Property<kLong, &S::ValueOfFieldInteger>(fiskora::ValueOfFieldInteger.id, u"ValueOfFieldInteger",
-                                               u"ЗначениеПоляЦелое"),
+      Property<kLong, &E::GetValueOfFieldInteger, &E::SetValueOfFieldInteger>(
+          fiskora::ValueOfFieldInteger.id, u"ValueOfFieldInteger", u"ЗначениеПоляЦелое"),
       Property<kText, &S::ValueOfFieldString>(fiskora::ValueOfFieldString.id, u"ValueOfFieldString",
                                               u"ЗначениеПоляСтрока"),
       Op<&E::PrintStringWithFont>(fiskora::PrintStringWithFont.id, u"PrintStringWithFont",
                                   u"ПечатьСтрокиДаннымШрифтом"),
       Property<kLong, &S::FontType>(fiskora::FontType.id, u"FontType", u"ТипШрифта"),
-      LaterProperty<kLong>(fiskora::LDBaudrate.id, u"LDBaudrate", u"СкоростьОбменаЛУ", true),
-      LaterProperty<kLong>(fiskora::LDComNumber.id, u"LDComNumber", u"COMпортЛУ", true),
-      LaterProperty<kLong>(fiskora::LDCount.id, u"LDCount", u"КоличествоЛУ", false),
-      LaterProperty<kLong>(fiskora::LDIndex.id, u"LDIndex", u"ИндексЛУ", true),
-      LaterProperty<kText>(fiskora::LDName.id, u"LDName", u"ИмяЛУ", true),
-      LaterProperty<kLong>(fiskora::LDNumber.id, u"LDNumber", u"НомерЛУ", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDBaudRate>, &V::LDSet<&TLogicDeviceData::LDBaudRate>>(
+          fiskora::LDBaudrate.id, u"LDBaudrate", u"СкоростьОбменаЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDComNumber>, &V::LDSet<&TLogicDeviceData::LDComNumber>>(
+          fiskora::LDComNumber.id, u"LDComNumber", u"COMпортЛУ"),
+      ReadOnly<kLong, &V::LDCountGet>(fiskora::LDCount.id, u"LDCount", u"КоличествоЛУ"),
+      Property<kLong, &V::LDIndexGet, &V::LDIndexSet>(fiskora::LDIndex.id, u"LDIndex", u"ИндексЛУ"),
+      Property<kText, &V::LDGet<&TLogicDeviceData::LDName>, &V::LDSet<&TLogicDeviceData::LDName>>(
+          fiskora::LDName.id, u"LDName", u"ИмяЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDNumber>, &V::LDSet<&TLogicDeviceData::LDNumber>>(
+          fiskora::LDNumber.id, u"LDNumber", u"НомерЛУ"),
       ReadOnly<kLong, &S::FWaitPrintingTime>(fiskora::WaitPrintingTime.id, u"WaitPrintingTime",
                                              u"WaitPrintingTime"),
       ReadOnly<kBool, &S::FIsPrinterLeftSensorFailure>(

@@ -1,5 +1,6 @@
 // The members of the small interfaces between the classic one and the large one, interface after interface,
 // in declaration order.
+#include "driver/automation/ld_views.h"
 #include "driver/automation/member_rows.h"
 
 namespace tillon::driver::rows {
@@ -8,8 +9,11 @@ std::vector<Row> IFiskora2To47Rows() {
   return {
       // IFiskora2
       ReadOnly<kAnsi, &E::GetServerVersion>(fiskora::ServerVersion.id, u"ServerVersion", u"ВерсияСервера"),
-      LaterProperty<kAnsi>(fiskora::LDComputerName.id, u"LDComputerName", u"ИмяКомпьютераЛУ", true),
-      LaterProperty<kLong>(fiskora::LDTimeout.id, u"LDTimeout", u"ТаймаутЛУ", true),
+      Property<kAnsi, &V::LDGet<&TLogicDeviceData::LDComputerName>,
+               &V::LDSet<&TLogicDeviceData::LDComputerName>>(fiskora::LDComputerName.id, u"LDComputerName",
+                                                             u"ИмяКомпьютераЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDTimeout>, &V::LDSet<&TLogicDeviceData::LDTimeout>>(
+          fiskora::LDTimeout.id, u"LDTimeout", u"ТаймаутЛУ"),
       Property<kAnsi, &C::ComputerName, &E::Set_ComputerName>(fiskora::ComputerName.id, u"ComputerName",
                                                               u"ИмяКомпьютера"),
       Op<&E::ServerConnect>(fiskora::ServerConnect.id, u"ServerConnect", u"СерверПодключиться"),
@@ -27,17 +31,23 @@ std::vector<Row> IFiskora2To47Rows() {
       ReadOnly<kLong, &S::FCharWidth>(fiskora::CharWidth.id, u"CharWidth", u"ШиринаСимвола"),
       ReadOnly<kLong, &S::FCharHeight>(fiskora::CharHeight.id, u"CharHeight", u"ВысотаСимвола"),
       ReadOnly<kLong, &S::FFontCount>(fiskora::FontCount.id, u"FontCount", u"КоличествоШрифтов"),
-      Later(fiskora::GetFreeLDNumber.id, u"GetFreeLDNumber", u"СвободныйНомерЛУ"),
+      Op<&E::GetFreeLDNumber>(fiskora::GetFreeLDNumber.id, u"GetFreeLDNumber", u"СвободныйНомерЛУ"),
       // IFiskora3
       Property<kBool, &E::GetLogOn, &E::SetLogOn>(fiskora::LogOn.id, u"LogOn", u"ВестиЛог"),
       Row::Method(fiskora::SetIsString.id, u"SetIsString", u"SetIsString",
-                  [](TFiskora& self, bool value) { self.Engine().FieldType = value; })
+                  [](TFiskora& self, bool value) {
+                    self.Engine().FieldType = value;
+                    self.Engine().DropFieldStructCache();
+                  })
           .Tagged(kSilent),
       Row::Method(fiskora::SetFieldSize.id, u"SetFieldSize", u"SetFieldSize",
-                  [](TFiskora& self, int32_t value) { self.Engine().FieldSize = value; })
+                  [](TFiskora& self, int32_t value) {
+                    self.Engine().FieldSize = value;
+                    self.Engine().DropFieldStructCache();
+                  })
           .Tagged(kSilent),
-      Later(fiskora::ReadTable2.id, u"ReadTable2", u"ReadTable2"),
-      Later(fiskora::WriteTable2.id, u"WriteTable2", u"WriteTable2"),
+      Op<&E::ReadTable2>(fiskora::ReadTable2.id, u"ReadTable2", u"ReadTable2"),
+      Op<&E::WriteTable2>(fiskora::WriteTable2.id, u"WriteTable2", u"WriteTable2"),
       Row::Method(fiskora::SetFieldMinValue.id, u"SetFieldMinValue", u"SetFieldMinValue",
                   [](TFiskora& self, int32_t value) { self.Engine().MinValueOfField = value; })
           .Tagged(kSilent),
@@ -59,13 +69,19 @@ std::vector<Row> IFiskora2To47Rows() {
       Op<&E::CashControlClose>(fiskora::CashControlClose.id, u"CashControlClose", u"КэшКонтролЗакрыть"),
       // IFiskora7
       Property<kLong, &S::ConnectionType>(fiskora::ConnectionType.id, u"ConnectionType", u"ТипПодключения"),
-      LaterProperty<kLong>(fiskora::LDConnectionType.id, u"LDConnectionType", u"ТипПодключенияЛУ", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDConnectionType>,
+               &V::LDSet<&TLogicDeviceData::LDConnectionType>>(fiskora::LDConnectionType.id,
+                                                               u"LDConnectionType", u"ТипПодключенияЛУ"),
       Property<kLong, &C::TCPPort>(fiskora::TCPPort.id, u"TCPPort", u"ПортTCP"),
-      LaterProperty<kLong>(fiskora::LDTCPPort.id, u"LDTCPPort", u"ПортTCPЛУ", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDTCPPort>, &V::LDSet<&TLogicDeviceData::LDTCPPort>>(
+          fiskora::LDTCPPort.id, u"LDTCPPort", u"ПортTCPЛУ"),
       Property<kAnsi, &C::IPAddress>(fiskora::IPAddress.id, u"IPAddress", u"IPАдрес"),
-      LaterProperty<kAnsi>(fiskora::LDIPAddress.id, u"LDIPAddress", u"IPАдресЛУ", true),
+      Property<kAnsi, &V::LDGet<&TLogicDeviceData::LDIPAddress>, &V::LDSet<&TLogicDeviceData::LDIPAddress>>(
+          fiskora::LDIPAddress.id, u"LDIPAddress", u"IPАдресЛУ"),
       Property<kBool, &C::UseIPAddress>(fiskora::UseIPAddress.id, u"UseIPAddress", u"ИспользоватьIPАдрес"),
-      LaterProperty<kBool>(fiskora::LDUseIPAddress.id, u"LDUseIPAddress", u"ИспользоватьIPАдресЛУ", true),
+      Property<kBool, &V::LDGet<&TLogicDeviceData::LDUseIPAddress>,
+               &V::LDSet<&TLogicDeviceData::LDUseIPAddress>>(fiskora::LDUseIPAddress.id, u"LDUseIPAddress",
+                                                             u"ИспользоватьIPАдресЛУ"),
       Op<&SaveParamsWithDevices>(fiskora::SaveParams.id, u"SaveParams", u"СохранитьПараметры"),
       // IFiskora8
       Property<kText, &S::CPLogFile>(fiskora::CPLogFile.id, u"CPLogFile", u"ЛогФайлКП"),
@@ -175,10 +191,14 @@ std::vector<Row> IFiskora2To47Rows() {
                                               u"IBMДатаСмены"),
       Property<kText, &S::EscapeIP>(fiskora::EscapeIP.id, u"EscapeIP", u"IPEscape"),
       Property<kLong, &S::EscapePort>(fiskora::EscapePort.id, u"EscapePort", u"ПортEscape"),
-      LaterProperty<kAnsi>(fiskora::LDEscapeIP.id, u"LDEscapeIP", u"EscapeIPЛУ", true),
-      LaterProperty<kLong>(fiskora::LDEscapePort.id, u"LDEscapePort", u"ПортEscapeЛУ", true),
+      Property<kAnsi, &V::LDGet<&TLogicDeviceData::LDEscapeIP>, &V::LDSet<&TLogicDeviceData::LDEscapeIP>>(
+          fiskora::LDEscapeIP.id, u"LDEscapeIP", u"EscapeIPЛУ"),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDEscapePort>, &V::LDSet<&TLogicDeviceData::LDEscapePort>>(
+          fiskora::LDEscapePort.id, u"LDEscapePort", u"ПортEscapeЛУ"),
       Property<kLong, &S::EscapeTimeout>(fiskora::EscapeTimeout.id, u"EscapeTimeout", u"ТаймаутEscape"),
-      LaterProperty<kLong>(fiskora::LDEscapeTimeout.id, u"LDEscapeTimeout", u"ТаймаутEscapeЛУ", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDEscapeTimeout>,
+               &V::LDSet<&TLogicDeviceData::LDEscapeTimeout>>(fiskora::LDEscapeTimeout.id, u"LDEscapeTimeout",
+                                                              u"ТаймаутEscapeЛУ"),
       Property<kLong, &S::FCommandTimeout>(fiskora::CommandTimeout.id, u"CommandTimeout", u"ТаймаутКоманды"),
       Property<kBool, &S::UseCommandTimeout>(fiskora::UseCommandTimeout.id, u"UseCommandTimeout",
                                              u"ИспользоватьТаймаутКоманды"),

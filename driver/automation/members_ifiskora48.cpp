@@ -1,5 +1,6 @@
 // The members of the large interface of the fiscal drive, marking, tags and firmware update, in declaration
 // order.
+#include "driver/automation/ld_views.h"
 #include "driver/automation/member_rows.h"
 
 namespace tillon::driver::rows {
@@ -106,8 +107,9 @@ std::vector<Row> IFiskora48Rows() {
       Property<kBool, &S::FeedAfterCut>(fiskora::FeedAfterCut.id, u"FeedAfterCut", u"ПромоткаПослеОтрезки"),
       Property<kLong, &S::FeedLineCount>(fiskora::FeedLineCount.id, u"FeedLineCount",
                                          u"КоличествоСтрокПромотки"),
-      LaterProperty<kLong>(fiskora::LDSysAdminPassword.id, u"LDSysAdminPassword",
-                           u"ПарольСистемногоАдминистратораЛУ", true)
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDSysAdminPassword>,
+               &V::LDSet<&TLogicDeviceData::LDSysAdminPassword>>(
+          fiskora::LDSysAdminPassword.id, u"LDSysAdminPassword", u"ПарольСистемногоАдминистратораЛУ")
           .Secret(),
       Op<&E::PrintOperationalTaxReport>(fiskora::PrintOperationalTaxReport.id, u"PrintOperationalTaxReport",
                                         u"СнятьОперативныйОтчетНИ"),
@@ -196,7 +198,7 @@ std::vector<Row> IFiskora48Rows() {
           fiskora::LogMaxFileCount.id, u"LogMaxFileCount", u"ЛогМаксимальноеКоличествоФайлов"),
       Property<kLong, &E::GetSaveSettingsType, &E::SetSaveSettingsType>(
           fiskora::SaveSettingsType.id, u"SaveSettingsType", u"ТипСохраненияНастроек"),
-      Op<&LoadParamsWithDevices>(fiskora::ReadParams.id, u"ReadParams", u"ПрочитатьПараметры"),
+      Op<&E::ReadParams>(fiskora::ReadParams.id, u"ReadParams", u"ПрочитатьПараметры"),
       Property<kULong, &S::BinaryConversion>(fiskora::BinaryConversion.id, u"BinaryConversion",
                                              u"ПреобразованиеДанных"),
       Property<kULong, &S::CodePage>(fiskora::CodePage.id, u"CodePage", u"КодоваяСтраница"),
@@ -296,7 +298,9 @@ std::vector<Row> IFiskora48Rows() {
       Op<&E::ChangeProtocol>(fiskora::ChangeProtocol.id, u"ChangeProtocol", u"СменитьПротокол"),
       Property<kLong, &C::ProtocolType, &E::SetProtocolType>(fiskora::ProtocolType.id, u"ProtocolType",
                                                              u"ТипПротокола"),
-      LaterProperty<kLong>(fiskora::LDProtocolType.id, u"LDProtocolType", u"ЛУТипПротокола", true),
+      Property<kLong, &V::LDGet<&TLogicDeviceData::LDProtocolType>,
+               &V::LDSet<&TLogicDeviceData::LDProtocolType>>(fiskora::LDProtocolType.id, u"LDProtocolType",
+                                                             u"ЛУТипПротокола"),
       Op<&E::GetECRParams>(fiskora::GetECRParams.id, u"GetECRParams", u"ПолучитьПараметрыФР"),
       ReadOnly<kLong, &S::LastPrintResult>(fiskora::LastPrintResult.id, u"LastPrintResult",
                                            u"РезультатПоследнейПечати"),
@@ -484,8 +488,8 @@ std::vector<Row> IFiskora48Rows() {
       Property<kBool, &S::AutoOpenSession>(fiskora::AutoOpenSession.id, u"AutoOpenSession",
                                            u"АвтоОткрытьСмену"),
       Later(fiskora::FNDiscountChargeVD.id, u"FNDiscountChargeVD", u"ФНСкидкаНадбавкаВД"),
-      Later(fiskora::ImportTables.id, u"ImportTables", u"ИмпортироватьТаблицы"),
-      Later(fiskora::ExportTables.id, u"ExportTables", u"ЭкспортироватьТаблицы "),
+      Op<&E::ImportTables>(fiskora::ImportTables.id, u"ImportTables", u"ИмпортироватьТаблицы"),
+      Op<&E::ExportTables>(fiskora::ExportTables.id, u"ExportTables", u"ЭкспортироватьТаблицы "),
       Later(fiskora::FNSendTag.id, u"FNSendTag", u"ФНОтправитьТег"),
       Property<kLong, &S::TagNumber>(fiskora::TagNumber.id, u"TagNumber", u"НомерТега"),
       Property<kLong, &S::TagType>(fiskora::TagType.id, u"TagType", u"ТипТега"),

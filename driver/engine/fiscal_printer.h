@@ -36,7 +36,9 @@
 #include "driver/link/printer_driver.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
+#include "driver/model/printer_tables.h"
 #include "platform/core/date_time.h"
 
 namespace tillon {
@@ -342,6 +344,33 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray DecodeString(const QByteArray& Data) const;
   QByteArray EncodeString(const QByteArray& Data) const;
 
+  // Device tables. ReadTable and WriteTable first learn the field's structure, which is kept for
+  // the table and field it was read for until another is read or the link drops.
+  int GetTableStruct();
+  int GetFieldStruct();
+  int ReadFieldStruct();
+  int ReadTable();
+  int ReadTable2();
+  int WriteTable();
+  int WriteTable2();
+  int InitTable();
+  // 18 and 19 stand for the model's fiscal-drive and OFD tables; other numbers are themselves.
+  int32_t CorrectTableNumber(int32_t Number);
+  // Each raises the failed command's error.
+  int64_t ReadTableInt(int32_t Table, int32_t Row, int32_t Field);
+  QString ReadTableStr(int32_t Table, int32_t Row, int32_t Field);
+  void WriteTableInt(int32_t Table, int32_t Row, int64_t Value, int32_t Field);
+  void WriteTableStr(int32_t Table, int32_t Row, const QString& Value, int32_t Field);
+  // All tables of the device to FileName, and back: an import writes only the cells that differ.
+  int ExportTables();
+  int ImportTables();
+  // Views of ValueOfFieldString: the whole number at its start, and its decimal digits.
+  int32_t GetValueOfFieldInteger() const { return static_cast<int32_t>(GetValueOfFieldInteger64()); }
+  int64_t GetValueOfFieldInteger64() const;
+  void SetValueOfFieldInteger(int64_t Value);
+  // Drops the kept field structure, when a client or a restore overwrites it.
+  void DropFieldStructCache() { FIsStructKnown = false; }
+
   // Initial values and service operations.
   void InitializeProps();
   void SetDefParams();
@@ -350,8 +379,36 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdatePassword();
   double IBMSessionDateTime() const;
   int GetCloudCashDeskParams() { return 0; }
+  // Settings and logical devices, kept in the registry under the settings lock; a failed step is
+  // logged and leaves the defaults or the values read so far.
   int LoadParams(bool ALoadDevices);
+  int ReadParams();
   int SaveParams(bool ASaveDevices);
+  void LoadDrvParams();
+  void SaveDrvParams();
+  void LoadRegParams(const RegistryKey& Key);
+  void SaveRegParams(RegistryKey& Key);
+  void LoadDevices();
+  void SaveDevices();
+  int32_t GetSaveSettingsType();
+  void SetSaveSettingsType(int32_t Value);
+
+  // Logical devices: the list's working LD* properties are those of GetDevices().
+  TLogicDevices& GetDevices();
+  int AddLD();
+  int DeleteLD();
+  int EnumLD();
+  int GetActiveLD();
+  int GetParamLD();
+  int SetParamLD();
+  int GetCountLD() { return ClearResult(); }
+  int32_t GetLDCount() { return GetDevices().Count(); }
+  // Makes the device numbered LDNumber the active one and applies it to the connection settings,
+  // disconnecting first when another was active.
+  int SetActiveLD();
+  void DeviceToParams(const TLogicDevice& Device);
+  int32_t GetFreeLDNumber() { return GetDevices().GetFreeNumber(); }
+  int GetCharLineLength();
   // Fills the member lists from the automation object's own type information.
   void UpdateAddinLists(Dispatch& Object);
   // Whether the lists name MethodName or PropertyName, blind to case.
@@ -422,15 +479,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int AddLD() { return NotBuiltYet(); }
-  int DeleteLD() { return NotBuiltYet(); }
-  int EnumLD() { return NotBuiltYet(); }
-  int GetActiveLD() { return NotBuiltYet(); }
-  int GetParamLD() { return NotBuiltYet(); }
-  int SetParamLD() { return NotBuiltYet(); }
-  int GetCountLD() { return NotBuiltYet(); }
-  int SetActiveLD() { return NotBuiltYet(); }
-  int GetCharLineLength() { return NotBuiltYet(); }
   int AboutBox() { return NotBuiltYet(); }
   int ShowAdditionalParams() { return NotBuiltYet(); }
   int CashControlOpen() { return NotBuiltYet(); }
@@ -439,8 +487,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
   // Properties of the same later parts raise the same -12.
-  int32_t GetSaveSettingsType() { RaiseNotSupported(); }
-  void SetSaveSettingsType(int32_t) { RaiseNotSupported(); }
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
 
@@ -611,6 +657,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // they were; only the status cache and the model learn from the answer.
   int HiddenQuery(const std::function<int()>& query);
   PrinterDriverPtr CreateDriver();
+  int SendWriteTable();
+  int WriteFields(const TPrinterTable& Table);
+  void EnumTables(TPrinterTables& Tables);
+  // The stored settings in one table: each is read from `Load` or written to `Save`.
+  void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
   int SendLine(uint8_t Code, int HeadLength, bool AutoSession, bool OpenMark);
   int SendWareLine(uint8_t Code, bool OpenMark);
   int SendLineEx(const std::function<int()>& Line, bool OpenMark);
@@ -705,6 +756,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TConnectionParams FConnectionParams;
   TPrinterModel FPrinterModel;
   std::unique_ptr<TPrinterModels> FModels;
+  std::unique_ptr<TLogicDevices> FDevices;
   std::unique_ptr<TDriverPlugins> FPlugins;
   std::unique_ptr<TPrinterCommands> FCommands;
   TPrinterCommands& Commands();  // made on first use

@@ -165,6 +165,8 @@ int TFiscalPrinter::SaveState() {
 
 int TFiscalPrinter::RestoreState() {
   Assign(FState);
+  // The restored field structure may be another field's than the one the cache names.
+  DropFieldStructCache();
   return 0;
 }
 
@@ -182,18 +184,6 @@ double TFiscalPrinter::IBMSessionDateTime() const {
                                          .minute = s.Min,
                                          .second = s.Sec});
   return moment ? moment->ToDays() : 0;
-}
-
-int TFiscalPrinter::LoadParams(bool) {
-  // The settings store comes with the parameter persistence; until then every engine starts from
-  // its defaults, and a load says that it did not happen.
-  if (TestMode) return ClearResult();
-  return NotSupported();
-}
-
-int TFiscalPrinter::SaveParams(bool) {
-  if (TestMode) return ClearResult();
-  return NotSupported();
 }
 
 }  // namespace tillon::driver

@@ -26,15 +26,21 @@ QByteArray Block(const char* name) {
   return bytes;
 }
 
-}  // namespace
-
-int32_t FactorySysAdminPassword() {
-  const QString text = Setting("TILLON_FISKORA_SYSADMIN_PASSWORD", u"30"_s);
+int32_t Number(const char* name, const QString& fallback) {
+  const QString text = Setting(name, fallback);
   bool ok = false;
   const int32_t value = text.toInt(&ok);
-  if (!ok) throw Error(u"TILLON_FISKORA_SYSADMIN_PASSWORD is no number: "_s + text);
+  if (!ok) throw Error(QString::fromLatin1(name) + u" is no number: "_s + text);
   return value;
 }
+
+}  // namespace
+
+int32_t FactorySysAdminPassword() { return Number("TILLON_FISKORA_SYSADMIN_PASSWORD", u"30"_s); }
+
+int32_t FactoryOperatorPassword() { return Number("TILLON_FISKORA_OPERATOR_PASSWORD", u"1"_s); }
+
+int32_t FactoryTaxPassword() { return Number("TILLON_FISKORA_TAX_PASSWORD", u"0"_s); }
 
 QString DefaultDeviceAddress() { return Setting("TILLON_FISKORA_DEVICE_ADDRESS", u"192.168.137.111"_s); }
 

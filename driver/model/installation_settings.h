@@ -11,6 +11,10 @@ namespace tillon::driver {
 // The device's factory password of the system administrator, which is also the operator password
 // the driver starts with.
 int32_t FactorySysAdminPassword();
+// The device's factory operator password, the default of a new logical device's user password.
+int32_t FactoryOperatorPassword();
+// The device's factory tax inspector password; 0 while the installation names none.
+int32_t FactoryTaxPassword();
 // The device's address on its USB network link.
 QString DefaultDeviceAddress();
 // The fiscal-data operator's server that the OFD exchange talks to; empty until one is set.

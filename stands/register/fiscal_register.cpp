@@ -14,6 +14,7 @@ const std::map<uint8_t, QString>& ErrorTexts() {
       {kUnknownCommand, u"Команда не поддерживается"_s},
       {kBadLength, u"Некорректные параметры в команде"_s},
       {kWrongPassword, u"Неверный пароль"_s},
+      {kTableNotDefined, u"Таблица не определена"_s},
       {kNoReceiptPaper, u"Нет чековой ленты"_s},
       {kWrongMode, u"Команда не поддерживается в данном режиме"_s},
       {kDateMismatch, u"Не совпадает дата"_s},
@@ -93,6 +94,10 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
                 1,
                 {{number(u"Автоматическое обнуление денежной наличности"_s, 1, 0, 1, 1),
                   number(u"Печать рекламного текста"_s, 1, 0, 1, 0)}}};
+  tables_[2] = {u"Пароли кассиров и администраторов"_s,
+                2,
+                {{number(u"Пароль"_s, 4, 0, 99999999, 1), text(u"Имя"_s, 21, u"Кассир 1"_s)},
+                 {number(u"Пароль"_s, 4, 0, 99999999, 2), text(u"Имя"_s, 21, u"Кассир 2"_s)}}};
   tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   fn_buffer_ = QByteArray::fromHex("0102030405060708090a");
@@ -330,7 +335,7 @@ uint8_t FiscalRegister::WriteTable(Request& request) {
 
 uint8_t FiscalRegister::TableStruct(Request& request) {
   const auto found = tables_.find(static_cast<int>(request.Take(1)));
-  if (found == tables_.end()) return kBadLength;
+  if (found == tables_.end()) return kTableNotDefined;
   request.Put(Padded(found->second.name, 40));
   request.Put(static_cast<uint64_t>(found->second.rows), 2);
   request.Put(found->second.cells.front().size(), 1);

@@ -32,6 +32,7 @@ enum RegisterError : uint8_t {
   kNonCashTooMuch = 0x4D,  // the non-cash payments are more than the total
   kShiftOver24Hours = 0x4E,
   kOtherOperator = 0x59,  // the receipt was opened by another operator
+  kTableNotDefined = 0x5D,
   kNoReceiptPaper = 0x6B,
   kWrongMode = 0x73,
   kDateMismatch = 0x7C,

@@ -162,7 +162,23 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Call(fiskora::Draw), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
-  EXPECT_THROW(driver.Get(fiskora::LDName), AutomationError);
+  EXPECT_THROW(driver.Get(fiskora::CashControlHost), AutomationError);
+}
+
+TEST(Fiskora49, LogicalDevicesReachTheEngine) {
+  using namespace driver;
+  const IFiskora49 driver = Fiskora_create();
+  const int32_t count = driver.Get(fiskora::LDCount);
+  driver.Set(fiskora::LDName, u"второй"_s);
+  driver.Set(fiskora::LDComNumber, 0);
+  EXPECT_EQ(driver.Call(fiskora::AddLD), -9);
+  driver.Set(fiskora::LDComNumber, 3);
+  EXPECT_EQ(driver.Call(fiskora::AddLD), 0);
+  EXPECT_EQ(driver.Get(fiskora::LDCount), count + 1);
+  driver.Set(fiskora::LDName, QString());
+  EXPECT_EQ(driver.Call(fiskora::GetParamLD), 0);
+  EXPECT_EQ(driver.Get(fiskora::LDName), u"второй");
+  EXPECT_EQ(driver.Get(fiskora::LDComNumber), 3);
 }
 
 TEST_F(FiskoraObject, OneCReadsBooleansAndCurrencyAsPlainNumbers) {
@@ -209,7 +225,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
 }
 
 TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"LDName", InvokeKind::kCall, {});
+  const CallResult result = Run(u"CashControlHost", InvokeKind::kCall, {});
   EXPECT_TRUE(Failed(result.status));
   EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }

@@ -139,7 +139,8 @@ TEST_F(Receipts, TheExFormConvertsTheNameToTheDeviceCodePageOnce) {
 TEST_F(Receipts, WithoutTheTestModeTheExFormNeedsTheLineWidthAndChangesNothing) {
   printer.Quantity = 3;
   printer.StringForPrinting = u"Milk"_s;
-  EXPECT_EQ(printer.SaleEx(), -12);
+  device.Answer(0x26, Hex("2637"));  // the font query that measures the line is refused
+  EXPECT_EQ(printer.SaleEx(), 0x37);
   EXPECT_EQ(printer.Quantity, 3);
   EXPECT_EQ(printer.StringForPrinting, u"Milk");
   EXPECT_EQ(device.Count(0x80), 0);

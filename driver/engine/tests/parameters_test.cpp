@@ -1,0 +1,134 @@
+#include <cstdlib>
+
+#include "driver/engine/tests/engine_fixture.h"
+#include "driver/model/storage_type.h"
+
+namespace tillon::driver {
+namespace {
+
+const QString kParam = u"\\SOFTWARE\\KorvelT\\Fiskora\\Param"_s;
+
+class Parameters : public EngineTest {
+ protected:
+  Parameters() {
+    setenv("TILLON_FISKORA_PASSWORD_KEY", "5f0e3a9c21b84d7765a1c0de9b3f4e12", 1);
+    ResetStorageTypeCache();
+  }
+  ~Parameters() override { ResetStorageTypeCache(); }
+};
+
+TEST_F(Parameters, FreshMachineGivesDefaultsAndWritesNothing) {
+  EXPECT_EQ(printer.LoadParams(true), 0);
+  EXPECT_EQ(printer.ConnectionParams().Timeout, 10000);
+  EXPECT_EQ(printer.ConnectionParams().TCPPort, 7778);
+  EXPECT_TRUE(printer.AutoOFDExchange);
+  EXPECT_EQ(printer.GetLDCount(), 1);
+  EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, kParam));
+}
+
+TEST_F(Parameters, SaveThenLoadKeepsSettingsAndTheEncryptedPassword) {
+  printer.LoadParams(true);
+  printer.ConnectionParams().ComNumber = 7;
+  printer.ConnectionParams().ComputerName = u"till-2"_s;
+  printer.OFDServer = u"ofd.example"_s;
+  printer.OFDEnabled = -1;
+  printer.WrapStrings = false;
+  printer.DelayOnDisconnect = 55;
+  printer.TrovinParamName = u"sbp.Password"_s;
+  printer.TrovinParamValue = u"s3cret"_s;
+  ASSERT_EQ(printer.TrovinSetParam(), 0);
+  printer.GetDevices().LD.LDName = u"second"_s;
+  ASSERT_EQ(printer.AddLD(), 0);
+  ASSERT_EQ(printer.SaveParams(true), 0);
+
+  const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kParam).value();
+  EXPECT_EQ(key.ValueNames().size(), 82);
+  const QString stored = key.Text(u"Trovin_Sbp_Password").value();
+  EXPECT_FALSE(stored.contains(u"s3cret"));
+  EXPECT_EQ(QByteArray::fromHex(stored.toLatin1()).size(), 16);
+
+  TFiscalPrinter other;
+  other.DelayOnDisconnect = 1;
+  ASSERT_EQ(other.LoadParams(true), 0);
+  EXPECT_EQ(other.ConnectionParams().ComNumber, 7);
+  EXPECT_EQ(other.ConnectionParams().ComputerName, u"till-2");
+  EXPECT_EQ(other.OFDServer, u"ofd.example");
+  EXPECT_EQ(other.OFDEnabled, -1);
+  EXPECT_FALSE(other.WrapStrings);
+  EXPECT_EQ(other.DelayOnDisconnect, 55);
+  EXPECT_EQ(other.SbpAuthorize().Password, u"s3cret");
+  EXPECT_EQ(other.GetLDCount(), 2);
+}
+
+TEST_F(Parameters, WrongTypeKeepsEarlierValuesAndDefaultsTheRest) {
+  UpdateRegistry(RegistryRoot::kCurrentUser, kParam, [](RegistryKey& key) {
+    key.SetInteger(u"ComNumber", 4);
+    key.SetText(u"Timeout", u"long");
+    key.SetInteger(u"TCPPort", 9000);
+  });
+  EXPECT_EQ(printer.LoadParams(false), 0);
+  EXPECT_EQ(printer.ConnectionParams().ComNumber, 4);
+  EXPECT_EQ(printer.ConnectionParams().Timeout, 10000);
+  EXPECT_EQ(printer.ConnectionParams().TCPPort, 7778);
+}
+
+TEST_F(Parameters, CurrentDeviceDecidesTheIndexOnlyWithoutDevices) {
+  UpdateRegistry(RegistryRoot::kCurrentUser, kParam,
+                 [](RegistryKey& key) { key.SetInteger(u"CurrentDevice", 3); });
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Logical Devices"_s,
+                 [](RegistryKey& key) {
+                   key.Create(u"0").SetInteger(u"Number", 1);
+                   key.Create(u"1").SetInteger(u"Number", 2);
+                   key.SetInteger(u"Number", 2);
+                 });
+  printer.LoadParams(false);
+  EXPECT_EQ(printer.GetDevices().LDIndex, 3);
+  printer.LoadParams(true);
+  EXPECT_EQ(printer.GetDevices().LDIndex, 1);
+  EXPECT_EQ(printer.GetDevices().ActiveLDNumber, 2);
+}
+
+TEST_F(Parameters, StorageTypeZeroUsesTheMachineRoot) {
+  printer.SetSaveSettingsType(0);
+  printer.ConnectionParams().ComNumber = 9;
+  printer.SaveParams(true);
+  EXPECT_TRUE(ReadRegistry(RegistryRoot::kLocalMachine, kParam));
+  EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, kParam));
+  ResetStorageTypeCache();
+  TFiscalPrinter other;
+  other.LoadParams(true);
+  EXPECT_EQ(other.GetSaveSettingsType(), 0);
+  EXPECT_EQ(other.ConnectionParams().ComNumber, 9);
+}
+
+TEST_F(Parameters, SetActiveLDAppliesTheDevice) {
+  printer.LoadParams(true);
+  TLogicDevices& devices = printer.GetDevices();
+  devices.LD.LDComNumber = 5;
+  devices.LD.LDIPAddress = u"10.0.0.9"_s;
+  devices.LD.LDConnectionType = 6;
+  ASSERT_EQ(printer.AddLD(), 0);
+  EXPECT_EQ(printer.SetActiveLD(), 0);
+  EXPECT_EQ(devices.ActiveLDNumber, 2);
+  EXPECT_EQ(printer.ConnectionParams().ComNumber, 5);
+  EXPECT_EQ(printer.ConnectionParams().IPAddress, u"10.0.0.9");
+  EXPECT_EQ(printer.ConnectionType, 6);
+
+  devices.LD.LDNumber = 9;
+  EXPECT_EQ(printer.SetActiveLD(), kInvalidProperty);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства LDNumber.");
+  EXPECT_EQ(devices.ActiveLDNumber, 2);
+}
+
+TEST_F(Parameters, CharLineLengthIsMeasuredOnce) {
+  printer.LoadParams(true);
+  device.Answer(0x26, Hex("2600") + Hex("4001 0c 18 00"));  // width 320, character 12
+  EXPECT_EQ(printer.GetCharLineLength(), 0);
+  EXPECT_EQ(printer.GetDevices().LD.LDCharLineLength, 26);
+  EXPECT_EQ(printer.GetDevices().Items(0).LDCharLineLength, 26);
+  EXPECT_EQ(printer.GetCharLineLength(), 0);
+  EXPECT_EQ(device.Count(0x26), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver
