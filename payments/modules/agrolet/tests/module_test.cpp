@@ -221,6 +221,9 @@ TEST_F(AgroletTest, NaksBadCheckBytesAndASplitAnswerOnTcp) {
   answer = Pay(1000, 22);
   EXPECT_EQ(answer.result, 0);
   EXPECT_EQ(answer.error, 303);
+  // The stand serves one connection after the other: once this one is through, it has read the NAK
+  // that ended the last.
+  EXPECT_EQ(Pay(1100, 23).result, 1);
   state = Stand("state");
   EXPECT_EQ(state[u"naks_received"].toInt(), 5);
   EXPECT_TRUE(state[u"faults_left"].toArray().isEmpty());
