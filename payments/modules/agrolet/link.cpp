@@ -177,6 +177,8 @@ Outcome Exchange(const CTerminalSettings& settings, const Request& request) {
   const QByteArray frame = BuildFrame(request);
   const Milliseconds timeout = std::max<int64_t>(settings.CC_Timeout, 0) * 1000ms;
   if (settings.UseComPort == 0) {
+    // A port that does not fit 16 bits names no terminal.
+    if (settings.CC_IPPort < 1 || settings.CC_IPPort > 65535) return {.error = kNetworkFailure};
     std::unique_ptr<TcpSocket> socket;
     try {
       socket = std::make_unique<TcpSocket>(settings.CC_IPAddress, static_cast<uint16_t>(settings.CC_IPPort),

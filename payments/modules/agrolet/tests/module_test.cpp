@@ -239,10 +239,13 @@ TEST_F(AgroletTest, SilenceAndNoTerminalOnTcp) {
   EXPECT_EQ(Pay(700, 18).result, 1);  // the next operation goes through
   done_();
   stand_.reset();
-  Start("CC_IPAddress=127.0.0.1\r\nCC_IPPort=1\r\n");
-  answer = Pay(700);
-  EXPECT_EQ(answer.error, 300);
-  EXPECT_EQ(answer.error_message, u"Нет связи по сети с терминалом");
+  // Nothing listens on port 1; 65537 would be port 1 again if it were cut to 16 bits.
+  for (const char* port : {"1", "65537"}) {
+    Start("CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray(port) + "\r\n");
+    answer = Pay(700);
+    EXPECT_EQ(answer.error, 300) << port;
+    EXPECT_EQ(answer.error_message, u"Нет связи по сети с терминалом");
+  }
 }
 
 TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
