@@ -238,14 +238,16 @@ TEST_F(AgroletTest, SilenceAndNoTerminalOnTcp) {
             u"На терминале не были произведены действия в установленный периуд времени");
   EXPECT_EQ(Pay(700, 18).result, 1);  // the next operation goes through
   done_();
-  stand_.reset();
-  // Nothing listens on port 1; 65537 would be port 1 again if it were cut to 16 bits.
-  for (const char* port : {"1", "65537"}) {
-    Start("CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray(port) + "\r\n");
+  // Cut to 16 bits, the port would be the stand's; nothing listens on port 1.
+  const int stand_port = stand_->Port();
+  for (const int port : {stand_port + 65536, 1}) {
+    Start("CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(port) + "\r\n");
     answer = Pay(700);
     EXPECT_EQ(answer.error, 300) << port;
     EXPECT_EQ(answer.error_message, u"Нет связи по сети с терминалом");
+    done_();
   }
+  EXPECT_EQ(Requests().size(), 1);  // only the one answered: a silent request is not taken
 }
 
 TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
