@@ -1,4 +1,5 @@
 #include "payments/modules/agrolet/control.h"
+#include "payments/kit/module_text.h"
 
 #include "payments/modules/agrolet/dialogs.h"
 #include "payments/modules/agrolet/terminal_base.h"
@@ -66,7 +67,7 @@ void CTerminalControl::Init(const char* path) {
 
 int32_t CTerminalControl::GetInfo(TInfo& info) const {
   terminals::FillInfo(info, kVersionAfterInit,
-                      {.name = "Agrolet", .terminal_id = terminals::WideToCp1251(settings_.TerminalID)});
+                      {.name = "Agrolet", .terminal_id = payments::TextToModuleBytes(settings_.TerminalID)});
   return 1;
 }
 
@@ -91,7 +92,7 @@ int32_t CTerminalControl::Run(TPayStructure0& record, Operation operation) {
       Exchange(settings_, {.operation = operation,
                            .check_number = record.CheckNumber,
                            .kkm_number = record.KKMNumber,
-                           .terminal_id = terminals::WideToCp1251(settings_.TerminalID),
+                           .terminal_id = payments::TextToModuleBytes(settings_.TerminalID),
                            .amount = operation == Operation::kCloseDay || operation == Operation::kCancelLast
                                          ? 0
                                          : record.Amount});

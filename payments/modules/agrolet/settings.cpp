@@ -1,4 +1,5 @@
 #include "payments/modules/agrolet/settings.h"
+#include "payments/kit/module_text.h"
 
 #include <QFile>
 
@@ -14,8 +15,8 @@ using payments::TextSetting;
 const payments::SettingsFormat format{
     .header = {},
     .longest_file = 2000,
-    .decode = [](QByteArrayView bytes) { return terminals::Cp1251ToWide(bytes); },
-    .encode = [](QStringView text) { return terminals::WideToCp1251(text); },
+    .decode = [](QByteArrayView bytes) { return payments::ModuleBytesToText(bytes); },
+    .encode = [](QStringView text) { return payments::TextToModuleBytes(text); },
 };
 
 }  // namespace

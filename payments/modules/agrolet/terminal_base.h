@@ -1,5 +1,5 @@
-// What the modules for bank terminals share: the module folder taken from Init's path, the
-// single-byte conversions of their settings texts, and the information block that GetInfo hands out.
+// What the modules for bank terminals share: the module folder taken from Init's path and the
+// information block that GetInfo hands out.
 #pragma once
 
 #include <QByteArray>
@@ -12,11 +12,6 @@ namespace tillon::terminals {
 
 // The Init path cut back to its last separator ("\" or "/"); empty when it has none.
 QString ModuleFolder(QStringView path);
-
-// The conversions of setting texts: ASCII, the Russian letters, Ё, ё and № go there and back
-// unchanged; other code points keep their low byte only.
-QString Cp1251ToWide(QByteArrayView bytes);
-QByteArray WideToCp1251(QStringView text);
 
 // The texts and capability block that GetInfo points the manager at. The manager reads them for as
 // long as the module is loaded, past a Done, so they live in static storage of the module.

@@ -1,4 +1,5 @@
 // The PIN pad's frames, byte for byte, and the reading of its answers.
+#include "payments/kit/module_text.h"
 #include "payments/modules/agrolet/control.h"
 #include "payments/modules/agrolet/link.h"
 #include "payments/modules/agrolet/terminal_base.h"
@@ -90,9 +91,9 @@ TEST(AgroletFrame, ModuleFolderAndTextConversions) {
   EXPECT_EQ(terminals::ModuleFolder(u"Agrolet.so"), u"");
   EXPECT_EQ(terminals::ModuleFolder(u"/opt/till/Agrolet.so"), u"/opt/till/");
   const QString text = u"Касса №1 Ёж ёлка"_s;
-  EXPECT_EQ(terminals::WideToCp1251(text), QByteArray("\xCA\xE0\xF1\xF1\xE0 \xB9"
-                                                      "1 \xA8\xE6 \xB8\xEB\xEA\xE0"));
-  EXPECT_EQ(terminals::Cp1251ToWide(terminals::WideToCp1251(text)), text);
+  EXPECT_EQ(payments::TextToModuleBytes(text), QByteArray("\xCA\xE0\xF1\xF1\xE0 \xB9"
+                                                          "1 \xA8\xE6 \xB8\xEB\xEA\xE0"));
+  EXPECT_EQ(payments::ModuleBytesToText(payments::TextToModuleBytes(text)), text);
 }
 
 }  // namespace
