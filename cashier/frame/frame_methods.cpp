@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cashier/compiled/marking/gs1.h"
 #include "cashier/frame/component.h"
 #include "cashier/frame/hex_digests.h"
 #include "cashier/frame/transaction_journal.h"
@@ -96,7 +97,13 @@ void MaxQuantityHoldsMethod(ArrayForm& call) {
 
 void ExtractBarcodeFromGs1Method(ArrayForm& call) {
   QString text = cashier::GenTrimAll(call.Text(0));
-  if (text.size() > 13) RaiseNotBuilt(u"parsegs1");
+  if (text.size() > 13) {
+    const Variant parsed = cashier::parsegs1(text);
+    if (!parsed.IsEmpty()) {
+      const Variant row = parsed.Call(u"найти", u"01", u"ai");
+      if (!row.IsEmpty()) text = GlobalContext().Call(u"глФормат", row.Get(u"value"), u"ЧГ=;ЧН=").ToText();
+    }
+  }
   if (DataAccess().Call(u"дополнятьштрихкод").ToBool() && text.size() < 13) {
     Variant padded = text;
     text = GlobalContext().Call(u"дополнитьстрокуслева", ByRef(padded), 13, u"0").ToText();
@@ -105,8 +112,19 @@ void ExtractBarcodeFromGs1Method(ArrayForm& call) {
 }
 
 void AddMarkingSeparatorsMethod(ArrayForm& call) {
-  if (!call.Text(0).contains(QChar(29))) RaiseNotBuilt(u"adddelimitermc");
-  call.Result() = call.Text(0);
+  const QString& code = call.Text(0);
+  call.Result() = code.contains(QChar(cashier::kGroupSeparator)) ? code : cashier::adddelimitermc(code);
+}
+
+void ParseGs1Method(ArrayForm& call) { call.Result() = cashier::parsegs1(call.Text(0)); }
+
+void BarcodeTypeMethod(ArrayForm& call) {
+  const Variant& parse = call.Value(1);
+  call.Result() = cashier::getbarcodetype_стр(call.Value(0), parse.IsNull() ? Variant() : parse);
+}
+
+void Tag1162ByMarkMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьмаркупотипумаркировки(call.Text(0), call.Text(1), call.Value(2));
 }
 
 void RunMainPartsMethod(ArrayForm& call) {

@@ -36,9 +36,12 @@ void AddJournalTransactionMethod(ArrayForm& call);
 void FlushDiskBufferMethod(ArrayForm& call);
 void MaxQuantityHoldsMethod(ArrayForm& call);
 
-// Barcodes and marking codes. The GS1 parsing they reach for long codes comes with its module.
+// Barcodes and marking codes.
 void ExtractBarcodeFromGs1Method(ArrayForm& call);
 void AddMarkingSeparatorsMethod(ArrayForm& call);
+void ParseGs1Method(ArrayForm& call);
+void BarcodeTypeMethod(ArrayForm& call);
+void Tag1162ByMarkMethod(ArrayForm& call);
 
 // The start of the configuration's run and the end of it.
 void RunMainPartsMethod(ArrayForm& call);

@@ -255,11 +255,11 @@ constexpr MethodRow kMethods[] = {
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}},
-    {u"разобратьштрихкодgs1", {}, u"T", u'V', {}},
-    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}, &ExtractBarcodeFromGs1Method},  // a long GS1 code waits for the GS1 parsing
-    {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}},
-    {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}},  // a Null a2 becomes Empty
-    {u"добавитьразделителикм", {}, u"T", u'T', {}, &AddMarkingSeparatorsMethod},  // a code without a group separator waits for its module
+    {u"разобратьштрихкодgs1", {}, u"T", u'V', {}, &ParseGs1Method},
+    {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}, &ExtractBarcodeFromGs1Method},
+    {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}, &Tag1162ByMarkMethod},
+    {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}, &BarcodeTypeMethod},
+    {u"добавитьразделителикм", {}, u"T", u'T', {}, &AddMarkingSeparatorsMethod},
     {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}},
     {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}},
     {u"егс_отправитьзапросегаис_товарпокодуегаис_v2", {}, u"VV", u'V', {}},

@@ -60,7 +60,7 @@ uint16_t CommandCodeOf(QByteArrayView data) {
 }
 
 QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection direction,
-                           qsizetype data_offset) {
+                           qsizetype data_offset, qsizetype check_bytes) {
   QByteArray result = frame.toByteArray();
   if (data_offset < 0 || data_offset >= frame.size()) return result;
   const qsizetype fields = data_offset + CodeLength(code);
@@ -68,12 +68,16 @@ QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection d
   if (code == 0xFE && frame.size() > data_offset + 1) sub_code = static_cast<uint8_t>(frame[data_offset + 1]);
 
   qsizetype cut = result.size();
+  bool hidden = false;
   auto hide = [&](qsizetype start, qsizetype length) {
     if (length == kToTheEnd) {
       cut = std::min(cut, start);
       return;
     }
-    for (qsizetype i = start; i < std::min(start + length, result.size()); ++i) result[i] = kHidden;
+    for (qsizetype i = start; i < std::min(start + length, result.size()); ++i) {
+      result[i] = kHidden;
+      hidden = true;
+    }
   };
 
   const bool has_password = std::ranges::find(kWithoutPassword, code) == kWithoutPassword.end();
@@ -83,6 +87,8 @@ QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection d
     if (secret.sub_code && secret.sub_code != sub_code) continue;
     hide(fields + secret.offset, secret.length);
   }
+  // The check would give the secret away: the XOR byte gives the XOR of the password's bytes.
+  if (hidden && check_bytes > 0) hide(std::max(fields, result.size() - check_bytes), check_bytes);
   result.truncate(std::max(cut, fields));
   return result;
 }

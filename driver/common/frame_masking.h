@@ -18,7 +18,11 @@ uint16_t CommandCodeOf(QByteArrayView data);
 // fixed-width secret shows as 2A ("*") bytes in its place, so the fields around it keep their
 // positions; a key of free length is cut off with everything after it. Frames of other commands,
 // and the bytes before `data_offset`, are returned as they are.
+//
+// The last `check_bytes` bytes of `frame` are its check (the XOR byte of protocol 1, the CRC of
+// protocol 2). They are computed over the secret, so once anything is hidden they are hidden too;
+// a frame with nothing hidden keeps them.
 QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection direction,
-                           qsizetype data_offset = 0);
+                           qsizetype data_offset = 0, qsizetype check_bytes = 0);
 
 }  // namespace tillon::driver

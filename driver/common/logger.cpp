@@ -44,12 +44,15 @@ void TLogger::WriteData(QStringView prefix, QByteArrayView data) const {
   }
 }
 
-void TLogger::WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset) const {
-  if (Enabled()) WriteTxData(MaskFrameForLog(code, frame, FrameDirection::kSent, data_offset));
+void TLogger::WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset,
+                           qsizetype check_bytes) const {
+  if (Enabled()) WriteTxData(MaskFrameForLog(code, frame, FrameDirection::kSent, data_offset, check_bytes));
 }
 
-void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset) const {
-  if (Enabled()) WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset));
+void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset,
+                           qsizetype check_bytes) const {
+  if (Enabled())
+    WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset, check_bytes));
 }
 
 }  // namespace tillon::driver

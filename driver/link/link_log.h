@@ -33,17 +33,17 @@ class LinkLogger {
 
   void WriteTxData(QByteArrayView data) const { logger_.WriteTxData(data); }
   void WriteRxData(QByteArrayView data) const { logger_.WriteRxData(data); }
-  // A frame whose command data start at `data_offset` and run to its end (or its last byte, the
-  // check byte), masked.
-  void WriteTxFrame(QByteArrayView frame, qsizetype data_offset) const {
+  // A frame whose command data start at `data_offset` and run to its end, or to the
+  // `check_bytes` bytes of its check, masked.
+  void WriteTxFrame(QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes) const {
     if (Enabled())
       logger_.WriteTxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
-                           data_offset);
+                           data_offset, check_bytes);
   }
-  void WriteRxFrame(QByteArrayView frame, qsizetype data_offset) const {
+  void WriteRxFrame(QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes) const {
     if (Enabled())
       logger_.WriteRxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
-                           data_offset);
+                           data_offset, check_bytes);
   }
   void WriteSeparator() const { logger_.WriteSeparator(); }
 

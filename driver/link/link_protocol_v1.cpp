@@ -248,7 +248,9 @@ QByteArray TPrinterProtocol::Read(uint32_t count, int32_t timeout) {
     fake += static_cast<char>(CheckByte(0x25, fake));
     bytes = fake;
   }
-  FLogger.WriteRxFrame(bytes, 0);
+  // Outside plain mode a whole read ends in the check byte.
+  const bool checked = !FPlainTransferMode && static_cast<uint32_t>(bytes.size()) == count;
+  FLogger.WriteRxFrame(bytes, 0, checked ? 1 : 0);
   return bytes;
 }
 
@@ -262,7 +264,7 @@ void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
   if (data.isEmpty()) {
     FLogger.WriteTxData(bytes);
   } else {
-    FLogger.WriteTxFrame(bytes, FPlainTransferMode ? 1 : 2);
+    FLogger.WriteTxFrame(bytes, FPlainTransferMode ? 1 : 2, FPlainTransferMode ? 0 : 1);
   }
   FPort->Write(bytes);
 }

@@ -33,6 +33,28 @@ std::optional<uint8_t> Unescape(uint8_t second) {
   return std::nullopt;
 }
 
+constexpr qsizetype kCrcBytes = 2;
+constexpr qsizetype kHeaderBytes = 4;  // the length and the frame number
+
+// The frame before stuffing: the length, the number and the data, then the CRC over them. No data
+// gives the CRC alone.
+QByteArray Body(const QByteArray& data, uint16_t number) {
+  QByteArray body;
+  if (!data.isEmpty()) {
+    AppendWord(body, static_cast<uint32_t>(data.size() + 2));
+    AppendWord(body, number);
+    body += data;
+  }
+  AppendWord(body, LinkCrc16(body));
+  return body;
+}
+
+QByteArray Framed(QByteArrayView body) {
+  QByteArray frame(1, static_cast<char>(TPrinterProtocol2::kStart));
+  AppendStuffed(frame, body);
+  return frame;
+}
+
 [[noreturn]] void BadPacket() { throw Error(u"Некорректный формат пакета"); }
 
 }  // namespace
@@ -50,18 +72,7 @@ uint16_t LinkCrc16(QByteArrayView bytes) {
 TPrinterProtocol2::TPrinterProtocol2(SerialPortPtr port, TConnectionParams* params)
     : FPort(std::move(port)), FParams(params) {}
 
-QByteArray TPrinterProtocol2::Encode(const QByteArray& data) {
-  QByteArray body;
-  if (!data.isEmpty()) {
-    AppendWord(body, static_cast<uint32_t>(data.size() + 2));
-    AppendWord(body, FFrameNumber);
-    body += data;
-  }
-  AppendWord(body, LinkCrc16(body));
-  QByteArray frame(1, static_cast<char>(kStart));
-  AppendStuffed(frame, body);
-  return frame;
-}
+QByteArray TPrinterProtocol2::Encode(const QByteArray& data) { return Framed(Body(data, FFrameNumber)); }
 
 void TPrinterProtocol2::Send(TCommandRec& command) {
   if (command.Command.size() > 0xFFFF - 2)
@@ -132,22 +143,14 @@ uint16_t TPrinterProtocol2::SynchronizeFrames() {
 }
 
 void TPrinterProtocol2::SendCommand(const QByteArray& data) {
-  FRawInput = Encode(data);
+  const QByteArray body = Body(data, FFrameNumber);
+  FRawInput = Framed(body);
   if (FLogger.Enabled()) {
-    const QByteArray shown = MaskCommandForLog(data);
-    if (shown == data) {
-      FLogger.WriteTxData(FRawInput);
-    } else {
-      // The frame as it would be with the secret masked, or cut where the secret begins.
-      QByteArray fields;
-      AppendWord(fields, static_cast<uint32_t>(data.size() + 2));
-      AppendWord(fields, FFrameNumber);
-      fields += shown;
-      if (shown.size() == data.size()) AppendWord(fields, 0x2A2A);
-      QByteArray head(1, static_cast<char>(kStart));
-      AppendStuffed(head, fields);
-      FLogger.WriteTxData(head);
-    }
+    // Masked before stuffing, where the fields stand at their places; shown as it would travel.
+    const qsizetype data_offset = data.isEmpty() ? body.size() : kHeaderBytes;
+    const QByteArray shown =
+        MaskFrameForLog(CommandCodeOf(data), body, FrameDirection::kSent, data_offset, kCrcBytes);
+    FLogger.WriteTxData(shown == body ? FRawInput : Framed(shown));
   }
   FPort->Write(FRawInput);
 }
@@ -198,20 +201,26 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
     data += static_cast<char>(*byte);
   }
   FOutput = data;
-  FLogRx = true;  // the CRC bytes are logged one by one again
-  if (FLogger.Enabled()) {
-    const QByteArray shown = MaskAnswerForLog(data);
-    if (shown == data) {
-      FLogger.WriteRxData(QByteArrayView(FRawOutput).sliced(data_start));
-    } else {
-      QByteArray stuffed;
-      AppendStuffed(stuffed, shown);
-      FLogger.WriteRxData(stuffed);
-    }
+  // An answer with a secret is logged with its CRC, both masked, once the CRC is read; any other
+  // answer now, and its CRC bytes one by one.
+  const bool secret = FLogger.Enabled() && MaskAnswerForLog(data) != data;
+  if (!secret) {
+    FLogRx = true;
+    if (FLogger.Enabled()) FLogger.WriteRxData(QByteArrayView(FRawOutput).sliced(data_start));
   }
 
   const auto low = ReadChar();
   const auto high = low ? ReadChar() : std::nullopt;
+  if (secret) {
+    QByteArray received = data;
+    if (low) received += static_cast<char>(*low);
+    if (high) received += static_cast<char>(*high);
+    QByteArray stuffed;
+    AppendStuffed(stuffed, MaskFrameForLog(CommandCodeOf(data), received, FrameDirection::kReceived, 0,
+                                           received.size() - data.size()));
+    FLogger.WriteRxData(stuffed);
+  }
+  FLogRx = true;
   if (!high) NoHardwareError();
   QByteArray covered;
   AppendWord(covered, length);

@@ -74,7 +74,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x2D, "Table structure", 6, true, false, &FiscalRegister::TableStruct},
       {0x26, "Font parameters", 6, true, false, &FiscalRegister::FontParams},
       {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
-      {0x6B, "Error text", 2, false, false, &FiscalRegister::ErrorText},
+      {0x6B, "Error text", 1, false, false, &FiscalRegister::ErrorText},
       {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
       {0xFC, "Device type", 1, false, false, &FiscalRegister::DeviceMetrics},
       {0xFE, "Service", 2, false, false, &FiscalRegister::ServiceCommand},
@@ -138,7 +138,10 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
   }
   ++runs_[code];
   const QByteArray head = data.left(header);
-  auto refuse = [&](uint8_t error) { return head + static_cast<char>(error); };
+  auto refuse = [&](uint8_t error) {
+    if (code != 0x6B) last_error_ = error;
+    return head + static_cast<char>(error);
+  };
 
   const auto& commands = Commands();
   const auto command =
@@ -383,7 +386,8 @@ uint8_t FiscalRegister::FieldStruct(Request& request) {
 }
 
 uint8_t FiscalRegister::ErrorText(Request& request) {
-  const auto code = static_cast<uint8_t>(request.Take(1));
+  // The code to describe, or none for the last error that the register answered.
+  const auto code = request.Left() > 0 ? static_cast<uint8_t>(request.Take(1)) : last_error_;
   const auto found = ErrorTexts().find(code);
   request.Put(ToAnsi(found == ErrorTexts().end() ? u"Неизвестная ошибка"_s : found->second));
   return kOk;
@@ -395,7 +399,8 @@ uint8_t FiscalRegister::ExtendedParams(Request& request) {
   // Sensors of both rolls and the cutter; the second family has a fiscal drive and a till base.
   const bool second = family_ == ModelFamily::kSecond;
   request.Put(QByteArray::fromHex(second ? "0f2080" : "0f2000"));
-  request.Put(QByteArray(4, '\0'));
+  // Both families describe their errors on request (byte 4, bit 4).
+  request.Put(QByteArray::fromHex("00100000"));
   request.Put(QByteArray::fromHex("2e"));  // 46 characters a line
   request.Put(QByteArray(20, '\0'));
   return kOk;

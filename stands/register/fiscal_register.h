@@ -162,7 +162,8 @@ class FiscalRegister {
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
   bool paper_out_ = false;
-  uint8_t mode_ = 4;  // shift closed
+  uint8_t last_error_ = 0;  // the last error byte answered, which a bare error-text request describes
+  uint8_t mode_ = 4;        // shift closed
   uint8_t advanced_mode_ = 0;
   int64_t clock_offset_ms_ = 0;
   std::optional<DateTime> pending_date_;

@@ -89,7 +89,7 @@ TEST_F(Frame, TestsTheDigestAgainstTheConfigurationsOwnHex) {
             Variant(u"Ошибка в результате формирования SHA256"_s));
 }
 
-TEST_F(Frame, CompletesAShortBarcodeAndWaitsForTheGs1ParsingOfALongOne) {
+TEST_F(Frame, CompletesAShortBarcodeAndLeavesALongOneThatDoesNotParse) {
   onec_.data->Value(u"дополнятьштрихкод"_s, true);
   onec_.global->Method(u"дополнитьстрокуслева"_s, [](Args args) {
     return Variant(args[0].ToText().rightJustified(args[1].ToInt(), args[2].ToText()[0]));
@@ -107,14 +107,16 @@ TEST_F(Frame, CompletesAShortBarcodeAndWaitsForTheGs1ParsingOfALongOne) {
   onec_.data->Value(u"дополнятьштрихкод"_s, false);
   VariantArray short_code{u"46000017"_s};
   EXPECT_EQ(ArrayForm::Run(row, short_code), Variant(u"46000017"_s));
+  // Without the configuration's description of the identifiers nothing parses.
+  onec_.data->Value(u"получитьтаблицуописанияип"_s, {});
   VariantArray gs1{u"010460000000001721ABC"_s};
-  EXPECT_THAT(RaisedText([&] { ArrayForm::Run(row, gs1); }), HasText(u"parsegs1"));
+  EXPECT_EQ(ArrayForm::Run(row, gs1), Variant(u"010460000000001721ABC"_s));
 
   const MethodRow& separators = *FindMethodRow(u"добавитьразделителикм");
   VariantArray marked{u"0104600000000017215abc\u001D93ab"_s};
   EXPECT_EQ(ArrayForm::Run(separators, marked), marked[0]);
   VariantArray bare{u"0104600000000017215abc93ab"_s};
-  EXPECT_THAT(RaisedText([&] { ArrayForm::Run(separators, bare); }), HasText(u"adddelimitermc"));
+  EXPECT_EQ(ArrayForm::Run(separators, bare), bare[0]);
 }
 
 // A check whose lines hold `units` of the goods "A", and other lines that do not count.

@@ -13,6 +13,7 @@ struct MaskCase {
   qsizetype data_offset;
   const char* frame;
   const char* logged;
+  qsizetype check_bytes = 0;
 };
 
 TEST(FrameMasking, PasswordsAndKeysNeverReachTheLog) {
@@ -35,11 +36,22 @@ TEST(FrameMasking, PasswordsAndKeysNeverReachTheLog) {
       {"error text: no password", kSent, 0, "6b 4f", "6b 4f"},
       {"serial number: no password", kSent, 0, "fe f5 30 30 31", "fe f5 30 30 31"},
       {"an answer shows its fields", kReceived, 0, "11 00 1e 00 00 00", "11 00 1e 00 00 00"},
+      // The check is computed over the secret: XOR of "05 10" and the frame's check gives the
+      // XOR of the password's bytes.
+      {"check byte of a masked frame", kSent, 2, "02 05 10 39 30 00 00 1c", "02 05 10 2a 2a 2a 2a 2a", 1},
+      {"CRC of a masked frame", kSent, 4, "07 00 01 00 10 39 30 00 00 d4 8e",
+       "07 00 01 00 10 2a 2a 2a 2a 2a 2a", 2},
+      {"CRC of a masked answer", kReceived, 0, "69 00 78 56 34 12 5e c1", "69 00 2a 2a 2a 2a 2a 2a", 2},
+      {"a cut frame loses its check", kSent, 2, "02 04 fe e9 00 11 c4", "02 04 fe e9", 1},
+      {"nothing secret keeps its check", kSent, 2, "02 01 fc fd", "02 01 fc fd", 1},
+      {"an answer keeps its check", kReceived, 0, "10 00 1e 3a", "10 00 1e 3a", 1},
+      {"a cut-short frame has no check to lose", kSent, 2, "02 05 10 39", "02 05 10 2a", 1},
   };
   for (const MaskCase& c : cases) {
     const QByteArray frame = Hex(c.frame);
     const uint16_t code = CommandCodeOf(frame.mid(c.data_offset));
-    EXPECT_EQ(MaskFrameForLog(code, frame, c.direction, c.data_offset), Hex(c.logged)) << c.what;
+    EXPECT_EQ(MaskFrameForLog(code, frame, c.direction, c.data_offset, c.check_bytes), Hex(c.logged))
+        << c.what;
   }
 }
 
@@ -48,12 +60,13 @@ TEST(FrameMasking, TheLoggerMasksTheFramesItIsGiven) {
   GlobalLogger().SetFileName(path);
   GlobalLogger().SetEnabled(true);
   const TLogger logger(u"TPrinterProtocol"_s);
-  logger.WriteTxFrame(0xFF01, Hex("02 06 ff 01 39 30 00 00 c7"), 2);
-  logger.WriteRxFrame(0x69, Hex("02 04 69 00 39 30 00 00 c7"), 2);
+  logger.WriteTxFrame(0xFF01, Hex("02 06 ff 01 39 30 00 00 c7"), 2, 1);
+  logger.WriteRxFrame(0x69, Hex("02 04 69 00 39 30 00 00 c7"), 2, 1);
   FreeLogFile();
   const QString text = QString::fromLatin1(ReadFile(path));
-  EXPECT_THAT(text, HasText(u"-> 02 06 FF 01 2A 2A 2A 2A C7\r\n"_s));
-  EXPECT_THAT(text, HasText(u"<- 02 04 69 00 2A 2A 2A 2A C7\r\n"_s));
+  EXPECT_THAT(text, HasText(u"-> 02 06 FF 01 2A 2A 2A 2A 2A\r\n"_s));
+  EXPECT_THAT(text, HasText(u"<- 02 04 69 00 2A 2A 2A 2A 2A\r\n"_s));
+  EXPECT_THAT(text, testing::Not(HasText(u"C7"_s)));
   EXPECT_THAT(text, testing::Not(HasText(u"39 30"_s)));
 }
 

@@ -126,13 +126,13 @@ TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
         const TLogger logger(u"TThread" + QString::number(t));
         for (int i = 0; i < kLines; ++i) {
           logger.Debug(QString::number(i) + u' ' + QString(4000 + 97 * (i % 7), QChar(u'a' + t)));
-          logger.WriteTxFrame(0x11, Hex("02 05 11 39 30 00 00 1d"), 2);  // operator password 12345
+          logger.WriteTxFrame(0x11, Hex("02 05 11 39 30 00 00 1d"), 2, 1);  // operator password 12345
         }
       });
     }
   }
   static const QRegularExpression kLine(
-      uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (?:(\d+) ([a-d]+)|(-> 02 05 11 2A 2A 2A 2A 1D))$)"_s);
+      uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (?:(\d+) ([a-d]+)|(-> 02 05 11 2A 2A 2A 2A 2A))$)"_s);
   std::map<int, std::set<int>> seen;
   std::map<int, int> frames;
   int files = 0;

@@ -101,19 +101,32 @@ TEST_P(EngineOnStand, ARepeatableCommandIsAskedAgainAfterADeviceErrorOnly) {
 }
 
 TEST_P(EngineOnStand, TheRegisterIsAskedForTheTextOfItsErrorOnceAndTheCodeStays) {
+  // A register of the second family says in its extended parameters that it describes its errors;
+  // the classic one is not asked for them and its model has no such capability. Nothing here sets
+  // the capability by hand.
+  const bool describes = GetParam().family == stand::ModelFamily::kSecond;
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
-  printer.GetPrinterModel().SetParamValue(CapErrorDescription, Variant(true));
-  printer.Set_Password(31);
   const int asked = Runs(0x6B);
+  // The register's text of 0x37 is not the driver's own, so which one shows tells whether the text
+  // came from the register's answer to the bare request.
+  stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0x13, 0x37); });
+  EXPECT_EQ(printer.Beep(), 0x37);
+  EXPECT_EQ(printer.ResultCode, 0x37);
+  EXPECT_EQ(printer.ResultCodeDescription,
+            describes ? u"Команда не поддерживается"_s : u"Команда не поддерживается в данной реализации"_s);
+  EXPECT_EQ(Runs(0x6B) - asked, describes ? 1 : 0);
+  // The next refusal is described afresh: the register tells its last error.
+  printer.Set_Password(31);
   EXPECT_EQ(printer.Beep(), 0x4F);
   EXPECT_EQ(printer.ResultCode, 0x4F);
   EXPECT_EQ(printer.ResultCodeDescription, u"Неверный пароль");
-  EXPECT_EQ(Runs(0x6B) - asked, 1);
-  // Asked about a code of its choosing, the register's own text goes to ErrorDescription.
-  printer.ErrorCode = 0x73;
+  EXPECT_EQ(Runs(0x6B) - asked, describes ? 2 : 0);
+  // Asked about a code of the caller's choosing, any register gives its own text in
+  // ErrorDescription, and the result is that of the request.
+  printer.ErrorCode = 0x37;
   ASSERT_EQ(printer.ReadErrorDescription(), 0) << printer.ResultCodeDescription;
-  EXPECT_EQ(printer.ErrorDescription, u"Команда не поддерживается в данном режиме");
-  EXPECT_EQ(Runs(0x6B) - asked, 2);
+  EXPECT_EQ(printer.ErrorDescription, u"Команда не поддерживается");
+  EXPECT_EQ(Runs(0x6B) - asked, describes ? 3 : 1);
 }
 
 TEST_P(EngineOnStand, ARawExchangeTakesAndGivesHexadecimalTextWhenAskedTo) {

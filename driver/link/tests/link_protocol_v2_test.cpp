@@ -1,5 +1,6 @@
 #include "driver/link/link_protocol_v2.h"
 
+#include "driver/common/bin_utils.h"
 #include "driver/link/tests/link_fixture.h"
 #include "platform/testing/testing.h"
 
@@ -152,6 +153,95 @@ TEST(LinkLogTest, ShowsNoOperatorPasswordInEitherProtocol) {
     EXPECT_THAT(text, testing::Not(HasText(u"1E 00 8F"_s)));
     EXPECT_THAT(text, testing::Not(HasText(u"1E 00 9F 81"_s)));
   }
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The line of the log that shows the frame of command `code` going out.
+QString SentLine(const QStringList& lines, QStringView start) {
+  for (const QString& line : lines)
+    if (line.contains(start)) return line.mid(line.indexOf(start));
+  return {};
+}
+
+TEST(LinkLogTest, AMaskedFrameHidesItsCheckTooAndAFrameWithoutSecretsKeepsIt) {
+  struct Case {
+    stand::LinkProtocol protocol;
+    const char* password_frame;  // how the 0x10 frame, password 30, must show
+    const char* plain_frame;     // how the 0xFC frame must show, check included
+  };
+  const Case cases[] = {
+      {stand::LinkProtocol::kV1, "-> 02 05 10 2A 2A 2A 2A 2A", "-> 02 01 FC FD"},
+      {stand::LinkProtocol::kV2, "-> 8F 07 00 ", "-> 8F 03 00 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.protocol));
+    CapturedLog log;
+    MemoryLink link(c.protocol);
+    ASSERT_EQ(link.Send(Hex("10") + Password()), 0);
+    const QByteArray secret_frame = link.last.TxData;
+    ASSERT_EQ(link.Send(Hex("FC")), 0);
+    const QByteArray plain_frame = link.last.TxData;
+    const QStringList lines = log.Lines();
+
+    const QString shown_secret = SentLine(lines, QString::fromLatin1(c.password_frame));
+    ASSERT_FALSE(shown_secret.isEmpty()) << lines.join(u'\n').toStdString();
+    // Every byte after the code is hidden: the password and the check computed over it.
+    const qsizetype code_at = shown_secret.indexOf(u" 10 "_s);
+    ASSERT_GE(code_at, 0);
+    EXPECT_EQ(shown_secret.mid(code_at),
+              c.protocol == stand::LinkProtocol::kV1 ? u" 10 2A 2A 2A 2A 2A"_s : u" 10 2A 2A 2A 2A 2A 2A"_s);
+    EXPECT_NE(StrToHex(secret_frame), shown_secret.mid(3));
+
+    // Nothing secret: the frame shows as it went, its check included.
+    EXPECT_EQ(SentLine(lines, QString::fromLatin1(c.plain_frame)), u"-> "_s + StrToHex(plain_frame));
+  }
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+MATCHER_P(EndsWithText, suffix, "") { return QString(arg).endsWith(suffix); }
+
+TEST(LinkLogTest, AnAnswerWithAPasswordHidesItAndItsCrc) {
+  CapturedLog log;
+  MemoryLink link(stand::LinkProtocol::kV2);
+  ASSERT_EQ(link.Send(kStatus), 0);  // synchronised: the next frame's number is known
+  const auto number = static_cast<uint16_t>(link.port->wire.LastFrameNumber() + 1);
+
+  // The answer to the fiscalization data, with the tax inspector's password 0x12345678, as the
+  // register would frame it. The stand does not keep that document, so the answer is played in.
+  const QByteArray data = Hex("69 00 78 56 34 12");
+  QByteArray body;
+  for (uint32_t word : {static_cast<uint32_t>(data.size() + 2), static_cast<uint32_t>(number)})
+    body += static_cast<char>(word & 0xFF), body += static_cast<char>(word >> 8);
+  body += data;
+  const uint16_t crc = LinkCrc16(body);
+  body += static_cast<char>(crc & 0xFF);
+  body += static_cast<char>(crc >> 8);
+  ASSERT_FALSE(body.contains('\x8F') || body.contains('\x9F')) << "the fixture needs no stuffing";
+  link.port->mute = true;
+  link.port->Inject(Hex("8F") + body, 1ms);
+
+  ASSERT_EQ(link.Send(Hex("69") + Password()), 0);
+  EXPECT_EQ(link.last.Answer, data) << "masking the log changes nothing of what is decoded";
+  const QStringList lines = log.Lines();
+  const auto shown = std::ranges::find_if(lines, [](const QString& line) {
+    return line.endsWith(u"TPrinterProtocol2 <- 69 00 2A 2A 2A 2A 2A 2A");
+  });
+  ASSERT_NE(shown, lines.end()) << lines.join(u'\n').toStdString();
+  EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"78 56 34 12"_s)));
+  // Nor does the real CRC follow byte by byte.
+  const QString crc_low = u"TPrinterProtocol2 <- "_s + StrToHex(body.mid(body.size() - 2, 1));
+  EXPECT_THAT(QStringList(std::next(shown), lines.end()),
+              testing::Not(testing::Contains(EndsWithText(crc_low))));
 }
 
 }  // namespace

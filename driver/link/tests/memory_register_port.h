@@ -54,6 +54,12 @@ class MemoryRegisterPort final : public ISerialPort {
   }
   bool ReadChar2(uint8_t&) override { return true; }
 
+  // Bytes that arrive `delay` from now as though the register had sent them: an answer that the
+  // stand does not give, with `mute` set.
+  void Inject(const QByteArray& bytes, Milliseconds delay) {
+    for (char byte : bytes) incoming_.push_back({Ticks() + delay, byte});
+  }
+
   ManualClock& clock_;
   stand::FiscalRegister device;
   stand::RegisterWire wire;

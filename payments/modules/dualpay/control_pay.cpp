@@ -1,7 +1,7 @@
 #include "payments/modules/dualpay/control_pay.h"
 
+#include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/dialogs.h"
-#include "payments/modules/dualpay/text_codec.h"
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -30,10 +30,10 @@ CControlPay::~CControlPay() {
   }
 }
 
-QByteArray CControlPay::ToBytesOf(QStringView text) { return ToBytes(text); }
+QByteArray CControlPay::ToBytesOf(QStringView text) { return payments::TextToModuleBytes(text); }
 
 void CControlPay::LogText(int32_t level, QStringView text) const {
-  if (module_log.IsSet()) module_log.Write(level, ToBytes(text));
+  if (module_log.IsSet()) module_log.Write(level, payments::TextToModuleBytes(text));
 }
 
 const char* CControlPay::KeepErrorText(const std::optional<QByteArray>& text) {
@@ -196,13 +196,13 @@ int32_t CControlPay::LinkError() const { return connection_->link.Get(u"ErrorCod
 int32_t CControlPay::Status() const { return connection_->response.Get(u"Status").ToInt(); }
 
 QByteArray CControlPay::LinkErrorText() const {
-  return ToBytes(connection_->link.Get(u"ErrorDescription").ToText());
+  return payments::TextToModuleBytes(connection_->link.Get(u"ErrorDescription").ToText());
 }
 
 std::optional<QByteArray> CControlPay::ResponseText(QStringView name) const {
   const Variant value = connection_->response.Get(name);
   if (value.IsEmpty() || value.IsNull()) return std::nullopt;
-  return ToBytes(value.ToText());
+  return payments::TextToModuleBytes(value.ToText());
 }
 
 int32_t CControlPay::FailExchange(TPayStructure12& record, SlipKind kind, bool own_text) {

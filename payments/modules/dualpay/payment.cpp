@@ -1,7 +1,7 @@
 // A card payment or return on the terminal, and the journal of the day's payments that decides how
 // a return is sent.
+#include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/control_pay.h"
-#include "payments/modules/dualpay/text_codec.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -83,10 +83,13 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
     LogText(9, Format(u"Установка параметра 'Amount' - '%d'", returned));
     SetParameter(u"Amount", QString::number(returned));
     if (record.AuthCode)
-      LogText(9, Format(u"Установка параметра 'AuthorizationCode' - '%s'", ToUtf16(record.AuthCode)));
-    SetParameter(u"AuthorizationCode", ToUtf16(record.AuthCode ? record.AuthCode : ""));
-    if (record.RRN) LogText(9, Format(u"Установка параметра 'ReferenceNumber' - '%s'", ToUtf16(record.RRN)));
-    SetParameter(u"ReferenceNumber", ToUtf16(record.RRN ? record.RRN : ""));
+      LogText(9, Format(u"Установка параметра 'AuthorizationCode' - '%s'",
+                        payments::ModuleBytesToText(record.AuthCode)));
+    SetParameter(u"AuthorizationCode", payments::ModuleBytesToText(record.AuthCode ? record.AuthCode : ""));
+    if (record.RRN)
+      LogText(9, Format(u"Установка параметра 'ReferenceNumber' - '%s'",
+                        payments::ModuleBytesToText(record.RRN)));
+    SetParameter(u"ReferenceNumber", payments::ModuleBytesToText(record.RRN ? record.RRN : ""));
     const std::optional<int32_t> journalled = FindJournalRecord(record.AuthCode, record.RRN);
     if (!journalled) {
       LogText(9, u"Установка параметра 'OperationCode' - 29");
@@ -117,8 +120,9 @@ int32_t CControlPay::Pay(TPayStructure12& record) {
       ReleaseObjects(true);
       return 0;
     }
-    LogText(9, Format(u"Установка параметра 'TRACK2' - '%s'", ToUtf16(Masked(record.CardNumber))));
-    SetParameter(u"TRACK2", ToUtf16(record.CardNumber));
+    LogText(9, Format(u"Установка параметра 'TRACK2' - '%s'",
+                      payments::ModuleBytesToText(Masked(record.CardNumber))));
+    SetParameter(u"TRACK2", payments::ModuleBytesToText(record.CardNumber));
   }
 
   SetWaitText(u"Работа с PIN-падом");
@@ -199,9 +203,10 @@ void CControlPay::TakeApproval(TPayStructure12& record, bool payment) {
       answer.field = nullptr;
       continue;
     }
-    LogText(9, Format(u"Получение параметра '%s' длиной '%d'", name, ToUtf16(*text).size()));
+    LogText(9,
+            Format(u"Получение параметра '%s' длиной '%d'", name, payments::ModuleBytesToText(*text).size()));
     answer.field = answer.buffer.Keep(answer.masked ? Masked(*text) : *text);
-    LogText(9, name + u"='" + ToUtf16(answer.field) + u"'");
+    LogText(9, name + u"='" + payments::ModuleBytesToText(answer.field) + u"'");
   }
   record.StringFoPrint = nullptr;
   BuildSlip(record);

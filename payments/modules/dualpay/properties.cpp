@@ -1,6 +1,6 @@
 #include "payments/modules/dualpay/properties.h"
 
-#include "payments/modules/dualpay/text_codec.h"
+#include "payments/kit/module_text.h"
 #include "platform/storage/files.h"
 
 namespace tillon::dualpay {
@@ -30,8 +30,10 @@ const payments::SettingsTable<CControlProperties>& PropertiesTable() {
 }
 
 const payments::SettingsFormat& PropertiesFormat() {
-  static const payments::SettingsFormat format{
-      .header = "[PARAMETRS]", .longest_file = 2000, .decode = ToUtf16, .encode = ToBytes};
+  static const payments::SettingsFormat format{.header = "[PARAMETRS]",
+                                               .longest_file = 2000,
+                                               .decode = payments::ModuleBytesToText,
+                                               .encode = payments::TextToModuleBytes};
   return format;
 }
 

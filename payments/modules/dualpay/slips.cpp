@@ -1,7 +1,7 @@
 // The slips of Dualpay: what the cash register prints after an exchange with the terminal.
+#include "payments/kit/module_text.h"
 #include "payments/kit/slip_fitter.h"
 #include "payments/modules/dualpay/control_pay.h"
-#include "payments/modules/dualpay/text_codec.h"
 #include "platform/core/clock.h"
 
 namespace tillon::dualpay {
@@ -18,14 +18,15 @@ QByteArray OwnFailureText(const TPayStructure12& record, SlipKind kind) {
                     "   " + TwoDigits(now.hour) + ':' + TwoDigits(now.minute) + ':' + TwoDigits(now.second) +
                     "\n\n";
   if (kind == SlipKind::kCloseDay) {
-    text += ToBytes(u"  СВЕРКА ИТОГОВ  \n");
+    text += payments::TextToModuleBytes(u"  СВЕРКА ИТОГОВ  \n");
   } else {
     const int64_t amount = record.Amount;
-    text += ToBytes(amount >= 0 ? u"  ОПЛАТА  \n" : u"  ВОЗВРАТ  \n");
+    text += payments::TextToModuleBytes(amount >= 0 ? u"  ОПЛАТА  \n" : u"  ВОЗВРАТ  \n");
     const int kopecks = static_cast<int>(amount >= 0 ? amount % 100 : (-amount) % 100);
-    text += ToBytes(u"СУММА:  ") + QByteArray::number(amount / 100) + '.' + TwoDigits(kopecks) + '\n';
+    text += payments::TextToModuleBytes(u"СУММА:  ") + QByteArray::number(amount / 100) + '.' +
+            TwoDigits(kopecks) + '\n';
   }
-  text += ToBytes(u"\n    ОПЕРАЦИЯ НЕ ВЫПОЛНЕНА!  \n\n");
+  text += payments::TextToModuleBytes(u"\n    ОПЕРАЦИЯ НЕ ВЫПОЛНЕНА!  \n\n");
   return text;
 }
 

@@ -1,5 +1,6 @@
 #include "stands/register/fiscal_register.h"
 #include "platform/core/clock.h"
+#include "platform/core/code_page.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::stand {
@@ -60,6 +61,28 @@ TEST(FiscalRegisterTest, AnswersTheIdentityOfItsFamily) {
   EXPECT_TRUE(second.Execute(Hex("FC")).startsWith(Hex("FC000000010DF800")));
   EXPECT_EQ(classic.Execute(Hex("11") + Pw()).size(), 2 + 46);
   EXPECT_EQ(second.Execute(Hex("11") + Pw()).size(), 2 + 50);
+}
+
+}  // namespace
+}  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+TEST(FiscalRegisterTest, DescribesItsLastErrorOrTheOneAskedAbout) {
+  FiscalRegister device;
+  // It says so in its extended parameters (byte 4, bit 4, after the code and the error byte).
+  const QByteArray params = device.Execute(Hex("F701"));
+  ASSERT_GT(params.size(), 6);
+  EXPECT_EQ(static_cast<uint8_t>(params[6]) & 0x10, 0x10);
+
+  EXPECT_EQ(device.Execute(Hex("10") + Pw(31)), Hex("104F"));
+  EXPECT_EQ(device.Execute(Hex("6B")), Hex("6B00") + ToAnsi(u"Неверный пароль"));
+  // Asking about another code, or asking again, leaves the last error as it was.
+  EXPECT_EQ(device.Execute(Hex("6B37")), Hex("6B00") + ToAnsi(u"Команда не поддерживается"));
+  EXPECT_EQ(device.Execute(Hex("6B")), Hex("6B00") + ToAnsi(u"Неверный пароль"));
+  EXPECT_EQ(device.Execute(Hex("99")), Hex("9937"));
+  EXPECT_EQ(device.Execute(Hex("6B")), Hex("6B00") + ToAnsi(u"Команда не поддерживается"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
+#include "payments/kit/module_text.h"
 #include "payments/modules/dualpay/control_pay.h"
 #include "payments/modules/dualpay/tests/dualpay_fixture.h"
-#include "payments/modules/dualpay/text_codec.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -99,13 +99,13 @@ TEST(DualpayTextTest, ConvertsAsTheConnectorExpects) {
                                                                             {0xB8, u'ё'},
                                                                             {0xB9, u'№'}}) {
     const QByteArray bytes(1, static_cast<char>(byte));
-    EXPECT_EQ(ToUtf16(bytes), QString(QChar(unit))) << int(byte);
-    EXPECT_EQ(ToBytes(QString(QChar(unit))), bytes) << int(byte);
+    EXPECT_EQ(payments::ModuleBytesToText(bytes), QString(QChar(unit))) << int(byte);
+    EXPECT_EQ(payments::TextToModuleBytes(QString(QChar(unit))), bytes) << int(byte);
   }
-  EXPECT_EQ(ToBytes(u"\u00A0"), "\xA0");  // below Ё: the low byte
+  EXPECT_EQ(payments::TextToModuleBytes(u"\u00A0"), "\xA0");  // below Ё: the low byte
   // Above 0x7F only the Russian letters, Ё, ё and № go there and back.
-  EXPECT_EQ(ToUtf16("\x80"), QString(QChar(0x3D0)));
-  EXPECT_EQ(ToBytes(QString(QChar(0x3D0))), "\xD0");
+  EXPECT_EQ(payments::ModuleBytesToText("\x80"), QString(QChar(0x3D0)));
+  EXPECT_EQ(payments::TextToModuleBytes(QString(QChar(0x3D0))), "\xD0");
 }
 
 TEST(DualpayTerminalListTest, FindsIdsByNumberAndListsThemInOrder) {

@@ -1,0 +1,88 @@
+// Agrolet's settings dialog.
+#include <algorithm>
+#include <cstdlib>
+
+#include "payments/kit/dialogs/settings_rows.h"
+#include "payments/modules/agrolet/dialogs.h"
+#include "platform/core/export.h"
+#include "platform/ui/form.h"
+
+namespace tillon::agrolet {
+namespace {
+
+// At most this many characters are taken from an edit.
+constexpr int kLongestEdit = 99;
+
+constexpr int kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                           19200, 38400, 56000, 57600, 115200, 128000, 256000};
+
+// A text setting as typed; stored cut to its field.
+ui::Binding<QString> Text(QString& field, qsizetype longest) {
+  return {[&field] { return field; }, [&field, longest](const QString& text) { field = text.left(longest); }};
+}
+
+// A number as "%d", read back as atoi reads it; no range is checked.
+ui::Binding<QString> Number(int32_t& field) {
+  return {[&field] { return QString::number(field); },
+          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
+}
+
+class WidgetDialogs : public AgroletDialogs {
+ public:
+  bool EditSettings(CTerminalSettings& settings, const std::function<void()>& save) override {
+    std::vector<ui::Choice> speeds;
+    for (const int speed : kSpeeds) speeds.push_back({u"CBR_"_s + QString::number(speed), speed});
+    QStringList ports;
+    for (int port = 1; port <= 10; ++port) ports << QString::number(port);
+    const auto ethernet = [](ui::Row row) { return row.InGroup(u"Настройки Ethernet"); };
+    const auto serial = [](ui::Row row) { return row.InGroup(u"Настройки RS232"); };
+    // The rows are checked in this order on OK.
+    const ui::Rows rows = {
+        ui::TextRow(u"ID терминала:", Text(settings.TerminalID, 19), kLongestEdit)
+            .Required(u"Не введён ID терминала"),
+        // A value that neither radio shows is stored as 0 when no choice is made.
+        ui::RadioRow(u"Тип подключения",
+                     {[&settings] { return static_cast<int>(settings.UseComPort); },
+                      [&settings](int value) { settings.UseComPort = value == 1 ? 1 : 0; }},
+                     {{u"RS232"_s, 1}, {u"Ethernet"_s, 0}}),
+        ethernet(ui::TextRow(u"IP адрес:", Text(settings.CC_IPAddress, 39), kLongestEdit)
+                     .Required(u"Не введён IP адрес канала управления")),
+        ethernet(payments::DigitsRow(u"IP порт:", Number(settings.CC_IPPort))
+                     .Required(u"Не введён IP порт канала управления")),
+        payments::DigitsRow(u"Время ожидания ответа от терминала, сек:", Number(settings.CC_Timeout))
+            .Required(u"Не введён таймоут канала управления"),
+        serial(ui::ChoiceRow(u"COM-порт:", settings.nCom, ui::Numbered(ports, 1))),
+        // Without a selection the speed is 9600.
+        serial(ui::ChoiceRow(u"Скорость:",
+                             {[&settings] { return static_cast<int>(settings.BaudRate); },
+                              [&settings](int value) {
+                                settings.BaudRate =
+                                    std::ranges::find(kSpeeds, value) != std::end(kSpeeds) ? value : 9600;
+                              }},
+                             speeds)),
+        serial(ui::ChoiceRow(u"Биты данных:", settings.ByteSize,
+                             ui::Numbered(QStringList{u"4"_s, u"5"_s, u"6"_s, u"7"_s, u"8"_s}, 4))),
+        serial(
+            ui::ChoiceRow(u"Чётность:", settings.Parity,
+                          ui::Numbered(QStringList{u"None"_s, u"Odd"_s, u"Even"_s, u"Mark"_s, u"Space"_s}))),
+        serial(ui::ChoiceRow(
+            u"Стоп биты:", settings.StopBits,
+            ui::Numbered(QStringList{u"один стоп-бит"_s, u"1,5 стоп-бита"_s, u"два стоп-бита"_s}))),
+    };
+    // OK with neither radio chosen stores Ethernet.
+    const auto store = [&settings, &save] {
+      if (settings.UseComPort != 1) settings.UseComPort = 0;
+      save();
+    };
+    ui::FormDialog dialog(u"Настройки", rows, {.save = store});
+    return dialog.exec() == QDialog::Accepted;
+  }
+};
+
+}  // namespace
+}  // namespace tillon::agrolet
+
+TILLON_EXPORT tillon::agrolet::AgroletDialogs* GetAgroletDialogs() {
+  static tillon::agrolet::WidgetDialogs dialogs;
+  return &dialogs;
+}

@@ -1,0 +1,45 @@
+#include "payments/modules/agrolet/terminal_base.h"
+
+#include <cstring>
+
+namespace tillon::terminals {
+namespace {
+
+constinit TAddInfo0 capabilities{};
+// Kept here rather than in the module object, which Done destroys.
+QByteArray& StoredName() {
+  static QByteArray name;
+  return name;
+}
+QByteArray& StoredTerminalId() {
+  static QByteArray id;
+  return id;
+}
+constexpr char kNoText[] = "";
+
+}  // namespace
+
+QString ModuleFolder(QStringView path) {
+  qsizetype end = path.size();
+  while (end > 0 && path[end - 1] != u'\\' && path[end - 1] != u'/') --end;
+  return path.first(end).toString();
+}
+
+void FillVersion(TInfo& info, uint32_t version) {
+  // Stored as 32 bits, so that the padding after the version is zero.
+  std::memcpy(&info.Version, &version, sizeof version);
+}
+
+void FillInfo(TInfo& info, uint32_t version, const InfoBlock& block) {
+  FillVersion(info, version);
+  StoredName() = block.name;
+  StoredTerminalId() = block.terminal_id;
+  capabilities = {};
+  capabilities.ReadCardOnCash = block.read_card_on_cash;
+  info.Name = StoredName().constData();
+  info.TerminalID = StoredTerminalId().constData();
+  info.NumberOfPoint = kNoText;
+  info.AddInfo = &capabilities;
+}
+
+}  // namespace tillon::terminals
