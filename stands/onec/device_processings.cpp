@@ -120,7 +120,13 @@ class Processing : public Automated<T>, public Value1C {
         Row::Method(6, u"ResetParameters", u"СброситьПараметры",
                     [](T& self, Args args) {
                       Expect(args, 1);
-                      self.Device(args) = self.settings_[args[0].To<int32_t>()];
+                      auto& device = self.Device(args);
+                      // The register's place in the list is the initialiser's, not a document's.
+                      const auto place = device.find(u"номервсписке"_s);
+                      std::optional<Variant> kept;
+                      if (place != device.end()) kept = place->second;
+                      device = self.settings_[args[0].To<int32_t>()];
+                      if (kept) device[u"номервсписке"_s] = *kept;
                     }),
         Row::Method(90, u"Metadata", u"Метаданные",
                     [](T& self) { return std::make_shared<ProcessingMetadata>(self.name_, self.synonym_); }),
@@ -154,8 +160,10 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
 
   // The processing's own settings, which a device's settings may change.
   static std::map<QString, Variant> Defaults() {
-    return {{u"получатьномерсменыизфр"_s, 0}, {u"безндс"_s, 0},     {u"ффд"_s, u"1.2"_s},
-            {u"выгружатьархивфн"_s, 0},       {u"фн"_s, QString()}, {u"естькомандаперезагрузкиккт"_s, false}};
+    return {
+        {u"получатьномерсменыизфр"_s, 0}, {u"безндс"_s, 0},         {u"ффд"_s, u"1.2"_s},
+        {u"выгружатьархивфн"_s, 0},       {u"фн"_s, QString()},     {u"естькомандаперезагрузкиккт"_s, false},
+        {u"чекначалпечататься"_s, false}, {u"фискальный"_s, false}, {u"типчека"_s, 0}};
   }
 
  private:
@@ -168,6 +176,25 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
     state.check_open = false;
     state.printing = false;
     state.check_sum = Currency();
+    state.check_taxes.clear();
+  }
+  // A correction check: a fiscal document of its own, in an open shift with no other document
+  // open, for the "Сумма" of the correction data.
+  bool Correction(Args args) {
+    Expect(args, 2);
+    Device(args);
+    if (!NeedShift()) return false;
+    if (state.printing) return Fail(u"Документ уже открыт"_s);
+    const auto data = args[1].As<Structure>();
+    const std::optional<Variant> sum = data ? data->Find(u"Сумма") : std::nullopt;
+    if (!sum) return Fail(u"Нет данных чека коррекции"_s);
+    const Currency amount = sum->ToCurrency();
+    if (amount <= Currency()) return Fail(u"Неверная сумма коррекции"_s);
+    state.corrections += amount;
+    ++state.check_number;
+    ++state.documents;
+    state.paper << u"ЧЕК КОРРЕКЦИИ " + Money(amount);
+    return true;
   }
   // The report figures: sales of the shift, the drawer, the shift number.
   void Report(Args args, const QString& title) {
@@ -267,6 +294,12 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Print(args[1]);
                       self.state.paper << Format(u"%s x %s = %s", Money(price), Money(quantity), Money(sum));
                       self.state.check_sum += sum;
+                      // The tax table of the line: the tax each register tax number carries.
+                      if (!args[5].IsEmpty()) {
+                        for (const Variant& tax : args[5])
+                          self.state.check_taxes[tax.Get(u"налогвккм").To<int32_t>()] +=
+                              tax.Get(u"сумманалога").ToCurrency();
+                      }
                       args[6] = 0;
                       return true;
                     }),
@@ -511,6 +544,79 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                     }),
     };
     rows.insert(rows.end(), own.begin(), own.end());
+    const std::initializer_list<Row> more{
+        // The settings dialog: the settings text of the number, as it was last agreed; an empty one
+        // gets the processing's own settings.
+        Row::Method(44, u"Settings", u"Настройка",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      const int number = args[0].To<int32_t>();
+                      if (number < 1) return self.Fail(Format(u"Неверный номер устройства %d", number));
+                      QString text = args[1].ToText();
+                      if (text.isEmpty()) {
+                        QStringList pairs;
+                        for (const auto& [name, value] : Defaults()) pairs << name + u'=' + value.ToText();
+                        text = pairs.join(u';');
+                      }
+                      self.state.settings[number] = text;
+                      args[1] = text;
+                      return true;
+                    }),
+        // The taxes of the open check by register tax number; a check of another type has none.
+        Row::Method(45, u"CheckTaxes", u"ПолучитьНалогиВЧеке",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      const int type = args[1].To<int32_t>();
+                      if (type < 0 || type > 3)
+                        return Variant(self.Fail(Format(u"Неверный тип чека %d", type)));
+                      const auto taxes = std::make_shared<Map>();
+                      if (self.state.check_open && type == self.state.check_type) {
+                        for (const auto& [number, sum] : self.state.check_taxes) taxes->Insert(number, sum);
+                      }
+                      return Variant(taxes);
+                    }),
+        // The fiscal drive's figures: 1 its number, 2 the last fiscal document, 3 the shift. The
+        // value comes back in the third argument too; the fourth is 1 for a number it does not know.
+        Row::Method(46, u"FiscalDriveParameter", u"ПолучитьПараметрЭКЛЗ",
+                    [](Self& self, Args args) {
+                      Expect(args, 4);
+                      auto& device = self.Device(args);
+                      const int number = args[1].To<int32_t>();
+                      Variant value;
+                      switch (number) {
+                        case 1: value = device[u"фн"_s]; break;
+                        case 2: value = self.state.documents; break;
+                        case 3: value = self.state.shift_number; break;
+                        default:
+                          args[3] = 1;
+                          self.Fail(Format(u"Неизвестный параметр ЭКЛЗ %d", number));
+                          return Variant();
+                      }
+                      args[2] = value;
+                      args[3] = 0;
+                      return value;
+                    }),
+        // The cashier's decision on a checked marking code, inside the open check run.
+        Row::Method(48, u"CorrectionCheck", u"ЧекКоррекции",
+                    [](Self& self, Args args) { return self.Correction(args); }),
+        Row::Method(49, u"CorrectionCheck12", u"ЧекКоррекции_1_2",
+                    [](Self& self, Args args) {
+                      const bool done = self.Correction(args);
+                      const Variant values[] = {done, done ? QString() : self.error_};
+                      return Variant(Structure::Make(u"Результат,ТекстОшибки"_s, values));
+                    }),
+        Row::Method(47, u"SetMarkingResult", u"УстановитьРезультатОбработкиКМ",
+                    [](Self& self, Args args) {
+                      Expect(args, 2);
+                      self.Device(args);
+                      if (self.state.marking_session.isEmpty()) return self.Fail(u"Сессия не открыта"_s);
+                      if (!args[1].As<Structure>()) return self.Fail(u"Нет результата обработки КМ"_s);
+                      self.state.marking_results.push_back(args[1]);
+                      return true;
+                    }),
+    };
+    rows.insert(rows.end(), more.begin(), more.end());
     return MemberTable<Self>(rows);
   }();
   return table;

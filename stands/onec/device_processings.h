@@ -33,7 +33,11 @@ struct RegisterState {
   int documents = 0;  // fiscal documents: shift openings, checks, Z reports, re-registrations
   int tax_type = 1;   // the tax systems the fiscal drive is registered for, a bit each
   int reregistrations = 0;
-  QString marking_session;  // the marking-code check run that is open
+  QString marking_session;               // the marking-code check run that is open
+  std::vector<Variant> marking_results;  // the decisions on checked marking codes
+  std::map<int, Currency> check_taxes;   // the open check's taxes, by register tax number
+  Currency corrections;                  // what the correction checks came to
+  std::map<int, QString> settings;       // the settings texts agreed in the dialog, by number
   int x_reports = 0;
   int z_reports = 0;
   QStringList paper;  // every printed line, in order

@@ -234,13 +234,25 @@ TEST_F(BoundMethods, RunsTheMainPartsKeepsParametersAndFreesTheObjects) {
 
 // The register methods that the shift test leaves out, each once on the example shop's first
 // register, in an order a cashier's day could take; a null answer is not checked. Each call must
-// succeed; what the register's processing cannot do yet shows as a message, not as a failed call.
+// succeed with what the register's processing answers, and no error reaches the cashier.
 TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
   const Json kkm = Object("kkm");
   const Json null_argument = {{"null", true}};
   const auto money = [](const std::string& sum) { return Json{{"currency", sum}}; };
   const Json date = {{"date", "2026-01-05T10:00:00"}};
   Till(u"fnkkm_init", {1, null_argument, null_argument}, false, "kkm");
+  // The line's tax table, as the check printing hands it over: 1.67 of tax number 2.
+  New("ТаблицаЗначений", "taxes");
+  host_.Send({{"on", "taxes"}, {"get", "Колонки"}, {"as", "tax_columns"}});
+  host_.Call("tax_columns", "Добавить", {"НалогВККМ"});
+  host_.Call("tax_columns", "Добавить", {"СуммаНалога"});
+  host_.Send({{"on", "taxes"}, {"call", "Добавить"}, {"as", "tax"}});
+  host_.Set("tax", "НалогВККМ", 2);
+  host_.Set("tax", "СуммаНалога", money("1.67"));
+  New("Структура", "marking");
+  Insert("marking", "Результат", true);
+  New("Структура", "correction");
+  Insert("correction", "Сумма", money("5"));
   const std::tuple<std::u16string_view, std::vector<Json>, Json> calls[] = {
       {u"fnkkm_beep", {kkm}, nullptr},
       {u"fnkkm_isready", {kkm, false}, true},
@@ -251,9 +263,10 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       {u"fnkkm_setparam", {kkm, "БезНДС", 0}, nullptr},
       {u"fnkkm_resetparam", {kkm}, nullptr},
       {u"kkm_getparam", {kkm, "БезНДС"}, 0},
-      {u"fnkkm_gettax", {kkm}, nullptr},
       {u"fnkkm_setsno", {kkm, 1}, true},
       {u"fnkkm_opensession", {kkm, nullptr}, true},
+      // The shop's dated plan drops VAT at the shift opening; this check is one with VAT.
+      {u"fnkkm_setparam", {kkm, "БезНДС", 0}, nullptr},
       {u"fnkkm_getchecknumber", {kkm, 0}, 0},
       {u"fnkkm_getdocumentstatus", {kkm}, 0},
       {u"fnkkm_getdocumentnumber", {kkm, 0}, 0},
@@ -262,7 +275,8 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       {u"fnkkm_printstringblock", {kkm, {"строка"}}, true},
       {u"kkm_printstringblock_бул", {kkm, {"ещё строка"}}, true},
       {u"fnkkm_opencheck", {kkm}, true},
-      {u"fnkkm_registersale", {kkm, "Хлеб", money("10"), money("1"), 1, nullptr, 0}, true},
+      {u"fnkkm_registersale", {kkm, "Хлеб", money("10"), money("1"), 1, Object("taxes"), 0}, true},
+      {u"fnkkm_gettax", {kkm}, nullptr},
       {u"fnkkm_discountoncheck", {kkm, money("1"), nullptr, nullptr, false}, true},
       {u"fnkkm_discountonbuy", {kkm, nullptr, nullptr, money("1")}, true},
       {u"fnkkm_storno", {kkm, "Хлеб", money("10"), money("1"), 1, nullptr, false}, true},
@@ -272,7 +286,7 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       {u"fnkkm_opendrawer", {kkm}, true},
       {u"fnkkm_getstatusofd", {kkm, nullptr, nullptr, nullptr, nullptr}, nullptr},
       {u"fnkkm_calculationstatereport", {kkm}, true},
-      {u"fnkkm_geteklzparam", {kkm, 1, nullptr, nullptr}, nullptr},
+      {u"fnkkm_geteklzparam", {kkm, 2, nullptr, 7}, 1},
       {u"fnkkm_getdriverinfo", {kkm}, nullptr},
       {u"fnkkm_fngetfiscalizationinfo", {kkm, 0}, nullptr},
       {u"fnkkm_fnbuildreregistrationreport", {kkm, nullptr, false}, nullptr},
@@ -281,25 +295,38 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       {u"fnkkm_checkmarkingcodeinkkm",
        {kkm, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
        nullptr},
-      {u"fnkkm_setmarkingcodeprocessingresult", {kkm, nullptr}, nullptr},
+      {u"fnkkm_setmarkingcodeprocessingresult", {kkm, Object("marking")}, true},
       {u"fnkkm_closesessionregistrationmc", {kkm, false}, true},
-      {u"fnkkm_correctioncheck", {kkm, nullptr}, nullptr},
-      {u"fnkkm_correctioncheck_1_2", {kkm, nullptr}, nullptr},
+      {u"fnkkm_correctioncheck", {kkm, Object("correction")}, true},
+      {u"fnkkm_correctioncheck_1_2", {kkm, Object("correction")}, nullptr},
       {u"fnkkm_setprintmode", {kkm}, nullptr},
       {u"fnkkm_setprintmode_fiscalreports", {"1"}, nullptr},
-      {u"fnkkm_settings", {"Fiscal.epf", 1, ""}, nullptr},
+      {u"fnkkm_settings", {"Fiscal.epf", 1, ""}, true},
       {u"kkm_disconnect_бул", {kkm, false}, true},
       {u"fnkkm_disconnect", {kkm, false}, true},
       {u"fnkkm_reboot", {kkm}, true},
       {u"fnkkm_done", {1, null_argument}, nullptr},
   };
   bool english = false;
+  std::map<std::u16string_view, Json> answers;
   for (const auto& [name, args, expected] : calls) {
-    const Json answer = Till(name, args, english = !english);
+    const std::string as = name == u"fnkkm_gettax" || name == u"fnkkm_correctioncheck_1_2"
+                               ? QString::fromUtf16(name.data(), name.size()).toStdString()
+                               : std::string();
+    const Json answer = Till(name, args, english = !english, as);
+    answers[name] = answer;
     if (!expected.is_null()) {
       EXPECT_EQ(answer["value"], expected) << answer.dump();
     }
   }
+  // The open check's taxes by tax number, for the check type the register keeps.
+  EXPECT_EQ(host_.Call("fnkkm_gettax", "Количество"), 1);
+  EXPECT_EQ(host_.Call("fnkkm_gettax", "Получить", {2}), money("1.67"));
+  // The fiscal drive's last document is the shift opening; the error flag is cleared.
+  EXPECT_EQ(answers[u"fnkkm_geteklzparam"]["args"][3], 0) << answers[u"fnkkm_geteklzparam"].dump();
+  EXPECT_EQ(host_.Get("fnkkm_correctioncheck_1_2", "Результат"), true);
+  EXPECT_THAT(answers[u"fnkkm_settings"]["args"][2].get<std::string>(), HasSubstr("ффд=1.2"));
+  EXPECT_THAT(Messages(), testing::Not(HasSubstr("Ошибка"))) << Messages();
 }
 
 }  // namespace
