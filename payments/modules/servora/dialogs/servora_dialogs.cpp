@@ -55,13 +55,22 @@ QLineEdit* AddEdit(QFormLayout& form, QStringView caption, QWidget* parent) {
   return edit;
 }
 
+// "OK" and "Cancel" as the dialog's templates name them, whatever the translation of standard buttons.
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  QPushButton* ok = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+  buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  return buttons;
+}
+
 class ValueDialog : public QDialog {
  public:
   explicit ValueDialog(const QString& label) {
     auto* caption = new QLabel(label, this);
     edit_ = new QLineEdit(this);
     caption->setBuddy(edit_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(edit_);
@@ -160,7 +169,7 @@ class RegistrationDialog : public QDialog {
     address_label->setWordWrap(true);
     address_label->setBuddy(address_);
     form->addRow(address_label, address_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -288,7 +297,7 @@ class TemplateParamsDialog : public QDialog {
     dest->setObjectName(u"dest"_s);
     dest->setWordWrap(true);
     layout->addWidget(dest);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
       if (values_[0]->text().isEmpty() || values_[1]->text().isEmpty())
