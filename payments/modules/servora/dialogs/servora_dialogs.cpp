@@ -38,6 +38,12 @@ ui::Binding<QString> Text(QByteArray& field, qsizetype longest) {
           [&field, longest](const QString& text) { field = B(text.left(longest)); }};
 }
 
+// The header, whose lines end in a line feed alone whatever the edit gives.
+ui::Binding<QString> Lines(QByteArray& field, qsizetype longest) {
+  return {[&field] { return T(field); },
+          [&field, longest](QString text) { field = B(text.replace(u"\r\n"_s, u"\n"_s).left(longest)); }};
+}
+
 // A number as "%d"; a text with none gives `fallback`.
 ui::Binding<QString> Number(int32_t& field, int32_t fallback) {
   return {[&field] { return QString::number(field); },
@@ -328,7 +334,7 @@ class WidgetDialogs : public ServoraDialogs {
         ui::TextRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30))
             .Required(u"Не задано кол-во дней хранения транзакций"),
         // The header keeps what its field holds.
-        ui::MultiLineRow(u"Шапка чека:", Text(edited.Print, kPrintField)),
+        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)),
         ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
             .Required(u"Не задана ширина чековой ленты"),
     };
@@ -342,6 +348,8 @@ class WidgetDialogs : public ServoraDialogs {
                               throw;
                             }
                           }});
+    // The button as the dialog's template names it.
+    if (QPushButton* cancel = dialog.Buttons().button(QDialogButtonBox::Cancel)) cancel->setText(u"Cancel"_s);
     return dialog.exec() == QDialog::Accepted;
   }
 
