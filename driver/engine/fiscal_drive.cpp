@@ -116,11 +116,7 @@ int TFiscalPrinter::FNRequestFiscalDocumentTLV() {
   return Guarded([&] { return Send(FNFrame(0x3A).Int(static_cast<uint32_t>(DocumentNumber), 4)); });
 }
 int TFiscalPrinter::FNReadFiscalDocumentTLV() {
-  return Guarded([&] {
-    // An answer without data decodes nothing, and must still read as the end of the document.
-    TLVData.clear();
-    return Send(FNFrame(0x3B));
-  });
+  return Guarded([&] { return Send(FNFrame(0x3B)); });
 }
 int TFiscalPrinter::FNGetOFDTicketByDocNumber() {
   return Guarded([&] { return Send(FNFrame(0x3C).Int(static_cast<uint32_t>(DocumentNumber), 4)); });
