@@ -223,8 +223,8 @@ void TFiscalPrinter::DecodeFF67(const QByteArray& Data) {
 void TFiscalPrinter::DecodeFF68(const QByteArray& Data) {
   CheckMinLength(Data.size(), 13);
   MessageState = At(Data, 0);
-  MessageCount = static_cast<int32_t>(BinToInt(Data, 1, 2));
-  MessageNumber = static_cast<int32_t>(BinToInt(Data, 3, 4));
+  MessageCount = static_cast<int32_t>(ReadLittleEndian(Data, 1, 2));
+  MessageNumber = static_cast<int32_t>(ReadLittleEndian(Data, 3, 4));
   DecodeDataTime(Data.mid(7, 5));
   FreeMemorySize = At(Data, 12);
 }
@@ -241,7 +241,7 @@ void TFiscalPrinter::DecodeFF70(const QByteArray& Data) {
   MCCheckResultSavedCount = At(Data, 3);
   MCRealizationCount = At(Data, 4);
   MCStorageSize = At(Data, 5);
-  MessageCount = static_cast<int32_t>(BinToInt(Data, 6, 2));
+  MessageCount = static_cast<int32_t>(ReadLittleEndian(Data, 6, 2));
 }
 
 void TFiscalPrinter::DecodeMarkingService(const QByteArray& Data) {

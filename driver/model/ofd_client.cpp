@@ -1,6 +1,7 @@
 #include "driver/model/ofd_client.h"
 
 #include "driver/common/bin_utils.h"
+#include "platform/core/bytes.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
@@ -35,7 +36,7 @@ QByteArray TOFDClient::SendData(const QByteArray& data) {
   FClient->SetNoDelay(true);
   Write(data);
   QByteArray answer = Read(kHeaderSize);
-  const auto length = static_cast<int>(BinToInt(answer, 24, 2));
+  const auto length = static_cast<int>(ReadLittleEndian(answer, 24, 2));
   if (length > 0) answer += Read(length);
   if (TLogger::Enabled()) FLogger.Debug(u"OFD recv: "_s + StrToHex(answer));
   return answer;
