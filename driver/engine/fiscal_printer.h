@@ -897,7 +897,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ScannerAutoSend();
   int SendTextTag(int32_t Number, const QString& Text, int MaxLength);
   QByteArray CheckedAuthKey() const;
-  uint64_t ReadUIN();
+  uint64_t ReadUINNumber();  // the UIN as a number; raises when it is not one
   void KeyWritten(const QByteArray& Key);
   class PollHost;
   // Copies what the poll thread reads of the caller's settings; the caller's thread only.
