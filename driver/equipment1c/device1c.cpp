@@ -350,7 +350,8 @@ void TDevice1C::Open3() {
   }
   FIsOpenedCheck = false;
   FLineLength = GetLineLength();
-  Check(GetDriver().Call(F::ReadSerialNumber));
+  // The serial number came with the status.
+  FLogger.Debug(u"SerialNumber "_s + GetDriver().Get(F::SerialNumber));
   GetFFDVersion();
 }
 
@@ -375,7 +376,6 @@ QString TDevice1C::DeviceTest2() {
   Check(GetDriver().Call(F::Connect));
   Check(GetDriver().Call(F::GetECRStatus));
   const QString model = GetDriver().Get(F::UDescription).trimmed();
-  Check(GetDriver().Call(F::ReadSerialNumber));
   return Format(u"%s %s", Format(u"%s №", model), GetDriver().Get(F::SerialNumber));
 }
 
