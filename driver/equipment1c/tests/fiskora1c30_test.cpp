@@ -257,6 +257,27 @@ TEST_F(Fiskora1C30Test, AFailedOpenLeavesNoDeviceBehind) {
   EXPECT_EQ(OpenDevice(), u"1");
 }
 
+TEST_F(Fiskora1C30Test, SelectingADeviceBringsItsOwnPassword) {
+  Call(u"УстановитьПараметр", {u"AdminPassword"_s, 29});
+  const QString first = OpenDevice();
+  Call(u"УстановитьПараметр", {u"AdminPassword"_s, 31});
+  const QString second = OpenDevice();
+  for (const auto& [device, password] : {std::pair{first, 29}, std::pair{second, 31}, std::pair{first, 29}}) {
+    ASSERT_TRUE(Call(u"ПолучитьШиринуСтроки", {device, 0}).ToBool()) << LastError();
+    EXPECT_EQ(Out(1).ToInt(), 48);
+    EXPECT_EQ(fake_->Prop(F::Password.id).ToInt(), password);
+  }
+}
+
+TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
+  Call(u"УстановитьПараметр", {u"KgKKTEnabled"_s, true});
+  const QString device = OpenDevice();
+  EXPECT_TRUE(Sell(device, kMixedVatSale));
+  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
+  EXPECT_TRUE(fake_->events.empty());
+  EXPECT_EQ(fake_->opened, 0);
+}
+
 TEST_F(Fiskora1C30Test, DescriptionsAreXmlThatLintAccepts) {
   EXPECT_TRUE(Call(u"ПолучитьПараметры", {QString()}).ToBool());
   const QString parameters = Out(0).ToText();
