@@ -1,5 +1,5 @@
-// What the modules for bank terminals share: the module folder taken from Init's path and the
-// information block that GetInfo hands out.
+// What the modules for bank terminals (Agrolet, Authora, Procomo) share: the module folder taken
+// from Init's path and the information block that GetInfo hands out.
 #pragma once
 
 #include <QByteArray>

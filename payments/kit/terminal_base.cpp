@@ -1,4 +1,4 @@
-#include "payments/modules/agrolet/terminal_base.h"
+#include "payments/kit/terminal_base.h"
 
 #include <cstring>
 
