@@ -79,7 +79,22 @@ class ScriptedHandler final : public Dispatch, public Value1C {
 class Form final : public KeyedObject<Form>, public Value1C {
  public:
   static const MemberTable<Form>& Members() {
-    static const MemberTable<Form> table{};
+    using Row = Member<Form>;
+    static const MemberTable<Form> table{
+        // The configuration evaluates a receipt template's condition; the stand answers from the
+        // form's field условия (condition text to Boolean) and refuses a condition it lacks.
+        Row::Method(1, u"CheckCondition", u"ПроверкаУсловия",
+                    [](Form& self, Args args) {
+                      if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
+                      const QString condition = args[0].To<QString>();
+                      const std::optional<Variant> table = self.fields_->Find(u"условия");
+                      const auto conditions = table ? table->As<Structure>() : nullptr;
+                      const std::optional<Variant> answer =
+                          conditions ? conditions->Find(condition) : std::nullopt;
+                      if (!answer) Raise(u"Неизвестное условие: " + condition);
+                      return CallResult(Variant(answer->ToBool()));
+                    }),
+    };
     return table;
   }
   Form() : fields_(Structure::Make()) {}
