@@ -94,6 +94,14 @@ class Form final : public KeyedObject<Form>, public Value1C {
                       if (!answer) Raise(u"Неизвестное условие: " + condition);
                       return CallResult(Variant(answer->ToBool()));
                     }),
+        // How a line of the check counts in its sum: cancelled lines (kinds 2, 4, 12) not at all,
+        // goods and service payments (0, 3) as they are, other kinds against it.
+        Row::Method(2, u"LineInfluence", u"ВлияниеПокупкиНаСуммуЧека",
+                    [](Form&, Variant& line) {
+                      const int kind = line.Get(u"тип").To<int32_t>();
+                      if (kind == 2 || kind == 4 || kind == 12) return 0;
+                      return kind == 0 || kind == 3 ? 1 : -1;
+                    }),
     };
     return table;
   }
