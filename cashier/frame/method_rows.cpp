@@ -5,6 +5,7 @@
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/method_table.h"
+#include "cashier/frame/receipt_methods.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -125,7 +126,7 @@ constexpr MethodRow kMethods[] = {
     {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}},
     {u"получитьблокотчета", {}, u"TVB", u'V', {}},
     {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
-    {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}},
+    {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}, &PrintEasyStringsMethod},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
     {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}},
     {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}},  // an empty a2 or a3 becomes 0
@@ -230,7 +231,7 @@ constexpr MethodRow kMethods[] = {
     {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
     {u"получитьскидки", {}, u"VIV", u'V', {}},
     {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
-    {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}},
+    {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
     {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},
     {u"егс_обработатьфайлссылок_с_утм_и_получить_список", {}, u"TVTB", u'V', {False()}},
