@@ -275,7 +275,9 @@ void VcEventMethod(ArrayForm& call) {
     if constexpr (event == VideoEvent::kAutorization) {
       if (call.Value(3).IsNull()) call.Value(3) = Variant();
     } else if constexpr (event == VideoEvent::kSendEvent) {
-      if (call.Value(1).IsNull()) call.Value(1) = cashier::NewObject(u"соответствие");
+      // Made only for a processing that takes it: with none, an event asks nothing of 1C.
+      if (call.Value(1).IsNull() && cashier::VideoEventTaken(event))
+        call.Value(1) = cashier::NewObject(u"соответствие");
     }
     std::vector<cashier::Value> values;
     for (int index = 0; index < cashier::VideoEventArity(event); ++index) values.push_back(V(call, index));

@@ -194,12 +194,13 @@ bool vc_isinited() { return IsLoaded(); }
 
 int VideoEventArity(VideoEvent event) { return RowOf(event).arity; }
 
+bool VideoEventTaken(VideoEvent event) { return State().version >= RowOf(event).version && IsLoaded(); }
+
 void SendVideoEvent(VideoEvent event, std::span<const Value> values) {
   const EventRow& row = RowOf(event);
   if (std::ssize(values) != row.arity)
     throw Error(Format(u"The video event %s takes %d values, not %d", row.method, row.arity, values.size()));
-  if (State().version < row.version) return;
-  if (!IsLoaded()) return;
+  if (!VideoEventTaken(event)) return;
   std::vector<Variant> copies(values.begin(), values.end());
   if (event == VideoEvent::kAddBuy) copies[4] = GenRight(GenString(copies[4]), 13);
   try {

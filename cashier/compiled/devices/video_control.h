@@ -62,6 +62,8 @@ enum class VideoEvent {
 
 // How many values the event takes.
 int VideoEventArity(VideoEvent event);
+// Whether a processing is loaded whose version takes the event. Asks nothing of 1C.
+bool VideoEventTaken(VideoEvent event);
 // Sends copies of `values`, as many as the event takes: whatever the processing does to them stays
 // inside the call.
 void SendVideoEvent(VideoEvent event, std::span<const Value> values);
