@@ -61,7 +61,7 @@ TEST(ProcomoThroughTillhost, ADayOfPurchasesCancelsARefundAndAClose) {
   EXPECT_EQ(host.Call("pos", "Done"), 1);
   EXPECT_EQ(host.Finish(), 0);
   const auto world =
-      nlohmann::json::parse(ReadFile(StateFolder() + u"/stands/processing.json"_s).toStdString());
+      nlohmann::json::parse(ReadFile(StateFolder() + u"/stands/processing_objects.json"_s).toStdString());
   EXPECT_EQ(world["closed_days"].back()["purchases"], 0);
   EXPECT_EQ(world["closed_days"].back()["cancels"], 14000);
   EXPECT_EQ(world["closed_days"].back()["refunds"], 500);
