@@ -143,6 +143,12 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
     EXPECT_EQ(Init(&error), 0) << c.config.toStdString();
     EXPECT_EQ(error.Error, c.error) << c.config.toStdString();
     EXPECT_EQ(FromAnsi(error.ErrorMsg), c.text);
+    // Without its library the module refuses every operation with the same error.
+    TPayStructure2 record{};
+    record.Amount = 100;
+    record.CardNumber = "4276000011112222";
+    EXPECT_EQ(pay_(&record), 0);
+    EXPECT_EQ(record.Error, c.error);
     done_();
   }
   Prepare({}, "startup=499\n");
