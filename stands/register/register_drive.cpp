@@ -25,7 +25,8 @@ QByteArray Tlv(uint16_t tag, const QByteArray& value) {
 }
 QByteArray TlvByte(uint16_t tag, uint8_t value) { return Tlv(tag, Le(value, 1)); }
 QByteArray TlvU32(uint16_t tag, uint32_t value) { return Tlv(tag, Le(value, 4)); }
-QByteArray TlvText(uint16_t tag, const QString& text) { return Tlv(tag, ToAnsi(text)); }
+// The drive keeps its texts in the OEM code page.
+QByteArray TlvText(uint16_t tag, const QString& text) { return Tlv(tag, ToOem(text)); }
 QByteArray TlvTime(uint16_t tag, DateTime moment) {
   return Tlv(tag, Le(static_cast<uint64_t>(moment.ToUnix()), 4));
 }

@@ -59,7 +59,7 @@ TEST(RegisterDrive, EveryDocumentIsSignedKeptAndReadBackWhole) {
   const auto& receipt = documents[2];
   EXPECT_EQ(receipt.sum, 3100);
   EXPECT_EQ(receipt.operation, 1);
-  EXPECT_TRUE(receipt.tlv.contains(ToAnsi(u"Сок"_s)));
+  EXPECT_TRUE(receipt.tlv.contains(ToOem(u"Сок"_s))) << "in the drive's code page";
 
   const QByteArray found = device.Execute(Drive(0x0A, Le(3, 4)));
   EXPECT_EQ(found.left(5), Hex("ff0a00 03 01"));
