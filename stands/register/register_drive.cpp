@@ -119,13 +119,20 @@ QByteArray FiscalRegister::ShiftTags() const {
 }
 
 QByteArray FiscalRegister::ReceiptTags(int type, int64_t total, const std::array<int64_t, 4>& paid) {
+  const auto bytes = [](const std::vector<TlvItem>& items) {
+    QByteArray tlv;
+    for (const TlvItem& item : items) tlv += Tlv(item.tag, item.value);
+    return tlv;
+  };
   ++receipts_in_shift_;
   QByteArray tags = TlvU32(1042, receipts_in_shift_) + TlvU32(1038, session_number_ + 1u) +
                     TlvByte(1054, OperationOf(type));
-  for (const ReceiptLine& line : receipt_->lines) {
-    tags += Tlv(1059, TlvText(1030, line.name) + TlvVln(1079, line.price) + TlvFvln(1023, line.quantity, 3) +
-                          TlvVln(1043, static_cast<uint64_t>(line.sum)));
+  for (const DocumentLine& line : open_.lines) {
+    QByteArray item = TlvText(1030, line.name) + TlvVln(1079, line.price) + TlvFvln(1023, line.quantity, 3) +
+                      TlvVln(1043, static_cast<uint64_t>(line.sum));
+    tags += Tlv(1059, item + bytes(line.tags));
   }
+  tags += bytes(open_.tags);
   tags += TlvVln(1020, static_cast<uint64_t>(total));
   const int64_t cash = std::max<int64_t>(total - paid[1] - paid[2] - paid[3], 0);
   tags += TlvVln(1031, static_cast<uint64_t>(cash)) + TlvVln(1081, static_cast<uint64_t>(total - cash));

@@ -51,6 +51,7 @@ uint8_t FiscalRegister::OpenShift(Request& request) {
   shift_opened_ = Now();
   mode_ = 2;
   ++document_number_;
+  SealDocument(2, 0);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
   OpenShiftDocument();
   request.Put(request.operator_number, 1);
@@ -74,6 +75,7 @@ uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
   if (ShiftOver24Hours()) return kShiftOver24Hours;
   if (mode_ != 2) return kWrongMode;
   receipt_ = Receipt{type, operator_number, 0};
+  StartDocument();
   mode_ = 8;
   Print(u"ЧЕК "_s + QString::number(document_number_));
   Print(kReceiptTitles[type]);
@@ -112,7 +114,7 @@ uint8_t FiscalRegister::RegisterSaleLine(int type, uint8_t operator_number, uint
   if (const uint8_t error = StartReceipt(type, operator_number); error != kOk) return error;
   const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
   receipt_->total += sum;
-  receipt_->lines.push_back({name, quantity, price, sum});
+  OnLineRegistered(name, quantity, price, sum);
   if (!name.isEmpty()) Print(name);
   PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
             u"="_s + Money(sum));
@@ -194,6 +196,11 @@ uint8_t FiscalRegister::FinishReceipt(const std::array<int64_t, 4>& paid, int16_
   shift_totals_[static_cast<size_t>(receipt_->type)] += total;
   ++shift_receipts_;
   ++document_number_;
+  // The drive signs the receipt with the tags the client added, then lets the open document go.
+  const DriveDocument& document =
+      AddDocument(receipt_->correction ? 31 : 3, ReceiptTags(receipt_->type, total, paid),
+                  OperationOf(receipt_->type), total);
+  SealDocument(3, total);
   if (discount != 0) PrintPair(u"СКИДКА НА ЧЕК"_s, u"=-"_s + Money(discount));
   if (!text.isEmpty()) Print(text);
   PrintPair(u"ИТОГ"_s, u"="_s + Money(total));
@@ -202,9 +209,6 @@ uint8_t FiscalRegister::FinishReceipt(const std::array<int64_t, 4>& paid, int16_
     if (paid[i] != 0) PrintPair(payments[i], u"="_s + Money(paid[i]));
   }
   PrintPair(u"СДАЧА"_s, u"="_s + Money(change));
-  const DriveDocument& document =
-      AddDocument(receipt_->correction ? 31 : 3, ReceiptTags(receipt_->type, total, paid),
-                  OperationOf(receipt_->type), total);
   PrintPair(u"ФД"_s, QString::number(document.number));
   PrintPair(u"ФП"_s, QString::number(document.sign));
   Print(QString(kTapeWidth, u'-'));
@@ -217,6 +221,7 @@ uint8_t FiscalRegister::CancelReceipt(Request& request) {
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
   receipt_.reset();
+  StartDocument();
   mode_ = 2;
   ++document_number_;
   Print(u"ЧЕК АННУЛИРОВАН"_s);
@@ -265,6 +270,7 @@ uint8_t FiscalRegister::ZReport(Request& request) {
   if (request.operator_number < 29) return kWrongPassword;
   if (mode_ == 4) return kShiftClosed;
   ++document_number_;
+  SealDocument(5, 0);
   PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ЗАКРЫТА"_s);
   const DriveDocument& document = AddDocument(5, ShiftTags());
