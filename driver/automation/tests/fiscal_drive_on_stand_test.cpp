@@ -62,6 +62,13 @@ class FiscalDriveOnStand : public ::testing::Test {
     Set("Price", Json{{"currency", "15.50"}});
     Set("StringForPrinting", "Сок яблочный");
     ASSERT_EQ(Call("Sale"), 0) << Why();
+    // A tag of the line and one of the receipt.
+    Set("TagNumber", 1212);
+    Set("TagType", 0);
+    Set("TagValueInt", 1);
+    ASSERT_EQ(Call("FNSendTagOperation"), 0) << Why();
+    Set("CustomerEmail", "buyer@example.test");
+    ASSERT_EQ(Call("FNSendCustomerEmail"), 0) << Why();
     Set("Summ1", Json{{"currency", "50"}});
     Set("StringForPrinting", "");
     ASSERT_EQ(Call("CloseCheck"), 0) << Why();
@@ -101,7 +108,8 @@ TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
   ASSERT_EQ(Call("FNGetDocumentAsString"), 0) << Why();
   const std::string text = Get("StringForPrinting").get<std::string>();
   EXPECT_EQ(text.rfind("КАССОВЫЙ ЧЕК\r\n", 0), 0u) << text;
-  for (const char* expected : {"Сок яблочный", "ИТОГ", "9999078900001234", "0000000001012345"}) {
+  for (const char* expected : {"Сок яблочный", "ИТОГ:31.00", "9999078900001234", "0000000001012345",
+                               " ПРИЗН. ПРЕДМЕТА РАСЧ.:1", "buyer@example.test"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
   Set("DocumentNumber", 3);
