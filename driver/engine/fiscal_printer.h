@@ -888,6 +888,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TSbpAuthorize FSbpAuthorize;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
+  std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
   std::unique_ptr<TNotifyThread> FOFDThread;
   std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
   std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},

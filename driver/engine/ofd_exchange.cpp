@@ -30,6 +30,8 @@ class TFiscalPrinter::PollHost final : public ICommandSenderHost {
 };
 
 void TFiscalPrinter::UpdateOFDWanted() {
+  // The commands of the caller's threads write these under the lock.
+  const std::lock_guard lock(FLock);
   FOFDWanted = (OFDEnabled != 0 || (FEODEnabled && AutoOFDExchange)) && !OFDExchangeSuspended && FConnected;
   FPollRetryCount = FConnectionParams.CommandRetryCount;
   FPollPeriod = OFDPollPeriod;
@@ -54,7 +56,7 @@ void TFiscalPrinter::SetAutoOFDExchange(bool Value) {
 }
 
 void TFiscalPrinter::OFDStartPoll() {
-  UpdateOFDWanted();
+  const std::lock_guard control(FOFDControl);
   if (OFDNeedCancel() || FOFDRunning) return;
   FLogger.Debug(u"OFDStartPoll");
   if (FOFDThread) FOFDThread->WaitFor();  // it ended on its own
@@ -68,6 +70,7 @@ void TFiscalPrinter::OFDStartPoll() {
 }
 
 void TFiscalPrinter::OFDStopPoll() {
+  const std::lock_guard control(FOFDControl);
   if (!FOFDThread) return;
   FLogger.Debug(u"OFDStopPoll");
   FOFDStopFlag = true;

@@ -9,7 +9,7 @@ connection is closed.
 It prints its port as its first line, then "document <number> <type>" for every document it
 accepted, once: a document sent again is acknowledged again but not printed twice. Options:
 
-    --silent      accept connections and never answer (the driver's read time-out is tested so)
+    --silent      read messages and never answer, printing "waiting <number>" for each
     --refuse N    answer the first N messages with status 1 ("not accepted")
 """
 
@@ -75,6 +75,8 @@ def main():
                 if len(body) < 5:
                     return
                 if operator.silent:
+                    (number,) = struct.unpack_from("<I", body)
+                    print("waiting %d" % number, flush=True)
                     self.request.recv(1)  # until the driver gives up and closes
                     return
                 self.request.sendall(operator.answer(header + body))
