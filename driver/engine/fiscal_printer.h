@@ -37,6 +37,7 @@
 #include "driver/link/notify_thread.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
+#include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
 #include "driver/model/logic_devices.h"
@@ -399,6 +400,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
+  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  TCashParams& GetCashParams() { return FCashParams; }
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -886,6 +889,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  TCashParams FCashParams;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
   std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread

@@ -120,6 +120,7 @@ void TFiscalPrinter::SetDefParams() {
   MobilePayEnabled = false;
   WaitForPrintingDelay = 1000;
   RequestErrorDescription = true;
+  FCashParams.SetDefaults();
   p.CommandRetryCount = 3;
   FeedAfterCut = false;
   FeedLineCount = 3;
