@@ -133,6 +133,7 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
       for (uint16_t code = first; code <= last; ++code) table[code] = &TFiscalPrinter::Decode00;
     }
     for (uint16_t code = 0xB4; code <= 0xBB; ++code) table[code] = &TFiscalPrinter::DecodeB4;
+    AddFiscalDriveDecoders(table);
     // Marking codes and authorisation.
     table.insert({{0xFF61, &TFiscalPrinter::DecodeFF61},
                   {0xFF65, &TFiscalPrinter::DecodeFF65},
@@ -403,6 +404,7 @@ void TFiscalPrinter::DecodeFE(const QByteArray& Data) {
     CheckMinLength(Data.size(), 32);
     FontHashHex = StrToHex(Data);
   }
+  DecodeFEService(Data);
   DecodeMarkingService(Data);
 }
 

@@ -63,8 +63,8 @@ QByteArray TFiscalPrinter::CheckedAuthKey() const {
   return key;
 }
 
-uint64_t TFiscalPrinter::ReadUIN() {
-  const QString text = ReadTableStr(23, 1, 11).trimmed();
+uint64_t TFiscalPrinter::ReadUINNumber() {
+  const QString text = ReadUIN().trimmed();
   bool ok = false;
   const uint64_t uin = text.toULongLong(&ok);
   if (!ok) RaiseError(kOtherError, u"Некорректный uin"_s);
@@ -82,7 +82,7 @@ void TFiscalPrinter::KeyWritten(const QByteArray& Key) {
 int TFiscalPrinter::WriteAuthKey() {
   return Guarded([&] {
     const QByteArray key = CheckedAuthKey();
-    const uint64_t uin = ReadUIN();
+    const uint64_t uin = ReadUINNumber();
     const int rc =
         Send(Frame(0xFE, 0xE9).Bytes(key).Int(static_cast<int64_t>(uin), 8).Bytes(QByteArray(8, '\0')));
     if (rc == 0) KeyWritten(key);
@@ -93,7 +93,7 @@ int TFiscalPrinter::WriteAuthKey() {
 int TFiscalPrinter::RewriteAuthKey() {
   return Guarded([&] {
     const QByteArray key = CheckedAuthKey();
-    const uint64_t uin = ReadUIN();
+    const uint64_t uin = ReadUINNumber();
     const QByteArray plain = key + ToLittleEndian(uin, 8);
     const QByteArray sealed = AESEncrypt(PKCS7Padding(plain), GetAuthKey());
     const int rc = Send(Frame(0xFE, 0xE9).Bytes(sealed));

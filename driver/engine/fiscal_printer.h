@@ -40,6 +40,7 @@
 #include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/fn_report.h"
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
@@ -603,6 +604,133 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int MasterPayAddTextBlock();
   int MasterPayCreateMac();
 
+  // The fiscal drive: status, identity, counters, documents read as TLV, the data buffer, the
+  // notifications, a document as text, on paper and as its QR text, and the archive.
+  int FNGetStatus();
+  int FNGetSerial();
+  int FNGetExpirationTime();
+  int FNGetVersion();
+  int FNGetFiscalizationResult();
+  int FNGetFiscalizationResult2();  // bypasses the send path's checks
+  int FNFindDocument();
+  int FNRequestRegistrationTLV();
+  int FNGetBufferData();
+  int FNReadBufferDataBlock();
+  int FNStartWriteBufferData();
+  int FNWriteBufferDataBlock();
+  int FNGetInfoExchangeStatus();
+  int FNRequestFiscalDocumentTLV();
+  int FNReadFiscalDocumentTLV();
+  int FNGetOFDTicketByDocNumber();
+  int FNGetUnconfirmedDocCount();
+  int FNGetCurrentSessionParams();
+  int FNGetFiscalizationResultByNumber();
+  int FNCountersSync();
+  int FNGetFreeMemoryResource();
+  int FNBeginReadNotifications();
+  int FNReadNotificationBlock();
+  int FNConfirmNotificationRead();
+  // The blocks of the document requested last. A lost link clears Data (half a document is none);
+  // a device error keeps what was read.
+  int ReadFiscalDocumentTLV(QByteArray& Data);
+  int FNInterruptFiscalDocumentReading();
+  int ReadFNTicket(int32_t Number, TFNTicketRec& Ticket);
+  // Doc.DataLength stays 0 when the document was not read; a negative result is a lost link.
+  int ReadFNDocument(int32_t Number, bool ReadTicket, TFNDocumentRec& Doc);
+  // The last registration report's TLV; raises the failed command's error.
+  void ReadFiscalizationParams(QByteArray& Data);
+  int FNGetDocumentAsString();
+  int FNPrintDocument();
+  int FNReadFiscalBarcode();
+  int FNPrintOperatorConfirm();
+  // The archive: begin with the registration report, add documents one by one (DocumentNumber),
+  // save to FileName as FNArchiveType says.
+  int FNBeginReadArchive();
+  int FNReadArchiveItem();
+  int FNSaveArchive();
+  const TFNReport& FNReport() const { return FFNReport; }
+  // The fiscal-data format version the device works in; a failed read is its negative code.
+  int ReadFFDVersion();
+
+  // Fiscal-drive documents: shifts, receipts, corrections, registration and the fiscal mode; the
+  // service commands; the devices for Belarus and Tajikistan; small table readers.
+  int FNBeginRegistrationReport();
+  int FNBuildRegistrationReport();
+  int FNBuildReregistrationReport();
+  int FNResetState();
+  int FNCancelDocument();
+  int FNDiscountOperation();
+  int FNDiscountTaxOperation();
+  int FNBeginCorrectionReceipt();
+  int FNBuildCorrectionReceipt();
+  int FNBuildCorrectionReceipt2();
+  int FNBeginCalculationStateReport();
+  int FNBuildCalculationStateReport();
+  int FNBeginCloseFiscalMode();
+  int FNCloseFiscalMode();
+  int FNBeginOpenSession();
+  int FNBeginCloseSession();
+  int FNCloseCheckEx();
+  int FNOperation();
+  int FNDiscountChargeVD();
+  int LoadBlockOnSDCard();
+  int FNOpenCheckCorrection();
+  int FiscalizationWithLongRNM();
+  int WriteRNMTj();
+  int ReadRNMTj();
+  int Annulment();
+  int AnnulmentRB();
+  int CloseCheckBel();
+  int ReadLoaderVersion();
+  int RebootKKT();
+  int FNGetNonClearableSumm();
+  int FNGetNonClearableSummEx();
+  int FNOpenSession();
+  int FNCloseSession();
+  int FNStorno() { return NotSupported(); }
+  int FNBeginFiscalization() { return ClearResult(); }
+  int FNFiscalization() { return ClearResult(); }
+  int FNOperationMdlp();
+  int FNCloseCheckMdlp();
+  int LoadFileOnSDCard();
+  int ReadSerialNumber();
+  QString ReadUIN();  // raises the failed read's error
+  int ReadPrintUserRequisite(int32_t& Value);
+  int PrintText(const QString& Text, bool Wrap);
+  QByteArray GetSysAdminPassword() const;
+  // Tax1 as the drive's one-byte tax set: 1 to 6 set their bit, any other value none.
+  uint8_t GetTaxBits() const;
+  QByteArray GetBarcodeInt() const;
+  QByteArray GetPrintText(int Length);  // the print text cut to Length, unpadded
+  QByteArray GetSummRB(int index);      // Summ1 to Summ4, 6 bytes
+
+  // Slip documents. The layout blocks are read from their properties as the device lays them out.
+  int OpenFiscalSlipDocument();
+  int OpenStandardFiscalSlipDocument();
+  int RegistrationOnSlipDocument();
+  int StandardRegistrationOnSlipDocument();
+  int DiscountOnSlipDocument();
+  int ChargeOnSlipDocument();
+  int StandardDiscountOnSlipDocument();
+  int StandardChargeOnSlipDocument();
+  int CloseCheckOnSlipDocument();
+  int StandardCloseCheckOnSlipDocument();
+  int ConfigureSlipDocument();
+  int ConfigureStandardSlipDocument();
+  int FillSlipDocumentWithUnfiscalInfo();
+  int ClearSlipDocumentBufferString();
+  int ClearSlipDocumentBuffer();
+  int PrintSlipDocument();
+  int ConfigureGeneralSlipDocument();
+  int EjectSlipDocument();
+  int ReprintSlipDocument();
+  QByteArray GetDocArg() const;
+  QByteArray GetDocArgEx() const;
+  QByteArray GetRegSlipDocEx() const;
+  QByteArray GetDiscountChargeEx() const;
+  QByteArray GetCloseCheckEx() const;
+  QByteArray GetSlipstringIntervals() const;
+
   // Fonts. The metrics of the font in FontType come from the device on protocols newer than 1.4
   // and from the table of the device's model on older ones; they are not cached.
   int GetFontMetrics();
@@ -772,7 +900,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int ScannerAutoSend();
   int SendTextTag(int32_t Number, const QString& Text, int MaxLength);
   QByteArray CheckedAuthKey() const;
-  uint64_t ReadUIN();
+  uint64_t ReadUINNumber();  // the UIN as a number; raises when it is not one
   void KeyWritten(const QByteArray& Key);
   class PollHost;
   // Copies what the poll thread reads of the caller's settings; the caller's thread only.
@@ -781,6 +909,40 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void OFDDelay(int64_t Milliseconds_, const std::stop_token& Stop);
   int OFDExchange(std::stop_token Stop);
   QByteArray OFDSendData(const QByteArray& Data, const QString& Server, int32_t Port, std::stop_token Stop);
+
+  // The fiscal drive's part of the decoder table, and its decoders.
+  static void AddFiscalDriveDecoders(std::map<uint16_t, Decoder>& Table);
+  static void AddFiscalDocumentDecoders(std::map<uint16_t, Decoder>& Table);
+  TFrame FNFrame(uint8_t SubCode);
+  int ReadTLVBlock();
+  void DecodeFF02(const QByteArray& Data);
+  void DecodeFF03(const QByteArray& Data);
+  void DecodeFF0E(const QByteArray& Data);
+  void DecodeFF30(const QByteArray& Data);
+  void DecodeFF31(const QByteArray& Data);
+  void DecodeFF32(const QByteArray& Data);
+  void DecodeFF39(const QByteArray& Data);
+  void DecodeFF3A(const QByteArray& Data);
+  void DecodeFF3B(const QByteArray& Data);
+  void DecodeFF3C(const QByteArray& Data);
+  void DecodeFF3F(const QByteArray& Data);
+  void DecodeFF40(const QByteArray& Data);
+  void DecodeFF63(const QByteArray& Data);
+  void DecodeFF71(const QByteArray& Data);
+  void DecodeFF72(const QByteArray& Data);
+  TFNReport FFNReport;
+  int SendSlip(uint8_t Code, const std::function<void(TFrame&)>& Fields);
+  int SlipDiscountOrCharge(uint8_t Kind);
+  int StandardSlipDiscountOrCharge(uint8_t Kind);
+  int FNSend(uint8_t SubCode, const std::function<void(TFrame&)>& Fields, bool Auth = false);
+  int SendService(int32_t Code, const QByteArray& Data);
+  int LoadBlockOnSDCardBytes(const QByteArray& Block);
+  void DecodeFNDocumentSign(const QByteArray& Data);
+  void DecodeFNReceiptSign(const QByteArray& Data);
+  void DecodeFF38(const QByteArray& Data);
+  void DecodeFF43(const QByteArray& Data);
+  void DecodeFF45(const QByteArray& Data);
+  void DecodeFEService(const QByteArray& Data);
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);
