@@ -351,14 +351,24 @@ int TFiscalPrinter::FNGetNonClearableSummEx() {
 int TFiscalPrinter::FNOpenSession() { return OpenSession(); }
 int TFiscalPrinter::FNCloseSession() { return PrintReportWithCleaning(); }
 
-// The line's product code and the user attribute go with the marking and tag commands; until they
-// are part of the engine both are refused whole, before the line or the closing is sent.
+// A line with the user's attribute (tag 1191) and its marking code; each step only after the last
+// one succeeded.
 int TFiscalPrinter::FNOperationMdlp() {
-  return Guarded([&] { return NotBuiltYet(); });
+  return Guarded([&] {
+    if (const int rc = FNOperation(); rc != 0) return rc;
+    TagNumber = 1191;
+    TagType = ttString;
+    TagValueStr = UserAttributeValue.left(64);
+    if (const int rc = FNSendTagOperation(); rc != 0) return rc;
+    return FNSendItemBarcode();
+  });
 }
 
 int TFiscalPrinter::FNCloseCheckMdlp() {
-  return Guarded([&] { return NotBuiltYet(); });
+  return Guarded([&] {
+    if (const int rc = FNSendUserAttribute(); rc != 0) return rc;
+    return FNCloseCheckEx();
+  });
 }
 
 int TFiscalPrinter::LoadFileOnSDCard() {
