@@ -859,6 +859,9 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   bool GetOFDEnabled() const { return OFDEnabled != 0; }
   void SetAutoOFDExchange(bool Value);
   bool GetAutoOFDExchange() const { return AutoOFDExchange; }
+  // Resets the shared internet connection when the drive's queue has not moved since the last call.
+  int ICSReset();
+  void DoICSReset();
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);

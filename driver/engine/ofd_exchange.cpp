@@ -160,4 +160,34 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
   return 0;
 }
 
+int TFiscalPrinter::ICSReset() {
+  if (!FICSEnabled) return 0;
+  FLogger.Debug(u"ICSReset.begin");
+  try {
+    bool stuck = false;
+    {
+      const std::lock_guard lock(FLock);
+      Check(FNGetInfoExchangeStatus());
+      FLogger.Debug(u"ICS LastDocNumber: "_s + QString::number(DocumentNumber));
+      FLogger.Debug(u"ICS Prev LastDocNumber: "_s + QString::number(FLastOFDDocNumber));
+      if (FLastOFDDocNumber < 0) {
+        FLastOFDDocNumber = DocumentNumber;
+      } else {
+        stuck = FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
+      }
+    }
+    if (stuck) DoICSReset();
+  } catch (const std::exception& error) {
+    FLogger.Error(u"ICSError: "_s + ErrorText(error));
+  }
+  return 0;
+}
+
+void TFiscalPrinter::DoICSReset() {
+  FLogger.Debug(u"DoICSReset");
+  // Sharing a connection is the business of the Windows network sharing manager; this system leaves
+  // the computer's connections to its own network configuration.
+  RaiseNotSupported();
+}
+
 }  // namespace tillon::driver
