@@ -233,6 +233,38 @@ QString Binary(const QString& a, const QString& b, bool both) {
   return result;
 }
 
+// A level of the event log, and the enumeration that gives them.
+class LogLevel final : public Automated<LogLevel>, public Value1C {
+ public:
+  static const MemberTable<LogLevel>& Members() {
+    static const MemberTable<LogLevel> table{};
+    return table;
+  }
+  explicit LogLevel(QString name) : name_(std::move(name)) {}
+  QString Presentation() const override { return name_; }
+  QString TypeName() const override { return u"УровеньЖурналаРегистрации"_s; }
+
+ private:
+  QString name_;
+};
+
+class LogLevels final : public Automated<LogLevels>, public Value1C {
+ public:
+  static const MemberTable<LogLevels>& Members() {
+    using Row = Member<LogLevels>;
+    static const MemberTable<LogLevels> table{
+        Row::ReadOnly(1, u"Error", u"Ошибка",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Ошибка"_s); }),
+        Row::ReadOnly(2, u"Warning", u"Предупреждение",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Предупреждение"_s); }),
+        Row::ReadOnly(3, u"Information", u"Информация",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Информация"_s); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ПеречислениеУровеньЖурналаРегистрации"_s; }
+};
+
 class GlobalContext final : public Automated<GlobalContext>, public Value1C {
  public:
   static const MemberTable<GlobalContext>& Members() {
@@ -347,6 +379,21 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, Variant& value, const std::optional<Variant>& otherwise) {
                       return CommonNumber(value, otherwise.value_or(Variant(0)));
                     }),
+        // The event log: each entry goes into the stand's messages.
+        Row::Method(36, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
+                    [](Self& self, const QString& event, const Variant& level, const std::optional<Variant>&,
+                       const std::optional<Variant>&, const std::optional<QString>& comment) {
+                      if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
+                      self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + event + u": " +
+                                          comment.value_or(QString()));
+                    }),
+        Row::ReadOnly(37, u"EventLogLevel", u"УровеньЖурналаРегистрации",
+                      [](Self&) { return std::make_shared<LogLevels>(); }),
+        Row::Method(38, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
+                    [](Self&, const Variant& date) {
+                      if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
+                      return Variant(date.ToDate().ToUnix());
+                    }),
         Row::Method(35, u"PadLeft", u"ДополнитьСтрокуСлева",
                     [](Self&, Variant& text, int length, const QString& filler) {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
@@ -389,7 +436,10 @@ class Connection final : public Automated<Connection>,
     using Row = Member<Connection>;
     static const MemberTable<Connection> table{
         Row::Method(1, u"AppDispatch", u"AppDispatch",
-                    [](Connection& self) { return self.stand_->Global(); }),
+                    [](Connection& self) {
+                      self.stand_->CountAppDispatchRead();
+                      return self.stand_->Global();
+                    }),
     };
     return table;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/peripheral_processings.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/value_table.h"
 
@@ -842,6 +843,7 @@ const MemberTable<ScannerProcessing>& ScannerProcessing::Members() {
 }  // namespace
 
 Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& description) {
+  if (Variant other = NewPeripheralProcessing(stand, description); !other.IsEmpty()) return other;
   const QString kind = QString::fromStdString(description.value("kind", std::string()));
   const QString raises = QString::fromStdString(description.value("raises", std::string()));
   const auto described = [&](auto processing) {

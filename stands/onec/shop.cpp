@@ -212,6 +212,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scanners; }),
       Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
                     [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
+      Row::ReadOnly(28, u"VerificationMethods", u"списокспособовверификации",
+                    [](DataAccessObject& self) { return self.GetShop().verification_methods; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
                   [](DataAccessObject& self, Args args) {
@@ -368,6 +370,7 @@ Shop::Shop(Stand&, const Json& file) {
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
     registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
     registers->AddColumn(u"ошибкапечати"_s, {}, false);
+    if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
@@ -411,6 +414,9 @@ Shop::Shop(Stand&, const Json& file) {
       for (const auto& [column, value] : scanner_row.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }
+    verification_methods = ValueTable::Make();
+    for (const QStringView column : {u"типустройства", u"имяустройства"})
+      verification_methods->AddColumn(column.toString());
     processings = file.value("processings", Json::object());
     session = StructureOf(file.value("session", Json::object()));
     database_disk = Text(file.value("database_disk", Json("/")));

@@ -2,6 +2,7 @@
 
 #include "platform/storage/files.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/online_cash_module.h"
 #include "stands/onec/shop.h"
 
 namespace tillon::onec {
@@ -151,6 +152,8 @@ Stand::~Stand() = default;
 
 void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.Форма"_s, RegistrationForm(file.value("form", Json::object())));
+  if (file.contains("online_cash"))
+    ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
   for (const auto& [hook, script] : handlers.items()) {
     const QString name = QString::fromStdString(hook);
