@@ -401,7 +401,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     }),
         // ПолучитьОписаниеТипов: the description of a column's type, which the stand's tables keep
         // and do not enforce.
-        Row::Method(37, u"GetTypeDescription", u"ПолучитьОписаниеТипов",
+        Row::Method(60, u"GetTypeDescription", u"ПолучитьОписаниеТипов",
                     [](Self&, const QString& type, const std::optional<int>& digits,
                        const std::optional<int>& fraction) {
                       return Variant(Structure::Make(
@@ -410,7 +410,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     }),
         // The configuration's rounding of money: to kopecks unless told otherwise, halves away
         // from zero.
-        Row::Method(36, u"RoundSum", u"ОкруглитьСумму",
+        Row::Method(61, u"RoundSum", u"ОкруглитьСумму",
                     [](Self&, const Variant& number, const std::optional<int>& digits) {
                       if (!number.IsNumber()) Raise(u"Неверный тип параметра");
                       return RoundNumber(number, digits.value_or(2), 1);

@@ -10,18 +10,6 @@ namespace {
 
 }  // namespace
 
-bool fr_printbuy_бул(const Value&, const Value&, const Value&, const QString&, const Value&, const Value&) {
-  NotBuilt(u"fr_printbuy_бул", u"печати чека");
-}
-
-QString getdiscountonbuy_стр(const Value&, const Value&, Currency&, const QString&, const Value&) {
-  NotBuilt(u"getdiscountonbuy_стр", u"печати чека");
-}
-
-Value convertkkmstringtoptintarray(const QString&) {
-  NotBuilt(u"convertkkmstringtoptintarray", u"печати чека");
-}
-
 // No video processing is loaded while the adapter is missing, and an event without one makes no call.
 void vc_addbuy(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {}
 void vc_opencheck(const Value&, const Value&, const Value&, const Value&, const Value&) {}

@@ -3,16 +3,11 @@
 // video-control events make no call, since no video processing can be loaded without the adapter.
 #pragma once
 
+#include "cashier/compiled/layout/print_array.h"  // the receipt layout
+#include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
-
-// Receipt layout.
-bool fr_printbuy_бул(const Value& line, const Value& kkm, const Value& flag, const QString& layout,
-                     const Value& form, const Value& extra);
-QString getdiscountonbuy_стр(const Value& kkm, const Value& line, Currency& discount, const QString& layout,
-                             const Value& form);
-Value convertkkmstringtoptintarray(const QString& text);
 
 // Video control.
 void vc_addbuy(const Value& source, const Value& quantity, const Value& price, const Value& sum,
