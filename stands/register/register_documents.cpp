@@ -75,8 +75,8 @@ void FiscalRegister::SetUpFiscalDrive() {
   tables_[23] = {u"Встраиваемая и интернет техника"_s, 1, {row}};
 }
 
-void FiscalRegister::OnLineRegistered(const QString& name, int64_t sum) {
-  open_.lines.push_back({name, sum, std::exchange(pending_mark_, {}), {}});
+void FiscalRegister::OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum) {
+  open_.lines.push_back({name, sum, quantity, price, std::exchange(pending_mark_, {}), {}});
 }
 
 void FiscalRegister::StartDocument() { open_ = {}; }
@@ -93,6 +93,14 @@ void FiscalRegister::SealDocument(int type, int64_t total) {
   QByteArray header = kMessageSignature + Le(kMessageVersion, 2) + QByteArray("9999078900001234") + Le(0, 2);
   header += Le(static_cast<uint64_t>(body.size()), 2) + Le(0, 4);
   ofd_queue_.push_back(header + body);
+}
+
+void FiscalRegister::SetOFDServer(const QString& host, uint16_t port) {
+  auto& row = tables_[19].cells[0];
+  QByteArray address = ToAnsi(host).left(row[0].size);
+  address.append(row[0].size - address.size(), '\0');
+  row[0].value = address;
+  row[1].value = Le(port, 2);
 }
 
 void FiscalRegister::QueueOFDMessage(const QByteArray& message) { ofd_queue_.push_back(message); }

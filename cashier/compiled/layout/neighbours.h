@@ -2,6 +2,7 @@
 // whose module is not built raises "not available" and does nothing.
 #pragma once
 
+#include "cashier/compiled/marking/gs1.h"  // addbuyexdatatoadditionaldata
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -16,8 +17,6 @@ Value getbuyblockofd(const Value& line, const Value& ofd_row, const Register& kk
                      const Value& form);
 // The registration data of one fiscal-data row.
 Value getadditionaldata_вар(const Value& ofd_row, const Register& kkm, const Value& form);
-// Adds the goods line's item data to the registration data of one of its rows.
-void addbuyexdatatoadditionaldata(const Value& additional_data, const Value& line, const Value& ofd_row);
 // The code followed by its check digit.
 QString getbarcodewithcs(const QString& code);
 // Closes the open check; a mode other than 0 skips the checks before a normal close.
