@@ -88,6 +88,8 @@ TEST_F(AuthoraTest, BeforeInitOnlyTheVersionAnswersAndThereIsNoCancelExport) {
   TPayStructure2 record{};
   EXPECT_EQ(pay_(&record), 0);
   EXPECT_EQ(record.Error, 14);
+  EXPECT_EQ(library_.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  EXPECT_EQ(done_(), 1);
   EXPECT_FALSE(library_.Find<void()>("CancelLastTransaction"));
 }
 
