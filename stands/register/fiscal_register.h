@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/date_time.h"
+#include "platform/core/text.h"
 
 namespace tillon::stand {
 
@@ -83,6 +84,21 @@ class FiscalRegister {
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
 
+  // A document of the fiscal drive: its number, type (1 registration, 2 shift opened, 3 receipt,
+  // 5 shift closed, 31 correction receipt), moment and fiscal sign, with its tags as TLV.
+  struct DriveDocument {
+    uint32_t number = 0;
+    uint16_t type = 0;
+    DateTime moment;
+    uint32_t sign = 0;
+    uint8_t operation = 0;  // of a receipt: 1 sale, 2 return of a sale, 3 purchase, 4 return of a purchase
+    int64_t sum = 0;        // of a receipt, kopecks
+    uint16_t session = 0;
+    QByteArray tlv;
+  };
+  const QString& DriveNumber() const { return drive_number_; }
+  const std::vector<DriveDocument>& DriveDocuments() const { return drive_documents_; }
+
   // A table cell, as the table commands see it.
   struct Field {
     QString name;
@@ -108,6 +124,8 @@ class FiscalRegister {
   struct DocumentLine {
     QString name;
     int64_t sum = 0;          // kopecks
+    uint64_t quantity = 0;    // thousandths
+    uint64_t price = 0;       // kopecks
     QByteArray marking_code;  // the code bound to the line, if any
     std::vector<TlvItem> tags;
   };
@@ -183,6 +201,51 @@ class FiscalRegister {
   uint8_t FnReadBuffer(Request& request);
   uint8_t FnStartWrite(Request& request);
   uint8_t FnWriteBlock(Request& request);
+  uint8_t FnStatus(Request& request);
+  uint8_t FnSerial(Request& request);
+  uint8_t FnExpiration(Request& request);
+  uint8_t FnVersion(Request& request);
+  uint8_t FnRegistrationResult(Request& request);
+  uint8_t FnFindDocument(Request& request);
+  uint8_t FnRegistrationTLV(Request& request);
+  uint8_t FnRequestDocument(Request& request);
+  uint8_t FnReadDocumentBlock(Request& request);
+  uint8_t FnTicket(Request& request);
+  uint8_t FnExchangeStatus(Request& request);
+  uint8_t FnUnconfirmed(Request& request);
+  uint8_t FnSessionParams(Request& request);
+  uint8_t FnBeginRegistration(Request& request);
+  uint8_t FnBuildRegistration(Request& request);
+  uint8_t FnBeginCorrection(Request& request);
+  uint8_t FnBuildCorrection(Request& request);
+  uint8_t OpenSlip(Request& request);
+  uint8_t SlipLine(Request& request);
+  uint8_t SlipDiscountOrCharge(Request& request);
+  uint8_t CloseSlip(Request& request);
+  uint8_t ConfigureSlip(Request& request);
+  uint8_t FillSlip(Request& request);
+  uint8_t ClearSlipLine(Request& request);
+  uint8_t ClearSlip(Request& request);
+  uint8_t PrintSlip(Request& request);
+  uint8_t EjectSlip(Request& request);
+  uint8_t ReprintSlip(Request& request);
+
+  // The drive's documents: each gets the next number, the moment and a fiscal sign over its tags.
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags, uint8_t operation, int64_t sum);
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags) {
+    return AddDocument(type, std::move(tags), 0, 0);
+  }
+  void OpenShiftDocument();
+  QByteArray ReceiptTags(int type, int64_t total, const std::array<int64_t, 4>& paid);
+  QByteArray ShiftTags() const;
+  const DriveDocument* FindDocument(uint32_t number) const;
+  // Closes the open receipt paid with `paid`, less `discount_percent` hundredths of a per cent;
+  // the change goes into `change`.
+  uint8_t FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent, const QString& text,
+                        int64_t& change);
+  uint8_t RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
+                           const QString& name);
+  uint8_t ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum, const QString& text);
   uint8_t DocumentTags(Request& request);
   uint8_t LineTags(Request& request);
   uint8_t BufferedTags(Request& request);
@@ -198,7 +261,7 @@ class FiscalRegister {
   void SetUpFiscalDrive();
   uint8_t AddTags(const QByteArray& data, bool line_level);
   void StartDocument();
-  void OnLineRegistered(const QString& name, int64_t sum);
+  void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
   // Closes the open document as the drive's next one and queues its message for the operator.
   void SealDocument(int type, int64_t total);
   void TakeOFDAnswer(const QByteArray& answer);
@@ -240,7 +303,18 @@ class FiscalRegister {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;
     int64_t total = 0;  // kopecks, after line discounts and charges
+    bool correction = false;
   };
+  QString drive_number_ = u"9999078900001234"_s;
+  QString rnm_ = u"0000000001012345"_s;
+  std::vector<DriveDocument> drive_documents_;
+  uint16_t receipts_in_shift_ = 0;
+  // The document being read block by block: its tags still to come.
+  std::optional<QByteArray> reading_;
+  uint8_t registration_report_type_ = 0;  // a registration report begun, by its type; 0 none
+  bool correction_begun_ = false;
+  std::map<int, QString> slip_buffer_;  // the slip's free text, by line
+  std::vector<QString> last_slip_;      // the lines of the last slip printed, for a reprint
   std::optional<Receipt> receipt_;
   DateTime shift_opened_;
   int64_t cash_ = 0;

@@ -75,8 +75,8 @@ void FiscalRegister::SetUpFiscalDrive() {
   tables_[23] = {u"Встраиваемая и интернет техника"_s, 1, {row}};
 }
 
-void FiscalRegister::OnLineRegistered(const QString& name, int64_t sum) {
-  open_.lines.push_back({name, sum, std::exchange(pending_mark_, {}), {}});
+void FiscalRegister::OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum) {
+  open_.lines.push_back({name, sum, quantity, price, std::exchange(pending_mark_, {}), {}});
 }
 
 void FiscalRegister::StartDocument() { open_ = {}; }
