@@ -125,12 +125,43 @@ struct TDocumentOutputParametersRec {
   DateTime DateTime_;
 };
 
+// A marking-code request as 1C sends it.
+struct TRequestKM {
+  QString GUID;
+  bool WaitForResult = false;
+  QByteArray MarkingCode;
+  int PlannedStatus = 0;
+  bool HasQuantity = false;
+  double Quantity = 0;
+  bool HasMeasureOfQuantity = false;
+  int MeasureOfQuantity = 0;
+  bool Fractional = false;
+  int Numerator = 0, Denominator = 0;
+
+  // Raises "Wrong XML RequestKM Table" without the element, and the readers' errors.
+  void Load(const QString& xml);
+};
+
+// The processing result of the last marking-code request.
+struct TProcessingKMResult {
+  int RequestStatus = 0;
+  QString GUID;
+  bool Res = false;
+  int ResultCode = 0;
+  bool HasStatusInfo = false;
+  int StatusInfo = 0;
+  int HandleCode = 0;
+
+  QString ToXML() const;
+};
+
 // The register object of interface 3.x.
 class TDevice1C3 : public TDevice1C {
  public:
   using TDevice1C::TDevice1C;
 
   std::array<Currency, 7> TaxValues{};  // [1] to [6]
+  TProcessingKMResult FProcessingKMResult;
 
   void ProcessCheck32(bool electronically, const QString& package, bool correction, QString& output);
   void OpenShift32(const QString& input, QString& output);
@@ -144,6 +175,13 @@ class TDevice1C3 : public TDevice1C {
   void CancelCheckIfOpened();
   void CheckClock();
   void GetDataKKT32(QString& output);
+
+  // Each request overwrites the result, which can be read any number of times until the next.
+  void RequestKM(const QString& request, QString& result);
+  void GetProcessingKMResult(QString& result, int32_t& status);
+  void ConfirmKM(const QString& guid, int type);
+  void OpenSessionRegistrationKM3();
+  void CloseSessionRegistrationKM3();
 
  private:
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
