@@ -14,6 +14,7 @@
 #include "driver/common/logger.h"
 #include "driver/equipment1c/device_params.h"
 #include "driver/equipment1c/positions.h"
+#include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
 
 namespace tillon::driver::onec {
@@ -175,6 +176,9 @@ class TDevice1C3 : public TDevice1C {
   void CancelCheckIfOpened();
   void CheckClock();
   void GetDataKKT32(QString& output);
+  // 1 registers the register, 2 changes its registration, 3 closes its fiscal drive; any other
+  // type does nothing.
+  void OperationFN32(int type, const QString& parameters);
 
   // Each request overwrites the result, which can be read any number of times until the next.
   void RequestKM(const QString& request, QString& result);
@@ -185,10 +189,17 @@ class TDevice1C3 : public TDevice1C {
 
  private:
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
+  // A correction receipt of format 1.0.5, by the drive's correction-receipt commands.
+  void doProcessCheckCorrectionOld(const QString& package);
   void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);
   void CancelAfterFailure();
   TDocumentOutputParametersRec ReadDocumentOutputParameters(int document_number);
   int LastFiscalDocument() const;
+
+  TTableParametersRec ReadTableParameters();
+  TTableParametersRec ReadTableParametersOD() const;
+  void WriteFiscalParams(const TTableParametersRec& rec);
+  void WriteFiscalTags(const TTableParametersRec& rec);
 
   void SendTags32(const TPositions1C3& package, bool correction);
   void PrintFiscalString32(const TFiscalString32& line, bool use_tax_sum);

@@ -19,10 +19,6 @@ QString DownloadURL() {
   return value != nullptr ? QString::fromUtf8(value) : QString();
 }
 
-[[noreturn]] void NotBuilt(QStringView what) {
-  RaiseError(kNotSupported, what.toString() + u" is not built yet"_s);
-}
-
 }  // namespace
 
 TDriver1Cst30::TDriver1Cst30() : AdapterCore(u"TDriver1Cst30"_s), FParams(TDeviceParams17::Defaults()) {
@@ -175,15 +171,9 @@ bool TDriver1Cst30::GetDataKKT(const QString& device_id, QString& parameters) {
 }
 
 bool TDriver1Cst30::OperationFN(const QString& device_id, int32_t type, const QString& parameters) {
-  (void)type;
-  (void)parameters;
   FLogger.Debug(u"OperationFN");
   const bool done = OnDevice(
-      device_id, true,
-      [&](TDevice1C3& device) {
-        if (device.IsKg()) return device.GetLogger().Debug(u"KgKKT OperationFN22");
-        NotBuilt(u"Registering the fiscal drive from 1C");
-      },
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN32(type, parameters); },
       u"OperationFN Error");
   FLogger.Debug(u"OperationFN.end");
   return done;

@@ -73,7 +73,7 @@ void FiscalRegister::SetUpRegisterTables() {
   regional[kFFDField - 1] = number(u"Версия ФФД"_s, 1, 4, 4);
   tables_[kFFDTable] = {u"Региональные настройки"_s, 1, {regional}};
 
-  std::vector<Field> fiscal(21, number(u"Резерв"_s, 1, 255, 0));
+  std::vector<Field> fiscal(22, number(u"Резерв"_s, 1, 255, 0));
   fiscal[0] = text(u"Заводской номер ККТ"_s, 20, QString::number(serial_).rightJustified(16, u'0'));
   fiscal[1] = text(u"ИНН"_s, 12, QString::number(inn_));
   fiscal[2] = text(u"РНМ"_s, 20, rnm_);
@@ -88,6 +88,7 @@ void FiscalRegister::SetUpRegisterTables() {
   fiscal[14] = text(u"Адрес отправителя"_s, 64, u"kkt@example.com"_s);
   fiscal[15] = number(u"Признак агента"_s, 1, 255, 0);
   fiscal[20] = number(u"Режим работы расширенный"_s, 1, 255, 0);
+  fiscal[21] = number(u"Коды причин изменения"_s, 4, 0xFFFFFFFF, 0);
   tables_[18] = {u"Fiscal storage"_s, 1, {fiscal}};
 
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
