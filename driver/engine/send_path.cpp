@@ -87,13 +87,11 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
   } else if (rc == 0) {
     FConnected = true;
   }
+  UpdateOFDWanted();
   const bool outermost = FLockDepth == 1;
   Unlock();
   // The poll thread waits for the engine lock, so it is started and stopped only once it is free.
-  if (outermost) {
-    UpdateOFDWanted();
-    if (rc == 0) OFDStartPoll();
-  }
+  if (outermost && rc == 0) OFDStartPoll();
   return rc;
 }
 

@@ -380,16 +380,16 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return CommonNumber(value, otherwise.value_or(Variant(0)));
                     }),
         // The event log: each entry goes into the stand's messages.
-        Row::Method(36, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
+        Row::Method(70, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
                     [](Self& self, const QString& event, const Variant& level, const std::optional<Variant>&,
                        const std::optional<Variant>&, const std::optional<QString>& comment) {
                       if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
                       self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + event + u": " +
                                           comment.value_or(QString()));
                     }),
-        Row::ReadOnly(37, u"EventLogLevel", u"УровеньЖурналаРегистрации",
+        Row::ReadOnly(71, u"EventLogLevel", u"УровеньЖурналаРегистрации",
                       [](Self&) { return std::make_shared<LogLevels>(); }),
-        Row::Method(38, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
+        Row::Method(72, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
                     [](Self&, const Variant& date) {
                       if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
                       return Variant(date.ToDate().ToUnix());

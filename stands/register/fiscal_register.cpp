@@ -342,7 +342,7 @@ uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
 }
 
 uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
-  request.Take(1);
+  request.Skip(1);
   request.Put(baud_index_, 1);
   request.Put(timeout_byte_, 1);
   return kOk;

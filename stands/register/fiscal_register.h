@@ -155,6 +155,8 @@ class FiscalRegister {
   int UnsentDocuments() const { return static_cast<int>(ofd_queue_.size()); }
   int AcknowledgedDocuments() const { return acknowledged_; }
   void QueueOFDMessage(const QByteArray& message);
+  // The operator's server in the register's OFD table.
+  void SetOFDServer(const QString& host, uint16_t port);
   // Commands that close documents take an authorisation code first (see Authorize).
   void SetAuthorizationRequired(bool on) { authorization_required_ = on; }
   const QByteArray& AuthKey() const { return auth_key_; }

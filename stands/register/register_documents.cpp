@@ -95,6 +95,14 @@ void FiscalRegister::SealDocument(int type, int64_t total) {
   ofd_queue_.push_back(header + body);
 }
 
+void FiscalRegister::SetOFDServer(const QString& host, uint16_t port) {
+  auto& row = tables_[19].cells[0];
+  QByteArray address = ToAnsi(host).left(row[0].size);
+  address.append(row[0].size - address.size(), '\0');
+  row[0].value = address;
+  row[1].value = Le(port, 2);
+}
+
 void FiscalRegister::QueueOFDMessage(const QByteArray& message) { ofd_queue_.push_back(message); }
 
 void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {

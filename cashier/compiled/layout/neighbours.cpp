@@ -17,7 +17,6 @@ Value getbuyblockofd(const Value&, const Value&, const Register&, const QString&
 Value getadditionaldata_вар(const Value&, const Register&, const Value&) { NotAvailable(u"getadditionaldata_вар"); }
 QString getbarcodewithcs(const QString&) { NotAvailable(u"getbarcodewithcs"); }
 bool closecheck(int32_t&, const Value&) { NotAvailable(u"closecheck"); }
-bool fr_printbuy_бул(const Value&, const Register&, bool, const QString&, const Value&, const Value&) { NotAvailable(u"fr_printbuy_бул"); }
 // clang-format on
 
 }  // namespace tillon::cashier

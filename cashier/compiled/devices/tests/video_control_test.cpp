@@ -54,7 +54,6 @@ class VideoControl : public testing::Test {
     vc_storno(1, 0);
     vc_sendevent(u"ПередНачаломПечати"_s, Value());
     vc_printstringblock(Value());
-    vc_printheader(Register(), Value());
     Attach();
   }
 
@@ -71,7 +70,7 @@ TEST_F(VideoControl, NothingLoadedOrAnEventOfAnotherVersionMakesNoCall) {
   Seen();
   SetConnection({});
   vc_sendevent(u"ПередНачаломПечати"_s, Value());
-  vc_printbuy(Register(), Value(), Value());
+  vc_printstringblock(Value());
   Attach();
   EXPECT_THAT(Seen(), IsEmpty()) << "version 1 takes neither named events nor print blocks";
 }

@@ -30,7 +30,7 @@ class ProcomoTest : public testing::Test {
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
   QString Journal() const { return Folder() + u"InpasTrans.txt"_s; }
   QString List() const { return Folder() + u"InpasCloseDay.txt"_s; }
-  QString WorldPath() const { return StateFolder() + u"/stands/processing.json"_s; }
+  QString WorldPath() const { return StateFolder() + u"/stands/processing_objects.json"_s; }
 
   void Start(const QByteArray& settings = {}) {
     MakeFolders(Folder());
