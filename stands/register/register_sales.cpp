@@ -269,6 +269,7 @@ uint8_t FiscalRegister::ZReport(Request& request) {
   // Only the administrator and the system administrator close the shift.
   if (request.operator_number < 29) return kWrongPassword;
   if (mode_ == 4) return kShiftClosed;
+  closing_begun_ = false;
   ++document_number_;
   SealDocument(5, 0);
   PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
