@@ -6,6 +6,7 @@
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/tests/check_fixture.h"
+#include "platform/core/clock.h"
 #include "stands/onec/device_processings.h"
 
 namespace tillon::cashier {
@@ -210,6 +211,52 @@ TEST_F(CheckPrinting, CashIncomeBlock) {
       kkm_, getcashincomeblock(u"<CENTER>ВНЕСЕНИЕ\n<СуммаВнесенияВыплаты> <РежимОбучения>"_s, Currency(150),
                                true)));
   EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"^ВНЕСЕНИЕ", u"150.00 Истина"));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(CheckPrinting, AHeaderNumbersTheCheckOnceAndGivesItABarcode) {
+  const ManualClock clock(DateTime::Make(2026, 3, 25, 9));
+  const Value data = DataModule::Get().value();
+  data.Set(u"префиксштрихкодачека", u" 7"_s);
+  data.Set(u"номерчека", 42);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, u"<top_block></top_block>"_s, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 42);
+  const QString barcode = GenString(kkm_.value().Get(u"штрихкодчека"));
+  EXPECT_EQ(barcode, u"7003032500428");  // with its EAN-13 check digit
+
+  // A numbered check keeps its number and its barcode.
+  data.Set(u"номерчека", 43);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 42);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодчека")), barcode);
+}
+
+TEST_F(CheckPrinting, NumbersAcrossRegistersFollowTheHighest) {
+  const Value data = DataModule::Get().value();
+  data.Set(u"работаснесколькимиккм", true);
+  data.Set(u"сквознаянумерациячеков", true);
+  const Value first = data.Get(u"списокккм").Call(u"Добавить");
+  const Value second = data.Get(u"списокккм").Call(u"Добавить");
+  const std::tuple<int32_t, int32_t, int32_t, int32_t> cases[] = {
+      {7, 5, 12, 13}, {7, 3, 4, 7}, {9999, 9999, 1, 1}, {20, 20, 0, 21}};
+  for (const auto& [module, one, two, number] : cases) {
+    data.Set(u"номерчека", module);
+    first.Set(u"номерчека", one);
+    second.Set(u"номерчека", two);
+    kkm_.value().Set(u"номерчека", 0);
+    ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+    EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), number) << module << " " << one << " " << two;
+  }
+  data.Set(u"сквознаянумерациялогическихчеков", true);
+  data.Set(u"номерчека", 77);
+  kkm_.value().Set(u"номерчека", 0);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 77);
 }
 
 }  // namespace
