@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "cashier/frame/component.h"
 #include "cashier/frame/hex_digests.h"
@@ -15,7 +16,7 @@ namespace tillon::tallix {
 namespace {
 
 // The main parts of the compiled modules, in the order they run; each module adds its own here.
-constexpr std::array<void (*)(), 0> kMainParts{};
+constexpr std::array<void (*)(), 1> kMainParts{&cashier::checkoperation_goods_initglobalvar};
 
 }  // namespace
 
@@ -62,37 +63,12 @@ void FlushDiskBufferMethod(ArrayForm&) {
 }
 
 void MaxQuantityHoldsMethod(ArrayForm& call) {
-  const Variant& goods = call.Value(0);
-  const Variant& quantity = call.Value(1);
-  const Variant& check = call.Value(2);
-  Variant& rest = call.Value(3);
-  Variant& maximum = call.Value(4);
-  call.Result() = true;
-
-  if (goods.IsEmpty()) return;
-  if (!DataAccess().Call(u"проверятьограничениемаксимальногоколичестватоваравчеке").ToBool()) return;
-  if (!(check.Get(u"текущийрежимчека") == Variant(0))) return;
-  if (!check.Get(u"типчека_продажа").ToBool()) return;
-  const Variant attribute = goods.Get(u"допреквизиты").Call(u"найти", 43, u"Код");
-  if (attribute.IsEmpty()) return;
-
-  const Variant global = GlobalContext();
-  maximum = global.Call(u"общчисло", attribute.Get(u"значение"));
-  if (maximum == Variant(0)) return;
-  rest = maximum;
-  const Variant code = goods.Get(u"код");
-  for (const Variant& line : check.Get(u"составчека")) {
-    const Variant line_goods = line.Get(u"товар");
-    if (line_goods.IsEmpty() || !(line.Get(u"тип") == Variant(0))) continue;
-    if (!global.Call(u"СравнитьДваЗначения", line_goods.Get(u"код"), code).ToBool()) continue;
-    rest = rest - line.Get(u"количествосостава_коэф");
-  }
-  if (rest < Variant(0)) {
-    rest = 0;
-    call.Result() = false;
-  } else {
-    call.Result() = !(rest < quantity);
-  }
+  cashier::Value rest = call.Value(3);
+  cashier::Value maximum = call.Value(4);
+  call.Result() = cashier::условиемаксимальногоколичестватоваравчекесоблюдено(call.Value(0), call.Value(1),
+                                                                              call.Value(2), rest, maximum);
+  call.Value(3) = rest;
+  call.Value(4) = maximum;
 }
 
 void ExtractBarcodeFromGs1Method(ArrayForm& call) {

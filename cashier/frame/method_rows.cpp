@@ -4,7 +4,9 @@
 
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
+#include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
+#include "cashier/frame/receipt_methods.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -106,10 +108,10 @@ constexpr MethodRow kMethods[] = {
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
     {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
     {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
-    {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}},  // its own pre-processing hook, with a5 as it came; then related goods
+    {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}, &AddByCodeMethod},  // its own pre-processing hook, with a5 as it came; then related goods
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
-    {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}},
-    {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}},  // related goods after a line added
+    {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}, &AddToSectionMethod},
+    {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}, &RepeatBuyMethod},  // related goods after a line added
     {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}},
     {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}},  // an empty a3 is the pay structure of a1; a5 only travels
     {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
@@ -125,11 +127,11 @@ constexpr MethodRow kMethods[] = {
     {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}},
     {u"получитьблокотчета", {}, u"TVB", u'V', {}},
     {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
-    {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}},
+    {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}, &PrintEasyStringsMethod},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
     {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}},
-    {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}},  // an empty a2 or a3 becomes 0
-    {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}},
+    {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}, &EditBuyMethod},  // an empty a2 or a3 becomes 0
+    {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}, &EditSectionMethod},
     {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}},
     {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}},  // a Null a9 becomes Empty
     {u"оформитьпредоплату", {}, u"VV", u'V', {}},
@@ -197,9 +199,9 @@ constexpr MethodRow kMethods[] = {
     {u"fnkkm_setprintmode", {}, u"V", u'V', {}, &KkmSetPrintModeMethod},
     {u"fnkkm_setprintmode_fiscalreports", {}, u"T", u'V', {}, &KkmSetPrintModeFiscalReportsMethod},
     {u"получитьтаблицуналоговпозиции", {}, u"V", u'V', {}},
-    {u"получитьтоварпоштрихкоду", {}, u"T", u'V', {}},
+    {u"получитьтоварпоштрихкоду", {}, u"T", u'V', {}, &WeightBarcodeMethod},
     {u"получитьтаблицутоваровпоштрихкоду", {}, u"V", u'V', {}},
-    {u"получитьинформациюпоштрихкодукоробки", {}, u"V", u'V', {}},
+    {u"получитьинформациюпоштрихкодукоробки", {}, u"V", u'V', {}, &BoxInfoMethod},
     {u"загрузитьвнешнююобработку", {}, u"VVV", u'V', {Null(), Null()}, &LoadExternalProcessingMethod},
     {u"fnvc_settings", {}, u"VV&", u'V', {}, &VcSettingsMethod},
     {u"fnvc_init", {}, u"TT", u'V', {}, &VcInitMethod},
@@ -225,12 +227,12 @@ constexpr MethodRow kMethods[] = {
     {u"fnscanner_getparam", {}, u"VT", u'V', {}, &ScannerGetParamMethod},
     {u"fnscanner_getdriverinfo", {}, u"V", u'V', {}, &ScannerGetDriverInfoMethod},
     {u"fnaddoutputdev_getdriverinfo", {}, u"V", u'V', {}, &OutputDeviceDriverInfoMethod},
-    {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}},
+    {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}, &BarcodeWithCheckDigitMethod},
     {u"получитьбонусы", {}, u"V", u'V', {}},
     {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
     {u"получитьскидки", {}, u"VIV", u'V', {}},
     {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
-    {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}},
+    {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
     {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},
     {u"егс_обработатьфайлссылок_с_утм_и_получить_список", {}, u"TVTB", u'V', {False()}},

@@ -399,6 +399,22 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
+        // ПолучитьОписаниеТипов: the description of a column's type, which the stand's tables keep
+        // and do not enforce.
+        Row::Method(39, u"GetTypeDescription", u"ПолучитьОписаниеТипов",
+                    [](Self&, const QString& type, const std::optional<int>& digits,
+                       const std::optional<int>& fraction) {
+                      return Variant(Structure::Make(
+                          u"Типы, Разрядность, РазрядностьДробнойЧасти"_s,
+                          std::array<Variant, 3>{type, digits.value_or(0), fraction.value_or(0)}));
+                    }),
+        // The configuration's rounding of money: to kopecks unless told otherwise, halves away
+        // from zero.
+        Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
+                    [](Self&, const Variant& number, const std::optional<int>& digits) {
+                      if (!number.IsNumber()) Raise(u"Неверный тип параметра");
+                      return RoundNumber(number, digits.value_or(2), 1);
+                    }),
     };
     return table;
   }

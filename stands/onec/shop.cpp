@@ -12,9 +12,9 @@ using Json = Shop::Json;
 QString Text(const Json& json) { return QString::fromStdString(json.get<std::string>()); }
 
 // The columns of a temporary transaction, in the order of писатьвремтранзакцию's arguments.
-const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранзакции", u"Параметр3",  u"Секция",
-                                           u"КодТовара", u"Цена",          u"Количество", u"Сумма",
-                                           u"НомерККМ",  u"Параметр10"};
+const QStringView kTransactionColumns[] = {u"Код",        u"ТипТранзакции", u"Параметр3",  u"Секция",
+                                           u"КодТовара",  u"Цена",          u"Количество", u"Сумма",
+                                           u"НомерЛУККМ", u"Параметр10"};
 
 // The columns of a permanent transaction, as записатьтранзакции takes them.
 const QStringView kJournalColumns[] = {
@@ -212,7 +212,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scanners; }),
       Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
                     [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
-      Row::ReadOnly(70, u"VerificationMethods", u"списокспособовверификации",
+      Row::ReadOnly(30, u"VerificationMethods", u"списокспособовверификации",
                     [](DataAccessObject& self) { return self.GetShop().verification_methods; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
@@ -236,6 +236,36 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   [](DataAccessObject& self, const QString& name, const Variant& value) {
                     self.GetShop().base_settings->Insert(name, value);
                   }),
+      // The discount transactions of goods line `line` (those whose Код / 100 is the line), of the
+      // check for 0 (types 35 to 38 and 71) or of every line for -1 (types 15 to 18 and 70).
+      Row::Method(28, u"GetDiscountTransactions", u"получитьвыборкускидок",
+                  [](DataAccessObject& self, Variant& line_number) {
+                    const int line = line_number.To<int32_t>();
+                    const auto selected = ValueTable::Make();
+                    const auto& source = *self.GetShop().transactions;
+                    for (const QStringView column : kTransactionColumns)
+                      selected->AddColumn(column.toString());
+                    for (const auto& row : source.Rows()) {
+                      const int type = (*row)[u"ТипТранзакции"].To<int32_t>();
+                      const bool taken = line > 0    ? (*row)[u"Код"].To<int32_t>() / 100 == line
+                                         : line == 0 ? (type >= 35 && type <= 38) || type == 71
+                                                     : (type >= 15 && type <= 18) || type == 70;
+                      if (!taken) continue;
+                      const auto added = selected->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
+                    }
+                    return selected;
+                  }),
+      // A discount card by its code, from the data module's member дисконтныекарты; a code it does
+      // not hold raises.
+      Row::Method(29, u"GetDiscountCard", u"получитьдисконтнуюкарту",
+                  [](DataAccessObject& self, const Variant& code) {
+                    const std::optional<Variant> cards = self.GetShop().settings->Find(u"дисконтныекарты");
+                    const auto table = cards ? cards->As<Structure>() : nullptr;
+                    const std::optional<Variant> card = table ? table->Find(code.ToText()) : std::nullopt;
+                    if (!card) Raise(u"Нет дисконтной карты " + code.ToText());
+                    return *card;
+                  }),
   };
   return table;
 }
@@ -246,6 +276,22 @@ std::shared_ptr<Structure> StructureOf(const Json& object) {
     structure->Insert(QString::fromStdString(key), FromJson(value));
   }
   return structure;
+}
+
+// {"table": [{column: value, ...}, ...]}: a value table whose columns are the rows' keys in the
+// order first met.
+std::shared_ptr<ValueTable> TableOf(const Json& rows) {
+  auto table = ValueTable::Make();
+  for (const Json& row : rows)
+    for (const auto& [column, value] : row.items())
+      if (!table->ColumnIndex(QString::fromStdString(column)))
+        table->AddColumn(QString::fromStdString(column));
+  for (const Json& row : rows) {
+    const auto added = table->AddRow();
+    for (const auto& [column, value] : row.items())
+      (*added)[QString::fromStdString(column)] = FromJson(value);
+  }
+  return table;
 }
 
 }  // namespace
@@ -274,6 +320,7 @@ Variant FromJson(const Json& json) {
         if (!moment) throw Error(u"Shop file: not a date: " + Text(json["date"]));
         return *moment;
       }
+      if (json.size() == 1 && json.contains("table")) return TableOf(json["table"]);
       return StructureOf(json);
     default: throw Error(u"Shop file: a value of an unknown kind");
   }

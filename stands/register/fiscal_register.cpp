@@ -21,6 +21,7 @@ const std::map<uint8_t, QString>& ErrorTexts() {
       {kWrongMode, u"Команда не поддерживается в данном режиме"_s},
       {kDateMismatch, u"Не совпадает дата"_s},
       {kBadDate, u"Неверный формат даты"_s},
+      {kNotAuthorized, u"Требуется авторизация"_s},
   };
   return texts;
 }
@@ -82,6 +83,15 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF31, "Read buffer block", 9, true, false, &FiscalRegister::FnReadBuffer},
       {0xFF32, "Start buffer write", 8, true, false, &FiscalRegister::FnStartWrite},
       {0xFF33, "Write buffer block", 9, true, false, &FiscalRegister::FnWriteBlock},
+      {0xFF0C, "Document tags", 10, true, false, &FiscalRegister::DocumentTags},
+      {0xFF4D, "Line tags", 10, true, false, &FiscalRegister::LineTags},
+      {0xFF64, "Document tags from the buffer", 6, true, false, &FiscalRegister::BufferedTags},
+      {0xDD, "Load data block", 7, true, false, &FiscalRegister::LoadBlock},
+      {0xFF61, "Check marking code", 11, true, false, &FiscalRegister::CheckMarkingCode},
+      {0xFF69, "Marking code decision", 7, true, false, &FiscalRegister::MarkingDecision},
+      {0xFF67, "Bind marking code", 7, true, false, &FiscalRegister::BindMarkingCode},
+      {0xFF65, "Random sequence", 6, true, false, &FiscalRegister::RandomSequence},
+      {0xFF66, "Authorisation", 22, true, false, &FiscalRegister::AuthorizationCode},
   };
   return commands;
 }
@@ -103,7 +113,7 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
                  {number(u"Пароль"_s, 4, 0, 99999999, 2), text(u"Имя"_s, 21, u"Кассир 2"_s)}}};
   tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
-  fn_buffer_ = QByteArray::fromHex("0102030405060708090a");
+  SetUpFiscalDrive();
 }
 
 const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {
@@ -164,6 +174,7 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
     request.operator_number = static_cast<uint8_t>(password);
   }
   if (command->prints && paper_out_) return refuse(kNoReceiptPaper);
+  if (const uint8_t denied = Authorize(code, data); denied != kOk) return refuse(denied);
   const uint8_t error = (this->*command->handler)(request);
   if (error != kOk) return refuse(error);
   return head + '\0' + request.answer;
@@ -412,11 +423,14 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
     case 0x05:  // plain transfer, taken up by the wire after this answer
     case 0xF2:  // ping
     case 0xFB: request.Rest(); return kOk;
+    case 0xE8: return ResetAuthKey(request);
+    case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;
   }
 }
 
 uint8_t FiscalRegister::FnBufferInfo(Request& request) {
+  fn_buffer_ = ofd_queue_.empty() ? QByteArray() : ofd_queue_.front();
   request.Put(static_cast<uint64_t>(fn_buffer_.size()), 2);
   request.Put(4, 1);  // block size
   return kOk;
@@ -442,6 +456,7 @@ uint8_t FiscalRegister::FnWriteBlock(Request& request) {
   const QByteArray block = request.Rest();
   if (block.size() != length || offset + length > fn_incoming_.size()) return kBadLength;
   fn_incoming_.replace(offset, length, block);
+  if (offset + length == fn_incoming_.size()) TakeOFDAnswer(fn_incoming_);
   return kOk;
 }
 

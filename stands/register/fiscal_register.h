@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -37,6 +38,7 @@ enum RegisterError : uint8_t {
   kWrongMode = 0x73,
   kDateMismatch = 0x7C,
   kBadDate = 0x7D,
+  kNotAuthorized = 0xA1,  // a command that closes a document came without a valid authorisation code
 };
 
 // The two families of devices that the driver tells apart, by what they say of themselves.
@@ -96,6 +98,42 @@ class FiscalRegister {
   };
   const Table* FindTable(int number) const;
 
+  // A tag of a fiscal document; a container's value is read into its items as well.
+  struct TlvItem {
+    uint16_t tag = 0;
+    QByteArray value;
+    std::vector<TlvItem> items;
+    const TlvItem* Find(uint16_t number) const;
+  };
+  struct DocumentLine {
+    QString name;
+    int64_t sum = 0;          // kopecks
+    QByteArray marking_code;  // the code bound to the line, if any
+    std::vector<TlvItem> tags;
+  };
+  // A document of the fiscal drive: 2 shift opened, 3 receipt, 5 shift closed.
+  struct FiscalDocument {
+    uint32_t number = 0;
+    int type = 0;
+    int64_t total = 0;
+    std::vector<TlvItem> tags;
+    std::vector<DocumentLine> lines;
+  };
+  // The documents that the drive closed, in order, and the one being built.
+  const std::vector<FiscalDocument>& Documents() const { return documents_; }
+  const FiscalDocument& OpenDocument() const { return open_; }
+  // The messages for the fiscal-data operator that wait for its acknowledgement, and how many it
+  // has acknowledged. A message of the test's own joins the queue as it is.
+  int UnsentDocuments() const { return static_cast<int>(ofd_queue_.size()); }
+  int AcknowledgedDocuments() const { return acknowledged_; }
+  void QueueOFDMessage(const QByteArray& message);
+  // Commands that close documents take an authorisation code first (see Authorize).
+  void SetAuthorizationRequired(bool on) { authorization_required_ = on; }
+  const QByteArray& AuthKey() const { return auth_key_; }
+  uint64_t Uin() const { return uin_; }
+  // The code that resets the key, a constant of the firmware.
+  static QByteArray ResetCode() { return QByteArray::fromHex("5a3c7e01"); }
+
  private:
   struct Request;
   using Handler = uint8_t (FiscalRegister::*)(Request&);
@@ -145,6 +183,27 @@ class FiscalRegister {
   uint8_t FnReadBuffer(Request& request);
   uint8_t FnStartWrite(Request& request);
   uint8_t FnWriteBlock(Request& request);
+  uint8_t DocumentTags(Request& request);
+  uint8_t LineTags(Request& request);
+  uint8_t BufferedTags(Request& request);
+  uint8_t LoadBlock(Request& request);
+  uint8_t CheckMarkingCode(Request& request);
+  uint8_t MarkingDecision(Request& request);
+  uint8_t BindMarkingCode(Request& request);
+  uint8_t RandomSequence(Request& request);
+  uint8_t AuthorizationCode(Request& request);
+  uint8_t WriteAuthKey(Request& request);
+  uint8_t ResetAuthKey(Request& request);
+
+  void SetUpFiscalDrive();
+  uint8_t AddTags(const QByteArray& data, bool line_level);
+  void StartDocument();
+  void OnLineRegistered(const QString& name, int64_t sum);
+  // Closes the open document as the drive's next one and queues its message for the operator.
+  void SealDocument(int type, int64_t total);
+  void TakeOFDAnswer(const QByteArray& answer);
+  // kOk unless `code` closes a document and the code given before it does not authorise `data`.
+  uint8_t Authorize(uint16_t code, const QByteArray& data);
 
   void Print(const QString& line);
   // A line of the tape with `left` at its start and `right` at its end.
@@ -189,6 +248,18 @@ class FiscalRegister {
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
   std::function<void(const QString&)> print_sink_;
+  uint64_t uin_ = 1234567890;
+  FiscalDocument open_;
+  std::vector<FiscalDocument> documents_;
+  std::deque<QByteArray> ofd_queue_;
+  int acknowledged_ = 0;
+  QByteArray data_buffer_;
+  QByteArray last_checked_, pending_mark_;
+  bool last_check_valid_ = false;
+  std::vector<QByteArray> checked_codes_;  // accepted and not yet bound
+  bool authorization_required_ = false;
+  QByteArray auth_key_, challenge_, auth_code_;
+  QByteArray reset_code_ = ResetCode();
 };
 
 }  // namespace tillon::stand

@@ -51,6 +51,7 @@ uint8_t FiscalRegister::OpenShift(Request& request) {
   shift_opened_ = Now();
   mode_ = 2;
   ++document_number_;
+  SealDocument(2, 0);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
   request.Put(request.operator_number, 1);
   return kOk;
@@ -72,6 +73,7 @@ uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
   if (ShiftOver24Hours()) return kShiftOver24Hours;
   if (mode_ != 2) return kWrongMode;
   receipt_ = Receipt{type, operator_number, 0};
+  StartDocument();
   mode_ = 8;
   Print(u"ЧЕК "_s + QString::number(document_number_));
   Print(kReceiptTitles[type]);
@@ -97,6 +99,7 @@ uint8_t FiscalRegister::RegisterLine(Request& request) {
   if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
   const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
   receipt_->total += sum;
+  OnLineRegistered(name, sum);
   if (!name.isEmpty()) Print(name);
   PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
             u"="_s + Money(sum));
@@ -161,6 +164,7 @@ uint8_t FiscalRegister::CloseReceipt(Request& request) {
   shift_totals_[static_cast<size_t>(receipt_->type)] += total;
   ++shift_receipts_;
   ++document_number_;
+  SealDocument(3, total);
   if (discount != 0) PrintPair(u"СКИДКА НА ЧЕК"_s, u"=-"_s + Money(discount));
   if (!text.isEmpty()) Print(text);
   PrintPair(u"ИТОГ"_s, u"="_s + Money(total));
@@ -181,6 +185,7 @@ uint8_t FiscalRegister::CancelReceipt(Request& request) {
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
   receipt_.reset();
+  StartDocument();
   mode_ = 2;
   ++document_number_;
   Print(u"ЧЕК АННУЛИРОВАН"_s);
@@ -229,6 +234,7 @@ uint8_t FiscalRegister::ZReport(Request& request) {
   if (request.operator_number < 29) return kWrongPassword;
   if (mode_ == 4) return kShiftClosed;
   ++document_number_;
+  SealDocument(5, 0);
   PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ЗАКРЫТА"_s);
   Print(QString(kTapeWidth, u'-'));
