@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/block_tags.h"
 #include "cashier/compiled/layout/tests/check_fixture.h"
+#include "cashier/compiled/layout/video_blocks.h"
 #include "stands/onec/shop.h"
 
 namespace tillon::cashier {
@@ -23,7 +25,10 @@ const char kShop[] = R"({
   "user": {"наименование": "Кассир Иванова", "инн": " 7701 ", "наборправ": {"Должность": "Старший кассир"}},
   "session": {"тиллон5управляемыеформы": true, "linux": false, "режимавтоматическоготестирования": false},
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
-  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
+  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"},
+                  "VideoControl/Eye.epf": {"kind": "videocontrol", "version": 0,
+                    "template": "<top_block>Чек <НомерЧека></top_block><check><Наименование> <Штрихкод></check>"}},
+  "language": {"322": "Ошибка метода %п1: %п2"},
   "registers": [{"номер": 9, "номерчека": 17, "сумма": {"currency": "250"}, "суммаскидки": {"currency": "20"},
                  "суммаклиента": {"currency": "300"}, "суммабезскидки": {"currency": "250"},
                  "суммаскидкипокупок": 0, "суммапредоплаты": 0, "скидкаокруглением": {"currency": "0.30"},
@@ -258,6 +263,22 @@ TEST_F(BlockTags, RegistrationDataOfAPosition) {
   const Value registered = getadditionaldataex_вар(line, kkm, Form());
   EXPECT_EQ(registered.Get(u"Штрихкод"), u"4600000000017"_s);
   EXPECT_EQ(registered.Get(u"ТипШтрихкода"), u"EAN13"_s);
+}
+
+TEST_F(BlockTags, AVideoProcessingOfVersionZeroSeesTheBlocks) {
+  SetForm(u"кассир", stand_->GetShop().user);
+  const Value line = Line(u"<cond [Взлом]>"_s);
+  vc_printbuy(Kkm(9), line, Form());
+  const qsizetype before = stand_->Messages().size();
+  ASSERT_EQ(vc_init(u"Eye.epf"_s, {}), true);
+  vc_printbuy(Kkm(9), line, Form());
+  line.Set(u"строкиномер", 2);
+  vc_printbuy(Kkm(9), line, Form());
+  EXPECT_THAT(stand_->Messages().mid(before + 1),
+              ElementsAre(u"Видеоконтроль: блок Чек 17", u"Видеоконтроль: блок Хлеб <cond\u00a0[Взлом]>",
+                          u"Видеоконтроль: блок Хлеб <cond\u00a0[Взлом]>"))
+      << "the header before the first line only, from the processing's own template";
+  EXPECT_EQ(vc_done(), true);
 }
 
 }  // namespace
