@@ -13,7 +13,7 @@ namespace {
 
 // The tags whose value is a list of tags.
 bool IsContainer(uint16_t tag) {
-  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1226, 1256, 1260, 1261, 1291};
+  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1256, 1260, 1261, 1291};
   return std::find(std::begin(containers), std::end(containers), tag) != std::end(containers);
 }
 
@@ -118,7 +118,10 @@ void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
 }
 
 uint8_t FiscalRegister::AddTags(const QByteArray& data, bool line_level) {
-  if (!receipt_) return kWrongMode;
+  // A correction receipt, the shift's closing and a registration report take their tags between
+  // their beginning and their building.
+  const bool begun = correction_begun_ || closing_begun_ || registration_report_type_ != 0;
+  if (!receipt_ && !(begun && !line_level)) return kWrongMode;
   auto items = ParseItems(data);
   if (!items || items->empty()) return kBadLength;
   if (line_level) {

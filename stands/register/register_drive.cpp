@@ -146,7 +146,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
   request.Put(3, 1);  // fiscal mode
-  request.Put(receipt_ ? 4 : 0, 1);
+  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(receipt_                    ? 0x04
+              : correction_begun_         ? 0x13
+              : closing_begun_            ? 0x08
+              : registration_report_type_ ? 0x01
+                                          : 0,
+              1);
   request.Put(0, 1);
   request.Put(mode_ == 4 ? 0 : 1, 1);
   request.Put(0, 1);  // warnings
@@ -302,9 +308,9 @@ uint8_t FiscalRegister::FnBeginRegistration(Request& request) {
 
 uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   const QString inn = FromAnsi(request.data.mid(request.at, 12)).trimmed();
-  request.Take(12);
+  request.Skip(12);
   const QString rnm = FromAnsi(request.data.mid(request.at, 20)).trimmed();
-  request.Take(20);
+  request.Skip(20);
   const auto tax_system = static_cast<uint8_t>(request.Take(1));
   const auto work_mode = static_cast<uint8_t>(request.Take(1));
   if (registration_report_type_ == 0 || mode_ != 4) return kWrongMode;
