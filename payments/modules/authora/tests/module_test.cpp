@@ -88,6 +88,8 @@ TEST_F(AuthoraTest, BeforeInitOnlyTheVersionAnswersAndThereIsNoCancelExport) {
   TPayStructure2 record{};
   EXPECT_EQ(pay_(&record), 0);
   EXPECT_EQ(record.Error, 14);
+  EXPECT_EQ(library_.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  EXPECT_EQ(done_(), 1);
   EXPECT_FALSE(library_.Find<void()>("CancelLastTransaction"));
 }
 
@@ -130,6 +132,7 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
   } cases[] = {
       {"", false, 1, u"Не найдена " + Folder() + u"AuthLibIso.dll"},
       {"startup=005\n", true, 5, u"Транзакция не будет выполнена"_s},
+      {"init=raise\n", true, 1021, u"Инициализация не удалась"_s},
       {"init=3\n", true, 1022, u"Неуправляемое исключение при инициализации"_s},
       {"init=4\n", true, 1023, u"Сбой при инициализации коммуникации"_s},
       {"send=1\n", true, 1046, u"Ошибка отправки запроса"_s},
@@ -143,6 +146,12 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
     EXPECT_EQ(Init(&error), 0) << c.config.toStdString();
     EXPECT_EQ(error.Error, c.error) << c.config.toStdString();
     EXPECT_EQ(FromAnsi(error.ErrorMsg), c.text);
+    // Without its library the module refuses every operation with the same error.
+    TPayStructure2 record{};
+    record.Amount = 100;
+    record.CardNumber = "4276000011112222";
+    EXPECT_EQ(pay_(&record), 0);
+    EXPECT_EQ(record.Error, c.error);
     done_();
   }
   Prepare({}, "startup=499\n");
@@ -281,6 +290,23 @@ TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
   EXPECT_THAT(with_pin.slip.toStdString(),
               testing::HasSubstr(ToAnsi(u"СУММА:                          0.05\n\x01\n").toStdString()));
   EXPECT_EQ(with_pin.slip.count('_'), 0);
+}
+
+TEST_F(AuthoraTest, ShortAnswersTinyWidthsAndHostileListsPrintWithoutACrash) {
+  Start("Width=4\r\nPrintCloseDay=2\r\n", "omit=1,11,21,62\n");
+  const Answer answer = Pay(100);
+  ASSERT_EQ(answer.result, 1);
+  EXPECT_TRUE(answer.slip.startsWith("20..:\n"));  // a date line of nothing
+  ReplaceFile(List(), ToAnsi(u"1;26;\"ОПЛАТА\";**11;VI;SA;0000000001;1;1000\x01"
+                             u"heading missing\x01"
+                             u"2;;;**22;VISA;0000000001;2;99\x01"
+                             u"3;2612281405;\"ОТМЕНА\";**33;VI;SA;0000000001;3;400\x01"));
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_THAT(
+      close.slip.toStdString(),
+      testing::EndsWith(ToAnsi(u"\nVI;SA\nОПЛАТА: 10.00\nОТМЕНА: 4.00\nВОЗВРАТ: 0.00\n").toStdString()));
+  EXPECT_THAT(close.slip.toStdString(), testing::StartsWith("2026..:\n"));
 }
 
 TEST_F(AuthoraTest, TheStanWrapsAfter999999) {
