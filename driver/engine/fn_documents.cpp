@@ -49,23 +49,7 @@ int64_t CheckedNumber14(const QString& name, const QString& text) {
   return value;
 }
 
-// Line tags go through the tag commands. Until they are part of the engine a line that needs one is
-// refused before anything is sent, rather than registered without its tag.
-template <class Printer>
-constexpr bool HasLineTags() {
-  return requires(Printer & printer) { printer.FNSendTagOperation(); };
-}
-
-template <class Printer>
-int SendLineTag(Printer& printer) {
-  if constexpr (HasLineTags<Printer>()) {
-    return printer.FNSendTagOperation();
-  } else {
-    return printer.NotBuiltYet();
-  }
-}
-
-constexpr int kTtByte = 0, kTtVLN = 3;
+constexpr int kTtByte = 0, kTtVLN = 3, kTtString = 7;
 
 }  // namespace
 
@@ -212,7 +196,6 @@ int TFiscalPrinter::FNCloseCheckEx() {
 
 int TFiscalPrinter::FNOperation() {
   return Guarded([&] {
-    if (!HasLineTags<TFiscalPrinter>() && (MeasureUnit != 0 || DivisionalQuantity)) return NotBuiltYet();
     if (const int rc = SafeOpenSession(); rc != 0) return rc;
     const uint8_t taxes = GetTaxBits();
     UpdateStringForPrinting();
@@ -232,18 +215,18 @@ int TFiscalPrinter::FNOperation() {
       TagNumber = 2108;
       TagType = kTtByte;
       TagValueInt = MeasureUnit;
-      rc = SendLineTag(*this);
+      rc = FNSendTagOperation();
     }
     if (rc == 0 && DivisionalQuantity) {
       TagNumber = 1293;
       TagType = kTtVLN;
       SetTagValueVLN(Numerator);
-      rc = SendLineTag(*this);
+      rc = FNSendTagOperation();
       if (rc == 0) {
         TagNumber = 1294;
         TagType = kTtVLN;
         SetTagValueVLN(Denominator);
-        rc = SendLineTag(*this);
+        rc = FNSendTagOperation();
       }
     }
     return rc;
@@ -351,14 +334,24 @@ int TFiscalPrinter::FNGetNonClearableSummEx() {
 int TFiscalPrinter::FNOpenSession() { return OpenSession(); }
 int TFiscalPrinter::FNCloseSession() { return PrintReportWithCleaning(); }
 
-// The line's product code and the user attribute go with the marking and tag commands; until they
-// are part of the engine both are refused whole, before the line or the closing is sent.
+// A line with the user's attribute (tag 1191) and its marking code; each step only after the last
+// one succeeded.
 int TFiscalPrinter::FNOperationMdlp() {
-  return Guarded([&] { return NotBuiltYet(); });
+  return Guarded([&] {
+    if (const int rc = FNOperation(); rc != 0) return rc;
+    TagNumber = 1191;
+    TagType = ttString;
+    TagValueStr = UserAttributeValue.left(64);
+    if (const int rc = FNSendTagOperation(); rc != 0) return rc;
+    return FNSendItemBarcode();
+  });
 }
 
 int TFiscalPrinter::FNCloseCheckMdlp() {
-  return Guarded([&] { return NotBuiltYet(); });
+  return Guarded([&] {
+    if (const int rc = FNSendUserAttribute(); rc != 0) return rc;
+    return FNCloseCheckEx();
+  });
 }
 
 int TFiscalPrinter::LoadFileOnSDCard() {

@@ -36,6 +36,7 @@ int TFiscalPrinter::SafeOpenSession() {
   if (TestMode || !AutoOpenSession) return 0;
   if (const int rc = GetShortECRStatus(); rc != 0) return rc;
   if (FECRMode != 4) return 0;
+  FLogger.Debug(u"Автоматическое открытие смены по настройке");
   int rc = OpenSession();
   if (rc == 0x37) rc = 0;
   if (rc != 0) return rc;

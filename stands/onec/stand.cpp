@@ -95,6 +95,16 @@ class Form final : public KeyedObject<Form>, public Value1C {
                       if (!answer) Raise(u"Неизвестное условие: " + condition);
                       return CallResult(Variant(answer->ToBool()));
                     }),
+        // An object of the check's tables: the form's field named after the table (a map by code);
+        // Undefined for a code it lacks. Only lookups by code are known.
+        Row::Method(30, u"GetCheckObject", u"ПолучитьОбъектЧека",
+                    [](Form& self, const QString& table, const Variant& code, const QString& key) {
+                      if (!SameText(key, u"Код")) Raise(u"Неизвестное поле поиска: " + key);
+                      const std::optional<Variant> objects = self.fields_->Find(table);
+                      if (!objects) Raise(u"Неизвестная таблица чека: " + table);
+                      const auto by_code = ObjectOf<Map>(*objects, u"Соответствие");
+                      return by_code->Get(code);
+                    }),
         // How a line of the check counts in its sum: cancelled lines (kinds 2, 4, 12) not at all,
         // goods and service payments (0, 3) as they are, other kinds against it.
         Row::Method(2, u"LineInfluence", u"ВлияниеПокупкиНаСуммуЧека",

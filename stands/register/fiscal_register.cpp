@@ -83,6 +83,46 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF31, "Read buffer block", 9, true, false, &FiscalRegister::FnReadBuffer},
       {0xFF32, "Start buffer write", 8, true, false, &FiscalRegister::FnStartWrite},
       {0xFF33, "Write buffer block", 9, true, false, &FiscalRegister::FnWriteBlock},
+      {0xFF01, "Drive status", 6, true, false, &FiscalRegister::FnStatus},
+      {0xFF02, "Drive number", 6, true, false, &FiscalRegister::FnSerial},
+      {0xFF03, "Drive expiry", 6, true, false, &FiscalRegister::FnExpiration},
+      {0xFF04, "Drive version", 6, true, false, &FiscalRegister::FnVersion},
+      {0xFF05, "Begin registration report", 7, true, false, &FiscalRegister::FnBeginRegistration},
+      {0xFF06, "Registration report", 40, true, true, &FiscalRegister::FnBuildRegistration},
+      {0xFF09, "Registration result", 6, true, false, &FiscalRegister::FnRegistrationResult},
+      {0xFF0A, "Find document", 10, true, false, &FiscalRegister::FnFindDocument},
+      {0xFF0E, "Registration TLV", 9, true, false, &FiscalRegister::FnRegistrationTLV},
+      {0xFF35, "Begin correction receipt", 6, true, false, &FiscalRegister::FnBeginCorrection},
+      {0xFF36, "Correction receipt", 12, true, true, &FiscalRegister::FnBuildCorrection},
+      {0xFF39, "Exchange status", 6, true, false, &FiscalRegister::FnExchangeStatus},
+      {0xFF3A, "Request document", 10, true, false, &FiscalRegister::FnRequestDocument},
+      {0xFF3B, "Read document block", 6, true, false, &FiscalRegister::FnReadDocumentBlock},
+      {0xFF3C, "Operator ticket", 10, true, false, &FiscalRegister::FnTicket},
+      {0xFF3F, "Unconfirmed documents", 6, true, false, &FiscalRegister::FnUnconfirmed},
+      {0xFF40, "Shift parameters", 6, true, false, &FiscalRegister::FnSessionParams},
+      {0xFF46, "Drive line", 32, true, true, &FiscalRegister::FnOperation},
+      {0xFF45, "Drive receipt close", 118, true, true, &FiscalRegister::FnCloseReceipt},
+      {0xFF08, "Cancel drive document", 6, true, false, &FiscalRegister::FnCancelDocument},
+      {0xFF42, "Begin shift closing", 6, true, false, &FiscalRegister::FnBeginCloseSession},
+      {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
+      {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
+      {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
+      {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
+      {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},
+      {0x73, "Standard slip line", 21, true, true, &FiscalRegister::SlipLine},
+      {0x74, "Slip discount or charge", 28, true, true, &FiscalRegister::SlipDiscountOrCharge},
+      {0x75, "Standard slip discount or charge", 16, true, true, &FiscalRegister::SlipDiscountOrCharge},
+      {0x76, "Close slip", 142, true, true, &FiscalRegister::CloseSlip},
+      {0x77, "Close standard slip", 32, true, true, &FiscalRegister::CloseSlip},
+      {0x78, "Configure slip", 209, true, false, &FiscalRegister::ConfigureSlip},
+      {0x79, "Configure standard slip", 5, true, false, &FiscalRegister::ConfigureSlip},
+      {0x7A, "Fill slip", 6, true, false, &FiscalRegister::FillSlip},
+      {0x7B, "Clear slip line", 6, true, false, &FiscalRegister::ClearSlipLine},
+      {0x7C, "Clear slip", 5, true, false, &FiscalRegister::ClearSlip},
+      {0x7D, "Print slip", 7, true, true, &FiscalRegister::PrintSlip},
+      {0x7E, "Configure general slip", 11, true, false, &FiscalRegister::ConfigureSlip},
+      {0x2A, "Eject slip", 6, true, false, &FiscalRegister::EjectSlip},
+      {0xE1, "Reprint slip", 5, true, true, &FiscalRegister::ReprintSlip},
       {0xFF0C, "Document tags", 10, true, false, &FiscalRegister::DocumentTags},
       {0xFF4D, "Line tags", 10, true, false, &FiscalRegister::LineTags},
       {0xFF64, "Document tags from the buffer", 6, true, false, &FiscalRegister::BufferedTags},
@@ -114,6 +154,9 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
   tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
+  SetUpRegisterTables();
+  // The drive was registered when the register was put to work.
+  AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
 }
 
 const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {
@@ -133,6 +176,7 @@ int FiscalRegister::TotalRuns() const {
 }
 
 void FiscalRegister::FailNext(uint16_t code, uint8_t error, int skip) { fail_next_[code] = {error, skip}; }
+void FiscalRegister::FailAfter(uint16_t code, uint8_t error, int skip) { fail_after_[code] = {error, skip}; }
 void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
 
 DateTime FiscalRegister::Now() const { return tillon::Now() + Milliseconds(clock_offset_ms_); }
@@ -177,6 +221,14 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
   if (const uint8_t denied = Authorize(code, data); denied != kOk) return refuse(denied);
   const uint8_t error = (this->*command->handler)(request);
   if (error != kOk) return refuse(error);
+  if (const auto failing = fail_after_.find(code); failing != fail_after_.end()) {
+    auto& [late, skip] = failing->second;
+    if (skip-- == 0) {
+      const uint8_t answer = late;
+      fail_after_.erase(failing);
+      return refuse(answer);
+    }
+  }
   return head + '\0' + request.answer;
 }
 
@@ -290,7 +342,7 @@ uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
 }
 
 uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
-  request.Take(1);
+  request.Skip(1);
   request.Put(baud_index_, 1);
   request.Put(timeout_byte_, 1);
   return kOk;
@@ -423,6 +475,10 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
     case 0x05:  // plain transfer, taken up by the wire after this answer
     case 0xF2:  // ping
     case 0xFB: request.Rest(); return kOk;
+    case 0xF3:  // restart
+      request.Rest();
+      ++restarts_;
+      return kOk;
     case 0xE8: return ResetAuthKey(request);
     case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/date_time.h"
+#include "platform/core/text.h"
 
 namespace tillon::stand {
 
@@ -59,6 +60,16 @@ class FiscalRegister {
   // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
   // and changes nothing.
   void FailNext(uint16_t code, uint8_t error, int skip = 0);
+  // The command `code`, after `skip` more runs of it, does its work and then answers `error`, as
+  // when a register restarts before its answer leaves.
+  void FailAfter(uint16_t code, uint8_t error, int skip = 0);
+  // How often the register restarted on request.
+  int Restarts() const { return restarts_; }
+  // The tax sums that the last receipt closed through the drive carried, in kopecks, by tax number
+  // 1 to 6 (index 0 unused).
+  const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
+  // The format of the fiscal documents that the register keeps (table 17): 2 for 1.05, 4 for 1.2.
+  void SetDocumentFormat(uint8_t code);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
   void SetPaperOut(bool out);
 
@@ -82,6 +93,21 @@ class FiscalRegister {
   const std::vector<QString>& Tape() const { return tape_; }
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
+
+  // A document of the fiscal drive: its number, type (1 registration, 2 shift opened, 3 receipt,
+  // 5 shift closed, 31 correction receipt), moment and fiscal sign, with its tags as TLV.
+  struct DriveDocument {
+    uint32_t number = 0;
+    uint16_t type = 0;
+    DateTime moment;
+    uint32_t sign = 0;
+    uint8_t operation = 0;  // of a receipt: 1 sale, 2 return of a sale, 3 purchase, 4 return of a purchase
+    int64_t sum = 0;        // of a receipt, kopecks
+    uint16_t session = 0;
+    QByteArray tlv;
+  };
+  const QString& DriveNumber() const { return drive_number_; }
+  const std::vector<DriveDocument>& DriveDocuments() const { return drive_documents_; }
 
   // A table cell, as the table commands see it.
   struct Field {
@@ -108,6 +134,8 @@ class FiscalRegister {
   struct DocumentLine {
     QString name;
     int64_t sum = 0;          // kopecks
+    uint64_t quantity = 0;    // thousandths
+    uint64_t price = 0;       // kopecks
     QByteArray marking_code;  // the code bound to the line, if any
     std::vector<TlvItem> tags;
   };
@@ -127,6 +155,8 @@ class FiscalRegister {
   int UnsentDocuments() const { return static_cast<int>(ofd_queue_.size()); }
   int AcknowledgedDocuments() const { return acknowledged_; }
   void QueueOFDMessage(const QByteArray& message);
+  // The operator's server in the register's OFD table.
+  void SetOFDServer(const QString& host, uint16_t port);
   // Commands that close documents take an authorisation code first (see Authorize).
   void SetAuthorizationRequired(bool on) { authorization_required_ = on; }
   const QByteArray& AuthKey() const { return auth_key_; }
@@ -183,6 +213,51 @@ class FiscalRegister {
   uint8_t FnReadBuffer(Request& request);
   uint8_t FnStartWrite(Request& request);
   uint8_t FnWriteBlock(Request& request);
+  uint8_t FnStatus(Request& request);
+  uint8_t FnSerial(Request& request);
+  uint8_t FnExpiration(Request& request);
+  uint8_t FnVersion(Request& request);
+  uint8_t FnRegistrationResult(Request& request);
+  uint8_t FnFindDocument(Request& request);
+  uint8_t FnRegistrationTLV(Request& request);
+  uint8_t FnRequestDocument(Request& request);
+  uint8_t FnReadDocumentBlock(Request& request);
+  uint8_t FnTicket(Request& request);
+  uint8_t FnExchangeStatus(Request& request);
+  uint8_t FnUnconfirmed(Request& request);
+  uint8_t FnSessionParams(Request& request);
+  uint8_t FnBeginRegistration(Request& request);
+  uint8_t FnBuildRegistration(Request& request);
+  uint8_t FnBeginCorrection(Request& request);
+  uint8_t FnBuildCorrection(Request& request);
+  uint8_t OpenSlip(Request& request);
+  uint8_t SlipLine(Request& request);
+  uint8_t SlipDiscountOrCharge(Request& request);
+  uint8_t CloseSlip(Request& request);
+  uint8_t ConfigureSlip(Request& request);
+  uint8_t FillSlip(Request& request);
+  uint8_t ClearSlipLine(Request& request);
+  uint8_t ClearSlip(Request& request);
+  uint8_t PrintSlip(Request& request);
+  uint8_t EjectSlip(Request& request);
+  uint8_t ReprintSlip(Request& request);
+
+  // The drive's documents: each gets the next number, the moment and a fiscal sign over its tags.
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags, uint8_t operation, int64_t sum);
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags) {
+    return AddDocument(type, std::move(tags), 0, 0);
+  }
+  void OpenShiftDocument();
+  QByteArray ReceiptTags(int type, int64_t total, const std::array<int64_t, 4>& paid);
+  QByteArray ShiftTags() const;
+  const DriveDocument* FindDocument(uint32_t number) const;
+  // Closes the open receipt paid with `paid`, less `discount_percent` hundredths of a per cent;
+  // the change goes into `change`.
+  uint8_t FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent, const QString& text,
+                        int64_t& change);
+  uint8_t RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
+                           const QString& name);
+  uint8_t ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum, const QString& text);
   uint8_t DocumentTags(Request& request);
   uint8_t LineTags(Request& request);
   uint8_t BufferedTags(Request& request);
@@ -196,9 +271,16 @@ class FiscalRegister {
   uint8_t ResetAuthKey(Request& request);
 
   void SetUpFiscalDrive();
+  void SetUpRegisterTables();
+  uint8_t FnOperation(Request& request);
+  uint8_t FnCloseReceipt(Request& request);
+  uint8_t FnCancelDocument(Request& request);
+  uint8_t FnBeginCloseSession(Request& request);
+  uint8_t FnBuildCorrection2(Request& request);
+  uint8_t CashRegister(Request& request);
   uint8_t AddTags(const QByteArray& data, bool line_level);
   void StartDocument();
-  void OnLineRegistered(const QString& name, int64_t sum);
+  void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
   // Closes the open document as the drive's next one and queues its message for the operator.
   void SealDocument(int type, int64_t total);
   void TakeOFDAnswer(const QByteArray& answer);
@@ -220,6 +302,10 @@ class FiscalRegister {
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
+  std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
+  int restarts_ = 0;
+  bool closing_begun_ = false;  // the drive's report of the shift's closing begun
+  std::array<int64_t, 7> last_receipt_taxes_{};
   bool paper_out_ = false;
   uint8_t last_error_ = 0;  // the last error byte answered, which a bare error-text request describes
   uint8_t mode_ = 4;        // shift closed
@@ -240,7 +326,18 @@ class FiscalRegister {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;
     int64_t total = 0;  // kopecks, after line discounts and charges
+    bool correction = false;
   };
+  QString drive_number_ = u"9999078900001234"_s;
+  QString rnm_ = u"0000000001012345"_s;
+  std::vector<DriveDocument> drive_documents_;
+  uint16_t receipts_in_shift_ = 0;
+  // The document being read block by block: its tags still to come.
+  std::optional<QByteArray> reading_;
+  uint8_t registration_report_type_ = 0;  // a registration report begun, by its type; 0 none
+  bool correction_begun_ = false;
+  std::map<int, QString> slip_buffer_;  // the slip's free text, by line
+  std::vector<QString> last_slip_;      // the lines of the last slip printed, for a reprint
   std::optional<Receipt> receipt_;
   DateTime shift_opened_;
   int64_t cash_ = 0;

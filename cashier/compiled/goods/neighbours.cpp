@@ -10,14 +10,6 @@ namespace {
 
 }  // namespace
 
-// No video processing is loaded while the adapter is missing, and an event without one makes no call.
-void vc_addbuy(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {}
-void vc_opencheck(const Value&, const Value&, const Value&, const Value&, const Value&) {}
-void vc_printbuy(const Value&, const Value&, const Value&) {}
-void vc_printdiscountonbuy(const Value&, const Value&, const Value&) {}
-void vc_editquantofbuy(const Value&, const Value&) {}
-void vc_editpriceofbuy(const Value&, const Value&) {}
-
 Value запроситьценутовара(Value&, const Value&) { NotBuilt(u"запроситьценутовара", u"закрытия чека"); }
 
 Currency получитьсуммупосекции(const Value&, const Value&, const Value&) {

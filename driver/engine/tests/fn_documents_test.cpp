@@ -58,6 +58,33 @@ TEST_F(DriveDocuments, ALineCarriesTheTaxBitOfTax1) {
   EXPECT_EQ(Last(0xFF46).mid(2 + 4 + 1 + 6 + 5, 5), Hex("ffffffffff"));
 }
 
+TEST_F(DriveDocuments, ALineSendsItsMeasureAndFractionAsLineTags) {
+  // The tags of each 0xFF 0x4D frame, in order.
+  const auto line_tags = [&] {
+    std::vector<int> tags;
+    for (const QByteArray& frame : device.received) {
+      if (CommandCode(frame) == 0xFF4D)
+        tags.push_back(static_cast<uint8_t>(frame[6]) | static_cast<uint8_t>(frame[7]) << 8);
+    }
+    return tags;
+  };
+  device.Answer(0xFF4D, Hex("ff4d 00"));
+  printer.Quantity = 0.5;
+  printer.DivisionalQuantity = true;
+  printer.Numerator = u"1"_s;
+  printer.Denominator = u"2"_s;
+  printer.MeasureUnit = 0;
+  ASSERT_EQ(printer.FNOperation(), 0) << printer.ResultCodeDescription.toStdString();
+  EXPECT_EQ(Last(0xFF46).mid(7, 6), Hex("40420f000000")) << "a fraction counts as one";
+  EXPECT_EQ(line_tags(), (std::vector<int>{1293, 1294}));
+
+  device.received.clear();
+  printer.MeasureUnit = 11;
+  device.AnswerInTurn(0xFF4D, {Hex("ff4d 00"), Hex("ff4d 33")});
+  EXPECT_EQ(printer.FNOperation(), 0x33);
+  EXPECT_EQ(line_tags(), (std::vector<int>{2108, 1293})) << "a refused numerator ends the line";
+}
+
 TEST_F(DriveDocuments, TheSessionOpensFirstAndARefusalThatItIsOpenCounts) {
   printer.AutoOpenSession = true;
   device.Answer(0x10, Hex("1000 1e 1000 04") + QByteArray(10, '\0'));  // closed
