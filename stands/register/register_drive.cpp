@@ -302,9 +302,9 @@ uint8_t FiscalRegister::FnBeginRegistration(Request& request) {
 
 uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   const QString inn = FromAnsi(request.data.mid(request.at, 12)).trimmed();
-  request.Take(12);
+  request.Skip(12);
   const QString rnm = FromAnsi(request.data.mid(request.at, 20)).trimmed();
-  request.Take(20);
+  request.Skip(20);
   const auto tax_system = static_cast<uint8_t>(request.Take(1));
   const auto work_mode = static_cast<uint8_t>(request.Take(1));
   if (registration_report_type_ == 0 || mode_ != 4) return kWrongMode;

@@ -19,6 +19,8 @@ struct FiscalRegister::Request {
     at += size;
     return value;
   }
+  // Passes over fields the register reads nothing from.
+  void Skip(qsizetype size) { at += size; }
   QByteArray Rest() { return data.mid(std::exchange(at, data.size())); }
   qsizetype Left() const { return data.size() - at; }
   void Put(uint64_t value, int size) {
