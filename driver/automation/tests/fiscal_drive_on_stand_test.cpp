@@ -112,6 +112,13 @@ TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
                                " ПРИЗН. ПРЕДМЕТА РАСЧ.:1", "buyer@example.test"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
+  // The text names the sign the QR text carries.
+  EXPECT_NE(text.find("ФП:" + std::to_string(receipt.sign) + " "), std::string::npos) << text;
+  Set("DocumentNumber", 3);
+  ASSERT_EQ(Call("FNPrintDocument"), 0) << Why();
+  const std::vector<QString> tape =
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Tape(); });
+  EXPECT_EQ(std::count(tape.begin(), tape.end(), u" НАИМЕН. ПРЕДМ. РАСЧЕТА:Сок яблочный"_s), 1);
   Set("DocumentNumber", 3);
   ASSERT_EQ(Call("FNReadFiscalBarcode"), 0) << Why();
   const std::string moment = receipt.moment.Format(u"yyyymmdd'T'hhnn").toStdString();
