@@ -101,6 +101,8 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF3C, "Operator ticket", 10, true, false, &FiscalRegister::FnTicket},
       {0xFF3F, "Unconfirmed documents", 6, true, false, &FiscalRegister::FnUnconfirmed},
       {0xFF40, "Shift parameters", 6, true, false, &FiscalRegister::FnSessionParams},
+      {0xFF46, "Receipt line", 6 + 1 + 6 + 5 + 5 + 5 + 4, true, true, &FiscalRegister::FnLine},
+      {0xFF45, "Close receipt", 6 + 16 * 5 + 1 + 6 * 5 + 1, true, true, &FiscalRegister::FnCloseReceipt},
       {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
       {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
       {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},

@@ -219,6 +219,8 @@ class FiscalRegister {
   uint8_t FnBuildRegistration(Request& request);
   uint8_t FnBeginCorrection(Request& request);
   uint8_t FnBuildCorrection(Request& request);
+  uint8_t FnLine(Request& request);
+  uint8_t FnCloseReceipt(Request& request);
   uint8_t OpenSlip(Request& request);
   uint8_t SlipLine(Request& request);
   uint8_t SlipDiscountOrCharge(Request& request);

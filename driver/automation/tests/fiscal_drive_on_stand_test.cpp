@@ -146,6 +146,29 @@ TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
   EXPECT_EQ(binary.read(8), QByteArray("CRPT") + QByteArray::fromHex("04000000"));
 }
 
+TEST_F(FiscalDriveOnStand, AReceiptInTheDrivesOwnCommandsIsSignedAsTheDriveKeepsIt) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  Set("AutoOpenSession", true);
+  Set("CheckType", 1);
+  Set("Quantity", 3);
+  Set("Price", Json{{"currency", "2.50"}});
+  Set("Summ1Enabled", false);
+  Set("TaxValueEnabled", false);
+  Set("Tax1", 1);
+  Set("StringForPrinting", "Булочка");
+  ASSERT_EQ(Call("FNOperation"), 0) << Why();
+  Set("Summ1", Json{{"currency", "10"}});
+  Set("StringForPrinting", "");
+  ASSERT_EQ(Call("FNCloseCheckEx"), 0) << Why();
+  EXPECT_EQ(Get("Change"), (Json{{"currency", "2.50"}}));
+  const Documents documents = StandDocuments();
+  ASSERT_EQ(documents.size(), 3u) << "the shift was opened for the line";
+  EXPECT_EQ(documents[1].type, 2);
+  EXPECT_EQ(documents[2].sum, 750);
+  EXPECT_EQ(Get("DocumentNumber"), 3);
+  EXPECT_EQ(Get("FiscalSign"), static_cast<int32_t>(documents[2].sign));
+}
+
 TEST_F(FiscalDriveOnStand, ACorrectionReceiptAndARegistrationReport) {
   ASSERT_EQ(Call("Connect"), 0) << Why();
   ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
