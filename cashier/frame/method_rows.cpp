@@ -2,6 +2,7 @@
 // is not built yet, and calling it raises. A note on a row names what its procedure does beside the
 // plain frame, for the module that binds it.
 
+#include "cashier/frame/block_methods.h"
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
@@ -57,14 +58,14 @@ constexpr MethodRow kMethods[] = {
     {u"распределитьсуммуклиентапоккм", {}, u"C", u'-', {Null()}},
     {u"выполнитьпересчетсуммпорежимучека", {}, u"V", u'-', {}},
     {u"добавитьтранзакциювжурнал", {}, u"V", u'-', {}, &AddJournalTransactionMethod},
-    {u"печататьбанковскийчекнаккм", {}, u"VB", u'-', {True()}},
+    {u"печататьбанковскийчекнаккм", {}, u"VB", u'-', {True()}, &PrintBankCheckMethod},
     {u"установитьномерчека", {}, u"", u'-', {}},
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
     {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
     {u"очиститькэшкартиноктовара", {}, u"", u'-', {}},
     {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},  // all four parameters reach the procedure
     {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
-    {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}},
+    {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}, &CancelAllBankPaymentsMethod},
     {u"fnkkm_beep", {}, u"V", u'-', {}, &KkmBeepMethod},
     {u"fnkkm_resetparam", {}, u"V", u'-', {}, &KkmResetParamMethod},
     {u"fnkkm_setparam", {}, u"VTV", u'-', {}, &KkmSetParamMethod},
@@ -112,28 +113,28 @@ constexpr MethodRow kMethods[] = {
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
     {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}, &AddToSectionMethod},
     {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}, &RepeatBuyMethod},  // related goods after a line added
-    {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}},
-    {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}},  // an empty a3 is the pay structure of a1; a5 only travels
+    {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}, &PrintBuyMethod},
+    {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}, &CloseCheckOnRegisterMethod},  // an empty a3 is the pay structure of a1; a5 only travels
     {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
     {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
     {u"открытьчек", {}, u"VC", u'V', {Null()}},
     {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}},
-    {u"заполнитьмакетшапкииподваладанными", {}, u"VVFFTC", u'V', {Null()}},
+    {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
     {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
-    {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}},
-    {u"получитьблокшапкичека", {}, u"VFFTC", u'V', {Null()}},
-    {u"получитьблокподвалачека", {}, u"VFFTC", u'V', {Null()}},
-    {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}},
-    {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}},
-    {u"получитьблокотчета", {}, u"TVB", u'V', {}},
+    {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}, &PayStructureMethod},
+    {u"получитьблокшапкичека", {}, u"VFFTC", u'V', {Null()}, &HeaderBlockMethod},
+    {u"получитьблокподвалачека", {}, u"VFFTC", u'V', {Null()}, &BottomBlockMethod},
+    {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}, &BuyBlockMethod},
+    {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}, &CashIncomeBlockMethod},
+    {u"получитьблокотчета", {}, u"TVB", u'V', {}, &ReportBlockMethod},
     {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
     {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}, &PrintEasyStringsMethod},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
     {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}},
     {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}, &EditBuyMethod},  // an empty a2 or a3 becomes 0
     {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}, &EditSectionMethod},
-    {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}},
-    {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}},  // a Null a9 becomes Empty
+    {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}, &PrintHeaderMethod},
+    {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}, &RegisterSaleMethod},  // a Null a9 becomes Empty
     {u"оформитьпредоплату", {}, u"VV", u'V', {}},
     {u"оформитьотгрузкупопредоплате", {}, u"VV", u'V', {}},
     {u"приемаванса", {}, u"V", u'B', {}},
@@ -144,7 +145,7 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}},
     {u"оформитькоррекцию", {}, u"CV", u'V', {}},
     {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}},
-    {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}},
+    {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
     {u"этофискальныйвозвратчека", {}, u"V", u'V', {}},
     {u"fnkkm_init", {}, u"IVV", u'V', {Null(), Null()}, &KkmInitMethod},
     {u"fnkkm_done", {}, u"IV", u'V', {Null()}, &KkmDoneMethod},
@@ -198,7 +199,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnkkm_reboot", {}, u"V", u'V', {}, &KkmRebootMethod},
     {u"fnkkm_setprintmode", {}, u"V", u'V', {}, &KkmSetPrintModeMethod},
     {u"fnkkm_setprintmode_fiscalreports", {}, u"T", u'V', {}, &KkmSetPrintModeFiscalReportsMethod},
-    {u"получитьтаблицуналоговпозиции", {}, u"V", u'V', {}},
+    {u"получитьтаблицуналоговпозиции", {}, u"V", u'V', {}, &LineTaxesMethod},
     {u"получитьтоварпоштрихкоду", {}, u"T", u'V', {}, &WeightBarcodeMethod},
     {u"получитьтаблицутоваровпоштрихкоду", {}, u"V", u'V', {}},
     {u"получитьинформациюпоштрихкодукоробки", {}, u"V", u'V', {}, &BoxInfoMethod},
@@ -228,12 +229,12 @@ constexpr MethodRow kMethods[] = {
     {u"fnscanner_getdriverinfo", {}, u"V", u'V', {}, &ScannerGetDriverInfoMethod},
     {u"fnaddoutputdev_getdriverinfo", {}, u"V", u'V', {}, &OutputDeviceDriverInfoMethod},
     {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}, &BarcodeWithCheckDigitMethod},
-    {u"получитьбонусы", {}, u"V", u'V', {}},
+    {u"получитьбонусы", {}, u"V", u'V', {}, &BonusesMethod},
     {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
     {u"получитьскидки", {}, u"VIV", u'V', {}},
     {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
     {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
-    {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}},
+    {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}, &AdBlockMethod},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},
     {u"егс_обработатьфайлссылок_с_утм_и_получить_список", {}, u"TVTB", u'V', {False()}},
     {u"егс_получитьспискиссылокнаттн_и_спрб", {}, u"V", u'V', {}},

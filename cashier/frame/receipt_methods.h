@@ -7,5 +7,18 @@ namespace tillon::tallix {
 
 void ConvertToPrintArrayMethod(ArrayForm& call);
 void PrintEasyStringsMethod(ArrayForm& call);
+void PrintHeaderMethod(ArrayForm& call);
+void PrintBuyMethod(ArrayForm& call);
+void RegisterSaleMethod(ArrayForm& call);
+void CloseCheckOnRegisterMethod(ArrayForm& call);
+void PrintBankCheckMethod(ArrayForm& call);
+void CancelAllBankPaymentsMethod(ArrayForm& call);
+void HeaderBlockMethod(ArrayForm& call);
+void BottomBlockMethod(ArrayForm& call);
+void CashIncomeBlockMethod(ArrayForm& call);
+void ReportBlockMethod(ArrayForm& call);
+void LineTaxesMethod(ArrayForm& call);
+void PayStructureMethod(ArrayForm& call);
+void BonusesMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

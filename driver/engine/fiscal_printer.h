@@ -37,6 +37,7 @@
 #include "driver/link/notify_thread.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
+#include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
 #include "driver/model/fn_report.h"
@@ -400,6 +401,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
+  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  TCashParams& GetCashParams() { return FCashParams; }
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -856,6 +859,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   bool GetOFDEnabled() const { return OFDEnabled != 0; }
   void SetAutoOFDExchange(bool Value);
   bool GetAutoOFDExchange() const { return AutoOFDExchange; }
+  // The drive's message for the operator, and the operator's answer into the drive, over the
+  // engine's own fiscal-drive commands; a failing command raises its error.
+  QByteArray ReadOFDData();
+  void WriteOFDData(const QByteArray& Data);
+  // Resets the shared internet connection when the drive's queue has not moved since the last call.
+  int ICSReset();
+  void DoICSReset();
 
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
@@ -1048,8 +1058,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  TCashParams FCashParams;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
+  std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
   std::unique_ptr<TNotifyThread> FOFDThread;
   std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
   std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},

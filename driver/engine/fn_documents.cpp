@@ -334,23 +334,22 @@ int TFiscalPrinter::FNGetNonClearableSummEx() {
 int TFiscalPrinter::FNOpenSession() { return OpenSession(); }
 int TFiscalPrinter::FNCloseSession() { return PrintReportWithCleaning(); }
 
+// A line with the user's attribute (tag 1191) and its marking code; each step only after the last
+// one succeeded.
 int TFiscalPrinter::FNOperationMdlp() {
   return Guarded([&] {
-    int rc = FNOperation();
-    if (rc != 0) return rc;
+    if (const int rc = FNOperation(); rc != 0) return rc;
     TagNumber = 1191;
-    TagType = kTtString;
+    TagType = ttString;
     TagValueStr = UserAttributeValue.left(64);
-    rc = FNSendTagOperation();
-    if (rc != 0) return rc;
+    if (const int rc = FNSendTagOperation(); rc != 0) return rc;
     return FNSendItemBarcode();
   });
 }
 
 int TFiscalPrinter::FNCloseCheckMdlp() {
   return Guarded([&] {
-    const int rc = FNSendUserAttribute();
-    if (rc != 0) return rc;
+    if (const int rc = FNSendUserAttribute(); rc != 0) return rc;
     return FNCloseCheckEx();
   });
 }

@@ -9,6 +9,7 @@
 // of its own, so that it writes none of the engine's properties.
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/command_sender.h"
+#include "driver/link/driver_error.h"
 #include "driver/model/ofd_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -30,6 +31,8 @@ class TFiscalPrinter::PollHost final : public ICommandSenderHost {
 };
 
 void TFiscalPrinter::UpdateOFDWanted() {
+  // The commands of the caller's threads write these under the lock.
+  const std::lock_guard lock(FLock);
   FOFDWanted = (OFDEnabled != 0 || (FEODEnabled && AutoOFDExchange)) && !OFDExchangeSuspended && FConnected;
   FPollRetryCount = FConnectionParams.CommandRetryCount;
   FPollPeriod = OFDPollPeriod;
@@ -54,7 +57,7 @@ void TFiscalPrinter::SetAutoOFDExchange(bool Value) {
 }
 
 void TFiscalPrinter::OFDStartPoll() {
-  UpdateOFDWanted();
+  const std::lock_guard control(FOFDControl);
   if (OFDNeedCancel() || FOFDRunning) return;
   FLogger.Debug(u"OFDStartPoll");
   if (FOFDThread) FOFDThread->WaitFor();  // it ended on its own
@@ -68,6 +71,7 @@ void TFiscalPrinter::OFDStartPoll() {
 }
 
 void TFiscalPrinter::OFDStopPoll() {
+  const std::lock_guard control(FOFDControl);
   if (!FOFDThread) return;
   FLogger.Debug(u"OFDStopPoll");
   FOFDStopFlag = true;
@@ -155,6 +159,65 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
   }
   FLogger.Debug(u"OFDExchange.end");
   return 0;
+}
+
+QByteArray TFiscalPrinter::ReadOFDData() {
+  Check(FNGetBufferData());
+  const int32_t length = DataLength, block = DataBlockSize;
+  QByteArray data;
+  if (length == 0 || block == 0) return data;
+  for (int32_t offset = 0; offset < length; offset += block) {
+    DataBlockNumber = static_cast<uint16_t>(offset);
+    DataLength = std::min(block, length - offset);
+    Check(FNReadBufferDataBlock());
+    data += DataBlock;
+  }
+  DataLength = length;
+  return data;
+}
+
+void TFiscalPrinter::WriteOFDData(const QByteArray& Data) {
+  DataLength = static_cast<int32_t>(Data.size());
+  Check(FNStartWriteBufferData());
+  const int32_t length = DataLength, block = DataBlockSize;
+  if (block == 0) RaiseError(kBadAnswerLength, QString::fromUtf16(kBadAnswerLengthText));
+  for (int32_t offset = 0; offset < length; offset += block) {
+    DataBlockNumber = static_cast<uint16_t>(offset);
+    DataLength = std::min(block, length - offset);
+    DataBlock = Data.mid(offset, DataLength);
+    Check(FNWriteBufferDataBlock());
+  }
+  DataLength = length;
+}
+
+int TFiscalPrinter::ICSReset() {
+  if (!FICSEnabled) return 0;
+  FLogger.Debug(u"ICSReset.begin");
+  try {
+    bool stuck = false;
+    {
+      const std::lock_guard lock(FLock);
+      Check(FNGetInfoExchangeStatus());
+      FLogger.Debug(u"ICS LastDocNumber: "_s + QString::number(DocumentNumber));
+      FLogger.Debug(u"ICS Prev LastDocNumber: "_s + QString::number(FLastOFDDocNumber));
+      if (FLastOFDDocNumber < 0) {
+        FLastOFDDocNumber = DocumentNumber;
+      } else {
+        stuck = FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
+      }
+    }
+    if (stuck) DoICSReset();
+  } catch (const std::exception& error) {
+    FLogger.Error(u"ICSError: "_s + ErrorText(error));
+  }
+  return 0;
+}
+
+void TFiscalPrinter::DoICSReset() {
+  FLogger.Debug(u"DoICSReset");
+  // Sharing a connection is the business of the Windows network sharing manager; this system leaves
+  // the computer's connections to its own network configuration.
+  RaiseNotSupported();
 }
 
 }  // namespace tillon::driver

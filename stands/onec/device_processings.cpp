@@ -141,13 +141,33 @@ class Processing : public Automated<T>, public Value1C {
   }
 };
 
-// The lines of a print array: texts as they are, anything else as 1C presents it.
+// The lines of a print array: texts as they are; print elements (arrays of 13 values) by their
+// text, the elements of one line number joined into one line, each centred one marked "^" and
+// each right one ">", a cut as "~~~~"; anything else as 1C presents it.
 QStringList LinesOf(const Variant& block) {
   QStringList lines;
   if (block.IsEmpty()) return lines;
   if (block.Type() == VarType::kText) return {block.ToText()};
-  for (const Variant& item : block)
-    lines << (item.Type() == VarType::kText ? item.ToText() : PresentationOf(item));
+  Variant last_line;
+  for (const Variant& item : block) {
+    const auto element = item.As<Array>();
+    if (!element || element->Items().size() != 13) {
+      lines << (item.Type() == VarType::kText ? item.ToText() : PresentationOf(item));
+      last_line = Variant();
+      continue;
+    }
+    const VariantArray& values = element->Items();
+    const QString alignment = values[0].ToText();
+    QString text = alignment == u"CUT" ? u"~~~~"_s : values[5].ToText();
+    if (!values[12].ToText().isEmpty()) text = u"[" + values[12].ToText() + u": " + text + u"]";
+    text.prepend(alignment == u"C" ? u"^"_s : alignment == u"R" ? u">"_s : QString());
+    if (!last_line.IsEmpty() && SameValue(last_line, values[4]) && !lines.isEmpty()) {
+      lines.back() += text;
+    } else {
+      lines << text;
+    }
+    last_line = values[4];
+  }
   return lines;
 }
 

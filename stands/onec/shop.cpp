@@ -212,7 +212,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scanners; }),
       Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
                     [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
-      Row::ReadOnly(30, u"VerificationMethods", u"списокспособовверификации",
+      Row::ReadOnly(70, u"VerificationMethods", u"списокспособовверификации",
                     [](DataAccessObject& self) { return self.GetShop().verification_methods; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
@@ -238,7 +238,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       // The discount transactions of goods line `line` (those whose Код / 100 is the line), of the
       // check for 0 (types 35 to 38 and 71) or of every line for -1 (types 15 to 18 and 70).
-      Row::Method(28, u"GetDiscountTransactions", u"получитьвыборкускидок",
+      Row::Method(60, u"GetDiscountTransactions", u"получитьвыборкускидок",
                   [](DataAccessObject& self, Variant& line_number) {
                     const int line = line_number.To<int32_t>();
                     const auto selected = ValueTable::Make();
@@ -258,7 +258,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       // A discount card by its code, from the data module's member дисконтныекарты; a code it does
       // not hold raises.
-      Row::Method(29, u"GetDiscountCard", u"получитьдисконтнуюкарту",
+      Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",
                   [](DataAccessObject& self, const Variant& code) {
                     const std::optional<Variant> cards = self.GetShop().settings->Find(u"дисконтныекарты");
                     const auto table = cards ? cards->As<Structure>() : nullptr;

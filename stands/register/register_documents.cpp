@@ -13,7 +13,7 @@ namespace {
 
 // The tags whose value is a list of tags.
 bool IsContainer(uint16_t tag) {
-  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1226, 1256, 1260, 1261, 1291};
+  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1256, 1260, 1261, 1291};
   return std::find(std::begin(containers), std::end(containers), tag) != std::end(containers);
 }
 
@@ -95,6 +95,14 @@ void FiscalRegister::SealDocument(int type, int64_t total) {
   ofd_queue_.push_back(header + body);
 }
 
+void FiscalRegister::SetOFDServer(const QString& host, uint16_t port) {
+  auto& row = tables_[19].cells[0];
+  QByteArray address = ToAnsi(host).left(row[0].size);
+  address.append(row[0].size - address.size(), '\0');
+  row[0].value = address;
+  row[1].value = Le(port, 2);
+}
+
 void FiscalRegister::QueueOFDMessage(const QByteArray& message) { ofd_queue_.push_back(message); }
 
 void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
@@ -110,7 +118,10 @@ void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
 }
 
 uint8_t FiscalRegister::AddTags(const QByteArray& data, bool line_level) {
-  if (!receipt_) return kWrongMode;
+  // A correction receipt, the shift's closing and a registration report take their tags between
+  // their beginning and their building.
+  const bool begun = correction_begun_ || closing_begun_ || registration_report_type_ != 0;
+  if (!receipt_ && !(begun && !line_level)) return kWrongMode;
   auto items = ParseItems(data);
   if (!items || items->empty()) return kBadLength;
   if (line_level) {

@@ -150,7 +150,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
   request.Put(3, 1);  // fiscal mode
-  request.Put(receipt_ ? 4 : 0, 1);
+  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(receipt_                    ? 0x04
+              : correction_begun_         ? 0x13
+              : closing_begun_            ? 0x08
+              : registration_report_type_ ? 0x01
+                                          : 0,
+              1);
   request.Put(0, 1);
   request.Put(mode_ == 4 ? 0 : 1, 1);
   request.Put(0, 1);  // warnings
@@ -359,34 +365,6 @@ uint8_t FiscalRegister::FnBuildCorrection(Request& request) {
   PrintPair(u"ФД"_s, QString::number(document.number));
   PrintPair(u"ФП"_s, QString::number(document.sign));
   request.Put(receipts_in_shift_, 2);
-  request.Put(document.number, 4);
-  request.Put(document.sign, 4);
-  return kOk;
-}
-
-uint8_t FiscalRegister::FnLine(Request& request) {
-  const auto operation = static_cast<int>(request.Take(1));
-  const uint64_t millionths = request.Take(6);
-  const uint64_t price = request.Take(5);
-  request.Skip(5 + 5 + 1 + 1 + 1 + 1);  // its sum and tax, when given; taxes, department, signs
-  const QString name = FromAnsi(request.Rest()).section(QChar(0), 0, 0).trimmed();
-  // The drive's sign of the receipt back to the register's type.
-  static constexpr int kTypes[] = {-1, 0, 2, 1, 3};
-  if (operation < 1 || operation > 4) return kBadLength;
-  return RegisterSaleLine(kTypes[operation], request.operator_number, (millionths + 500) / 1000, price, name);
-}
-
-uint8_t FiscalRegister::FnCloseReceipt(Request& request) {
-  std::array<int64_t, 4> paid{};
-  for (int i = 0; i < 16; ++i) paid[i == 0 ? 0 : 1] += static_cast<int64_t>(request.Take(5));
-  request.Skip(1 + 6 * 5 + 1);  // rounding, the taxes, the tax system
-  const QString text = FromAnsi(request.Rest()).section(QChar(0), 0, 0).trimmed();
-  if (!receipt_) return kWrongMode;
-  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
-  int64_t change = 0;
-  if (const uint8_t error = FinishReceipt(paid, 0, text, change); error != kOk) return error;
-  const DriveDocument& document = drive_documents_.back();
-  request.Put(static_cast<uint64_t>(change), 5);
   request.Put(document.number, 4);
   request.Put(document.sign, 4);
   return kOk;

@@ -158,6 +158,7 @@ TEST_F(FiscalDriveOnStand, AReceiptInTheDrivesOwnCommandsIsSignedAsTheDriveKeeps
   Set("StringForPrinting", "Булочка");
   ASSERT_EQ(Call("FNOperation"), 0) << Why();
   Set("Summ1", Json{{"currency", "10"}});
+  Set("TaxType", 1);
   Set("StringForPrinting", "");
   ASSERT_EQ(Call("FNCloseCheckEx"), 0) << Why();
   EXPECT_EQ(Get("Change"), (Json{{"currency", "2.50"}}));

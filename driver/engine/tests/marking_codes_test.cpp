@@ -202,5 +202,28 @@ TEST_F(MarkingCodes, TheScannerIsNotServedAndAnAutomaticSendSaysSo) {
   EXPECT_EQ(printer.MCScannerSearchDevice(), -12);
 }
 
+TEST_F(MarkingCodes, AMarkedLineTakesItsAttributeAndCodeOnlyAfterTheLine) {
+  device.Answer(0x10, Hex("1000 1e 1000") + QByteArray(11, '\0'));  // shift open
+  device.Answer(0x11, LongStatusAnswer());
+  device.Answer(0xFF46, Hex("ff46 00"));
+  printer.Quantity = 1;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Milk"_s;
+  printer.UserAttributeValue = QString(70, u'u');
+  printer.BarCode = u"X"_s;
+  ASSERT_EQ(printer.FNOperationMdlp(), 0) << printer.ResultCodeDescription;
+  const auto codes = device.Codes();
+  const auto line = std::find(codes.begin(), codes.end(), 0xFF46);
+  ASSERT_NE(line, codes.end());
+  EXPECT_EQ(std::vector<uint16_t>(line, codes.end()), (std::vector<uint16_t>{0xFF46, 0xFF4D, 0xFF67}));
+  EXPECT_EQ(Last(0xFF4D), Hex("ff4d 1e000000 a704 4000") + QByteArray(64, 'u'));
+
+  device.Answer(0xFF46, Hex("ff46 33"));
+  const size_t before = device.received.size();
+  EXPECT_EQ(printer.FNOperationMdlp(), 0x33);
+  EXPECT_EQ(device.Count(0xFF4D), 1);
+  EXPECT_GT(device.received.size(), before);
+}
+
 }  // namespace
 }  // namespace tillon::driver

@@ -108,6 +108,7 @@ int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {
   SettingsChanged();
 
   const auto fail = [&](int32_t code, const QString& text) {
+    init_failure_ = Failure{code, text};
     if (error) {
       error->Error = code;
       error->ErrorMsg = init_error_.Keep(ToAnsi(text));
@@ -129,6 +130,7 @@ int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {
     const Failure failure = outcome.failure.value_or(Failure{});
     return fail(failure.error, failure.text);
   }
+  init_failure_.reset();
   return 1;
 }
 
@@ -146,6 +148,9 @@ int32_t CTerminalControl::GetInfo(TInfo& info) const {
 
 CTerminalControl::Outcome CTerminalControl::RunCycle(WaitWindow* window, QString wait_text,
                                                      const std::function<Outcome()>& operation) {
+  // After a failed Init the library is gone: every operation answers with what Init found.
+  if (!library_)
+    return {.failure = init_failure_.value_or(Failure{2, u"Подключение AuthLibIso.dll прошло с ошибкой"_s})};
   const QString previous = QDir::currentPath();
   const QString folder = module_folder_.isEmpty() ? previous : module_folder_;
   if (!QDir::setCurrent(folder)) return {.failure = Failure{1024, u"Не удалось поменять текущий каталог"_s}};

@@ -71,6 +71,7 @@ class CTerminalControl {
   CTerminalSettings settings_;
   TransactionJournal journal_;
   std::unique_ptr<AuthLibrary> library_;
+  std::optional<Failure> init_failure_;
   payments::AnswerBuffer auth_code_, rrn_, error_message_, string_for_print_, init_error_;
 };
 

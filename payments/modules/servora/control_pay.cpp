@@ -56,8 +56,9 @@ ServoraSettings CControlPay::Settings() const {
 }
 
 int32_t CControlPay::Fail(TServicePayStructure0& record, const std::exception& error) {
-  record.ErrorCode = 2;
-  record.ErrMsg = Keep(error_text_, A(u"Ошибка обмена данными(") + A(ErrorText(error)) + ')');
+  // Whatever raised (no display for the dialogs, a missing dialog library) is no exchange error.
+  record.ErrorCode = 1;
+  record.ErrMsg = Keep(error_text_, A(u"Неизвестная ошибка(") + A(ErrorText(error)) + ')');
   return 0;
 }
 

@@ -11,6 +11,9 @@ namespace tillon::servora {
 namespace {
 
 constexpr Milliseconds kConnectTime = 30s;
+// A request is never cut short by a stop: its answer decides the transaction's state. A host
+// that takes the request and stays silent ends it after this time.
+constexpr Milliseconds kRequestTime = 120s;
 constexpr qsizetype kFirstBlock = 1024;
 
 bool IsOk(const QByteArray& result) { return result.compare("OK", Qt::CaseInsensitive) == 0; }
@@ -93,10 +96,11 @@ int32_t CClientExchange::SendPacket() {
                   {"Referer", url_}},
       .body = request_,
       .connect_timeout = kConnectTime,
+      .total_timeout = kRequestTime,
   };
   HttpResponse answer;
   try {
-    answer = SendHttp(http, stop_);
+    answer = SendHttp(http);
   } catch (const HttpError&) {
     return 4;
   }

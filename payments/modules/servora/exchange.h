@@ -31,7 +31,7 @@ struct PaymentOutcome {
 
 class CClientExchange {
  public:
-  // `stop` ends a request in progress, as a failed one.
+  // `stop` ends a Connect in progress; a request once sent runs to its answer.
   explicit CClientExchange(QByteArray dealer, std::stop_token stop = {});
   CClientExchange(const CClientExchange&) = delete;
   CClientExchange& operator=(const CClientExchange&) = delete;

@@ -41,12 +41,17 @@ Value CheckFixture::Array(std::initializer_list<Value> items) {
 }
 
 Value CheckFixture::TaxGroup(int32_t group_code, std::initializer_list<int32_t> rates, int32_t first_code) {
-  const Value group = NewObject(u"массив");
+  const Value group = Table(u"кодналога,кодналоговойгруппы,ставка,налогвккм,наименованиеналога,текстдлячека");
   int32_t code = first_code;
   for (const int32_t rate : rates) {
-    group.Call(u"Добавить",
-               Structure(u"кодналога,кодналоговойгруппы,ставка,налогвккм,наименованиеналога,текстдлячека",
-                         {code, group_code, rate, code, u"НДС %1%"_s.arg(rate), u"НДС %1%"_s.arg(rate)}));
+    const Value tax = group.Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"кодналога", code},
+                                      {u"кодналоговойгруппы", group_code},
+                                      {u"ставка", rate},
+                                      {u"налогвккм", code},
+                                      {u"наименованиеналога", u"НДС %1%"_s.arg(rate)},
+                                      {u"текстдлячека", u"НДС %1%"_s.arg(rate)}})
+      tax.Set(name, value);
     ++code;
   }
   return group;

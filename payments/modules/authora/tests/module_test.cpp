@@ -143,6 +143,12 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
     EXPECT_EQ(Init(&error), 0) << c.config.toStdString();
     EXPECT_EQ(error.Error, c.error) << c.config.toStdString();
     EXPECT_EQ(FromAnsi(error.ErrorMsg), c.text);
+    // Without its library the module refuses every operation with the same error.
+    TPayStructure2 record{};
+    record.Amount = 100;
+    record.CardNumber = "4276000011112222";
+    EXPECT_EQ(pay_(&record), 0);
+    EXPECT_EQ(record.Error, c.error);
     done_();
   }
   Prepare({}, "startup=499\n");
@@ -281,6 +287,23 @@ TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
   EXPECT_THAT(with_pin.slip.toStdString(),
               testing::HasSubstr(ToAnsi(u"СУММА:                          0.05\n\x01\n").toStdString()));
   EXPECT_EQ(with_pin.slip.count('_'), 0);
+}
+
+TEST_F(AuthoraTest, ShortAnswersTinyWidthsAndHostileListsPrintWithoutACrash) {
+  Start("Width=4\r\nPrintCloseDay=2\r\n", "omit=1,11,21,62\n");
+  const Answer answer = Pay(100);
+  ASSERT_EQ(answer.result, 1);
+  EXPECT_TRUE(answer.slip.startsWith("20..:\n"));  // a date line of nothing
+  ReplaceFile(List(), ToAnsi(u"1;26;\"ОПЛАТА\";**11;VI;SA;0000000001;1;1000\x01"
+                             u"heading missing\x01"
+                             u"2;;;**22;VISA;0000000001;2;99\x01"
+                             u"3;2612281405;\"ОТМЕНА\";**33;VI;SA;0000000001;3;400\x01"));
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_THAT(
+      close.slip.toStdString(),
+      testing::EndsWith(ToAnsi(u"\nVI;SA\nОПЛАТА: 10.00\nОТМЕНА: 4.00\nВОЗВРАТ: 0.00\n").toStdString()));
+  EXPECT_THAT(close.slip.toStdString(), testing::StartsWith("2026..:\n"));
 }
 
 TEST_F(AuthoraTest, TheStanWrapsAfter999999) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payments/interface/payment_module.h"
+#include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
@@ -30,7 +31,7 @@ class ProcomoTest : public testing::Test {
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
   QString Journal() const { return Folder() + u"InpasTrans.txt"_s; }
   QString List() const { return Folder() + u"InpasCloseDay.txt"_s; }
-  QString WorldPath() const { return StateFolder() + u"/stands/processing.json"_s; }
+  QString WorldPath() const { return StateFolder() + u"/stands/processing_objects.json"_s; }
 
   void Start(const QByteArray& settings = {}) {
     MakeFolders(Folder());
@@ -177,6 +178,21 @@ TEST_F(ProcomoTest, FailuresGiveTheirCodesAndWriteNothing) {
   EXPECT_FALSE(FileExists(Journal()));
   EXPECT_FALSE(FileExists(List()));
   EXPECT_EQ(World()["batch"].size(), 0U);
+}
+
+TEST_F(ProcomoTest, AProcessingObjectThatCannotBeMadeStopsTheOperation) {
+  Start();
+  {
+    const LocalClass missing(u"{CD51C5D4-BB0B-4098-9868-30323823254F}", []() -> ObjectPtr {
+      throw AutomationError(hr::kClassNotRegistered, u"not registered"_s);
+    });
+    const Answer answer = Pay(1000);
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.error, 113);
+    EXPECT_EQ(answer.error_message, u"Не найдена рабочая компонента");
+  }
+  EXPECT_FALSE(FileExists(WorldPath()));  // nothing reached the bank
+  EXPECT_EQ(Pay(1000).result, 1);
 }
 
 TEST_F(ProcomoTest, ACardReadOnThePadSetsUpThePadForEachOperation) {

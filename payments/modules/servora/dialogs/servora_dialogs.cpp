@@ -38,6 +38,12 @@ ui::Binding<QString> Text(QByteArray& field, qsizetype longest) {
           [&field, longest](const QString& text) { field = B(text.left(longest)); }};
 }
 
+// The header, whose lines end in a line feed alone whatever the edit gives.
+ui::Binding<QString> Lines(QByteArray& field, qsizetype longest) {
+  return {[&field] { return T(field); },
+          [&field, longest](QString text) { field = B(text.replace(u"\r\n"_s, u"\n"_s).left(longest)); }};
+}
+
 // A number as "%d"; a text with none gives `fallback`.
 ui::Binding<QString> Number(int32_t& field, int32_t fallback) {
   return {[&field] { return QString::number(field); },
@@ -55,13 +61,22 @@ QLineEdit* AddEdit(QFormLayout& form, QStringView caption, QWidget* parent) {
   return edit;
 }
 
+// "OK" and "Cancel" as the dialog's templates name them, whatever the translation of standard buttons.
+QDialogButtonBox* OkCancel(QDialog* dialog) {
+  auto* buttons = new QDialogButtonBox(dialog);
+  QPushButton* ok = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+  buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  return buttons;
+}
+
 class ValueDialog : public QDialog {
  public:
   explicit ValueDialog(const QString& label) {
     auto* caption = new QLabel(label, this);
     edit_ = new QLineEdit(this);
     caption->setBuddy(edit_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(edit_);
@@ -160,7 +175,7 @@ class RegistrationDialog : public QDialog {
     address_label->setWordWrap(true);
     address_label->setBuddy(address_);
     form->addRow(address_label, address_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -288,7 +303,7 @@ class TemplateParamsDialog : public QDialog {
     dest->setObjectName(u"dest"_s);
     dest->setWordWrap(true);
     layout->addWidget(dest);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = OkCancel(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
       if (values_[0]->text().isEmpty() || values_[1]->text().isEmpty())
@@ -319,7 +334,7 @@ class WidgetDialogs : public ServoraDialogs {
         ui::TextRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30))
             .Required(u"Не задано кол-во дней хранения транзакций"),
         // The header keeps what its field holds.
-        ui::MultiLineRow(u"Шапка чека:", Text(edited.Print, kPrintField)),
+        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)),
         ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
             .Required(u"Не задана ширина чековой ленты"),
     };
@@ -333,6 +348,8 @@ class WidgetDialogs : public ServoraDialogs {
                               throw;
                             }
                           }});
+    // The button as the dialog's template names it.
+    if (QPushButton* cancel = dialog.Buttons().button(QDialogButtonBox::Cancel)) cancel->setText(u"Cancel"_s);
     return dialog.exec() == QDialog::Accepted;
   }
 

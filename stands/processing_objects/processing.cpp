@@ -1,4 +1,4 @@
-#include "stands/processing/processing.h"
+#include "stands/processing_objects/processing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,7 +6,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
-#include "stands/processing/packet.h"
+#include "stands/processing_objects/packet.h"
 
 namespace tillon::stand {
 namespace {
@@ -27,7 +27,7 @@ enum Entry : DispId {
 };
 enum Operation { kPurchase = 1, kCancel = 4, kRefund = 29, kCancelLast = 53, kCloseDay = 59 };
 
-QString WorldPath() { return StateFolder() + u"/stands/processing.json"_s; }
+QString WorldPath() { return StateFolder() + u"/stands/processing_objects.json"_s; }
 
 Json LoadWorld() {
   Json world = Json::object();

@@ -1,4 +1,4 @@
-#include "stands/processing/packet.h"
+#include "stands/processing_objects/packet.h"
 
 #include <algorithm>
 

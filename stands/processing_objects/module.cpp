@@ -1,6 +1,6 @@
 #include "platform/automation/com_server.h"
-#include "stands/processing/packet.h"
-#include "stands/processing/processing.h"
+#include "stands/processing_objects/packet.h"
+#include "stands/processing_objects/processing.h"
 
 TILLON_COM_SERVER({
     .classes = {{

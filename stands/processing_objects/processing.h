@@ -5,7 +5,7 @@
 // operation it does not hold, a cancel for another amount than paid, or a request of a terminal it
 // does not know.
 //
-// The world, JSON in the state folder ("stands/processing.json"), also holds the faults a test sets:
+// The world, JSON in the state folder ("stands/processing_objects.json"), also holds the faults a test sets:
 //   "decline": a message: every purchase, cancel and refund is declined with it
 //   "error": {"code": 5, "text": "..."}: the next exchange reports that error
 //   "fail_initialise": the initialisation reports error 2
