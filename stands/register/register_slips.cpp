@@ -29,7 +29,7 @@ uint8_t FiscalRegister::OpenSlip(Request& request) {
 }
 
 uint8_t FiscalRegister::SlipLine(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x72) request.Take(kRegistrationBlock);
+  if (static_cast<uint8_t>(request.data[0]) == 0x72) request.Skip(kRegistrationBlock);
   request.Take(1);  // the first line of the block
   const uint64_t quantity = request.Take(5);
   const uint64_t price = request.Take(5);
@@ -45,7 +45,7 @@ uint8_t FiscalRegister::SlipLine(Request& request) {
 }
 
 uint8_t FiscalRegister::SlipDiscountOrCharge(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x74) request.Take(kDiscountBlock);
+  if (static_cast<uint8_t>(request.data[0]) == 0x74) request.Skip(kDiscountBlock);
   const auto kind = request.Take(1);
   request.Skip(1);
   const auto sum = static_cast<int64_t>(request.Take(5));
@@ -61,7 +61,7 @@ uint8_t FiscalRegister::SlipDiscountOrCharge(Request& request) {
 }
 
 uint8_t FiscalRegister::CloseSlip(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x76) request.Take(kClosingBlock);
+  if (static_cast<uint8_t>(request.data[0]) == 0x76) request.Skip(kClosingBlock);
   request.Skip(1);
   std::array<int64_t, 4> paid{};
   for (int64_t& sum : paid) sum = static_cast<int64_t>(request.Take(5));
