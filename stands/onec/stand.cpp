@@ -97,7 +97,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
                     }),
         // An object of the check's tables: the form's field named after the table (a map by code);
         // Undefined for a code it lacks. Only lookups by code are known.
-        Row::Method(3, u"GetCheckObject", u"ПолучитьОбъектЧека",
+        Row::Method(30, u"GetCheckObject", u"ПолучитьОбъектЧека",
                     [](Form& self, const QString& table, const Variant& code, const QString& key) {
                       if (!SameText(key, u"Код")) Raise(u"Неизвестное поле поиска: " + key);
                       const std::optional<Variant> objects = self.fields_->Find(table);

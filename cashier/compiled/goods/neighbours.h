@@ -11,11 +11,6 @@
 
 namespace tillon::cashier {
 
-// The print-block senders of video control, which only a processing of version 0 receives; they
-// make no call for any other.
-void vc_printbuy(const Register& kkm, const Value& line, const Value& check);
-void vc_printdiscountonbuy(const Register& kkm, const Value& line, const Value& check);
-
 // Check services.
 // The price the cashier types for goods of `code`; Empty when none was typed.
 Value запроситьценутовара(Value& code, const Value& form);
