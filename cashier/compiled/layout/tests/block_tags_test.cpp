@@ -150,6 +150,36 @@ TEST_F(BlockTags, OutsideTextCannotOpenAConditionBlock) {
                         Form())),
       ElementsAre(u"Хлеб " + printed));
 
+  const Value rows = Table(
+      u"НомерСтроки,Цена,Количество,КодМарки,СтатусПроверкиКМ,ШтрихкодЕдиницы,Код,"
+      u"СуммаПоРежимуЧека,Наименование,НаименованиеДляКассы,НомерСтрокиВСоставеНабора,Товар,"
+      u"ПризнакСпособаРасчета,Секция,Поставщик,Штрихкод,НалоговаяГруппа");
+  const Value row = rows.Call(u"Добавить");
+  const std::pair<QStringView, Value> values[] = {{u"НомерСтроки", 1},
+                                                  {u"Цена", Currency(50)},
+                                                  {u"Количество", 2},
+                                                  {u"КодМарки", hostile},
+                                                  {u"СтатусПроверкиКМ", u"01111"_s},
+                                                  {u"ШтрихкодЕдиницы", hostile},
+                                                  {u"Код", 1},
+                                                  {u"СуммаПоРежимуЧека", 0},
+                                                  {u"Наименование", u"Хлеб"_s},
+                                                  {u"НаименованиеДляКассы", QString()},
+                                                  {u"НомерСтрокиВСоставеНабора", 0},
+                                                  {u"Товар", line.Get(u"товар")},
+                                                  {u"ПризнакСпособаРасчета", 4},
+                                                  {u"Секция", 1},
+                                                  {u"Штрихкод", QString()}};
+  for (const auto& [name, value] : values) row.Set(name, value);
+  Kkm(9).value().Set(u"протоколрегистрации", 1);
+  Kkm(9).value().Set(u"составчекаофд", rows);
+  EXPECT_THAT(Texts(getbuyblock(line, Kkm(9), u"<check>КМ: <СписокКМ></check>"_s, Form())),
+              ElementsAre(u"КМ: " + printed))
+      << "a marking code";
+  EXPECT_THAT(Texts(getbuyblockofd(line, row, Kkm(9), u"<check>КМ: <СписокКМ> <Штрихкод></check>"_s, Form())),
+              ElementsAre(u"КМ: " + printed + u" " + printed))
+      << "a marking code and a unit barcode in a fiscal-data row's block";
+
   // The template's own tags keep their power, wherever they stand.
   EXPECT_THAT(Texts(Top(u"<cond [Скидка]><НомерЧека></cond><cond [Весовой]><НомерЧека></cond>"_s)),
               ElementsAre(u"17"));
