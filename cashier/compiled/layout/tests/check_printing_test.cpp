@@ -35,12 +35,19 @@ const char kShop[] = R"({
   "form": {"просмотрчека": false, "текущийрежимчека_продажа": true, "промежуточныйитог": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
-           "общийкэшвидовоплаты": null}
+           "общийкэшвидовоплаты": null, "организация": null, "сертификатыпроданные": null}
 })";
 
-constexpr QStringView kRegisterColumns[] = {u"номерчека",  u"штрихкодчека",  u"чекзакрыт",
-                                            u"видыоплаты", u"составчекаофд", u"текстдлябанковскойкарты",
-                                            u"сумма",      u"суммаскидки"};
+constexpr QStringView kRegisterColumns[] = {u"номерчека",
+                                            u"штрихкодчека",
+                                            u"чекзакрыт",
+                                            u"видыоплаты",
+                                            u"составчекаофд",
+                                            u"текстдлябанковскойкарты",
+                                            u"сумма",
+                                            u"суммаскидки",
+                                            u"передачасуммырегистрацииофд",
+                                            u"признакспособарасчета"};
 
 class CheckPrinting : public CheckFixture {
  protected:
@@ -107,6 +114,51 @@ TEST_F(CheckPrinting, TheFirstLineStartsNumbersAndRegisters) {
               ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"Оплата связи", u"л/с 42", u"300 x 1 = 300", u"Молоко x2",
                           u">240.00", u"240 x 1 = 240", u"Сторно хлеб", u"ИТОГ 520", u"СДАЧА 100"));
   EXPECT_EQ(State().shift_sums[0], Currency(520));
+}
+
+// A register that registers positions: each fiscal-data row of the line is registered with its
+// own price, quantity and registration data, and the line's block goes with the first only.
+TEST_F(CheckPrinting, ALineIsRegisteredRowByRowWhenTheRegisterKeepsFiscalData) {
+  Start();
+  const Value goods = Structure(
+      u"допреквизиты,признакпредметарасчета,рецептурный,типмаркировки,кодтовараофд,единицаизмерения",
+      {Table(u"Код,Значение"), 1, false, u""_s, u""_s, u"шт"_s});
+  const Value rows = Table(
+      u"номерстроки,цена,количество,сумма,наименование,наименованиедлякассы,суммапокупки,"
+      u"суммаскидки,суммапорежимучека,секция,признакспособарасчета,товар,поставщик,"
+      u"налоговаягруппа,кодмарки,датапроизводства,реквизитырецепта,reqid,reqtimestamp,налоги,штрихкод,"
+      u"результатпроверкисведенийотоваре");
+  for (const auto& [price, quantity] : {std::pair{100, 1}, {50, 2}}) {
+    const Value row = rows.Call(u"Добавить");
+    const std::pair<QStringView, Value> values[] = {{u"номерстроки", 2},
+                                                    {u"цена", price},
+                                                    {u"количество", quantity},
+                                                    {u"сумма", price * quantity},
+                                                    {u"наименование", u"Вода"_s},
+                                                    {u"суммапокупки", price * quantity},
+                                                    {u"суммаскидки", 0},
+                                                    {u"суммапорежимучека", 0},
+                                                    {u"секция", 1},
+                                                    {u"признакспособарасчета", 4},
+                                                    {u"товар", goods},
+                                                    {u"налоговаягруппа", TaxGroup(1, {20})},
+                                                    {u"кодмарки", u""_s},
+                                                    {u"reqid", u""_s},
+                                                    {u"reqtimestamp", u""_s},
+                                                    {u"штрихкод", u""_s}};
+    for (const auto& [name, value] : values) row.Set(name, value);
+  }
+  kkm_.value().Set(u"протоколрегистрации", 1);
+  kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
+  kkm_.value().Set(u"составчекаофд", rows);
+  const Value line = Line(2, 0, Currency(200));
+  line.Call(u"Вставить", u"товар", goods);
+  line.Call(u"Вставить", u"номерлуккм", 1);
+  ASSERT_TRUE(fr_printbuy_бул(line, kkm_, false, kModel, Form(), Block(u"Вода 3 шт"_s)))
+      << stand_->Messages().join(u'\n').toStdString();
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"Оплата связи", u"л/с 42", u"300 x 1 = 300",
+                                         u"Вода 3 шт", u"100 x 1 = 100", u"50 x 2 = 100"));
+  EXPECT_EQ(State().check_taxes[1], Currency::Parse(u"83.34", u'.')) << "50.00 of the payment, 16.67 a row";
 }
 
 TEST_F(CheckPrinting, ARefusedSaleAsksTheCashierAndTheNextLineStartsAgain) {
