@@ -201,6 +201,25 @@ TEST_F(CheckPrinting, ARefusedCloseIsReportedWithoutAQuestion) {
   EXPECT_TRUE(State().check_open);
 }
 
+TEST_F(CheckPrinting, TheCheckTypeFollowsTheModeTheTotalAndTheKindOfCheck) {
+  struct Case {
+    bool sale_mode;
+    int total;
+    bool sale;
+    int type;
+  };
+  for (const Case& c : {Case{true, 0, true, 0}, Case{true, -5, true, 2}, Case{true, 10, false, 2},
+                        Case{false, 10, true, 1}, Case{false, 10, false, 3}}) {
+    SetForm(u"текущийрежимчека_продажа", c.sale_mode);
+    SetForm(u"промежуточныйитог", c.total);
+    SetForm(u"типчека_продажа", c.sale);
+    Start();
+    EXPECT_EQ(State().check_type, c.type) << c.sale_mode << " " << c.total << " " << c.sale;
+    fr_cancelcheck(kkm_, 1, Form());
+    ASSERT_TRUE(kkm_finishprint_бул(kkm_, false));
+  }
+}
+
 TEST_F(CheckPrinting, CancellingTheCheckResetsTheForm) {
   Start();
   fr_cancelcheck(kkm_, 2, Form());
