@@ -104,7 +104,7 @@ uint8_t FiscalRegister::FnOperation(Request& request) {
   const auto operation = static_cast<size_t>(request.Take(1));
   const uint64_t millionths = request.Take(6);
   const uint64_t price = request.Take(5);
-  request.Take(5 + 5);  // the sum and the tax sum, which the drive computes when not given
+  request.Skip(5 + 5);  // the sum and the tax sum, which the drive computes when not given
   const auto tax = static_cast<uint8_t>(request.Take(1));  // one bit of the six rates
   request.Take(1 + 1 + 1);                                 // department, way and subject of the settlement
   const QString name = FromAnsi(request.Rest()).section(QChar(0), 0, 0).trimmed();
