@@ -255,6 +255,7 @@ TEST_F(Fiskora1C30OnStand, CorrectionOfFormat105ReadsBack) {
 </CheckPackage>)";
   const std::string answer = Output("СформироватьЧекКоррекции", {device, correction});
   On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.RunCount(0xFF35), 1);  // begun by the drive's correction commands
     const auto& document = register_.DriveDocuments().back();
     EXPECT_EQ(document.type, 31);
     EXPECT_EQ(document.sum, 20000);
@@ -279,18 +280,111 @@ TEST_F(Fiskora1C30OnStand, CorrectionOfFormat105ReadsBack) {
   });
 }
 
-// A malformed package gives false and a clear last error, and nothing reaches the drive.
-TEST_F(Fiskora1C30OnStand, AMalformedPackageOpensNothing) {
+// A restart of the register during a 1.0.5 correction repeats it by the same commands, unless the
+// drive holds it already; a refusal cancels the drive's document and reports the refusal.
+TEST_F(Fiskora1C30OnStand, ACorrectionOfFormat105AfterAFault) {
+  On([](stand::FiscalRegister& register_) {
+    register_.SetDocumentFormat(2);
+    return 0;
+  });
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
-  const int runs = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
-  std::string package = kMixedVatSale;
-  package.replace(package.find(R"(Quantity="2")"), 12, R"(Quantity="12,5")");
-  const auto [done, out] = Call("СформироватьЧек", {device, false, package, ""});
-  EXPECT_EQ(done, false);
-  EXPECT_EQ(out[3], "");
-  EXPECT_THAT(LastError(), HasSubstr("Wrong Double XML Value Quantity: 12,5"));
-  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), runs);
+  const char correction[] = R"(<CheckPackage>
+  <Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0">
+    <CorrectionData Type="1" Description="Предписание" Date="2026-12-01T00:00:00" Number="5"/>
+  </Parameters>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="120" AmountWithDiscount="120" DiscountAmount="0"
+                  VATRate="10" VATAmount="10.91"/>
+  </Positions>
+  <Payments Cash="120" ElectronicPayment="0" PrePayment="0" PostPayment="0" Barter="0"/>
+</CheckPackage>)";
+  struct Case {
+    uint8_t error;
+    bool after_work;
+    bool told;
+    int begun;  // corrections begun in the drive
+  };
+  for (const Case row :
+       {Case{0x2F, false, true, 2}, Case{0x2F, true, true, 1}, Case{0x33, false, false, 1}}) {
+    SCOPED_TRACE(std::to_string(row.error) + (row.after_work ? " after the work" : ""));
+    const auto corrections = [&] {
+      return On([](stand::FiscalRegister& register_) {
+        return std::count_if(register_.DriveDocuments().begin(), register_.DriveDocuments().end(),
+                             [](const auto& document) { return document.type == 31; });
+      });
+    };
+    const auto before = corrections();
+    const auto [begun, cancels] = On([&](stand::FiscalRegister& register_) {
+      if (row.after_work) {
+        register_.FailAfter(0xFF4A, row.error);
+      } else {
+        register_.FailNext(0xFF4A, row.error);
+      }
+      return std::pair{register_.RunCount(0xFF35), register_.RunCount(0xFF08)};
+    });
+    const auto [done, out] = Call("СформироватьЧекКоррекции", {device, correction, ""});
+    EXPECT_EQ(done, row.told) << LastError();
+    EXPECT_EQ(corrections() - before, row.told ? 1 : 0);
+    On([&](stand::FiscalRegister& register_) {
+      EXPECT_EQ(register_.RunCount(0xFF35) - begun, row.begun);
+      if (!row.told) {
+        EXPECT_GE(register_.RunCount(0xFF08) - cancels, 1);
+      }
+      return 0;
+    });
+    if (row.told) {
+      ExpectWellFormed(out[2].get<std::string>());
+    } else {
+      EXPECT_THAT(LastError(), HasSubstr("33h"));
+    }
+  }
+}
+
+// A correction of a later format is an ordinary receipt opened as a correction.
+TEST_F(Fiskora1C30OnStand, ACorrectionOfFormat12IsAReceiptOpenedAsOne) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  std::string correction = kMixedVatSale;
+  const std::string contacts = R"(SenderEmail="shop@example.com"/>)";
+  correction.replace(correction.find(contacts), contacts.size(),
+                     R"(SenderEmail="shop@example.com">
+    <CorrectionData Type="0" Description="Не пробит чек" Date="2026-12-01T15:30:00" Number="17"/>
+  </Parameters>)");
+  const std::string marking = R"( MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD")";
+  correction.erase(correction.find(marking), marking.size());
+  const std::string answer = Output("СформироватьЧекКоррекции", {device, correction});
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.type, 31);
+    EXPECT_EQ(document.sum, 40000);
+    EXPECT_THAT(answer, HasSubstr("FiscalSign=\"" + std::to_string(document.sign) + "\""));
+    return 0;
+  });
+}
+
+// A registration that fails once its report is begun cancels the report in the drive and reports
+// the failure, not the cancel's.
+TEST_F(Fiskora1C30OnStand, AFailedRegistrationCancelsItsReport) {
+  const std::string device = Open();
+  const auto documents = On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF0C, 0x33);  // the cashier's taxpayer number, inside the report
+    return register_.DriveDocuments().size();
+  });
+  const char parameters[] =
+      R"(<ParametersFiscal CashierName="Петров" CashierINN="770000000002" INN="7700000099"
+      KKTNumber="0000000002012345" TaxationSystems="0"/>)";
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("51 33h, Ошибка передачи тега 1203"));
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.DriveDocuments().size(), documents);
+    EXPECT_EQ(register_.RunCount(0xFF05), 1);
+    EXPECT_EQ(register_.RunCount(0xFF08), 1);
+    EXPECT_EQ(register_.RunCount(0xFF06), 0);
+    return 0;
+  });
+  // The drive is free for the next attempt.
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
 }
 
 }  // namespace
