@@ -363,6 +363,52 @@ TEST_F(Fiskora1C30OnStand, ACorrectionOfFormat12IsAReceiptOpenedAsOne) {
   });
 }
 
+// A change of the registration builds its own report with the reason, and the extended reasons go
+// to the fiscal-data table; format 3.4 adds its four flags to the register's data.
+TEST_F(Fiskora1C30OnStand, AChangeOfRegistrationAndTheDataOfFormat34) {
+  host_.Set("kkt", "kt_FormatVersion", 34);
+  const std::string device = Open();
+  const char parameters[] =
+      R"(<ParametersFiscal CashierName="Петров" INN="7700000099" KKTNumber="0000000003012345"
+      TaxationSystems="1" RegistrationReasonCode="4" RegistrationLabelCodes="1,3,5" IsOnlineOnly="true"/>)";
+  ASSERT_EQ(Call("ОперацияФН", {device, 2, parameters}).first, true) << LastError();
+  On([](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 11);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("4d040100") + '\x04'));  // the reason
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("26040100") + '\x02'));  // the simplified system
+    EXPECT_EQ(register_.FindTable(18)->cells[0][21].value, QByteArray::fromHex("2a000000"));
+    return 0;
+  });
+  const std::string data = Output("ПолучитьПараметрыККТ", {device});
+  EXPECT_THAT(data,
+              HasSubstr(R"(IsOnline="false" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
+  std::size_t attributes = 0;
+  for (std::size_t at = data.find("=\""); at != std::string::npos; at = data.find("=\"", at + 1))
+    ++attributes;
+  EXPECT_EQ(attributes, 34u + 2u);  // and the declaration's version and encoding
+}
+
+// A request for a weighed, fractional item sends the measure, the quantity 1 and the fraction.
+TEST_F(Fiskora1C30OnStand, AFractionalMarkingRequestSendsItsQuantityTags) {
+  const std::string device = Open();
+  const char request[] =
+      R"(<RequestKM GUID="{g2}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="2"
+      Quantity="0.5" MeasureOfQuantity="11"><FractionalQuantity Numerator="1" Denominator="3"/></RequestKM>)";
+  EXPECT_THAT(Output("ЗапросКМ", {device, request}), HasSubstr(R"(Checking="true")"));
+  const QByteArray tlv = On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); });
+  EXPECT_TRUE(tlv.startsWith(QByteArray::fromHex("3c0801000b")));  // 2108 = 11
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("ff03")));          // 1023
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0b05")));          // 1291 and its parts
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0d05080001")));    // 1293 = 1
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0e05080003"))) << tlv.toHex().toStdString();  // 1294 = 3
+
+  const char single[] = R"(<RequestKM GUID="{g3}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="1"
+      Quantity="2"/>)";
+  Output("ЗапросКМ", {device, single});
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); }).isEmpty());
+}
+
 // A registration that fails once its report is begun cancels the report in the drive and reports
 // the failure, not the cancel's.
 TEST_F(Fiskora1C30OnStand, AFailedRegistrationCancelsItsReport) {
