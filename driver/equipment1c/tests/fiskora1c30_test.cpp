@@ -276,6 +276,12 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
   const QString device = OpenDevice();
   EXPECT_TRUE(Sell(device, kMixedVatSale));
   EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
+  EXPECT_TRUE(Call(u"ЗапросКМ", {device, u"<RequestKM/>"_s, QString()}).ToBool());
+  EXPECT_TRUE(Out(2).ToText().isEmpty());
+  EXPECT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool());
+  EXPECT_TRUE(Out(1).ToText().isEmpty());
+  EXPECT_TRUE(Call(u"ОперацияФН", {device, 1, u"<ParametersFiscal/>"_s}).ToBool());
+  EXPECT_TRUE(Call(u"СформироватьЧекКоррекции", {device, u"<CheckPackage/>"_s, QString()}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);
 }
