@@ -394,6 +394,19 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
                       return Variant(date.ToDate().ToUnix());
                     }),
+        Row::Method(73, u"PadRight", u"ДополнитьСтрокуСправа",
+                    [](Self&, Variant& text, int length, const QString& filler) {
+                      if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+                      return PaddedRight(text.ToText(), length, filler);
+                    }),
+        Row::Method(74, u"NumberInWords", u"ЧислоПрописью",
+                    [](Self&, const Variant& number, const std::optional<QString>&, const QString& units) {
+                      return NumberInWords(number, units);
+                    }),
+        Row::Method(75, u"StandardPhone", u"ПривестиТелефонКСтандартномуВиду",
+                    [](Self&, const Variant& phone) {
+                      return StandardPhone(phone.IsEmpty() ? QString() : phone.ToText());
+                    }),
         Row::Method(35, u"PadLeft", u"ДополнитьСтрокуСлева",
                     [](Self&, Variant& text, int length, const QString& filler) {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");

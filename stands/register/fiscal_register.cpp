@@ -51,6 +51,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x12, "Print wide string", 6, true, true, &FiscalRegister::PrintWideString},
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
+      {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
       {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
       {0x50, "Cash in", 10, true, true, &FiscalRegister::CashIn},

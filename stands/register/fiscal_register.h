@@ -196,6 +196,7 @@ class FiscalRegister {
   uint8_t PrintString(Request& request);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
+  uint8_t FinishDocument(Request& request);
   uint8_t OpenShift(Request& request);
   uint8_t XReport(Request& request);
   uint8_t ZReport(Request& request);

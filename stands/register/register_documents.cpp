@@ -218,7 +218,8 @@ uint8_t FiscalRegister::BindMarkingCode(Request& request) {
 }
 
 uint8_t FiscalRegister::Authorize(uint16_t code, const QByteArray& data) {
-  const bool guarded = code == 0xE0 || code == 0x85 || code == 0x8E || code == 0x41;
+  static constexpr uint16_t kGuarded[] = {0xE0, 0x85, 0x8E, 0x41, 0xFF06, 0xFF36, 0xFF45};
+  const bool guarded = std::find(std::begin(kGuarded), std::end(kGuarded), code) != std::end(kGuarded);
   if (!authorization_required_ || !guarded) return kOk;
   const QByteArray given = std::exchange(auth_code_, {});
   const QByteArray challenge = std::exchange(challenge_, {});

@@ -303,4 +303,14 @@ uint8_t FiscalRegister::PrintStringWithFont(Request& request) {
   return kOk;
 }
 
+// The end of a printed document: a rule, with the trailer when the mode asks for it.
+uint8_t FiscalRegister::FinishDocument(Request& request) {
+  const auto mode = request.Take(1);
+  if (mode > 1) return kBadLength;
+  if (mode == 1) Print(u"СПАСИБО ЗА ПОКУПКУ"_s);
+  Print(QString(kTapeWidth, u'-'));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
 }  // namespace tillon::stand

@@ -10,14 +10,6 @@ namespace {
 
 }  // namespace
 
-void vc_printbuy(const Register&, const Value&, const Value&) {
-  if (VideoTakesPrintBlocks()) NotBuilt(u"vc_printbuy", u"печати чека для видеоконтроля");
-}
-
-void vc_printdiscountonbuy(const Register&, const Value&, const Value&) {
-  if (VideoTakesPrintBlocks()) NotBuilt(u"vc_printdiscountonbuy", u"печати чека для видеоконтроля");
-}
-
 Value запроситьценутовара(Value&, const Value&) { NotBuilt(u"запроситьценутовара", u"закрытия чека"); }
 
 Currency получитьсуммупосекции(const Value&, const Value&, const Value&) {

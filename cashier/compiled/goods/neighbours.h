@@ -6,14 +6,10 @@
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
+#include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
-
-// The print-block senders of video control, which only a processing of version 0 receives; they
-// make no call for any other.
-void vc_printbuy(const Register& kkm, const Value& line, const Value& check);
-void vc_printdiscountonbuy(const Register& kkm, const Value& line, const Value& check);
 
 // Check services.
 // The price the cashier types for goods of `code`; Empty when none was typed.

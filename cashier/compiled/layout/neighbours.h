@@ -2,6 +2,7 @@
 // whose module is not built raises "not available" and does nothing.
 #pragma once
 
+#include "cashier/compiled/goods/goods.h"  // getbarcodewithcs
 #include "cashier/compiled/marking/gs1.h"  // addbuyexdatatoadditionaldata
 #include "cashier/runtime/views.h"
 
@@ -17,8 +18,6 @@ Value getbuyblockofd(const Value& line, const Value& ofd_row, const Register& kk
                      const Value& form);
 // The registration data of one fiscal-data row.
 Value getadditionaldata_вар(const Value& ofd_row, const Register& kkm, const Value& form);
-// The code followed by its check digit.
-QString getbarcodewithcs(const QString& code);
 // Closes the open check; a mode other than 0 skips the checks before a normal close.
 bool closecheck(int32_t& mode, const Value& form);
 

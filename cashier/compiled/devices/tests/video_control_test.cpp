@@ -161,6 +161,12 @@ TEST_F(VideoControl, SettingsGoToTheLoadedProcessingOrToAFormForThisCall) {
   Value missing = u"старые"_s;
   EXPECT_EQ(vc_settings(u"Missing.epf"_s, missing), false);
   EXPECT_EQ(missing, u"старые"_s);
+
+  ASSERT_EQ(vc_init(u"V2.epf"_s, {}), true);
+  Seen();
+  EXPECT_EQ(vc_settings(u"Missing.epf"_s, missing), true) << "the loaded processing, whatever the name";
+  EXPECT_EQ(missing, u"Камера=1"_s);
+  EXPECT_THAT(Seen(), ElementsAre(u"Видеоконтроль: настройка"));
 }
 
 }  // namespace
