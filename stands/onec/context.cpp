@@ -268,9 +268,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(10, u"ObjectPresentation", u"глПредставлениеОбъекта",
                     [](Self&, Variant& value) { return PresentationOf(value); }),
         Row::Method(11, u"InterfaceError", u"интерфошибка",
+                    // A number is the configuration's interface text of that number.
                     [](Self& self, const Variant& message, const std::optional<QString>& title) {
-                      self.stand_->Record(u"Ошибка: " + (title ? *title + u": " : QString()) +
-                                          PresentationOf(message));
+                      QString text = PresentationOf(message);
+                      if (message.IsInteger()) {
+                        const auto& language = self.stand_->GetShop().language;
+                        const auto it = language.find(message.ToInt());
+                        if (it != language.end()) text = it->second;
+                      }
+                      self.stand_->Record(u"Ошибка: " + (title ? *title + u": " : QString()) + text);
                     }),
         Row::Method(12, u"InterfaceQuestionYesNo", u"интерфвопросданет",
                     [](Self& self, const QString& question, const std::optional<QString>&) {
@@ -351,6 +357,44 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, Variant& text, int length, const QString& filler) {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
+                    }),
+        Row::Method(36, u"RoundSum", u"округлитьсумму",
+                    [](Self&, const Variant& number, int digits) { return RoundNumber(number, digits, 1); }),
+        // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
+        Row::Method(37, u"RoundByFactor", u"округлить",
+                    [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
+                      if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
+                      const Currency step = factor.ToCurrency().Abs();
+                      if (step == Currency()) return Variant(number.ToCurrency());
+                      const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
+                      return Variant(steps.Times(step, Rounding::kHalfAway));
+                    }),
+        Row::Method(
+            38, u"WriteLogEvent", u"записьжурналарегистрации",
+            [](Self& self, const QString& event, const Variant&, const Variant&, const Variant&,
+               const QString& text) { self.stand_->Record(u"ЖурналРегистрации: " + event + u": " + text); }),
+        Row::ReadOnly(39, u"EventLogLevel", u"уровеньжурналарегистрации",
+                      [](Self&) {
+                        const Variant levels[] = {u"Ошибка"_s, u"Предупреждение"_s, u"Информация"_s};
+                        return Variant(Structure::Make(u"Ошибка,Предупреждение,Информация"_s, levels));
+                      }),
+        Row::Method(40, u"GoodsName", u"сформироватьнаименованиетовара",
+                    [](Self&, const Variant& goods, const Variant& cut, const std::optional<bool>&) {
+                      QString name = goods.Get(u"наименование").ToText();
+                      if (cut.IsObject()) name += u" " + cut.Get(u"наименование").ToText();
+                      return name;
+                    }),
+        Row::Method(41, u"NameByCheckMode", u"преобразованиенаименованиятоварапорежимучека",
+                    [](Self&, Variant& name, const Variant&) {
+                      if (!name.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+                    }),
+        // Switches the input devices and answers whether they were on.
+        Row::Method(42, u"ActivateInputDevices", u"активироватьманипуляторы",
+                    [](Self& self, const Variant& on) {
+                      bool& active = self.stand_->GetShop().devices_active;
+                      const bool before = active;
+                      active = on.ToBool();
+                      return before;
                     }),
     };
     return table;

@@ -76,8 +76,11 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return self.GetStand().Global().Call(u"получитьязыковуюстроку", number,
                                                          values.value_or(Variant(kOmitted)));
                   }),
+      // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
+      // stand does not do.
       Row::Method(3, u"RightAvailable", u"праводоступно",
-                  [](DataAccessObject& self, const QString& right) {
+                  [](DataAccessObject& self, const QString& right, const std::optional<Variant>&,
+                     const std::optional<Variant>&) {
                     const auto it = self.GetShop().rights.find(right.toLower());
                     if (it == self.GetShop().rights.end()) Raise(Format(u"Неизвестное право: '%s'", right));
                     return it->second;
@@ -105,7 +108,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(8, u"BeginTransactionChanges", u"начатьизменениевременныхтранзакций",
                   [](DataAccessObject& self) { ++self.GetShop().changing_transactions; }),
       Row::Method(9, u"EndTransactionChanges", u"закончитьизменениевременныхтранзакций",
-                  [](DataAccessObject& self) {
+                  [](DataAccessObject& self, const std::optional<bool>&) {
                     if (self.GetShop().changing_transactions == 0)
                       Raise(u"Изменение временных транзакций не начато");
                     --self.GetShop().changing_transactions;
@@ -233,6 +236,82 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(27, u"SetBaseSetting", u"отт_установитьнастройкубд",
                   [](DataAccessObject& self, const QString& name, const Variant& value) {
                     self.GetShop().base_settings->Insert(name, value);
+                  }),
+      // Goods by code (compared as numbers, so "00001" is 1) or by article; the empty reference when
+      // none has it.
+      Row::Method(28, u"GetGoods", u"получитьтовар",
+                  [](DataAccessObject& self, const Variant& key, const QString& kind) -> Variant {
+                    if (kind != u"Код" && kind != u"Артикул") Raise(u"Неизвестный вид поиска: " + kind);
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      if (kind == u"Код") {
+                        const auto code = TryStrToInt(goods->Fields().Find(u"код")->ToText());
+                        const auto wanted = TryStrToInt(key.ToText());
+                        if (code && wanted && *code == *wanted) return goods;
+                      } else if (goods->Fields().Find(u"артикул")->ToText() == key.ToText()) {
+                        return goods;
+                      }
+                    }
+                    return EmptyGoods();
+                  }),
+      Row::Method(29, u"GoodsGroupFromCache", u"получитьтоварнуюгруппуизкэша",
+                  [](DataAccessObject&, const Variant& goods) {
+                    return ObjectOf<CatalogItem>(goods, u"СправочникСсылка.Товары")
+                        ->Fields()
+                        .Find(u"товарнаягруппа")
+                        .value_or(Variant());
+                  }),
+      Row::Method(30, u"TaxGroup", u"получитьналоговуюгруппу",
+                  [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
+      Row::Method(31, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
+                  [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
+      Row::Method(32, u"WeightBarcodes", u"получитьвесовыештрихкода",
+                  [](DataAccessObject& self) { return FromJson(self.GetShop().weight_barcodes); }),
+      Row::Method(
+          33, u"GetOrganisation", u"получитьорганизацию",
+          [](DataAccessObject&, const Variant&) { return Variant(EmptyReference(u"Организации"_s)); }),
+      // A transaction of the open check by its code, as an object that knows whether it is there.
+      Row::Method(34, u"GetTransaction", u"получитьвремтранзакцию",
+                  [](DataAccessObject& self, int code) -> Variant {
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"Код"] != Variant(code)) continue;
+                      auto fields = Structure::Make();
+                      for (const QStringView column : kTransactionColumns)
+                        fields->Insert(column.toString(), (*row)[column]);
+                      return std::make_shared<CatalogItem>(fields, false, u"ВременнаяТранзакция"_s);
+                    }
+                    return EmptyReference(u"ВременнаяТранзакция"_s);
+                  }),
+      // The arguments of писатьвремтранзакцию after the code; an omitted one keeps its column.
+      Row::Method(35, u"ChangeTransaction", u"изменитьвремтранзакцию",
+                  [](DataAccessObject& self, Args args) {
+                    if (args.empty() || args.size() > std::size(kTransactionColumns))
+                      return CallResult::Refused(hr::kBadParamCount);
+                    Shop& shop = self.GetShop();
+                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
+                    const int number = args[0].To<int32_t>();
+                    for (const auto& row : shop.transactions->Rows()) {
+                      if ((*row)[u"Код"] != Variant(number)) continue;
+                      for (size_t i = 1; i < args.size(); ++i) {
+                        if (!args[i].IsOmitted()) (*row)[kTransactionColumns[i]] = args[i];
+                      }
+                      return CallResult();
+                    }
+                    Raise(Format(u"Нет временной транзакции %d", number));
+                  }),
+      Row::Method(36, u"CancelTransactionChanges", u"отменитьизменениевременныхтранзакций",
+                  [](DataAccessObject& self) {
+                    if (self.GetShop().changing_transactions == 0)
+                      Raise(u"Изменение временных транзакций не начато");
+                    --self.GetShop().changing_transactions;
+                  }),
+      Row::Method(37, u"GoodsOfGroup", u"получитьтоварысгруппой",
+                  [](DataAccessObject& self, const Variant& group) {
+                    auto found = Array::Make();
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      if (SameValue(*goods->Fields().Find(u"группасвязанныхтоваров"), group))
+                        found->Add(goods);
+                    }
+                    return Variant(found);
                   }),
   };
   return table;
@@ -376,15 +455,20 @@ Shop::Shop(Stand&, const Json& file) {
     const Json goods_rows = file.value("goods", Json::array());
     for (const Json& good : goods_rows) {
       for (const auto& [column, value] : good.items()) {
+        if (value.is_structured()) continue;
         if (!goods->ColumnIndex(QString::fromStdString(column)))
           goods->AddColumn(QString::fromStdString(column));
       }
     }
     for (const Json& good : goods_rows) {
       const auto row = goods->AddRow();
-      for (const auto& [column, value] : good.items())
+      for (const auto& [column, value] : good.items()) {
+        if (value.is_structured()) continue;
         (*row)[QString::fromStdString(column)] = FromJson(value);
+      }
+      goods_items.push_back(GoodsFromJson(good));
     }
+    weight_barcodes = file.value("weight_barcodes", Json::array());
 
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stands/onec/registration.h"
 #include "stands/onec/value_table.h"
 
 namespace tillon::onec {
@@ -60,6 +61,12 @@ class Shop {
   // The attributes written to the information register, in order.
   QStringList saved_attributes;
   std::shared_ptr<ValueTable> goods;
+  // The same goods as catalogue items, which registration reads and may change.
+  std::vector<std::shared_ptr<CatalogItem>> goods_items;
+  // The kinds of weight barcodes, as получитьвесовыештрихкода gives them.
+  Json weight_barcodes = Json::array();
+  // Whether the input devices are on (активироватьманипуляторы).
+  bool devices_active = true;
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
   // The permanent transactions, each with its КодТранзакции, from 1 on.

@@ -2,37 +2,13 @@
 
 #include "platform/storage/files.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 
 namespace tillon::onec {
 namespace {
 
 using Json = Shop::Json;
-
-// The columns of the registration form's check, as the goods registration fills them.
-const QStringView kCheckColumns[] = {
-    u"номерлуккм",
-    u"номерстроки",
-    u"товар",
-    u"разрезхарактеристики",
-    u"кодразрезахарактеристики",
-    u"код",
-    u"остаток",
-    u"количествосостава",
-    u"количествосостава_коэф",
-    u"наименование",
-    u"артикул",
-    u"наименованиедлякассы",
-    u"продавец",
-    u"секция",
-    u"цена",
-    u"оригцена",
-    u"сумма",
-    u"скидка",
-    u"единица",
-    u"штрихкод",
-    u"типстроки",
-};
 
 // A handler of the shop file: it answers every call of its method with `answer`, leaves `refuse`
 // in _отказ, and keeps the arguments of each call in Вызовы, for the test to read.
@@ -76,38 +52,6 @@ class ScriptedHandler final : public Dispatch, public Value1C {
   std::shared_ptr<Array> calls_;
 };
 
-class Form final : public KeyedObject<Form>, public Value1C {
- public:
-  static const MemberTable<Form>& Members() {
-    static const MemberTable<Form> table{};
-    return table;
-  }
-  Form() : fields_(Structure::Make()) {}
-  QString Presentation() const override { return u"Форма"_s; }
-  Structure& Fields() { return *fields_; }
-
- private:
-  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
-  QString KeyName(int key) override { return fields_->KeyAt(key); }
-  Variant GetKey(int key) override { return fields_->ValueAt(key); }
-  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
-
-  std::shared_ptr<Structure> fields_;
-};
-
-// The registration form: its check, the check's element, and the fields the shop file gives.
-Variant RegistrationForm(const Json& fields) {
-  auto form = std::make_shared<Form>();
-  const auto check = ValueTable::Make();
-  for (const QStringView column : kCheckColumns) check->AddColumn(column.toString());
-  form->Fields().Insert(u"составчека"_s, check);
-  auto element = Structure::Make(u"текущаястрока"_s);
-  form->Fields().Insert(u"элтсоставчека"_s, element);
-  for (const auto& [key, value] : fields.items())
-    form->Fields().Insert(QString::fromStdString(key), FromJson(value));
-  return form;
-}
-
 QString HandlerMethod(const QString& hook) { return QString(hook).replace(u'.', u'_').toLower(); }
 
 }  // namespace
@@ -127,7 +71,7 @@ std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
 Stand::~Stand() = default;
 
 void Stand::LoadShared(const Json& file) {
-  ShareObject(u"Регистрация.Форма"_s, RegistrationForm(file.value("form", Json::object())));
+  ShareObject(u"Регистрация.Форма"_s, NewRegistrationForm(file.value("form", Json::object())));
   const Json handlers = file.value("handlers", Json::object());
   for (const auto& [hook, script] : handlers.items()) {
     const QString name = QString::fromStdString(hook);

@@ -1,0 +1,325 @@
+#include "stands/onec/registration.h"
+
+#include "platform/core/clock.h"
+#include "stands/onec/shop.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The columns of the registration form's check, each with the empty value of its type.
+const std::pair<QStringView, Variant> kCheckColumns[] = {
+    {u"номерлуккм", 0},
+    {u"номерстроки", 0},
+    {u"товар", Variant()},
+    {u"разрезхарактеристики", Variant()},
+    {u"кодразрезахарактеристики", QString()},
+    {u"код", 0},
+    {u"остаток", 0},
+    {u"количествосостава", 0},
+    {u"количествосостава_коэф", 0},
+    {u"наименование", QString()},
+    {u"артикул", QString()},
+    {u"наименованиедлякассы", QString()},
+    {u"продавец", QString()},
+    {u"секция", 0},
+    {u"цена", 0},
+    {u"оригцена", 0},
+    {u"сумма", 0},
+    {u"скидка", 0},
+    {u"единица", Variant()},
+    {u"штрихкод", QString()},
+    {u"типстроки", 0},
+    {u"тип", 0},
+    {u"маркированнаяединица", Variant()},
+    {u"допцена", 0},
+    {u"суммапокупки", 0},
+    {u"суммаскидки", 0},
+    {u"суммапорежимучека", 0},
+    {u"строкиномер", 0},
+    {u"доступендляизменения", false},
+    {u"доступендляскидок", false},
+    {u"налоговаягруппа", Variant()},
+    {u"этоединица", false},
+    {u"оригкоэф", 0},
+    {u"единицаизмерения", QString()},
+    {u"поставщик", Variant()},
+    {u"налоги", Variant()},
+    {u"ценасостава", 0},
+    {u"порядковыйномер", 0},
+    {u"запретитьприменениедопцен", false},
+    {u"процентскидки", 0},
+};
+
+// What goods have when the shop file leaves it out.
+const std::pair<QStringView, Variant> kGoodsDefaults[] = {
+    {u"код", 0},
+    {u"наименование", QString()},
+    {u"артикул", QString()},
+    {u"цена", Currency()},
+    {u"мрц", Currency()},
+    {u"остаток", 0},
+    {u"секция", 0},
+    {u"запретпродажи", false},
+    {u"типмаркировки", QString()},
+    {u"весовойтовар", false},
+    {u"разрешитьдробноеколичество", false},
+    {u"отключитьконтрольостатка", false},
+    {u"этогруппа", false},
+    {u"этонабор", false},
+    {u"учётподопхарактеристикам", false},
+    {u"рецептурный", false},
+    {u"группасвязанныхтоваров", 0},
+    {u"признакпредметарасчета", 1},
+};
+
+std::shared_ptr<ValueTable> Table(std::initializer_list<QStringView> columns, const Json& rows) {
+  auto table = ValueTable::Make();
+  for (const QStringView column : columns) table->AddColumn(column.toString());
+  for (const Json& row_json : rows) {
+    const auto row = table->AddRow();
+    for (const auto& [key, value] : row_json.items()) (*row)[QString::fromStdString(key)] = FromJson(value);
+  }
+  return table;
+}
+
+// The goods' barcode table: its own barcode first, then the units of the file.
+std::shared_ptr<ValueTable> Barcodes(const Json& goods) {
+  Json rows = Json::array();
+  if (goods.contains("штрихкод")) rows.push_back({{"Штрихкод", goods["штрихкод"]}, {"ЭтоЕдиница", false}});
+  for (Json unit : goods.value("единицы", Json::array())) {
+    unit["ЭтоЕдиница"] = true;
+    rows.push_back(unit);
+  }
+  auto table = Table(
+      {u"Штрихкод", u"ЭтоЕдиница", u"Коэффициент", u"Цена", u"МРЦ", u"Наименование", u"НаименованиеДляКассы"},
+      rows);
+  for (const auto& row : table->Rows()) {
+    for (const QStringView column : {u"Коэффициент", u"Цена", u"МРЦ"}) {
+      if ((*row)[column].IsEmpty()) (*row)[column] = Currency(column == u"Коэффициент" ? 1 : 0);
+    }
+  }
+  return table;
+}
+
+std::shared_ptr<ValueTable> Attributes(const Json& goods) {
+  Json rows = Json::array();
+  const Json attributes = goods.value("допреквизиты", Json::object());
+  for (const auto& [code, value] : attributes.items())
+    rows.push_back({{"Код", std::stoi(code)}, {"Значение", value}});
+  return Table({u"Код", u"Значение"}, rows);
+}
+
+class Form final : public KeyedObject<Form>, public Value1C {
+ public:
+  static const MemberTable<Form>& Members();
+  Form() : fields_(Structure::Make()) {}
+  QString Presentation() const override { return u"Форма"_s; }
+  Structure& Fields() { return *fields_; }
+  Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
+
+  // What is in the check of that goods, in its base unit.
+  Currency InCheck(const Variant& goods) {
+    Currency taken;
+    for (const Variant& line : Field(u"составчека")) {
+      if (SameValue(line.Get(u"товар"), goods) && line.Get(u"тип") == Variant(0))
+        taken += line.Get(u"количествосостава_коэф").ToCurrency();
+    }
+    return taken;
+  }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  std::shared_ptr<Structure> fields_;
+};
+
+const MemberTable<Form>& Form::Members() {
+  using Row = Member<Form>;
+  static const MemberTable<Form> table{
+      Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
+                  [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
+      Row::Method(2, u"CheckPartlyClosed", u"чекчастичнозакрыт",
+                  [](Form& self, bool) { return self.Field(u"частичнозакрыт").ToBool(); }),
+      Row::Method(3, u"OpenShift", u"открытьсменуфр",
+                  [](Form& self, int, int) { return self.Field(u"сменаоткрывается").ToBool(); }),
+      Row::Method(4, u"CashInDrawer", u"получитьсуммувящикеккм",
+                  [](Form& self, const Variant&) { return self.Field(u"наличностьвящике"); }),
+      // The goods' stock less what the check already holds of it.
+      Row::Method(5, u"StockOfGoods", u"оперативныйостатоктовара",
+                  [](Form& self, const Variant& goods, const Variant&) {
+                    const auto item = ObjectOf<CatalogItem>(goods, u"СправочникСсылка.Товары");
+                    return Variant(item->Fields().Find(u"остаток")->ToCurrency() - self.InCheck(goods));
+                  }),
+      Row::Method(6, u"SectionOf", u"определитьсекцию",
+                  [](Form& self, const std::optional<Variant>& goods, const std::optional<Variant>&) {
+                    if (goods && goods->As<CatalogItem>()) {
+                      const Variant section = goods->Get(u"секция");
+                      if (section.ToInt() > 0) return section;
+                    }
+                    return self.Field(u"секцияпоумолчанию");
+                  }),
+      Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
+                  [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
+      Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
+      // The subtotal: the lines' sums less their discounts.
+      Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
+                  [](Form& self) {
+                    Currency total;
+                    for (const Variant& line : self.Field(u"составчека"))
+                      total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                    self.Fields().Insert(u"промежуточныйитог"_s, total);
+                  }),
+      Row::Method(10, u"UnitText", u"получитьтекстреквизита_единицаизмерения",
+                  [](Form&, const Variant&) { return u"шт"_s; }),
+      Row::Method(11, u"ClearMainField", u"обнулитьглавноеполе", [](Form&) {}),
+      Row::Method(12, u"SetMode", u"установитьрежим", [](Form&) {}),
+      Row::Method(
+          13, u"RefreshElements", u"обновитьэлементыформырегистрации",
+          [](Form& self) { self.Fields().Insert(u"обновлений"_s, self.Field(u"обновлений").ToInt() + 1); }),
+      Row::Method(14, u"ChooseSeller", u"выборпродавца",
+                  [](Form& self, int) { return self.Field(u"выбранныйпродавец"); }),
+      Row::Method(15, u"AdvancePayment", u"функцияформырегистрации_приемаванса",
+                  [](Form& self) { self.Fields().Insert(u"приемаванса"_s, true); }),
+      Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
+                  [](Form& self, Variant& error) {
+                    const Variant mass = self.Field(u"массанавесах");
+                    if (mass.IsEmpty()) error = u"Весы не подключены"_s;
+                    return mass;
+                  }),
+  };
+  return table;
+}
+
+// The discount functions of the form: no discount rules, and what they were told.
+class DiscountFunctions final : public Automated<DiscountFunctions>, public Value1C {
+ public:
+  static const MemberTable<DiscountFunctions>& Members() {
+    using Row = Member<DiscountFunctions>;
+    static const MemberTable<DiscountFunctions> table{
+        Row::Method(1, u"AddGroup", u"добавитьгруппудляскидок",
+                    [](DiscountFunctions&, int, const Variant&, bool) {}),
+        Row::Method(2, u"WriteDiscountTransactions", u"писатьтранзакциипоскидкам",
+                    [](DiscountFunctions&, bool) {}),
+        Row::Method(3, u"QuantityMayChange", u"проверитьвозможностьизмененияколичества",
+                    [](DiscountFunctions&, Variant&, Variant&, const Variant&, const Variant&,
+                       const Variant&) { return true; }),
+        Row::Method(4, u"DiscountCache", u"получитькэшскидокнапокупку",
+                    [](DiscountFunctions&, Variant&) { return Variant(Array::Make()); }),
+        Row::Method(5, u"ReturnQuantityEdited", u"возвратпономеру_редактированиеколичества",
+                    [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
+        Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
+                    [](DiscountFunctions&) { return Currency(); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ФункцииСкидки"_s; }
+};
+
+}  // namespace
+
+const MemberTable<CatalogItem>& CatalogItem::Members() {
+  using Row = Member<CatalogItem>;
+  static const MemberTable<CatalogItem> table{
+      Row::Method(1, u"IsEmpty", u"Пустая", [](CatalogItem& self) { return self.empty_; }),
+  };
+  return table;
+}
+
+std::shared_ptr<CatalogItem> GoodsFromJson(const Json& json) {
+  auto fields = Structure::Make();
+  for (const auto& [name, value] : kGoodsDefaults) fields->Insert(name.toString(), value);
+  for (const auto& [key, value] : json.items()) {
+    if (key == "единицы" || key == "допреквизиты" || key == "разрезы" || key == "группа") continue;
+    fields->Insert(QString::fromStdString(key), FromJson(value));
+  }
+  fields->Insert(u"штрихкода"_s, Barcodes(json));
+  fields->Insert(u"допреквизиты"_s, Attributes(json));
+  fields->Insert(u"разрезыхарактеристик"_s, Table({u"Код", u"Наименование", u"Цена", u"Остаток", u"Штрихкод"},
+                                                  json.value("разрезы", Json::array())));
+  fields->Insert(u"составнабора"_s,
+                 Table({u"Товар", u"КодТовара", u"КодРазрезаХарактеристики"}, Json::array()));
+  const Json group = json.value("группа", Json());
+  if (group.is_object()) {
+    auto group_fields = Structure::Make();
+    for (const auto& [key, value] : group.items())
+      group_fields->Insert(QString::fromStdString(key), FromJson(value));
+    fields->Insert(u"товарнаягруппа"_s,
+                   std::make_shared<CatalogItem>(group_fields, false, u"Товарные группы"_s));
+  } else {
+    fields->Insert(u"товарнаягруппа"_s, EmptyReference(u"Товарные группы"_s));
+  }
+  return std::make_shared<CatalogItem>(fields, false, fields->Find(u"наименование")->ToText());
+}
+
+std::shared_ptr<CatalogItem> EmptyGoods() {
+  auto fields = Structure::Make();
+  for (const auto& [name, value] : kGoodsDefaults) fields->Insert(name.toString(), value);
+  fields->Insert(u"штрихкода"_s, Barcodes(Json::object()));
+  fields->Insert(u"допреквизиты"_s, Attributes(Json::object()));
+  fields->Insert(u"разрезыхарактеристик"_s, Table({u"Код"}, Json::array()));
+  fields->Insert(u"составнабора"_s, Table({u"Товар"}, Json::array()));
+  return std::make_shared<CatalogItem>(fields, true, QString());
+}
+
+std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
+  return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
+}
+
+Variant NewRegistrationForm(const Json& fields) {
+  auto form = std::make_shared<Form>();
+  const auto check = ValueTable::Make();
+  for (const auto& [column, blank] : kCheckColumns) check->AddColumn(column.toString(), {}, blank);
+  Structure& own = form->Fields();
+  own.Insert(u"составчека"_s, check);
+  own.Insert(u"элтсоставчека"_s, Structure::Make(u"текущаястрока"_s));
+  own.Insert(u"функциискидки"_s, std::make_shared<DiscountFunctions>());
+  own.Insert(u"сертификатыпроданные"_s, Table({u"НомерСтрокиСоставаЧека"}, Json::array()));
+  own.Insert(u"подарочныекарты"_s, Table({u"НомерСтрокиСоставаЧека"}, Json::array()));
+  const std::pair<QStringView, Variant> kDefaults[] = {
+      {u"количество", 1},
+      {u"масса", 0},
+      {u"режимчека", 0},
+      {u"просмотр", false},
+      {u"просмотрчека", false},
+      {u"этовозвратпономеру", false},
+      {u"ручноедобавлениетовара", false},
+      {u"текущийрежимчека", 0},
+      {u"текущийрежимчека_продажа", true},
+      {u"типчека_продажа", true},
+      {u"количествостроквчеке", 0},
+      {u"количествотоваравчеке", Currency()},
+      {u"суммабезскидки", Currency()},
+      {u"промежуточныйитог", Currency()},
+      {u"датачека", Variant()},
+      {u"необновлятьформу", false},
+      {u"составчекаизменяем", true},
+      {u"частичнозакрыт", false},
+      {u"сменаоткрывается", true},
+      {u"наличностьвящике", Currency()},
+      {u"секцияпоумолчанию", 1},
+      {u"выбранныйпродавец", Variant()},
+      {u"массанавесах", Variant()},
+      {u"обновлений", 0},
+      {u"код", 0},
+      {u"количествосостава", 0},
+      {u"наименование", QString()},
+      {u"остаток", 0},
+      {u"продавец", QString()},
+      {u"процентскидки", 0},
+      {u"секция", 0},
+      {u"суммапокупки", 0},
+      {u"суммаскидки", 0},
+      {u"цена", 0},
+      {u"штрихкод", QString()},
+  };
+  for (const auto& [name, value] : kDefaults) own.Insert(name.toString(), value);
+  for (const auto& [key, value] : fields.items()) own.Insert(QString::fromStdString(key), FromJson(value));
+  return form;
+}
+
+}  // namespace tillon::onec
