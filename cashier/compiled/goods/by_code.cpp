@@ -324,13 +324,12 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
 }
 
 bool addgoodwithgroup(Value group, Value form) {
-  if (GenToInteger(group) == 0 && !GenValueIsFilled(group))
-    group = GoodsModule().последняягруппасвязанныхтоваров;
+  if (!GenValueIsFilled(group)) group = GoodsModule().последняягруппасвязанныхтоваров;
   const auto handler = FindHook(
       {u"ProtectedModules.AddGoodWithGroup.ПредОбработка", u"protectedmodules_addrelatedgood_предобработка"},
       ByRef(form));
   if (auto taken = PreProcess(handler, ByRef(group), ByRef(form))) return GenToBoolean(*taken);
-  if (Same(group, 0) || group.IsEmpty()) return false;
+  if (!GenValueIsFilled(group)) return false;
   const Value related = Data().Call(u"получитьтоварысгруппой", group);
   const int32_t count = related.IsEmpty() ? 0 : GenToInteger(related.Call(u"количество"));
   if (count == 0) return false;
