@@ -396,6 +396,23 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       active = on.ToBool();
                       return before;
                     }),
+        // The members of the same names, from a structure or a value-table row into any object.
+        Row::Method(43, u"FillPropertyValues", u"заполнитьзначениясвойств",
+                    [](Self&, const Variant& target, const Variant& source) {
+                      QStringList names;
+                      if (source.As<Structure>()) {
+                        for (const Variant& item : source) names << item.Get(u"Ключ").ToText();
+                      } else {
+                        for (const Variant& column : source.Call(u"Владелец").Get(u"Колонки"))
+                          names << column.Get(u"Имя").ToText();
+                      }
+                      for (const QString& name : names) {
+                        try {
+                          target.Set(name, source.Get(name));
+                        } catch (const Error&) {
+                        }
+                      }
+                    }),
     };
     return table;
   }

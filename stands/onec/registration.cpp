@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
 
 namespace tillon::onec {
 namespace {
@@ -114,7 +115,7 @@ std::shared_ptr<ValueTable> Attributes(const Json& goods) {
 class Form final : public KeyedObject<Form>, public Value1C {
  public:
   static const MemberTable<Form>& Members();
-  Form() : fields_(Structure::Make()) {}
+  explicit Form(Json shop) : fields_(Structure::Make()), shop_(std::move(shop)) {}
   QString Presentation() const override { return u"Форма"_s; }
   Structure& Fields() { return *fields_; }
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
@@ -135,6 +136,80 @@ class Form final : public KeyedObject<Form>, public Value1C {
   Variant GetKey(int key) override { return fields_->ValueAt(key); }
   void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
 
+  std::shared_ptr<Structure> fields_;
+
+ public:
+  const Json shop_;
+};
+
+// The certificate choice of the form: the kinds of certificate that a barcode sells.
+class CertificateChoice final : public Automated<CertificateChoice>, public Value1C {
+ public:
+  static const MemberTable<CertificateChoice>& Members() {
+    using Row = Member<CertificateChoice>;
+    static const MemberTable<CertificateChoice> table{
+        Row::Method(1, u"MatchingKinds", u"выбратьсоответствиетоварвидсертификата",
+                    [](CertificateChoice& self, const Variant& barcode, int) {
+                      auto matches = Array::Make();
+                      for (const Json& certificate : self.certificates_) {
+                        if (QString::fromStdString(certificate.value("штрихкод", "")) != barcode.ToText())
+                          continue;
+                        auto kind = Structure::Make();
+                        kind->Insert(u"способпоискасертификатаприпродаже"_s, 0);
+                        for (const auto& [key, value] : certificate.at("вид").items())
+                          kind->Insert(QString::fromStdString(key), FromJson(value));
+                        const Variant values[] = {FromJson(certificate.at("кодтовара")), Variant(kind),
+                                                  FromJson(certificate.at("номинал"))};
+                        matches->Add(Structure::Make(u"Код,ВидСертификата,Номинал"_s, values));
+                      }
+                      return Variant(matches);
+                    }),
+    };
+    return table;
+  }
+  explicit CertificateChoice(Json certificates) : certificates_(std::move(certificates)) {}
+  QString Presentation() const override { return u"ФормаВыбораСертификата"_s; }
+
+ private:
+  Json certificates_;
+};
+
+class UnitChoiceForm final : public KeyedObject<UnitChoiceForm>, public Value1C {
+ public:
+  static const MemberTable<UnitChoiceForm>& Members() {
+    using Row = Member<UnitChoiceForm>;
+    static const MemberTable<UnitChoiceForm> table{
+        Row::Method(1, u"OpenModal", u"открытьмодально",
+                    [](UnitChoiceForm& self) -> Variant {
+                      const auto units =
+                          ObjectOf<ValueTable>(*self.fields_->Find(u"единицы"), u"ТаблицаЗначений");
+                      QStringList rows;
+                      for (const auto& row : units->Rows()) rows << PresentationOf((*row)[u"Наименование"]);
+                      const int index = self.stand_->NextAnswer(u"Выбор: " + rows.join(u"; ")).ToInt();
+                      if (index < 0 || index >= units->Count()) return Variant();
+                      return units->Rows()[index];
+                    }),
+    };
+    return table;
+  }
+  explicit UnitChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    auto units = ValueTable::Make();
+    for (const QStringView column :
+         {u"Код", u"КодРазрезаХарактеристики", u"Коэффициент", u"Наименование", u"НаименованиеДляКассы",
+          u"Остаток", u"Цена", u"Штрихкод", u"ЭтоЕдиница", u"Объект"})
+      units->AddColumn(column.toString());
+    fields_->Insert(u"единицы"_s, units);
+    fields_->Insert(u"типзапроса"_s, 0);
+  }
+  QString Presentation() const override { return u"Форма"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
   std::shared_ptr<Structure> fields_;
 };
 
@@ -185,6 +260,21 @@ const MemberTable<Form>& Form::Members() {
                   [](Form& self, int) { return self.Field(u"выбранныйпродавец"); }),
       Row::Method(15, u"AdvancePayment", u"функцияформырегистрации_приемаванса",
                   [](Form& self) { self.Fields().Insert(u"приемаванса"_s, true); }),
+      // The card of the barcode becomes the check's card.
+      Row::Method(17, u"ApplyDiscountCard", u"функцияформырегистрации_дисконтнаякарта",
+                  [](Form& self, const Variant& barcode) {
+                    for (const Json& card : self.shop_.value("discount_cards", Json::array())) {
+                      if (QString::fromStdString(card.value("штрихкод", "")) != barcode.ToText()) continue;
+                      auto fields = Structure::Make();
+                      fields->Insert(u"картазапрещена"_s, false);
+                      fields->Insert(u"способввода"_s, 0);
+                      for (const auto& [key, value] : card.items())
+                        fields->Insert(QString::fromStdString(key), FromJson(value));
+                      self.Fields().Insert(u"дисконтнаякарта"_s, std::make_shared<CatalogItem>(
+                                                                     fields, false, u"Дисконтные карты"_s));
+                    }
+                  }),
+      Row::Method(18, u"NewDiscountCard", u"создатьновуюдк", [](Form&, const Variant&) { return false; }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -270,16 +360,28 @@ std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
   return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
 }
 
-Variant NewRegistrationForm(const Json& fields) {
-  auto form = std::make_shared<Form>();
+Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
+  return std::make_shared<UnitChoiceForm>(stand);
+}
+
+Variant NewRegistrationForm(const Json& fields, const Json& shop) {
+  auto form = std::make_shared<Form>(shop);
   const auto check = ValueTable::Make();
   for (const auto& [column, blank] : kCheckColumns) check->AddColumn(column.toString(), {}, blank);
   Structure& own = form->Fields();
   own.Insert(u"составчека"_s, check);
   own.Insert(u"элтсоставчека"_s, Structure::Make(u"текущаястрока"_s));
   own.Insert(u"функциискидки"_s, std::make_shared<DiscountFunctions>());
-  own.Insert(u"сертификатыпроданные"_s, Table({u"НомерСтрокиСоставаЧека"}, Json::array()));
-  own.Insert(u"подарочныекарты"_s, Table({u"НомерСтрокиСоставаЧека"}, Json::array()));
+  own.Insert(u"подарочныекарты"_s, Table({u"НомерСтрокиСоставаЧека", u"Track2", u"Номинал", u"ВидПК",
+                                          u"СтрокаПК", u"Активирован", u"ПроизвольныйНоминал"},
+                                         Json::array()));
+  own.Insert(u"сертификатыпроданные"_s,
+             Table({u"НомерСтрокиСоставаЧека", u"Штрихкод", u"Номинал", u"ВидСертификата", u"Сертификат"},
+                   Json::array()));
+  own.Insert(u"формавыборасертификата"_s,
+             std::make_shared<CertificateChoice>(shop.value("certificates", Json::array())));
+  own.Insert(u"дисконтнаякарта"_s, Variant());
+  own.Insert(u"выполнятьверификациюдк"_s, false);
   const std::pair<QStringView, Variant> kDefaults[] = {
       {u"количество", 1},
       {u"масса", 0},

@@ -40,6 +40,14 @@ std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation);
 // The registration form "Регистрация.Форма": the open check, its totals and fields, and the
 // form's procedures that goods registration calls. `fields` of the shop file come on top of the
 // fields a new check has.
-Variant NewRegistrationForm(const nlohmann::ordered_json& fields);
+// The certificate matches and the discount cards come from the shop file's "certificates" and
+// "discount_cards".
+Variant NewRegistrationForm(const nlohmann::ordered_json& fields, const nlohmann::ordered_json& shop);
+
+class Stand;
+// The unit-choice form "Регистрация.ФормаВыбораЕдиницыТовара": its table of rows to choose from,
+// and a modal choice that takes the stand's next scripted answer as the index of the row chosen
+// (-1 for none).
+Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand);
 
 }  // namespace tillon::onec

@@ -313,6 +313,54 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return Variant(found);
                   }),
+      // The barcode table of the goods that carry the barcode, a row a barcode, in the shop's order.
+      Row::Method(38, u"GetBarcodes", u"получитьштрихкода",
+                  [](DataAccessObject& self, const Variant& barcode) {
+                    if (!self.GetShop().search_cache) Raise(u"Кэш товаров для поиска не создан");
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"Код", u"Наименование", u"НаименованиеДляКассы",
+                                                     u"Цена", u"Коэффициент", u"ЭтоЕдиница"})
+                      table->AddColumn(column.toString());
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      const Structure& fields = goods->Fields();
+                      for (const Variant& row : *fields.Find(u"штрихкода")) {
+                        if (row.Get(u"Штрихкод").ToText() != barcode.ToText()) continue;
+                        const bool unit = row.Get(u"ЭтоЕдиница").ToBool();
+                        const auto added = table->AddRow();
+                        (*added)[u"Код"] = *fields.Find(u"код");
+                        (*added)[u"Наименование"] =
+                            unit ? row.Get(u"Наименование") : *fields.Find(u"наименование");
+                        (*added)[u"НаименованиеДляКассы"] =
+                            unit ? row.Get(u"НаименованиеДляКассы") : *fields.Find(u"наименование");
+                        (*added)[u"Цена"] = unit ? row.Get(u"Цена") : *fields.Find(u"цена");
+                        (*added)[u"Коэффициент"] = unit ? row.Get(u"Коэффициент") : Variant(Currency(1));
+                        (*added)[u"ЭтоЕдиница"] = unit;
+                      }
+                    }
+                    return Variant(table);
+                  }),
+      Row::Method(39, u"CreateSearchCache", u"создатькэштоваровдляпоиска",
+                  [](DataAccessObject& self) { self.GetShop().search_cache = true; }),
+      Row::Method(40, u"ClearSearchCache", u"очиститькэштоваровдляпоиска",
+                  [](DataAccessObject& self) { self.GetShop().search_cache = false; }),
+      // A discount card by its barcode; an empty one whose code may be set.
+      Row::Method(41, u"GetDiscountCard", u"получитьдисконтнуюкарту",
+                  [](DataAccessObject& self, const Variant& barcode) {
+                    for (const Json& card : self.GetShop().discount_cards) {
+                      if (QString::fromStdString(card.value("штрихкод", "")) != barcode.ToText()) continue;
+                      auto fields = Structure::Make();
+                      for (const auto& [key, value] : card.items())
+                        fields->Insert(QString::fromStdString(key), FromJson(value));
+                      return Variant(std::make_shared<CatalogItem>(fields, false, u"Дисконтные карты"_s));
+                    }
+                    const Variant values[] = {QString(), QString()};
+                    return Variant(std::make_shared<CatalogItem>(
+                        Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
+                  }),
+      Row::Method(42, u"GiftCards", u"получитьподарочныекарты",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    return FromJson(self.GetShop().gift_cards);
+                  }),
   };
   return table;
 }
@@ -469,6 +517,9 @@ Shop::Shop(Stand&, const Json& file) {
       goods_items.push_back(GoodsFromJson(good));
     }
     weight_barcodes = file.value("weight_barcodes", Json::array());
+    discount_cards = file.value("discount_cards", Json::array());
+    gift_cards = file.value("gift_cards", Json::array());
+    certificates = file.value("certificates", Json::array());
 
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());

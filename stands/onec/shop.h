@@ -65,6 +65,12 @@ class Shop {
   std::vector<std::shared_ptr<CatalogItem>> goods_items;
   // The kinds of weight barcodes, as получитьвесовыештрихкода gives them.
   Json weight_barcodes = Json::array();
+  // Discount cards, gift-card kinds and certificate kinds of the shop file, as 1C values.
+  Json discount_cards = Json::array();
+  Json gift_cards = Json::array();
+  Json certificates = Json::array();
+  // Whether the goods cache for a barcode search is open.
+  bool search_cache = false;
   // Whether the input devices are on (активироватьманипуляторы).
   bool devices_active = true;
   std::shared_ptr<ValueTable> transactions;

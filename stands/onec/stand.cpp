@@ -71,7 +71,8 @@ std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
 Stand::~Stand() = default;
 
 void Stand::LoadShared(const Json& file) {
-  ShareObject(u"Регистрация.Форма"_s, NewRegistrationForm(file.value("form", Json::object())));
+  ShareObject(u"Регистрация.Форма"_s, NewRegistrationForm(file.value("form", Json::object()), file));
+  ShareObject(u"Регистрация.ФормаВыбораЕдиницыТовара"_s, NewUnitChoiceForm(shared_from_this()));
   const Json handlers = file.value("handlers", Json::object());
   for (const auto& [hook, script] : handlers.items()) {
     const QString name = QString::fromStdString(hook);

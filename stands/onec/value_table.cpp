@@ -187,6 +187,38 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     for (const auto& row : self.rows_) copy->AddRow()->values_ = row->values_;
                     return copy;
                   }),
+      Row::Method(14, u"CopyColumns", u"СкопироватьКолонки",
+                  [](ValueTable& self) {
+                    const auto copy = ValueTable::Make();
+                    for (const auto& column : self.columns_)
+                      copy->AddColumn(column->name, column->title, column->blank);
+                    return copy;
+                  }),
+      // "Колонка [ВОЗР|УБЫВ], ...": numbers by value, anything else by its text; a stable sort.
+      Row::Method(15, u"Sort", u"Сортировать",
+                  [](ValueTable& self, const QString& order) {
+                    std::vector<std::pair<int, bool>> keys;
+                    for (const QString& part : order.split(u',')) {
+                      const QStringList words = part.simplified().split(u' ');
+                      const auto at = self.ColumnIndex(words.value(0));
+                      if (!at) Raise(Format(u"Колонка не найдена: '%s'", words.value(0)));
+                      keys.emplace_back(*at, words.size() > 1 && words[1].toUpper() == u"УБЫВ");
+                    }
+                    const auto less = [](const Variant& a, const Variant& b) {
+                      if (a.IsNumber() && b.IsNumber()) return a.ToCurrency() < b.ToCurrency();
+                      return PresentationOf(a) < PresentationOf(b);
+                    };
+                    std::stable_sort(self.rows_.begin(), self.rows_.end(), [&](const auto& x, const auto& y) {
+                      for (const auto& [column, descending] : keys) {
+                        const Variant& a = x->values_[column];
+                        const Variant& b = y->values_[column];
+                        if (less(a, b)) return !descending;
+                        if (less(b, a)) return descending;
+                      }
+                      return false;
+                    });
+                    self.Renumber(0);
+                  }),
   };
   return table;
 }

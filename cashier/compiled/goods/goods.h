@@ -101,6 +101,25 @@ void formfieldtocheckstring(const Value& form);
 void clearelements(const Value& form);
 bool addgoodwithgroup(Value group, Value form);
 
+// Barcodes.
+
+Value getgoodslistbybarcode(const Value& barcode, bool hide, bool& hidden, QString& message);
+// What a barcode stands for: goods, a certificate or a gift card fill `found` and give true;
+// discount cards, checks and boxes are dealt with here and give false.
+bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form, bool by_scanner);
+bool addbybarcode(QString barcode, Currency price, bool check_rights, bool try_weight, Value form,
+                  bool by_scanner, int32_t section);
+bool processmarkingcode(const QString& barcode, const Value& form, bool& added, Currency quantity);
+bool получитьиобработатьреквизитыдатабар(const Value& parsed, Value form, bool& added, QString& error_text);
+Value получитьосновныереквизитыштрихкода_вар(const Value& parsed);
+
+// Gift cards through the payment manager.
+
+Value getgiftcardbybarcode(const QString& number);
+bool goodrecbygiftcard(const Value& record, const Value& card, const QString& number);
+bool getpreactivationslip(const Value& card, const Value& nominal_row, Value& slip, const QString& number,
+                          const Value& amount);
+
 // Boxes.
 
 Value getboxinfobybarcode(const QString& box_code);

@@ -22,6 +22,10 @@ Value convertkkmstringtoptintarray(const QString&) {
   NotBuilt(u"convertkkmstringtoptintarray", u"печати чека");
 }
 
+bool fr_printeasystrings_бул(const Value&, const QString&, bool) {
+  NotBuilt(u"fr_printeasystrings_бул", u"печати чека");
+}
+
 // No video processing is loaded while the adapter is missing, and an event without one makes no call.
 void vc_addbuy(const Value&, const Value&, const Value&, const Value&, const Value&, const Value&) {}
 void vc_opencheck(const Value&, const Value&, const Value&, const Value&, const Value&) {}
@@ -29,6 +33,7 @@ void vc_printbuy(const Value&, const Value&, const Value&) {}
 void vc_printdiscountonbuy(const Value&, const Value&, const Value&) {}
 void vc_editquantofbuy(const Value&, const Value&) {}
 void vc_editpriceofbuy(const Value&, const Value&) {}
+void vc_discountcard(const Value&, const Value&, const Value&) {}
 
 Value запроситьценутовара(Value&, const Value&) { NotBuilt(u"запроситьценутовара", u"закрытия чека"); }
 
@@ -36,8 +41,8 @@ Currency получитьсуммупосекции(const Value&, const Value&, 
   NotBuilt(u"получитьсуммупосекции", u"закрытия чека");
 }
 
-bool addbybarcode(const QString&, bool, bool, Currency, const Value&, bool, int32_t) {
-  NotBuilt(u"addbybarcode", u"регистрации по штрихкоду");
-}
+Value storno(const Value&, const Value&, bool) { NotBuilt(u"storno", u"закрытия чека"); }
+
+void addcheckbybarcode(const Value&, const Value&) { NotBuilt(u"addcheckbybarcode", u"действий над чеком"); }
 
 }  // namespace tillon::cashier

@@ -14,6 +14,8 @@ QString getdiscountonbuy_стр(const Value& kkm, const Value& line, Currency& d
                              const Value& form);
 Value convertkkmstringtoptintarray(const QString& text);
 
+bool fr_printeasystrings_бул(const Value& kkm, const QString& text, bool flag);
+
 // Video control.
 void vc_addbuy(const Value& source, const Value& quantity, const Value& price, const Value& sum,
                const Value& barcode, const Value& event);
@@ -22,14 +24,16 @@ void vc_printbuy(const Value& kkm, const Value& line, const Value& form);
 void vc_printdiscountonbuy(const Value& kkm, const Value& line, const Value& form);
 void vc_editquantofbuy(const Value& line, const Value& code);
 void vc_editpriceofbuy(const Value& line, const Value& code);
+void vc_discountcard(const Value& barcode, const Value& source, const Value& result);
 
 // Check services.
 // The price the cashier types for goods of `code`; Empty when none was typed.
 Value запроситьценутовара(Value& code, const Value& form);
 // The sum of the free-price lines of `section` in `lines`, `skipped` left out.
 Currency получитьсуммупосекции(const Value& section, const Value& lines, const Value& skipped);
-// Registration by barcode.
-bool addbybarcode(const QString& barcode, bool check_rights, bool try_weight, Currency price,
-                  const Value& form, bool by_scanner, int32_t section);
+// Cancels a line of the check.
+Value storno(const Value& line, const Value& form, bool flag);
+// Collects a scanned earlier check's transactions and runs the action the cashier picks on it.
+void addcheckbybarcode(const Value& form, const Value& transaction);
 
 }  // namespace tillon::cashier

@@ -133,7 +133,7 @@ bool addbyweightbarcode(const Value& form, const QString& barcode, bool& line_ad
     form.Set(u"количество", quantity.Times(factor, Rounding::kHalfEven));
     const QString search = GenString(parsed.Get(u"Штрихкод"));
     if (!search.isEmpty() && GenToBoolean(kind.Get(u"ПоискПоШК"))) {
-      line_added = addbybarcode(search, false, !GenToBoolean(kind.Get(u"ДополнятьДоEAN13")), price, form,
+      line_added = addbybarcode(search, price, false, !GenToBoolean(kind.Get(u"ДополнятьДоEAN13")), form,
                                 by_scanner, section);
     } else {
       line_added = addbycode(parsed.Get(u"Код"), u"Код"_s, QString(), price, false, form, section, QString());

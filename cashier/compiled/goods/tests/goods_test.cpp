@@ -7,6 +7,7 @@
 #include <map>
 
 #include "cashier/compiled/goods/goods.h"
+#include "cashier/compiled/marking/gs1.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
@@ -390,6 +391,101 @@ TEST_F(Goods, TheEgaisModuleIsSwitchedOnAgainWhenAddingRaises) {
   bool handled = false;
   EXPECT_THROW(processboxegais_бул(u"012345678901234567"_s, false, form_, error, handled), Error);
   EXPECT_EQ(*modules.active, (QList<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+class Barcodes : public Goods {
+ public:
+  bool Scan(const QString& barcode, bool by_scanner = true) {
+    return addbybarcode(barcode, Currency(-1), true, true, form_, by_scanner, 0);
+  }
+};
+
+TEST_F(Barcodes, AUnitBarcodeAndTheGoodsOwnSellTheirUnits) {
+  ASSERT_TRUE(Scan(u"4600000000116"_s)) << Messages().toStdString();
+  ASSERT_TRUE(Scan(u"4600000000017"_s, false)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(300));
+  EXPECT_EQ(Line(0).Get(u"количествосостава_коэф").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"штрихкод").ToText(), u"4600000000116");
+  EXPECT_EQ(Line(1).Get(u"цена").ToCurrency(), Currency::Parse(u"54.90", u'.'));
+  EXPECT_EQ(Transaction(101, u"ТипТранзакции"), Variant(24));
+  EXPECT_FALSE(Shop().search_cache) << "the search cache lives for one search";
+  EXPECT_FALSE(Scan(u"4600000000999"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
+  EXPECT_FALSE(Scan(u"4600000000048"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("На товар установлен запрет продажи!"));
+  EXPECT_EQ(LineCount(), 2);
+}
+
+TEST_F(Barcodes, OneBarcodeOfGoodsCertificateAndDiscountCardDoesWhatTheCashierPicks) {
+  const QString barcode = u"2400000000013"_s;
+  // The goods.
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(Scan(barcode)) << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Конфеты «Мишка»");
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Выбор: Конфеты «Мишка»; Подарочный сертификат 1000; Карта постоянного покупателя"));
+  // The certificate: a line at its nominal, a sold certificate and its transaction.
+  stand_->AnswerNext(1);
+  ASSERT_TRUE(Scan(barcode)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(1).Get(u"наименование").ToText(), u"Подарочный сертификат 1000");
+  const Value sold = form_.Get(u"сертификатыпроданные");
+  ASSERT_EQ(sold.Call(u"Количество").ToInt(), 1);
+  EXPECT_EQ(sold.Call(u"Получить", 0).Get(u"номерстрокисоставачека"), Variant(2));
+  EXPECT_EQ(Transaction(206, u"ТипТранзакции"), Variant(72));
+  EXPECT_EQ(Transaction(206, u"Цена").ToCurrency(), Currency(1000));
+  // The discount card: applied to the check, no line.
+  stand_->AnswerNext(2);
+  EXPECT_FALSE(Scan(barcode));
+  EXPECT_EQ(LineCount(), 2);
+  EXPECT_EQ(form_.Get(u"дисконтнаякарта").Get(u"наименование").ToText(), u"Карта постоянного покупателя");
+  EXPECT_EQ(form_.Get(u"дисконтнаякарта").Get(u"способввода"), Variant(1));
+  // No choice.
+  stand_->AnswerNext(-1);
+  EXPECT_FALSE(Scan(barcode));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Товар не выбран"));
+  EXPECT_EQ(LineCount(), 2);
+  EXPECT_EQ(TransactionCount(), 3);
+  EXPECT_EQ(Shop().changing_transactions, 0);
+}
+
+TEST_F(Barcodes, AWeightBarcodeIsTriedBeforeTheSearch) {
+  ASSERT_TRUE(Scan(u"2200003005000"_s)) << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency::Parse(u"0.5", u'.'));
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(400));
+}
+
+TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
+  const Value parsed = getemptytablegs1();
+  const auto date = [](const char16_t* text) {
+    return Value(*DateTime::TryParse(QString::fromUtf16(text), u"yyyy-mm-dd"));
+  };
+  addrowgs1(parsed, u"01"_s, u"04600000000017"_s, u"GTIN"_s, u"04600000000017"_s, true, 2);
+  addrowgs1(parsed, u"310"_s, Currency::Parse(u"1.5", u'.'), u"NET WEIGHT"_s, u"001500"_s, true, 3);
+  addrowgs1(parsed, u"15"_s, date(u"2024-06-30"), u"BEST BEFORE"_s, u"240630"_s, true, 2);
+  addrowgs1(parsed, u"17"_s, date(u"2024-05-31"), u"USE BY"_s, u"240531"_s, true, 2);
+  const Value details = получитьосновныереквизитыштрихкода_вар(parsed);
+  EXPECT_EQ(details.Get(u"ЭтоКМ"), Variant(false));
+  EXPECT_EQ(details.Get(u"Количество").ToCurrency(), Currency::Parse(u"1.5", u'.'));
+  EXPECT_EQ(details.Get(u"СрокГодности").ToDate().Format(u"yyyy-mm-dd"), u"2024-05-31");
+  EXPECT_TRUE(получитьосновныереквизитыштрихкода_вар(Value()).IsEmpty());
+  // Past its shelf life the code is refused; the quantity alone goes on to the form.
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, true);
+  bool added = false;
+  QString error;
+  EXPECT_FALSE(получитьиобработатьреквизитыдатабар(parsed, form_, added, error));
+  EXPECT_EQ(error, u"Превышен срок годности товара! Продажа запрещена!");
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, false);
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьКоличество"_s, true);
+  EXPECT_TRUE(получитьиобработатьреквизитыдатабар(parsed, form_, added, error));
+  EXPECT_EQ(form_.Get(u"количество").ToCurrency(), Currency::Parse(u"1.5", u'.'));
 }
 
 }  // namespace
