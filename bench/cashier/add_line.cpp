@@ -17,6 +17,7 @@ constexpr int kLines = 500;
 double AddLineToA500LineCheck() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
   Json goods = Json::array();
   for (int code = 1; code <= kLines + 2 * kDefaultRuns; ++code) {
     goods.push_back({{"код", std::to_string(code)},

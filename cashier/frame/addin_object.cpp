@@ -1,5 +1,7 @@
 #include "cashier/frame/addin_object.h"
 
+#include "cashier/compiled/devices/video_control.h"
+
 #include "cashier/frame/array_form.h"
 #include "cashier/frame/component.h"
 #include "cashier/frame/component_log.h"
@@ -316,6 +318,12 @@ void AddInObject::Release() {
 
 HResult AddInObject::Done() {
   LogMessage(1, u"Done starting ...");
+  try {
+    // The video-control processing is told while 1C can still hear it.
+    if (attached_) cashier::vc_done();
+  } catch (const std::exception& error) {
+    LogMessage(1, u"Done: " + MessageOf(error));
+  }
   try {
     if (attached_) Release();
   } catch (const std::exception& error) {

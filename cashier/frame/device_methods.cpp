@@ -1,9 +1,11 @@
 #include "cashier/frame/device_methods.h"
 
 #include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/online_cash.h"
 #include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/compiled/devices/scales.h"
 #include "cashier/compiled/devices/scanners.h"
+#include "cashier/compiled/devices/verification.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::tallix {
@@ -253,6 +255,83 @@ void ScannerGetDriverInfoMethod(ArrayForm& call) {
 void ScannerDisconnectArrayMethod(ArrayForm& call) { ScannerDisconnectMethod(call); }
 void ScannerGetParamArrayMethod(ArrayForm& call) {
   call.Result() = cashier::scanner_getparam(Kkm(call), call.Text(1));
+}
+
+void VcSettingsMethod(ArrayForm& call) {
+  cashier::Value settings = V(call, 1);
+  call.Result() = cashier::vc_settings(V(call, 0), settings);
+  call.Value(1) = settings;
+}
+void VcInitMethod(ArrayForm& call) { call.Result() = cashier::vc_init(call.Text(0), call.Text(1)); }
+void VcDoneMethod(ArrayForm& call) { call.Result() = cashier::vc_done(); }
+void VcIsInitedMethod(ArrayForm& call) { call.Result() = cashier::vc_isinited(); }
+
+template <cashier::VideoEvent event>
+void VcEventMethod(ArrayForm& call) {
+  using cashier::VideoEvent;
+  if constexpr (event == VideoEvent::kPushCheck) {
+    cashier::SendVideo<event>(call.Fixed(0));
+  } else {
+    if constexpr (event == VideoEvent::kAutorization) {
+      if (call.Value(3).IsNull()) call.Value(3) = Variant();
+    } else if constexpr (event == VideoEvent::kSendEvent) {
+      // Made only for a processing that takes it: with none, an event asks nothing of 1C.
+      if (call.Value(1).IsNull() && cashier::VideoEventTaken(event))
+        call.Value(1) = cashier::NewObject(u"соответствие");
+    }
+    std::vector<cashier::Value> values;
+    for (int index = 0; index < cashier::VideoEventArity(event); ++index) values.push_back(V(call, index));
+    cashier::SendVideoEvent(event, values);
+  }
+}
+
+#define TILLON_VIDEO_EVENT(name) template void VcEventMethod<cashier::VideoEvent::name>(ArrayForm&);
+TILLON_VIDEO_EVENT(kOpenCheck)
+TILLON_VIDEO_EVENT(kAddBuy)
+TILLON_VIDEO_EVENT(kEditQuantOfBuy)
+TILLON_VIDEO_EVENT(kEditPriceOfBuy)
+TILLON_VIDEO_EVENT(kStorno)
+TILLON_VIDEO_EVENT(kReturnBuy)
+TILLON_VIDEO_EVENT(kDiscountOnBuy)
+TILLON_VIDEO_EVENT(kCalculation)
+TILLON_VIDEO_EVENT(kDiscountOnCheck)
+TILLON_VIDEO_EVENT(kSubtotal)
+TILLON_VIDEO_EVENT(kPay)
+TILLON_VIDEO_EVENT(kPrintCheck)
+TILLON_VIDEO_EVENT(kCancelCheck)
+TILLON_VIDEO_EVENT(kOpenDrawer)
+TILLON_VIDEO_EVENT(kAutorization)
+TILLON_VIDEO_EVENT(kDiscountCard)
+TILLON_VIDEO_EVENT(kPrincCheckCopy)
+TILLON_VIDEO_EVENT(kCashIncome)
+TILLON_VIDEO_EVENT(kTotal)
+TILLON_VIDEO_EVENT(kReport)
+TILLON_VIDEO_EVENT(kPushCheck)
+TILLON_VIDEO_EVENT(kPopCheck)
+TILLON_VIDEO_EVENT(kScanOutOfCheck)
+TILLON_VIDEO_EVENT(kShutdownPc)
+TILLON_VIDEO_EVENT(kShowSettings)
+TILLON_VIDEO_EVENT(kPrintCommodityCheck)
+TILLON_VIDEO_EVENT(kSendEvent)
+#undef TILLON_VIDEO_EVENT
+
+void VerificationSettingsMethod(ArrayForm& call) { cashier::настройка(call.Text(0), call.Text(1)); }
+void VerificationInitMethod(ArrayForm& call) { call.Result() = cashier::инициализировать(V(call, 0)); }
+void VerificationDoneMethod(ArrayForm& call) { call.Result() = cashier::деинициализировать(call.Text(0)); }
+void VerificationNumberMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьномердлятранзакции(call.Text(0));
+}
+void VerificationCodeMethod(ArrayForm& call) {
+  cashier::Value value = V(call, 1);
+  call.Result() = cashier::отправитькодподтверждения(call.Text(0), value, V(call, 2));
+  call.Value(1) = value;
+}
+
+void UzbSendCheckMethod(ArrayForm& call) {
+  call.Result() = cashier::uzb_createandsendcheque(V(call, 0), call.Text(1));
+}
+void UzbCancelCheckMethod(ArrayForm& call) {
+  call.Result() = cashier::uzb_cancelcheque(V(call, 0), call.Boolean(1));
 }
 
 }  // namespace tillon::tallix

@@ -1,6 +1,7 @@
 // The procedures of the fiscal-register methods fnkkm_* and of the register's array forms.
 #pragma once
 
+#include "cashier/compiled/devices/video_control.h"
 #include "cashier/frame/array_form.h"
 
 namespace tillon::tallix {
@@ -88,5 +89,19 @@ void ScannerSetParamMethod(ArrayForm& call);
 void ScannerGetDriverInfoMethod(ArrayForm& call);
 void ScannerDisconnectArrayMethod(ArrayForm& call);
 void ScannerGetParamArrayMethod(ArrayForm& call);
+void VcSettingsMethod(ArrayForm& call);
+void VcInitMethod(ArrayForm& call);
+void VcDoneMethod(ArrayForm& call);
+void VcIsInitedMethod(ArrayForm& call);
+// An event's method forwards its parameters in their order.
+template <cashier::VideoEvent event>
+void VcEventMethod(ArrayForm& call);
+void VerificationSettingsMethod(ArrayForm& call);
+void VerificationInitMethod(ArrayForm& call);
+void VerificationDoneMethod(ArrayForm& call);
+void VerificationNumberMethod(ArrayForm& call);
+void VerificationCodeMethod(ArrayForm& call);
+void UzbSendCheckMethod(ArrayForm& call);
+void UzbCancelCheckMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

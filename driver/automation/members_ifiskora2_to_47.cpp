@@ -223,7 +223,7 @@ std::vector<Row> IFiskora2To47Rows() {
       // IFiskora45
       Op<&E::GetInterval>(fiskora::GetInterval.id, u"GetInterval", u"ПолучитьИнтервал"),
       Op<&E::OpenSession>(fiskora::OpenSession.id, u"OpenSession", u"ОткрытьСмену"),
-      Later(fiskora::ReprintSlipDocument.id, u"ReprintSlipDocument", u"ДопечатьПД"),
+      Op<&E::ReprintSlipDocument>(fiskora::ReprintSlipDocument.id, u"ReprintSlipDocument", u"ДопечатьПД"),
       Op<&E::SetInterval>(fiskora::SetInterval.id, u"SetInterval", u"ЗадатьИнтервал"),
       Op<&E::NotSupported>(fiskora::ShowPayParams.id, u"ShowPayParams", u"ДиалогПараметровОплаты"),
       Method(fiskora::ShowTablesDlg.id, u"ShowTablesDlg", u"ПоказатьТаблицы", &TFiskora::DoShowTablesDlg),

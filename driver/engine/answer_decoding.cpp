@@ -133,6 +133,14 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
       for (uint16_t code = first; code <= last; ++code) table[code] = &TFiscalPrinter::Decode00;
     }
     for (uint16_t code = 0xB4; code <= 0xBB; ++code) table[code] = &TFiscalPrinter::DecodeB4;
+    AddFiscalDriveDecoders(table);
+    // Marking codes and authorisation.
+    table.insert({{0xFF61, &TFiscalPrinter::DecodeFF61},
+                  {0xFF65, &TFiscalPrinter::DecodeFF65},
+                  {0xFF67, &TFiscalPrinter::DecodeFF67},
+                  {0xFF68, &TFiscalPrinter::DecodeFF68},
+                  {0xFF69, &TFiscalPrinter::DecodeFF69},
+                  {0xFF70, &TFiscalPrinter::DecodeFF70}});
     return table;
   }();
   return decoders;
@@ -396,6 +404,8 @@ void TFiscalPrinter::DecodeFE(const QByteArray& Data) {
     CheckMinLength(Data.size(), 32);
     FontHashHex = StrToHex(Data);
   }
+  DecodeFEService(Data);
+  DecodeMarkingService(Data);
 }
 
 void TFiscalPrinter::Decode2D(const QByteArray& Data) {

@@ -148,6 +148,7 @@ int TFiscalPrinter::Disconnect() {
     FLogger.Debug(u"Disconnect");
     const bool pause = FGetExDeviceMetrics && FGetDeviceMetrics && IsModelType2(FPrinterModel.ModelID());
     FConnected = false;
+    UpdateOFDWanted();
     ServerDisconnect();
     ECRInput.clear();
     ECROutput.clear();

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,13 +34,17 @@
 #include "driver/link/command_sender_host.h"
 #include "driver/link/connection_params.h"
 #include "driver/link/named_locks.h"
+#include "driver/link/notify_thread.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
+#include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/fn_report.h"
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
+#include "driver/model/tlv_parser.h"
 #include "platform/core/date_time.h"
 
 namespace tillon {
@@ -396,6 +401,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
+  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  TCashParams& GetCashParams() { return FCashParams; }
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -500,7 +507,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetStringForPrinting(int HeadLength);
   QByteArray GetTaxes() const;  // Tax1 to Tax4, a byte each
   void UpdateStringForPrinting();
-  int SendAuth(const QByteArray& Data);
   int SafeOpenSession();
   int PayMobile();
   int Sale();
@@ -598,6 +604,133 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int MasterPayAddTextBlock();
   int MasterPayCreateMac();
 
+  // The fiscal drive: status, identity, counters, documents read as TLV, the data buffer, the
+  // notifications, a document as text, on paper and as its QR text, and the archive.
+  int FNGetStatus();
+  int FNGetSerial();
+  int FNGetExpirationTime();
+  int FNGetVersion();
+  int FNGetFiscalizationResult();
+  int FNGetFiscalizationResult2();  // bypasses the send path's checks
+  int FNFindDocument();
+  int FNRequestRegistrationTLV();
+  int FNGetBufferData();
+  int FNReadBufferDataBlock();
+  int FNStartWriteBufferData();
+  int FNWriteBufferDataBlock();
+  int FNGetInfoExchangeStatus();
+  int FNRequestFiscalDocumentTLV();
+  int FNReadFiscalDocumentTLV();
+  int FNGetOFDTicketByDocNumber();
+  int FNGetUnconfirmedDocCount();
+  int FNGetCurrentSessionParams();
+  int FNGetFiscalizationResultByNumber();
+  int FNCountersSync();
+  int FNGetFreeMemoryResource();
+  int FNBeginReadNotifications();
+  int FNReadNotificationBlock();
+  int FNConfirmNotificationRead();
+  // The blocks of the document requested last. A lost link clears Data (half a document is none);
+  // a device error keeps what was read.
+  int ReadFiscalDocumentTLV(QByteArray& Data);
+  int FNInterruptFiscalDocumentReading();
+  int ReadFNTicket(int32_t Number, TFNTicketRec& Ticket);
+  // Doc.DataLength stays 0 when the document was not read; a negative result is a lost link.
+  int ReadFNDocument(int32_t Number, bool ReadTicket, TFNDocumentRec& Doc);
+  // The last registration report's TLV; raises the failed command's error.
+  void ReadFiscalizationParams(QByteArray& Data);
+  int FNGetDocumentAsString();
+  int FNPrintDocument();
+  int FNReadFiscalBarcode();
+  int FNPrintOperatorConfirm();
+  // The archive: begin with the registration report, add documents one by one (DocumentNumber),
+  // save to FileName as FNArchiveType says.
+  int FNBeginReadArchive();
+  int FNReadArchiveItem();
+  int FNSaveArchive();
+  const TFNReport& FNReport() const { return FFNReport; }
+  // The fiscal-data format version the device works in; a failed read is its negative code.
+  int ReadFFDVersion();
+
+  // Fiscal-drive documents: shifts, receipts, corrections, registration and the fiscal mode; the
+  // service commands; the devices for Belarus and Tajikistan; small table readers.
+  int FNBeginRegistrationReport();
+  int FNBuildRegistrationReport();
+  int FNBuildReregistrationReport();
+  int FNResetState();
+  int FNCancelDocument();
+  int FNDiscountOperation();
+  int FNDiscountTaxOperation();
+  int FNBeginCorrectionReceipt();
+  int FNBuildCorrectionReceipt();
+  int FNBuildCorrectionReceipt2();
+  int FNBeginCalculationStateReport();
+  int FNBuildCalculationStateReport();
+  int FNBeginCloseFiscalMode();
+  int FNCloseFiscalMode();
+  int FNBeginOpenSession();
+  int FNBeginCloseSession();
+  int FNCloseCheckEx();
+  int FNOperation();
+  int FNDiscountChargeVD();
+  int LoadBlockOnSDCard();
+  int FNOpenCheckCorrection();
+  int FiscalizationWithLongRNM();
+  int WriteRNMTj();
+  int ReadRNMTj();
+  int Annulment();
+  int AnnulmentRB();
+  int CloseCheckBel();
+  int ReadLoaderVersion();
+  int RebootKKT();
+  int FNGetNonClearableSumm();
+  int FNGetNonClearableSummEx();
+  int FNOpenSession();
+  int FNCloseSession();
+  int FNStorno() { return NotSupported(); }
+  int FNBeginFiscalization() { return ClearResult(); }
+  int FNFiscalization() { return ClearResult(); }
+  int FNOperationMdlp();
+  int FNCloseCheckMdlp();
+  int LoadFileOnSDCard();
+  int ReadSerialNumber();
+  QString ReadUIN();  // raises the failed read's error
+  int ReadPrintUserRequisite(int32_t& Value);
+  int PrintText(const QString& Text, bool Wrap);
+  QByteArray GetSysAdminPassword() const;
+  // Tax1 as the drive's one-byte tax set: 1 to 6 set their bit, any other value none.
+  uint8_t GetTaxBits() const;
+  QByteArray GetBarcodeInt() const;
+  QByteArray GetPrintText(int Length);  // the print text cut to Length, unpadded
+  QByteArray GetSummRB(int index);      // Summ1 to Summ4, 6 bytes
+
+  // Slip documents. The layout blocks are read from their properties as the device lays them out.
+  int OpenFiscalSlipDocument();
+  int OpenStandardFiscalSlipDocument();
+  int RegistrationOnSlipDocument();
+  int StandardRegistrationOnSlipDocument();
+  int DiscountOnSlipDocument();
+  int ChargeOnSlipDocument();
+  int StandardDiscountOnSlipDocument();
+  int StandardChargeOnSlipDocument();
+  int CloseCheckOnSlipDocument();
+  int StandardCloseCheckOnSlipDocument();
+  int ConfigureSlipDocument();
+  int ConfigureStandardSlipDocument();
+  int FillSlipDocumentWithUnfiscalInfo();
+  int ClearSlipDocumentBufferString();
+  int ClearSlipDocumentBuffer();
+  int PrintSlipDocument();
+  int ConfigureGeneralSlipDocument();
+  int EjectSlipDocument();
+  int ReprintSlipDocument();
+  QByteArray GetDocArg() const;
+  QByteArray GetDocArgEx() const;
+  QByteArray GetRegSlipDocEx() const;
+  QByteArray GetDiscountChargeEx() const;
+  QByteArray GetCloseCheckEx() const;
+  QByteArray GetSlipstringIntervals() const;
+
   // Fonts. The metrics of the font in FontType come from the device on protocols newer than 1.4
   // and from the table of the device's model on older ones; they are not cached.
   int GetFontMetrics();
@@ -656,6 +789,80 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   static QString TrimReportString(const QByteArray& Data);
   static QString FilterReportString(const QByteArray& Data, int Format);
 
+  // Tags of the open document (0xFF 0x0C, or the data buffer and 0xFF 0x64 for long data) and of
+  // its current line (0xFF 0x4D); containers are built node by node from FNBeginSTLVTag on.
+  int FNSendTLV();
+  int FNSendTLVOperation();
+  int FNCustomSendTag(bool AOperation);
+  int FNSendTag();
+  int FNSendTagOperation();
+  int GetTagAsTLV();
+  int FNGetTagDescription();
+  int FNBeginSTLVTag();
+  int FNAddTag();
+  int FNSendSTLVTagCustom(bool AOperation);
+  int FNSendSTLVTag();
+  int FNSendSTLVTagOperation();
+  int FNSendUserAttribute();
+  int FNSendCustomerEmail();
+  int FNSendSenderEmail();
+  int FNSendAutomatNumber(const QString& ANumber);
+  // The decimal number of `Text`; raises "Incorrect <Name> value" (-8) for anything else.
+  static int64_t StrToInteger64(const QString& Text, const QString& Name);
+  bool IsTagFixedLength(int32_t& Length) const;
+  // `Data` into the device's data buffer, 64 bytes a block numbered from 0 (0xDD).
+  int LoadBarcodeData(int ABlockType, const QByteArray& Data);
+  int IntLoadBlockData(int ABlockType, int ABlockNumber, const QByteArray& Data);
+
+  // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
+  int FNCheckItemBarcode();
+  int FNCheckItemBarcode2();
+  int FNSendItemBarcode();
+  int FNBindMarkingItem();
+  int FNGetKMServerExchangeStatus();
+  int FNDeclineMarkingCode();
+  int FNAcceptMakringCode();
+  int FNMarkingClearBuffer();
+  int FNGetMarkingCodeWorkStatus();
+  int FNSendItemCodeData();
+  int MCScannerGetLastMCStatus();
+  int MCScannerKeyAgreement();
+  int MCScannerReadDeviceStatus();
+  int MCScannerReadKey();
+  int MCScannerSearchDevice();
+  int MCScannerSendMCStatus();
+
+  // Device authorisation: SendAuth sends a command that closes a fiscal document, authorised first
+  // on models that require it.
+  int SendAuth(const QByteArray& Data);
+  int ReadRandomSequence();
+  int Authorization(const QByteArray& AuthData);
+  int WriteAuthKey();
+  int RewriteAuthKey();
+  int ResetAuthKey();
+  int SaveAuthKey();
+  // The 16 key bytes: from AuthKey, or from the key file when AuthKeyStorageType is not 0.
+  QByteArray GetAuthKey();
+  // The code that authorises `Data` after `Challenge`: the last block of AES-128-CBC (zero vector)
+  // under `Key` over the challenge, the data's length byte and the data, padded by PKCS#7.
+  static QByteArray AuthCode(const QByteArray& Challenge, const QByteArray& Data, const QByteArray& Key);
+
+  // The exchange with the fiscal-data operator, run by a poll thread while the engine is connected
+  // and the exchange is wanted. The setters are those of the automation object's properties.
+  void OFDStartPoll();
+  void OFDStopPoll();
+  bool OFDNeedCancel() const;
+  bool OFDPollRunning() const { return FOFDRunning; }
+  void SetOFDExchangeSuspended(bool Value);
+  bool GetOFDExchangeSuspended() const { return OFDExchangeSuspended; }
+  void SetOFDEnabled(bool Value);
+  bool GetOFDEnabled() const { return OFDEnabled != 0; }
+  void SetAutoOFDExchange(bool Value);
+  bool GetAutoOFDExchange() const { return AutoOFDExchange; }
+  // Resets the shared internet connection when the drive's queue has not moved since the last call.
+  int ICSReset();
+  void DoICSReset();
+
   // Answer decoding.
   void DecodeAnswer(uint16_t Code, const QByteArray& Data);
   void SetECRFlags(uint16_t V);
@@ -690,6 +897,55 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int SendTextLine(uint8_t Code, bool WithFont, int HeadLength);
   int SendTillBaseText(uint8_t Code, bool WithFont, int Length);
   void StopPollAfterUnlock();
+  QByteArray MarkingCode(bool APad12) const;
+  void CheckMarkingInput() const;
+  int SendItemCheck(const QByteArray& TLV);
+  int ScannerAutoSend();
+  int SendTextTag(int32_t Number, const QString& Text, int MaxLength);
+  QByteArray CheckedAuthKey() const;
+  uint64_t ReadUINNumber();  // the UIN as a number; raises when it is not one
+  void KeyWritten(const QByteArray& Key);
+  class PollHost;
+  // Copies what the poll thread reads of the caller's settings; the caller's thread only.
+  void UpdateOFDWanted();
+  void OFDThreadProc(std::stop_token Stop);
+  void OFDDelay(int64_t Milliseconds_, const std::stop_token& Stop);
+  int OFDExchange(std::stop_token Stop);
+  QByteArray OFDSendData(const QByteArray& Data, const QString& Server, int32_t Port, std::stop_token Stop);
+
+  // The fiscal drive's part of the decoder table, and its decoders.
+  static void AddFiscalDriveDecoders(std::map<uint16_t, Decoder>& Table);
+  static void AddFiscalDocumentDecoders(std::map<uint16_t, Decoder>& Table);
+  TFrame FNFrame(uint8_t SubCode);
+  int ReadTLVBlock();
+  void DecodeFF02(const QByteArray& Data);
+  void DecodeFF03(const QByteArray& Data);
+  void DecodeFF0E(const QByteArray& Data);
+  void DecodeFF30(const QByteArray& Data);
+  void DecodeFF31(const QByteArray& Data);
+  void DecodeFF32(const QByteArray& Data);
+  void DecodeFF39(const QByteArray& Data);
+  void DecodeFF3A(const QByteArray& Data);
+  void DecodeFF3B(const QByteArray& Data);
+  void DecodeFF3C(const QByteArray& Data);
+  void DecodeFF3F(const QByteArray& Data);
+  void DecodeFF40(const QByteArray& Data);
+  void DecodeFF63(const QByteArray& Data);
+  void DecodeFF71(const QByteArray& Data);
+  void DecodeFF72(const QByteArray& Data);
+  TFNReport FFNReport;
+  int SendSlip(uint8_t Code, const std::function<void(TFrame&)>& Fields);
+  int SlipDiscountOrCharge(uint8_t Kind);
+  int StandardSlipDiscountOrCharge(uint8_t Kind);
+  int FNSend(uint8_t SubCode, const std::function<void(TFrame&)>& Fields, bool Auth = false);
+  int SendService(int32_t Code, const QByteArray& Data);
+  int LoadBlockOnSDCardBytes(const QByteArray& Block);
+  void DecodeFNDocumentSign(const QByteArray& Data);
+  void DecodeFNReceiptSign(const QByteArray& Data);
+  void DecodeFF38(const QByteArray& Data);
+  void DecodeFF43(const QByteArray& Data);
+  void DecodeFF45(const QByteArray& Data);
+  void DecodeFEService(const QByteArray& Data);
 
   // Decoders, by command code.
   void Decode00(const QByteArray& Data);
@@ -760,6 +1016,14 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF09_11(const QByteArray& Data);
   void DecodeFF4C(const QByteArray& Data);
   void DecodeFF0A(const QByteArray& Data);
+  void DecodeFF61(const QByteArray& Data);
+  void DecodeFF65(const QByteArray& Data);
+  void DecodeFF67(const QByteArray& Data);
+  void DecodeFF68(const QByteArray& Data);
+  void DecodeFF69(const QByteArray& Data);
+  void DecodeFF70(const QByteArray& Data);
+  void DecodeMarkingCheck(const QByteArray& Data, qsizetype From);
+  void DecodeMarkingService(const QByteArray& Data);
   void DecodeDocumentHead(const QByteArray& Data, int min_length);
   void DecodeDocType1(const QByteArray& Data);
   void DecodeDocType2(const QByteArray& Data);
@@ -790,6 +1054,14 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  TCashParams FCashParams;
+  std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
+  QByteArray FRandomSequence;
+  std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
+  std::unique_ptr<TNotifyThread> FOFDThread;
+  std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
+  std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},
+      FPollPassword{0};
 };
 
 }  // namespace tillon::driver

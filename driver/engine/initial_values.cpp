@@ -20,6 +20,7 @@ TFiscalPrinter::TFiscalPrinter() {
   LoadCommandParams();
   FCommandSender = std::make_shared<TCommandSender>(this);
   FPrinterDevice = std::make_unique<TPrinterDevice>(FCommandSender, SysAdminPassword);
+  FLastOFDDocNumber = -1;  // no unsent document remembered yet
   FLogger.Debug(u"Create");
 }
 
@@ -120,6 +121,7 @@ void TFiscalPrinter::SetDefParams() {
   MobilePayEnabled = false;
   WaitForPrintingDelay = 1000;
   RequestErrorDescription = true;
+  FCashParams.SetDefaults();
   p.CommandRetryCount = 3;
   FeedAfterCut = false;
   FeedLineCount = 3;

@@ -195,6 +195,8 @@ void TFiscalPrinter::LoadDrvParams() {
     const std::optional<RegistryKey> key =
         ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey));
     if (key) LoadRegParams(*key);
+    FCashParams.SetFolder(FModelsFolder);
+    FCashParams.Load();
   } catch (const std::exception& e) {
     FLogger.Error(u"Ошибка чтения параметров:", &e);
   }
@@ -204,6 +206,8 @@ void TFiscalPrinter::SaveDrvParams() {
   try {
     UpdateRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey),
                    [this](RegistryKey& key) { SaveRegParams(key); });
+    FCashParams.SetFolder(FModelsFolder);
+    FCashParams.Save();
   } catch (const std::exception& e) {
     FLogger.Error(u"Ошибка записи параметров:", &e);
   }

@@ -32,17 +32,11 @@ void TFiscalPrinter::UpdateStringForPrinting() {
   if (ItemNameLength > 0) StringForPrinting.truncate(ItemNameLength);
 }
 
-int TFiscalPrinter::SendAuth(const QByteArray& Data) {
-  // The authorisation exchange belongs to the device key, which comes with its own part; a model
-  // that needs it is refused rather than sent the command unauthorised.
-  if (Cap(CapAuthorization)) return NotBuiltYet();
-  return Send(Data);
-}
-
 int TFiscalPrinter::SafeOpenSession() {
   if (TestMode || !AutoOpenSession) return 0;
   if (const int rc = GetShortECRStatus(); rc != 0) return rc;
   if (FECRMode != 4) return 0;
+  FLogger.Debug(u"Автоматическое открытие смены по настройке");
   int rc = OpenSession();
   if (rc == 0x37) rc = 0;
   if (rc != 0) return rc;
@@ -136,9 +130,9 @@ int TFiscalPrinter::StoreParams() {
     if (TestMode) {
       width = ModelToDataSize(ModelID);
     } else {
-      // The characters per line belong to the logical device, which answers -12 until it is built.
+      // The characters per line belong to the logical device, which learns them from the device once.
       if (const int rc = GetCharLineLength(); rc != 0) return rc;
-      RaiseNotSupported();
+      width = GetDevices().LD.LDCharLineLength;
     }
     const int32_t factor = GetSummFactor();
     const QString multiplication = QString::number(Quantity, 'f', 6).trimmed() + u" X "_s +

@@ -68,8 +68,8 @@ void TFiscalPrinter::Unlock() {
 }
 
 void TFiscalPrinter::StopPollAfterUnlock() {
-  // The OFD poll thread comes with the OFD exchange; until then there is no thread to stop.
-  FOFDStarted = false;
+  UpdateOFDWanted();
+  OFDStopPoll();
 }
 
 int TFiscalPrinter::Send(const QByteArray& Data) {
@@ -87,7 +87,11 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
   } else if (rc == 0) {
     FConnected = true;
   }
+  UpdateOFDWanted();
+  const bool outermost = FLockDepth == 1;
   Unlock();
+  // The poll thread waits for the engine lock, so it is started and stopped only once it is free.
+  if (outermost && rc == 0) OFDStartPoll();
   return rc;
 }
 

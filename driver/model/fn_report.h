@@ -61,6 +61,7 @@ class TFNDocuments {
   TFNDocument& Items(int index) const { return *list_.at(static_cast<size_t>(index)); }
   TFNDocument& Add(const TFNDocumentRec& data);
   void Clear() { list_.clear(); }
+  void RemoveLast() { list_.pop_back(); }
 
  private:
   std::vector<std::unique_ptr<TFNDocument>> list_;

@@ -54,4 +54,16 @@ QByteArray AuthKeyFileKey() { return Block("TILLON_FISKORA_AUTH_FILE_KEY"); }
 
 QByteArray FirmwareServerVector() { return Block("TILLON_FISKORA_FW_SERVER_IV"); }
 
+QByteArray AuthKeyResetCode() {
+  const char* name = "TILLON_FISKORA_AUTH_RESET_CODE";
+  const QString text = Setting(name, {});
+  if (text.isEmpty())
+    throw Error(QString::fromLatin1(name) + u" is not set: the register's reset code is needed here"_s);
+  const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
+  if (bytes.size() != 4 || bytes.toHex() != text.toLower().toLatin1()) {
+    throw Error(QString::fromLatin1(name) + u" is not 8 hexadecimal digits"_s);
+  }
+  return bytes;
+}
+
 }  // namespace tillon::driver

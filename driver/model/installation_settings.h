@@ -28,5 +28,7 @@ QByteArray SettingsPasswordKey();
 QByteArray AuthKeyFileKey();
 // The initialisation vector that the firmware server's protocol fixes, 16 bytes.
 QByteArray FirmwareServerVector();
+// The four bytes that the register's firmware expects with a reset of its authorisation key.
+QByteArray AuthKeyResetCode();
 
 }  // namespace tillon::driver

@@ -2,6 +2,9 @@
 
 #include "platform/automation/member_table.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace tillon {
 
 CallResult CallResult::Refused(HResult status, QString description) {
@@ -29,7 +32,14 @@ TypeInfo::TypeInfo(std::vector<MemberInfo> members) : members_(std::move(members
   by_id_.reserve(members_.size());
   for (size_t index = 0; index < members_.size(); ++index) {
     const MemberInfo& member = members_[index];
-    by_id_.try_emplace(member.id, index);
+    const auto [first, fresh] = by_id_.try_emplace(member.id, index);
+    // Rows may repeat a member (the same name under its DISPID); two members under one DISPID would
+    // send a call by the second name to the first.
+    if (!fresh && members_[first->second].name.compare(member.name, Qt::CaseInsensitive) != 0) {
+      throw std::logic_error("DISPID " + std::to_string(member.id) + " is given to both " +
+                             members_[first->second].name.toString().toStdString() + " and " +
+                             member.name.toString().toStdString());
+    }
     for (const QStringView name : {member.name, member.russian_name}) {
       if (!name.isEmpty()) by_name_.try_emplace(name, index);
     }

@@ -233,6 +233,38 @@ QString Binary(const QString& a, const QString& b, bool both) {
   return result;
 }
 
+// A level of the event log, and the enumeration that gives them.
+class LogLevel final : public Automated<LogLevel>, public Value1C {
+ public:
+  static const MemberTable<LogLevel>& Members() {
+    static const MemberTable<LogLevel> table{};
+    return table;
+  }
+  explicit LogLevel(QString name) : name_(std::move(name)) {}
+  QString Presentation() const override { return name_; }
+  QString TypeName() const override { return u"УровеньЖурналаРегистрации"_s; }
+
+ private:
+  QString name_;
+};
+
+class LogLevels final : public Automated<LogLevels>, public Value1C {
+ public:
+  static const MemberTable<LogLevels>& Members() {
+    using Row = Member<LogLevels>;
+    static const MemberTable<LogLevels> table{
+        Row::ReadOnly(1, u"Error", u"Ошибка",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Ошибка"_s); }),
+        Row::ReadOnly(2, u"Warning", u"Предупреждение",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Предупреждение"_s); }),
+        Row::ReadOnly(3, u"Information", u"Информация",
+                      [](LogLevels&) { return std::make_shared<LogLevel>(u"Информация"_s); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ПеречислениеУровеньЖурналаРегистрации"_s; }
+};
+
 class GlobalContext final : public Automated<GlobalContext>, public Value1C {
  public:
   static const MemberTable<GlobalContext>& Members() {
@@ -353,15 +385,28 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, Variant& value, const std::optional<Variant>& otherwise) {
                       return CommonNumber(value, otherwise.value_or(Variant(0)));
                     }),
+        // The event log: each entry goes into the stand's messages.
+        Row::Method(36, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
+                    [](Self& self, const QString& event, const Variant& level, const std::optional<Variant>&,
+                       const std::optional<Variant>&, const std::optional<QString>& comment) {
+                      if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
+                      self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + event + u": " +
+                                          comment.value_or(QString()));
+                    }),
+        Row::ReadOnly(37, u"EventLogLevel", u"УровеньЖурналаРегистрации",
+                      [](Self&) { return std::make_shared<LogLevels>(); }),
+        Row::Method(38, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
+                    [](Self&, const Variant& date) {
+                      if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
+                      return Variant(date.ToDate().ToUnix());
+                    }),
         Row::Method(35, u"PadLeft", u"ДополнитьСтрокуСлева",
                     [](Self&, Variant& text, int length, const QString& filler) {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
-        Row::Method(36, u"RoundSum", u"округлитьсумму",
-                    [](Self&, const Variant& number, int digits) { return RoundNumber(number, digits, 1); }),
         // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
-        Row::Method(37, u"RoundByFactor", u"округлить",
+        Row::Method(137, u"RoundByFactor", u"округлить",
                     [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
                       if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
                       const Currency step = factor.ToCurrency().Abs();
@@ -369,27 +414,18 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
                       return Variant(steps.Times(step, Rounding::kHalfAway));
                     }),
-        Row::Method(
-            38, u"WriteLogEvent", u"записьжурналарегистрации",
-            [](Self& self, const QString& event, const Variant&, const Variant&, const Variant&,
-               const QString& text) { self.stand_->Record(u"ЖурналРегистрации: " + event + u": " + text); }),
-        Row::ReadOnly(39, u"EventLogLevel", u"уровеньжурналарегистрации",
-                      [](Self&) {
-                        const Variant levels[] = {u"Ошибка"_s, u"Предупреждение"_s, u"Информация"_s};
-                        return Variant(Structure::Make(u"Ошибка,Предупреждение,Информация"_s, levels));
-                      }),
-        Row::Method(40, u"GoodsName", u"сформироватьнаименованиетовара",
+        Row::Method(140, u"GoodsName", u"сформироватьнаименованиетовара",
                     [](Self&, const Variant& goods, const Variant& cut, const std::optional<bool>&) {
                       QString name = goods.Get(u"наименование").ToText();
                       if (cut.IsObject()) name += u" " + cut.Get(u"наименование").ToText();
                       return name;
                     }),
-        Row::Method(41, u"NameByCheckMode", u"преобразованиенаименованиятоварапорежимучека",
+        Row::Method(141, u"NameByCheckMode", u"преобразованиенаименованиятоварапорежимучека",
                     [](Self&, Variant& name, const Variant&) {
                       if (!name.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                     }),
         // Switches the input devices and answers whether they were on.
-        Row::Method(42, u"ActivateInputDevices", u"активироватьманипуляторы",
+        Row::Method(142, u"ActivateInputDevices", u"активироватьманипуляторы",
                     [](Self& self, const Variant& on) {
                       bool& active = self.stand_->GetShop().devices_active;
                       const bool before = active;
@@ -397,7 +433,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return before;
                     }),
         // The members of the same names, from a structure or a value-table row into any object.
-        Row::Method(43, u"FillPropertyValues", u"заполнитьзначениясвойств",
+        Row::Method(143, u"FillPropertyValues", u"заполнитьзначениясвойств",
                     [](Self&, const Variant& target, const Variant& source) {
                       QStringList names;
                       if (source.As<Structure>()) {
@@ -412,6 +448,22 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                         } catch (const Error&) {
                         }
                       }
+                    }),
+        // ПолучитьОписаниеТипов: the description of a column's type, which the stand's tables keep
+        // and do not enforce.
+        Row::Method(39, u"GetTypeDescription", u"ПолучитьОписаниеТипов",
+                    [](Self&, const QString& type, const std::optional<int>& digits,
+                       const std::optional<int>& fraction) {
+                      return Variant(Structure::Make(
+                          u"Типы, Разрядность, РазрядностьДробнойЧасти"_s,
+                          std::array<Variant, 3>{type, digits.value_or(0), fraction.value_or(0)}));
+                    }),
+        // The configuration's rounding of money: to kopecks unless told otherwise, halves away
+        // from zero.
+        Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
+                    [](Self&, const Variant& number, const std::optional<int>& digits) {
+                      if (!number.IsNumber()) Raise(u"Неверный тип параметра");
+                      return RoundNumber(number, digits.value_or(2), 1);
                     }),
     };
     return table;
@@ -434,7 +486,10 @@ class Connection final : public Automated<Connection>,
     using Row = Member<Connection>;
     static const MemberTable<Connection> table{
         Row::Method(1, u"AppDispatch", u"AppDispatch",
-                    [](Connection& self) { return self.stand_->Global(); }),
+                    [](Connection& self) {
+                      self.stand_->CountAppDispatchRead();
+                      return self.stand_->Global();
+                    }),
     };
     return table;
   }

@@ -2,6 +2,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/peripheral_processings.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/value_table.h"
 
@@ -140,13 +141,32 @@ class Processing : public Automated<T>, public Value1C {
   }
 };
 
-// The lines of a print array: texts as they are, anything else as 1C presents it.
+// The lines of a print array: texts as they are; print elements (arrays of 13 values) by their
+// text, the elements of one line number joined into one line, centred ones marked "^" and right
+// ones ">", a cut as "~~~~"; anything else as 1C presents it.
 QStringList LinesOf(const Variant& block) {
   QStringList lines;
   if (block.IsEmpty()) return lines;
   if (block.Type() == VarType::kText) return {block.ToText()};
-  for (const Variant& item : block)
-    lines << (item.Type() == VarType::kText ? item.ToText() : PresentationOf(item));
+  Variant last_line;
+  for (const Variant& item : block) {
+    const auto element = item.As<Array>();
+    if (!element || element->Items().size() != 13) {
+      lines << (item.Type() == VarType::kText ? item.ToText() : PresentationOf(item));
+      last_line = Variant();
+      continue;
+    }
+    const VariantArray& values = element->Items();
+    const QString alignment = values[0].ToText();
+    QString text = alignment == u"CUT" ? u"~~~~"_s : values[5].ToText();
+    if (!values[12].ToText().isEmpty()) text = u"[" + values[12].ToText() + u": " + text + u"]";
+    if (!last_line.IsEmpty() && SameValue(last_line, values[4]) && !lines.isEmpty()) {
+      lines.back() += text;
+    } else {
+      lines << (alignment == u"C" ? u"^"_s : alignment == u"R" ? u">"_s : QString()) + text;
+    }
+    last_line = values[4];
+  }
   return lines;
 }
 
@@ -842,6 +862,7 @@ const MemberTable<ScannerProcessing>& ScannerProcessing::Members() {
 }  // namespace
 
 Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& description) {
+  if (Variant other = NewPeripheralProcessing(stand, description); !other.IsEmpty()) return other;
   const QString kind = QString::fromStdString(description.value("kind", std::string()));
   const QString raises = QString::fromStdString(description.value("raises", std::string()));
   const auto described = [&](auto processing) {

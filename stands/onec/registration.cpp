@@ -275,6 +275,27 @@ const MemberTable<Form>& Form::Members() {
                     }
                   }),
       Row::Method(18, u"NewDiscountCard", u"создатьновуюдк", [](Form&, const Variant&) { return false; }),
+      // The configuration evaluates a receipt template's condition; the stand answers from the
+      // form's field условия (condition text to Boolean) and refuses a condition it lacks.
+      Row::Method(19, u"CheckCondition", u"ПроверкаУсловия",
+                  [](Form& self, Args args) {
+                    if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
+                    const QString condition = args[0].To<QString>();
+                    const std::optional<Variant> table = self.fields_->Find(u"условия");
+                    const auto conditions = table ? table->As<Structure>() : nullptr;
+                    const std::optional<Variant> answer =
+                        conditions ? conditions->Find(condition) : std::nullopt;
+                    if (!answer) Raise(u"Неизвестное условие: " + condition);
+                    return CallResult(Variant(answer->ToBool()));
+                  }),
+      // How a line of the check counts in its sum: cancelled lines (kinds 2, 4, 12) not at all,
+      // goods and service payments (0, 3) as they are, other kinds against it.
+      Row::Method(20, u"LineInfluence", u"ВлияниеПокупкиНаСуммуЧека",
+                  [](Form&, Variant& line) {
+                    const int kind = line.Get(u"тип").To<int32_t>();
+                    if (kind == 2 || kind == 4 || kind == 12) return 0;
+                    return kind == 0 || kind == 3 ? 1 : -1;
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

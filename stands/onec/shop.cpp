@@ -12,9 +12,9 @@ using Json = Shop::Json;
 QString Text(const Json& json) { return QString::fromStdString(json.get<std::string>()); }
 
 // The columns of a temporary transaction, in the order of писатьвремтранзакцию's arguments.
-const QStringView kTransactionColumns[] = {u"Код",       u"ТипТранзакции", u"Параметр3",  u"Секция",
-                                           u"КодТовара", u"Цена",          u"Количество", u"Сумма",
-                                           u"НомерККМ",  u"Параметр10"};
+const QStringView kTransactionColumns[] = {u"Код",        u"ТипТранзакции", u"Параметр3",  u"Секция",
+                                           u"КодТовара",  u"Цена",          u"Количество", u"Сумма",
+                                           u"НомерЛУККМ", u"Параметр10"};
 
 // The columns of a permanent transaction, as записатьтранзакции takes them.
 const QStringView kJournalColumns[] = {
@@ -215,6 +215,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scanners; }),
       Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
                     [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
+      Row::ReadOnly(30, u"VerificationMethods", u"списокспособовверификации",
+                    [](DataAccessObject& self) { return self.GetShop().verification_methods; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",
                   [](DataAccessObject& self, Args args) {
@@ -239,7 +241,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       // Goods by code (compared as numbers, so "00001" is 1) or by article; the empty reference when
       // none has it.
-      Row::Method(28, u"GetGoods", u"получитьтовар",
+      Row::Method(128, u"GetGoods", u"получитьтовар",
                   [](DataAccessObject& self, const Variant& key, const QString& kind) -> Variant {
                     if (kind != u"Код" && kind != u"Артикул") Raise(u"Неизвестный вид поиска: " + kind);
                     for (const auto& goods : self.GetShop().goods_items) {
@@ -253,24 +255,24 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return EmptyGoods();
                   }),
-      Row::Method(29, u"GoodsGroupFromCache", u"получитьтоварнуюгруппуизкэша",
+      Row::Method(129, u"GoodsGroupFromCache", u"получитьтоварнуюгруппуизкэша",
                   [](DataAccessObject&, const Variant& goods) {
                     return ObjectOf<CatalogItem>(goods, u"СправочникСсылка.Товары")
                         ->Fields()
                         .Find(u"товарнаягруппа")
                         .value_or(Variant());
                   }),
-      Row::Method(30, u"TaxGroup", u"получитьналоговуюгруппу",
+      Row::Method(130, u"TaxGroup", u"получитьналоговуюгруппу",
                   [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
-      Row::Method(31, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
+      Row::Method(131, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
                   [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
-      Row::Method(32, u"WeightBarcodes", u"получитьвесовыештрихкода",
+      Row::Method(132, u"WeightBarcodes", u"получитьвесовыештрихкода",
                   [](DataAccessObject& self) { return FromJson(self.GetShop().weight_barcodes); }),
       Row::Method(
-          33, u"GetOrganisation", u"получитьорганизацию",
+          133, u"GetOrganisation", u"получитьорганизацию",
           [](DataAccessObject&, const Variant&) { return Variant(EmptyReference(u"Организации"_s)); }),
       // A transaction of the open check by its code, as an object that knows whether it is there.
-      Row::Method(34, u"GetTransaction", u"получитьвремтранзакцию",
+      Row::Method(134, u"GetTransaction", u"получитьвремтранзакцию",
                   [](DataAccessObject& self, int code) -> Variant {
                     for (const auto& row : self.GetShop().transactions->Rows()) {
                       if ((*row)[u"Код"] != Variant(code)) continue;
@@ -282,7 +284,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return EmptyReference(u"ВременнаяТранзакция"_s);
                   }),
       // The arguments of писатьвремтранзакцию after the code; an omitted one keeps its column.
-      Row::Method(35, u"ChangeTransaction", u"изменитьвремтранзакцию",
+      Row::Method(135, u"ChangeTransaction", u"изменитьвремтранзакцию",
                   [](DataAccessObject& self, Args args) {
                     if (args.empty() || args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
@@ -298,13 +300,13 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     Raise(Format(u"Нет временной транзакции %d", number));
                   }),
-      Row::Method(36, u"CancelTransactionChanges", u"отменитьизменениевременныхтранзакций",
+      Row::Method(136, u"CancelTransactionChanges", u"отменитьизменениевременныхтранзакций",
                   [](DataAccessObject& self) {
                     if (self.GetShop().changing_transactions == 0)
                       Raise(u"Изменение временных транзакций не начато");
                     --self.GetShop().changing_transactions;
                   }),
-      Row::Method(37, u"GoodsOfGroup", u"получитьтоварысгруппой",
+      Row::Method(137, u"GoodsOfGroup", u"получитьтоварысгруппой",
                   [](DataAccessObject& self, const Variant& group) {
                     auto found = Array::Make();
                     for (const auto& goods : self.GetShop().goods_items) {
@@ -314,7 +316,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return Variant(found);
                   }),
       // The barcode table of the goods that carry the barcode, a row a barcode, in the shop's order.
-      Row::Method(38, u"GetBarcodes", u"получитьштрихкода",
+      Row::Method(138, u"GetBarcodes", u"получитьштрихкода",
                   [](DataAccessObject& self, const Variant& barcode) {
                     if (!self.GetShop().search_cache) Raise(u"Кэш товаров для поиска не создан");
                     auto table = ValueTable::Make();
@@ -339,27 +341,54 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return Variant(table);
                   }),
-      Row::Method(39, u"CreateSearchCache", u"создатькэштоваровдляпоиска",
+      Row::Method(139, u"CreateSearchCache", u"создатькэштоваровдляпоиска",
                   [](DataAccessObject& self) { self.GetShop().search_cache = true; }),
-      Row::Method(40, u"ClearSearchCache", u"очиститькэштоваровдляпоиска",
+      Row::Method(140, u"ClearSearchCache", u"очиститькэштоваровдляпоиска",
                   [](DataAccessObject& self) { self.GetShop().search_cache = false; }),
-      // A discount card by its barcode; an empty one whose code may be set.
-      Row::Method(41, u"GetDiscountCard", u"получитьдисконтнуюкарту",
-                  [](DataAccessObject& self, const Variant& barcode) {
-                    for (const Json& card : self.GetShop().discount_cards) {
-                      if (QString::fromStdString(card.value("штрихкод", "")) != barcode.ToText()) continue;
+      Row::Method(142, u"GiftCards", u"получитьподарочныекарты",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    return FromJson(self.GetShop().gift_cards);
+                  }),
+      // The discount transactions of goods line `line` (those whose Код / 100 is the line), of the
+      // check for 0 (types 35 to 38 and 71) or of every line for -1 (types 15 to 18 and 70).
+      Row::Method(60, u"GetDiscountTransactions", u"получитьвыборкускидок",
+                  [](DataAccessObject& self, Variant& line_number) {
+                    const int line = line_number.To<int32_t>();
+                    const auto selected = ValueTable::Make();
+                    const auto& source = *self.GetShop().transactions;
+                    for (const QStringView column : kTransactionColumns)
+                      selected->AddColumn(column.toString());
+                    for (const auto& row : source.Rows()) {
+                      const int type = (*row)[u"ТипТранзакции"].To<int32_t>();
+                      const bool taken = line > 0    ? (*row)[u"Код"].To<int32_t>() / 100 == line
+                                         : line == 0 ? (type >= 35 && type <= 38) || type == 71
+                                                     : (type >= 15 && type <= 18) || type == 70;
+                      if (!taken) continue;
+                      const auto added = selected->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
+                    }
+                    return selected;
+                  }),
+      // A discount card by its code, from the data module's member дисконтныекарты; a code it does
+      // not hold raises.
+      Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",
+                  [](DataAccessObject& self, const Variant& code) {
+                    const std::optional<Variant> cards = self.GetShop().settings->Find(u"дисконтныекарты");
+                    const auto table = cards ? cards->As<Structure>() : nullptr;
+                    const std::optional<Variant> card = table ? table->Find(code.ToText()) : std::nullopt;
+                    if (card) return *card;
+                    // The cards of the shop file's discount_cards, by their barcode; else the empty
+                    // card, whose code may be set.
+                    for (const Json& listed : self.GetShop().discount_cards) {
+                      if (QString::fromStdString(listed.value("штрихкод", "")) != code.ToText()) continue;
                       auto fields = Structure::Make();
-                      for (const auto& [key, value] : card.items())
+                      for (const auto& [key, value] : listed.items())
                         fields->Insert(QString::fromStdString(key), FromJson(value));
                       return Variant(std::make_shared<CatalogItem>(fields, false, u"Дисконтные карты"_s));
                     }
                     const Variant values[] = {QString(), QString()};
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
-                  }),
-      Row::Method(42, u"GiftCards", u"получитьподарочныекарты",
-                  [](DataAccessObject& self, const std::optional<Variant>&) {
-                    return FromJson(self.GetShop().gift_cards);
                   }),
   };
   return table;
@@ -371,6 +400,22 @@ std::shared_ptr<Structure> StructureOf(const Json& object) {
     structure->Insert(QString::fromStdString(key), FromJson(value));
   }
   return structure;
+}
+
+// {"table": [{column: value, ...}, ...]}: a value table whose columns are the rows' keys in the
+// order first met.
+std::shared_ptr<ValueTable> TableOf(const Json& rows) {
+  auto table = ValueTable::Make();
+  for (const Json& row : rows)
+    for (const auto& [column, value] : row.items())
+      if (!table->ColumnIndex(QString::fromStdString(column)))
+        table->AddColumn(QString::fromStdString(column));
+  for (const Json& row : rows) {
+    const auto added = table->AddRow();
+    for (const auto& [column, value] : row.items())
+      (*added)[QString::fromStdString(column)] = FromJson(value);
+  }
+  return table;
 }
 
 }  // namespace
@@ -399,6 +444,7 @@ Variant FromJson(const Json& json) {
         if (!moment) throw Error(u"Shop file: not a date: " + Text(json["date"]));
         return *moment;
       }
+      if (json.size() == 1 && json.contains("table")) return TableOf(json["table"]);
       return StructureOf(json);
     default: throw Error(u"Shop file: a value of an unknown kind");
   }
@@ -448,6 +494,7 @@ Shop::Shop(Stand&, const Json& file) {
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
     registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
     registers->AddColumn(u"ошибкапечати"_s, {}, false);
+    if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
@@ -491,6 +538,9 @@ Shop::Shop(Stand&, const Json& file) {
       for (const auto& [column, value] : scanner_row.items())
         (*row)[QString::fromStdString(column)] = FromJson(value);
     }
+    verification_methods = ValueTable::Make();
+    for (const QStringView column : {u"типустройства", u"имяустройства"})
+      verification_methods->AddColumn(column.toString());
     processings = file.value("processings", Json::object());
     session = StructureOf(file.value("session", Json::object()));
     database_disk = Text(file.value("database_disk", Json("/")));

@@ -44,6 +44,8 @@ class Shop {
   // списоксканеров and таблицанастроексканеров.
   std::shared_ptr<ValueTable> scanners;
   std::shared_ptr<ValueTable> scanner_settings;
+  // списокспособовверификации: a row a verification method initialised.
+  std::shared_ptr<ValueTable> verification_methods;
   // The processing files of the external-components folder, by path below it ("FPrinters/x.epf").
   Json processings = Json::object();
   // параметрысеанса.

@@ -2,6 +2,7 @@
 
 #include "platform/storage/files.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/online_cash_module.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 
@@ -73,6 +74,8 @@ Stand::~Stand() = default;
 void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.Форма"_s, NewRegistrationForm(file.value("form", Json::object()), file));
   ShareObject(u"Регистрация.ФормаВыбораЕдиницыТовара"_s, NewUnitChoiceForm(shared_from_this()));
+  if (file.contains("online_cash"))
+    ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
   for (const auto& [hook, script] : handlers.items()) {
     const QString name = QString::fromStdString(hook);

@@ -55,6 +55,10 @@ class Stand : public std::enable_shared_from_this<Stand> {
   // What the cashier was shown, in order: "Сообщить: text", "Ошибка: text" and the like.
   const QStringList& Messages() const { return messages_; }
   void Record(const QString& message) { messages_.append(message); }
+  // How often the add-in asked its connection for the global context: every chain of calls into 1C
+  // starts there.
+  int AppDispatchReads() const { return app_dispatch_reads_; }
+  void CountAppDispatchRead() { ++app_dispatch_reads_; }
   // The answer to the next question; a question with no answer scripted raises.
   void AnswerNext(const Variant& answer) { answers_.push_back(answer); }
   Variant NextAnswer(const QString& question);
@@ -76,6 +80,7 @@ class Stand : public std::enable_shared_from_this<Stand> {
   std::unique_ptr<Shop> shop_;
   QStringList messages_;
   std::deque<Variant> answers_;
+  int app_dispatch_reads_ = 0;
   std::map<QString, Variant> shared_objects_;
   std::map<QString, Variant> handlers_;
 };

@@ -54,6 +54,12 @@ const MemberTable<ValueTableColumns>& ValueTableColumns::Members() {
                       Raise(u"Индекс находится за границами диапазона");
                     return self.Table()->columns_[index];
                   }),
+      Row::Method(7, u"Clear", u"Очистить",
+                  [](ValueTableColumns& self) {
+                    const auto table = self.Table();
+                    table->columns_.clear();
+                    for (const auto& row : table->rows_) row->values_.clear();
+                  }),
       Row::Method(6, u"Delete", u"Удалить",
                   [](ValueTableColumns& self, const Variant& column) {
                     const int at = self.Table()->ColumnPlace(column);
@@ -187,7 +193,7 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     for (const auto& row : self.rows_) copy->AddRow()->values_ = row->values_;
                     return copy;
                   }),
-      Row::Method(14, u"CopyColumns", u"СкопироватьКолонки",
+      Row::Method(20, u"CopyColumns", u"СкопироватьКолонки",
                   [](ValueTable& self) {
                     const auto copy = ValueTable::Make();
                     for (const auto& column : self.columns_)
@@ -195,7 +201,7 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     return copy;
                   }),
       // "Колонка [ВОЗР|УБЫВ], ...": numbers by value, anything else by its text; a stable sort.
-      Row::Method(15, u"Sort", u"Сортировать",
+      Row::Method(21, u"Sort", u"Сортировать",
                   [](ValueTable& self, const QString& order) {
                     std::vector<std::pair<int, bool>> keys;
                     for (const QString& part : order.split(u',')) {
@@ -218,6 +224,55 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                       return false;
                     });
                     self.Renumber(0);
+                  }),
+      // Rows that agree in the group columns become one, their sum columns added (a value that is
+      // no number counts nothing); only those columns stay, in that order.
+      Row::Method(14, u"GroupBy", u"Свернуть",
+                  [](ValueTable& self, const QString& groups, const std::optional<QString>& sums) {
+                    std::vector<int> group_at;
+                    std::vector<int> sum_at;
+                    for (const QString& name : ColumnNames(groups))
+                      group_at.push_back(self.ColumnPlace(name));
+                    for (const QString& name : ColumnNames(sums.value_or(QString())))
+                      sum_at.push_back(self.ColumnPlace(name));
+                    std::vector<VariantArray> folded;
+                    for (const auto& row : self.rows_) {
+                      auto same = std::find_if(folded.begin(), folded.end(), [&](const VariantArray& f) {
+                        for (size_t i = 0; i < group_at.size(); ++i)
+                          if (!SameValue(f[i], row->values_[group_at[i]])) return false;
+                        return true;
+                      });
+                      if (same == folded.end()) {
+                        VariantArray values;
+                        for (const int at : group_at) values.push_back(row->values_[at]);
+                        for (size_t i = 0; i < sum_at.size(); ++i) values.push_back(Currency(0));
+                        folded.push_back(std::move(values));
+                        same = folded.end() - 1;
+                      }
+                      for (size_t i = 0; i < sum_at.size(); ++i) {
+                        const Variant& value = row->values_[sum_at[i]];
+                        Variant& total = (*same)[group_at.size() + i];
+                        if (value.IsNumber()) total = total + value;
+                      }
+                    }
+                    std::vector<std::shared_ptr<ValueTableColumn>> columns;
+                    for (const int at : group_at) columns.push_back(self.columns_[at]);
+                    for (const int at : sum_at) columns.push_back(self.columns_[at]);
+                    for (const auto& row : self.rows_) row->owner_.reset();
+                    self.rows_.clear();
+                    self.columns_ = std::move(columns);
+                    for (VariantArray& values : folded) self.AddRow()->values_ = std::move(values);
+                  }),
+      Row::Method(15, u"FillValues", u"ЗаполнитьЗначения",
+                  [](ValueTable& self, const Variant& value, const std::optional<QString>& columns) {
+                    std::vector<int> at;
+                    if (columns) {
+                      for (const QString& name : ColumnNames(*columns)) at.push_back(self.ColumnPlace(name));
+                    } else {
+                      for (size_t i = 0; i < self.columns_.size(); ++i) at.push_back(static_cast<int>(i));
+                    }
+                    for (const auto& row : self.rows_)
+                      for (const int i : at) row->values_[i] = value;
                   }),
   };
   return table;

@@ -21,6 +21,7 @@ const std::map<uint8_t, QString>& ErrorTexts() {
       {kWrongMode, u"Команда не поддерживается в данном режиме"_s},
       {kDateMismatch, u"Не совпадает дата"_s},
       {kBadDate, u"Неверный формат даты"_s},
+      {kNotAuthorized, u"Требуется авторизация"_s},
   };
   return texts;
 }
@@ -82,6 +83,49 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF31, "Read buffer block", 9, true, false, &FiscalRegister::FnReadBuffer},
       {0xFF32, "Start buffer write", 8, true, false, &FiscalRegister::FnStartWrite},
       {0xFF33, "Write buffer block", 9, true, false, &FiscalRegister::FnWriteBlock},
+      {0xFF01, "Drive status", 6, true, false, &FiscalRegister::FnStatus},
+      {0xFF02, "Drive number", 6, true, false, &FiscalRegister::FnSerial},
+      {0xFF03, "Drive expiry", 6, true, false, &FiscalRegister::FnExpiration},
+      {0xFF04, "Drive version", 6, true, false, &FiscalRegister::FnVersion},
+      {0xFF05, "Begin registration report", 7, true, false, &FiscalRegister::FnBeginRegistration},
+      {0xFF06, "Registration report", 40, true, true, &FiscalRegister::FnBuildRegistration},
+      {0xFF09, "Registration result", 6, true, false, &FiscalRegister::FnRegistrationResult},
+      {0xFF0A, "Find document", 10, true, false, &FiscalRegister::FnFindDocument},
+      {0xFF0E, "Registration TLV", 9, true, false, &FiscalRegister::FnRegistrationTLV},
+      {0xFF35, "Begin correction receipt", 6, true, false, &FiscalRegister::FnBeginCorrection},
+      {0xFF36, "Correction receipt", 12, true, true, &FiscalRegister::FnBuildCorrection},
+      {0xFF39, "Exchange status", 6, true, false, &FiscalRegister::FnExchangeStatus},
+      {0xFF3A, "Request document", 10, true, false, &FiscalRegister::FnRequestDocument},
+      {0xFF3B, "Read document block", 6, true, false, &FiscalRegister::FnReadDocumentBlock},
+      {0xFF3C, "Operator ticket", 10, true, false, &FiscalRegister::FnTicket},
+      {0xFF3F, "Unconfirmed documents", 6, true, false, &FiscalRegister::FnUnconfirmed},
+      {0xFF40, "Shift parameters", 6, true, false, &FiscalRegister::FnSessionParams},
+      {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
+      {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
+      {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},
+      {0x73, "Standard slip line", 21, true, true, &FiscalRegister::SlipLine},
+      {0x74, "Slip discount or charge", 28, true, true, &FiscalRegister::SlipDiscountOrCharge},
+      {0x75, "Standard slip discount or charge", 16, true, true, &FiscalRegister::SlipDiscountOrCharge},
+      {0x76, "Close slip", 142, true, true, &FiscalRegister::CloseSlip},
+      {0x77, "Close standard slip", 32, true, true, &FiscalRegister::CloseSlip},
+      {0x78, "Configure slip", 209, true, false, &FiscalRegister::ConfigureSlip},
+      {0x79, "Configure standard slip", 5, true, false, &FiscalRegister::ConfigureSlip},
+      {0x7A, "Fill slip", 6, true, false, &FiscalRegister::FillSlip},
+      {0x7B, "Clear slip line", 6, true, false, &FiscalRegister::ClearSlipLine},
+      {0x7C, "Clear slip", 5, true, false, &FiscalRegister::ClearSlip},
+      {0x7D, "Print slip", 7, true, true, &FiscalRegister::PrintSlip},
+      {0x7E, "Configure general slip", 11, true, false, &FiscalRegister::ConfigureSlip},
+      {0x2A, "Eject slip", 6, true, false, &FiscalRegister::EjectSlip},
+      {0xE1, "Reprint slip", 5, true, true, &FiscalRegister::ReprintSlip},
+      {0xFF0C, "Document tags", 10, true, false, &FiscalRegister::DocumentTags},
+      {0xFF4D, "Line tags", 10, true, false, &FiscalRegister::LineTags},
+      {0xFF64, "Document tags from the buffer", 6, true, false, &FiscalRegister::BufferedTags},
+      {0xDD, "Load data block", 7, true, false, &FiscalRegister::LoadBlock},
+      {0xFF61, "Check marking code", 11, true, false, &FiscalRegister::CheckMarkingCode},
+      {0xFF69, "Marking code decision", 7, true, false, &FiscalRegister::MarkingDecision},
+      {0xFF67, "Bind marking code", 7, true, false, &FiscalRegister::BindMarkingCode},
+      {0xFF65, "Random sequence", 6, true, false, &FiscalRegister::RandomSequence},
+      {0xFF66, "Authorisation", 22, true, false, &FiscalRegister::AuthorizationCode},
   };
   return commands;
 }
@@ -103,7 +147,9 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
                  {number(u"Пароль"_s, 4, 0, 99999999, 2), text(u"Имя"_s, 21, u"Кассир 2"_s)}}};
   tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
-  fn_buffer_ = QByteArray::fromHex("0102030405060708090a");
+  SetUpFiscalDrive();
+  // The drive was registered when the register was put to work.
+  AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
 }
 
 const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {
@@ -164,6 +210,7 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
     request.operator_number = static_cast<uint8_t>(password);
   }
   if (command->prints && paper_out_) return refuse(kNoReceiptPaper);
+  if (const uint8_t denied = Authorize(code, data); denied != kOk) return refuse(denied);
   const uint8_t error = (this->*command->handler)(request);
   if (error != kOk) return refuse(error);
   return head + '\0' + request.answer;
@@ -412,11 +459,14 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
     case 0x05:  // plain transfer, taken up by the wire after this answer
     case 0xF2:  // ping
     case 0xFB: request.Rest(); return kOk;
+    case 0xE8: return ResetAuthKey(request);
+    case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;
   }
 }
 
 uint8_t FiscalRegister::FnBufferInfo(Request& request) {
+  fn_buffer_ = ofd_queue_.empty() ? QByteArray() : ofd_queue_.front();
   request.Put(static_cast<uint64_t>(fn_buffer_.size()), 2);
   request.Put(4, 1);  // block size
   return kOk;
@@ -442,6 +492,7 @@ uint8_t FiscalRegister::FnWriteBlock(Request& request) {
   const QByteArray block = request.Rest();
   if (block.size() != length || offset + length > fn_incoming_.size()) return kBadLength;
   fn_incoming_.replace(offset, length, block);
+  if (offset + length == fn_incoming_.size()) TakeOFDAnswer(fn_incoming_);
   return kOk;
 }
 

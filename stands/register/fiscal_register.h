@@ -10,12 +10,14 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "platform/core/date_time.h"
+#include "platform/core/text.h"
 
 namespace tillon::stand {
 
@@ -37,6 +39,7 @@ enum RegisterError : uint8_t {
   kWrongMode = 0x73,
   kDateMismatch = 0x7C,
   kBadDate = 0x7D,
+  kNotAuthorized = 0xA1,  // a command that closes a document came without a valid authorisation code
 };
 
 // The two families of devices that the driver tells apart, by what they say of themselves.
@@ -81,6 +84,21 @@ class FiscalRegister {
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
 
+  // A document of the fiscal drive: its number, type (1 registration, 2 shift opened, 3 receipt,
+  // 5 shift closed, 31 correction receipt), moment and fiscal sign, with its tags as TLV.
+  struct DriveDocument {
+    uint32_t number = 0;
+    uint16_t type = 0;
+    DateTime moment;
+    uint32_t sign = 0;
+    uint8_t operation = 0;  // of a receipt: 1 sale, 2 return of a sale, 3 purchase, 4 return of a purchase
+    int64_t sum = 0;        // of a receipt, kopecks
+    uint16_t session = 0;
+    QByteArray tlv;
+  };
+  const QString& DriveNumber() const { return drive_number_; }
+  const std::vector<DriveDocument>& DriveDocuments() const { return drive_documents_; }
+
   // A table cell, as the table commands see it.
   struct Field {
     QString name;
@@ -95,6 +113,46 @@ class FiscalRegister {
     std::vector<std::vector<Field>> cells;  // [row - 1][field - 1]
   };
   const Table* FindTable(int number) const;
+
+  // A tag of a fiscal document; a container's value is read into its items as well.
+  struct TlvItem {
+    uint16_t tag = 0;
+    QByteArray value;
+    std::vector<TlvItem> items;
+    const TlvItem* Find(uint16_t number) const;
+  };
+  struct DocumentLine {
+    QString name;
+    int64_t sum = 0;          // kopecks
+    uint64_t quantity = 0;    // thousandths
+    uint64_t price = 0;       // kopecks
+    QByteArray marking_code;  // the code bound to the line, if any
+    std::vector<TlvItem> tags;
+  };
+  // A document of the fiscal drive: 2 shift opened, 3 receipt, 5 shift closed.
+  struct FiscalDocument {
+    uint32_t number = 0;
+    int type = 0;
+    int64_t total = 0;
+    std::vector<TlvItem> tags;
+    std::vector<DocumentLine> lines;
+  };
+  // The documents that the drive closed, in order, and the one being built.
+  const std::vector<FiscalDocument>& Documents() const { return documents_; }
+  const FiscalDocument& OpenDocument() const { return open_; }
+  // The messages for the fiscal-data operator that wait for its acknowledgement, and how many it
+  // has acknowledged. A message of the test's own joins the queue as it is.
+  int UnsentDocuments() const { return static_cast<int>(ofd_queue_.size()); }
+  int AcknowledgedDocuments() const { return acknowledged_; }
+  void QueueOFDMessage(const QByteArray& message);
+  // The operator's server in the register's OFD table.
+  void SetOFDServer(const QString& host, uint16_t port);
+  // Commands that close documents take an authorisation code first (see Authorize).
+  void SetAuthorizationRequired(bool on) { authorization_required_ = on; }
+  const QByteArray& AuthKey() const { return auth_key_; }
+  uint64_t Uin() const { return uin_; }
+  // The code that resets the key, a constant of the firmware.
+  static QByteArray ResetCode() { return QByteArray::fromHex("5a3c7e01"); }
 
  private:
   struct Request;
@@ -145,6 +203,72 @@ class FiscalRegister {
   uint8_t FnReadBuffer(Request& request);
   uint8_t FnStartWrite(Request& request);
   uint8_t FnWriteBlock(Request& request);
+  uint8_t FnStatus(Request& request);
+  uint8_t FnSerial(Request& request);
+  uint8_t FnExpiration(Request& request);
+  uint8_t FnVersion(Request& request);
+  uint8_t FnRegistrationResult(Request& request);
+  uint8_t FnFindDocument(Request& request);
+  uint8_t FnRegistrationTLV(Request& request);
+  uint8_t FnRequestDocument(Request& request);
+  uint8_t FnReadDocumentBlock(Request& request);
+  uint8_t FnTicket(Request& request);
+  uint8_t FnExchangeStatus(Request& request);
+  uint8_t FnUnconfirmed(Request& request);
+  uint8_t FnSessionParams(Request& request);
+  uint8_t FnBeginRegistration(Request& request);
+  uint8_t FnBuildRegistration(Request& request);
+  uint8_t FnBeginCorrection(Request& request);
+  uint8_t FnBuildCorrection(Request& request);
+  uint8_t OpenSlip(Request& request);
+  uint8_t SlipLine(Request& request);
+  uint8_t SlipDiscountOrCharge(Request& request);
+  uint8_t CloseSlip(Request& request);
+  uint8_t ConfigureSlip(Request& request);
+  uint8_t FillSlip(Request& request);
+  uint8_t ClearSlipLine(Request& request);
+  uint8_t ClearSlip(Request& request);
+  uint8_t PrintSlip(Request& request);
+  uint8_t EjectSlip(Request& request);
+  uint8_t ReprintSlip(Request& request);
+
+  // The drive's documents: each gets the next number, the moment and a fiscal sign over its tags.
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags, uint8_t operation, int64_t sum);
+  const DriveDocument& AddDocument(uint16_t type, QByteArray tags) {
+    return AddDocument(type, std::move(tags), 0, 0);
+  }
+  void OpenShiftDocument();
+  QByteArray ReceiptTags(int type, int64_t total, const std::array<int64_t, 4>& paid);
+  QByteArray ShiftTags() const;
+  const DriveDocument* FindDocument(uint32_t number) const;
+  // Closes the open receipt paid with `paid`, less `discount_percent` hundredths of a per cent;
+  // the change goes into `change`.
+  uint8_t FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent, const QString& text,
+                        int64_t& change);
+  uint8_t RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
+                           const QString& name);
+  uint8_t ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum, const QString& text);
+  uint8_t DocumentTags(Request& request);
+  uint8_t LineTags(Request& request);
+  uint8_t BufferedTags(Request& request);
+  uint8_t LoadBlock(Request& request);
+  uint8_t CheckMarkingCode(Request& request);
+  uint8_t MarkingDecision(Request& request);
+  uint8_t BindMarkingCode(Request& request);
+  uint8_t RandomSequence(Request& request);
+  uint8_t AuthorizationCode(Request& request);
+  uint8_t WriteAuthKey(Request& request);
+  uint8_t ResetAuthKey(Request& request);
+
+  void SetUpFiscalDrive();
+  uint8_t AddTags(const QByteArray& data, bool line_level);
+  void StartDocument();
+  void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
+  // Closes the open document as the drive's next one and queues its message for the operator.
+  void SealDocument(int type, int64_t total);
+  void TakeOFDAnswer(const QByteArray& answer);
+  // kOk unless `code` closes a document and the code given before it does not authorise `data`.
+  uint8_t Authorize(uint16_t code, const QByteArray& data);
 
   void Print(const QString& line);
   // A line of the tape with `left` at its start and `right` at its end.
@@ -181,7 +305,18 @@ class FiscalRegister {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;
     int64_t total = 0;  // kopecks, after line discounts and charges
+    bool correction = false;
   };
+  QString drive_number_ = u"9999078900001234"_s;
+  QString rnm_ = u"0000000001012345"_s;
+  std::vector<DriveDocument> drive_documents_;
+  uint16_t receipts_in_shift_ = 0;
+  // The document being read block by block: its tags still to come.
+  std::optional<QByteArray> reading_;
+  uint8_t registration_report_type_ = 0;  // a registration report begun, by its type; 0 none
+  bool correction_begun_ = false;
+  std::map<int, QString> slip_buffer_;  // the slip's free text, by line
+  std::vector<QString> last_slip_;      // the lines of the last slip printed, for a reprint
   std::optional<Receipt> receipt_;
   DateTime shift_opened_;
   int64_t cash_ = 0;
@@ -189,6 +324,18 @@ class FiscalRegister {
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
   std::function<void(const QString&)> print_sink_;
+  uint64_t uin_ = 1234567890;
+  FiscalDocument open_;
+  std::vector<FiscalDocument> documents_;
+  std::deque<QByteArray> ofd_queue_;
+  int acknowledged_ = 0;
+  QByteArray data_buffer_;
+  QByteArray last_checked_, pending_mark_;
+  bool last_check_valid_ = false;
+  std::vector<QByteArray> checked_codes_;  // accepted and not yet bound
+  bool authorization_required_ = false;
+  QByteArray auth_key_, challenge_, auth_code_;
+  QByteArray reset_code_ = ResetCode();
 };
 
 }  // namespace tillon::stand

@@ -27,4 +27,11 @@ struct FiscalRegister::Request {
   void Put(const QByteArray& bytes) { answer += bytes; }
 };
 
+// The drive's sign of a receipt of `type` (0 sale, 1 purchase, 2 return of a sale, 3 return of a
+// purchase): 1 income, 2 return of income, 3 expense, 4 return of expense.
+inline uint8_t OperationOf(int type) {
+  static constexpr uint8_t kOperations[] = {1, 3, 2, 4};
+  return kOperations[type & 3];
+}
+
 }  // namespace tillon::stand

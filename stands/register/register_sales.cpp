@@ -51,7 +51,9 @@ uint8_t FiscalRegister::OpenShift(Request& request) {
   shift_opened_ = Now();
   mode_ = 2;
   ++document_number_;
+  SealDocument(2, 0);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
+  OpenShiftDocument();
   request.Put(request.operator_number, 1);
   return kOk;
 }
@@ -68,10 +70,12 @@ uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
     shift_opened_ = Now();
     mode_ = 2;
     Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ОТКРЫТА"_s);
+    OpenShiftDocument();
   }
   if (ShiftOver24Hours()) return kShiftOver24Hours;
   if (mode_ != 2) return kWrongMode;
   receipt_ = Receipt{type, operator_number, 0};
+  StartDocument();
   mode_ = 8;
   Print(u"ЧЕК "_s + QString::number(document_number_));
   Print(kReceiptTitles[type]);
@@ -79,10 +83,13 @@ uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
 }
 
 uint8_t FiscalRegister::OpenReceipt(Request& request) {
-  const auto type = static_cast<int>(request.Take(1));
+  // Bit 7 opens the receipt as a correction of the drive's records.
+  const auto byte = static_cast<int>(request.Take(1));
+  const int type = byte & 0x7F;
   if (type > 3) return kBadLength;
   if (receipt_) return kReceiptOpen;
   if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
+  receipt_->correction = (byte & 0x80) != 0;
   request.Put(request.operator_number, 1);
   return kOk;
 }
@@ -93,14 +100,24 @@ uint8_t FiscalRegister::RegisterLine(Request& request) {
   const uint64_t price = request.Take(5);
   request.Take(1 + 4);  // department and taxes
   const QString name = Text(request.Rest());
+  if (const uint8_t error = RegisterSaleLine(type, request.operator_number, quantity, price, name);
+      error != kOk) {
+    return error;
+  }
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
+                                         const QString& name) {
   if (quantity == 0) return kBadLength;
-  if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
+  if (const uint8_t error = StartReceipt(type, operator_number); error != kOk) return error;
   const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
   receipt_->total += sum;
+  OnLineRegistered(name, quantity, price, sum);
   if (!name.isEmpty()) Print(name);
   PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
             u"="_s + Money(sum));
-  request.Put(request.operator_number, 1);
   return kOk;
 }
 
@@ -122,13 +139,22 @@ uint8_t FiscalRegister::DiscountOrCharge(Request& request) {
   const auto sum = static_cast<int64_t>(request.Take(5));
   request.Take(4);
   const QString text = Text(request.Rest());
+  if (const uint8_t error = ApplyDiscountOrCharge(discount, request.operator_number, sum, text);
+      error != kOk) {
+    return error;
+  }
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum,
+                                              const QString& text) {
   if (!receipt_) return kWrongMode;
-  if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  if (receipt_->operator_number != operator_number) return kOtherOperator;
   if (discount && sum > receipt_->total) return kBadLength;
   receipt_->total += discount ? -sum : sum;
   if (!text.isEmpty()) Print(text);
   PrintPair(discount ? u"СКИДКА"_s : u"НАДБАВКА"_s, (discount ? u"=-"_s : u"="_s) + Money(sum));
-  request.Put(request.operator_number, 1);
   return kOk;
 }
 
@@ -140,20 +166,29 @@ uint8_t FiscalRegister::SubTotal(Request& request) {
 }
 
 uint8_t FiscalRegister::CloseReceipt(Request& request) {
-  int64_t paid[4];
+  std::array<int64_t, 4> paid{};
   for (int64_t& sum : paid) sum = static_cast<int64_t>(request.Take(5));
   const auto discount_percent = static_cast<int16_t>(request.Take(2));  // hundredths of a per cent
   request.Take(4);
   const QString text = Text(request.Rest());
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
+  int64_t change = 0;
+  if (const uint8_t error = FinishReceipt(paid, discount_percent, text, change); error != kOk) return error;
+  request.Put(request.operator_number, 1);
+  request.Put(static_cast<uint64_t>(change), 5);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent,
+                                      const QString& text, int64_t& change) {
   int64_t total = receipt_->total;
   const int64_t discount = (total * discount_percent + (discount_percent >= 0 ? 5000 : -5000)) / 10000;
   total -= discount;
   const int64_t non_cash = paid[1] + paid[2] + paid[3];
   if (paid[0] + non_cash < total) return kPaidTooLittle;
   if (non_cash > total) return kNonCashTooMuch;
-  const int64_t change = paid[0] + non_cash - total;
+  change = paid[0] + non_cash - total;
   const int64_t cash = paid[0] - change;  // what stays in, or leaves, the drawer
   const bool pays_out = receipt_->type == 1 || receipt_->type == 2;
   if (pays_out && cash > cash_) return kCashShort;
@@ -161,6 +196,11 @@ uint8_t FiscalRegister::CloseReceipt(Request& request) {
   shift_totals_[static_cast<size_t>(receipt_->type)] += total;
   ++shift_receipts_;
   ++document_number_;
+  // The drive signs the receipt with the tags the client added, then lets the open document go.
+  const DriveDocument& document =
+      AddDocument(receipt_->correction ? 31 : 3, ReceiptTags(receipt_->type, total, paid),
+                  OperationOf(receipt_->type), total);
+  SealDocument(3, total);
   if (discount != 0) PrintPair(u"СКИДКА НА ЧЕК"_s, u"=-"_s + Money(discount));
   if (!text.isEmpty()) Print(text);
   PrintPair(u"ИТОГ"_s, u"="_s + Money(total));
@@ -169,11 +209,11 @@ uint8_t FiscalRegister::CloseReceipt(Request& request) {
     if (paid[i] != 0) PrintPair(payments[i], u"="_s + Money(paid[i]));
   }
   PrintPair(u"СДАЧА"_s, u"="_s + Money(change));
+  PrintPair(u"ФД"_s, QString::number(document.number));
+  PrintPair(u"ФП"_s, QString::number(document.sign));
   Print(QString(kTapeWidth, u'-'));
   receipt_.reset();
   mode_ = 2;
-  request.Put(request.operator_number, 1);
-  request.Put(static_cast<uint64_t>(change), 5);
   return kOk;
 }
 
@@ -181,6 +221,7 @@ uint8_t FiscalRegister::CancelReceipt(Request& request) {
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
   receipt_.reset();
+  StartDocument();
   mode_ = 2;
   ++document_number_;
   Print(u"ЧЕК АННУЛИРОВАН"_s);
@@ -229,10 +270,15 @@ uint8_t FiscalRegister::ZReport(Request& request) {
   if (request.operator_number < 29) return kWrongPassword;
   if (mode_ == 4) return kShiftClosed;
   ++document_number_;
+  SealDocument(5, 0);
   PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
   Print(u"СМЕНА "_s + QString::number(session_number_ + 1) + u" ЗАКРЫТА"_s);
+  const DriveDocument& document = AddDocument(5, ShiftTags());
+  PrintPair(u"ФД"_s, QString::number(document.number));
+  PrintPair(u"ФП"_s, QString::number(document.sign));
   Print(QString(kTapeWidth, u'-'));
   ++session_number_;
+  receipts_in_shift_ = 0;
   shift_totals_ = {};
   shift_receipts_ = 0;
   // Table 1, field 1: the cash is cleared with the shift.

@@ -61,6 +61,10 @@ Value CreateProcessing(const QString& path, const Value& uniqueness) {
   return processings.Call(u"получитьформу", path, Value(), Value(), uniqueness);
 }
 
+Value OpenProcessingForm(const QString& path) {
+  return AppDispatch().Get(u"внешниеобработки").Call(u"получитьформу", path);
+}
+
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const Value& p3,
                          const QString& title) {
   const Value values = !p3.IsOmitted()   ? NewObject(u"структура", u"п1,п2,п3", p1, p2, p3)

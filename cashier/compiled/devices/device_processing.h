@@ -25,6 +25,10 @@ inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants:
 inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
 // Scanners report a failed call in a text of their own, not a numbered message.
 inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0};
+// Verification methods are cached by their processing's name and report in texts of their own.
+inline constexpr DeviceKind kVerification{u"Verification\\", &ModuleVariants::verificationprocessings, 0};
+// Video control loads one processing at a time, a module variable of its own: it has no cache.
+inline constexpr DeviceKind kVideoControl{u"VideoControl\\", nullptr, 0};
 
 // The processing under `key` when it serves device `number`; number 0 takes any. Empty when the
 // cache holds none (getkkmform and its twins).
@@ -43,6 +47,9 @@ QString ProcessingPath(QStringView folder, const QString& file_name);
 // Creates the processing from the file: an object with managed forms, else its form with
 // `uniqueness` as the form's key when one is given. What 1C raises travels on.
 Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
+// The processing's form from the file, whatever the forms mode: for a dialog or a call that keeps
+// nothing. What 1C raises travels on.
+Value OpenProcessingForm(const QString& path);
 
 // Shows the configuration's message `number` with п1 (and п2, п3 when given), with `title` when one
 // is given.

@@ -7,6 +7,7 @@
 // All run on 1C's calling thread.
 #pragma once
 
+#include "cashier/runtime/shared_procedures.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -37,9 +38,6 @@ void vewgood(const Value& goods, const Value& form);
 
 // Barcodes and scales.
 
-// The EAN-13 check digit of the first twelve characters; "" for a shorter text.
-Value calculatebarcodecs(const Value& barcode);
-Value getbarcodewithcs(const Value& barcode);
 // Whether goods added by hand may go in with `quantity`, which the scales may replace.
 bool getweightfromscale(const Value& form, const Value& goods, const QString& cut_code, Currency coefficient,
                         Currency& quantity, QString& error_text);

@@ -188,22 +188,6 @@ void vewgood(const Value& goods, const Value& form) {
   clearformandshowmessage(0, QString(), form);
 }
 
-Value calculatebarcodecs(const Value& barcode) {
-  const QString text = GenString(barcode);
-  if (GenStrLen(text) <= 11) return QString();
-  const QString digits = GenLeft(text, 12);
-  int32_t total = 0;
-  for (int32_t position = 1; position <= 12; ++position) {
-    const int32_t digit = GenToInteger(GenMid(digits, position, 1));
-    total += position % 2 == 1 ? digit : 3 * digit;
-  }
-  return QString::number((10 - total % 10) % 10);
-}
-
-Value getbarcodewithcs(const Value& barcode) {
-  return GenString(barcode) + GenString(calculatebarcodecs(barcode));
-}
-
 namespace {
 
 bool WeightFromScaleEx(const Value& form, const Value& goods, Currency coefficient, Currency& quantity,

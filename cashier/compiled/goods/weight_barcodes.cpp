@@ -85,7 +85,7 @@ Value extractweightbarcode(const QString& scanned) {
       if (!code_text.isEmpty() && GenToBoolean(kind.Get(u"поискпошк"))) {
         QString barcode_of_goods;
         if (GenToBoolean(kind.Get(u"дополнятьдоean13"))) {
-          barcode_of_goods = GenString(getbarcodewithcs(search));
+          barcode_of_goods = getbarcodewithcs(search);
         } else if (GenToBoolean(kind.Get(u"добавлятьпрефикскштрихкоду"))) {
           barcode_of_goods = prefix + code_text;
         } else {

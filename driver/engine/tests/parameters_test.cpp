@@ -2,6 +2,7 @@
 
 #include "driver/engine/tests/engine_fixture.h"
 #include "driver/model/storage_type.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -128,6 +129,84 @@ TEST_F(Parameters, CharLineLengthIsMeasuredOnce) {
   EXPECT_EQ(printer.GetDevices().Items(0).LDCharLineLength, 26);
   EXPECT_EQ(printer.GetCharLineLength(), 0);
   EXPECT_EQ(device.Count(0x26), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+class CashControlSettings : public Parameters {};
+
+TEST_F(CashControlSettings, DefaultsAreOneCommonSetAndOnePerPort) {
+  TCashParams& cash = printer.GetCashParams();
+  ASSERT_EQ(cash.GetCount(), 257);
+  EXPECT_FALSE(cash.Enabled);
+  EXPECT_EQ(cash.Mode, cmCommonParams);
+  EXPECT_EQ(cash.GetItem(0).Caption, u"Общие");
+  EXPECT_EQ(cash.GetItem(256).Caption, u"COM256");
+  for (int i = 0; i < cash.GetCount(); ++i) {
+    const TCashParamRec& set = cash.GetItem(i);
+    EXPECT_EQ(set.Port, u"4000");
+    EXPECT_EQ(set.Host, u"127.0.0.1");
+    EXPECT_EQ(set.Password, 30);
+    EXPECT_EQ(set.NetProtocol, npTCP);
+  }
+  EXPECT_EQ(cash.ItemByCaption(u"com3"_s).Caption, u"COM3");
+  EXPECT_THROW(cash.GetItem(257), Error);
+}
+
+TEST_F(CashControlSettings, TheyAreSavedWithTheSettingsInAFileOfTheirOwn) {
+  printer.LoadParams(true);
+  TCashParams& cash = printer.GetCashParams();
+  cash.Enabled = true;
+  cash.Mode = cmPortParams;
+  cash.ItemIndex = 4;
+  TCashParamRec& com3 = cash.ItemByCaption(u"COM3"_s);
+  com3.Host = u"10.0.0.5"_s;
+  com3.NetProtocol = npUDP;
+  com3.PosControlReceiptSeparator = u"----"_s;
+  com3.UseTextAsWareName = true;
+  com3.WareNameLineNumber = 2;
+  const auto saved = com3;
+  ASSERT_EQ(printer.SaveParams(true), 0);
+  EXPECT_TRUE(FileExists(TestPath(u"CashControl.cfg"_s)));
+
+  TFiscalPrinter second;
+  second.SetModelsFolder(TestPath());
+  ASSERT_EQ(second.LoadParams(true), 0);
+  TCashParams& loaded = second.GetCashParams();
+  EXPECT_TRUE(loaded.Enabled);
+  EXPECT_EQ(loaded.Mode, cmPortParams);
+  EXPECT_EQ(loaded.ItemIndex, 4);
+  EXPECT_EQ(loaded.GetCount(), 257);
+  EXPECT_EQ(loaded.GetCurrentParam(3), saved);
+  EXPECT_EQ(loaded.GetItem(0).Caption, u"Общие");
+}
+
+TEST_F(CashControlSettings, AFileWithFewSetsServesOnlyThoseAndABadOneGivesTheDefaults) {
+  ReplaceFile(TestPath(u"CashControl.cfg"_s),
+              "<CashParams Mode=\"cmPortParams\" Enabled=\"true\"><CashParam Caption=\"Общие\"/>"
+              "<CashParam Caption=\"COM3\" Port=\"5000\"/></CashParams>");
+  ASSERT_EQ(printer.LoadParams(false), 0);
+  TCashParams& cash = printer.GetCashParams();
+  EXPECT_EQ(cash.GetCount(), 2);
+  EXPECT_EQ(cash.GetCurrentParam(3).Port, u"5000");
+  EXPECT_EQ(cash.GetCurrentParam(3).Host, u"127.0.0.1");
+  EXPECT_THROW(cash.GetCurrentParam(5), Error);
+
+  ReplaceFile(TestPath(u"CashControl.cfg"_s), "<CashParams Mode=\"sometimes\"/>");
+  ASSERT_EQ(printer.LoadParams(false), 0);
+  EXPECT_EQ(cash.GetCount(), 257);
+  EXPECT_FALSE(cash.Enabled);
+
+  // A settings value that cannot be read stops the load before the cash control's turn.
+  ReplaceFile(TestPath(u"CashControl.cfg"_s), "<CashParams Enabled=\"true\"/>");
+  UpdateRegistry(RegistryRoot::kCurrentUser, kParam,
+                 [](RegistryKey& key) { key.SetText(u"Timeout", u"long"); });
+  ASSERT_EQ(printer.LoadParams(false), 0);
+  EXPECT_FALSE(cash.Enabled);
 }
 
 }  // namespace

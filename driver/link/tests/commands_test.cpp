@@ -165,6 +165,7 @@ TEST(PrinterDeviceTest, MovesTheBufferBlockByBlockAndStopsAtTheFirstFailure) {
   MemoryLink link(stand::LinkProtocol::kV1, stand::ModelFamily::kSecond);
   Engine engine(link);
   TPrinterDevice device(std::make_shared<TCommandSender>(&engine), 30);
+  link.port->device.QueueOFDMessage(Hex("0102030405060708090A"));
   QByteArray data;
   ASSERT_EQ(device.ReadOFDData(data), 0);
   EXPECT_EQ(data, Hex("0102030405060708090A"));

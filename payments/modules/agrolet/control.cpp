@@ -1,8 +1,8 @@
 #include "payments/modules/agrolet/control.h"
 #include "payments/kit/module_text.h"
 
+#include "payments/kit/terminal_base.h"
 #include "payments/modules/agrolet/dialogs.h"
-#include "payments/modules/agrolet/terminal_base.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/io/dialog_library.h"

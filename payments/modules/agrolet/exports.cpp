@@ -1,7 +1,7 @@
 // The exports of Agrolet, a payment module that speaks to its PIN pad itself.
 #include "payments/kit/export_frame.h"
+#include "payments/kit/terminal_base.h"
 #include "payments/modules/agrolet/control.h"
-#include "payments/modules/agrolet/terminal_base.h"
 #include "platform/core/export.h"
 
 namespace tillon::agrolet {

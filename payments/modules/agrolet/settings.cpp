@@ -3,7 +3,7 @@
 
 #include <QFile>
 
-#include "payments/modules/agrolet/terminal_base.h"
+#include "payments/kit/terminal_base.h"
 #include "platform/storage/files.h"
 
 namespace tillon::agrolet {

@@ -47,6 +47,14 @@ TEST_F(DispatchTest, FindsEitherNameBlindToCaseAndTheFirstRowWins) {
   EXPECT_FALSE(Variant().TryCall(u"Cash"));
 }
 
+TEST(TypeInfoTest, TwoMembersUnderOneDispIdAreATableFault) {
+  const auto info = [](QStringView second) {
+    return TypeInfo({MemberInfo{.id = 3, .name = u"Take"}, MemberInfo{.id = 3, .name = second}});
+  };
+  EXPECT_NO_THROW(info(u"TAKE"));  // the same member repeated, as an interface chain lists it
+  EXPECT_THROW(info(u"Spoil"), std::logic_error);
+}
+
 TEST_F(DispatchTest, OnlyArgumentsPassedByReferenceComeBack) {
   QString left = u"?"_s;
   EXPECT_TRUE(drawer.Call(u"Take", 10, left, kOmitted).ToBool());

@@ -27,6 +27,8 @@ class StandControl final : public Automated<StandControl> {
                     [](StandControl& self, const Variant& answer) { self.Loaded().AnswerNext(answer); }),
         Row::ReadOnly(6, u"Journal", u"Журнал",
                       [](StandControl& self) { return Variant(self.Loaded().GetShop().journal); }),
+        Row::ReadOnly(7, u"AppDispatchReads", u"ОбращенийКГлобальномуКонтексту",
+                      [](StandControl& self) { return self.Loaded().AppDispatchReads(); }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {
                       self.Loaded().SetHandler(hook, handler);

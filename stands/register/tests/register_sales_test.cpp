@@ -53,8 +53,10 @@ TEST(RegisterSales, ASaleWithADiscountClosesWithChangeAndTheTotalsAgree) {
   const QString text = QStringList(tape.begin(), tape.end()).join(u'\n');
   EXPECT_TRUE(text.contains(u"Хлеб\n  1.500 X 12.34")) << text;
   EXPECT_TRUE(text.contains(u"ИТОГ")) << text;
-  EXPECT_TRUE(tape[tape.size() - 2].startsWith(u"СДАЧА") && tape[tape.size() - 2].endsWith(u"=90.00"))
+  // The change, then the drive's document number and sign, then the rule.
+  EXPECT_TRUE(tape[tape.size() - 4].startsWith(u"СДАЧА") && tape[tape.size() - 4].endsWith(u"=90.00"))
       << text;
+  EXPECT_TRUE(tape[tape.size() - 3].startsWith(u"ФД") && tape[tape.size() - 2].startsWith(u"ФП")) << text;
 }
 
 TEST(RegisterSales, CashMovesThroughTheDrawerAndTheZReportClosesTheShift) {

@@ -48,6 +48,9 @@ class Scripted final : public Dispatch {
 Json ExampleShop() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
+  // Lines are printed at closing, and milk is limited to three a check.
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПроверятьОграничениеМаксимальногоКоличестваТовараВЧеке"] = true;
   return shop;
 }
 
@@ -197,7 +200,7 @@ TEST_F(Goods, AZeroCoefficientCountsAsOneForThePerCheckLimit) {
 
 TEST_F(Goods, AWeightBarcodeSellsItsWeightTimesTheTypedQuantity) {
   const QString body = u"22"_s + u"00003"_s + u"01234"_s;
-  const QString barcode = body + calculatebarcodecs(body).ToText();
+  const QString barcode = body + calculatebarcodecs(body);
   form_.Set(u"количество", 2);
   bool added = false;
   EXPECT_FALSE(addbyweightbarcode(form_, barcode, added, Currency(2), true, 0)) << "handled here";
@@ -271,11 +274,10 @@ TEST_F(Goods, CheckDigitsOfBarcodes) {
       {u"000000000000", u"0"}, {u"46000000000", u""},    {u"590123412345", u"7"},
   };
   for (const auto& [barcode, digit] : cases) {
-    EXPECT_EQ(calculatebarcodecs(QString::fromUtf16(barcode)).ToText(), QString::fromUtf16(digit))
+    EXPECT_EQ(calculatebarcodecs(QString::fromUtf16(barcode)), QString::fromUtf16(digit))
         << QString::fromUtf16(barcode).toStdString();
   }
-  EXPECT_EQ(getbarcodewithcs(u"4600000000017"_s).ToText(), u"46000000000175")
-      << "it appends, it does not replace";
+  EXPECT_EQ(getbarcodewithcs(u"4600000000017"_s), u"46000000000175") << "it appends, it does not replace";
   EXPECT_THROW(calculatebarcodecs(u"46000000000X"_s), Error);
 }
 

@@ -16,6 +16,9 @@ using testing::HasSubstr;
 QString ShopFile() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
+  // Lines are printed at closing, and milk is limited to three a check.
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПроверятьОграничениеМаксимальногоКоличестваТовараВЧеке"] = true;
   const QString file = TestPath(u"shop.json"_s);
   ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
   return file;

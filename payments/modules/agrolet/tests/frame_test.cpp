@@ -1,8 +1,8 @@
 // The PIN pad's frames, byte for byte, and the reading of its answers.
 #include "payments/kit/module_text.h"
+#include "payments/kit/terminal_base.h"
 #include "payments/modules/agrolet/control.h"
 #include "payments/modules/agrolet/link.h"
-#include "payments/modules/agrolet/terminal_base.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::agrolet {

@@ -1,6 +1,8 @@
-#include "payments/modules/agrolet/terminal_base.h"
+#include "payments/kit/terminal_base.h"
 
 #include <cstring>
+
+#include "payments/kit/settings_file.h"
 
 namespace tillon::terminals {
 namespace {
@@ -40,6 +42,21 @@ void FillInfo(TInfo& info, uint32_t version, const InfoBlock& block) {
   info.TerminalID = StoredTerminalId().constData();
   info.NumberOfPoint = kNoText;
   info.AddInfo = &capabilities;
+}
+
+}  // namespace tillon::terminals
+
+namespace tillon::terminals {
+
+QByteArray CaptionLine(QByteArrayView caption) {
+  QByteArray text = caption.toByteArray();
+  return "Caption=" + text.replace('\n', '\x02') + "\r\n";
+}
+
+std::optional<QByteArray> ReadCaption(QByteArrayView file) {
+  std::optional<QByteArray> value = payments::FindSettingValue(file, "Caption");
+  if (value) value->replace('\x02', '\n');
+  return value;
 }
 
 }  // namespace tillon::terminals

@@ -1,0 +1,78 @@
+#include "cashier/compiled/layout/tests/check_fixture.h"
+
+#include "cashier/runtime/module_variables.h"
+
+namespace tillon::cashier {
+
+CheckFixture::CheckFixture(const char* shop) : stand_(onec::Stand::FromJson(shop)) {
+  SetConnection(Value(stand_->Connection()));
+  ClearModuleVariants();
+}
+
+CheckFixture::~CheckFixture() {
+  ClearModuleVariants();
+  SetConnection({});
+}
+
+Value CheckFixture::Table(QStringView columns, std::initializer_list<std::initializer_list<Value>> rows) {
+  const Value table = NewObject(u"таблицазначений");
+  const QStringList names = columns.toString().split(u',');
+  for (const QString& name : names) table.Get(u"Колонки").Call(u"Добавить", name.trimmed());
+  for (const auto& values : rows) {
+    const Value row = table.Call(u"Добавить");
+    int i = 0;
+    for (const Value& value : values) row.Set(names[i++].trimmed(), value);
+  }
+  return table;
+}
+
+Value CheckFixture::Structure(QStringView keys, std::initializer_list<Value> values) {
+  const Value structure = NewObject(u"структура");
+  const QStringList names = keys.toString().split(u',');
+  int i = 0;
+  for (const Value& value : values) structure.Call(u"Вставить", names[i++].trimmed(), value);
+  return structure;
+}
+
+Value CheckFixture::Array(std::initializer_list<Value> items) {
+  const Value array = NewObject(u"массив");
+  for (const Value& item : items) array.Call(u"Добавить", item);
+  return array;
+}
+
+Value CheckFixture::TaxGroup(int32_t group_code, std::initializer_list<int32_t> rates, int32_t first_code) {
+  const Value group = Table(u"кодналога,кодналоговойгруппы,ставка,налогвккм,наименованиеналога,текстдлячека");
+  int32_t code = first_code;
+  for (const int32_t rate : rates) {
+    const Value tax = group.Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"кодналога", code},
+                                      {u"кодналоговойгруппы", group_code},
+                                      {u"ставка", rate},
+                                      {u"налогвккм", code},
+                                      {u"наименованиеналога", u"НДС %1%"_s.arg(rate)},
+                                      {u"текстдлячека", u"НДС %1%"_s.arg(rate)}})
+      tax.Set(name, value);
+    ++code;
+  }
+  return group;
+}
+
+Value CheckFixture::Form() const { return Value(stand_->SharedObject(u"Регистрация.Форма"_s)); }
+
+Register CheckFixture::Kkm(int32_t number) const {
+  for (const Register kkm : DataModule::Get().Registers())
+    if (kkm.Number() == number) return kkm;
+  ADD_FAILURE() << "no register " << number;
+  return {};
+}
+
+void CheckFixture::Transaction(int32_t key, int32_t type, const Value& section, const Value& good,
+                               const Value& price, const Value& quantity, const Value& sum,
+                               int32_t kkm) const {
+  const DataModule data = DataModule::Get();
+  data.BeginTransactionChanges();
+  data.WriteTransaction(key, type, kOmitted, section, good, price, quantity, sum, kkm, QString());
+  data.EndTransactionChanges();
+}
+
+}  // namespace tillon::cashier

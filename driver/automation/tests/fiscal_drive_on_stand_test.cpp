@@ -1,0 +1,208 @@
+// The fiscal drive through the driver object, against the register stand: a shift with a sale and its
+// Z report, the drive's documents read back one by one and as the archive, a document as text and
+// as its QR text, a correction receipt and a registration report, and a link lost mid-archive.
+#include <QFile>
+
+#include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+using Documents = std::vector<stand::FiscalRegister::DriveDocument>;
+
+class FiscalDriveOnStand : public ::testing::Test {
+ protected:
+  FiscalDriveOnStand() {
+    host_.New("Addin.Fiskora", "d");
+    stand_.ServePty(5);
+    Set("ConnectionType", 0);
+    Set("ComNumber", 5);
+    Set("Timeout", 2000);
+    Set("Password", 30);
+  }
+  void Set(const std::string& name, const Json& value) { host_.Set("d", name, value); }
+  Json Get(const std::string& name) { return host_.Get("d", name); }
+  int Call(const std::string& name) { return host_.Call("d", name).get<int>(); }
+  std::string Why() { return Get("ResultCodeDescription").get<std::string>(); }
+  Documents StandDocuments() {
+    return stand_.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.DriveDocuments(); });
+  }
+  // The document's tags as the driver reads them, block by block.
+  QByteArray ReadTags(int number) {
+    Set("DocumentNumber", number);
+    if (Call("FNRequestFiscalDocumentTLV") != 0) return {};
+    QByteArray tags;
+    while (Call("FNReadFiscalDocumentTLV") == 0) {
+      const QByteArray block =
+          QByteArray::fromHex(QByteArray::fromStdString(Get("TLVDataHex").get<std::string>()));
+      if (block.isEmpty()) break;
+      tags += block;
+    }
+    return tags;
+  }
+  // The count of documents in a text archive, which heads the file.
+  int ArchiveCount(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QStringList lines = FromAnsi(file.readAll()).split(u"\r\n"_s);
+    for (const QString& line : lines) {
+      bool ok = false;
+      const int count = line.section(u':', -1).trimmed().toInt(&ok);
+      if (ok && !line.startsWith(u'-')) return count;
+    }
+    return -1;
+  }
+  void Sell() {
+    Set("Quantity", 2);
+    Set("Price", Json{{"currency", "15.50"}});
+    Set("StringForPrinting", "Сок яблочный");
+    ASSERT_EQ(Call("Sale"), 0) << Why();
+    // A tag of the line and one of the receipt.
+    Set("TagNumber", 1212);
+    Set("TagType", 0);
+    Set("TagValueInt", 1);
+    ASSERT_EQ(Call("FNSendTagOperation"), 0) << Why();
+    Set("CustomerEmail", "buyer@example.test");
+    ASSERT_EQ(Call("FNSendCustomerEmail"), 0) << Why();
+    Set("Summ1", Json{{"currency", "50"}});
+    Set("StringForPrinting", "");
+    ASSERT_EQ(Call("CloseCheck"), 0) << Why();
+  }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  Sell();
+  EXPECT_EQ(Get("Change"), (Json{{"currency", "19.00"}}));
+  ASSERT_EQ(Call("FNCloseSession"), 0) << Why();
+
+  const Documents documents = StandDocuments();
+  ASSERT_EQ(documents.size(), 4u);  // registration, shift opened, receipt, shift closed
+  for (const auto& document : documents) {
+    const int number = static_cast<int>(document.number);
+    Set("DocumentNumber", number);
+    ASSERT_EQ(Call("FNFindDocument"), 0) << Why();
+    EXPECT_EQ(Get("DocumentType"), document.type) << number;
+    EXPECT_EQ(Get("DocumentNumber"), number);
+    EXPECT_EQ(Get("FiscalSign"), static_cast<int32_t>(document.sign)) << number;
+    EXPECT_EQ(ReadTags(number), document.tlv) << number;
+  }
+
+  ASSERT_EQ(Call("FNGetStatus"), 0) << Why();
+  EXPECT_EQ(Get("SerialNumber"), "9999078900001234");
+  EXPECT_EQ(Get("FNSessionState"), 0);
+
+  // The receipt as text and as its QR text.
+  const auto& receipt = documents[2];
+  Set("DocumentNumber", 3);
+  Set("RequestDocumentType", 0);
+  ASSERT_EQ(Call("FNGetDocumentAsString"), 0) << Why();
+  const std::string text = Get("StringForPrinting").get<std::string>();
+  EXPECT_EQ(text.rfind("КАССОВЫЙ ЧЕК\r\n", 0), 0u) << text;
+  for (const char* expected : {"Сок яблочный", "ИТОГ:31.00", "9999078900001234", "0000000001012345",
+                               " ПРИЗН. ПРЕДМЕТА РАСЧ.:1", "buyer@example.test"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  Set("DocumentNumber", 3);
+  ASSERT_EQ(Call("FNReadFiscalBarcode"), 0) << Why();
+  const std::string moment = receipt.moment.Format(u"yyyymmdd'T'hhnn").toStdString();
+  EXPECT_EQ(Get("BarCode"),
+            "t=" + moment + "&s=31.00&fn=9999078900001234&i=3&fp=" + std::to_string(receipt.sign) + "&n=1");
+  Set("DocumentNumber", 2);
+  EXPECT_EQ(Call("FNReadFiscalBarcode"), -9) << "a shift's opening has no QR text";
+
+  // The archive: the registration report first, then every document after it.
+  ASSERT_EQ(Call("FNBeginReadArchive"), 0) << Why();
+  for (int number = 1; number <= 4; ++number) {
+    Set("DocumentNumber", number);
+    ASSERT_EQ(Call("FNReadArchiveItem"), 0) << Why();
+  }
+  const QString path = TestPath(u"archive.txt"_s);
+  Set("FileName", path.toStdString());
+  Set("FNArchiveType", 1);
+  ASSERT_EQ(Call("FNSaveArchive"), 0) << Why();
+  EXPECT_EQ(ArchiveCount(path), 4) << "document 1 is the registration report, kept once";
+  Set("FileName", TestPath(u"archive.bin"_s).toStdString());
+  Set("FNArchiveType", 0);
+  ASSERT_EQ(Call("FNSaveArchive"), 0) << Why();
+  QFile binary(TestPath(u"archive.bin"_s));
+  ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
+  EXPECT_EQ(binary.read(8), QByteArray("CRPT") + QByteArray::fromHex("04000000"));
+}
+
+TEST_F(FiscalDriveOnStand, ACorrectionReceiptAndARegistrationReport) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  ASSERT_EQ(Call("FNBeginCorrectionReceipt"), 0) << Why();
+  Set("Summ1", Json{{"currency", "100"}});
+  Set("CheckType", 1);
+  ASSERT_EQ(Call("FNBuildCorrectionReceipt"), 0) << Why();
+  Documents documents = StandDocuments();
+  ASSERT_EQ(documents.back().type, 31);
+  EXPECT_EQ(documents.back().sum, 10000);
+  EXPECT_EQ(Get("DocumentNumber"), documents.back().number);
+  EXPECT_EQ(Get("FiscalSign"), static_cast<int32_t>(documents.back().sign));
+  EXPECT_EQ(Get("ReceiptNumber"), 1);
+
+  Set("ReportTypeInt", 0);
+  EXPECT_EQ(Call("FNBeginRegistrationReport"), 0x73) << "not with the shift open";
+  ASSERT_EQ(Call("FNCloseSession"), 0) << Why();
+  ASSERT_EQ(Call("FNBeginRegistrationReport"), 0) << Why();
+  Set("INN", "7700000001");
+  Set("KKTRegistrationNumber", "0000000002012345");
+  Set("TaxType", 1);
+  Set("WorkMode", 0);
+  ASSERT_EQ(Call("FNBuildRegistrationReport"), 0) << Why();
+  documents = StandDocuments();
+  ASSERT_EQ(documents.back().type, 1);
+  EXPECT_EQ(Get("DocumentNumber"), documents.back().number);
+
+  ASSERT_EQ(Call("FNGetFiscalizationResult"), 0) << Why();
+  EXPECT_EQ(Get("INN"), "7700000001");
+  EXPECT_EQ(Get("KKTRegistrationNumber"), "0000000002012345    ");
+  // The second report is the one the archive starts with.
+  Set("RequestDocumentType", 1);
+  Set("RegistrationNumber", 2);
+  Set("DocumentNumber", static_cast<int>(documents.back().number));
+  ASSERT_EQ(Call("FNGetDocumentAsString"), 0) << Why();
+  EXPECT_NE(Get("StringForPrinting").get<std::string>().find("0000000002012345"), std::string::npos);
+}
+
+TEST_F(FiscalDriveOnStand, ALinkLostMidArchiveAddsNothing) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  Sell();
+  ASSERT_EQ(Call("FNBeginReadArchive"), 0) << Why();
+  Set("DocumentNumber", 2);
+  ASSERT_EQ(Call("FNReadArchiveItem"), 0) << Why();
+
+  stand_.Unplug();
+  Set("DocumentNumber", 3);
+  EXPECT_LT(Call("FNReadArchiveItem"), 0);
+  EXPECT_LT(Get("ResultCode").get<int>(), 0);
+  stand_.Replug();
+
+  const QString path = TestPath(u"archive.txt"_s);
+  Set("FileName", path.toStdString());
+  Set("FNArchiveType", 1);
+  ASSERT_EQ(Call("FNSaveArchive"), 0) << Why();
+  EXPECT_EQ(ArchiveCount(path), 2) << "the registration report and document 2 only";
+
+  // Read again once the link is back, the document comes whole.
+  Set("DocumentNumber", 3);
+  ASSERT_EQ(Call("FNReadArchiveItem"), 0) << Why();
+  ASSERT_EQ(Call("FNSaveArchive"), 0) << Why();
+  EXPECT_EQ(ArchiveCount(path), 3);
+}
+
+}  // namespace
+}  // namespace tillon

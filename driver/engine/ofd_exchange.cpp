@@ -1,0 +1,193 @@
+// The exchange with the fiscal-data operator for registers that leave it to the computer: a poll
+// thread reads the message that the fiscal drive has ready, sends it to the operator's server and
+// writes the server's answer back into the drive, one message a round.
+//
+// Threads: the caller's thread starts and stops the poll thread (after a command, with the engine
+// lock free); the poll thread takes the engine lock for each access to the drive and never holds it
+// while the network is used. What the poll thread reads of the caller's settings it reads from
+// FOFDWanted, which the caller's thread refreshes; it talks to the device through a command sender
+// of its own, so that it writes none of the engine's properties.
+#include "driver/engine/fiscal_printer.h"
+#include "driver/link/command_sender.h"
+#include "driver/model/ofd_client.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+
+namespace tillon::driver {
+
+// The poll thread's view of the engine as a command sender's host: the engine's raw send and
+// time-outs, and a connected flag of its own.
+class TFiscalPrinter::PollHost final : public ICommandSenderHost {
+ public:
+  explicit PollHost(TFiscalPrinter& engine) : engine_(engine) {}
+  void SendCmd2(TCommandRec& command) override { engine_.SendCmd2(command); }
+  int32_t GetCmdTimeout(uint16_t code) override { return engine_.GetCmdTimeout(code); }
+  int32_t GetCommandRetryCount() override { return engine_.FPollRetryCount; }
+  void SetConnected(bool) override {}
+
+ private:
+  TFiscalPrinter& engine_;
+};
+
+void TFiscalPrinter::UpdateOFDWanted() {
+  // The commands of the caller's threads write these under the lock.
+  const std::lock_guard lock(FLock);
+  FOFDWanted = (OFDEnabled != 0 || (FEODEnabled && AutoOFDExchange)) && !OFDExchangeSuspended && FConnected;
+  FPollRetryCount = FConnectionParams.CommandRetryCount;
+  FPollPeriod = OFDPollPeriod;
+  FPollReadTimeout = OFDReadTimeout;
+  FPollConnectionType = ConnectionType;
+  FPollPassword = SysAdminPassword;
+}
+
+bool TFiscalPrinter::OFDNeedCancel() const { return !FOFDWanted || FOFDStopFlag; }
+
+void TFiscalPrinter::SetOFDExchangeSuspended(bool Value) {
+  OFDExchangeSuspended = Value;
+  UpdateOFDWanted();
+}
+void TFiscalPrinter::SetOFDEnabled(bool Value) {
+  OFDEnabled = Value ? 1 : 0;
+  UpdateOFDWanted();
+}
+void TFiscalPrinter::SetAutoOFDExchange(bool Value) {
+  AutoOFDExchange = Value;
+  UpdateOFDWanted();
+}
+
+void TFiscalPrinter::OFDStartPoll() {
+  const std::lock_guard control(FOFDControl);
+  if (OFDNeedCancel() || FOFDRunning) return;
+  FLogger.Debug(u"OFDStartPoll");
+  if (FOFDThread) FOFDThread->WaitFor();  // it ended on its own
+  FOFDThread.reset();
+  FOFDStarted = true;
+  FOFDStopFlag = false;
+  FOFDRunning = true;
+  FOFDThread = std::make_unique<TNotifyThread>(
+      [this](TNotifyThread&, std::stop_token stop) { OFDThreadProc(std::move(stop)); });
+  FOFDThread->Start();
+}
+
+void TFiscalPrinter::OFDStopPoll() {
+  const std::lock_guard control(FOFDControl);
+  if (!FOFDThread) return;
+  FLogger.Debug(u"OFDStopPoll");
+  FOFDStopFlag = true;
+  FOFDThread->Terminate();
+  FOFDThread->WaitFor();
+  FOFDThread.reset();
+  FOFDStarted = false;
+  FOFDStopFlag = false;
+}
+
+void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
+  try {
+    while (!OFDNeedCancel()) {
+      OFDExchange(Stop);
+      OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
+    }
+  } catch (const std::exception& error) {
+    FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
+  }
+  FOFDRunning = false;
+}
+
+void TFiscalPrinter::OFDDelay(int64_t Milliseconds_, const std::stop_token& Stop) {
+  const Milliseconds start = Ticks();
+  while (Ticks() - start < Milliseconds(Milliseconds_) && !OFDNeedCancel()) {
+    if (!Sleep(50ms, Stop)) return;
+  }
+}
+
+QByteArray TFiscalPrinter::OFDSendData(const QByteArray& Data, const QString& Server, int32_t Port,
+                                       std::stop_token Stop) {
+  TOFDClient client;
+  client.Server = Server;
+  client.Port = Port;
+  client.Timeout = FPollReadTimeout;
+  client.CheckCancel = [this] { return OFDNeedCancel(); };
+  client.Stop = std::move(Stop);
+  return client.SendData(Data);
+}
+
+int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
+  // A remote driver server runs the exchange itself.
+  if (FPollConnectionType == 1) return 0;
+  FLogger.Debug(u"OFDExchange.begin");
+  try {
+    if (OFDNeedCancel()) return 0;
+    PollHost host(*this);
+    TPrinterDevice device(std::make_shared<TCommandSender>(&host), FPollPassword);
+    const auto locked = [&](auto&& step) {
+      FLogger.Debug(u"OFDexchange Lock");
+      const std::lock_guard lock(FLock);
+      struct Release {
+        TFiscalPrinter& engine;
+        ~Release() {
+          // Over the remote server by DCOM the next command makes a fresh connection.
+          if (engine.FPollConnectionType == 2) engine.FDriver.reset();
+          engine.FLogger.Debug(u"OFDexchange UnLock");
+        }
+      } release{*this};
+      device.FSysAdminPassword = FPollPassword;
+      return step();
+    };
+    QString server;
+    int32_t port = 0;
+    QByteArray message;
+    const int32_t rc = locked([&] {
+      device.ReadOFDParams(server, port);
+      return device.ReadOFDData(message);
+    });
+    if (rc != 0 || OFDNeedCancel() || message.isEmpty()) {
+      FLogger.Debug(u"OFDExchange.end");
+      return 0;
+    }
+    const QByteArray answer = OFDSendData(message, server, port, Stop);
+    if (!OFDNeedCancel()) {
+      if (answer.isEmpty()) {
+        FLogger.Error(u"OFD Data length = 0");
+      } else {
+        // A failed write is seen in the next round: the drive offers the message again.
+        locked([&] { return device.WriteOFDData(answer); });
+      }
+    }
+  } catch (const std::exception& error) {
+    FLogger.Error(u"OFDExchange: "_s + ErrorText(error));
+  }
+  FLogger.Debug(u"OFDExchange.end");
+  return 0;
+}
+
+int TFiscalPrinter::ICSReset() {
+  if (!FICSEnabled) return 0;
+  FLogger.Debug(u"ICSReset.begin");
+  try {
+    bool stuck = false;
+    {
+      const std::lock_guard lock(FLock);
+      Check(FNGetInfoExchangeStatus());
+      FLogger.Debug(u"ICS LastDocNumber: "_s + QString::number(DocumentNumber));
+      FLogger.Debug(u"ICS Prev LastDocNumber: "_s + QString::number(FLastOFDDocNumber));
+      if (FLastOFDDocNumber < 0) {
+        FLastOFDDocNumber = DocumentNumber;
+      } else {
+        stuck = FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
+      }
+    }
+    if (stuck) DoICSReset();
+  } catch (const std::exception& error) {
+    FLogger.Error(u"ICSError: "_s + ErrorText(error));
+  }
+  return 0;
+}
+
+void TFiscalPrinter::DoICSReset() {
+  FLogger.Debug(u"DoICSReset");
+  // Sharing a connection is the business of the Windows network sharing manager; this system leaves
+  // the computer's connections to its own network configuration.
+  RaiseNotSupported();
+}
+
+}  // namespace tillon::driver

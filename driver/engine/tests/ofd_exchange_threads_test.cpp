@@ -1,0 +1,158 @@
+// The poll thread that relays the fiscal drive's messages to the fiscal-data operator, against the
+// register stand and the operator's server stand, while the caller's thread rings up receipts.
+#include "driver/engine/fiscal_printer.h"
+#include "platform/core/clock.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+// Only there to end a failing test.
+constexpr Milliseconds kPatience = 60s;
+
+template <class Condition>
+bool Eventually(Condition condition) {
+  const Deadline deadline = Deadline::After(kPatience);
+  while (!condition()) {
+    if (deadline.Passed()) return false;
+    Sleep(5ms);
+  }
+  return true;
+}
+
+class OFDExchangeThreads : public ::testing::Test {
+ protected:
+  explicit OFDExchangeThreads(const QStringList& server_options = {})
+      : stand_({.family = stand::ModelFamily::kSecond}), ofd_(u"stands/ofd/ofd_server.py"_s, server_options) {
+    stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+      device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(ofd_.Port()));
+    });
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionParams().Timeout = 2000;
+    printer.ConnectionType = 6;
+    printer.ConnectionParams().UseIPAddress = true;
+    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    printer.ConnectionParams().TCPPort = stand_.ServeTcp();
+    printer.Set_Password(30);
+    printer.OFDPollPeriod = 0;
+    printer.OFDReadTimeout = 5000;
+  }
+  template <class Action>
+  auto With(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+  int Unsent() {
+    return With([](auto& device) { return device.UnsentDocuments(); });
+  }
+  QString NextLine() {
+    return QString::fromUtf8(ofd_.Process().ReadLine(Deadline::After(kPatience)).value_or(""));
+  }
+  void Sell(int kopecks) {
+    printer.Quantity = 1;
+    printer.Price = kopecks / 100.0;
+    printer.StringForPrinting = u"Товар"_s;
+    ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+    printer.Summ1 = Currency(1000);
+    ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
+  }
+
+  stand::RegisterStand stand_;
+  PythonPeer ofd_;
+  TFiscalPrinter printer;
+};
+
+TEST_F(OFDExchangeThreads, ThePollThreadDrainsTheDriveWhileReceiptsRun) {
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  EXPECT_TRUE(printer.OFDPollRunning());
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  for (int i = 1; i <= 5; ++i) Sell(100 * i);
+  ASSERT_EQ(printer.PrintReportWithCleaning(), 0) << printer.ResultCodeDescription;
+
+  // Every document reaches the operator once, in the drive's order, and leaves the drive.
+  const auto documents = With([](auto& device) { return device.Documents(); });
+  ASSERT_EQ(documents.size(), 7u);
+  for (const auto& document : documents) {
+    EXPECT_EQ(NextLine(), QString(u"document %1 %2"_s).arg(document.number).arg(document.type));
+  }
+  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
+  EXPECT_EQ(With([](auto& device) { return device.AcknowledgedDocuments(); }), 7);
+
+  // Suspended, the thread ends on its own; the next command after the suspension starts another.
+  printer.SetOFDExchangeSuspended(true);
+  EXPECT_TRUE(Eventually([&] { return !printer.OFDPollRunning(); }));
+  ASSERT_EQ(printer.GetShortECRStatus(), 0);
+  EXPECT_FALSE(printer.OFDPollRunning());
+  printer.SetOFDExchangeSuspended(false);
+  ASSERT_EQ(printer.GetShortECRStatus(), 0);
+  EXPECT_TRUE(printer.OFDPollRunning());
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(NextLine(), QString(u"document %1 2"_s).arg(documents.back().number + 1));
+
+  ASSERT_EQ(printer.Disconnect(), 0);
+  EXPECT_FALSE(printer.OFDPollRunning());
+}
+
+TEST_F(OFDExchangeThreads, NoThreadRunsUnlessTheExchangeIsWanted) {
+  printer.SetAutoOFDExchange(true);  // the stand's model reports no exchange of its own
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  EXPECT_FALSE(printer.OFDPollRunning());
+  EXPECT_EQ(Unsent(), 1);
+}
+
+TEST_F(OFDExchangeThreads, PullingTheLinkWhilePollingNeverHangs) {
+  stand::RegisterStand stand({.family = stand::ModelFamily::kSecond});
+  stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+    device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(ofd_.Port()));
+    return 0;
+  });
+  stand.ServePty(9);
+  printer.ConnectionType = 0;
+  printer.ConnectionParams().ComNumber = 9;
+  printer.ConnectionParams().Timeout = 300;
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  for (int i = 0; i < 3; ++i) Sell(100);
+
+  stand.Unplug();
+  const int lost = printer.GetShortECRStatus();
+  ASSERT_TRUE(lost == -1 || lost == -2) << lost;
+  if (lost == -1) {
+    EXPECT_FALSE(printer.OFDPollRunning()) << "no link stops the poll";
+  }
+  stand.Replug();
+  ASSERT_TRUE(Eventually([&] { return printer.GetShortECRStatus() == 0; }));
+  EXPECT_TRUE(printer.OFDPollRunning());
+  const auto unsent = [&] {
+    return stand.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.UnsentDocuments(); });
+  };
+  EXPECT_TRUE(Eventually([&] { return unsent() == 0; }));
+  ASSERT_EQ(printer.Disconnect(), 0);
+  EXPECT_FALSE(printer.OFDPollRunning());
+}
+
+class SilentOperatorThreads : public OFDExchangeThreads {
+ protected:
+  SilentOperatorThreads() : OFDExchangeThreads({u"--silent"_s}) {}
+};
+
+TEST_F(SilentOperatorThreads, DisconnectEndsAWaitForTheOperatorAtOnce) {
+  printer.OFDReadTimeout = 600000;
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  ASSERT_TRUE(NextLine().startsWith(u"waiting "));
+  const Milliseconds start = Ticks();
+  ASSERT_EQ(printer.Disconnect(), 0);
+  EXPECT_LT(Ticks() - start, kPatience) << "the wait lasts the read time-out of ten minutes";
+  EXPECT_FALSE(printer.OFDPollRunning());
+  EXPECT_EQ(Unsent(), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver

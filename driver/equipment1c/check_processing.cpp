@@ -1,0 +1,237 @@
+// A check package from 1C becomes one fiscal receipt: open, tags, lines, close, and the answer.
+#include <pugixml.hpp>
+
+#include "driver/equipment1c/device1c.h"
+#include "driver/equipment1c/xml_values.h"
+#include "driver/link/driver_error.h"
+#include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver::onec {
+namespace F = fiskora;
+
+namespace {
+
+constexpr int kDeviceRestarted = 0x2F;
+
+QString Amount(double value) { return FormatInvariant(u"%.2f", value); }
+QString Amount(Currency value) { return Amount(value.ToDouble()); }
+
+QString DocumentOutputParametersToXML(const TDocumentOutputParametersRec& rec) {
+  pugi::xml_document document;
+  pugi::xml_node parameters = document.append_child("DocumentOutputParameters").append_child("Parameters");
+  SetAttribute(parameters, "ShiftNumber", QString::number(rec.ShiftNumber));
+  SetAttribute(parameters, "CheckNumber", QString::number(rec.CheckNumber));
+  SetAttribute(parameters, "ShiftClosingCheckNumber", QString::number(rec.ShiftClosingCheckNumber));
+  SetAttribute(parameters, "AddressSiteInspections", rec.AddressSiteInspections);
+  SetAttribute(parameters, "FiscalSign", rec.FiscalSign);
+  SetAttribute(parameters, "DateTime", DateTimeToXML(rec.DateTime_));
+  return XmlText(document);
+}
+
+}  // namespace
+
+int TDevice1C3::LastFiscalDocument() const {
+  Check(GetDriver().Call(F::FNGetStatus));
+  return GetDriver().Get(F::DocumentNumber);
+}
+
+void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, bool correction,
+                                QString& output) {
+  if (IsKg()) {
+    FLogger.Debug(u"KgKKT ProcessCheck32");
+    return;
+  }
+  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+
+  // The package is read before anything reaches the register: a malformed one opens nothing.
+  {
+    TPositions1C3 probe;
+    probe.FItemNameLength = FParams.ItemNameLength;
+    probe.ReadFromXML(package, false);
+    ToOperationType(probe.FOperationType);
+  }
+  CancelCheckIfOpened();
+  // The drive's last document before the attempt: after a restart of the register, only a newer
+  // one shows that the receipt was registered.
+  const int document_before = LastFiscalDocument();
+  if (correction && GetFFDVersion() == u"1.0.5") {
+    RaiseError(kNotSupported, u"The correction receipt of format 1.0.5 is not built yet"_s);
+  }
+  int document = 0;
+  try {
+    doProcessCheck32(electronically, package, correction);
+    document = GetDriver().Get(F::DocumentNumber);
+  } catch (const EDriverError& error) {
+    if (error.ErrorCode() != kDeviceRestarted) throw;
+    FLogger.Debug(u"2F error handling");
+    Check(GetDriver().Call(F::RebootKKT));
+    FLogger.Debug(u"2F error handling - Waiting for connect");
+    WaitForConnect();
+    FLogger.Debug(u"2F error handling - Checking state");
+    CheckStatus();
+    FIsOpenedCheck = false;
+    if (IsPrinterRecOpened()) {
+      FLogger.Debug(u"2F error handling - Cancelling receipt");
+      SetAdminPassword();
+      Check(GetDriver().Call(F::SysAdminCancelCheck));
+    }
+    const int document_after = LastFiscalDocument();
+    if (document_after > document_before) {
+      // The drive holds the receipt: it was registered before the register went down.
+      document = document_after;
+    } else {
+      FLogger.Debug(u"2F error handling - repeat receipt");
+      doProcessCheck32(electronically, package, correction);
+      document = GetDriver().Get(F::DocumentNumber);
+    }
+  }
+  output = DocumentOutputParametersToXML(ReadDocumentOutputParameters(document));
+  FLogger.Debug(u"DocumentOutputParameters: "_s + output);
+}
+
+void TDevice1C3::doProcessCheck32(bool electronically, const QString& xml, bool correction) {
+  FLogger.Debug(u"CheckPackage: "_s + xml);
+  LockPort();
+  const ScopeGuard release([&] {
+    FSessionRegOpened = false;
+    try {
+      UnlockPort();
+    } catch (const std::exception&) {
+      // the attempt's own outcome is what 1C is told
+    }
+  });
+  SetAdminPassword();
+  GetFFDVersion();
+  TPositions1C3 package;
+  package.FFFDVersion = FFFDVersion;
+  package.FBPOVersion = FOwner.FBPOVersion;
+  package.FItemNameLength = FParams.ItemNameLength;
+  package.FDeliveryRetail = FParams.ODKKTRetailDelivery;
+  package.ReadFromXML(xml, false);
+  const OperationType1C type = ToOperationType(package.FOperationType);
+
+  const Currency total_tax = package.TotalTaxSum();
+  const bool use_tax_sum = total_tax > Currency();
+  FLogger.Debug(u"Positions.TotalTaxSum = "_s + Amount(total_tax));
+  FLogger.Debug(u"set Check Taxation type "_s + (use_tax_sum ? u"1"_s : u"0"_s));
+  const bool second_family = IsModelType2();
+  WriteTableInt(1, 1, use_tax_sum ? 1 : 0, second_family ? 6 : 14);
+  TaxValues.fill(Currency());
+  if (electronically && !second_family) WriteTableInt(17, 1, 1, 7);
+
+  OpenCheckFN(package.FCashierName, type, correction, true);
+  Currency running_total;
+  try {
+    const IFiskora49& driver = GetDriver();
+    if (!package.FCustomerPhone.isEmpty()) {
+      driver.Set(F::CustomerEmail, package.FCustomerPhone);
+      Check(driver.Call(F::FNSendCustomerEmail), u"Ошибка передачи CustomerPhone");
+    }
+    if (!package.FCustomerEmail.isEmpty()) {
+      driver.Set(F::CustomerEmail, package.FCustomerEmail);
+      Check(driver.Call(F::FNSendCustomerEmail), u"Ошибка передачи CustomerEmail");
+    }
+    if (!package.FSenderEmail.isEmpty()) {
+      SetSenderEmail(package.FSenderEmail);
+    } else if (!package.FCustomerPhone.isEmpty() || !package.FCustomerEmail.isEmpty()) {
+      SetSenderEmail(FSenderEmail);
+    }
+    SendTags32(package, correction);
+    SetCashierVATIN(package.FCashierINN);
+    for (const TPosition1C3& item : package.FList) {
+      if (const auto* line = std::get_if<TFiscalString32>(&item)) {
+        running_total += Currency::FromDouble(line->FSumWithDiscount);
+        PrintFiscalString32(*line, use_tax_sum);
+      } else if (const auto* text = std::get_if<TNonFiscalString32>(&item)) {
+        PrintNonFiscalString(text->Text);
+      } else if (const auto* barcode = std::get_if<TBarcode32>(&item)) {
+        PrintBarCode(barcode->BarcodeType, barcode->Barcode);
+      }
+    }
+  } catch (const std::exception&) {
+    FLogger.Debug(u"Cancelling check");
+    CancelAfterFailure();
+    throw;
+  }
+  const int taxation = package.FTaxationSystem;
+  const uint8_t tax_type = taxation >= 0 && taxation <= 6 ? static_cast<uint8_t>(1u << taxation) : 0;
+  CloseCheckFN32(tax_type, use_tax_sum, package.FPayments, running_total);
+}
+
+void TDevice1C3::CancelAfterFailure() {
+  try {
+    if (IsPrinterRecOpened()) {
+      Check(GetDriver().Call(F::CancelCheck));
+      WaitForPrinting();
+    }
+    FIsOpenedCheck = false;
+  } catch (const std::exception& error) {
+    FLogger.Debug(u"Error cancelling check: "_s + QString::fromUtf8(error.what()));
+  }
+}
+
+void TDevice1C3::CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments,
+                                Currency total) {
+  FLogger.Debug(FormatInvariant(
+      u"CloseCheckFN32: Cash=%.2f, ElectronicPayment=%.2f, AdvancePayment=%.2f, Credit=%.2f, "
+      u"CashProvision=%.2f, ATaxType=%d, TotalSumm=%.2f, TaxValues[1]=%.2f, TaxValues[2]=%.2f, "
+      u"TaxValues[3]=%.2f, TaxValues[4]=%.2f, TaxValues[5]=%.2f, TaxValues[6]=%.2f, UseTaxSum = %s",
+      payments.Cash.ToDouble(), payments.ElectronicPayment.ToDouble(), payments.PrePayment.ToDouble(),
+      payments.PostPayment.ToDouble(), payments.Barter.ToDouble(), int(tax_type), total.ToDouble(),
+      TaxValues[1].ToDouble(), TaxValues[2].ToDouble(), TaxValues[3].ToDouble(), TaxValues[4].ToDouble(),
+      TaxValues[5].ToDouble(), TaxValues[6].ToDouble(), use_tax_sum ? u"True"_s : u"False"_s));
+  SetAdminPassword();
+  CheckReceiptOpened();
+  if (FIsFiscalCheck) {
+    const IFiskora49& driver = GetDriver();
+    driver.Set(F::RoundingSumm, 0);
+    driver.Set(F::Summ1, payments.Cash);
+    driver.Set(F::Summ2, payments.ElectronicPayment);
+    for (const auto& zero : {F::Summ3, F::Summ4, F::Summ5, F::Summ6, F::Summ7, F::Summ8, F::Summ9, F::Summ10,
+                             F::Summ11, F::Summ12, F::Summ13}) {
+      driver.Set(zero, Currency());
+    }
+    driver.Set(F::Summ14, payments.PrePayment);
+    driver.Set(F::Summ15, payments.PostPayment);
+    driver.Set(F::Summ16, payments.Barter);
+    const fiskora::Property<Currency> taxes[] = {F::TaxValue1, F::TaxValue2, F::TaxValue3,
+                                                 F::TaxValue4, F::TaxValue5, F::TaxValue6};
+    for (int index = 1; index <= 6; ++index) {
+      driver.Set(taxes[index - 1], use_tax_sum ? TaxValues[static_cast<size_t>(index)] : Currency());
+    }
+    driver.Set(F::TaxType, int(tax_type));
+    driver.Set(F::StringForPrinting, QString());
+    driver.Set(F::DiscountOnCheck, 0.0);
+    for (const auto& tax : {F::Tax1, F::Tax2, F::Tax3, F::Tax4}) driver.Set(tax, 0);
+    const int code = driver.Call(F::FNCloseCheckEx);
+    if (code != 0) {
+      const QString description = driver.Get(F::ResultCodeDescription);
+      if (driver.Call(F::CancelCheck) == 0) FIsOpenedCheck = false;
+      RaiseError(code, u"Ошибка закрытия чека: "_s + description);
+    }
+    WaitForPrinting();
+  } else {
+    FeedAndCut();
+    FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
+  }
+  FIsOpenedCheck = false;
+}
+
+TDocumentOutputParametersRec TDevice1C3::ReadDocumentOutputParameters(int document_number) {
+  TDocumentOutputParametersRec rec;
+  const IFiskora49& driver = GetDriver();
+  rec.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13);
+  Check(driver.Call(F::FNGetCurrentSessionParams));
+  rec.ShiftNumber = driver.Get(F::SessionNumber);
+  rec.ShiftClosingCheckNumber = driver.Get(F::ReceiptNumber);
+  driver.Set(F::DocumentNumber, document_number);
+  Check(driver.Call(F::FNFindDocument));
+  rec.DateTime_ = driver.Get(F::Date).At(driver.Get(F::Time));
+  rec.FiscalSign = driver.Get(F::FiscalSignAsString);
+  rec.CheckNumber = driver.Get(F::DocumentNumber);
+  return rec;
+}
+
+}  // namespace tillon::driver::onec

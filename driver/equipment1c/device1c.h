@@ -1,0 +1,193 @@
+// A register opened by a 1C adapter: the base operations that every interface uses, and the 3.x
+// register object's operations on top. Each device keeps a copy of the adapter's parameters and
+// drives the adapter's one driver object through IFiskora49. A checked driver call raises
+// EDriverError with the register's code and text.
+//
+// Owned by its adapter's device list; called on the 1C thread only.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "driver/automation/fiskora49_members.h"
+#include "driver/common/logger.h"
+#include "driver/equipment1c/device_params.h"
+#include "driver/equipment1c/positions.h"
+#include "platform/core/currency.h"
+
+namespace tillon::driver::onec {
+
+// The driver's receipt types of OpenCheck, which number purchases and returns apart from 1C.
+enum class DriverCheckType : int { kSale = 0, kPurchase = 1, kSaleReturn = 2, kPurchaseReturn = 3 };
+DriverCheckType ToDriverCheckType(OperationType1C type);
+// Raises -9 for a number outside 1 to 4.
+OperationType1C ToOperationType(int value);
+
+class TDevices1C;
+
+class TDevice1C {
+ public:
+  TDevice1C(TDevices1C& owner, int id);
+  virtual ~TDevice1C();
+  TDevice1C(const TDevice1C&) = delete;
+  TDevice1C& operator=(const TDevice1C&) = delete;
+
+  int FID;
+  TDeviceParams17 FParams;
+  bool FIsOpenedCheck = false;
+  bool FIsFiscalCheck = false;
+  bool FSessionRegOpened = false;
+  int FFFDVersion = 0;
+  OperationType1C fRecType = OperationType1C::kSale;
+  int FNonFiscalCheckNumber = 1;
+  QString FSenderEmail;
+  int FLineLength = 40;
+
+  const TLogger& GetLogger() const { return FLogger; }
+  const IFiskora49& GetDriver() const;
+
+  bool IsKg() const { return FParams.KgKKTEnabled; }
+  bool IsCloud() const { return !FParams.KgKKTEnabled && FParams.ODEnabled; }
+
+  // Nothing for 0; otherwise raises the code with the register's description, after `prefix`
+  // and ": " when one is given.
+  void Check(int code, QStringView prefix = {}) const;
+  void CheckCustom(int code, const QString& text, QStringView prefix = {}) const;
+
+  void SetAdminPassword() const;
+  void SetCashierPassword(const QString& name) const;
+  void SetCashierVATIN(const QString& inn) const;
+  void SetSenderEmail(const QString& email) const;
+  void SendStrTag(int tag, const QString& text) const;
+  void AddStrTag(int tag, const QString& text) const;
+  void SendStrTagOperation(int tag, const QString& text) const;
+
+  void LockPort() const;
+  void UnlockPort() const;
+  // Never raises: a failure is only traced.
+  void WaitForPrinting() const;
+  // Repeats `command` while the register is busy printing (80 or 75), a bounded number of times.
+  void PrintAndWait(const fiskora::Function<int32_t>& command) const;
+  void CheckReceiptOpened() const;
+  void CheckReceiptClosed() const;
+  bool IsPrinterRecOpened() const;
+  void CheckStatus() const;
+  void WaitForConnect() const;
+
+  void OpenCheckFN(const QString& cashier, OperationType1C type, bool correction, bool cancel_open);
+  void OpenCheck(bool fiscal, bool is_return, bool cancel_open);
+  void CloseCheck();
+  void PrintNonFiscalString(const QString& text) const;
+  void PrintBarCode(const QString& type, const QByteArray& value) const;
+  void PrintPair(const QString& left, const QString& right) const;
+  void FeedAndCut() const;
+  void WriteTableInt(int table, int row, int value, int field) const;
+  QString ReadTableStr(int table, int row, int field) const;
+  int ReadTableInt(int table, int row, int field) const;
+  int ReadModelParam(int number) const;
+
+  int GetModelID() const;
+  bool IsModelType2() const;
+  QString GetFFDVersion();
+
+  // Pushes the device's connection settings and password into the shared driver object.
+  void ApplyDeviceParams() const;
+  void Open3();
+  void Close();
+  void Disconnect() const;
+  QString DeviceTest2();
+  int GetLineLength() const;
+  void OpenCashDrawer(int drawer) const;
+  void PrintTaxReport();
+  void PrintDepartmentReport();
+
+ protected:
+  TDevices1C& FOwner;
+  TLogger FLogger;
+};
+
+struct TInputParametersRec {
+  QString CashierName, CashierVATIN, SaleAddress, SaleLocation;
+};
+struct TOutputParametersRec {
+  int ShiftNumber = 0, CheckNumber = 0, ShiftClosingCheckNumber = 0;
+  DateTime DateTime_;
+  int ShiftState = 1;
+  double CashBalance = 0;
+  int BacklogDocumentsCounter = 0, BacklogDocumentFirstNumber = 0;
+  DateTime BacklogDocumentFirstDateTime;
+  bool FNError = false, FNOverflow = false, FNFail = false;
+};
+struct TDocumentOutputParametersRec {
+  int ShiftNumber = 0, CheckNumber = 0, ShiftClosingCheckNumber = 0;
+  QString AddressSiteInspections, FiscalSign;
+  DateTime DateTime_;
+};
+
+// The register object of interface 3.x.
+class TDevice1C3 : public TDevice1C {
+ public:
+  using TDevice1C::TDevice1C;
+
+  std::array<Currency, 7> TaxValues{};  // [1] to [6]
+
+  void ProcessCheck32(bool electronically, const QString& package, bool correction, QString& output);
+  void OpenShift32(const QString& input, QString& output);
+  void CloseShiftFN32(const QString& input, QString& output);
+  void GetCurrentStatus32(const QString& input, QString& output);
+  void ReportCurrentStatusOfSettlements32(const QString& input, QString& output);
+  void PrintXReport32(const QString& input);
+  void PrintTextDocument32(const QString& package);
+  void PrintCheckCopy(const QString& number);
+  void CashInOutcome32(double amount, const QString& input);
+  void CancelCheckIfOpened();
+  void CheckClock();
+  void GetDataKKT32(QString& output);
+
+ private:
+  void doProcessCheck32(bool electronically, const QString& package, bool correction);
+  void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);
+  void CancelAfterFailure();
+  TDocumentOutputParametersRec ReadDocumentOutputParameters(int document_number);
+  int LastFiscalDocument() const;
+
+  void SendTags32(const TPositions1C3& package, bool correction);
+  void PrintFiscalString32(const TFiscalString32& line, bool use_tax_sum);
+  void DoOperation(const TFiscalString32& line, bool use_tax_sum);
+  void BindTags(const TFiscalString32& line);
+  void SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor, const QString& sign);
+  void SendMarkingCode(const QByteArray& code);
+  void BeginSTLVTag(int tag) const;
+  void AddTagStr(int tag, const QString& text) const;
+  void AddTagByte(int tag, int value) const;
+  void AddTagUnixTime(int tag, DateTime value) const;
+  void SendSTLVTag(int tag) const;
+  void SendTagStrOperation(int tag, const QString& text) const;
+
+  TInputParametersRec XMLToInputParameters(const QString& input) const;
+  TOutputParametersRec ReadOutputParameters() const;
+  void SuppressNextDocumentPrintIfNeeded() const;
+};
+
+// An adapter's opened devices over its one driver object.
+class TDevices1C {
+ public:
+  explicit TDevices1C(IFiskora49 driver) : FDriver(std::move(driver)) {}
+  ~TDevices1C();
+
+  int FBPOVersion = 32;
+  IFiskora49 FDriver;
+
+  // The device with that identifier, or null.
+  TDevice1C3* ItemByID(int id) const;
+  // A new device with the smallest identifier from 1 that no listed device has.
+  TDevice1C3& Add();
+  // Disconnects the shared driver object and drops the device.
+  void Remove(TDevice1C3& device);
+
+ private:
+  std::vector<std::unique_ptr<TDevice1C3>> FList;
+};
+
+}  // namespace tillon::driver::onec

@@ -1,0 +1,209 @@
+#include "driver/equipment1c/device_params.h"
+
+#include <cstdlib>
+
+#include "driver/equipment1c/xml_values.h"
+#include "driver/model/installation_settings.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver::onec {
+namespace {
+
+// The cloud service's HTTPS API, port 2443 and path /api/v2/: an installation's value.
+QString DefaultODServerURL() {
+  const char* value = std::getenv("TILLON_FISKORA_OD_SERVER_URL");
+  return value != nullptr && *value != 0 ? QString::fromUtf8(value) : u"https://localhost:2443/api/v2/"_s;
+}
+QString DefaultKgKKTUrl() { return u"http://"_s + DefaultDeviceAddress() + u":80"_s; }
+
+bool FlagText(const Variant& value) {
+  const QString text = value.ToText();
+  return text.compare(u"True", Qt::CaseInsensitive) == 0 || text == u"1";
+}
+
+std::vector<ParamChoice> NoChoices() { return {}; }
+
+std::vector<ParamChoice> Ports() {
+  std::vector<ParamChoice> choices;
+  for (int port = 1; port <= 256; ++port)
+    choices.push_back({u"COM"_s + QString::number(port), QString::number(port)});
+  return choices;
+}
+
+std::vector<ParamChoice> Speeds() {
+  std::vector<ParamChoice> choices;
+  for (int speed : {2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600}) {
+    choices.push_back({QString::number(speed), QString::number(speed)});
+  }
+  return choices;
+}
+
+std::vector<ParamChoice> ConnectionTypes() {
+  return {{u"Локально"_s, u"0"_s}, {u"TCP (сервер ФР)"_s, u"1"_s}, {u"DCOM (сервер ФР)"_s, u"2"_s},
+          {u"Escape"_s, u"3"_s},   {u"Эмулятор"_s, u"5"_s},        {u"TCP socket"_s, u"6"_s}};
+}
+
+std::vector<ParamChoice> ProtocolTypes() {
+  return {{u"Стандартный"_s, u"0"_s}, {u"Протокол ККТ 2.0"_s, u"1"_s}};
+}
+
+std::vector<ParamChoice> FFDVersions() { return {{u"ФФД 1.05"_s, u"2"_s}, {u"ФФД 1.2"_s, u"4"_s}}; }
+
+QString Number(int value) { return QString::number(value); }
+QString Flag(bool value) { return value ? u"True"_s : u"False"_s; }
+
+constexpr QStringView kLink = u"Параметры связи";
+constexpr QStringView kDevice = u"Параметры устройства";
+constexpr QStringView kFormat = u"Формат чека";
+constexpr QStringView kCloud = u"Orange Data";
+constexpr QStringView kKg = u"Kg ККТ";
+
+#define INTEGER(page, group, field, caption, choices)                      \
+  ParamRow {                                                               \
+    page, group, #field, caption, ParamKind::kInteger,                     \
+        [](TDeviceParams17& p, const Variant& v) { p.field = v.ToInt(); }, \
+        [](const TDeviceParams17& d) { return Number(d.field); }, choices  \
+  }
+#define TEXT(page, group, field, caption)                                   \
+  ParamRow {                                                                \
+    page, group, #field, caption, ParamKind::kText,                         \
+        [](TDeviceParams17& p, const Variant& v) { p.field = v.ToText(); }, \
+        [](const TDeviceParams17& d) { return d.field; }, NoChoices         \
+  }
+#define BOOLEAN(page, group, field, caption)                                \
+  ParamRow {                                                                \
+    page, group, #field, caption, ParamKind::kBoolean,                      \
+        [](TDeviceParams17& p, const Variant& v) { p.field = v.ToBool(); }, \
+        [](const TDeviceParams17& d) { return Flag(d.field); }, NoChoices   \
+  }
+#define FLAG_TEXT(page, group, field, caption)                               \
+  ParamRow {                                                                 \
+    page, group, #field, caption, ParamKind::kFlagText,                      \
+        [](TDeviceParams17& p, const Variant& v) { p.field = FlagText(v); }, \
+        [](const TDeviceParams17& d) { return Flag(d.field); }, NoChoices    \
+  }
+
+const std::vector<ParamRow>& Rows() {
+  static const std::vector<ParamRow> rows = {
+      INTEGER(kLink, kLink, ConnectionType, u"Тип подключения", ConnectionTypes),
+      INTEGER(kLink, kLink, ProtocolType, u"Тип протокола", ProtocolTypes),
+      INTEGER(kLink, kLink, Port, u"Порт", Ports),
+      INTEGER(kLink, kLink, Baudrate, u"Скорость", Speeds),
+      INTEGER(kLink, kLink, Timeout, u"Таймаут", NoChoices),
+      TEXT(kLink, kLink, ComputerName, u"Имя компьютера"),
+      TEXT(kLink, kLink, IPAddress, u"IP адрес"),
+      INTEGER(kLink, kLink, TCPPort, u"TCP порт", NoChoices),
+      INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
+      INTEGER(kDevice, kDevice, QRCodeDotWidth, u"Толщина точки QR Code (3-8)", NoChoices),
+      BOOLEAN(kDevice, kDevice, CheckClock, u"Синхронизировать часы ККТ перед открытием смены"),
+      BOOLEAN(kFormat, kFormat, DisablePrintReports,
+              u"Не печатать фискальные отчеты и чеки внесения/выемки на бумаге"),
+      FLAG_TEXT(kFormat, kFormat, EnablePaymentSignPrint, u"Печатать признак и способ расчета (ФФД 1.05)"),
+      INTEGER(kFormat, kFormat, ItemNameLength,
+              u"Кол-во используемых символов наименования товара (0 - использовать целиком)", NoChoices),
+      INTEGER(kFormat, kFormat, CheckFontNumber, u"Номер шрифта тела чека", NoChoices),
+      BOOLEAN(kFormat, kFormat, EnableNonFiscalHeader, u"Печатать заголовок нефиск. документа"),
+      BOOLEAN(kFormat, kFormat, EnableNonFiscalFooter, u"Печатать окончание нефиск. документа"),
+      FLAG_TEXT(kCloud, kCloud, ODEnabled, u"Включить передачу данных в Orange Data"),
+      TEXT(kCloud, kCloud, ODServerURL, u"URL сервера"),
+      TEXT(kCloud, kCloud, ODINN, u"ИНН"),
+      TEXT(kCloud, kCloud, ODGroup, u"Группа"),
+      TEXT(kCloud, kCloud, ODCertFileName, u"Путь к файлу клиентского сертификата (.crt)"),
+      TEXT(kCloud, kCloud, ODKeyFileName, u"Путь к файлу клиентского ключа (.key)"),
+      TEXT(kCloud, kCloud, ODSignKeyFileName, u"Путь к файлу ключа для подписи запросов (.pem)"),
+      TEXT(kCloud, kCloud, ODKeyName, u"Название ключа для проверки подписи (опционально)"),
+      INTEGER(kCloud, kCloud, ODRetryCount, u"Количество попыток подтверждения документа", NoChoices),
+      INTEGER(kCloud, kCloud, ODRetryTimeout, u"Время между попытками подтверждения документа, сек.",
+              NoChoices),
+      ParamRow{kCloud, u"ФФД", "ODFFDVersion", u"Версия ФФД", ParamKind::kTextNumber,
+               [](TDeviceParams17& p, const Variant& v) {
+                 bool ok = false;
+                 const int value = v.ToText().trimmed().toInt(&ok);
+                 if (!ok) throw AutomationError(hr::kTypeMismatch, u"Could not convert variant to Integer"_s);
+                 p.ODFFDVersion = value;
+               },
+               [](const TDeviceParams17& d) { return Number(d.ODFFDVersion); }, FFDVersions},
+      BOOLEAN(kCloud, u"Параметры ККТ", ODKKTRetailDelivery, u"ККТ для развозной торговли"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxOSN, u"ОСН"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSND, u"УСН доход"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSNDMR, u"УСН доход минус расход"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxENVD, u"ЕНВД"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxESN, u"ЕСН"),
+      BOOLEAN(kCloud, u"Системы налогообложения", ODTaxPSN, u"ПСН"),
+      BOOLEAN(kKg, kKg, KgKKTEnabled, u"Работать с Kg KKT"),
+      TEXT(kKg, kKg, KgKKTUrl, u"URL ККТ в формате http://<адрес>:80"),
+  };
+  return rows;
+}
+
+QString TypeValue(ParamKind kind) {
+  switch (kind) {
+    case ParamKind::kText: return u"String"_s;
+    case ParamKind::kBoolean:
+    case ParamKind::kFlagText: return u"Boolean"_s;
+    default: return u"Number"_s;
+  }
+}
+
+}  // namespace
+
+TDeviceParams17 TDeviceParams17::Defaults() {
+  TDeviceParams17 params;
+  params.AdminPassword = FactorySysAdminPassword();
+  params.IPAddress = DefaultDeviceAddress();
+  params.ODServerURL = DefaultODServerURL();
+  params.KgKKTUrl = DefaultKgKKTUrl();
+  return params;
+}
+
+std::span<const ParamRow> ParamRows() { return Rows(); }
+
+QString ParamListXml() {
+  const TDeviceParams17 defaults = TDeviceParams17::Defaults();
+  pugi::xml_document document;
+  pugi::xml_node settings = document.append_child("Settings");
+  pugi::xml_node page, group;
+  QStringView page_caption, group_caption;
+  for (const ParamRow& row : Rows()) {
+    if (!page || row.page != page_caption) {
+      page = settings.append_child("Page");
+      SetAttribute(page, "Caption", row.page.toString());
+      page_caption = row.page;
+      group = {};
+    }
+    if (!group || row.group != group_caption) {
+      group = page.append_child("Group");
+      SetAttribute(group, "Caption", row.group.toString());
+      group_caption = row.group;
+    }
+    pugi::xml_node parameter = group.append_child("Parameter");
+    SetAttribute(parameter, "Name", QString::fromLatin1(row.name));
+    SetAttribute(parameter, "Caption", row.caption.toString());
+    SetAttribute(parameter, "Description", row.caption.toString());
+    SetAttribute(parameter, "TypeValue", TypeValue(row.kind));
+    SetAttribute(parameter, "ReadOnly", u"False"_s);
+    if (const QString fallback = row.default_text(defaults); !fallback.isEmpty()) {
+      SetAttribute(parameter, "DefaultValue", fallback);
+    }
+    if (const std::vector<ParamChoice> choices = row.choices(); !choices.empty()) {
+      pugi::xml_node list = parameter.append_child("ChoiceList");
+      for (const ParamChoice& choice : choices) {
+        pugi::xml_node item = list.append_child("Item");
+        SetAttribute(item, "Value", choice.value);
+        item.text() = choice.caption.toUtf8().constData();
+      }
+    }
+  }
+  return XmlText(document);
+}
+
+QString TracedValue(QStringView name, const Variant& value) {
+  if (name.contains(u"Password", Qt::CaseInsensitive)) return u"******"_s;
+  try {
+    return value.ToText();
+  } catch (const std::exception&) {
+    return u"?"_s;
+  }
+}
+
+}  // namespace tillon::driver::onec

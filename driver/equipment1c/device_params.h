@@ -1,0 +1,83 @@
+// The parameters that 1C sets on an adapter and copies into every device it opens. One table of
+// rows serves the parameter description (GetParameters) and the parameter store (SetParameter).
+#pragma once
+
+#include <QString>
+#include <span>
+#include <vector>
+
+#include "platform/automation/variant.h"
+
+namespace tillon::driver::onec {
+
+struct TDeviceParams17 {
+  int ConnectionType = 0;
+  int ProtocolType = 0;
+  int Port = 1;
+  int Baudrate = 115200;  // bit/s
+  int Timeout = 10000;    // ms
+  QString IPAddress;
+  QString ComputerName;
+  int TCPPort = 7778;
+  int AdminPassword = 0;
+  int QRCodeDotWidth = 5;
+  bool EnablePaymentSignPrint = true;
+  bool ODEnabled = false;
+  QString ODServerURL, ODINN, ODGroup, ODCertFileName, ODKeyFileName, ODSignKeyFileName, ODKeyName;
+  int ODRetryCount = 10;
+  int ODRetryTimeout = 2;
+  int ItemNameLength = 0;
+  int CheckFontNumber = 1;
+  int ODFFDVersion = 4;
+  bool ODTaxOSN = true, ODTaxUSND = false, ODTaxUSNDMR = false, ODTaxENVD = false, ODTaxESN = false,
+       ODTaxPSN = false;
+  bool EnableNonFiscalHeader = true;
+  bool EnableNonFiscalFooter = true;
+  bool DisablePrintReports = false;
+  bool CheckClock = false;
+  bool ODKKTRetailDelivery = false;
+  bool KgKKTEnabled = false;
+  QString KgKKTUrl;
+  int FormatVersion = 30;
+
+  // The defaults, with the installation's values (the factory password, the addresses).
+  static TDeviceParams17 Defaults();
+};
+
+// How SetParameter reads a value.
+enum class ParamKind {
+  kInteger,     // variant to integer
+  kTextNumber,  // the value as text, then the text as an integer
+  kText,
+  kFlagText,  // true for the text "True" in any case, or "1"
+  kBoolean,   // variant to Boolean
+};
+
+struct ParamChoice {
+  QString caption;
+  QString value;
+};
+
+struct ParamRow {
+  QStringView page;
+  QStringView group;
+  const char* name;
+  QStringView caption;  // also the description
+  ParamKind kind;
+  // Stores `value` into `params`; raises the conversion's error.
+  void (*store)(TDeviceParams17& params, const Variant& value);
+  // The default as 1C's description shows it; empty for none.
+  QString (*default_text)(const TDeviceParams17& defaults);
+  std::vector<ParamChoice> (*choices)();
+};
+
+// In the order of the description.
+std::span<const ParamRow> ParamRows();
+
+// The parameter description as 1C reads it: Settings / Page / Group / Parameter.
+QString ParamListXml();
+
+// A value as the trace shows it: asterisks for every parameter whose name holds "Password".
+QString TracedValue(QStringView name, const Variant& value);
+
+}  // namespace tillon::driver::onec

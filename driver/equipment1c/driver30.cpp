@@ -1,0 +1,306 @@
+#include "driver/equipment1c/driver30.h"
+
+#include <cstdlib>
+#include <pugixml.hpp>
+
+#include "driver/common/log_file.h"
+#include "driver/equipment1c/xml_values.h"
+#include "driver/link/driver_error.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver::onec {
+namespace F = fiskora;
+
+namespace {
+
+// Where the maker's driver can be downloaded; an installation's value.
+QString DownloadURL() {
+  const char* value = std::getenv("TILLON_FISKORA_DOWNLOAD_URL");
+  return value != nullptr ? QString::fromUtf8(value) : QString();
+}
+
+[[noreturn]] void NotBuilt(QStringView what) {
+  RaiseError(kNotSupported, what.toString() + u" is not built yet"_s);
+}
+
+}  // namespace
+
+TDriver1Cst30::TDriver1Cst30() : AdapterCore(u"TDriver1Cst30"_s), FParams(TDeviceParams17::Defaults()) {
+  FDevices = std::make_unique<TDevices1C>(Fiskora_create());
+  FDevices->FBPOVersion = 32;
+  FLogger.Debug(u"Create");
+}
+
+TDriver1Cst30::~TDriver1Cst30() = default;
+
+TDevice1C3& TDriver1Cst30::SelectDevice(const QString& device_id) {
+  TDevice1C3* device = FDevices->ItemByID(ParseDeviceID(device_id));
+  if (!device) RaiseError(kInvalidProperty, u"Устройство с таким ИДУстройства не подключено"_s);
+  if (FDevice && FDevice != device) FDevice->Disconnect();
+  FDevice = device;
+  device->ApplyDeviceParams();
+  return *device;
+}
+
+template <class Work>
+bool TDriver1Cst30::OnDevice(const QString& device_id, bool clear, Work&& work, QStringView error_line) {
+  if (clear) ClearError();
+  return Guarded([&] { work(SelectDevice(device_id)); }, error_line);
+}
+
+bool TDriver1Cst30::GetDescription(QString& description) {
+  const QString version = FFormatVersion == 34 ? u"3.7"_s : u"3.2"_s;
+  const QString name = u"Корвел-Т: Драйвер ККТ с передачей данных в ОФД "_s + version + u" (Win32)"_s;
+  const IFiskora49 fresh = Fiskora_create();
+  const QString driver_version = fresh.Get(F::DriverVersion);
+  const QString log_file = fresh.Get(F::ComLogFile);
+  const qsizetype slash = std::max(log_file.lastIndexOf(u'/'), log_file.lastIndexOf(u'\\'));
+  pugi::xml_document document;
+  pugi::xml_node node = document.append_child("DriverDescription");
+  SetAttribute(node, "Name", name);
+  SetAttribute(node, "Description", name);
+  SetAttribute(node, "EquipmentType", u"ККТ"_s);
+  SetAttribute(node, "IntegrationComponent", u"true"_s);
+  SetAttribute(node, "MainDriverInstalled", u"true"_s);
+  SetAttribute(node, "DriverVersion", driver_version);
+  SetAttribute(node, "IntegrationComponentVersion", driver_version);
+  SetAttribute(node, "DownloadURL", DownloadURL());
+  SetAttribute(node, "LogPath", slash < 0 ? QString() : log_file.left(slash));
+  SetAttribute(node, "LogIsEnabled", To1Cbool(fresh.Get(F::LogOn)));
+  description = XmlText(document);
+  return true;
+}
+
+int32_t TDriver1Cst30::GetLastError(QString& description) {
+  description = ErrorText();
+  FLogger.Debug(u"GetLastError "_s + description);
+  return FResultCode;
+}
+
+bool TDriver1Cst30::GetParameters(QString& parameters) {
+  FLogger.Debug(u"GetParameters");
+  parameters = ParamListXml();
+  return true;
+}
+
+bool TDriver1Cst30::SetParameter(const QString& name, const Variant& value) {
+  GlobalLogger().Debug(u"SetParameter  "_s + name + u" "_s + TracedValue(name, value));
+  return Guarded([&] {
+    for (const ParamRow& row : ParamRows()) {
+      if (name == QLatin1StringView(row.name)) row.store(FParams, value);
+    }
+  });
+}
+
+bool TDriver1Cst30::Open(QString& device_id) {
+  GlobalLogger().Debug(u"Open");
+  FLogger.Debug(u"Open");
+  TDevice1C3& device = FDevices->Add();
+  FParams.FormatVersion = FFormatVersion;
+  device.FParams = FParams;
+  const bool opened = Guarded([&] {
+    device.Open3();
+    device_id = QString::number(device.FID);
+    SelectDevice(device_id);
+  });
+  if (!opened) {
+    FLogger.Error(u"Open Error "_s + FResultDescription);
+    device_id.clear();
+    // The device that failed is freed and must not stay current; a failure before it was selected
+    // leaves the current device as it was, which its next call connects again.
+    if (FDevice == &device) FDevice = nullptr;
+    FDevices->Remove(device);
+  }
+  FLogger.Debug(u"Open.end");
+  return opened;
+}
+
+bool TDriver1Cst30::Close(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) {
+    device.Close();
+    FDevice = nullptr;
+    FDevices->Remove(device);
+  });
+}
+
+bool TDriver1Cst30::DeviceTest(QString& description, QString& demo_mode) {
+  (void)demo_mode;
+  FLogger.Debug(u"DeviceTest");
+  TDevice1C3& device = FDevices->Add();
+  device.FParams = FParams;
+  const bool passed = Guarded([&] { description = device.DeviceTest2(); });
+  if (!passed) description = ErrorText();
+  if (FDevice == &device) FDevice = nullptr;
+  FDevices->Remove(device);
+  return passed;
+}
+
+bool TDriver1Cst30::GetAdditionalActions(QString& actions) {
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("Actions");
+  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
+                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
+    pugi::xml_node action = root.append_child("Action");
+    SetAttribute(action, "Name", name);
+    SetAttribute(action, "Caption", caption);
+  }
+  actions = XmlText(document);
+  return true;
+}
+
+bool TDriver1Cst30::DoAdditionalAction(const QString& name) {
+  FLogger.Debug(u"DoAdditionalAction");
+  TDevice1C3& device = FDevices->Add();
+  device.FParams = FParams;
+  const bool done = Guarded([&] {
+    if (name != u"TaxReport" && name != u"DepartmentReport") return;
+    device.Open3();
+    if (name == u"TaxReport") {
+      device.PrintTaxReport();
+    } else {
+      device.PrintDepartmentReport();
+    }
+  });
+  if (FDevice == &device) FDevice = nullptr;
+  FDevices->Remove(device);
+  return done;
+}
+
+bool TDriver1Cst30::GetDataKKT(const QString& device_id, QString& parameters) {
+  FLogger.Debug(u"GetDataKKT "_s + device_id);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT32(parameters); }, u"GetDataKKT Error");
+  FLogger.Debug(u"TableParametersKKT  "_s + parameters);
+  return done;
+}
+
+bool TDriver1Cst30::OperationFN(const QString& device_id, int32_t type, const QString& parameters) {
+  (void)type;
+  (void)parameters;
+  FLogger.Debug(u"OperationFN");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        if (device.IsKg()) return device.GetLogger().Debug(u"KgKKT OperationFN22");
+        NotBuilt(u"Registering the fiscal drive from 1C");
+      },
+      u"OperationFN Error");
+  FLogger.Debug(u"OperationFN.end");
+  return done;
+}
+
+bool TDriver1Cst30::OpenShift(const QString& device_id, const QString& input, QString& output) {
+  FLogger.Debug(u"OpenShift");
+  return OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OpenShift32(input, output); }, u"OpenShift Error");
+}
+
+bool TDriver1Cst30::CloseShift(const QString& device_id, const QString& input, QString& output) {
+  FLogger.Debug(u"CloseShift");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.CloseShiftFN32(input, output); },
+      u"CloseShiftFN Error");
+  FLogger.Debug(u"CloseShiftFN.end");
+  return done;
+}
+
+bool TDriver1Cst30::ProcessCheck(const QString& device_id, bool electronically, const QString& package,
+                                 QString& output) {
+  FLogger.Debug(u"ProcessCheck");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) { device.ProcessCheck32(electronically, package, false, output); },
+      u"ProcessCheck Error");
+  FLogger.Debug(u"ProcessCheck.end");
+  return done;
+}
+
+bool TDriver1Cst30::ProcessCorrectionCheck(const QString& device_id, const QString& package,
+                                           QString& output) {
+  FLogger.Debug(u"ProcessCorrectionCheck");
+  FLogger.Debug(u"Package: "_s + package);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.ProcessCheck32(false, package, true, output); },
+      u"ProcessCorrectionCheck Error");
+  FLogger.Debug(u"ProcessCorrectionCheck.end");
+  return done;
+}
+
+bool TDriver1Cst30::CashInOutcome(const QString& device_id, const QString& input, double amount) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.CashInOutcome32(amount, input); });
+}
+
+bool TDriver1Cst30::PrintXReport(const QString& device_id, const QString& input) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.PrintXReport32(input); });
+}
+
+bool TDriver1Cst30::GetCurrentStatus(const QString& device_id, const QString& input, QString& output) {
+  FLogger.Debug(u"GetCurrentStatus");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetCurrentStatus32(input, output); },
+      u"GetCurrentStatus Error");
+  FLogger.Debug(u"GetCurrentStatus.end");
+  return done;
+}
+
+bool TDriver1Cst30::ReportCurrentStatusOfSettlements(const QString& device_id, const QString& input,
+                                                     QString& output) {
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements "_s + input);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettlements32(input, output); },
+      u"ReportCurrentStatusOfSettlements Error");
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
+  return done;
+}
+
+bool TDriver1Cst30::OpenCashDrawer(const QString& device_id) {
+  return OnDevice(device_id, false, [&](TDevice1C3& device) { device.OpenCashDrawer(0); });
+}
+
+bool TDriver1Cst30::GetLineLength(const QString& device_id, int32_t& length) {
+  return OnDevice(device_id, false, [&](TDevice1C3& device) { length = device.GetLineLength(); });
+}
+
+bool TDriver1Cst30::PrintCheckCopy(const QString& device_id, const QString& number) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.PrintCheckCopy(number); });
+}
+
+bool TDriver1Cst30::PrintTextDocument(const QString& device_id, const QString& package) {
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.PrintTextDocument32(package); },
+      u"PrintTextDocument Error");
+  FLogger.Debug(u"PrintTextDocument.end");
+  return done;
+}
+
+bool TDriver1Cst30::OpenSessionRegistrationKM(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code session"); });
+}
+
+bool TDriver1Cst30::CloseSessionRegistrationKM(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code session"); });
+}
+
+bool TDriver1Cst30::RequestKM(const QString& device_id, const QString& request, QString& result) {
+  (void)request;
+  (void)result;
+  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code request"); });
+}
+
+bool TDriver1Cst30::GetProcessingKMResult(const QString& device_id, QString& result, int32_t& status) {
+  (void)result;
+  (void)status;
+  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code request"); });
+}
+
+bool TDriver1Cst30::ConfirmKM(const QString& device_id, const QString& guid, int32_t type) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) {
+    if (device.IsKg()) {
+      // In Kg mode nothing reaches the register.
+      return device.GetLogger().Debug(u"KgKKT ConfirmKM "_s + guid + u" "_s + QString::number(type));
+    }
+    NotBuilt(u"The marking-code confirmation");
+  });
+}
+
+}  // namespace tillon::driver::onec

@@ -1,0 +1,293 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "driver/equipment1c/tests/fake_register.h"
+#include "platform/io/process.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::driver::onec::testing {
+namespace {
+
+namespace F = fiskora;
+using ::testing::HasSubstr;
+
+// A sale in three VAT rates, with agent data on a line and a marking code, as 1C sends it.
+constexpr char16_t kMixedVatSale[] =
+    uR"(<?xml version="1.0" encoding="UTF-8"?>
+<CheckPackage>
+  <Parameters CashierName="Иванова" CashierINN="770000000001" OperationType="1" TaxationSystem="0"
+              CustomerEmail="buyer@example.com" SenderEmail="shop@example.com"/>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="2" PriceWithDiscount="50" AmountWithDiscount="100"
+                  DiscountAmount="" VATRate="10" VATAmount="9.09" PaymentMethod="4" CalculationSubject="1"
+                  ExciseAmount="19.99" MeasureOfQuantity="0" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD"/>
+    <TextString Text="Спасибо"/>
+    <FiscalString Name="Кофе" Quantity="1" PriceWithDiscount="240" AmountWithDiscount="240"
+                  DiscountAmount="0" VATRate="20" VATAmount="40" CalculationAgent="4">
+      <AgentData AgentPhone="+79990000000"/>
+      <VendorData VendorPhone="+78880000000" VendorName="Поставщик" VendorINN="7711111111"/>
+    </FiscalString>
+    <FiscalString Name="Книга" Quantity="1" PriceWithDiscount="60" AmountWithDiscount="60"
+                  DiscountAmount="0" VATRate="none"/>
+  </Positions>
+  <Payments Cash="300" ElectronicPayment="100" PrePayment="0" PostPayment="0" Barter="0"/>
+</CheckPackage>)";
+
+constexpr char16_t kCashier[] =
+    uR"(<InputParameters><Parameters CashierName="Иванова" CashierINN="770000000001"/></InputParameters>)";
+
+class Fiskora1C30Test : public ::testing::Test {
+ protected:
+  Fiskora1C30Test()
+      : fake_(std::make_shared<FakeRegister>()),
+        served_(F::kClassId, [fake = fake_] { return ObjectPtr(fake); }),
+        object_(CreateObject(u"AddIn.Fiskora1C30")) {}
+
+  // A member by its Russian name, as 1C's equipment subsystem calls it.
+  Variant Call(QStringView name, std::vector<Variant> args = {}) {
+    auto dispatch = std::dynamic_pointer_cast<Dispatch>(object_);
+    const std::optional<DispId> id = dispatch->FindMember(name);
+    if (!id) throw Error(u"no member "_s + name.toString());
+    CallResult result = dispatch->Invoke(*id, InvokeKind::kCall, args);
+    out_ = std::move(args);
+    return std::move(result).ValueOrRaise();
+  }
+  const Variant& Out(size_t index) const { return out_.at(index); }
+
+  QString OpenDevice() {
+    EXPECT_TRUE(Call(u"УстановитьПараметр", {u"Port"_s, 3}).ToBool());
+    EXPECT_TRUE(Call(u"Подключить", {QString()}).ToBool()) << LastError();
+    return Out(0).ToText();
+  }
+  QString LastError() {
+    const int code = Call(u"ПолучитьОшибку", {QString()}).ToInt();
+    return QString::number(code) + u" "_s + Out(0).ToText();
+  }
+  bool Sell(const QString& device, QStringView package, QString* output = nullptr) {
+    const bool done = Call(u"СформироватьЧек", {device, false, package.toString(), QString()}).ToBool();
+    if (output) *output = Out(3).ToText();
+    return done;
+  }
+
+  // xmllint's verdict on a document that 1C is handed.
+  static void ExpectWellFormed(const QString& xml) {
+    ChildProcess lint(u"xmllint"_s, {u"--noout"_s, u"-"_s});
+    lint.Write(xml.toUtf8());
+    lint.CloseInput();
+    const QByteArray errors = lint.ReadAllErrors();
+    EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml.toStdString();
+  }
+
+  std::shared_ptr<FakeRegister> fake_;
+  LocalClass served_;
+  ObjectPtr object_;
+  std::vector<Variant> out_;
+};
+
+TEST_F(Fiskora1C30Test, ShiftAndMixedVatSaleReachTheRegisterAsOneReceipt) {
+  const QString device = OpenDevice();
+  EXPECT_EQ(device, u"1");
+  EXPECT_EQ(fake_->Prop(F::ComNumber.id).ToInt(), 3);
+
+  ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool())
+      << LastError();
+  const QString shift = Out(2).ToText();
+  ExpectWellFormed(shift);
+  EXPECT_THAT(shift.toStdString(), HasSubstr("ShiftState=\"2\""));
+
+  QString answer;
+  ASSERT_TRUE(Sell(device, kMixedVatSale, &answer)) << LastError();
+  ExpectWellFormed(answer);
+  EXPECT_THAT(answer.toStdString(), HasSubstr("FiscalSign=\"FS12\""));
+  EXPECT_THAT(answer.toStdString(), HasSubstr("DateTime=\"2026-12-28T19:05:07\""));
+
+  EXPECT_EQ(fake_->fiscal_receipts, 1);
+  ASSERT_EQ(fake_->lines.size(), 3u);
+  const auto at = [&](size_t line, const auto& member) { return fake_->lines[line].at(member.id); };
+  EXPECT_EQ(at(0, F::Tax1).ToInt(), 2);
+  EXPECT_EQ(at(1, F::Tax1).ToInt(), 1);
+  EXPECT_EQ(at(2, F::Tax1).ToInt(), 4);
+  EXPECT_EQ(at(0, F::CheckType).ToInt(), 1);  // 1C's sale goes to the drive unchanged
+  EXPECT_EQ(at(1, F::Summ1).ToCurrency(), Currency::FromRaw(2400000));
+  // The 10 % and 20 % lines count their tax; the line without VAT its amount.
+  EXPECT_EQ(fake_->at_close.at(F::TaxValue2.id).ToCurrency(), Currency::FromRaw(90900));
+  EXPECT_EQ(fake_->at_close.at(F::TaxValue1.id).ToCurrency(), Currency::FromRaw(400000));
+  EXPECT_EQ(fake_->at_close.at(F::TaxValue4.id).ToCurrency(), Currency::FromRaw(600000));
+  EXPECT_EQ(fake_->at_close.at(F::Summ1.id).ToCurrency(), Currency::FromRaw(3000000));
+  EXPECT_EQ(fake_->at_close.at(F::Summ2.id).ToCurrency(), Currency::FromRaw(1000000));
+  EXPECT_EQ(fake_->at_close.at(F::TaxType.id).ToInt(), 1);
+
+  // Tags in the order the receipt takes them: contacts, then each line's own after its operation.
+  const std::vector<QString> expected = {u"open"_s,
+                                         u"tag 1008"_s,
+                                         u"tag 1117"_s,
+                                         u"tag 1203"_s,
+                                         u"FNOperation Хлеб"_s,
+                                         u"marking 303130343630303030303030303030303231414243"_s,
+                                         u"tag 1229"_s,
+                                         u"FNOperation Кофе"_s,
+                                         u"tag 1223"_s,
+                                         u"tag 1224"_s,
+                                         u"tag 1226"_s,
+                                         u"tag 1222"_s,
+                                         u"FNOperation Книга"_s,
+                                         u"close"_s};
+  EXPECT_EQ(fake_->events, expected);
+
+  ASSERT_TRUE(Call(u"ЗакрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool())
+      << LastError();
+  ExpectWellFormed(Out(2).ToText());
+  EXPECT_EQ(fake_->mode, 4);
+}
+
+TEST_F(Fiskora1C30Test, ExciseIsCutFromItsExactDecimal) {
+  const QString device = OpenDevice();
+  Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()});
+  for (const auto& [excise, kopecks] : {std::pair{u"19.99"_s, u"1999"_s}, std::pair{u"0.999"_s, u"99"_s}}) {
+    QString package = QString::fromUtf16(kMixedVatSale);
+    package.replace(u"ExciseAmount=\"19.99\""_s, u"ExciseAmount=\""_s + excise + u"\""_s);
+    ASSERT_TRUE(Sell(device, package)) << LastError();
+    EXPECT_EQ(fake_->Prop(F::TagValueVLN.id).ToText(), kopecks) << excise.toStdString();
+  }
+}
+
+// A fault at each tag, each line and the close: a device error leaves no receipt and 1C is told
+// false; a restart of the register (0x2F) leaves exactly one and 1C is told true. Either way the
+// next cash-in goes through.
+TEST_F(Fiskora1C30Test, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
+  struct Case {
+    const char* where;
+    DispId member;
+    int skip;
+    int code;
+    bool done_first;
+    bool told;
+  };
+  const Case cases[] = {
+      {"customer e-mail", F::FNSendCustomerEmail.id, 0, 0x7E, false, false},
+      {"sender e-mail", F::FNSendTag.id, 0, 0x2F, false, true},
+      {"first line", F::FNOperation.id, 0, 0x7E, false, false},
+      {"first line", F::FNOperation.id, 0, 0x2F, false, true},
+      {"last line", F::FNOperation.id, 2, 0x2F, false, true},
+      {"line tag", F::FNSendTagOperation.id, 1, 0x7E, false, false},
+      {"line tag", F::FNSendTagOperation.id, 1, 0x2F, false, true},
+      {"agent data", F::FNSendSTLVTagOperation.id, 0, 0x2F, false, true},
+      {"close", F::FNCloseCheckEx.id, 0, 0x45, false, false},
+      {"close", F::FNCloseCheckEx.id, 0, 0x2F, false, true},
+      {"close, registered", F::FNCloseCheckEx.id, 0, 0x2F, true, true},
+  };
+  const QString device = OpenDevice();
+  ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool());
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.code));
+    const int before = fake_->fiscal_receipts;
+    fake_->Fail(row.member, row.code, row.skip, row.done_first);
+    QString answer;
+    EXPECT_EQ(Sell(device, kMixedVatSale, &answer), row.told) << LastError();
+    EXPECT_EQ(fake_->fiscal_receipts - before, row.told ? 1 : 0);
+    EXPECT_EQ(fake_->mode, 2) << "a receipt is left open";
+    if (row.told) {
+      ExpectWellFormed(answer);
+      EXPECT_THAT(answer.toStdString(), HasSubstr("FiscalSign=\"FS" + std::to_string(fake_->fn_document)));
+    } else {
+      EXPECT_TRUE(answer.isEmpty());
+      EXPECT_THAT(LastError().toStdString(), HasSubstr(QString::number(row.code, 16).toStdString() + "h"));
+    }
+    const Currency cash = fake_->cash;
+    EXPECT_TRUE(Call(u"НапечататьЧекВнесенияВыемки", {device, QString::fromUtf16(kCashier), 10.5}).ToBool())
+        << LastError();
+    EXPECT_EQ(fake_->cash - cash, Currency::FromRaw(105000));
+  }
+}
+
+TEST_F(Fiskora1C30Test, AMalformedPackageOpensNothing) {
+  const QString device = OpenDevice();
+  Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()});
+  struct Case {
+    QString package;
+    const char* error;
+  };
+  QString mistyped = QString::fromUtf16(kMixedVatSale);
+  mistyped.replace(u"Quantity=\"2\""_s, u"Quantity=\"12,5\""_s);
+  QString bad_type = QString::fromUtf16(kMixedVatSale);
+  bad_type.replace(u"OperationType=\"1\""_s, u"OperationType=\"7\""_s);
+  QString bad_rate = QString::fromUtf16(kMixedVatSale);
+  bad_rate.replace(u"VATRate=\"20\""_s, u"VATRate=\"21\""_s);
+  const Case cases[] = {
+      {u"<CheckPackage><Parameters"_s, "Error parsing XML"},
+      {mistyped, "Wrong Double XML Value Quantity: 12,5"},
+      {bad_type, "OperationType"},
+      {bad_rate, "Invalid Tax Value: 21"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.error);
+    QString answer = u"stale"_s;
+    EXPECT_FALSE(Sell(device, row.package, &answer));
+    EXPECT_TRUE(answer.isEmpty());
+    EXPECT_THAT(LastError().toStdString(), HasSubstr(row.error));
+    EXPECT_EQ(fake_->opened, 0);
+  }
+}
+
+TEST_F(Fiskora1C30Test, DeviceIdentifiersAndTheLastError) {
+  EXPECT_EQ(Call(u"ПолучитьРевизиюИнтерфейса").ToInt(), 3002);
+  EXPECT_EQ(OpenDevice(), u"1");
+  EXPECT_EQ(OpenDevice(), u"2");
+  EXPECT_FALSE(Call(u"Отключить", {u"x"_s}).ToBool());
+  EXPECT_EQ(LastError(), u"-9 fffffff7h, Некорректное значение параметра \"DeviceID\"");
+  EXPECT_FALSE(Call(u"Отключить", {u"7"_s}).ToBool());
+  EXPECT_EQ(LastError(), u"-9 fffffff7h, Устройство с таким ИДУстройства не подключено");
+  EXPECT_TRUE(Call(u"Отключить", {u"1"_s}).ToBool());
+  EXPECT_EQ(LastError(), u"0 00h, Ошибок нет");
+  EXPECT_EQ(OpenDevice(), u"1");
+
+  // A name in the wrong case stores nothing; a value that does not convert fails with -8.
+  EXPECT_TRUE(Call(u"УстановитьПараметр", {u"port"_s, 5}).ToBool());
+  EXPECT_FALSE(Call(u"УстановитьПараметр", {u"Port"_s, u"abc"_s}).ToBool());
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("-8 fffffff8h, "));
+}
+
+TEST_F(Fiskora1C30Test, AFailedOpenLeavesNoDeviceBehind) {
+  fake_->Fail(F::Connect.id, -1);
+  EXPECT_FALSE(Call(u"Подключить", {QString()}).ToBool());
+  EXPECT_TRUE(Out(0).ToText().isEmpty());
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("-1 ffffffffh"));
+  // The identifier that failed is free again, and nothing answers to it.
+  EXPECT_FALSE(Call(u"ОткрытьДенежныйЯщик", {u"1"_s}).ToBool());
+  EXPECT_EQ(OpenDevice(), u"1");
+}
+
+TEST_F(Fiskora1C30Test, SelectingADeviceBringsItsOwnPassword) {
+  Call(u"УстановитьПараметр", {u"AdminPassword"_s, 29});
+  const QString first = OpenDevice();
+  Call(u"УстановитьПараметр", {u"AdminPassword"_s, 31});
+  const QString second = OpenDevice();
+  for (const auto& [device, password] : {std::pair{first, 29}, std::pair{second, 31}, std::pair{first, 29}}) {
+    ASSERT_TRUE(Call(u"ПолучитьШиринуСтроки", {device, 0}).ToBool()) << LastError();
+    EXPECT_EQ(Out(1).ToInt(), 48);
+    EXPECT_EQ(fake_->Prop(F::Password.id).ToInt(), password);
+  }
+}
+
+TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
+  Call(u"УстановитьПараметр", {u"KgKKTEnabled"_s, true});
+  const QString device = OpenDevice();
+  EXPECT_TRUE(Sell(device, kMixedVatSale));
+  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
+  EXPECT_TRUE(fake_->events.empty());
+  EXPECT_EQ(fake_->opened, 0);
+}
+
+TEST_F(Fiskora1C30Test, DescriptionsAreXmlThatLintAccepts) {
+  EXPECT_TRUE(Call(u"ПолучитьПараметры", {QString()}).ToBool());
+  const QString parameters = Out(0).ToText();
+  ExpectWellFormed(parameters);
+  EXPECT_THAT(parameters.toStdString(), HasSubstr("Name=\"AdminPassword\""));
+  EXPECT_THAT(parameters.toStdString(), HasSubstr("<Item Value=\"256\">COM256</Item>"));
+  EXPECT_TRUE(Call(u"ПолучитьДополнительныеДействия", {QString()}).ToBool());
+  ExpectWellFormed(Out(0).ToText());
+  Call(u"kt_FormatVersion").ToInt();
+}
+
+}  // namespace
+}  // namespace tillon::driver::onec::testing

@@ -1,0 +1,164 @@
+#include "driver/model/cash_params.h"
+
+#include <pugixml.hpp>
+
+#include "driver/common/module_files.h"
+#include "driver/model/installation_settings.h"
+#include "platform/core/error.h"
+#include "platform/core/format.h"
+#include "platform/storage/files.h"
+
+namespace tillon::driver {
+namespace {
+
+const char* kModes[] = {"cmCommonParams", "cmPortParams"};
+const char* kProtocols[] = {"npUDP", "npTCP"};
+
+QString Text(const pugi::xml_attribute& attribute, const QString& fallback) {
+  return attribute ? QString::fromUtf8(attribute.value()) : fallback;
+}
+
+template <class T>
+T Choice(const pugi::xml_attribute& attribute, const char* const (&names)[2], T fallback) {
+  if (!attribute) return fallback;
+  for (int i = 0; i < 2; ++i) {
+    if (std::strcmp(attribute.value(), names[i]) == 0) return static_cast<T>(i);
+  }
+  throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()) + u": "_s +
+              QString::fromUtf8(attribute.value()));
+}
+
+int32_t Number(const pugi::xml_attribute& attribute, int32_t fallback) {
+  if (!attribute) return fallback;
+  bool ok = false;
+  const int32_t value = QString::fromUtf8(attribute.value()).toInt(&ok);
+  if (!ok) throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()));
+  return value;
+}
+
+bool Flag(const pugi::xml_attribute& attribute, bool fallback) {
+  if (!attribute) return fallback;
+  const QString value = QString::fromUtf8(attribute.value());
+  if (value != u"true" && value != u"false")
+    throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()));
+  return value == u"true";
+}
+
+}  // namespace
+
+void TCashParams::SetDefaults() {
+  Enabled = false;
+  Mode = cmCommonParams;
+  FItems.clear();
+  FItems.reserve(257);
+  Add().Caption = u"Общие"_s;
+  for (int port = 1; port <= 256; ++port) Add().Caption = Format(u"COM%d", port);
+}
+
+TCashParamRec& TCashParams::Add() {
+  TCashParamRec& set = FItems.emplace_back();
+  set.Password = FactorySysAdminPassword();
+  return set;
+}
+
+TCashParamRec& TCashParams::GetItem(int index) {
+  if (index < 0 || index >= GetCount()) throw Error(Format(u"List index out of bounds (%d)", index));
+  return FItems[static_cast<size_t>(index)];
+}
+
+TCashParamRec& TCashParams::GetCurrentParam(int32_t PortNumber) {
+  if (Mode == cmCommonParams) return GetItem(0);
+  return ItemByCaption(u"COM"_s + QString::number(PortNumber));
+}
+
+TCashParamRec& TCashParams::ItemByCaption(const QString& Caption) {
+  for (TCashParamRec& set : FItems) {
+    if (set.Caption.compare(Caption, Qt::CaseInsensitive) == 0) return set;
+  }
+  throw Error(Format(u"%s, %s.", u"Параметры не найдены", Caption));
+}
+
+QString TCashParams::GetXmlFileName() const {
+  const QString folder = FFolder.isEmpty() ? GetModulePath() : FFolder;
+  return folder + (folder.endsWith(u'/') ? u""_s : u"/"_s) + u"CashControl.cfg"_s;
+}
+
+void TCashParams::LoadFromFile(const QString& Name) {
+  if (!FileExists(Name)) return;
+  pugi::xml_document document;
+  const QByteArray path = Name.toLocal8Bit();
+  const pugi::xml_parse_result parsed = document.load_file(path.constData());
+  if (!parsed) throw Error(QString::fromUtf8(parsed.description()));
+  const pugi::xml_node root = document.child("CashParams");
+  if (!root) throw Error(u"No cash-control settings in "_s + Name);
+  FItems.clear();
+  Mode = Choice(root.attribute("Mode"), kModes, cmCommonParams);
+  Enabled = Flag(root.attribute("Enabled"), false);
+  ItemIndex = Number(root.attribute("ItemIndex"), ItemIndex);
+  for (const pugi::xml_node node : root.children("CashParam")) {
+    TCashParamRec& set = Add();
+    set.Port = Text(node.attribute("Port"), set.Port);
+    set.Host = Text(node.attribute("Host"), set.Host);
+    set.Caption = Text(node.attribute("Caption"), set.Caption);
+    set.Password = Number(node.attribute("Password"), set.Password);
+    set.NetProtocol = Choice(node.attribute("NetProtocol"), kProtocols, set.NetProtocol);
+    set.HeaderLineCount = Number(node.attribute("HeaderLineCount"), set.HeaderLineCount);
+    set.CashProtocol = Number(node.attribute("CashProtocol"), set.CashProtocol);
+    set.UseTextAsWareName = Flag(node.attribute("UseTextAsWareName"), set.UseTextAsWareName);
+    set.WareNameLineNumber = Number(node.attribute("WareNameLineNumber"), set.WareNameLineNumber);
+    set.PosControlReceiptSeparator =
+        Text(node.attribute("PosControlReceiptSeparator"), set.PosControlReceiptSeparator);
+  }
+}
+
+void TCashParams::SaveToFile(const QString& Name) const {
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("CashParams");
+  root.append_attribute("Mode") = kModes[Mode == cmPortParams ? 1 : 0];
+  root.append_attribute("Enabled") = Enabled ? "true" : "false";
+  root.append_attribute("ItemIndex") = ItemIndex;
+  for (const TCashParamRec& set : FItems) {
+    pugi::xml_node node = root.append_child("CashParam");
+    const auto text = [&](const char* name, const QString& value) {
+      if (!value.isEmpty()) node.append_attribute(name) = value.toUtf8().constData();
+    };
+    text("Port", set.Port);
+    text("Host", set.Host);
+    text("Caption", set.Caption);
+    node.append_attribute("Password") = set.Password;
+    node.append_attribute("NetProtocol") = kProtocols[set.NetProtocol == npUDP ? 0 : 1];
+    node.append_attribute("HeaderLineCount") = set.HeaderLineCount;
+    node.append_attribute("CashProtocol") = set.CashProtocol;
+    node.append_attribute("UseTextAsWareName") = set.UseTextAsWareName ? "true" : "false";
+    node.append_attribute("WareNameLineNumber") = set.WareNameLineNumber;
+    text("PosControlReceiptSeparator", set.PosControlReceiptSeparator);
+  }
+  struct Writer final : pugi::xml_writer {
+    QByteArray bytes;
+    void write(const void* data, size_t size) override {
+      bytes.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+  } writer;
+  document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
+  ReplaceFile(Name, writer.bytes);
+}
+
+void TCashParams::Load() {
+  SetDefaults();
+  try {
+    LoadFromFile(GetXmlFileName());
+  } catch (const std::exception& error) {
+    FLogger.Debug(u"TCashParams.Load="_s + ErrorText(error));
+    SetDefaults();
+  }
+}
+
+void TCashParams::Save() const {
+  try {
+    SaveToFile(GetXmlFileName());
+  } catch (const std::exception&) {
+    // Nothing is reported: a driver folder without write access keeps the settings in memory.
+  }
+}
+
+}  // namespace tillon::driver

@@ -1,0 +1,68 @@
+// The settings of the cash control (video surveillance of the till): an on/off switch, whether one
+// parameter set serves every COM port or each port has its own, and the sets themselves, the common
+// one captioned "Общие" first, then COM1 to COM256. They live in "CashControl.cfg" beside the driver
+// module, apart from the driver's other settings, and every program that loads the driver shares it.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "driver/common/logger.h"
+
+namespace tillon::driver {
+
+enum TCashControlMode : int32_t { cmCommonParams = 0, cmPortParams = 1 };
+enum TNetProtocol : int32_t { npUDP = 0, npTCP = 1 };
+
+struct TCashParamRec {
+  QString Port = QStringLiteral("4000");
+  QString Host = QStringLiteral("127.0.0.1");
+  QString Caption;
+  int32_t Password = 0;  // the register's factory password of the system administrator
+  int32_t HeaderLineCount = 0;
+  TNetProtocol NetProtocol = npTCP;
+  bool UseTextAsWareName = false;
+  int32_t WareNameLineNumber = 0;
+  int32_t CashProtocol = 0;
+  QString PosControlReceiptSeparator;
+
+  friend bool operator==(const TCashParamRec&, const TCashParamRec&) = default;
+};
+
+class TCashParams {
+ public:
+  TCashControlMode Mode = cmCommonParams;
+  bool Enabled = false;
+  int32_t ItemIndex = 0;
+
+  // Off, common mode, and the 257 sets with the defaults of a new set.
+  void SetDefaults();
+  TCashParamRec& Add();
+  int GetCount() const { return static_cast<int>(FItems.size()); }
+  // Raises for an index outside the list.
+  TCashParamRec& GetItem(int index);
+  void Clear() { FItems.clear(); }
+  // The common set, or in port mode the set of "COM<PortNumber>"; raises when there is none.
+  TCashParamRec& GetCurrentParam(int32_t PortNumber);
+  // Blind to case; raises "Параметры не найдены, <caption>." when no set has the caption.
+  TCashParamRec& ItemByCaption(const QString& Caption);
+
+  // The folder that holds the file: the driver module's, unless a test gives one.
+  void SetFolder(const QString& folder) { FFolder = folder; }
+  QString GetXmlFileName() const;
+  // A missing file changes nothing; a file that cannot be read raises.
+  void LoadFromFile(const QString& Name);
+  void SaveToFile(const QString& Name) const;
+  // The defaults, then the file; a file that cannot be read is logged and gives the defaults.
+  void Load();
+  // Failures are dropped: the driver's own settings are saved whatever happens here.
+  void Save() const;
+
+ private:
+  std::vector<TCashParamRec> FItems;
+  QString FFolder;
+  TLogger FLogger{QStringLiteral("TCashParams")};
+};
+
+}  // namespace tillon::driver

@@ -1,0 +1,118 @@
+#include "payments/kit/terminal_receipt.h"
+
+#include <algorithm>
+
+#include "platform/core/code_page.h"
+
+namespace tillon::terminals {
+namespace {
+
+constexpr int kFieldCount = 8;
+
+QByteArray Spaces(qsizetype count) { return QByteArray(std::max<qsizetype>(0, count), ' '); }
+
+QByteArray WithoutSeparators(const QByteArray& field) {
+  QByteArray text = field;
+  return text.replace(';', ',');
+}
+
+}  // namespace
+
+QByteArray Centred(QByteArrayView text, int width) {
+  if (text.size() >= width) return text.toByteArray();
+  const QByteArray padding = Spaces((width - text.size()) / 2);
+  return padding + text.toByteArray() + padding;
+}
+
+QByteArray LeftAndRight(QByteArrayView left, QByteArrayView right, int width) {
+  return left.toByteArray() + Spaces(width - left.size() - right.size()) + right.toByteArray();
+}
+
+QByteArray Rule(int width) { return QByteArray(std::max(0, width), '_'); }
+
+QByteArray Rubles(int64_t kopecks) {
+  const bool negative = kopecks < 0;
+  const uint64_t whole = negative ? 0 - static_cast<uint64_t>(kopecks) : static_cast<uint64_t>(kopecks);
+  return (negative ? "-" : "") + QByteArray::number(whole / 100) + '.' +
+         QByteArray::number(whole % 100).rightJustified(2, '0');
+}
+
+QByteArray MaskedCard(QByteArrayView card) {
+  QByteArray masked = card.toByteArray();
+  for (qsizetype i = 0; i + 4 < masked.size(); ++i) masked[i] = '*';
+  return masked;
+}
+
+QByteArray DateLine(QByteArrayView date, QByteArrayView time, int width) {
+  return date.toByteArray() + Spaces(width - 15) + time.toByteArray();
+}
+
+QByteArray HeadingWord(OperationKind kind) {
+  switch (kind) {
+    case OperationKind::kPurchase: return ToAnsi(u"ОПЛАТА");
+    case OperationKind::kReversal: return ToAnsi(u"ОТМЕНА");
+    case OperationKind::kRefund: return ToAnsi(u"ВОЗВРАТ");
+  }
+  return {};
+}
+
+QByteArray QuotedHeading(OperationKind kind) { return '"' + HeadingWord(kind) + '"'; }
+
+QByteArray DayCloseRecordText(const DayCloseRecord& record) {
+  return WithoutSeparators(record.rrn) + ';' + WithoutSeparators(record.date) + ';' +
+         WithoutSeparators(record.heading) + ';' + WithoutSeparators(record.card) + ';' + record.bank_text +
+         ';' + WithoutSeparators(record.terminal_id) + ';' + WithoutSeparators(record.auth_code) + ';' +
+         QByteArray::number(record.amount);
+}
+
+std::vector<DayCloseRecord> ReadDayCloseList(QByteArrayView list) {
+  std::vector<DayCloseRecord> records;
+  for (QByteArrayView text : QByteArray(list.toByteArray()).split('\x01')) {
+    while (text.startsWith('\n') || text.startsWith('\r')) text = text.sliced(1);
+    const QList<QByteArray> parts = text.toByteArray().split(';');
+    if (parts.size() < kFieldCount) continue;
+    DayCloseRecord record{.rrn = parts[0], .date = parts[1], .heading = parts[2], .card = parts[3]};
+    const qsizetype last = parts.size() - 1;
+    record.terminal_id = parts[last - 2];
+    record.auth_code = parts[last - 1];
+    record.amount = parts[last].trimmed().toLongLong();
+    QList<QByteArray> middle = parts.mid(4, parts.size() - kFieldCount + 1);
+    record.bank_text = middle.join(';');
+    // The heading field alone says what the operation was: a word in a bank text says nothing.
+    const QByteArray word = record.heading.trimmed().replace('"', "");
+    bool known = false;
+    for (const OperationKind kind :
+         {OperationKind::kPurchase, OperationKind::kReversal, OperationKind::kRefund}) {
+      if (word == HeadingWord(kind)) {
+        record.kind = kind;
+        known = true;
+      }
+    }
+    if (known) records.push_back(std::move(record));
+  }
+  return records;
+}
+
+void AddToGroup(std::vector<DayCloseGroup>& groups, const QByteArray& name, OperationKind kind,
+                int64_t amount) {
+  auto group = std::ranges::find(groups, name, &DayCloseGroup::name);
+  if (group == groups.end()) group = groups.insert(groups.end(), DayCloseGroup{.name = name});
+  switch (kind) {
+    case OperationKind::kPurchase: group->purchases += amount; break;
+    case OperationKind::kReversal: group->reversals += amount; break;
+    case OperationKind::kRefund: group->refunds += amount; break;
+  }
+}
+
+QByteArray DayCloseTotals(const std::vector<DayCloseGroup>& groups) {
+  QByteArray totals;
+  for (const DayCloseGroup& group : groups) {
+    totals += '\n' + group.name + '\n';
+    totals += HeadingWord(OperationKind::kPurchase) + ": " + Rubles(group.purchases) + '\n';
+    totals += HeadingWord(OperationKind::kReversal) + ": " + Rubles(group.reversals) + '\n';
+    totals += HeadingWord(OperationKind::kRefund) + ": " + Rubles(group.refunds) + '\n';
+  }
+  return totals;
+}
+
+}  // namespace tillon::terminals

@@ -1,0 +1,89 @@
+#include "payments/modules/authora/journal.h"
+
+#include <QFile>
+
+#include "platform/storage/files.h"
+
+namespace tillon::authora {
+namespace {
+
+constexpr qsizetype kStanSize = 6;
+constexpr qsizetype kCodeSize = 20, kAmountSize = 15;
+constexpr qsizetype kRecordSize = 2 * kCodeSize + kAmountSize;
+
+QByteArray Field(QByteArrayView value, qsizetype width) {
+  return value.first(std::min(value.size(), width)).toByteArray().leftJustified(width, ' ');
+}
+
+QByteArray WithoutTrailingSpaces(QByteArrayView field) {
+  while (field.endsWith(' ')) field.chop(1);
+  return field.toByteArray();
+}
+
+QByteArray Stepped(QByteArrayView stan) {
+  const int next = stan.toByteArray().toInt() + 1;
+  return QByteArray::number(next > 999999 ? 1 : next).rightJustified(kStanSize, '0');
+}
+
+}  // namespace
+
+void TransactionJournal::SetUpStan() {
+  if (!stan_.isEmpty()) return StepStan();
+  QFile file(path_);
+  if (file.open(QIODevice::ReadOnly)) {
+    stan_ = file.read(kStanSize);
+    file.close();
+    StepStan();
+    return;
+  }
+  stan_ = "000001";
+  try {
+    ReplaceFile(path_, "000000");
+  } catch (const std::exception&) {
+  }
+}
+
+void TransactionJournal::StepStan() {
+  stan_ = Stepped(stan_);
+  WriteStan();
+}
+
+void TransactionJournal::WriteStan() const {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadWrite)) return;
+  file.write(stan_);
+}
+
+void TransactionJournal::Append(QByteArrayView auth_code, QByteArrayView rrn, int64_t amount) const {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadWrite)) return;
+  // A journal shorter than its header, or torn inside a record, is written on from the last whole
+  // record, so that every record keeps its place.
+  const qsizetype size = file.size();
+  const qsizetype whole = size < kStanSize ? kStanSize : size - (size - kStanSize) % kRecordSize;
+  if (size < kStanSize) file.write(stan_.leftJustified(kStanSize, '0'));
+  file.resize(whole);
+  file.seek(whole);
+  file.write(Field(auth_code, kCodeSize) + Field(rrn, kCodeSize) +
+             Field(QByteArray::number(amount), kAmountSize));
+}
+
+std::optional<int64_t> TransactionJournal::Find(QByteArrayView auth_code, QByteArrayView rrn) const {
+  if (auth_code.isEmpty() && rrn.isEmpty()) return std::nullopt;
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  file.seek(kStanSize);
+  for (;;) {
+    const QByteArray record = file.read(kRecordSize);
+    if (record.size() < kRecordSize || record.trimmed().isEmpty()) return std::nullopt;
+    if (WithoutTrailingSpaces(QByteArrayView(record).sliced(0, kCodeSize)) == auth_code &&
+        WithoutTrailingSpaces(QByteArrayView(record).sliced(kCodeSize, kCodeSize)) == rrn) {
+      bool ok = false;
+      const int64_t amount =
+          WithoutTrailingSpaces(QByteArrayView(record).sliced(2 * kCodeSize, kAmountSize)).toLongLong(&ok);
+      return ok ? std::optional<int64_t>(amount) : std::nullopt;
+    }
+  }
+}
+
+}  // namespace tillon::authora

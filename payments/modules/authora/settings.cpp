@@ -1,0 +1,80 @@
+#include "payments/modules/authora/settings.h"
+
+#include <QFile>
+
+#include "payments/kit/settings_file.h"
+#include "payments/kit/terminal_base.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+
+namespace tillon::authora {
+namespace {
+
+using payments::IntegerSetting;
+using payments::TextSetting;
+using Settings = CTerminalSettings;
+
+constexpr qsizetype kLongestFile = 2000;
+constexpr qsizetype kLongestCaption = 999;
+
+const payments::SettingsFormat format{
+    .header = {},
+    .longest_file = kLongestFile,
+    .decode = [](QByteArrayView bytes) { return FromAnsi(bytes); },
+    .encode = [](QStringView text) { return ToAnsi(text); },
+};
+
+const payments::SettingsTable<Settings>& Table() {
+  static const payments::SettingsTable<Settings> table{
+      TextSetting(u"CurrencyCode", &Settings::CurrencyCode, 9),
+      TextSetting(u"TerminalID", &Settings::TerminalID, 10),
+      IntegerSetting(u"CardEntryMode", &Settings::CardEntryMode),
+      IntegerSetting(u"Width", &Settings::Width),
+      IntegerSetting(u"PrintCloseDay", &Settings::PrintCloseDay),
+      TextSetting(u"PathConf", &Settings::PathConf, 1999),
+      IntegerSetting(u"TimeoutOperation", &Settings::TimeoutOperation),
+      IntegerSetting(u"TimeoutWait", &Settings::TimeoutWait),
+  };
+  return table;
+}
+
+}  // namespace
+
+QByteArray WriteSettingsFile(const CTerminalSettings& settings) {
+  return (QByteArray(terminals::kSettingsSection) + "\r\n" +
+          payments::WriteSettings(format, Table(), settings) +
+          terminals::CaptionLine(ToAnsi(settings.Caption).left(kLongestCaption)))
+      .left(kLongestFile);
+}
+
+void CTerminalSettings::Load(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Save(path);
+    return;
+  }
+  const QByteArray text = file.read(kLongestFile);
+  payments::ReadSettings(format, Table(), text, *this);
+  if (const std::optional<QByteArray> caption = terminals::ReadCaption(text)) {
+    Caption = FromAnsi(caption->left(kLongestCaption));
+  }
+}
+
+void CTerminalSettings::Save(const QString& path) const {
+  try {
+    ReplaceFile(path, WriteSettingsFile(*this));
+  } catch (const std::exception&) {
+    // The values stay in use; the file keeps the old ones.
+  }
+}
+
+QString ConfigurationPath(const QString& folder, const QString& path_conf) {
+  if (path_conf.isEmpty()) return {};
+  if ((path_conf.size() > 1 && path_conf[1] == u':') || path_conf.startsWith(u"\\\\") ||
+      path_conf.startsWith(u'/')) {
+    return path_conf;
+  }
+  return folder + path_conf;
+}
+
+}  // namespace tillon::authora

@@ -1,0 +1,77 @@
+// The settings dialog, as the till's administrator meets it through ShowProperties.
+#include <QPushButton>
+
+#include "payments/interface/payment_module.h"
+#include "platform/core/code_page.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon {
+namespace {
+
+class AuthoraDialogsTest : public testing::Test {
+ protected:
+  ~AuthoraDialogsTest() override { done_(); }
+
+  QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
+  QString SettingsPath() const { return Folder() + u"CityNetProperty.ini"_s; }
+
+  ui::DialogDriver user_;
+  SharedLibrary library_{u"Authora"_s};
+  TInitFn init_ = library_.Require<TInitFn>("Init");
+  TDoneFn done_ = library_.Require<TDoneFn>("Done");
+  TShowPropertiesFn show_properties_ = library_.Require<TShowPropertiesFn>("ShowProperties");
+};
+
+TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPickedFileRelative) {
+  MakeFolders(Folder() + u"city"_s);
+  ReplaceFile(Folder() + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
+  ReplaceFile(Folder() + u"city.cfg"_s, "polls=0\n");
+  ReplaceFile(Folder() + u"city/auth.cfg"_s, "terminal=0000000123\ncard=4276000011112222\n");
+  ReplaceFile(SettingsPath(), "PathConf=city.cfg\r\nTimeoutOperation=0\r\nPrintCloseDay=1\r\n");
+  ASSERT_EQ(init_((Folder() + u"Authora.so"_s).toUtf8().constData(), nullptr), 1);
+
+  user_.Expect([&](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Настройки");
+    EXPECT_EQ(form.Text(u"ID терминала:"), u"0000000001");
+    EXPECT_EQ(form.Text(u"Путь к конфигурационному файлу:"), u"city.cfg");
+    EXPECT_TRUE(form.IsChecked(u"Печать только общий чек при закрытии дня"));
+    EXPECT_FALSE(form.IsChecked(u"Ввод карты на устройтсве"));
+    // No editor is registered for plain-text files here.
+    EXPECT_FALSE(form.Find<QPushButton>(u"Редактировать").isEnabled());
+    form.Screenshot(u"authora_settings");
+    form.Type(u"ID терминала:", u"");
+    form.Press(u"OK");  // refused
+    form.Type(u"ID терминала:", u"123");
+    form.Type(u"Путь к конфигурационному файлу:", u"");
+    form.Press(u"OK");  // refused
+    form.Press(u"...");
+    form.Type(u"Заголовок чека:", u"ООО Ромашка\r\nКасса 1");
+    form.Tick(u"Ввод карты на устройтсве");
+    form.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Не введён ID терминала");
+  user_.ExpectMessage(u"Не введён путь к конфигурационному файлу");
+  user_.ExpectChooser(Folder() + u"city/auth.cfg"_s);
+  EXPECT_EQ(show_properties_(), 1);
+  EXPECT_EQ(
+      ReadFile(SettingsPath()),
+      "[PARAMETRS]\r\nCurrencyCode=810\r\nTerminalID=0000000123\r\nCardEntryMode=3\r\nWidth=36\r\n"
+      "PrintCloseDay=1\r\nPathConf=city/auth.cfg\r\nTimeoutOperation=0\r\nTimeoutWait=12000\r\nCaption=" +
+          ToAnsi(u"ООО Ромашка\x02Касса 1\x02") + "\r\n");
+
+  // The next operation uses the new configuration, whose host knows only the new terminal id.
+  TPayStructure2 record{};
+  record.Amount = 100;
+  EXPECT_EQ(library_.Require<int32_t(TPayStructure2*)>("Pay")(&record), 1) << record.Error;
+  user_.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Text(u"Заголовок чека:"), u"ООО Ромашка\nКасса 1\n");
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+}
+
+}  // namespace
+}  // namespace tillon

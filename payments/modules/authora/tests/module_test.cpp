@@ -1,0 +1,322 @@
+// The built module through its exports, as the manager calls it, against the stand's authorisation
+// library copied beside it.
+#include <nlohmann/json.hpp>
+
+#include "payments/interface/payment_module.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using PayFunction = int32_t(TPayStructure2*);
+
+struct Answer {
+  int32_t result = -1;
+  int32_t error = 0;
+  QString error_message;
+  QByteArray auth_code, rrn, slip;
+  int32_t amount = 0;
+};
+
+class AuthoraTest : public testing::Test {
+ protected:
+  ~AuthoraTest() override { done_(); }
+
+  QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
+  QString Journal() const { return Folder() + u"CityNetTrans.txt"_s; }
+  QString List() const { return Folder() + u"CityNetCloseDay.txt"_s; }
+
+  // The module folder with the stand's library, its configuration and the module's settings.
+  void Prepare(const QByteArray& settings = {}, const QByteArray& config = {}) {
+    MakeFolders(Folder());
+    ReplaceFile(Folder() + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
+    Configure(config);
+    ReplaceFile(Folder() + u"CityNetProperty.ini"_s, "PathConf=city.cfg\r\n" + settings);
+  }
+  void Configure(const QByteArray& config) { ReplaceFile(Folder() + u"city.cfg"_s, config); }
+  int32_t Init(TErrorStruct* error = nullptr) {
+    return init_((Folder() + u"Authora.so"_s).toUtf8().constData(), error);
+  }
+  void Start(const QByteArray& settings = {}, const QByteArray& config = {}) {
+    Prepare(settings, config);
+    ASSERT_EQ(Init(), 1);
+  }
+  Json Stand() const { return Json::parse(ReadFile(Folder() + u"city.cfg.state"_s).toStdString()); }
+  Json LastRequest() const { return Stand()["requests"].back(); }
+
+  Answer Call(PayFunction* function, int32_t amount, const char* auth_code = nullptr,
+              const char* rrn = nullptr, const char* card = "4276000011112222=2812") {
+    TPayStructure2 record{};
+    record.Amount = amount;
+    record.CardNumber = card;
+    record.AuthCode = auth_code;
+    record.RRN = rrn;
+    Answer answer;
+    answer.result = function(&record);
+    answer.error = record.Error;
+    if (record.ErrorMsg) answer.error_message = FromAnsi(record.ErrorMsg);
+    answer.auth_code = record.AuthCode ? record.AuthCode : "<null>";
+    answer.rrn = record.RRN ? record.RRN : "<null>";
+    answer.slip = record.StringFoPrint ? record.StringFoPrint : "";
+    answer.amount = record.Amount;
+    return answer;
+  }
+  Answer Pay(int32_t amount, const char* auth_code = nullptr, const char* rrn = nullptr) {
+    return Call(pay_, amount, auth_code, rrn);
+  }
+
+  ManualClock clock_{DateTime::Make(2026, 12, 28, 14, 5, 9)};
+  SharedLibrary library_{u"Authora"_s};
+  TGetInfoFn get_info_ = library_.Require<TGetInfoFn>("GetInfo");
+  TInitFn init_ = library_.Require<TInitFn>("Init");
+  TDoneFn done_ = library_.Require<TDoneFn>("Done");
+  PayFunction* pay_ = library_.Require<PayFunction>("Pay");
+  PayFunction* close_day_ = library_.Require<PayFunction>("CloseDay");
+};
+
+TEST_F(AuthoraTest, BeforeInitOnlyTheVersionAnswersAndThereIsNoCancelExport) {
+  TInfo info{};
+  info.Name = "caller's";
+  EXPECT_EQ(get_info_(&info), 1);
+  EXPECT_EQ(info.Version, 2);
+  EXPECT_STREQ(info.Name, "caller's");
+  TPayStructure2 record{};
+  EXPECT_EQ(pay_(&record), 0);
+  EXPECT_EQ(record.Error, 14);
+  EXPECT_FALSE(library_.Find<void()>("CancelLastTransaction"));
+}
+
+TEST_F(AuthoraTest, FirstInitWritesTheDefaultsRunsTheStartUpExchangeAndStartsTheStan) {
+  MakeFolders(Folder());
+  ReplaceFile(Folder() + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
+  TErrorStruct error{};
+  EXPECT_EQ(Init(&error), 0);  // no configuration file named yet
+  EXPECT_EQ(error.Error, 1020);
+  EXPECT_EQ(FromAnsi(error.ErrorMsg), u"Не указан путь к конфигурационному файлу");
+  EXPECT_EQ(ReadFile(Folder() + u"CityNetProperty.ini"_s),
+            "[PARAMETRS]\r\nCurrencyCode=810\r\nTerminalID=0000000001\r\nCardEntryMode=2\r\nWidth=36\r\n"
+            "PrintCloseDay=2\r\nPathConf=\r\nTimeoutOperation=1000\r\nTimeoutWait=12000\r\nCaption=\r\n");
+  EXPECT_EQ(ReadFile(Journal()), "000000");
+  done_();
+
+  Prepare(ToAnsi(u"Caption=ООО Ромашка\x02Касса 1\r\n"));
+  ASSERT_EQ(Init(&error), 1);
+  EXPECT_EQ(ReadFile(Journal()), "000001");  // the journal's STAN, stepped
+  EXPECT_EQ(LastRequest()["elements"],
+            Json({{"0", "0800"}, {"2", "911000"}, {"10", "000001"}, {"40", "0000000001"}}));
+  TInfo info{};
+  get_info_(&info);
+  EXPECT_STREQ(info.Name, "CityNet");
+  EXPECT_STREQ(info.TerminalID, "0000000001");
+  EXPECT_EQ(static_cast<const TAddInfo0*>(info.AddInfo)->ReadCardOnCash, 1);
+  EXPECT_EQ(Pay(100).slip.left(12), ToAnsi(u"ООО Ромашка\n"));
+  // A second Init steps the STAN it has instead of reading the journal.
+  ReplaceFile(Journal(), "555555");
+  ASSERT_EQ(Init(), 1);
+  EXPECT_EQ(ReadFile(Journal()).left(6), "000003");
+}
+
+TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
+  struct Case {
+    QByteArray config;
+    bool library = true;
+    int32_t error;
+    QString text;
+  } cases[] = {
+      {"", false, 1, u"Не найдена " + Folder() + u"AuthLibIso.dll"},
+      {"startup=005\n", true, 5, u"Транзакция не будет выполнена"_s},
+      {"init=3\n", true, 1022, u"Неуправляемое исключение при инициализации"_s},
+      {"init=4\n", true, 1023, u"Сбой при инициализации коммуникации"_s},
+      {"send=1\n", true, 1046, u"Ошибка отправки запроса"_s},
+      {"receive=9\n", true, 1045, u"Ошибка получения ответа"_s},
+      {"silent=1\n", true, 1044, u"Истёк таймоут ожидания ответа"_s},
+  };
+  for (const Case& c : cases) {
+    Prepare({}, c.config);
+    if (!c.library) RemoveFile(Folder() + u"AuthLibIso.so"_s);
+    TErrorStruct error{};
+    EXPECT_EQ(Init(&error), 0) << c.config.toStdString();
+    EXPECT_EQ(error.Error, c.error) << c.config.toStdString();
+    EXPECT_EQ(FromAnsi(error.ErrorMsg), c.text);
+    // Without its library the module refuses every operation with the same error.
+    TPayStructure2 record{};
+    record.Amount = 100;
+    record.CardNumber = "4276000011112222";
+    EXPECT_EQ(pay_(&record), 0);
+    EXPECT_EQ(record.Error, c.error);
+    done_();
+  }
+  Prepare({}, "startup=499\n");
+  EXPECT_EQ(Init(), 1);  // the host already knows the terminal
+}
+
+TEST_F(AuthoraTest, ADayOfPurchasesReversalsARefundAndAClose) {
+  Start();
+  const Answer first = Pay(10000);
+  ASSERT_EQ(first.result, 1) << first.error_message.toStdString();
+  EXPECT_EQ(LastRequest()["elements"], Json({{"0", "0200"},
+                                             {"2", "000000"},
+                                             {"3", "000000010000"},
+                                             {"10", "000002"},
+                                             {"34", "4276000011112222=2812"},
+                                             {"40", "0000000001"},
+                                             {"48", "810"}}));
+  EXPECT_EQ(first.rrn, "000000000001");
+  EXPECT_EQ(first.auth_code, "100001");
+  const Answer second = Pay(5000);
+  ASSERT_EQ(second.result, 1);
+  EXPECT_EQ(ReadFile(Journal()),
+            "000003" + QByteArray("100001").leftJustified(20) + QByteArray("000000000001").leftJustified(20) +
+                QByteArray("10000").leftJustified(15) + QByteArray("100002").leftJustified(20) +
+                QByteArray("000000000002").leftJustified(20) + QByteArray("5000").leftJustified(15));
+
+  // Part of the first purchase back: a partial reversal that names the purchase's amount.
+  const Answer partial = Pay(-4000, "100001", "000000000001");
+  EXPECT_EQ(partial.result, 1) << partial.error << partial.error_message.toStdString();
+  EXPECT_EQ(partial.amount, 4000);
+  EXPECT_EQ(LastRequest()["elements"]["0"], "0200");
+  EXPECT_EQ(LastRequest()["elements"]["2"], "020000");
+  EXPECT_EQ(LastRequest()["elements"]["29"], "000000010000");
+  EXPECT_EQ(LastRequest()["elements"]["36"], "000000000001");
+  // All of the second: a reversal, which needs no card.
+  EXPECT_EQ(Pay(-5000, "100002", "000000000002").result, 1);
+  EXPECT_EQ(LastRequest()["elements"]["0"], "0400");
+  EXPECT_FALSE(LastRequest()["elements"].contains("34"));
+  // A purchase the journal does not hold: a refund with the card.
+  EXPECT_EQ(Pay(-700, "999999", "000000000777").result, 1);
+  EXPECT_EQ(LastRequest()["elements"]["2"], "200000");
+  EXPECT_EQ(ReadFile(Journal()).size(), 6 + 2 * 55);  // reversals and refunds are not journalled
+
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_THAT(
+      close.slip.toStdString(),
+      testing::EndsWith(ToAnsi(u"\nVISA\nОПЛАТА: 150.00\nОТМЕНА: 90.00\nВОЗВРАТ: 7.00\n").toStdString()));
+  EXPECT_FALSE(FileExists(Journal()));
+  EXPECT_FALSE(FileExists(List()));
+  const Json day = Stand()["closed_days"].back();
+  EXPECT_EQ(day["purchases"], 6000);  // what the host still holds of the two purchases
+  EXPECT_EQ(day["reversals"], 9000);
+  EXPECT_EQ(day["refunds"], 700);
+  // The close and the start-up exchange after it, each in the one library cycle of CloseDay.
+  const Json requests = Stand()["requests"];
+  EXPECT_EQ(requests[requests.size() - 2]["code"], "912000");
+  EXPECT_EQ(requests.back()["code"], "911000");
+  EXPECT_EQ(requests.back()["stan"], requests[requests.size() - 2]["stan"]);
+  EXPECT_EQ(Stand()["inits"], Stand()["deinits"]);
+}
+
+TEST_F(AuthoraTest, DeclinesAndFailuresGiveTheirCodesAndWriteNothing) {
+  struct Case {
+    QByteArray config;
+    int32_t error;
+    QString text;
+  } cases[] = {
+      {"decline=051\n", 51, u"Недостаточно средств"_s},
+      {"decline=099\n", 99, u""_s},
+      {"terminal=0000000002\nstartup=000\n", 89, u"Неверный номер терминала"_s},
+      {"omit=38\n", 1032, u"Ошибка получения ответа"_s},  // an answer without a response code
+      {"receive=5\n", 1032, u"Ошибка получения ответа"_s},
+      {"send=3\n", 1031, u"Ошибка отправки запроса"_s},
+      {"silent=1\n", 1033, u"Истёк таймоут ожидания ответа"_s},
+      {"init=4\n", 1023, u"Сбой при инициализации коммуникации"_s},
+  };
+  Start();
+  for (const Case& c : cases) {
+    Configure(c.config);
+    const Milliseconds before = Ticks();
+    const Answer answer = Pay(2500);
+    EXPECT_EQ(answer.result, 0) << c.config.toStdString();
+    EXPECT_EQ(answer.error, c.error) << c.config.toStdString();
+    EXPECT_EQ(answer.error_message, c.text) << c.config.toStdString();
+    if (c.error == 1033) {
+      EXPECT_GT(Ticks() - before, 12000ms);
+    }
+  }
+  EXPECT_EQ(ReadFile(Journal()).size(), 6);
+  EXPECT_FALSE(FileExists(List()));
+
+  Configure({});
+  EXPECT_EQ(Call(pay_, 100, nullptr, nullptr, nullptr).error, 35);  // no card read on the till
+  // A purchase journalled without an RRN is found by its authorisation code alone, and a reversal
+  // cannot go out without one.
+  AppendToFile(Journal(), QByteArray("100777").leftJustified(40) + QByteArray("300").leftJustified(15));
+  const Json sent = Stand()["requests"];
+  const Answer no_rrn = Pay(-300, "100777", "");
+  EXPECT_EQ(no_rrn.error, 35);
+  EXPECT_EQ(no_rrn.error_message, u"Неверный RRN");
+  EXPECT_EQ(Stand()["requests"].size(), sent.size());
+}
+
+TEST_F(AuthoraTest, ADeclinedCloseIsAFailureAndStillClearsTheDay) {
+  Start();
+  ASSERT_EQ(Pay(1000).result, 1);
+  Configure("close=095\n");
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 0);
+  EXPECT_EQ(close.error, 95);
+  EXPECT_EQ(close.error_message, u"Сверка итогов не прошла");
+  EXPECT_THAT(close.slip.toStdString(), testing::HasSubstr(ToAnsi(u"ОПЛАТА: 10.00").toStdString()));
+  EXPECT_FALSE(FileExists(List()));
+}
+
+TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
+  Start("Width=36\r\n", "label=MIR\n");
+  const Answer signed_slip = Pay(105);
+  const QByteArray copy = ToAnsi(
+      u"2026.12.28                     14:05\n"
+      u"              \"ОПЛАТА\"              \n"
+      u"          ************2222          \n"
+      u"                MIR                \n"
+      u"Терминал:                 0000000001\n"
+      u"Код авторизации:              100001\n"
+      u"СУММА:                          1.05\n"
+      u"\n"
+      u"____________________________________\n");
+  EXPECT_EQ(signed_slip.slip, copy + ToAnsi(u"         (Подпись клиента)         \n\n") + "\x01\n" + copy +
+                                  ToAnsi(u"         (Подпись кассира)         \n\n"));
+  EXPECT_EQ(ReadFile(List()),
+            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;MIR;0000000001;100001;105\x01"));
+  Configure("pin=1\n");
+  const Answer with_pin = Pay(5);
+  EXPECT_THAT(with_pin.slip.toStdString(),
+              testing::HasSubstr(ToAnsi(u"СУММА:                          0.05\n\x01\n").toStdString()));
+  EXPECT_EQ(with_pin.slip.count('_'), 0);
+}
+
+TEST_F(AuthoraTest, ShortAnswersTinyWidthsAndHostileListsPrintWithoutACrash) {
+  Start("Width=4\r\nPrintCloseDay=2\r\n", "omit=1,11,21,62\n");
+  const Answer answer = Pay(100);
+  ASSERT_EQ(answer.result, 1);
+  EXPECT_TRUE(answer.slip.startsWith("20..:\n"));  // a date line of nothing
+  ReplaceFile(List(), ToAnsi(u"1;26;\"ОПЛАТА\";**11;VI;SA;0000000001;1;1000\x01"
+                             u"heading missing\x01"
+                             u"2;;;**22;VISA;0000000001;2;99\x01"
+                             u"3;2612281405;\"ОТМЕНА\";**33;VI;SA;0000000001;3;400\x01"));
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_THAT(
+      close.slip.toStdString(),
+      testing::EndsWith(ToAnsi(u"\nVI;SA\nОПЛАТА: 10.00\nОТМЕНА: 4.00\nВОЗВРАТ: 0.00\n").toStdString()));
+  EXPECT_THAT(close.slip.toStdString(), testing::StartsWith("2026..:\n"));
+}
+
+TEST_F(AuthoraTest, TheStanWrapsAfter999999) {
+  Prepare();
+  ReplaceFile(Journal(), "999999");
+  ASSERT_EQ(Init(), 1);
+  EXPECT_EQ(ReadFile(Journal()), "000001");
+  ReplaceFile(Journal(), "999998");
+  done_();
+  ASSERT_EQ(Init(), 1);
+  ASSERT_EQ(Pay(100).result, 1);
+  EXPECT_EQ(LastRequest()["stan"], "000001");
+}
+
+}  // namespace
+}  // namespace tillon

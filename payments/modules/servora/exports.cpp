@@ -1,0 +1,79 @@
+// The exports of Servora, a payment module of protocol version 7: service payments, the end of
+// shift, the settings dialog and the log.
+#include <cstring>
+
+#include "payments/kit/export_frame.h"
+#include "payments/modules/servora/control_pay.h"
+#include "platform/core/export.h"
+
+namespace tillon::servora {
+namespace {
+
+constinit payments::ModuleObject<CControlPay> module;
+
+}  // namespace
+}  // namespace tillon::servora
+
+using tillon::payments::Guarded;
+using tillon::payments::kNotInitialised;
+using tillon::servora::CControlPay;
+using tillon::servora::module;
+
+TILLON_EXPORT int32_t GetInfo(TInfo* info) {
+  return Guarded(0, [&] {
+    if (!info) return 0;
+    if (CControlPay* object = module.Get()) return object->GetInfo(*info);
+    const uint32_t version = tillon::servora::kProtocolVersion;
+    std::memcpy(&info->Version, &version, sizeof version);
+    return 1;
+  });
+}
+
+TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) {
+  return Guarded(0, [&] {
+    module.Make().Init(path);
+    return 1;
+  });
+}
+
+TILLON_EXPORT int32_t Done() {
+  return Guarded(1, [&] {
+    if (CControlPay* object = module.Get()) object->Done();
+    module.Destroy();
+    return 1;
+  });
+}
+
+TILLON_EXPORT int32_t ShowProperties() {
+  return Guarded(0, [&] {
+    CControlPay* object = module.Get();
+    return object ? object->ShowProperties() : 0;
+  });
+}
+
+TILLON_EXPORT int32_t SetLog(TLogCallback callback) {
+  return Guarded(0, [&] {
+    tillon::servora::SetModuleLog(callback);
+    return 1;
+  });
+}
+
+TILLON_EXPORT int32_t ServicePay(int32_t step, TServicePayStructure0* record) {
+  if (!record) return 0;
+  CControlPay* object = module.Get();
+  if (!object) {
+    record->ErrorCode = kNotInitialised;
+    return 0;
+  }
+  return Guarded(0, [&] {
+    try {
+      return object->ServicePay(step, *record);
+    } catch (const std::exception& error) {
+      return object->Fail(*record, error);
+    }
+  });
+}
+
+TILLON_EXPORT int32_t CloseDay(TPayStructure7* record) {
+  return tillon::payments::RunMember(module, record, &CControlPay::CloseDay);
+}

@@ -1,0 +1,217 @@
+#include "payments/modules/servora/store.h"
+
+#include <QFile>
+
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/sqlite.h"
+
+namespace tillon::servora {
+namespace {
+
+constexpr Milliseconds kBusyTime = 60s;
+
+QByteArray DateText(DateTime time) { return time.Format(u"yyyy-mm-dd hh:nn:ss").toLatin1(); }
+
+// Adds one to a text of decimal digits; the empty text gives "1".
+QByteArray IncrementDecimalText(QByteArray digits) {
+  for (qsizetype at = digits.size() - 1; at >= 0; --at) {
+    if (digits[at] != '9') {
+      digits[at] = static_cast<char>(digits[at] + 1);
+      return digits;
+    }
+    digits[at] = '0';
+  }
+  return '1' + digits;
+}
+
+QByteArray Bytes(const Statement& row, int column) { return ToAnsi(row.Text(column)); }
+
+}  // namespace
+
+StoreError::StoreError(int32_t code, QStringView message) : Error(message), code_(code) {}
+StoreError::~StoreError() = default;
+
+CPayTransaction::CPayTransaction() = default;
+CPayTransaction::~CPayTransaction() = default;
+
+template <class Action>
+int32_t CPayTransaction::Guarded(Action action) {
+  try {
+    if (!database_) throw StoreError(kNotOpen, u"CPPSQLITE_ERROR[1000]: Database not open");
+    action(*database_);
+    return 0;
+  } catch (const SqliteError& error) {
+    last_error_ = error.Message();
+    return error.Code() != 0 ? error.Code() : 1;
+  } catch (const StoreError& error) {
+    last_error_ = error.Message();
+    return error.Code();
+  }
+}
+
+QString CPayTransaction::LastError() const {
+  std::lock_guard lock(mutex_);
+  return last_error_;
+}
+
+int32_t CPayTransaction::Open(const QString& folder) {
+  std::lock_guard lock(mutex_);
+  database_.reset();
+  try {
+    database_ = std::make_unique<Database>(folder + u"Alpha.sqlite"_s, Database::Mode::kCreate, kBusyTime);
+  } catch (const SqliteError& error) {
+    last_error_ = error.Message();
+    return error.Code() != 0 ? error.Code() : 1;
+  }
+  return Guarded([](Database& database) {
+    database.Execute(
+        u"CREATE TABLE IF NOT EXISTS TRANSACTIONS (Id integer,TransId text,Service text,Pay_info text,Acc text,"
+        u"Amount integer,State integer,DateTimeTr text,IsUnloading integer);");
+    database.Execute(u"CREATE TABLE IF NOT EXISTS TRANSACTIONIDS (Id integer,TransId text);");
+    database.Execute(u"INSERT INTO TRANSACTIONIDS(Id,TransId) VALUES (1,'0');");
+  });
+}
+
+void CPayTransaction::Close() {
+  std::lock_guard lock(mutex_);
+  database_.reset();
+}
+
+int32_t CPayTransaction::NextNumber() {
+  std::lock_guard lock(mutex_);
+  int32_t next = 0;
+  if (const int32_t code = Guarded([&](Database& database) {
+        Statement max = database.Prepare(u"SELECT MAX(Id) AS IdMax FROM TRANSACTIONS;");
+        next = max.Step() ? static_cast<int32_t>(max.Integer(0)) + 1 : 1;
+      });
+      code != 0) {
+    throw StoreError(code, last_error_);
+  }
+  return next;
+}
+
+QByteArray CPayTransaction::NextTransId() {
+  std::lock_guard lock(mutex_);
+  QByteArray next = "1";
+  if (const int32_t code = Guarded([&](Database& database) {
+        Transaction transaction(database);
+        Statement max = database.Prepare(u"SELECT MAX(TransId) AS IdMax FROM TRANSACTIONIDS;");
+        if (!max.Step()) return;
+        next = IncrementDecimalText(max.Text(0).toLatin1());
+        max.Reset();
+        database.Execute(u"UPDATE TRANSACTIONIDS SET TransId=?1 WHERE Id=1;", QString::fromLatin1(next));
+        transaction.Commit();
+      });
+      code != 0) {
+    throw StoreError(code, last_error_);
+  }
+  return next;
+}
+
+int32_t CPayTransaction::Add(int32_t number, const QByteArray& id, const QByteArray& service,
+                             const QByteArray& account, int32_t amount, const QByteArray& date) {
+  std::lock_guard lock(mutex_);
+  return Guarded([&](Database& database) {
+    database.Execute(
+        u"INSERT INTO TRANSACTIONS (Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr,IsUnloading) "
+        u"VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9);",
+        number, FromAnsi(id), FromAnsi(service), u"Система"_s, FromAnsi(account), amount, kVerified,
+        FromAnsi(date.isEmpty() ? DateText(Now()) : date), 0);
+  });
+}
+
+int32_t CPayTransaction::Load(int32_t number, StoredTransaction& into) {
+  std::lock_guard lock(mutex_);
+  bool found = false;
+  const int32_t code = Guarded([&](Database& database) {
+    Statement row = database.Prepare(
+        u"SELECT TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr,IsUnloading FROM TRANSACTIONS WHERE Id=?1;",
+        number);
+    if (!row.Step()) return;
+    found = true;
+    into = {.Id = number,
+            .TransId = Bytes(row, 0),
+            .Service = Bytes(row, 1),
+            .Pay_info = Bytes(row, 2),
+            .Acc = Bytes(row, 3),
+            .Amount = static_cast<int32_t>(row.Integer(4)),
+            .State = static_cast<int32_t>(row.Integer(5)),
+            .DateTimeTr = Bytes(row, 6),
+            .IsUnloading = static_cast<int32_t>(row.Integer(7))};
+  });
+  if (code != 0) return code;
+  return found ? 0 : kNoSuchRow;
+}
+
+int32_t CPayTransaction::Update(const StoredTransaction& t) {
+  std::lock_guard lock(mutex_);
+  return Guarded([&](Database& database) {
+    database.Execute(
+        u"UPDATE TRANSACTIONS SET TransId=?1,Service=?2,Pay_info=?3,Acc=?4,Amount=?5,State=?6,DateTimeTr=?7,"
+        u"IsUnloading=?8 WHERE Id=?9;",
+        FromAnsi(t.TransId), FromAnsi(t.Service), FromAnsi(t.Pay_info), FromAnsi(t.Acc), t.Amount, t.State,
+        FromAnsi(t.DateTimeTr), t.IsUnloading, t.Id);
+  });
+}
+
+int32_t CPayTransaction::ListUnsent(std::vector<int32_t>& numbers) {
+  std::lock_guard lock(mutex_);
+  numbers.clear();
+  return Guarded([&](Database& database) {
+    Statement rows = database.Prepare(u"SELECT Id FROM TRANSACTIONS WHERE State=?1 OR State=?2;",
+                                      kPaymentToResend, kApprovalToResend);
+    while (rows.Step()) numbers.push_back(static_cast<int32_t>(rows.Integer(0)));
+  });
+}
+
+int32_t CPayTransaction::DeleteOld(int32_t days) {
+  std::lock_guard lock(mutex_);
+  const QByteArray cut_off = DateText(Now() - std::chrono::seconds(int64_t{days} * 86400));
+  return Guarded([&](Database& database) {
+    database.Execute(u"DELETE FROM TRANSACTIONS WHERE DateTimeTr<?1 AND IsUnloading=1;",
+                     QString::fromLatin1(cut_off));
+  });
+}
+
+int32_t CPayTransaction::WriteReport(const QString& folder, QString* written) {
+  std::lock_guard lock(mutex_);
+  return Guarded([&](Database& database) {
+    Transaction transaction(database);
+    QByteArray lines;
+    Statement rows = database.Prepare(
+        u"SELECT Id,TransId,Service,Pay_info,Acc,Amount,State,DateTimeTr FROM TRANSACTIONS WHERE IsUnloading=0;");
+    while (rows.Step()) {
+      lines += QByteArray::number(rows.Integer(0)) + ';' + Bytes(rows, 1) + ';' + Bytes(rows, 2) + ';' +
+               Bytes(rows, 3) + ';' + Bytes(rows, 4) + ';' + QByteArray::number(rows.Integer(5)) + ';' +
+               QByteArray::number(rows.Integer(6)) + ';' + Bytes(rows, 7) + "\r\n";
+    }
+    rows.Reset();
+    // An earlier report of the same second is never replaced.
+    const QString stem = folder + u"Report_"_s + Now().Format(u"yyyymmdd_hhnnss");
+    QFile file;
+    for (int copy = 1; copy < 100; ++copy) {
+      file.setFileName(stem + (copy == 1 ? QString() : u"_"_s + QString::number(copy)) + u".txt"_s);
+      if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+    }
+    if (!file.isOpen()) throw StoreError(kNoSuchRow, u"Невозможно создать файл отчета "_s + stem + u".txt"_s);
+    const bool complete = file.write(lines) == lines.size() && file.flush();
+    file.close();
+    if (!complete) {
+      file.remove();
+      throw StoreError(kNoSuchRow, u"Невозможно записать файл отчета "_s + file.fileName());
+    }
+    try {
+      database.Execute(u"UPDATE TRANSACTIONS SET IsUnloading=1 WHERE IsUnloading=0;");
+      transaction.Commit();
+    } catch (...) {
+      file.remove();
+      throw;
+    }
+    if (written) *written = file.fileName();
+  });
+}
+
+}  // namespace tillon::servora

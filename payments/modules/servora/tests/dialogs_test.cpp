@@ -1,0 +1,260 @@
+// Service payments as the cashier makes them: through the payment manager in this process, the
+// module's real dialogs answered by the DialogDriver, against the processing-host stand.
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "payments/modules/servora/tests/servora_fixture.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/variant.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::servora {
+namespace {
+
+using ui::Window;
+
+void Select(Window& window, QStringView list, int row) {
+  if (auto* tree = qobject_cast<QTreeWidget*>(&window.Find(list))) {
+    tree->setCurrentItem(tree->topLevelItem(row));
+  } else {
+    auto& entries = window.Find<QListWidget>(list);
+    entries.setCurrentRow(row);
+  }
+}
+
+class ServoraThroughManager : public ProcessingHostTest {
+ protected:
+  ServoraThroughManager() {
+    SetUpHost();
+    MakeFolders(Folder());
+    ReplaceFile(Folder() + u"Servora.so"_s, ReadFile(BuildPath("lib/Servora.so")));
+    ReplaceFile(Folder() + u"Tendora.ini"_s,
+                ToAnsi(u"[1]\r\nname=Платежи\r\nDll=" + Folder() + u"Servora.so\r\n"));
+    ReplaceFile(Folder() + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    ReplaceFile(Folder() + u"Tendora_Settings.ini"_s,
+                ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + Folder() +
+                       u"tendora.log\r\n"));
+    ServoraSettings settings = HostSettings();
+    settings.Print = Ansi(u"ООО \"Ромашка\"");
+    WriteHostSettings(settings);
+    EXPECT_EQ(pos_.Call(u"Init", Folder()).ToInt(), 1);
+    pos_.Set(u"PayType", 1);
+  }
+  ~ServoraThroughManager() override {
+    EXPECT_EQ(pos_.Call(u"Done").ToInt(), 1);
+    EXPECT_EQ(State()["rejected"], Json::array()) << State()["rejected"].dump(1);
+  }
+
+  int32_t Step(int32_t step, int32_t amount = 0) {
+    if (step == 0) pos_.Set(u"Amount", amount);
+    return pos_.Call(u"ServicePay", step).ToInt();
+  }
+  QString Get(QStringView name) { return pos_.Get(name).ToText(); }
+  int32_t Error() { return pos_.Get(u"LastError").ToInt(); }
+
+  // The service list opens first in every payment.
+  void ChooseService(int row, const QString& screenshot = {}) {
+    user_.Expect([=](Window& list) {
+      EXPECT_EQ(list.Title(), u"Выберите оплату:");
+      if (!screenshot.isEmpty()) list.Screenshot(screenshot);
+      if (row < 0) return list.Press(u"Оплата кредита");
+      Select(list, u"services", row);
+      list.Press(u"Выбрать");
+    });
+  }
+  void CancelServices() {
+    user_.Expect([](Window& list) { list.Press(u"Отмена"); });
+  }
+  void Answer(QStringView label, QStringView value, const QString& screenshot = {}) {
+    user_.Expect([=, label = label.toString(), value = value.toString()](Window& prompt) {
+      if (!screenshot.isEmpty()) prompt.Screenshot(screenshot);
+      prompt.Type(label, value);
+      prompt.Press(u"OK");
+    });
+  }
+  void Cancel() {
+    user_.Expect([](Window& dialog) { dialog.Press(u"Cancel"); });
+  }
+  void ChooseTemplate(int row) {
+    user_.Expect([=](Window& list) {
+      if (row < 0) return list.Press(u"Добавить новый");
+      Select(list, u"templates", row);
+      list.Press(u"Выбрать");
+    });
+  }
+  void CancelTemplates() {
+    user_.Expect([](Window& list) { list.Press(u"Отмена"); });
+  }
+
+  ManualClock clock_;  // the step's pause passes at once
+  Variant pos_{CreateObject(u"Tendora.Trovin")};
+  ui::DialogDriver user_;
+};
+
+TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
+  user_.ExpectWaitWindow([](Window& wait) {
+    EXPECT_EQ(wait.Message(), u"Пожалуйста, подождите...");
+    wait.Screenshot(u"servora_wait");
+    wait.LeaveOpen();
+  });
+  ChooseService(0, u"servora_services"_s);
+  Answer(u"Номер телефона:", u"9031234567", u"servora_value"_s);
+  ASSERT_EQ(Step(0, 10000), 1) << Get(u"LastErrorMsg");
+  EXPECT_EQ(pos_.Get(u"Amount").ToInt(), 11000);
+  EXPECT_EQ(pos_.Get(u"ServiceComission").ToInt(), 1000);
+  EXPECT_EQ(Get(u"ServiceSessionID"), u"1");
+  EXPECT_EQ(Get(u"ServicePhoneNumber"), u"9031234567");
+  EXPECT_EQ(Get(u"ProviderCode"), u"201");
+  EXPECT_EQ(Get(u"Provider"), u"МТС");
+  EXPECT_THAT(Get(u"StringForPrint"), HasText(u"Коммисия:                      10.00"));
+  EXPECT_THAT(Get(u"StringForPrint"), HasText(u"(подпись клиента)"));
+  EXPECT_TRUE(Get(u"StringForBuy").startsWith(u"ООО \"Ромашка\"\n"));
+  const QString trans_id = Get(u"ServiceTransID");
+  EXPECT_EQ(State()["checked"][trans_id.toStdString()]["amount"], "110.00");
+
+  ASSERT_EQ(Step(1), 1) << Get(u"LastErrorMsg");
+  const Json paid = State()["paid"][trans_id.toStdString()];
+  ASSERT_EQ(paid.size(), 1u);
+  EXPECT_EQ(paid[0]["check"], "1");
+  EXPECT_EQ(paid[0]["amount"], "110.00");
+  // Step 1 for a transaction that is not there fails with the error.
+  pos_.Set(u"ServiceSessionID", u"77"_s);
+  EXPECT_EQ(Step(1), 0);
+  EXPECT_EQ(Error(), 1100);
+  EXPECT_EQ(Get(u"LastErrorMsg"), u"Транзакция не найдена");
+}
+
+TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
+  ChooseService(-1);
+  Answer(u"Номер телефона:", QString::fromLatin1(kClientPhone));
+  user_.Expect([](Window& list) {
+    EXPECT_EQ(list.Title(), u"Dialog");
+    EXPECT_EQ(list.Text(u"payer"), u"Плательщик: Иванов Иван Иванович");
+    list.Screenshot(u"servora_templates");
+    list.Press(u"Выбрать");  // nothing chosen yet: refused
+    Select(list, u"templates", 0);
+    list.Press(u"Выбрать");
+  });
+  user_.ExpectMessage(u"Не выбран шаблон");
+  ASSERT_EQ(Step(0, 150000), 1) << Get(u"LastErrorMsg");
+  EXPECT_EQ(pos_.Get(u"Amount").ToInt(), 150000);
+  EXPECT_EQ(Get(u"ProviderCode"), u"646");
+  const QString session = Get(u"ServiceSessionID");
+  EXPECT_THAT(Get(u"StringForBuy"),
+              HasText(u"Номер чека:" + QString(36 - 11 - session.size(), u' ') + session));
+  EXPECT_THAT(Get(u"StringForPrint"), HasText(u"БИК:                       044525225"));
+  ASSERT_EQ(Step(1), 1) << Get(u"LastErrorMsg");
+  EXPECT_EQ(State()["paid"][Get(u"ServiceTransID").toStdString()][0]["acc"], "123");
+
+  // A payer the host does not know: registered, then a template made for the bank.
+  ChooseService(-1);
+  Answer(u"Номер телефона:", u"9995554433");
+  user_.ExpectMessage(u"Зарегистрировать нового плательщика в системе?", u"Да");
+  user_.Expect([](Window& form) {
+    EXPECT_EQ(form.Title(), u"Регистрация клиента");
+    form.Type(u"Номер телефона:", u"999555443");
+    form.Press(u"OK");  // refused: nine digits
+    const std::pair<const char16_t*, const char16_t*> fields[] = {
+        {u"Номер телефона:", u"9995554433"},
+        {u"Фамилия:", u"Петров"},
+        {u"Имя:", u"Пётр"},
+        {u"Отчество:", u"Петрович"},
+        {u"Тип документа:", u"01"},
+        {u"Серия документа:", u"4510"},
+        {u"Номер документа:", u"123456"},
+        {u"Кем выдан документ:", u"ОВД"},
+        {u"Дата выдачи документа(ДДММГГГГ):", u"1.2.200"},
+        {u"Дата рождения(ДДММГГГГ):", u"03041980"},
+        {u"Место рождения:", u"Москва"},
+        {u"Гражданство:", u"RU"}};
+    for (const auto& [label, value] : fields) form.Type(label, value);
+    form.Screenshot(u"servora_registration");
+    form.Press(u"OK");  // refused: the issue date is not eight characters
+    form.Type(u"Дата выдачи документа(ДДММГГГГ):", u"01022000");
+    form.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Введите номер телефона");
+  user_.ExpectMessage(u"Введите дату выдачи документа");
+  ChooseTemplate(-1);
+  Answer(u"Введите БИК банка:", QString::fromLatin1(kBik));
+  user_.Expect([](Window& form) {
+    EXPECT_EQ(form.Text(u"bik"), u"БИК: 044525225");
+    EXPECT_EQ(form.Text(u"bank"), u"Банк: Банк Х");
+    form.Type(u"Номер договора:", u"40817");
+    form.Screenshot(u"servora_template_params");
+    form.Press(u"OK");  // refused: the second value is missing
+    form.Type(u"Счёт:", u"42301");
+    form.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Введите значение");
+  ASSERT_EQ(Step(0, 70000), 1) << Get(u"LastErrorMsg");
+  EXPECT_THAT(Get(u"StringForPrint"), HasText(u"ФИО:            Петров Пётр Петрович"));
+  ASSERT_EQ(Step(1), 1) << Get(u"LastErrorMsg");
+  const Json state = State();
+  EXPECT_EQ(state["clients"]["9995554433"]["registration"]["dd"], "01022000");
+  EXPECT_EQ(state["paid"][Get(u"ServiceTransID").toStdString()][0]["acc"], "9001");
+}
+
+TEST_F(ServoraThroughManager, CancelAtEachDialogEndsInTheServiceList) {
+  const std::vector<std::function<void()>> cases = {
+      [&] { CancelServices(); },
+      [&] {
+        ChooseService(0);
+        Cancel();
+        CancelServices();
+      },
+      [&] {
+        ChooseService(-1);
+        Answer(u"Номер телефона:", QString::fromLatin1(kClientPhone));
+        CancelTemplates();
+        CancelServices();
+      },
+      [&] {
+        ChooseService(-1);
+        Answer(u"Номер телефона:", u"9995554433");
+        user_.ExpectMessage(u"Зарегистрировать", u"Да");
+        Cancel();  // the registration: the template list opens all the same
+        CancelTemplates();
+        CancelServices();
+      },
+      [&] {
+        ChooseService(-1);
+        Answer(u"Номер телефона:", QString::fromLatin1(kClientPhone));
+        ChooseTemplate(-1);
+        Cancel();  // the BIK
+        ChooseTemplate(-1);
+        Answer(u"Введите БИК банка:", QString::fromLatin1(kBik));
+        Cancel();  // the template's parameters
+        CancelTemplates();
+        CancelServices();
+      },
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i]();
+    EXPECT_EQ(Step(0, 10000), 0) << i;
+    EXPECT_EQ(Error(), 1200) << i;
+    EXPECT_EQ(Get(u"LastErrorMsg"), u"Операция отменена") << i;
+  }
+  for (const std::string& operation : Operations()) EXPECT_NE(operation, "check");
+  EXPECT_EQ(State()["rejected"], Json::array());
+}
+
+TEST_F(ServoraThroughManager, NoDialogShowsWhenTheHostCannotBeReached) {
+  ServoraSettings settings = HostSettings();
+  settings.HttpStrConnect = "https://127.0.0.1:1";
+  WriteHostSettings(settings);
+  ASSERT_EQ(pos_.Call(u"Done").ToInt(), 1);
+  ASSERT_EQ(pos_.Call(u"Init", Folder()).ToInt(), 1);
+  pos_.Set(u"PayType", 1);
+  EXPECT_EQ(Step(0, 10000), 0);
+  EXPECT_EQ(Error(), 101);
+  EXPECT_EQ(Get(u"LastErrorMsg"), u"Ошибка установки http-соединения");
+  EXPECT_EQ(Step(2), 0);
+  EXPECT_EQ(Error(), 101);
+}
+
+}  // namespace
+}  // namespace tillon::servora

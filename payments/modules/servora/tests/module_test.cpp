@@ -1,0 +1,295 @@
+// The module's exports as the manager calls them: the frame, the settings dialog, the end of
+// shift, a payment whose answer is lost, and the resend thread.
+#include <QTreeWidget>
+#include <mutex>
+
+#include "host/testing/till_host.h"
+#include "payments/interface/payment_module.h"
+#include "payments/modules/servora/exchange.h"
+#include "payments/modules/servora/store.h"
+#include "payments/modules/servora/tests/servora_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/storage/sqlite.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::servora {
+namespace {
+
+std::mutex log_mutex;
+std::vector<QByteArray> log_lines;
+
+void CollectLog(int32_t level, const char* text) {
+  EXPECT_EQ(level, 9);
+  std::lock_guard lock(log_mutex);
+  log_lines.emplace_back(text);
+}
+
+class ServoraModule : public ProcessingHostTest {
+ protected:
+  ServoraModule() {
+    {
+      std::lock_guard lock(log_mutex);
+      log_lines.clear();
+    }
+    ReplaceFile(Folder() + u"Servora.so"_s, ReadFile(BuildPath("lib/Servora.so")));
+    library_ = std::make_unique<SharedLibrary>(Folder() + u"Servora.so"_s);
+    get_info_ = library_->Require<TGetInfoFn>("GetInfo");
+    init_ = library_->Require<TInitFn>("Init");
+    done_ = library_->Require<TDoneFn>("Done");
+    service_pay_ = library_->Require<TServicePayFn>("ServicePay");
+    close_day_ = library_->Require<int32_t(TPayStructure7*)>("CloseDay");
+    show_properties_ = library_->Require<TShowPropertiesFn>("ShowProperties");
+    set_log_ = library_->Require<TSetLogFn>("SetLog");
+  }
+  ~ServoraModule() override {
+    EXPECT_EQ(done_(), 1);
+    set_log_(nullptr);
+  }
+
+  void Start() {
+    set_log_(&CollectLog);
+    ASSERT_EQ(init_(ToAnsi(Folder() + u"Servora.so"_s).constData(), nullptr), 1);
+  }
+  static std::vector<QByteArray> Log() {
+    std::lock_guard lock(log_mutex);
+    return log_lines;
+  }
+  static bool Logged(QStringView text) {
+    const std::vector<QByteArray> lines = Log();
+    return std::find(lines.begin(), lines.end(), ToAnsi(text)) != lines.end();
+  }
+  static qsizetype Count(QStringView text) {
+    const std::vector<QByteArray> lines = Log();
+    return std::count(lines.begin(), lines.end(), ToAnsi(text));
+  }
+
+  // Stored transactions that the host has verified, in the states given.
+  std::vector<QByteArray> Seed(const std::vector<int32_t>& states) {
+    CPayTransaction store;
+    EXPECT_EQ(store.Open(Folder()), 0);
+    CClientExchange exchange("4");
+    EXPECT_EQ(exchange.Connect(HostSettings().HttpStrConnect), 0);
+    exchange.SetCredentials(kLogin, kPassword);
+    std::vector<QByteArray> ids;
+    for (size_t i = 0; i < states.size(); ++i) {
+      const int32_t number = static_cast<int32_t>(i) + 1;
+      const QByteArray id = store.NextTransId(),
+                       account = "90300000" + QByteArray::number(number).rightJustified(2, '0');
+      QByteArray info;
+      EXPECT_EQ(exchange.CheckPayment(id, "201", account, 10000, number, "521", info), 0);
+      EXPECT_EQ(store.Add(number, id, "201", account, 10000), 0);
+      StoredTransaction row;
+      EXPECT_EQ(store.Load(number, row), 0);
+      row.State = states[i];
+      EXPECT_EQ(store.Update(row), 0);
+      ids.push_back(id);
+    }
+    return ids;
+  }
+  static std::vector<int32_t> States(const QString& folder, size_t count) {
+    CPayTransaction store;
+    EXPECT_EQ(store.Open(folder), 0);
+    std::vector<int32_t> states;
+    for (int32_t number = 1; number <= static_cast<int32_t>(count); ++number) {
+      StoredTransaction row;
+      EXPECT_EQ(store.Load(number, row), 0);
+      states.push_back(row.State);
+    }
+    return states;
+  }
+
+  std::unique_ptr<SharedLibrary> library_;
+  TGetInfoFn get_info_;
+  TInitFn init_;
+  TDoneFn done_;
+  TServicePayFn service_pay_;
+  int32_t (*close_day_)(TPayStructure7*);
+  TShowPropertiesFn show_properties_;
+  TSetLogFn set_log_;
+};
+
+TEST_F(ServoraModule, TheFrameBeforeAndAfterInit) {
+  TInfo info{
+      .Version = 0, .Name = "keep", .TerminalID = nullptr, .NumberOfPoint = nullptr, .AddInfo = nullptr};
+  EXPECT_EQ(get_info_(&info), 1);
+  EXPECT_EQ(info.Version, 7);
+  EXPECT_STREQ(info.Name, "keep");
+  TServicePayStructure0 record{};
+  EXPECT_EQ(service_pay_(0, &record), 0);
+  EXPECT_EQ(record.ErrorCode, 14);
+  TPayStructure7 close{};
+  EXPECT_EQ(close_day_(&close), 0);
+  EXPECT_EQ(close.Error, 14);
+  EXPECT_EQ(show_properties_(), 0);
+  EXPECT_EQ(set_log_(nullptr), 1);
+
+  // The folder of the module's file, or the folder itself when the path ends with a separator.
+  for (const QString& path : {Folder() + u"Servora.so"_s, Folder()}) {
+    ASSERT_EQ(init_(ToAnsi(path).constData(), nullptr), 1);
+    EXPECT_TRUE(FileExists(Folder() + u"AlphaProcessingProperty.ini"_s));
+    EXPECT_TRUE(FileExists(Folder() + u"Alpha.sqlite"_s));
+    RemoveFile(Folder() + u"AlphaProcessingProperty.ini"_s);
+  }
+  EXPECT_EQ(get_info_(&info), 1);
+  EXPECT_EQ(FromAnsi(info.Name), u"Альфа Процессинг");
+  EXPECT_STREQ(info.TerminalID, "");
+  EXPECT_STREQ(info.NumberOfPoint, "");
+  const auto* capabilities = static_cast<const TAddInfo6*>(info.AddInfo);
+  EXPECT_EQ(capabilities->ReadCardOnCash + capabilities->MultiAuth + capabilities->ReadPhoneNumberOnCash +
+                capabilities->ReadServiceProviderOnCash + capabilities->MultiCloseDay,
+            0);
+  EXPECT_EQ(done_(), 1);
+  EXPECT_EQ(capabilities->MultiCloseDay, 0);  // still readable after Done
+}
+
+TEST_F(ServoraModule, SettingsDialog) {
+  ServoraSettings settings = HostSettings();
+  WriteHostSettings(settings);
+  Start();
+  const QString header = u"ООО \"Ромашка\"\n"_s + QString(140, u'ж');
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& dialog) { dialog.Press(u"Cancel"); });
+  EXPECT_EQ(show_properties_(), 0);
+  user.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Настройки");
+    EXPECT_EQ(dialog.Text(u"Дилер:"), u"4");
+    EXPECT_EQ(dialog.Text(u"Пароль:"), QString::fromLatin1(kPassword));
+    EXPECT_EQ(dialog.Text(u"Кол-во дней хранения транзакций:"), u"30");
+    dialog.Type(u"Шапка чека:", header);
+    dialog.Type(u"Кол-во дней хранения транзакций:", u"");
+    dialog.Screenshot(u"servora_settings");
+    dialog.Press(u"OK");  // refused
+    dialog.Type(u"Кол-во дней хранения транзакций:", u"45");
+    dialog.Type(u"Ширина чековой ленты:", u"");
+    dialog.Press(u"OK");  // refused
+    dialog.Type(u"Ширина чековой ленты:", u"abc");
+    dialog.Press(u"OK");
+  });
+  user.ExpectMessage(u"Не задано кол-во дней хранения транзакций");
+  user.ExpectMessage(u"Не задана ширина чековой ленты");
+  EXPECT_EQ(show_properties_(), 1);
+  const QByteArray file = ReadFile(Folder() + u"AlphaProcessingProperty.ini"_s);
+  EXPECT_THAT(file.toStdString(), testing::HasSubstr("CountDaysSave=45\r\n"));
+  EXPECT_THAT(file.toStdString(), testing::HasSubstr("PrintWidth=36\r\n"));
+  EXPECT_THAT(file.toStdString(),
+              testing::HasSubstr(ToAnsi(u"Print=" + QString(header).replace(u'\n', u'|')).toStdString()));
+  EXPECT_FALSE(file.contains(kPassword));
+
+  // The header comes back whole, with its line break, after the next Init.
+  ASSERT_EQ(init_(ToAnsi(Folder()).constData(), nullptr), 1);
+  user.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"Шапка чека:"), header);
+    EXPECT_EQ(dialog.Text(u"Пароль:"), QString::fromLatin1(kPassword));
+    dialog.Press(u"Cancel");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+}
+
+TEST_F(ServoraModule, TheEndOfShiftReportsEveryTransactionOnceAndSaysWhenItCannot) {
+  WriteHostSettings(HostSettings());
+  Seed({kClosed, kRefused});
+  Start();
+  TPayStructure7 record{};
+  ASSERT_EQ(close_day_(&record), 1);
+  EXPECT_TRUE(Logged(u"Закрытие смены"));
+  const QStringList reports = QDir(Folder()).entryList({u"Report_*.txt"_s});
+  ASSERT_EQ(reports.size(), 1);
+  const QList<QByteArray> lines = ReadFile(Folder() + reports[0]).split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith("1;1;201;"));
+  EXPECT_TRUE(lines[1].startsWith("2;2;201;"));
+  EXPECT_TRUE(lines[1].contains(";10000;4;"));
+
+  {
+    Database other(Folder() + u"Alpha.sqlite"_s, Database::Mode::kExisting, 0ms);
+    other.Execute(u"INSERT INTO TRANSACTIONS (Id,State,IsUnloading) VALUES (3,0,0);");
+    other.Execute(
+        u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONS BEGIN SELECT RAISE(ABORT, 'locked'); END;");
+  }
+  record = {};
+  EXPECT_EQ(close_day_(&record), 0);
+  EXPECT_NE(record.Error, 0);
+  EXPECT_THAT(FromAnsi(record.ErrorMsg), HasText(u"Ошибка записи отчета смены"));
+  EXPECT_EQ(QDir(Folder()).entryList({u"Report_*.txt"_s}).size(), 1);  // the failed one is gone
+}
+
+TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
+  SetUpHost();
+  WriteHostSettings(HostSettings());
+  Start();
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& list) {
+    list.Find<QTreeWidget>(u"services").setCurrentItem(list.Find<QTreeWidget>(u"services").topLevelItem(0));
+    list.Press(u"Выбрать");
+  });
+  user.Expect([](ui::Window& prompt) {
+    prompt.Type(u"Номер телефона:", u"9031234567");
+    prompt.Press(u"OK");
+  });
+  TServicePayStructure0 record{.Sum = 10000};
+  ASSERT_EQ(service_pay_(0, &record), 1) << FromAnsi(record.ErrMsg);
+  const QByteArray session = record.SessionID, trans_id = record.TransID;
+  EXPECT_EQ(record.PhoneNumber, QByteArray("9031234567"));
+  EXPECT_EQ(record.OperName, ToAnsi(u"МТС"));
+  EXPECT_TRUE(Logged(u"Севрисная оплата"));
+
+  Steer(u"mode"_s, {{"mode", "drop"}, {"operations", {"pay"}}, {"after", true}});
+  record = {.SessionID = session.constData()};
+  EXPECT_EQ(service_pay_(1, &record), 0);
+  EXPECT_EQ(record.ErrorCode, 1015);
+  EXPECT_EQ(FromAnsi(record.ErrMsg), u"Ошибочный статус операции");
+  Steer(u"mode"_s, {{"mode", "normal"}});
+
+  // The module starts again: nothing is due, and a second step 1 sends nothing.
+  ASSERT_EQ(done_(), 1);
+  Start();
+  ASSERT_TRUE(Eventually([] { return Logged(u"Не отправленных транзакций нет"); }));
+  record = {.SessionID = session.constData()};
+  EXPECT_EQ(service_pay_(1, &record), 0);
+  EXPECT_EQ(record.ErrorCode, 1015);
+  ASSERT_EQ(done_(), 1);
+
+  // And so does a whole new till process.
+  {
+    const QString till = Folder();
+    ReplaceFile(till + u"Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Платежи\r\nDll=" + till + u"Servora.so\r\n"));
+    ReplaceFile(till + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    TillHost host({}, {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file}}});
+    host.New("Tendora.Trovin", "pos");
+    ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
+    host.Set("pos", "PayType", 1);
+    host.Set("pos", "ServiceSessionID", session.toStdString());
+    EXPECT_EQ(host.Call("pos", "ServicePay", {1}), 0);
+    EXPECT_EQ(host.Get("pos", "LastError"), 1015);
+    EXPECT_EQ(host.Call("pos", "Done"), 1);
+    EXPECT_EQ(host.Finish(), 0);
+  }
+  EXPECT_EQ(State()["paid"][trans_id.toStdString()].size(), 1u);
+  EXPECT_EQ(States(Folder(), 1), std::vector<int32_t>{kRefused});
+  Start();
+}
+
+TEST_F(ServoraModule, NoResendThreadAfterAFailedConnectionUntilAStepConnects) {
+  ServoraSettings settings = HostSettings();
+  settings.HttpStrConnect = "https://127.0.0.1:1";
+  WriteHostSettings(settings);
+  Seed({kPaymentToResend});
+  Start();
+  ASSERT_TRUE(Eventually([] { return Logged(u"Ошибка установки соединения с сервером"); }));
+  TServicePayStructure0 record{};
+  EXPECT_EQ(service_pay_(2, &record), 0);
+  EXPECT_EQ(record.ErrorCode, 101);
+  EXPECT_EQ(Count(u"Запуск потока отправки транзакций"), 1);
+
+  WriteHostSettings(HostSettings());
+  ASSERT_EQ(init_(ToAnsi(Folder()).constData(), nullptr), 1);
+  record = {};
+  EXPECT_EQ(service_pay_(2, &record), 1);  // connects, and lets the thread run again
+  ASSERT_TRUE(Eventually([] { return Logged(u"Завершение потока отправки транзакций"); }));
+  EXPECT_EQ(States(Folder(), 1), std::vector<int32_t>{kClosed});
+}
+
+}  // namespace
+}  // namespace tillon::servora
