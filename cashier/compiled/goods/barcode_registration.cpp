@@ -79,10 +79,14 @@ bool addbybarcode(QString barcode, Currency price, bool check_rights, bool try_w
   if (barcode.isEmpty()) return Refuse(form);
   const int32_t source_code = by_scanner ? 3 : 1;
   if (check_rights) {
-    const QString how = by_scanner ? u"Сканером"_s : u"Вручную"_s;
-    const QString right = RightByMode(form, u"РегистрацияПоШтрихКоду"_s, u"АннулированиеВозвратПоШтрихКоду"_s,
-                                      u"РегистрацияПокупкиПоШтрихКоду"_s, u"ВозвратПокупкиПоШтрихКоду"_s) +
-                          how;
+    const QString right =
+        by_scanner
+            ? RightByMode(form, u"РегистрацияПоШтрихКодуСканером"_s,
+                          u"АннулированиеВозвратПоШтрихКодуСканером"_s,
+                          u"РегистрацияПокупкиПоШтрихКодуСканером"_s, u"ВозвратПокупкиПоШтрихКодуСканером"_s)
+            : RightByMode(form, u"РегистрацияПоШтрихКодуВручную"_s,
+                          u"АннулированиеВозвратПоШтрихКодуВручную"_s,
+                          u"РегистрацияПокупкиПоШтрихКодуВручную"_s, u"ВозвратПокупкиПоШтрихКодуВручную"_s);
     if (!Right(right)) {
       vc_addbuy(source_code, quantity, 0, 0, barcode, 3);
       return Refuse(form);

@@ -99,6 +99,12 @@ void formfieldtocheckstring(const Value& form);
 void clearelements(const Value& form);
 bool addgoodwithgroup(Value group, Value form);
 
+// An earlier check by its barcode or QR code: the actions it allows, offered to the cashier.
+void addcheckbybarcode(const Value& form, const Value& transaction);
+void заполнитьсписокдействийнадчекомрасш(Value form, Value map, Value transactions, Value& list);
+void заполнитьсписокдействийнадчеком(Value form, Value map, Value& list);
+void выполнитьвыбранноедействиенадчеком(Value form, Value action, Value map, Value transactions);
+
 // Barcodes.
 
 Value getgoodslistbybarcode(const Value& barcode, bool hide, bool& hidden, QString& message);

@@ -18,6 +18,16 @@ Currency получитьсуммупосекции(const Value&, const Value&, 
 
 Value storno(const Value&, const Value&, bool) { NotBuilt(u"storno", u"закрытия чека"); }
 
-void addcheckbybarcode(const Value&, const Value&) { NotBuilt(u"addcheckbybarcode", u"действий над чеком"); }
+Value getchecktransactionsbyonetrans(const Value&) {
+  NotBuilt(u"getchecktransactionsbyonetrans", u"транзакций чека");
+}
+
+void returnonecheckbynumber(const Value&, const Value&, const Value&, const Value&, const Value&) {
+  NotBuilt(u"returnonecheckbynumber", u"возвратов");
+}
+
+void prepaymentshipment(const QString&, const Value&) { NotBuilt(u"prepaymentshipment", u"предоплат"); }
+
+void loanpayment(const QString&, const Value&) { NotBuilt(u"loanpayment", u"кредитов"); }
 
 }  // namespace tillon::cashier

@@ -22,7 +22,12 @@ Value запроситьценутовара(Value& code, const Value& form);
 Currency получитьсуммупосекции(const Value& section, const Value& lines, const Value& skipped);
 // Cancels a line of the check.
 Value storno(const Value& line, const Value& form, bool flag);
-// Collects a scanned earlier check's transactions and runs the action the cashier picks on it.
-void addcheckbybarcode(const Value& form, const Value& transaction);
+// The transactions of the check that `transaction` belongs to.
+Value getchecktransactionsbyonetrans(const Value& transaction);
+// The actions on an earlier check: a return of it, the shipment of a prepayment, a credit payment.
+void returnonecheckbynumber(const Value& form, const Value& first_code, const Value& last_code,
+                            const Value& check_number, const Value& pos_number);
+void prepaymentshipment(const QString& goods_code, const Value& form);
+void loanpayment(const QString& goods_code, const Value& form);
 
 }  // namespace tillon::cashier

@@ -492,3 +492,32 @@ TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
 
 }  // namespace
 }  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(Goods, TheActionsOnAScannedCheckFollowItsTransactions) {
+  struct Case {
+    std::map<int, const char16_t*> codes;
+    const char16_t* actions;
+  };
+  const Case cases[] = {
+      {{}, u"Возврат|Просмотр"},
+      {{{13, u"00001"}}, u"Просмотр"},
+      {{{600, u"00010"}}, u"Возврат|Просмотр|ОтгрузкаПредоплаты"},
+      {{{500, u"00011"}, {700, u"00012"}}, u"Возврат|Просмотр|ОплатаКредита|ЗачетАванса"},
+  };
+  for (const Case& c : cases) {
+    Value map = NewObject(u"соответствие");
+    for (const int key : {13, 33, 500, 600, 700}) map.Call(u"Вставить", key, QString());
+    for (const auto& [key, code] : c.codes) map.Call(u"Вставить", key, QString::fromUtf16(code));
+    Value list = NewObject(u"СписокЗначений");
+    заполнитьсписокдействийнадчеком(form_, map, list);
+    QStringList actions;
+    for (const Variant& item : list) actions << item.Get(u"Значение").ToText();
+    EXPECT_EQ(actions.join(u'|'), QString::fromUtf16(c.actions));
+  }
+}
+
+}  // namespace
+}  // namespace tillon::cashier
