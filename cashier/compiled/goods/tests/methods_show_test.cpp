@@ -81,6 +81,20 @@ TEST_F(GoodsMethods, SellByCodeSectionAndRepeatThenEditTheLine) {
   EXPECT_EQ(host_.Call("rows", "Количество"), 2);
 }
 
+TEST_F(GoodsMethods, SellByUnitAndWeightBarcodes) {
+  EXPECT_EQ(Till("добавитьпозициюпоштрихкоду", {"4600000000116", -1, kContext, true, true, 0}), true);
+  EXPECT_EQ(Till("добавитьпозициюпоштрихкоду", {"2200003005000", -1, kContext, true, true, 0}), true);
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0, "наименование"), "Хлеб «Бородинский», упаковка 6 шт");
+  EXPECT_EQ(Line(0, "количествосостава_коэф"), Money("6.00"));
+  EXPECT_EQ(Line(1, "наименование"), "Сыр «Российский» весовой");
+  EXPECT_EQ(Line(1, "количествосостава"), Money("0.50"));
+  EXPECT_EQ(Form("промежуточныйитог"), Money("700.00"));
+  EXPECT_EQ(Till("добавитьпозициюпоштрихкоду", {"4600000000999", -1, kContext, true, false, 0}), false);
+  EXPECT_THAT(host_.Get("stand", "Messages").dump(),
+              HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
+}
+
 TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(Till("получитьштрихкодсконтрольнойсуммой", {"460000000001"}), "4600000000015");
   host_.Send(
