@@ -345,6 +345,21 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   [](DataAccessObject& self) { self.GetShop().search_cache = true; }),
       Row::Method(140, u"ClearSearchCache", u"очиститькэштоваровдляпоиска",
                   [](DataAccessObject& self) { self.GetShop().search_cache = false; }),
+      // The goods of an article (the configuration's name has its misspelling), in the shop's order.
+      Row::Method(143, u"GoodsOfArticle", u"получитьтоварыпоартиулу",
+                  [](DataAccessObject& self, const Variant& article) {
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"Код", u"Наименование", u"Цена", u"Остаток"})
+                      table->AddColumn(column.toString());
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      const Structure& fields = goods->Fields();
+                      if (fields.Find(u"артикул")->ToText() != article.ToText()) continue;
+                      const auto row = table->AddRow();
+                      for (const QStringView column : {u"Код", u"Наименование", u"Цена", u"Остаток"})
+                        (*row)[column] = *fields.Find(column);
+                    }
+                    return Variant(table);
+                  }),
       Row::Method(142, u"GiftCards", u"получитьподарочныекарты",
                   [](DataAccessObject& self, const std::optional<Variant>&) {
                     return FromJson(self.GetShop().gift_cards);

@@ -31,6 +31,7 @@ std::optional<Value> GoodsByArticle(const Value& article, bool hide, const Value
   const Value list = data.Call(u"получитьтоварыпоартиулу", article);
   list.Call(u"сортировать", u"Наименование");
   bool hidden = false;
+  std::vector<Value> shown;  // the goods behind each row of the table
   for (const Value item : list) {
     const Value stock = item.Get(u"остаток");
     if (hide && GenToFloat(stock) <= Currency()) {
@@ -42,29 +43,28 @@ std::optional<Value> GoodsByArticle(const Value& article, bool hide, const Value
     row.Set(u"Наименование", item.Get(u"наименование"));
     row.Set(u"Цена", item.Get(u"цена"));
     row.Set(u"Коэффициент", stock);
+    shown.push_back(item);
   }
-  const int32_t count = GenToInteger(table.Call(u"количество"));
-  if (count == 0) {
+  if (shown.empty()) {
     if (hidden) {
       ShowError(kNoStockLeft);
       return std::nullopt;
     }
     return data.Call(u"получитьтовар", u"0", u"Код");
   }
-  if (count == 1) return data.Call(u"получитьтовар", article, u"Артикул");
-  const Value chosen = choice_form.Call(u"открытьмодально");
-  if (chosen.IsEmpty()) {
-    Refuse(form, 134);
-    return std::nullopt;
+  // The goods of the row chosen, or of the only row left: with goods hidden, neither the article
+  // nor the place in the unfiltered list names it.
+  int32_t place = 0;
+  if (shown.size() > 1) {
+    const Value chosen = choice_form.Call(u"открытьмодально");
+    if (chosen.IsEmpty()) {
+      Refuse(form, 134);
+      return std::nullopt;
+    }
+    place = GenToInteger(table.Call(u"индекс", chosen));
+    if (place < 0 || place >= static_cast<int32_t>(shown.size())) return Refuse(form), std::nullopt;
   }
-  // The chosen row of the shown table: with goods hidden, its place is not that of the list.
-  const int32_t place = GenToInteger(table.Call(u"индекс", chosen));
-  int32_t shown = -1;
-  for (const Value item : list) {
-    if (hide && GenToFloat(item.Get(u"остаток")) <= Currency()) continue;
-    if (++shown == place) return data.Call(u"получитьтовар", item.Get(u"код"), u"Код");
-  }
-  return Refuse(form), std::nullopt;
+  return data.Call(u"получитьтовар", shown[place].Get(u"код"), u"Код");
 }
 
 // What the unit choice settled.

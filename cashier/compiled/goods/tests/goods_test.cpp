@@ -521,3 +521,42 @@ TEST_F(Goods, TheActionsOnAScannedCheckFollowItsTransactions) {
 
 }  // namespace
 }  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+// Three teas of one article, the first out of stock and first by name, and goods without stock hidden
+// from choices.
+Json TeaShop() {
+  Json shop = ExampleShop();
+  shop["settings"]["СкрыватьТоварыБезОстаткаПриВыбореЕдиницы"] = true;
+  int code = 20;
+  for (const auto& [name, stock] : {std::pair{"Чай апельсиновый", 0}, {"Чай зелёный", 5}, {"Чай белый", 3}}) {
+    shop["goods"].push_back({{"код", "000" + std::to_string(code++)},
+                             {"наименование", name},
+                             {"артикул", "Ч-10"},
+                             {"цена", {{"currency", "150.00"}}},
+                             {"остаток", stock},
+                             {"секция", 1}});
+  }
+  return shop;
+}
+
+TEST_F(Goods, AnArticleSellsTheGoodsOfTheRowChosenAmongThoseInStock) {
+  Open(TeaShop());
+  // By name the list is orange, white, green; the two rows shown are white and green.
+  stand_->AnswerNext(1);
+  ASSERT_TRUE(addbycode(u"Ч-10"_s, u"Артикул"_s, QString(), Currency(-1), true, form_, 0, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Чай зелёный");
+  // With the green tea sold out as well, the only row left is taken without a choice.
+  Open(TeaShop());
+  GoodsOf(u"00021"_s).Set(u"остаток", 0);
+  ASSERT_TRUE(addbycode(u"Ч-10"_s, u"Артикул"_s, QString(), Currency(-1), true, form_, 0, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Чай белый");
+  EXPECT_THAT(Messages().toStdString(), testing::Not(HasSubstr("Выбор")));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
