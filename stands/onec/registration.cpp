@@ -10,70 +10,76 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The columns of the registration form's check, each with the empty value of its type.
-const std::pair<QStringView, Variant> kCheckColumns[] = {
-    {u"номерлуккм", 0},
-    {u"номерстроки", 0},
-    {u"товар", Variant()},
-    {u"разрезхарактеристики", Variant()},
-    {u"кодразрезахарактеристики", QString()},
-    {u"код", 0},
-    {u"остаток", 0},
-    {u"количествосостава", 0},
-    {u"количествосостава_коэф", 0},
-    {u"наименование", QString()},
-    {u"артикул", QString()},
-    {u"наименованиедлякассы", QString()},
-    {u"продавец", QString()},
-    {u"секция", 0},
-    {u"цена", 0},
-    {u"оригцена", 0},
-    {u"сумма", 0},
-    {u"скидка", 0},
-    {u"единица", Variant()},
-    {u"штрихкод", QString()},
-    {u"типстроки", 0},
-    {u"тип", 0},
-    {u"маркированнаяединица", Variant()},
-    {u"допцена", 0},
-    {u"суммапокупки", 0},
-    {u"суммаскидки", 0},
-    {u"суммапорежимучека", 0},
-    {u"строкиномер", 0},
-    {u"доступендляизменения", false},
-    {u"доступендляскидок", false},
-    {u"налоговаягруппа", Variant()},
-    {u"этоединица", false},
-    {u"оригкоэф", 0},
-    {u"единицаизмерения", QString()},
-    {u"поставщик", Variant()},
-    {u"налоги", Variant()},
-    {u"ценасостава", 0},
-    {u"порядковыйномер", 0},
-    {u"запретитьприменениедопцен", false},
-    {u"процентскидки", 0},
-};
+const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
+  static const std::vector<std::pair<QStringView, Variant>> columns = {
+      {u"номерлуккм", 0},
+      {u"номерстроки", 0},
+      {u"товар", Variant()},
+      {u"разрезхарактеристики", Variant()},
+      {u"кодразрезахарактеристики", QString()},
+      {u"код", 0},
+      {u"остаток", 0},
+      {u"количествосостава", 0},
+      {u"количествосостава_коэф", 0},
+      {u"наименование", QString()},
+      {u"артикул", QString()},
+      {u"наименованиедлякассы", QString()},
+      {u"продавец", QString()},
+      {u"секция", 0},
+      {u"цена", 0},
+      {u"оригцена", 0},
+      {u"сумма", 0},
+      {u"скидка", 0},
+      {u"единица", Variant()},
+      {u"штрихкод", QString()},
+      {u"типстроки", 0},
+      {u"тип", 0},
+      {u"маркированнаяединица", Variant()},
+      {u"допцена", 0},
+      {u"суммапокупки", 0},
+      {u"суммаскидки", 0},
+      {u"суммапорежимучека", 0},
+      {u"строкиномер", 0},
+      {u"доступендляизменения", false},
+      {u"доступендляскидок", false},
+      {u"налоговаягруппа", Variant()},
+      {u"этоединица", false},
+      {u"оригкоэф", 0},
+      {u"единицаизмерения", QString()},
+      {u"поставщик", Variant()},
+      {u"налоги", Variant()},
+      {u"ценасостава", 0},
+      {u"порядковыйномер", 0},
+      {u"запретитьприменениедопцен", false},
+      {u"процентскидки", 0},
+  };
+  return columns;
+}
 
 // What goods have when the shop file leaves it out.
-const std::pair<QStringView, Variant> kGoodsDefaults[] = {
-    {u"код", 0},
-    {u"наименование", QString()},
-    {u"артикул", QString()},
-    {u"цена", Currency()},
-    {u"мрц", Currency()},
-    {u"остаток", 0},
-    {u"секция", 0},
-    {u"запретпродажи", false},
-    {u"типмаркировки", QString()},
-    {u"весовойтовар", false},
-    {u"разрешитьдробноеколичество", false},
-    {u"отключитьконтрольостатка", false},
-    {u"этогруппа", false},
-    {u"этонабор", false},
-    {u"учётподопхарактеристикам", false},
-    {u"рецептурный", false},
-    {u"группасвязанныхтоваров", 0},
-    {u"признакпредметарасчета", 1},
-};
+const std::vector<std::pair<QStringView, Variant>>& GoodsDefaults() {
+  static const std::vector<std::pair<QStringView, Variant>> defaults = {
+      {u"код", 0},
+      {u"наименование", QString()},
+      {u"артикул", QString()},
+      {u"цена", Currency()},
+      {u"мрц", Currency()},
+      {u"остаток", 0},
+      {u"секция", 0},
+      {u"запретпродажи", false},
+      {u"типмаркировки", QString()},
+      {u"весовойтовар", false},
+      {u"разрешитьдробноеколичество", false},
+      {u"отключитьконтрольостатка", false},
+      {u"этогруппа", false},
+      {u"этонабор", false},
+      {u"учётподопхарактеристикам", false},
+      {u"рецептурный", false},
+      {u"группасвязанныхтоваров", 0},
+      {u"признакпредметарасчета", 1},
+  };
+  return defaults;
+}
 
 std::shared_ptr<ValueTable> Table(std::initializer_list<QStringView> columns, const Json& rows) {
   auto table = ValueTable::Make();
@@ -343,7 +349,7 @@ const MemberTable<CatalogItem>& CatalogItem::Members() {
 
 std::shared_ptr<CatalogItem> GoodsFromJson(const Json& json) {
   auto fields = Structure::Make();
-  for (const auto& [name, value] : kGoodsDefaults) fields->Insert(name.toString(), value);
+  for (const auto& [name, value] : GoodsDefaults()) fields->Insert(name.toString(), value);
   for (const auto& [key, value] : json.items()) {
     if (key == "единицы" || key == "допреквизиты" || key == "разрезы" || key == "группа") continue;
     fields->Insert(QString::fromStdString(key), FromJson(value));
@@ -369,7 +375,7 @@ std::shared_ptr<CatalogItem> GoodsFromJson(const Json& json) {
 
 std::shared_ptr<CatalogItem> EmptyGoods() {
   auto fields = Structure::Make();
-  for (const auto& [name, value] : kGoodsDefaults) fields->Insert(name.toString(), value);
+  for (const auto& [name, value] : GoodsDefaults()) fields->Insert(name.toString(), value);
   fields->Insert(u"штрихкода"_s, Barcodes(Json::object()));
   fields->Insert(u"допреквизиты"_s, Attributes(Json::object()));
   fields->Insert(u"разрезыхарактеристик"_s, Table({u"Код"}, Json::array()));
@@ -388,7 +394,7 @@ Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
 Variant NewRegistrationForm(const Json& fields, const Json& shop) {
   auto form = std::make_shared<Form>(shop);
   const auto check = ValueTable::Make();
-  for (const auto& [column, blank] : kCheckColumns) check->AddColumn(column.toString(), {}, blank);
+  for (const auto& [column, blank] : CheckColumns()) check->AddColumn(column.toString(), {}, blank);
   Structure& own = form->Fields();
   own.Insert(u"составчека"_s, check);
   own.Insert(u"элтсоставчека"_s, Structure::Make(u"текущаястрока"_s));

@@ -325,7 +325,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       table->AddColumn(column.toString());
                     for (const auto& goods : self.GetShop().goods_items) {
                       const Structure& fields = goods->Fields();
-                      for (const Variant& row : *fields.Find(u"штрихкода")) {
+                      const Variant barcodes = *fields.Find(u"штрихкода");
+                      for (const Variant& row : barcodes) {
                         if (row.Get(u"Штрихкод").ToText() != barcode.ToText()) continue;
                         const bool unit = row.Get(u"ЭтоЕдиница").ToBool();
                         const auto added = table->AddRow();

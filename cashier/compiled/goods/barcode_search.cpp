@@ -12,7 +12,7 @@ using namespace goods;
 
 namespace {
 
-const QString kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара"_s;
+constexpr QStringView kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара";
 
 // What a row of the choice table stands for: the kind and the item behind it.
 struct Source {
@@ -319,7 +319,7 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
     if (qr) {
       shown = u"Чек не найден"_s;
     } else if (hidden) {
-      shown = kNoStockLeft;
+      shown = kNoStockLeft.toString();
     } else if (!message.isEmpty()) {
       shown = message;
     } else {

@@ -11,7 +11,7 @@ using namespace goods;
 
 namespace {
 
-const QString kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара"_s;
+constexpr QStringView kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара";
 
 Value UnitChoiceForm() { return SharedForm(u"Регистрация.ФормаВыбораЕдиницыТовара"_s); }
 
@@ -47,7 +47,7 @@ std::optional<Value> GoodsByArticle(const Value& article, bool hide, const Value
   }
   if (shown.empty()) {
     if (hidden) {
-      ShowError(kNoStockLeft);
+      ShowError(kNoStockLeft.toString());
       return std::nullopt;
     }
     return data.Call(u"получитьтовар", u"0", u"Код");
@@ -261,7 +261,8 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
     }
     if (GenToInteger(table.Call(u"количество")) == 0) {
       global.Call(u"активироватьманипуляторы", devices);
-      return Refuse(form, 0, hidden ? kNoStockLeft : GenString(global.Call(u"получитьязыковуюстроку", 126)));
+      return Refuse(
+          form, 0, hidden ? kNoStockLeft.toString() : GenString(global.Call(u"получитьязыковуюстроку", 126)));
     }
     const Value row = ChooseRow(choice_form, table);
     if (row.IsEmpty()) {
@@ -289,7 +290,7 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
   if (!choice.chosen && !choice.characteristics_offered) {
     if (by_characteristics) {
       if (!выбратьдопхарактеристикутовара(goods, price, barcode, cut_code, hide, hidden))
-        return hidden ? Refuse(form, 0, kNoStockLeft) : Refuse(form);
+        return hidden ? Refuse(form, 0, kNoStockLeft.toString()) : Refuse(form);
     } else {
       price = GenToFloat(goods.Get(u"цена"));
       if (GenIsBlankString(barcode)) {

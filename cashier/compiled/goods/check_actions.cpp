@@ -31,8 +31,8 @@ constexpr Action kActions[] = {
 
 QString KeyText(const Value& map, int32_t key) { return GenString(map.Call(u"получить", key)); }
 
-const QString kCancelFirst =
-    u"Перед выполнением операции требуется отменить текущий чек в форме регистрации"_s;
+constexpr QStringView kCancelFirst =
+    u"Перед выполнением операции требуется отменить текущий чек в форме регистрации";
 
 }  // namespace
 
@@ -98,7 +98,7 @@ void выполнитьвыбранноедействиенадчеком(Value 
   const auto may_change = [&](const QString& right) {
     if (!Right(right)) return false;
     if (GenToInteger(form.Get(u"составчека").Call(u"количество")) > 0) {
-      ShowError(kCancelFirst);
+      ShowError(kCancelFirst.toString());
       return false;
     }
     return true;

@@ -97,12 +97,6 @@ void TransactionBracket::End(const Value& argument) {
   if (pragma_) temptranscommand(u"PRAGMA synchronous = NORMAL"_s);
 }
 
-void TransactionBracket::Cancel() {
-  open_ = false;
-  Data().Call(u"отменитьизменениевременныхтранзакций");
-  if (pragma_) temptranscommand(u"PRAGMA synchronous = NORMAL"_s);
-}
-
 FormFlag::~FormFlag() {
   try {
     form_.Set(name_, false);
