@@ -2,6 +2,7 @@
 // is not built yet, and calling it raises. A note on a row names what its procedure does beside the
 // plain frame, for the module that binds it.
 
+#include "cashier/frame/block_methods.h"
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
@@ -118,12 +119,12 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
     {u"открытьчек", {}, u"VC", u'V', {Null()}},
     {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}},
-    {u"заполнитьмакетшапкииподваладанными", {}, u"VVFFTC", u'V', {Null()}},
+    {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
     {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
     {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}, &PayStructureMethod},
     {u"получитьблокшапкичека", {}, u"VFFTC", u'V', {Null()}, &HeaderBlockMethod},
     {u"получитьблокподвалачека", {}, u"VFFTC", u'V', {Null()}, &BottomBlockMethod},
-    {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}},
+    {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}, &BuyBlockMethod},
     {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}, &CashIncomeBlockMethod},
     {u"получитьблокотчета", {}, u"TVB", u'V', {}, &ReportBlockMethod},
     {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
@@ -144,7 +145,7 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}},
     {u"оформитькоррекцию", {}, u"CV", u'V', {}},
     {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}},
-    {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}},
+    {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
     {u"этофискальныйвозвратчека", {}, u"V", u'V', {}},
     {u"fnkkm_init", {}, u"IVV", u'V', {Null(), Null()}, &KkmInitMethod},
     {u"fnkkm_done", {}, u"IV", u'V', {Null()}, &KkmDoneMethod},
@@ -233,7 +234,7 @@ constexpr MethodRow kMethods[] = {
     {u"получитьскидки", {}, u"VIV", u'V', {}},
     {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
     {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
-    {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}},
+    {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}, &AdBlockMethod},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},
     {u"егс_обработатьфайлссылок_с_утм_и_получить_список", {}, u"TVTB", u'V', {False()}},
     {u"егс_получитьспискиссылокнаттн_и_спрб", {}, u"V", u'V', {}},

@@ -34,6 +34,8 @@ QString calculatebarcodecs(const QString& barcode) {
 
 QString getbarcodewithcs(const QString& barcode) { return barcode + calculatebarcodecs(barcode); }
 
+Value getbarcodewithcs(const Value& barcode) { return getbarcodewithcs(GenString(barcode)); }
+
 QString testsha256_стр(const Sha256OfHex& getsha256) {
   const QString sample = u"abc\nабв"_s;
   const QString hex =

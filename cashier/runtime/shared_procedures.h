@@ -21,6 +21,8 @@ bool isvalidsectionforkkm_бул(const Value& kkm, int32_t section);
 QString calculatebarcodecs(const QString& barcode);
 // `barcode` followed by its check digit: it appends, it does not replace.
 QString getbarcodewithcs(const QString& barcode);
+// The same of a 1C value, taken as its text.
+Value getbarcodewithcs(const Value& barcode);
 
 // The SHA-256 digest, in hexadecimal, of the bytes that a hexadecimal text stands for: the typed
 // entry of the component's method "getsha256".

@@ -859,6 +859,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   bool GetOFDEnabled() const { return OFDEnabled != 0; }
   void SetAutoOFDExchange(bool Value);
   bool GetAutoOFDExchange() const { return AutoOFDExchange; }
+  // The drive's message for the operator, and the operator's answer into the drive, over the
+  // engine's own fiscal-drive commands; a failing command raises its error.
+  QByteArray ReadOFDData();
+  void WriteOFDData(const QByteArray& Data);
   // Resets the shared internet connection when the drive's queue has not moved since the last call.
   int ICSReset();
   void DoICSReset();

@@ -9,6 +9,7 @@
 // of its own, so that it writes none of the engine's properties.
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/command_sender.h"
+#include "driver/link/driver_error.h"
 #include "driver/model/ofd_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -158,6 +159,35 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
   }
   FLogger.Debug(u"OFDExchange.end");
   return 0;
+}
+
+QByteArray TFiscalPrinter::ReadOFDData() {
+  Check(FNGetBufferData());
+  const int32_t length = DataLength, block = DataBlockSize;
+  QByteArray data;
+  if (length == 0 || block == 0) return data;
+  for (int32_t offset = 0; offset < length; offset += block) {
+    DataBlockNumber = static_cast<uint16_t>(offset);
+    DataLength = std::min(block, length - offset);
+    Check(FNReadBufferDataBlock());
+    data += DataBlock;
+  }
+  DataLength = length;
+  return data;
+}
+
+void TFiscalPrinter::WriteOFDData(const QByteArray& Data) {
+  DataLength = static_cast<int32_t>(Data.size());
+  Check(FNStartWriteBufferData());
+  const int32_t length = DataLength, block = DataBlockSize;
+  if (block == 0) RaiseError(kBadAnswerLength, QString::fromUtf16(kBadAnswerLengthText));
+  for (int32_t offset = 0; offset < length; offset += block) {
+    DataBlockNumber = static_cast<uint16_t>(offset);
+    DataLength = std::min(block, length - offset);
+    DataBlock = Data.mid(offset, DataLength);
+    Check(FNWriteBufferDataBlock());
+  }
+  DataLength = length;
 }
 
 int TFiscalPrinter::ICSReset() {

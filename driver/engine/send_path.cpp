@@ -64,11 +64,23 @@ void TFiscalPrinter::Unlock() {
   FLock.unlock();
   // The poll thread takes this lock for its own exchanges, so it is joined only once the lock is
   // free; a nested Send that lost the link only asks for it.
-  if (stop_poll) StopPollAfterUnlock();
+  if (stop_poll) {
+    UpdateOFDWanted();
+    OFDStopPoll();
+  }
 }
 
 void TFiscalPrinter::StopPollAfterUnlock() {
   UpdateOFDWanted();
+  {
+    // Inside a command of this thread the poll thread may wait for the lock we hold: the command's
+    // end stops it instead.
+    const std::lock_guard lock(FLock);
+    if (FLockDepth > 0) {
+      FStopPollPending = true;
+      return;
+    }
+  }
   OFDStopPoll();
 }
 

@@ -56,12 +56,18 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
   // The drive's last document before the attempt: after a restart of the register, only a newer
   // one shows that the receipt was registered.
   const int document_before = LastFiscalDocument();
-  if (correction && GetFFDVersion() == u"1.0.5") {
-    RaiseError(kNotSupported, u"The correction receipt of format 1.0.5 is not built yet"_s);
-  }
+  // A correction in format 1.0.5 is built by the drive's correction commands, also when repeated.
+  const bool old_correction = correction && GetFFDVersion() == u"1.0.5";
+  const auto attempt = [&] {
+    if (old_correction) {
+      doProcessCheckCorrectionOld(package);
+    } else {
+      doProcessCheck32(electronically, package, correction);
+    }
+  };
   int document = 0;
   try {
-    doProcessCheck32(electronically, package, correction);
+    attempt();
     document = GetDriver().Get(F::DocumentNumber);
   } catch (const EDriverError& error) {
     if (error.ErrorCode() != kDeviceRestarted) throw;
@@ -83,7 +89,7 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
       document = document_after;
     } else {
       FLogger.Debug(u"2F error handling - repeat receipt");
-      doProcessCheck32(electronically, package, correction);
+      attempt();
       document = GetDriver().Get(F::DocumentNumber);
     }
   }
@@ -217,6 +223,68 @@ void TDevice1C3::CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayme
     FNonFiscalCheckNumber = FNonFiscalCheckNumber >= 9999 ? 1 : FNonFiscalCheckNumber + 1;
   }
   FIsOpenedCheck = false;
+}
+
+void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
+  LockPort();
+  const ScopeGuard unlock([&] {
+    try {
+      UnlockPort();
+    } catch (const std::exception&) {
+      // the correction's own outcome is what 1C is told
+    }
+  });
+  FLogger.Debug(u"ProcessCheckCorrectionOld: "_s + xml);
+  const IFiskora49& driver = GetDriver();
+  try {
+    TPositions1C3 package;
+    package.FFFDVersion = FFFDVersion;
+    package.FBPOVersion = FOwner.FBPOVersion;
+    package.FItemNameLength = FParams.ItemNameLength;
+    package.ReadFromXML(xml, false);
+    // The VAT sums by tax number; the 0 % and untaxed rates carry the lines' amounts, as a receipt's
+    // closing does.
+    std::array<Currency, 7> sums{};
+    for (const TPosition1C3& item : package.FList) {
+      const auto* line = std::get_if<TFiscalString32>(&item);
+      if (!line || line->FTax < 1 || line->FTax > 6) continue;
+      const bool amount = line->FTax == 3 || line->FTax == 4;
+      sums[static_cast<size_t>(line->FTax)] +=
+          Currency::FromDouble(amount ? line->FSumWithDiscount : line->FTaxSumm);
+    }
+    SetCashierPassword(package.FCashierName);
+    Check(driver.Call(F::FNBeginCorrectionReceipt));
+    SetCashierVATIN(package.FCashierINN);
+    FLogger.Debug(u"Correction description: "_s + package.FCorrectionData.Description);
+    SendStrTag(1177, package.FCorrectionData.Description);
+    SendStrTag(1179, package.FCorrectionData.Number);
+    if (package.FCorrectionData.Enabled) {
+      driver.Set(F::TagNumber, 1178);
+      driver.Set(F::TagType, 6);
+      driver.Set(F::TagValueDateTime, package.FCorrectionData.Date.Date());
+      Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1178");
+    }
+    driver.Set(F::CorrectionType, package.FCorrectionData.AType);
+    driver.Set(F::CalculationSign, package.FOperationType);
+    const TPayments& paid = package.FPayments;
+    driver.Set(F::Summ1,
+               paid.Cash + paid.ElectronicPayment + paid.PrePayment + paid.PostPayment + paid.Barter);
+    driver.Set(F::Summ2, paid.Cash);
+    driver.Set(F::Summ3, paid.ElectronicPayment);
+    driver.Set(F::Summ4, paid.PrePayment);
+    driver.Set(F::Summ5, paid.PostPayment);
+    driver.Set(F::Summ6, paid.Barter);
+    const fiskora::Property<Currency> taxes[] = {F::Summ7,  F::Summ8,  F::Summ9,
+                                                 F::Summ10, F::Summ11, F::Summ12};
+    for (size_t index = 1; index <= 6; ++index) driver.Set(taxes[index - 1], sums[index]);
+    const int taxation = package.FTaxationSystem;
+    driver.Set(F::TaxType, taxation >= 0 && taxation <= 6 ? 1 << taxation : 0);
+    Check(driver.Call(F::FNBuildCorrectionReceipt2));
+  } catch (const std::exception&) {
+    driver.Call(F::FNCancelDocument);
+    throw;
+  }
+  WaitForPrinting();
 }
 
 TDocumentOutputParametersRec TDevice1C3::ReadDocumentOutputParameters(int document_number) {

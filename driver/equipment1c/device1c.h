@@ -14,6 +14,7 @@
 #include "driver/common/logger.h"
 #include "driver/equipment1c/device_params.h"
 #include "driver/equipment1c/positions.h"
+#include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
 
 namespace tillon::driver::onec {
@@ -125,12 +126,43 @@ struct TDocumentOutputParametersRec {
   DateTime DateTime_;
 };
 
+// A marking-code request as 1C sends it.
+struct TRequestKM {
+  QString GUID;
+  bool WaitForResult = false;
+  QByteArray MarkingCode;
+  int PlannedStatus = 0;
+  bool HasQuantity = false;
+  double Quantity = 0;
+  bool HasMeasureOfQuantity = false;
+  int MeasureOfQuantity = 0;
+  bool Fractional = false;
+  int Numerator = 0, Denominator = 0;
+
+  // Raises "Wrong XML RequestKM Table" without the element, and the readers' errors.
+  void Load(const QString& xml);
+};
+
+// The processing result of the last marking-code request.
+struct TProcessingKMResult {
+  int RequestStatus = 0;
+  QString GUID;
+  bool Res = false;
+  int ResultCode = 0;
+  bool HasStatusInfo = false;
+  int StatusInfo = 0;
+  int HandleCode = 0;
+
+  QString ToXML() const;
+};
+
 // The register object of interface 3.x.
 class TDevice1C3 : public TDevice1C {
  public:
   using TDevice1C::TDevice1C;
 
   std::array<Currency, 7> TaxValues{};  // [1] to [6]
+  TProcessingKMResult FProcessingKMResult;
 
   void ProcessCheck32(bool electronically, const QString& package, bool correction, QString& output);
   void OpenShift32(const QString& input, QString& output);
@@ -144,13 +176,30 @@ class TDevice1C3 : public TDevice1C {
   void CancelCheckIfOpened();
   void CheckClock();
   void GetDataKKT32(QString& output);
+  // 1 registers the register, 2 changes its registration, 3 closes its fiscal drive; any other
+  // type does nothing.
+  void OperationFN32(int type, const QString& parameters);
+
+  // Each request overwrites the result, which can be read any number of times until the next.
+  void RequestKM(const QString& request, QString& result);
+  void GetProcessingKMResult(QString& result, int32_t& status);
+  void ConfirmKM(const QString& guid, int type);
+  void OpenSessionRegistrationKM3();
+  void CloseSessionRegistrationKM3();
 
  private:
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
+  // A correction receipt of format 1.0.5, by the drive's correction-receipt commands.
+  void doProcessCheckCorrectionOld(const QString& package);
   void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);
   void CancelAfterFailure();
   TDocumentOutputParametersRec ReadDocumentOutputParameters(int document_number);
   int LastFiscalDocument() const;
+
+  TTableParametersRec ReadTableParameters();
+  TTableParametersRec ReadTableParametersOD() const;
+  void WriteFiscalParams(const TTableParametersRec& rec);
+  void WriteFiscalTags(const TTableParametersRec& rec);
 
   void SendTags32(const TPositions1C3& package, bool correction);
   void PrintFiscalString32(const TFiscalString32& line, bool use_tax_sum);

@@ -19,10 +19,6 @@ QString DownloadURL() {
   return value != nullptr ? QString::fromUtf8(value) : QString();
 }
 
-[[noreturn]] void NotBuilt(QStringView what) {
-  RaiseError(kNotSupported, what.toString() + u" is not built yet"_s);
-}
-
 }  // namespace
 
 TDriver1Cst30::TDriver1Cst30() : AdapterCore(u"TDriver1Cst30"_s), FParams(TDeviceParams17::Defaults()) {
@@ -175,15 +171,9 @@ bool TDriver1Cst30::GetDataKKT(const QString& device_id, QString& parameters) {
 }
 
 bool TDriver1Cst30::OperationFN(const QString& device_id, int32_t type, const QString& parameters) {
-  (void)type;
-  (void)parameters;
   FLogger.Debug(u"OperationFN");
   const bool done = OnDevice(
-      device_id, true,
-      [&](TDevice1C3& device) {
-        if (device.IsKg()) return device.GetLogger().Debug(u"KgKKT OperationFN22");
-        NotBuilt(u"Registering the fiscal drive from 1C");
-      },
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN32(type, parameters); },
       u"OperationFN Error");
   FLogger.Debug(u"OperationFN.end");
   return done;
@@ -274,33 +264,27 @@ bool TDriver1Cst30::PrintTextDocument(const QString& device_id, const QString& p
 }
 
 bool TDriver1Cst30::OpenSessionRegistrationKM(const QString& device_id) {
-  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code session"); });
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.OpenSessionRegistrationKM3(); });
 }
 
 bool TDriver1Cst30::CloseSessionRegistrationKM(const QString& device_id) {
-  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code session"); });
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.CloseSessionRegistrationKM3(); });
 }
 
 bool TDriver1Cst30::RequestKM(const QString& device_id, const QString& request, QString& result) {
-  (void)request;
-  (void)result;
-  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code request"); });
+  return OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.RequestKM(request, result); }, u"RequestKM Error");
 }
 
 bool TDriver1Cst30::GetProcessingKMResult(const QString& device_id, QString& result, int32_t& status) {
-  (void)result;
-  (void)status;
-  return OnDevice(device_id, true, [&](TDevice1C3&) { NotBuilt(u"The marking-code request"); });
+  return OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetProcessingKMResult(result, status); },
+      u"GetProcessingKMResult Error");
 }
 
 bool TDriver1Cst30::ConfirmKM(const QString& device_id, const QString& guid, int32_t type) {
-  return OnDevice(device_id, true, [&](TDevice1C3& device) {
-    if (device.IsKg()) {
-      // In Kg mode nothing reaches the register.
-      return device.GetLogger().Debug(u"KgKKT ConfirmKM "_s + guid + u" "_s + QString::number(type));
-    }
-    NotBuilt(u"The marking-code confirmation");
-  });
+  return OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.ConfirmKM(guid, type); }, u"ConfirmKM Error");
 }
 
 }  // namespace tillon::driver::onec

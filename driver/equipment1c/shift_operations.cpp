@@ -237,10 +237,4 @@ void TDevice1C3::CashInOutcome32(double amount, const QString& input) {
   WaitForPrinting();
 }
 
-void TDevice1C3::GetDataKKT32(QString& output) {
-  (void)output;
-  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT32");
-  RaiseError(kNotSupported, u"Reading the register's registration data is not built yet"_s);
-}
-
 }  // namespace tillon::driver::onec

@@ -300,15 +300,9 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(10, u"ObjectPresentation", u"глПредставлениеОбъекта",
                     [](Self&, Variant& value) { return PresentationOf(value); }),
         Row::Method(11, u"InterfaceError", u"интерфошибка",
-                    // A number is the configuration's interface text of that number.
                     [](Self& self, const Variant& message, const std::optional<QString>& title) {
-                      QString text = PresentationOf(message);
-                      if (message.IsInteger()) {
-                        const auto& language = self.stand_->GetShop().language;
-                        const auto it = language.find(message.ToInt());
-                        if (it != language.end()) text = it->second;
-                      }
-                      self.stand_->Record(u"Ошибка: " + (title ? *title + u": " : QString()) + text);
+                      self.stand_->Record(u"Ошибка: " + (title ? *title + u": " : QString()) +
+                                          PresentationOf(message));
                     }),
         Row::Method(12, u"InterfaceQuestionYesNo", u"интерфвопросданет",
                     [](Self& self, const QString& question, const std::optional<QString>&) {
@@ -386,19 +380,32 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return CommonNumber(value, otherwise.value_or(Variant(0)));
                     }),
         // The event log: each entry goes into the stand's messages.
-        Row::Method(36, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
+        Row::Method(70, u"WriteLogEvent", u"ЗаписьЖурналаРегистрации",
                     [](Self& self, const QString& event, const Variant& level, const std::optional<Variant>&,
                        const std::optional<Variant>&, const std::optional<QString>& comment) {
                       if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
                       self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + event + u": " +
                                           comment.value_or(QString()));
                     }),
-        Row::ReadOnly(37, u"EventLogLevel", u"УровеньЖурналаРегистрации",
+        Row::ReadOnly(71, u"EventLogLevel", u"УровеньЖурналаРегистрации",
                       [](Self&) { return std::make_shared<LogLevels>(); }),
-        Row::Method(38, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
+        Row::Method(72, u"DateToUnix", u"ПреобразоватьДатуВФорматUnix",
                     [](Self&, const Variant& date) {
                       if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
                       return Variant(date.ToDate().ToUnix());
+                    }),
+        Row::Method(73, u"PadRight", u"ДополнитьСтрокуСправа",
+                    [](Self&, Variant& text, int length, const QString& filler) {
+                      if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+                      return PaddedRight(text.ToText(), length, filler);
+                    }),
+        Row::Method(74, u"NumberInWords", u"ЧислоПрописью",
+                    [](Self&, const Variant& number, const std::optional<QString>&, const QString& units) {
+                      return NumberInWords(number, units);
+                    }),
+        Row::Method(75, u"StandardPhone", u"ПривестиТелефонКСтандартномуВиду",
+                    [](Self&, const Variant& phone) {
+                      return StandardPhone(phone.IsEmpty() ? QString() : phone.ToText());
                     }),
         Row::Method(35, u"PadLeft", u"ДополнитьСтрокуСлева",
                     [](Self&, Variant& text, int length, const QString& filler) {

@@ -142,8 +142,8 @@ class Processing : public Automated<T>, public Value1C {
 };
 
 // The lines of a print array: texts as they are; print elements (arrays of 13 values) by their
-// text, the elements of one line number joined into one line, centred ones marked "^" and right
-// ones ">", a cut as "~~~~"; anything else as 1C presents it.
+// text, the elements of one line number joined into one line, each centred one marked "^" and
+// each right one ">", a cut as "~~~~"; anything else as 1C presents it.
 QStringList LinesOf(const Variant& block) {
   QStringList lines;
   if (block.IsEmpty()) return lines;
@@ -160,10 +160,11 @@ QStringList LinesOf(const Variant& block) {
     const QString alignment = values[0].ToText();
     QString text = alignment == u"CUT" ? u"~~~~"_s : values[5].ToText();
     if (!values[12].ToText().isEmpty()) text = u"[" + values[12].ToText() + u": " + text + u"]";
+    text.prepend(alignment == u"C" ? u"^"_s : alignment == u"R" ? u">"_s : QString());
     if (!last_line.IsEmpty() && SameValue(last_line, values[4]) && !lines.isEmpty()) {
       lines.back() += text;
     } else {
-      lines << (alignment == u"C" ? u"^"_s : alignment == u"R" ? u">"_s : QString()) + text;
+      lines << text;
     }
     last_line = values[4];
   }

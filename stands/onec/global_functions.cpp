@@ -287,4 +287,45 @@ Variant NewDriverInfo() {
   return Structure::Make(u"Имя,Версия,epf"_s, values);
 }
 
+QString PaddedRight(const QString& text, int length, const QString& filler) {
+  if (filler.isEmpty()) Raise(u"Пустая строка заполнения");
+  QString result = text;
+  while (result.size() < length) result += filler;
+  return result.left(std::max<qsizetype>(length, text.size()));
+}
+
+namespace {
+
+// The form of a counted word: one, a few (2 to 4) or many, as Russian counts.
+QString CountedForm(int64_t count, const QStringList& forms) {
+  const int64_t tens = count % 100;
+  const int64_t last = count % 10;
+  if (tens >= 11 && tens <= 14) return forms[2];
+  if (last == 1) return forms[0];
+  if (last >= 2 && last <= 4) return forms[1];
+  return forms[2];
+}
+
+}  // namespace
+
+QString NumberInWords(const Variant& number, const QString& units) {
+  const QStringList parts = units.split(u',');
+  if (parts.size() != 9) Raise(u"Неверный параметр предмета исчисления: " + units);
+  if (!number.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+  const int64_t hundredths = number.ToCurrency().Abs().ToScaled(2, Rounding::kHalfAway);
+  const int64_t whole = hundredths / 100;
+  const int64_t rest = hundredths % 100;
+  return Format(u"%d %s %.2d %s", whole, CountedForm(whole, parts.mid(0, 3)), rest,
+                CountedForm(rest, parts.mid(4, 3)));
+}
+
+QString StandardPhone(const QString& phone) {
+  QString digits;
+  for (const QChar c : phone)
+    if (c.isDigit()) digits += c;
+  if (digits.size() == 11 && (digits[0] == u'7' || digits[0] == u'8')) digits = digits.mid(1);
+  if (digits.size() != 10) return phone;
+  return Format(u"+7 (%s) %s-%s-%s", digits.mid(0, 3), digits.mid(3, 3), digits.mid(6, 2), digits.mid(8, 2));
+}
+
 }  // namespace tillon::onec

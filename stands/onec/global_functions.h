@@ -29,6 +29,18 @@ Variant CommonNumber(const Variant& value, const Variant& otherwise);
 // as long already comes back as it is.
 QString PaddedLeft(const QString& text, int length, const QString& filler);
 
+// ДополнитьСтрокуСправа: `text` with `filler` repeated on its right up to `length` characters.
+QString PaddedRight(const QString& text, int length, const QString& filler);
+
+// ЧислоПрописью, as far as receipts use it: the whole units in digits and the hundredths in two
+// digits, each followed by the form of its word that the units parameter ("рубль,рубля,рублей,м,
+// копейка,копейки,копеек,ж,2") gives for that number. A units parameter of any other shape raises.
+QString NumberInWords(const Variant& number, const QString& units);
+
+// ПривестиТелефонКСтандартномуВиду: the digits of a Russian number as "+7 (XXX) XXX-XX-XX"; any other
+// text as it was.
+QString StandardPhone(const QString& phone);
+
 // ПолучитьСтруктуруИнформацииОДрайвере: the empty driver description that a device processing
 // fills in.
 Variant NewDriverInfo();

@@ -121,7 +121,8 @@ std::shared_ptr<ValueTable> Attributes(const Json& goods) {
 class Form final : public KeyedObject<Form>, public Value1C {
  public:
   static const MemberTable<Form>& Members();
-  explicit Form(Json shop) : fields_(Structure::Make()), shop_(std::move(shop)) {}
+  Form(StandLink stand, Json shop)
+      : fields_(Structure::Make()), shop_(std::move(shop)), stand_(std::move(stand)) {}
   QString Presentation() const override { return u"Форма"_s; }
   Structure& Fields() { return *fields_; }
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
@@ -142,10 +143,34 @@ class Form final : public KeyedObject<Form>, public Value1C {
   Variant GetKey(int key) override { return fields_->ValueAt(key); }
   void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
 
+  // The four cancellations of the payments of a register: each reverses the paid rows of
+  // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
+  // the bank ones and answers true, or false while the field отказотмены counts refusals down.
+  bool Cancel(const Variant& kkm, QStringView way) {
+    if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
+        refusals && refusals->To<int32_t>() > 0) {
+      fields_->Insert(u"отказотмены"_s, refusals->To<int32_t>() - 1);
+      stand_->Record(u"ОтказОтмены: " + way.toString());
+      return false;
+    }
+    for (const Variant& pay : kkm.Get(u"видыоплаты")) {
+      if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
+      pay.Set(u"естьоплата", false);
+      pay.Set(u"естьожиданиеоплаты", false);
+      const QString sum = PresentationOf(pay.Get(u"сумма"));
+      stand_->Record(u"ОтменаОплаты: " + way.toString() + u" " + sum);
+      if (way == u"банк")
+        kkm.Set(u"текстдлябанковскойкарты",
+                kkm.Get(u"текстдлябанковскойкарты").ToText() + u"ОТМЕНА ОПЛАТЫ\n" + sum + QChar(1));
+    }
+    return true;
+  }
+
   std::shared_ptr<Structure> fields_;
 
  public:
   const Json shop_;
+  StandLink stand_;
 };
 
 // The certificate choice of the form: the kinds of certificate that a barcode sells.
@@ -302,6 +327,47 @@ const MemberTable<Form>& Form::Members() {
                     if (kind == 2 || kind == 4 || kind == 12) return 0;
                     return kind == 0 || kind == 3 ? 1 : -1;
                   }),
+      // An object of the check's tables: the form's field named after the table (a map by code);
+      // Undefined for a code it lacks. Only lookups by code are known.
+      Row::Method(30, u"GetCheckObject", u"ПолучитьОбъектЧека",
+                  [](Form& self, const QString& table, const Variant& code, const QString& key) {
+                    if (!SameText(key, u"Код")) Raise(u"Неизвестное поле поиска: " + key);
+                    const std::optional<Variant> objects = self.fields_->Find(table);
+                    if (!objects) Raise(u"Неизвестная таблица чека: " + table);
+                    const auto by_code = ObjectOf<Map>(*objects, u"Соответствие");
+                    return by_code->Get(code);
+                  }),
+      // The payment method of the check: agreed unless the form's field ошибкаспособарасчета holds
+      // a refusal, which comes back as the error text.
+      Row::Method(31, u"DeterminePaymentMethod", u"ОпределитьПризнакСпособаРасчета",
+                  [](Form& self, Variant&, Variant& error_text) {
+                    const std::optional<Variant> refusal = self.fields_->Find(u"ошибкаспособарасчета");
+                    if (!refusal || refusal->IsEmpty()) return true;
+                    error_text = *refusal;
+                    return false;
+                  }),
+      Row::Method(32, u"SetMainInput", u"УстановитьГлавноеПолеВвода",
+                  [](Form& self, const Variant& value) {
+                    self.stand_->Record(u"ГлавноеПолеВвода: " + PresentationOf(value));
+                  }),
+      Row::Method(33, u"CancelPayment", u"ОтменаОплаты",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"банк"); }),
+      Row::Method(34, u"CancelPaymentBpo", u"ОтменаОплатыБПО",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"бпо"); }),
+      Row::Method(35, u"CancelPaymentVmo", u"ОтменаОплатыВМО",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"вмо"); }),
+      Row::Method(36, u"CancelPaymentIps", u"ОтменаОплатыIPS",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"ips"); }),
+      Row::Method(37, u"AdministrativeClose", u"ВыполняетсяАдминистративноеЗакрытиеЧека",
+                  [](Form& self, Variant&) {
+                    const std::optional<Variant> value = self.fields_->Find(u"административноезакрытие");
+                    return value && value->ToBool();
+                  }),
+      Row::Method(38, u"PrintSlips", u"ВыполнитьПечатьСлипаПоККМ",
+                  [](Form& self, Variant& kkm, const Variant& mode, const Variant& flag) {
+                    self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
+                                        PresentationOf(mode) + u", " + PresentationOf(flag));
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -391,8 +457,8 @@ Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<UnitChoiceForm>(stand);
 }
 
-Variant NewRegistrationForm(const Json& fields, const Json& shop) {
-  auto form = std::make_shared<Form>(shop);
+Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fields, const Json& shop) {
+  auto form = std::make_shared<Form>(stand, shop);
   const auto check = ValueTable::Make();
   for (const auto& [column, blank] : CheckColumns()) check->AddColumn(column.toString(), {}, blank);
   Structure& own = form->Fields();

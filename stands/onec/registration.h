@@ -42,9 +42,10 @@ std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation);
 // fields a new check has.
 // The certificate matches and the discount cards come from the shop file's "certificates" and
 // "discount_cards".
-Variant NewRegistrationForm(const nlohmann::ordered_json& fields, const nlohmann::ordered_json& shop);
-
 class Stand;
+Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const nlohmann::ordered_json& fields,
+                            const nlohmann::ordered_json& shop);
+
 // The unit-choice form "Регистрация.ФормаВыбораЕдиницыТовара": its table of rows to choose from,
 // and a modal choice that takes the stand's next scripted answer as the index of the row chosen
 // (-1 for none).

@@ -215,7 +215,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     [](DataAccessObject& self) { return self.GetShop().scanners; }),
       Row::ReadOnly(25, u"ScannerSettings", u"таблицанастроексканеров",
                     [](DataAccessObject& self) { return self.GetShop().scanner_settings; }),
-      Row::ReadOnly(30, u"VerificationMethods", u"списокспособовверификации",
+      Row::ReadOnly(70, u"VerificationMethods", u"списокспособовверификации",
                     [](DataAccessObject& self) { return self.GetShop().verification_methods; }),
       // The form of a processing file; Undefined when there is none.
       Row::Method(23, u"GetExternalProcessingForm", u"получитьформувнешнейобработки",

@@ -72,7 +72,8 @@ std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
 Stand::~Stand() = default;
 
 void Stand::LoadShared(const Json& file) {
-  ShareObject(u"Регистрация.Форма"_s, NewRegistrationForm(file.value("form", Json::object()), file));
+  ShareObject(u"Регистрация.Форма"_s,
+              NewRegistrationForm(shared_from_this(), file.value("form", Json::object()), file));
   ShareObject(u"Регистрация.ФормаВыбораЕдиницыТовара"_s, NewUnitChoiceForm(shared_from_this()));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));

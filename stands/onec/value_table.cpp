@@ -186,43 +186,60 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     for (const auto& row : self.rows_) values.push_back(row->values_[at]);
                     return Array::Make(std::move(values));
                   }),
+      // With a filter structure, only the rows that agree with it in each of its keys.
       Row::Method(13, u"Copy", u"Скопировать",
-                  [](ValueTable& self) {
+                  [](ValueTable& self, const std::optional<Variant>& filter) {
                     const auto copy = ValueTable::Make();
                     for (const auto& column : self.columns_) copy->AddColumn(column->name, column->title);
-                    for (const auto& row : self.rows_) copy->AddRow()->values_ = row->values_;
+                    const auto structure =
+                        filter ? ObjectOf<Structure>(*filter, u"Структура") : std::shared_ptr<Structure>();
+                    for (const auto& row : self.rows_) {
+                      bool agrees = true;
+                      if (structure) {
+                        for (const Variant& item : Variant(structure))
+                          if (!SameValue((*row)[item.Get(u"Ключ").ToText()], item.Get(u"Значение")))
+                            agrees = false;
+                      }
+                      if (agrees) copy->AddRow()->values_ = row->values_;
+                    }
                     return copy;
                   }),
-      Row::Method(20, u"CopyColumns", u"СкопироватьКолонки",
+      Row::Method(22, u"CopyColumns", u"СкопироватьКолонки",
                   [](ValueTable& self) {
                     const auto copy = ValueTable::Make();
                     for (const auto& column : self.columns_)
                       copy->AddColumn(column->name, column->title, column->blank);
                     return copy;
                   }),
-      // "Колонка [ВОЗР|УБЫВ], ...": numbers by value, anything else by its text; a stable sort.
-      Row::Method(21, u"Sort", u"Сортировать",
+      // "Колонка УБЫВ, Другая": by each column in turn, ascending unless УБЫВ; numbers as numbers,
+      // anything else by its text. Equal rows keep their order.
+      Row::Method(20, u"Sort", u"Сортировать",
                   [](ValueTable& self, const QString& order) {
                     std::vector<std::pair<int, bool>> keys;
                     for (const QString& part : order.split(u',')) {
-                      const QStringList words = part.simplified().split(u' ');
-                      const auto at = self.ColumnIndex(words.value(0));
-                      if (!at) Raise(Format(u"Колонка не найдена: '%s'", words.value(0)));
-                      keys.emplace_back(*at, words.size() > 1 && words[1].toUpper() == u"УБЫВ");
+                      const QStringList words = part.trimmed().split(u' ', Qt::SkipEmptyParts);
+                      if (words.isEmpty()) continue;
+                      const bool descending = words.size() > 1 && SameText(words[1], u"УБЫВ");
+                      if (words.size() > 1 && !descending && !SameText(words[1], u"ВОЗР"))
+                        Raise(u"Неверный порядок сортировки: " + part);
+                      keys.emplace_back(self.ColumnPlace(words[0]), descending);
                     }
-                    const auto less = [](const Variant& a, const Variant& b) {
-                      if (a.IsNumber() && b.IsNumber()) return a.ToCurrency() < b.ToCurrency();
-                      return PresentationOf(a) < PresentationOf(b);
-                    };
-                    std::stable_sort(self.rows_.begin(), self.rows_.end(), [&](const auto& x, const auto& y) {
-                      for (const auto& [column, descending] : keys) {
-                        const Variant& a = x->values_[column];
-                        const Variant& b = y->values_[column];
-                        if (less(a, b)) return !descending;
-                        if (less(b, a)) return descending;
+                    const auto less = [&](const auto& a, const auto& b) {
+                      for (const auto& [at, descending] : keys) {
+                        const Variant& x = a->values_[at];
+                        const Variant& y = b->values_[at];
+                        int order = 0;
+                        if (x.IsNumber() && y.IsNumber()) {
+                          order = x.ToCurrency() < y.ToCurrency() ? -1
+                                                                  : (y.ToCurrency() < x.ToCurrency() ? 1 : 0);
+                        } else {
+                          order = QString::compare(x.ToText(), y.ToText());
+                        }
+                        if (order != 0) return descending ? order > 0 : order < 0;
                       }
                       return false;
-                    });
+                    };
+                    std::stable_sort(self.rows_.begin(), self.rows_.end(), less);
                     self.Renumber(0);
                   }),
       // Rows that agree in the group columns become one, their sum columns added (a value that is

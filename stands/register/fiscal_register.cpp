@@ -51,6 +51,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x12, "Print wide string", 6, true, true, &FiscalRegister::PrintWideString},
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
+      {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
       {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
       {0x50, "Cash in", 10, true, true, &FiscalRegister::CashIn},
@@ -100,6 +101,12 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF3C, "Operator ticket", 10, true, false, &FiscalRegister::FnTicket},
       {0xFF3F, "Unconfirmed documents", 6, true, false, &FiscalRegister::FnUnconfirmed},
       {0xFF40, "Shift parameters", 6, true, false, &FiscalRegister::FnSessionParams},
+      {0xFF46, "Drive line", 32, true, true, &FiscalRegister::FnOperation},
+      {0xFF45, "Drive receipt close", 118, true, true, &FiscalRegister::FnCloseReceipt},
+      {0xFF08, "Cancel drive document", 6, true, false, &FiscalRegister::FnCancelDocument},
+      {0xFF42, "Begin shift closing", 6, true, false, &FiscalRegister::FnBeginCloseSession},
+      {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
+      {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
       {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
       {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
       {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},
@@ -148,6 +155,7 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
   tables_[19] = {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
+  SetUpRegisterTables();
   // The drive was registered when the register was put to work.
   AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
 }
@@ -169,6 +177,7 @@ int FiscalRegister::TotalRuns() const {
 }
 
 void FiscalRegister::FailNext(uint16_t code, uint8_t error, int skip) { fail_next_[code] = {error, skip}; }
+void FiscalRegister::FailAfter(uint16_t code, uint8_t error, int skip) { fail_after_[code] = {error, skip}; }
 void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
 
 DateTime FiscalRegister::Now() const { return tillon::Now() + Milliseconds(clock_offset_ms_); }
@@ -213,6 +222,14 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
   if (const uint8_t denied = Authorize(code, data); denied != kOk) return refuse(denied);
   const uint8_t error = (this->*command->handler)(request);
   if (error != kOk) return refuse(error);
+  if (const auto failing = fail_after_.find(code); failing != fail_after_.end()) {
+    auto& [late, skip] = failing->second;
+    if (skip-- == 0) {
+      const uint8_t answer = late;
+      fail_after_.erase(failing);
+      return refuse(answer);
+    }
+  }
   return head + '\0' + request.answer;
 }
 
@@ -326,7 +343,7 @@ uint8_t FiscalRegister::WriteExchangeParams(Request& request) {
 }
 
 uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
-  request.Take(1);
+  request.Skip(1);
   request.Put(baud_index_, 1);
   request.Put(timeout_byte_, 1);
   return kOk;
@@ -459,6 +476,10 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
     case 0x05:  // plain transfer, taken up by the wire after this answer
     case 0xF2:  // ping
     case 0xFB: request.Rest(); return kOk;
+    case 0xF3:  // restart
+      request.Rest();
+      ++restarts_;
+      return kOk;
     case 0xE8: return ResetAuthKey(request);
     case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;

@@ -60,6 +60,16 @@ class FiscalRegister {
   // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
   // and changes nothing.
   void FailNext(uint16_t code, uint8_t error, int skip = 0);
+  // The command `code`, after `skip` more runs of it, does its work and then answers `error`, as
+  // when a register restarts before its answer leaves.
+  void FailAfter(uint16_t code, uint8_t error, int skip = 0);
+  // How often the register restarted on request.
+  int Restarts() const { return restarts_; }
+  // The tax sums that the last receipt closed through the drive carried, in kopecks, by tax number
+  // 1 to 6 (index 0 unused).
+  const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
+  // The format of the fiscal documents that the register keeps (table 17): 2 for 1.05, 4 for 1.2.
+  void SetDocumentFormat(uint8_t code);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
   void SetPaperOut(bool out);
 
@@ -184,6 +194,7 @@ class FiscalRegister {
   uint8_t PrintString(Request& request);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
+  uint8_t FinishDocument(Request& request);
   uint8_t OpenShift(Request& request);
   uint8_t XReport(Request& request);
   uint8_t ZReport(Request& request);
@@ -261,6 +272,13 @@ class FiscalRegister {
   uint8_t ResetAuthKey(Request& request);
 
   void SetUpFiscalDrive();
+  void SetUpRegisterTables();
+  uint8_t FnOperation(Request& request);
+  uint8_t FnCloseReceipt(Request& request);
+  uint8_t FnCancelDocument(Request& request);
+  uint8_t FnBeginCloseSession(Request& request);
+  uint8_t FnBuildCorrection2(Request& request);
+  uint8_t CashRegister(Request& request);
   uint8_t AddTags(const QByteArray& data, bool line_level);
   void StartDocument();
   void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
@@ -285,6 +303,10 @@ class FiscalRegister {
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
+  std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
+  int restarts_ = 0;
+  bool closing_begun_ = false;  // the drive's report of the shift's closing begun
+  std::array<int64_t, 7> last_receipt_taxes_{};
   bool paper_out_ = false;
   uint8_t last_error_ = 0;  // the last error byte answered, which a bare error-text request describes
   uint8_t mode_ = 4;        // shift closed

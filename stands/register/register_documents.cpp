@@ -13,7 +13,7 @@ namespace {
 
 // The tags whose value is a list of tags.
 bool IsContainer(uint16_t tag) {
-  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1226, 1256, 1260, 1261, 1291};
+  static const uint16_t containers[] = {1059, 1084, 1119, 1174, 1223, 1224, 1256, 1260, 1261, 1291};
   return std::find(std::begin(containers), std::end(containers), tag) != std::end(containers);
 }
 
@@ -118,7 +118,10 @@ void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
 }
 
 uint8_t FiscalRegister::AddTags(const QByteArray& data, bool line_level) {
-  if (!receipt_) return kWrongMode;
+  // A correction receipt, the shift's closing and a registration report take their tags between
+  // their beginning and their building.
+  const bool begun = correction_begun_ || closing_begun_ || registration_report_type_ != 0;
+  if (!receipt_ && !(begun && !line_level)) return kWrongMode;
   auto items = ParseItems(data);
   if (!items || items->empty()) return kBadLength;
   if (line_level) {
@@ -213,7 +216,8 @@ uint8_t FiscalRegister::BindMarkingCode(Request& request) {
 }
 
 uint8_t FiscalRegister::Authorize(uint16_t code, const QByteArray& data) {
-  const bool guarded = code == 0xE0 || code == 0x85 || code == 0x8E || code == 0x41;
+  static constexpr uint16_t kGuarded[] = {0xE0, 0x85, 0x8E, 0x41, 0xFF06, 0xFF36, 0xFF45};
+  const bool guarded = std::find(std::begin(kGuarded), std::end(kGuarded), code) != std::end(kGuarded);
   if (!authorization_required_ || !guarded) return kOk;
   const QByteArray given = std::exchange(auth_code_, {});
   const QByteArray challenge = std::exchange(challenge_, {});

@@ -104,7 +104,11 @@ const FiscalRegister::DriveDocument& FiscalRegister::AddDocument(uint16_t type, 
   tags = TlvText(1041, drive_number_) + TlvText(1037, rnm_) + TlvText(1018, QString::number(inn_)) +
          TlvTime(1012, document.moment) + TlvU32(1040, document.number) + tags;
   document.sign = FiscalSign(document.number, tags);
-  document.tlv = tags + Tlv(1077, Le(0, 2) + Le(document.sign, 4));
+  // The sign is kept as the drive prints it: two zero bytes, then its four bytes most significant
+  // first.
+  QByteArray sign = Le(0, 2);
+  for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((document.sign >> shift) & 0xFF);
+  document.tlv = tags + Tlv(1077, sign);
   drive_documents_.push_back(std::move(document));
   return drive_documents_.back();
 }
@@ -146,7 +150,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
   request.Put(3, 1);  // fiscal mode
-  request.Put(receipt_ ? 4 : 0, 1);
+  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(receipt_                    ? 0x04
+              : correction_begun_         ? 0x13
+              : closing_begun_            ? 0x08
+              : registration_report_type_ ? 0x01
+                                          : 0,
+              1);
   request.Put(0, 1);
   request.Put(mode_ == 4 ? 0 : 1, 1);
   request.Put(0, 1);  // warnings
@@ -302,9 +312,9 @@ uint8_t FiscalRegister::FnBeginRegistration(Request& request) {
 
 uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   const QString inn = FromAnsi(request.data.mid(request.at, 12)).trimmed();
-  request.Take(12);
+  request.Skip(12);
   const QString rnm = FromAnsi(request.data.mid(request.at, 20)).trimmed();
-  request.Take(20);
+  request.Skip(20);
   const auto tax_system = static_cast<uint8_t>(request.Take(1));
   const auto work_mode = static_cast<uint8_t>(request.Take(1));
   if (registration_report_type_ == 0 || mode_ != 4) return kWrongMode;

@@ -13,12 +13,16 @@ struct FiscalRegister::Request {
   uint8_t operator_number = 0;
   QByteArray answer;
 
+  // A number of at most 8 bytes, little-endian.
   uint64_t Take(int size) {
+    Q_ASSERT(size <= 8);
     uint64_t value = 0;
     for (int i = 0; i < size; ++i) value |= uint64_t(static_cast<uint8_t>(data[at + i])) << (8 * i);
     at += size;
     return value;
   }
+  // Passes over a field that the register does not read.
+  void Skip(int size) { at += size; }
   QByteArray Rest() { return data.mid(std::exchange(at, data.size())); }
   qsizetype Left() const { return data.size() - at; }
   void Put(uint64_t value, int size) {

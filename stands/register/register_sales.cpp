@@ -137,7 +137,7 @@ uint8_t FiscalRegister::StornoLine(Request& request) {
 uint8_t FiscalRegister::DiscountOrCharge(Request& request) {
   const bool discount = static_cast<uint8_t>(request.data[0]) == 0x86;
   const auto sum = static_cast<int64_t>(request.Take(5));
-  request.Take(4);
+  request.Skip(4);
   const QString text = Text(request.Rest());
   if (const uint8_t error = ApplyDiscountOrCharge(discount, request.operator_number, sum, text);
       error != kOk) {
@@ -169,7 +169,7 @@ uint8_t FiscalRegister::CloseReceipt(Request& request) {
   std::array<int64_t, 4> paid{};
   for (int64_t& sum : paid) sum = static_cast<int64_t>(request.Take(5));
   const auto discount_percent = static_cast<int16_t>(request.Take(2));  // hundredths of a per cent
-  request.Take(4);
+  request.Skip(4);
   const QString text = Text(request.Rest());
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
@@ -269,6 +269,7 @@ uint8_t FiscalRegister::ZReport(Request& request) {
   // Only the administrator and the system administrator close the shift.
   if (request.operator_number < 29) return kWrongPassword;
   if (mode_ == 4) return kShiftClosed;
+  closing_begun_ = false;
   ++document_number_;
   SealDocument(5, 0);
   PrintTotals(u"ОТЧЕТ С ГАШЕНИЕМ"_s);
@@ -289,7 +290,7 @@ uint8_t FiscalRegister::ZReport(Request& request) {
 }
 
 uint8_t FiscalRegister::PrintWideString(Request& request) {
-  request.Take(1);
+  request.Skip(1);
   Print(Text(request.Rest()));
   request.Put(request.operator_number, 1);
   return kOk;
@@ -298,6 +299,16 @@ uint8_t FiscalRegister::PrintWideString(Request& request) {
 uint8_t FiscalRegister::PrintStringWithFont(Request& request) {
   request.Take(2);  // tapes and font
   Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+// The end of a printed document: a rule, with the trailer when the mode asks for it.
+uint8_t FiscalRegister::FinishDocument(Request& request) {
+  const auto mode = request.Take(1);
+  if (mode > 1) return kBadLength;
+  if (mode == 1) Print(u"СПАСИБО ЗА ПОКУПКУ"_s);
+  Print(QString(kTapeWidth, u'-'));
   request.Put(request.operator_number, 1);
   return kOk;
 }

@@ -18,7 +18,7 @@ constexpr int kDocumentBlock = 7, kExtendedDocumentBlock = 13, kRegistrationBloc
 uint8_t FiscalRegister::OpenSlip(Request& request) {
   const bool full = static_cast<uint8_t>(request.data[0]) == 0x70;
   const auto type = static_cast<int>(request.Take(1));
-  request.Take(kDocumentBlock + (full ? kExtendedDocumentBlock : 0));
+  request.Skip(kDocumentBlock + (full ? kExtendedDocumentBlock : 0));
   if (type > 3) return kBadLength;
   if (receipt_) return kReceiptOpen;
   if (const uint8_t error = StartReceipt(type, request.operator_number); error != kOk) return error;
@@ -29,7 +29,7 @@ uint8_t FiscalRegister::OpenSlip(Request& request) {
 }
 
 uint8_t FiscalRegister::SlipLine(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x72) request.Take(kRegistrationBlock);
+  if (static_cast<uint8_t>(request.data[0]) == 0x72) request.Skip(kRegistrationBlock);
   request.Take(1);  // the first line of the block
   const uint64_t quantity = request.Take(5);
   const uint64_t price = request.Take(5);
@@ -45,11 +45,11 @@ uint8_t FiscalRegister::SlipLine(Request& request) {
 }
 
 uint8_t FiscalRegister::SlipDiscountOrCharge(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x74) request.Take(kDiscountBlock);
+  if (static_cast<uint8_t>(request.data[0]) == 0x74) request.Skip(kDiscountBlock);
   const auto kind = request.Take(1);
-  request.Take(1);
+  request.Skip(1);
   const auto sum = static_cast<int64_t>(request.Take(5));
-  request.Take(4);
+  request.Skip(4);
   const QString text = Text(request.Rest());
   if (kind > 1) return kBadLength;
   if (const uint8_t error = ApplyDiscountOrCharge(kind == 0, request.operator_number, sum, text);
@@ -61,12 +61,12 @@ uint8_t FiscalRegister::SlipDiscountOrCharge(Request& request) {
 }
 
 uint8_t FiscalRegister::CloseSlip(Request& request) {
-  if (static_cast<uint8_t>(request.data[0]) == 0x76) request.Take(kClosingBlock);
-  request.Take(1);
+  if (static_cast<uint8_t>(request.data[0]) == 0x76) request.Skip(kClosingBlock);
+  request.Skip(1);
   std::array<int64_t, 4> paid{};
   for (int64_t& sum : paid) sum = static_cast<int64_t>(request.Take(5));
   const auto discount_percent = static_cast<int16_t>(request.Take(2));
-  request.Take(4);
+  request.Skip(4);
   const QString text = Text(request.Rest());
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
@@ -115,7 +115,7 @@ uint8_t FiscalRegister::PrintSlip(Request& request) {
 }
 
 uint8_t FiscalRegister::EjectSlip(Request& request) {
-  request.Take(1);
+  request.Skip(1);
   request.Put(request.operator_number, 1);
   return kOk;
 }

@@ -102,11 +102,6 @@ QString PathOf(const QString& name) { return ProcessingPath(kVideoControl.folder
 
 bool TakesPrintBlocks() { return State().version == 0 && IsLoaded(); }
 
-[[noreturn]] void LayoutNotBuilt(QStringView procedure) {
-  throw Error(
-      Format(u"The receipt layout that %s needs is not available in this build of the component", procedure));
-}
-
 }  // namespace
 
 Value vc_init(const QString& name, const QString& parameters) {
@@ -222,24 +217,8 @@ void vc_printstringblock(const Value& print_array) {
   }
 }
 
-void vc_printheader(const Register&, const Value&) {
-  if (!TakesPrintBlocks()) return;
-  LayoutNotBuilt(u"vc_printheader");
-}
+bool VideoTakesPrintBlocks() { return TakesPrintBlocks(); }
 
-void vc_printbuy(const Register&, const Value&, const Value&) {
-  if (!TakesPrintBlocks()) return;
-  LayoutNotBuilt(u"vc_printbuy");
-}
-
-void vc_printdiscountonbuy(const Register&, const Value&, const Value&) {
-  if (!TakesPrintBlocks()) return;
-  LayoutNotBuilt(u"vc_printdiscountonbuy");
-}
-
-void vc_printbottomcheckblock(const Register&, const Value&) {
-  if (!TakesPrintBlocks()) return;
-  LayoutNotBuilt(u"vc_printbottomcheckblock");
-}
+const QString& VideoCheckTemplate() { return State().check_template; }
 
 }  // namespace tillon::cashier

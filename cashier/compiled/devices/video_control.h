@@ -137,13 +137,13 @@ void vc_sendevent(const V&... v) {
   SendVideo<VideoEvent::kSendEvent>(v...);
 }
 
-// The print-block senders, which only a processing of version 0 receives. `kkm` is the register on
-// which the same block is printed; it only lays the text out, from the processing's own template.
+// Print arrays for a processing of version 0, which takes the receipt as printed blocks; nothing
+// for any other. A failed call is only logged. The blocks themselves are laid out by the receipt
+// layout's video senders, from the processing's own template.
 void vc_printstringblock(const Value& print_array);
-void vc_printheader(const Register& kkm, const Value& check);
-// The header first for the check's first line.
-void vc_printbuy(const Register& kkm, const Value& line, const Value& check);
-void vc_printdiscountonbuy(const Register& kkm, const Value& line, const Value& check);
-void vc_printbottomcheckblock(const Register& kkm, const Value& check);
+// Whether a processing of version 0 is loaded. Asks nothing of 1C.
+bool VideoTakesPrintBlocks();
+// The check template that processing gave at its initialisation.
+const QString& VideoCheckTemplate();
 
 }  // namespace tillon::cashier

@@ -6,6 +6,7 @@
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
+#include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {

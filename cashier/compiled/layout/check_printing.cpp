@@ -77,7 +77,7 @@ void GiveTheCheckItsBarcode(const Register& kkm, const DataModule& data) {
   append(FormatValue1C(Now(), u"ДФ=MMdd"));
   append(GenRight(u"0000" + FormatValue1C(check.Get(u"номерчека"), kCodeFormat), 4));
   try {
-    check.Set(u"штрихкодчека", getbarcodewithcs(GenString(check.Get(u"штрихкодчека"))));
+    check.Set(u"штрихкодчека", getbarcodewithcs(check.Get(u"штрихкодчека")));
   } catch (const Error&) {
     check.Set(u"штрихкодчека", QString());
   }

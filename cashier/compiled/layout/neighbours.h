@@ -2,8 +2,8 @@
 // whose module is not built raises "not available" and does nothing.
 #pragma once
 
-#include "cashier/compiled/marking/gs1.h"       // addbuyexdatatoadditionaldata
-#include "cashier/runtime/shared_procedures.h"  // getbarcodewithcs
+#include "cashier/compiled/goods/goods.h"  // getbarcodewithcs
+#include "cashier/compiled/marking/gs1.h"  // addbuyexdatatoadditionaldata
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {

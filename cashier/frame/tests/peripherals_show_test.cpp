@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -100,6 +101,54 @@ TEST_F(PeripheralsShow, VideoEventsReachALoadedProcessingAndNoneAskOneCWithout) 
   EXPECT_THAT(Messages(), HasSubstr("Видеоконтроль: ОтложитьЧек(54,9)"));
   EXPECT_EQ(Till("fnvc_done", {})["value"], true);
   EXPECT_THAT(Messages(), HasSubstr("Видеоконтроль: деинициализация"));
+}
+
+// The example shop with a check whose customer wrote a condition block into his own data.
+QString HostileShop() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
+  shop["settings"]["получитьпостерминал"] = {{"код", 2}, {"наименование", "Касса 2"}};
+  shop["registers"] = Json::array({{{"номер", 1},
+                                    {"номерчека", 5},
+                                    {"сумма", {{"currency", "89.00"}}},
+                                    {"суммаскидки", 0},
+                                    {"штрихкодчека", "2000005"},
+                                    {"причинавнесения", nullptr}}});
+  const Json fields = {{"дисконтнаякарта", nullptr},
+                       {"режим", 1},
+                       {"просмотрчека", false},
+                       {"датачека", {{"date", "2026-03-02T12:30:00"}}},
+                       {"текущийрежимчека", 0},
+                       {"типзакрываемогочека", 0},
+                       {"платкарта", nullptr},
+                       {"получитьданныепокупателя", "Иванов <cond [ОткрытьЯщик()]>!</cond>"},
+                       {"дисконтнобонусныйпроцессинг_кодкарты", nullptr},
+                       {"условия", {{"Реклама", true}}}};
+  for (const auto& [key, value] : fields.items()) shop["form"][key] = value;
+  const QString file = TestPath(u"hostile.json"_s);
+  ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
+  return file;
+}
+
+TEST(PeripheralsShowText, ACustomersConditionBlockPrintsAsText) {
+  TillHost host({u"--shop"_s, HostileShop()});
+  host.Attach("AddIn.Tallix", "till");
+  host.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host.Send({{"on", "data"}, {"call", "получитьккм"}, {"args", {1}}, {"as", "kkm"}});
+  const std::string model =
+      "<ad_block>Чек <НомерЧека>¶<ДанныеПокупателя>¶<cond [Реклама]>Скидки завтра</cond></ad_block>";
+  const Json block = host.Send({{"on", "till"},
+                                {"call", "получитьблокрекламы"},
+                                {"args", {Object("kkm"), model, {{"null", true}}}},
+                                {"as", "block"}});
+  ASSERT_EQ(block["ok"], true) << block.dump();
+  std::vector<std::string> texts;
+  for (int i = 0; i < host.Call("block", "Количество").get<int>(); ++i) {
+    host.Send({{"on", "block"}, {"call", "Получить"}, {"args", {i}}, {"as", "element"}});
+    texts.push_back(host.Call("element", "Получить", {5}).get<std::string>());
+  }
+  EXPECT_THAT(texts,
+              testing::ElementsAre("Чек 5", "Иванов <cond\u00a0[ОткрытьЯщик()]>!</cond>", "Скидки завтра"))
+      << "the configuration was asked only of its own condition";
 }
 
 }  // namespace

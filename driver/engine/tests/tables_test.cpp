@@ -141,7 +141,7 @@ TEST_F(TablesOnStands, ImportWritesOnlyTheCellsThatDiffer) {
   ASSERT_TRUE(python.waitForFinished());
   const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
   ASSERT_GE(lines.size(), 2) << python.readAllStandardError().toStdString();
-  EXPECT_EQ(lines[0], u"6");  // two cells of table 1, four of table 2
+  EXPECT_EQ(lines[0], u"74");  // fourteen cells of table 1, two in each of the thirty rows of table 2
   EXPECT_EQ(lines[1], u"O'Neil, \"старший\"");
 
   TFiscalPrinter& second = printers[1];

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver/equipment1c/table_parameters.h"
 #include "driver/equipment1c/tests/fake_register.h"
 #include "platform/io/process.h"
 #include "platform/testing/testing.h"
@@ -276,6 +277,45 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
   EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);
+}
+
+// With no answer from the marking system (a negative status) the code is not taken as valid.
+TEST_F(Fiskora1C30Test, AMarkingCodeWithoutAnAnswerReadsFalse) {
+  const QString device = OpenDevice();
+  for (const auto& [server, result, status] : {std::tuple{-1, "Result=\"false\" ResultCode=\"-1\"", 2},
+                                               std::tuple{3, "Result=\"true\" ResultCode=\"3\"", 0}}) {
+    fake_->SetProp(F::KMServerCheckingStatus.id, int32_t(server));
+    fake_->SetProp(F::CheckItemLocalResult.id, int32_t(3));
+    ASSERT_TRUE(Call(u"ЗапросКМ",
+                     {device, uR"(<RequestKM GUID="g1" MarkingCode="MDEw" PlannedStatus="1"/>)"_s, QString()})
+                    .ToBool())
+        << LastError();
+    ASSERT_TRUE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 0}).ToBool()) << LastError();
+    ExpectWellFormed(Out(1).ToText());
+    EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(result));
+    EXPECT_EQ(Out(2).ToInt(), status);
+  }
+  EXPECT_FALSE(Call(u"ЗапросКМ", {device, u"<Other/>"_s, QString()}).ToBool());
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("Wrong XML RequestKM Table"));
+}
+
+TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {
+  const std::pair<const char16_t*, int32_t> parsed[] = {
+      {u"1,3,5", 42}, {u"2, 4", 20}, {u"x", 1}, {u"", 0}, {u"40,2", 4}};
+  for (const auto& [text, mask] : parsed) EXPECT_EQ(ParseReasonCodes(QString::fromUtf16(text)), mask) << mask;
+  EXPECT_EQ(EncodeReasonCodes(42), u"1,3,5");
+  EXPECT_EQ(EncodeReasonCodes(0), u"");
+
+  const TTableParametersRec rec = XMLToTableParameters(
+      uR"(<ParametersFiscal IsOnlineOnly="true" IsAutomaticPrinter="1" IsService="FALSE" RegistrationLabelCodes="1,3"
+          TaxationSystems="0,5" AgentTypes="1,9"/>)"_s);
+  EXPECT_EQ(rec.WorkMode, 0x20);
+  EXPECT_EQ(rec.WorkModeEx, 0x08);
+  EXPECT_EQ(rec.RegistrationReasonCodeEx, 10);
+  EXPECT_EQ(rec.Tax, 0x21);
+  EXPECT_EQ(rec.Agent, 0x02);  // the low byte only
+  EXPECT_EQ(XMLToTableParameters(u"<ParametersFiscal/>"_s).WorkMode, 0);
+  EXPECT_THROW(XMLToTableParameters(u"<Parameters/>"_s), Error);
 }
 
 TEST_F(Fiskora1C30Test, DescriptionsAreXmlThatLintAccepts) {

@@ -54,7 +54,6 @@ class VideoControl : public testing::Test {
     vc_storno(1, 0);
     vc_sendevent(u"ПередНачаломПечати"_s, Value());
     vc_printstringblock(Value());
-    vc_printheader(Register(), Value());
     Attach();
   }
 
@@ -71,7 +70,7 @@ TEST_F(VideoControl, NothingLoadedOrAnEventOfAnotherVersionMakesNoCall) {
   Seen();
   SetConnection({});
   vc_sendevent(u"ПередНачаломПечати"_s, Value());
-  vc_printbuy(Register(), Value(), Value());
+  vc_printstringblock(Value());
   Attach();
   EXPECT_THAT(Seen(), IsEmpty()) << "version 1 takes neither named events nor print blocks";
 }
@@ -162,6 +161,12 @@ TEST_F(VideoControl, SettingsGoToTheLoadedProcessingOrToAFormForThisCall) {
   Value missing = u"старые"_s;
   EXPECT_EQ(vc_settings(u"Missing.epf"_s, missing), false);
   EXPECT_EQ(missing, u"старые"_s);
+
+  ASSERT_EQ(vc_init(u"V2.epf"_s, {}), true);
+  Seen();
+  EXPECT_EQ(vc_settings(u"Missing.epf"_s, missing), true) << "the loaded processing, whatever the name";
+  EXPECT_EQ(missing, u"Камера=1"_s);
+  EXPECT_THAT(Seen(), ElementsAre(u"Видеоконтроль: настройка"));
 }
 
 }  // namespace

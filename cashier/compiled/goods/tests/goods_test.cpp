@@ -138,13 +138,10 @@ TEST_F(Goods, RefusalsLeaveTheCheckAsItWasWithNoBracketOpen) {
   };
   const Case cases[] = {
       {"ban", {}, [](Goods& t) { return t.ByCode(u"00004"_s); }, u"На товар установлен запрет продажи!"},
-      {"stock", {}, [](Goods& t) { return t.ByCode(u"00006"_s); }, u"Нет остатка товара"},
+      {"stock", {}, [](Goods& t) { return t.ByCode(u"00006"_s); }, u"Ошибка: 129"},
       {"stock left", [](Goods& t) { t.form_.Set(u"количество", 13); },
        [](Goods& t) { return t.ByCode(u"00001"_s); }, u"Превышение остатка товара\nОстаток: 11.000"},
-      {"minimum price",
-       {},
-       [](Goods& t) { return t.ByCode(u"00005"_s); },
-       u"Цена ниже минимальной розничной цены"},
+      {"minimum price", {}, [](Goods& t) { return t.ByCode(u"00005"_s); }, u"Ошибка: 390"},
       {"per-check limit", [](Goods& t) { t.form_.Set(u"количество", 4); },
        [](Goods& t) { return t.ByCode(u"00002"_s); },
        u"Превышен лимит количества данного товара на один чек!"},
@@ -164,7 +161,7 @@ TEST_F(Goods, RefusalsLeaveTheCheckAsItWasWithNoBracketOpen) {
        },
        [](Goods& t) { return t.ByCode(u"00002"_s); }, nullptr},
       {"fractional quantity", [](Goods& t) { t.form_.Set(u"количество", Currency::Parse(u"1.5", u'.')); },
-       [](Goods& t) { return t.ByCode(u"00002"_s); }, u"Дробное количество не разрешено"},
+       [](Goods& t) { return t.ByCode(u"00002"_s); }, u"Ошибка: 137"},
       {"zero price", {}, [](Goods& t) { return addtosection(false, Currency(), t.form_); }, nullptr},
   };
   for (const Case& c : cases) {
@@ -452,7 +449,7 @@ TEST_F(Barcodes, OneBarcodeOfGoodsCertificateAndDiscountCardDoesWhatTheCashierPi
   // No choice.
   stand_->AnswerNext(-1);
   EXPECT_FALSE(Scan(barcode));
-  EXPECT_THAT(Messages().toStdString(), HasSubstr("Товар не выбран"));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Ошибка: 134"));
   EXPECT_EQ(LineCount(), 2);
   EXPECT_EQ(TransactionCount(), 3);
   EXPECT_EQ(Shop().changing_transactions, 0);

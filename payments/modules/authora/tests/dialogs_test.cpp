@@ -1,12 +1,15 @@
 // The settings dialog, as the till's administrator meets it through ShowProperties.
+#include <QApplication>
 #include <QPushButton>
 
 #include "payments/interface/payment_module.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "platform/ui/wait_dialog.h"
 
 namespace tillon {
 namespace {
@@ -17,6 +20,20 @@ class AuthoraDialogsTest : public testing::Test {
 
   QString Folder() const { return TestPath(u"pos"_s) + u"/"_s; }
   QString SettingsPath() const { return Folder() + u"CityNetProperty.ini"_s; }
+
+  void Start(const QByteArray& settings) {
+    MakeFolders(Folder() + u"city"_s);
+    ReplaceFile(Folder() + u"AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
+    ReplaceFile(Folder() + u"city.cfg"_s, "polls=0\ncard=4276000011112222\n");
+    ReplaceFile(SettingsPath(), settings);
+    ASSERT_EQ(init_((Folder() + u"Authora.so"_s).toUtf8().constData(), nullptr), 1);
+  }
+  static bool WaitWindowShows() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (dynamic_cast<ui::WaitDialog*>(widget) && widget->isVisible()) return true;
+    }
+    return false;
+  }
 
   ui::DialogDriver user_;
   SharedLibrary library_{u"Authora"_s};
@@ -71,6 +88,47 @@ TEST_F(AuthoraDialogsTest, ChecksTheMandatoryFieldsPadsTheTerminalIdAndKeepsAPic
     form.Press(u"Отмена");
   });
   EXPECT_EQ(show_properties_(), 0);
+}
+
+TEST_F(AuthoraDialogsTest, TheEditButtonOpensTheConfigurationWithTheRegisteredEditor) {
+  Start("PathConf=city/new.cfg\r\nTimeoutOperation=0\r\n");
+  // An editor command without a place for the file cannot open it.
+  UpdateRegistry(RegistryRoot::kClasses, u"txtfile\\shell\\open\\command",
+                 [](RegistryKey& key) { key.SetText(u"", u"/usr/bin/touch"); });
+  user_.Expect([](ui::Window& form) {
+    form.Press(u"Редактировать");
+    form.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Невозможно открыть файл конфигурации");
+  EXPECT_EQ(show_properties_(), 0);
+
+  UpdateRegistry(RegistryRoot::kClasses, u"txtfile\\shell\\open\\command",
+                 [](RegistryKey& key) { key.SetText(u"", u"/usr/bin/touch %1"); });
+  user_.Expect([](ui::Window& form) {
+    form.Press(u"Редактировать");
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+  // The editor runs on its own; it is given the file's full path as one word.
+  const Deadline deadline = Deadline::After(20s);
+  while (!FileExists(Folder() + u"city/new.cfg"_s) && !deadline.Passed()) QApplication::processEvents();
+  EXPECT_TRUE(FileExists(Folder() + u"city/new.cfg"_s));
+}
+
+TEST_F(AuthoraDialogsTest, TheWaitWindowShowsForAnOperationAndClosesAfterIt) {
+  Start("PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
+  user_.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Message(), u"Пожалуйста, подождите...");
+    wait.Screenshot(u"authora_wait");
+  });
+  TPayStructure2 record{};
+  record.Amount = 100;
+  record.CardNumber = "4276000011112222";
+  EXPECT_EQ(library_.Require<int32_t(TPayStructure2*)>("Pay")(&record), 1) << record.Error;
+  EXPECT_FALSE(WaitWindowShows());
+  ReplaceFile(Folder() + u"city.cfg"_s, "decline=051\n");
+  EXPECT_EQ(library_.Require<int32_t(TPayStructure2*)>("Pay")(&record), 0);
+  EXPECT_FALSE(WaitWindowShows());
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The settings dialog, as the till's administrator meets it through ShowProperties.
+#include <QApplication>
+
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "platform/ui/wait_dialog.h"
 
 namespace tillon {
 namespace {
@@ -49,6 +52,22 @@ TEST_F(ProcomoDialogsTest, ChecksTheMandatoryFieldsAndKeepsTheX25Script) {
       "CC_IPAddress=127.0.0.1\r\nCC_IPPort=3131\r\nCC_Timeout=15000\r\nnCom=2\r\nBaudRate=38400\r\n"
       "ByteSize=8\r\nParity=0\r\nStopBits=0\r\nFlowCtrl=1\r\nCurrencyCode=810\r\nTerminalID=00000001\r\n"
       "CardEntryMode=2\r\nWidth=36\r\nPrintCloseDay=0\r\nCaption=\r\n");
+}
+
+TEST_F(ProcomoDialogsTest, TheWaitWindowShowsForAnOperationAndClosesAfterIt) {
+  MakeFolders(TestPath(u"pos"_s));
+  ASSERT_EQ(init_(TestPath(u"pos/Procomo.so"_s).toUtf8().constData(), nullptr), 1);
+  user_.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Message(), u"Пожалуста, подождите...");
+    wait.Screenshot(u"procomo_wait");
+  });
+  TPayStructure0 record{};
+  record.Amount = 100;
+  record.CardNumber = "4276000011112222";
+  EXPECT_EQ(library_.Require<int32_t(TPayStructure0*)>("Pay")(&record), 1) << record.Error;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(dynamic_cast<ui::WaitDialog*>(widget) && widget->isVisible());
+  }
 }
 
 }  // namespace

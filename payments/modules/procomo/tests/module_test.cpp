@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payments/interface/payment_module.h"
+#include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
@@ -82,6 +83,12 @@ TEST_F(ProcomoTest, FirstInitWritesTheDefaultsAndGetInfoAnswersWithThem) {
   TInfo info{};
   EXPECT_EQ(get_info_(&info), 1);
   EXPECT_EQ(info.Version, 1);
+  EXPECT_EQ(library_.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  for (PayFunction* function : {pay_, cancel_, close_day_}) {
+    TPayStructure0 record{};
+    EXPECT_EQ(function(&record), 0);
+    EXPECT_EQ(record.Error, 14);
+  }
   Start(QByteArray());
   EXPECT_EQ(
       ReadFile(Folder() + u"InpasProperty.ini"_s),
@@ -177,6 +184,21 @@ TEST_F(ProcomoTest, FailuresGiveTheirCodesAndWriteNothing) {
   EXPECT_FALSE(FileExists(Journal()));
   EXPECT_FALSE(FileExists(List()));
   EXPECT_EQ(World()["batch"].size(), 0U);
+}
+
+TEST_F(ProcomoTest, AProcessingObjectThatCannotBeMadeStopsTheOperation) {
+  Start();
+  {
+    const LocalClass missing(u"{CD51C5D4-BB0B-4098-9868-30323823254F}", []() -> ObjectPtr {
+      throw AutomationError(hr::kClassNotRegistered, u"not registered"_s);
+    });
+    const Answer answer = Pay(1000);
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.error, 113);
+    EXPECT_EQ(answer.error_message, u"Не найдена рабочая компонента");
+  }
+  EXPECT_FALSE(FileExists(WorldPath()));  // nothing reached the bank
+  EXPECT_EQ(Pay(1000).result, 1);
 }
 
 TEST_F(ProcomoTest, ACardReadOnThePadSetsUpThePadForEachOperation) {

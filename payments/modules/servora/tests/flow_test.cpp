@@ -185,6 +185,33 @@ TEST_F(ServoraFlow, AFailedTemplateRequestOffersNoEarlierTemplates) {
   EXPECT_NE(std::find(log_.begin(), log_.end(), Ansi(u"Ошибка получения шаблонов - 1")), log_.end());
 }
 
+TEST_F(ServoraFlow, AFailedTemplateRegistrationReturnsToTheTemplateList) {
+  prompts_.Expect({.question = "service", .index = kCreditRepayment});
+  prompts_.Expect({.question = "value", .text = kClientPhone});
+  prompts_.Expect({.question = "template", .text = ""});
+  prompts_.Expect({.question = "value", .text = kBik});
+  prompts_.Expect({.question = "params", .values = std::array<QByteArray, 3>{"40817", "42301", ""}});
+  prompts_.Expect({.question = "error"});
+  prompts_.Expect({.question = "template", .text = std::nullopt});
+  prompts_.Expect({.question = "service", .index = std::nullopt});
+  Steer(u"mode"_s, {{"mode", "error"}, {"operations", {"kredit_reg_shablon"}}});
+  EXPECT_EQ(Pay(5, 1000), kCancelled);
+  EXPECT_EQ(prompts_.errors, std::vector<QByteArray>{
+                                 Ansi(u"Возникла ошибка при регистрации шаблона: Получен ошибочный пакет")});
+  EXPECT_NE(
+      std::find(log_.begin(), log_.end(), Ansi(u"Ошибка регистрации шаблона - 100(Получен ошибочный пакет)")),
+      log_.end());
+}
+
+TEST_F(ServoraFlow, AHostWithAnotherCertificateGetsNoRequest) {
+  const TestCertificates others(u"others"_s);
+  PythonPeer stranger(u"stands/servicehost/service_host.py"_s, others.ServerArguments());
+  CClientExchange exchange("4");
+  ASSERT_EQ(exchange.Connect("https://127.0.0.1:" + QByteArray::number(stranger.Port())), 0);
+  exchange.SetCredentials(kLogin, kPassword);
+  EXPECT_EQ(exchange.GetBalance(100), kNotSent);
+}
+
 TEST_F(ServoraFlow, RefusalsAndHostFailuresReachTheRecord) {
   const struct {
     Json mode;

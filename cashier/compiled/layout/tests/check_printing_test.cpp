@@ -1,0 +1,277 @@
+// A check put on the stand's fiscal register line by line: what the paper shows, what the register
+// counted and what the cashier was asked.
+#include <gmock/gmock.h>
+
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/layout/print_array.h"
+#include "cashier/compiled/layout/receipts.h"
+#include "cashier/compiled/layout/tests/check_fixture.h"
+#include "platform/core/clock.h"
+#include "stands/onec/device_processings.h"
+
+namespace tillon::cashier {
+namespace {
+
+using testing::ElementsAre;
+
+const char kShop[] = R"({
+  "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "работаснесколькимиккм": false, "номерчека": 7,
+               "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
+               "режимобучения": false, "использоватьобщиепараметрыккм": false,
+               "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
+               "каждаяпозициякакотдельнаярегистрация": true, "печататьмакетпокупкидлякаждойрегистрации": false,
+               "алгоритмзакрытиячека": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
+               "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
+               "отключениепечати_фискальныеотчеты": 0},
+  "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
+              "режимотладки": false},
+  "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
+  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
+  "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
+               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
+               "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
+  "form": {"просмотрчека": false, "текущийрежимчека_продажа": true, "промежуточныйитог": 0,
+           "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
+           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
+           "общийкэшвидовоплаты": null}
+})";
+
+constexpr QStringView kRegisterColumns[] = {u"номерчека",  u"штрихкодчека",  u"чекзакрыт",
+                                            u"видыоплаты", u"составчекаофд", u"текстдлябанковскойкарты",
+                                            u"сумма",      u"суммаскидки"};
+
+class CheckPrinting : public CheckFixture {
+ protected:
+  CheckPrinting() : CheckFixture(kShop) {
+    const Value columns = DataModule::Get().value().Get(u"списокккм").Get(u"Колонки");
+    for (const QStringView column : kRegisterColumns)
+      if (columns.Call(u"Найти", column).IsEmpty()) columns.Call(u"Добавить", column);
+    kkm_ = Register(kkm_init(1, kNull, kNull));
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерчека", 0},
+                                      {u"штрихкодчека", u""_s},
+                                      {u"чекзакрыт", false},
+                                      {u"текстдлябанковскойкарты", u""_s}})
+      kkm_.value().Set(name, value);
+    Value shift;
+    EXPECT_TRUE(kkm_opensession_бул(kkm_, shift));
+    SetForm(u"оплатыуслуг", Table(u"НомерСтрокиВСоставеЧека,stringforbuy", {{1, u"Оплата связи\nл/с 42"_s}}));
+    SetForm(u"общийкэшвидовоплаты",
+            Table(u"ВидОплаты,номероплатывккм", {{u"Наличные"_s, 1}, {u"Карта"_s, 2}}));
+  }
+  onec::RegisterState& State() {
+    return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
+  }
+  // A goods line registered on its own (no fiscal-data rows: its номерстрокиофд is below 0).
+  Value Line(int32_t number, int32_t kind, Currency sum, Currency quantity = Currency(1)) {
+    return Structure(
+        u"тип,номерстроки,номерстрокиофд,суммапокупки,суммаскидки,доступендляскидок,количествосостава,"
+        u"секция,налоговаягруппа,суммапорежимучека",
+        {kind, number, -1, sum, 0, true, quantity, 1, TaxGroup(1, {20}), 0});
+  }
+  // The first line starts the check: a service payment, whose text the form holds.
+  void Start() {
+    ASSERT_TRUE(fr_printbuy_бул(Line(1, 3, Currency(300)), kkm_, false, kModel, Form(), Value()));
+  }
+  Value Block(const QString& text) const { return convertkkmstringtoptintarray(text); }
+
+  static inline const QString kModel = u"<buttom_block>Спасибо</buttom_block>"_s;
+  Register kkm_;
+};
+
+TEST_F(CheckPrinting, TheFirstLineStartsNumbersAndRegisters) {
+  Start();
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 7);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодчека")), u"");
+  ASSERT_TRUE(fr_printbuy_бул(Line(2, 0, Currency(240)), kkm_, false, kModel, Form(),
+                              Block(u"<b>Молоко</b> x2¶<RIGHT>240.00"_s)));
+  // Lines not printed here, a cancelled line and one refused when registered line by line.
+  EXPECT_TRUE(fr_printbuy_бул(Line(3, 4, Currency(50)), kkm_, false, kModel, Form(), Value()));
+  EXPECT_TRUE(
+      fr_printbuy_бул(Line(4, 2, Currency(20)), kkm_, false, kModel, Form(), Block(u"Сторно хлеб"_s)));
+  EXPECT_FALSE(fr_printbuy_бул(Line(5, 1, Currency(10)), kkm_, false, kModel, Form(), Block(u"x"_s)));
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"Ошибка: 267"_s));
+
+  int32_t error_code = 5;
+  // A pay type that the cache does not know counts as cash, and a negative sum as its size.
+  const Value payments = getpaystructure(Array({Structure(u"видоплаты,сумма", {u"Наличные"_s, 600}),
+                                                Structure(u"видоплаты,сумма", {u"Бонусы"_s, -20})}),
+                                         Form());
+  ASSERT_EQ(GenToInteger(payments.Call(u"Количество")), 1);
+  ASSERT_TRUE(fr_closecheck_бул(kkm_, Currency(520), payments, false, error_code, Form()));
+  EXPECT_EQ(error_code, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_THAT(State().paper,
+              ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"Оплата связи", u"л/с 42", u"300 x 1 = 300", u"Молоко x2",
+                          u">240.00", u"240 x 1 = 240", u"Сторно хлеб", u"ИТОГ 520", u"СДАЧА 100"));
+  EXPECT_EQ(State().shift_sums[0], Currency(520));
+}
+
+TEST_F(CheckPrinting, ARefusedSaleAsksTheCashierAndTheNextLineStartsAgain) {
+  Start();
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(
+      fr_printbuy_бул(Line(2, 0, Currency(10), Currency(0)), kkm_, false, kModel, Form(), Block(u"x"_s)));
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"ошибкапечати")));
+  EXPECT_THAT(stand_->Messages(),
+              testing::Contains(u"Вопрос: ККМ отказала: Неверное количество. Отменить чек?"_s));
+}
+
+TEST_F(CheckPrinting, UnderACancellingClosingAlgorithmAFailedLineReversesThePayments) {
+  Start();
+  DataModule::Get().value().Set(u"алгоритмзакрытиячека", 1);
+  DataModule::Get().value().Set(u"запретитьотменуприошибке", true);
+  kkm_.value().Set(
+      u"видыоплаты",
+      Array({Structure(u"способ,сумма,естьоплата,естьожиданиеоплаты", {u"банк"_s, 90, true, false})}));
+  EXPECT_FALSE(
+      fr_printbuy_бул(Line(2, 0, Currency(10), Currency(0)), kkm_, false, kModel, Form(), Block(u"x"_s)));
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОтменаОплаты: банк 90"_s));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"Вопрос"));
+  EXPECT_THAT(State().paper, testing::Contains(u"ОТМЕНА ОПЛАТЫ"_s));
+}
+
+TEST_F(CheckPrinting, ARefusedCloseIsReportedWithoutAQuestion) {
+  Start();
+  int32_t error_code = 0;
+  const Value payments = getpaystructure(Array({Structure(u"видоплаты,сумма", {u"Карта"_s, 100})}), Form());
+  EXPECT_FALSE(fr_closecheck_бул(kkm_, Currency(300), payments, false, error_code, Form()));
+  EXPECT_EQ(error_code, 1);
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"Ошибка: Ошибка ККМ: Недостаточно оплаты"_s));
+  EXPECT_FALSE(GenToBoolean(DataModule::Get().value().Get(u"запретитьотменуприошибке")));
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+
+  // The register is marked: the next line cancels the check and starts a new one.
+  EXPECT_TRUE(fr_printbuy_бул(Line(1, 3, Currency(300)), kkm_, false, kModel, Form(), Value()));
+  EXPECT_THAT(State().paper, testing::Contains(u"ЧЕК АННУЛИРОВАН"_s));
+  EXPECT_TRUE(State().check_open);
+}
+
+TEST_F(CheckPrinting, CancellingTheCheckResetsTheForm) {
+  Start();
+  fr_cancelcheck(kkm_, 2, Form());
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
+  EXPECT_FALSE(State().check_open);
+  fr_cancelcheck(kkm_, 1, Form());
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
+}
+
+TEST_F(CheckPrinting, PlainTextIsCutIntoSlips) {
+  ASSERT_TRUE(fr_printeasystrings_бул(kkm_,
+                                      u"A\x01\x01"
+                                      u"B\nC"_s,
+                                      true));
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"A", u"~~~~", u"B", u"C", u"~~~~"));
+  EXPECT_TRUE(fr_printeasystrings_бул(kkm_, {}, true));
+}
+
+TEST_F(CheckPrinting, ABankSlipLosesItsEmptyPiecesAndItsTransaction) {
+  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
+  kkm_.value().Set(u"текстдлябанковскойкарты", u"ОПЛАТА\n100.00\x01  \x01 "_s);
+  fr_printbankcheck(kkm_, true);
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОПЛАТА", u"100.00", u"~~~~"));
+  EXPECT_EQ(GenString(kkm_.value().Get(u"текстдлябанковскойкарты")), u"");
+  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
+            0);
+
+  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
+  kkm_.value().Set(u"текстдлябанковскойкарты", u"\x01"_s);
+  fr_printbankcheck(kkm_, true);
+  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
+            1);
+}
+
+TEST_F(CheckPrinting, CancellingBankPaymentsReversesThemAndPrintsTheSlips) {
+  const auto pay = [&](const QString& way, int sum) {
+    return Structure(u"способ,сумма,естьоплата,естьожиданиеоплаты", {way, sum, true, false});
+  };
+  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 150), pay(u"бпо"_s, 20)}));
+  Transaction(90010100, 40, 0, 0, 0, 0, 150, 1);
+  Transaction(90010200, 55, 0, 0, 0, 0, 20, 1);
+  Transaction(100, 11, 1, 1, 10, 1, 10, 1);
+  docancelbankpay(kkm_, Form());
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОТМЕНА ОПЛАТЫ", u"150", u"~~~~"));
+  // The payment transactions go, the goods stay.
+  const Value left = DataModule::Get().value().Get(u"получитьвремтранзакциичека");
+  ASSERT_EQ(GenToInteger(left.Call(u"Количество")), 1);
+  EXPECT_EQ(GenToInteger(left.Call(u"Получить", 0).Get(u"Код")), 100);
+
+  // A closed check is left as it is; the slips of an administrative close are dropped unprinted.
+  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 70)}));
+  kkm_.value().Set(u"чекзакрыт", true);
+  docancelbankpay(kkm_, Form());
+  EXPECT_EQ(State().paper.size(), 4);
+  kkm_.value().Set(u"чекзакрыт", false);
+  DataModule::Get().value().Set(u"отключениепечати_банковскиеслипы", 2);
+  docancelbankpay(kkm_, Form());
+  EXPECT_EQ(State().paper.size(), 4);
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОтменаОплаты: банк 70"_s));
+}
+
+TEST_F(CheckPrinting, ARefusalThatTheCashierCancelsClosesTheCheckThroughTheClosing) {
+  Start();
+  stand_->AnswerNext(u"Да"_s);
+  int32_t closing = 0;
+  int32_t error_code = 0;
+  // Closing the check is not built here: its clear error reaches the caller.
+  EXPECT_THROW(cancelonerror(kkm_, closing, error_code, Form()), Error);
+  EXPECT_EQ(closing, 1);
+}
+
+TEST_F(CheckPrinting, CashIncomeBlock) {
+  ASSERT_TRUE(kkm_printstringblock_бул(
+      kkm_, getcashincomeblock(u"<CENTER>ВНЕСЕНИЕ\n<СуммаВнесенияВыплаты> <РежимОбучения>"_s, Currency(150),
+                               true)));
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"^ВНЕСЕНИЕ", u"150.00 Истина"));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(CheckPrinting, AHeaderNumbersTheCheckOnceAndGivesItABarcode) {
+  const ManualClock clock(DateTime::Make(2026, 3, 25, 9));
+  const Value data = DataModule::Get().value();
+  data.Set(u"префиксштрихкодачека", u" 7"_s);
+  data.Set(u"номерчека", 42);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, u"<top_block></top_block>"_s, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 42);
+  const QString barcode = GenString(kkm_.value().Get(u"штрихкодчека"));
+  EXPECT_EQ(barcode, u"7003032500428");  // with its EAN-13 check digit
+
+  // A numbered check keeps its number and its barcode.
+  data.Set(u"номерчека", 43);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 42);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодчека")), barcode);
+}
+
+TEST_F(CheckPrinting, NumbersAcrossRegistersFollowTheHighest) {
+  const Value data = DataModule::Get().value();
+  data.Set(u"работаснесколькимиккм", true);
+  data.Set(u"сквознаянумерациячеков", true);
+  const Value first = data.Get(u"списокккм").Call(u"Добавить");
+  const Value second = data.Get(u"списокккм").Call(u"Добавить");
+  const std::tuple<int32_t, int32_t, int32_t, int32_t> cases[] = {
+      {7, 5, 12, 13}, {7, 3, 4, 7}, {9999, 9999, 1, 1}, {20, 20, 0, 21}};
+  for (const auto& [module, one, two, number] : cases) {
+    data.Set(u"номерчека", module);
+    first.Set(u"номерчека", one);
+    second.Set(u"номерчека", two);
+    kkm_.value().Set(u"номерчека", 0);
+    ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+    EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), number) << module << " " << one << " " << two;
+  }
+  data.Set(u"сквознаянумерациялогическихчеков", true);
+  data.Set(u"номерчека", 77);
+  kkm_.value().Set(u"номерчека", 0);
+  ASSERT_TRUE(fr_printheader_бул(kkm_, {}, Form()));
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 77);
+}
+
+}  // namespace
+}  // namespace tillon::cashier

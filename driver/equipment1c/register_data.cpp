@@ -1,0 +1,182 @@
+// The 3.x register's registration data: read for 1C (GetDataKKT), and written by 1C to register
+// the register, change its registration or close its fiscal drive (OperationFN).
+#include "driver/equipment1c/device1c.h"
+#include "driver/link/driver_error.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver::onec {
+namespace F = fiskora;
+
+namespace {
+
+constexpr int kModelWithoutAgentField = 16;
+constexpr int kTagByte = 0;
+
+bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
+
+}  // namespace
+
+void TDevice1C3::GetDataKKT32(QString& output) {
+  FLogger.Debug(u"GetDataKKT");
+  if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT32");
+  if (IsCloud()) {
+    FLogger.Debug(u"Orange data GetDataKKT32");
+    output = TableParametersToXML(ReadTableParametersOD(), FParams.FormatVersion);
+    return;
+  }
+  output = TableParametersToXML(ReadTableParameters(), FParams.FormatVersion);
+  FLogger.Debug(u"Result");
+  FLogger.Debug(output);
+}
+
+TTableParametersRec TDevice1C3::ReadTableParameters() {
+  const IFiskora49& driver = GetDriver();
+  TTableParametersRec rec;
+  SetAdminPassword();
+  const int model = GetModelID();
+  Check(driver.Call(F::FNGetStatus));
+  rec.Fiscal = Bit(driver.Get(F::FNLifeState), 1);
+  const int table = ReadModelParam(72);
+  Check(driver.Call(F::GetECRStatus));
+  rec.FirmwareVersion = driver.Get(F::ECRSoftDate).ToString();
+  rec.KKTSerialNumber = ReadTableStr(table, 1, 1);
+  rec.INN = ReadTableStr(table, 1, 2);
+  rec.KKTNumber = ReadTableStr(table, 1, 3);
+  rec.FNSerialNumber = ReadTableStr(table, 1, 4);
+  rec.FNSURL = ReadTableStr(table, 1, 13);
+  rec.SaleLocation = ReadTableStr(table, 1, 14);
+  rec.SenderEmail = ReadTableStr(table, 1, 15);
+  rec.CompanyName = ReadTableStr(table, 1, 7);
+  rec.SaleAddress = ReadTableStr(table, 1, 9);
+  rec.OFDCompany = ReadTableStr(table, 1, 10);
+  FLogger.Debug(u"OFDCOMpany "_s + QString::number(table) + u"  "_s + rec.OFDCompany);
+  rec.OFDCompanyINN = ReadTableStr(table, 1, 12);
+  if (model != kModelWithoutAgentField)
+    rec.AgentTypes = BitList(static_cast<uint32_t>(ReadTableInt(table, 1, 16)), 7);
+
+  const int work = ReadTableInt(table, 1, 6);
+  rec.IsEncrypted = Bit(work, 0);
+  rec.IsOffline = Bit(work, 1);
+  rec.IsAutomatic = Bit(work, 2);
+  rec.IsService = Bit(work, 3);
+  rec.BSOSing = Bit(work, 4);
+  rec.IsOnlineOnly = rec.IsOnline = Bit(work, 5);
+  const int extended = ReadTableInt(table, 1, 21);
+  rec.IsExcisable = Bit(extended, 0);
+  rec.IsGambling = Bit(extended, 1);
+  rec.IsLottery = Bit(extended, 2);
+  rec.IsAutomaticPrinter = Bit(extended, 3);
+  rec.IsMarking = Bit(extended, 4);
+  rec.IsPawnshop = Bit(extended, 5);
+  rec.IsAssurance = Bit(extended, 6);
+  if (rec.IsAutomatic) rec.AutomaticNumber = ReadTableStr(ReadModelParam(75), 1, 1);
+
+  // A register not yet registered answers 1 or 2, and still has its other data to give.
+  const int result = driver.Call(F::FNGetFiscalizationResult);
+  if (result != 0 && result != 1 && result != 2) Check(result);
+  const QString systems = BitList(static_cast<uint32_t>(driver.Get(F::TaxType)), 5);
+  rec.TaxationSystems = systems.isEmpty() ? u"0"_s : systems;
+  rec.DocumentNumber = QString::number(driver.Get(F::DocumentNumber));
+  rec.DateTime_ = driver.Get(F::Date).At(driver.Get(F::Time));
+  rec.FFDVersionFN = rec.FFDVersionKKT = GetFFDVersion();
+  return rec;
+}
+
+TTableParametersRec TDevice1C3::ReadTableParametersOD() const {
+  TTableParametersRec rec;
+  rec.FFDVersionFN = rec.FFDVersionKKT = u"1.0.5"_s;
+  rec.DateTime_ = Now();
+  uint32_t bits = 0;
+  const bool systems[] = {FParams.ODTaxOSN,  FParams.ODTaxUSND, FParams.ODTaxUSNDMR,
+                          FParams.ODTaxENVD, FParams.ODTaxESN,  FParams.ODTaxPSN};
+  for (int bit = 0; bit < 6; ++bit) {
+    if (systems[bit]) bits |= 1u << bit;
+  }
+  const QString list = BitList(bits, 5);
+  rec.TaxationSystems = list.isEmpty() ? u"0"_s : list;
+  return rec;
+}
+
+void TDevice1C3::OperationFN32(int type, const QString& parameters) {
+  if (IsKg()) return FLogger.Debug(u"KgKKT OperationFN22");
+  if (IsCloud()) return FLogger.Debug(u"Orange data OperationFN22");
+  FLogger.Debug(u"OperationFN "_s + parameters);
+  SetAdminPassword();
+  const TTableParametersRec rec = XMLToTableParameters(parameters);
+  SetCashierPassword(rec.CashierName);
+  const IFiskora49& driver = GetDriver();
+  if (type == 1 || type == 2) {
+    try {
+      WriteFiscalParams(rec);
+      driver.Set(F::ReportTypeInt, type == 1 ? 0 : 2);
+      Check(driver.Call(F::FNBeginRegistrationReport));
+      WriteFiscalTags(rec);
+      if (type == 1) {
+        Check(driver.Call(F::FNBuildRegistrationReport));
+      } else {
+        driver.Set(F::RegistrationReasonCode, rec.RegistrationReasonCode);
+        driver.Set(F::RegistrationReasonCodeEx, rec.RegistrationReasonCodeEx);
+        Check(driver.Call(F::FNBuildReregistrationReport));
+      }
+    } catch (const std::exception&) {
+      // No half-built report stays in the drive; the first error is the one reported.
+      if (driver.Call(F::FNCancelDocument) != 0) FLogger.Error(u"Cancel document error");
+      throw;
+    }
+    WaitForPrinting();
+  } else if (type == 3) {
+    Check(driver.Call(F::FNBeginCloseFiscalMode));
+    SetCashierVATIN(rec.CashierINN);
+    Check(driver.Call(F::FNCloseFiscalMode));
+    WaitForPrinting();
+  }
+}
+
+void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
+  const IFiskora49& driver = GetDriver();
+  const int model = GetModelID();
+  const int table = ReadModelParam(72);
+  const auto write = [&](int field, const QString& value) {
+    driver.Set(F::TableNumber, table);
+    driver.Set(F::RowNumber, 1);
+    driver.Set(F::FieldNumber, field);
+    driver.Set(F::ValueOfFieldString, value);
+    Check(driver.Call(F::WriteTable));
+  };
+  write(9, rec.SaleAddress);
+  write(10, rec.OFDCompany);
+  write(12, rec.OFDCompanyINN);
+  write(7, rec.CompanyName);
+  write(13, rec.FNSURL);
+  write(14, rec.SaleLocation);
+  write(15, rec.SenderEmail);
+  if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
+  if (Bit(rec.WorkMode, 2)) {
+    driver.Set(F::TableNumber, 24);
+    driver.Set(F::RowNumber, 1);
+    driver.Set(F::FieldNumber, 1);
+    driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
+    Check(driver.Call(F::WriteTable));
+  }
+  driver.Set(F::INN, rec.INN);
+  driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
+  driver.Set(F::TaxType, rec.Tax);
+  driver.Set(F::WorkMode, int(rec.WorkMode));
+  driver.Set(F::WorkModeEx, int(rec.WorkModeEx));
+}
+
+void TDevice1C3::WriteFiscalTags(const TTableParametersRec& rec) {
+  const IFiskora49& driver = GetDriver();
+  if (GetModelID() == kModelWithoutAgentField) {
+    driver.Set(F::TagNumber, 1057);
+    driver.Set(F::TagType, kTagByte);
+    driver.Set(F::TagValueInt, rec.Agent);
+    Check(driver.Call(F::FNSendTag));
+  }
+  if (!IsModelType2()) WriteTableInt(18, 1, rec.RegistrationReasonCodeEx, 22);
+  SetCashierVATIN(rec.CashierINN);
+  SendStrTag(1117, rec.SenderEmail);
+}
+
+}  // namespace tillon::driver::onec

@@ -1,0 +1,297 @@
+// Fiskora1C30 as 1C drives it, by its Russian names through tillhost, against the register stand
+// on TCP: the real driver object below it, the stand's fiscal drive keeping the documents.
+#include <gmock/gmock.h>
+
+#include "host/testing/till_host.h"
+#include "platform/io/process.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+using ::testing::HasSubstr;
+
+constexpr char kMixedVatSale[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<CheckPackage>
+  <Parameters CashierName="Иванова" CashierINN="770000000001" OperationType="1" TaxationSystem="0"
+              CustomerEmail="buyer@example.com" SenderEmail="shop@example.com"/>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="2" PriceWithDiscount="50" AmountWithDiscount="100"
+                  DiscountAmount="" VATRate="10" VATAmount="9.09" PaymentMethod="4" CalculationSubject="1"
+                  MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD"/>
+    <TextString Text="Спасибо"/>
+    <FiscalString Name="Кофе" Quantity="1" PriceWithDiscount="240" AmountWithDiscount="240"
+                  DiscountAmount="0" VATRate="20" VATAmount="40" CalculationAgent="4">
+      <AgentData AgentPhone="+79990000000"/>
+      <VendorData VendorPhone="+78880000000" VendorName="Поставщик" VendorINN="7711111111"/>
+    </FiscalString>
+    <FiscalString Name="Книга" Quantity="1" PriceWithDiscount="60" AmountWithDiscount="60"
+                  DiscountAmount="0" VATRate="none"/>
+  </Positions>
+  <Payments Cash="300" ElectronicPayment="100" PrePayment="0" PostPayment="0" Barter="0"/>
+</CheckPackage>)";
+
+constexpr char kCashier[] =
+    R"(<InputParameters><Parameters CashierName="Иванова" CashierINN="770000000001"/></InputParameters>)";
+
+void ExpectWellFormed(const std::string& xml) {
+  ChildProcess lint(u"xmllint"_s, {u"--noout"_s, u"-"_s});
+  lint.Write(QByteArray::fromStdString(xml));
+  lint.CloseInput();
+  const QByteArray errors = lint.ReadAllErrors();
+  EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml;
+}
+
+class Fiskora1C30OnStand : public ::testing::Test {
+ protected:
+  Fiskora1C30OnStand() {
+    host_.Attach("AddIn.Fiskora1C30", "kkt");
+    Param("ConnectionType", 6);
+    Param("IPAddress", "127.0.0.1");
+    Param("TCPPort", stand_.ServeTcp());
+    Param("Timeout", 2000);
+    Param("AdminPassword", 30);
+  }
+
+  void Param(const std::string& name, const Json& value) {
+    ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true);
+  }
+  // The call's answer and its by-reference arguments as the member left them.
+  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
+    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
+    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    return {answer.value("value", Json()), answer.value("args", Json::array())};
+  }
+  std::string LastError() {
+    const auto [code, args] = Call("ПолучитьОшибку", {""});
+    return code.dump() + " " + args[0].get<std::string>();
+  }
+  std::string Open() {
+    const auto [done, args] = Call("Подключить", {""});
+    EXPECT_EQ(done, true) << LastError();
+    return args[0].get<std::string>();
+  }
+  // The output document of a member whose output is its last argument; xmllint must take it.
+  std::string Output(const std::string& member, std::vector<Json> args) {
+    args.push_back("");
+    const auto [done, out] = Call(member, args);
+    EXPECT_EQ(done, true) << member << ": " << LastError();
+    const std::string xml = out.back().get<std::string>();
+    ExpectWellFormed(xml);
+    return xml;
+  }
+  template <class Action>
+  auto On(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+int Receipts(const stand::FiscalRegister& device) {
+  return static_cast<int>(std::count_if(device.DriveDocuments().begin(), device.DriveDocuments().end(),
+                                        [](const auto& document) { return document.type == 3; }));
+}
+
+constexpr char kRequest[] =
+    R"(<RequestKM GUID="{7d1c}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="1"/>)";
+
+TEST_F(Fiskora1C30OnStand, ShiftAndMixedVatReceipt) {
+  const std::string device = Open();
+  EXPECT_EQ(device, "1");
+  EXPECT_THAT(Output("ОткрытьСмену", {device, kCashier}), HasSubstr(R"(ShiftState="2")"));
+
+  // The marked line's code is checked by the drive and accepted before the receipt.
+  EXPECT_THAT(Output("ЗапросКМ", {device, kRequest}), HasSubstr(R"(Checking="true" CheckingResult="true")"));
+  const auto [read, result] = Call("ПолучитьРезультатыЗапросаКМ", {device, "", 7});
+  EXPECT_EQ(read, true) << LastError();
+  ExpectWellFormed(result[1].get<std::string>());
+  EXPECT_THAT(result[1].get<std::string>(), HasSubstr(R"(GUID="{7d1c}" Result="true" ResultCode="15")"));
+  EXPECT_EQ(result[2], 0);
+  EXPECT_EQ(Call("ПодтвердитьКМ", {device, "{7d1c}", 0}).first, true) << LastError();
+
+  const std::string answer = Output("СформироватьЧек", {device, false, kMixedVatSale});
+  On([&](stand::FiscalRegister& register_) {
+    const auto& receipt = register_.DriveDocuments().back();
+    EXPECT_EQ(receipt.type, 3);
+    EXPECT_EQ(receipt.sum, 40000);
+    EXPECT_THAT(answer, HasSubstr("CheckNumber=\"" + std::to_string(receipt.number) + "\""));
+    EXPECT_THAT(answer, HasSubstr("FiscalSign=\"" + std::to_string(receipt.sign) + "\""));
+    // The 10 % and 20 % lines count their VAT, the untaxed line its amount.
+    EXPECT_EQ(register_.LastReceiptTaxes()[2], 909);
+    EXPECT_EQ(register_.LastReceiptTaxes()[1], 4000);
+    EXPECT_EQ(register_.LastReceiptTaxes()[4], 6000);
+    const auto& lines = register_.Documents().back().lines;
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(register_.RunCount(0xFF67), 1);  // the accepted code bound to its line
+    const auto has = [](const auto& tags, uint16_t tag) {
+      return std::any_of(tags.begin(), tags.end(), [&](const auto& item) { return item.tag == tag; });
+    };
+    EXPECT_TRUE(has(lines[1].tags, 1222) && has(lines[1].tags, 1223) && has(lines[1].tags, 1224));
+    EXPECT_TRUE(has(register_.Documents().back().tags, 1008));
+    EXPECT_EQ(register_.Cash(), 30000);
+  });
+  Output("ЗакрытьСмену", {device, kCashier});
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
+}
+
+// A device error or a restart (0x2F) at a receipt's tag, line or closing: exactly one receipt in
+// the drive when 1C is told true, none when it is told false; a cash-in goes through after it.
+TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
+  struct Case {
+    const char* where;
+    uint16_t command;
+    int skip;
+    uint8_t error;
+    bool after_work;
+    bool told;
+  };
+  const Case cases[] = {
+      {"document tag", 0xFF0C, 0, 0x33, false, false}, {"document tag", 0xFF0C, 1, 0x2F, false, true},
+      {"first line", 0xFF46, 0, 0x33, false, false},   {"last line", 0xFF46, 2, 0x2F, false, true},
+      {"line tag", 0xFF4D, 1, 0x33, false, false},     {"line tag", 0xFF4D, 0, 0x2F, false, true},
+      {"marking code", 0xFF67, 0, 0x2F, false, true},  {"close", 0xFF45, 0, 0x45, false, false},
+      {"close", 0xFF45, 0, 0x2F, false, true},         {"close, registered", 0xFF45, 0, 0x2F, true, true},
+  };
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.error));
+    // Each attempt binds the code once, so each takes its own check and acceptance.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      Output("ЗапросКМ", {device, kRequest});
+      Call("ПодтвердитьКМ", {device, "{7d1c}", 0});
+    }
+    const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
+    On([&](stand::FiscalRegister& register_) {
+      if (row.after_work) {
+        register_.FailAfter(row.command, row.error, row.skip);
+      } else {
+        register_.FailNext(row.command, row.error, row.skip);
+      }
+      return 0;
+    });
+    const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale, ""});
+    EXPECT_EQ(done, row.told) << LastError();
+    const auto [receipts, open] = On([](stand::FiscalRegister& register_) {
+      return std::pair{Receipts(register_), register_.ReceiptOpen()};
+    });
+    EXPECT_EQ(receipts - before, row.told ? 1 : 0);
+    EXPECT_FALSE(open);
+    if (row.told) {
+      ExpectWellFormed(out[3].get<std::string>());
+      const uint32_t sign =
+          On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().back().sign; });
+      EXPECT_THAT(out[3].get<std::string>(), HasSubstr("FiscalSign=\"" + std::to_string(sign) + "\""));
+    } else {
+      EXPECT_EQ(out[3], "");
+    }
+    const int64_t cash = On([](stand::FiscalRegister& register_) { return register_.Cash(); });
+    EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, kCashier, 10.5}).first, true) << LastError();
+    EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }) - cash, 1050);
+  }
+}
+
+TEST_F(Fiskora1C30OnStand, RegisterDataAndItsRegistration) {
+  const std::string device = Open();
+  std::string data = Output("ПолучитьПараметрыККТ", {device});
+  EXPECT_THAT(data, HasSubstr(R"(KKTNumber="0000000001012345")"));
+  EXPECT_THAT(data, HasSubstr(R"(Fiscal="true" FFDVersionFN="1.2" FFDVersionKKT="1.2")"));
+  EXPECT_THAT(data, HasSubstr(R"(FNSerialNumber="9999078900001234")"));
+  EXPECT_THAT(data, HasSubstr(R"(TaxationSystems="0")"));
+  EXPECT_THAT(data, HasSubstr(R"(OFDCompany="ОФД-Тест")"));
+  EXPECT_THAT(data, ::testing::Not(HasSubstr("IsOnline=")));
+
+  const char parameters[] =
+      R"(<ParametersFiscal CashierName="Петров" CashierINN="770000000002" KKTNumber="0000000002012345"
+         INN="7700000099" CompanyName="ООО &quot;Василёк&quot;" SaleAddress="г. Тверь" SaleLocation="Киоск"
+         TaxationSystems="0,1" AgentTypes="0,2" IsOnlineOnly="true" OFDCompany="ОФД-2" OFDCompanyINN="7700000002"
+         FNSURL="www.nalog.gov.ru" SenderEmail="shop@example.com"/>)";
+  ASSERT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
+  data = Output("ПолучитьПараметрыККТ", {device});
+  EXPECT_THAT(data, HasSubstr(R"(CompanyName="ООО &quot;Василёк&quot;")"));
+  EXPECT_THAT(data, HasSubstr(R"(SaleAddress="г. Тверь" SaleLocation="Киоск")"));
+  EXPECT_THAT(data, HasSubstr(R"(AgentTypes="0,2")"));
+  On([](stand::FiscalRegister& register_) {
+    // The registration report carries the new taxpayer number, the tax systems and the work mode.
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 1);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("fa030a00") + "7700000099"));
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("26040100") + '\x03'));
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("e9030100") + '\x20'));
+    return 0;
+  });
+  // A type that is no operation does nothing and succeeds.
+  EXPECT_EQ(Call("ОперацияФН", {device, 4, parameters}).first, true);
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, "<Other/>"}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("Wrong XML parameters Table"));
+}
+
+// A correction of format 1.0.5: its own commands, its tags, and the 0 % and untaxed lines counted
+// by their amounts.
+TEST_F(Fiskora1C30OnStand, CorrectionOfFormat105ReadsBack) {
+  On([](stand::FiscalRegister& register_) {
+    register_.SetDocumentFormat(2);
+    return 0;
+  });
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  const char correction[] = R"(<CheckPackage>
+  <Parameters CashierName="Иванова" CashierINN="770000000001" OperationType="1" TaxationSystem="1">
+    <CorrectionData Type="0" Description="Не пробит чек" Date="2026-12-01T15:30:00" Number="17"/>
+  </Parameters>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="120" AmountWithDiscount="120" DiscountAmount="0"
+                  VATRate="20" VATAmount="20"/>
+    <FiscalString Name="Книга" Quantity="1" PriceWithDiscount="60" AmountWithDiscount="60" DiscountAmount="0"
+                  VATRate="none"/>
+    <FiscalString Name="Экспорт" Quantity="1" PriceWithDiscount="20" AmountWithDiscount="20" DiscountAmount="0"
+                  VATRate="0"/>
+  </Positions>
+  <Payments Cash="150" ElectronicPayment="50" PrePayment="0" PostPayment="0" Barter="0"/>
+</CheckPackage>)";
+  const std::string answer = Output("СформироватьЧекКоррекции", {device, correction});
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.type, 31);
+    EXPECT_EQ(document.sum, 20000);
+    EXPECT_THAT(answer, HasSubstr("FiscalSign=\"" + std::to_string(document.sign) + "\""));
+    const auto value = [&](uint16_t tag) {
+      for (qsizetype at = 0; at + 4 <= document.tlv.size();) {
+        const auto byte = [&](qsizetype i) { return static_cast<uint8_t>(document.tlv[i]); };
+        const int length = byte(at + 2) | (byte(at + 3) << 8);
+        if ((byte(at) | (byte(at + 1) << 8)) == tag) return document.tlv.mid(at + 4, length);
+        at += 4 + length;
+      }
+      return QByteArray();
+    };
+    EXPECT_EQ(value(1102), QByteArray::fromHex("d007"));  // 20.00 of VAT at 20 %
+    EXPECT_EQ(value(1104), QByteArray::fromHex("d007"));  // the 0 % line's 20.00
+    EXPECT_EQ(value(1105), QByteArray::fromHex("7017"));  // the untaxed line's 60.00
+    EXPECT_EQ(value(1055), QByteArray::fromHex("02"));
+    EXPECT_EQ(value(1179), QByteArray("17"));
+    EXPECT_FALSE(value(1177).isEmpty());
+    EXPECT_EQ(value(1178).size(), 4);
+    return 0;
+  });
+}
+
+// A malformed package gives false and a clear last error, and nothing reaches the drive.
+TEST_F(Fiskora1C30OnStand, AMalformedPackageOpensNothing) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  const int runs = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
+  std::string package = kMixedVatSale;
+  package.replace(package.find(R"(Quantity="2")"), 12, R"(Quantity="12,5")");
+  const auto [done, out] = Call("СформироватьЧек", {device, false, package, ""});
+  EXPECT_EQ(done, false);
+  EXPECT_EQ(out[3], "");
+  EXPECT_THAT(LastError(), HasSubstr("Wrong Double XML Value Quantity: 12,5"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), runs);
+}
+
+}  // namespace
+}  // namespace tillon
