@@ -5,6 +5,7 @@
 //   decline=051           the response code of every purchase, refund and reversal
 //   startup=000, close=000  the response codes of the start-up exchange and of the day close
 //   init=0, send=0, receive=0  what InitAuthLibIso, SendReqIso and the last WaitResponseIso return
+//                         ("init=raise": InitAuthLibIso raises)
 //   polls=2               how often WaitResponseIso says "not yet" before it answers
 //   silent=1              it never answers
 //   pin=1                 the customer entered a PIN (entry mode "021", else "022")
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 
 #include "platform/core/clock.h"
@@ -215,6 +217,8 @@ TILLON_EXPORT int InitAuthLibIso(const char* configuration) {
   library.config_path = configuration;
   library.config = ReadConfig(library.config_path);
   library.state_path = library.config.Get("state", library.config_path + ".state");
+  // A library that fails the hard way: what its real twin would do on a broken configuration.
+  if (library.config.Get("init") == "raise") throw std::runtime_error("broken configuration");
   const int result = library.config.Number("init", 0);
   Json world = LoadWorld(library.state_path);
   world["inits"] = world["inits"].get<int>() + 1;

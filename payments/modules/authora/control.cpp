@@ -149,8 +149,9 @@ int32_t CTerminalControl::GetInfo(TInfo& info) const {
 CTerminalControl::Outcome CTerminalControl::RunCycle(WaitWindow* window, QString wait_text,
                                                      const std::function<Outcome()>& operation) {
   // After a failed Init the library is gone: every operation answers with what Init found.
-  if (!library_)
+  if (!library_) {
     return {.failure = init_failure_.value_or(Failure{2, u"Подключение AuthLibIso.dll прошло с ошибкой"_s})};
+  }
   const QString previous = QDir::currentPath();
   const QString folder = module_folder_.isEmpty() ? previous : module_folder_;
   if (!QDir::setCurrent(folder)) return {.failure = Failure{1024, u"Не удалось поменять текущий каталог"_s}};

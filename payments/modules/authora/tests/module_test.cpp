@@ -88,6 +88,8 @@ TEST_F(AuthoraTest, BeforeInitOnlyTheVersionAnswersAndThereIsNoCancelExport) {
   TPayStructure2 record{};
   EXPECT_EQ(pay_(&record), 0);
   EXPECT_EQ(record.Error, 14);
+  EXPECT_EQ(library_.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  EXPECT_EQ(done_(), 1);
   EXPECT_FALSE(library_.Find<void()>("CancelLastTransaction"));
 }
 
@@ -130,6 +132,7 @@ TEST_F(AuthoraTest, InitFailsWithTheLibrarysOwnErrors) {
   } cases[] = {
       {"", false, 1, u"Не найдена " + Folder() + u"AuthLibIso.dll"},
       {"startup=005\n", true, 5, u"Транзакция не будет выполнена"_s},
+      {"init=raise\n", true, 1021, u"Инициализация не удалась"_s},
       {"init=3\n", true, 1022, u"Неуправляемое исключение при инициализации"_s},
       {"init=4\n", true, 1023, u"Сбой при инициализации коммуникации"_s},
       {"send=1\n", true, 1046, u"Ошибка отправки запроса"_s},

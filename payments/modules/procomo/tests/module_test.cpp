@@ -83,6 +83,12 @@ TEST_F(ProcomoTest, FirstInitWritesTheDefaultsAndGetInfoAnswersWithThem) {
   TInfo info{};
   EXPECT_EQ(get_info_(&info), 1);
   EXPECT_EQ(info.Version, 1);
+  EXPECT_EQ(library_.Require<TShowPropertiesFn>("ShowProperties")(), 0);
+  for (PayFunction* function : {pay_, cancel_, close_day_}) {
+    TPayStructure0 record{};
+    EXPECT_EQ(function(&record), 0);
+    EXPECT_EQ(record.Error, 14);
+  }
   Start(QByteArray());
   EXPECT_EQ(
       ReadFile(Folder() + u"InpasProperty.ini"_s),
