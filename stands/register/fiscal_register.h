@@ -275,6 +275,8 @@ class FiscalRegister {
 
   void SetUpFiscalDrive();
   void SetUpRegisterTables();
+  // Puts the registration's taxpayer, register number and work mode into the fiscal-data table.
+  void RecordRegistration(uint8_t work_mode);
   uint8_t FnOperation(Request& request);
   uint8_t FnCloseReceipt(Request& request);
   uint8_t FnCancelDocument(Request& request);

@@ -324,6 +324,7 @@ uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   registration_report_type_ = 0;
   inn_ = number;
   rnm_ = rnm;
+  RecordRegistration(work_mode);
   const DriveDocument& document = AddDocument(1, TlvByte(1062, tax_system) + TlvByte(1001, work_mode));
   ++document_number_;
   Print(u"ОТЧЕТ О РЕГИСТРАЦИИ"_s);

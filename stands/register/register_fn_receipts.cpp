@@ -94,6 +94,19 @@ void FiscalRegister::SetUpRegisterTables() {
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
 }
 
+void FiscalRegister::RecordRegistration(uint8_t work_mode) {
+  // The fiscal-data table shows what the drive was last registered with.
+  auto& row = tables_[18].cells[0];
+  const auto text = [](const QString& value, uint8_t size) {
+    QByteArray bytes = ToAnsi(value).left(size);
+    bytes.append(size - bytes.size(), '\0');
+    return bytes;
+  };
+  row[1].value = text(QString::number(inn_), row[1].size);
+  row[2].value = text(rnm_, row[2].size);
+  row[5].value = Le(work_mode, 1);
+}
+
 void FiscalRegister::SetDocumentFormat(uint8_t code) {
   tables_[kFFDTable].cells[0][kFFDField - 1].value = Le(code, 1);
 }
@@ -209,6 +222,7 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
   registration_report_type_ = 0;
   inn_ = number;
   rnm_ = rnm;
+  RecordRegistration(work_mode);
   QByteArray tags = Tlv(1062, Le(tax_system, 1)) + Tlv(1001, Le(work_mode, 1)) + Tlv(1101, Le(reason, 1));
   for (const TlvItem& item : open_.tags) tags += Tlv(item.tag, item.value);
   StartDocument();

@@ -214,7 +214,9 @@ TEST_F(Fiskora1C30OnStand, RegisterDataAndItsRegistration) {
          FNSURL="www.nalog.gov.ru" SenderEmail="shop@example.com"/>)";
   ASSERT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
   data = Output("ПолучитьПараметрыККТ", {device});
-  EXPECT_THAT(data, HasSubstr(R"(CompanyName="ООО &quot;Василёк&quot;")"));
+  EXPECT_THAT(data, HasSubstr(R"(KKTNumber="0000000002012345")"));
+  EXPECT_THAT(data, HasSubstr(R"(CompanyName="ООО &quot;Василёк&quot;" INN="7700000099")"));
+  EXPECT_THAT(data, HasSubstr(R"(IsOnlineOnly="true")"));
   EXPECT_THAT(data, HasSubstr(R"(SaleAddress="г. Тверь" SaleLocation="Киоск")"));
   EXPECT_THAT(data, HasSubstr(R"(AgentTypes="0,2")"));
   On([](stand::FiscalRegister& register_) {
@@ -384,7 +386,7 @@ TEST_F(Fiskora1C30OnStand, AChangeOfRegistrationAndTheDataOfFormat34) {
   });
   const std::string data = Output("ПолучитьПараметрыККТ", {device});
   EXPECT_THAT(data,
-              HasSubstr(R"(IsOnline="false" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
+              HasSubstr(R"(IsOnline="true" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
   std::size_t attributes = 0;
   for (std::size_t at = data.find("=\""); at != std::string::npos; at = data.find("=\"", at + 1))
     ++attributes;
