@@ -385,8 +385,7 @@ TEST_F(Fiskora1C30OnStand, AChangeOfRegistrationAndTheDataOfFormat34) {
     return 0;
   });
   const std::string data = Output("ПолучитьПараметрыККТ", {device});
-  EXPECT_THAT(data,
-              HasSubstr(R"(IsOnline="true" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
+  EXPECT_THAT(data, HasSubstr(R"(IsOnline="true" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
   std::size_t attributes = 0;
   for (std::size_t at = data.find("=\""); at != std::string::npos; at = data.find("=\"", at + 1))
     ++attributes;
