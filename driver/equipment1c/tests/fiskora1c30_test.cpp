@@ -4,6 +4,7 @@
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "driver/equipment1c/tests/fake_register.h"
+#include "platform/core/clock.h"
 #include "platform/io/process.h"
 #include "platform/testing/testing.h"
 
@@ -200,6 +201,30 @@ TEST_F(Fiskora1C30Test, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
         << LastError();
     EXPECT_EQ(fake_->cash - cash, Currency::FromRaw(105000));
   }
+}
+
+// The lines of a long receipt go one after another: no pause a line.
+TEST_F(Fiskora1C30Test, AFiveHundredLinePackageAddsNoPause) {
+  const QString device = OpenDevice();
+  ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool());
+  QString lines;
+  for (int i = 0; i < 500; ++i) {
+    lines +=
+        uR"(<FiscalString Name="Товар" Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1"
+                 DiscountAmount="0" VATRate="20" VATAmount="0.17"/>)"_s;
+  }
+  const QString package =
+      uR"(<CheckPackage><Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0"/>
+      <Positions>)"_s +
+      lines +
+      uR"(</Positions><Payments Cash="500" ElectronicPayment="0" PrePayment="0"
+      PostPayment="0" Barter="0"/></CheckPackage>)"_s;
+  ManualClock clock;
+  const Milliseconds before = Ticks();
+  ASSERT_TRUE(Sell(device, package)) << LastError();
+  EXPECT_EQ(Ticks(), before);
+  EXPECT_EQ(fake_->lines.size(), 500u);
+  EXPECT_EQ(fake_->at_close.at(F::TaxValue1.id).ToCurrency(), Currency::FromRaw(850000));
 }
 
 TEST_F(Fiskora1C30Test, AMalformedPackageOpensNothing) {
