@@ -331,6 +331,23 @@ TEST_F(Fiskora1C30Test, AMarkingCodeWithoutAnAnswerReadsFalse) {
   EXPECT_THAT(LastError().toStdString(), HasSubstr("Wrong XML RequestKM Table"));
 }
 
+// A drive not yet registered answers its registration request with 1 or 2 and still has its data
+// read; any other refusal fails the call.
+TEST_F(Fiskora1C30Test, RegisterDataOfADriveNotYetRegistered) {
+  const QString device = OpenDevice();
+  for (const auto& [code, done] : {std::pair{1, true}, std::pair{2, true}, std::pair{3, false}}) {
+    fake_->Fail(F::FNGetFiscalizationResult.id, code);
+    EXPECT_EQ(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool(), done) << code;
+    if (done) {
+      ExpectWellFormed(Out(1).ToText());
+      EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(TaxationSystems="0")"));
+    } else {
+      EXPECT_TRUE(Out(1).ToText().isEmpty());
+      EXPECT_THAT(LastError().toStdString(), HasSubstr("3 03h"));
+    }
+  }
+}
+
 TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {
   const std::pair<const char16_t*, int32_t> parsed[] = {
       {u"1,3,5", 42}, {u"2, 4", 20}, {u"x", 1}, {u"", 0}, {u"40,2", 4}};
