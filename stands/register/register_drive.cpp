@@ -149,11 +149,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 }
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
-  request.Put(3, 1);  // fiscal mode
-  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(drive_closed_ ? 7 : 3, 1);  // fiscal mode, or its archive once closed
+  // The document being built: a receipt, a correction, the shift's closing, the drive's closing, a
+  // registration.
   request.Put(receipt_                    ? 0x04
               : correction_begun_         ? 0x13
               : closing_begun_            ? 0x08
+              : closing_drive_            ? 0x10
               : registration_report_type_ ? 0x01
                                           : 0,
               1);

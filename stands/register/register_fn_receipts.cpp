@@ -158,8 +158,9 @@ uint8_t FiscalRegister::FnCancelDocument(Request&) {
     Print(u"ЧЕК АННУЛИРОВАН"_s);
     return kOk;
   }
-  if (!correction_begun_ && !closing_begun_ && registration_report_type_ == 0) return kNoDocument;
-  correction_begun_ = closing_begun_ = false;
+  if (!correction_begun_ && !closing_begun_ && !closing_drive_ && registration_report_type_ == 0)
+    return kNoDocument;
+  correction_begun_ = closing_begun_ = closing_drive_ = false;
   registration_report_type_ = 0;
   StartDocument();
   return kOk;
@@ -229,6 +230,28 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
   const DriveDocument& document = AddDocument(11, tags);
   ++document_number_;
   Print(u"ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ"_s);
+  Print(u"ФД "_s + QString::number(document.number));
+  request.Put(document.number, 4);
+  request.Put(document.sign, 4);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnBeginCloseFiscalMode(Request&) {
+  if (receipt_ || mode_ != 4 || drive_closed_) return kWrongMode;
+  closing_drive_ = true;
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnCloseFiscalMode(Request& request) {
+  if (!closing_drive_) return kWrongMode;
+  closing_drive_ = false;
+  drive_closed_ = true;
+  QByteArray tags;
+  for (const TlvItem& item : open_.tags) tags += Tlv(item.tag, item.value);
+  StartDocument();
+  const DriveDocument& document = AddDocument(6, tags);
+  ++document_number_;
+  Print(u"ОТЧЕТ О ЗАКРЫТИИ ФН"_s);
   Print(u"ФД "_s + QString::number(document.number));
   request.Put(document.number, 4);
   request.Put(document.sign, 4);

@@ -412,6 +412,25 @@ TEST_F(Fiskora1C30OnStand, AFractionalMarkingRequestSendsItsQuantityTags) {
   EXPECT_TRUE(On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); }).isEmpty());
 }
 
+// Closing the fiscal drive builds its report with the cashier's taxpayer number; the drive then
+// keeps only its archive and opens no shift.
+TEST_F(Fiskora1C30OnStand, ClosingTheFiscalDrive) {
+  const std::string device = Open();
+  ASSERT_EQ(
+      Call("ОперацияФН", {device, 3, R"(<ParametersFiscal CashierName="Петров" CashierINN="770000000002"/>)"})
+          .first,
+      true)
+      << LastError();
+  On([](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 6);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("b3040c00") + "770000000002"));
+    return 0;
+  });
+  EXPECT_EQ(Call("ОткрытьСмену", {device, kCashier, ""}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("73h"));
+}
+
 // A registration that fails once its report is begun cancels the report in the drive and reports
 // the failure, not the cancel's.
 TEST_F(Fiskora1C30OnStand, AFailedRegistrationCancelsItsReport) {

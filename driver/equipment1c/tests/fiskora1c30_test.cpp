@@ -314,6 +314,11 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
 // With no answer from the marking system (a negative status) the code is not taken as valid.
 TEST_F(Fiskora1C30Test, AMarkingCodeWithoutAnAnswerReadsFalse) {
   const QString device = OpenDevice();
+  // Before any request the result is empty and not a success.
+  ASSERT_TRUE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 7}).ToBool()) << LastError();
+  EXPECT_THAT(Out(1).ToText().toStdString(),
+              HasSubstr(R"(GUID="" Result="false" ResultCode="0" HandleCode="0")"));
+  EXPECT_EQ(Out(2).ToInt(), 0);
   for (const auto& [server, result, status] : {std::tuple{-1, "Result=\"false\" ResultCode=\"-1\"", 2},
                                                std::tuple{3, "Result=\"true\" ResultCode=\"3\"", 0}}) {
     fake_->SetProp(F::KMServerCheckingStatus.id, int32_t(server));
