@@ -345,6 +345,7 @@ uint8_t FiscalRegister::FnBeginCorrection(Request& request) {
   if (receipt_) return kReceiptOpen;
   if (mode_ == 4) return kShiftClosed;
   if (ShiftOver24Hours()) return kShiftOver24Hours;
+  if (correction_begun_) return kWrongMode;  // one document at a time
   correction_begun_ = true;
   return kOk;
 }
