@@ -353,6 +353,39 @@ TEST_F(Fiskora1C30Test, RegisterDataOfADriveNotYetRegistered) {
   }
 }
 
+// A model of code 16 keeps no agent field: its data has no agent types, and its registration sends
+// them as a tag. The automat's number is written only for an automat.
+TEST_F(Fiskora1C30Test, AgentTypesAndTheAutomatByModel) {
+  const QString device = OpenDevice();
+  const QString automat =
+      uR"(<ParametersFiscal CashierName="Петров" INN="7700000099" AgentTypes="1"
+      IsAutomatic="true" AutomaticNumber="A-17"/>)"_s;
+  const QString plain = uR"(<ParametersFiscal CashierName="Петров" INN="7700000099" AgentTypes="1"/>)"_s;
+  struct Case {
+    int model;
+    const QString& parameters;
+    bool agent_field, agent_tag, automat_table;
+  };
+  for (const Case& row : {Case{16, plain, false, true, false}, Case{0, automat, true, false, true},
+                          Case{0, plain, true, false, false}}) {
+    SCOPED_TRACE(row.model);
+    fake_->SetProp(F::ModelParamValue.id, int32_t(row.model));  // also the table numbers
+    fake_->cells.clear();
+    fake_->events.clear();
+    ASSERT_TRUE(Call(u"ОперацияФН", {device, 1, row.parameters}).ToBool()) << LastError();
+    const QString field16 = QString::number(row.model) + u".1.16"_s;
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"write "_s + field16), row.agent_field ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(fake_->events, u"tag 1057"_s), row.agent_tag ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"write 24.1.1"_s), row.automat_table ? 1 : 0);
+    fake_->cells.clear();
+    ASSERT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool()) << LastError();
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"read "_s + field16), row.agent_field ? 1 : 0);
+    if (!row.agent_field) {
+      EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(AgentTypes="")"));
+    }
+  }
+}
+
 TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {
   const std::pair<const char16_t*, int32_t> parsed[] = {
       {u"1,3,5", 42}, {u"2, 4", 20}, {u"x", 1}, {u"", 0}, {u"40,2", 4}};
