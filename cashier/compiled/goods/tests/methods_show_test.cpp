@@ -104,6 +104,18 @@ TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(Till("получитьтоварпоштрихкоду", {"4600000000017"}), nullptr);
 }
 
+TEST_F(GoodsMethods, LongMarkingCodesParseOnTheShopsIdentifiers) {
+  const std::string gs = "\x1d";
+  const std::string code = "0104600000000015215abc" + gs + "93ab";
+  host_.Send({{"on", "till"}, {"call", "разобратьштрихкодgs1"}, {"args", {code}}, {"as", "parsed"}});
+  EXPECT_EQ(host_.Call("parsed", "Количество"), 3);
+  host_.Send({{"on", "parsed"}, {"call", "Найти"}, {"args", {"21", "ai"}}, {"as", "serial"}});
+  EXPECT_EQ(host_.Get("serial", "value"), "5abc");
+  EXPECT_EQ(Till("определитьтипштрихкода", {code, nullptr}), "GS1.M");
+  EXPECT_EQ(Till("определитьтипштрихкода", {"RU-430302-AAA1234567", nullptr}), "MI");
+  EXPECT_EQ(Till("определитьтипштрихкода", {"4600000000015", nullptr}), "EAN13");
+}
+
 TEST_F(GoodsMethods, ABoxWithoutTheMarkControlModuleIsNotKnown) {
   host_.Send({{"on", "till"},
               {"call", "получитьинформациюпоштрихкодукоробки"},
