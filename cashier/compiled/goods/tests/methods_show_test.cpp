@@ -95,6 +95,24 @@ TEST_F(GoodsMethods, SellByUnitAndWeightBarcodes) {
               HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
 }
 
+TEST_F(GoodsMethods, OneBarcodeIsGoodsCertificateOrDiscountCardAsTheCashierPicks) {
+  const auto scan = [&](int choice) {
+    host_.Call("stand", "AnswerNext", {choice});
+    return Till("добавитьпозициюпоштрихкоду", {"2400000000013", -1, kContext, true, true, 0});
+  };
+  EXPECT_EQ(scan(0), true);
+  EXPECT_EQ(scan(1), true);
+  EXPECT_EQ(scan(2), false);
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0, "наименование"), "Конфеты «Мишка»");
+  EXPECT_EQ(Line(1, "наименование"), "Подарочный сертификат 1000");
+  host_.Send({{"on", "form"}, {"get", "сертификатыпроданные"}, {"as", "sold"}});
+  EXPECT_EQ(host_.Call("sold", "Количество"), 1);
+  host_.Send({{"on", "form"}, {"get", "дисконтнаякарта"}, {"as", "card"}});
+  EXPECT_EQ(host_.Get("card", "наименование"), "Карта постоянного покупателя");
+  EXPECT_EQ(Form("промежуточныйитог"), Money("1350.00"));
+}
+
 TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(Till("получитьштрихкодсконтрольнойсуммой", {"460000000001"}), "4600000000015");
   host_.Send(
