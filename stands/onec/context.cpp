@@ -468,6 +468,16 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                           u"Типы, Разрядность, РазрядностьДробнойЧасти"_s,
                           std::array<Variant, 3>{type, digits.value_or(0), fraction.value_or(0)}));
                     }),
+        // Whether a marking code is a technical one: those the data module lists in техническиекм.
+        Row::Method(62, u"IsTechnicalMark", u"ЭтоТехническийКМ",
+                    [](Self& self, Variant& code) {
+                      const std::optional<Variant> listed =
+                          self.stand_->GetShop().settings->Find(u"техническиекм");
+                      if (!listed || listed->IsEmpty()) return false;
+                      for (const Variant& item : *listed)
+                        if (SameValue(item, code)) return true;
+                      return false;
+                    }),
         // The configuration's rounding of money: to kopecks unless told otherwise, halves away
         // from zero.
         Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
