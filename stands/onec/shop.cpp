@@ -93,8 +93,10 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const auto& rows = self.GetShop().registers->Rows();
                     return rows.empty() ? Variant() : Variant(rows.front());
                   }),
+      // The section, then whether the configuration may fall back on the current register, which
+      // the stand does not do.
       Row::Method(6, u"GetRegisterForSection", u"получитьккмпосекции",
-                  [](DataAccessObject& self, Variant& section) {
+                  [](DataAccessObject& self, Variant& section, const std::optional<bool>&) {
                     for (const auto& kkm : self.GetShop().registers->Rows()) {
                       if ((*kkm)[u"секции"].IsEmpty()) continue;
                       for (const Variant& served : (*kkm)[u"секции"]) {

@@ -652,3 +652,22 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
 
 }  // namespace
 }  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(Goods, ASectionWithoutItsRegisterIsRefusedWhenRegistersAreBoundToSections) {
+  Shop().settings->Insert(u"РаботаСНесколькимиККМ"_s, true);
+  Shop().settings->Insert(u"ЗапретитьПродажуВСекциюБезПривязкиККМ"_s, true);
+  Value line;
+  EXPECT_FALSE(_addbuyincheck(line, GoodsOf(u"00002"_s), QString(), Value(), Currency(1), Currency(1),
+                              Currency(89), 2, false, u"Подбор"_s, form_, QString()));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Секции не указана ККМ. Продажа запрещена."));
+  EXPECT_TRUE(_addbuyincheck(line, GoodsOf(u"00002"_s), QString(), Value(), Currency(1), Currency(1),
+                             Currency(89), 1, false, u"Подбор"_s, form_, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"номерлуккм"), Variant(1));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
