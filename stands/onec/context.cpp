@@ -508,14 +508,20 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, const Variant& base, const Variant& exponent) {
                       return std::pow(base.ToDouble(), exponent.ToDouble());
                     }),
-        // "dd.mm.yy" or "dd.mm.yy hh:mm", as the marking code's dates are given.
+        // "dd.mm.yy" or "dd.mm.yy hh:mm[:ss]", as the marking code's dates are given; the second
+        // argument when the text reads as no date.
         Row::Method(149, u"CommonDate", u"ОбщДата",
-                    [](Self&, const Variant& value) {
+                    [](Self&, Variant& value, const std::optional<Variant>& otherwise) {
                       const QString t = value.ToText();
+                      const int day = t.left(2).toInt();
+                      const int month = t.mid(3, 2).toInt();
+                      if (t.size() < 8 || day < 1 || day > 31 || month < 1 || month > 12)
+                        return otherwise.value_or(Variant());
                       const int hour = t.size() > 8 ? t.mid(9, 2).toInt() : 0;
                       const int minute = t.size() > 8 ? t.mid(12, 2).toInt() : 0;
-                      return DateTime::Make(t.mid(6, 2).toInt() + 2000, t.mid(3, 2).toInt(),
-                                            t.left(2).toInt(), hour, minute);
+                      const int second = t.size() > 14 ? t.mid(15, 2).toInt() : 0;
+                      return Variant(
+                          DateTime::Make(t.mid(6, 2).toInt() + 2000, month, day, hour, minute, second));
                     }),
     };
     return table;

@@ -163,6 +163,12 @@ TEST_F(Goods, RefusalsLeaveTheCheckAsItWasWithNoBracketOpen) {
       {"fractional quantity", [](Goods& t) { t.form_.Set(u"количество", Currency::Parse(u"1.5", u'.')); },
        [](Goods& t) { return t.ByCode(u"00002"_s); }, u"Ошибка: 137"},
       {"zero price", {}, [](Goods& t) { return addtosection(false, Currency(), t.form_); }, nullptr},
+      {"expiry", [](Goods& t) { t.Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, true); },
+       [](Goods& t) {
+         return addbybarcode(u"0104600000000015"_s + QChar(29) + u"17200101"_s, Currency(-1), true, true,
+                             t.form_, true, 0);
+       },
+       u"Превышен срок годности товара! Продажа запрещена!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
