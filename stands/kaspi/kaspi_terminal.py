@@ -8,8 +8,9 @@ A started operation answers "wait" for as many status requests as the mode says,
 The terminal runs one operation at a time, and refuses a refund that its payment does not cover or
 that names the wrong method. Tests steer it through "/stand/..." with JSON bodies:
 
-    /stand/mode   {"method": "card" | "qr", "waits": 2, "drop": 0, "outcome": "success" | "fail",
+    /stand/mode   {"method": "card" | "qr", "waits": 2, "drop": 0, "hang": 0, "outcome": "success" | "fail",
                    "message": "..."}   "drop": that many status requests get no answer at all;
+                                       "hang": that many stay silent until the client leaves;
                                        "message": the next start is refused with that message
     /stand/state  answers {"transactions", "requests"}: every transaction the terminal made, and
                   every request's path and query as it came
@@ -29,7 +30,7 @@ def json(value, status=200):
 
 class Terminal(stand_server.Stand):
     def __init__(self):
-        self.mode = {"method": "card", "waits": 1, "drop": 0, "outcome": "success"}
+        self.mode = {"method": "card", "waits": 1, "drop": 0, "hang": 0, "outcome": "success"}
         self.transactions = {}  # identifier -> {"kind", "method", "amount", "refunded"}
         self.running = None  # the started operation
         self.requests = []
@@ -81,6 +82,9 @@ class Terminal(stand_server.Stand):
         operation = self.running
         if not operation or operation["processId"] != process_id:
             return json({"message": "Операция не найдена"}, 400)
+        if self.mode["hang"] > 0:
+            self.mode["hang"] -= 1
+            return stand_server.HANG
         if self.mode["drop"] > 0:
             self.mode["drop"] -= 1
             return stand_server.DROP
@@ -122,7 +126,7 @@ class Terminal(stand_server.Stand):
 
     def steer(self, command, value):
         if command == "mode":
-            unknown = set(value) - {"method", "waits", "drop", "outcome", "message"}
+            unknown = set(value) - {"method", "waits", "drop", "hang", "outcome", "message"}
             if unknown:
                 raise KeyError("unknown mode fields: %s" % sorted(unknown))
             self.mode.update(value)
