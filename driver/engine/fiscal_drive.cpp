@@ -293,9 +293,17 @@ int TFiscalPrinter::FNReadFiscalBarcode() {
 
 int TFiscalPrinter::FNPrintOperatorConfirm() {
   return Guarded([&] {
+    // The model's own table number, read as it stands.
     const auto table = static_cast<int32_t>(GetPrinterModel().GetParamValue(FSTableNumber).ToInt());
-    const QString ofd_inn = ReadTableStr(table, 1, 12);
-    const QString drive = ReadTableStr(table, 1, 4);
+    const auto read = [&](int32_t field) {
+      TableNumber = table;
+      RowNumber = 1;
+      FieldNumber = field;
+      Check(ReadTable());
+      return ValueOfFieldString;
+    };
+    const QString ofd_inn = read(12);
+    const QString drive = read(4);
     if (const int rc = FNGetOFDTicketByDocNumber(); rc != 0) return rc;
     const QString lines[] = {
         u"ПОДТВЕРЖДЕНИЕ"_s,

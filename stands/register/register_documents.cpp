@@ -163,7 +163,9 @@ uint8_t FiscalRegister::CheckMarkingCode(Request& request) {
   if (request.Left() != code_length + tlv_length || code_length == 0 || mode != 0) return kBadLength;
   if ((status < 1 || status > 4) && status != 255) return kBadLength;
   const QByteArray code = request.data.mid(request.at, code_length);
-  if (!ParseItems(request.data.mid(request.at + code_length, tlv_length))) return kBadLength;
+  const QByteArray tlv = request.data.mid(request.at + code_length, tlv_length);
+  if (!ParseItems(tlv)) return kBadLength;
+  last_check_tlv_ = tlv;
   request.Rest();
   // A data-matrix code starts with its product number: "01" and 14 digits.
   const bool valid =
@@ -216,7 +218,8 @@ uint8_t FiscalRegister::BindMarkingCode(Request& request) {
 }
 
 uint8_t FiscalRegister::Authorize(uint16_t code, const QByteArray& data) {
-  const bool guarded = code == 0xE0 || code == 0x85 || code == 0x8E || code == 0x41;
+  static constexpr uint16_t kGuarded[] = {0xE0, 0x85, 0x8E, 0x41, 0xFF06, 0xFF36, 0xFF45};
+  const bool guarded = std::find(std::begin(kGuarded), std::end(kGuarded), code) != std::end(kGuarded);
   if (!authorization_required_ || !guarded) return kOk;
   const QByteArray given = std::exchange(auth_code_, {});
   const QByteArray challenge = std::exchange(challenge_, {});

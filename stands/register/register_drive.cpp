@@ -104,7 +104,11 @@ const FiscalRegister::DriveDocument& FiscalRegister::AddDocument(uint16_t type, 
   tags = TlvText(1041, drive_number_) + TlvText(1037, rnm_) + TlvText(1018, QString::number(inn_)) +
          TlvTime(1012, document.moment) + TlvU32(1040, document.number) + tags;
   document.sign = FiscalSign(document.number, tags);
-  document.tlv = tags + Tlv(1077, Le(0, 2) + Le(document.sign, 4));
+  // The sign is kept as the drive prints it: two zero bytes, then its four bytes most significant
+  // first.
+  QByteArray sign = Le(0, 2);
+  for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((document.sign >> shift) & 0xFF);
+  document.tlv = tags + Tlv(1077, sign);
   drive_documents_.push_back(std::move(document));
   return drive_documents_.back();
 }

@@ -118,6 +118,7 @@ uint8_t FiscalRegister::RegisterSaleLine(int type, uint8_t operator_number, uint
   if (!name.isEmpty()) Print(name);
   PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
             u"="_s + Money(sum));
+  if (!open_.lines.back().marking_code.isEmpty()) Print(u"  [М] товар с кодом маркировки"_s);
   return kOk;
 }
 
@@ -299,6 +300,16 @@ uint8_t FiscalRegister::PrintWideString(Request& request) {
 uint8_t FiscalRegister::PrintStringWithFont(Request& request) {
   request.Take(2);  // tapes and font
   Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+// The end of a printed document: a rule, with the trailer when the mode asks for it.
+uint8_t FiscalRegister::FinishDocument(Request& request) {
+  const auto mode = request.Take(1);
+  if (mode > 1) return kBadLength;
+  if (mode == 1) Print(u"СПАСИБО ЗА ПОКУПКУ"_s);
+  Print(QString(kTapeWidth, u'-'));
   request.Put(request.operator_number, 1);
   return kOk;
 }

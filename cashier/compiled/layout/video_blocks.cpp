@@ -30,4 +30,10 @@ void vc_printdiscountonbuy(const Register& kkm, const Value& line, const Value& 
       convertkkmstringtoptintarray(getdiscountonbuy_стр(kkm, line, total, VideoCheckTemplate(), form)));
 }
 
+void vc_printbottomcheckblock(const Register& kkm, const Value& form) {
+  if (!VideoTakesPrintBlocks()) return;
+  Currency check_discount, pay_discount;
+  vc_printstringblock(getbottomcheckblock(kkm, check_discount, pay_discount, VideoCheckTemplate(), form));
+}
+
 }  // namespace tillon::cashier

@@ -112,6 +112,13 @@ TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
                                " ПРИЗН. ПРЕДМЕТА РАСЧ.:1", "buyer@example.test"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
   }
+  // The text names the sign the QR text carries.
+  EXPECT_NE(text.find("ФП:" + std::to_string(receipt.sign) + " "), std::string::npos) << text;
+  Set("DocumentNumber", 3);
+  ASSERT_EQ(Call("FNPrintDocument"), 0) << Why();
+  const std::vector<QString> tape =
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Tape(); });
+  EXPECT_EQ(std::count(tape.begin(), tape.end(), u" НАИМЕН. ПРЕДМ. РАСЧЕТА:Сок яблочный"_s), 1);
   Set("DocumentNumber", 3);
   ASSERT_EQ(Call("FNReadFiscalBarcode"), 0) << Why();
   const std::string moment = receipt.moment.Format(u"yyyymmdd'T'hhnn").toStdString();
@@ -137,6 +144,30 @@ TEST_F(FiscalDriveOnStand, AShiftsDocumentsReadBackAsTheDriveKeepsThem) {
   QFile binary(TestPath(u"archive.bin"_s));
   ASSERT_TRUE(binary.open(QIODevice::ReadOnly));
   EXPECT_EQ(binary.read(8), QByteArray("CRPT") + QByteArray::fromHex("04000000"));
+}
+
+TEST_F(FiscalDriveOnStand, AReceiptInTheDrivesOwnCommandsIsSignedAsTheDriveKeepsIt) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  Set("AutoOpenSession", true);
+  Set("CheckType", 1);
+  Set("Quantity", 3);
+  Set("Price", Json{{"currency", "2.50"}});
+  Set("Summ1Enabled", false);
+  Set("TaxValueEnabled", false);
+  Set("Tax1", 1);
+  Set("StringForPrinting", "Булочка");
+  ASSERT_EQ(Call("FNOperation"), 0) << Why();
+  Set("Summ1", Json{{"currency", "10"}});
+  Set("TaxType", 1);
+  Set("StringForPrinting", "");
+  ASSERT_EQ(Call("FNCloseCheckEx"), 0) << Why();
+  EXPECT_EQ(Get("Change"), (Json{{"currency", "2.50"}}));
+  const Documents documents = StandDocuments();
+  ASSERT_EQ(documents.size(), 3u) << "the shift was opened for the line";
+  EXPECT_EQ(documents[1].type, 2);
+  EXPECT_EQ(documents[2].sum, 750);
+  EXPECT_EQ(Get("DocumentNumber"), 3);
+  EXPECT_EQ(Get("FiscalSign"), static_cast<int32_t>(documents[2].sign));
 }
 
 TEST_F(FiscalDriveOnStand, ACorrectionReceiptAndARegistrationReport) {

@@ -184,6 +184,31 @@ TEST_F(FiscalDrive, ADocumentReadsBackAsTextWithTheTaxOfItsDate) {
   EXPECT_EQ(printer.FNGetDocumentAsString(), -1);
 }
 
+TEST_F(FiscalDrive, TheOperatorsConfirmationIsPrintedLineByLine) {
+  device.Answer(0x2E, Hex("2e00") + QByteArray("FIELD").leftJustified(40, '\0') + Hex("01 14"));
+  device.AnswerInTurn(0x1F, {Hex("1f00") + QByteArray("7704211201").leftJustified(20, '\0'),
+                             Hex("1f00") + QByteArray("9999078900001234").leftJustified(20, '\0')});
+  device.Answer(0xFF3C,
+                FF(0x3C, Hex("1803050a14") + Hex("0102030405060708090a0b0c0d0e0f101112") + Hex("05000000")));
+  device.Answer(0x26, Hex("2600 8001 0c 19 07"));
+  device.Answer(0x2F, Hex("2f00 1e"));
+  device.Answer(0x53, Hex("5300 1e"));
+  printer.FDefaultFont = 1;  // known already: the table reads below are the confirmation's own
+  printer.DocumentNumber = 5;
+  ASSERT_EQ(printer.FNPrintOperatorConfirm(), 0) << printer.ResultCodeDescription.toStdString();
+  // Lines wider than the paper's 32 characters wrap.
+  std::vector<QString> printed;
+  for (const QByteArray& frame : device.received) {
+    if (CommandCode(frame) == 0x2F) printed.push_back(FromAnsi(frame.mid(7)).section(QChar(0), 0, 0));
+  }
+  EXPECT_EQ(printed,
+            (std::vector<QString>{u"ПОДТВЕРЖДЕНИЕ"_s, u"ИНН ОФД: 7704211201"_s,
+                                  u"ФПО: 01 02 03 04 05 06 07 08 09 "_s, u"0A 0B 0C 0D 0E 0F 10 11 12"_s,
+                                  u"ФН: 9999078900001234"_s, u"ФД: 5"_s, u"ДАТА: 05.03.2024 10:20:00"_s}));
+  EXPECT_EQ(Last(0x53), Hex("53 1e000000 00"));
+  EXPECT_EQ(Last(0x1F).mid(5, 4), Hex("12 0100 04")) << "the model's fiscal-drive table, row 1, field 4";
+}
+
 TEST_F(FiscalDrive, AnswersAreCutAsTheDriveSendsThem) {
   device.Answer(0xFF63, FF(0x63, Hex("01000000 02000000")));
   ASSERT_EQ(printer.FNGetFreeMemoryResource(), 0);

@@ -1,6 +1,7 @@
 // The poll thread that relays the fiscal drive's messages to the fiscal-data operator, against the
 // register stand and the operator's server stand, while the caller's thread rings up receipts.
 #include "driver/engine/fiscal_printer.h"
+#include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/clock.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
@@ -152,6 +153,27 @@ TEST_F(SilentOperatorThreads, DisconnectEndsAWaitForTheOperatorAtOnce) {
   EXPECT_LT(Ticks() - start, kPatience) << "the wait lasts the read time-out of ten minutes";
   EXPECT_FALSE(printer.OFDPollRunning());
   EXPECT_EQ(Unsent(), 1);
+}
+
+// A model that reports its own exchange starts the poll with the default settings.
+class ModelExchangeThreads : public EngineTest {};
+
+TEST_F(ModelExchangeThreads, AModelWithTheExchangeStartsThePollAndDisconnectEndsIt) {
+  QByteArray capabilities(28, '\0');
+  capabilities[5] = 0x10;
+  device.Answer(0xFC, MetricsAnswer(1, 13));  // a protocol that tells its capabilities
+  device.Answer(0xF7, Hex("f700") + capabilities);
+  device.Answer(0x11, LongStatusAnswer());
+  printer.SetAutoOFDExchange(true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  EXPECT_TRUE(printer.FEODEnabled);
+  EXPECT_TRUE(printer.OFDPollRunning());
+  ASSERT_EQ(printer.Disconnect(), 0);
+  EXPECT_FALSE(printer.OFDPollRunning());
+
+  printer.SetAutoOFDExchange(false);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  EXPECT_FALSE(printer.OFDPollRunning());
 }
 
 }  // namespace

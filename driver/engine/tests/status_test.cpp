@@ -167,6 +167,7 @@ TEST_F(Status, AFailedSumFactorQueryIsTheCommandsFailure) {
 }
 
 TEST_F(Status, TheExtendedCapabilitiesFillTheModel) {
+  printer.SetAutoOFDExchange(false);  // the model's exchange with the operator would start the poll
   QByteArray data(28, '\0');
   data[4] = 0x10;  // CapErrorDescription
   data[5] = 0x18;  // CapFN, CapEoD

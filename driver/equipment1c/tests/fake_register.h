@@ -33,6 +33,7 @@ class FakeRegister : public Dispatch {
   std::vector<std::map<DispId, Variant>> lines;  // the properties at each FNOperation
   std::map<DispId, Variant> at_close;
 
+  void SetProp(DispId id, Variant value) { props_[id] = std::move(value); }
   Variant Prop(DispId id) const {
     const auto found = props_.find(id);
     return found == props_.end() ? Variant() : found->second;

@@ -71,6 +71,7 @@ int32_t CClientExchange::Connect(const QByteArray& url) {
     return 12029;
   }
   url_ = target.toEncoded();
+  referrer_ = url;
   connected_ = true;
   return 0;
 }
@@ -78,6 +79,7 @@ int32_t CClientExchange::Connect(const QByteArray& url) {
 int32_t CClientExchange::Disconnect() {
   connected_ = false;
   url_.clear();
+  referrer_.clear();
   return 0;
 }
 
@@ -93,7 +95,7 @@ int32_t CClientExchange::SendPacket() {
       .url = QString::fromLatin1(url_),
       .headers = {{"Content-Type", "text/xml; charset=Windows-1251"},
                   {"Authorization", "Basic " + (login_ + ':' + password_).toBase64()},
-                  {"Referer", url_}},
+                  {"Referer", referrer_}},
       .body = request_,
       .connect_timeout = kConnectTime,
       .total_timeout = kRequestTime,

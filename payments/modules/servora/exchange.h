@@ -77,7 +77,8 @@ class CClientExchange {
   QByteArray dealer_;
   std::stop_token stop_;
   bool connected_ = false;
-  QByteArray url_;  // what requests are posted to
+  QByteArray url_;       // what requests are posted to
+  QByteArray referrer_;  // the address as the settings give it
   QByteArray login_, password_;
   QByteArray request_, response_;
 };

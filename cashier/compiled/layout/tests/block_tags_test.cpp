@@ -150,6 +150,36 @@ TEST_F(BlockTags, OutsideTextCannotOpenAConditionBlock) {
                         Form())),
       ElementsAre(u"Хлеб " + printed));
 
+  const Value rows = Table(
+      u"НомерСтроки,Цена,Количество,КодМарки,СтатусПроверкиКМ,ШтрихкодЕдиницы,Код,"
+      u"СуммаПоРежимуЧека,Наименование,НаименованиеДляКассы,НомерСтрокиВСоставеНабора,Товар,"
+      u"ПризнакСпособаРасчета,Секция,Поставщик,Штрихкод,НалоговаяГруппа");
+  const Value row = rows.Call(u"Добавить");
+  const std::pair<QStringView, Value> values[] = {{u"НомерСтроки", 1},
+                                                  {u"Цена", Currency(50)},
+                                                  {u"Количество", 2},
+                                                  {u"КодМарки", hostile},
+                                                  {u"СтатусПроверкиКМ", u"01111"_s},
+                                                  {u"ШтрихкодЕдиницы", hostile},
+                                                  {u"Код", 1},
+                                                  {u"СуммаПоРежимуЧека", 0},
+                                                  {u"Наименование", u"Хлеб"_s},
+                                                  {u"НаименованиеДляКассы", QString()},
+                                                  {u"НомерСтрокиВСоставеНабора", 0},
+                                                  {u"Товар", line.Get(u"товар")},
+                                                  {u"ПризнакСпособаРасчета", 4},
+                                                  {u"Секция", 1},
+                                                  {u"Штрихкод", QString()}};
+  for (const auto& [name, value] : values) row.Set(name, value);
+  Kkm(9).value().Set(u"протоколрегистрации", 1);
+  Kkm(9).value().Set(u"составчекаофд", rows);
+  EXPECT_THAT(Texts(getbuyblock(line, Kkm(9), u"<check>КМ: <СписокКМ></check>"_s, Form())),
+              ElementsAre(u"КМ: " + printed))
+      << "a marking code";
+  EXPECT_THAT(Texts(getbuyblockofd(line, row, Kkm(9), u"<check>КМ: <СписокКМ> <Штрихкод></check>"_s, Form())),
+              ElementsAre(u"КМ: " + printed + u" " + printed))
+      << "a marking code and a unit barcode in a fiscal-data row's block";
+
   // The template's own tags keep their power, wherever they stand.
   EXPECT_THAT(Texts(Top(u"<cond [Скидка]><НомерЧека></cond><cond [Весовой]><НомерЧека></cond>"_s)),
               ElementsAre(u"17"));
@@ -230,6 +260,57 @@ TEST_F(BlockTags, ABuyBlockTakesItsRegisteredRows) {
   EXPECT_TRUE(Texts(getbuyblock(line, Kkm(9), model, Form())).front().endsWith(u" 2"))
       << "each build numbers the line anew";
   EXPECT_TRUE(getbuyblock(line, Kkm(9), u"<check></check>"_s, Form()).IsEmpty());
+}
+
+TEST_F(BlockTags, ASetPrintsARowBlockForEachOfItsComponents) {
+  SetForm(u"кассир", stand_->GetShop().user);
+  const Value line = Line(u"4600000000017"_s);
+  line.Set(u"составнабора", Array({Structure(u"суммабезскидки", {Currency(60)}),
+                                   Structure(u"суммабезскидки", {Currency(40)})}));
+  line.Set(u"поставщик",
+           Structure(u"наименование,инн,телефон", {u" ООО Поставщик "_s, u" 7702 "_s, u"89001234567"_s}));
+  Form().Set(u"текущийрежимчека", 6);  // a commission sale
+  const Value goods =
+      Structure(u"артикул,единицаизмерения,остаток,описание,разрешитьдробноеколичество,штрихкода",
+                {u"Н-1"_s, u"шт"_s, 3, u"Первая\nвторая"_s, false,
+                 Array({Structure(u"штрихкод,этоединица", {u"111"_s, true}),
+                        Structure(u"штрихкод,этоединица", {u"222"_s, false})})});
+  const Value rows = Table(
+      u"НомерСтроки,Цена,Количество,КодМарки,СтатусПроверкиКМ,ШтрихкодЕдиницы,Код,"
+      u"СуммаПоРежимуЧека,Наименование,НаименованиеДляКассы,НомерСтрокиВСоставеНабора,Товар,"
+      u"ПризнакСпособаРасчета,Секция,Поставщик,Штрихкод,НалоговаяГруппа");
+  for (int place : {1, 2}) {
+    const Value row = rows.Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"НомерСтроки", 1},
+                                      {u"Цена", Currency(place == 1 ? 55 : 35)},
+                                      {u"Количество", 1},
+                                      {u"КодМарки", QString()},
+                                      {u"ШтрихкодЕдиницы", QString()},
+                                      {u"Код", place},
+                                      {u"СуммаПоРежимуЧека", 0},
+                                      {u"Наименование", place == 1 ? u"Чай"_s : u"Чашка"_s},
+                                      {u"НомерСтрокиВСоставеНабора", place},
+                                      {u"Товар", goods},
+                                      {u"ПризнакСпособаРасчета", 4},
+                                      {u"Секция", 1},
+                                      {u"Поставщик", Value()},
+                                      {u"Штрихкод", QString()},
+                                      {u"НаименованиеДляКассы", QString()}})
+      row.Set(name, value);
+  }
+  goods.Call(u"Вставить", u"допреквизиты"_s, Table(u"Код,Значение"));
+  goods.Call(u"Вставить", u"признакпредметарасчета"_s, 1);
+  Kkm(9).value().Set(u"протоколрегистрации", 1);
+  Kkm(9).value().Set(u"составчекаофд", rows);
+  const QString model =
+      u"<check><Наименование>|<СтрокиНомер>|<Штрихкод>|<СуммаСкидки>|<ЦенаБезДопЦены>|"
+      u"<ЭтоНабор>|<ЭтоСоставНабора>|<ТипАгента>|<ПоставщикИНН>|<Описание>¶<СоставНабора></check>"_s;
+  EXPECT_THAT(Texts(getbuyblock(line, Kkm(9), model, Form())),
+              ElementsAre(u"Хлеб|1|4600000000017|0.00|50.00|Истина|Ложь|32|7702|",
+                          u"Чай|1|222|5.00||Ложь|Истина|||Первая", u"вторая",
+                          u"Чашка|2|222|5.00||Ложь|Истина|||Первая", u"вторая"))
+      << "a commission sale names its supplier and agent 32; a component row has its own goods, place and "
+         "plain barcode";
 }
 
 TEST_F(BlockTags, MarkingSigns) {

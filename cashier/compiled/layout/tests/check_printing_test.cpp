@@ -119,6 +119,20 @@ TEST_F(CheckPrinting, ARefusedSaleAsksTheCashierAndTheNextLineStartsAgain) {
               testing::Contains(u"Вопрос: ККМ отказала: Неверное количество. Отменить чек?"_s));
 }
 
+TEST_F(CheckPrinting, UnderACancellingClosingAlgorithmAFailedLineReversesThePayments) {
+  Start();
+  DataModule::Get().value().Set(u"алгоритмзакрытиячека", 1);
+  DataModule::Get().value().Set(u"запретитьотменуприошибке", true);
+  kkm_.value().Set(
+      u"видыоплаты",
+      Array({Structure(u"способ,сумма,естьоплата,естьожиданиеоплаты", {u"банк"_s, 90, true, false})}));
+  EXPECT_FALSE(
+      fr_printbuy_бул(Line(2, 0, Currency(10), Currency(0)), kkm_, false, kModel, Form(), Block(u"x"_s)));
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОтменаОплаты: банк 90"_s));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"Вопрос"));
+  EXPECT_THAT(State().paper, testing::Contains(u"ОТМЕНА ОПЛАТЫ"_s));
+}
+
 TEST_F(CheckPrinting, ARefusedCloseIsReportedWithoutAQuestion) {
   Start();
   int32_t error_code = 0;

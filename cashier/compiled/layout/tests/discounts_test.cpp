@@ -143,6 +143,22 @@ TEST_F(Discounts, AnAmountIsSpreadOverTheRowsOfItsLine) {
   EXPECT_THAT(Shares(kkm, Currency(7)), testing::ElementsAre(Currency(7), Currency(0)));
 }
 
+TEST_F(Discounts, ARowOfTheFiscalDataGetsItsShareOfTheLinesDiscount) {
+  const Register kkm = Kkm(1);
+  kkm.value().Set(u"составчекаофд", Table(u"номерстроки,цена,количество", {{1, 1, 1}, {1, 1, 3}}));
+  Transaction(101, 15, 1, u"00001"_s, 0, 0, 10, 1);
+  Transaction(102, 70, 1, u"00001"_s, 3, 10, 0, 1);
+  const Value line = Structure(u"номерстроки,количествосостава", {1, 4});
+  std::vector<std::u16string> texts;
+  Currency total;
+  for (const Value row : kkm.value().Get(u"составчекаофд")) {
+    texts.push_back(getdiscountonbuyofd_стр(kkm, line, row, total, kModel, Form()).toStdU16String());
+    EXPECT_EQ(total, Currency::Parse(texts.size() == 1 ? u"2.5" : u"7.5", u'.'));
+  }
+  EXPECT_THAT(texts,
+              testing::ElementsAre(u"-2.50 Фиксированная 10 1 Ложь¶", u"-7.50 Фиксированная 10 1 Ложь¶"));
+}
+
 TEST_F(Discounts, SharesAddUpToTheDiscountOverSeededChecks) {
   std::mt19937 random(20261228);
   const Register kkm = Kkm(1);

@@ -144,7 +144,7 @@ TEST_F(GoldenReceipt, ACheckWithDiscountsABonusTwoRatesAndACertificate) {
   Currency paid_outside;
   const QString check_discounts = getdiscountoncheck_стр(kkm_, check_discount, model_, Form());
   QString bottom = gettxtmodelpath(model_, u"buttom_block"_s, kkm_.value(), Form());
-  bottom = GenStrReplace(bottom, u"<Итог>"_s, FormatValue1C(Currency(587), kMoneyFormat));
+  bottom = GenStrReplace(bottom, u"<ПромежуточныйИтог>"_s, FormatValue1C(Currency(587), kMoneyFormat));
   bottom = GenStrReplace(bottom, u"<DC>"_s, check_discounts);
   bottom = GenStrReplace(bottom, u"<TAX>"_s, gettaxesoncheck_стр(kkm_, model_, Form()));
   bottom = GenStrReplace(bottom, u"<SERT>"_s, getpaysertificates_стр(kkm_, model_, Form()));

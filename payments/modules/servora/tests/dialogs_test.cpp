@@ -1,5 +1,6 @@
 // Service payments as the cashier makes them: through the payment manager in this process, the
 // module's real dialogs answered by the DialogDriver, against the processing-host stand.
+#include <QDir>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -125,6 +126,15 @@ TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
   EXPECT_EQ(Step(1), 0);
   EXPECT_EQ(Error(), 1100);
   EXPECT_EQ(Get(u"LastErrorMsg"), u"Транзакция не найдена");
+
+  // The end of shift reports the payment once.
+  ASSERT_EQ(pos_.Call(u"CloseDay").ToInt(), 1) << Get(u"LastErrorMsg");
+  ASSERT_EQ(pos_.Call(u"CloseDay").ToInt(), 1);
+  const QStringList reports = QDir(Folder()).entryList({u"Report_*.txt"_s}, QDir::Files, QDir::Name);
+  ASSERT_EQ(reports.size(), 2);
+  EXPECT_EQ(FromAnsi(ReadFile(Folder() + reports[0])),
+            u"1;" + trans_id + u";201;Система;9031234567;11000;2;2024-03-05 07:00:00\r\n");
+  EXPECT_EQ(ReadFile(Folder() + reports[1]), "");
 }
 
 TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {

@@ -268,6 +268,9 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
   }
   EXPECT_EQ(State()["paid"][trans_id.toStdString()].size(), 1u);
   EXPECT_EQ(States(Folder(), 1), std::vector<int32_t>{kRefused});
+  CPayTransaction store;
+  ASSERT_EQ(store.Open(Folder()), 0);
+  EXPECT_EQ(store.NextNumber(), 2);
   Start();
 }
 

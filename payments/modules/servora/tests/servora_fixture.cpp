@@ -9,7 +9,7 @@ namespace tillon::servora {
 QByteArray Ansi(QStringView text) { return ToAnsi(text); }
 
 ProcessingHostTest::ProcessingHostTest()
-    : host_(u"stands/processing/processing_host.py"_s,
+    : host_(u"stands/servicehost/service_host.py"_s,
             certificates_.ServerArguments() + QStringList{u"--login"_s, QString::fromLatin1(kLogin),
                                                           u"--password"_s, QString::fromLatin1(kPassword)}) {
   MakeFolders(Folder());

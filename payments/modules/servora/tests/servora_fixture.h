@@ -33,7 +33,7 @@ class ProcessingHostTest : public testing::Test {
   // Writes the module's settings file for the stand.
   void WriteHostSettings(const ServoraSettings& settings);
 
-  // A command of the stand (see stands/processing), its state after it.
+  // A command of the stand (see stands/servicehost), its state after it.
   Json Steer(const QString& command, const Json& value = Json::object());
   Json State() { return Steer(u"state"_s); }
   // The operations of the requests that the stand took, in order.
