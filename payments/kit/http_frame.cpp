@@ -79,7 +79,7 @@ void TakeOutcome(const Outcome& outcome, InfoCommunicator& info) {
   if (const std::optional<HttpResponse>& response = outcome.response) {
     if (response->IsSuccess()) {
       info.ret_data = response->body;
-      PmLog(7, u"Thread.SendData : Ret= "_s + FromAnsi(response->body) + u"  "_s);
+      PmLog(7, Format(u"Thread.SendData : Ret= %s  ", QString::fromUtf8(response->body)));
     } else if (response->status == 400 || response->status == 500) {
       info.ret_data = response->body;
       info.SetError(response->status, u"Ошибка терминала."_s);
@@ -87,7 +87,7 @@ void TakeOutcome(const Outcome& outcome, InfoCommunicator& info) {
                       response->status_line, QString::fromUtf8(response->body)));
     } else {
       info.SetError(kHttpProtocolError, response->status_line);
-      PmLog(7, u"Thread.SendData EXCEPTION:  "_s + response->status_line + u" "_s);
+      PmLog(7, Format(u"Thread.SendData EXCEPTION:  %s ", response->status_line));
     }
     return;
   }
@@ -95,12 +95,12 @@ void TakeOutcome(const Outcome& outcome, InfoCommunicator& info) {
     info.SetError(kRequestThreadFailed, outcome.message);
   } else if (*outcome.stage == HttpStage::kRequest) {
     info.SetError(kRequestNotPrepared, outcome.message);
-    PmLog(7, u"Thread.SendData(2) EXCEPTION:  "_s + outcome.message + u" "_s);
+    PmLog(7, Format(u"Thread.SendData(2) EXCEPTION:  %s ", outcome.message));
   } else {
     info.SetError(kExchangeFailed, IsSocketFailure(*outcome.stage)
                                        ? u"Нет связи с терминалом.\r\nОписание: "_s + outcome.message
                                        : outcome.message);
-    PmLog(7, u"Thread.SendData EXCEPTION:  "_s + outcome.message + u" "_s);
+    PmLog(7, Format(u"Thread.SendData EXCEPTION:  %s ", outcome.message));
   }
 }
 
@@ -147,7 +147,7 @@ bool HttpComm::SendData(const QByteArray& body, const QString& params, bool show
         .body = body,
         .follow_redirects = true,
     };
-    PmLog(7, u"Thread.SendData : URI="_s + uri + u"  Message= "_s + FromAnsi(body) + u"  "_s);
+    PmLog(7, Format(u"Thread.SendData : URI=%s  Message= %s  ", uri, QString::fromUtf8(body)));
     if (show_progress && info_.show_progress) {
       info_.show_progress({}, {}, u"Выполняется запрос "_s + params, false);
     }

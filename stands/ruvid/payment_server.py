@@ -15,7 +15,7 @@ request's kind and operation bytes, then the result byte at offset 39 (kind 1 an
 
 --answer changes that: "bad-signature" spoils the signature, "short" leaves the plain text one byte
 short of its result, "long" announces 1000 bytes, "silent" never answers. --result sets the result
-byte. Every request goes as one JSON line into --journal, with the fields the server read from it.
+byte; --delay waits that many milliseconds before answering. Every request goes as one JSON line into --journal, with the fields the server read from it.
 """
 
 import argparse
@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import uuid
 
 INIT_VECTOR = "5276316d6f62696c"
@@ -191,6 +192,7 @@ class Handler(socketserver.BaseRequestHandler):
         if mode == "silent":
             self.request.recv(1)
             return
+        time.sleep(server.options.delay / 1000)
         at = 39 if entry["operation"] == "query" or entry["kind"] == 1 else 41
         plain = request[:16] + b"\x01" + server.receiver.bytes_le + request[49:49 + at - 33]
         plain = plain[:at] + bytes([server.options.result])
@@ -217,6 +219,7 @@ def main():
     parser.add_argument("--answer", choices=["normal", "bad-signature", "short", "long", "silent"], default="normal")
     parser.add_argument("--result", type=int, default=0)
     parser.add_argument("--timeout", type=int, default=5000)
+    parser.add_argument("--delay", type=int, default=0)
     server = Server(parser.parse_args())
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)

@@ -45,17 +45,31 @@ bool KaspiProvider::SetUrlForKkmNum(int32_t kkm_number) {
   PmLog(9, Format(u"Kaspi_Provaider.SetUrlForKkmNum UseMulti:%d kkmnum=%d", settings_.multi ? 1 : 0,
                   kkm_number));
   if (!settings_.multi) {
-    PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum KkmNum:%d Url=%s", kkm_number, settings_.url));
-    comm_.SetUrl(settings_.url);
-    return true;
+    try {
+      PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum KkmNum:%d Url=%s", kkm_number, settings_.url));
+      comm_.SetUrl(settings_.url);
+      return true;
+    } catch (const std::exception& error) {
+      info_.SetError(kSingleUrlFailed, u"Ошибка поиска терминала: "_s + ErrorText(error));
+      PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum EXCEPTION:(%d)  %s Data: %d", info_.last_error_code,
+                      info_.last_error_message, kkm_number));
+      return false;
+    }
   }
-  PmLog(9, Format(u"Kaspi_Provaider.SetUrlForKkmNum TerminalsCount:%d",
-                  static_cast<int>(settings_.terminals.split(u"\r\n"_s).size())));
-  const std::optional<QString> url = TerminalFor(settings_.terminals, kkm_number);
-  if (!url) return false;
-  comm_.SetUrl(*url);
-  PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum KkmNum:%d UrlForMulti=%s", kkm_number, *url));
-  return true;
+  try {
+    PmLog(9, Format(u"Kaspi_Provaider.SetUrlForKkmNum TerminalsCount:%d",
+                    static_cast<int>(settings_.terminals.split(u"\r\n"_s).size())));
+    const std::optional<QString> url = TerminalFor(settings_.terminals, kkm_number);
+    if (!url) return false;
+    comm_.SetUrl(*url);
+    PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum KkmNum:%d UrlForMulti=%s", kkm_number, *url));
+    return true;
+  } catch (const std::exception& error) {
+    info_.SetError(kTerminalSearchFailed, u"Ошибка поиска терминала: "_s + ErrorText(error));
+    PmLog(5, Format(u"Kaspi_Provaider.SetUrlForKkmNum EXCEPTION II:(%d)  %s Data: %d", info_.last_error_code,
+                    info_.last_error_message, kkm_number));
+    return false;
+  }
 }
 
 bool KaspiProvider::Pay(KaspiOperationData& data) {
@@ -89,10 +103,10 @@ bool KaspiProvider::Pay(KaspiOperationData& data) {
 }
 
 bool KaspiProvider::CheckStart(const KaspiOperationData& data) {
-  PmLog(7, u"Provaider.CheckStart Status:   "_s + data.doc.status);
+  PmLog(7, Format(u"Provaider.CheckStart Status:   %s", data.doc.status));
   if (!data.doc._Message.isEmpty()) {
     info_.SetError(kPosMessage, u"Ошибка POS: "_s + data.doc._Message);
-    PmLog(7, u"Provaider.CheckStart Message:   "_s + data.doc._Message);
+    PmLog(7, Format(u"Provaider.CheckStart Message:   %s", data.doc._Message));
     return false;
   }
   if (data.doc.status != u"wait") {

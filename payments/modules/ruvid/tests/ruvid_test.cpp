@@ -115,6 +115,16 @@ TEST_F(RuvidTest, SilentServerTimesOutAfterTheSetting) {
   EXPECT_LT(waited, 5000ms);
 }
 
+TEST_F(RuvidTest, WithoutATimeOutSettingTheDefaultIsKept) {
+  Start({u"--delay"_s, u"600"_s});
+  QByteArray settings = ReadFile(Settings());
+  const qsizetype start = settings.indexOf("<SendReceiveTimeout>");
+  settings.remove(start, settings.indexOf("</SendReceiveTimeout>") + 21 - start);
+  ReplaceFile(TestPath("no_timeout.xml"), settings);
+  ASSERT_EQ(Load(TestPath("no_timeout.xml")), 1);
+  EXPECT_EQ(Query(u"Q"_s), 0);
+}
+
 TEST_F(RuvidTest, MissingSettingsStopEveryExchange) {
   Start();
   EXPECT_EQ(Load(TestPath("missing.xml")), -178);
