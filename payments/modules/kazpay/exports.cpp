@@ -10,6 +10,7 @@
 #include "platform/core/error.h"
 #include "platform/core/export.h"
 #include "platform/core/format.h"
+#include "platform/io/library.h"
 #include "platform/io/prompts.h"
 
 namespace tillon::kazpay {
@@ -36,8 +37,7 @@ ModuleState& State() {
 }
 
 // The Init path up to and with its last separator.
-QString FolderOf(const char* path) {
-  const QString text = path ? FromAnsi(path) : QString();
+QString FolderOf(const QString& text) {
   const qsizetype end = std::max(text.lastIndexOf(u'/'), text.lastIndexOf(u'\\'));
   return text.left(end + 1);
 }
@@ -117,7 +117,8 @@ TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) {
   try {
     PmLog(4, u"PM_INIT.BEGIN");
     ModuleState& state = State();
-    if (!state.provider) state.provider = std::make_unique<KaspiProvider>(FolderOf(path));
+    if (!state.provider)
+      state.provider = std::make_unique<KaspiProvider>(FolderOf(path ? tillon::FromAnsi(path) : QString()));
     PmLog(4, u"PM_INIT.END");
     return 1;
   } catch (const std::exception& error) {
@@ -148,7 +149,9 @@ TILLON_EXPORT int32_t ShowProperties() {
   try {
     PmLog(4, u"PM_SHOWPROPERTIES");
     ModuleState& state = State();
-    if (!state.provider) state.provider = std::make_unique<KaspiProvider>(QString());
+    // Before Init the settings are still the module's own, beside it, where Init will read them.
+    if (!state.provider)
+      state.provider = std::make_unique<KaspiProvider>(FolderOf(tillon::ModulePathOf(&kVersion)));
     const int32_t result = state.provider->ShowProperties();
     PmLog(4, u"PM_SHOWPROPERTIES Res="_s + QString::number(result));
     return result;

@@ -67,7 +67,10 @@ TEST_F(HttpFrameExchange, StatusesOtherThanSuccess) {
   EXPECT_EQ(info_.last_error_code, payments::kRequestNotPrepared);
 }
 
-TEST_F(HttpFrameExchange, CancelAbortsARequestThatHangsAndJoinsItsWorker) {
+// The worker and the calling thread meet here: a cancel from the caller aborts the worker's request.
+using HttpFrameThreads = HttpFrameExchange;
+
+TEST_F(HttpFrameThreads, CancelAbortsARequestThatHangsAndJoinsItsWorker) {
   ASSERT_TRUE(comm_.SendData({}, u"payment/?amount=5"_s, false));
   Mode({{"hang", 1}});
   int asked = 0;

@@ -214,3 +214,36 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
 
 }  // namespace
 }  // namespace tillon::kazpay
+
+namespace tillon::kazpay {
+namespace {
+
+// Settings made before Init go beside the module, where its Init then reads them.
+TEST(KazpayProperties, SettingsBeforeInitLieBesideTheModule) {
+  PythonPeer terminal(u"stands/kaspi/kaspi_terminal.py"_s);
+  const QString folder = TestPath("copy") + u"/"_s;
+  MakeFolders(folder);
+  ReplaceFile(folder + u"Kazpay.so"_s, ReadFile(BuildPath("lib/Kazpay.so")));
+  ReplaceFile(folder + u"KazpayDialogs.so"_s, ReadFile(BuildPath("lib/KazpayDialogs.so")));
+  SharedLibrary library(folder + u"Kazpay.so"_s);
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Type(u"edtUrl", u"  "_s + terminal.Url() + u" "_s);
+    form.Press(u"OK");
+  });
+  ASSERT_EQ(library.Require<TShowPropertiesFn>("ShowProperties")(), 1);
+  EXPECT_TRUE(ReadFile(folder + u"Kaspi.ini"_s).contains("URL=" + terminal.Url().toLatin1() + "\r\n"));
+  user.Expect([](ui::Window& form) { form.Press(u"OK"); });
+  EXPECT_EQ(library.Require<TShowPropertiesFn>("ShowProperties")(), 0);  // nothing changed
+
+  library.Require<TDoneFn>("Done")();
+  TErrorStruct error{};
+  ASSERT_EQ(library.Require<TInitFn>("Init")(ToAnsi(folder + u"Kazpay.so"_s).constData(), &error), 1);
+  TPayStructure10 record{};
+  record.Amount = 1000;
+  EXPECT_EQ(library.Require<int32_t(TPayStructure10*)>("Pay")(&record), 1);
+  EXPECT_EQ(library.Require<TDoneFn>("Done")(), 1);
+}
+
+}  // namespace
+}  // namespace tillon::kazpay
