@@ -159,8 +159,10 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
   SetUpRegisterTables();
-  // The drive was registered when the register was put to work.
+  // The drive was registered, and its report sent to the operator, when the register was put to
+  // work.
   AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
+  ofd_queue_.clear();
 }
 
 const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {

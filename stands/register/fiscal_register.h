@@ -291,6 +291,8 @@ class FiscalRegister {
   void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
   // Closes the open document as the drive's next one and queues its message for the operator.
   void SealDocument(int type, int64_t total);
+  void QueueForOperator(const DriveDocument& document);
+  uint32_t FirstUnsentDocument() const;
   void TakeOFDAnswer(const QByteArray& answer);
   // kOk unless `code` closes a document and the code given before it does not authorise `data`.
   uint8_t Authorize(uint16_t code, const QByteArray& data);

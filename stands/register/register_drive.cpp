@@ -110,6 +110,7 @@ const FiscalRegister::DriveDocument& FiscalRegister::AddDocument(uint16_t type, 
   for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((document.sign >> shift) & 0xFF);
   document.tlv = tags + Tlv(1077, sign);
   drive_documents_.push_back(std::move(document));
+  QueueForOperator(drive_documents_.back());
   return drive_documents_.back();
 }
 
@@ -284,17 +285,19 @@ uint8_t FiscalRegister::FnTicket(Request& request) {
 }
 
 uint8_t FiscalRegister::FnExchangeStatus(Request& request) {
-  // Every document is with the operator already: nothing waits.
+  // What waits for the operator: a message to send (bit 1), how many, and the first of them.
+  const uint32_t first = FirstUnsentDocument();
+  const DriveDocument* document = FindDocument(first);
+  request.Put(ofd_queue_.empty() ? 0 : 0x02, 1);
   request.Put(0, 1);
-  request.Put(0, 1);
-  request.Put(0, 2);
-  request.Put(0, 4);
-  request.Put(YmdHm(Now()));
+  request.Put(ofd_queue_.size(), 2);
+  request.Put(first, 4);
+  request.Put(YmdHm(document ? document->moment : Now()));
   return kOk;
 }
 
 uint8_t FiscalRegister::FnUnconfirmed(Request& request) {
-  request.Put(0, 2);
+  request.Put(ofd_queue_.size(), 2);
   return kOk;
 }
 
