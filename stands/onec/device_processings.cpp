@@ -415,6 +415,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
                       self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
+                      // A cancelled document is over; a closed one waits for ОкончаниеПечати,
+                      // which follows what is printed after the check.
+                      self.Device(args)[u"чекначалпечататься"_s] = false;
                       self.EndDocument();
                       return true;
                     }),

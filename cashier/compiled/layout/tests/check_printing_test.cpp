@@ -233,17 +233,20 @@ TEST_F(CheckPrinting, TheCheckTypeFollowsTheModeTheTotalAndTheKindOfCheck) {
     Start();
     EXPECT_EQ(State().check_type, c.type) << c.sale_mode << " " << c.total << " " << c.sale;
     fr_cancelcheck(kkm_, 1, Form());
-    ASSERT_TRUE(kkm_finishprint_бул(kkm_, false));
   }
 }
 
-TEST_F(CheckPrinting, CancellingTheCheckResetsTheForm) {
+// A cancelled check is over on the register: the next line starts a check of its own.
+TEST_F(CheckPrinting, CancellingTheCheckResetsTheFormAndTheNextLineStartsAgain) {
   Start();
   fr_cancelcheck(kkm_, 2, Form());
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
   EXPECT_FALSE(State().check_open);
+  EXPECT_FALSE(kkm_getboolparam_бул(kkm_, u"ЧекНачалПечататься"_s, true));
   fr_cancelcheck(kkm_, 1, Form());
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
+  Start();
+  EXPECT_TRUE(State().check_open);
 }
 
 TEST_F(CheckPrinting, PlainTextIsCutIntoSlips) {
