@@ -42,6 +42,7 @@ KaspiProvider::KaspiProvider(QString work_dir)
 KaspiProvider::~KaspiProvider() = default;
 
 bool KaspiProvider::SetUrlForKkmNum(int32_t kkm_number) {
+  info_.ResetError();  // a register without a terminal must not report the last payment's error
   PmLog(9, Format(u"Kaspi_Provaider.SetUrlForKkmNum UseMulti:%d kkmnum=%d", settings_.multi ? 1 : 0,
                   kkm_number));
   if (!settings_.multi) {

@@ -179,6 +179,8 @@ TEST_F(KazpayTest, MultiModeRoutesByRegister) {
 
   ASSERT_EQ(Pay(30000, 2).result, 1);
   EXPECT_TRUE(Requests().empty());
+  Steer(u"mode"_s, {{"message", "Нет бумаги"}});
+  EXPECT_EQ(Pay(30000, 1).error, -20);
   const Answer missing = Pay(30000, 3);
   EXPECT_EQ(missing.result, 0);
   EXPECT_EQ(missing.error, -1000);
