@@ -130,7 +130,12 @@ bool KaspiProvider::WaitStatus(KaspiOperation& operation, KaspiOperationData& da
       repeat = true;
       if (result) {
         if (data.doc.status != u"wait") break;
-        if (!Sleep(kStatusPause, progress_ ? progress_->StopToken() : std::stop_token()) && CheckCancel()) {
+        // Looking at the window also takes the cashier's input; Cancel cuts the pause short.
+        bool cancelled = CheckCancel();
+        if (!cancelled && !Sleep(kStatusPause, progress_ ? progress_->StopToken() : std::stop_token())) {
+          cancelled = CheckCancel();
+        }
+        if (cancelled) {
           info_.SetError(payments::kRequestCancelled, u"Операция отменена пользователем"_s);
           result = false;
           break;

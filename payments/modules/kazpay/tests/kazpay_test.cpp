@@ -214,6 +214,25 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
       << asked.toStdString();
 }
 
+TEST_F(KazpayTest, CancelInTheProgressWindowEndsEndlessPolling) {
+  Start();
+  Steer(u"mode"_s, {{"waits", 100000}});
+  ui::DialogDriver user;
+  user.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Title(), u"Kaspi");
+    EXPECT_EQ(wait.Message(),
+              u"KASPI: Оплата покупки.\nСУММА: 700 T\nСледуйте инструкции на экране терминала");
+    wait.Screenshot(u"kazpay_progress");
+    wait.Press(u"Отмена");
+  });
+  user.ExpectMessage(u"Прервать операцию?", u"Да");
+  const Answer answer = Pay(70000);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, -78);
+  EXPECT_EQ(answer.error_message, u"Операция отменена пользователем");
+  EXPECT_TRUE(Steer(u"state"_s)["transactions"].empty());
+}
+
 }  // namespace
 }  // namespace tillon::kazpay
 
