@@ -150,11 +150,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 }
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
-  request.Put(3, 1);  // fiscal mode
-  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(drive_closed_ ? 7 : 3, 1);  // fiscal mode, or its archive once closed
+  // The document being built: a receipt, a correction, the shift's closing, the drive's closing, a
+  // registration.
   request.Put(receipt_                    ? 0x04
               : correction_begun_         ? 0x13
               : closing_begun_            ? 0x08
+              : closing_drive_            ? 0x10
               : registration_report_type_ ? 0x01
                                           : 0,
               1);
@@ -327,6 +329,7 @@ uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   registration_report_type_ = 0;
   inn_ = number;
   rnm_ = rnm;
+  RecordRegistration(work_mode);
   const DriveDocument& document = AddDocument(1, TlvByte(1062, tax_system) + TlvByte(1001, work_mode));
   ++document_number_;
   Print(u"ОТЧЕТ О РЕГИСТРАЦИИ"_s);
@@ -345,6 +348,7 @@ uint8_t FiscalRegister::FnBeginCorrection(Request& request) {
   if (receipt_) return kReceiptOpen;
   if (mode_ == 4) return kShiftClosed;
   if (ShiftOver24Hours()) return kShiftOver24Hours;
+  if (correction_begun_) return kWrongMode;  // one document at a time
   correction_begun_ = true;
   return kOk;
 }
