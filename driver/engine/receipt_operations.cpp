@@ -268,8 +268,8 @@ int TFiscalPrinter::OpenSession() {
                                      FFileVersionLS >> 16, FFileVersionLS & 0xFFFF);
       ValueOfFieldString = Format(u"fiskora %s %s", version, NowUtc().Format(u"yyyy-mm-dd'T'hh:nn:ss"));
       // The driver's mark in table 25; its result is ignored, so a register without it still opens
-      // the shift. Cells are written by the table commands, which are not built yet.
-      FLogger.Debug(u"Table 25 is written by the table commands, which are not built: no mark");
+      // the shift.
+      WriteTable();
     }
     return SendAuth(Frame(0xE0).Password().Data());
   });
@@ -279,11 +279,22 @@ int TFiscalPrinter::SysAdminCancelCheck() {
   return Guarded([&] {
     const int rc = CancelCheck();
     if (rc != 0x59) return rc;
+    // The receipt belongs to another operator: each operator's password is read from table 2 with
+    // the caller's password, and the cancel is tried with it while the device still says so.
+    const int32_t password = FPassword;
+    const ScopeGuard restore([&] { Set_Password(password); });
     TableNumber = 2;
     FieldNumber = 1;
-    // The operators' passwords are read from table 2, which the table commands serve; until they
-    // are built the retry is refused instead of guessed.
-    return NotBuiltYet();
+    int result = rc;
+    for (int row = 1; row <= 29 && result == 0x59; ++row) {
+      RowNumber = row;
+      Set_Password(password);
+      result = ReadTable();
+      if (result != 0) break;
+      Set_Password(static_cast<int32_t>(GetValueOfFieldInteger64()));
+      result = CancelCheck();
+    }
+    return result;
   });
 }
 

@@ -197,8 +197,29 @@ int TFiscalPrinter::ReadReportBufferLine() {
 int TFiscalPrinter::ClearReportBuffer() { return SendPlain(0xDC); }
 
 int TFiscalPrinter::PrintHeader() {
-  // The header's rows live in table 4, which the table commands read; refused until they are built.
-  return NotBuiltYet();
+  const int32_t table = TableNumber, row = RowNumber, field = FieldNumber;
+  const QString text = StringForPrinting;
+  const ScopeGuard restore([&] {
+    TableNumber = table, RowNumber = row, FieldNumber = field;
+    StringForPrinting = text;
+  });
+  return Guarded([&] {
+    // The header is rows 4 to 6 of table 4; all three are read before anything is printed.
+    QStringList lines;
+    TableNumber = 4;
+    FieldNumber = 1;
+    for (int number = 4; number <= 6; ++number) {
+      RowNumber = number;
+      if (const int rc = ReadTable(); rc != 0) return rc;
+      lines << ValueOfFieldString;
+    }
+    int rc = 0;
+    for (const QString& line : lines) {
+      StringForPrinting = line;
+      if (rc = PrintString(); rc != 0) return rc;
+    }
+    return rc;
+  });
 }
 
 namespace {

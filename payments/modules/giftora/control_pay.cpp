@@ -100,7 +100,8 @@ int32_t CControlPay::GetGiftCardNominal(TGiftCardStructure2& record) {
   if (answer.ErrorCode != 0) return FailWith(record, answer);
   last_queried_card_ = answer.CardNumber;
   last_queried_nominal_ = TextToInt(answer.AmountText);
-  record.Amount = last_queried_nominal_ * 100;
+  // A nominal past 32 bits of kopecks wraps, as the gateway's own number does.
+  record.Amount = static_cast<int32_t>(int64_t{last_queried_nominal_} * 100);
   return 1;
 }
 
@@ -112,7 +113,7 @@ int32_t CControlPay::GiftCardPreActivationSlip(TPayStructure5& record) {
     return Fail(record, kCommissionTooHigh,
                 ToAnsi(u"Коммисия банка превышает общюю комиссию. Операция невозможна."));
   }
-  const int32_t limit = (record.Amount - record.ComissionAmount) / 100;
+  const int32_t limit = static_cast<int32_t>((int64_t{record.Amount} - record.ComissionAmount) / 100);
   if (!SumFits(record, limit)) return 0;
   record.StringFoPrint = print_text_.Keep(MakeLimitConfirmationSlip(settings_, limit, answer.Card));
   return 1;
@@ -135,7 +136,7 @@ int32_t CControlPay::ActivateGiftCardArbitraryNominal(TPayStructure5& record) {
     return Fail(record, kCommissionTooHigh,
                 ToAnsi(u"Коммисия банка превышает общюю комиссию. Операция невозможна."));
   }
-  const int32_t sum = (record.Amount - record.ComissionAmount) / 100;
+  const int32_t sum = static_cast<int32_t>((int64_t{record.Amount} - record.ComissionAmount) / 100);
   if (!SumFits(record, sum)) return 0;
   GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), sum);
   answer.PaidRubles = record.Amount / 100;

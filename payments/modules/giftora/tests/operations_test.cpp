@@ -120,6 +120,10 @@ TEST_F(GiftoraOperations, ADayOnLine) {
   EXPECT_TRUE(HasLine(day.print, u"Общая сумма (рубли)", "3950"));
   EXPECT_EQ(Journal(), "");
   EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 2);  // nothing was sent again
+
+  // A nominal past 32 bits of kopecks wraps as the gateway's number does; nothing overflows.
+  Steer(u"card"_s, {{"number", "9999"}, {"nominal", 30000000}});
+  EXPECT_EQ(Nominal("9999").amount, -1294967296);
 }
 
 TEST_F(GiftoraOperations, CommissionAndLimitsOfARefill) {

@@ -165,6 +165,14 @@ TEST(GiftoraSlips, ActivationSlipsFollowTheAnswer) {
   const QByteArray payment = MakePrepaidPaymentSlip(settings, answer);
   EXPECT_TRUE(payment.contains(Ansi(u"50 рублей  ")));
   EXPECT_TRUE(payment.contains(Ansi(u"30 рублей.\n")));
+
+  // Numbers of a hostile gateway wrap as 32-bit sums; nothing overflows.
+  answer.PaidRubles = 10;
+  answer.CardAmount = std::numeric_limits<int32_t>::min();
+  answer.Comm = "4294967295";
+  const QByteArray wrapped = MakeRefillPaymentSlip(settings, answer);
+  EXPECT_TRUE(wrapped.contains(Ansi(u"-2147483638 рублей  "))) << wrapped.constData();
+  EXPECT_TRUE(wrapped.contains(Ansi(u"-2147483637 рублей.\n"))) << wrapped.constData();
 }
 
 TEST(GiftoraSlips, TheTotalReportOfAnEmptyJournal) {
