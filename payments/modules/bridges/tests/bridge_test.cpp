@@ -137,19 +137,23 @@ TEST_F(BridgeTest, BonusorHandsOverTheWholeRecordWithItsGoodsAndTheBirthday) {
   TGoodsArray milk{.Articul = "1", .Name = milk_name.constData(), .MaxBonus = 3000};
   TGoodsArray bread{.Articul = "2", .Name = bread_name.constData(), .MaxBonus = 1000};
   const TGoodsArray* goods[] = {&milk, &bread};
-  TPayStructure11 pay{};
-  pay.CardNumber = "4000";
-  pay.GoodsCount = 2;
-  pay.Goods = goods;
-  pay.CashierCode = 5;
-  pay.CashierName = cashier.constData();
+  // A fresh record for each call, as the manager makes: the answer's texts last until the next call.
+  const auto record = [&](int32_t amount) {
+    TPayStructure11 pay{};
+    pay.Amount = amount;
+    pay.CardNumber = "4000";
+    pay.GoodsCount = 2;
+    pay.Goods = goods;
+    pay.CashierCode = 5;
+    pay.CashierName = cashier.constData();
+    return pay;
+  };
+  TPayStructure11 pay = record(0);
   ASSERT_EQ(bonusor.Call("GetMaxPayAmountOnCheck", &pay), 1);
   EXPECT_EQ(pay.Amount, 4000);
   EXPECT_EQ(pay.CashierCode, 5);
   EXPECT_EQ(Text(pay.CashierName), u"Иванова");
-  // The answer's texts last until the next call, so the manager hands over its own again.
-  pay.CardNumber = "4000";
-  pay.CashierName = cashier.constData();
+  pay = record(4000);
   ASSERT_EQ(bonusor.Call("Pay", &pay), 1) << Text(pay.ErrorMsg);
   const Json sent = World(u"BonusorManaged")["calls"].back()["argument"];
   EXPECT_EQ(sent["Goods"],
@@ -157,9 +161,7 @@ TEST_F(BridgeTest, BonusorHandsOverTheWholeRecordWithItsGoodsAndTheBirthday) {
   EXPECT_EQ(sent["CashierName"], "Иванова");
   EXPECT_EQ(World(u"BonusorManaged")["cards"]["4000"]["balance"], 46000);
 
-  pay.Amount = 99900;
-  pay.CardNumber = "4000";
-  pay.CashierName = cashier.constData();
+  pay = record(99900);
   EXPECT_EQ(bonusor.Call("Pay", &pay), 0);
   EXPECT_EQ(pay.Error, 4);
   EXPECT_EQ(Text(pay.ErrorMsg), u"Недостаточно средств");
