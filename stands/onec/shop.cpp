@@ -25,12 +25,62 @@ const QStringView kJournalColumns[] = {
 // The register list's own columns.
 const QStringView kRegisterColumns[] = {u"номер",         u"наименование", u"секции",       u"форма",
                                         u"типустройства", u"номерлу",      u"имяустройства"};
+// What a register keeps of the open check, as the configuration's list has it.
+const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммаклиента",
+                                             u"суммаскидки",
+                                             u"суммапредоплаты",
+                                             u"суммагашениякредита",
+                                             u"остатоккредита",
+                                             u"видыоплаты",
+                                             u"налоги",
+                                             u"группыналогов",
+                                             u"номерчека",
+                                             u"штрихкодотложенногочека",
+                                             u"печпредстроки",
+                                             u"текстдлябанковскойкарты",
+                                             u"штрихкодчека",
+                                             u"дисконтнобонуснаякарта",
+                                             u"скидкаокруглением",
+                                             u"картавнешнегопроцессинга",
+                                             u"текстсообщениядк",
+                                             u"составчекаофд",
+                                             u"суммаскидкиначекофд",
+                                             u"признакспособарасчета",
+                                             u"идентификаторпредоплаты",
+                                             u"идентификаторкредита",
+                                             u"суммагашениясертификата",
+                                             u"таблицаслипов",
+                                             u"qrкодчека"};
 const QStringView kScalesColumns[] = {u"номер",       u"форма",         u"типустройства",
                                       u"номерлу",     u"имяустройства", u"обрабатыватьежесекундно",
                                       u"текстошибки", u"весполучен",    u"масса",
                                       u"признактары"};
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
+
+// A temporary transaction as получитьвремтранзакцию gives it.
+class TransactionRecord final : public KeyedObject<TransactionRecord>, public Value1C {
+ public:
+  static const MemberTable<TransactionRecord>& Members() {
+    using Row = Member<TransactionRecord>;
+    static const MemberTable<TransactionRecord> table{
+        Row::Method(1, u"IsEmpty", u"Пустая",
+                    [](TransactionRecord& self) { return self.fields_->Count() == 0; }),
+    };
+    return table;
+  }
+  explicit TransactionRecord(std::shared_ptr<Structure> fields) : fields_(std::move(fields)) {}
+  QString Presentation() const override { return u"ВременнаяТранзакция"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  std::shared_ptr<Structure> fields_;
+};
 
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
@@ -256,6 +306,33 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return selected;
                   }),
+      // A temporary transaction by its key: a record that answers Пустая() true when there is none.
+      Row::Method(62, u"GetTransaction", u"получитьвремтранзакцию",
+                  [](DataAccessObject& self, int number) {
+                    const auto record = Structure::Make();
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"Код"] != Variant(number)) continue;
+                      for (const QStringView column : kTransactionColumns)
+                        record->Insert(column.toString(), (*row)[column]);
+                    }
+                    return Variant(std::make_shared<TransactionRecord>(record));
+                  }),
+      // The stock of goods `code` (by its number) goes down by the quantity; with a price code the
+      // price change is only recorded. A code the shop lacks changes nothing.
+      Row::Method(
+          63, u"ChangePriceOrStock", u"изменитьценуилиостатоктовара",
+          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity) {
+            if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+            const qint64 number = code.To<int64_t>();
+            if (!price_code.isEmpty()) {
+              self.GetStand().Record(Format(u"ИзменениеЦены: %d %s", number, price_code));
+              return;
+            }
+            for (const auto& row : self.GetShop().goods->Rows()) {
+              if ((*row)[u"код"].ToText().toLongLong() != number) continue;
+              (*row)[u"остаток"] = Variant((*row)[u"остаток"].ToCurrency() - quantity.ToCurrency());
+            }
+          }),
       // A discount card by its code, from the data module's member дисконтныекарты; a code it does
       // not hold raises.
       Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",
@@ -371,6 +448,7 @@ Shop::Shop(Stand&, const Json& file) {
     registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
     registers->AddColumn(u"ошибкапечати"_s, {}, false);
     if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
+    for (const QStringView column : kRegisterCheckColumns) registers->AddColumn(column.toString());
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))

@@ -148,6 +148,38 @@ class Form final : public KeyedObject<Form>, public Value1C {
                       self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
                                           PresentationOf(mode) + u", " + PresentationOf(flag));
                     }),
+        Row::Method(11, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
+                    [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
+        Row::Method(12, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
+                    [](Form&) {
+                      const auto table = ValueTable::Make();
+                      for (const QStringView column : {u"НомерСтроки", u"Налоги", u"СтатусПроверкиКМ"})
+                        table->AddColumn(column.toString());
+                      return table;
+                    }),
+        Row::Method(13, u"CheckSign", u"ПолучитьЗнакСуммыЧека",
+                    [](Form& self) {
+                      const std::optional<Variant> sale = self.fields_->Find(u"типчека_продажа");
+                      return sale && !sale->ToBool() ? -1 : 1;
+                    }),
+        // The check's temporary transactions with the cashier and the workplace that the journal
+        // takes from them; the stand's checks hold no goods sets to unfold.
+        Row::Method(14, u"TransactionsWithSets", u"ПолучитьВременныеТранзакцииСНаборами",
+                    [](Form& self, Variant&) {
+                      const Variant data = self.stand_->Global().Get(u"Тиллон5_DataAccess");
+                      const Variant copy = data.Call(u"получитьвремтранзакциичека");
+                      const auto table = copy.As<ValueTable>();
+                      Shop& shop = self.stand_->GetShop();
+                      const Variant cashier = shop.user.Get(u"Код");
+                      const Variant pos = shop.settings->Find(u"НомерПОС").value_or(Variant(1));
+                      for (const QStringView column : {u"КодКассира", u"НомерПОС", u"Скидка"})
+                        table->AddColumn(column.toString());
+                      for (const Variant& row : copy) {
+                        row.Set(u"КодКассира", cashier);
+                        row.Set(u"НомерПОС", pos);
+                      }
+                      return copy;
+                    }),
     };
     return table;
   }
@@ -185,6 +217,35 @@ class Form final : public KeyedObject<Form>, public Value1C {
   std::shared_ptr<Structure> fields_;
 };
 
+// МенеджерБлокировок: the locked transactions of the information base, which must be begun before
+// they are committed.
+class LockManager final : public Automated<LockManager>, public Value1C {
+ public:
+  static const MemberTable<LockManager>& Members() {
+    using Row = Member<LockManager>;
+    static const MemberTable<LockManager> table{
+        Row::Method(1, u"BeginLocked", u"НачатьЗаблокированнуюТранзакцию",
+                    [](LockManager& self) {
+                      ++self.depth_;
+                      self.stand_->Record(u"НачатаЗаблокированнаяТранзакция"_s);
+                    }),
+        Row::Method(2, u"CommitLocked", u"ЗафиксироватьЗаблокированнуюТранзакцию",
+                    [](LockManager& self) {
+                      if (self.depth_ == 0) Raise(u"Транзакция не начата");
+                      --self.depth_;
+                      self.stand_->Record(u"ЗафиксированаЗаблокированнаяТранзакция"_s);
+                    }),
+    };
+    return table;
+  }
+  explicit LockManager(StandLink stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"МенеджерБлокировок"_s; }
+
+ private:
+  StandLink stand_;
+  int depth_ = 0;
+};
+
 // The registration form: its check, the check's element, and the fields the shop file gives.
 Variant RegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fields) {
   auto form = std::make_shared<Form>(stand);
@@ -219,6 +280,7 @@ Stand::~Stand() = default;
 void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.Форма"_s,
               RegistrationForm(shared_from_this(), file.value("form", Json::object())));
+  ShareObject(u"МенеджерБлокировок"_s, Variant(std::make_shared<LockManager>(shared_from_this())));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
