@@ -155,7 +155,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(8, u"BeginTransactionChanges", u"начатьизменениевременныхтранзакций",
                   [](DataAccessObject& self) { ++self.GetShop().changing_transactions; }),
       Row::Method(9, u"EndTransactionChanges", u"закончитьизменениевременныхтранзакций",
-                  [](DataAccessObject& self) {
+                  [](DataAccessObject& self, const std::optional<bool>&) {
                     if (self.GetShop().changing_transactions == 0)
                       Raise(u"Изменение временных транзакций не начато");
                     --self.GetShop().changing_transactions;

@@ -157,6 +157,9 @@ class Form final : public KeyedObject<Form>, public Value1C {
                         table->AddColumn(column.toString());
                       return table;
                     }),
+        Row::Method(
+            15, u"WriteCloseFile", u"ЗаписатьФайлЗакрытияЧека",
+            [](Form& self, int number) { self.stand_->Record(Format(u"ФайлЗакрытияЧека: %d", number)); }),
         Row::Method(13, u"CheckSign", u"ПолучитьЗнакСуммыЧека",
                     [](Form& self) {
                       const std::optional<Variant> sale = self.fields_->Find(u"типчека_продажа");

@@ -48,6 +48,29 @@ void перенестивременнуютранзакцию(const Value& kkm, 
 void dowritetransonclosecheck(const Value& kkm, int32_t mode, const Value& form, Currency& card_discount,
                               Currency& bonus_increment, Value& header, bool& done);
 
+// The fiscal close on one register.
+
+// Registers the check's sales and discount on the register, closes it with the register's
+// payments and keeps the check's fiscal data as its transaction 54 and QR text. A refusal that the
+// cashier answered by cancelling the check gives true with `mode` 1. `closed_after_lost_link`: the
+// register reported that it had closed this check before its link was lost; only the printing is
+// finished then.
+bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
+                                     const Value& form);
+bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
+                                       const Value& form);
+// Keeps the document number that the register is about to use as transaction 54 and commits the
+// temporary transactions; false when the register does not give the number.
+void writetransbeforeclosecheck(const Register& kkm, bool& result);
+// "000123" as "123", "000" as "0".
+QString убратьлидирующиенули(const QString& text);
+// Ends the marking-code session of register `number` (every register for 0 or less) on the
+// registers of format 1.2.
+void closesessionregistration(int32_t number, bool after_fiscal_check);
+// Spreads the check's tax totals over its positions, so that each carries its share in `налоги`
+// and the shares add up to the totals; false when there are no totals.
+bool SplitTaxesOverPositions(const Register& kkm, const Value& form);
+
 // The goods picture cache.
 
 // The folder below the client's temporary files where pictures from shares are kept.

@@ -13,4 +13,14 @@ enum class LineKind : int32_t {
   kCancelledService = 4,
 };
 
+// The temporary transaction of a register's fiscal data has this key plus the register's number.
+constexpr int32_t kFiscalDataKey = 99900000;
+
+// The transaction types that the closing writes.
+enum class TransactionType : int32_t {
+  kFiscalData = 54,
+  kCheck = 55,
+  kCancelledCheck = 56,
+};
+
 }  // namespace tillon::cashier

@@ -1,0 +1,171 @@
+// The fiscal close of a check on the stand's register: what the paper shows, what the register
+// counted, and what the check keeps of it.
+#include <gmock/gmock.h>
+
+#include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/layout/print_array.h"
+#include "cashier/compiled/layout/receipts.h"
+#include "cashier/runtime/module_variables.h"
+#include "platform/testing/testing.h"
+#include "stands/onec/device_processings.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+using testing::Contains;
+using testing::ElementsAre;
+
+const char kShop[] = R"({
+  "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "работаснесколькимиккм": false, "номерчека": 7,
+               "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
+               "режимобучения": false, "использоватьобщиепараметрыккм": false,
+               "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
+               "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
+               "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
+               "алгоритмзакрытиячека": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
+               "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
+               "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
+               "офд_отправлятьфппривозврате": false, "способпечатислипа": 0, "использоватьккм": 1,
+               "использоватьвидеонаблюдение": ""},
+  "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
+              "режимотладки": false},
+  "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
+  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
+  "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
+               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
+               "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
+  "form": {"просмотрчека": false, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+           "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
+           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
+           "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
+                                             {"ВидОплаты": 2, "номероплатывккм": 2}]}}
+})";
+
+class FiscalClose : public testing::Test {
+ protected:
+  FiscalClose() : stand_(onec::Stand::FromJson(kShop)) {
+    SetConnection(Value(stand_->Connection()));
+    ClearModuleVariants();
+    kkm_ = Register(kkm_init(1, kNull, kNull));
+    const Value lines = Form().Get(u"составчека").Get(u"Колонки");
+    for (const QStringView column :
+         {u"тип", u"суммапокупки", u"суммаскидки", u"доступендляскидок", u"количествосостава",
+          u"номерстрокиофд", u"налоговаягруппа", u"суммапорежимучека"})
+      if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
+    const Value pays = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаВО"})
+      pays.Get(u"Колонки").Call(u"Добавить", column);
+    const Value check_pays = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
+      check_pays.Get(u"Колонки").Call(u"Добавить", column);
+    Form().Set(u"видыоплаты", check_pays);
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерчека", 0},
+                                      {u"штрихкодчека", QString()},
+                                      {u"чекзакрыт", false},
+                                      {u"текстдлябанковскойкарты", QString()},
+                                      {u"текстсообщениядк", QString()},
+                                      {u"сумма", 0},
+                                      {u"суммаскидки", 0},
+                                      {u"суммапредоплаты", 0},
+                                      {u"видыоплаты", pays}})
+      kkm_.value().Set(name, value);
+    Value shift;
+    EXPECT_TRUE(kkm_opensession_бул(kkm_, shift));
+  }
+  ~FiscalClose() override {
+    ClearModuleVariants();
+    SetConnection({});
+  }
+
+  Value Form() const { return Value(stand_->SharedObject(u"Регистрация.Форма"_s)); }
+  Value Data() const { return DataModule::Get().value(); }
+  onec::RegisterState& State() {
+    return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
+  }
+  // A goods line of the check, put on the register's paper as the close puts each line.
+  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0) {
+    const Value line = Form().Get(u"составчека").Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", number},
+                                      {u"тип", kind},
+                                      {u"номерлуккм", 1},
+                                      {u"секция", 1},
+                                      {u"номерстрокиофд", -1},
+                                      {u"суммапокупки", sum},
+                                      {u"суммаскидки", 0},
+                                      {u"доступендляскидок", true},
+                                      {u"количествосостава", 1},
+                                      {u"суммапорежимучека", 0}})
+      line.Set(name, value);
+    ASSERT_TRUE(fr_printbuy_бул(line, kkm_, false, QString(), Form(), convertkkmstringtoptintarray(text)));
+    if (kind == 0) kkm_.value().Set(u"сумма", GenToFloat(kkm_.value().Get(u"сумма")) + sum);
+  }
+  // A pay row of the register, by pay type.
+  void Pay(int32_t kind, Currency sum) {
+    const Value cache =
+        NewObject(u"структура", u"видоплаты, номероплатывккм, учитыватькакскидку", kind, kind, false);
+    const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
+    check_row.Set(u"ВидОплаты", kind);
+    check_row.Set(u"Сумма", sum);
+    check_row.Set(u"СтрокаКэш", cache);
+    const Value row = kkm_.value().Get(u"видыоплаты").Call(u"Добавить");
+    row.Set(u"ВидОплаты", kind);
+    row.Set(u"Сумма", sum);
+    row.Set(u"СтрокаВО", check_row);
+  }
+
+  std::shared_ptr<onec::Stand> stand_;
+  Register kkm_;
+};
+
+TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Сторно молоко"_s, Currency(30), 2);
+  Sell(3, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(189)) << "the register's total is the check's";
+  EXPECT_THAT(State().paper, Contains(u"ИТОГ 189"_s));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(stand_->Messages(), Contains(u"ФайлЗакрытияЧека: 1"_s));
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
+}
+
+TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(2, Currency(50));  // the card does not cover the check: the register refuses the close
+  int32_t mode = 0;
+  EXPECT_FALSE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"ошибкапечати")));
+  EXPECT_TRUE(State().check_open) << "the check stays open for another try";
+}
+
+TEST_F(FiscalClose, AfterALostLinkOnlyThePrintingIsFinished) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  const QStringList paper = State().paper;
+  int32_t mode = 0;
+  kkm_setparam(kkm_, u"ЧекНачалПечататься"_s, true);
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, true, Form()));
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(0)) << "nothing fiscal is sent again";
+}
+
+TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {
+  for (const auto& [text, expected] : {std::pair{u"000123"_s, u"123"_s},
+                                       {u"0000"_s, u"0"_s},
+                                       {u"1230"_s, u"1230"_s},
+                                       {QString(), QString()}})
+    EXPECT_EQ(убратьлидирующиенули(text), expected) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace tillon::cashier
