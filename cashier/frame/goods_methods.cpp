@@ -43,6 +43,22 @@ void AddByCodeMethod(ArrayForm& call) {
   if (call.Fixed(3) == Currency(-1)) OfferRelatedGoods(call.Result(), call.Value(4));
 }
 
+void AddByBarcodeMethod(ArrayForm& call) {
+  call.Result() = cashier::addbybarcode(call.Text(0), call.Fixed(1), call.Boolean(4), true, call.Value(2),
+                                        call.Boolean(3), call.Integer(5));
+  if (call.Fixed(1) == Currency(-1)) OfferRelatedGoods(call.Result(), call.Value(2));
+}
+
+void GoodsListByBarcodeMethod(ArrayForm& call) {
+  bool hidden = false;
+  QString message;
+  call.Result() = cashier::getgoodslistbybarcode(call.Value(0), false, hidden, message);
+}
+
+void BarcodeDetailsMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьосновныереквизитыштрихкода_вар(call.Value(0));
+}
+
 void AddToSectionMethod(ArrayForm& call) {
   call.Result() = cashier::addtosection(false, call.Fixed(0), call.Value(1));
 }

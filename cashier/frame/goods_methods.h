@@ -7,6 +7,9 @@
 namespace tillon::tallix {
 
 void AddByCodeMethod(ArrayForm& call);
+void AddByBarcodeMethod(ArrayForm& call);
+void GoodsListByBarcodeMethod(ArrayForm& call);
+void BarcodeDetailsMethod(ArrayForm& call);
 void AddToSectionMethod(ArrayForm& call);
 void RepeatBuyMethod(ArrayForm& call);
 void EditBuyMethod(ArrayForm& call);

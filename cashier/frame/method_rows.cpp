@@ -111,7 +111,7 @@ constexpr MethodRow kMethods[] = {
     {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
     {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
     {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}, &AddByCodeMethod},  // its own pre-processing hook, with a5 as it came; then related goods
-    {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}},  // related goods after a line added at price -1
+    {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}, &AddByBarcodeMethod},  // related goods after a line added at price -1
     {u"добавитьпозициювсекцию", {}, u"FC", u'V', {Null()}, &AddToSectionMethod},
     {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}, &RepeatBuyMethod},  // related goods after a line added
     {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}, &PrintBuyMethod},
@@ -202,7 +202,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnkkm_setprintmode_fiscalreports", {}, u"T", u'V', {}, &KkmSetPrintModeFiscalReportsMethod},
     {u"получитьтаблицуналоговпозиции", {}, u"V", u'V', {}, &LineTaxesMethod},
     {u"получитьтоварпоштрихкоду", {}, u"T", u'V', {}, &WeightBarcodeMethod},
-    {u"получитьтаблицутоваровпоштрихкоду", {}, u"V", u'V', {}},
+    {u"получитьтаблицутоваровпоштрихкоду", {}, u"V", u'V', {}, &GoodsListByBarcodeMethod},
     {u"получитьинформациюпоштрихкодукоробки", {}, u"V", u'V', {}, &BoxInfoMethod},
     {u"загрузитьвнешнююобработку", {}, u"VVV", u'V', {Null(), Null()}, &LoadExternalProcessingMethod},
     {u"fnvc_settings", {}, u"VV&", u'V', {}, &VcSettingsMethod},
@@ -264,7 +264,7 @@ constexpr MethodRow kMethods[] = {
     {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}, &Tag1162ByMarkMethod},
     {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}, &BarcodeTypeMethod},
     {u"добавитьразделителикм", {}, u"T", u'T', {}, &AddMarkingSeparatorsMethod},
-    {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}},
+    {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}, &BarcodeDetailsMethod},
     {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}},
     {u"егс_отправитьзапросегаис_товарпокодуегаис_v2", {}, u"VV", u'V', {}},
     {u"егс_получитьфайлпоссылке_с_утм", {}, u"TTTTI", u'V', {}},

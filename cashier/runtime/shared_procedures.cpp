@@ -21,6 +21,21 @@ bool isvalidsectionforkkm_бул(const Value& kkm, int32_t section) {
   return Register(kkm).Number() == serving.Number();
 }
 
+QString calculatebarcodecs(const QString& barcode) {
+  if (GenStrLen(barcode) <= 11) return {};
+  const QString digits = GenLeft(barcode, 12);
+  int32_t total = 0;
+  for (int32_t position = 1; position <= 12; ++position) {
+    const int32_t digit = GenToInteger(GenMid(digits, position, 1));
+    total += position % 2 == 1 ? digit : 3 * digit;
+  }
+  return QString::number((10 - total % 10) % 10);
+}
+
+QString getbarcodewithcs(const QString& barcode) { return barcode + calculatebarcodecs(barcode); }
+
+Value getbarcodewithcs(const Value& barcode) { return getbarcodewithcs(GenString(barcode)); }
+
 QString testsha256_стр(const Sha256OfHex& getsha256) {
   const QString sample = u"abc\nабв"_s;
   const QString hex =

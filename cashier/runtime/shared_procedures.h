@@ -16,6 +16,14 @@ bool isvalidkkm_бул(const Value& kkm, const Value& line);
 // register serves the section.
 bool isvalidsectionforkkm_бул(const Value& kkm, int32_t section);
 
+// The EAN-13 check digit of the first twelve characters of `barcode`; "" for one of 11 characters or
+// fewer. A character other than a digit among them raises the run time's conversion error.
+QString calculatebarcodecs(const QString& barcode);
+// `barcode` followed by its check digit: it appends, it does not replace.
+QString getbarcodewithcs(const QString& barcode);
+// The same of a 1C value, taken as its text.
+Value getbarcodewithcs(const Value& barcode);
+
 // The SHA-256 digest, in hexadecimal, of the bytes that a hexadecimal text stands for: the typed
 // entry of the component's method "getsha256".
 using Sha256OfHex = std::function<QString(const QString& hex)>;

@@ -49,8 +49,6 @@ int64_t CheckedNumber14(const QString& name, const QString& text) {
   return value;
 }
 
-constexpr int kTtByte = 0, kTtVLN = 3, kTtString = 7;
-
 }  // namespace
 
 uint8_t TFiscalPrinter::GetTaxBits() const {
@@ -213,18 +211,18 @@ int TFiscalPrinter::FNOperation() {
                       .Bytes(GetPrintText(128)));
     if (rc == 0 && MeasureUnit != 0) {
       TagNumber = 2108;
-      TagType = kTtByte;
+      TagType = ttByte;
       TagValueInt = MeasureUnit;
       rc = FNSendTagOperation();
     }
     if (rc == 0 && DivisionalQuantity) {
       TagNumber = 1293;
-      TagType = kTtVLN;
+      TagType = ttVLN;
       SetTagValueVLN(Numerator);
       rc = FNSendTagOperation();
       if (rc == 0) {
         TagNumber = 1294;
-        TagType = kTtVLN;
+        TagType = ttVLN;
         SetTagValueVLN(Denominator);
         rc = FNSendTagOperation();
       }

@@ -268,8 +268,8 @@ int TFiscalPrinter::OpenSession() {
                                      FFileVersionLS >> 16, FFileVersionLS & 0xFFFF);
       ValueOfFieldString = Format(u"fiskora %s %s", version, NowUtc().Format(u"yyyy-mm-dd'T'hh:nn:ss"));
       // The driver's mark in table 25; its result is ignored, so a register without it still opens
-      // the shift. Cells are written by the table commands, which are not built yet.
-      FLogger.Debug(u"Table 25 is written by the table commands, which are not built: no mark");
+      // the shift.
+      WriteTable();
     }
     return SendAuth(Frame(0xE0).Password().Data());
   });
@@ -279,11 +279,23 @@ int TFiscalPrinter::SysAdminCancelCheck() {
   return Guarded([&] {
     const int rc = CancelCheck();
     if (rc != 0x59) return rc;
+    // Another operator opened the receipt: try the passwords of operators 1 to 29 from table 2.
+    const int32_t caller = FPassword;
     TableNumber = 2;
     FieldNumber = 1;
-    // The operators' passwords are read from table 2, which the table commands serve; until they
-    // are built the retry is refused instead of guessed.
-    return NotBuiltYet();
+    int result = rc;
+    for (int32_t row = 1; row <= 29 && result == 0x59; ++row) {
+      RowNumber = row;
+      Set_Password(caller);
+      if (const int read = ReadTable(); read != 0) {
+        result = read;
+        break;
+      }
+      Set_Password(static_cast<int32_t>(ValueOfFieldInteger));
+      result = CancelCheck();
+    }
+    Set_Password(caller);
+    return result;
   });
 }
 

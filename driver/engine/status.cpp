@@ -287,16 +287,14 @@ int TFiscalPrinter::WaitForCheckClose() {
 }
 
 int TFiscalPrinter::ResetECR() {
-  // The steps that bring the device out of a receipt, a test run or a drive read come with those
-  // operations and answer -12 until then.
   for (int round = 0; round < 10; ++round) {
     int rc = WaitForPrinting();
     if (rc != 0) return rc;
     switch (FECRMode) {
+      case 1: rc = FNInterruptFiscalDocumentReading(); break;
       case 6: rc = ConfirmDate(); break;
-      case 1:
-      case 8:
-      case 10: rc = NotSupported(); break;
+      case 8: rc = CancelCheck(); break;
+      case 10: rc = InterruptTest(); break;
       case 11:
       case 12:
       case 14: continue;

@@ -197,8 +197,30 @@ int TFiscalPrinter::ReadReportBufferLine() {
 int TFiscalPrinter::ClearReportBuffer() { return SendPlain(0xDC); }
 
 int TFiscalPrinter::PrintHeader() {
-  // The header's rows live in table 4, which the table commands read; refused until they are built.
-  return NotBuiltYet();
+  // The header's rows 4 to 6 of table 4, printed in row order; the caller's table coordinates and
+  // text come back on every path.
+  const int32_t table = TableNumber, row = RowNumber, field = FieldNumber;
+  const QString text = StringForPrinting;
+  const ScopeGuard restore([&] {
+    TableNumber = table;
+    RowNumber = row;
+    FieldNumber = field;
+    StringForPrinting = text;
+  });
+  QStringList lines;
+  TableNumber = 4;
+  FieldNumber = 1;
+  for (int32_t header_row = 4; header_row <= 6; ++header_row) {
+    RowNumber = header_row;
+    if (const int rc = ReadTable(); rc != 0) return rc;
+    lines << ValueOfFieldString;
+  }
+  int rc = 0;
+  for (const QString& line : lines) {
+    StringForPrinting = line;
+    if ((rc = PrintString()) != 0) return rc;
+  }
+  return rc;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // A check package from 1C becomes one fiscal receipt: open, tags, lines, close, and the answer.
 #include <pugixml.hpp>
 
+#include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
 #include "driver/link/driver_error.h"
@@ -18,6 +19,8 @@ constexpr int kDeviceRestarted = 0x2F;
 QString Amount(double value) { return FormatInvariant(u"%.2f", value); }
 QString Amount(Currency value) { return Amount(value.ToDouble()); }
 
+}  // namespace
+
 QString DocumentOutputParametersToXML(const TDocumentOutputParametersRec& rec) {
   pugi::xml_document document;
   pugi::xml_node parameters = document.append_child("DocumentOutputParameters").append_child("Parameters");
@@ -30,8 +33,6 @@ QString DocumentOutputParametersToXML(const TDocumentOutputParametersRec& rec) {
   return XmlText(document);
 }
 
-}  // namespace
-
 int TDevice1C3::LastFiscalDocument() const {
   Check(GetDriver().Call(F::FNGetStatus));
   return GetDriver().Get(F::DocumentNumber);
@@ -43,7 +44,7 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
     FLogger.Debug(u"KgKKT ProcessCheck32");
     return;
   }
-  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+  if (IsCloud()) return ProcessCheckOD2(package, correction);
 
   // The package is read before anything reaches the register: a malformed one opens nothing.
   {
@@ -95,6 +96,23 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
   }
   output = DocumentOutputParametersToXML(ReadDocumentOutputParameters(document));
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
+}
+
+void TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
+  // The package is read as the service would be sent it, so that a malformed one says so.
+  if (correction) {
+    FLogger.Debug(u"ProcessCheckCorrection (OD): "_s + package);
+    ParseCheckCorrection3(package);
+  } else {
+    FLogger.Debug(u"ProcessCheck (OD) ffd v."_s + QString::number(FParams.ODFFDVersion) + u": "_s + package);
+    TPositions1C3 positions;
+    positions.FFFDVersion = FParams.ODFFDVersion;
+    positions.FBPOVersion = FOwner.FBPOVersion;
+    positions.FDeliveryRetail = FParams.ODKKTRetailDelivery;
+    positions.FItemNameLength = FParams.ItemNameLength;
+    positions.ReadFromXML(package, false);
+  }
+  RaiseError(kNotSupported, u"The cloud fiscalisation client is not built yet: nothing was sent"_s);
 }
 
 void TDevice1C3::doProcessCheck32(bool electronically, const QString& xml, bool correction) {

@@ -203,11 +203,8 @@ void TDevice1C::OpenCheckFN(const QString& cashier, OperationType1C type, bool c
     SetAdminPassword();
   }
   const IFiskora49& driver = GetDriver();
-  if (correction) {
-    RaiseError(kNotSupported, u"Correction receipts of this format are not built yet"_s);
-  }
   driver.Set(F::CheckType, static_cast<int>(ToDriverCheckType(type)));
-  Check(driver.Call(F::OpenCheck));
+  Check(driver.Call(correction ? F::FNOpenCheckCorrection : F::OpenCheck));
   fRecType = type;
   FIsOpenedCheck = true;
   FIsFiscalCheck = true;

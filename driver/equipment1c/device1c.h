@@ -189,6 +189,8 @@ class TDevice1C3 : public TDevice1C {
 
  private:
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
+  // Reads the package for the cloud service; raises, since the service's client is not built.
+  [[noreturn]] void ProcessCheckOD2(const QString& package, bool correction);
   // A correction receipt of format 1.0.5, by the drive's correction-receipt commands.
   void doProcessCheckCorrectionOld(const QString& package);
   void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);
@@ -216,8 +218,14 @@ class TDevice1C3 : public TDevice1C {
 
   TInputParametersRec XMLToInputParameters(const QString& input) const;
   TOutputParametersRec ReadOutputParameters() const;
+  // The fixed counters that the shift operations answer in cloud mode.
+  static TOutputParametersRec ReadOutputParametersOD();
+  void CloudOutput(QStringView line, QString& output) const;
   void SuppressNextDocumentPrintIfNeeded() const;
 };
+
+// 1C's DocumentOutputParameters document.
+QString DocumentOutputParametersToXML(const TDocumentOutputParametersRec& rec);
 
 // An adapter's opened devices over its one driver object.
 class TDevices1C {

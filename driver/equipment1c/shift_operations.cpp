@@ -50,6 +50,20 @@ void TDevice1C3::SuppressNextDocumentPrintIfNeeded() const {
   if (FParams.DisablePrintReports && !IsModelType2()) WriteTableInt(17, 1, 1, 7);
 }
 
+TOutputParametersRec TDevice1C3::ReadOutputParametersOD() {
+  // The cloud service keeps no shift that could be asked: the counters are fixed.
+  TOutputParametersRec rec;
+  rec.ShiftNumber = rec.CheckNumber = rec.ShiftClosingCheckNumber = 1;
+  rec.DateTime_ = rec.BacklogDocumentFirstDateTime = Now();
+  rec.ShiftState = 2;
+  return rec;
+}
+
+void TDevice1C3::CloudOutput(QStringView line, QString& output) const {
+  FLogger.Debug(line);
+  output = OutputParametersToXML(ReadOutputParametersOD());
+}
+
 TOutputParametersRec TDevice1C3::ReadOutputParameters() const {
   const IFiskora49& driver = GetDriver();
   TOutputParametersRec rec;
@@ -82,7 +96,7 @@ TOutputParametersRec TDevice1C3::ReadOutputParameters() const {
 
 void TDevice1C3::OpenShift32(const QString& input, QString& output) {
   if (IsKg()) return FLogger.Debug(u"KgKKT OpenSession32");
-  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+  if (IsCloud()) return CloudOutput(u"Orange data OpenSession", output);
   FLogger.Debug(u"OpenShift "_s + input);
   const TInputParametersRec rec = XMLToInputParameters(input);
   CancelCheckIfOpened();
@@ -97,7 +111,7 @@ void TDevice1C3::OpenShift32(const QString& input, QString& output) {
 
 void TDevice1C3::CloseShiftFN32(const QString& input, QString& output) {
   if (IsKg()) return FLogger.Debug(u"KgKKT CloseShiftFN32");
-  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+  if (IsCloud()) return CloudOutput(u"Orange data CloseShiftFN32", output);
   FLogger.Debug(u"CloseShiftFN32 "_s + input);
   const TInputParametersRec rec = XMLToInputParameters(input);
   CancelCheckIfOpened();
@@ -113,7 +127,7 @@ void TDevice1C3::CloseShiftFN32(const QString& input, QString& output) {
 
 void TDevice1C3::GetCurrentStatus32(const QString& input, QString& output) {
   if (IsKg()) return FLogger.Debug(u"KgKKT Get current status");
-  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+  if (IsCloud()) return CloudOutput(u"Orange data Get current status", output);
   FLogger.Debug(u"GetCurrentStatus32 "_s + input);
   XMLToInputParameters(input);
   output = OutputParametersToXML(ReadOutputParameters());
@@ -122,7 +136,7 @@ void TDevice1C3::GetCurrentStatus32(const QString& input, QString& output) {
 
 void TDevice1C3::ReportCurrentStatusOfSettlements32(const QString& input, QString& output) {
   if (IsKg()) return FLogger.Debug(u"KgKKT ReportCurrentStatusOfSettlements32");
-  if (IsCloud()) RaiseError(kNotSupported, u"The cloud fiscalisation path is not built yet"_s);
+  if (IsCloud()) return CloudOutput(u"Orange data ReportCurrentStatusOfSettlements32", output);
   FLogger.Debug(u"ReportCurrentStatusOfSettlements32 "_s + input);
   CancelCheckIfOpened();
   const TInputParametersRec rec = XMLToInputParameters(input);

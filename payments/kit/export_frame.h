@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+
+#include "payments/interface/payment_module.h"
 
 namespace tillon::payments {
 
@@ -70,6 +73,54 @@ int32_t Guarded(int32_t fallback, Action action) noexcept {
   } catch (...) {
     return fallback;
   }
+}
+
+// Writes only the version into `info`, as GetInfo does before Init. Stored as 32 bits, so that the
+// padding after the version is zero.
+inline void WriteVersion(TInfo& info, uint32_t version) {
+  std::memcpy(&info.Version, &version, sizeof version);
+}
+
+// GetInfo: the module object's own answer, or before Init only `version_before_init`.
+template <class Object>
+int32_t RunGetInfo(const ModuleObject<Object>& module, TInfo* info, uint32_t version_before_init) noexcept {
+  return Guarded(0, [&] {
+    if (!info) return 0;
+    if (Object* object = module.Get()) return object->GetInfo(*info);
+    WriteVersion(*info, version_before_init);
+    return 1;
+  });
+}
+
+// Init of a module whose initialisation cannot fail: the object is made on the first call and
+// initialised again on every call.
+template <class Object>
+int32_t RunInit(ModuleObject<Object>& module, const char* path) noexcept {
+  return Guarded(0, [&] {
+    module.Make().Init(path);
+    return 1;
+  });
+}
+
+// Done: the object's own Done, where it has one, then the object goes. 1 also without an object.
+template <class Object>
+int32_t RunDone(ModuleObject<Object>& module) noexcept {
+  return Guarded(1, [&] {
+    if constexpr (requires(Object & object) { object.Done(); }) {
+      if (Object* object = module.Get()) object->Done();
+    }
+    module.Destroy();
+    return 1;
+  });
+}
+
+// ShowProperties: `show` on the module object, whose result it gives; 0 without an object.
+template <class Object, class Show>
+int32_t RunShowProperties(const ModuleObject<Object>& module, Show show) noexcept {
+  return Guarded(0, [&] {
+    Object* object = module.Get();
+    return object ? show(*object) : 0;
+  });
 }
 
 }  // namespace tillon::payments

@@ -1,8 +1,9 @@
 #include "payments/kit/terminal_base.h"
 
-#include <cstring>
+#include <QFile>
 
-#include "payments/kit/settings_file.h"
+#include "payments/kit/export_frame.h"
+#include "platform/storage/files.h"
 
 namespace tillon::terminals {
 namespace {
@@ -27,13 +28,8 @@ QString ModuleFolder(QStringView path) {
   return path.first(end).toString();
 }
 
-void FillVersion(TInfo& info, uint32_t version) {
-  // Stored as 32 bits, so that the padding after the version is zero.
-  std::memcpy(&info.Version, &version, sizeof version);
-}
-
 void FillInfo(TInfo& info, uint32_t version, const InfoBlock& block) {
-  FillVersion(info, version);
+  payments::WriteVersion(info, version);
   StoredName() = block.name;
   StoredTerminalId() = block.terminal_id;
   capabilities = {};
@@ -57,6 +53,23 @@ std::optional<QByteArray> ReadCaption(QByteArrayView file) {
   std::optional<QByteArray> value = payments::FindSettingValue(file, "Caption");
   if (value) value->replace('\x02', '\n');
   return value;
+}
+
+}  // namespace tillon::terminals
+
+namespace tillon::terminals {
+
+std::optional<QByteArray> ReadSettingsText(const QString& path, qsizetype longest) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.read(longest);
+}
+
+void ReplaceSettingsFile(const QString& path, const QByteArray& text) {
+  try {
+    ReplaceFile(path, text);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace tillon::terminals

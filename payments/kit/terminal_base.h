@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "payments/interface/payment_module.h"
+#include "payments/kit/settings_file.h"
+#include "platform/core/code_page.h"
 
 namespace tillon::terminals {
 
@@ -24,8 +26,6 @@ struct InfoBlock {
 // Fills every field of `info` with `version` and the block's texts, which stay valid until the next
 // call.
 void FillInfo(TInfo& info, uint32_t version, const InfoBlock& block);
-// Writes only the version, as GetInfo does before Init.
-void FillVersion(TInfo& info, uint32_t version);
 
 }  // namespace tillon::terminals
 
@@ -38,5 +38,31 @@ QByteArray CaptionLine(QByteArrayView caption);
 std::optional<QByteArray> ReadCaption(QByteArrayView file);
 // The section line with which Authora and Procomo begin their settings files.
 inline constexpr char kSettingsSection[] = "[PARAMETRS]";
+
+// The first `longest` bytes of a settings file; nothing when it cannot be opened.
+std::optional<QByteArray> ReadSettingsText(const QString& path, qsizetype longest);
+// Replaces a settings file with `text`. A file that cannot be written keeps its old values, and
+// the values in memory stay in use.
+void ReplaceSettingsFile(const QString& path, const QByteArray& text);
+
+// The settings file of Authora and Procomo: the section line, the table's rows, and the receipt
+// header `Caption` (single-byte text, at most `longest_caption` characters) last.
+template <class Settings>
+QByteArray WriteCaptionedSettings(const payments::SettingsFormat& format,
+                                  const payments::SettingsTable<Settings>& table, const Settings& settings,
+                                  qsizetype longest_caption) {
+  return (QByteArray(kSettingsSection) + "\r\n" + payments::WriteSettings(format, table, settings) +
+          CaptionLine(ToAnsi(settings.Caption).left(longest_caption)))
+      .left(format.longest_file);
+}
+template <class Settings>
+void ReadCaptionedSettings(const payments::SettingsFormat& format,
+                           const payments::SettingsTable<Settings>& table, QByteArrayView text,
+                           Settings& settings, qsizetype longest_caption) {
+  payments::ReadSettings(format, table, text, settings);
+  if (const std::optional<QByteArray> caption = ReadCaption(text)) {
+    settings.Caption = FromAnsi(caption->left(longest_caption));
+  }
+}
 
 }  // namespace tillon::terminals

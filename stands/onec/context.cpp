@@ -420,6 +420,50 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
+        // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
+        Row::Method(137, u"RoundByFactor", u"округлить",
+                    [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
+                      if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
+                      const Currency step = factor.ToCurrency().Abs();
+                      if (step == Currency()) return Variant(number.ToCurrency());
+                      const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
+                      return Variant(steps.Times(step, Rounding::kHalfAway));
+                    }),
+        Row::Method(140, u"GoodsName", u"сформироватьнаименованиетовара",
+                    [](Self&, const Variant& goods, const Variant& cut, const std::optional<bool>&) {
+                      QString name = goods.Get(u"наименование").ToText();
+                      if (cut.IsObject()) name += u" " + cut.Get(u"наименование").ToText();
+                      return name;
+                    }),
+        Row::Method(141, u"NameByCheckMode", u"преобразованиенаименованиятоварапорежимучека",
+                    [](Self&, Variant& name, const Variant&) {
+                      if (!name.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+                    }),
+        // Switches the input devices and answers whether they were on.
+        Row::Method(142, u"ActivateInputDevices", u"активироватьманипуляторы",
+                    [](Self& self, const Variant& on) {
+                      bool& active = self.stand_->GetShop().devices_active;
+                      const bool before = active;
+                      active = on.ToBool();
+                      return before;
+                    }),
+        // The members of the same names, from a structure or a value-table row into any object.
+        Row::Method(143, u"FillPropertyValues", u"заполнитьзначениясвойств",
+                    [](Self&, const Variant& target, const Variant& source) {
+                      QStringList names;
+                      if (source.As<Structure>()) {
+                        for (const Variant& item : source) names << item.Get(u"Ключ").ToText();
+                      } else {
+                        for (const Variant& column : source.Call(u"Владелец").Get(u"Колонки"))
+                          names << column.Get(u"Имя").ToText();
+                      }
+                      for (const QString& name : names) {
+                        try {
+                          target.Set(name, source.Get(name));
+                        } catch (const Error&) {
+                        }
+                      }
+                    }),
         // ПолучитьОписаниеТипов: the description of a column's type, which the stand's tables keep
         // and do not enforce.
         Row::Method(39, u"GetTypeDescription", u"ПолучитьОписаниеТипов",
@@ -428,6 +472,16 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return Variant(Structure::Make(
                           u"Типы, Разрядность, РазрядностьДробнойЧасти"_s,
                           std::array<Variant, 3>{type, digits.value_or(0), fraction.value_or(0)}));
+                    }),
+        // Whether a marking code is a technical one: those the data module lists in техническиекм.
+        Row::Method(62, u"IsTechnicalMark", u"ЭтоТехническийКМ",
+                    [](Self& self, Variant& code) {
+                      const std::optional<Variant> listed =
+                          self.stand_->GetShop().settings->Find(u"техническиекм");
+                      if (!listed || listed->IsEmpty()) return false;
+                      for (const Variant& item : *listed)
+                        if (SameValue(item, code)) return true;
+                      return false;
                     }),
         // The configuration's rounding of money: to kopecks unless told otherwise, halves away
         // from zero.

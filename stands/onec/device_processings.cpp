@@ -870,7 +870,14 @@ Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& des
     processing->Describe(description);
     return Variant(processing);
   };
-  if (kind == u"fiscal") return described(std::make_shared<FiscalProcessing>(stand, raises));
+  if (kind == u"fiscal") {
+    const auto fiscal = std::make_shared<FiscalProcessing>(stand, raises);
+    stand->AddTape([weak = std::weak_ptr<FiscalProcessing>(fiscal)] {
+      const auto alive = weak.lock();
+      return alive ? alive->state.paper : QStringList();
+    });
+    return described(fiscal);
+  }
   if (kind == u"unfiscal") return described(std::make_shared<UnfiscalProcessing>(stand, raises));
   if (kind == u"scales") return described(std::make_shared<ScalesProcessing>(stand, raises, description));
   if (kind == u"scanner") return described(std::make_shared<ScannerProcessing>(stand, raises, description));

@@ -59,29 +59,6 @@ const QStringView kScalesColumns[] = {u"номер",       u"форма",       
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
 
-// A temporary transaction as получитьвремтранзакцию gives it.
-class TransactionRecord final : public KeyedObject<TransactionRecord>, public Value1C {
- public:
-  static const MemberTable<TransactionRecord>& Members() {
-    using Row = Member<TransactionRecord>;
-    static const MemberTable<TransactionRecord> table{
-        Row::Method(1, u"IsEmpty", u"Пустая",
-                    [](TransactionRecord& self) { return self.fields_->Count() == 0; }),
-    };
-    return table;
-  }
-  explicit TransactionRecord(std::shared_ptr<Structure> fields) : fields_(std::move(fields)) {}
-  QString Presentation() const override { return u"ВременнаяТранзакция"_s; }
-
- private:
-  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
-  QString KeyName(int key) override { return fields_->KeyAt(key); }
-  Variant GetKey(int key) override { return fields_->ValueAt(key); }
-  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
-
-  std::shared_ptr<Structure> fields_;
-};
-
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
@@ -126,8 +103,11 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return self.GetStand().Global().Call(u"получитьязыковуюстроку", number,
                                                          values.value_or(Variant(kOmitted)));
                   }),
+      // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
+      // stand does not do.
       Row::Method(3, u"RightAvailable", u"праводоступно",
-                  [](DataAccessObject& self, const QString& right) {
+                  [](DataAccessObject& self, const QString& right, const std::optional<Variant>&,
+                     const std::optional<Variant>&) {
                     const auto it = self.GetShop().rights.find(right.toLower());
                     if (it == self.GetShop().rights.end()) Raise(Format(u"Неизвестное право: '%s'", right));
                     return it->second;
@@ -286,6 +266,132 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   [](DataAccessObject& self, const QString& name, const Variant& value) {
                     self.GetShop().base_settings->Insert(name, value);
                   }),
+      // Goods by code (compared as numbers, so "00001" is 1) or by article; the empty reference when
+      // none has it.
+      Row::Method(128, u"GetGoods", u"получитьтовар",
+                  [](DataAccessObject& self, const Variant& key, const QString& kind) -> Variant {
+                    if (kind != u"Код" && kind != u"Артикул") Raise(u"Неизвестный вид поиска: " + kind);
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      if (kind == u"Код") {
+                        const auto code = TryStrToInt(goods->Fields().Find(u"код")->ToText());
+                        const auto wanted = TryStrToInt(key.ToText());
+                        if (code && wanted && *code == *wanted) return goods;
+                      } else if (goods->Fields().Find(u"артикул")->ToText() == key.ToText()) {
+                        return goods;
+                      }
+                    }
+                    return EmptyGoods();
+                  }),
+      Row::Method(129, u"GoodsGroupFromCache", u"получитьтоварнуюгруппуизкэша",
+                  [](DataAccessObject&, const Variant& goods) {
+                    return ObjectOf<CatalogItem>(goods, u"СправочникСсылка.Товары")
+                        ->Fields()
+                        .Find(u"товарнаягруппа")
+                        .value_or(Variant());
+                  }),
+      Row::Method(130, u"TaxGroup", u"получитьналоговуюгруппу",
+                  [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
+      Row::Method(131, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
+                  [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
+      Row::Method(132, u"WeightBarcodes", u"получитьвесовыештрихкода",
+                  [](DataAccessObject& self) { return FromJson(self.GetShop().weight_barcodes); }),
+      Row::Method(
+          133, u"GetOrganisation", u"получитьорганизацию",
+          [](DataAccessObject&, const Variant&) { return Variant(EmptyReference(u"Организации"_s)); }),
+      // A transaction of the open check by its code, as an object that knows whether it is there.
+      Row::Method(134, u"GetTransaction", u"получитьвремтранзакцию",
+                  [](DataAccessObject& self, int code) -> Variant {
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"Код"] != Variant(code)) continue;
+                      auto fields = Structure::Make();
+                      for (const QStringView column : kTransactionColumns)
+                        fields->Insert(column.toString(), (*row)[column]);
+                      return std::make_shared<CatalogItem>(fields, false, u"ВременнаяТранзакция"_s);
+                    }
+                    return EmptyReference(u"ВременнаяТранзакция"_s);
+                  }),
+      // The arguments of писатьвремтранзакцию after the code; an omitted one keeps its column.
+      Row::Method(135, u"ChangeTransaction", u"изменитьвремтранзакцию",
+                  [](DataAccessObject& self, Args args) {
+                    if (args.empty() || args.size() > std::size(kTransactionColumns))
+                      return CallResult::Refused(hr::kBadParamCount);
+                    Shop& shop = self.GetShop();
+                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
+                    const int number = args[0].To<int32_t>();
+                    for (const auto& row : shop.transactions->Rows()) {
+                      if ((*row)[u"Код"] != Variant(number)) continue;
+                      for (size_t i = 1; i < args.size(); ++i) {
+                        if (!args[i].IsOmitted()) (*row)[kTransactionColumns[i]] = args[i];
+                      }
+                      return CallResult();
+                    }
+                    Raise(Format(u"Нет временной транзакции %d", number));
+                  }),
+      Row::Method(136, u"CancelTransactionChanges", u"отменитьизменениевременныхтранзакций",
+                  [](DataAccessObject& self) {
+                    if (self.GetShop().changing_transactions == 0)
+                      Raise(u"Изменение временных транзакций не начато");
+                    --self.GetShop().changing_transactions;
+                  }),
+      Row::Method(137, u"GoodsOfGroup", u"получитьтоварысгруппой",
+                  [](DataAccessObject& self, const Variant& group) {
+                    auto found = Array::Make();
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      if (SameValue(*goods->Fields().Find(u"группасвязанныхтоваров"), group))
+                        found->Add(goods);
+                    }
+                    return Variant(found);
+                  }),
+      // The barcode table of the goods that carry the barcode, a row a barcode, in the shop's order.
+      Row::Method(138, u"GetBarcodes", u"получитьштрихкода",
+                  [](DataAccessObject& self, const Variant& barcode) {
+                    if (!self.GetShop().search_cache) Raise(u"Кэш товаров для поиска не создан");
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"Код", u"Наименование", u"НаименованиеДляКассы",
+                                                     u"Цена", u"Коэффициент", u"ЭтоЕдиница"})
+                      table->AddColumn(column.toString());
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      const Structure& fields = goods->Fields();
+                      const Variant barcodes = *fields.Find(u"штрихкода");
+                      for (const Variant& row : barcodes) {
+                        if (row.Get(u"Штрихкод").ToText() != barcode.ToText()) continue;
+                        const bool unit = row.Get(u"ЭтоЕдиница").ToBool();
+                        const auto added = table->AddRow();
+                        (*added)[u"Код"] = *fields.Find(u"код");
+                        (*added)[u"Наименование"] =
+                            unit ? row.Get(u"Наименование") : *fields.Find(u"наименование");
+                        (*added)[u"НаименованиеДляКассы"] =
+                            unit ? row.Get(u"НаименованиеДляКассы") : *fields.Find(u"наименование");
+                        (*added)[u"Цена"] = unit ? row.Get(u"Цена") : *fields.Find(u"цена");
+                        (*added)[u"Коэффициент"] = unit ? row.Get(u"Коэффициент") : Variant(Currency(1));
+                        (*added)[u"ЭтоЕдиница"] = unit;
+                      }
+                    }
+                    return Variant(table);
+                  }),
+      Row::Method(139, u"CreateSearchCache", u"создатькэштоваровдляпоиска",
+                  [](DataAccessObject& self) { self.GetShop().search_cache = true; }),
+      Row::Method(140, u"ClearSearchCache", u"очиститькэштоваровдляпоиска",
+                  [](DataAccessObject& self) { self.GetShop().search_cache = false; }),
+      // The goods of an article (the configuration's name has its misspelling), in the shop's order.
+      Row::Method(143, u"GoodsOfArticle", u"получитьтоварыпоартиулу",
+                  [](DataAccessObject& self, const Variant& article) {
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"Код", u"Наименование", u"Цена", u"Остаток"})
+                      table->AddColumn(column.toString());
+                    for (const auto& goods : self.GetShop().goods_items) {
+                      const Structure& fields = goods->Fields();
+                      if (fields.Find(u"артикул")->ToText() != article.ToText()) continue;
+                      const auto row = table->AddRow();
+                      for (const QStringView column : {u"Код", u"Наименование", u"Цена", u"Остаток"})
+                        (*row)[column] = *fields.Find(column);
+                    }
+                    return Variant(table);
+                  }),
+      Row::Method(142, u"GiftCards", u"получитьподарочныекарты",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    return FromJson(self.GetShop().gift_cards);
+                  }),
       // The discount transactions of goods line `line` (those whose Код / 100 is the line), of the
       // check for 0 (types 35 to 38 and 71) or of every line for -1 (types 15 to 18 and 70).
       Row::Method(60, u"GetDiscountTransactions", u"получитьвыборкускидок",
@@ -305,17 +411,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                     }
                     return selected;
-                  }),
-      // A temporary transaction by its key: a record that answers Пустая() true when there is none.
-      Row::Method(62, u"GetTransaction", u"получитьвремтранзакцию",
-                  [](DataAccessObject& self, int number) {
-                    const auto record = Structure::Make();
-                    for (const auto& row : self.GetShop().transactions->Rows()) {
-                      if ((*row)[u"Код"] != Variant(number)) continue;
-                      for (const QStringView column : kTransactionColumns)
-                        record->Insert(column.toString(), (*row)[column]);
-                    }
-                    return Variant(std::make_shared<TransactionRecord>(record));
                   }),
       // The stock of goods `code` (by its number) goes down by the quantity; with a price code the
       // price change is only recorded. A code the shop lacks changes nothing.
@@ -340,8 +435,19 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const std::optional<Variant> cards = self.GetShop().settings->Find(u"дисконтныекарты");
                     const auto table = cards ? cards->As<Structure>() : nullptr;
                     const std::optional<Variant> card = table ? table->Find(code.ToText()) : std::nullopt;
-                    if (!card) Raise(u"Нет дисконтной карты " + code.ToText());
-                    return *card;
+                    if (card) return *card;
+                    // The cards of the shop file's discount_cards, by their barcode; else the empty
+                    // card, whose code may be set.
+                    for (const Json& listed : self.GetShop().discount_cards) {
+                      if (QString::fromStdString(listed.value("штрихкод", "")) != code.ToText()) continue;
+                      auto fields = Structure::Make();
+                      for (const auto& [key, value] : listed.items())
+                        fields->Insert(QString::fromStdString(key), FromJson(value));
+                      return Variant(std::make_shared<CatalogItem>(fields, false, u"Дисконтные карты"_s));
+                    }
+                    const Variant values[] = {QString(), QString()};
+                    return Variant(std::make_shared<CatalogItem>(
+                        Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
                   }),
   };
   return table;
@@ -507,15 +613,23 @@ Shop::Shop(Stand&, const Json& file) {
     const Json goods_rows = file.value("goods", Json::array());
     for (const Json& good : goods_rows) {
       for (const auto& [column, value] : good.items()) {
+        if (value.is_structured()) continue;
         if (!goods->ColumnIndex(QString::fromStdString(column)))
           goods->AddColumn(QString::fromStdString(column));
       }
     }
     for (const Json& good : goods_rows) {
       const auto row = goods->AddRow();
-      for (const auto& [column, value] : good.items())
+      for (const auto& [column, value] : good.items()) {
+        if (value.is_structured()) continue;
         (*row)[QString::fromStdString(column)] = FromJson(value);
+      }
+      goods_items.push_back(GoodsFromJson(good));
     }
+    weight_barcodes = file.value("weight_barcodes", Json::array());
+    discount_cards = file.value("discount_cards", Json::array());
+    gift_cards = file.value("gift_cards", Json::array());
+    certificates = file.value("certificates", Json::array());
 
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stands/onec/registration.h"
 #include "stands/onec/value_table.h"
 
 namespace tillon::onec {
@@ -62,6 +63,18 @@ class Shop {
   // The attributes written to the information register, in order.
   QStringList saved_attributes;
   std::shared_ptr<ValueTable> goods;
+  // The same goods as catalogue items, which registration reads and may change.
+  std::vector<std::shared_ptr<CatalogItem>> goods_items;
+  // The kinds of weight barcodes, as получитьвесовыештрихкода gives them.
+  Json weight_barcodes = Json::array();
+  // Discount cards, gift-card kinds and certificate kinds of the shop file, as 1C values.
+  Json discount_cards = Json::array();
+  Json gift_cards = Json::array();
+  Json certificates = Json::array();
+  // Whether the goods cache for a barcode search is open.
+  bool search_cache = false;
+  // Whether the input devices are on (активироватьманипуляторы).
+  bool devices_active = true;
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
   // The permanent transactions, each with its КодТранзакции, from 1 on.

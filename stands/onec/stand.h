@@ -12,6 +12,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -63,6 +64,11 @@ class Stand : public std::enable_shared_from_this<Stand> {
   void AnswerNext(const Variant& answer) { answers_.push_back(answer); }
   Variant NextAnswer(const QString& question);
 
+  // The paper of every fiscal processing, in the order they were created: each gives its printed
+  // lines for as long as it lives.
+  void AddTape(std::function<QStringList()> tape) { tapes_.push_back(std::move(tape)); }
+  QStringList Tape(size_t index) const { return index < tapes_.size() ? tapes_[index]() : QStringList(); }
+
   // A shared object of the object manager ("LogicalModules", "Регистрация.Форма", ...).
   void ShareObject(const QString& name, const Variant& object);
   // Empty when none has the name. Names are blind to case.
@@ -83,6 +89,7 @@ class Stand : public std::enable_shared_from_this<Stand> {
   int app_dispatch_reads_ = 0;
   std::map<QString, Variant> shared_objects_;
   std::map<QString, Variant> handlers_;
+  std::vector<std::function<QStringList()>> tapes_;
 };
 
 }  // namespace tillon::onec

@@ -204,6 +204,13 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     }
                     return copy;
                   }),
+      Row::Method(22, u"CopyColumns", u"СкопироватьКолонки",
+                  [](ValueTable& self) {
+                    const auto copy = ValueTable::Make();
+                    for (const auto& column : self.columns_)
+                      copy->AddColumn(column->name, column->title, column->blank);
+                    return copy;
+                  }),
       // "Колонка УБЫВ, Другая": by each column in turn, ascending unless УБЫВ; numbers as numbers,
       // anything else by its text. Equal rows keep their order.
       Row::Method(20, u"Sort", u"Сортировать",

@@ -107,6 +107,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF42, "Begin shift closing", 6, true, false, &FiscalRegister::FnBeginCloseSession},
       {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
       {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
+      {0xFF34, "Reregistration report", 41, true, true, &FiscalRegister::FnBuildReregistration},
       {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
       {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
       {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},

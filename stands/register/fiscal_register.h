@@ -68,6 +68,8 @@ class FiscalRegister {
   // The tax sums that the last receipt closed through the drive carried, in kopecks, by tax number
   // 1 to 6 (index 0 unused).
   const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
+  // The quantity tags that came with the last marking code checked.
+  const QByteArray& LastCheckTlv() const { return last_check_tlv_; }
   // The format of the fiscal documents that the register keeps (table 17): 2 for 1.05, 4 for 1.2.
   void SetDocumentFormat(uint8_t code);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
@@ -278,6 +280,7 @@ class FiscalRegister {
   uint8_t FnCancelDocument(Request& request);
   uint8_t FnBeginCloseSession(Request& request);
   uint8_t FnBuildCorrection2(Request& request);
+  uint8_t FnBuildReregistration(Request& request);
   uint8_t CashRegister(Request& request);
   uint8_t AddTags(const QByteArray& data, bool line_level);
   void StartDocument();
@@ -305,6 +308,7 @@ class FiscalRegister {
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
   std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
   int restarts_ = 0;
+  QByteArray last_check_tlv_;
   bool closing_begun_ = false;  // the drive's report of the shift's closing begun
   std::array<int64_t, 7> last_receipt_taxes_{};
   bool paper_out_ = false;

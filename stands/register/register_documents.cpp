@@ -163,7 +163,9 @@ uint8_t FiscalRegister::CheckMarkingCode(Request& request) {
   if (request.Left() != code_length + tlv_length || code_length == 0 || mode != 0) return kBadLength;
   if ((status < 1 || status > 4) && status != 255) return kBadLength;
   const QByteArray code = request.data.mid(request.at, code_length);
-  if (!ParseItems(request.data.mid(request.at + code_length, tlv_length))) return kBadLength;
+  const QByteArray tlv = request.data.mid(request.at + code_length, tlv_length);
+  if (!ParseItems(tlv)) return kBadLength;
+  last_check_tlv_ = tlv;
   request.Rest();
   // A data-matrix code starts with its product number: "01" and 14 digits.
   const bool valid =

@@ -193,6 +193,34 @@ uint8_t FiscalRegister::FnBuildCorrection2(Request& request) {
   return kOk;
 }
 
+uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
+  const QString inn = FromAnsi(request.data.mid(request.at, 12)).trimmed();
+  request.Skip(12);
+  const QString rnm = FromAnsi(request.data.mid(request.at, 20)).trimmed();
+  request.Skip(20);
+  const auto tax_system = static_cast<uint8_t>(request.Take(1));
+  const auto work_mode = static_cast<uint8_t>(request.Take(1));
+  const auto reason = static_cast<uint8_t>(request.Take(1));
+  // Only a report begun as a change of the registration (type 2) is built by this command.
+  if (registration_report_type_ != 3 || mode_ != 4) return kWrongMode;
+  bool ok = false;
+  const qulonglong number = inn.toULongLong(&ok);
+  if (!ok || rnm.isEmpty()) return kBadLength;
+  registration_report_type_ = 0;
+  inn_ = number;
+  rnm_ = rnm;
+  QByteArray tags = Tlv(1062, Le(tax_system, 1)) + Tlv(1001, Le(work_mode, 1)) + Tlv(1101, Le(reason, 1));
+  for (const TlvItem& item : open_.tags) tags += Tlv(item.tag, item.value);
+  StartDocument();
+  const DriveDocument& document = AddDocument(11, tags);
+  ++document_number_;
+  Print(u"ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ"_s);
+  Print(u"ФД "_s + QString::number(document.number));
+  request.Put(document.number, 4);
+  request.Put(document.sign, 4);
+  return kOk;
+}
+
 uint8_t FiscalRegister::CashRegister(Request& request) {
   // Register 241 holds the cash in the drawer; the others are not kept and read 0.
   const auto number = request.Take(1);

@@ -118,6 +118,7 @@ uint8_t FiscalRegister::RegisterSaleLine(int type, uint8_t operator_number, uint
   if (!name.isEmpty()) Print(name);
   PrintPair(u"  "_s + Quantity(quantity) + u" X "_s + Money(static_cast<int64_t>(price)),
             u"="_s + Money(sum));
+  if (!open_.lines.back().marking_code.isEmpty()) Print(u"  [М] товар с кодом маркировки"_s);
   return kOk;
 }
 

@@ -11,7 +11,7 @@ using namespace goods;
 
 namespace {
 
-const QString kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара"_s;
+constexpr QStringView kNoStockLeft = u"Товар не может быть продан. Превышение остатка товара";
 
 Value UnitChoiceForm() { return SharedForm(u"Регистрация.ФормаВыбораЕдиницыТовара"_s); }
 
@@ -31,6 +31,7 @@ std::optional<Value> GoodsByArticle(const Value& article, bool hide, const Value
   const Value list = data.Call(u"получитьтоварыпоартиулу", article);
   list.Call(u"сортировать", u"Наименование");
   bool hidden = false;
+  std::vector<Value> shown;  // the goods behind each row of the table
   for (const Value item : list) {
     const Value stock = item.Get(u"остаток");
     if (hide && GenToFloat(stock) <= Currency()) {
@@ -42,29 +43,28 @@ std::optional<Value> GoodsByArticle(const Value& article, bool hide, const Value
     row.Set(u"Наименование", item.Get(u"наименование"));
     row.Set(u"Цена", item.Get(u"цена"));
     row.Set(u"Коэффициент", stock);
+    shown.push_back(item);
   }
-  const int32_t count = GenToInteger(table.Call(u"количество"));
-  if (count == 0) {
+  if (shown.empty()) {
     if (hidden) {
-      ShowError(kNoStockLeft);
+      ShowError(kNoStockLeft.toString());
       return std::nullopt;
     }
     return data.Call(u"получитьтовар", u"0", u"Код");
   }
-  if (count == 1) return data.Call(u"получитьтовар", article, u"Артикул");
-  const Value chosen = choice_form.Call(u"открытьмодально");
-  if (chosen.IsEmpty()) {
-    Refuse(form, 134);
-    return std::nullopt;
+  // The goods of the row chosen, or of the only row left: with goods hidden, neither the article
+  // nor the place in the unfiltered list names it.
+  int32_t place = 0;
+  if (shown.size() > 1) {
+    const Value chosen = choice_form.Call(u"открытьмодально");
+    if (chosen.IsEmpty()) {
+      Refuse(form, 134);
+      return std::nullopt;
+    }
+    place = GenToInteger(table.Call(u"индекс", chosen));
+    if (place < 0 || place >= static_cast<int32_t>(shown.size())) return Refuse(form), std::nullopt;
   }
-  // The chosen row of the shown table: with goods hidden, its place is not that of the list.
-  const int32_t place = GenToInteger(table.Call(u"индекс", chosen));
-  int32_t shown = -1;
-  for (const Value item : list) {
-    if (hide && GenToFloat(item.Get(u"остаток")) <= Currency()) continue;
-    if (++shown == place) return data.Call(u"получитьтовар", item.Get(u"код"), u"Код");
-  }
-  return Refuse(form), std::nullopt;
+  return data.Call(u"получитьтовар", shown[place].Get(u"код"), u"Код");
 }
 
 // What the unit choice settled.
@@ -261,7 +261,8 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
     }
     if (GenToInteger(table.Call(u"количество")) == 0) {
       global.Call(u"активироватьманипуляторы", devices);
-      return Refuse(form, 0, hidden ? kNoStockLeft : GenString(global.Call(u"получитьязыковуюстроку", 126)));
+      return Refuse(
+          form, 0, hidden ? kNoStockLeft.toString() : GenString(global.Call(u"получитьязыковуюстроку", 126)));
     }
     const Value row = ChooseRow(choice_form, table);
     if (row.IsEmpty()) {
@@ -289,7 +290,7 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
   if (!choice.chosen && !choice.characteristics_offered) {
     if (by_characteristics) {
       if (!выбратьдопхарактеристикутовара(goods, price, barcode, cut_code, hide, hidden))
-        return hidden ? Refuse(form, 0, kNoStockLeft) : Refuse(form);
+        return hidden ? Refuse(form, 0, kNoStockLeft.toString()) : Refuse(form);
     } else {
       price = GenToFloat(goods.Get(u"цена"));
       if (GenIsBlankString(barcode)) {
@@ -324,13 +325,12 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
 }
 
 bool addgoodwithgroup(Value group, Value form) {
-  if (GenToInteger(group) == 0 && !GenValueIsFilled(group))
-    group = GoodsModule().последняягруппасвязанныхтоваров;
+  if (!GenValueIsFilled(group)) group = GoodsModule().последняягруппасвязанныхтоваров;
   const auto handler = FindHook(
       {u"ProtectedModules.AddGoodWithGroup.ПредОбработка", u"protectedmodules_addrelatedgood_предобработка"},
       ByRef(form));
   if (auto taken = PreProcess(handler, ByRef(group), ByRef(form))) return GenToBoolean(*taken);
-  if (Same(group, 0) || group.IsEmpty()) return false;
+  if (!GenValueIsFilled(group)) return false;
   const Value related = Data().Call(u"получитьтоварысгруппой", group);
   const int32_t count = related.IsEmpty() ? 0 : GenToInteger(related.Call(u"количество"));
   if (count == 0) return false;

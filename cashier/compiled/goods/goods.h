@@ -7,6 +7,7 @@
 // All run on 1C's calling thread.
 #pragma once
 
+#include "cashier/runtime/shared_procedures.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -37,9 +38,6 @@ void vewgood(const Value& goods, const Value& form);
 
 // Barcodes and scales.
 
-// The EAN-13 check digit of the first twelve characters; "" for a shorter text.
-Value calculatebarcodecs(const Value& barcode);
-Value getbarcodewithcs(const Value& barcode);
 // Whether goods added by hand may go in with `quantity`, which the scales may replace.
 bool getweightfromscale(const Value& form, const Value& goods, const QString& cut_code, Currency coefficient,
                         Currency& quantity, QString& error_text);
@@ -100,6 +98,31 @@ bool editsection(const Value& line, const Value& section, const Value& form);
 void formfieldtocheckstring(const Value& form);
 void clearelements(const Value& form);
 bool addgoodwithgroup(Value group, Value form);
+
+// An earlier check by its barcode or QR code: the actions it allows, offered to the cashier.
+void addcheckbybarcode(const Value& form, const Value& transaction);
+void заполнитьсписокдействийнадчекомрасш(Value form, Value map, Value transactions, Value& list);
+void заполнитьсписокдействийнадчеком(Value form, Value map, Value& list);
+void выполнитьвыбранноедействиенадчеком(Value form, Value action, Value map, Value transactions);
+
+// Barcodes.
+
+Value getgoodslistbybarcode(const Value& barcode, bool hide, bool& hidden, QString& message);
+// What a barcode stands for: goods, a certificate or a gift card fill `found` and give true;
+// discount cards, checks and boxes are dealt with here and give false.
+bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form, bool by_scanner);
+bool addbybarcode(QString barcode, Currency price, bool check_rights, bool try_weight, Value form,
+                  bool by_scanner, int32_t section);
+bool processmarkingcode(const QString& barcode, const Value& form, bool& added, Currency quantity);
+bool получитьиобработатьреквизитыдатабар(const Value& parsed, Value form, bool& added, QString& error_text);
+Value получитьосновныереквизитыштрихкода_вар(const Value& parsed);
+
+// Gift cards through the payment manager.
+
+Value getgiftcardbybarcode(const QString& number);
+bool goodrecbygiftcard(const Value& record, const Value& card, const QString& number);
+bool getpreactivationslip(const Value& card, const Value& nominal_row, Value& slip, const QString& number,
+                          const Value& amount);
 
 // Boxes.
 

@@ -16,8 +16,18 @@ Currency получитьсуммупосекции(const Value&, const Value&, 
   NotBuilt(u"получитьсуммупосекции", u"закрытия чека");
 }
 
-bool addbybarcode(const QString&, bool, bool, Currency, const Value&, bool, int32_t) {
-  NotBuilt(u"addbybarcode", u"регистрации по штрихкоду");
+Value storno(const Value&, const Value&, bool) { NotBuilt(u"storno", u"закрытия чека"); }
+
+Value getchecktransactionsbyonetrans(const Value&) {
+  NotBuilt(u"getchecktransactionsbyonetrans", u"транзакций чека");
 }
+
+void returnonecheckbynumber(const Value&, const Value&, const Value&, const Value&, const Value&) {
+  NotBuilt(u"returnonecheckbynumber", u"возвратов");
+}
+
+void prepaymentshipment(const QString&, const Value&) { NotBuilt(u"prepaymentshipment", u"предоплат"); }
+
+void loanpayment(const QString&, const Value&) { NotBuilt(u"loanpayment", u"кредитов"); }
 
 }  // namespace tillon::cashier

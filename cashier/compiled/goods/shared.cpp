@@ -97,12 +97,6 @@ void TransactionBracket::End(const Value& argument) {
   if (pragma_) temptranscommand(u"PRAGMA synchronous = NORMAL"_s);
 }
 
-void TransactionBracket::Cancel() {
-  open_ = false;
-  Data().Call(u"отменитьизменениевременныхтранзакций");
-  if (pragma_) temptranscommand(u"PRAGMA synchronous = NORMAL"_s);
-}
-
 FormFlag::~FormFlag() {
   try {
     form_.Set(name_, false);
@@ -186,22 +180,6 @@ void vewgood(const Value& goods, const Value& form) {
       .Call(u"показатьтовар", goods);
   global.Call(u"активироватьманипуляторы", devices);
   clearformandshowmessage(0, QString(), form);
-}
-
-Value calculatebarcodecs(const Value& barcode) {
-  const QString text = GenString(barcode);
-  if (GenStrLen(text) <= 11) return QString();
-  const QString digits = GenLeft(text, 12);
-  int32_t total = 0;
-  for (int32_t position = 1; position <= 12; ++position) {
-    const int32_t digit = GenToInteger(GenMid(digits, position, 1));
-    total += position % 2 == 1 ? digit : 3 * digit;
-  }
-  return QString::number((10 - total % 10) % 10);
-}
-
-Value getbarcodewithcs(const Value& barcode) {
-  return GenString(barcode) + GenString(calculatebarcodecs(barcode));
 }
 
 namespace {

@@ -59,8 +59,6 @@ class TransactionBracket {
   void End();
   // The same, with the argument that the data module's closing takes.
   void End(const Value& argument);
-  // The configuration's cancel: nothing of the bracket is kept.
-  void Cancel();
 
  private:
   bool pragma_;

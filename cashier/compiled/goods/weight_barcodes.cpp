@@ -85,7 +85,7 @@ Value extractweightbarcode(const QString& scanned) {
       if (!code_text.isEmpty() && GenToBoolean(kind.Get(u"поискпошк"))) {
         QString barcode_of_goods;
         if (GenToBoolean(kind.Get(u"дополнятьдоean13"))) {
-          barcode_of_goods = GenString(getbarcodewithcs(search));
+          barcode_of_goods = getbarcodewithcs(search);
         } else if (GenToBoolean(kind.Get(u"добавлятьпрефикскштрихкоду"))) {
           barcode_of_goods = prefix + code_text;
         } else {
@@ -133,7 +133,7 @@ bool addbyweightbarcode(const Value& form, const QString& barcode, bool& line_ad
     form.Set(u"количество", quantity.Times(factor, Rounding::kHalfEven));
     const QString search = GenString(parsed.Get(u"Штрихкод"));
     if (!search.isEmpty() && GenToBoolean(kind.Get(u"ПоискПоШК"))) {
-      line_added = addbybarcode(search, false, !GenToBoolean(kind.Get(u"ДополнятьДоEAN13")), price, form,
+      line_added = addbybarcode(search, price, false, !GenToBoolean(kind.Get(u"ДополнятьДоEAN13")), form,
                                 by_scanner, section);
     } else {
       line_added = addbycode(parsed.Get(u"Код"), u"Код"_s, QString(), price, false, form, section, QString());

@@ -139,12 +139,11 @@ bool RegisterRows(const Value& line, const Value& rows, const Register& kkm, con
   bool first = true;
   for (const Value row : rows) {
     const Value additional = getadditionaldata_вар(row, kkm, form);
+    // The registration data may carry the row's taxes itself.
     Value taxes;
-    if (!additional.IsEmpty() && GenToBoolean(additional.Call(u"свойство", u"Налоги", ByRef(taxes)))) {
-      // the registration data carries the row's taxes
-    } else {
-      taxes = gettaxesonbuy(row);
-    }
+    const bool carried =
+        !additional.IsEmpty() && GenToBoolean(additional.Call(u"свойство", u"Налоги", ByRef(taxes)));
+    if (!carried) taxes = gettaxesonbuy(row);
     addbuyexdatatoadditionaldata(additional, line, row);
     const bool block_per_row = Flag(data, u"печататьмакетпокупкидлякаждойрегистрации");
     const Value row_block = block_per_row || !first ? Value() : block;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -28,6 +29,8 @@ class ReceiptShow : public testing::Test {
                 {"call", "получитьобщийобъект"},
                 {"args", {"Регистрация.Форма"}},
                 {"as", "form"}});
+    host_.Send({{"on", "data"}, {"get", "списокккм"}, {"as", "list"}});
+    host_.Send({{"on", "list"}, {"get", "Колонки"}, {"as", "columns"}});
     host_.Send(
         {{"on", "till"}, {"call", "fnkkm_init"}, {"args", {1, kNullArgument, kNullArgument}}, {"as", "kkm"}});
     host_.Set("kkm", "номерчека", 0);
@@ -70,13 +73,15 @@ class ReceiptShow : public testing::Test {
     return host_.Send({{"on", "part"}, {"call", "Свойство"}, {"args", {name, nullptr}}})["args"][1];
   }
 
+  std::string Messages() { return host_.Get("stand", "Messages").dump(); }
+
   TillHost host_;
 };
 
 TEST_F(ReceiptShow, ACheckIsStartedPrintedRegisteredAndClosed) {
   const Json kkm = Object("kkm");
-  Till("конвертироватьвмассивдляпечати",
-       {"<CENTER><b>ООО «Ромашка»</b>¶<cond [ЕстьКарта]>Карта¶</cond>Спасибо"}, "header");
+  Till("конвертироватьвмассивдляпечати", {"<CENTER><b>ООО «Ромашка»</b>¶<cond [Ложь]>Карта¶</cond>Спасибо"},
+       "header");
   EXPECT_THAT(Texts("header"), testing::ElementsAre("ООО «Ромашка»", "Спасибо"));
   EXPECT_EQ(Till("fnkkm_printstringblock", {kkm, Object("header")})["value"], true);
 
@@ -85,7 +90,7 @@ TEST_F(ReceiptShow, ACheckIsStartedPrintedRegisteredAndClosed) {
   EXPECT_EQ(Till("печататьпокупкунаккм",
                  {Object("payment"), kkm, false, "", kNullArgument, kNullArgument})["value"],
             true);
-  EXPECT_EQ(host_.Get("kkm", "номерчека"), 1);
+  EXPECT_EQ(host_.Get("kkm", "номерчека"), 58);
   const std::string barcode = host_.Get("kkm", "штрихкодчека");
   EXPECT_EQ(barcode.size(), 13u);
   EXPECT_EQ(barcode.substr(0, 4), "7003");
@@ -136,6 +141,83 @@ TEST_F(ReceiptShow, ACheckIsStartedPrintedRegisteredAndClosed) {
               testing::ElementsAre("Смена 2 ККМ 1", "Продаж 0001 на 640.00", " Наличные∞ =440.00",
                                    " Банковская карта∞ =200.00", "Наличность 440.00, выручка 640.00"));
   EXPECT_EQ(Till("fnkkm_printstringblock", {kkm, Object("report")})["value"], true);
+}
+
+// The example template and a check with discounts, a bonus, two VAT rates and a certificate give
+// the golden receipt on the stand's register. The closing's part (the check's taxes and its
+// discount transactions) is what the shop's form and the transactions written here hold.
+TEST_F(ReceiptShow, TheExampleTemplateGivesTheGoldenReceipt) {
+  const std::string model = TryReadFile(SourcePath(u"examples/receipt_template.txt"_s))->toStdString();
+  const Json kkm = Object("kkm");
+  const Json members = {{"сумма", Money("628")},
+                        {"суммаскидки", Money("41")},
+                        {"суммаклиента", Money("600")},
+                        {"суммабезскидки", Money("628")},
+                        {"суммаскидкипокупок", 0},
+                        {"суммапредоплаты", 0},
+                        {"скидкаокруглением", Money("0.70")},
+                        {"штрихкодотложенногочека", ""},
+                        {"причинавнесения", nullptr},
+                        {"идентификаторпредоплаты", ""},
+                        {"идентификаторкредита", ""},
+                        {"остатоккредита", 0},
+                        {"суммагашениякредита", 0},
+                        {"передачасуммырегистрацииофд", 0},
+                        {"признакспособарасчета", 0}};
+  for (const auto& [member, value] : members.items()) {
+    if (host_.Call("columns", "Найти", {member}).is_null()) host_.Call("columns", "Добавить", {member});
+    host_.Set("kkm", member, value);
+  }
+  host_.Set("kkm", "секции", Json::array({1}));
+  host_.Send({{"on", "form"}, {"get", "оплатыкассы"}, {"as", "pays"}});
+  host_.Set("kkm", "видыоплаты", Object("pays"));
+  for (const char* map : {"продавцы", "названиясно", "названияпризнакспособарасчета",
+                          "названияпризнакпредметарасчета", "названиятипагента"}) {
+    host_.Send({{"on", "1c"}, {"call", "NewObject"}, {"args", {"Соответствие"}}, {"as", "map"}});
+    host_.Set("form", map, Object("map"));
+  }
+  host_.Set("form", "промежуточныйитог", Money("587"));
+  host_.Call("data", "начатьизменениевременныхтранзакций");
+  const Json transactions = Json::array({{101, 17, 1, 1, 0, 0, Money("17.80")},
+                                         {102, 70, 2, 7, 1, 10, 0},
+                                         {201, 17, 1, 2, 0, 0, Money("22.50")},
+                                         {202, 70, 3, "2000000001234", 0, 5, 0},
+                                         {203, 15, 1, 2, 0, 0, 0},
+                                         {204, 70, 4, "2000000001234", 0, 45, 0},
+                                         {1, 35, 0, 0, 2, 0, Money("0.70")},
+                                         {2, 71, 0, 0, 0, 0, 0}});
+  for (const Json& t : transactions)
+    host_.Call("data", "писатьвремтранзакцию",
+               {t[0], t[1], {{"omitted", true}}, t[2], t[3], t[4], t[5], t[6], 1, ""});
+  host_.Call("data", "закончитьизменениевременныхтранзакций");
+
+  host_.Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
+  for (int i = 0; i < 2; ++i) {
+    host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {i}}, {"as", "line"}});
+    EXPECT_EQ(Till("печататьпокупкунаккм",
+                   {Object("line"), kkm, false, model, kNullArgument, kNullArgument})["value"],
+              true);
+  }
+  const Json bottom = Till("получитьблокподвалачека", {kkm, 0, 0, model, kNullArgument}, "bottom");
+  EXPECT_EQ(bottom["args"][1], Money("0.70")) << "the check discount";
+  EXPECT_EQ(Till("fnkkm_discountoncheck", {kkm, Money("0.70"), Object("bottom"), nullptr, true})["value"],
+            true);
+  const Json close =
+      Till("закрытиечекавккм",
+           {kkm, Money("587"), nullptr, false, {{"date", "2026-03-25T18:05:00"}}, 0, kNullArgument});
+  EXPECT_EQ(close["value"], true) << Messages();
+  Till("получитьблокрекламы", {kkm, model, kNullArgument}, "ad");
+  EXPECT_EQ(Till("fnkkm_printstringblock", {kkm, Object("ad")})["value"], true);
+  EXPECT_EQ(host_.Call("stand", "Paper", {0}), Json::parse(R"([
+              "ОТКРЫТИЕ СМЕНЫ 1", "^ООО «Ромашка»", "^Магазин у дома, ул. Садовая, 5", "^ИНН 7701234567", "∞-",
+              "Чек № 58>25.03.26 18:05", "Кассир: Кассир Иванова", "Карта покупателя: Клуб друзей",
+              "Молоко 3,2% 1 л", "1.000 x 160.20>=160.20", "  Скидка дня 10%>-17.80", "  НДС 10%",
+              "160,2 x 1 = 160,2", "Сыр «Российский» 0,5 кг", "1.000 x 427.50>=427.50", "  Клуб друзей 5%>-22.50",
+              "  Бонусы начислены: 45.00", "  НДС 20%", "427,5 x 1 = 427,5", "∞-", "ИТОГ>=587.00",
+              "округление итога>-0.70", "НДС 10%>14.54", "НДС 20%>71.16", "Сертификат C-500-01 (500 рублей)>400.00",
+              "  остаток 100.00", "Наличные>200.00", "Сертификат>400.00", "^Спасибо за покупку!", "~~~~",
+              "ИТОГ 587", "СДАЧА 13", "^Скидка 10% на выпечку по средам", "^[QR: https://example.org/promo]", "~~~~"
+            ])"));
 }
 
 TEST_F(ReceiptShow, ABankSlipIsPrintedAndForgotten) {

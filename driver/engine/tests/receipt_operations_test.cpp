@@ -122,6 +122,15 @@ TEST_F(Receipts, TheExFormSendsOneLineOfTheProductAndRestoresTheInput) {
   EXPECT_EQ(printer.StringForPrinting, u"Long loaf of rye bread, sliced");
 }
 
+TEST_F(Receipts, OutsideTestModeTheExFormTakesTheWidthOfTheLogicalDevice) {
+  printer.GetDevices().LD.LDCharLineLength = 24;
+  printer.Quantity = 2;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Rye bread"_s;
+  ASSERT_EQ(printer.SaleEx(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(Last(0x80).mid(20).replace('\0', ""), QByteArray("Rye bre 2.000000 X 10.00"));
+}
+
 TEST_F(Receipts, TheExFormConvertsTheNameToTheDeviceCodePageOnce) {
   printer.TestMode = true;
   printer.ModelID = 9;

@@ -63,6 +63,23 @@ TEST_P(ReceiptOnStand, ASaleWithADiscountAndChangeAgreesWithTheRegister) {
   EXPECT_TRUE(text.contains(u"Спасибо за покупку")) << text;
 }
 
+TEST_P(ReceiptOnStand, TheAdministratorCancelsAReceiptOfAnotherOperatorWithThatOperatorsPassword) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Set_Password(2);  // operator 2 opens the receipt
+  printer.Quantity = 1;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Хлеб"_s;
+  ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+
+  printer.Set_Password(30);
+  EXPECT_EQ(printer.CancelCheck(), 0x59) << "a plain cancel does not try other passwords";
+  ASSERT_EQ(printer.SysAdminCancelCheck(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(With([](auto& device) { return device.Mode(); }), 2) << "the receipt is cancelled";
+  EXPECT_EQ(printer.FPassword, 30) << "the caller's password comes back";
+  EXPECT_EQ(printer.TableNumber, 2);
+  EXPECT_EQ(printer.RowNumber, 2) << "the row of the operator who opened it";
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, ReceiptOnStand,
                          ::testing::Values(stand::ModelFamily::kClassic, stand::ModelFamily::kSecond),
                          [](const auto& info) {

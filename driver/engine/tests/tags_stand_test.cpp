@@ -78,6 +78,10 @@ TEST_F(TagsOnStand, AMarkedLineWithNestedTagsReachesTheDocument) {
   printer.Summ1 = Currency(100);
   ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
 
+  const auto tape = With([](auto& device) { return device.Tape(); });
+  const auto marked = std::find(tape.begin(), tape.end(), u"  [М] товар с кодом маркировки"_s);
+  ASSERT_NE(marked, tape.end());
+  EXPECT_EQ(*std::prev(marked, 2), u"Молоко 3,2%");
   const auto document = With([](auto& device) { return device.Documents().back(); });
   EXPECT_EQ(document.type, 3);
   EXPECT_EQ(document.total, 8990);

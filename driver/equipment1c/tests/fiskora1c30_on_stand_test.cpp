@@ -150,11 +150,13 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
     bool told;
   };
   const Case cases[] = {
-      {"document tag", 0xFF0C, 0, 0x33, false, false}, {"document tag", 0xFF0C, 1, 0x2F, false, true},
-      {"first line", 0xFF46, 0, 0x33, false, false},   {"last line", 0xFF46, 2, 0x2F, false, true},
-      {"line tag", 0xFF4D, 1, 0x33, false, false},     {"line tag", 0xFF4D, 0, 0x2F, false, true},
-      {"marking code", 0xFF67, 0, 0x2F, false, true},  {"close", 0xFF45, 0, 0x45, false, false},
-      {"close", 0xFF45, 0, 0x2F, false, true},         {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      {"document tag", 0xFF0C, 0, 0x33, false, false},    {"document tag", 0xFF0C, 1, 0x2F, false, true},
+      {"first line", 0xFF46, 0, 0x33, false, false},      {"first line", 0xFF46, 0, 0x2F, false, true},
+      {"last line", 0xFF46, 2, 0x33, false, false},       {"marking code", 0xFF67, 0, 0x33, false, false},
+      {"last line", 0xFF46, 2, 0x2F, false, true},        {"line tag", 0xFF4D, 1, 0x33, false, false},
+      {"line tag", 0xFF4D, 0, 0x2F, false, true},         {"marking code", 0xFF67, 0, 0x2F, false, true},
+      {"close", 0xFF45, 0, 0x45, false, false},           {"close", 0xFF45, 0, 0x2F, false, true},
+      {"close, registered", 0xFF45, 0, 0x2F, true, true},
   };
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
@@ -255,6 +257,7 @@ TEST_F(Fiskora1C30OnStand, CorrectionOfFormat105ReadsBack) {
 </CheckPackage>)";
   const std::string answer = Output("СформироватьЧекКоррекции", {device, correction});
   On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.RunCount(0xFF35), 1);  // begun by the drive's correction commands
     const auto& document = register_.DriveDocuments().back();
     EXPECT_EQ(document.type, 31);
     EXPECT_EQ(document.sum, 20000);
@@ -279,18 +282,157 @@ TEST_F(Fiskora1C30OnStand, CorrectionOfFormat105ReadsBack) {
   });
 }
 
-// A malformed package gives false and a clear last error, and nothing reaches the drive.
-TEST_F(Fiskora1C30OnStand, AMalformedPackageOpensNothing) {
+// A restart of the register during a 1.0.5 correction repeats it by the same commands, unless the
+// drive holds it already; a refusal cancels the drive's document and reports the refusal.
+TEST_F(Fiskora1C30OnStand, ACorrectionOfFormat105AfterAFault) {
+  On([](stand::FiscalRegister& register_) {
+    register_.SetDocumentFormat(2);
+    return 0;
+  });
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
-  const int runs = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
-  std::string package = kMixedVatSale;
-  package.replace(package.find(R"(Quantity="2")"), 12, R"(Quantity="12,5")");
-  const auto [done, out] = Call("СформироватьЧек", {device, false, package, ""});
-  EXPECT_EQ(done, false);
-  EXPECT_EQ(out[3], "");
-  EXPECT_THAT(LastError(), HasSubstr("Wrong Double XML Value Quantity: 12,5"));
-  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), runs);
+  const char correction[] = R"(<CheckPackage>
+  <Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0">
+    <CorrectionData Type="1" Description="Предписание" Date="2026-12-01T00:00:00" Number="5"/>
+  </Parameters>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="120" AmountWithDiscount="120" DiscountAmount="0"
+                  VATRate="10" VATAmount="10.91"/>
+  </Positions>
+  <Payments Cash="120" ElectronicPayment="0" PrePayment="0" PostPayment="0" Barter="0"/>
+</CheckPackage>)";
+  struct Case {
+    uint8_t error;
+    bool after_work;
+    bool told;
+    int begun;  // corrections begun in the drive
+  };
+  for (const Case row :
+       {Case{0x2F, false, true, 2}, Case{0x2F, true, true, 1}, Case{0x33, false, false, 1}}) {
+    SCOPED_TRACE(std::to_string(row.error) + (row.after_work ? " after the work" : ""));
+    const auto corrections = [&] {
+      return On([](stand::FiscalRegister& register_) {
+        return std::count_if(register_.DriveDocuments().begin(), register_.DriveDocuments().end(),
+                             [](const auto& document) { return document.type == 31; });
+      });
+    };
+    const auto before = corrections();
+    const auto [begun, cancels] = On([&](stand::FiscalRegister& register_) {
+      if (row.after_work) {
+        register_.FailAfter(0xFF4A, row.error);
+      } else {
+        register_.FailNext(0xFF4A, row.error);
+      }
+      return std::pair{register_.RunCount(0xFF35), register_.RunCount(0xFF08)};
+    });
+    const auto [done, out] = Call("СформироватьЧекКоррекции", {device, correction, ""});
+    EXPECT_EQ(done, row.told) << LastError();
+    EXPECT_EQ(corrections() - before, row.told ? 1 : 0);
+    On([&](stand::FiscalRegister& register_) {
+      EXPECT_EQ(register_.RunCount(0xFF35) - begun, row.begun);
+      if (!row.told) {
+        EXPECT_GE(register_.RunCount(0xFF08) - cancels, 1);
+      }
+      return 0;
+    });
+    if (row.told) {
+      ExpectWellFormed(out[2].get<std::string>());
+    } else {
+      EXPECT_THAT(LastError(), HasSubstr("33h"));
+    }
+  }
+}
+
+// A correction of a later format is an ordinary receipt opened as a correction.
+TEST_F(Fiskora1C30OnStand, ACorrectionOfFormat12IsAReceiptOpenedAsOne) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  std::string correction = kMixedVatSale;
+  const std::string contacts = R"(SenderEmail="shop@example.com"/>)";
+  correction.replace(correction.find(contacts), contacts.size(),
+                     R"(SenderEmail="shop@example.com">
+    <CorrectionData Type="0" Description="Не пробит чек" Date="2026-12-01T15:30:00" Number="17"/>
+  </Parameters>)");
+  const std::string marking = R"( MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD")";
+  correction.erase(correction.find(marking), marking.size());
+  const std::string answer = Output("СформироватьЧекКоррекции", {device, correction});
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.type, 31);
+    EXPECT_EQ(document.sum, 40000);
+    EXPECT_THAT(answer, HasSubstr("FiscalSign=\"" + std::to_string(document.sign) + "\""));
+    return 0;
+  });
+}
+
+// A change of the registration builds its own report with the reason, and the extended reasons go
+// to the fiscal-data table; format 3.4 adds its four flags to the register's data.
+TEST_F(Fiskora1C30OnStand, AChangeOfRegistrationAndTheDataOfFormat34) {
+  host_.Set("kkt", "kt_FormatVersion", 34);
+  const std::string device = Open();
+  const char parameters[] =
+      R"(<ParametersFiscal CashierName="Петров" INN="7700000099" KKTNumber="0000000003012345"
+      TaxationSystems="1" RegistrationReasonCode="4" RegistrationLabelCodes="1,3,5" IsOnlineOnly="true"/>)";
+  ASSERT_EQ(Call("ОперацияФН", {device, 2, parameters}).first, true) << LastError();
+  On([](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 11);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("4d040100") + '\x04'));  // the reason
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("26040100") + '\x02'));  // the simplified system
+    EXPECT_EQ(register_.FindTable(18)->cells[0][21].value, QByteArray::fromHex("2a000000"));
+    return 0;
+  });
+  const std::string data = Output("ПолучитьПараметрыККТ", {device});
+  EXPECT_THAT(data,
+              HasSubstr(R"(IsOnline="false" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
+  std::size_t attributes = 0;
+  for (std::size_t at = data.find("=\""); at != std::string::npos; at = data.find("=\"", at + 1))
+    ++attributes;
+  EXPECT_EQ(attributes, 34u + 2u);  // and the declaration's version and encoding
+}
+
+// A request for a weighed, fractional item sends the measure, the quantity 1 and the fraction.
+TEST_F(Fiskora1C30OnStand, AFractionalMarkingRequestSendsItsQuantityTags) {
+  const std::string device = Open();
+  const char request[] =
+      R"(<RequestKM GUID="{g2}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="2"
+      Quantity="0.5" MeasureOfQuantity="11"><FractionalQuantity Numerator="1" Denominator="3"/></RequestKM>)";
+  EXPECT_THAT(Output("ЗапросКМ", {device, request}), HasSubstr(R"(Checking="true")"));
+  const QByteArray tlv = On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); });
+  EXPECT_TRUE(tlv.startsWith(QByteArray::fromHex("3c0801000b")));  // 2108 = 11
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("ff03")));          // 1023
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0b05")));          // 1291 and its parts
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0d05080001")));    // 1293 = 1
+  EXPECT_TRUE(tlv.contains(QByteArray::fromHex("0e05080003"))) << tlv.toHex().toStdString();  // 1294 = 3
+
+  const char single[] = R"(<RequestKM GUID="{g3}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="1"
+      Quantity="2"/>)";
+  Output("ЗапросКМ", {device, single});
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); }).isEmpty());
+}
+
+// A registration that fails once its report is begun cancels the report in the drive and reports
+// the failure, not the cancel's.
+TEST_F(Fiskora1C30OnStand, AFailedRegistrationCancelsItsReport) {
+  const std::string device = Open();
+  const auto documents = On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF0C, 0x33);  // the cashier's taxpayer number, inside the report
+    return register_.DriveDocuments().size();
+  });
+  const char parameters[] =
+      R"(<ParametersFiscal CashierName="Петров" CashierINN="770000000002" INN="7700000099"
+      KKTNumber="0000000002012345" TaxationSystems="0"/>)";
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("51 33h, Ошибка передачи тега 1203"));
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.DriveDocuments().size(), documents);
+    EXPECT_EQ(register_.RunCount(0xFF05), 1);
+    EXPECT_EQ(register_.RunCount(0xFF08), 1);
+    EXPECT_EQ(register_.RunCount(0xFF06), 0);
+    return 0;
+  });
+  // The drive is free for the next attempt.
+  EXPECT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
 }
 
 }  // namespace

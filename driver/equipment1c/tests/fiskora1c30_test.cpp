@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "driver/equipment1c/tests/fake_register.h"
 #include "platform/io/process.h"
@@ -275,6 +276,12 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
   const QString device = OpenDevice();
   EXPECT_TRUE(Sell(device, kMixedVatSale));
   EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{guid}"_s, 0}).ToBool());
+  EXPECT_TRUE(Call(u"ЗапросКМ", {device, u"<RequestKM/>"_s, QString()}).ToBool());
+  EXPECT_TRUE(Out(2).ToText().isEmpty());
+  EXPECT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool());
+  EXPECT_TRUE(Out(1).ToText().isEmpty());
+  EXPECT_TRUE(Call(u"ОперацияФН", {device, 1, u"<ParametersFiscal/>"_s}).ToBool());
+  EXPECT_TRUE(Call(u"СформироватьЧекКоррекции", {device, u"<CheckPackage/>"_s, QString()}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);
 }
@@ -316,6 +323,87 @@ TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {
   EXPECT_EQ(rec.Agent, 0x02);  // the low byte only
   EXPECT_EQ(XMLToTableParameters(u"<ParametersFiscal/>"_s).WorkMode, 0);
   EXPECT_THROW(XMLToTableParameters(u"<Parameters/>"_s), Error);
+}
+
+// In cloud mode nothing reaches the register: the shift answers fixed counters, packages are read
+// as the service would take them, and the service's client, not built, refuses with nothing sent.
+TEST_F(Fiskora1C30Test, CloudModeReadsPackagesAndSendsNothing) {
+  Call(u"УстановитьПараметр", {u"ODEnabled"_s, u"True"_s});
+  Call(u"УстановитьПараметр", {u"ODTaxOSN"_s, false});
+  Call(u"УстановитьПараметр", {u"ODTaxUSND"_s, true});
+  Call(u"УстановитьПараметр", {u"ODTaxPSN"_s, true});
+  const QString device = OpenDevice();
+  ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool())
+      << LastError();
+  ExpectWellFormed(Out(2).ToText());
+  EXPECT_THAT(Out(2).ToText().toStdString(),
+              HasSubstr(R"(ShiftNumber="1" CheckNumber="1" ShiftClosingCheckNumber="1")"));
+  EXPECT_THAT(Out(2).ToText().toStdString(), HasSubstr(R"(ShiftState="2")"));
+  ASSERT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool()) << LastError();
+  EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(FFDVersionFN="1.0.5")"));
+  EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(TaxationSystems="1,5")"));
+
+  const QString correction =
+      uR"(<CheckCorrectionPackage><Parameters CashierName="Иванова" CorrectionType="0" TaxVariant="0"
+          PaymentType="1" Sum="100" SumTAX20="100"/>PAYMENTS</CheckCorrectionPackage>)"_s;
+  QString without_payments = correction;
+  without_payments.replace(u"PAYMENTS"_s, QString());
+  QString both_rates = correction;
+  both_rates.replace(u"SumTAX20"_s, u"SumTAX18=\"1\" SumTAX20"_s);
+  QString good = correction;
+  good.replace(
+      u"PAYMENTS"_s,
+      uR"(<Payments Cash="100" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>)"_s);
+  for (const auto& [package, error] :
+       {std::pair{without_payments, "Error XML Payments node "}, std::pair{both_rates, "Error in tax sums"},
+        std::pair{good, "cloud fiscalisation client is not built"}}) {
+    EXPECT_FALSE(Call(u"СформироватьЧекКоррекции", {device, package, QString()}).ToBool());
+    EXPECT_THAT(LastError().toStdString(), HasSubstr(error));
+  }
+  EXPECT_FALSE(Sell(device, kMixedVatSale));
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("cloud fiscalisation client is not built"));
+  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{g}"_s, 1}).ToBool());
+  EXPECT_FALSE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 0}).ToBool());
+  EXPECT_THAT(LastError().toStdString(), HasSubstr("Не была произведена проверка КМ"));
+  EXPECT_TRUE(Call(u"НапечататьЧекВнесенияВыемки", {device, QString::fromUtf16(kCashier), 5.0}).ToBool());
+  EXPECT_TRUE(fake_->events.empty());
+  EXPECT_EQ(fake_->opened, 0);
+}
+
+TEST(CloudDocuments, DatesStatusesAndTheCorrectionPackage) {
+  const std::pair<const char16_t*, DateTime> dates[] = {
+      {u"2024-03-05T07:08:09+03:00", DateTime::Make(2024, 3, 5, 7, 8, 9)},
+      {u"", DateTime::Make(1900, 1, 1, 1, 1, 1)},
+      {u"2024-xx-05T07:08:09.123", DateTime::Make(2024, 1, 5, 7, 8, 9)},
+  };
+  for (const auto& [text, moment] : dates) EXPECT_EQ(JSToDateTime(QString::fromUtf16(text)), moment);
+  EXPECT_THROW(JSToDateTime(u"2024-02-30T00:00:00"_s), Error);
+
+  TODDocStatus2 status{
+      u"12"_s, u"345"_s, u"6"_s, u"www.nalog.gov.ru"_s, u"3826134620"_s, u"2024-03-05T07:08:09"_s};
+  const TDocumentOutputParametersRec rec = DocStatusToDocumentOutputParameters(status);
+  EXPECT_EQ(rec.ShiftNumber, 12);
+  EXPECT_EQ(rec.CheckNumber, 345);
+  EXPECT_EQ(rec.ShiftClosingCheckNumber, 6);
+  EXPECT_EQ(rec.FiscalSign, u"3826134620");
+  status.documentNumber.clear();
+  EXPECT_THROW(DocStatusToDocumentOutputParameters(status), Error);
+
+  const TCheckCorrectionParamsRec3 correction = ParseCheckCorrection3(
+      uR"(<CheckCorrectionPackage><Parameters CashierName="Иванова" CorrectionType="1" TaxVariant="2"
+          PaymentType="1" Sum="100" SumTAX20="100.00" SumTAX110="9.09"/>
+          <Payments Cash="60" ElectronicPayment="40" AdvancePayment="0" Credit="0" CashProvision="0"/>
+          </CheckCorrectionPackage>)"_s);
+  EXPECT_EQ(correction.SumTAX18, Currency::FromRaw(1000000));
+  EXPECT_EQ(correction.SumTAX110, Currency::FromRaw(90900));
+  EXPECT_EQ(correction.ElectronicPayment, Currency::FromRaw(400000));
+  EXPECT_TRUE(correction.Id.startsWith(u'{') && correction.Id.endsWith(u'}'));
+  EXPECT_NE(ParseCheckCorrection3(
+                uR"(<CheckCorrectionPackage><Parameters CashierName="И" CorrectionType="1" TaxVariant="2"
+                    PaymentType="1" Sum="1"/><Payments Cash="1" ElectronicPayment="0" AdvancePayment="0"
+                    Credit="0" CashProvision="0"/></CheckCorrectionPackage>)"_s)
+                .Id,
+            correction.Id);
 }
 
 TEST_F(Fiskora1C30Test, DescriptionsAreXmlThatLintAccepts) {

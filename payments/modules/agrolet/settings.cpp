@@ -1,10 +1,7 @@
 #include "payments/modules/agrolet/settings.h"
 #include "payments/kit/module_text.h"
 
-#include <QFile>
-
 #include "payments/kit/terminal_base.h"
-#include "platform/storage/files.h"
 
 namespace tillon::agrolet {
 namespace {
@@ -43,20 +40,13 @@ QByteArray WriteSettingsFile(const CTerminalSettings& settings) {
 }
 
 void CTerminalSettings::Load(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Save(path);
-    return;
-  }
-  payments::ReadSettings(format, SettingsTable(), file.read(format.longest_file), *this);
+  const std::optional<QByteArray> text = terminals::ReadSettingsText(path, format.longest_file);
+  if (!text) return Save(path);
+  payments::ReadSettings(format, SettingsTable(), *text, *this);
 }
 
 void CTerminalSettings::Save(const QString& path) const {
-  try {
-    ReplaceFile(path, WriteSettingsFile(*this));
-  } catch (const std::exception&) {
-    // The values stay in use; the file keeps the old ones.
-  }
+  terminals::ReplaceSettingsFile(path, WriteSettingsFile(*this));
 }
 
 }  // namespace tillon::agrolet

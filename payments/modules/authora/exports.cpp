@@ -1,7 +1,6 @@
 // The exports of Authora, a payment module that reaches the bank through the authorisation library
 // beside it.
 #include "payments/kit/export_frame.h"
-#include "payments/kit/terminal_base.h"
 #include "payments/modules/authora/control.h"
 #include "payments/modules/authora/dialogs.h"
 #include "platform/core/export.h"
@@ -27,27 +26,18 @@ int32_t ShowSettingsDialog(CTerminalControl& control) {
 using tillon::authora::CTerminalControl;
 using tillon::authora::module;
 using tillon::payments::Guarded;
+using tillon::payments::RunDone;
+using tillon::payments::RunGetInfo;
 using tillon::payments::RunMember;
+using tillon::payments::RunShowProperties;
 
-TILLON_EXPORT int32_t GetInfo(TInfo* info) {
-  return Guarded(0, [&] {
-    if (!info) return 0;
-    if (const CTerminalControl* object = module.Get()) return object->GetInfo(*info);
-    tillon::terminals::FillVersion(*info, tillon::authora::kVersion);
-    return 1;
-  });
-}
+TILLON_EXPORT int32_t GetInfo(TInfo* info) { return RunGetInfo(module, info, tillon::authora::kVersion); }
 
 TILLON_EXPORT int32_t Init(const char* path, TErrorStruct* error) {
   return Guarded(0, [&] { return module.Make().Init(path, error); });
 }
 
-TILLON_EXPORT int32_t Done() {
-  return Guarded(1, [&] {
-    module.Destroy();
-    return 1;
-  });
-}
+TILLON_EXPORT int32_t Done() { return RunDone(module); }
 
 TILLON_EXPORT int32_t Pay(TPayStructure2* record) {
   return RunMember(module, record, &CTerminalControl::Pay);
@@ -57,8 +47,5 @@ TILLON_EXPORT int32_t CloseDay(TPayStructure2* record) {
 }
 
 TILLON_EXPORT int32_t ShowProperties() {
-  return Guarded(0, [&] {
-    CTerminalControl* object = module.Get();
-    return object ? tillon::authora::ShowSettingsDialog(*object) : 0;
-  });
+  return RunShowProperties(module, tillon::authora::ShowSettingsDialog);
 }

@@ -1,11 +1,8 @@
 #include "payments/modules/authora/settings.h"
 
-#include <QFile>
-
 #include "payments/kit/settings_file.h"
 #include "payments/kit/terminal_base.h"
 #include "platform/core/code_page.h"
-#include "platform/storage/files.h"
 
 namespace tillon::authora {
 namespace {
@@ -41,31 +38,17 @@ const payments::SettingsTable<Settings>& Table() {
 }  // namespace
 
 QByteArray WriteSettingsFile(const CTerminalSettings& settings) {
-  return (QByteArray(terminals::kSettingsSection) + "\r\n" +
-          payments::WriteSettings(format, Table(), settings) +
-          terminals::CaptionLine(ToAnsi(settings.Caption).left(kLongestCaption)))
-      .left(kLongestFile);
+  return terminals::WriteCaptionedSettings(format, Table(), settings, kLongestCaption);
 }
 
 void CTerminalSettings::Load(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    Save(path);
-    return;
-  }
-  const QByteArray text = file.read(kLongestFile);
-  payments::ReadSettings(format, Table(), text, *this);
-  if (const std::optional<QByteArray> caption = terminals::ReadCaption(text)) {
-    Caption = FromAnsi(caption->left(kLongestCaption));
-  }
+  const std::optional<QByteArray> text = terminals::ReadSettingsText(path, kLongestFile);
+  if (!text) return Save(path);
+  terminals::ReadCaptionedSettings(format, Table(), *text, *this, kLongestCaption);
 }
 
 void CTerminalSettings::Save(const QString& path) const {
-  try {
-    ReplaceFile(path, WriteSettingsFile(*this));
-  } catch (const std::exception&) {
-    // The values stay in use; the file keeps the old ones.
-  }
+  terminals::ReplaceSettingsFile(path, WriteSettingsFile(*this));
 }
 
 QString ConfigurationPath(const QString& folder, const QString& path_conf) {

@@ -1,6 +1,4 @@
 // The exports of Giftora, a payment module of protocol version 5.
-#include <cstring>
-
 #include "payments/kit/export_frame.h"
 #include "payments/modules/giftora/control_pay.h"
 #include "platform/core/export.h"
@@ -15,39 +13,19 @@ constinit payments::ModuleObject<CControlPay> module;
 
 using tillon::giftora::CControlPay;
 using tillon::giftora::module;
-using tillon::payments::Guarded;
+using tillon::payments::RunDone;
+using tillon::payments::RunGetInfo;
+using tillon::payments::RunInit;
 using tillon::payments::RunMember;
+using tillon::payments::RunShowProperties;
 
 TILLON_EXPORT int32_t GetInfo(TInfo* info) {
-  return Guarded(0, [&] {
-    if (!info) return 0;
-    if (CControlPay* object = module.Get()) return object->GetInfo(*info);
-    const uint32_t version = tillon::giftora::kProtocolVersion;
-    std::memcpy(&info->Version, &version, sizeof version);
-    return 1;
-  });
+  return RunGetInfo(module, info, tillon::giftora::kProtocolVersion);
 }
-
-TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) {
-  return Guarded(0, [&] {
-    module.Make().Init(path);
-    return 1;
-  });
-}
-
-TILLON_EXPORT int32_t Done() {
-  return Guarded(1, [&] {
-    if (CControlPay* object = module.Get()) object->Done();
-    module.Destroy();
-    return 1;
-  });
-}
-
+TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) { return RunInit(module, path); }
+TILLON_EXPORT int32_t Done() { return RunDone(module); }
 TILLON_EXPORT int32_t ShowProperties() {
-  return Guarded(0, [&] {
-    CControlPay* object = module.Get();
-    return object ? object->ShowProperties() : 0;
-  });
+  return RunShowProperties(module, [](CControlPay& object) { return object.ShowProperties(); });
 }
 
 TILLON_EXPORT int32_t CloseDay(TPayStructure5* record) {

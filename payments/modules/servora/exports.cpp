@@ -1,7 +1,5 @@
 // The exports of Servora, a payment module of protocol version 7: service payments, the end of
 // shift, the settings dialog and the log.
-#include <cstring>
-
 #include "payments/kit/export_frame.h"
 #include "payments/modules/servora/control_pay.h"
 #include "platform/core/export.h"
@@ -16,39 +14,20 @@ constinit payments::ModuleObject<CControlPay> module;
 
 using tillon::payments::Guarded;
 using tillon::payments::kNotInitialised;
+using tillon::payments::RunDone;
+using tillon::payments::RunGetInfo;
+using tillon::payments::RunInit;
+using tillon::payments::RunShowProperties;
 using tillon::servora::CControlPay;
 using tillon::servora::module;
 
 TILLON_EXPORT int32_t GetInfo(TInfo* info) {
-  return Guarded(0, [&] {
-    if (!info) return 0;
-    if (CControlPay* object = module.Get()) return object->GetInfo(*info);
-    const uint32_t version = tillon::servora::kProtocolVersion;
-    std::memcpy(&info->Version, &version, sizeof version);
-    return 1;
-  });
+  return RunGetInfo(module, info, tillon::servora::kProtocolVersion);
 }
-
-TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) {
-  return Guarded(0, [&] {
-    module.Make().Init(path);
-    return 1;
-  });
-}
-
-TILLON_EXPORT int32_t Done() {
-  return Guarded(1, [&] {
-    if (CControlPay* object = module.Get()) object->Done();
-    module.Destroy();
-    return 1;
-  });
-}
-
+TILLON_EXPORT int32_t Init(const char* path, TErrorStruct*) { return RunInit(module, path); }
+TILLON_EXPORT int32_t Done() { return RunDone(module); }
 TILLON_EXPORT int32_t ShowProperties() {
-  return Guarded(0, [&] {
-    CControlPay* object = module.Get();
-    return object ? object->ShowProperties() : 0;
-  });
+  return RunShowProperties(module, [](CControlPay& object) { return object.ShowProperties(); });
 }
 
 TILLON_EXPORT int32_t SetLog(TLogCallback callback) {

@@ -375,6 +375,16 @@ int32_t CPayLogic::SendApproval(PayContext& context, StoredTransaction& transact
   return -2;
 }
 
+bool CPayLogic::MarkSending(PayContext& context, const StoredTransaction& transaction) {
+  StoredTransaction sending = transaction;
+  sending.State = kRefused;
+  if (const int32_t saved = context.store.Update(sending); saved != 0) {
+    StoreFailed(context, StoreError(saved, context.store.LastError()));
+    return false;
+  }
+  return true;
+}
+
 int32_t CPayLogic::Confirm(PayContext& context, int32_t number) {
   StoredTransaction transaction;
   if (const int32_t loaded = context.store.Load(number, transaction); loaded != 0) {
@@ -383,16 +393,23 @@ int32_t CPayLogic::Confirm(PayContext& context, int32_t number) {
     return kNotFound;
   }
   int outcome = 0;
+  const auto send = [&](auto send_one) {
+    // Stored as refused before anything goes out: should the answer, the store or the process
+    // fail after the host took it, nothing sends it again.
+    if (!MarkSending(context, transaction)) return -1;
+    return (this->*send_one)(context, transaction);
+  };
   switch (transaction.State) {
     case kVerified:
-    case kPaymentToResend: outcome = SendPayment(context, transaction); break;
-    case kApprovalToResend: outcome = SendApproval(context, transaction); break;
+    case kPaymentToResend: outcome = send(&CPayLogic::SendPayment); break;
+    case kApprovalToResend: outcome = send(&CPayLogic::SendApproval); break;
     case kRefused:
       // Refused, or its answer was lost: it is never sent again, and stays refused.
       ReportExchangeError(context, kStatusUnknown);
       return kHostRefused;
     default: return kConfirmed;
   }
+  if (outcome == -1) return kHostRefused;
   transaction.State = outcome == 0    ? kClosed
                       : outcome == -2 ? kRefused
                       : outcome == -3 ? kPaymentToResend

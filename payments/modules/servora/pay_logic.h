@@ -83,6 +83,8 @@ class CPayLogic {
   bool VerifyPayment(PayContext& context, int32_t number, const QByteArray& service,
                      const QByteArray& account, int32_t amount, PayOutputs& out);
   int32_t StoreFailed(PayContext& context, const StoreError& error);
+  // Stores `transaction` as refused; false, with the store's error in the record, when it cannot.
+  bool MarkSending(PayContext& context, const StoredTransaction& transaction);
   int32_t SendPayment(PayContext& context, StoredTransaction& transaction);
   int32_t SendApproval(PayContext& context, StoredTransaction& transaction);
 

@@ -29,6 +29,14 @@ class StandControl final : public Automated<StandControl> {
                       [](StandControl& self) { return Variant(self.Loaded().GetShop().journal); }),
         Row::ReadOnly(7, u"AppDispatchReads", u"ОбращенийКГлобальномуКонтексту",
                       [](StandControl& self) { return self.Loaded().AppDispatchReads(); }),
+        // The lines that fiscal processing `index` (from 0, in the order created) has printed.
+        Row::Method(8, u"Paper", u"Лента",
+                    [](StandControl& self, int index) {
+                      VariantArray lines;
+                      for (const QString& line : self.Loaded().Tape(static_cast<size_t>(index)))
+                        lines.push_back(line);
+                      return Variant(std::move(lines));
+                    }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {
                       self.Loaded().SetHandler(hook, handler);

@@ -67,7 +67,7 @@ class Closing : public testing::Test {
     kkm_.value().Set(u"номерчека", 0);
     const Value lines = Form().Get(u"составчека").Get(u"Колонки");
     for (const QStringView column : {u"тип", u"суммапокупки", u"составнабора", u"налоги"})
-      lines.Call(u"Добавить", column);
+      if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
   }
   ~Closing() override {
     ClearModuleVariants();

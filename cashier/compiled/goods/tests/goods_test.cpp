@@ -1,1 +1,559 @@
+// Goods registration on the example shop: what the check, its totals and its temporary
+// transactions show after each way in, and that a refusal leaves all three as they were.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "cashier/compiled/goods/goods.h"
+#include "cashier/compiled/marking/gs1.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/testing/folders.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using testing::HasSubstr;
+
+// A configuration object made of named functions, for the shared objects the shop file lacks.
+class Scripted final : public Dispatch {
+ public:
+  using Function = std::function<Variant(Args)>;
+  Scripted& On(const QString& name, Function function) {
+    functions_[name.toLower()] = std::move(function);
+    return *this;
+  }
+  std::optional<DispId> FindMember(QStringView name) override {
+    const auto it = functions_.find(name.toString().toLower());
+    if (it == functions_.end()) return std::nullopt;
+    return static_cast<DispId>(std::distance(functions_.begin(), it)) + 1;
+  }
+
+ protected:
+  CallResult DoInvoke(DispId id, InvokeKind, Args args) override {
+    return std::next(functions_.begin(), id - 1)->second(args);
+  }
+
+ private:
+  std::map<QString, Function> functions_;
+};
+
+// The example shop with one register serving section 1.
+Json ExampleShop() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
+  shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
+  // Lines are printed at closing, and milk is limited to three a check.
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПроверятьОграничениеМаксимальногоКоличестваТовараВЧеке"] = true;
+  return shop;
+}
+
+class Goods : public testing::Test {
+ public:
+  void Open(const Json& shop = ExampleShop()) {
+    stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
+    SetConnection(Value(ObjectPtr(stand_->Connection())));
+    checkoperation_goods_initglobalvar();
+    form_ = stand_->SharedObject(u"Регистрация.Форма"_s);
+  }
+  void SetUp() override { Open(); }
+  void TearDown() override { SetConnection({}); }
+
+  onec::Shop& Shop() { return stand_->GetShop(); }
+  Value Lines() const { return form_.Get(u"составчека"); }
+  int LineCount() const { return Lines().Call(u"Количество").ToInt(); }
+  Value Line(int index) const { return Lines().Call(u"Получить", index); }
+  int TransactionCount() { return Shop().transactions->Count(); }
+  Variant Transaction(int code, QStringView column) {
+    for (const auto& row : Shop().transactions->Rows()) {
+      if ((*row)[u"Код"] == Variant(code)) return (*row)[column];
+    }
+    return u"none"_s;
+  }
+  QString Messages() const { return stand_->Messages().join(u" | "_s); }
+  Value GoodsOf(const QString& code) {
+    return DataModule::Get().value().Call(u"получитьтовар", code, u"Код");
+  }
+
+  bool ByCode(const QString& code, const QString& unit_barcode = {}) {
+    return addbycode(code, u"Код"_s, unit_barcode, Currency(-1), true, form_, 0, QString());
+  }
+
+  std::shared_ptr<onec::Stand> stand_;
+  Value form_;
+};
+
+TEST_F(Goods, EqualGoodsByCodeRaiseOneLineAndTheTotalsAndTransactionsAgree) {
+  ASSERT_TRUE(ByCode(u"00001"_s)) << Messages().toStdString();
+  ASSERT_TRUE(ByCode(u"1"_s)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 1);
+  const Value line = Line(0);
+  EXPECT_EQ(line.Get(u"количествосостава").ToCurrency(), Currency(2));
+  EXPECT_EQ(line.Get(u"суммапокупки").ToCurrency(), Currency::Parse(u"109.80", u'.'));
+  EXPECT_EQ(line.Get(u"наименование").ToText(), u"Хлеб «Бородинский»");
+  EXPECT_EQ(form_.Get(u"количествостроквчеке").ToInt(), 1);
+  EXPECT_EQ(form_.Get(u"количествотоваравчеке").ToCurrency(), Currency(2));
+  EXPECT_EQ(form_.Get(u"промежуточныйитог").ToCurrency(), Currency::Parse(u"109.80", u'.'));
+  EXPECT_EQ(TransactionCount(), 1);
+  EXPECT_EQ(Transaction(100, u"ТипТранзакции"), Variant(11));
+  EXPECT_EQ(Transaction(100, u"Количество").ToCurrency(), Currency(2));
+  EXPECT_EQ(Transaction(100, u"Сумма").ToCurrency(), Currency::Parse(u"109.80", u'.'));
+  EXPECT_EQ(Transaction(100, u"Цена").ToCurrency(), Currency::Parse(u"54.90", u'.'));
+  EXPECT_EQ(Shop().changing_transactions, 0);
+}
+
+TEST_F(Goods, AUnitBarcodeSellsThePackageWithItsCoefficientAndRecord) {
+  ASSERT_TRUE(ByCode(u"00001"_s, u"4600000000116"_s)) << Messages().toStdString();
+  const Value line = Line(0);
+  EXPECT_EQ(line.Get(u"наименование").ToText(), u"Хлеб «Бородинский», упаковка 6 шт");
+  EXPECT_EQ(line.Get(u"цена").ToCurrency(), Currency(300));
+  EXPECT_EQ(line.Get(u"количествосостава_коэф").ToCurrency(), Currency(6));
+  EXPECT_EQ(line.Get(u"этоединица"), Variant(true));
+  EXPECT_EQ(Transaction(100, u"Цена").ToCurrency(), Currency(50)) << "the price of one base unit";
+  EXPECT_EQ(Transaction(100, u"Количество").ToCurrency(), Currency(6));
+  EXPECT_EQ(Transaction(101, u"ТипТранзакции"), Variant(24));
+  EXPECT_EQ(Transaction(101, u"КодТовара"), Variant(u"4600000000116"_s));
+  // A single loaf is a line of its own; a second package would pass the stock of twelve.
+  ASSERT_TRUE(ByCode(u"00001"_s));
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(1).Get(u"этоединица"), Variant(false));
+  EXPECT_EQ(form_.Get(u"количествотоваравчеке").ToCurrency(), Currency(7));
+  EXPECT_FALSE(ByCode(u"00001"_s, u"4600000000116"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Остаток: 5.000"));
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency(1));
+}
+
+TEST_F(Goods, RefusalsLeaveTheCheckAsItWasWithNoBracketOpen) {
+  struct Case {
+    const char* what;
+    std::function<void(Goods&)> arrange;
+    std::function<bool(Goods&)> act;
+    const char16_t* message;
+  };
+  const Case cases[] = {
+      {"ban", {}, [](Goods& t) { return t.ByCode(u"00004"_s); }, u"На товар установлен запрет продажи!"},
+      {"stock", {}, [](Goods& t) { return t.ByCode(u"00006"_s); }, u"Ошибка: 129"},
+      {"stock left", [](Goods& t) { t.form_.Set(u"количество", 13); },
+       [](Goods& t) { return t.ByCode(u"00001"_s); }, u"Превышение остатка товара\nОстаток: 11.000"},
+      {"minimum price", {}, [](Goods& t) { return t.ByCode(u"00005"_s); }, u"Ошибка: 390"},
+      {"per-check limit", [](Goods& t) { t.form_.Set(u"количество", 4); },
+       [](Goods& t) { return t.ByCode(u"00002"_s); },
+       u"Превышен лимит количества данного товара на один чек!"},
+      {"right", [](Goods& t) { t.Shop().rights[u"регистрацияпокоду"_s] = false; },
+       [](Goods& t) { return t.ByCode(u"00002"_s); }, nullptr},
+      {"vetoing hook",
+       [](Goods& t) {
+         auto handler = std::make_shared<Scripted>();
+         auto refused = std::make_shared<bool>(false);
+         handler->On(u"_отказ"_s, [refused](Args args) {
+           if (!args.empty()) *refused = args[0].ToBool();
+           return Variant(true);
+         });
+         handler->On(u"_результатвызова"_s, [](Args) { return Variant(); });
+         handler->On(u"protectedmodules_addbuyincheck_предобработка"_s, [](Args) { return Variant(false); });
+         t.stand_->SetHandler(u"ProtectedModules.AddBuyInCheck.ПредОбработка"_s, Variant(ObjectPtr(handler)));
+       },
+       [](Goods& t) { return t.ByCode(u"00002"_s); }, nullptr},
+      {"fractional quantity", [](Goods& t) { t.form_.Set(u"количество", Currency::Parse(u"1.5", u'.')); },
+       [](Goods& t) { return t.ByCode(u"00002"_s); }, u"Ошибка: 137"},
+      {"zero price", {}, [](Goods& t) { return addtosection(false, Currency(), t.form_); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open();
+    ASSERT_TRUE(ByCode(u"00001"_s)) << Messages().toStdString();  // a check with one line already
+    const Currency subtotal = form_.Get(u"промежуточныйитог").ToCurrency();
+    const int messages = stand_->Messages().size();
+    if (c.arrange) c.arrange(*this);
+    EXPECT_FALSE(c.act(*this));
+    EXPECT_EQ(LineCount(), 1);
+    EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency(1));
+    EXPECT_EQ(form_.Get(u"промежуточныйитог").ToCurrency(), subtotal);
+    EXPECT_EQ(form_.Get(u"количествостроквчеке").ToInt(), 1);
+    EXPECT_EQ(TransactionCount(), 1);
+    EXPECT_EQ(Shop().changing_transactions, 0);
+    if (c.message) {
+      EXPECT_THAT(stand_->Messages().mid(messages).join(u'|').toStdString(),
+                  HasSubstr(QString::fromUtf16(c.message).toStdString()));
+    }
+    EXPECT_EQ(form_.Get(u"количество"), Variant(1)) << "the form is back in its entry state";
+  }
+}
+
+TEST_F(Goods, AZeroCoefficientCountsAsOneForThePerCheckLimit) {
+  Value line;
+  EXPECT_FALSE(_addbuyincheck(line, GoodsOf(u"00002"_s), QString(), Value(), Currency(), Currency(4),
+                              Currency(89), 1, false, u"Подбор"_s, form_, QString()));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Превышен лимит"));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("можно еще добавить в чек: 3"));
+  EXPECT_EQ(LineCount(), 0);
+}
+
+TEST_F(Goods, AWeightBarcodeSellsItsWeightTimesTheTypedQuantity) {
+  const QString body = u"22"_s + u"00003"_s + u"01234"_s;
+  const QString barcode = body + calculatebarcodecs(body);
+  form_.Set(u"количество", 2);
+  bool added = false;
+  EXPECT_FALSE(addbyweightbarcode(form_, barcode, added, Currency(2), true, 0)) << "handled here";
+  ASSERT_TRUE(added) << Messages().toStdString();
+  const Value line = Line(0);
+  EXPECT_EQ(line.Get(u"наименование").ToText(), u"Сыр «Российский» весовой");
+  EXPECT_EQ(line.Get(u"количествосостава").ToCurrency(), Currency::Parse(u"2.468", u'.'));
+  EXPECT_EQ(line.Get(u"суммапокупки").ToCurrency(), Currency::Parse(u"1974.40", u'.'));
+  EXPECT_EQ(Transaction(100, u"Количество").ToCurrency(), Currency::Parse(u"2.468", u'.'));
+  // A price-only kind sells into the section at the printed price, ignoring the typed quantity.
+  const QString priced = u"23"_s + u"00500"_s + u"01999"_s + u"0"_s;
+  form_.Set(u"количество", 3);
+  EXPECT_FALSE(addbyweightbarcode(form_, priced, added, Currency(3), true, 0));
+  ASSERT_TRUE(added) << Messages().toStdString();
+  EXPECT_EQ(Line(1).Get(u"наименование").ToText(), u"Секция №1");
+  EXPECT_EQ(Line(1).Get(u"цена").ToCurrency(), Currency::Parse(u"19.99", u'.'));
+  EXPECT_EQ(Line(1).Get(u"количествосостава").ToCurrency(), Currency::Parse(u"0.5", u'.'));
+  EXPECT_EQ(Transaction(200, u"ТипТранзакции"), Variant(1));
+  // Not a weight barcode: the caller searches it as an ordinary one.
+  EXPECT_TRUE(addbyweightbarcode(form_, u"4600000000017"_s, added, Currency(1), true, 0));
+}
+
+TEST_F(Goods, WeightBarcodesReadByTheirKind) {
+  struct Case {
+    int arrangement;
+    bool search, complete, prefixed;
+    const char16_t* barcode;
+    int code;
+    const char* quantity;
+    const char16_t* search_barcode;
+  };
+  const Case cases[] = {
+      {1, false, false, false, u"2212345012349", 12345, "1.234", u""},
+      {1, true, true, false, u"2212345012349", 12345, "1.234", u"2212345000005"},
+      {1, true, false, true, u"2212345012349", 12345, "1.234", u"2212345"},
+      {1, true, false, false, u"2212345012349", 12345, "1.234", u"12345"},
+      {0, true, false, false, u"2212345012349", 1234, "12.345", u"01234"},
+      {1, false, false, false, u" 2212345012349", 12345, "1.234", u""},
+      {1, false, false, false, u"22123450123491", 0, nullptr, nullptr},
+      {2, false, false, false, u"2200000012349", 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.barcode).toStdString());
+    Json shop = ExampleShop();
+    shop["weight_barcodes"] = Json::array({{{"Код", "22"},
+                                            {"ЧислоЗнаковКода", 5},
+                                            {"КоэффициентВеса", {{"currency", "0.001"}}},
+                                            {"КоэффициентЦены", {{"currency", "0.01"}}},
+                                            {"ВесКод", c.arrangement},
+                                            {"ПоискПоШК", c.search},
+                                            {"ДополнятьДоEAN13", c.complete},
+                                            {"ДобавлятьПрефиксКШтрихкоду", c.prefixed},
+                                            {"ОтключитьКонтрольДробногоКоличества", false}}});
+    Open(shop);
+    const Value parsed = extractweightbarcode(QString::fromUtf16(c.barcode));
+    if (!c.quantity) {
+      EXPECT_TRUE(parsed.IsEmpty());
+      continue;
+    }
+    ASSERT_FALSE(parsed.IsEmpty());
+    EXPECT_EQ(parsed.Get(u"Код"), Variant(c.code));
+    EXPECT_EQ(parsed.Get(u"Количество").ToCurrency(), Currency::Parse(QString::fromLatin1(c.quantity), u'.'));
+    EXPECT_EQ(parsed.Get(u"Цена"), Variant(Currency(-1)));
+    EXPECT_EQ(parsed.Get(u"Штрихкод").ToText(), QString::fromUtf16(c.search_barcode));
+  }
+}
+
+TEST_F(Goods, CheckDigitsOfBarcodes) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"460000000001", u"5"}, {u"4600000000017", u"5"}, {u"400638133393", u"1"},
+      {u"000000000000", u"0"}, {u"46000000000", u""},    {u"590123412345", u"7"},
+  };
+  for (const auto& [barcode, digit] : cases) {
+    EXPECT_EQ(calculatebarcodecs(QString::fromUtf16(barcode)), QString::fromUtf16(digit))
+        << QString::fromUtf16(barcode).toStdString();
+  }
+  EXPECT_EQ(getbarcodewithcs(u"4600000000017"_s), u"46000000000175") << "it appends, it does not replace";
+  EXPECT_THROW(calculatebarcodecs(u"46000000000X"_s), Error);
+}
+
+TEST_F(Goods, SectionSalesAndRepeatsRegisterFreePriceLines) {
+  form_.Set(u"количество", 2);
+  ASSERT_TRUE(addtosection(false, Currency::Parse(u"150.50", u'.'), form_)) << Messages().toStdString();
+  ASSERT_TRUE(ByCode(u"00002"_s));
+  ASSERT_TRUE(repeatbuy(Line(1), form_)) << Messages().toStdString();
+  ASSERT_TRUE(repeatbuy(Line(0), form_)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Секция №1");
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency(4));
+  EXPECT_EQ(Line(1).Get(u"количествосостава").ToCurrency(), Currency(2));
+  EXPECT_EQ(Transaction(100, u"ТипТранзакции"), Variant(1));
+  EXPECT_EQ(Transaction(100, u"Сумма").ToCurrency(), Currency(602));
+  EXPECT_EQ(form_.Get(u"промежуточныйитог").ToCurrency(), Currency(602 + 178));
+}
+
+TEST_F(Goods, AConfigurationErrorInsideTheWriteClosesTheBracketAndRestoresThePragma) {
+  auto store = std::make_shared<Scripted>();
+  auto commands = std::make_shared<QStringList>();
+  store->On(u"sqlite_выполнитькоманду"_s, [commands](Args args) {
+    *commands << args[0].ToText();
+    return Variant();
+  });
+  stand_->ShareObject(u"МЛ.ВнешниеВремТранзакции"_s, Variant(ObjectPtr(store)));
+  form_.Set(u"функциискидки", Variant(ObjectPtr(std::make_shared<Scripted>())));
+  EXPECT_THROW(ByCode(u"00001"_s), Error);
+  EXPECT_EQ(Shop().changing_transactions, 0);
+  EXPECT_EQ(commands->join(u'|'), u"PRAGMA synchronous = OFF|PRAGMA synchronous = NORMAL");
+  EXPECT_EQ(LineCount(), 1) << "the line stays in the check";
+}
+
+TEST_F(Goods, ARefusedPriceEditLeavesTheQuantityAsItWas) {
+  ASSERT_TRUE(ByCode(u"00002"_s));
+  Shop().rights[u"редактироватьцену"_s] = false;
+  EXPECT_FALSE(editbuy(Line(0), 2, 95, Value(), true, form_, true));
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency(1));
+  EXPECT_EQ(form_.Get(u"количествотоваравчеке").ToCurrency(), Currency(1));
+  EXPECT_EQ(Shop().changing_transactions, 0);
+  Shop().rights[u"редактироватьцену"_s] = true;
+  EXPECT_TRUE(editbuy(Line(0), 2, 95, Value(), true, form_, true)) << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(190));
+  EXPECT_EQ(Transaction(103, u"ТипТранзакции"), Variant(30)) << "the price change";
+  EXPECT_EQ(Transaction(100, u"Сумма").ToCurrency(), Currency(190));
+  EXPECT_EQ(Shop().changing_transactions, 0);
+}
+
+// The mark-control and EGAIS modules of the configuration: one box of six stamps, and the stamps
+// that the check holds.
+struct EgaisModules {
+  std::shared_ptr<QStringList> in_check = std::make_shared<QStringList>();
+  std::shared_ptr<QList<bool>> active = std::make_shared<QList<bool>>();
+
+  void Share(onec::Stand& stand, const Variant& stamps) {
+    auto control = std::make_shared<Scripted>();
+    control->On(u"субд"_s, [](Args) { return Variant(u"sqlite"_s); });
+    control->On(u"получитьинформациюпоштрихкодукоробки"_s, [stamps](Args) {
+      const Variant values[] = {true, 0, QString(), 7, stamps};
+      return Variant(
+          onec::Structure::Make(u"Выполнено,КодОшибки,ОписаниеОшибки,КодТовара,МассивМарок"_s, values));
+    });
+    auto egais = std::make_shared<Scripted>();
+    egais->On(u"неотправлятьданныевегаис"_s, [](Args) { return Variant(false); });
+    egais->On(u"этоалкогольныйтовар"_s, [](Args) { return Variant(1); });
+    egais->On(u"маркаестьвчеке"_s,
+              [list = in_check](Args args) { return Variant(list->contains(args[0].ToText())); });
+    egais->On(u"установитьактивностьмодуля"_s, [list = active](Args args) {
+      *list << args[0].ToBool();
+      return Variant();
+    });
+    egais->On(u"добавитьмассивмароквчек"_s, [list = in_check](Args args) {
+      for (const Variant& stamp : args[1]) *list << stamp.ToText();
+      return Variant();
+    });
+    stand.ShareObject(u"МЛ.КонтрольМарок"_s, Variant(ObjectPtr(control)));
+    stand.ShareObject(u"МодульЛогики.ЕГАИС"_s, Variant(ObjectPtr(egais)));
+  }
+};
+
+TEST_F(Goods, ABoxScannedTwiceIsRefused) {
+  EgaisModules modules;
+  VariantArray stamps;
+  for (int i = 1; i <= 6; ++i) stamps.push_back(Format(u"22N%.5d", i));
+  modules.Share(*stand_, Variant(onec::Array::Make(stamps)));
+  QString error;
+  bool handled = false;
+  ASSERT_TRUE(processboxegais_бул(u"012345678901234567"_s, true, form_, error, handled))
+      << Messages().toStdString();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"штрихкод").ToText(), u"4600000000079");
+  EXPECT_EQ(modules.in_check->size(), 6);
+  EXPECT_FALSE(processboxegais_бул(u"012345678901234567"_s, true, form_, error, handled));
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(error, u"Коробка уже добавлена в чек");
+  EXPECT_EQ(LineCount(), 1);
+  // Two of the stamps of another box are in the check already.
+  modules.in_check->removeLast();
+  modules.in_check->removeLast();
+  modules.in_check->removeLast();
+  modules.in_check->removeLast();
+  EXPECT_FALSE(processboxegais_бул(u"012345678901234567"_s, true, form_, error, handled));
+  EXPECT_THAT(error.toStdString(), HasSubstr("(2 шт.)"));
+  EXPECT_EQ(*modules.active, (QList<bool>{false, true}));
+}
+
+TEST_F(Goods, TheEgaisModuleIsSwitchedOnAgainWhenAddingRaises) {
+  EgaisModules modules;
+  modules.Share(*stand_, Variant(onec::Array::Make({Variant(u"22N00001"_s)})));
+  form_.Set(u"функциискидки", Variant(ObjectPtr(std::make_shared<Scripted>())));
+  QString error;
+  bool handled = false;
+  EXPECT_THROW(processboxegais_бул(u"012345678901234567"_s, false, form_, error, handled), Error);
+  EXPECT_EQ(*modules.active, (QList<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+class Barcodes : public Goods {
+ public:
+  bool Scan(const QString& barcode, bool by_scanner = true) {
+    return addbybarcode(barcode, Currency(-1), true, true, form_, by_scanner, 0);
+  }
+};
+
+TEST_F(Barcodes, AUnitBarcodeAndTheGoodsOwnSellTheirUnits) {
+  ASSERT_TRUE(Scan(u"4600000000116"_s)) << Messages().toStdString();
+  ASSERT_TRUE(Scan(u"4600000000017"_s, false)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(300));
+  EXPECT_EQ(Line(0).Get(u"количествосостава_коэф").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"штрихкод").ToText(), u"4600000000116");
+  EXPECT_EQ(Line(1).Get(u"цена").ToCurrency(), Currency::Parse(u"54.90", u'.'));
+  EXPECT_EQ(Transaction(101, u"ТипТранзакции"), Variant(24));
+  EXPECT_FALSE(Shop().search_cache) << "the search cache lives for one search";
+  EXPECT_FALSE(Scan(u"4600000000999"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
+  EXPECT_FALSE(Scan(u"4600000000048"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("На товар установлен запрет продажи!"));
+  EXPECT_EQ(LineCount(), 2);
+}
+
+TEST_F(Barcodes, OneBarcodeOfGoodsCertificateAndDiscountCardDoesWhatTheCashierPicks) {
+  const QString barcode = u"2400000000013"_s;
+  // The goods.
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(Scan(barcode)) << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Конфеты «Мишка»");
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Выбор: Конфеты «Мишка»; Подарочный сертификат 1000; Карта постоянного покупателя"));
+  // The certificate: a line at its nominal, a sold certificate and its transaction.
+  stand_->AnswerNext(1);
+  ASSERT_TRUE(Scan(barcode)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(1).Get(u"наименование").ToText(), u"Подарочный сертификат 1000");
+  const Value sold = form_.Get(u"сертификатыпроданные");
+  ASSERT_EQ(sold.Call(u"Количество").ToInt(), 1);
+  EXPECT_EQ(sold.Call(u"Получить", 0).Get(u"номерстрокисоставачека"), Variant(2));
+  EXPECT_EQ(Transaction(206, u"ТипТранзакции"), Variant(72));
+  EXPECT_EQ(Transaction(206, u"Цена").ToCurrency(), Currency(1000));
+  // The discount card: applied to the check, no line.
+  stand_->AnswerNext(2);
+  EXPECT_FALSE(Scan(barcode));
+  EXPECT_EQ(LineCount(), 2);
+  EXPECT_EQ(form_.Get(u"дисконтнаякарта").Get(u"наименование").ToText(), u"Карта постоянного покупателя");
+  EXPECT_EQ(form_.Get(u"дисконтнаякарта").Get(u"способввода"), Variant(1));
+  // No choice.
+  stand_->AnswerNext(-1);
+  EXPECT_FALSE(Scan(barcode));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Ошибка: 134"));
+  EXPECT_EQ(LineCount(), 2);
+  EXPECT_EQ(TransactionCount(), 3);
+  EXPECT_EQ(Shop().changing_transactions, 0);
+}
+
+TEST_F(Barcodes, AWeightBarcodeIsTriedBeforeTheSearch) {
+  ASSERT_TRUE(Scan(u"2200003005000"_s)) << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"количествосостава").ToCurrency(), Currency::Parse(u"0.5", u'.'));
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(400));
+}
+
+TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
+  const Value parsed = getemptytablegs1();
+  const auto date = [](const char16_t* text) {
+    return Value(*DateTime::TryParse(QString::fromUtf16(text), u"yyyy-mm-dd"));
+  };
+  addrowgs1(parsed, u"01"_s, u"04600000000017"_s, u"GTIN"_s, u"04600000000017"_s, true, 2);
+  addrowgs1(parsed, u"310"_s, Currency::Parse(u"1.5", u'.'), u"NET WEIGHT"_s, u"001500"_s, true, 3);
+  addrowgs1(parsed, u"15"_s, date(u"2024-06-30"), u"BEST BEFORE"_s, u"240630"_s, true, 2);
+  addrowgs1(parsed, u"17"_s, date(u"2024-05-31"), u"USE BY"_s, u"240531"_s, true, 2);
+  const Value details = получитьосновныереквизитыштрихкода_вар(parsed);
+  EXPECT_EQ(details.Get(u"ЭтоКМ"), Variant(false));
+  EXPECT_EQ(details.Get(u"Количество").ToCurrency(), Currency::Parse(u"1.5", u'.'));
+  EXPECT_EQ(details.Get(u"СрокГодности").ToDate().Format(u"yyyy-mm-dd"), u"2024-05-31");
+  EXPECT_TRUE(получитьосновныереквизитыштрихкода_вар(Value()).IsEmpty());
+  // Past its shelf life the code is refused; the quantity alone goes on to the form.
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, true);
+  bool added = false;
+  QString error;
+  EXPECT_FALSE(получитьиобработатьреквизитыдатабар(parsed, form_, added, error));
+  EXPECT_EQ(error, u"Превышен срок годности товара! Продажа запрещена!");
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, false);
+  Shop().settings->Insert(u"DataBar_ОбрабатыватьКоличество"_s, true);
+  EXPECT_TRUE(получитьиобработатьреквизитыдатабар(parsed, form_, added, error));
+  EXPECT_EQ(form_.Get(u"количество").ToCurrency(), Currency::Parse(u"1.5", u'.'));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(Goods, TheActionsOnAScannedCheckFollowItsTransactions) {
+  struct Case {
+    std::map<int, const char16_t*> codes;
+    const char16_t* actions;
+  };
+  const Case cases[] = {
+      {{}, u"Возврат|Просмотр"},
+      {{{13, u"00001"}}, u"Просмотр"},
+      {{{600, u"00010"}}, u"Возврат|Просмотр|ОтгрузкаПредоплаты"},
+      {{{500, u"00011"}, {700, u"00012"}}, u"Возврат|Просмотр|ОплатаКредита|ЗачетАванса"},
+  };
+  for (const Case& c : cases) {
+    Value map = NewObject(u"соответствие");
+    for (const int key : {13, 33, 500, 600, 700}) map.Call(u"Вставить", key, QString());
+    for (const auto& [key, code] : c.codes) map.Call(u"Вставить", key, QString::fromUtf16(code));
+    Value list = NewObject(u"СписокЗначений");
+    заполнитьсписокдействийнадчеком(form_, map, list);
+    QStringList actions;
+    for (const Variant& item : list) actions << item.Get(u"Значение").ToText();
+    EXPECT_EQ(actions.join(u'|'), QString::fromUtf16(c.actions));
+  }
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+// Three teas of one article, the first out of stock and first by name, and goods without stock hidden
+// from choices.
+Json TeaShop() {
+  Json shop = ExampleShop();
+  shop["settings"]["СкрыватьТоварыБезОстаткаПриВыбореЕдиницы"] = true;
+  int code = 20;
+  for (const auto& [name, stock] : {std::pair{"Чай апельсиновый", 0}, {"Чай зелёный", 5}, {"Чай белый", 3}}) {
+    shop["goods"].push_back({{"код", "000" + std::to_string(code++)},
+                             {"наименование", name},
+                             {"артикул", "Ч-10"},
+                             {"цена", {{"currency", "150.00"}}},
+                             {"остаток", stock},
+                             {"секция", 1}});
+  }
+  return shop;
+}
+
+TEST_F(Goods, AnArticleSellsTheGoodsOfTheRowChosenAmongThoseInStock) {
+  Open(TeaShop());
+  // By name the list is orange, white, green; the two rows shown are white and green.
+  stand_->AnswerNext(1);
+  ASSERT_TRUE(addbycode(u"Ч-10"_s, u"Артикул"_s, QString(), Currency(-1), true, form_, 0, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Чай зелёный");
+  // With the green tea sold out as well, the only row left is taken without a choice.
+  Open(TeaShop());
+  GoodsOf(u"00021"_s).Set(u"остаток", 0);
+  ASSERT_TRUE(addbycode(u"Ч-10"_s, u"Артикул"_s, QString(), Currency(-1), true, form_, 0, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Чай белый");
+  EXPECT_THAT(Messages().toStdString(), testing::Not(HasSubstr("Выбор")));
+}
+
+}  // namespace
+}  // namespace tillon::cashier

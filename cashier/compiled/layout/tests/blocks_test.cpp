@@ -25,7 +25,8 @@ const char kShop[] = R"({
 
 const char kShopWithHook[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
-  "handlers": {"ProtectedModules.GetTxtModelPath.ПостОбработка": {"refuse": true, "answer": "Из обработчика"}}
+  "handlers": {"ProtectedModules.GetTxtModelPath.ПостОбработка": {"refuse": true, "answer": "Из обработчика"},
+               "ProtectedModules.FR_PrintBankCheck.ПредОбработка": {"refuse": true}}
 })";
 
 class Blocks : public CheckFixture {
@@ -62,10 +63,16 @@ TEST_F(Blocks, ASectionIsFoundInAnyCaseAndKeepsItsOwn) {
   EXPECT_EQ(gettxtmodelpath(u"</ad_block>a<ad_block>b</ad_block>"_s, u"ad_block"_s, {}, Form()), u"");
 }
 
-TEST(BlocksHook, AHandlerThatRefusesReplacesTheSection) {
+TEST(BlocksHook, AHandlerThatRefusesReplacesTheSectionOrKeepsTheSlip) {
   const auto stand = onec::Stand::FromJson(kShopWithHook);
   SetConnection(Value(stand->Connection()));
   EXPECT_EQ(gettxtmodelpath(u"<check>a</check>"_s, u"check"_s, 5, {}), u"Из обработчика");
+  // A slip that the configuration's handler takes over stays on the register object, unprinted.
+  const Value kkm = NewObject(u"структура", u"номер,текстдлябанковскойкарты", 1, u"СЛИП"_s);
+  fr_printbankcheck(Register(kkm), true);
+  EXPECT_EQ(GenString(kkm.Get(u"текстдлябанковскойкарты")), u"СЛИП");
+  const Value handler = Value(stand->Handler(u"ProtectedModules.FR_PrintBankCheck.ПредОбработка"_s));
+  EXPECT_EQ(GenToInteger(handler.Get(u"Вызовы").Call(u"Количество")), 1);
   SetConnection({});
 }
 

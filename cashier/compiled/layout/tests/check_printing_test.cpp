@@ -35,12 +35,19 @@ const char kShop[] = R"({
   "form": {"просмотрчека": false, "текущийрежимчека_продажа": true, "промежуточныйитог": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
-           "общийкэшвидовоплаты": null}
+           "общийкэшвидовоплаты": null, "организация": null, "сертификатыпроданные": null}
 })";
 
-constexpr QStringView kRegisterColumns[] = {u"номерчека",  u"штрихкодчека",  u"чекзакрыт",
-                                            u"видыоплаты", u"составчекаофд", u"текстдлябанковскойкарты",
-                                            u"сумма",      u"суммаскидки"};
+constexpr QStringView kRegisterColumns[] = {u"номерчека",
+                                            u"штрихкодчека",
+                                            u"чекзакрыт",
+                                            u"видыоплаты",
+                                            u"составчекаофд",
+                                            u"текстдлябанковскойкарты",
+                                            u"сумма",
+                                            u"суммаскидки",
+                                            u"передачасуммырегистрацииофд",
+                                            u"признакспособарасчета"};
 
 class CheckPrinting : public CheckFixture {
  protected:
@@ -109,6 +116,51 @@ TEST_F(CheckPrinting, TheFirstLineStartsNumbersAndRegisters) {
   EXPECT_EQ(State().shift_sums[0], Currency(520));
 }
 
+// A register that registers positions: each fiscal-data row of the line is registered with its
+// own price, quantity and registration data, and the line's block goes with the first only.
+TEST_F(CheckPrinting, ALineIsRegisteredRowByRowWhenTheRegisterKeepsFiscalData) {
+  Start();
+  const Value goods = Structure(
+      u"допреквизиты,признакпредметарасчета,рецептурный,типмаркировки,кодтовараофд,единицаизмерения",
+      {Table(u"Код,Значение"), 1, false, u""_s, u""_s, u"шт"_s});
+  const Value rows = Table(
+      u"номерстроки,цена,количество,сумма,наименование,наименованиедлякассы,суммапокупки,"
+      u"суммаскидки,суммапорежимучека,секция,признакспособарасчета,товар,поставщик,"
+      u"налоговаягруппа,кодмарки,датапроизводства,реквизитырецепта,reqid,reqtimestamp,налоги,штрихкод,"
+      u"результатпроверкисведенийотоваре");
+  for (const auto& [price, quantity] : {std::pair{100, 1}, {50, 2}}) {
+    const Value row = rows.Call(u"Добавить");
+    const std::pair<QStringView, Value> values[] = {{u"номерстроки", 2},
+                                                    {u"цена", price},
+                                                    {u"количество", quantity},
+                                                    {u"сумма", price * quantity},
+                                                    {u"наименование", u"Вода"_s},
+                                                    {u"суммапокупки", price * quantity},
+                                                    {u"суммаскидки", 0},
+                                                    {u"суммапорежимучека", 0},
+                                                    {u"секция", 1},
+                                                    {u"признакспособарасчета", 4},
+                                                    {u"товар", goods},
+                                                    {u"налоговаягруппа", TaxGroup(1, {20})},
+                                                    {u"кодмарки", u""_s},
+                                                    {u"reqid", u""_s},
+                                                    {u"reqtimestamp", u""_s},
+                                                    {u"штрихкод", u""_s}};
+    for (const auto& [name, value] : values) row.Set(name, value);
+  }
+  kkm_.value().Set(u"протоколрегистрации", 1);
+  kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
+  kkm_.value().Set(u"составчекаофд", rows);
+  const Value line = Line(2, 0, Currency(200));
+  line.Call(u"Вставить", u"товар", goods);
+  line.Call(u"Вставить", u"номерлуккм", 1);
+  ASSERT_TRUE(fr_printbuy_бул(line, kkm_, false, kModel, Form(), Block(u"Вода 3 шт"_s)))
+      << stand_->Messages().join(u'\n').toStdString();
+  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"Оплата связи", u"л/с 42", u"300 x 1 = 300",
+                                         u"Вода 3 шт", u"100 x 1 = 100", u"50 x 2 = 100"));
+  EXPECT_EQ(State().check_taxes[1], Currency::Parse(u"83.34", u'.')) << "50.00 of the payment, 16.67 a row";
+}
+
 TEST_F(CheckPrinting, ARefusedSaleAsksTheCashierAndTheNextLineStartsAgain) {
   Start();
   stand_->AnswerNext(u"Нет"_s);
@@ -147,6 +199,25 @@ TEST_F(CheckPrinting, ARefusedCloseIsReportedWithoutAQuestion) {
   EXPECT_TRUE(fr_printbuy_бул(Line(1, 3, Currency(300)), kkm_, false, kModel, Form(), Value()));
   EXPECT_THAT(State().paper, testing::Contains(u"ЧЕК АННУЛИРОВАН"_s));
   EXPECT_TRUE(State().check_open);
+}
+
+TEST_F(CheckPrinting, TheCheckTypeFollowsTheModeTheTotalAndTheKindOfCheck) {
+  struct Case {
+    bool sale_mode;
+    int total;
+    bool sale;
+    int type;
+  };
+  for (const Case& c : {Case{true, 0, true, 0}, Case{true, -5, true, 2}, Case{true, 10, false, 2},
+                        Case{false, 10, true, 1}, Case{false, 10, false, 3}}) {
+    SetForm(u"текущийрежимчека_продажа", c.sale_mode);
+    SetForm(u"промежуточныйитог", c.total);
+    SetForm(u"типчека_продажа", c.sale);
+    Start();
+    EXPECT_EQ(State().check_type, c.type) << c.sale_mode << " " << c.total << " " << c.sale;
+    fr_cancelcheck(kkm_, 1, Form());
+    ASSERT_TRUE(kkm_finishprint_бул(kkm_, false));
+  }
 }
 
 TEST_F(CheckPrinting, CancellingTheCheckResetsTheForm) {

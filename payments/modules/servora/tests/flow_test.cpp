@@ -1,6 +1,8 @@
 // The service payment flow against the processing-host stand, with the cashier's answers scripted.
 #include "payments/modules/servora/pay_logic.h"
 #include "payments/modules/servora/tests/servora_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/sqlite.h"
 
 namespace tillon::servora {
 namespace {
@@ -301,6 +303,46 @@ TEST_F(ServoraFlow, ARefusedOrLostPaymentIsNeverSentAgain) {
   EXPECT_EQ(Confirm(99), kNotFound);
   EXPECT_EQ(record_.ErrorCode, 1100);
   EXPECT_EQ(ErrMsg(), Ansi(u"Транзакция не найдена"));
+}
+
+TEST_F(ServoraFlow, APaymentThatCannotBeStoredIsSentAtMostOnce) {
+  ASSERT_EQ(store_.Add(41, store_.NextTransId(), "201", "9031234567", 10000), 0);
+  ASSERT_EQ(store_.Add(42, store_.NextTransId(), "201", "9031234568", 10000), 0);
+  for (const int32_t number : {41, 42}) {
+    QByteArray info;
+    ASSERT_EQ(
+        exchange_.CheckPayment(Stored(number).TransId, "201", Stored(number).Acc, 10000, number, "521", info),
+        0);
+  }
+  const auto refuse = [&](const QString& when) {
+    Database other(Folder() + u"Alpha.sqlite"_s, Database::Mode::kExisting, 0ms);
+    other.Execute(u"DROP TRIGGER IF EXISTS refuse;"_s);
+    if (!when.isEmpty()) {
+      other.Execute(u"CREATE TRIGGER refuse BEFORE UPDATE ON TRANSACTIONS WHEN "_s + when +
+                    u" BEGIN SELECT RAISE(ABORT, 'disk full'); END;"_s);
+    }
+  };
+
+  // The host takes it, but its closing is not stored: it is not sent a second time.
+  refuse(u"NEW.State = 2"_s);
+  EXPECT_EQ(Confirm(41), kConfirmed);
+  EXPECT_EQ(Confirm(41), kHostRefused);
+  EXPECT_EQ(record_.ErrorCode, 1015);
+  refuse({});
+  EXPECT_EQ(Confirm(41), kHostRefused);
+  EXPECT_EQ(Stored(41).State, kRefused);
+
+  // Nothing can be stored: nothing is sent.
+  refuse(u"1"_s);
+  EXPECT_EQ(Confirm(42), kHostRefused);
+  EXPECT_EQ(record_.ErrorCode, 1000);
+  EXPECT_THAT(FromAnsi(ErrMsg()), HasText(u"disk full"));
+  refuse({});
+  EXPECT_EQ(Stored(42).State, kVerified);
+
+  const Json paid = State()["paid"];
+  EXPECT_EQ(paid[Stored(41).TransId.toStdString()].size(), 1u);
+  EXPECT_FALSE(paid.contains(Stored(42).TransId.toStdString()));
 }
 
 TEST_F(ServoraFlow, AnApprovalDueIsSentAndAFailedOneReportsIt) {

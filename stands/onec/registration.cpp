@@ -1,0 +1,551 @@
+#include "stands/onec/registration.h"
+
+#include "platform/core/clock.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The columns of the registration form's check, each with the empty value of its type.
+const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
+  static const std::vector<std::pair<QStringView, Variant>> columns = {
+      {u"номерлуккм", 0},
+      {u"номерстроки", 0},
+      {u"товар", Variant()},
+      {u"разрезхарактеристики", Variant()},
+      {u"кодразрезахарактеристики", QString()},
+      {u"код", 0},
+      {u"остаток", 0},
+      {u"количествосостава", 0},
+      {u"количествосостава_коэф", 0},
+      {u"наименование", QString()},
+      {u"артикул", QString()},
+      {u"наименованиедлякассы", QString()},
+      {u"продавец", QString()},
+      {u"секция", 0},
+      {u"цена", 0},
+      {u"оригцена", 0},
+      {u"сумма", 0},
+      {u"скидка", 0},
+      {u"единица", Variant()},
+      {u"штрихкод", QString()},
+      {u"типстроки", 0},
+      {u"тип", 0},
+      {u"маркированнаяединица", Variant()},
+      {u"допцена", 0},
+      {u"суммапокупки", 0},
+      {u"суммаскидки", 0},
+      {u"суммапорежимучека", 0},
+      {u"строкиномер", 0},
+      {u"доступендляизменения", false},
+      {u"доступендляскидок", false},
+      {u"налоговаягруппа", Variant()},
+      {u"этоединица", false},
+      {u"оригкоэф", 0},
+      {u"единицаизмерения", QString()},
+      {u"поставщик", Variant()},
+      {u"налоги", Variant()},
+      {u"ценасостава", 0},
+      {u"порядковыйномер", 0},
+      {u"запретитьприменениедопцен", false},
+      {u"процентскидки", 0},
+  };
+  return columns;
+}
+
+// What goods have when the shop file leaves it out.
+const std::vector<std::pair<QStringView, Variant>>& GoodsDefaults() {
+  static const std::vector<std::pair<QStringView, Variant>> defaults = {
+      {u"код", 0},
+      {u"наименование", QString()},
+      {u"артикул", QString()},
+      {u"цена", Currency()},
+      {u"мрц", Currency()},
+      {u"остаток", 0},
+      {u"секция", 0},
+      {u"запретпродажи", false},
+      {u"типмаркировки", QString()},
+      {u"весовойтовар", false},
+      {u"разрешитьдробноеколичество", false},
+      {u"отключитьконтрольостатка", false},
+      {u"этогруппа", false},
+      {u"этонабор", false},
+      {u"учётподопхарактеристикам", false},
+      {u"рецептурный", false},
+      {u"группасвязанныхтоваров", 0},
+      {u"признакпредметарасчета", 1},
+  };
+  return defaults;
+}
+
+std::shared_ptr<ValueTable> Table(std::initializer_list<QStringView> columns, const Json& rows) {
+  auto table = ValueTable::Make();
+  for (const QStringView column : columns) table->AddColumn(column.toString());
+  for (const Json& row_json : rows) {
+    const auto row = table->AddRow();
+    for (const auto& [key, value] : row_json.items()) (*row)[QString::fromStdString(key)] = FromJson(value);
+  }
+  return table;
+}
+
+// The goods' barcode table: its own barcode first, then the units of the file.
+std::shared_ptr<ValueTable> Barcodes(const Json& goods) {
+  Json rows = Json::array();
+  if (goods.contains("штрихкод")) rows.push_back({{"Штрихкод", goods["штрихкод"]}, {"ЭтоЕдиница", false}});
+  for (Json unit : goods.value("единицы", Json::array())) {
+    unit["ЭтоЕдиница"] = true;
+    rows.push_back(unit);
+  }
+  auto table = Table(
+      {u"Штрихкод", u"ЭтоЕдиница", u"Коэффициент", u"Цена", u"МРЦ", u"Наименование", u"НаименованиеДляКассы"},
+      rows);
+  for (const auto& row : table->Rows()) {
+    for (const QStringView column : {u"Коэффициент", u"Цена", u"МРЦ"}) {
+      if ((*row)[column].IsEmpty()) (*row)[column] = Currency(column == u"Коэффициент" ? 1 : 0);
+    }
+  }
+  return table;
+}
+
+std::shared_ptr<ValueTable> Attributes(const Json& goods) {
+  Json rows = Json::array();
+  const Json attributes = goods.value("допреквизиты", Json::object());
+  for (const auto& [code, value] : attributes.items())
+    rows.push_back({{"Код", std::stoi(code)}, {"Значение", value}});
+  return Table({u"Код", u"Значение"}, rows);
+}
+
+class Form final : public KeyedObject<Form>, public Value1C {
+ public:
+  static const MemberTable<Form>& Members();
+  Form(StandLink stand, Json shop)
+      : fields_(Structure::Make()), shop_(std::move(shop)), stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"Форма"_s; }
+  Structure& Fields() { return *fields_; }
+  Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
+
+  // What is in the check of that goods, in its base unit.
+  Currency InCheck(const Variant& goods) {
+    Currency taken;
+    for (const Variant& line : Field(u"составчека")) {
+      if (SameValue(line.Get(u"товар"), goods) && line.Get(u"тип") == Variant(0))
+        taken += line.Get(u"количествосостава_коэф").ToCurrency();
+    }
+    return taken;
+  }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  // The four cancellations of the payments of a register: each reverses the paid rows of
+  // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
+  // the bank ones and answers true, or false while the field отказотмены counts refusals down.
+  bool Cancel(const Variant& kkm, QStringView way) {
+    if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
+        refusals && refusals->To<int32_t>() > 0) {
+      fields_->Insert(u"отказотмены"_s, refusals->To<int32_t>() - 1);
+      stand_->Record(u"ОтказОтмены: " + way.toString());
+      return false;
+    }
+    for (const Variant& pay : kkm.Get(u"видыоплаты")) {
+      if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
+      pay.Set(u"естьоплата", false);
+      pay.Set(u"естьожиданиеоплаты", false);
+      const QString sum = PresentationOf(pay.Get(u"сумма"));
+      stand_->Record(u"ОтменаОплаты: " + way.toString() + u" " + sum);
+      if (way == u"банк")
+        kkm.Set(u"текстдлябанковскойкарты",
+                kkm.Get(u"текстдлябанковскойкарты").ToText() + u"ОТМЕНА ОПЛАТЫ\n" + sum + QChar(1));
+    }
+    return true;
+  }
+
+  std::shared_ptr<Structure> fields_;
+
+ public:
+  const Json shop_;
+  StandLink stand_;
+};
+
+// The certificate choice of the form: the kinds of certificate that a barcode sells.
+class CertificateChoice final : public Automated<CertificateChoice>, public Value1C {
+ public:
+  static const MemberTable<CertificateChoice>& Members() {
+    using Row = Member<CertificateChoice>;
+    static const MemberTable<CertificateChoice> table{
+        Row::Method(1, u"MatchingKinds", u"выбратьсоответствиетоварвидсертификата",
+                    [](CertificateChoice& self, const Variant& barcode, int) {
+                      auto matches = Array::Make();
+                      for (const Json& certificate : self.certificates_) {
+                        if (QString::fromStdString(certificate.value("штрихкод", "")) != barcode.ToText())
+                          continue;
+                        auto kind = Structure::Make();
+                        kind->Insert(u"способпоискасертификатаприпродаже"_s, 0);
+                        for (const auto& [key, value] : certificate.at("вид").items())
+                          kind->Insert(QString::fromStdString(key), FromJson(value));
+                        const Variant values[] = {FromJson(certificate.at("кодтовара")), Variant(kind),
+                                                  FromJson(certificate.at("номинал"))};
+                        matches->Add(Structure::Make(u"Код,ВидСертификата,Номинал"_s, values));
+                      }
+                      return Variant(matches);
+                    }),
+    };
+    return table;
+  }
+  explicit CertificateChoice(Json certificates) : certificates_(std::move(certificates)) {}
+  QString Presentation() const override { return u"ФормаВыбораСертификата"_s; }
+
+ private:
+  Json certificates_;
+};
+
+class UnitChoiceForm final : public KeyedObject<UnitChoiceForm>, public Value1C {
+ public:
+  static const MemberTable<UnitChoiceForm>& Members() {
+    using Row = Member<UnitChoiceForm>;
+    static const MemberTable<UnitChoiceForm> table{
+        Row::Method(1, u"OpenModal", u"открытьмодально",
+                    [](UnitChoiceForm& self) -> Variant {
+                      const auto units =
+                          ObjectOf<ValueTable>(*self.fields_->Find(u"единицы"), u"ТаблицаЗначений");
+                      QStringList rows;
+                      for (const auto& row : units->Rows()) rows << PresentationOf((*row)[u"Наименование"]);
+                      const int index = self.stand_->NextAnswer(u"Выбор: " + rows.join(u"; ")).ToInt();
+                      if (index < 0 || index >= units->Count()) return Variant();
+                      return units->Rows()[index];
+                    }),
+    };
+    return table;
+  }
+  explicit UnitChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    auto units = ValueTable::Make();
+    for (const QStringView column :
+         {u"Код", u"КодРазрезаХарактеристики", u"Коэффициент", u"Наименование", u"НаименованиеДляКассы",
+          u"Остаток", u"Цена", u"Штрихкод", u"ЭтоЕдиница", u"Объект"})
+      units->AddColumn(column.toString());
+    fields_->Insert(u"единицы"_s, units);
+    fields_->Insert(u"типзапроса"_s, 0);
+  }
+  QString Presentation() const override { return u"Форма"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
+  std::shared_ptr<Structure> fields_;
+};
+
+const MemberTable<Form>& Form::Members() {
+  using Row = Member<Form>;
+  static const MemberTable<Form> table{
+      Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
+                  [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
+      Row::Method(2, u"CheckPartlyClosed", u"чекчастичнозакрыт",
+                  [](Form& self, bool) { return self.Field(u"частичнозакрыт").ToBool(); }),
+      Row::Method(3, u"OpenShift", u"открытьсменуфр",
+                  [](Form& self, int, int) { return self.Field(u"сменаоткрывается").ToBool(); }),
+      Row::Method(4, u"CashInDrawer", u"получитьсуммувящикеккм",
+                  [](Form& self, const Variant&) { return self.Field(u"наличностьвящике"); }),
+      // The goods' stock less what the check already holds of it.
+      Row::Method(5, u"StockOfGoods", u"оперативныйостатоктовара",
+                  [](Form& self, const Variant& goods, const Variant&) {
+                    const auto item = ObjectOf<CatalogItem>(goods, u"СправочникСсылка.Товары");
+                    return Variant(item->Fields().Find(u"остаток")->ToCurrency() - self.InCheck(goods));
+                  }),
+      Row::Method(6, u"SectionOf", u"определитьсекцию",
+                  [](Form& self, const std::optional<Variant>& goods, const std::optional<Variant>&) {
+                    if (goods && goods->As<CatalogItem>()) {
+                      const Variant section = goods->Get(u"секция");
+                      if (section.ToInt() > 0) return section;
+                    }
+                    return self.Field(u"секцияпоумолчанию");
+                  }),
+      Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
+                  [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
+      Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
+      // The subtotal: the lines' sums less their discounts.
+      Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
+                  [](Form& self) {
+                    Currency total;
+                    for (const Variant& line : self.Field(u"составчека"))
+                      total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                    self.Fields().Insert(u"промежуточныйитог"_s, total);
+                  }),
+      Row::Method(10, u"UnitText", u"получитьтекстреквизита_единицаизмерения",
+                  [](Form&, const Variant&) { return u"шт"_s; }),
+      Row::Method(11, u"ClearMainField", u"обнулитьглавноеполе", [](Form&) {}),
+      Row::Method(12, u"SetMode", u"установитьрежим", [](Form&) {}),
+      Row::Method(
+          13, u"RefreshElements", u"обновитьэлементыформырегистрации",
+          [](Form& self) { self.Fields().Insert(u"обновлений"_s, self.Field(u"обновлений").ToInt() + 1); }),
+      Row::Method(14, u"ChooseSeller", u"выборпродавца",
+                  [](Form& self, int) { return self.Field(u"выбранныйпродавец"); }),
+      Row::Method(15, u"AdvancePayment", u"функцияформырегистрации_приемаванса",
+                  [](Form& self) { self.Fields().Insert(u"приемаванса"_s, true); }),
+      // The card of the barcode becomes the check's card.
+      Row::Method(17, u"ApplyDiscountCard", u"функцияформырегистрации_дисконтнаякарта",
+                  [](Form& self, const Variant& barcode) {
+                    for (const Json& card : self.shop_.value("discount_cards", Json::array())) {
+                      if (QString::fromStdString(card.value("штрихкод", "")) != barcode.ToText()) continue;
+                      auto fields = Structure::Make();
+                      fields->Insert(u"картазапрещена"_s, false);
+                      fields->Insert(u"способввода"_s, 0);
+                      for (const auto& [key, value] : card.items())
+                        fields->Insert(QString::fromStdString(key), FromJson(value));
+                      self.Fields().Insert(u"дисконтнаякарта"_s, std::make_shared<CatalogItem>(
+                                                                     fields, false, u"Дисконтные карты"_s));
+                    }
+                  }),
+      Row::Method(18, u"NewDiscountCard", u"создатьновуюдк", [](Form&, const Variant&) { return false; }),
+      // The configuration evaluates a receipt template's condition; the stand answers from the
+      // form's field условия (condition text to Boolean) and refuses a condition it lacks.
+      Row::Method(19, u"CheckCondition", u"ПроверкаУсловия",
+                  [](Form& self, Args args) {
+                    if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
+                    const QString condition = args[0].To<QString>();
+                    const std::optional<Variant> table = self.fields_->Find(u"условия");
+                    const auto conditions = table ? table->As<Structure>() : nullptr;
+                    const std::optional<Variant> answer =
+                        conditions ? conditions->Find(condition) : std::nullopt;
+                    if (!answer) Raise(u"Неизвестное условие: " + condition);
+                    return CallResult(Variant(answer->ToBool()));
+                  }),
+      // How a line of the check counts in its sum: cancelled lines (kinds 2, 4, 12) not at all,
+      // goods and service payments (0, 3) as they are, other kinds against it.
+      Row::Method(20, u"LineInfluence", u"ВлияниеПокупкиНаСуммуЧека",
+                  [](Form&, Variant& line) {
+                    const int kind = line.Get(u"тип").To<int32_t>();
+                    if (kind == 2 || kind == 4 || kind == 12) return 0;
+                    return kind == 0 || kind == 3 ? 1 : -1;
+                  }),
+      // An object of the check's tables: the form's field named after the table (a map by code);
+      // Undefined for a code it lacks. Only lookups by code are known.
+      Row::Method(30, u"GetCheckObject", u"ПолучитьОбъектЧека",
+                  [](Form& self, const QString& table, const Variant& code, const QString& key) {
+                    if (!SameText(key, u"Код")) Raise(u"Неизвестное поле поиска: " + key);
+                    const std::optional<Variant> objects = self.fields_->Find(table);
+                    if (!objects) Raise(u"Неизвестная таблица чека: " + table);
+                    const auto by_code = ObjectOf<Map>(*objects, u"Соответствие");
+                    return by_code->Get(code);
+                  }),
+      // The payment method of the check: agreed unless the form's field ошибкаспособарасчета holds
+      // a refusal, which comes back as the error text.
+      Row::Method(31, u"DeterminePaymentMethod", u"ОпределитьПризнакСпособаРасчета",
+                  [](Form& self, Variant&, Variant& error_text) {
+                    const std::optional<Variant> refusal = self.fields_->Find(u"ошибкаспособарасчета");
+                    if (!refusal || refusal->IsEmpty()) return true;
+                    error_text = *refusal;
+                    return false;
+                  }),
+      Row::Method(32, u"SetMainInput", u"УстановитьГлавноеПолеВвода",
+                  [](Form& self, const Variant& value) {
+                    self.stand_->Record(u"ГлавноеПолеВвода: " + PresentationOf(value));
+                  }),
+      Row::Method(33, u"CancelPayment", u"ОтменаОплаты",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"банк"); }),
+      Row::Method(34, u"CancelPaymentBpo", u"ОтменаОплатыБПО",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"бпо"); }),
+      Row::Method(35, u"CancelPaymentVmo", u"ОтменаОплатыВМО",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"вмо"); }),
+      Row::Method(36, u"CancelPaymentIps", u"ОтменаОплатыIPS",
+                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"ips"); }),
+      Row::Method(37, u"AdministrativeClose", u"ВыполняетсяАдминистративноеЗакрытиеЧека",
+                  [](Form& self, Variant&) {
+                    const std::optional<Variant> value = self.fields_->Find(u"административноезакрытие");
+                    return value && value->ToBool();
+                  }),
+      Row::Method(38, u"PrintSlips", u"ВыполнитьПечатьСлипаПоККМ",
+                  [](Form& self, Variant& kkm, const Variant& mode, const Variant& flag) {
+                    self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
+                                        PresentationOf(mode) + u", " + PresentationOf(flag));
+                  }),
+      Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
+                  [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
+      Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
+                  [](Form&) {
+                    const auto table = ValueTable::Make();
+                    for (const QStringView column : {u"НомерСтроки", u"Налоги", u"СтатусПроверкиКМ"})
+                      table->AddColumn(column.toString());
+                    return table;
+                  }),
+      Row::Method(41, u"WriteCloseFile", u"ЗаписатьФайлЗакрытияЧека",
+                  [](Form& self, int number) {
+                    self.stand_->Record(u"ФайлЗакрытияЧека: " + QString::number(number));
+                  }),
+      // The check's temporary transactions with the cashier and the workplace that the journal
+      // takes from them; the stand's checks hold no goods sets to unfold.
+      Row::Method(42, u"TransactionsWithSets", u"ПолучитьВременныеТранзакцииСНаборами",
+                  [](Form& self, Variant&) {
+                    const Variant data = self.stand_->Global().Get(u"Тиллон5_DataAccess");
+                    const Variant copy = data.Call(u"получитьвремтранзакциичека");
+                    const auto table = copy.As<ValueTable>();
+                    Shop& shop = self.stand_->GetShop();
+                    const Variant cashier = shop.user.Get(u"Код");
+                    const Variant pos = shop.settings->Find(u"НомерПОС").value_or(Variant(1));
+                    for (const QStringView column : {u"КодКассира", u"НомерПОС", u"Скидка"})
+                      table->AddColumn(column.toString());
+                    for (const Variant& row : copy) {
+                      row.Set(u"КодКассира", cashier);
+                      row.Set(u"НомерПОС", pos);
+                    }
+                    return copy;
+                  }),
+      Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
+                  [](Form& self, Variant& error) {
+                    const Variant mass = self.Field(u"массанавесах");
+                    if (mass.IsEmpty()) error = u"Весы не подключены"_s;
+                    return mass;
+                  }),
+  };
+  return table;
+}
+
+// The discount functions of the form: no discount rules, and what they were told.
+class DiscountFunctions final : public Automated<DiscountFunctions>, public Value1C {
+ public:
+  static const MemberTable<DiscountFunctions>& Members() {
+    using Row = Member<DiscountFunctions>;
+    static const MemberTable<DiscountFunctions> table{
+        Row::Method(1, u"AddGroup", u"добавитьгруппудляскидок",
+                    [](DiscountFunctions&, int, const Variant&, bool) {}),
+        Row::Method(2, u"WriteDiscountTransactions", u"писатьтранзакциипоскидкам",
+                    [](DiscountFunctions&, bool) {}),
+        Row::Method(3, u"QuantityMayChange", u"проверитьвозможностьизмененияколичества",
+                    [](DiscountFunctions&, Variant&, Variant&, const Variant&, const Variant&,
+                       const Variant&) { return true; }),
+        Row::Method(4, u"DiscountCache", u"получитькэшскидокнапокупку",
+                    [](DiscountFunctions&, Variant&) { return Variant(Array::Make()); }),
+        Row::Method(5, u"ReturnQuantityEdited", u"возвратпономеру_редактированиеколичества",
+                    [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
+        Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
+                    [](DiscountFunctions&) { return Currency(); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ФункцииСкидки"_s; }
+};
+
+}  // namespace
+
+const MemberTable<CatalogItem>& CatalogItem::Members() {
+  using Row = Member<CatalogItem>;
+  static const MemberTable<CatalogItem> table{
+      Row::Method(1, u"IsEmpty", u"Пустая", [](CatalogItem& self) { return self.empty_; }),
+  };
+  return table;
+}
+
+std::shared_ptr<CatalogItem> GoodsFromJson(const Json& json) {
+  auto fields = Structure::Make();
+  for (const auto& [name, value] : GoodsDefaults()) fields->Insert(name.toString(), value);
+  for (const auto& [key, value] : json.items()) {
+    if (key == "единицы" || key == "допреквизиты" || key == "разрезы" || key == "группа") continue;
+    fields->Insert(QString::fromStdString(key), FromJson(value));
+  }
+  fields->Insert(u"штрихкода"_s, Barcodes(json));
+  fields->Insert(u"допреквизиты"_s, Attributes(json));
+  fields->Insert(u"разрезыхарактеристик"_s, Table({u"Код", u"Наименование", u"Цена", u"Остаток", u"Штрихкод"},
+                                                  json.value("разрезы", Json::array())));
+  fields->Insert(u"составнабора"_s,
+                 Table({u"Товар", u"КодТовара", u"КодРазрезаХарактеристики"}, Json::array()));
+  const Json group = json.value("группа", Json());
+  if (group.is_object()) {
+    auto group_fields = Structure::Make();
+    for (const auto& [key, value] : group.items())
+      group_fields->Insert(QString::fromStdString(key), FromJson(value));
+    fields->Insert(u"товарнаягруппа"_s,
+                   std::make_shared<CatalogItem>(group_fields, false, u"Товарные группы"_s));
+  } else {
+    fields->Insert(u"товарнаягруппа"_s, EmptyReference(u"Товарные группы"_s));
+  }
+  return std::make_shared<CatalogItem>(fields, false, fields->Find(u"наименование")->ToText());
+}
+
+std::shared_ptr<CatalogItem> EmptyGoods() {
+  auto fields = Structure::Make();
+  for (const auto& [name, value] : GoodsDefaults()) fields->Insert(name.toString(), value);
+  fields->Insert(u"штрихкода"_s, Barcodes(Json::object()));
+  fields->Insert(u"допреквизиты"_s, Attributes(Json::object()));
+  fields->Insert(u"разрезыхарактеристик"_s, Table({u"Код"}, Json::array()));
+  fields->Insert(u"составнабора"_s, Table({u"Товар"}, Json::array()));
+  return std::make_shared<CatalogItem>(fields, true, QString());
+}
+
+std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
+  return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
+}
+
+Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
+  return std::make_shared<UnitChoiceForm>(stand);
+}
+
+Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fields, const Json& shop) {
+  auto form = std::make_shared<Form>(stand, shop);
+  const auto check = ValueTable::Make();
+  for (const auto& [column, blank] : CheckColumns()) check->AddColumn(column.toString(), {}, blank);
+  Structure& own = form->Fields();
+  own.Insert(u"составчека"_s, check);
+  own.Insert(u"элтсоставчека"_s, Structure::Make(u"текущаястрока"_s));
+  own.Insert(u"функциискидки"_s, std::make_shared<DiscountFunctions>());
+  own.Insert(u"подарочныекарты"_s, Table({u"НомерСтрокиСоставаЧека", u"Track2", u"Номинал", u"ВидПК",
+                                          u"СтрокаПК", u"Активирован", u"ПроизвольныйНоминал"},
+                                         Json::array()));
+  own.Insert(u"сертификатыпроданные"_s,
+             Table({u"НомерСтрокиСоставаЧека", u"Штрихкод", u"Номинал", u"ВидСертификата", u"Сертификат"},
+                   Json::array()));
+  own.Insert(u"формавыборасертификата"_s,
+             std::make_shared<CertificateChoice>(shop.value("certificates", Json::array())));
+  own.Insert(u"дисконтнаякарта"_s, Variant());
+  own.Insert(u"выполнятьверификациюдк"_s, false);
+  const std::pair<QStringView, Variant> kDefaults[] = {
+      {u"количество", 1},
+      {u"масса", 0},
+      {u"режимчека", 0},
+      {u"просмотр", false},
+      {u"просмотрчека", false},
+      {u"этовозвратпономеру", false},
+      {u"ручноедобавлениетовара", false},
+      {u"текущийрежимчека", 0},
+      {u"текущийрежимчека_продажа", true},
+      {u"типчека_продажа", true},
+      {u"количествостроквчеке", 0},
+      {u"количествотоваравчеке", Currency()},
+      {u"суммабезскидки", Currency()},
+      {u"промежуточныйитог", Currency()},
+      {u"датачека", Variant()},
+      {u"необновлятьформу", false},
+      {u"составчекаизменяем", true},
+      {u"частичнозакрыт", false},
+      {u"сменаоткрывается", true},
+      {u"наличностьвящике", Currency()},
+      {u"секцияпоумолчанию", 1},
+      {u"выбранныйпродавец", Variant()},
+      {u"массанавесах", Variant()},
+      {u"обновлений", 0},
+      {u"код", 0},
+      {u"количествосостава", 0},
+      {u"наименование", QString()},
+      {u"остаток", 0},
+      {u"продавец", QString()},
+      {u"процентскидки", 0},
+      {u"секция", 0},
+      {u"суммапокупки", 0},
+      {u"суммаскидки", 0},
+      {u"цена", 0},
+      {u"штрихкод", QString()},
+  };
+  for (const auto& [name, value] : kDefaults) own.Insert(name.toString(), value);
+  for (const auto& [key, value] : fields.items()) own.Insert(QString::fromStdString(key), FromJson(value));
+  return form;
+}
+
+}  // namespace tillon::onec
