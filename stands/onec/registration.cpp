@@ -399,6 +399,12 @@ const MemberTable<Form>& Form::Members() {
                     }
                     return copy;
                   }),
+      // The service-payment checks of a register close with the check; the stand's services are
+      // printed in the open check, so there is none to close and the change for services stays.
+      Row::Method(43, u"CloseServiceChecks", u"ЗакрытьЧекиОплатыУслуг",
+                  [](Form& self, Variant& kkm, Variant&) {
+                    self.stand_->Record(u"ЗакрытьЧекиОплатыУслуг: ККМ " + PresentationOf(kkm.Get(u"номер")));
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

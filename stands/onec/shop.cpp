@@ -142,19 +142,29 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(10, u"WriteTransaction", u"писатьвремтранзакцию",
                   [](DataAccessObject& self, Args args) {
-                    if (args.size() != std::size(kTransactionColumns))
+                    // The text comes last and may be left out.
+                    if (args.size() + 1 < std::size(kTransactionColumns) ||
+                        args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
                     if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
-                    const int number = args[0].To<int32_t>();
+                    // Key 0 asks for a new transaction, under a key above those of the check's own.
+                    int number = args[0].To<int32_t>();
                     std::shared_ptr<ValueTableRow> row;
+                    if (number == 0) {
+                      number = 1000000000;
+                      for (const auto& existing : shop.transactions->Rows())
+                        number = std::max(number, (*existing)[u"Код"].To<int32_t>() + 1);
+                    }
                     for (const auto& existing : shop.transactions->Rows()) {
                       if ((*existing)[u"Код"] == Variant(number)) row = existing;
                     }
                     if (!row) row = shop.transactions->AddRow();
-                    for (size_t i = 0; i < args.size(); ++i) {
-                      (*row)[kTransactionColumns[i]] = args[i].IsOmitted() ? Variant() : args[i];
+                    for (size_t i = 0; i < std::size(kTransactionColumns); ++i) {
+                      (*row)[kTransactionColumns[i]] =
+                          i >= args.size() || args[i].IsOmitted() ? Variant() : args[i];
                     }
+                    (*row)[u"Код"] = number;
                     (*row)[u"ДатаТранзакции"] = Now();
                     return CallResult();
                   }),

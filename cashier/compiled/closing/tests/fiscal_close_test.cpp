@@ -2,13 +2,14 @@
 // counted, and what the check keeps of it.
 #include <gmock/gmock.h>
 
-#include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::cashier {
@@ -20,7 +21,8 @@ using testing::ElementsAre;
 
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "работаснесколькимиккм": false, "номерчека": 7,
+  "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -31,15 +33,15 @@ const char kShop[] = R"({
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
                "офд_отправлятьфппривозврате": false, "способпечатислипа": 0, "использоватьккм": 1,
-               "использоватьвидеонаблюдение": ""},
+               "использоватьвидеонаблюдение": "", "выводитьqrкодчека": 0},
   "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
-              "режимотладки": false},
+              "режимотладки": false, "режимавтоматическоготестирования": false},
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"просмотрчека": false, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"просмотрчека": false, "продавецчека": "", "платкарта": null, "оплатыуслуг": {"table": []}, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
@@ -58,21 +60,26 @@ class FiscalClose : public testing::Test {
           u"номерстрокиофд", u"налоговаягруппа", u"суммапорежимучека"})
       if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
     const Value pays = NewObject(u"таблицазначений");
-    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаВО"})
+    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"RRN", u"AuthCode",
+                                     u"CardType", u"CardNumber", u"СпособОплаты"})
       pays.Get(u"Колонки").Call(u"Добавить", column);
     const Value check_pays = NewObject(u"таблицазначений");
     for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
       check_pays.Get(u"Колонки").Call(u"Добавить", column);
     Form().Set(u"видыоплаты", check_pays);
-    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерчека", 0},
-                                      {u"штрихкодчека", QString()},
-                                      {u"чекзакрыт", false},
-                                      {u"текстдлябанковскойкарты", QString()},
-                                      {u"текстсообщениядк", QString()},
-                                      {u"сумма", 0},
-                                      {u"суммаскидки", 0},
-                                      {u"суммапредоплаты", 0},
-                                      {u"видыоплаты", pays}})
+    for (const auto& [name, value] :
+         {std::pair<QStringView, Value>{u"номерчека", 0},
+          {u"штрихкодчека", QString()},
+          {u"чекзакрыт", false},
+          {u"текстдлябанковскойкарты", QString()},
+          {u"текстсообщениядк", QString()},
+          {u"сумма", 0},
+          {u"суммаскидки", 0},
+          {u"суммапредоплаты", 0},
+          {u"суммаклиента", 0},
+          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"видыоплаты", pays}})
       kkm_.value().Set(name, value);
     Value shift;
     EXPECT_TRUE(kkm_opensession_бул(kkm_, shift));
@@ -116,6 +123,17 @@ class FiscalClose : public testing::Test {
     row.Set(u"ВидОплаты", kind);
     row.Set(u"Сумма", sum);
     row.Set(u"СтрокаВО", check_row);
+    row.Set(u"СпособОплаты", 0);
+    for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
+    kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
+  }
+  // Each journal row as "type price quantity sum".
+  QStringList Journal() const {
+    QStringList rows;
+    for (const auto& row : stand_->GetShop().journal->Rows())
+      rows << u"%1 %2 %3 %4"_s.arg(GenString((*row)[u"ТипТранзакции"]), GenString((*row)[u"Цена"]),
+                                   GenString((*row)[u"Количество"]), GenString((*row)[u"Сумма"]));
+    return rows;
   }
 
   std::shared_ptr<onec::Stand> stand_;
@@ -137,6 +155,24 @@ TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
   EXPECT_THAT(stand_->Messages(), Contains(u"ФайлЗакрытияЧека: 1"_s));
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
+}
+
+// The receipt, the journal and the register's total agree: the payments less the change are the
+// check's sum.
+TEST_F(FiscalClose, TheRegistersTransactionsFollowItsReceipt) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  ClosingRun run{.form = Form(), .mode = mode};
+  ASSERT_TRUE(run.WriteRegisterTransactions(kkm_));
+  EXPECT_THAT(State().paper, Contains(u"ИТОГ 189"_s));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(Journal(), ElementsAre(u"40 11 1 200"_s, u"55   189"_s))
+      << "the cash payment keeps its change, the check its sum";
+  EXPECT_EQ(stand_->GetShop().changing_transactions, 1) << "a change stays open for the next register";
 }
 
 TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
