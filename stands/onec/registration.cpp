@@ -405,6 +405,24 @@ const MemberTable<Form>& Form::Members() {
                   [](Form& self, Variant& kkm, Variant&) {
                     self.stand_->Record(u"ЗакрытьЧекиОплатыУслуг: ККМ " + PresentationOf(kkm.Get(u"номер")));
                   }),
+      // What the register says of the check after a lost link: the field статуспослепотерисвязи
+      // (0 not closed, 1 closed, -1 unknown), 0 without it.
+      Row::Method(44, u"StatusAfterLostLink", u"ПолучитьСтатусЧекаПослеПотериСвязи",
+                  [](Form& self, Variant&, Variant&) {
+                    const std::optional<Variant> status = self.fields_->Find(u"статуспослепотерисвязи");
+                    return status ? status->To<int32_t>() : 0;
+                  }),
+      // The marking codes of a register's lines pass unless the field отказкодовмаркировки holds.
+      Row::Method(45, u"CheckMarkingCodes", u"ПроверитьКодыМаркировкиПередЗакрытиемЧекаПоККМ",
+                  [](Form& self, Variant&, bool) {
+                    const std::optional<Variant> refused = self.fields_->Find(u"отказкодовмаркировки");
+                    return !(refused && refused->ToBool());
+                  }),
+      Row::Method(46, u"PrintGoodsCheck", u"НапечататьТоварныйЧек",
+                  [](Form& self) {
+                    self.stand_->Record(u"ТоварныйЧек"_s);
+                    return true;
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

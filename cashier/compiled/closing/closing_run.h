@@ -42,6 +42,12 @@ struct ClosingRun {
   Value header;  // the link that each register's journal keeps to the first register's check
   bool result = false;
 
+  // Closes the check on each register of the closing's table in turn, printing its lines first
+  // when the lines are printed at the close, and writes each register's transactions. Registers
+  // already closed are passed over, so a closing run again goes on where the last one stopped.
+  // False at the first register that fails.
+  bool CloseOnRegisters();
+
   // Writes the register's part of the check into the temporary transactions and on into the
   // journal, ends the marking session, shows the QR code and closes the register's service
   // payments. False when the journal could not be written; the bank payments are cancelled then.

@@ -337,15 +337,14 @@ bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool
   mode = GenToInteger(mode_ref);
   const Register k(kkm_ref);
 
-  bool closed = false;
+  // After a lost link the register has the check already: nothing fiscal is sent again.
+  bool closed = true;
   if (closed_after_lost_link) {
-    if (kkm_getboolparam_бул(k, u"ЧекНачалПечататься"_s, false)) {
-      kkm_finishprint_бул(k, true);
-      closed = true;
-      k.value().Set(u"чекзакрыт", true);
-    }
+    if (kkm_getboolparam_бул(k, u"ЧекНачалПечататься"_s, false)) kkm_finishprint_бул(k, true);
+    k.value().Set(u"чекзакрыт", true);
+  } else {
+    closed = closecheck_closefiscalcheckex_бул(k, mode, closed_after_lost_link, form);
   }
-  if (!closed) closed = closecheck_closefiscalcheckex_бул(k, mode, closed_after_lost_link, form);
   if (closed && mode == static_cast<int32_t>(CloseMode::kNormal) &&
       GenToInteger(k.RegistrationProtocol()) > 0)
     RecordFiscalDocument(k, closed_after_lost_link, form);

@@ -22,7 +22,7 @@ using testing::ElementsAre;
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -41,7 +41,7 @@ const char kShop[] = R"({
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"просмотрчека": false, "продавецчека": "", "платкарта": null, "оплатыуслуг": {"table": []}, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"просмотрчека": false, "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "оплатыуслуг": {"table": []}, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
@@ -60,8 +60,9 @@ class FiscalClose : public testing::Test {
           u"номерстрокиофд", u"налоговаягруппа", u"суммапорежимучека"})
       if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
     const Value pays = NewObject(u"таблицазначений");
-    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"RRN", u"AuthCode",
-                                     u"CardType", u"CardNumber", u"СпособОплаты"})
+    for (const QStringView column :
+         {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"RRN", u"AuthCode",
+          u"CardType", u"CardNumber", u"СпособОплаты"})
       pays.Get(u"Колонки").Call(u"Добавить", column);
     const Value check_pays = NewObject(u"таблицазначений");
     for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
@@ -173,6 +174,54 @@ TEST_F(FiscalClose, TheRegistersTransactionsFollowItsReceipt) {
   EXPECT_THAT(Journal(), ElementsAre(u"40 11 1 200"_s, u"55   189"_s))
       << "the cash payment keeps its change, the check its sum";
   EXPECT_EQ(stand_->GetShop().changing_transactions, 1) << "a change stays open for the next register";
+}
+
+// The closing's table of registers: the one register, with no marking codes.
+Value OneRegisterTable() {
+  const Value table = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"индексстрокиккм", u"количествокм", u"естьненапечананныеоплатыуслуг"})
+    table.Get(u"Колонки").Call(u"Добавить", column);
+  const Value row = table.Call(u"Добавить");
+  row.Set(u"индексстрокиккм", 0);
+  row.Set(u"количествокм", 0);
+  row.Set(u"естьненапечананныеоплатыуслуг", false);
+  return table;
+}
+
+// The register closes the check and its transactions are written; run again, the closed register
+// is passed over.
+TEST_F(FiscalClose, ACheckIsClosedOnceAcrossRetries) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters());
+  const QStringList paper = State().paper;
+  EXPECT_EQ(paper.count(u"ИТОГ 189"_s), 1);
+  EXPECT_EQ(Journal().size(), 2);
+
+  ClosingRun retry{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(retry.CloseOnRegisters());
+  EXPECT_EQ(State().paper, paper) << "nothing is printed again";
+  EXPECT_EQ(Journal().size(), 2) << "nothing is written again";
+}
+
+// The register closed the check and then lost its link: the close finishes the printing and
+// writes the transactions, and the paper holds one receipt.
+TEST_F(FiscalClose, ALinkLostAfterTheCloseLeavesOneReceipt) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  kkm_.value().Set(u"чекзакрыт", false);  // the answer never came back
+  Form().Set(u"статуспослепотерисвязи", 1);
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters()) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper.count(u"ИТОГ 100"_s), 1);
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "the register counted the check once";
+  EXPECT_THAT(Journal(), ElementsAre(u"40 0 1 100"_s, u"55   100"_s));
 }
 
 TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
