@@ -423,6 +423,15 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ТоварныйЧек"_s);
                     return true;
                   }),
+      // The check's payments, and the corrections of the two kinds of card, confirmed once it closed.
+      Row::Method(47, u"ConfirmPayments", u"ПодтверждениеОплаты",
+                  [](Form& self) { self.stand_->Record(u"ПодтверждениеОплаты"_s); }),
+      Row::Method(
+          48, u"ConfirmBonusCard", u"ПодтверждениеКорректировкиДисконтноБонуснойКарты",
+          [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиДисконтноБонуснойКарты"_s); }),
+      Row::Method(
+          49, u"ConfirmExternalCard", u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга",
+          [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга"_s); }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

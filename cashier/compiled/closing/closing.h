@@ -33,6 +33,10 @@ void setchecknumberkkm(const Register& kkm, const Value& form);
 // new one. False when the data module's check number is negative.
 bool opencheck(const Value& parameter, const Value& form);
 
+// Creates or changes, in the certificate store, the certificate that line `line` of the closed
+// check sold or returned.
+void активироватьсертификат(Value& line, Value& certificate, Value& form);
+
 // The closed check's journal.
 
 // Moves one temporary transaction `t` of the check into `table` (when it is to be written), changes

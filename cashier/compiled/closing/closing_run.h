@@ -48,6 +48,12 @@ struct ClosingRun {
   // False at the first register that fails.
   bool CloseOnRegisters();
 
+  // Ends the closing on both roads: a cancelled check's transactions on the registers that did not
+  // close it, the printing switched back on, and either the check emptied (a check not closed
+  // normally) or its payments confirmed, its sold certificates activated and its settled lines
+  // removed. `result` is then true when nothing is left in the check.
+  bool Complete();
+
   // Writes the register's part of the check into the temporary transactions and on into the
   // journal, ends the marking session, shows the QR code and closes the register's service
   // payments. False when the journal could not be written; the bank payments are cancelled then.

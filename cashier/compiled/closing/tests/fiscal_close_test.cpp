@@ -22,7 +22,7 @@ using testing::ElementsAre;
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -41,7 +41,7 @@ const char kShop[] = R"({
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"просмотрчека": false, "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "оплатыуслуг": {"table": []}, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"просмотрчека": false, "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
@@ -68,6 +68,13 @@ class FiscalClose : public testing::Test {
     for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
       check_pays.Get(u"Колонки").Call(u"Добавить", column);
     Form().Set(u"видыоплаты", check_pays);
+    const auto table = [](std::initializer_list<QStringView> columns) {
+      const Value made = NewObject(u"таблицазначений");
+      for (const QStringView column : columns) made.Get(u"Колонки").Call(u"Добавить", column);
+      return made;
+    };
+    Form().Set(u"оплатыуслуг", table({u"НомерСтрокиВСоставеЧека", u"Сумма", u"Оплачено"}));
+    Form().Set(u"сертификатыпроданные", table({u"НомерСтрокиСоставаЧека"}));
     for (const auto& [name, value] :
          {std::pair<QStringView, Value>{u"номерчека", 0},
           {u"штрихкодчека", QString()},
@@ -222,6 +229,33 @@ TEST_F(FiscalClose, ALinkLostAfterTheCloseLeavesOneReceipt) {
   EXPECT_EQ(State().paper.count(u"ИТОГ 100"_s), 1);
   EXPECT_EQ(State().shift_sums[0], Currency(100)) << "the register counted the check once";
   EXPECT_THAT(Journal(), ElementsAre(u"40 0 1 100"_s, u"55   100"_s));
+}
+
+TEST_F(FiscalClose, ANormalCompletionEmptiesTheCheckAndConfirmsItsPayments) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters());
+  ЧекПродажиВозврата() = Value(1);
+  EXPECT_TRUE(run.Complete());
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
+  EXPECT_EQ(GenToInteger(Form().Get(u"видыоплаты").Call(u"Количество")), 0);
+  EXPECT_TRUE(ЧекПродажиВозврата().IsEmpty());
+  EXPECT_THAT(stand_->Messages(), Contains(u"ПодтверждениеОплаты"_s));
+}
+
+// A cancelled check: the register that did not close it keeps its number and a cancellation in
+// the journal, and the check is emptied.
+TEST_F(FiscalClose, ACancelledCompletionWritesTheCancellationOfEachOpenRegister) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  kkm_.value().Set(u"номерчека", 12);
+  ClosingRun run{.form = Form(), .mode = static_cast<int32_t>(CloseMode::kCancelled)};
+  EXPECT_TRUE(run.Complete());
+  EXPECT_THAT(Journal(), ElementsAre(u"56 0 0 -100"_s));
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
+  EXPECT_THAT(stand_->Messages(), testing::Not(Contains(u"ПодтверждениеОплаты"_s)));
 }
 
 TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
