@@ -6,6 +6,10 @@ namespace tillon::tallix {
 
 void OpenCheckMethod(ArrayForm& call) { call.Result() = cashier::opencheck(call.Value(0), call.Value(1)); }
 
+void CloseCheckMethod(ArrayForm& call) {
+  call.Result() = cashier::closecheck(call.Integer(0), call.Value(1));
+}
+
 void SetCheckNumberMethod(ArrayForm&) { cashier::setchecknumber(); }
 
 void CheckNumberFromTransactionsMethod(ArrayForm& call) {

@@ -6,6 +6,7 @@
 namespace tillon::tallix {
 
 void OpenCheckMethod(ArrayForm& call);
+void CloseCheckMethod(ArrayForm& call);
 void SetCheckNumberMethod(ArrayForm& call);
 void CheckNumberFromTransactionsMethod(ArrayForm& call);
 void ClearPictureCacheMethod(ArrayForm& call);

@@ -119,7 +119,7 @@ constexpr MethodRow kMethods[] = {
     {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
     {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
     {u"открытьчек", {}, u"VC", u'V', {Null()}, &OpenCheckMethod},
-    {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}},
+    {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}, &CloseCheckMethod},
     {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
     {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
     {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}, &PayStructureMethod},

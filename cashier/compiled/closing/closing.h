@@ -52,6 +52,16 @@ void перенестивременнуютранзакцию(const Value& kkm, 
 void dowritetransonclosecheck(const Value& kkm, int32_t mode, const Value& form, Currency& card_discount,
                               Currency& bonus_increment, Value& header, bool& done);
 
+// Closing.
+
+// Closes the open check: mode 0 as a fiscal check, 1 cancelled, 2 deferred; the steps may change
+// `mode`. On failure puts back what the attempt changed in the check's payments and certificates.
+bool closecheck(int32_t& mode, const Value& form);
+bool _closecheck(int32_t& mode, const Value& form);
+// The registers' part of a cancelled or deferred check: the check cancelled where a register had
+// begun it, the form put into its next mode. False when a bottom block could not be printed.
+bool doclosechecknofiscal_бул(int32_t mode, const Value& form);
+
 // The fiscal close on one register.
 
 // Registers the check's sales and discount on the register, closes it with the register's
