@@ -944,7 +944,7 @@ void TFiscalPrinter::DecodeFF0A(const QByteArray& Data) {
   const QByteArray document = Data.mid(2);
   DocumentType = At(Data, 0);
   OFDTicketReceived = At(Data, 1) != 0;
-  DocumentData = QString::fromLatin1(document);
+  DocumentData = FromAnsi(document);
   switch (DocumentType) {
     case 1: DecodeDocType1(document); break;
     case 2:

@@ -279,22 +279,21 @@ int TFiscalPrinter::SysAdminCancelCheck() {
   return Guarded([&] {
     const int rc = CancelCheck();
     if (rc != 0x59) return rc;
-    // Another operator opened the receipt: try the passwords of operators 1 to 29 from table 2.
-    const int32_t caller = FPassword;
+    // The receipt belongs to another operator: each operator's password is read from table 2 with
+    // the caller's password, and the cancel is tried with it while the device still says so.
+    const int32_t password = FPassword;
+    const ScopeGuard restore([&] { Set_Password(password); });
     TableNumber = 2;
     FieldNumber = 1;
     int result = rc;
-    for (int32_t row = 1; row <= 29 && result == 0x59; ++row) {
+    for (int row = 1; row <= 29 && result == 0x59; ++row) {
       RowNumber = row;
-      Set_Password(caller);
-      if (const int read = ReadTable(); read != 0) {
-        result = read;
-        break;
-      }
-      Set_Password(static_cast<int32_t>(ValueOfFieldInteger));
+      Set_Password(password);
+      result = ReadTable();
+      if (result != 0) break;
+      Set_Password(static_cast<int32_t>(GetValueOfFieldInteger64()));
       result = CancelCheck();
     }
-    Set_Password(caller);
     return result;
   });
 }

@@ -197,30 +197,29 @@ int TFiscalPrinter::ReadReportBufferLine() {
 int TFiscalPrinter::ClearReportBuffer() { return SendPlain(0xDC); }
 
 int TFiscalPrinter::PrintHeader() {
-  // The header's rows 4 to 6 of table 4, printed in row order; the caller's table coordinates and
-  // text come back on every path.
   const int32_t table = TableNumber, row = RowNumber, field = FieldNumber;
   const QString text = StringForPrinting;
   const ScopeGuard restore([&] {
-    TableNumber = table;
-    RowNumber = row;
-    FieldNumber = field;
+    TableNumber = table, RowNumber = row, FieldNumber = field;
     StringForPrinting = text;
   });
-  QStringList lines;
-  TableNumber = 4;
-  FieldNumber = 1;
-  for (int32_t header_row = 4; header_row <= 6; ++header_row) {
-    RowNumber = header_row;
-    if (const int rc = ReadTable(); rc != 0) return rc;
-    lines << ValueOfFieldString;
-  }
-  int rc = 0;
-  for (const QString& line : lines) {
-    StringForPrinting = line;
-    if ((rc = PrintString()) != 0) return rc;
-  }
-  return rc;
+  return Guarded([&] {
+    // The header is rows 4 to 6 of table 4; all three are read before anything is printed.
+    QStringList lines;
+    TableNumber = 4;
+    FieldNumber = 1;
+    for (int number = 4; number <= 6; ++number) {
+      RowNumber = number;
+      if (const int rc = ReadTable(); rc != 0) return rc;
+      lines << ValueOfFieldString;
+    }
+    int rc = 0;
+    for (const QString& line : lines) {
+      StringForPrinting = line;
+      if (rc = PrintString(); rc != 0) return rc;
+    }
+    return rc;
+  });
 }
 
 namespace {

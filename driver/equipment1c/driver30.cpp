@@ -272,19 +272,15 @@ bool TDriver1Cst30::CloseSessionRegistrationKM(const QString& device_id) {
 }
 
 bool TDriver1Cst30::RequestKM(const QString& device_id, const QString& request, QString& result) {
-  return OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.RequestKM(request, result); }, u"RequestKM Error");
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.RequestKM(request, result); });
 }
 
 bool TDriver1Cst30::GetProcessingKMResult(const QString& device_id, QString& result, int32_t& status) {
-  return OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.GetProcessingKMResult(result, status); },
-      u"GetProcessingKMResult Error");
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.GetProcessingKMResult(result, status); });
 }
 
 bool TDriver1Cst30::ConfirmKM(const QString& device_id, const QString& guid, int32_t type) {
-  return OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.ConfirmKM(guid, type); }, u"ConfirmKM Error");
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.ConfirmKM(guid, type); });
 }
 
 }  // namespace tillon::driver::onec

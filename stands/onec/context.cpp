@@ -1,10 +1,12 @@
 // The connection, the global context and the object manager.
 
 #include <QDir>
+#include <cmath>
 
 #include "platform/automation/addin.h"
 #include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
+#include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
@@ -502,6 +504,44 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, const Variant& number, const std::optional<int>& digits) {
                       if (!number.IsNumber()) Raise(u"Неверный тип параметра");
                       return RoundNumber(number, digits.value_or(2), 1);
+                    }),
+        // The configuration's marking functions. A fur control mark is "RU-", six digits, "-" and
+        // ten letters or digits.
+        Row::Method(144, u"IsFurMark", u"ОбщЭтоКИЗМехОвогоИзделия",
+                    [](Self&, Variant& code) {
+                      const QString text = code.ToText();
+                      return text.size() == 20 && text.startsWith(u"RU-") && text[9] == u'-';
+                    }),
+        // This configuration marks no technical codes.
+        Row::Method(145, u"IsTechnicalMark", u"ЭтоТехническийКМ", [](Self&, Variant&) { return false; }),
+        Row::Method(146, u"StrToAnsi", u"strtoansi",
+                    [](Self&, const QString& text) {
+                      if (text.isEmpty()) Raise(u"Пустая строка");
+                      return static_cast<int32_t>(static_cast<uint8_t>(ToAnsi(text.left(1)).at(0)));
+                    }),
+        Row::Method(147, u"DecToHex", u"dectohex",
+                    [](Self&, const Variant& number, int width) {
+                      const qlonglong n = number.IsText() ? number.ToText().toLongLong() : number.ToInt64();
+                      return QString::number(n, 16).toUpper().rightJustified(width, u'0');
+                    }),
+        Row::Method(148, u"Power", u"глВозвестиВСтепень",
+                    [](Self&, const Variant& base, const Variant& exponent) {
+                      return std::pow(base.ToDouble(), exponent.ToDouble());
+                    }),
+        // "dd.mm.yy" or "dd.mm.yy hh:mm[:ss]", as the marking code's dates are given; the second
+        // argument when the text reads as no date.
+        Row::Method(149, u"CommonDate", u"ОбщДата",
+                    [](Self&, Variant& value, const std::optional<Variant>& otherwise) {
+                      const QString t = value.ToText();
+                      const int day = t.left(2).toInt();
+                      const int month = t.mid(3, 2).toInt();
+                      if (t.size() < 8 || day < 1 || day > 31 || month < 1 || month > 12)
+                        return otherwise.value_or(Variant());
+                      const int hour = t.size() > 8 ? t.mid(9, 2).toInt() : 0;
+                      const int minute = t.size() > 8 ? t.mid(12, 2).toInt() : 0;
+                      const int second = t.size() > 14 ? t.mid(15, 2).toInt() : 0;
+                      return Variant(
+                          DateTime::Make(t.mid(6, 2).toInt() + 2000, month, day, hour, minute, second));
                     }),
     };
     return table;

@@ -308,10 +308,17 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 7, 8);
                       self.Device(args);
                       if (!self.NeedCheck()) return false;
-                      const Currency price = args[2].ToCurrency();
                       const Currency quantity = args[3].ToCurrency();
                       if (quantity <= Currency()) return self.Fail(u"Неверное количество"_s);
-                      const Currency sum = price.Times(quantity, Rounding::kHalfEven, 2);
+                      // With registration data the price is the unit's; without it, it is the
+                      // amount of the whole line, and the unit price is shown as the register
+                      // works it out.
+                      const bool unit_price = args.size() == 8;
+                      const Currency sum = unit_price
+                                               ? args[2].ToCurrency().Times(quantity, Rounding::kHalfEven, 2)
+                                               : args[2].ToCurrency();
+                      const Currency price =
+                          unit_price ? args[2].ToCurrency() : sum.DividedBy(quantity, Rounding::kHalfEven, 2);
                       self.Print(args[1]);
                       self.state.paper << Format(u"%s x %s = %s", Money(price), Money(quantity), Money(sum));
                       self.state.check_sum += sum;
@@ -355,9 +362,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 6);
                       self.Device(args);
                       if (!self.NeedCheck()) return false;
+                      // The price of a storno is the amount of the line it takes back.
                       self.Print(args[1]);
-                      self.state.check_sum -=
-                          args[2].ToCurrency().Times(args[3].ToCurrency(), Rounding::kHalfEven, 2);
+                      self.state.check_sum -= args[2].ToCurrency();
                       return true;
                     }),
         // The payments are a value table of ВидОплатыВККМ and Сумма; cash pays the change.
@@ -408,6 +415,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
                       self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
+                      // A cancelled document is over; a closed one waits for ОкончаниеПечати,
+                      // which follows what is printed after the check.
+                      self.Device(args)[u"чекначалпечататься"_s] = false;
                       self.EndDocument();
                       return true;
                     }),

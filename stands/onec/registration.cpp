@@ -307,15 +307,19 @@ const MemberTable<Form>& Form::Members() {
                   }),
       Row::Method(18, u"NewDiscountCard", u"создатьновуюдк", [](Form&, const Variant&) { return false; }),
       // The configuration evaluates a receipt template's condition; the stand answers from the
-      // form's field условия (condition text to Boolean) and refuses a condition it lacks.
+      // form's field условия (a structure, or a map for conditions that are no names: condition
+      // text to Boolean) and refuses a condition it lacks.
       Row::Method(19, u"CheckCondition", u"ПроверкаУсловия",
                   [](Form& self, Args args) {
                     if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
                     const QString condition = args[0].To<QString>();
                     const std::optional<Variant> table = self.fields_->Find(u"условия");
-                    const auto conditions = table ? table->As<Structure>() : nullptr;
-                    const std::optional<Variant> answer =
-                        conditions ? conditions->Find(condition) : std::nullopt;
+                    std::optional<Variant> answer;
+                    if (const auto names = table ? table->As<Structure>() : nullptr) {
+                      answer = names->Find(condition);
+                    } else if (const auto texts = table ? table->As<Map>() : nullptr) {
+                      if (Variant found = texts->Get(condition); !found.IsEmpty()) answer = std::move(found);
+                    }
                     if (!answer) Raise(u"Неизвестное условие: " + condition);
                     return CallResult(Variant(answer->ToBool()));
                   }),

@@ -120,8 +120,10 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const auto& rows = self.GetShop().registers->Rows();
                     return rows.empty() ? Variant() : Variant(rows.front());
                   }),
+      // The section, then whether the configuration may fall back on the current register, which
+      // the stand does not do.
       Row::Method(6, u"GetRegisterForSection", u"получитьккмпосекции",
-                  [](DataAccessObject& self, Variant& section) {
+                  [](DataAccessObject& self, Variant& section, const std::optional<bool>&) {
                     for (const auto& kkm : self.GetShop().registers->Rows()) {
                       if ((*kkm)[u"секции"].IsEmpty()) continue;
                       for (const Variant& served : (*kkm)[u"секции"]) {
@@ -398,6 +400,11 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return Variant(table);
                   }),
+      Row::Method(144, u"Gs1Identifiers", u"получитьтаблицуописанияип",
+                  [](DataAccessObject& self) { return Variant(self.GetShop().gs1_identifiers); }),
+      // The shop has no overrides of the identifiers' description.
+      Row::Method(145, u"Gs1Overrides", u"получитьмассивтаблицпереопределенияописанияип",
+                  [](DataAccessObject&) { return Variant(); }),
       Row::Method(142, u"GiftCards", u"получитьподарочныекарты",
                   [](DataAccessObject& self, const std::optional<Variant>&) {
                     return FromJson(self.GetShop().gift_cards);
@@ -640,6 +647,15 @@ Shop::Shop(Stand&, const Json& file) {
     discount_cards = file.value("discount_cards", Json::array());
     gift_cards = file.value("gift_cards", Json::array());
     certificates = file.value("certificates", Json::array());
+    gs1_identifiers = ValueTable::Make();
+    for (const QStringView column : {u"AI", u"name", u"point", u"maxlength", u"minlength", u"datatype"})
+      gs1_identifiers->AddColumn(column.toString());
+    const Json identifiers = file.value("gs1_identifiers", Json::array());
+    for (const Json& identifier : identifiers) {
+      const auto row = gs1_identifiers->AddRow();
+      for (const auto& [column, value] : identifier.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
 
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());

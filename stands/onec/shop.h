@@ -71,6 +71,9 @@ class Shop {
   Json discount_cards = Json::array();
   Json gift_cards = Json::array();
   Json certificates = Json::array();
+  // The configuration's description of the GS1 application identifiers: AI, name, point,
+  // maxlength, minlength, datatype.
+  std::shared_ptr<ValueTable> gs1_identifiers;
   // Whether the goods cache for a barcode search is open.
   bool search_cache = false;
   // Whether the input devices are on (активироватьманипуляторы).

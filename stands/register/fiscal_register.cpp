@@ -108,6 +108,8 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
       {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
       {0xFF34, "Reregistration report", 41, true, true, &FiscalRegister::FnBuildReregistration},
+      {0xFF3D, "Begin closing the drive", 6, true, false, &FiscalRegister::FnBeginCloseFiscalMode},
+      {0xFF3E, "Close the drive", 6, true, true, &FiscalRegister::FnCloseFiscalMode},
       {0x70, "Open slip", 26, true, true, &FiscalRegister::OpenSlip},
       {0x71, "Open standard slip", 13, true, true, &FiscalRegister::OpenSlip},
       {0x72, "Slip line", 42, true, true, &FiscalRegister::SlipLine},
@@ -157,8 +159,10 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
   SetUpRegisterTables();
-  // The drive was registered when the register was put to work.
+  // The drive was registered, and its report sent to the operator, when the register was put to
+  // work.
   AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
+  ofd_queue_.clear();
 }
 
 const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {

@@ -275,18 +275,24 @@ class FiscalRegister {
 
   void SetUpFiscalDrive();
   void SetUpRegisterTables();
+  // Puts the registration's taxpayer, register number and work mode into the fiscal-data table.
+  void RecordRegistration(uint8_t work_mode);
   uint8_t FnOperation(Request& request);
   uint8_t FnCloseReceipt(Request& request);
   uint8_t FnCancelDocument(Request& request);
   uint8_t FnBeginCloseSession(Request& request);
   uint8_t FnBuildCorrection2(Request& request);
   uint8_t FnBuildReregistration(Request& request);
+  uint8_t FnBeginCloseFiscalMode(Request& request);
+  uint8_t FnCloseFiscalMode(Request& request);
   uint8_t CashRegister(Request& request);
   uint8_t AddTags(const QByteArray& data, bool line_level);
   void StartDocument();
   void OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum);
   // Closes the open document as the drive's next one and queues its message for the operator.
   void SealDocument(int type, int64_t total);
+  void QueueForOperator(const DriveDocument& document);
+  uint32_t FirstUnsentDocument() const;
   void TakeOFDAnswer(const QByteArray& answer);
   // kOk unless `code` closes a document and the code given before it does not authorise `data`.
   uint8_t Authorize(uint16_t code, const QByteArray& data);
@@ -308,6 +314,7 @@ class FiscalRegister {
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
   std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
   int restarts_ = 0;
+  bool closing_drive_ = false, drive_closed_ = false;
   QByteArray last_check_tlv_;
   bool closing_begun_ = false;  // the drive's report of the shift's closing begun
   std::array<int64_t, 7> last_receipt_taxes_{};

@@ -2,6 +2,7 @@
 // long data comes through, marking codes checked, accepted and bound to a line, the authorisation
 // of the commands that close documents, and the messages for the fiscal-data operator, handed out
 // one at a time and dropped once the operator's answer acknowledges them.
+#include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
@@ -87,12 +88,21 @@ void FiscalRegister::SealDocument(int type, int64_t total) {
   open_.total = total;
   documents_.push_back(std::exchange(open_, {}));
   checked_codes_.clear();
-  const FiscalDocument& document = documents_.back();
+}
+
+void FiscalRegister::QueueForOperator(const DriveDocument& document) {
+  // The message names the document as the drive numbers it, which is what the operator's answer
+  // acknowledges.
   QByteArray body =
-      Le(document.number, 4) + Le(static_cast<uint64_t>(type), 1) + Le(static_cast<uint64_t>(total), 8);
-  QByteArray header = kMessageSignature + Le(kMessageVersion, 2) + QByteArray("9999078900001234") + Le(0, 2);
+      Le(document.number, 4) + Le(document.type, 1) + Le(static_cast<uint64_t>(document.sum), 8);
+  QByteArray header = kMessageSignature + Le(kMessageVersion, 2) + ToAnsi(drive_number_).left(16) + Le(0, 2);
   header += Le(static_cast<uint64_t>(body.size()), 2) + Le(0, 4);
   ofd_queue_.push_back(header + body);
+}
+
+uint32_t FiscalRegister::FirstUnsentDocument() const {
+  if (ofd_queue_.empty() || ofd_queue_.front().size() < kMessageHeader + 4) return 0;
+  return static_cast<uint32_t>(ReadLittleEndian(ofd_queue_.front(), kMessageHeader, 4));
 }
 
 void FiscalRegister::SetOFDServer(const QString& host, uint16_t port) {
@@ -120,7 +130,7 @@ void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
 uint8_t FiscalRegister::AddTags(const QByteArray& data, bool line_level) {
   // A correction receipt, the shift's closing and a registration report take their tags between
   // their beginning and their building.
-  const bool begun = correction_begun_ || closing_begun_ || registration_report_type_ != 0;
+  const bool begun = correction_begun_ || closing_begun_ || closing_drive_ || registration_report_type_ != 0;
   if (!receipt_ && !(begun && !line_level)) return kWrongMode;
   auto items = ParseItems(data);
   if (!items || items->empty()) return kBadLength;

@@ -110,6 +110,7 @@ const FiscalRegister::DriveDocument& FiscalRegister::AddDocument(uint16_t type, 
   for (int shift = 24; shift >= 0; shift -= 8) sign += static_cast<char>((document.sign >> shift) & 0xFF);
   document.tlv = tags + Tlv(1077, sign);
   drive_documents_.push_back(std::move(document));
+  QueueForOperator(drive_documents_.back());
   return drive_documents_.back();
 }
 
@@ -149,11 +150,13 @@ const FiscalRegister::DriveDocument* FiscalRegister::FindDocument(uint32_t numbe
 }
 
 uint8_t FiscalRegister::FnStatus(Request& request) {
-  request.Put(3, 1);  // fiscal mode
-  // The document being built: a receipt, a correction, the shift's closing, a registration.
+  request.Put(drive_closed_ ? 7 : 3, 1);  // fiscal mode, or its archive once closed
+  // The document being built: a receipt, a correction, the shift's closing, the drive's closing, a
+  // registration.
   request.Put(receipt_                    ? 0x04
               : correction_begun_         ? 0x13
               : closing_begun_            ? 0x08
+              : closing_drive_            ? 0x10
               : registration_report_type_ ? 0x01
                                           : 0,
               1);
@@ -282,17 +285,19 @@ uint8_t FiscalRegister::FnTicket(Request& request) {
 }
 
 uint8_t FiscalRegister::FnExchangeStatus(Request& request) {
-  // Every document is with the operator already: nothing waits.
+  // What waits for the operator: a message to send (bit 1), how many, and the first of them.
+  const uint32_t first = FirstUnsentDocument();
+  const DriveDocument* document = FindDocument(first);
+  request.Put(ofd_queue_.empty() ? 0 : 0x02, 1);
   request.Put(0, 1);
-  request.Put(0, 1);
-  request.Put(0, 2);
-  request.Put(0, 4);
-  request.Put(YmdHm(Now()));
+  request.Put(ofd_queue_.size(), 2);
+  request.Put(first, 4);
+  request.Put(YmdHm(document ? document->moment : Now()));
   return kOk;
 }
 
 uint8_t FiscalRegister::FnUnconfirmed(Request& request) {
-  request.Put(0, 2);
+  request.Put(ofd_queue_.size(), 2);
   return kOk;
 }
 
@@ -324,6 +329,7 @@ uint8_t FiscalRegister::FnBuildRegistration(Request& request) {
   registration_report_type_ = 0;
   inn_ = number;
   rnm_ = rnm;
+  RecordRegistration(work_mode);
   const DriveDocument& document = AddDocument(1, TlvByte(1062, tax_system) + TlvByte(1001, work_mode));
   ++document_number_;
   Print(u"ОТЧЕТ О РЕГИСТРАЦИИ"_s);
@@ -342,6 +348,7 @@ uint8_t FiscalRegister::FnBeginCorrection(Request& request) {
   if (receipt_) return kReceiptOpen;
   if (mode_ == 4) return kShiftClosed;
   if (ShiftOver24Hours()) return kShiftOver24Hours;
+  if (correction_begun_) return kWrongMode;  // one document at a time
   correction_begun_ = true;
   return kOk;
 }

@@ -94,6 +94,19 @@ void FiscalRegister::SetUpRegisterTables() {
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
 }
 
+void FiscalRegister::RecordRegistration(uint8_t work_mode) {
+  // The fiscal-data table shows what the drive was last registered with.
+  auto& row = tables_[18].cells[0];
+  const auto text = [](const QString& value, uint8_t size) {
+    QByteArray bytes = ToAnsi(value).left(size);
+    bytes.append(size - bytes.size(), '\0');
+    return bytes;
+  };
+  row[1].value = text(QString::number(inn_), row[1].size);
+  row[2].value = text(rnm_, row[2].size);
+  row[5].value = Le(work_mode, 1);
+}
+
 void FiscalRegister::SetDocumentFormat(uint8_t code) {
   tables_[kFFDTable].cells[0][kFFDField - 1].value = Le(code, 1);
 }
@@ -145,8 +158,9 @@ uint8_t FiscalRegister::FnCancelDocument(Request&) {
     Print(u"ЧЕК АННУЛИРОВАН"_s);
     return kOk;
   }
-  if (!correction_begun_ && !closing_begun_ && registration_report_type_ == 0) return kNoDocument;
-  correction_begun_ = closing_begun_ = false;
+  if (!correction_begun_ && !closing_begun_ && !closing_drive_ && registration_report_type_ == 0)
+    return kNoDocument;
+  correction_begun_ = closing_begun_ = closing_drive_ = false;
   registration_report_type_ = 0;
   StartDocument();
   return kOk;
@@ -209,12 +223,35 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
   registration_report_type_ = 0;
   inn_ = number;
   rnm_ = rnm;
+  RecordRegistration(work_mode);
   QByteArray tags = Tlv(1062, Le(tax_system, 1)) + Tlv(1001, Le(work_mode, 1)) + Tlv(1101, Le(reason, 1));
   for (const TlvItem& item : open_.tags) tags += Tlv(item.tag, item.value);
   StartDocument();
   const DriveDocument& document = AddDocument(11, tags);
   ++document_number_;
   Print(u"ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ"_s);
+  Print(u"ФД "_s + QString::number(document.number));
+  request.Put(document.number, 4);
+  request.Put(document.sign, 4);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnBeginCloseFiscalMode(Request&) {
+  if (receipt_ || mode_ != 4 || drive_closed_) return kWrongMode;
+  closing_drive_ = true;
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnCloseFiscalMode(Request& request) {
+  if (!closing_drive_) return kWrongMode;
+  closing_drive_ = false;
+  drive_closed_ = true;
+  QByteArray tags;
+  for (const TlvItem& item : open_.tags) tags += Tlv(item.tag, item.value);
+  StartDocument();
+  const DriveDocument& document = AddDocument(6, tags);
+  ++document_number_;
+  Print(u"ОТЧЕТ О ЗАКРЫТИИ ФН"_s);
   Print(u"ФД "_s + QString::number(document.number));
   request.Put(document.number, 4);
   request.Put(document.sign, 4);

@@ -47,7 +47,7 @@ void FiscalRegister::PrintTotals(const QString& title) {
 }
 
 uint8_t FiscalRegister::OpenShift(Request& request) {
-  if (mode_ != 4) return kWrongMode;
+  if (mode_ != 4 || drive_closed_) return kWrongMode;
   shift_opened_ = Now();
   mode_ = 2;
   ++document_number_;
@@ -63,6 +63,7 @@ uint8_t FiscalRegister::StartReceipt(int type, uint8_t operator_number) {
     if (receipt_->operator_number != operator_number) return kOtherOperator;
     return receipt_->type == type ? kOk : kWrongMode;
   }
+  if (drive_closed_) return kWrongMode;  // a closed drive only keeps its archive
   if (mode_ == 4) {
     // A register of the second family keeps its shift in the fiscal drive, which must open it first;
     // the classic one opens the shift with its first receipt.

@@ -146,6 +146,9 @@ QString RegisterStand::ControlHelp() {
   return QStringLiteral(
       "runs CODE                     how often command CODE (hexadecimal) ran\n"
       "fail CODE ERROR [skip=N]      command CODE answers the error byte ERROR (hexadecimal)\n"
+      "fail-after CODE ERROR [skip=N]\n"
+      "                              command CODE does its work, then answers ERROR\n"
+      "format 2|4                    the document format the register keeps: 1.05 or 1.2\n"
       "paper out|in                  the receipt roll runs out or is put back\n"
       "mode N                        the register's mode\n"
       "stale DATA                    protocol 1: hold an answer (hexadecimal) the host never took\n"
@@ -167,7 +170,7 @@ QString RegisterStand::Control(QStringView line) {
     return QString::number(
         With([&](FiscalRegister& device, RegisterWire&) { return device.RunCount(*code); }));
   }
-  if (verb == u"fail" && (words.size() == 3 || words.size() == 4)) {
+  if ((verb == u"fail" || verb == u"fail-after") && (words.size() == 3 || words.size() == 4)) {
     const auto code = CodeOf(words[1]);
     const auto byte = NumberOf(words[2], 16);
     int skip = 0;
@@ -178,8 +181,17 @@ QString RegisterStand::Control(QStringView line) {
     if (!code || !byte || *byte < 1 || *byte > 255 || skip < 0)
       return error(QStringLiteral("bad code or error"));
     With([&](FiscalRegister& device, RegisterWire&) {
-      device.FailNext(*code, static_cast<uint8_t>(*byte), skip);
+      if (verb == u"fail") {
+        device.FailNext(*code, static_cast<uint8_t>(*byte), skip);
+      } else {
+        device.FailAfter(*code, static_cast<uint8_t>(*byte), skip);
+      }
     });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"format" && words.size() == 2 && (words[1] == u"2" || words[1] == u"4")) {
+    const auto format = static_cast<uint8_t>(words[1].toInt());
+    With([&](FiscalRegister& device, RegisterWire&) { device.SetDocumentFormat(format); });
     return QStringLiteral("ok");
   }
   if (verb == u"paper" && words.size() == 2 && (words[1] == u"out" || words[1] == u"in")) {

@@ -43,8 +43,7 @@ constexpr TagRow<Ad> kRows[] = {
     {u"<ТипЧека>", [](const Ad& a) { return a.Form(u"типзакрываемогочека"); }, kCodeFormat},
     {u"<ШтрихкодЧека>", [](const Ad& a) { return Value(GenTrimAll(GenString(a.Entry(u"штрихкодчека")))); }},
     {u"<ЭтоВозврат>", [](const Ad& a) { return Value(FlagText(!GenToBoolean(a.Form(u"типчека_продажа")))); }},
-    {u"<ДанныеПокупателя>",
-     [](const Ad& a) { return Value(OutsideText(a.form.Get(u"получитьданныепокупателя"))); }},
+    {u"<ДанныеПокупателя>", [](const Ad& a) { return a.form.Get(u"получитьданныепокупателя"); }, {}, true},
 };
 
 void Put(QString& text, QStringView tag, const QString& value) {

@@ -90,7 +90,7 @@ Value getbuyblock(const Value& line, const Register& kkm, const QString& model, 
   Put(block, u"<ПризнакМаркировки>", registered.sign_found ? sign : QString());
   Put(block, u"<ПризнакМаркировкиЛевПробел>", registered.sign_found ? u" " + sign : QString());
   Put(block, u"<ПризнакМаркировкиПравПробел>", registered.sign_found ? sign + u" " : QString());
-  Put(block, u"<СписокКМ>", registered.sign_found ? OutsideText(registered.list) : QString());
+  PutOutside(block, u"<СписокКМ>", registered.sign_found ? Value(registered.list) : Value(QString()));
 
   const Currency line_sum = Number(line.Get(u"суммапокупкисостава"));
   const Currency line_discount = Number(line.Get(u"суммаскидки"));

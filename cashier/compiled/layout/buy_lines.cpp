@@ -39,14 +39,14 @@ Value Barcode(const Buy& b) {
     const Value code = b.line.Get(u"штрихкод");
     const Value global = AppDispatch();
     if (GenToBoolean(global.Get(u"параметрысеанса").Get(u"режимавтоматическоготестирования")))
-      return OutsideText(global.Call(u"дополнитьстрокусправа", code, 13, u" "_s));
-    return OutsideText(code);
+      return global.Call(u"дополнитьстрокусправа", code, 13, u" "_s);
+    return code;
   }
   const QString unit = GenString(b.row.Get(u"штрихкодединицы"));
-  if (!GenIsBlankString(unit)) return OutsideText(unit);
+  if (!GenIsBlankString(unit)) return unit;
   for (const Value barcode : b.row.Get(u"товар").Get(u"штрихкода")) {
     if (!GenToBoolean(barcode.Get(u"этоединица")) && !GenIsBlankString(GenString(barcode.Get(u"штрихкод"))))
-      return OutsideText(barcode.Get(u"штрихкод"));
+      return barcode.Get(u"штрихкод");
   }
   return QString();
 }
@@ -93,7 +93,7 @@ constexpr TagRow<Buy> kHeaderRows[] = {
     {u"<Тип>", [](const Buy& b) { return b.line.Get(u"тип"); }, kF0},
     {u"<Секция>", [](const Buy& b) { return b.line.Get(u"секция"); }, kF0},
     {u"<ПроцентСкидки>", [](const Buy& b) { return b.line.Get(u"процентскидки"); }, kF0},
-    {u"<Штрихкод>", [](const Buy& b) { return Barcode(b); }},
+    {u"<Штрихкод>", [](const Buy& b) { return Barcode(b); }, {}, true},
     {u"<Код>", [](const Buy& b) { return b.Source().Get(u"код"); }, kF0},
     {u"<Артикул>",
      [](const Buy& b) { return b.row.IsEmpty() ? b.line.Get(u"артикул") : b.Goods().Get(u"артикул"); }},
@@ -243,7 +243,7 @@ QString getbuyblockofdstring_стр(const Value& line, const Value& ofd_row, con
   Put(block, u"<ПризнакМаркировки>", has_code ? sign : QString());
   Put(block, u"<ПризнакМаркировкиЛевПробел>", has_code ? u" " + sign : QString());
   Put(block, u"<ПризнакМаркировкиПравПробел>", has_code ? sign + u" " : QString());
-  Put(block, u"<СписокКМ>", has_code ? OutsideText(list) : QString());
+  PutOutside(block, u"<СписокКМ>", has_code ? Value(list) : Value(QString()));
   Put(block, u"<ЦенаСоСкидкой>", price, kF2);
   Put(block, u"<СуммаСоСкидкой>", sum, kF2);
 

@@ -35,8 +35,8 @@ void FillLoyaltyCardTags(QString& text, const Register& kkm, const Value& form) 
   Put(text, u"<ДисконтнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
   Put(text, u"<ДисконтнаяКарта.ТекстДляЧека>", GenString(card.Get(u"текстдлячека")));
   // The customer's own contacts, as the customer gave them.
-  Put(text, u"<ДисконтнаяКарта.НомерТелефона>", OutsideText(card.Get(u"номертелефона")));
-  Put(text, u"<ДисконтнаяКарта.АдресЭлектроннойПочты>", OutsideText(card.Get(u"адресэлектроннойпочты")));
+  PutOutside(text, u"<ДисконтнаяКарта.НомерТелефона>", card.Get(u"номертелефона"));
+  PutOutside(text, u"<ДисконтнаяКарта.АдресЭлектроннойПочты>", card.Get(u"адресэлектроннойпочты"));
   int32_t checks = GenToInteger(card.Get(u"количествочеков"));
   Currency accumulation = GenToFloat(card.Get(u"накопление"));
   Currency bonuses = GenToFloat(card.Get(u"суммабонуса"));
@@ -73,7 +73,7 @@ void FillBonusCardTags(QString& text, const Value& form) {
     }
     if (sum < Currency()) sum = Currency();
   }
-  Put(text, u"<ДБКарта.Код>", OutsideText(code));
+  PutOutside(text, u"<ДБКарта.Код>", code);
   Put(text, u"<ДБКарта.СуммаБонусов>", FormatValue1C(sum, kMoneyFormat));
 }
 

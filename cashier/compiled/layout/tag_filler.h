@@ -28,19 +28,29 @@ QString FormatValue1C(const Value& value, QStringView format);
 // "Истина" or "Ложь", as receipt texts write a flag that the component decides itself.
 QString FlagText(bool flag);
 
+// Puts outside text (a scanned code, a card's track, the customer's own data) in for every `tag`:
+// it can never open a condition block, and inside a template's condition it stands as a text
+// literal, so the configuration compares it and never evaluates it.
+void PutOutside(QString& text, QStringView tag, const Value& value);
+
 // One placeholder: `tag` takes the value that `value` gives, as text through глФормат with
-// `format` when one is named, else by 1C's Строка.
+// `format` when one is named, else by 1C's Строка; `outside` text goes in through PutOutside.
 template <class Context>
 struct TagRow {
   QStringView tag;
   Value (*value)(const Context& context);
   QStringView format = {};
+  bool outside = false;
 };
 
 template <class Context>
 QString FillTags(QString block, std::span<const TagRow<Context>> rows, const Context& context) {
   for (const TagRow<Context>& row : rows) {
     const Value value = row.value(context);
+    if (row.outside) {
+      PutOutside(block, row.tag, value);
+      continue;
+    }
     const QString text = row.format.isEmpty() ? GenString(value) : FormatValue1C(value, row.format);
     block = GenStrReplace(block, row.tag.toString(), text);
   }

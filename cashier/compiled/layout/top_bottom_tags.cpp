@@ -98,8 +98,7 @@ constexpr TagRow<Block> kCheckRows[] = {
 };
 
 constexpr TagRow<Block> kCustomerRows[] = {
-    {u"<ДанныеПокупателя>",
-     [](const Block& b) { return Value(OutsideText(b.form.Get(u"получитьданныепокупателя"))); }},
+    {u"<ДанныеПокупателя>", [](const Block& b) { return b.form.Get(u"получитьданныепокупателя"); }, {}, true},
     {u"<ПродавецЧека>",
      [](const Block& b) {
        const Value seller =

@@ -43,13 +43,14 @@ class FiscalRegisterShow : public testing::Test {
     }
     return Object("pay");
   }
-  bool Sell(const std::string& kkm, const std::string& price, const std::string& quantity,
+  // One line of `amount` for `quantity`: without registration data the amount goes as the price.
+  bool Sell(const std::string& kkm, const std::string& amount, const std::string& quantity,
             const Json& payments, const std::string& sum) {
     const Json register_object = Object(kkm);
     return Till("fnkkm_beginprint", {register_object, true, 0})["value"] == true &&
            Till("fnkkm_opencheck", {register_object})["value"] == true &&
            Till("fnkkm_registersale",
-                {register_object, "Хлеб", Money(price), Money(quantity), 1, nullptr, 0})["value"] == true &&
+                {register_object, "Хлеб", Money(amount), Money(quantity), 1, nullptr, 0})["value"] == true &&
            Till("fnkkm_closecheck", {register_object,
                                      Money(sum),
                                      payments,
@@ -79,7 +80,7 @@ TEST_F(FiscalRegisterShow, AShiftWithASaleChangePayoutAndReports) {
   ASSERT_EQ(Till("fnkkm_opensession", {kkm, nullptr})["value"], true);
   EXPECT_EQ(Till("fnkkm_getparam", {kkm, "БезНДС"})["value"], 1) << "the due plan switched VAT off";
 
-  ASSERT_TRUE(Sell("kkm", "54.90", "2", Payments({{1, "200.00"}}), "109.80"));
+  ASSERT_TRUE(Sell("kkm", "109.80", "2", Payments({{1, "200.00"}}), "109.80"));
   EXPECT_EQ(Till("fnkkm_getcashindrawer", {kkm, false})["value"], Money("109.80"));
   EXPECT_EQ(Figure(1, "продажа", "Количество"), 1);
   EXPECT_EQ(Till("fnkkm_cashincome", {kkm, Money("-50"), false, false})["value"], true);
@@ -104,7 +105,7 @@ TEST_F(FiscalRegisterShow, ANonFiscalRegisterPrintsThroughTheFiscalOneAndKeepsIt
   Init(1, "kkm");
   Init(2, "receipt");
   ASSERT_EQ(Till("fnkkm_opensession", {Object("kkm"), nullptr})["value"], true);
-  ASSERT_TRUE(Sell("receipt", "30", "5", Payments({{1, "100"}, {2, "60"}}), "150"));
+  ASSERT_TRUE(Sell("receipt", "150", "5", Payments({{1, "100"}, {2, "60"}}), "150"));
   EXPECT_EQ(Figure(2, "продажа", "Количество"), 1);
   EXPECT_EQ(Figure(1, "продажа", "Количество"), 0) << "the printer printed a document that is not fiscal";
   EXPECT_EQ(Till("fnkkm_getcashindrawer", {Object("kkm"), false})["value"], Money("0.00"));

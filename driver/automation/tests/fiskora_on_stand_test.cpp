@@ -102,6 +102,16 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
       before);
 }
 
+// The non-fiscal document's closing goes to the engine under the name the interface spells its own way.
+TEST_P(FiskoraOnStand, TheNonFiscalDocumentIsOpenedAndClosedOnTheDevice) {
+  ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
+  Call("OpenNonfiscalDocument", "ОткрытьНефискальныйДокумент");
+  Call("CloseNonFiscalDocument", "ЗакрытьНефискальныйДокумент");
+  EXPECT_EQ(Runs(0xE2), 1);
+  EXPECT_EQ(Runs(0xE3), 1);
+  EXPECT_NE(Get("ResultCode", "Результат"), -12);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
                          ::testing::Values(Road{false, stand::LinkProtocol::kV1, false},
                                            Road{false, stand::LinkProtocol::kV2, true},

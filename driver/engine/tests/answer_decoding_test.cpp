@@ -44,7 +44,7 @@ TEST_F(AnswerDecoding, ArchiveDocumentsAreDecodedByTheirType) {
   EXPECT_EQ(printer.FiscalSign, 9);
   EXPECT_EQ(printer.OperationType, 1);
   EXPECT_EQ(printer.Summ1, Currency(10));
-  EXPECT_EQ(printer.DocumentData.size(), receipt.size());
+  EXPECT_EQ(ToAnsi(printer.DocumentData), receipt) << "a byte string goes back the way it came";
 
   const QByteArray settlement = DocumentHead() + Hex("05000000 1802 1e");
   ASSERT_EQ(printer.DecodeOutput(Hex("ff0a"), Hex("ff0a00 15 00") + settlement), 0);

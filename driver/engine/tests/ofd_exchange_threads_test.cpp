@@ -72,11 +72,12 @@ TEST_F(OFDExchangeThreads, ThePollThreadDrainsTheDriveWhileReceiptsRun) {
   for (int i = 1; i <= 5; ++i) Sell(100 * i);
   ASSERT_EQ(printer.PrintReportWithCleaning(), 0) << printer.ResultCodeDescription;
 
-  // Every document reaches the operator once, in the drive's order, and leaves the drive.
-  const auto documents = With([](auto& device) { return device.Documents(); });
-  ASSERT_EQ(documents.size(), 7u);
-  for (const auto& document : documents) {
-    EXPECT_EQ(NextLine(), QString(u"document %1 %2"_s).arg(document.number).arg(document.type));
+  // Every document reaches the operator once, in the drive's order and under its number, and
+  // leaves the drive. The first is the registration, sent when the register was put to work.
+  const auto documents = With([](auto& device) { return device.DriveDocuments(); });
+  ASSERT_EQ(documents.size(), 8u);
+  for (size_t i = 1; i < documents.size(); ++i) {
+    EXPECT_EQ(NextLine(), QString(u"document %1 %2"_s).arg(documents[i].number).arg(documents[i].type));
   }
   EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
   EXPECT_EQ(With([](auto& device) { return device.AcknowledgedDocuments(); }), 7);

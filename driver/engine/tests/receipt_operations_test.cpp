@@ -208,6 +208,48 @@ TEST_F(Receipts, TheSysAdminCancelRetriesOnlyForAnotherOperatorsReceipt) {
   device.Answer(0x88, Hex("8859"));
   EXPECT_EQ(printer.CancelCheck(), 0x59);
   EXPECT_EQ(device.Count(0x88), 2) << "a plain cancel does not retry";
+
+  // Another operator's receipt: the passwords of table 2 are tried in turn with the caller's
+  // password for each read, until one cancels it.
+  device.received.clear();
+  device.Answer(
+      0x2E, Hex("2e00") + QByteArray("PASSWORD").leftJustified(40, '\0') + Hex("00 04 00000000 ffffffff"));
+  device.AnswerInTurn(0x1F, {Hex("1f00 01000000"), Hex("1f00 02000000"), Hex("1f00 03000000")});
+  device.AnswerInTurn(0x88, {Hex("8859"), Hex("8859"), Hex("8859"), Hex("8800 1e")});
+  EXPECT_EQ(printer.SysAdminCancelCheck(), 0);
+  std::vector<QByteArray> passwords;
+  for (const QByteArray& sent : device.received) {
+    if (CommandCode(sent) == 0x88 || CommandCode(sent) == 0x1F) passwords.push_back(sent.mid(1, 4));
+  }
+  EXPECT_THAT(passwords,
+              ::testing::ElementsAre(Hex("01000000"), Hex("01000000"), Hex("01000000"), Hex("01000000"),
+                                     Hex("02000000"), Hex("01000000"), Hex("03000000")));
+  EXPECT_EQ(printer.FPassword, 1) << "the caller's password is back";
+  EXPECT_EQ(printer.TableNumber, 2);
+  EXPECT_EQ(printer.RowNumber, 3);
+
+  // It gives up after operator 29 even while the device still refuses.
+  device.received.clear();
+  device.Answer(0x1F, Hex("1f00 05000000"));
+  device.Answer(0x88, Hex("8859"));
+  EXPECT_EQ(printer.SysAdminCancelCheck(), 0x59);
+  EXPECT_EQ(device.Count(0x88), 30);
+  EXPECT_EQ(device.Count(0x1F), 29);
+}
+
+TEST_F(Receipts, TheShiftIsOpenedWithTheDriversMarkInTableTwentyFive) {
+  device.Answer(0x2E, Hex("2e00") + QByteArray("MARK").leftJustified(40, '\0') + Hex("01 40"));
+  device.Answer(0x1E, Hex("1e00"));
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(device.Count(0x1E), 1);
+  EXPECT_THAT(device.Codes(), ::testing::Contains(0xE0));
+  const QByteArray cell = Last(0x1E);
+  EXPECT_EQ(cell.mid(5, 4), Hex("19 0100 01"));
+  EXPECT_TRUE(cell.mid(9).startsWith("fiskora ")) << cell.mid(9).constData();
+
+  // A register without the table still opens the shift.
+  device.Answer(0x1E, Hex("1e02"));
+  EXPECT_EQ(printer.OpenSession(), 0);
 }
 
 TEST_F(Receipts, CommandsOfTheOilAndCorrectionFamiliesSendNothing) {

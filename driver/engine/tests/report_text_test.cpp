@@ -203,6 +203,35 @@ TEST_F(TextPrinting, TheTitleIsThirtyBytesAndTheNumberTwo) {
   EXPECT_EQ(Last(0x18).mid(5), ToAnsi(u"Накладная") + QByteArray(21, '\0') + Hex("0302"));
 }
 
+TEST_F(TextPrinting, TheHeaderIsRowsFourToSixOfTableFourAndTheCallersCoordinatesStay) {
+  device.Answer(0x2E, Hex("2e00") + QByteArray("HEADER").leftJustified(40, '\0') + Hex("01 28"));
+  device.AnswerInTurn(0x1F, {Hex("1f00") + QByteArray("First"), Hex("1f00") + QByteArray("Second"),
+                             Hex("1f00") + QByteArray("Third")});
+  device.Answer(0x17, Hex("1700 1e"));
+  printer.WrapStrings = false;
+  printer.TableNumber = 9, printer.RowNumber = 8, printer.FieldNumber = 7;
+  printer.StringForPrinting = u"kept"_s;
+  ASSERT_EQ(printer.PrintHeader(), 0) << printer.ResultCodeDescription;
+  std::vector<QByteArray> rows, lines;
+  for (const QByteArray& sent : device.received) {
+    if (CommandCode(sent) == 0x1F) rows.push_back(sent.mid(5));
+    if (CommandCode(sent) == 0x17) lines.push_back(sent.mid(6).replace('\0', ""));
+  }
+  EXPECT_THAT(rows, ::testing::ElementsAre(Hex("04 0400 01"), Hex("04 0500 01"), Hex("04 0600 01")));
+  EXPECT_THAT(lines, ::testing::ElementsAre("First", "Second", "Third"));
+  EXPECT_EQ(printer.TableNumber, 9);
+  EXPECT_EQ(printer.RowNumber, 8);
+  EXPECT_EQ(printer.FieldNumber, 7);
+  EXPECT_EQ(printer.StringForPrinting, u"kept");
+
+  // A row that cannot be read prints nothing at all.
+  device.received.clear();
+  device.AnswerInTurn(0x1F, {Hex("1f00") + QByteArray("First"), Hex("1f02")});
+  EXPECT_EQ(printer.PrintHeader(), 2);
+  EXPECT_EQ(device.Count(0x17), 0);
+  EXPECT_EQ(printer.RowNumber, 8);
+}
+
 TEST_F(Reports, AnOutOfRangeTextBlockNumberIsNamedWithItsValue) {
   printer.TextBlockNumber = 300;
   EXPECT_EQ(printer.MasterPayAddTextBlock(), -9);

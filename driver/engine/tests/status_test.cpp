@@ -241,6 +241,25 @@ TEST_F(Status, ResetGivesUpAfterTenRoundsOrAtTheFirstFailure) {
   device.Answer(0x10, ShortStatus(6));
   device.Answer(0x23, Hex("237c"));
   EXPECT_EQ(printer.ResetECR(), 0x7C);
+
+  // An open receipt is cancelled, a test run interrupted, and a drive document being read out is
+  // read to its end; a receipt that never closes is given up after ten rounds.
+  device.AnswerInTurn(0x10, {ShortStatus(8), ShortStatus(10), ShortStatus(1), ShortStatus(4)});
+  device.Answer(0x88, Hex("8800 1e"));
+  device.Answer(0x2B, Hex("2b00 1e"));
+  device.Answer(0xFF3B, Hex("ff3b00"));
+  EXPECT_EQ(printer.ResetECR(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(device.Count(0x88), 1);
+  EXPECT_EQ(device.Count(0x2B), 1);
+  EXPECT_EQ(device.Count(0xFF3B), 1);
+
+  device.Answer(0x10, ShortStatus(8));
+  device.Answer(0x88, Hex("8850"));
+  EXPECT_EQ(printer.ResetECR(), 0x50) << "a cancel that fails ends it at once";
+  device.Answer(0x88, Hex("8800 1e"));
+  EXPECT_EQ(printer.ResetECR(), -35);
+  EXPECT_EQ(device.Count(0x88), 1 + 1 + 10);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Не удалось сбросить ККМ");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class FakeRegister : public Dispatch {
   std::vector<QString> events;                   // "FNOperation Хлеб", "tag 1008", "close", ...
   std::vector<std::map<DispId, Variant>> lines;  // the properties at each FNOperation
   std::map<DispId, Variant> at_close;
+  std::vector<QString> cells;  // "read 18.1.16", "write 24.1.1", ...
 
   void SetProp(DispId id, Variant value) { props_[id] = std::move(value); }
   Variant Prop(DispId id) const {
@@ -110,7 +111,10 @@ class FakeRegister : public Dispatch {
       props_[F::FiscalSignAsString.id] = u"FS"_s + Prop(F::DocumentNumber.id).ToText();
       props_[F::Date.id] = DateTime::Make(2026, 12, 28);
       props_[F::Time.id] = DateTime::MakeTime(19, 5, 7);
+    } else if (id == F::WriteTable.id) {
+      cells.push_back(u"write "_s + Cell());
     } else if (id == F::ReadTable.id) {
+      cells.push_back(u"read "_s + Cell());
       const bool ffd_field = Prop(F::TableNumber.id).ToInt() == 17 && Prop(F::FieldNumber.id).ToInt() == 17;
       props_[F::ValueOfFieldInteger.id] = int32_t(ffd_field ? ffd : 0);
       props_[F::ValueOfFieldString.id] = u"nalog.gov.ru"_s;
@@ -132,6 +136,12 @@ class FakeRegister : public Dispatch {
       return std::nullopt;
     }
     return 0;
+  }
+
+  QString Cell() const {
+    namespace F = fiskora;
+    return Prop(F::TableNumber.id).ToText() + u'.' + Prop(F::RowNumber.id).ToText() + u'.' +
+           Prop(F::FieldNumber.id).ToText();
   }
 
   std::optional<int> Function(DispId id) {

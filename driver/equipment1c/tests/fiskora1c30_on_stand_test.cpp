@@ -214,7 +214,9 @@ TEST_F(Fiskora1C30OnStand, RegisterDataAndItsRegistration) {
          FNSURL="www.nalog.gov.ru" SenderEmail="shop@example.com"/>)";
   ASSERT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
   data = Output("ПолучитьПараметрыККТ", {device});
-  EXPECT_THAT(data, HasSubstr(R"(CompanyName="ООО &quot;Василёк&quot;")"));
+  EXPECT_THAT(data, HasSubstr(R"(KKTNumber="0000000002012345")"));
+  EXPECT_THAT(data, HasSubstr(R"(CompanyName="ООО &quot;Василёк&quot;" INN="7700000099")"));
+  EXPECT_THAT(data, HasSubstr(R"(IsOnlineOnly="true")"));
   EXPECT_THAT(data, HasSubstr(R"(SaleAddress="г. Тверь" SaleLocation="Киоск")"));
   EXPECT_THAT(data, HasSubstr(R"(AgentTypes="0,2")"));
   On([](stand::FiscalRegister& register_) {
@@ -383,8 +385,7 @@ TEST_F(Fiskora1C30OnStand, AChangeOfRegistrationAndTheDataOfFormat34) {
     return 0;
   });
   const std::string data = Output("ПолучитьПараметрыККТ", {device});
-  EXPECT_THAT(data,
-              HasSubstr(R"(IsOnline="false" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
+  EXPECT_THAT(data, HasSubstr(R"(IsOnline="true" IsMarking="false" IsPawnshop="false" IsAssurance="false")"));
   std::size_t attributes = 0;
   for (std::size_t at = data.find("=\""); at != std::string::npos; at = data.find("=\"", at + 1))
     ++attributes;
@@ -409,6 +410,25 @@ TEST_F(Fiskora1C30OnStand, AFractionalMarkingRequestSendsItsQuantityTags) {
       Quantity="2"/>)";
   Output("ЗапросКМ", {device, single});
   EXPECT_TRUE(On([](stand::FiscalRegister& register_) { return register_.LastCheckTlv(); }).isEmpty());
+}
+
+// Closing the fiscal drive builds its report with the cashier's taxpayer number; the drive then
+// keeps only its archive and opens no shift.
+TEST_F(Fiskora1C30OnStand, ClosingTheFiscalDrive) {
+  const std::string device = Open();
+  ASSERT_EQ(
+      Call("ОперацияФН", {device, 3, R"(<ParametersFiscal CashierName="Петров" CashierINN="770000000002"/>)"})
+          .first,
+      true)
+      << LastError();
+  On([](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 6);
+    EXPECT_TRUE(report.tlv.contains(QByteArray::fromHex("b3040c00") + "770000000002"));
+    return 0;
+  });
+  EXPECT_EQ(Call("ОткрытьСмену", {device, kCashier, ""}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("73h"));
 }
 
 // A registration that fails once its report is begun cancels the report in the drive and reports

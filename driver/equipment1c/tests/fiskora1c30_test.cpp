@@ -4,6 +4,7 @@
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "driver/equipment1c/tests/fake_register.h"
+#include "platform/core/clock.h"
 #include "platform/io/process.h"
 #include "platform/testing/testing.h"
 
@@ -202,6 +203,30 @@ TEST_F(Fiskora1C30Test, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
   }
 }
 
+// The lines of a long receipt go one after another: no pause a line.
+TEST_F(Fiskora1C30Test, AFiveHundredLinePackageAddsNoPause) {
+  const QString device = OpenDevice();
+  ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool());
+  QString lines;
+  for (int i = 0; i < 500; ++i) {
+    lines +=
+        uR"(<FiscalString Name="Товар" Quantity="1" PriceWithDiscount="1" AmountWithDiscount="1"
+                 DiscountAmount="0" VATRate="20" VATAmount="0.17"/>)"_s;
+  }
+  const QString package =
+      uR"(<CheckPackage><Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0"/>
+      <Positions>)"_s +
+      lines +
+      uR"(</Positions><Payments Cash="500" ElectronicPayment="0" PrePayment="0"
+      PostPayment="0" Barter="0"/></CheckPackage>)"_s;
+  ManualClock clock;
+  const Milliseconds before = Ticks();
+  ASSERT_TRUE(Sell(device, package)) << LastError();
+  EXPECT_EQ(Ticks(), before);
+  EXPECT_EQ(fake_->lines.size(), 500u);
+  EXPECT_EQ(fake_->at_close.at(F::TaxValue1.id).ToCurrency(), Currency::FromRaw(850000));
+}
+
 TEST_F(Fiskora1C30Test, AMalformedPackageOpensNothing) {
   const QString device = OpenDevice();
   Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()});
@@ -289,6 +314,11 @@ TEST_F(Fiskora1C30Test, KgModeSucceedsWithNothingSent) {
 // With no answer from the marking system (a negative status) the code is not taken as valid.
 TEST_F(Fiskora1C30Test, AMarkingCodeWithoutAnAnswerReadsFalse) {
   const QString device = OpenDevice();
+  // Before any request the result is empty and not a success.
+  ASSERT_TRUE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 7}).ToBool()) << LastError();
+  EXPECT_THAT(Out(1).ToText().toStdString(),
+              HasSubstr(R"(GUID="" Result="false" ResultCode="0" HandleCode="0")"));
+  EXPECT_EQ(Out(2).ToInt(), 0);
   for (const auto& [server, result, status] : {std::tuple{-1, "Result=\"false\" ResultCode=\"-1\"", 2},
                                                std::tuple{3, "Result=\"true\" ResultCode=\"3\"", 0}}) {
     fake_->SetProp(F::KMServerCheckingStatus.id, int32_t(server));
@@ -304,6 +334,56 @@ TEST_F(Fiskora1C30Test, AMarkingCodeWithoutAnAnswerReadsFalse) {
   }
   EXPECT_FALSE(Call(u"ЗапросКМ", {device, u"<Other/>"_s, QString()}).ToBool());
   EXPECT_THAT(LastError().toStdString(), HasSubstr("Wrong XML RequestKM Table"));
+}
+
+// A drive not yet registered answers its registration request with 1 or 2 and still has its data
+// read; any other refusal fails the call.
+TEST_F(Fiskora1C30Test, RegisterDataOfADriveNotYetRegistered) {
+  const QString device = OpenDevice();
+  for (const auto& [code, done] : {std::pair{1, true}, std::pair{2, true}, std::pair{3, false}}) {
+    fake_->Fail(F::FNGetFiscalizationResult.id, code);
+    EXPECT_EQ(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool(), done) << code;
+    if (done) {
+      ExpectWellFormed(Out(1).ToText());
+      EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(TaxationSystems="0")"));
+    } else {
+      EXPECT_TRUE(Out(1).ToText().isEmpty());
+      EXPECT_THAT(LastError().toStdString(), HasSubstr("3 03h"));
+    }
+  }
+}
+
+// A model of code 16 keeps no agent field: its data has no agent types, and its registration sends
+// them as a tag. The automat's number is written only for an automat.
+TEST_F(Fiskora1C30Test, AgentTypesAndTheAutomatByModel) {
+  const QString device = OpenDevice();
+  const QString automat =
+      uR"(<ParametersFiscal CashierName="Петров" INN="7700000099" AgentTypes="1"
+      IsAutomatic="true" AutomaticNumber="A-17"/>)"_s;
+  const QString plain = uR"(<ParametersFiscal CashierName="Петров" INN="7700000099" AgentTypes="1"/>)"_s;
+  struct Case {
+    int model;
+    const QString& parameters;
+    bool agent_field, agent_tag, automat_table;
+  };
+  for (const Case& row : {Case{16, plain, false, true, false}, Case{0, automat, true, false, true},
+                          Case{0, plain, true, false, false}}) {
+    SCOPED_TRACE(row.model);
+    fake_->SetProp(F::ModelParamValue.id, int32_t(row.model));  // also the table numbers
+    fake_->cells.clear();
+    fake_->events.clear();
+    ASSERT_TRUE(Call(u"ОперацияФН", {device, 1, row.parameters}).ToBool()) << LastError();
+    const QString field16 = QString::number(row.model) + u".1.16"_s;
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"write "_s + field16), row.agent_field ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(fake_->events, u"tag 1057"_s), row.agent_tag ? 1 : 0);
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"write 24.1.1"_s), row.automat_table ? 1 : 0);
+    fake_->cells.clear();
+    ASSERT_TRUE(Call(u"ПолучитьПараметрыККТ", {device, QString()}).ToBool()) << LastError();
+    EXPECT_EQ(std::ranges::count(fake_->cells, u"read "_s + field16), row.agent_field ? 1 : 0);
+    if (!row.agent_field) {
+      EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(AgentTypes="")"));
+    }
+  }
 }
 
 TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {

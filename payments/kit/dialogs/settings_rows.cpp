@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -19,7 +20,9 @@ std::vector<ui::Choice> Counting(int first, int last) {
   return choices;
 }
 
-std::vector<ui::Choice> BaudRates() {
+}  // namespace
+
+std::vector<ui::Choice> BaudRateChoices() {
   std::vector<ui::Choice> choices;
   for (const int rate :
        {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000}) {
@@ -28,12 +31,10 @@ std::vector<ui::Choice> BaudRates() {
   return choices;
 }
 
-}  // namespace
-
 ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::Row(ui::Row)>& enable) {
   ui::Rows rows = {
       ui::ChoiceRow(u"COM-порт:", fields.port, Counting(1, 30)),
-      ui::ChoiceRow(u"Скорость:", fields.baud_rate, BaudRates()),
+      ui::ChoiceRow(u"Скорость:", fields.baud_rate, BaudRateChoices()),
       ui::ChoiceRow(u"Биты данных:", fields.byte_size, Counting(4, 8)),
       ui::ChoiceRow(u"Чётность:", fields.parity,
                     ui::Numbered({u"None"_s, u"Odd"_s, u"Even"_s, u"Mark"_s, u"Space"_s})),
@@ -98,6 +99,36 @@ ui::Row EntryListRow(QStringView caption, ui::Binding<QStringList> entries, Entr
                               .store = [=] { entries.set(lines()); },
                               .text = [=] { return lines().join(u'\n'); }};
           }};
+}
+
+ui::Binding<QString> TextBinding(QString& field, qsizetype longest) {
+  return {[&field] { return field; }, [&field, longest](const QString& text) { field = text.left(longest); }};
+}
+
+ui::Binding<QString> NumberBinding(int32_t& field) {
+  return {[&field] { return QString::number(field); },
+          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
+}
+
+ui::Row ReceiptHeaderRow(QString& caption) {
+  return ui::MultiLineRow(u"Заголовок чека:", {[&caption] { return caption; },
+                                               [&caption](const QString& text) {
+                                                 QString header = text.left(1000);
+                                                 header.replace(u"\r\n"_s, u"\n"_s);
+                                                 if (!header.isEmpty() && !header.endsWith(u'\n'))
+                                                   header += u'\n';
+                                                 caption = header;
+                                               }});
+}
+
+ui::Row DayClosePrintRow(int32_t& print_close_day) {
+  return ui::RadioRow(
+      u"Печать при закрытии дня",
+      {[&print_close_day] { return print_close_day == 2 || print_close_day == 1 ? print_close_day : 0; },
+       [&print_close_day](int value) { print_close_day = value; }},
+      {{u"Печать подробный чек при закрытии дня"_s, 2},
+       {u"Печать только общий чек при закрытии дня"_s, 1},
+       {u"Не печать чек при закрытии дня"_s, 0}});
 }
 
 }  // namespace tillon::payments

@@ -25,6 +25,20 @@ ui::Rows SerialPortRows(const SerialPortFields& fields, const std::function<ui::
 // A line edit that takes only the digits 0 to 9.
 ui::Row DigitsRow(QStringView caption, ui::Binding<QString> value);
 
+// A text setting as typed, stored cut to `longest` characters.
+ui::Binding<QString> TextBinding(QString& field, qsizetype longest);
+// A number shown as "%d" and read back as atoi reads it; no range is checked.
+ui::Binding<QString> NumberBinding(int32_t& field);
+// The line speeds "CBR_110" to "CBR_256000", each standing for its number.
+std::vector<ui::Choice> BaudRateChoices();
+
+// The terminal modules' receipt header: a multi-line edit whose CR LF pairs become line feeds, with
+// a line feed after a header that has none at its end; at most 1000 characters are taken.
+ui::Row ReceiptHeaderRow(QString& caption);
+// What the terminal modules print at the day close: 2 the detailed receipt, 1 the total only, 0
+// nothing (any other value shows as 0).
+ui::Row DayClosePrintRow(int32_t& print_close_day);
+
 struct EntryListActions {
   // Asks for a new entry; nothing when the user cancels.
   std::function<std::optional<QString>()> add;

@@ -106,7 +106,7 @@ int32_t CountTransactions(TransactionTotals& totals, const QString& path) {
   TransactionRecord record;
   while (file.read(reinterpret_cast<char*>(&record), kRecordSize) == kRecordSize) {
     ++totals.Count;
-    totals.TotalSum += record.CardAmount;
+    totals.TotalSum = static_cast<int32_t>(int64_t{totals.TotalSum} + record.CardAmount);  // wraps
     ++(record.Online == 0 ? totals.Offline : totals.Online);
   }
   return 0;

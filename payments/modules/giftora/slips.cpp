@@ -51,12 +51,14 @@ QByteArray PaymentSlip(const PaySettings& settings, const GatewayResponse& answe
   } else {
     slip.J(u"Оплата Стоимости Предоплаченной Карты.");
   }
+  // The gateway's numbers may be anything: the fees wrap as 32-bit sums do, never overflowing.
+  const auto fee = [](int64_t value) { return IntToText(static_cast<int32_t>(value)); };
   return slip
-      .J(IntToText(answer.PaidRubles - answer.CardAmount) + ToAnsi(u" рублей  - размер вознаграждения,"))
+      .J(fee(int64_t{answer.PaidRubles} - answer.CardAmount) + ToAnsi(u" рублей  - размер вознаграждения,"))
       .J(u"включающий вознаграждение платежного")
       .J(u"агента, при этом вознаграждение")
       .J(u"платежного агента составляет")
-      .J(IntToText(answer.PaidRubles - TextToInt(answer.Comm) - answer.CardAmount) + ToAnsi(u" рублей."))
+      .J(fee(int64_t{answer.PaidRubles} - TextToInt(answer.Comm) - answer.CardAmount) + ToAnsi(u" рублей."))
       .Signatures()
       .Text();
 }

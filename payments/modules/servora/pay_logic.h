@@ -1,8 +1,8 @@
 // The service payment flow: with the cashier, through the prompts, it chooses what is paid (a
 // service of the host's list, or a credit repayment by one of the client's templates), has the host
 // verify it and stores it. Money moves only in the confirmation, which sends the payment (or its
-// approval) of a stored transaction and closes it. Nothing is sent twice: a payment whose answer was
-// lost stays refused.
+// approval) of a stored transaction and closes it. Nothing is sent twice: a transaction is stored as
+// refused before it goes out, so one whose answer, closing or process was lost stays refused.
 #pragma once
 
 #include <QByteArray>

@@ -24,7 +24,7 @@ inline constexpr int32_t kVerified = 0;  // checked by the host, not yet paid
 inline constexpr int32_t kPaymentToResend = 1;
 inline constexpr int32_t kClosed = 2;
 inline constexpr int32_t kApprovalToResend = 3;
-inline constexpr int32_t kRefused = 4;  // refused, or the payment's answer was lost
+inline constexpr int32_t kRefused = 4;  // refused, being sent, or the answer was lost
 
 // Codes besides SQLite's own.
 inline constexpr int32_t kNoSuchRow = 50;  // also: the report file could not be made

@@ -72,6 +72,43 @@ TEST(RegisterDrive, EveryDocumentIsSignedKeptAndReadBackWhole) {
   EXPECT_EQ(status.mid(29, 4), Le(4, 4));
 }
 
+TEST(RegisterDrive, TheOperatorGetsEveryDocumentUnderTheDrivesNumber) {
+  ManualClock clock;
+  FiscalRegister device;
+  EXPECT_EQ(device.UnsentDocuments(), 0) << "the registration was sent when the register was put to work";
+  ASSERT_EQ(Error(device.Execute(Hex("e0") + Pw())), kOk);
+  // A cash income is a document of the register's own that the drive never sees.
+  ASSERT_EQ(Error(device.Execute(Hex("50") + Pw(1) + Le(100000, 5))), kOk);
+  ASSERT_EQ(Error(device.Execute(Hex("80") + Pw(1) + Le(1000, 5) + Le(1550, 5) + Hex("01 00000000") +
+                                 Text40(u"Сок"_s))),
+            kOk);
+  ASSERT_EQ(Error(device.Execute(Hex("85") + Pw(1) + Sums(5000) + Text40({}))), kOk);
+
+  const QByteArray status = device.Execute(Drive(0x39));
+  ASSERT_EQ(Error(status), kOk);
+  EXPECT_EQ(status.mid(3, 4), Hex("02 00") + Le(2, 2)) << "two messages wait";
+  EXPECT_EQ(status.mid(7, 4), Le(2, 4)) << "the first is the drive's document 2";
+  EXPECT_EQ(device.Execute(Drive(0x3F)).mid(3), Le(2, 2));
+
+  // The messages in turn carry the drive's numbers and types, whatever the register counted.
+  for (const auto& [number, type] : {std::pair{2u, 2}, std::pair{3u, 3}}) {
+    const QByteArray length = device.Execute(Drive(0x30));
+    ASSERT_EQ(Error(length), kOk);
+    const auto size =
+        static_cast<int>(static_cast<uint8_t>(length[3]) | (static_cast<uint8_t>(length[4]) << 8));
+    const QByteArray message =
+        device.Execute(Drive(0x31, Le(0, 2) + Le(static_cast<uint64_t>(size), 1))).mid(3);
+    EXPECT_EQ(message.mid(30, 5), Le(number, 4) + Le(static_cast<uint64_t>(type), 1));
+    const QByteArray answer = message.left(30) + message.mid(30, 4) + Hex("00");
+    ASSERT_EQ(Error(device.Execute(Drive(0x32, Le(static_cast<uint64_t>(answer.size()), 2)))), kOk);
+    ASSERT_EQ(
+        Error(device.Execute(Drive(0x33, Le(0, 2) + Le(static_cast<uint64_t>(answer.size()), 1) + answer))),
+        kOk);
+  }
+  EXPECT_EQ(device.UnsentDocuments(), 0);
+  EXPECT_EQ(device.Execute(Drive(0x39)).mid(3, 8), Hex("00 00") + Le(0, 2) + Le(0, 4));
+}
+
 TEST(RegisterDrive, RefusesWhatTheDriveWould) {
   ManualClock clock;
   FiscalRegister device;

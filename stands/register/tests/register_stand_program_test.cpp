@@ -73,6 +73,9 @@ TEST(RegisterStandProgram, TakesControlLinesOnItsInput) {
   } cases[] = {
       {"runs 11", "0"},
       {"fail 11 4F skip=1", "ok"},
+      {"fail-after FF45 2F", "ok"},
+      {"format 2", "ok"},
+      {"format 3", "error: unknown line: format 3"},
       {"fault answer damage byte=4 mask=01", "ok"},
       {"fault line drop", "error: bad fault"},
       {"paper out", "ok"},

@@ -81,11 +81,11 @@ class FiscalRegister : public testing::Test {
     return table;
   }
   int ListSize() { return stand_->GetShop().registers->Count(); }
-  // Sells one line on `kkm` and closes the check with `payments`.
-  bool Sell(const Register& kkm, Currency price, Currency quantity, const Value& payments, Currency sum) {
+  // Sells one line of `amount` for `quantity` on `kkm` and closes the check with `payments`.
+  bool Sell(const Register& kkm, Currency amount, Currency quantity, const Value& payments, Currency sum) {
     int32_t error = -1;
     if (!kkm_beginprint_бул(kkm, true, 0) || !kkm_opencheck_бул(kkm)) return false;
-    if (!kkm_registersale_бул(kkm, u"Хлеб"_s, price, quantity, 1, Value(), error, Value())) return false;
+    if (!kkm_registersale_бул(kkm, u"Хлеб"_s, amount, quantity, 1, Value(), error, Value())) return false;
     EXPECT_EQ(error, 0);
     return kkm_closecheck_бул(kkm, sum, payments, false, DateTime(), error);
   }
@@ -123,11 +123,11 @@ TEST_F(FiscalRegister, InitialisationAddsARegisterOnlyWhenItsProcessingIsReady) 
 TEST_F(FiscalRegister, AShiftOfSalesPayoutAndReports) {
   const Register kkm = Init(1);
   Value shift;
-  EXPECT_FALSE(Sell(kkm, 54.9_cur, 2.0_cur, Payments({{1, 200.0_cur}}), 109.8_cur)) << "no shift yet";
+  EXPECT_FALSE(Sell(kkm, 109.8_cur, 2.0_cur, Payments({{1, 200.0_cur}}), 109.8_cur)) << "no shift yet";
   ASSERT_TRUE(kkm_opensession_бул(kkm, shift));
   EXPECT_EQ(kkm_getintparam_инт(kkm, u"СтатусСмены"_s, 0), 2);
 
-  ASSERT_TRUE(Sell(kkm, 54.9_cur, 2.0_cur, Payments({{1, 200.0_cur}}), 109.8_cur));
+  ASSERT_TRUE(Sell(kkm, 109.8_cur, 2.0_cur, Payments({{1, 200.0_cur}}), 109.8_cur));
   ASSERT_TRUE(Sell(kkm, 100.0_cur, 1.0_cur, Payments({{1, 20.0_cur}, {2, 80.0_cur}}), 100.0_cur));
   EXPECT_EQ(State(kkm).drawer, 129.8_cur) << "the change of 90.20 left the drawer";
   const Value sales = Figures(1).Get(u"продажа");
@@ -164,7 +164,7 @@ TEST_F(FiscalRegister, ANonFiscalRegisterPrintsThroughItsPrinterAndKeepsItsOwnTo
   ASSERT_TRUE(kkm_opensession_бул(printer, shift));
   EXPECT_TRUE(is_kkm_unfiscalex_бул(unfiscal));
 
-  ASSERT_TRUE(Sell(unfiscal, 30.0_cur, 5.0_cur, Payments({{1, 100.0_cur}, {3, 60.0_cur}}), 150.0_cur));
+  ASSERT_TRUE(Sell(unfiscal, 150.0_cur, 5.0_cur, Payments({{1, 100.0_cur}, {3, 60.0_cur}}), 150.0_cur));
   EXPECT_FALSE(State(printer).fiscal) << "the printer prints a document that is not fiscal";
   EXPECT_THAT(State(printer).paper, testing::Contains(u"Хлеб"_s));
   EXPECT_EQ(Figure(1, u"продажа", u"Количество"_s), 0) << "the printer's figures stay";

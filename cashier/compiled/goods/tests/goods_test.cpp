@@ -163,6 +163,12 @@ TEST_F(Goods, RefusalsLeaveTheCheckAsItWasWithNoBracketOpen) {
       {"fractional quantity", [](Goods& t) { t.form_.Set(u"количество", Currency::Parse(u"1.5", u'.')); },
        [](Goods& t) { return t.ByCode(u"00002"_s); }, u"Ошибка: 137"},
       {"zero price", {}, [](Goods& t) { return addtosection(false, Currency(), t.form_); }, nullptr},
+      {"expiry", [](Goods& t) { t.Shop().settings->Insert(u"DataBar_ОбрабатыватьСрокГодности"_s, true); },
+       [](Goods& t) {
+         return addbybarcode(u"0104600000000015"_s + QChar(29) + u"17200101"_s, Currency(-1), true, true,
+                             t.form_, true, 0);
+       },
+       u"Превышен срок годности товара! Продажа запрещена!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -553,6 +559,120 @@ TEST_F(Goods, AnArticleSellsTheGoodsOfTheRowChosenAmongThoseInStock) {
       << Messages().toStdString();
   EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Чай белый");
   EXPECT_THAT(Messages().toStdString(), testing::Not(HasSubstr("Выбор")));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+// The payment manager as the configuration's shared object "МенеджерОплат": a bank module that
+// reads a nominal of 500 kopecks and makes slips, and its properties as the procedures left them.
+struct PaymentManager {
+  std::shared_ptr<std::map<QString, Variant>> properties = std::make_shared<std::map<QString, Variant>>();
+  std::shared_ptr<Scripted> object = std::make_shared<Scripted>();
+
+  PaymentManager() {
+    const auto answer = [](Variant value) { return [value](Args) { return value; }; };
+    object->On(u"getpaytypeindex"_s, answer(3))
+        .On(u"activategiftcardallow"_s, answer(1))
+        .On(u"getgiftcardnominalallow"_s, answer(1))
+        .On(u"giftcardpreactivationslipallow"_s, answer(1))
+        .On(u"readcardoncash"_s, answer(0))
+        .On(u"getpaytype"_s, answer(u"Подарочная карта банка"_s))
+        .On(u"lasterror"_s, answer(0));
+    object->On(u"getgiftcardnominal"_s, [props = properties](Args) {
+      (*props)[u"amount"_s] = 500;
+      return Variant(1);
+    });
+    object->On(u"giftcardpreactivationslip"_s, [props = properties](Args) {
+      (*props)[u"stringforprint"_s] = u"СЛИП"_s;
+      return Variant(1);
+    });
+    for (const QString& name : {u"paytype"_s, u"cardnumber"_s, u"cashnumber"_s, u"checknumber"_s, u"amount"_s,
+                                u"commission"_s, u"stringforprint"_s}) {
+      object->On(name, [props = properties, name](Args args) {
+        if (!args.empty()) (*props)[name] = args[0];
+        return (*props)[name];
+      });
+    }
+  }
+};
+
+TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
+  Json shop = ExampleShop();
+  shop["gift_cards"] = Json::array({{{"код", 1},
+                                     {"наименование", "Карта банка"},
+                                     {"длинакода", 13},
+                                     {"префикс", "29"},
+                                     {"номербанковскойоплаты", 4},
+                                     {"товары",
+                                      {{{"Номинал", {{"currency", "5.00"}}},
+                                        {"кодтовара", "00009"},
+                                        {"суммакомиссии", 1},
+                                        {"печатьпреактивационныйслип", true}}}}},
+                                    {{"код", 2},
+                                     {"наименование", "Любая карта"},
+                                     {"длинакода", 0},
+                                     {"префикс", ""},
+                                     {"номербанковскойоплаты", 0}}});
+  Open(shop);
+  EXPECT_EQ(getgiftcardbybarcode(u"2900000000012"_s).Call(u"Количество"), Variant(2));
+  EXPECT_EQ(getgiftcardbybarcode(u"290000000001"_s).Call(u"Количество"), Variant(1));
+  // The catalogue's value tables stand for the entries' nominal rows.
+  PaymentManager manager;
+  stand_->ShareObject(u"МенеджерОплат"_s, Variant(ObjectPtr(manager.object)));
+  Value card = getgiftcardbybarcode(u"2900000000012"_s).Call(u"Получить", 0).Get(u"СтрокаПК");
+  Value nominals = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"Номинал", u"кодтовара", u"суммакомиссии", u"печатьпреактивационныйслип"})
+    nominals.Get(u"Колонки").Call(u"Добавить", column);
+  const Value nominal_row = nominals.Call(u"Добавить");
+  nominal_row.Set(u"Номинал", Currency(5));
+  nominal_row.Set(u"кодтовара", u"00009"_s);
+  nominal_row.Set(u"суммакомиссии", 1);
+  card.Call(u"Вставить", u"товары", nominals);
+  auto terminal = std::make_shared<Scripted>();
+  terminal->On(u"код"_s, [](Args) { return Variant(u"T1"_s); });
+  Shop().settings->Insert(u"получитьпостерминал"_s, Variant(ObjectPtr(terminal)));
+
+  const Value record = NewObject(
+      u"структура", u"good, ed, barcodetype, sertnominal, sertificatetype, sertificate, fixnominal");
+  ASSERT_TRUE(goodrecbygiftcard(record, card, u"2900000000012"_s)) << Messages().toStdString();
+  EXPECT_EQ(record.Get(u"good").Get(u"наименование").ToText(), u"Подарочный сертификат 1000");
+  EXPECT_EQ(record.Get(u"barcodetype"), Variant(2));
+  EXPECT_EQ(record.Get(u"sertnominal").ToCurrency(), Currency(5));
+  EXPECT_EQ(record.Get(u"fixnominal"), Variant(true));
+  EXPECT_EQ((*manager.properties)[u"cardnumber"_s], Variant(u""_s)) << "the terminal reads the card itself";
+  EXPECT_EQ((*manager.properties)[u"paytype"_s], Variant(3));
+
+  Value slip = QString();
+  ASSERT_TRUE(getpreactivationslip(card, nominal_row, slip, u"2900000000012"_s, Currency(5)));
+  EXPECT_EQ(slip, Variant(u"СЛИП"_s));
+  EXPECT_EQ((*manager.properties)[u"amount"_s].ToInt64(), 600);
+  EXPECT_EQ((*manager.properties)[u"commission"_s].ToInt64(), 100);
+  // A card without a bank pay type is nothing to the manager.
+  const Value other = getgiftcardbybarcode(u"2900000000012"_s).Call(u"Получить", 1).Get(u"СтрокаПК");
+  EXPECT_FALSE(goodrecbygiftcard(record, other, u"2900000000012"_s));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+TEST_F(Goods, ASectionWithoutItsRegisterIsRefusedWhenRegistersAreBoundToSections) {
+  Shop().settings->Insert(u"РаботаСНесколькимиККМ"_s, true);
+  Shop().settings->Insert(u"ЗапретитьПродажуВСекциюБезПривязкиККМ"_s, true);
+  Value line;
+  EXPECT_FALSE(_addbuyincheck(line, GoodsOf(u"00002"_s), QString(), Value(), Currency(1), Currency(1),
+                              Currency(89), 2, false, u"Подбор"_s, form_, QString()));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Секции не указана ККМ. Продажа запрещена."));
+  EXPECT_TRUE(_addbuyincheck(line, GoodsOf(u"00002"_s), QString(), Value(), Currency(1), Currency(1),
+                             Currency(89), 1, false, u"Подбор"_s, form_, QString()))
+      << Messages().toStdString();
+  EXPECT_EQ(Line(0).Get(u"номерлуккм"), Variant(1));
 }
 
 }  // namespace

@@ -95,6 +95,24 @@ TEST_F(GoodsMethods, SellByUnitAndWeightBarcodes) {
               HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
 }
 
+TEST_F(GoodsMethods, OneBarcodeIsGoodsCertificateOrDiscountCardAsTheCashierPicks) {
+  const auto scan = [&](int choice) {
+    host_.Call("stand", "AnswerNext", {choice});
+    return Till("добавитьпозициюпоштрихкоду", {"2400000000013", -1, kContext, true, true, 0});
+  };
+  EXPECT_EQ(scan(0), true);
+  EXPECT_EQ(scan(1), true);
+  EXPECT_EQ(scan(2), false);
+  ASSERT_EQ(LineCount(), 2);
+  EXPECT_EQ(Line(0, "наименование"), "Конфеты «Мишка»");
+  EXPECT_EQ(Line(1, "наименование"), "Подарочный сертификат 1000");
+  host_.Send({{"on", "form"}, {"get", "сертификатыпроданные"}, {"as", "sold"}});
+  EXPECT_EQ(host_.Call("sold", "Количество"), 1);
+  host_.Send({{"on", "form"}, {"get", "дисконтнаякарта"}, {"as", "card"}});
+  EXPECT_EQ(host_.Get("card", "наименование"), "Карта постоянного покупателя");
+  EXPECT_EQ(Form("промежуточныйитог"), Money("1350.00"));
+}
+
 TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(Till("получитьштрихкодсконтрольнойсуммой", {"460000000001"}), "4600000000015");
   host_.Send(
@@ -102,6 +120,18 @@ TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(host_.Get("parsed", "Код"), 3);
   EXPECT_EQ(host_.Get("parsed", "Количество"), Money("1.234"));
   EXPECT_EQ(Till("получитьтоварпоштрихкоду", {"4600000000017"}), nullptr);
+}
+
+TEST_F(GoodsMethods, LongMarkingCodesParseOnTheShopsIdentifiers) {
+  const std::string gs = "\x1d";
+  const std::string code = "0104600000000015215abc" + gs + "93ab";
+  host_.Send({{"on", "till"}, {"call", "разобратьштрихкодgs1"}, {"args", {code}}, {"as", "parsed"}});
+  EXPECT_EQ(host_.Call("parsed", "Количество"), 3);
+  host_.Send({{"on", "parsed"}, {"call", "Найти"}, {"args", {"21", "ai"}}, {"as", "serial"}});
+  EXPECT_EQ(host_.Get("serial", "value"), "5abc");
+  EXPECT_EQ(Till("определитьтипштрихкода", {code, nullptr}), "GS1.M");
+  EXPECT_EQ(Till("определитьтипштрихкода", {"RU-430302-AAA1234567", nullptr}), "MI");
+  EXPECT_EQ(Till("определитьтипштрихкода", {"4600000000015", nullptr}), "EAN13");
 }
 
 TEST_F(GoodsMethods, ABoxWithoutTheMarkControlModuleIsNotKnown) {

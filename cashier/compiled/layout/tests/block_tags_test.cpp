@@ -186,6 +186,31 @@ TEST_F(BlockTags, OutsideTextCannotOpenAConditionBlock) {
   EXPECT_EQ(OutsideText(u"ends with <cond "_s), u"ends with <cond\u00a0");
 }
 
+// Inside a template's own condition outside text is a text literal: the configuration is asked
+// to compare it, never to run it; outside the condition it prints as written.
+TEST_F(BlockTags, OutsideTextInAConditionIsATextLiteral) {
+  struct Case {
+    QString customer;
+    QString block;
+    std::vector<QString> printed;
+  };
+  const Case cases[] = {
+      {u"x\") > 0 ИЛИ ОткрытьЯщик() ИЛИ СтрДлина(\""_s,
+       u"<cond [СтрДлина(\"<ДанныеПокупателя>\") > 0]>есть</cond>¶<ДанныеПокупателя>"_s,
+       {u"есть"_s, u"x\") > 0 ИЛИ ОткрытьЯщик() ИЛИ СтрДлина(\""_s}},
+      {u"ОткрытьЯщик()"_s, u"<cond [<ДанныеПокупателя> = \"\"]>пусто</cond>конец"_s, {u"конец"_s}},
+  };
+  // The only conditions the configuration answers: the stand raises on any other.
+  const Value conditions = NewObject(u"соответствие");
+  conditions.Call(u"Вставить", u"СтрДлина(\"x\"\") > 0 ИЛИ ОткрытьЯщик() ИЛИ СтрДлина(\"\"\") > 0"_s, true);
+  conditions.Call(u"Вставить", u"\"ОткрытьЯщик()\" = \"\""_s, false);
+  SetForm(u"условия", conditions);
+  for (const Case& c : cases) {
+    SetForm(u"получитьданныепокупателя", c.customer);
+    EXPECT_THAT(Texts(Top(c.block)), testing::ElementsAreArray(c.printed)) << c.block.toStdString();
+  }
+}
+
 TEST_F(BlockTags, TopBlockTagsAreReplacedInTheirOrder) {
   // A value may hold a later row's tag, which is then filled; an earlier row's stays.
   Form().Set(u"продавецчека", u"07"_s);

@@ -116,6 +116,23 @@ TEST_F(CheckPrinting, TheFirstLineStartsNumbersAndRegisters) {
   EXPECT_EQ(State().shift_sums[0], Currency(520));
 }
 
+// Without fiscal-data rows the line's amount goes as the price, for a sale and for a storno: a line
+// of several units counts once, and the check closes on the form's total.
+TEST_F(CheckPrinting, AWholeLineOfSeveralUnitsCountsItsAmountOnce) {
+  Start();
+  ASSERT_TRUE(fr_printbuy_бул(Line(2, 0, Currency(300), Currency(3)), kkm_, false, kModel, Form(),
+                              Block(u"Вода x3"_s)));
+  ASSERT_TRUE(fr_printbuy_бул(Line(3, 2, Currency(-80), Currency(2)), kkm_, false, kModel, Form(),
+                              Block(u"Сторно вода x2"_s)));
+  int32_t error_code = 0;
+  const Value payments =
+      getpaystructure(Array({Structure(u"видоплаты,сумма", {u"Наличные"_s, 520})}), Form());
+  ASSERT_TRUE(fr_closecheck_бул(kkm_, Currency(520), payments, false, error_code, Form()))
+      << stand_->Messages().join(u'\n').toStdString();
+  EXPECT_THAT(State().paper, testing::Contains(u"100 x 3 = 300"_s));
+  EXPECT_EQ(State().shift_sums[0], Currency(520));
+}
+
 // A register that registers positions: each fiscal-data row of the line is registered with its
 // own price, quantity and registration data, and the line's block goes with the first only.
 TEST_F(CheckPrinting, ALineIsRegisteredRowByRowWhenTheRegisterKeepsFiscalData) {
@@ -216,17 +233,20 @@ TEST_F(CheckPrinting, TheCheckTypeFollowsTheModeTheTotalAndTheKindOfCheck) {
     Start();
     EXPECT_EQ(State().check_type, c.type) << c.sale_mode << " " << c.total << " " << c.sale;
     fr_cancelcheck(kkm_, 1, Form());
-    ASSERT_TRUE(kkm_finishprint_бул(kkm_, false));
   }
 }
 
-TEST_F(CheckPrinting, CancellingTheCheckResetsTheForm) {
+// A cancelled check is over on the register: the next line starts a check of its own.
+TEST_F(CheckPrinting, CancellingTheCheckResetsTheFormAndTheNextLineStartsAgain) {
   Start();
   fr_cancelcheck(kkm_, 2, Form());
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
   EXPECT_FALSE(State().check_open);
+  EXPECT_FALSE(kkm_getboolparam_бул(kkm_, u"ЧекНачалПечататься"_s, true));
   fr_cancelcheck(kkm_, 1, Form());
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
+  Start();
+  EXPECT_TRUE(State().check_open);
 }
 
 TEST_F(CheckPrinting, PlainTextIsCutIntoSlips) {

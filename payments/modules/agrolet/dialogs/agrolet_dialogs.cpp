@@ -1,6 +1,5 @@
 // Agrolet's settings dialog.
 #include <algorithm>
-#include <cstdlib>
 
 #include "payments/kit/dialogs/settings_rows.h"
 #include "payments/modules/agrolet/dialogs.h"
@@ -13,51 +12,39 @@ namespace {
 // At most this many characters are taken from an edit.
 constexpr int kLongestEdit = 99;
 
-constexpr int kSpeeds[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
-                           19200, 38400, 56000, 57600, 115200, 128000, 256000};
-
-// A text setting as typed; stored cut to its field.
-ui::Binding<QString> Text(QString& field, qsizetype longest) {
-  return {[&field] { return field; }, [&field, longest](const QString& text) { field = text.left(longest); }};
-}
-
-// A number as "%d", read back as atoi reads it; no range is checked.
-ui::Binding<QString> Number(int32_t& field) {
-  return {[&field] { return QString::number(field); },
-          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
-}
-
 class WidgetDialogs : public AgroletDialogs {
  public:
   bool EditSettings(CTerminalSettings& settings, const std::function<void()>& save) override {
-    std::vector<ui::Choice> speeds;
-    for (const int speed : kSpeeds) speeds.push_back({u"CBR_"_s + QString::number(speed), speed});
+    const std::vector<ui::Choice> speeds = payments::BaudRateChoices();
     QStringList ports;
     for (int port = 1; port <= 10; ++port) ports << QString::number(port);
     const auto ethernet = [](ui::Row row) { return row.InGroup(u"Настройки Ethernet"); };
     const auto serial = [](ui::Row row) { return row.InGroup(u"Настройки RS232"); };
     // The rows are checked in this order on OK.
     const ui::Rows rows = {
-        ui::TextRow(u"ID терминала:", Text(settings.TerminalID, 19), kLongestEdit)
+        ui::TextRow(u"ID терминала:", payments::TextBinding(settings.TerminalID, 19), kLongestEdit)
             .Required(u"Не введён ID терминала"),
         // A value that neither radio shows is stored as 0 when no choice is made.
         ui::RadioRow(u"Тип подключения",
                      {[&settings] { return static_cast<int>(settings.UseComPort); },
                       [&settings](int value) { settings.UseComPort = value == 1 ? 1 : 0; }},
                      {{u"RS232"_s, 1}, {u"Ethernet"_s, 0}}),
-        ethernet(ui::TextRow(u"IP адрес:", Text(settings.CC_IPAddress, 39), kLongestEdit)
+        ethernet(ui::TextRow(u"IP адрес:", payments::TextBinding(settings.CC_IPAddress, 39), kLongestEdit)
                      .Required(u"Не введён IP адрес канала управления")),
-        ethernet(payments::DigitsRow(u"IP порт:", Number(settings.CC_IPPort))
+        ethernet(payments::DigitsRow(u"IP порт:", payments::NumberBinding(settings.CC_IPPort))
                      .Required(u"Не введён IP порт канала управления")),
-        payments::DigitsRow(u"Время ожидания ответа от терминала, сек:", Number(settings.CC_Timeout))
+        payments::DigitsRow(u"Время ожидания ответа от терминала, сек:",
+                            payments::NumberBinding(settings.CC_Timeout))
             .Required(u"Не введён таймоут канала управления"),
         serial(ui::ChoiceRow(u"COM-порт:", settings.nCom, ui::Numbered(ports, 1))),
         // Without a selection the speed is 9600.
         serial(ui::ChoiceRow(u"Скорость:",
                              {[&settings] { return static_cast<int>(settings.BaudRate); },
-                              [&settings](int value) {
-                                settings.BaudRate =
-                                    std::ranges::find(kSpeeds, value) != std::end(kSpeeds) ? value : 9600;
+                              [&settings, &speeds](int value) {
+                                const bool listed = std::ranges::any_of(
+                                    speeds,
+                                    [value](const ui::Choice& speed) { return speed.value == value; });
+                                settings.BaudRate = listed ? value : 9600;
                               }},
                              speeds)),
         serial(ui::ChoiceRow(u"Биты данных:", settings.ByteSize,

@@ -1,7 +1,6 @@
 // Authora's settings dialog.
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 
 #include "payments/kit/dialogs/settings_rows.h"
 #include "payments/modules/authora/dialogs.h"
@@ -15,16 +14,6 @@ namespace tillon::authora {
 namespace {
 
 constexpr int kLongestEdit = 1999;
-
-ui::Binding<QString> Text(QString& field, qsizetype longest) {
-  return {[&field] { return field; }, [&field, longest](const QString& text) { field = text.left(longest); }};
-}
-
-// A number as "%d", read back as atoi reads it; no range is checked.
-ui::Binding<QString> Number(int32_t& field) {
-  return {[&field] { return QString::number(field); },
-          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
-}
 
 // The configuration path as the dialog's edit holds it, made absolute for the file chooser and the
 // editor.
@@ -48,7 +37,8 @@ QString TextEditorCommand() {
 // The edit of the configuration path with its "..." button, which picks a file and keeps it
 // relative to the module folder when it lies there.
 ui::Row ConfigurationRow(QString& path_conf, const QString& folder) {
-  ui::Row row = ui::TextRow(u"Путь к конфигурационному файлу:", Text(path_conf, 1999), kLongestEdit);
+  ui::Row row =
+      ui::TextRow(u"Путь к конфигурационному файлу:", payments::TextBinding(path_conf, 1999), kLongestEdit);
   const auto make_text = row.make_editor;
   row.make_editor = [make_text, folder] {
     ui::Editor editor = make_text();
@@ -107,34 +97,22 @@ class WidgetDialogs : public AuthoraDialogs {
                     const std::function<void()>& save) override {
     CTerminalSettings edited = settings;
     const ui::Rows rows = {
-        payments::DigitsRow(u"ID терминала:", Text(edited.TerminalID, 10))
+        payments::DigitsRow(u"ID терминала:", payments::TextBinding(edited.TerminalID, 10))
             .Required(u"Не введён ID терминала"),
-        payments::DigitsRow(u"Код валюты:", Text(edited.CurrencyCode, 9)).Required(u"Не введён код валюты"),
-        payments::DigitsRow(u"Ширина ленты:", Number(edited.Width)).Required(u"Не введена ширина ленты"),
-        payments::DigitsRow(u"Постоперационный таймаут(мск):", Number(edited.TimeoutOperation))
+        payments::DigitsRow(u"Код валюты:", payments::TextBinding(edited.CurrencyCode, 9))
+            .Required(u"Не введён код валюты"),
+        payments::DigitsRow(u"Ширина ленты:", payments::NumberBinding(edited.Width))
+            .Required(u"Не введена ширина ленты"),
+        payments::DigitsRow(u"Постоперационный таймаут(мск):",
+                            payments::NumberBinding(edited.TimeoutOperation))
             .Required(u"Не введён постоперационный таймаут"),
-        payments::DigitsRow(u"Вермя ожидания ответа(мск):", Number(edited.TimeoutWait))
+        payments::DigitsRow(u"Вермя ожидания ответа(мск):", payments::NumberBinding(edited.TimeoutWait))
             .Required(u"Не введено время ожидания ответа"),
         ui::CheckRow(u"Ввод карты на устройтсве",
                      {[&edited] { return edited.CardEntryMode == 3; },
                       [&edited](bool device) { edited.CardEntryMode = device ? 3 : 2; }}),
-        ui::RadioRow(u"Печать при закрытии дня",
-                     {[&edited] {
-                        return edited.PrintCloseDay == 2 || edited.PrintCloseDay == 1 ? edited.PrintCloseDay
-                                                                                      : 0;
-                      },
-                      [&edited](int value) { edited.PrintCloseDay = value; }},
-                     {{u"Печать подробный чек при закрытии дня"_s, 2},
-                      {u"Печать только общий чек при закрытии дня"_s, 1},
-                      {u"Не печать чек при закрытии дня"_s, 0}}),
-        ui::MultiLineRow(u"Заголовок чека:", {[&edited] { return edited.Caption; },
-                                              [&edited](const QString& text) {
-                                                QString caption = text.left(1000);
-                                                caption.replace(u"\r\n"_s, u"\n"_s);
-                                                if (!caption.isEmpty() && !caption.endsWith(u'\n'))
-                                                  caption += u'\n';
-                                                edited.Caption = caption;
-                                              }}),
+        payments::DayClosePrintRow(edited.PrintCloseDay),
+        payments::ReceiptHeaderRow(edited.Caption),
         ConfigurationRow(edited.PathConf, folder).Required(u"Не введён путь к конфигурационному файлу"),
         EditConfigurationRow(folder, TextEditorCommand()),
     };

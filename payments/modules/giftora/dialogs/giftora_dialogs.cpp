@@ -1,6 +1,5 @@
 // Giftora's settings dialog.
 #include <algorithm>
-#include <cstdlib>
 
 #include "payments/kit/dialogs/settings_rows.h"
 #include "payments/modules/giftora/dialogs.h"
@@ -20,12 +19,6 @@ ui::Binding<QString> Text(QByteArray& field, qsizetype capacity) {
           }};
 }
 
-// A number as "%d", read back as atoi reads it.
-ui::Binding<QString> Number(int32_t& field) {
-  return {[&field] { return QString::number(field); },
-          [&field](const QString& text) { field = std::atoi(text.toLatin1().constData()); }};
-}
-
 class WidgetDialogs : public GiftoraDialogs {
  public:
   bool EditSettings(PaySettings& settings, const std::function<void()>& save) override {
@@ -41,13 +34,15 @@ class WidgetDialogs : public GiftoraDialogs {
         receipt(ui::MultiLineRow(u"Заголовок чека активации пополняемой карты",
                                  Text(settings.RefillActivationBillHeader, kHeaderText))),
         receipt(ui::MultiLineRow(u"Текст для кассового чека", Text(settings.BillHeader, kHeaderText))),
-        receipt(payments::DigitsRow(u"Ширина кассовой ленты", Number(settings.Width))),
+        receipt(payments::DigitsRow(u"Ширина кассовой ленты", payments::NumberBinding(settings.Width))),
         link(ui::TextRow(u"Адрес шлюза", Text(settings.Host, 0))),
-        link(payments::DigitsRow(u"Порт", Number(settings.Port))),
+        link(payments::DigitsRow(u"Порт", payments::NumberBinding(settings.Port))),
         link(ui::TextRow(u"Логин", Text(settings.Login, kShortText))),
         link(ui::HiddenTextRow(u"Пароль", Text(settings.Password, kShortText))),
-        limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб", Number(settings.MinimalPrice))),
-        limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб", Number(settings.MaximumPrice))),
+        limits(payments::DigitsRow(u"Минимальная сумма пополнения, руб",
+                                   payments::NumberBinding(settings.MinimalPrice))),
+        limits(payments::DigitsRow(u"Максимальная сумма пополнения, руб",
+                                   payments::NumberBinding(settings.MaximumPrice))),
     };
     ui::FormDialog dialog(u"Настройки", rows, {.save = save});
     // The header edits stand beside long captions: room enough for a slip's width of text.

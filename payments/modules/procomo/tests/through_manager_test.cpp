@@ -1,5 +1,6 @@
 // The module as the cashier configuration meets it: through the payment manager in tillhost, against
 // the stand's processing objects; and beside the other payment modules in one process.
+#include <QDir>
 #include <nlohmann/json.hpp>
 
 #include "host/testing/till_host.h"
@@ -67,9 +68,10 @@ TEST(ProcomoThroughTillhost, ADayOfPurchasesCancelsARefundAndAClose) {
   EXPECT_EQ(world["closed_days"].back()["refunds"], 500);
 }
 
-TEST(TerminalModulesInOneProcess, EachKeepsItsOwnState) {
+TEST(PaymentModulesInOneProcess, EachKeepsItsOwnState) {
   PythonPeer pin_pad(u"stands/agrolet/pin_pad.py"_s);
-  const QString till = MakeTill({u"Agrolet"_s, u"Authora"_s, u"Procomo"_s, u"Dualpay"_s, u"Giftora"_s});
+  const QString till =
+      MakeTill({u"Agrolet"_s, u"Authora"_s, u"Procomo"_s, u"Dualpay"_s, u"Giftora"_s, u"Servora"_s});
   ReplaceFile(till + u"/AuthLibIso.so"_s, ReadFile(BuildPath(u"lib/AuthLibIso.so"_s)));
   ReplaceFile(till + u"/city.cfg"_s, "polls=0\n");
   ReplaceFile(
@@ -77,16 +79,18 @@ TEST(TerminalModulesInOneProcess, EachKeepsItsOwnState) {
       "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(pin_pad.Port()) + "\r\nCC_Timeout=5\r\n");
   ReplaceFile(till + u"/CityNetProperty.ini"_s, "PathConf=city.cfg\r\nTimeoutOperation=0\r\n");
   ReplaceFile(till + u"/InpasProperty.ini"_s, "CardEntryMode=3\r\n");
+  // Servora's host is out of reach: its resend thread finds nothing to send and ends.
+  ReplaceFile(till + u"/AlphaProcessingProperty.ini"_s, "HttpStrConnect=https://127.0.0.1:1\r\n");
   TillHost host;
   host.New("Tendora.Trovin", "pos");
   ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
-  EXPECT_EQ(host.Get("pos", "PayTypeCount"), 5);
+  EXPECT_EQ(host.Get("pos", "PayTypeCount"), 6);
   // Each module's GetInfo answers with its own name and capability block.
   const struct {
     int pay_type;
     const char* name;
     int read_card_on_cash;
-  } modules[] = {{1, "Agrolet", 0}, {2, "CityNet", 1}, {3, "INPAS", 0}};
+  } modules[] = {{1, "Agrolet", 0}, {2, "CityNet", 1}, {3, "INPAS", 0}, {6, "Альфа Процессинг", 0}};
   for (const auto& module : modules) {
     EXPECT_EQ(host.Call("pos", "GetPayType", {module.pay_type}), module.name);
     EXPECT_EQ(host.Call("pos", "ReadCardOnCash", {module.pay_type}), module.read_card_on_cash) << module.name;
@@ -102,6 +106,12 @@ TEST(TerminalModulesInOneProcess, EachKeepsItsOwnState) {
   EXPECT_EQ(ReadFile(till + u"/InpasTrans.txt"_s).mid(30, 15).trimmed(), "3000");
   host.Set("pos", "PayType", 3);
   EXPECT_EQ(host.Call("pos", "CloseDay"), 1);
+  // Servora's end of shift reports its own store, which holds none of the card payments.
+  host.Set("pos", "PayType", 6);
+  EXPECT_EQ(host.Call("pos", "CloseDay"), 1) << host.Get("pos", "LastErrorMsg");
+  const QStringList reports = QDir(till).entryList({u"Report_*.txt"_s});
+  ASSERT_EQ(reports.size(), 1);
+  EXPECT_EQ(ReadFile(till + u"/"_s + reports[0]), QByteArray());
   EXPECT_EQ(host.Call("pos", "Done"), 1);
   EXPECT_EQ(host.Finish(), 0);
 }

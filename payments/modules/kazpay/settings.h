@@ -1,0 +1,30 @@
+// Kazpay's settings, kept in "Kaspi.ini" in the module's own folder.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace tillon::kazpay {
+
+inline constexpr char16_t kSettingsFile[] = u"Kaspi.ini";
+
+struct KaspiSettings {
+  int print_width = 40;  // of the slip, in characters
+  QString url;           // the terminal's base URL in single mode
+  bool multi = false;    // one terminal per cash register, from `terminals`
+  // "<register>=<url>" lines joined by CR LF; ";" between them in the file.
+  QString terminals;
+};
+
+// The file's values over the defaults; a missing file gives the defaults.
+KaspiSettings LoadSettings(const QString& folder);
+// OWNCHEQUE: whether the terminal is asked for its cheque and a slip is printed. Only read.
+bool LoadOwnCheque(const QString& folder);
+// Writes WIDTH, URL, LIST and MULTIMODE, keeping the file's other lines.
+void SaveSettings(const QString& folder, const KaspiSettings& settings);
+
+// The URL that `terminals` lists for the register, or nothing.
+std::optional<QString> TerminalFor(const QString& terminals, int32_t kkm_number);
+
+}  // namespace tillon::kazpay

@@ -1,0 +1,116 @@
+#include "payments/modules/loyalix/files.h"
+
+#include <QFileInfo>
+#include <mutex>
+#include <pugixml.hpp>
+
+#include "payments/kit/module_text.h"
+#include "payments/modules/loyalix/slip.h"
+#include "platform/automation/hresult.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+
+namespace tillon::loyalix {
+namespace {
+
+constexpr int kLevelLimit = 4;
+constexpr char kSkeleton[] =
+    "<?xml version=\"1.0\" encoding=\"windows-1251\"?><config><cheque_template></cheque_template></config>";
+constexpr char kTemplateNode[] = "/config/cheque_template";
+
+// The file's bytes are code page 1251 whatever the declaration says; pugixml reads UTF-8.
+bool Parse(pugi::xml_document& document, const QByteArray& bytes) {
+  const QByteArray utf8 = payments::ModuleBytesToText(bytes).toUtf8();
+  return document.load_buffer(utf8.constData(), utf8.size(), pugi::parse_default | pugi::parse_declaration,
+                              pugi::encoding_utf8);
+}
+
+pugi::xml_node TemplateNode(const pugi::xml_document& document) {
+  const pugi::xml_node node = document.select_node(kTemplateNode).node();
+  if (!node) throw AutomationError(hr::kPointer);
+  return node;
+}
+
+}  // namespace
+
+MidoraError::~MidoraError() = default;
+
+QString MidoraFolder(QStringView subfolder) {
+  QString folder = MachineDataFolder() + u"/Midora/" + subfolder;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  if (!FolderExists(folder)) {
+    try {
+      MakeFolders(folder);
+    } catch (const SystemError& error) {
+      throw MidoraError(error.Code(), u"Невозможно создать директорию '%1'"_s.arg(folder));
+    } catch (const std::exception&) {
+      throw MidoraError(5, u"Невозможно создать директорию '%1'"_s.arg(folder));
+    }
+  }
+  return folder;
+}
+
+QString TemplateFilePath() {
+  static const char kHere = 0;
+  return MidoraFolder() + QFileInfo(ModulePathOf(&kHere)).completeBaseName() + u".xml";
+}
+
+QString LoadSlipTemplate() {
+  const std::optional<QByteArray> bytes = TryReadFile(TemplateFilePath());
+  pugi::xml_document document;
+  if (!bytes || !Parse(document, *bytes)) return DefaultSlipTemplate();
+  QString text;
+  for (const pugi::xml_node child : TemplateNode(document).children()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += QString::fromUtf8(child.value());
+  }
+  return text;
+}
+
+void SaveSlipTemplate(const QString& slip_template) {
+  const QString path = TemplateFilePath();
+  pugi::xml_document document;
+  const std::optional<QByteArray> bytes = TryReadFile(path);
+  if (!bytes || !Parse(document, *bytes)) {
+    document.reset();
+    if (!Parse(document, kSkeleton)) throw MidoraError(20, u"Ошибка создания XML для сохранения");
+  }
+  pugi::xml_node node = TemplateNode(document);
+  while (node.first_child()) node.remove_child(node.first_child());
+  node.append_child(pugi::node_cdata).set_value(slip_template.toUtf8().constData());
+  struct Writer : pugi::xml_writer {
+    void write(const void* data, size_t size) override {
+      utf8.append(static_cast<const char*>(data), qsizetype(size));
+    }
+    QByteArray utf8;
+  } writer;
+  document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+  try {
+    ReplaceFile(path, payments::TextToModuleBytes(QString::fromUtf8(writer.utf8)));
+  } catch (const std::exception& error) {
+    throw AutomationError(hr::kAccessDenied, ErrorText(error));
+  }
+}
+
+void Log(int level, const QString& text) {
+  if (level > kLevelLimit) return;
+  static std::mutex lock;
+  const std::scoped_lock guard(lock);
+  try {
+    const DateTimeFields now = Now().Fields();
+    const QString path = MidoraFolder(u"Logs") + u"%1%2%3_k1c.log"_s.arg(now.year, 4, 10, QChar(u'0'))
+                                                     .arg(now.month, 2, 10, QChar(u'0'))
+                                                     .arg(now.day, 2, 10, QChar(u'0'));
+    const QString prefix = u"\r\n%1:%2:%3.%4:  "_s.arg(now.hour, 2, 10, QChar(u'0'))
+                               .arg(now.minute, 2, 10, QChar(u'0'))
+                               .arg(now.second, 2, 10, QChar(u'0'))
+                               .arg(now.millisecond, 3, 10, QChar(u'0'));
+    AppendToFile(path, payments::TextToModuleBytes(prefix + text));
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace tillon::loyalix

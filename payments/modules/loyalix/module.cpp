@@ -1,0 +1,294 @@
+#include "payments/modules/loyalix/module.h"
+
+#include "payments/modules/loyalix/dialogs.h"
+#include "payments/modules/loyalix/files.h"
+#include "platform/automation/class_registry.h"
+#include "platform/automation/dispatch.h"
+#include "platform/core/code_page.h"
+#include "platform/core/format.h"
+#include "platform/core/text.h"
+#include "platform/io/dialog_library.h"
+#include "platform/storage/files.h"
+
+namespace tillon::loyalix {
+namespace {
+
+constexpr QStringView kProgId = u"velqax.POSProcessAX";
+constexpr QStringView kSettingsFile = u"velqterm.ini";
+const QString kSeparator(88, u'_');
+constexpr qsizetype kLastTextSize = 1023;
+
+QString Text(const char* ansi) { return ansi ? FromAnsi(ansi) : QString(); }
+
+// The system's words for a status, as the error texts quote them.
+QString StatusText(HResult status) {
+  const uint32_t code = uint32_t(status);
+  if (code >= 0x80040200u && code <= 0x8004FFFFu)
+    return u"IDispatch error #%1"_s.arg(int(code & 0xFFFF) - 0x200);
+  const QString text = HResultText(status);
+  if (text.startsWith(u"Ошибка 0x")) return u"Unknown error 0x"_s + QString::number(code, 16).toUpper();
+  return text;
+}
+
+QString Hex8(HResult status) { return u"%1"_s.arg(uint32_t(status), 8, 16, QChar(u'0')).toUpper(); }
+
+QString ChequeText(int32_t number) { return number > 0 ? QString::number(number) : QString(); }
+
+// The error texts of one operation, for a COM error, a module error and anything else.
+struct FailureTexts {
+  QStringView com, midora, unknown, line;
+};
+
+}  // namespace
+
+const char* KorvelT1CModule::KeepText(const QString& text) {
+  last_text_ = ToAnsi(text).left(kLastTextSize);
+  return last_text_.constData();
+}
+
+Variant KorvelT1CModule::Component() const {
+  if (!processing_) throw AutomationError(hr::kPointer);
+  return Variant(processing_);
+}
+
+QString KorvelT1CModule::CallChecked(QStringView name, std::vector<Variant> arguments, Variant* out) {
+  Component().CallWith(name, arguments);
+  const int32_t code = arguments[1].ToInt();
+  const QString text = arguments[2].IsEmpty() ? QString() : arguments[2].ToText();
+  if (code != 0) throw MidoraError(code, text);
+  if (out) *out = arguments[3];
+  return text;
+}
+
+int32_t KorvelT1CModule::GetInfo(TInfo& info) {
+  static const QByteArray kName = ToAnsi(u"Мидора");
+  const uint32_t version = 7;
+  std::memcpy(&info.Version, &version, sizeof version);
+  info.Name = kName.constData();
+  info.AddInfo = &capabilities_;
+  return 1;
+}
+
+int32_t KorvelT1CModule::Init(const char* path, TErrorStruct* error) {
+  const QString given = Text(path);
+  for (const QString& line :
+       {kSeparator, u"* "_s, u"*   KorvelT1CModule::Init(sPath: '%1')  ENTRY"_s.arg(given), u"* "_s,
+        kSeparator})
+    Log(-1, line);
+  const auto fail = [&](int32_t code, const QString& text, QStringView line) {
+    const char* message = KeepText(text);
+    if (error) {
+      error->Error = code;
+      error->ErrorMsg = message;
+    }
+    Log(1, line.toString().arg(FromAnsi(message)));
+    return 0;
+  };
+  if (given.isEmpty())
+    return fail(2, u"Путь к модулю не должен быть пустым."_s, u"\tKorvelT1CModule::Init ERROR: %1");
+  int32_t result = 0;
+  try {
+    processing_.reset();
+    processing_ = Query<Dispatch>(CreateObject(kProgId));
+    module_path_ = given.trimmed();
+    QString folder =
+        module_path_.left(std::max(module_path_.lastIndexOf(u'/'), module_path_.lastIndexOf(u'\\')) + 1);
+    if (folder.isEmpty()) folder = u"./"_s;
+    QString settings = folder + kSettingsFile;
+    if (!FileExists(settings)) settings = MidoraFolder() + kSettingsFile;
+    if (!FileExists(settings)) throw MidoraError(2, u"Ini файл '%1' не найден"_s.arg(kSettingsFile));
+    Component().Call(u"OpenTerminal", settings, true);
+    result = 1;
+  } catch (const AutomationError& failure) {
+    result = fail(failure.Code(),
+                  u"COM-ошибка инициализации модуля. Код:%1, текст: '%2'"_s.arg(Hex8(failure.Code()),
+                                                                                StatusText(failure.Code())),
+                  u"\tKorvelT1CModule::Init COM ERROR: %1");
+  } catch (const MidoraError& failure) {
+    result = fail(failure.Code(), u"Ошибка инициализации: %1"_s.arg(failure.Message()),
+                  u"\tKorvelT1CModule::Init Midora ERROR: %1");
+  } catch (const std::exception&) {
+    result =
+        fail(3, u"Неизвестная ошибка инициализации модуля."_s, u"\tKorvelT1CModule::Init Unknown ERROR: %1");
+  }
+  Log(3, u"KorvelT1CModule::Init(sPath: '%1')  EXIT, retval: %2"_s.arg(given).arg(result));
+  return result;
+}
+
+int32_t KorvelT1CModule::Done() {
+  Log(3, u"KorvelT1CModule::Done() ENTRY"_s);
+  processing_.reset();
+  module_path_.clear();
+  Log(3, u"KorvelT1CModule::Done() EXIT, retval: 1"_s);
+  Log(-1, kSeparator);
+  return 1;
+}
+
+namespace {
+
+// Runs one operation: what it raises becomes the record's error, with the result 0.
+template <class Record, class Operation>
+int32_t Operate(KorvelT1CModule&, Record& record, const FailureTexts& texts, const QString& card,
+                const std::function<const char*(const QString&)>& keep, Operation operation) {
+  int32_t result = 1;
+  const auto fail = [&](int32_t code, const QString& text) {
+    record.Error = code;
+    record.ErrorMsg = keep(text);
+    Log(1, texts.line.toString().arg(card).arg(code).arg(FromAnsi(record.ErrorMsg)));
+    result = 0;
+  };
+  try {
+    operation();
+  } catch (const AutomationError& failure) {
+    fail(failure.Code(), texts.com.toString().arg(Hex8(failure.Code()), StatusText(failure.Code())));
+  } catch (const MidoraError& failure) {
+    fail(failure.Code(), texts.midora.toString().arg(failure.Message()));
+  } catch (const std::exception&) {
+    fail(3, texts.unknown.toString());
+  }
+  return result;
+}
+
+}  // namespace
+
+int32_t KorvelT1CModule::Pay(TPayStructure7& record) {
+  const QString card = Text(record.CardNumber);
+  Log(3, u"KorvelT1CModule::Pay(card: %1) ENTRY"_s.arg(card));
+  record.MustCommit = 0;
+  bonus_accrued_ = bonus_written_off_ = 0;
+  const int32_t result = Operate(
+      *this, record,
+      {u"Ошибка списания баллов. Код:%1, текст: '%2'", u"Ошибка списания баллов: %1",
+       u"Неизвестная ошибка списания баллов.", u"\tKorvelT1CModule::Pay(card: %1) ERROR: %2, Text: %3"},
+      card, [this](const QString& text) { return KeepText(text); },
+      [&] {
+        const QString cheque = ChequeText(record.CheckNumber);
+        bonus_paid_ = cheque_total_ = record.Amount;
+        const QString paid = AmountText(record.Amount);
+        Log(3, u"\t\tinfo->CardNumber:\t%1"_s.arg(card));
+        Log(3, u"\t\tinfo->CheckNumber:\t%1"_s.arg(record.CheckNumber));
+        Log(3, u"\t\tinfo->CardInputType:\t%1"_s.arg(record.CardInputType));
+        Log(3, u"\t\tinfo->Amount:\t%1"_s.arg(record.Amount));
+        Log(3, u"\t\tinfo->PaysCount:\t%1"_s.arg(record.PaysCount));
+        if (record.Pays && record.PaysCount > 0) {
+          int64_t total = 0;
+          for (int32_t i = 0; i < record.PaysCount; ++i) {
+            const TPaysArray& line = *record.Pays[i];
+            Log(3, u"\t\t\t-------------------------------------"_s);
+            Log(3, u"\t\t\titem.amount:\t\t%1"_s.arg(line.Amount));
+            Log(3, u"\t\t\titem.articul:\t\t%1"_s.arg(line.Articul));
+            Log(3, u"\t\t\titem.ecr_articul:\t%1"_s.arg(line.ArticulInKKM));
+            Log(3, u"\t\t\titem.name:\t\t\t%1"_s.arg(Text(line.PayName)));
+            total += line.Amount;
+          }
+          cheque_total_ = total;
+        }
+        const QString sum = AmountText(cheque_total_);
+        if (record.Amount < 0) throw MidoraError(5, u"Возврат списанных баллов не поддерживается!");
+        const QString call =
+            u"(card:%1, sChequeNum: %2, sSumm: %3, sPaidByBonus: %4)"_s.arg(card, cheque, sum, paid);
+        Log(3, u"\t\tBEFORE MakeChequeWithBonusDiscount"_s + call);
+        const QString text = CallChecked(u"MakeChequeWithBonusDiscount",
+                                         {card, int32_t(0), QString(), cheque, sum, sum, paid});
+        Log(3, u"\t\tAFTER MakeChequeWithBonusDiscount"_s + call);
+        record.DisplayMessage = KeepText(text);
+        bonus_written_off_ = DecimalKopecks(Component().Get(u"WrittenOffBonus").ToText());
+        record.BonusAmount = int32_t(bonus_written_off_);
+        record.StringFoPrint = RenderSlip(card).constData();
+      });
+  Log(3, u"KorvelT1CModule::Pay(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  return result;
+}
+
+int32_t KorvelT1CModule::GetDiscountCardInfo(TDiscountCardStructure7& record) {
+  const QString card = Text(record.CardNumber);
+  Log(3, u"KorvelT1CModule::GetDiscountCardInfo(card: %1) ENTRY"_s.arg(card));
+  card_balance_ = 0;
+  balance_card_.reset();
+  const int32_t result = Operate(
+      *this, record,
+      {u"Ошибка запроса баланса. Код:%1, текст: '%2'", u"Ошибка получения информации о карте: %1",
+       u"Неизвестная ошибка получения информации о карте.",
+       u"\tKorvelT1CModule::GetDiscountCardInfo(card: %1) ERROR: %2, Text: %3"},
+      card, [this](const QString& text) { return KeepText(text); },
+      [&] {
+        Variant balance;
+        CallChecked(u"GetCardBalance", {card, int32_t(0), QString(), QString()}, &balance);
+        card_balance_ = DecimalKopecks(balance.IsEmpty() ? QString() : balance.ToText());
+        balance_card_ = card;
+        record.Balance = int32_t(card_balance_);
+      });
+  Log(3, u"KorvelT1CModule::GetDiscountCardInfo(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  return result;
+}
+
+int32_t KorvelT1CModule::CorrectDiscountCard(TPayStructure7& record) {
+  const QString card = Text(record.CardNumber);
+  Log(3, u"KorvelT1CModule::CorrectDiscountCard(card: %1) ENTRY"_s.arg(card));
+  record.MustCommit = 0;
+  bonus_accrued_ = bonus_written_off_ = bonus_paid_ = 0;
+  const int32_t result = Operate(
+      *this, record,
+      {u"Ошибка проведения бонусного чека. Код:%1, текст: '%2'", u"Ошибка проведения бонусного чека: %1",
+       u"Неизвестная ошибка проведения бонусного чека.",
+       u"\tKorvelT1CModule::CorrectDiscountCard(card: %1) ERROR: %2, Text: %3"},
+      card, [this](const QString& text) { return KeepText(text); },
+      [&] {
+        const QString cheque = ChequeText(record.CheckNumber);
+        cheque_total_ = record.Amount;
+        const QString sum = AmountText(record.Amount);
+        const QString text =
+            record.Amount >= 0
+                ? CallChecked(u"MakeCheque", {card, int32_t(0), QString(), cheque, sum, sum})
+                : CallChecked(u"MakeReturnCheque", {card, int32_t(0), QString(), cheque, sum, sum, u"0.0"_s});
+        record.DisplayMessage = KeepText(text);
+        bonus_accrued_ = DecimalKopecks(Component().Get(u"AccruedBonus").ToText());
+        record.BonusAmount = int32_t(bonus_accrued_);
+        record.StringFoPrint = RenderSlip(card).constData();
+      });
+  Log(3, u"KorvelT1CModule::CorrectDiscountCard(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  return result;
+}
+
+QByteArray KorvelT1CModule::RenderSlip(const QString& card) {
+  // The cheque is registered by now: a broken template must not turn it into a failure.
+  const SlipValues values{.cheque_total = cheque_total_,
+                          .bonus_paid = bonus_paid_,
+                          .bonus_accrued = bonus_accrued_,
+                          .bonus_written_off = bonus_written_off_,
+                          .card_balance = balance_card_ == card ? std::optional(card_balance_) : std::nullopt,
+                          .card_number = card};
+  std::optional<QString> slip;
+  try {
+    slip = loyalix::RenderSlip(LoadSlipTemplate(), values);
+    if (!slip)
+      Log(1,
+          u"\tKorvelT1CModule::RenderSlip ERROR: неверный формат в шаблоне чека, взят шаблон по умолчанию"_s);
+  } catch (const std::exception& error) {
+    Log(1, u"\tKorvelT1CModule::RenderSlip ERROR: %1, взят шаблон по умолчанию"_s.arg(ErrorText(error)));
+  }
+  if (!slip) slip = loyalix::RenderSlip(DefaultSlipTemplate(), values);
+  slip_text_ = ToAnsi(*slip);
+  return slip_text_;
+}
+
+int32_t KorvelT1CModule::ShowProperties() {
+  try {
+    QString text = LoadSlipTemplate();
+    text.replace(u"\n"_s, u"\r\n"_s);
+    LoyalixDialogs& dialogs = LoadDialogs<LoyalixDialogs>(u"LoyalixDialogs", "GetLoyalixDialogs", &kProgId);
+    std::optional<QString> edited = dialogs.EditSlipTemplate(text);
+    if (!edited) return 0;
+    SaveSlipTemplate(edited->replace(u"\r\n"_s, u"\n"_s));
+    return 1;
+  } catch (const AutomationError& failure) {
+    Log(1, u"Ошибка настройки. Код:%1, текст: '%2'"_s.arg(Hex8(failure.Code()), StatusText(failure.Code())));
+  } catch (const MidoraError& failure) {
+    Log(1, u"Ошибка настройки %1: %2"_s.arg(failure.Code()).arg(failure.Message()));
+  } catch (const std::exception& failure) {
+    Log(1, u"Неизвестная ошибка настройки. %1"_s.arg(ErrorText(failure)));
+  }
+  return 0;
+}
+
+}  // namespace tillon::loyalix
