@@ -5,6 +5,7 @@
 #include "cashier/compiled/layout/neighbours.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
+#include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {
 namespace {
@@ -36,11 +37,40 @@ void SetFormMode(int32_t mode, const Value& form) {
   form.Call(u"установитьглавноеполеввода", form.Get(u"промежуточныйитог"));
 }
 
-// A deferred check's number and barcode, and whether its lines are printed.
-void setnumberofrestcheck(const Register&, const Value&) { NotAvailable(u"setnumberofrestcheck"); }
-bool разрешенапечатьотложенныхчеков_бул(const Value&) { NotAvailable(u"разрешенапечатьотложенныхчеков_бул"); }
-
 }  // namespace
+
+void setnumberofrestcheck(const Register& kkm, const Value&) {
+  const Value data = Data();
+  Value number = GenToBoolean(data.Get(u"сквознаянумерацияотложенныхчеков"))
+                     ? data.Get(u"получитьсквознойномеротложенногочека")
+                     : data.Get(u"номерчека");
+  if (GenToFloat(number) <= Currency(0)) {
+    number = GenToFloat(data.Get(u"получитьпоследнийномерчекапотранзакциям")) + Currency(1);
+    if (GenToBoolean(data.Call(u"необходимообнулитьнумерациючеков", ByRef(number)))) number = 1;
+  }
+  const Value k = kkm.value();
+  k.Set(u"номерчека", number);
+  QString prefix = GenTrimAll(GenString(data.Get(u"префиксшкотложенногочека")));
+  Value prefix_ref = prefix;
+  if (!GenIsBlankString(prefix) && GenToInteger(AppDispatch().Call(u"общчисло", ByRef(prefix_ref))) == 0)
+    prefix.clear();
+  const Value digits = AppDispatch().Call(u"глФормат", k.Get(u"номерчека"), u"ЧДЦ=0; ЧН=0; ЧГ=");
+  Value digits_ref = digits;
+  const QString padded =
+      GenString(AppDispatch().Call(u"дополнитьстрокуслева", ByRef(digits_ref), 12 - prefix.size(), u"0"));
+  k.Set(u"штрихкодотложенногочека", getbarcodewithcs(prefix + padded));
+}
+
+bool разрешенапечатьотложенныхчеков_бул(const Value&) {
+  const Value data = Data();
+  switch (GenToInteger(data.Get(u"отключениепечати_печатьотложенныхчеков"))) {
+    case 0: return !GenToBoolean(data.Get(u"непечататьотложенныечеки"));
+    case 1: return false;
+    case 3:
+      return GenString(AppDispatch().Call(u"интерфвопросданет", u"Напечатать отложенный чек?")) == u"Да";
+    default: return true;
+  }
+}
 
 bool doclosechecknofiscal_бул(int32_t mode, const Value& form) {
   const Value data = Data();

@@ -62,6 +62,11 @@ bool _closecheck(int32_t& mode, const Value& form);
 // begun it, the form put into its next mode. False when a bottom block could not be printed.
 bool doclosechecknofiscal_бул(int32_t mode, const Value& form);
 
+// A deferred check's number on the register and its barcode, with the EAN-13 check digit.
+void setnumberofrestcheck(const Register& kkm, const Value& form);
+// Whether the lines of a deferred check are printed; may ask the cashier.
+bool разрешенапечатьотложенныхчеков_бул(const Value& form);
+
 // The fiscal close on one register.
 
 // Registers the check's sales and discount on the register, closes it with the register's

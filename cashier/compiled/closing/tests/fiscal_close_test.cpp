@@ -22,7 +22,7 @@ using testing::ElementsAre;
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -85,6 +85,7 @@ class FiscalClose : public testing::Test {
           {u"суммаскидки", 0},
           {u"суммапредоплаты", 0},
           {u"суммаклиента", 0},
+          {u"печпредстроки", 0},
           {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
           {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
           {u"видыоплаты", pays}})
@@ -272,6 +273,40 @@ TEST_F(FiscalClose, CancellingACheckCancelsItOnTheRegister) {
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
   EXPECT_EQ(stand_->GetShop().changing_transactions, 0);
+}
+
+// A check put aside: the register that began it cancels it, and it keeps the deferred check's
+// number and its barcode with the check digit.
+TEST_F(FiscalClose, DeferringACheckGivesTheRegisterItsNumberAndBarcode) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  int32_t mode = static_cast<int32_t>(CloseMode::kDeferred);
+  EXPECT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 7);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодотложенногочека")), u"0000000000079");
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
+  EXPECT_THAT(Journal(), ElementsAre()) << "a deferred check is not written";
+}
+
+TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
+  const auto stand = onec::Stand::FromJson(kShop);
+  SetConnection(Value(stand->Connection()));
+  struct Case {
+    int32_t setting;
+    bool not_printed;
+    const char16_t* answer;
+    bool printed;
+  };
+  for (const Case& c :
+       {Case{0, false, nullptr, true}, Case{0, true, nullptr, false}, Case{1, false, nullptr, false},
+        Case{2, true, nullptr, true}, Case{3, false, u"Да", true}, Case{3, false, u"Нет", false},
+        Case{7, true, nullptr, true}}) {
+    DataModule::Get().value().Set(u"отключениепечати_печатьотложенныхчеков", c.setting);
+    DataModule::Get().value().Set(u"непечататьотложенныечеки", c.not_printed);
+    if (c.answer) stand->AnswerNext(QString::fromUtf16(c.answer));
+    EXPECT_EQ(разрешенапечатьотложенныхчеков_бул(Value()), c.printed) << c.setting;
+  }
+  SetConnection({});
 }
 
 TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
