@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payments/interface/payment_module.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -206,6 +207,23 @@ TEST_F(LoyalixTest, TheLogHasOneDatedFileOfEntries) {
   EXPECT_TRUE(log.startsWith(u"\r\n")) << log;
   EXPECT_THAT(log.toStdString(), testing::HasSubstr(":  *   KorvelT1CModule::Init(sPath: '"));
   EXPECT_THAT(log.toStdString(), testing::HasSubstr("Loyalix.so')  EXIT, retval: 1"));
+}
+
+TEST_F(LoyalixTest, TheFirstLogLineAfterMidnightOpensTheNextDaysFile) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 23, 59, 58, 250));
+  EXPECT_EQ(InitHere(), 1);
+  clock.Advance(2s);
+  EXPECT_EQ(done_(), 1);
+  const QString folder = MachineDataFolder() + u"/Midora/Logs/";
+  const QString before = FromAnsi(ReadFile(folder + u"20240315_k1c.log"));
+  const QString after = FromAnsi(ReadFile(folder + u"20240316_k1c.log"));
+  EXPECT_THAT(before.toStdString(), testing::StartsWith("\r\n23:59:58.250:  ____"));
+  EXPECT_THAT(before.toStdString(), testing::HasSubstr("EXIT, retval: 1"));
+  EXPECT_EQ(
+      after,
+      u"\r\n00:00:00.250:  KorvelT1CModule::Done() ENTRY\r\n00:00:00.250:  KorvelT1CModule::Done() EXIT, "
+      u"retval: 1\r\n00:00:00.250:  "_s +
+          QString(88, u'_'));
 }
 
 }  // namespace
