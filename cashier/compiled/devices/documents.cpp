@@ -27,6 +27,13 @@ int32_t kkm_getfiscaldoc_инт(const Register& kkm, int32_t number) {
   return device->CallSilently<int32_t>(u"получитьреквизитыфискальногодокумента", ByRef(number)).value_or(0);
 }
 
+int32_t ReadFiscalDocument(const Register& kkm, int32_t number) {
+  const auto device = DeviceCall::Find(kkm);
+  if (!device) return 0;
+  if (GenToInteger(kkm.RegistrationProtocol()) == 0 || is_kkm_unfiscalex_бул(kkm)) return 0;
+  return device->CallSilently<int32_t>(u"получитьреквизитыфискальногодокумента", ByRef(number)).value_or(-1);
+}
+
 int32_t kkm_getreceiptnumber_инт(const Register& kkm, int32_t number) {
   const bool fd_as_check = GenToBoolean(DataModule::Get().value().Get(u"использоватьномерфдкакномерчека"));
   if (fd_as_check && GenToInteger(kkm.RegistrationProtocol()) == 1)
