@@ -179,6 +179,8 @@ TEST_F(KazpayTest, MultiModeRoutesByRegister) {
 
   ASSERT_EQ(Pay(30000, 2).result, 1);
   EXPECT_TRUE(Requests().empty());
+  Steer(u"mode"_s, {{"message", "Нет бумаги"}});
+  EXPECT_EQ(Pay(30000, 1).error, -20);
   const Answer missing = Pay(30000, 3);
   EXPECT_EQ(missing.result, 0);
   EXPECT_EQ(missing.error, -1000);
@@ -210,6 +212,25 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
       asked.contains(u"нажмите \"Повторить\", чтобы прервать операцию нажмите \"Отменить\".\r\n\r\n"
                      u"Описание ошибки: (-298) "))
       << asked.toStdString();
+}
+
+TEST_F(KazpayTest, CancelInTheProgressWindowEndsEndlessPolling) {
+  Start();
+  Steer(u"mode"_s, {{"waits", 100000}});
+  ui::DialogDriver user;
+  user.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Title(), u"Kaspi");
+    EXPECT_EQ(wait.Message(),
+              u"KASPI: Оплата покупки.\nСУММА: 700 T\nСледуйте инструкции на экране терминала");
+    wait.Screenshot(u"kazpay_progress");
+    wait.Press(u"Отмена");
+  });
+  user.ExpectMessage(u"Прервать операцию?", u"Да");
+  const Answer answer = Pay(70000);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, -78);
+  EXPECT_EQ(answer.error_message, u"Операция отменена пользователем");
+  EXPECT_TRUE(Steer(u"state"_s)["transactions"].empty());
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+#include "driver/equipment1c/cloud_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "driver/equipment1c/tests/cloud_stand.h"
+#include "platform/core/clock.h"
+#include "platform/io/http.h"
+
+namespace tillon::driver::onec::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using Json = nlohmann::ordered_json;
+
+// Quotes, backslashes, control characters, Cyrillic and a character outside the basic plane.
+const QString kHostileName = u"Сыр \"Российский\" \\ 45%\t\n\x01 конец 😀"_s;
+
+TFiscalString32 Line(const QString& name) {
+  TFiscalString32 line;
+  line.FName = name;
+  line.FQuantity = 2;
+  line.FPriceWithDiscount = 19.99;
+  line.FSumWithDiscount = 39.98;
+  line.FTax = 2;
+  line.FTaxSumm = 3.63;
+  return line;
+}
+
+TPositions1C3 Receipt() {
+  TPositions1C3 receipt;
+  receipt.FId = u"{0B1C2D3E-0000-4000-8000-000000000001}"_s;
+  receipt.FFFDVersion = 4;
+  receipt.FOperationType = 1;
+  receipt.FCashierName = u"Иванова"_s;
+  receipt.FPayments.Cash = Currency::FromDouble(39.98);
+  receipt.FList.push_back(Line(kHostileName));
+  receipt.FList.push_back(TNonFiscalString32{u"Спасибо"_s});
+  return receipt;
+}
+
+TODClient2 ClientFor(const CloudStand& stand) {
+  TODClient2 client;
+  client.SetServer(stand.ServerUrl());
+  client.CertFileName = stand.Certificates().client_file;
+  client.KeyFileName = stand.Certificates().client_key_file;
+  client.SignKeyFileName = stand.SignKey();
+  client.Inn = QString::fromUtf16(kCloudInn);
+  client.Group = u"main"_s;
+  client.RetryCount = 3;
+  client.RetryTimeout = 5;
+  return client;
+}
+
+class CloudClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qputenv("TILLON_CA_FILE", TestCertificates().ca_file.toUtf8()); }
+  ManualClock clock_{DateTime::Make(2024, 3, 5, 12), ManualClock::Sleepers::kAllMoveTime};
+};
+
+TEST_F(CloudClientTest, AReceiptGoesSignedOverMutualTlsAndItsStatusIsRead) {
+  const CloudStand stand({u"--pending"_s, u"2"_s});
+  TODDocStatus2 status;
+  const Milliseconds before = Ticks();
+  ClientFor(stand).SendDocument1C(Receipt(), status);
+  EXPECT_EQ(Ticks() - before, 10s);  // two waits after two 202 answers
+  EXPECT_EQ(status.fp, u"1000000001");
+  EXPECT_EQ(status.documentNumber, u"1");
+  EXPECT_EQ(status.shiftNumber, u"7");
+  EXPECT_EQ(status.fnsWebsite, u"www.nalog.gov.ru");
+  EXPECT_EQ(status.processedAt, u"2024-03-05T14:08:09");
+
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].path, u"/api/v2/documents/");
+  EXPECT_TRUE(stand.SignatureVerifies(posts[0]));
+  CloudPost tampered = posts[0];
+  tampered.body.replace("Иванова", "Петрова");
+  EXPECT_FALSE(stand.SignatureVerifies(tampered));
+
+  const Json json = posts[0].Json();
+  EXPECT_EQ(json["id"], "{0B1C2D3E-0000-4000-8000-000000000001}");
+  EXPECT_FALSE(json.contains("key"));
+  const Json& content = json["content"];
+  EXPECT_EQ(content["type"], "1");
+  ASSERT_EQ(content["positions"].size(), 1u);
+  EXPECT_EQ(QString::fromStdString(content["positions"][0]["text"].get<std::string>()), kHostileName);
+  EXPECT_EQ(content["positions"][0]["tax"], "2");
+  EXPECT_EQ(content["positions"][0]["price"], 19.99);
+  EXPECT_EQ(content["cashier"], "Иванова");
+  EXPECT_EQ(content["checkClose"]["payments"].dump(),
+            R"([{"type":1,"amount":39.98},{"type":2,"amount":0.0},{"type":14,"amount":0.0},)"
+            R"({"type":15,"amount":0.0},{"type":16,"amount":0.0}])");
+}
+
+// Nothing of a document may reach a server that cannot prove who it is, and a server that does
+// not know the till refuses it.
+TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
+  const CloudStand reference;
+  struct Case {
+    const char* name;
+    TestCertificates certificates;
+  };
+  const Case cases[] = {
+      {"another name", TestCertificates(u"certificates"_s, u"DNS:cloud.invalid"_s)},
+      {"another authority", TestCertificates(u"stranger"_s)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CloudStand stand({}, c.certificates);
+    TODClient2 client = ClientFor(stand);
+    client.CertFileName = reference.Certificates().client_file;  // of the trusted authority
+    client.KeyFileName = reference.Certificates().client_key_file;
+    TODDocStatus2 status;
+    EXPECT_THROW(client.SendDocument1C(Receipt(), status), HttpError);
+    EXPECT_TRUE(stand.Posts().empty());
+  }
+  TODClient2 anonymous = ClientFor(reference);
+  anonymous.CertFileName.clear();
+  anonymous.KeyFileName.clear();
+  TODDocStatus2 status;
+  EXPECT_THROW(anonymous.SendDocument1C(Receipt(), status), HttpError);
+  EXPECT_TRUE(reference.Posts().empty());
+}
+
+TEST_F(CloudClientTest, RefusalsAndUnconfirmedDocumentsRaise) {
+  const CloudStand stand({u"--pending"_s, u"3"_s});
+  TODDocStatus2 status;
+  TPositions1C3 receipt = Receipt();
+
+  TODClient2 client = ClientFor(stand);
+  client.Inn = u"7799999999"_s;
+  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: HTTP/1.1 400")));
+  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("ИНН не обслуживается")));
+
+  client = ClientFor(stand);
+  const Milliseconds before = Ticks();
+  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: ")));
+  EXPECT_EQ(Ticks() - before, 15s);  // three waits, the last one too
+
+  receipt.FId = u"{0B1C2D3E-0000-4000-8000-000000000002}"_s;
+  client.RetryCount = 0;
+  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: ")));
+  EXPECT_EQ(stand.Posts().size(), 2u);  // both posted, neither confirmed
+
+  client.RetryCount = 3;
+  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("409")));  // the service holds that id
+
+  TODClient2 unset;
+  EXPECT_THROW(unset.SendDocument1C(receipt, status), Error);
+}
+
+TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
+  const CloudStand stand;
+  TODClient2 client = ClientFor(stand);
+  client.KeyName = u"stand-key"_s;
+  TCheckCorrectionParamsRec3 correction;
+  correction.Id = u"{C0C0C0C0-0000-4000-8000-000000000001}"_s;
+  correction.PaymentType = 1;
+  correction.CorrectionBaseName = u"Ошибка кассира"_s;
+  correction.CorrectionBaseDate = DateTime::Make(2024, 3, 5, 14, 7, 9);
+  correction.Sum = Currency::FromDouble(300);
+  correction.AdvancePayment = Currency::FromDouble(100);
+  correction.Credit = Currency::FromDouble(200);
+  TODDocStatus2 status;
+  client.SendCorrection1C(correction, status);
+  EXPECT_EQ(status.fp, u"1000000001");
+
+  TKMCheckQueryRec query{.id = u"{1D1D1D1D-0000-4000-8000-000000000001}"_s,
+                         .GUID = u"{1c-guid}"_s,
+                         .plannedStatus = 2,
+                         .ItemCode =
+                             "010460000000000021ABC\x1d"
+                             "91EE06",
+                         .quantityMeasurementUnit = 0,
+                         .quantity = 1.5};
+  TKMCheckDocStatus answer;
+  client.SendKMCheck(query, answer);
+  EXPECT_EQ(answer.GUID, u"{1c-guid}");
+  EXPECT_EQ(answer.fsCheckStatus, 3);
+  ASSERT_TRUE(answer.oismResponse);
+  EXPECT_EQ(answer.oismResponse->resultCode, 0);
+  EXPECT_EQ(answer.oismResponse->itemId, u"item");
+
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/itemcode/");
+  for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
+  const Json sent = posts[0].Json();
+  EXPECT_EQ(sent["key"], "stand-key");
+  EXPECT_EQ(sent["content"]["causeDocumentDate"], "2024-03-05T14:07:09");
+  EXPECT_EQ(sent["content"]["prepaymentSum"], 100.0);
+  EXPECT_EQ(sent["content"]["postpaymentSum"], 200.0);
+  EXPECT_EQ(
+      posts[1].Json()["content"].dump(),
+      R"({"plannedStatus":2,"itemCode":"010460000000000021ABC\u001d91EE06","quantityMeasurementUnit":0,)"
+      R"("quantity":1.5})");
+}
+
+// The receipt's members that depend on its data, read back from the JSON that would be posted.
+TEST(CloudJson, ReceiptMembersFollowThePackage) {
+  TPositions1C3 receipt = Receipt();
+  TFiscalString32 line = Line(u"Молоко"_s);
+  line.FMeasurementUnit = u"шт"_s;
+  line.FMeasureOfQuantity = 0;
+  line.FExciseAmount = u"19.99"_s;
+  line.FGoodCodeData.Enabled = true;
+  line.FGoodCodeData.KMK = "KMK-CODE";
+  line.FGoodCodeData.EAN13 = "4600000000000";
+  TFiscalString32 counted = Line(u"Гвозди"_s);
+  counted.FMeasurementUnit = u"11"_s;
+  counted.FMarking = "x";
+  counted.FMarkingRaw = u"RAW"_s;
+  counted.FMarkingCode = "0104600000000000215abc";
+  receipt.FList = {line, counted};
+  receipt.FAgentData.Enabled = true;
+  receipt.FAgentData.AcquirerOperatorPhone = u"+70000000001"_s;
+  receipt.FVendorData.Enabled = true;
+  receipt.FVendorData.VendorPhone = u"+70000000002"_s;
+  receipt.FCustomerPhone = u"+70000000003"_s;
+
+  Json json = Json::parse(GetJsonODCheck(receipt, u"7700000000"_s, u"main"_s, {}).toStdString());
+  const Json& content = json["content"];
+  EXPECT_EQ(content["paymentOperatorPhoneNumbers"], Json::array({"+70000000001"}));
+  EXPECT_EQ(content["supplierPhoneNumbers"], Json::array({"+70000000002"}));
+  EXPECT_EQ(content["customerContact"], "+70000000003");
+  const Json& first = content["positions"][0];
+  EXPECT_EQ(first["quantityMeasurementUnit"], 0);  // "шт" is no code: its measure is sent
+  EXPECT_EQ(first["unitOfMeasurement"], "шт");
+  EXPECT_EQ(first["excise"], 19.99);
+  EXPECT_EQ(first["itemCode"], "KMK-CODE");
+  EXPECT_FALSE(first.contains("plannedStatus"));
+  EXPECT_EQ(first["barcodes"].dump(), R"({"ean13":"4600000000000"})");
+  const Json& second = content["positions"][1];
+  EXPECT_EQ(second["quantityMeasurementUnit"], 11);
+  EXPECT_EQ(second["itemCode"], "0104600000000000215abc");
+  EXPECT_EQ(second["plannedStatus"], 1);
+  EXPECT_EQ(second["nomenclatureCode"], "RAW");
+
+  receipt.FFFDVersion = 2;  // format 1.05 carries no item codes
+  json = Json::parse(GetJsonODCheck(receipt, u"7700000000"_s, u"main"_s, {}).toStdString());
+  for (const Json& position : json["content"]["positions"]) {
+    EXPECT_FALSE(position.contains("itemCode"));
+    EXPECT_FALSE(position.contains("quantityMeasurementUnit"));
+  }
+
+  std::get<TFiscalString32>(receipt.FList[0]).FExciseAmount = u"19,99"_s;
+  EXPECT_THROW(GetJsonODCheck(receipt, u"7700000000"_s, u"main"_s, {}), Error);
+}
+
+TEST(CloudJson, StatusAnswersAreReadStrictly) {
+  const std::pair<QByteArray, const char*> bad[] = {
+      {"", "Empty answer"},
+      {R"({"id":"1"})", "Json parse error: no field fnsWebsite"},
+      {"[1]", "Json parse error"},
+      {"{", "Json parse error"},
+  };
+  for (const auto& [body, error] : bad) {
+    EXPECT_THAT([&] { ParseDocStatus(body); }, ::testing::ThrowsMessage<Error>(HasSubstr(error)))
+        << body.data();
+  }
+  EXPECT_THAT([] { ParseKMCheckDocStatus(R"({"id":"1"})"); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("no field checkResult")));
+  const TKMCheckDocStatus bare = ParseKMCheckDocStatus(
+      R"({"id":"1","checkResult":{"fsCheckStatus":1,"fsCheckStatusCause":0,"fsItemCodeType":5,)"
+      R"("checkResult":0,"oismCheckResultCode":-1}})");
+  EXPECT_EQ(bare.oismCheckResultCode, -1);
+  EXPECT_FALSE(bare.oismResponse);
+}
+
+}  // namespace
+}  // namespace tillon::driver::onec::testing
