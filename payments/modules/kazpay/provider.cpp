@@ -174,11 +174,12 @@ void KaspiProvider::ShowProgress(QStringView main, QStringView sub, QStringView 
     progress_->SetText(text);
   } else if (show) {
     progress_ = std::make_unique<ui::WaitWindow>(
-        ui::WaitOptions{.caption = u"Kaspi"_s, .text = text, .cancellable = true});
+        ui::WaitOptions{.caption = u"Kaspi"_s, .text = text, .cancellable = false});
   }
 }
 
-// Cancel asks first; a No opens the window again, so that Cancel can be pressed once more.
+// The window's cancel is hidden, as the terminal's polling is endless; were it shown, it would ask
+// first, and a No would open the window again.
 bool KaspiProvider::CheckCancel() {
   if (!progress_ || !progress_->Cancelled()) return false;
   if (ui::AskYesNo(u"Kaspi", u"Прервать операцию?")) return true;

@@ -1,6 +1,8 @@
 // Kazpay through its exports, as the payment manager calls them, against the terminal stand.
 #include <nlohmann/json.hpp>
 
+#include <QPushButton>
+
 #include "payments/interface/payment_module.h"
 #include "payments/modules/kazpay/settings.h"
 #include "platform/core/code_page.h"
@@ -214,23 +216,23 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
       << asked.toStdString();
 }
 
-TEST_F(KazpayTest, CancelInTheProgressWindowEndsEndlessPolling) {
+// The progress window offers no cancel: the polling goes on until the terminal answers.
+TEST_F(KazpayTest, TheProgressWindowShowsThePaymentAndOffersNoCancel) {
   Start();
-  Steer(u"mode"_s, {{"waits", 100000}});
+  Steer(u"mode"_s, {{"waits", 3}});
   ui::DialogDriver user;
   user.ExpectWaitWindow([](ui::Window& wait) {
     EXPECT_EQ(wait.Title(), u"Kaspi");
     EXPECT_EQ(wait.Message(),
               u"KASPI: Оплата покупки.\nСУММА: 700 T\nСледуйте инструкции на экране терминала");
     wait.Screenshot(u"kazpay_progress");
-    wait.Press(u"Отмена");
+    for (const QPushButton* button : wait.Widget().findChildren<QPushButton*>())
+      EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    wait.LeaveOpen();
   });
-  user.ExpectMessage(u"Прервать операцию?", u"Да");
   const Answer answer = Pay(70000);
-  EXPECT_EQ(answer.result, 0);
-  EXPECT_EQ(answer.error, -78);
-  EXPECT_EQ(answer.error_message, u"Операция отменена пользователем");
-  EXPECT_TRUE(Steer(u"state"_s)["transactions"].empty());
+  EXPECT_EQ(answer.error, 0) << answer.error_message.toStdString();
+  EXPECT_EQ(Steer(u"state"_s)["transactions"].size(), 1u);
 }
 
 }  // namespace
