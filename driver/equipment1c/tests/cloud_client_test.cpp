@@ -172,6 +172,10 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   client.SendCorrection1C(correction, status);
   EXPECT_EQ(status.fp, u"1000000001");
 
+  TPositions1C3 receipt_form = Receipt();  // a correction of format 1.2 goes as a receipt
+  client.SendCorrection1C_ffd12(receipt_form, status);
+  EXPECT_EQ(status.fp, u"1000000002");
+
   TKMCheckQueryRec query{.id = u"{1D1D1D1D-0000-4000-8000-000000000001}"_s,
                          .GUID = u"{1c-guid}"_s,
                          .plannedStatus = 2,
@@ -189,9 +193,11 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(answer.oismResponse->itemId, u"item");
 
   const std::vector<CloudPost> posts = stand.Posts();
-  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_EQ(posts.size(), 3u);
   EXPECT_EQ(posts[0].path, u"/api/v2/corrections/");
-  EXPECT_EQ(posts[1].path, u"/api/v2/itemcode/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].Json()["content"]["positions"].size(), 1u);
+  EXPECT_EQ(posts[2].path, u"/api/v2/itemcode/");
   for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
   const Json sent = posts[0].Json();
   EXPECT_EQ(sent["key"], "stand-key");
@@ -199,7 +205,7 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(sent["content"]["prepaymentSum"], 100.0);
   EXPECT_EQ(sent["content"]["postpaymentSum"], 200.0);
   EXPECT_EQ(
-      posts[1].Json()["content"].dump(),
+      posts[2].Json()["content"].dump(),
       R"({"plannedStatus":2,"itemCode":"010460000000000021ABC\u001d91EE06","quantityMeasurementUnit":0,)"
       R"("quantity":1.5})");
 }
