@@ -1,11 +1,12 @@
-// The receipt package of interfaces 1.x and 2.x and the correction record of interface 2.2, as the
-// cloud client sends them.
+// The receipt package of interfaces 1.x and 2.x and the correction record of interface 2.2.
 #pragma once
 
 #include <QString>
+#include <QUuid>
 #include <variant>
 #include <vector>
 
+#include "driver/equipment1c/positions.h"
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
 
@@ -54,7 +55,13 @@ struct TBarcode {
 using TPosition1C = std::variant<TFiscalString, TFiscalString22, TNonFiscalString, TBarcode>;
 
 struct TPositions1C {
-  QString FID;  // the document's id at the cloud service: a GUID in braces
+  // Fills the package from 1C's "CheckPackage" (a text document's "Document" when `non_fiscal`);
+  // FBPOVersion 22 selects the layout of interface 2.2. Raises the readers' errors; without the top
+  // element the package stays empty.
+  void ReadFromXML(const QString& xml, bool non_fiscal);
+
+  // The document's id at the cloud service, fixed when the package is made.
+  QString FID = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
   int FBPOVersion = 0;
   std::vector<TPosition1C> FList;
   Currency FPayment1, FCash, FPayment3, FPayment2;
@@ -62,6 +69,7 @@ struct TPositions1C {
   QString FSenderEmail, FCustomerEmail, FCustomerPhone, FCustomerInfo, FCustomerINN;
   TAgentData22 FAgentData;
   TPurveyorData FPurveyorData;
+  TUserAttribute FUserAttribute;
   QString FAgentPhone, FCashierVATIN, FAdditionalAttribute, FCashierName;
   int FTaxVariant = 0;
   int FFFDVersion = 0;
