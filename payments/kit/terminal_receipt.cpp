@@ -1,6 +1,7 @@
 #include "payments/kit/terminal_receipt.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/code_page.h"
 
@@ -97,10 +98,16 @@ void AddToGroup(std::vector<DayCloseGroup>& groups, const QByteArray& name, Oper
                 int64_t amount) {
   auto group = std::ranges::find(groups, name, &DayCloseGroup::name);
   if (group == groups.end()) group = groups.insert(groups.end(), DayCloseGroup{.name = name});
+  // The amounts are the bank's texts: a sum past 64 bits stops at the bound instead of overflowing.
+  const auto add = [amount](int64_t& sum) {
+    if (__builtin_add_overflow(sum, amount, &sum)) {
+      sum = amount < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    }
+  };
   switch (kind) {
-    case OperationKind::kPurchase: group->purchases += amount; break;
-    case OperationKind::kReversal: group->reversals += amount; break;
-    case OperationKind::kRefund: group->refunds += amount; break;
+    case OperationKind::kPurchase: add(group->purchases); break;
+    case OperationKind::kReversal: add(group->reversals); break;
+    case OperationKind::kRefund: add(group->refunds); break;
   }
 }
 

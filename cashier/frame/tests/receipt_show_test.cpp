@@ -144,6 +144,9 @@ TEST_F(ReceiptShow, ACheckIsStartedPrintedRegisteredAndClosed) {
               testing::ElementsAre("Смена 2 ККМ 1", "Продаж 0001 на 640.00", " Наличные∞ =440.00",
                                    " Банковская карта∞ =200.00", "Наличность 440.00, выручка 640.00"));
   EXPECT_EQ(Till("fnkkm_printstringblock", {kkm, Object("report")})["value"], true);
+  // The shop's settings give "БезНДС" as a flag; the register reads it as the number it speaks.
+  EXPECT_EQ(Till("fnkkm_getparam", {kkm, "БезНДС"})["value"], 0);
+  EXPECT_THAT(Messages(), testing::Not(testing::HasSubstr("ПолучитьПараметр"))) << Messages();
 }
 
 // The example template and a check with discounts, a bonus, two VAT rates and a certificate give

@@ -49,6 +49,15 @@ TEST(TerminalReceiptTest, ReadsEachRecordByItsHeadingAndItsFieldsFromBothEnds) {
       DayCloseTotals(groups),
       ToAnsi(
           u"\n**\nОПЛАТА: 10.00\nОТМЕНА: 0.00\nВОЗВРАТ: 2.50\n\n\nОПЛАТА: 0.00\nОТМЕНА: 0.07\nВОЗВРАТ: 0.00\n"));
+
+  // Amounts of a hostile answer stop at the bounds of the sum.
+  groups.clear();
+  for (const int64_t amount : {INT64_MAX, INT64_MAX, INT64_MIN})
+    AddToGroup(groups, "X", OperationKind::kRefund, amount);
+  AddToGroup(groups, "X", OperationKind::kPurchase, INT64_MIN);
+  AddToGroup(groups, "X", OperationKind::kPurchase, -1);
+  EXPECT_EQ(DayCloseTotals(groups),
+            ToAnsi(u"\nX\nОПЛАТА: -92233720368547758.08\nОТМЕНА: 0.00\nВОЗВРАТ: -0.01\n"));
 }
 
 TEST(TerminalReceiptTest, AListRecordKeepsItsEightFields) {

@@ -70,12 +70,25 @@ int32_t CControlPay::ShowProperties() {
   const QString path = settings_path_;
   return dialogs.EditSettings(settings_,
                               [&] {
+                                // Without its key the stored password can be neither kept nor replaced.
+                                if (!settings_.Password.isEmpty() || !settings_.PasswordError.isEmpty()) {
+                                  PasswordKey();
+                                }
+                                settings_.PasswordError.clear();
                                 if (WriteSettings(settings_, path) != 0) {
                                   throw Error(u"Невозможно сохранить настройки: "_s + path);
                                 }
                               })
              ? 1
              : 0;
+}
+
+template <class Record>
+bool CControlPay::GatewayReady(Record& record) {
+  // Without its password the gateway would refuse the module, which must not pass for being off line.
+  if (settings_.PasswordError.isEmpty()) return true;
+  Fail(record, kNoConnection, ToAnsi(settings_.PasswordError));
+  return false;
 }
 
 bool CControlPay::CommissionFits(const QByteArray& comm, int32_t commission_amount) {
@@ -96,6 +109,7 @@ bool CControlPay::SumFits(TPayStructure5& record, int32_t sum) {
 
 int32_t CControlPay::GetGiftCardNominal(TGiftCardStructure2& record) {
   if (!record.CardNumber) return Fail(record, kNoCard, ToAnsi(u"Не введена карта"));
+  if (!GatewayReady(record)) return 0;
   const CardCheckResponse answer = SendCheck(settings_, record.CardNumber);
   if (answer.ErrorCode != 0) return FailWith(record, answer);
   last_queried_card_ = answer.CardNumber;
@@ -107,6 +121,7 @@ int32_t CControlPay::GetGiftCardNominal(TGiftCardStructure2& record) {
 
 int32_t CControlPay::GiftCardPreActivationSlip(TPayStructure5& record) {
   if (!record.CardNumber) return Fail(record, kNoCard, ToAnsi(u"Не введена карта"));
+  if (!GatewayReady(record)) return 0;
   const CardCheckResponse answer = SendCheck(settings_, record.CardNumber);
   if (answer.ErrorCode != 0) return FailWith(record, answer);
   if (!CommissionFits(answer.Comm, record.ComissionAmount)) {
@@ -121,6 +136,7 @@ int32_t CControlPay::GiftCardPreActivationSlip(TPayStructure5& record) {
 
 int32_t CControlPay::ActivateGiftCard(TPayStructure5& record) {
   if (!record.CardNumber) return Fail(record, kNoCard, ToAnsi(u"Не введена карта"));
+  if (!GatewayReady(record)) return 0;
   GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), 0);
   answer.PaidRubles = record.Amount / 100;
   // Off line the card's nominal is the one its last query gave.
@@ -130,6 +146,7 @@ int32_t CControlPay::ActivateGiftCard(TPayStructure5& record) {
 
 int32_t CControlPay::ActivateGiftCardArbitraryNominal(TPayStructure5& record) {
   if (!record.CardNumber) return Fail(record, kNoCard, ToAnsi(u"Не введена карта"));
+  if (!GatewayReady(record)) return 0;
   const CardCheckResponse check = SendCheck(settings_, record.CardNumber);
   if (check.ErrorCode != 0) return FailWith(record, check);
   if (!CommissionFits(check.Comm, record.ComissionAmount)) {
@@ -184,6 +201,7 @@ int32_t CControlPay::CloseDay(TPayStructure5& record) {
   std::vector<Transaction> offline, online;
   ReadOfflineTransactions(offline, transactions_path_);
   for (const Transaction& stored : offline) {
+    if (!GatewayReady(record)) return 0;
     const GatewayResponse answer = SendPay(settings_, stored.CardNumber, stored.TransactionId,
                                            stored.record.Prepaid ? 0 : stored.record.CardAmount);
     if (answer.ErrorCode != 0 && answer.ErrorCode != kAlreadyDone) return FailWith(record, answer);

@@ -58,6 +58,9 @@ class CControlPay {
     return Fail(record, answer.ErrorCode, answer.ErrorDescription);
   }
   // The bank's commission is at most the check's.
+  // False, with the record failed, when the settings leave the gateway unusable.
+  template <class Record>
+  bool GatewayReady(Record& record);
   static bool CommissionFits(const QByteArray& comm, int32_t commission_amount);
   // Within the limits of a refill sum; else the record fails.
   bool SumFits(TPayStructure5& record, int32_t sum);

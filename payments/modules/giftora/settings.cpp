@@ -7,12 +7,15 @@
 #include <span>
 #include <sstream>
 
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+
 namespace tillon::giftora {
 namespace {
 
 namespace pt = boost::property_tree;
 
-constexpr char kBuiltInKey[] = "GIFT_CARD_GATEWAY_PASSWORD_KEY";
+constexpr char kKeySetting[] = "TILLON_GIFTORA_PASSWORD_KEY";
 
 struct NumberKey {
   const char* name;
@@ -54,8 +57,11 @@ void ReadTexts(const pt::ptree& tree, PaySettings& settings, std::span<const Tex
 }  // namespace
 
 QByteArray PasswordKey() {
-  const QByteArray key = qgetenv("TILLON_GIFTORA_PASSWORD_KEY");
-  return key.isEmpty() ? QByteArray(kBuiltInKey) : key;
+  const QByteArray key = qgetenv(kKeySetting);
+  if (key.isEmpty()) {
+    throw Error(u"Не задан ключ пароля шлюза (настройка "_s + QLatin1StringView(kKeySetting) + u")"_s);
+  }
+  return key;
 }
 
 QByteArray XorCrypt(const QByteArray& text, const QByteArray& key) {
@@ -83,10 +89,14 @@ void ReadSettings(PaySettings& settings, const QString& path) {
       if (const auto value = tree.get_optional<int32_t>(key.name)) settings.*key.field = *value;
     }
     ReadTexts(tree, settings, kTextsBeforePassword);
-    settings.Password =
-        Cut(XorCrypt(QByteArray::fromStdString(tree.get<std::string>("CryptedPassword", "")), PasswordKey())
-                .toStdString(),
-            kShortText);
+    const QByteArray stored = QByteArray::fromStdString(tree.get<std::string>("CryptedPassword", ""));
+    if (!stored.isEmpty()) {
+      try {
+        settings.Password = Cut(XorCrypt(stored, PasswordKey()).toStdString(), kShortText);
+      } catch (const Error& error) {
+        settings.PasswordError = error.Message();
+      }
+    }
     ReadTexts(tree, settings, kHeaders);
   } catch (const std::exception&) {
   }
@@ -97,7 +107,9 @@ int32_t WriteSettings(const PaySettings& settings, const QString& path) {
     pt::ptree tree;
     for (const NumberKey& key : kNumbers) tree.add(key.name, std::to_string(settings.*key.field));
     for (const TextKey& key : kTextsBeforePassword) tree.add(key.name, (settings.*key.field).toStdString());
-    tree.add("CryptedPassword", XorCrypt(settings.Password, PasswordKey()).toStdString());
+    tree.add("CryptedPassword", settings.Password.isEmpty()
+                                    ? std::string()
+                                    : XorCrypt(settings.Password, PasswordKey()).toStdString());
     for (const TextKey& key : kHeaders) tree.add(key.name, (settings.*key.field).toStdString());
     std::ostringstream stream;
     pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));

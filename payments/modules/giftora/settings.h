@@ -23,15 +23,18 @@ struct PaySettings {
   QByteArray BillHeader;
   QByteArray ConfirmationBillHeader;
   QByteArray RefillActivationBillHeader;
+  // Why the stored password could not be read; empty when there was none or it was read.
+  QString PasswordError;
 };
 
-// The key of the stored password: $TILLON_GIFTORA_PASSWORD_KEY, else the built-in one.
+// The key of the stored password, $TILLON_GIFTORA_PASSWORD_KEY. Raises Error when it is not set.
 QByteArray PasswordKey();
 QByteArray XorCrypt(const QByteArray& text, const QByteArray& key);
 
-// Starts from the defaults; a missing or broken file leaves them.
+// Starts from the defaults; a missing or broken file leaves them. A stored password that cannot be
+// deciphered leaves Password empty and says why in PasswordError.
 void ReadSettings(PaySettings& settings, const QString& path);
-// 0, or -1 when the file cannot be written.
+// 0, or -1 when the file cannot be written (also when a password is to be stored without its key).
 int32_t WriteSettings(const PaySettings& settings, const QString& path);
 
 }  // namespace tillon::giftora

@@ -185,13 +185,18 @@ TEST_F(FiscalRegister, ANonFiscalRegisterPrintsThroughItsPrinterAndKeepsItsOwnTo
   EXPECT_TRUE(kkm_calculationstatereport_бул(unfiscal));
 }
 
-TEST_F(FiscalRegister, CancellingOnANonFiscalRegisterClearsThePrintErrorOfBoth) {
+// A cancelled check is over on both: the next line on the non-fiscal register starts a check anew.
+TEST_F(FiscalRegister, CancellingOnANonFiscalRegisterClearsThePrintErrorAndTheStartOfBoth) {
   const Register printer = Init(1);
   const Register unfiscal = Init(2);
   for (const Register& kkm : {printer, unfiscal}) kkm.SetPrintError(true);
   ASSERT_TRUE(kkm_beginprint_бул(unfiscal, false, 0));
+  EXPECT_TRUE(kkm_getboolparam_бул(unfiscal, u"ЧекНачалПечататься"_s, false));
   ASSERT_TRUE(kkm_cancelcheck_бул(unfiscal));
-  for (const Register& kkm : {printer, unfiscal}) EXPECT_EQ(kkm.value().Get(u"ошибкапечати"), false);
+  for (const Register& kkm : {printer, unfiscal}) {
+    EXPECT_EQ(kkm.value().Get(u"ошибкапечати"), false);
+    EXPECT_FALSE(kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, true));
+  }
 }
 
 TEST_F(FiscalRegister, ACycleOfPrintersGivesTheFailureValue) {

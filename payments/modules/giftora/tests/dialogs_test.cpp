@@ -3,6 +3,7 @@
 
 #include "payments/modules/giftora/settings.h"
 #include "payments/modules/giftora/tests/giftora_fixture.h"
+#include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -68,6 +69,25 @@ TEST_F(GiftoraDialogsTest, ASettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
     form.Press(u"Отмена");
   });
   EXPECT_EQ(show_properties_(), 0);
+}
+
+TEST_F(GiftoraDialogsTest, WithoutThePasswordKeyTheStoredPasswordIsNeitherLostNorReplaced) {
+  qunsetenv("TILLON_GIFTORA_PASSWORD_KEY");
+  TErrorStruct error{};
+  ASSERT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 1);
+  const QByteArray file = ReadFile(SettingsPath());
+  user_.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Text(u"Пароль"), u"");
+    form.Type(u"Ширина кассовой ленты", u"40");
+    form.Press(u"OK");  // refused: the message box, and the dialog stays
+    form.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& box) {
+    EXPECT_THAT(box.Message(), HasText(u"TILLON_GIFTORA_PASSWORD_KEY"));
+    box.Press(u"OK");
+  });
+  EXPECT_EQ(show_properties_(), 0);
+  EXPECT_EQ(ReadFile(SettingsPath()), file);
 }
 
 }  // namespace

@@ -18,11 +18,13 @@ GiftoraTest::GiftoraTest()
     : gateway_(u"stands/giftgateway/gift_gateway.py"_s, certificates_.ServerArguments()) {
   MakeFolders(Folder());
   qputenv("TILLON_CA_FILE", certificates_.ca_file.toLocal8Bit());
+  qputenv("TILLON_GIFTORA_PASSWORD_KEY", kPasswordKey);
 }
 
 GiftoraTest::~GiftoraTest() {
   EXPECT_EQ(done_(), 1);
   qunsetenv("TILLON_CA_FILE");
+  qunsetenv("TILLON_GIFTORA_PASSWORD_KEY");
 }
 
 void GiftoraTest::Start(const GatewayOptions& options) {

@@ -18,6 +18,8 @@ using Json = nlohmann::ordered_json;
 // Two cards of the stand: one of fixed nominal, one refillable; both numbers longer than a journal
 // record holds.
 inline constexpr char kPrepaidCard[] = "6006491200000000017";
+// The key of the stored gateway password in the tests' settings.
+inline constexpr char kPasswordKey[] = "GIFT_CARD_GATEWAY_PASSWORD_KEY";
 inline constexpr char kRefillCard[] = "6006491300000000028";
 
 struct PayRequest {

@@ -3,6 +3,7 @@
 
 #include "payments/modules/giftora/journal.h"
 #include "payments/modules/giftora/tests/giftora_fixture.h"
+#include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 
 namespace tillon::giftora {
@@ -229,6 +230,25 @@ TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
   EXPECT_EQ(activation.error_message,
             Ansi(u"Невозможно сохранить транзакцию: " + Folder() + u"Transactions.dt"));
   EXPECT_TRUE(activation.print.isEmpty());
+}
+
+TEST_F(GiftoraOperations, WithoutThePasswordKeyNothingGoesOutNorPassesForOffLine) {
+  ASSERT_EQ(Nominal().result, 1);  // the card is known, so a gateway out of reach would mean off line
+  Mode({{"mode", "drop"}});
+  ASSERT_EQ(Activate({.amount = 100000, .check_number = 1}).result, 1);
+  const QByteArray journal = Journal();
+  const size_t requests = Steer(u"state"_s)["requests"].size();
+  qunsetenv("TILLON_GIFTORA_PASSWORD_KEY");
+  TErrorStruct error{};
+  ASSERT_EQ(init_(ToAnsi(Folder() + u"Giftora.so"_s).constData(), &error), 1);
+  for (const PayAnswer& answer : {Nominal(), Activate({.amount = 100000, .check_number = 2}),
+                                  Refill({.amount = 100000}), Confirmation({.amount = 100000}), CloseDay()}) {
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(answer.error, 3);
+    EXPECT_THAT(FromAnsi(answer.error_message), HasText(u"TILLON_GIFTORA_PASSWORD_KEY"));
+  }
+  EXPECT_EQ(Journal(), journal);
+  EXPECT_EQ(Steer(u"state"_s)["requests"].size(), requests);
 }
 
 TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {

@@ -267,6 +267,7 @@ TEST_F(GiftoraJournal, AMissingJournal) {
 }
 
 TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
+  qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
   const QString path = TestPath("Properties.xml");
   PaySettings settings;
   settings.Host = "gateway.example.internal";  // longer than 14, kept whole
@@ -300,6 +301,7 @@ TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
 }
 
 TEST(GiftoraSettings, ThePasswordKeyIsASetting) {
+  qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
   EXPECT_EQ(PasswordKey().size(), 30);
   EXPECT_EQ(XorCrypt(XorCrypt("secret", "KEY"), "KEY"), "secret");
   EXPECT_EQ(XorCrypt("AB", "AC"), QByteArray("\0\1", 2));
@@ -314,6 +316,22 @@ TEST(GiftoraSettings, ThePasswordKeyIsASetting) {
   ReadSettings(read, path);
   EXPECT_EQ(read.Password, settings.Password);
   EXPECT_EQ(read.Width, 40);
+  EXPECT_EQ(read.PasswordError, QString());
+
+  // Without the key a stored password stays unread, and says so; the rest is read.
+  settings.BillHeader = "Shop";
+  ASSERT_EQ(WriteSettings(settings, path), 0);
+  qunsetenv("TILLON_GIFTORA_PASSWORD_KEY");
+  EXPECT_THROW(PasswordKey(), Error);
+  ReadSettings(read, path);
+  EXPECT_EQ(read.Password, "");
+  EXPECT_THAT(read.PasswordError, HasText(u"TILLON_GIFTORA_PASSWORD_KEY"));
+  EXPECT_EQ(read.BillHeader, "Shop");
+  EXPECT_EQ(WriteSettings(settings, path), -1);
+  settings.Password.clear();
+  EXPECT_EQ(WriteSettings(settings, path), 0);  // no password wants no key
+  ReadSettings(read, path);
+  EXPECT_EQ(read.PasswordError, QString());
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ class GiftoraThroughTillhost : public GiftoraTest {
     host.Set("pos", "PayType", 1);
   }
 
-  ProcessOptions Options() const { return {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file}}}; }
+  ProcessOptions Options() const {
+    return {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file},
+                            {u"TILLON_GIFTORA_PASSWORD_KEY"_s, QString::fromLatin1(kPasswordKey)}}};
+  }
 };
 
 TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {

@@ -40,7 +40,7 @@ QWidget* SlipPage(QPlainTextEdit*& edit, const QString& text) {
   edit->setFont(font);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit->setPlainText(QString(text).replace(u"\r\n"_s, u"\n"_s));
-  edit->setMinimumSize(QFontMetrics(font).horizontalAdvance(QString(44, u'M')), 420);
+  edit->setMinimumSize(QFontMetrics(font).horizontalAdvance(QString(48, u'M')), 420);
   layout->addWidget(edit);
   return page;
 }
