@@ -39,8 +39,9 @@ TPositions1C3 Receipt() {
   return receipt;
 }
 
-TODClient2 ClientFor(const CloudStand& stand) {
-  TODClient2 client;
+template <typename Client = TODClient2>
+Client ClientFor(const CloudStand& stand) {
+  Client client;
   client.SetServer(stand.ServerUrl());
   client.CertFileName = stand.Certificates().client_file;
   client.KeyFileName = stand.Certificates().client_key_file;
@@ -171,6 +172,10 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   client.SendCorrection1C(correction, status);
   EXPECT_EQ(status.fp, u"1000000001");
 
+  TPositions1C3 receipt_form = Receipt();  // a correction of format 1.2 goes as a receipt
+  client.SendCorrection1C_ffd12(receipt_form, status);
+  EXPECT_EQ(status.fp, u"1000000002");
+
   TKMCheckQueryRec query{.id = u"{1D1D1D1D-0000-4000-8000-000000000001}"_s,
                          .GUID = u"{1c-guid}"_s,
                          .plannedStatus = 2,
@@ -188,9 +193,11 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(answer.oismResponse->itemId, u"item");
 
   const std::vector<CloudPost> posts = stand.Posts();
-  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_EQ(posts.size(), 3u);
   EXPECT_EQ(posts[0].path, u"/api/v2/corrections/");
-  EXPECT_EQ(posts[1].path, u"/api/v2/itemcode/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].Json()["content"]["positions"].size(), 1u);
+  EXPECT_EQ(posts[2].path, u"/api/v2/itemcode/");
   for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
   const Json sent = posts[0].Json();
   EXPECT_EQ(sent["key"], "stand-key");
@@ -198,9 +205,74 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(sent["content"]["prepaymentSum"], 100.0);
   EXPECT_EQ(sent["content"]["postpaymentSum"], 200.0);
   EXPECT_EQ(
-      posts[1].Json()["content"].dump(),
+      posts[2].Json()["content"].dump(),
       R"({"plannedStatus":2,"itemCode":"010460000000000021ABC\u001d91EE06","quantityMeasurementUnit":0,)"
       R"("quantity":1.5})");
+}
+
+TPositions1C Receipt22(const QString& name) {
+  TPositions1C receipt;
+  receipt.FID = u"{22222222-0000-4000-8000-000000000001}"_s;
+  receipt.FPaymentType = 1;
+  receipt.FTaxVariant = 0;
+  receipt.FCash = Currency::FromDouble(100);
+  receipt.FCredit = Currency::FromDouble(19.99);
+  TFiscalString22 line;
+  line.FName = name;
+  line.FQuantity = 1.5;
+  line.FPriceWithDiscount = 79.993;
+  line.FTax = 3;
+  line.FSignMethodCalculation = 4;
+  line.FSignCalculationObject = 1;
+  receipt.FList = {line, TNonFiscalString{u"Спасибо"_s}};
+  return receipt;
+}
+
+// The first client writes its JSON by hand in its own layout; its texts are still escaped.
+TEST_F(CloudClientTest, TheFirstClientPostsItsOwnLayoutSignedAndReadsTheStatus) {
+  const CloudStand stand({u"--pending"_s, u"1"_s});
+  const TODClient client = ClientFor<TODClient>(stand);
+  TODDocStatus2 status;
+  const Milliseconds before = Ticks();
+  client.SendDocument1C(Receipt22(kHostileName), status);
+  EXPECT_EQ(Ticks() - before, 5s);
+  EXPECT_EQ(status.fp, u"1000000001");
+  EXPECT_EQ(status.shiftNumber, u"7");
+  EXPECT_TRUE(status.processedAt.isEmpty());  // not the first client's to read
+
+  TCheckCorrectionParamsRec22 correction;
+  correction.Id = u"{22222222-0000-4000-8000-000000000002}"_s;
+  correction.CorrectionBaseName = u"Ошибка \"кассира\""_s;
+  correction.CorrectionBaseDate = DateTime::Make(2024, 3, 5, 14, 7, 9);
+  correction.Sum = correction.AdvancePayment = Currency::FromDouble(5);
+  client.SendCorrection1C(correction, status);
+  EXPECT_EQ(status.documentNumber, u"2");
+
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].path, u"/api/v2/documents/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
+  EXPECT_EQ(
+      QString::fromUtf8(posts[0].body),
+      uR"({"id": "{22222222-0000-4000-8000-000000000001}","inn": "7700000000","group": "main","content": )"
+      uR"({"type": 1,"positions": [{"quantity": 1.500000,"price": 79.99,"tax": 5,"text": )"_s +
+          QString::fromStdString(Json(kHostileName.toStdString()).dump()) +
+          uR"(,"paymentMethodType": 4,"paymentSubjectType": 1}],"checkClose": {"payments": [)"
+          uR"({"type": 1,"amount": 100.00},{"type": 2,"amount": 0.00},{"type": 14,"amount": 0.00},)"
+          uR"({"type": 15,"amount": 19.99},{"type": 16,"amount": 0.00}],"taxationSystem": 0}}})"_s);
+  EXPECT_EQ(QString::fromStdString(posts[0].Json()["content"]["positions"][0]["text"].get<std::string>()),
+            kHostileName);
+  const Json sent = posts[1].Json()["content"];
+  EXPECT_EQ(sent["description"], "Ошибка \"кассира\"");
+  EXPECT_EQ(sent["causeDocumentDate"], "2024-03-05T14:07:09");
+  EXPECT_EQ(sent["prepaymentSum"], 5.0);
+  EXPECT_EQ(sent["tax6Sum"], 0.0);
+
+  TPositions1C again = Receipt22(u"Хлеб"_s);
+  EXPECT_THAT(
+      [&] { client.SendDocument1C(again, status); },
+      ::testing::ThrowsMessage<Error>(::testing::StrEq("Ошибка отправки документа: HTTP/1.1 409 Conflict")));
 }
 
 // The receipt's members that depend on its data, read back from the JSON that would be posted.
