@@ -469,6 +469,67 @@ TEST_F(Barcodes, AWeightBarcodeIsTriedBeforeTheSearch) {
   EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(400));
 }
 
+// The configuration's marking module: its check of the code and its own search by the mark.
+struct MarkingModule {
+  bool switched_off = false;
+  int status = 0;
+  bool found = false;
+  QStringList checked;  // the codes its check was asked about
+  QStringList picked;   // code, GTIN, serial number and price of each search by the mark
+
+  void Share(onec::Stand& stand) {
+    auto module = std::make_shared<Scripted>();
+    module->On(u"отключитьмодуль"_s, [this](Args) { return Variant(switched_off); });
+    module->On(u"контрольтоварапокм"_s, [this](Args args) {
+      checked << args[0].ToText();
+      const Variant values[] = {status, u"Код маркировки не прошёл проверку"_s};
+      return Variant(onec::Structure::Make(u"Статус,ОписаниеОшибки"_s, values));
+    });
+    module->On(u"подобратьтоварпомарке"_s, [this](Args args) {
+      picked << args[0].ToText() << args[1].ToText() << args[2].ToText() << args[3].ToText();
+      args[4] = found;
+      return Variant(found);
+    });
+    stand.ShareObject(u"МЛ.Маркировка"_s, Variant(ObjectPtr(module)));
+  }
+};
+
+TEST_F(Barcodes, AScannedMarkingCodeGoesToTheMarkingModuleFirst) {
+  const QString code = u"0104600000000015"_s + u"21abc"_s + QChar(0x1d) + u"93ab"_s;
+  MarkingModule marking;
+  marking.Share(*stand_);
+  // Typed codes never reach it.
+  EXPECT_FALSE(Scan(code, false));
+  EXPECT_TRUE(marking.checked.isEmpty());
+  // A refused check consumes the code and shows why.
+  marking.status = 1;
+  EXPECT_FALSE(Scan(code));
+  EXPECT_EQ(marking.checked, QStringList{code});
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Код маркировки не прошёл проверку"));
+  EXPECT_TRUE(marking.picked.isEmpty());
+  // The module found and added the goods: the ordinary search does not run.
+  marking.status = 0;
+  marking.found = true;
+  EXPECT_TRUE(Scan(code));
+  EXPECT_EQ(marking.picked, (QStringList{code, u"4600000000015"_s, u"abc"_s, u"0"_s}));
+  EXPECT_EQ(LineCount(), 0) << "the line is the module's own";
+  // Not found by the module: the code is searched like any barcode.
+  marking.found = false;
+  marking.picked.clear();
+  EXPECT_FALSE(Scan(code));
+  EXPECT_EQ(marking.picked.size(), 4);
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Товар со штрихкодом " + code.toStdString() + " не найден"));
+  // Switched off, or not a GS1 code with a GTIN: the module is not asked.
+  marking.checked.clear();
+  marking.switched_off = true;
+  EXPECT_FALSE(Scan(code));
+  marking.switched_off = false;
+  EXPECT_TRUE(Scan(u"4600000000017"_s)) << Messages().toStdString();
+  EXPECT_TRUE(marking.checked.isEmpty());
+  EXPECT_EQ(LineCount(), 1);
+}
+
 TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
   const Value parsed = getemptytablegs1();
   const auto date = [](const char16_t* text) {
