@@ -52,6 +52,12 @@ const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
       {u"порядковыйномер", 0},
       {u"запретитьприменениедопцен", false},
       {u"процентскидки", 0},
+      // Read by the receipt layout when a line is printed.
+      {u"номерстрокиофд", 0},
+      {u"номерстрокивккм", 0},
+      {u"составнабора", Variant()},
+      {u"суммапокупкисостава", 0},
+      {u"признакспособарасчета", 0},
   };
   return columns;
 }

@@ -570,6 +570,8 @@ Shop::Shop(Stand&, const Json& file) {
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
     registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
     registers->AddColumn(u"ошибкапечати"_s, {}, false);
+    // The number of earlier lines still to be printed: empty until a print leaves some behind.
+    if (!registers->ColumnIndex(u"печпредстроки")) registers->AddColumn(u"печпредстроки"_s);
     if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
     for (const QStringView column : kRegisterCheckColumns) registers->AddColumn(column.toString());
     for (const Json& kkm : kkms) {
