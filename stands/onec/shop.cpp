@@ -573,7 +573,8 @@ Shop::Shop(Stand&, const Json& file) {
     // The number of earlier lines still to be printed: empty until a print leaves some behind.
     if (!registers->ColumnIndex(u"печпредстроки")) registers->AddColumn(u"печпредстроки"_s);
     if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
-    for (const QStringView column : kRegisterCheckColumns) registers->AddColumn(column.toString());
+    for (const QStringView column : kRegisterCheckColumns)
+      if (!registers->ColumnIndex(column)) registers->AddColumn(column.toString());
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
