@@ -46,8 +46,9 @@ std::optional<bool> RegisterBySection(const Register& kkm, Value& block, Currenc
   for (const QStringView name : {u"Секция", u"Сумма", u"СуммаСкидки"})
     sections.Get(u"колонки").Call(u"добавить", name);
   for (const Value line : form.Get(u"составчека")) {
+    // A cancelled service line counts neither way: its payment was never added.
     const int32_t kind = GenToInteger(line.Get(u"тип"));
-    if (kind == static_cast<int32_t>(LineKind::kCancelledGoods)) continue;
+    if (IsCancelled(kind)) continue;
     const int32_t sign =
         kind == static_cast<int32_t>(LineKind::kGoods) || kind == static_cast<int32_t>(LineKind::kService)
             ? 1

@@ -55,6 +55,15 @@ Value ServicePaymentsByPayType(const Value& form) {
   return by_type;
 }
 
+// The register of the services' section.
+bool IsServicesRegister(const Register& kkm) {
+  const Value data = Data();
+  Value section = GenToInteger(data.Get(u"секцияоплатыуслуг")) != 0 ? data.Get(u"секцияоплатыуслуг")
+                                                                    : data.Get(u"номерсекции");
+  const Value services_kkm = data.Call(u"получитьккмпосекции", ByRef(section));
+  return !services_kkm.IsEmpty() && GenToInteger(services_kkm.Get(u"номер")) == kkm.Number();
+}
+
 }  // namespace
 
 void WriteTemporary(const TemporaryTransaction& t) {
@@ -110,8 +119,11 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
     WriteCardData(TransactionType::kExternalCardData, outer, outer.Get(u"кодпроцессинга"),
                   form.Get(u"внешнийпроцессинг_карта"), card_sum, number);
 
-  const Value services = ServicePaymentsByPayType(form);
-  const bool services_inside = SettingIs(u"печататьчекиоплатыуслугвоткрытомчеке");
+  // Services paid apart from the open check were taken off the one register of their section:
+  // only that register's transactions carry them back.
+  const bool without_services =
+      SettingIs(u"печататьчекиоплатыуслугвоткрытомчеке") || !IsServicesRegister(kkm);
+  const Value services = without_services ? NewObject(u"соответствие") : ServicePaymentsByPayType(form);
   if (payments_before_close) {
     for (const Value pay : k.Get(u"видыоплаты")) {
       if (!GenToBoolean(pay.Get(u"естьоплата")) || !IsOutsideDiscount(CacheRow(pay))) continue;
@@ -124,7 +136,7 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
     for (const Value pay : k.Get(u"видыоплаты")) {
       const Value cache = CacheRow(pay);
       Currency paid = GenToFloat(pay.Get(u"сумма"));
-      if (!services_inside) {
+      if (!without_services) {
         const Value service = services.Call(u"получить", cache.Get(u"видоплаты"));
         if (!service.IsEmpty()) paid += GenToFloat(service);
       }
@@ -173,7 +185,7 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
   Currency check_sum = GenToFloat(k.Get(u"сумма")) - GenToFloat(k.Get(u"суммаскидки"));
   for (const Value pay : k.Get(u"видыоплаты"))
     if (IsOutsideDiscount(CacheRow(pay))) check_sum -= GenToFloat(pay.Get(u"сумма"));
-  if (!services_inside) check_sum += GenToFloat(form.Get(u"оплатыуслуг").Call(u"итог", u"Сумма"));
+  if (!without_services) check_sum += GenToFloat(form.Get(u"оплатыуслуг").Call(u"итог", u"Сумма"));
   const int32_t training = GenToBoolean(data.Get(u"режимобучения")) ? 1 : 0;
   check_sum = check_sum * sign;
   if (!return_same_day)

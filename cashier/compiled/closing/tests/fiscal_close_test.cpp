@@ -317,6 +317,18 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }
 
+// By section, a cancelled service payment is neither added nor taken off.
+TEST_F(FiscalClose, BySectionACancelledServiceLineCountsNothing) {
+  Data().Set(u"разделятьрегистрациюпосекциям", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Оплата связи"_s, Currency(30), 4);
+  Pay(1, Currency(100));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(State().paper, Contains(u"100 x 1 = 100"_s));
+}
+
 TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   Pay(2, Currency(50));  // the card does not cover the check: the register refuses the close
