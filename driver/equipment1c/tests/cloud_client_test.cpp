@@ -57,7 +57,8 @@ Client ClientFor(const CloudStand& stand) {
 
 class CloudClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("TILLON_CA_FILE", TestCertificates().ca_file.toUtf8()); }
+  // The authority of every stand made with the default certificates.
+  void SetUp() override { qputenv("TILLON_CA_FILE", TestPath(u"certificates/ca.pem"_s).toUtf8()); }
   ManualClock clock_{DateTime::Make(2024, 3, 5, 12), ManualClock::Sleepers::kAllMoveTime};
 };
 
@@ -99,25 +100,34 @@ TEST_F(CloudClientTest, AReceiptGoesSignedOverMutualTlsAndItsStatusIsRead) {
 // Nothing of a document may reach a server that cannot prove who it is, and a server that does
 // not know the till refuses it.
 TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
-  const CloudStand reference;
+  const CloudStand reference;  // trusted by the fixture, as the till's authority
+  const TestCertificates misnamed(u"misnamed"_s, u"DNS:cloud.invalid"_s);
+  const TestCertificates stranger(u"stranger"_s);
   struct Case {
     const char* name;
-    TestCertificates certificates;
+    const TestCertificates& server;
+    QString trusted;  // the authority the till trusts
   };
+  // In each case the client's own certificate is one the server accepts: only the server fails.
   const Case cases[] = {
-      {"another name", TestCertificates(u"certificates"_s, u"DNS:cloud.invalid"_s)},
-      {"another authority", TestCertificates(u"stranger"_s)},
+      {"a name other than its address", misnamed, misnamed.ca_file},
+      {"an authority the till does not trust", stranger, reference.Certificates().ca_file},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CloudStand stand({}, c.certificates);
-    TODClient2 client = ClientFor(stand);
-    client.CertFileName = reference.Certificates().client_file;  // of the trusted authority
-    client.KeyFileName = reference.Certificates().client_key_file;
+    qputenv("TILLON_CA_FILE", c.trusted.toUtf8());
+    const CloudStand stand({}, c.server);
     TODDocStatus2 status;
-    EXPECT_THROW(client.SendDocument1C(Receipt(), status), HttpError);
+    try {
+      ClientFor(stand).SendDocument1C(Receipt(), status);
+      ADD_FAILURE() << "sent";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.Stage(), HttpStage::kTls);
+      EXPECT_FALSE(error.MayHaveReachedServer());
+    }
     EXPECT_TRUE(stand.Posts().empty());
   }
+  qputenv("TILLON_CA_FILE", reference.Certificates().ca_file.toUtf8());
   TODClient2 anonymous = ClientFor(reference);
   anonymous.CertFileName.clear();
   anonymous.KeyFileName.clear();
