@@ -1,5 +1,7 @@
 #include "driver/equipment1c/cloud_client.h"
 
+#include "driver/equipment1c/cloud_path_22.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -55,7 +57,8 @@ Client ClientFor(const CloudStand& stand) {
 
 class CloudClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("TILLON_CA_FILE", TestCertificates().ca_file.toUtf8()); }
+  // The authority of every stand made with the default certificates.
+  void SetUp() override { qputenv("TILLON_CA_FILE", TestPath(u"certificates/ca.pem"_s).toUtf8()); }
   ManualClock clock_{DateTime::Make(2024, 3, 5, 12), ManualClock::Sleepers::kAllMoveTime};
 };
 
@@ -97,25 +100,34 @@ TEST_F(CloudClientTest, AReceiptGoesSignedOverMutualTlsAndItsStatusIsRead) {
 // Nothing of a document may reach a server that cannot prove who it is, and a server that does
 // not know the till refuses it.
 TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
-  const CloudStand reference;
+  const CloudStand reference;  // trusted by the fixture, as the till's authority
+  const TestCertificates misnamed(u"misnamed"_s, u"DNS:cloud.invalid"_s);
+  const TestCertificates stranger(u"stranger"_s);
   struct Case {
     const char* name;
-    TestCertificates certificates;
+    const TestCertificates& server;
+    QString trusted;  // the authority the till trusts
   };
+  // In each case the client's own certificate is one the server accepts: only the server fails.
   const Case cases[] = {
-      {"another name", TestCertificates(u"certificates"_s, u"DNS:cloud.invalid"_s)},
-      {"another authority", TestCertificates(u"stranger"_s)},
+      {"a name other than its address", misnamed, misnamed.ca_file},
+      {"an authority the till does not trust", stranger, reference.Certificates().ca_file},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CloudStand stand({}, c.certificates);
-    TODClient2 client = ClientFor(stand);
-    client.CertFileName = reference.Certificates().client_file;  // of the trusted authority
-    client.KeyFileName = reference.Certificates().client_key_file;
+    qputenv("TILLON_CA_FILE", c.trusted.toUtf8());
+    const CloudStand stand({}, c.server);
     TODDocStatus2 status;
-    EXPECT_THROW(client.SendDocument1C(Receipt(), status), HttpError);
+    try {
+      ClientFor(stand).SendDocument1C(Receipt(), status);
+      ADD_FAILURE() << "sent";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.Stage(), HttpStage::kTls);
+      EXPECT_FALSE(error.MayHaveReachedServer());
+    }
     EXPECT_TRUE(stand.Posts().empty());
   }
+  qputenv("TILLON_CA_FILE", reference.Certificates().ca_file.toUtf8());
   TODClient2 anonymous = ClientFor(reference);
   anonymous.CertFileName.clear();
   anonymous.KeyFileName.clear();
@@ -273,6 +285,46 @@ TEST_F(CloudClientTest, TheFirstClientPostsItsOwnLayoutSignedAndReadsTheStatus) 
   EXPECT_THAT(
       [&] { client.SendDocument1C(again, status); },
       ::testing::ThrowsMessage<Error>(::testing::StrEq("Ошибка отправки документа: HTTP/1.1 409 Conflict")));
+}
+
+// Interface 2.2 reads its package and hands 1C the service's numbers.
+TEST_F(CloudClientTest, TheInterface22PathSendsItsPackagesAndReportsTheNumbers) {
+  const CloudStand stand;
+  TDeviceParams17 params;
+  params.ODServerURL = stand.ServerUrl();
+  params.ODINN = QString::fromUtf16(kCloudInn);
+  params.ODGroup = u"main"_s;
+  params.ODCertFileName = stand.Certificates().client_file;
+  params.ODKeyFileName = stand.Certificates().client_key_file;
+  params.ODSignKeyFileName = stand.SignKey();
+  params.ItemNameLength = 4;
+  const TCloudCheckResult22 sale = ProcessCheckOD(params, 2, 22,
+                                                  uR"(<CheckPackage>
+      <Parameters PaymentType="1" TaxVariant="0" CashierName="Иванова"/>
+      <Positions><FiscalString Name="Хлебный" Quantity="1" PriceWithDiscount="50" SumWithDiscount="50"
+          DiscountSum="" Tax="10"/></Positions>
+      <Payments Cash="50" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>
+    </CheckPackage>)"_s);
+  EXPECT_EQ(sale.SessionNumber, 7);
+  EXPECT_EQ(sale.CheckNumber, 1);
+  EXPECT_EQ(sale.FiscalSign, u"1000000001");
+  EXPECT_EQ(sale.AddressSiteInspections, u"www.nalog.gov.ru");
+  const TCloudCheckResult22 correction = ProcessCheckCorrectionOD(params,
+                                                                  uR"(<CheckCorrectionPackage>
+      <Parameters CashierName="Иванова" CorrectionType="0" TaxVariant="0" PaymentType="1" Sum="10" SumTAX20="10"/>
+      <Payments Cash="10" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>
+    </CheckCorrectionPackage>)"_s);
+  EXPECT_EQ(correction.CheckNumber, 2);
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].Json()["content"]["positions"][0]["text"], "Хлеб");
+  EXPECT_EQ(posts[0].Json()["content"]["positions"][0]["tax"], 2);
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].Json()["content"]["tax1Sum"], 10.0);
+  EXPECT_THROW(
+      ProcessCheckOD(params, 2, 22, uR"(<CheckPackage><Parameters PaymentType="x"/></CheckPackage>)"_s),
+      Error);
+  EXPECT_EQ(stand.Posts().size(), 2u);  // a malformed package sends nothing
 }
 
 // The receipt's members that depend on its data, read back from the JSON that would be posted.
