@@ -671,10 +671,11 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
                                      {"префикс", "29"},
                                      {"номербанковскойоплаты", 4},
                                      {"товары",
-                                      {{{"Номинал", {{"currency", "5.00"}}},
-                                        {"кодтовара", "00009"},
-                                        {"суммакомиссии", 1},
-                                        {"печатьпреактивационныйслип", true}}}}},
+                                      {{"table",
+                                        {{{"Номинал", {{"currency", "5.00"}}},
+                                          {"кодтовара", "00009"},
+                                          {"суммакомиссии", 1},
+                                          {"печатьпреактивационныйслип", false}}}}}}},
                                     {{"код", 2},
                                      {"наименование", "Любая карта"},
                                      {"длинакода", 0},
@@ -717,6 +718,22 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
   // A card without a bank pay type is nothing to the manager.
   const Value other = getgiftcardbybarcode(u"2900000000012"_s).Call(u"Получить", 1).Get(u"СтрокаПК");
   EXPECT_FALSE(goodrecbygiftcard(record, other, u"2900000000012"_s));
+
+  // Sold by its barcode: a line at the nominal with the commission, closed for editing, and the
+  // card waiting for its activation.
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(addbybarcode(u"2900000000012"_s, Currency(-1), true, true, form_, true, 0))
+      << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"доступендляизменения"), Variant(false));
+  const Value cards = form_.Get(u"подарочныекарты");
+  ASSERT_EQ(cards.Call(u"Количество"), Variant(1));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Track2"), Variant(u"2900000000012"_s));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Номинал").ToCurrency(), Currency(5));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Активирован"), Variant(false));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"ПроизвольныйНоминал"), Variant(false));
 }
 
 }  // namespace
