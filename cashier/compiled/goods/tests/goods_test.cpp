@@ -530,6 +530,53 @@ TEST_F(Barcodes, AScannedMarkingCodeGoesToTheMarkingModuleFirst) {
   EXPECT_EQ(LineCount(), 1);
 }
 
+TEST_F(Barcodes, AnUnknownBarcodeIsAskedOfTheDataService) {
+  Json shop = ExampleShop();
+  shop["settings"]["ЗапрашиватьИСоздаватьНенайденныйТоварDS20"] = true;
+  shop["settings"]["ЗадаватьВопросПередСозданиемТовараDS20"] = true;
+  shop["settings"]["ОткрыватьФормуРедактированияDS20"] = false;
+  shop["rights"]["СозданиеТовара"] = true;
+  shop["data_service"] = {{"4607000000017",
+                           {{"код", "00077"},
+                            {"наименование", "Сок яблочный"},
+                            {"наименованиедлякассы", "Сок яблочный"},
+                            {"цена", {{"currency", "120.00"}}},
+                            {"штрихкод", "4607000000017"},
+                            {"остаток", 10},
+                            {"секция", 1}}}};
+  Open(shop);
+  auto quantity_form = std::make_shared<Scripted>();
+  std::shared_ptr<int> request = std::make_shared<int>(0);
+  quantity_form->On(u"типзапроса"_s, [request](Args args) {
+    if (!args.empty()) *request = args[0].ToInt();
+    return Variant(*request);
+  });
+  quantity_form->On(u"выполнитьоткрытиемодально"_s, [](Args) { return Variant(1); });
+  stand_->ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, Variant(ObjectPtr(quantity_form)));
+
+  // Declined: the barcode stays unknown.
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(Scan(u"4607000000017"_s));
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Товар с штрихкодом 4607000000017 не найден. Получить товар из дата-сервиса?"));
+  EXPECT_EQ(LineCount(), 0);
+  // Accepted: the service's goods are created and sold.
+  stand_->AnswerNext(u"Да"_s);
+  ASSERT_TRUE(Scan(u"4607000000017"_s)) << Messages().toStdString();
+  EXPECT_EQ(*request, 3);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Сок яблочный");
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(120));
+  // Unknown to the service too: its refusal is shown and nothing is sold.
+  stand_->AnswerNext(u"Да"_s);
+  EXPECT_FALSE(Scan(u"4607000000024"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("не найден в дата-сервисе"));
+  EXPECT_EQ(LineCount(), 1);
+  // Typed shorter than eight characters, it is not asked.
+  EXPECT_FALSE(Scan(u"4607000"_s));
+  EXPECT_EQ(LineCount(), 1);
+}
+
 TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
   const Value parsed = getemptytablegs1();
   const auto date = [](const char16_t* text) {
