@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "stands/onec/device_processings.h"
@@ -284,6 +286,26 @@ TEST_F(Goods, CheckDigitsOfBarcodes) {
   }
   EXPECT_EQ(getbarcodewithcs(u"4600000000017"_s), u"46000000000175") << "it appends, it does not replace";
   EXPECT_THROW(calculatebarcodecs(u"46000000000X"_s), Error);
+}
+
+// zint draws the barcode of twelve digits with the check digit it computes itself; the last group
+// of digits under the bars ends in it.
+QString ZintCheckDigit(const QString& digits) {
+  const ProcessResult drawn =
+      RunProcess(u"zint"_s, {u"-b"_s, u"13"_s, u"-d"_s, digits, u"--direct"_s, u"--filetype=svg"_s});
+  EXPECT_EQ(drawn.exit_code, 0) << drawn.error_output.toStdString();
+  const QRegularExpression group(uR"(>\s*([0-9]+)\s*</text>)"_s);
+  QString last;
+  for (auto it = group.globalMatch(QString::fromUtf8(drawn.output)); it.hasNext();)
+    last = it.next().captured(1);
+  return last.right(1);
+}
+
+TEST_F(Goods, CheckDigitsAgreeWithZint) {
+  for (const QString& digits : {u"460000000001"_s, u"000000000000"_s, u"400638133393"_s, u"590123412345"_s,
+                                u"200000300500"_s, u"012345678901"_s, u"220000301234"_s, u"100000000009"_s}) {
+    EXPECT_EQ(calculatebarcodecs(digits), ZintCheckDigit(digits)) << digits.toStdString();
+  }
 }
 
 TEST_F(Goods, SectionSalesAndRepeatsRegisterFreePriceLines) {
