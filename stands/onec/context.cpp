@@ -11,6 +11,7 @@
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/global_functions.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -543,6 +544,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return Variant(
                           DateTime::Make(t.mid(6, 2).toInt() + 2000, month, day, hour, minute, second));
                     }),
+        // The Data Service's goods by barcode: created in the catalogue, or the empty reference with
+        // the service's refusal.
+        Row::Method(150, u"DataServiceGoodsByBarcode", u"ds20_создатьтоварпоштрихкодунепосредственно",
+                    [](Self& self, Variant& barcode, Variant&, Variant& error) {
+                      return self.DataServiceGoods(barcode.ToText(), &error);
+                    }),
+        Row::Method(
+            151, u"DataServiceGoodsEdited", u"ds20_создатьтоварпоштрихкодусредактированием",
+            [](Self& self, Variant& barcode) { return self.DataServiceGoods(barcode.ToText(), nullptr); }),
     };
     return table;
   }
@@ -550,6 +560,17 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
   QString Presentation() const override { return u"ГлобальныйКонтекст"_s; }
 
  private:
+  Variant DataServiceGoods(const QString& barcode, Variant* error) {
+    Shop& shop = stand_->GetShop();
+    const auto entry = shop.data_service.find(barcode.toStdString());
+    if (entry == shop.data_service.end()) {
+      if (error) *error = u"Товар со штрихкодом " + barcode + u" не найден в дата-сервисе";
+      return EmptyGoods();
+    }
+    shop.goods_items.push_back(GoodsFromJson(*entry));
+    return shop.goods_items.back();
+  }
+
   StandLink stand_;
 };
 

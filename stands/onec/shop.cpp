@@ -650,6 +650,7 @@ Shop::Shop(Stand&, const Json& file) {
     discount_cards = file.value("discount_cards", Json::array());
     gift_cards = file.value("gift_cards", Json::array());
     certificates = file.value("certificates", Json::array());
+    data_service = file.value("data_service", Json::object());
     gs1_identifiers = ValueTable::Make();
     for (const QStringView column : {u"AI", u"name", u"point", u"maxlength", u"minlength", u"datatype"})
       gs1_identifiers->AddColumn(column.toString());

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "stands/onec/device_processings.h"
@@ -286,6 +288,26 @@ TEST_F(Goods, CheckDigitsOfBarcodes) {
   EXPECT_THROW(calculatebarcodecs(u"46000000000X"_s), Error);
 }
 
+// zint draws the barcode of twelve digits with the check digit it computes itself; the last group
+// of digits under the bars ends in it.
+QString ZintCheckDigit(const QString& digits) {
+  const ProcessResult drawn =
+      RunProcess(u"zint"_s, {u"-b"_s, u"13"_s, u"-d"_s, digits, u"--direct"_s, u"--filetype=svg"_s});
+  EXPECT_EQ(drawn.exit_code, 0) << drawn.error_output.toStdString();
+  const QRegularExpression group(uR"(>\s*([0-9]+)\s*</text>)"_s);
+  QString last;
+  for (auto it = group.globalMatch(QString::fromUtf8(drawn.output)); it.hasNext();)
+    last = it.next().captured(1);
+  return last.right(1);
+}
+
+TEST_F(Goods, CheckDigitsAgreeWithZint) {
+  for (const QString& digits : {u"460000000001"_s, u"000000000000"_s, u"400638133393"_s, u"590123412345"_s,
+                                u"200000300500"_s, u"012345678901"_s, u"220000301234"_s, u"100000000009"_s}) {
+    EXPECT_EQ(calculatebarcodecs(digits), ZintCheckDigit(digits)) << digits.toStdString();
+  }
+}
+
 TEST_F(Goods, SectionSalesAndRepeatsRegisterFreePriceLines) {
   form_.Set(u"количество", 2);
   ASSERT_TRUE(addtosection(false, Currency::Parse(u"150.50", u'.'), form_)) << Messages().toStdString();
@@ -530,6 +552,53 @@ TEST_F(Barcodes, AScannedMarkingCodeGoesToTheMarkingModuleFirst) {
   EXPECT_EQ(LineCount(), 1);
 }
 
+TEST_F(Barcodes, AnUnknownBarcodeIsAskedOfTheDataService) {
+  Json shop = ExampleShop();
+  shop["settings"]["ЗапрашиватьИСоздаватьНенайденныйТоварDS20"] = true;
+  shop["settings"]["ЗадаватьВопросПередСозданиемТовараDS20"] = true;
+  shop["settings"]["ОткрыватьФормуРедактированияDS20"] = false;
+  shop["rights"]["СозданиеТовара"] = true;
+  shop["data_service"] = {{"4607000000017",
+                           {{"код", "00077"},
+                            {"наименование", "Сок яблочный"},
+                            {"наименованиедлякассы", "Сок яблочный"},
+                            {"цена", {{"currency", "120.00"}}},
+                            {"штрихкод", "4607000000017"},
+                            {"остаток", 10},
+                            {"секция", 1}}}};
+  Open(shop);
+  auto quantity_form = std::make_shared<Scripted>();
+  std::shared_ptr<int> request = std::make_shared<int>(0);
+  quantity_form->On(u"типзапроса"_s, [request](Args args) {
+    if (!args.empty()) *request = args[0].ToInt();
+    return Variant(*request);
+  });
+  quantity_form->On(u"выполнитьоткрытиемодально"_s, [](Args) { return Variant(1); });
+  stand_->ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, Variant(ObjectPtr(quantity_form)));
+
+  // Declined: the barcode stays unknown.
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(Scan(u"4607000000017"_s));
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Товар с штрихкодом 4607000000017 не найден. Получить товар из дата-сервиса?"));
+  EXPECT_EQ(LineCount(), 0);
+  // Accepted: the service's goods are created and sold.
+  stand_->AnswerNext(u"Да"_s);
+  ASSERT_TRUE(Scan(u"4607000000017"_s)) << Messages().toStdString();
+  EXPECT_EQ(*request, 3);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Сок яблочный");
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(120));
+  // Unknown to the service too: its refusal is shown and nothing is sold.
+  stand_->AnswerNext(u"Да"_s);
+  EXPECT_FALSE(Scan(u"4607000000024"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("не найден в дата-сервисе"));
+  EXPECT_EQ(LineCount(), 1);
+  // Typed shorter than eight characters, it is not asked.
+  EXPECT_FALSE(Scan(u"4607000"_s));
+  EXPECT_EQ(LineCount(), 1);
+}
+
 TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
   const Value parsed = getemptytablegs1();
   const auto date = [](const char16_t* text) {
@@ -671,10 +740,11 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
                                      {"префикс", "29"},
                                      {"номербанковскойоплаты", 4},
                                      {"товары",
-                                      {{{"Номинал", {{"currency", "5.00"}}},
-                                        {"кодтовара", "00009"},
-                                        {"суммакомиссии", 1},
-                                        {"печатьпреактивационныйслип", true}}}}},
+                                      {{"table",
+                                        {{{"Номинал", {{"currency", "5.00"}}},
+                                          {"кодтовара", "00009"},
+                                          {"суммакомиссии", 1},
+                                          {"печатьпреактивационныйслип", false}}}}}}},
                                     {{"код", 2},
                                      {"наименование", "Любая карта"},
                                      {"длинакода", 0},
@@ -717,6 +787,22 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
   // A card without a bank pay type is nothing to the manager.
   const Value other = getgiftcardbybarcode(u"2900000000012"_s).Call(u"Получить", 1).Get(u"СтрокаПК");
   EXPECT_FALSE(goodrecbygiftcard(record, other, u"2900000000012"_s));
+
+  // Sold by its barcode: a line at the nominal with the commission, closed for editing, and the
+  // card waiting for its activation.
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(addbybarcode(u"2900000000012"_s, Currency(-1), true, true, form_, true, 0))
+      << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"доступендляизменения"), Variant(false));
+  const Value cards = form_.Get(u"подарочныекарты");
+  ASSERT_EQ(cards.Call(u"Количество"), Variant(1));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Track2"), Variant(u"2900000000012"_s));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Номинал").ToCurrency(), Currency(5));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Активирован"), Variant(false));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"ПроизвольныйНоминал"), Variant(false));
 }
 
 }  // namespace
