@@ -817,6 +817,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
 
   // Graphics memory, line data and barcodes (graphics.cpp).
   int32_t BarcodeType = 0, BarWidth = 2, BarcodeAlignment = 0;  // the barcode renderer's fields
+  int32_t FBarcodeRenderWidth = 0;                              // dots of the last rendered barcode
   int LoadLineData();
   int LoadLineDataEx();
   int WideLoadLineData();
@@ -834,6 +835,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
                         const std::array<int, 5>& AParams, int AAlignment);
   int Get2DBarcodeAlignment() const;
   QString GetBarcodeAlignments() const;
+  QString GetBarcodeTypes() const;
+  int PrintBarcodeLine();
+  int PrintBarcodeGraph();
+  int PrintBCText(int APrintW, int APrintGW, int ABarW, int ACharW);
+  // Code 128 of BarCode rendered for `APrintWidth` dots, packed as a graphics line.
+  QByteArray RenderBarcode(int APrintWidth);
+  int ReadBarcodeFont();
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();

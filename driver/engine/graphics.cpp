@@ -6,9 +6,11 @@
 
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
+#include "driver/link/barcode_render.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -180,6 +182,95 @@ int TFiscalPrinter::Get2DBarcodeAlignment() const {
 
 QString TFiscalPrinter::GetBarcodeAlignments() const {
   return GetRes(u"По центру") + u"\r\n"_s + GetRes(u"Влево") + u"\r\n"_s + GetRes(u"Вправо");
+}
+
+QString TFiscalPrinter::GetBarcodeTypes() const { return TBarcodeRender::GetBarcodeTypes(); }
+
+QByteArray TFiscalPrinter::RenderBarcode(int APrintWidth) {
+  TBarcodeRender render;
+  render.Data = ToAnsi(BarCode);
+  render.BarWidth = BarWidth;
+  render.PrintWidth = APrintWidth;
+  render.BarcodeAlignment = BarcodeAlignment;
+  // A type outside one byte is no type of the renderer's either.
+  if (BarcodeType < 0 || BarcodeType > 255) RaiseError(kInvalidProperty, GetRes(u"Неверный тип штрихкода"));
+  render.BarcodeType = static_cast<uint8_t>(BarcodeType);
+  render.CreateBarcode();
+  FBarcodeRenderWidth = render.FBarcodeWidth;
+  return render.FBarcodeLine;
+}
+
+int TFiscalPrinter::ReadBarcodeFont() {
+  FontType = 1;
+  const int32_t password = FPassword;
+  const ScopeGuard restore([&] { Set_Password(password); });
+  Set_Password(SysAdminPassword);
+  return GetFontMetrics();
+}
+
+int TFiscalPrinter::PrintBCText(int APrintW, int APrintGW, int ABarW, int ACharW) {
+  if (ACharW == 0) ACharW = 12;
+  const auto L = static_cast<int>(BarCode.size());
+  int n = 0;
+  switch (BarcodeAlignment) {
+    case 0: n = (APrintW / ACharW - L) / 2; break;
+    case 1: n = (APrintW - APrintGW) / (2 * ACharW) + (ABarW / ACharW - L) / 2; break;
+    case 2: n = ((APrintW - APrintGW) / 2 + APrintGW - ABarW) / ACharW + (ABarW / ACharW - L) / 2; break;
+    default: n = 0;
+  }
+  StringForPrinting = QString(qMax(n, 0), u' ') + BarCode;
+  UseReceiptRibbon = true;
+  UseJournalRibbon = false;
+  UseSlipDocument = false;
+  return PrintString();
+}
+
+int TFiscalPrinter::PrintBarcodeLine() {
+  return Guarded([&] {
+    if (const int rc = ReadBarcodeFont(); rc != 0) return rc;
+    const int width = FPrintWidth, char_width = FCharWidth;
+    const QByteArray line = RenderBarcode(width);
+    const int bar_width = FBarcodeRenderWidth;
+    if (PrintBarcodeText == 2 || PrintBarcodeText == 3) {
+      if (const int rc = PrintBCText(width, width, bar_width, char_width); rc != 0) return rc;
+    }
+    LineData = line;
+    if (const int rc = PrintLine(); rc != 0) return rc;
+    Sleep(700ms);
+    if (PrintBarcodeText == 1 || PrintBarcodeText == 3)
+      return PrintBCText(width, width, bar_width, char_width);
+    return 0;
+  });
+}
+
+int TFiscalPrinter::PrintBarcodeGraph() {
+  return Guarded([&] {
+    FLogger.Debug(u"PrintBarcodeGraph"_s);
+    GraphBufferType = 1;
+    // The QR code is drawn by the driver into the graphics memory, which comes with the picture work.
+    if (BarcodeType == 3) return NotBuiltYet();
+    const int32_t height = LineNumber;
+    const QByteArray line = RenderBarcode(320);
+    const int bar_width = FBarcodeRenderWidth;
+    LineData = line;
+    {
+      const ScopeGuard restore([&] { LineNumber = height; });
+      for (int32_t at = FirstLineNumber; at <= FirstLineNumber + height; ++at) {
+        LineNumber = at;
+        if (const int rc = LoadLineData(); rc != 0) return rc;
+      }
+    }
+    if (const int rc = ReadBarcodeFont(); rc != 0) return rc;
+    const int width = FPrintWidth, char_width = FCharWidth;
+    if (PrintBarcodeText == 2 || PrintBarcodeText == 3) {
+      if (const int rc = PrintBCText(width, 320, bar_width, char_width); rc != 0) return rc;
+    }
+    if (const int rc = WaitForPrinting(); rc != 0) return rc;
+    LastLineNumber = FirstLineNumber + height;
+    if (const int rc = Draw(); rc != 0) return rc;
+    if (PrintBarcodeText == 1 || PrintBarcodeText == 3) return PrintBCText(width, 320, bar_width, char_width);
+    return 0;
+  });
 }
 
 int TFiscalPrinter::LoadBlockData() {

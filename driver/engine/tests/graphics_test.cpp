@@ -1,6 +1,7 @@
 #include <chrono>
 
 #include "driver/engine/tests/engine_fixture.h"
+#include "driver/link/barcode_render.h"
 #include "platform/core/clock.h"
 
 namespace tillon::driver {
@@ -243,6 +244,49 @@ TEST_F(Graphics, LoadAndPrintAsksAgainWhileTheRegisterTakesTheDataInButNotForeve
   SetCap(Cap2DBarcode, Variant(false));
   SetCap(CapFN, Variant(false));
   EXPECT_EQ(printer.LoadAndPrint2DBarcode(), -12);
+}
+
+TEST_F(Graphics, ABarcodeThroughTheGraphicsMemoryIsLoadedLineByLineAndDrawnWithItsText) {
+  ManualClock clock;
+  device.Answer(0x26, Hex("26 00 4001 0c 18 03"));  // 320 dots, characters 12 dots wide
+  device.Answer(0x10, Hex("1000 1e") + QByteArray(13, '\0'));
+  device.Answer(0x2F, Hex("2f 00 1e"));
+  device.Answer(0x2E, Hex("2e00") + QByteArray("FONT").leftJustified(40, '\0') + Hex("00 01 00 01"));
+  device.Answer(0x1F, Hex("1f00 01"));
+  printer.SysAdminPassword = 99;
+  printer.BarCode = u"A"_s;
+  printer.BarcodeType = 1, printer.BarWidth = 2, printer.BarcodeAlignment = 0;
+  printer.FirstLineNumber = 5, printer.LineNumber = 2, printer.PrintBarcodeText = 3;
+  ASSERT_EQ(printer.PrintBarcodeGraph(), 0) << printer.ResultCodeDescription.toStdString();
+
+  TBarcodeRender render;
+  render.Data = "A", render.BarcodeType = 1, render.PrintWidth = 320, render.BarcodeAlignment = 0;
+  render.CreateBarcode();
+  const QByteArray line = render.FBarcodeLine + QByteArray(40 - render.FBarcodeLine.size(), '\0');
+  const auto loads = Sent(0xC0);
+  ASSERT_EQ(loads.size(), 3u) << "the line number and as many lines again";
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(loads[static_cast<size_t>(i)], Hex("c0 1e000000") + char(5 + i) + line);
+  EXPECT_EQ(Sent(0x26).back(), Hex("26 63000000 01")) << "the font read with the administrator's password";
+  EXPECT_EQ(Sent(0xC1).back(), Hex("c1 1e000000 05 07"));
+  const auto texts = Sent(0x2F);
+  ASSERT_EQ(texts.size(), 2u);
+  // Centred: (320 div 12 - 1) div 2 = 12 blanks.
+  EXPECT_EQ(texts[0].mid(7, 13), QByteArray(12, ' ') + "A");
+  EXPECT_EQ(texts[0][5], 2) << "the receipt ribbon only";
+  const std::vector<uint16_t> codes = device.Codes();
+  EXPECT_LT(std::find(codes.begin(), codes.end(), 0x2F), std::find(codes.begin(), codes.end(), 0xC1));
+  EXPECT_EQ(codes.back(), 0x2F);
+  EXPECT_EQ(printer.LineNumber, 2);
+  EXPECT_EQ(printer.LastLineNumber, 7);
+
+  printer.BarCode = u"a"_s;
+  printer.BarcodeType = 0;
+  EXPECT_EQ(printer.PrintBarcodeGraph(), -8);
+  EXPECT_EQ(printer.ResultCodeDescription, u"'a' - неверный символ для штрихкода Code128A");
+  printer.BarcodeType = 7;
+  EXPECT_EQ(printer.PrintBarcodeGraph(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверный тип штрихкода");
 }
 
 }  // namespace
