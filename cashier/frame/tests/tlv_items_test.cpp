@@ -79,14 +79,18 @@ TEST(TlvItems, ParseSkipsUnknownTagsAndStopsAtTruncation) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Text(), u"12"_s);
 
-  // A value cut short keeps what is there; a header cut short is dropped.
-  const std::vector<TlvItem> cut = ParseItems(Hex("0d04"
-                                                  "0500"
-                                                  "3132"
-                                                  "0d04"),
-                                              false, false);
-  ASSERT_EQ(cut.size(), 1u);
-  EXPECT_EQ(cut[0].Text(), u"12"_s);
+  // A header cut short is dropped; a value cut short keeps what is there.
+  for (const char* digits : {"0d04"
+                             "0200"
+                             "3132"
+                             "0d04",
+                             "0d04"
+                             "0500"
+                             "3132"}) {
+    const std::vector<TlvItem> cut = ParseItems(Hex(digits), false, false);
+    ASSERT_EQ(cut.size(), 1u) << digits;
+    EXPECT_EQ(cut[0].Text(), u"12"_s) << digits;
+  }
 }
 
 TEST(TlvItems, MalformedValuesFail) {
