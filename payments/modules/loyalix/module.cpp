@@ -1,5 +1,7 @@
 #include "payments/modules/loyalix/module.h"
 
+#include <cstring>
+
 #include "payments/modules/loyalix/dialogs.h"
 #include "payments/modules/loyalix/files.h"
 #include "platform/automation/class_registry.h"
@@ -40,8 +42,10 @@ struct FailureTexts {
 }  // namespace
 
 const char* KorvelT1CModule::KeepText(const QString& text) {
-  last_text_ = ToAnsi(text).left(kLastTextSize);
-  return last_text_.constData();
+  const QByteArray ansi = ToAnsi(text).left(kLastTextSize);
+  std::memcpy(last_text_.data(), ansi.constData(), size_t(ansi.size()));
+  last_text_[size_t(ansi.size())] = '\0';
+  return last_text_.data();
 }
 
 Variant KorvelT1CModule::Component() const {

@@ -171,6 +171,30 @@ TEST_F(LoyalixTest, RefusalsBecomeTheRecordsError) {
             u"Ошибка проведения бонусного чека. Код:80004003, текст: 'Значение не является объектом'");
 }
 
+// A failure after the processing's message was taken leaves both texts of the record readable: they
+// share the one buffer, which now holds the error.
+TEST_F(LoyalixTest, AFailureAfterTheMessageLeavesBothTextsReadable) {
+  ASSERT_EQ(InitHere(), 1);
+  for (const bool bonus_payment : {false, true}) {
+    Json world = World();
+    world["faults"]["bonus_hresult"] = int32_t(0x800706BA);
+    SetWorld(world);
+    TPaysArray line{};
+    line.Amount = 2000;
+    TPaysArray* lines[] = {&line};
+    TPayStructure7 record{};
+    record.Amount = bonus_payment ? 500 : 1000;
+    record.CardNumber = kCard;
+    record.PaysCount = 1;
+    record.Pays = lines;
+    EXPECT_EQ(bonus_payment ? pay_(&record) : correct_(&record), 0);
+    EXPECT_EQ(record.Error, int32_t(0x800706BA));
+    ASSERT_NE(record.DisplayMessage, nullptr);
+    EXPECT_EQ(FromAnsi(record.DisplayMessage), FromAnsi(record.ErrorMsg));
+    EXPECT_TRUE(FromAnsi(record.ErrorMsg).contains(u"Код:800706BA")) << FromAnsi(record.ErrorMsg);
+  }
+}
+
 TEST_F(LoyalixTest, TheSlipShowsTheBalanceOnlyOfTheCardAskedFor) {
   ASSERT_EQ(InitHere(), 1);
   TDiscountCardStructure7 card{};
