@@ -110,8 +110,8 @@ void CorrectCard(const Exports& module, const Options& options, int32_t amount, 
   PrintAnswer(record, u"\tНачислено баллов: ");
 }
 
-void Run(const Options& options, bool& initialised, Exports& module) {
-  std::optional<SharedLibrary> library;
+// The module stays loaded after Run, for its Done.
+void Run(const Options& options, bool& initialised, Exports& module, std::optional<SharedLibrary>& library) {
   try {
     library.emplace(u"Loyalix.dll"_s);
   } catch (const LibraryError&) {
@@ -194,14 +194,16 @@ int main(int argc, char** argv) {
   const Options options = ReadOptions(args);
   bool initialised = false;
   Exports module{};
+  std::optional<tillon::SharedLibrary> library;
   try {
-    Run(options, initialised, module);
+    Run(options, initialised, module, library);
   } catch (const Stop& stop) {
     Print(u"Error: "_s + stop.text);
   } catch (...) {
     Print(u"Unknown Error..."_s);
   }
   if (initialised && module.done() == 0) Print(u"Ошибка вызова Done()..."_s);
+  library.reset();
   std::getchar();
   return 0;
 }
