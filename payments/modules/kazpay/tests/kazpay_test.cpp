@@ -41,9 +41,11 @@ class KazpayTest : public testing::Test {
     ASSERT_EQ(init_(ToAnsi(Folder() + u"Kazpay.so"_s).constData(), &error), 1);
   }
 
-  Answer Pay(int32_t amount, int32_t kkm = 1, QByteArray rrn = {}, QByteArray auth_code = {}) {
+  Answer Pay(int32_t amount, int32_t kkm = 1, QByteArray rrn = {}, QByteArray auth_code = {},
+             QByteArray card = {}) {
     TPayStructure10 record{};
     record.Amount = amount;
+    record.CardNumber = card.isEmpty() ? nullptr : card.constData();
     record.KKMNumber = kkm;
     record.RRN = rrn.constData();
     record.AuthCode = auth_code.constData();
@@ -107,6 +109,11 @@ TEST_F(KazpayTest, CardPaymentThenItsRefund) {
   EXPECT_EQ(state["transactions"]["880000001"]["refunded"], 1500);
   EXPECT_EQ(state["requests"][3], "/refund/?amount=1500&method=card&transactionId=880000001&owncheque=true");
   EXPECT_TRUE(log_.contains(u"PM_Pay.END: Amount=-150000"));
+
+  // A card number that a caller hands in reaches the log masked.
+  Pay(100, 1, {}, {}, "4276123456781234");
+  EXPECT_FALSE(log_.contains(u"4276123456781234"));
+  EXPECT_TRUE(log_.contains(u"CardNumber=************1234"));
 }
 
 TEST_F(KazpayTest, QrPaymentPrintsNineLinesAndItsRefundSaysQr) {
