@@ -289,5 +289,49 @@ TEST_F(Graphics, ABarcodeThroughTheGraphicsMemoryIsLoadedLineByLineAndDrawnWithI
   EXPECT_EQ(printer.ResultCodeDescription, u"Неверный тип штрихкода");
 }
 
+TEST_F(Graphics, APictureIsLoadedRowByRowFromTheFirstLine) {
+  QImage picture(100, 3, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  picture.setPixel(0, 0, qRgb(0, 0, 0));
+  picture.setPixel(9, 0, qRgb(0, 0, 0));
+  picture.setPixel(99, 2, qRgb(0, 0, 0));
+  picture.setPixel(1, 1, qRgb(1, 0, 0));  // not black: white
+  const QString file = TestPath() + u"/logo.png"_s;
+  ASSERT_TRUE(picture.save(file));
+  printer.FileName = file;
+  printer.CenterImage = true;
+  printer.LineNumber = 0;
+  SetCap(CapLoadBlockGraphics, Variant(false));
+  ASSERT_EQ(printer.LoadImage(), 0) << printer.ResultCodeDescription.toStdString();
+  const auto lines = Sent(0xC4);
+  ASSERT_EQ(lines.size(), 3u);
+  // Centred: (320 - 100) div 16 = 13 bytes in front.
+  EXPECT_EQ(lines[0], Hex("c4 1e000000 0100") + Zeros(13) + Hex("01 02") + Zeros(25));
+  EXPECT_EQ(lines[1], Hex("c4 1e000000 0200") + Zeros(40));
+  EXPECT_EQ(lines[2], Hex("c4 1e000000 0300") + Zeros(25) + Hex("08") + Zeros(14));
+  EXPECT_EQ(printer.LineNumber, 1);
+  EXPECT_EQ(printer.FirstLineNumber, 1);
+  EXPECT_EQ(printer.LastLineNumber, 3);
+
+  // Commands too short for a whole row still carry one row each.
+  device.received.clear();
+  SetCap(CapLoadBlockGraphics, Variant(true));
+  SetCap(MaxCmdLength, Variant(int32_t{40}));
+  printer.LineNumber = 20;
+  ASSERT_EQ(printer.LoadImage(), 0);
+  ASSERT_EQ(device.Count(0xC4), 3);
+  EXPECT_EQ(Sent(0xC4)[2].mid(5, 2), Hex("1600"));
+  EXPECT_EQ(printer.LastLineNumber, 22);
+
+  QImage wide(321, 1, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(file));
+  EXPECT_EQ(printer.LoadImage(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Ширина картинки превышает допустимую");
+  EXPECT_EQ(printer.LineNumber, 20);
+  printer.FileName = TestPath() + u"/none.png"_s;
+  EXPECT_EQ(printer.LoadImage(), -8);
+}
+
 }  // namespace
 }  // namespace tillon::driver
