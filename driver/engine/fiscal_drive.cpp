@@ -334,7 +334,8 @@ int TFiscalPrinter::FNBeginReadArchive() {
     ReadFiscalizationParams(report.Data);
     report.DataLength = static_cast<uint32_t>(report.Data.size());
     FFNReport.Add(report);
-    return 0;
+    // The report's blocks end with the drive's "no more data", which is no failure of the start.
+    return ClearResult();
   });
 }
 
@@ -352,7 +353,10 @@ int TFiscalPrinter::FNReadArchiveItem() {
     if (documents.Count() == 2 && documents.Items(1).Data().Data == documents.Items(0).Data().Data) {
       documents.RemoveLast();
     }
-    return 0;
+    // The document is in the archive: the drive's "no more data" at its end, or a ticket it does
+    // not have, is no failure of the item, and a caller that reads on while ResultCode is 0 must not
+    // stop here.
+    return ClearResult();
   });
 }
 

@@ -248,6 +248,7 @@ void TFiscalPrinter::DecodeMarkingService(const QByteArray& Data) {
   if (FECode == 11) {
     CheckMinLength(Data.size(), 49);
     MCScannerStatusHex = StrToHex2(Data);
+    FLogger.Debug(u"MCScannerStatus: "_s + MCScannerStatusHex);
   } else if (FECode == 12) {
     CheckMinLength(Data.size(), 1);
     BarcodeDataLength = At(Data, 0);

@@ -1,6 +1,7 @@
 // A check package from 1C becomes one fiscal receipt: open, tags, lines, close, and the answer.
 #include <pugixml.hpp>
 
+#include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
@@ -44,7 +45,11 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
     FLogger.Debug(u"KgKKT ProcessCheck32");
     return;
   }
-  if (IsCloud()) return ProcessCheckOD2(package, correction);
+  if (IsCloud()) {
+    output = ProcessCheckOD2(package, correction);
+    FLogger.Debug(u"DocumentOutputParameters: "_s + output);
+    return;
+  }
 
   // The package is read before anything reaches the register: a malformed one opens nothing.
   {
@@ -98,11 +103,12 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
 }
 
-void TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
-  // The package is read as the service would be sent it, so that a malformed one says so.
+QString TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
+  const TODClient2 client = ODClient2(FParams);
+  TODDocStatus2 status;
   if (correction) {
     FLogger.Debug(u"ProcessCheckCorrection (OD): "_s + package);
-    ParseCheckCorrection3(package);
+    client.SendCorrection1C(ParseCheckCorrection3(package), status);
   } else {
     FLogger.Debug(u"ProcessCheck (OD) ffd v."_s + QString::number(FParams.ODFFDVersion) + u": "_s + package);
     TPositions1C3 positions;
@@ -111,8 +117,10 @@ void TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
     positions.FDeliveryRetail = FParams.ODKKTRetailDelivery;
     positions.FItemNameLength = FParams.ItemNameLength;
     positions.ReadFromXML(package, false);
+    positions.FId = NewCloudId();
+    client.SendDocument1C(positions, status);
   }
-  RaiseError(kNotSupported, u"The cloud fiscalisation client is not built yet: nothing was sent"_s);
+  return DocumentOutputParametersToXML(DocStatusToDocumentOutputParameters(status));
 }
 
 void TDevice1C3::doProcessCheck32(bool electronically, const QString& xml, bool correction) {

@@ -55,9 +55,11 @@ TCheckCorrectionParamsRec3 ParseCheckCorrection3(const QString& package) {
   rec.AdvancePayment = LoadDecimal(payments, "AdvancePayment", true);
   rec.Credit = LoadDecimal(payments, "Credit", true);
   rec.CashProvision = LoadDecimal(payments, "CashProvision", true);
-  rec.Id = QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+  rec.Id = NewCloudId();
   return rec;
 }
+
+QString NewCloudId() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
 DateTime JSToDateTime(const QString& text) {
   const auto part = [&](int from, int length, int fallback) {

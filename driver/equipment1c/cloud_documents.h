@@ -26,9 +26,11 @@ struct TCheckCorrectionParamsRec3 {
 
 // The service's status of a processed document, as far as 1C's answer needs it.
 struct TODDocStatus2 {
-  QString shiftNumber, documentNumber, documentIndex, fnsWebsite, fp, processedAt;
+  QString shiftNumber, documentNumber, documentIndex, fnsWebsite, fp, processedAt, id;
 };
 
+// A new document id for the service: an upper-case GUID in braces, as the service has always had it.
+QString NewCloudId();
 // Raises "Error XML CheckCorrectionPackage node ", "Error XML Parameters node ", "Error in tax sums"
 // (two rates of one kind both given), "Error XML Payments node " and the readers' errors.
 TCheckCorrectionParamsRec3 ParseCheckCorrection3(const QString& package);

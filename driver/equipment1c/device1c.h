@@ -12,6 +12,7 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/logger.h"
+#include "driver/equipment1c/cloud_records.h"
 #include "driver/equipment1c/device_params.h"
 #include "driver/equipment1c/positions.h"
 #include "driver/equipment1c/table_parameters.h"
@@ -163,6 +164,8 @@ class TDevice1C3 : public TDevice1C {
 
   std::array<Currency, 7> TaxValues{};  // [1] to [6]
   TProcessingKMResult FProcessingKMResult;
+  // The cloud check of the last marking code, until GetProcessingKMResult reads it.
+  std::optional<TKMCheckDocStatus> FODCheckKMStatus;
 
   void ProcessCheck32(bool electronically, const QString& package, bool correction, QString& output);
   void OpenShift32(const QString& input, QString& output);
@@ -190,7 +193,8 @@ class TDevice1C3 : public TDevice1C {
  private:
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
   // Reads the package for the cloud service; raises, since the service's client is not built.
-  [[noreturn]] void ProcessCheckOD2(const QString& package, bool correction);
+  QString ProcessCheckOD2(const QString& package, bool correction);
+  void ODRequestKM(const TRequestKM& request, bool& checking, bool& checking_result);
   // A correction receipt of format 1.0.5, by the drive's correction-receipt commands.
   void doProcessCheckCorrectionOld(const QString& package);
   void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "driver/common/bin_utils.h"
+#include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
 #include "driver/link/driver_error.h"
@@ -86,7 +87,11 @@ void TDevice1C3::RequestKM(const QString& xml, QString& result) {
   request.Load(xml);
   if (IsCloud()) {
     FLogger.Debug(u"OD RequestKM "_s + xml);
-    RaiseError(kNotSupported, u"The cloud check of marking codes is not built yet"_s);
+    bool checking = false, checking_result = false;
+    ODRequestKM(request, checking, checking_result);
+    result = RequestKMResultToXML(checking, checking_result);
+    FLogger.Debug(u"RequestKM: "_s + result);
+    return;
   }
   FLogger.Debug(u"RequestKM "_s + xml);
   const IFiskora49& driver = GetDriver();
@@ -146,12 +151,46 @@ void TDevice1C3::RequestKM(const QString& xml, QString& result) {
   FLogger.Debug(u"RequestKM: "_s + result);
 }
 
+void TDevice1C3::ODRequestKM(const TRequestKM& request, bool& checking, bool& checking_result) {
+  TKMCheckQueryRec query;
+  query.id = NewCloudId();
+  query.GUID = request.GUID;
+  query.plannedStatus = request.PlannedStatus;
+  query.ItemCode = request.MarkingCode;
+  if (request.PlannedStatus == 2 || request.PlannedStatus == 4) {
+    if (request.HasMeasureOfQuantity) query.quantityMeasurementUnit = request.MeasureOfQuantity;
+    if (request.HasQuantity) query.quantity = request.Quantity;
+  }
+  if (request.Fractional)
+    query.fractionalQuantity = TFractionalQuantityRec{request.Numerator, request.Denominator};
+  TKMCheckDocStatus answer;
+  ODClient2(FParams).SendKMCheck(query, answer);
+  checking = (answer.fsCheckStatus & 1) != 0;
+  checking_result = (answer.fsCheckStatus & 2) != 0;
+  FODCheckKMStatus = answer;
+}
+
 void TDevice1C3::GetProcessingKMResult(QString& result, int32_t& status) {
   if (IsKg()) return FLogger.Debug(u"KgKKT GetProcessingKMResult");
   if (IsCloud()) {
     FLogger.Debug(u"OD GetProcessingKMResult");
-    // The cloud check is not built, so no cloud answer is ever held.
-    throw Error(u"Не была произведена проверка КМ"_s);
+    if (!FODCheckKMStatus) throw Error(u"Не была произведена проверка КМ"_s);
+    const TKMCheckDocStatus& answer = *FODCheckKMStatus;
+    TProcessingKMResult processing;
+    processing.RequestStatus = answer.oismCheckResultCode >= 0 ? 0 : 2;
+    // A negative code means no answer from the marking system: that is no success.
+    processing.Res = answer.oismCheckResultCode >= 0 && (answer.oismCheckResultCode & 2) != 0;
+    processing.ResultCode = answer.oismCheckResultCode;
+    processing.GUID = answer.GUID;
+    if (answer.oismResponse && answer.oismResponse->resultCode) {
+      processing.HandleCode = *answer.oismResponse->resultCode;
+    }
+    FODCheckKMStatus.reset();
+    status = processing.RequestStatus;
+    result = processing.ToXML();
+    FLogger.Debug(u"OD RequestStatus: "_s + QString::number(status));
+    FLogger.Debug(u"OD GetProcessingKMResult: "_s + result);
+    return;
   }
   FLogger.Debug(u"GetProcessingKMResult");
   status = FProcessingKMResult.RequestStatus;

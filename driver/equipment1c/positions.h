@@ -123,6 +123,7 @@ class TPositions1C3 {
   // The sum of the fiscal lines' tax sums.
   Currency TotalTaxSum() const;
 
+  QString FId;  // the document's id at the cloud service: a new GUID in braces, set by the sender
   QString FCashierName, FCashierINN;
   int FOperationType = 0;
   int FTaxationSystem = 0;

@@ -2,8 +2,10 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rand.h>
 
+#include <QFile>
 #include <memory>
 
 #include "platform/core/error.h"
@@ -93,6 +95,41 @@ QByteArray AesEncryptCbc(QByteArrayView key, QByteArrayView iv, QByteArrayView d
 }
 QByteArray AesDecryptCbc(QByteArrayView key, QByteArrayView iv, QByteArrayView data) {
   return Aes(Direction::kDecrypt, key, iv, data);
+}
+
+QByteArray SignSha256(const QString& key_file, QByteArrayView data) {
+  QFile file(key_file);
+  const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())), &BIO_free);
+  const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+  ERR_clear_error();
+  if (!key) throw Error(u"Unable to read private key");
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context) throw Error(u"OpenSSL CTX create error");
+  const auto fail = [](QStringView step, int result) {
+    ERR_clear_error();
+    throw Error(step + QString::number(result));
+  };
+  if (const int result = EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get());
+      result != 1) {
+    fail(u"EVP_DigestSignInit failed: ", result);
+  }
+  if (const int result = EVP_DigestSignUpdate(context.get(), In(data), static_cast<size_t>(data.size()));
+      result != 1) {
+    fail(u"EVP_DigestSignUpdate failed: ", result);
+  }
+  size_t size = 0;
+  if (const int result = EVP_DigestSignFinal(context.get(), nullptr, &size); result != 1) {
+    fail(u"EVP_DigestFinal failed: ", result);
+  }
+  QByteArray signature(static_cast<qsizetype>(size), '\0');
+  if (const int result = EVP_DigestSignFinal(context.get(), Out(signature), &size); result != 1) {
+    fail(u"EVP_DigestFinal failed: ", result);
+  }
+  signature.truncate(static_cast<qsizetype>(size));
+  return signature;
 }
 
 }  // namespace tillon

@@ -98,6 +98,10 @@ class Processing : public Automated<T>, public Value1C {
                         for (const Variant& item : args[1])
                           device[item.Get(u"Ключ").ToText().toLower()] = item.Get(u"Значение");
                       }
+                      // The shop's settings keep "БезНДС" as a flag; the register speaks it as 1 or 0.
+                      if (const auto no_vat = device.find(u"безндс"_s);
+                          no_vat != device.end() && no_vat->second.Type() == VarType::kBool)
+                        no_vat->second = no_vat->second.ToBool() ? 1 : 0;
                       self.settings_[number] = device;
                       return true;
                     }),

@@ -9,7 +9,10 @@
 //
 // A fiscal processing is a register with a shift, a drawer, a check and a paper roll; it refuses
 // what a register refuses (a sale with no open check, a close short of the sum, a payout beyond the
-// drawer) with a false answer and its error text. A non-fiscal processing prints through the
+// drawer) with a false answer and its error text. A sale with registration data costs its price
+// times its quantity; a sale without it, and a storno, take the price as the amount of the whole
+// line. A cancelled check ends its document and its "ЧекНачалПечататься"; after a closed one that
+// waits for ОкончаниеПечати. A non-fiscal processing prints through the
 // register whose number its settings give under "ККМПринтера", and keeps its own device totals. One
 // with "raises" raises that text from every device method.
 #pragma once

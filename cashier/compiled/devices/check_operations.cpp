@@ -331,8 +331,12 @@ bool kkm_cancelcheck_бул(const Register& kkm) {
   if (const Printer printer = PrinterOf(*device); printer.unfiscal) {
     const bool cancelled =
         OnPrinter(*device, printer, false, [&](const Register& to) { return kkm_cancelcheck_бул(to); });
-    // The non-fiscal register's own mark goes too, or every later line would start the check over.
-    if (cancelled) kkm.SetPrintError(false);
+    // The non-fiscal register's own marks go too: its print error, or every later line would start
+    // the check over, and the start that it was given when printing began, or no later check would.
+    if (cancelled) {
+      kkm.SetPrintError(false);
+      kkm_setparam(kkm, u"ЧекНачалПечататься"_s, false);
+    }
     return cancelled;
   }
   const bool cancelled = device->Call<bool>(u"отменитьчек", u"ОтменитьЧек").value_or(false);

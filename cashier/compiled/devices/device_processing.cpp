@@ -45,6 +45,26 @@ void RemoveProcessing(const DeviceKind& kind, const QString& key) {
 
 bool HasProcessingCache(const DeviceKind& kind) { return CacheOf(kind).has_value(); }
 
+Value DoneDevice(const DeviceKind& kind, QStringView list_name, QStringView number_member, int32_t position,
+                 const Value& list_argument) {
+  if (!HasProcessingCache(kind)) return {};
+  const Value list = list_argument.IsNull() ? DataModule::Get().value().Get(list_name) : list_argument;
+  if (position < 1 || position > GenToInteger(list.Call(u"количество"))) return {};
+  const Value item = GenGetItem(list, position - 1);
+  const Register device(item);
+  const Value processing = FindProcessing(kind, device.Key(), position);
+  if (!processing.IsEmpty()) {
+    try {
+      processing.Call(u"деинициализация", item.Get(number_member));
+    } catch (const Error&) {
+    }
+    ReleaseProcessing(kind, GenString(device.Key()), position);
+  }
+  ProcessingCache& cache = CacheOf(kind);
+  if (cache && cache->empty()) cache.reset();
+  return item;
+}
+
 QString ProcessingPath(QStringView folder, const QString& file_name) {
   const Value global = AppDispatch();
   const QString path = DataModule::Get().AddInFolder() + folder + file_name;

@@ -42,6 +42,14 @@ void ReleaseProcessing(const DeviceKind& kind, const QString& key, int32_t numbe
 void RemoveProcessing(const DeviceKind& kind, const QString& key);
 bool HasProcessingCache(const DeviceKind& kind);
 
+// Deinitialises the device at 1-based `position` of `list`, or of the data module's list
+// `list_name` when `list` is Null, and lets its processing go; `number_member` names the member
+// that the processing knows the device by. What деинициализация raises is dropped. The device
+// object stays in the list and is returned; Empty when the kind has no cache or `position` is
+// outside the list.
+Value DoneDevice(const DeviceKind& kind, QStringView list_name, QStringView number_member, int32_t position,
+                 const Value& list);
+
 // The path of a processing file of the kind, in the form of the running system.
 QString ProcessingPath(QStringView folder, const QString& file_name);
 // Creates the processing from the file: an object with managed forms, else its form with

@@ -106,22 +106,7 @@ Value kkm_init(int32_t row_number, const Value& list_argument, const Value& tabl
 }
 
 Value kkm_done(int32_t position, const Value& list_argument) {
-  if (!HasProcessingCache(kFiscalRegisters)) return {};
-  const Value list = list_argument.IsNull() ? DataModule::Get().value().Get(u"списокккм") : list_argument;
-  if (position < 1 || position > GenToInteger(list.Call(u"количество"))) return {};
-  const Value item = GenGetItem(list, position - 1);
-  const Register kkm(item);
-  const Value processing = FindProcessing(kFiscalRegisters, kkm.Key(), position);
-  if (!processing.IsEmpty()) {
-    try {
-      processing.Call(u"деинициализация", kkm.DeviceNumber());
-    } catch (const Error&) {
-    }
-    ReleaseProcessing(kFiscalRegisters, GenString(kkm.Key()), position);
-  }
-  ProcessingCache& cache = Modules().kkmprocessings;
-  if (cache && cache->empty()) cache.reset();
-  return item;
+  return DoneDevice(kFiscalRegisters, u"списокккм", u"номерлу", position, list_argument);
 }
 
 bool kkm_isinited_бул(const Register& kkm) { return DeviceCall::Find(kkm).has_value(); }

@@ -99,22 +99,7 @@ Value scale_init(int32_t row_number, const Value& list_argument, const Value& ta
 }
 
 Value scale_done(int32_t position, const Value& list_argument) {
-  if (!HasProcessingCache(kScales)) return {};
-  const Value list = list_argument.IsNull() ? DataModule::Get().value().Get(u"списоквесов") : list_argument;
-  if (position < 1 || position > GenToInteger(list.Call(u"количество"))) return {};
-  const Value item = GenGetItem(list, position - 1);
-  const Register scales(item);
-  const Value form = FindProcessing(kScales, scales.Key(), position);
-  if (!form.IsEmpty()) {
-    try {
-      form.Call(u"деинициализация", scales.DeviceNumber());
-    } catch (const Error&) {
-    }
-    ReleaseProcessing(kScales, GenString(scales.Key()), position);
-  }
-  ProcessingCache& cache = Modules().scaleprocessings;
-  if (cache && cache->empty()) cache.reset();
-  return item;
+  return DoneDevice(kScales, u"списоквесов", u"номерлу", position, list_argument);
 }
 
 QString scale_geterrortext_стр(const Register& scales, bool show) {

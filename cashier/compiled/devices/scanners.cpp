@@ -112,23 +112,7 @@ Value scanner_init(int32_t row_number, const Value& list_argument, const Value& 
 }
 
 Value scanner_done(int32_t position, const Value& list_argument) {
-  if (!HasProcessingCache(kScanners)) return {};
-  const Value list =
-      list_argument.IsNull() ? DataModule::Get().value().Get(u"списоксканеров") : list_argument;
-  if (position < 1 || position > GenToInteger(list.Call(u"количество"))) return {};
-  const Value item = GenGetItem(list, position - 1);
-  const Register scanner(item);
-  const Value form = FindProcessing(kScanners, scanner.Key(), position);
-  if (!form.IsEmpty()) {
-    try {
-      form.Call(u"деинициализация", item.Get(u"номер"));
-    } catch (const Error&) {
-    }
-    ReleaseProcessing(kScanners, GenString(scanner.Key()), position);
-  }
-  ProcessingCache& cache = Modules().scannerprocessings;
-  if (cache && cache->empty()) cache.reset();
-  return item;
+  return DoneDevice(kScanners, u"списоксканеров", u"номер", position, list_argument);
 }
 
 QString scanner_geterrortext_стр(const Register& scanner, bool show) {

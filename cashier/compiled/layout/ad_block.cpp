@@ -46,26 +46,22 @@ constexpr TagRow<Ad> kRows[] = {
     {u"<ДанныеПокупателя>", [](const Ad& a) { return a.form.Get(u"получитьданныепокупателя"); }, {}, true},
 };
 
-void Put(QString& text, QStringView tag, const QString& value) {
-  text = GenStrReplace(text, tag.toString(), value);
-}
-
 // The card's credit less what the check pays with it, registered or viewed alike.
 void FillPayCardTags(QString& text, const Ad& a) {
   const Value card = a.Form(u"платкарта");
   if (card.IsEmpty()) {
     for (const QStringView tag :
          {u"<КредитнаяКарта.Код>", u"<КредитнаяКарта.Наименование>", u"<КредитнаяКарта.Кредит>"})
-      Put(text, tag, QString());
+      PutTag(text, tag, QString());
     return;
   }
   const Value kind = DataModule::Get().value().Get(u"выбиратькредитнуюкарту");
   const Value line = a.Form(u"видыоплаты").Call(u"найти", kind, u"ВидОплаты"_s);
   const Currency payment = line.IsEmpty() ? Currency() : GenToFloat(line.Get(u"сумма"));
-  Put(text, u"<КредитнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
-  Put(text, u"<КредитнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
-  Put(text, u"<КредитнаяКарта.Кредит>",
-      FormatValue1C(GenToFloat(card.Get(u"кредит")) - payment, kMoneyFormat));
+  PutTag(text, u"<КредитнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
+  PutTag(text, u"<КредитнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
+  PutTag(text, u"<КредитнаяКарта.Кредит>",
+         FormatValue1C(GenToFloat(card.Get(u"кредит")) - payment, kMoneyFormat));
 }
 
 }  // namespace

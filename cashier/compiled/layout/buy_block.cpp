@@ -11,12 +11,6 @@ constexpr QStringView kF0 = u"ЧДЦ=0; ЧН=0; ЧГ=";
 constexpr QStringView kF2 = u"ЧДЦ=2; ЧРД=.; ЧН=0.00; ЧГ=";
 
 Currency Number(const Value& value) { return GenToFloat(value); }
-void Put(QString& text, QStringView tag, const QString& value) {
-  text = GenStrReplace(text, tag.toString(), value);
-}
-void Put(QString& text, QStringView tag, const Value& value, QStringView format) {
-  Put(text, tag, FormatValue1C(value, format));
-}
 QString ZeroEmpty(Currency value) {
   return value == Currency() ? u"ЧН=; ЧГ=; ЧРД=."_s : u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2"_s;
 }
@@ -73,23 +67,23 @@ Value getbuyblock(const Value& line, const Register& kkm, const QString& model, 
   QString block = replacecommonbuytags_стр(line, Value(), kkm, model, form);
   if (block.isEmpty()) return {};
   replaceofdtags_стр(line, Value(), kkm, block, model, form);
-  Put(block, u"<СтрокиНомер>", line.Get(u"строкиномер"), kF0);
-  Put(block, u"<ПорядковыйНомер>", line.Get(u"порядковыйномер"), kF0);
+  PutTag(block, u"<СтрокиНомер>", line.Get(u"строкиномер"), kF0);
+  PutTag(block, u"<ПорядковыйНомер>", line.Get(u"порядковыйномер"), kF0);
 
   Registered registered = ReadRegistered(line, kkm, GenStrFind(block, u"<СписокКМ>"_s) > 0);
   if (registered.sign_found) {
     const Value marking =
         AppDispatch().Get(u"менеджеробъектов").Call(u"получитьобщийобъект", u"МЛ.Маркировка"_s);
     if (!marking.IsEmpty() && GenToInteger(marking.Get(u"способпечатипризнакамаркировки")) == 0) {
-      Put(block, u"<Наименование>", GenString(line.Get(u"наименование")) + u" " + registered.sign);
-      Put(block, u"<НаименованиеДляКассы>",
-          GenString(line.Get(u"наименованиедлякассы")) + u" " + registered.sign);
+      PutTag(block, u"<Наименование>", GenString(line.Get(u"наименование")) + u" " + registered.sign);
+      PutTag(block, u"<НаименованиеДляКассы>",
+             GenString(line.Get(u"наименованиедлякассы")) + u" " + registered.sign);
     }
   }
   const QString& sign = registered.sign;
-  Put(block, u"<ПризнакМаркировки>", registered.sign_found ? sign : QString());
-  Put(block, u"<ПризнакМаркировкиЛевПробел>", registered.sign_found ? u" " + sign : QString());
-  Put(block, u"<ПризнакМаркировкиПравПробел>", registered.sign_found ? sign + u" " : QString());
+  PutTag(block, u"<ПризнакМаркировки>", registered.sign_found ? sign : QString());
+  PutTag(block, u"<ПризнакМаркировкиЛевПробел>", registered.sign_found ? u" " + sign : QString());
+  PutTag(block, u"<ПризнакМаркировкиПравПробел>", registered.sign_found ? sign + u" " : QString());
   PutOutside(block, u"<СписокКМ>", registered.sign_found ? Value(registered.list) : Value(QString()));
 
   const Currency line_sum = Number(line.Get(u"суммапокупкисостава"));
@@ -101,25 +95,25 @@ Value getbuyblock(const Value& line, const Register& kkm, const QString& model, 
                            ? Currency()
                            : RoundSum(registered.sum.DividedBy(quantity, Rounding::kHalfEven));
   }
-  Put(block, u"<ЦенаСоСкидкой>", registered.price, kF2);
-  Put(block, u"<СуммаСоСкидкой>", registered.sum, kF2);
-  Put(block, u"<Наименование>", GenString(line.Get(u"наименование")));
-  Put(block, u"<НаименованиеДляКассы>", GenString(line.Get(u"наименованиедлякассы")));
+  PutTag(block, u"<ЦенаСоСкидкой>", registered.price, kF2);
+  PutTag(block, u"<СуммаСоСкидкой>", registered.sum, kF2);
+  PutTag(block, u"<Наименование>", GenString(line.Get(u"наименование")));
+  PutTag(block, u"<НаименованиеДляКассы>", GenString(line.Get(u"наименованиедлякассы")));
 
   const Value data = DataModule::Get().value();
   const Value goods = line.Get(u"товар");
   const bool whole = GenToBoolean(data.Get(u"контрольдробногоколичества")) &&
                      GenToBoolean(data.Get(u"невыводитьдробнуючастьколичестватовара")) && !goods.IsEmpty() &&
                      !GenToBoolean(goods.Get(u"разрешитьдробноеколичество"));
-  Put(block, u"<КоличествоСостава>", line.Get(u"количествосостава"),
-      whole ? kF0 : u"ЧДЦ=3; ЧРД=.; ЧН=0.000; ЧГ="_s);
-  Put(block, u"<СуммаПокупкиСостава>", line_sum - line_discount, kF2);
-  Put(block, u"<СуммаПокупкиСоставаБезСкидки>", line_sum, kF2);
-  Put(block, u"<СуммаСкидки>", line_discount, kF2);
+  PutTag(block, u"<КоличествоСостава>", line.Get(u"количествосостава"),
+         whole ? kF0 : u"ЧДЦ=3; ЧРД=.; ЧН=0.000; ЧГ="_s);
+  PutTag(block, u"<СуммаПокупкиСостава>", line_sum - line_discount, kF2);
+  PutTag(block, u"<СуммаПокупкиСоставаБезСкидки>", line_sum, kF2);
+  PutTag(block, u"<СуммаСкидки>", line_discount, kF2);
   const bool each_line = GenToBoolean(data.Get(u"печататькаждуюстроку"));
   Currency unused;
-  Put(block, u"<DC>", each_line ? getdiscountonbuy_стр(kkm, line, unused, model, form) : QString());
-  Put(block, u"<BON+>", each_line ? getbonusonbuy_стр(kkm, line, model, form) : QString());
+  PutTag(block, u"<DC>", each_line ? getdiscountonbuy_стр(kkm, line, unused, model, form) : QString());
+  PutTag(block, u"<BON+>", each_line ? getbonusonbuy_стр(kkm, line, model, form) : QString());
 
   const Currency extra = Number(line.Get(u"допцена"));
   const Currency original = Number(line.Get(u"оригцена"));
@@ -131,14 +125,14 @@ Value getbuyblock(const Value& line, const Register& kkm, const QString& model, 
             .Times(Currency(100), Rounding::kHalfEven, 2);
   }
   const Currency full_price_sum = original.Times(quantity, Rounding::kHalfEven);
-  Put(block, u"<ЦенаБезДопЦены>", original, ZeroEmpty(original));
-  Put(block, u"<СуммаБезДопЦены>", full_price_sum, ZeroEmpty(full_price_sum));
-  Put(block, u"<СкидкаДопЦенойСумма>", discount, ZeroEmpty(discount));
-  Put(block, u"<СкидкаДопЦенойПроцент>", percent, ZeroEmpty(percent));
-  Put(block, u"<ИтоговаяСкидка>", discount + line_discount, u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2");
-  Put(block, u"<СоставНабора>", getgoodset_стр(line, kkm, model, form));
-  Put(block, u"<ЭтоНабор>", FlagText(!line.Get(u"составнабора").IsEmpty()));
-  Put(block, u"<ЭтоСоставНабора>", FlagText(false));
+  PutTag(block, u"<ЦенаБезДопЦены>", original, ZeroEmpty(original));
+  PutTag(block, u"<СуммаБезДопЦены>", full_price_sum, ZeroEmpty(full_price_sum));
+  PutTag(block, u"<СкидкаДопЦенойСумма>", discount, ZeroEmpty(discount));
+  PutTag(block, u"<СкидкаДопЦенойПроцент>", percent, ZeroEmpty(percent));
+  PutTag(block, u"<ИтоговаяСкидка>", discount + line_discount, u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2");
+  PutTag(block, u"<СоставНабора>", getgoodset_стр(line, kkm, model, form));
+  PutTag(block, u"<ЭтоНабор>", FlagText(!line.Get(u"составнабора").IsEmpty()));
+  PutTag(block, u"<ЭтоСоставНабора>", FlagText(false));
   return convertkkmstringtoptintarray(findcondition(block));
 }
 

@@ -149,13 +149,6 @@ QString ZeroEmpty(Currency value) {
   return value == Currency() ? u"ЧН=; ЧГ=; ЧРД=."_s : u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2"_s;
 }
 
-void Put(QString& text, QStringView tag, const QString& value) {
-  text = GenStrReplace(text, tag.toString(), value);
-}
-void Put(QString& text, QStringView tag, const Value& value, QStringView format) {
-  Put(text, tag, FormatValue1C(value, format));
-}
-
 }  // namespace
 
 QString getmarkingtagbyvalidationstatus_стр(const Value& status) {
@@ -182,12 +175,12 @@ void replaceofdtags_стр(const Value& line, const Value& ofd_row, const Regist
   Value data = getadditionaldataex_вар(position, kkm, form);
   const Value method = data.Get(u"признакспособарасчета");
   const Value object = data.Get(u"признакпредметарасчета");
-  Put(text, u"<ПризнакСпособаРасчета>", method, kFN);
-  Put(text, u"<ПризнакПредметаРасчета>", object, kFN);
-  Put(text, u"<ПризнакСпособаРасчетаПФ>",
-      GenString(GenGetItem(form.Get(u"названияпризнакспособарасчета"), method)));
-  Put(text, u"<ПризнакПредметаРасчетаПФ>",
-      GenString(GenGetItem(form.Get(u"названияпризнакпредметарасчета"), object)));
+  PutTag(text, u"<ПризнакСпособаРасчета>", method, kFN);
+  PutTag(text, u"<ПризнакПредметаРасчета>", object, kFN);
+  PutTag(text, u"<ПризнакСпособаРасчетаПФ>",
+         GenString(GenGetItem(form.Get(u"названияпризнакспособарасчета"), method)));
+  PutTag(text, u"<ПризнакПредметаРасчетаПФ>",
+         GenString(GenGetItem(form.Get(u"названияпризнакпредметарасчета"), object)));
 
   QString name, inn, agent_name;
   Value phone = QString();
@@ -202,13 +195,13 @@ void replaceofdtags_стр(const Value& line, const Value& ofd_row, const Regist
       agent_type = GenToInteger(data.Get(u"типагента"));
     agent_name = GenString(GenGetItem(form.Get(u"названиятипагента"), agent_type));
   }
-  Put(text, u"<ПоставщикНаименование>", name);
-  Put(text, u"<ПоставщикИНН>", inn);
-  Put(text, u"<ПоставщикТелефон>", GenString(phone));
-  Put(text, u"<ТипАгента>", agent_type, kFN);
-  Put(text, u"<ТипАгентаПФ>", agent_name);
+  PutTag(text, u"<ПоставщикНаименование>", name);
+  PutTag(text, u"<ПоставщикИНН>", inn);
+  PutTag(text, u"<ПоставщикТелефон>", GenString(phone));
+  PutTag(text, u"<ТипАгента>", agent_type, kFN);
+  PutTag(text, u"<ТипАгентаПФ>", agent_name);
   const bool set_line = !line.Get(u"составнабора").IsEmpty() && ofd_row.IsEmpty();
-  Put(text, u"<TAXONBUY>", set_line ? QString() : gettaxesonbuy_стр(position, model, kkm, form, data));
+  PutTag(text, u"<TAXONBUY>", set_line ? QString() : gettaxesonbuy_стр(position, model, kkm, form, data));
   data = Value();
 }
 
@@ -219,8 +212,8 @@ QString getbuyblockofdstring_стр(const Value& line, const Value& ofd_row, con
   replaceofdtags_стр(line, ofd_row, kkm, block, model, form);
   const Value global = AppDispatch();
   const Value place = GenToInteger(kkm.value().Get(u"составчекаофд").Call(u"индекс", ofd_row)) + 1;
-  Put(block, u"<СтрокиНомер>", place, kF0);
-  Put(block, u"<ПорядковыйНомер>", place, kF0);
+  PutTag(block, u"<СтрокиНомер>", place, kF0);
+  PutTag(block, u"<ПорядковыйНомер>", place, kF0);
 
   const QString code = GenTrimAll(GenString(ofd_row.Get(u"кодмарки")));
   const bool has_code = !code.isEmpty();
@@ -234,25 +227,25 @@ QString getbuyblockofdstring_стр(const Value& line, const Value& ofd_row, con
     const Value marking =
         AppDispatch().Get(u"менеджеробъектов").Call(u"получитьобщийобъект", u"МЛ.Маркировка"_s);
     if (!marking.IsEmpty() && GenToInteger(marking.Get(u"способпечатипризнакамаркировки")) == 0) {
-      Put(block, u"<Наименование>", GenString(ofd_row.Get(u"наименование")) + u" " + sign);
-      Put(block, u"<НаименованиеДляКассы>", GenString(ofd_row.Get(u"наименованиедлякассы")) + u" " + sign);
+      PutTag(block, u"<Наименование>", GenString(ofd_row.Get(u"наименование")) + u" " + sign);
+      PutTag(block, u"<НаименованиеДляКассы>", GenString(ofd_row.Get(u"наименованиедлякассы")) + u" " + sign);
     }
   }
-  Put(block, u"<Наименование>", GenString(ofd_row.Get(u"наименование")));
-  Put(block, u"<НаименованиеДляКассы>", GenString(ofd_row.Get(u"наименованиедлякассы")));
-  Put(block, u"<ПризнакМаркировки>", has_code ? sign : QString());
-  Put(block, u"<ПризнакМаркировкиЛевПробел>", has_code ? u" " + sign : QString());
-  Put(block, u"<ПризнакМаркировкиПравПробел>", has_code ? sign + u" " : QString());
+  PutTag(block, u"<Наименование>", GenString(ofd_row.Get(u"наименование")));
+  PutTag(block, u"<НаименованиеДляКассы>", GenString(ofd_row.Get(u"наименованиедлякассы")));
+  PutTag(block, u"<ПризнакМаркировки>", has_code ? sign : QString());
+  PutTag(block, u"<ПризнакМаркировкиЛевПробел>", has_code ? u" " + sign : QString());
+  PutTag(block, u"<ПризнакМаркировкиПравПробел>", has_code ? sign + u" " : QString());
   PutOutside(block, u"<СписокКМ>", has_code ? Value(list) : Value(QString()));
-  Put(block, u"<ЦенаСоСкидкой>", price, kF2);
-  Put(block, u"<СуммаСоСкидкой>", sum, kF2);
+  PutTag(block, u"<ЦенаСоСкидкой>", price, kF2);
+  PutTag(block, u"<СуммаСоСкидкой>", sum, kF2);
 
   const Value goods = ofd_row.Get(u"товар");
   const DataModule data = DataModule::Get();
   const bool whole = GenToBoolean(data.value().Get(u"контрольдробногоколичества")) &&
                      GenToBoolean(data.value().Get(u"невыводитьдробнуючастьколичестватовара")) &&
                      !goods.IsEmpty() && !GenToBoolean(goods.Get(u"разрешитьдробноеколичество"));
-  Put(block, u"<КоличествоСостава>", ofd_row.Get(u"количество"), whole ? kF0 : kF3);
+  PutTag(block, u"<КоличествоСостава>", ofd_row.Get(u"количество"), whole ? kF0 : kF3);
 
   const Value composition = line.Get(u"составнабора");
   const int32_t place_in_set = GenToInteger(ofd_row.Get(u"номерстрокивсоставенабора"));
@@ -262,12 +255,12 @@ QString getbuyblockofdstring_стр(const Value& line, const Value& ofd_row, con
                 : Number(global.Call(u"округлитьсумму",
                                      Number(line.Get(u"ценасостава"))
                                          .Times(Number(ofd_row.Get(u"количество")), Rounding::kHalfEven)));
-  Put(block, u"<СуммаПокупкиСостава>", sum, kF2);
-  Put(block, u"<СуммаПокупкиСоставаБезСкидки>", full, kF2);
-  Put(block, u"<СуммаСкидки>", full - sum, kF2);
+  PutTag(block, u"<СуммаПокупкиСостава>", sum, kF2);
+  PutTag(block, u"<СуммаПокупкиСоставаБезСкидки>", full, kF2);
+  PutTag(block, u"<СуммаСкидки>", full - sum, kF2);
   Currency unused;
-  Put(block, u"<DC>", getdiscountonbuyofd_стр(kkm, line, ofd_row, unused, model, form));
-  Put(block, u"<BON+>", getbonusonbuyofd_стр(kkm, line, ofd_row, model, form));
+  PutTag(block, u"<DC>", getdiscountonbuyofd_стр(kkm, line, ofd_row, unused, model, form));
+  PutTag(block, u"<BON+>", getbonusonbuyofd_стр(kkm, line, ofd_row, model, form));
 
   const Currency extra = Number(line.Get(u"допцена"));
   const Currency line_sum = Number(line.Get(u"суммапокупкисостава"));
@@ -283,14 +276,15 @@ QString getbuyblockofdstring_стр(const Value& line, const Value& ofd_row, con
   }
   const Currency base_price = component ? Currency() : original;
   const Currency base_sum = component ? Currency() : original.Times(quantity, Rounding::kHalfEven);
-  Put(block, u"<ЦенаБезДопЦены>", base_price, ZeroEmpty(base_price));
-  Put(block, u"<СуммаБезДопЦены>", base_sum, ZeroEmpty(base_sum));
-  Put(block, u"<СкидкаДопЦенойСумма>", discount, ZeroEmpty(discount));
-  Put(block, u"<СкидкаДопЦенойПроцент>", percent, ZeroEmpty(percent));
-  Put(block, u"<ИтоговаяСкидка>", component ? full - sum : discount + full - sum, u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2");
-  Put(block, u"<СоставНабора>", QString());
-  Put(block, u"<ЭтоНабор>", FlagText(false));
-  Put(block, u"<ЭтоСоставНабора>", FlagText(component));
+  PutTag(block, u"<ЦенаБезДопЦены>", base_price, ZeroEmpty(base_price));
+  PutTag(block, u"<СуммаБезДопЦены>", base_sum, ZeroEmpty(base_sum));
+  PutTag(block, u"<СкидкаДопЦенойСумма>", discount, ZeroEmpty(discount));
+  PutTag(block, u"<СкидкаДопЦенойПроцент>", percent, ZeroEmpty(percent));
+  PutTag(block, u"<ИтоговаяСкидка>", component ? full - sum : discount + full - sum,
+         u"ЧН=; ЧГ=; ЧРД=.; ЧДЦ=2");
+  PutTag(block, u"<СоставНабора>", QString());
+  PutTag(block, u"<ЭтоНабор>", FlagText(false));
+  PutTag(block, u"<ЭтоСоставНабора>", FlagText(component));
   return findcondition(block);
 }
 

@@ -8,10 +8,6 @@
 namespace tillon::cashier {
 namespace {
 
-void Put(QString& text, QStringView tag, const QString& value) {
-  text = GenStrReplace(text, tag.toString(), value);
-}
-
 // A check being registered, not viewed: its card figures change with it.
 bool Registering(const Value& form) {
   return !GenToBoolean(form.Get(u"просмотрчека")) && !form.Get(u"ид_окна").IsEmpty();
@@ -28,12 +24,12 @@ void FillLoyaltyCardTags(QString& text, const Register& kkm, const Value& form) 
          {u"<ДисконтнаяКарта.Код>", u"<ДисконтнаяКарта.Наименование>", u"<ДисконтнаяКарта.ТекстДляЧека>",
           u"<ДисконтнаяКарта.Накопление>", u"<ДисконтнаяКарта.Бонусы>", u"<ДисконтнаяКарта.КоличествоЧеков>",
           u"<ДисконтнаяКарта.НомерТелефона>", u"<ДисконтнаяКарта.АдресЭлектроннойПочты>"})
-      Put(text, tag, QString());
+      PutTag(text, tag, QString());
     return;
   }
-  Put(text, u"<ДисконтнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
-  Put(text, u"<ДисконтнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
-  Put(text, u"<ДисконтнаяКарта.ТекстДляЧека>", GenString(card.Get(u"текстдлячека")));
+  PutTag(text, u"<ДисконтнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
+  PutTag(text, u"<ДисконтнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
+  PutTag(text, u"<ДисконтнаяКарта.ТекстДляЧека>", GenString(card.Get(u"текстдлячека")));
   // The customer's own contacts, as the customer gave them.
   PutOutside(text, u"<ДисконтнаяКарта.НомерТелефона>", card.Get(u"номертелефона"));
   PutOutside(text, u"<ДисконтнаяКарта.АдресЭлектроннойПочты>", card.Get(u"адресэлектроннойпочты"));
@@ -51,9 +47,9 @@ void FillLoyaltyCardTags(QString& text, const Register& kkm, const Value& form) 
     const Currency paid = GenToFloat(bonus.Get(u"paysum"));
     if (increment - paid != Currency()) bonuses = bonuses + increment * sign - paid * sign;
   }
-  Put(text, u"<ДисконтнаяКарта.Накопление>", FormatValue1C(accumulation, kMoneyFormat));
-  Put(text, u"<ДисконтнаяКарта.Бонусы>", FormatValue1C(bonuses, kMoneyFormat));
-  Put(text, u"<ДисконтнаяКарта.КоличествоЧеков>", FormatValue1C(checks, u"ЧДЦ=0; ЧРД=.; ЧН=0; ЧГ="));
+  PutTag(text, u"<ДисконтнаяКарта.Накопление>", FormatValue1C(accumulation, kMoneyFormat));
+  PutTag(text, u"<ДисконтнаяКарта.Бонусы>", FormatValue1C(bonuses, kMoneyFormat));
+  PutTag(text, u"<ДисконтнаяКарта.КоличествоЧеков>", FormatValue1C(checks, u"ЧДЦ=0; ЧРД=.; ЧН=0; ЧГ="));
 }
 
 void FillBonusCardTags(QString& text, const Value& form) {
@@ -74,7 +70,7 @@ void FillBonusCardTags(QString& text, const Value& form) {
     if (sum < Currency()) sum = Currency();
   }
   PutOutside(text, u"<ДБКарта.Код>", code);
-  Put(text, u"<ДБКарта.СуммаБонусов>", FormatValue1C(sum, kMoneyFormat));
+  PutTag(text, u"<ДБКарта.СуммаБонусов>", FormatValue1C(sum, kMoneyFormat));
 }
 
 void FillReasonTags(QString& text, const Register& kkm) {
@@ -85,8 +81,8 @@ void FillReasonTags(QString& text, const Register& kkm) {
     code = FormatValue1C(reason.Get(u"код"), u"ЧГ=;ЧН=");
     name = GenTrimAll(GenString(reason.Get(u"наименование")));
   }
-  Put(text, u"<КодПричиныВнесенияВыплаты>", code);
-  Put(text, u"<ПричинаВнесенияВыплаты>", name);
+  PutTag(text, u"<КодПричиныВнесенияВыплаты>", code);
+  PutTag(text, u"<ПричинаВнесенияВыплаты>", name);
 }
 
 }  // namespace tillon::cashier

@@ -28,6 +28,14 @@ QString FormatValue1C(const Value& value, QStringView format);
 // "Истина" or "Ложь", as receipt texts write a flag that the component decides itself.
 QString FlagText(bool flag);
 
+// Replaces every `tag` in `text` by `value`, or by the value through глФормат with `format`.
+inline void PutTag(QString& text, QStringView tag, const QString& value) {
+  text = GenStrReplace(text, tag.toString(), value);
+}
+inline void PutTag(QString& text, QStringView tag, const Value& value, QStringView format) {
+  PutTag(text, tag, FormatValue1C(value, format));
+}
+
 // Puts outside text (a scanned code, a card's track, the customer's own data) in for every `tag`:
 // it can never open a condition block, and inside a template's condition it stands as a text
 // literal, so the configuration compares it and never evaluates it.

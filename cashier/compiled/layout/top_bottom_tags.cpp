@@ -107,25 +107,21 @@ constexpr TagRow<Block> kCustomerRows[] = {
      }},
 };
 
-void Put(QString& text, QStringView tag, const QString& value) {
-  text = GenStrReplace(text, tag.toString(), value);
-}
-
 void FillPayCardTags(QString& text, const Block& b) {
   const Value card = b.Form(u"платкарта");
   if (card.IsEmpty()) {
     for (const QStringView tag :
          {u"<КредитнаяКарта.Код>", u"<КредитнаяКарта.Наименование>", u"<КредитнаяКарта.Кредит>"})
-      Put(text, tag, QString());
+      PutTag(text, tag, QString());
     return;
   }
   Currency change;
   if (!GenToBoolean(b.Form(u"просмотрчека")) && !b.Form(u"ид_окна").IsEmpty())
     change = getpaycardchanges(b.form, b.kkm);
-  Put(text, u"<КредитнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
-  Put(text, u"<КредитнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
-  Put(text, u"<КредитнаяКарта.Кредит>",
-      FormatValue1C(GenToFloat(card.Get(u"кредит")) + change, kMoneyFormat));
+  PutTag(text, u"<КредитнаяКарта.Код>", GenTrimAll(GenString(card.Get(u"код"))));
+  PutTag(text, u"<КредитнаяКарта.Наименование>", GenString(card.Get(u"наименование")));
+  PutTag(text, u"<КредитнаяКарта.Кредит>",
+         FormatValue1C(GenToFloat(card.Get(u"кредит")) + change, kMoneyFormat));
 }
 
 QString ZeroEmpty(Currency value) {
@@ -148,8 +144,8 @@ void FillExtraPriceTags(QString& text, Block& b) {
   if (b.extra_discount != Currency() && full != Currency())
     percent = (Currency(1) - purchase.DividedBy(full, Rounding::kHalfEven))
                   .Times(Currency(100), Rounding::kHalfEven, 2);
-  Put(text, u"<СкидкаДопЦенойСумма>", FormatValue1C(b.extra_discount, ZeroEmpty(b.extra_discount)));
-  Put(text, u"<СкидкаДопЦенойПроцент>", FormatValue1C(percent, ZeroEmpty(percent)));
+  PutTag(text, u"<СкидкаДопЦенойСумма>", FormatValue1C(b.extra_discount, ZeroEmpty(b.extra_discount)));
+  PutTag(text, u"<СкидкаДопЦенойПроцент>", FormatValue1C(percent, ZeroEmpty(percent)));
 }
 
 constexpr TagRow<Block> kTotalRows[] = {
@@ -204,10 +200,10 @@ void FillOrganisationTags(QString& text, const Block& b) {
     inn = GenTrimAll(GenString(organisation.Get(u"инн")));
     phone = GenString(AppDispatch().Call(u"привестителефонкстандартномувиду", organisation.Get(u"телефон")));
   }
-  Put(text, u"<НаименованиеОрганизации>", name);
-  Put(text, u"<ТипОрганизации>", type);
-  Put(text, u"<ИННОрганизации>", inn);
-  Put(text, u"<ТелефонОрганизации>", phone);
+  PutTag(text, u"<НаименованиеОрганизации>", name);
+  PutTag(text, u"<ТипОрганизации>", type);
+  PutTag(text, u"<ИННОрганизации>", inn);
+  PutTag(text, u"<ТелефонОрганизации>", phone);
 }
 
 }  // namespace
@@ -235,13 +231,13 @@ Value replacetegsintopbottmblocks(const QString& text, const Register& kkm, Curr
   if (form.Get(u"кассир").IsEmpty()) form.Set(u"кассир", data.User());
   block = FillTags(block, kCheckRows, b);
   b.check_mode = form.Get(u"текущийрежимчека");
-  Put(block, u"<ТекущийРежимЧека>", FormatValue1C(b.check_mode, u"ЧГ=;ЧН="));
-  Put(block, u"<ЭтоРежимПокупки>", FlagText(GenToInteger(b.check_mode) != 0));
+  PutTag(block, u"<ТекущийРежимЧека>", FormatValue1C(b.check_mode, u"ЧГ=;ЧН="));
+  PutTag(block, u"<ЭтоРежимПокупки>", FlagText(GenToInteger(b.check_mode) != 0));
   block = FillTags(block, kCustomerRows, b);
   FillPayCardTags(block, b);
   FillLoyaltyCardTags(block, kkm, form);
   FillBonusCardTags(block, form);
-  Put(block, u"<DC>", b.texts[0]);
+  PutTag(block, u"<DC>", b.texts[0]);
   FillExtraPriceTags(block, b);
   block = FillTags(block, kTotalRows, b);
   FillReasonTags(block, kkm);

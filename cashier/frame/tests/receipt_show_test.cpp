@@ -31,9 +31,6 @@ class ReceiptShow : public testing::Test {
                 {"as", "form"}});
     host_.Send({{"on", "data"}, {"get", "списокккм"}, {"as", "list"}});
     host_.Send({{"on", "list"}, {"get", "Колонки"}, {"as", "columns"}});
-    for (const char* column :
-         {"номерчека", "штрихкодчека", "видыоплаты", "текстдлябанковскойкарты", "составчекаофд"})
-      host_.Call("columns", "Добавить", {column});
     host_.Send(
         {{"on", "till"}, {"call", "fnkkm_init"}, {"args", {1, kNullArgument, kNullArgument}}, {"as", "kkm"}});
     host_.Set("kkm", "номерчека", 0);
@@ -144,6 +141,9 @@ TEST_F(ReceiptShow, ACheckIsStartedPrintedRegisteredAndClosed) {
               testing::ElementsAre("Смена 2 ККМ 1", "Продаж 0001 на 640.00", " Наличные∞ =440.00",
                                    " Банковская карта∞ =200.00", "Наличность 440.00, выручка 640.00"));
   EXPECT_EQ(Till("fnkkm_printstringblock", {kkm, Object("report")})["value"], true);
+  // The shop's settings give "БезНДС" as a flag; the register reads it as the number it speaks.
+  EXPECT_EQ(Till("fnkkm_getparam", {kkm, "БезНДС"})["value"], 0);
+  EXPECT_THAT(Messages(), testing::Not(testing::HasSubstr("ПолучитьПараметр"))) << Messages();
 }
 
 // The example template and a check with discounts, a bonus, two VAT rates and a certificate give

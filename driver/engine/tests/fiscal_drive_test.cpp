@@ -86,6 +86,7 @@ TEST_F(FiscalDrive, ALinkLostOnABlockIsTriedThreeTimesThenClearsTheDocument) {
 TEST_F(FiscalDrive, TheArchiveStartsWithTheRegistrationReportOnce) {
   Registration();
   ASSERT_EQ(printer.FNBeginReadArchive(), 0);
+  EXPECT_EQ(printer.ResultCode, 0) << "the end of the report's blocks is no failure";
   const TFNDocuments& documents = printer.FNReport().Documents();
   ASSERT_EQ(documents.Count(), 1);
   EXPECT_EQ(documents.Items(0).Data().DocumentType, 1u);
@@ -130,6 +131,7 @@ TEST_F(FiscalDrive, ArchiveItems) {
   Ticket(false);
   printer.DocumentNumber = 2;
   ASSERT_EQ(printer.FNReadArchiveItem(), 0);
+  EXPECT_EQ(printer.ResultCode, 0) << "the document is in, though its ticket is not";
   ASSERT_EQ(documents.Count(), 2);
   EXPECT_EQ(documents.Items(1).Data().DocumentNumber, 2u);
   EXPECT_EQ(documents.Items(1).Data().DocumentType, 3u);
@@ -137,6 +139,7 @@ TEST_F(FiscalDrive, ArchiveItems) {
   Document(3, {Hex("0104 0100 02")});
   printer.DocumentNumber = 3;
   ASSERT_EQ(printer.FNReadArchiveItem(), 0);
+  EXPECT_EQ(printer.ResultCode, 0) << "its blocks ended with no more data";
   EXPECT_EQ(documents.Count(), 3);
   EXPECT_EQ(device.Count(0xFF3C), tickets);
 }

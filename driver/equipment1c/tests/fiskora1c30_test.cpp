@@ -3,6 +3,7 @@
 
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/table_parameters.h"
+#include "driver/equipment1c/tests/cloud_stand.h"
 #include "driver/equipment1c/tests/fake_register.h"
 #include "platform/core/clock.h"
 #include "platform/io/process.h"
@@ -405,13 +406,25 @@ TEST(ReasonCodes, ParsedAndEncodedAsBitLists) {
   EXPECT_THROW(XMLToTableParameters(u"<Parameters/>"_s), Error);
 }
 
-// In cloud mode nothing reaches the register: the shift answers fixed counters, packages are read
-// as the service would take them, and the service's client, not built, refuses with nothing sent.
-TEST_F(Fiskora1C30Test, CloudModeReadsPackagesAndSendsNothing) {
-  Call(u"УстановитьПараметр", {u"ODEnabled"_s, u"True"_s});
-  Call(u"УстановитьПараметр", {u"ODTaxOSN"_s, false});
-  Call(u"УстановитьПараметр", {u"ODTaxUSND"_s, true});
-  Call(u"УстановитьПараметр", {u"ODTaxPSN"_s, true});
+// In cloud mode nothing reaches the register: the shift answers fixed counters, and receipts,
+// corrections and marking codes go to the service, whose answer 1C gets.
+TEST_F(Fiskora1C30Test, CloudModeSendsToTheServiceAndNothingToTheRegister) {
+  const CloudStand stand;
+  qputenv("TILLON_CA_FILE", stand.Certificates().ca_file.toUtf8());
+  for (const auto& [name, value] : std::initializer_list<std::pair<QString, Variant>>{
+           {u"ODEnabled"_s, u"True"_s},
+           {u"ODTaxOSN"_s, false},
+           {u"ODTaxUSND"_s, true},
+           {u"ODTaxPSN"_s, true},
+           {u"ODServerURL"_s, stand.ServerUrl()},
+           {u"ODINN"_s, QString::fromUtf16(kCloudInn)},
+           {u"ODGroup"_s, u"main"_s},
+           {u"ODCertFileName"_s, stand.Certificates().client_file},
+           {u"ODKeyFileName"_s, stand.Certificates().client_key_file},
+           {u"ODSignKeyFileName"_s, stand.SignKey()},
+       }) {
+    ASSERT_TRUE(Call(u"УстановитьПараметр", {name, value}).ToBool()) << name;
+  }
   const QString device = OpenDevice();
   ASSERT_TRUE(Call(u"ОткрытьСмену", {device, QString::fromUtf16(kCashier), QString()}).ToBool())
       << LastError();
@@ -434,17 +447,45 @@ TEST_F(Fiskora1C30Test, CloudModeReadsPackagesAndSendsNothing) {
   good.replace(
       u"PAYMENTS"_s,
       uR"(<Payments Cash="100" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>)"_s);
-  for (const auto& [package, error] :
-       {std::pair{without_payments, "Error XML Payments node "}, std::pair{both_rates, "Error in tax sums"},
-        std::pair{good, "cloud fiscalisation client is not built"}}) {
+  for (const auto& [package, error] : {std::pair{without_payments, "Error XML Payments node "},
+                                       std::pair{both_rates, "Error in tax sums"}}) {
     EXPECT_FALSE(Call(u"СформироватьЧекКоррекции", {device, package, QString()}).ToBool());
     EXPECT_THAT(LastError().toStdString(), HasSubstr(error));
   }
-  EXPECT_FALSE(Sell(device, kMixedVatSale));
-  EXPECT_THAT(LastError().toStdString(), HasSubstr("cloud fiscalisation client is not built"));
-  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{g}"_s, 1}).ToBool());
+  EXPECT_EQ(stand.Posts().size(), 0u);  // a malformed package sends nothing
+  ASSERT_TRUE(Call(u"СформироватьЧекКоррекции", {device, good, QString()}).ToBool()) << LastError();
+  ExpectWellFormed(Out(2).ToText());
+  EXPECT_THAT(Out(2).ToText().toStdString(), HasSubstr(R"(ShiftNumber="7" CheckNumber="1")"));
+  EXPECT_THAT(Out(2).ToText().toStdString(), HasSubstr(R"(FiscalSign="1000000001")"));
+
+  QString output;
+  ASSERT_TRUE(Sell(device, kMixedVatSale, &output)) << LastError();
+  ExpectWellFormed(output);
+  EXPECT_THAT(output.toStdString(), HasSubstr(R"(CheckNumber="2")"));
+  EXPECT_THAT(output.toStdString(), HasSubstr(R"(AddressSiteInspections="www.nalog.gov.ru")"));
+  EXPECT_THAT(output.toStdString(), HasSubstr(R"(FiscalSign="1000000002")"));
+
+  const QString request =
+      uR"(<RequestKM GUID="{km-1}" WaitForResult="true" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD"
+      PlannedStatus="1"/>)"_s;
+  ASSERT_TRUE(Call(u"ЗапросКМ", {device, request, QString()}).ToBool()) << LastError();
+  EXPECT_THAT(Out(2).ToText().toStdString(), HasSubstr(R"(Checking="true" CheckingResult="true")"));
+  ASSERT_TRUE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 0}).ToBool()) << LastError();
+  EXPECT_THAT(Out(1).ToText().toStdString(), HasSubstr(R"(GUID="{km-1}" Result="true" ResultCode="15")"));
+  EXPECT_EQ(Out(2).ToInt(), 0);
   EXPECT_FALSE(Call(u"ПолучитьРезультатыЗапросаКМ", {device, QString(), 0}).ToBool());
   EXPECT_THAT(LastError().toStdString(), HasSubstr("Не была произведена проверка КМ"));
+  EXPECT_TRUE(Call(u"ПодтвердитьКМ", {device, u"{km-1}"_s, 1}).ToBool());
+
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 3u);
+  for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
+  const nlohmann::ordered_json sale = posts[1].Json();
+  EXPECT_TRUE(QString::fromStdString(sale["id"].get<std::string>()).startsWith(u'{'));
+  EXPECT_EQ(sale["content"]["positions"].size(), 3u);
+  EXPECT_EQ(sale["content"]["positions"][0]["text"], "Хлеб");
+  EXPECT_EQ(sale["content"]["positions"][0]["excise"], 19.99);
+
   EXPECT_TRUE(Call(u"НапечататьЧекВнесенияВыемки", {device, QString::fromUtf16(kCashier), 5.0}).ToBool());
   EXPECT_TRUE(fake_->events.empty());
   EXPECT_EQ(fake_->opened, 0);

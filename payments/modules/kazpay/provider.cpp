@@ -42,6 +42,7 @@ KaspiProvider::KaspiProvider(QString work_dir)
 KaspiProvider::~KaspiProvider() = default;
 
 bool KaspiProvider::SetUrlForKkmNum(int32_t kkm_number) {
+  info_.ResetError();  // a register without a terminal must not report the last payment's error
   PmLog(9, Format(u"Kaspi_Provaider.SetUrlForKkmNum UseMulti:%d kkmnum=%d", settings_.multi ? 1 : 0,
                   kkm_number));
   if (!settings_.multi) {
@@ -129,7 +130,12 @@ bool KaspiProvider::WaitStatus(KaspiOperation& operation, KaspiOperationData& da
       repeat = true;
       if (result) {
         if (data.doc.status != u"wait") break;
-        if (!Sleep(kStatusPause, progress_ ? progress_->StopToken() : std::stop_token()) && CheckCancel()) {
+        // Looking at the window also takes the cashier's input; Cancel cuts the pause short.
+        bool cancelled = CheckCancel();
+        if (!cancelled && !Sleep(kStatusPause, progress_ ? progress_->StopToken() : std::stop_token())) {
+          cancelled = CheckCancel();
+        }
+        if (cancelled) {
           info_.SetError(payments::kRequestCancelled, u"Операция отменена пользователем"_s);
           result = false;
           break;
@@ -168,11 +174,12 @@ void KaspiProvider::ShowProgress(QStringView main, QStringView sub, QStringView 
     progress_->SetText(text);
   } else if (show) {
     progress_ = std::make_unique<ui::WaitWindow>(
-        ui::WaitOptions{.caption = u"Kaspi"_s, .text = text, .cancellable = true});
+        ui::WaitOptions{.caption = u"Kaspi"_s, .text = text, .cancellable = false});
   }
 }
 
-// Cancel asks first; a No opens the window again, so that Cancel can be pressed once more.
+// The window's cancel is hidden, as the terminal's polling is endless; were it shown, it would ask
+// first, and a No would open the window again.
 bool KaspiProvider::CheckCancel() {
   if (!progress_ || !progress_->Cancelled()) return false;
   if (ui::AskYesNo(u"Kaspi", u"Прервать операцию?")) return true;

@@ -1,6 +1,10 @@
 #include "platform/core/crypto.h"
 
+#include "platform/io/process.h"
+#include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
+
+#include <QFile>
 
 namespace tillon {
 namespace {
@@ -41,6 +45,36 @@ TEST(Crypto, AesCbcChainsBlocksAndRefusesWrongSizes) {
 TEST(Crypto, RandomBytesDiffer) {
   EXPECT_EQ(RandomBytes(32).size(), 32);
   EXPECT_NE(RandomBytes(32), RandomBytes(32));
+}
+
+TEST(Crypto, SignSha256IsAcceptedByTheOpensslTool) {
+  const QString key = TestPath(u"sign.pem"_s), public_key = TestPath(u"sign.pub"_s);
+  const QString data_file = TestPath(u"data"_s), signature_file = TestPath(u"signature"_s);
+  ASSERT_EQ(RunProcess(u"openssl"_s, {u"genrsa"_s, u"-out"_s, key, u"2048"_s}).exit_code, 0);
+  ASSERT_EQ(
+      RunProcess(u"openssl"_s, {u"rsa"_s, u"-in"_s, key, u"-pubout"_s, u"-out"_s, public_key}).exit_code, 0);
+  const QByteArray data = "{\"text\": \"\xD0\xAF\"}";
+  for (const auto& [name, bytes] :
+       {std::pair{data_file, data}, std::pair{signature_file, SignSha256(key, data)}}) {
+    QFile file(name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  const auto verify = [&] {
+    return RunProcess(u"openssl"_s, {u"dgst"_s, u"-sha256"_s, u"-verify"_s, public_key, u"-signature"_s,
+                                     signature_file, data_file})
+        .exit_code;
+  };
+  EXPECT_EQ(verify(), 0);
+  QFile file(data_file);
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write(" ");
+  file.close();
+  EXPECT_NE(verify(), 0);
+  EXPECT_THAT([&] { SignSha256(TestPath(u"missing.pem"_s), data); },
+              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read private key")));
+  EXPECT_THAT([&] { SignSha256(public_key, data); },
+              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read private key")));
 }
 
 }  // namespace

@@ -185,13 +185,18 @@ TEST_F(FiscalRegister, ANonFiscalRegisterPrintsThroughItsPrinterAndKeepsItsOwnTo
   EXPECT_TRUE(kkm_calculationstatereport_бул(unfiscal));
 }
 
-TEST_F(FiscalRegister, CancellingOnANonFiscalRegisterClearsThePrintErrorOfBoth) {
+// A cancelled check is over on both: the next line on the non-fiscal register starts a check anew.
+TEST_F(FiscalRegister, CancellingOnANonFiscalRegisterClearsThePrintErrorAndTheStartOfBoth) {
   const Register printer = Init(1);
   const Register unfiscal = Init(2);
   for (const Register& kkm : {printer, unfiscal}) kkm.SetPrintError(true);
   ASSERT_TRUE(kkm_beginprint_бул(unfiscal, false, 0));
+  EXPECT_TRUE(kkm_getboolparam_бул(unfiscal, u"ЧекНачалПечататься"_s, false));
   ASSERT_TRUE(kkm_cancelcheck_бул(unfiscal));
-  for (const Register& kkm : {printer, unfiscal}) EXPECT_EQ(kkm.value().Get(u"ошибкапечати"), false);
+  for (const Register& kkm : {printer, unfiscal}) {
+    EXPECT_EQ(kkm.value().Get(u"ошибкапечати"), false);
+    EXPECT_FALSE(kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, true));
+  }
 }
 
 TEST_F(FiscalRegister, ACycleOfPrintersGivesTheFailureValue) {
@@ -297,7 +302,9 @@ TEST_F(FiscalRegister, MarkingCodeRunsAndTheShareOfAMeasure) {
 
   const struct {
     double x6, x7, n, d;
-  } shares[] = {{0.5, 2, 500, 2000}, {3, 2, 3, 2000}, {1.25, 4, 1250, 4000}, {0.7, 0, 0.7, 0}, {1, 3, 1, 3}};
+  } shares[] = {{0.5, 2, 500, 2000},    {3, 2, 3, 2000},        {1.25, 4, 1250, 4000},
+                {0.7, 0, 0.7, 0},       {1, 3, 1, 3},           {2.01, 1, 2010, 1000000},
+                {0.0041, 1, 41, 10000}, {1.001, 2, 1001, 2000}, {0.12345, 1, 12345, 100000}};
   for (const auto& share : shares) {
     const Value result = kkm_checkmarkingcodeinkkm(kkm, 1, 2, 3, 4, 5, share.x6, share.x7);
     EXPECT_EQ(result.Get(u"Числитель").ToDouble(), share.n) << share.x6 << "/" << share.x7;

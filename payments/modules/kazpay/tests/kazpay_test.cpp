@@ -1,6 +1,8 @@
 // Kazpay through its exports, as the payment manager calls them, against the terminal stand.
 #include <nlohmann/json.hpp>
 
+#include <QPushButton>
+
 #include "payments/interface/payment_module.h"
 #include "payments/modules/kazpay/settings.h"
 #include "platform/core/code_page.h"
@@ -179,6 +181,8 @@ TEST_F(KazpayTest, MultiModeRoutesByRegister) {
 
   ASSERT_EQ(Pay(30000, 2).result, 1);
   EXPECT_TRUE(Requests().empty());
+  Steer(u"mode"_s, {{"message", "Нет бумаги"}});
+  EXPECT_EQ(Pay(30000, 1).error, -20);
   const Answer missing = Pay(30000, 3);
   EXPECT_EQ(missing.result, 0);
   EXPECT_EQ(missing.error, -1000);
@@ -210,6 +214,25 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
       asked.contains(u"нажмите \"Повторить\", чтобы прервать операцию нажмите \"Отменить\".\r\n\r\n"
                      u"Описание ошибки: (-298) "))
       << asked.toStdString();
+}
+
+// The progress window offers no cancel: the polling goes on until the terminal answers.
+TEST_F(KazpayTest, TheProgressWindowShowsThePaymentAndOffersNoCancel) {
+  Start();
+  Steer(u"mode"_s, {{"waits", 3}});
+  ui::DialogDriver user;
+  user.ExpectWaitWindow([](ui::Window& wait) {
+    EXPECT_EQ(wait.Title(), u"Kaspi");
+    EXPECT_EQ(wait.Message(),
+              u"KASPI: Оплата покупки.\nСУММА: 700 T\nСледуйте инструкции на экране терминала");
+    wait.Screenshot(u"kazpay_progress");
+    for (const QPushButton* button : wait.Widget().findChildren<QPushButton*>())
+      EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
+    wait.LeaveOpen();
+  });
+  const Answer answer = Pay(70000);
+  EXPECT_EQ(answer.error, 0) << answer.error_message.toStdString();
+  EXPECT_EQ(Steer(u"state"_s)["transactions"].size(), 1u);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ QWidget* SlipPage(QPlainTextEdit*& edit, const QString& text) {
   edit->setFont(font);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   edit->setPlainText(QString(text).replace(u"\r\n"_s, u"\n"_s));
-  edit->setMinimumSize(QFontMetrics(font).horizontalAdvance(QString(44, u'M')), 420);
+  edit->setMinimumSize(QFontMetrics(font).horizontalAdvance(QString(48, u'M')), 420);
   layout->addWidget(edit);
   return page;
 }
@@ -49,9 +49,9 @@ QWidget* AboutPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   for (const QString& line : AboutLines()) layout->addWidget(new QLabel(line));
-  for (const QString& link : {u"<a href=\"https://www.midora.ru/docs\">Документация</a>"_s,
-                              u"<a href=\"https://www.midora.ru\">www.midora.ru</a>"_s,
-                              u"<a href=\"mailto:support@midora.ru\">support@midora.ru</a>"_s}) {
+  for (const QString& link : {u"<a href=\"https://www.midora.example/docs\">Документация</a>"_s,
+                              u"<a href=\"https://www.midora.example\">www.midora.example</a>"_s,
+                              u"<a href=\"mailto:support@midora.example\">support@midora.example</a>"_s}) {
     auto* label = new QLabel(link);
     label->setOpenExternalLinks(true);
     layout->addWidget(label);

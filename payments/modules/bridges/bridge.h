@@ -1,0 +1,43 @@
+// The frame of the bridges into managed payment clients: each export of the payment-module interface
+// is handed to the client that the bridge loads from the library beside it, with the records turned
+// into the client's objects and back in code page 1251. The manager calls on one thread, one call at
+// a time; the state is the bridge module's own.
+#pragma once
+
+#include <QString>
+
+#include "payments/interface/payment_module.h"
+
+namespace tillon::bridges {
+
+// What tells one bridge from the other.
+struct BridgeKind {
+  const char16_t* client_library;  // the client's library beside the bridge, without ".so"
+  uint32_t version;                // 11 or 9: the pay record is read no further than that version's
+  int32_t read_card_on_cash;
+  bool pay_fields_only;  // Pay hands over only Amount, CardNumber, ComissionAmount and a return's RRN
+};
+
+class Bridge {
+ public:
+  constexpr explicit Bridge(const BridgeKind& kind) : kind_(kind) {}
+
+  void SetLog(TLogCallback callback);
+  int32_t GetInfo(TInfo* info);
+  int32_t Init(TErrorStruct* error);
+  int32_t Done();
+  // "Pay", "PrePay", "GetMaxPayAmountOnCheck" or "CorrectDiscountCard" on a pay record.
+  int32_t PayOperation(const char* member, TPayStructure10* record);
+  int32_t CloseDay(TPayStructure10* record);
+  int32_t GetDiscountCardInfo(TDiscountCardStructure8* record);
+  int32_t ShowProperties();
+
+ private:
+  struct State;
+  State& Get();
+
+  const BridgeKind& kind_;
+  State* state_ = nullptr;
+};
+
+}  // namespace tillon::bridges
