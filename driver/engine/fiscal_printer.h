@@ -849,6 +849,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetLineData(const QImage& Image, int Row) const;
   int LoadGraphics(const QImage& Image, int ALineNumber);
   int LoadBlockGraphics(const QImage& Image, int ALineNumber);
+  QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
+  int LoadBlockGraphics512(const QImage& Image);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();

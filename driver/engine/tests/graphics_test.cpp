@@ -333,5 +333,29 @@ TEST_F(Graphics, APictureIsLoadedRowByRowFromTheFirstLine) {
   EXPECT_EQ(printer.LoadImage(), -8);
 }
 
+TEST_F(Graphics, A512PictureGoesInBlocksFromItsFirstRow) {
+  QImage picture(20, 5, QImage::Format_RGB32);  // 3 bytes a line
+  picture.fill(Qt::white);
+  for (int y = 0; y < 5; ++y) picture.setPixel(y, y, qRgb(0, 0, 0));
+  SetCap(MaxCmdLength, Variant(int32_t{18}));  // two lines a block
+  printer.GraphBufferType = 1;
+  printer.FirstLineNumber = 10;
+  ASSERT_EQ(printer.LoadBlockGraphics512(picture), 0) << printer.ResultCodeDescription.toStdString();
+  const auto blocks = Sent(0x4E);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0], Hex("4e 1e000000 03 0a00 0200 01 010000 020000"));
+  EXPECT_EQ(blocks[1], Hex("4e 1e000000 03 0c00 0200 01 040000 080000"));
+  EXPECT_EQ(blocks[2], Hex("4e 1e000000 03 0e00 0100 01 100000"));
+  EXPECT_EQ(printer.FirstLineNumber, 10);
+
+  // Commands too short for a line still carry one.
+  device.received.clear();
+  SetCap(MaxCmdLength, Variant(int32_t{5}));
+  device.AnswerInTurn(0x4E, {Hex("4e 00 1e"), Hex("4e 33")});
+  EXPECT_EQ(printer.LoadBlockGraphics512(picture), 0x33);
+  EXPECT_EQ(device.Count(0x4E), 2);
+  EXPECT_EQ(printer.FirstLineNumber, 10);
+}
+
 }  // namespace
 }  // namespace tillon::driver
