@@ -63,7 +63,7 @@ std::vector<Row> IFiskora48Rows() {
       Property<kLong, &S::FCommandRetryCount>(fiskora::CommandRetryCount.id, u"CommandRetryCount",
                                               u"КоличествоПовторовКоманд"),
       Property<kText, &S::FileName>(fiskora::FileName.id, u"FileName", u"ИмяФайла"),
-      Later(fiskora::LoadImage.id, u"LoadImage", u"ЗагрузитьКартинку"),
+      Op<&E::LoadImage>(fiskora::LoadImage.id, u"LoadImage", u"ЗагрузитьКартинку"),
       Property<kBool, &S::CenterImage>(fiskora::CenterImage.id, u"CenterImage", u"ЦентрироватьКартинку"),
       Property<kBool, &S::ShowProgress>(fiskora::ShowProgress.id, u"ShowProgress", u"ПоказыватьПрогресс"),
       Op<&E::OpenNonfiscalDocument>(fiskora::OpenNonfiscalDocument.id, u"OpenNonfiscalDocument",

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <atomic>
@@ -842,6 +843,14 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // Code 128 of BarCode rendered for `APrintWidth` dots, packed as a graphics line.
   QByteArray RenderBarcode(int APrintWidth);
   int ReadBarcodeFont();
+  int LoadImage();
+  int DoLoadImage(const QString& AFileName);
+  // A picture row as a 320-dot line, black where the pixel is black.
+  QByteArray GetLineData(const QImage& Image, int Row) const;
+  int LoadGraphics(const QImage& Image, int ALineNumber);
+  int LoadBlockGraphics(const QImage& Image, int ALineNumber);
+  QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
+  int LoadBlockGraphics512(const QImage& Image);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();

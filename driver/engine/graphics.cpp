@@ -273,6 +273,88 @@ int TFiscalPrinter::PrintBarcodeGraph() {
   });
 }
 
+QByteArray TFiscalPrinter::GetLineData(const QImage& Image, int Row) const {
+  QByteArray line(kLineBytes, '\0');
+  for (int x = 0; x < qMin(Image.width(), kLineBytes * 8); ++x) {
+    if ((Image.pixel(x, Row) & 0xFFFFFF) == 0)
+      line[x / 8] = static_cast<char>(static_cast<uint8_t>(line[x / 8]) | (1u << (x % 8)));
+  }
+  if (CenterImage) line = (QByteArray(qMax(0, (320 - Image.width()) / 16), '\0') + line).left(kLineBytes);
+  return line;
+}
+
+int TFiscalPrinter::LoadGraphics(const QImage& Image, int ALineNumber) {
+  int rc = 0;
+  for (int row = 0; row < Image.height() && rc == 0; ++row) {
+    LineNumber = ALineNumber + row;
+    LineData = GetLineData(Image, row);
+    rc = LoadLineDataEx();
+  }
+  return rc;
+}
+
+int TFiscalPrinter::LoadBlockGraphics(const QImage& Image, int ALineNumber) {
+  // At least one row a command, however short the model's commands are.
+  const int rows = qMax(1, (GetPrinterModel().GetIntParamValue(MaxCmdLength) - 10) / kLineBytes);
+  int rc = 0;
+  for (int row = 0; row < Image.height() && rc == 0; row += rows) {
+    LineNumber = ALineNumber + row;
+    LineData.clear();
+    for (int r = row; r < qMin(row + rows, Image.height()); ++r) LineData += GetLineData(Image, r);
+    rc = LoadLineDataEx();
+  }
+  return rc;
+}
+
+QByteArray TFiscalPrinter::GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const {
+  qsizetype size = BufType == 1 ? 64 : kLineBytes;
+  if (CutLine) size = qMin(size, static_cast<qsizetype>((Image.width() + 7) / 8));
+  QByteArray line(size, '\0');
+  for (int x = 0; x < qMin(Image.width(), static_cast<int>(size * 8)); ++x) {
+    if ((Image.pixel(x, Row) & 0xFFFFFF) == 0)
+      line[x / 8] = static_cast<char>(static_cast<uint8_t>(line[x / 8]) | (1u << (x % 8)));
+  }
+  return line;
+}
+
+int TFiscalPrinter::LoadBlockGraphics512(const QImage& Image) {
+  const int32_t first = FirstLineNumber;
+  const ScopeGuard restore([&] { FirstLineNumber = first; });
+  if (Image.height() == 0) return 0;
+  const auto length = static_cast<int>(GetLineData512(Image, 0, true, GraphBufferType).size());
+  // At least one line a block, however short the model's commands are.
+  const int per_block = qMax(1, (GetPrinterModel().GetIntParamValue(MaxCmdLength) - 12) / qMax(1, length));
+  int rc = 0;
+  // Every row from the top goes, the first one included.
+  for (int row = 0; row < Image.height() && rc == 0; row += per_block) {
+    FirstLineNumber = first + row;
+    LineLength = length;
+    LineData.clear();
+    const int end = qMin(row + per_block, Image.height());
+    for (int r = row; r < end; ++r) LineData += GetLineData512(Image, r, true, GraphBufferType);
+    LineNumber = end - row;
+    rc = LoadGraphics512();
+  }
+  return rc;
+}
+
+int TFiscalPrinter::DoLoadImage(const QString& AFileName) {
+  const int32_t first = LineNumber == 0 ? 1 : LineNumber;
+  const ScopeGuard restore([&] { LineNumber = first; });
+  FirstLineNumber = first;
+  QImage image;
+  if (!image.load(AFileName)) throw Error(GetRes(u"Не удалось загрузить картинку") + u' ' + AFileName);
+  if (image.width() > 320) RaiseError(kInvalidProperty, GetRes(u"Ширина картинки превышает допустимую"));
+  if (image.height() > 1200) RaiseError(kInvalidProperty, GetRes(u"Высота картинки превышает допустимую"));
+  const int rc = Cap(CapLoadBlockGraphics) ? LoadBlockGraphics(image, first) : LoadGraphics(image, first);
+  LastLineNumber = image.height() + FirstLineNumber - 1;
+  return rc;
+}
+
+int TFiscalPrinter::LoadImage() {
+  return Guarded([&] { return DoLoadImage(FileName); });
+}
+
 int TFiscalPrinter::LoadBlockData() {
   return Guarded([&] {
     const QByteArray data = QByteArray::fromHex(ToAnsi(BlockDataHex));

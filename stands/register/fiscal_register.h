@@ -95,6 +95,9 @@ class FiscalRegister {
   const std::vector<QString>& Tape() const { return tape_; }
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
+  // The dot rows of every picture printed so far, each packed 8 dots a byte, the leftmost dot the lowest bit.
+  const std::vector<QByteArray>& PictureRows() const { return picture_; }
+  void OnDraw(std::function<void()> sink) { draw_sink_ = std::move(sink); }
 
   // A document of the fiscal drive: its number, type (1 registration, 2 shift opened, 3 receipt,
   // 5 shift closed, 31 correction receipt), moment and fiscal sign, with its tags as TLV.
@@ -194,6 +197,12 @@ class FiscalRegister {
   uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
   uint8_t PrintString(Request& request);
+  // Graphics memory: lines loaded by number, printed by range into the tape's picture.
+  uint8_t LoadGraphicsLine(Request& request);
+  uint8_t LoadGraphicsLines(Request& request);
+  uint8_t LoadGraphics512(Request& request);
+  uint8_t DrawLines(Request& request);
+  void DrawRange(const std::map<int, QByteArray>& memory, int first, int last, int vert, int horiz);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
   uint8_t FinishDocument(Request& request);
@@ -357,6 +366,10 @@ class FiscalRegister {
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
   std::function<void(const QString&)> print_sink_;
+  std::map<int, QByteArray> graphics_;                    // the 320-dot lines by number
+  std::array<std::map<int, QByteArray>, 2> graphics512_;  // the two buffers of the 512 format
+  std::vector<QByteArray> picture_;
+  std::function<void()> draw_sink_;
   uint64_t uin_ = 1234567890;
   FiscalDocument open_;
   std::vector<FiscalDocument> documents_;

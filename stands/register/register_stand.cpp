@@ -1,6 +1,8 @@
 #include "stands/register/register_stand.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -28,10 +30,34 @@ RegisterStand::RegisterStand(const StandOptions& options)
       QFile tape(tape_path_);
       if (tape.open(QIODevice::Append)) tape.write(line.toUtf8() + '\n');
     });
+    // The pictures printed go into a picture of the tape beside it.
+    device_.OnDraw([this] {
+      const QFileInfo text(tape_path_);
+      TapePicture(device_.PictureRows()).save(text.path() + u'/' + text.completeBaseName() + u".png");
+    });
   }
 }
 
 RegisterStand::~RegisterStand() { Stop(); }
+
+QImage TapePicture(const std::vector<QByteArray>& rows) {
+  // A white margin all round, as the paper has.
+  constexpr int kMargin = 16;
+  qsizetype width = 40;
+  for (const QByteArray& row : rows) width = std::max(width, row.size());
+  QImage picture(static_cast<int>(width * 8) + 2 * kMargin, static_cast<int>(rows.size()) + 2 * kMargin,
+                 QImage::Format_Grayscale8);
+  picture.fill(255);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const QByteArray& row = rows[y];
+    for (qsizetype x = 0; x < row.size() * 8; ++x) {
+      if ((static_cast<uint8_t>(row[x / 8]) >> (x % 8)) & 1) {
+        picture.setPixel(kMargin + static_cast<int>(x), kMargin + static_cast<int>(y), qRgb(0, 0, 0));
+      }
+    }
+  }
+  return picture;
+}
 
 void RegisterStand::Stop() {
   if (thread_.joinable()) {

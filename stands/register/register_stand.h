@@ -3,6 +3,8 @@
 // A test reaches the register and the wire through With, under the stand's lock.
 #pragma once
 
+#include <QImage>
+
 #include <QString>
 #include <memory>
 #include <mutex>
@@ -25,6 +27,9 @@ struct StandOptions {
   LinkProtocol protocol = LinkProtocol::kV1;
   QString tape_path;  // where printed lines are appended, when set
 };
+
+// The picture of the printed dot rows: black dots on white, with a margin.
+QImage TapePicture(const std::vector<QByteArray>& rows);
 
 class RegisterStand {
  public:

@@ -289,5 +289,73 @@ TEST_F(Graphics, ABarcodeThroughTheGraphicsMemoryIsLoadedLineByLineAndDrawnWithI
   EXPECT_EQ(printer.ResultCodeDescription, u"Неверный тип штрихкода");
 }
 
+TEST_F(Graphics, APictureIsLoadedRowByRowFromTheFirstLine) {
+  QImage picture(100, 3, QImage::Format_RGB32);
+  picture.fill(Qt::white);
+  picture.setPixel(0, 0, qRgb(0, 0, 0));
+  picture.setPixel(9, 0, qRgb(0, 0, 0));
+  picture.setPixel(99, 2, qRgb(0, 0, 0));
+  picture.setPixel(1, 1, qRgb(1, 0, 0));  // not black: white
+  const QString file = TestPath() + u"/logo.png"_s;
+  ASSERT_TRUE(picture.save(file));
+  printer.FileName = file;
+  printer.CenterImage = true;
+  printer.LineNumber = 0;
+  SetCap(CapLoadBlockGraphics, Variant(false));
+  ASSERT_EQ(printer.LoadImage(), 0) << printer.ResultCodeDescription.toStdString();
+  const auto lines = Sent(0xC4);
+  ASSERT_EQ(lines.size(), 3u);
+  // Centred: (320 - 100) div 16 = 13 bytes in front.
+  EXPECT_EQ(lines[0], Hex("c4 1e000000 0100") + Zeros(13) + Hex("01 02") + Zeros(25));
+  EXPECT_EQ(lines[1], Hex("c4 1e000000 0200") + Zeros(40));
+  EXPECT_EQ(lines[2], Hex("c4 1e000000 0300") + Zeros(25) + Hex("08") + Zeros(14));
+  EXPECT_EQ(printer.LineNumber, 1);
+  EXPECT_EQ(printer.FirstLineNumber, 1);
+  EXPECT_EQ(printer.LastLineNumber, 3);
+
+  // Commands too short for a whole row still carry one row each.
+  device.received.clear();
+  SetCap(CapLoadBlockGraphics, Variant(true));
+  SetCap(MaxCmdLength, Variant(int32_t{40}));
+  printer.LineNumber = 20;
+  ASSERT_EQ(printer.LoadImage(), 0);
+  ASSERT_EQ(device.Count(0xC4), 3);
+  EXPECT_EQ(Sent(0xC4)[2].mid(5, 2), Hex("1600"));
+  EXPECT_EQ(printer.LastLineNumber, 22);
+
+  QImage wide(321, 1, QImage::Format_RGB32);
+  wide.fill(Qt::white);
+  ASSERT_TRUE(wide.save(file));
+  EXPECT_EQ(printer.LoadImage(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Ширина картинки превышает допустимую");
+  EXPECT_EQ(printer.LineNumber, 20);
+  printer.FileName = TestPath() + u"/none.png"_s;
+  EXPECT_EQ(printer.LoadImage(), -8);
+}
+
+TEST_F(Graphics, A512PictureGoesInBlocksFromItsFirstRow) {
+  QImage picture(20, 5, QImage::Format_RGB32);  // 3 bytes a line
+  picture.fill(Qt::white);
+  for (int y = 0; y < 5; ++y) picture.setPixel(y, y, qRgb(0, 0, 0));
+  SetCap(MaxCmdLength, Variant(int32_t{18}));  // two lines a block
+  printer.GraphBufferType = 1;
+  printer.FirstLineNumber = 10;
+  ASSERT_EQ(printer.LoadBlockGraphics512(picture), 0) << printer.ResultCodeDescription.toStdString();
+  const auto blocks = Sent(0x4E);
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0], Hex("4e 1e000000 03 0a00 0200 01 010000 020000"));
+  EXPECT_EQ(blocks[1], Hex("4e 1e000000 03 0c00 0200 01 040000 080000"));
+  EXPECT_EQ(blocks[2], Hex("4e 1e000000 03 0e00 0100 01 100000"));
+  EXPECT_EQ(printer.FirstLineNumber, 10);
+
+  // Commands too short for a line still carry one.
+  device.received.clear();
+  SetCap(MaxCmdLength, Variant(int32_t{5}));
+  device.AnswerInTurn(0x4E, {Hex("4e 00 1e"), Hex("4e 33")});
+  EXPECT_EQ(printer.LoadBlockGraphics512(picture), 0x33);
+  EXPECT_EQ(device.Count(0x4E), 2);
+  EXPECT_EQ(printer.FirstLineNumber, 10);
+}
+
 }  // namespace
 }  // namespace tillon::driver
