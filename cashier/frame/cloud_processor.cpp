@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include "cashier/frame/component_log.h"
 #include "cashier/frame/hex_digests.h"
@@ -189,11 +190,12 @@ QString CloudProcessor::DatabasePath() const {
   if (QFileInfo::exists(in_components)) return in_components;
   const QString in_base = base_folder_ + kCloudDatabaseName;
   if (!base_folder_.isEmpty() && QFileInfo::exists(in_base)) return in_base;
-  return in_components;
+  return components_folder_.isEmpty() ? in_base : in_components;
 }
 
 bool CloudProcessor::InitDatabase() {
-  if (sqlite_.IsEmpty()) return false;
+  // Without a folder the database has no place.
+  if (sqlite_.IsEmpty() || (components_folder_.isEmpty() && base_folder_.isEmpty())) return false;
   if (!db_.IsOpen() && !db_.Open(DatabasePath())) return false;
   db_.Exec(u"PRAGMA journal_mode=WAL;");
   for (QStringView create : kCreates) {
@@ -208,8 +210,7 @@ bool CloudProcessor::InitDatabase() {
   return true;
 }
 
-bool CloudProcessor::QueueTicket(const TlvItem& item) {
-  const QByteArray wire = item.Wire();
+bool CloudProcessor::QueueTicket(const QByteArray& wire) {
   if (wire.size() > 0xFFFF) {
     Log(1, Format(u"QueueTicket: the message of %d bytes is too long", wire.size()));
     return false;
@@ -218,13 +219,29 @@ bool CloudProcessor::QueueTicket(const TlvItem& item) {
          kDone;
 }
 
-std::optional<TlvItem> CloudProcessor::SendNow(const TlvItem& item, std::stop_token stop) {
+std::optional<TlvItem> CloudProcessor::SendNow(const QByteArray& body, std::stop_token stop) {
   try {
-    return goods_.SendItem(item, false, stop);
+    return goods_.SendData(body, false, stop);
   } catch (const Error& error) {
-    Log(1, u"SendTLV: Exception " + error.Message());
+    Log(3, u"SendTLV(II): Exception " + error.Message());
     return std::nullopt;
   }
+}
+
+std::optional<CloudProcessor::UpdateInfo> CloudProcessor::StoredUpdate() {
+  if (db_.Execute(
+          u"SELECT `date`, `vertype`, `vernum`, `part`, `part_count` FROM `updates` WHERE (`vertype` = ?) "
+          u"ORDER BY `part` DESC LIMIT 1",
+          {product_line_}) == kRow) {
+    bool ok = false;
+    const int64_t stamp = db_.Text(0).toLongLong(&ok);
+    const auto part = static_cast<int32_t>(db_.Integer(3)), count = static_cast<int32_t>(db_.Integer(4));
+    return UpdateInfo{static_cast<uint32_t>(db_.Integer(2)), part, count, part == count && part != 0,
+                      ok ? DateTime::FromUnix(stamp) : DateTime()};
+  }
+  const int64_t lock = db_.GetPropInt(u"update_lock");
+  if (lock > 0) return UpdateInfo{static_cast<uint32_t>(lock), 0, 0, false, Now()};
+  return std::nullopt;
 }
 
 bool CloudProcessor::SendFile(const QString& path) {
@@ -232,7 +249,8 @@ bool CloudProcessor::SendFile(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) return false;
   const QByteArray data = file.readAll();
   file.close();
-  const QString id = QString::number(QDateTime::currentMSecsSinceEpoch());
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  Log(3, u"SendFileTLV: Uid " + id);
   const QString name = QFileInfo(path).fileName();
   const int count = static_cast<int>((data.size() + kFilePartSize - 1) / kFilePartSize);
   const DateTime now = Now();
@@ -316,14 +334,12 @@ bool CloudProcessor::SaveUpdate(const QString& path) {
           {product_line_}) != kRow)
     return false;
   QByteArray data;
+  const int64_t version = db_.Integer(0);
   int64_t next = 1, count = 0;
   for (int step = kRow; step == kRow; step = db_.Next()) {
-    const int64_t part = db_.Integer(1);
+    // Another version or a part out of turn stops the join.
+    if (db_.Integer(0) != version || db_.Integer(1) != next) return false;
     count = db_.Integer(2);
-    if (part != next) {
-      if (part < next) continue;
-      break;
-    }
     data.append(HexToBytes(db_.Text(3)));
     ++next;
   }

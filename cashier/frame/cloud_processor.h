@@ -85,9 +85,21 @@ class CloudProcessor {
   bool InitDatabase();
   bool WorkerRunning() const { return worker_.joinable(); }
 
-  // Queues a ticket; false when it cannot be stored or is too long for a frame.
-  bool QueueTicket(const TlvItem& item);
-  std::optional<TlvItem> SendNow(const TlvItem& item, std::stop_token stop = {});
+  // Queues the wire form of an item as a ticket; false when it cannot be stored or is too long for
+  // a frame.
+  bool QueueTicket(const QByteArray& wire);
+  bool QueueTicket(const TlvItem& item) { return QueueTicket(item.Wire()); }
+  // Sends at once; nothing when no whole answer came.
+  std::optional<TlvItem> SendNow(const QByteArray& body, std::stop_token stop = {});
+
+  struct UpdateInfo {
+    uint32_t version;
+    int32_t part, part_count;
+    bool ready;
+    DateTime date;
+  };
+  // The highest stored part of the update, or the locked version with no parts, or nothing.
+  std::optional<UpdateInfo> StoredUpdate();
   // The file's parts as tickets, in one transaction; the file is deleted once they are stored.
   bool SendFile(const QString& path);
   // The id and name of the first file received whole, or nothing.
