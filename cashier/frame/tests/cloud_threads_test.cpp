@@ -156,10 +156,19 @@ TEST(CloudThreads, AResumedUpdateIsSavedWhole) {
     PythonPeer stand(kStand, options + QStringList{u"--cut"_s, u"3"_s});
     std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
     ASSERT_TRUE(NextRequest(stand, 8003));
+    ASSERT_TRUE(Eventually([&] {
+      const std::optional<CloudProcessor::UpdateInfo> stored = processor->StoredUpdate();
+      return stored && stored->part == 1 && stored->part_count == 5;
+    }));
     EXPECT_FALSE(processor->SaveUpdate(TestPath(u"early.bin"_s)));
   }
   PythonPeer stand(kStand, options);
   std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  // The next run goes on with the second part.
+  const std::optional<TlvItem> resumed = NextRequest(stand, 8003);
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->Find(8220)->Integer(), 2);
+  EXPECT_EQ(resumed->Find(8219)->Integer(), 7);
   const QString saved = TestPath(u"saved.bin"_s);
   ASSERT_TRUE(Eventually([&] { return processor->SaveUpdate(saved); }));
   EXPECT_TRUE(SameFiles(saved, TestPath(u"update.bin"_s)));
