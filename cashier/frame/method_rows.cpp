@@ -3,6 +3,7 @@
 // plain frame, for the module that binds it.
 
 #include "cashier/frame/block_methods.h"
+#include "cashier/frame/closing_methods.h"
 #include "cashier/frame/cloud_methods.h"
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
@@ -60,10 +61,10 @@ constexpr MethodRow kMethods[] = {
     {u"выполнитьпересчетсуммпорежимучека", {}, u"V", u'-', {}},
     {u"добавитьтранзакциювжурнал", {}, u"V", u'-', {}, &AddJournalTransactionMethod},
     {u"печататьбанковскийчекнаккм", {}, u"VB", u'-', {True()}, &PrintBankCheckMethod},
-    {u"установитьномерчека", {}, u"", u'-', {}},
+    {u"установитьномерчека", {}, u"", u'-', {}, &SetCheckNumberMethod},
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
     {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
-    {u"очиститькэшкартиноктовара", {}, u"", u'-', {}},
+    {u"очиститькэшкартиноктовара", {}, u"", u'-', {}, &ClearPictureCacheMethod},
     {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},  // all four parameters reach the procedure
     {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
     {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}, &CancelAllBankPaymentsMethod},
@@ -118,8 +119,8 @@ constexpr MethodRow kMethods[] = {
     {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}, &CloseCheckOnRegisterMethod},  // an empty a3 is the pay structure of a1; a5 only travels
     {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
     {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
-    {u"открытьчек", {}, u"VC", u'V', {Null()}},
-    {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}},
+    {u"открытьчек", {}, u"VC", u'V', {Null()}, &OpenCheckMethod},
+    {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}, &CloseCheckMethod},
     {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
     {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
     {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}, &PayStructureMethod},
@@ -131,7 +132,7 @@ constexpr MethodRow kMethods[] = {
     {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
     {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}, &PrintEasyStringsMethod},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
-    {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}},
+    {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}, &CheckNumberFromTransactionsMethod},
     {u"редактироватьпокупку", {}, u"VVVVC", u'V', {Null()}, &EditBuyMethod},  // an empty a2 or a3 becomes 0
     {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}, &EditSectionMethod},
     {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}, &PrintHeaderMethod},

@@ -41,6 +41,8 @@ struct ModuleVariants {
   Value specialfunctions;
   Value имядискабазы;
   Value epflist;
+  // ЧекПродажиВозврата of the check operations: the sold check of a return by number, or Empty.
+  Value чекпродаживозврата;
   // The loaded video-control processing; its name and protocol version outlive a clear.
   Value videocontrolprocessing;
   // The processing caches of the device kinds.

@@ -17,6 +17,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -813,6 +814,34 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // `Data` into the device's data buffer, 64 bytes a block numbered from 0 (0xDD).
   int LoadBarcodeData(int ABlockType, const QByteArray& Data);
   int IntLoadBlockData(int ABlockType, int ABlockNumber, const QByteArray& Data);
+
+  // Graphics memory, line data and barcodes (graphics.cpp).
+  int32_t BarcodeType = 0, BarWidth = 2, BarcodeAlignment = 0;  // the barcode renderer's fields
+  int32_t FBarcodeRenderWidth = 0;                              // dots of the last rendered barcode
+  int LoadLineData();
+  int LoadLineDataEx();
+  int WideLoadLineData();
+  int Draw();
+  int DrawEx();
+  int DrawScale();
+  int LoadGraphics512();
+  int PrintGraphics512();
+  int PrintBarCode();
+  int PrintBarcodeUsingPrinter();
+  int LoadBlockData();
+  int Print2DBarcode();
+  int LoadAndPrint2DBarcode();
+  int IntPrint2DBarcode(int ABarcodeType, int ADataLength, int ABlockNumber,
+                        const std::array<int, 5>& AParams, int AAlignment);
+  int Get2DBarcodeAlignment() const;
+  QString GetBarcodeAlignments() const;
+  QString GetBarcodeTypes() const;
+  int PrintBarcodeLine();
+  int PrintBarcodeGraph();
+  int PrintBCText(int APrintW, int APrintGW, int ABarW, int ACharW);
+  // Code 128 of BarCode rendered for `APrintWidth` dots, packed as a graphics line.
+  QByteArray RenderBarcode(int APrintWidth);
+  int ReadBarcodeFont();
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();

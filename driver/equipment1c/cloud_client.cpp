@@ -201,7 +201,98 @@ std::vector<HttpHeader> Headers() {
           {"Accept-Charset", "utf-8"}};
 }
 
+// The first client's layout: "name": value, members joined by "," alone.
+class HandJson {
+ public:
+  HandJson& Bare(const char* name, const QString& value) {
+    Member(name);
+    text_ += value;
+    return *this;
+  }
+  HandJson& Int(const char* name, int value) { return Bare(name, QString::number(value)); }
+  HandJson& Str(const char* name, const QString& value) {
+    return Bare(name, QString::fromStdString(Json(Utf8(value)).dump()));
+  }
+  HandJson& Money(const char* name, Currency value) {
+    return Bare(name, FormatInvariant(u"%.2f", value.ToDouble()));
+  }
+  QString Object() const { return u"{"_s + text_ + u"}"_s; }
+
+ private:
+  void Member(const char* name) {
+    if (!text_.isEmpty()) text_ += u',';
+    text_ += u'"' + QString::fromLatin1(name) + u"\": "_s;
+  }
+  QString text_;
+};
+
+QString HandArray(const QStringList& objects) { return u"["_s + objects.join(u',') + u"]"_s; }
+
+HandJson HandHeader(const QString& id, const QString& inn, const QString& group, const QString& key_name) {
+  HandJson root;
+  root.Str("id", id).Str("inn", inn).Str("group", group);
+  if (!key_name.isEmpty()) root.Str("key", key_name);
+  return root;
+}
+
 }  // namespace
+
+QString GetJsonDoc1C(const TPositions1C& p, const QString& inn, const QString& group,
+                     const QString& key_name) {
+  QStringList positions;
+  for (const TPosition1C& item : p.FList) {
+    const auto* line = std::get_if<TFiscalString22>(&item);
+    if (!line) continue;
+    positions << HandJson()
+                     .Bare("quantity", FormatInvariant(u"%.6f", line->FQuantity))
+                     .Bare("price", FormatInvariant(u"%.2f", line->FPriceWithDiscount))
+                     .Bare("tax", TaxToStr(line->FTax))
+                     .Str("text", line->FName)
+                     .Int("paymentMethodType", line->FSignMethodCalculation)
+                     .Int("paymentSubjectType", line->FSignCalculationObject)
+                     .Object();
+  }
+  QStringList payments;
+  for (const auto& [type, amount] :
+       {std::pair{1, p.FCash}, std::pair{2, p.FElectronicPayment}, std::pair{14, p.FAdvancePayment},
+        std::pair{15, p.FCredit}, std::pair{16, p.FCashProvision}}) {
+    payments << HandJson().Int("type", type).Money("amount", amount).Object();
+  }
+  HandJson content;
+  content.Int("type", p.FPaymentType)
+      .Bare("positions", HandArray(positions))
+      .Bare("checkClose",
+            HandJson().Bare("payments", HandArray(payments)).Int("taxationSystem", p.FTaxVariant).Object());
+  const QString contact = p.FCustomerEmail.isEmpty() ? p.FCustomerPhone : p.FCustomerEmail;
+  if (!contact.isEmpty()) content.Str("customerContact", contact);
+  return HandHeader(p.FID, inn, group, key_name).Bare("content", content.Object()).Object();
+}
+
+QString GetJsonCorrection1C(const TCheckCorrectionParamsRec22& c, const QString& inn, const QString& group,
+                            const QString& key_name) {
+  HandJson content;
+  content.Int("correctionType", c.CorrectionType)
+      .Int("type", c.PaymentType)
+      .Str("description", c.CorrectionBaseName)
+      .Str("causeDocumentDate", DateTimeToJson(c.CorrectionBaseDate))
+      .Str("causeDocumentNumber", c.CorrectionBaseNumber);
+  for (const auto& [name, amount] : {std::pair{"totalSum", c.Sum},
+                                     {"cashSum", c.Cash},
+                                     {"eCashSum", c.ElectronicPayment},
+                                     {"prepaymentSum", c.AdvancePayment},
+                                     {"postpaymentSum", c.Credit},
+                                     {"otherPaymentTypeSum", c.CashProvision},
+                                     {"tax1Sum", c.SumTAX18},
+                                     {"tax2Sum", c.SumTAX10},
+                                     {"tax3Sum", c.SumTAX0},
+                                     {"tax4Sum", c.SumTAXNone},
+                                     {"tax5Sum", c.SumTAX118},
+                                     {"tax6Sum", c.SumTAX110}}) {
+    content.Money(name, amount);
+  }
+  content.Int("taxationSystem", c.TaxVariant);
+  return HandHeader(c.Id, inn, group, key_name).Bare("content", content.Object()).Object();
+}
 
 QString DateTimeToJson(DateTime value) { return value.Format(u"yyyy-mm-dd\"T\"hh:nn:ss"); }
 
@@ -310,15 +401,17 @@ QString TKMCheckQueryRec::ToJSON(const QString& inn, const QString& group, const
   return QString::fromStdString(root.dump());
 }
 
-TODDocStatus2 ParseDocStatus(const QByteArray& body) {
+TODDocStatus2 ParseDocStatus(const QByteArray& body, bool first_client) {
   const Json json = Parse(body);
   TODDocStatus2 status;
   status.id = Text(json, "id");
   status.fnsWebsite = Text(json, "fnsWebsite");
   status.documentNumber = Text(json, "documentNumber");
   status.shiftNumber = Text(json, "shiftNumber");
-  status.documentIndex = Text(json, "documentIndex");
-  status.processedAt = Text(json, "processedAt");
+  if (!first_client) {
+    status.documentIndex = Text(json, "documentIndex");
+    status.processedAt = Text(json, "processedAt");
+  }
   status.fp = Text(json, "fp");
   return status;
 }
@@ -362,61 +455,104 @@ TODClient2 ODClient2(const TDeviceParams17& params) {
   return client;
 }
 
-void TODClient2::SetServer(const QString& value) { FServer = value.endsWith(u'/') ? value : value + u'/'; }
+void TODClientBase::SetServer(const QString& value) { FServer = value.endsWith(u'/') ? value : value + u'/'; }
 
-void TODClient2::Send(const QString& url, const QString& json) const {
+QString TODClientBase::Url(const QString& path) const {
+  if (FServer.isEmpty()) throw Error(u"The cloud service's address (ODServerURL) is not set"_s);
+  return FServer + path;
+}
+
+namespace {
+
+HttpRequest Request(const TODClientBase& client, const QString& url) {
+  HttpRequest request{.url = url, .headers = Headers()};
+  request.client_certificate = {client.CertFileName, client.KeyFileName};
+  request.follow_redirects = true;
+  return request;
+}
+
+TODAnswer AnswerOf(const HttpResponse& response) {
+  const QString body = QString::fromUtf8(response.body);
+  return {response.status, response.IsSuccess() ? body : response.status_line, body};
+}
+
+}  // namespace
+
+TODAnswer TODClientBase::Post(const QString& url, const QString& json, bool log_signature) const {
   FLogger.Debug(u"OD Send: "_s + url);
   FLogger.Debug(u"OD Send -> "_s + json);
   // The signature covers exactly the bytes that are posted.
   const QByteArray body = json.toUtf8();
   const QByteArray signature = SignSha256(SignKeyFileName, body).toBase64();
-  FLogger.Debug(u"OD Send Signature: "_s + QString::fromLatin1(signature));
-  HttpRequest request{.method = "POST", .url = url, .headers = Headers(), .body = body};
+  if (log_signature) FLogger.Debug(u"OD Send Signature: "_s + QString::fromLatin1(signature));
+  HttpRequest request = Request(*this, url);
+  request.method = "POST";
+  request.body = body;
   request.headers.push_back({"X-Signature", signature});
-  request.total_timeout = 0ms;
-  request.client_certificate = {CertFileName, KeyFileName};
-  request.follow_redirects = true;
   const HttpResponse response = SendHttp(request);
-  const QString answer = QString::fromUtf8(response.body);
+  const TODAnswer answer = AnswerOf(response);
   if (response.IsSuccess()) {
-    FLogger.Debug(u"OD Send <- "_s + answer);
+    FLogger.Debug(u"OD Send <- "_s + answer.body);
   } else {
-    FLogger.Error(u"OD Send <- "_s + response.status_line);
-    FLogger.Error(u"OD Send <- "_s + answer);
+    FLogger.Error(u"OD Send <- "_s + answer.text);
+    FLogger.Error(u"OD Send <- "_s + answer.body);
   }
-  if (response.status != 201)
-    throw Error(SendError(response.IsSuccess() ? answer : response.status_line, answer));
+  return answer;
 }
 
-QByteArray TODClient2::CheckDocStatus(const QString& url) const {
-  QString text = u"no status was asked for"_s, body;
+TODAnswer TODClientBase::Get(const QString& url) const {
+  FLogger.Debug(u"OD Read doc status: "_s + url);
+  const HttpResponse response = SendHttp(Request(*this, url));
+  const TODAnswer answer = AnswerOf(response);
+  if (response.IsSuccess()) {
+    FLogger.Debug(u"OD Read doc status <- "_s + answer.body);
+  } else {
+    FLogger.Error(u"OD Read doc status <- "_s + answer.text + u", "_s + answer.body);
+  }
+  return answer;
+}
+
+std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& ask) const {
+  std::optional<TODAnswer> answer;
   for (int attempt = 0; attempt < RetryCount; ++attempt) {
-    FLogger.Debug(u"OD Read doc status: "_s + url);
-    HttpRequest request{.url = url, .headers = Headers()};
-    request.client_certificate = {CertFileName, KeyFileName};
-    request.follow_redirects = true;
-    const HttpResponse response = SendHttp(request);
-    body = QString::fromUtf8(response.body);
-    text = response.IsSuccess() ? body : response.status_line;
-    if (response.IsSuccess()) {
-      FLogger.Debug(u"OD Read doc status <- "_s + body);
-    } else {
-      FLogger.Error(u"OD Read doc status <- "_s + text + u", "_s + body);
-    }
-    if (response.status == 200) return response.body;
-    if (response.status != 202) break;
+    answer = ask();
+    if (answer->code != 202) break;
     FLogger.Debug(u"Wait "_s + QString::number(RetryTimeout) + u"s"_s);
     Sleep(std::chrono::seconds(RetryTimeout));
   }
-  throw Error(SendError(text, body));
+  return answer;
 }
 
 QByteArray TODClient2::Submit(const QString& path, const QString& id, const QString& json,
                               bool log_json) const {
-  if (FServer.isEmpty()) throw Error(u"The cloud service's address (ODServerURL) is not set"_s);
+  const QString url = Url(path);
   if (log_json) FLogger.Debug(u"OD JSON: "_s + json);
-  Send(FServer + path, json);
-  return CheckDocStatus(FServer + path + Inn + u"/status/"_s + id);
+  const TODAnswer posted = Post(url, json, true);
+  if (posted.code != 201) throw Error(SendError(posted.text, posted.body));
+  const std::optional<TODAnswer> status = Poll([&] { return Get(url + Inn + u"/status/"_s + id); });
+  if (!status) throw Error(SendError(posted.text, posted.body));
+  if (status->code != 200) throw Error(SendError(status->text, status->body));
+  return status->body.toUtf8();
+}
+
+void TODClient::SendDocument(const QString& id, const QString& json, TODDocStatus2& status,
+                             bool correction) const {
+  const QString url = Url(correction ? u"corrections/"_s : u"documents/"_s);
+  const TODAnswer posted = Post(url, json, false);
+  if (posted.code != 201) throw Error(u"Ошибка отправки документа: "_s + posted.text);
+  const std::optional<TODAnswer> answer = Poll([&] { return Get(url + Inn + u"/status/"_s + id); });
+  if (!answer || answer->code != 200) {
+    throw Error(u"Ошибка отправки документа: "_s + (answer ? answer->text : posted.text));
+  }
+  status = ParseDocStatus(answer->body.toUtf8(), true);
+}
+
+void TODClient::SendDocument1C(const TPositions1C& positions, TODDocStatus2& status) const {
+  SendDocument(positions.FID, GetJsonDoc1C(positions, Inn, Group, KeyName), status, false);
+}
+
+void TODClient::SendCorrection1C(const TCheckCorrectionParamsRec22& correction, TODDocStatus2& status) const {
+  SendDocument(correction.Id, GetJsonCorrection1C(correction, Inn, Group, KeyName), status, true);
 }
 
 void TODClient2::SendDocument1C(const TPositions1C3& positions, TODDocStatus2& status) const {

@@ -4,7 +4,8 @@
 //   "cheques": every cheque registered, as the processing saw it
 //   "terminal": the settings file the terminal was opened with
 //   "faults": {"code": 7, "text": "..."}: the next cheque is refused with them;
-//             {"hresult": -2147467259}: the next call fails with that status
+//             {"hresult": -2147467259}: the next call fails with that status;
+//             {"bonus_hresult": -2147467259}: the next read of a bonus property fails so
 // A call before OpenTerminal, a sum that is not "<digits>.<two digits>", two sum parameters that
 // differ, an unknown card and a write-off beyond the balance or half the cheque are refused.
 #include <nlohmann/json.hpp>
@@ -106,6 +107,12 @@ class LoyaltyProcessing : public Dispatch {
       case kAccruedBonus:
       case kWrittenOffBonus:
         if (!args.empty()) return CallResult::Refused(hr::kBadParamCount);
+        if (world["faults"].contains("bonus_hresult")) {
+          const HResult status = world["faults"]["bonus_hresult"].get<int32_t>();
+          world["faults"].erase("bonus_hresult");
+          SaveWorld(world);
+          return CallResult::Refused(status, u"Processing unavailable"_s);
+        }
         return CallResult(Variant(Amount(id == kAccruedBonus ? accrued_ : written_off_)));
       default: break;
     }

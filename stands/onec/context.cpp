@@ -1,5 +1,6 @@
 // The connection, the global context and the object manager.
 
+#include <QDir>
 #include <cmath>
 
 #include "platform/automation/addin.h"
@@ -7,8 +8,10 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/global_functions.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -70,6 +73,11 @@ class ObjectManager final : public Automated<ObjectManager>, public Value1C {
                         self.stand_->ShareObject(name, object);
                       }
                       return object;
+                    }),
+        Row::Method(3, u"UnloadSharedObject", u"ВыгрузитьОбщийОбъект",
+                    [](ObjectManager& self, const QString& name, const QString& key) {
+                      self.stand_->ShareObject(name, Variant());
+                      self.stand_->Record(u"ВыгрузитьОбщийОбъект: " + name + u", " + key);
                     }),
     };
     return table;
@@ -480,6 +488,19 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     }),
         // The configuration's rounding of money: to kopecks unless told otherwise, halves away
         // from zero.
+        // The client's temporary files: the state folder's own, with the separator at the end.
+        Row::Method(41, u"TempFilesDir", u"КаталогВременныхФайлов",
+                    [](Self&) { return TempFolder() + u'/'; }),
+        // The files of a folder that match a mask of * and ?; the folder stays.
+        Row::Method(42, u"DeleteFiles", u"УдалитьФайлы",
+                    [](Self& self, const QString& path, const std::optional<QString>& mask) {
+                      QDir folder(Slashed(path));
+                      const QString pattern = mask.value_or(u"*.*"_s) == u"*.*" ? u"*"_s : *mask;
+                      const QStringList names = folder.entryList({pattern}, QDir::Files);
+                      for (const QString& name : names) folder.remove(name);
+                      self.stand_->Record(
+                          Format(u"УдалитьФайлы: %s %s", Slashed(path), mask.value_or(u"*.*"_s)));
+                    }),
         Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
                     [](Self&, const Variant& number, const std::optional<int>& digits) {
                       if (!number.IsNumber()) Raise(u"Неверный тип параметра");
@@ -523,6 +544,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return Variant(
                           DateTime::Make(t.mid(6, 2).toInt() + 2000, month, day, hour, minute, second));
                     }),
+        // The Data Service's goods by barcode: created in the catalogue, or the empty reference with
+        // the service's refusal.
+        Row::Method(150, u"DataServiceGoodsByBarcode", u"ds20_создатьтоварпоштрихкодунепосредственно",
+                    [](Self& self, Variant& barcode, Variant&, Variant& error) {
+                      return self.DataServiceGoods(barcode.ToText(), &error);
+                    }),
+        Row::Method(
+            151, u"DataServiceGoodsEdited", u"ds20_создатьтоварпоштрихкодусредактированием",
+            [](Self& self, Variant& barcode) { return self.DataServiceGoods(barcode.ToText(), nullptr); }),
     };
     return table;
   }
@@ -530,6 +560,17 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
   QString Presentation() const override { return u"ГлобальныйКонтекст"_s; }
 
  private:
+  Variant DataServiceGoods(const QString& barcode, Variant* error) {
+    Shop& shop = stand_->GetShop();
+    const auto entry = shop.data_service.find(barcode.toStdString());
+    if (entry == shop.data_service.end()) {
+      if (error) *error = u"Товар со штрихкодом " + barcode + u" не найден в дата-сервисе";
+      return EmptyGoods();
+    }
+    shop.goods_items.push_back(GoodsFromJson(*entry));
+    return shop.goods_items.back();
+  }
+
   StandLink stand_;
 };
 

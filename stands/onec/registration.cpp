@@ -52,6 +52,12 @@ const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
       {u"порядковыйномер", 0},
       {u"запретитьприменениедопцен", false},
       {u"процентскидки", 0},
+      // Read by the receipt layout when a line is printed.
+      {u"номерстрокиофд", 0},
+      {u"номерстрокивккм", 0},
+      {u"составнабора", Variant()},
+      {u"суммапокупкисостава", 0},
+      {u"признакспособарасчета", 0},
   };
   return columns;
 }
@@ -372,6 +378,70 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
                                         PresentationOf(mode) + u", " + PresentationOf(flag));
                   }),
+      Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
+                  [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
+      Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
+                  [](Form&) {
+                    const auto table = ValueTable::Make();
+                    for (const QStringView column : {u"НомерСтроки", u"Налоги", u"СтатусПроверкиКМ"})
+                      table->AddColumn(column.toString());
+                    return table;
+                  }),
+      Row::Method(41, u"WriteCloseFile", u"ЗаписатьФайлЗакрытияЧека",
+                  [](Form& self, int number) {
+                    self.stand_->Record(u"ФайлЗакрытияЧека: " + QString::number(number));
+                  }),
+      // The check's temporary transactions with the cashier and the workplace that the journal
+      // takes from them; the stand's checks hold no goods sets to unfold.
+      Row::Method(42, u"TransactionsWithSets", u"ПолучитьВременныеТранзакцииСНаборами",
+                  [](Form& self, Variant&) {
+                    const Variant data = self.stand_->Global().Get(u"Тиллон5_DataAccess");
+                    const Variant copy = data.Call(u"получитьвремтранзакциичека");
+                    const auto table = copy.As<ValueTable>();
+                    Shop& shop = self.stand_->GetShop();
+                    const Variant cashier = shop.user.Get(u"Код");
+                    const Variant pos = shop.settings->Find(u"НомерПОС").value_or(Variant(1));
+                    for (const QStringView column : {u"КодКассира", u"НомерПОС", u"Скидка"})
+                      table->AddColumn(column.toString());
+                    for (const Variant& row : copy) {
+                      row.Set(u"КодКассира", cashier);
+                      row.Set(u"НомерПОС", pos);
+                    }
+                    return copy;
+                  }),
+      // The service-payment checks of a register close with the check; the stand's services are
+      // printed in the open check, so there is none to close and the change for services stays.
+      Row::Method(43, u"CloseServiceChecks", u"ЗакрытьЧекиОплатыУслуг",
+                  [](Form& self, Variant& kkm, Variant&) {
+                    self.stand_->Record(u"ЗакрытьЧекиОплатыУслуг: ККМ " + PresentationOf(kkm.Get(u"номер")));
+                  }),
+      // What the register says of the check after a lost link: the field статуспослепотерисвязи
+      // (0 not closed, 1 closed, -1 unknown), 0 without it.
+      Row::Method(44, u"StatusAfterLostLink", u"ПолучитьСтатусЧекаПослеПотериСвязи",
+                  [](Form& self, Variant&, Variant&) {
+                    const std::optional<Variant> status = self.fields_->Find(u"статуспослепотерисвязи");
+                    return status ? status->To<int32_t>() : 0;
+                  }),
+      // The marking codes of a register's lines pass unless the field отказкодовмаркировки holds.
+      Row::Method(45, u"CheckMarkingCodes", u"ПроверитьКодыМаркировкиПередЗакрытиемЧекаПоККМ",
+                  [](Form& self, Variant&, bool) {
+                    const std::optional<Variant> refused = self.fields_->Find(u"отказкодовмаркировки");
+                    return !(refused && refused->ToBool());
+                  }),
+      Row::Method(46, u"PrintGoodsCheck", u"НапечататьТоварныйЧек",
+                  [](Form& self) {
+                    self.stand_->Record(u"ТоварныйЧек"_s);
+                    return true;
+                  }),
+      // The check's payments, and the corrections of the two kinds of card, confirmed once it closed.
+      Row::Method(47, u"ConfirmPayments", u"ПодтверждениеОплаты",
+                  [](Form& self) { self.stand_->Record(u"ПодтверждениеОплаты"_s); }),
+      Row::Method(
+          48, u"ConfirmBonusCard", u"ПодтверждениеКорректировкиДисконтноБонуснойКарты",
+          [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиДисконтноБонуснойКарты"_s); }),
+      Row::Method(
+          49, u"ConfirmExternalCard", u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга",
+          [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга"_s); }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

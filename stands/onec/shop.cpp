@@ -25,6 +25,33 @@ const QStringView kJournalColumns[] = {
 // The register list's own columns.
 const QStringView kRegisterColumns[] = {u"номер",         u"наименование", u"секции",       u"форма",
                                         u"типустройства", u"номерлу",      u"имяустройства"};
+// What a register keeps of the open check, as the configuration's list has it.
+const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммаклиента",
+                                             u"суммаскидки",
+                                             u"суммапредоплаты",
+                                             u"суммагашениякредита",
+                                             u"остатоккредита",
+                                             u"видыоплаты",
+                                             u"налоги",
+                                             u"группыналогов",
+                                             u"номерчека",
+                                             u"штрихкодотложенногочека",
+                                             u"печпредстроки",
+                                             u"текстдлябанковскойкарты",
+                                             u"штрихкодчека",
+                                             u"дисконтнобонуснаякарта",
+                                             u"скидкаокруглением",
+                                             u"картавнешнегопроцессинга",
+                                             u"текстсообщениядк",
+                                             u"составчекаофд",
+                                             u"суммаскидкиначекофд",
+                                             u"признакспособарасчета",
+                                             u"идентификаторпредоплаты",
+                                             u"идентификаторкредита",
+                                             u"суммагашениясертификата",
+                                             u"таблицаслипов",
+                                             u"qrкодчека"};
 const QStringView kScalesColumns[] = {u"номер",       u"форма",         u"типустройства",
                                       u"номерлу",     u"имяустройства", u"обрабатыватьежесекундно",
                                       u"текстошибки", u"весполучен",    u"масса",
@@ -117,19 +144,29 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(10, u"WriteTransaction", u"писатьвремтранзакцию",
                   [](DataAccessObject& self, Args args) {
-                    if (args.size() != std::size(kTransactionColumns))
+                    // The text comes last and may be left out.
+                    if (args.size() + 1 < std::size(kTransactionColumns) ||
+                        args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
                     if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
-                    const int number = args[0].To<int32_t>();
+                    // Key 0 asks for a new transaction, under a key above those of the check's own.
+                    int number = args[0].To<int32_t>();
                     std::shared_ptr<ValueTableRow> row;
+                    if (number == 0) {
+                      number = 1000000000;
+                      for (const auto& existing : shop.transactions->Rows())
+                        number = std::max(number, (*existing)[u"Код"].To<int32_t>() + 1);
+                    }
                     for (const auto& existing : shop.transactions->Rows()) {
                       if ((*existing)[u"Код"] == Variant(number)) row = existing;
                     }
                     if (!row) row = shop.transactions->AddRow();
-                    for (size_t i = 0; i < args.size(); ++i) {
-                      (*row)[kTransactionColumns[i]] = args[i].IsOmitted() ? Variant() : args[i];
+                    for (size_t i = 0; i < std::size(kTransactionColumns); ++i) {
+                      (*row)[kTransactionColumns[i]] =
+                          i >= args.size() || args[i].IsOmitted() ? Variant() : args[i];
                     }
+                    (*row)[u"Код"] = number;
                     (*row)[u"ДатаТранзакции"] = Now();
                     return CallResult();
                   }),
@@ -392,6 +429,22 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return selected;
                   }),
+      // The stock of goods `code` (by its number) goes down by the quantity; with a price code the
+      // price change is only recorded. A code the shop lacks changes nothing.
+      Row::Method(
+          63, u"ChangePriceOrStock", u"изменитьценуилиостатоктовара",
+          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity) {
+            if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+            const qint64 number = code.To<int64_t>();
+            if (!price_code.isEmpty()) {
+              self.GetStand().Record(Format(u"ИзменениеЦены: %d %s", number, price_code));
+              return;
+            }
+            for (const auto& row : self.GetShop().goods->Rows()) {
+              if ((*row)[u"код"].ToText().toLongLong() != number) continue;
+              (*row)[u"остаток"] = Variant((*row)[u"остаток"].ToCurrency() - quantity.ToCurrency());
+            }
+          }),
       // A discount card by its code, from the data module's member дисконтныекарты; a code it does
       // not hold raises.
       Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",
@@ -517,7 +570,11 @@ Shop::Shop(Stand&, const Json& file) {
     for (const QStringView column : kRegisterColumns) registers->AddColumn(column.toString());
     registers->AddColumn(u"протоколрегистрации"_s, {}, 0);
     registers->AddColumn(u"ошибкапечати"_s, {}, false);
+    // The number of earlier lines still to be printed: empty until a print leaves some behind.
+    if (!registers->ColumnIndex(u"печпредстроки")) registers->AddColumn(u"печпредстроки"_s);
     if (!registers->ColumnIndex(u"чекзакрыт")) registers->AddColumn(u"чекзакрыт"_s, {}, false);
+    for (const QStringView column : kRegisterCheckColumns)
+      if (!registers->ColumnIndex(column)) registers->AddColumn(column.toString());
     for (const Json& kkm : kkms) {
       for (const auto& [column, value] : kkm.items()) {
         if (!registers->ColumnIndex(QString::fromStdString(column)))
@@ -593,6 +650,7 @@ Shop::Shop(Stand&, const Json& file) {
     discount_cards = file.value("discount_cards", Json::array());
     gift_cards = file.value("gift_cards", Json::array());
     certificates = file.value("certificates", Json::array());
+    data_service = file.value("data_service", Json::object());
     gs1_identifiers = ValueTable::Make();
     for (const QStringView column : {u"AI", u"name", u"point", u"maxlength", u"minlength", u"datatype"})
       gs1_identifiers->AddColumn(column.toString());

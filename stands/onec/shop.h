@@ -71,6 +71,8 @@ class Shop {
   Json discount_cards = Json::array();
   Json gift_cards = Json::array();
   Json certificates = Json::array();
+  // The goods that the Data Service knows by barcode, as the shop file gives goods.
+  Json data_service = Json::object();
   // The configuration's description of the GS1 application identifiers: AI, name, point,
   // maxlength, minlength, datatype.
   std::shared_ptr<ValueTable> gs1_identifiers;

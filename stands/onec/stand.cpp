@@ -57,6 +57,39 @@ QString HandlerMethod(const QString& hook) { return QString(hook).replace(u'.', 
 
 }  // namespace
 
+namespace {
+
+// МенеджерБлокировок: the locked transactions of the information base, which must be begun before
+// they are committed.
+class LockManager final : public Automated<LockManager>, public Value1C {
+ public:
+  static const MemberTable<LockManager>& Members() {
+    using Row = Member<LockManager>;
+    static const MemberTable<LockManager> table{
+        Row::Method(1, u"BeginLocked", u"НачатьЗаблокированнуюТранзакцию",
+                    [](LockManager& self) {
+                      ++self.depth_;
+                      self.stand_->Record(u"НачатаЗаблокированнаяТранзакция"_s);
+                    }),
+        Row::Method(2, u"CommitLocked", u"ЗафиксироватьЗаблокированнуюТранзакцию",
+                    [](LockManager& self) {
+                      if (self.depth_ == 0) Raise(u"Транзакция не начата");
+                      --self.depth_;
+                      self.stand_->Record(u"ЗафиксированаЗаблокированнаяТранзакция"_s);
+                    }),
+    };
+    return table;
+  }
+  explicit LockManager(StandLink stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"МенеджерБлокировок"_s; }
+
+ private:
+  StandLink stand_;
+  int depth_ = 0;
+};
+
+}  // namespace
+
 std::shared_ptr<Stand> Stand::FromJson(const QByteArray& json) {
   std::shared_ptr<Stand> stand(new Stand());
   stand->Load(json);
@@ -74,6 +107,7 @@ Stand::~Stand() = default;
 void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.Форма"_s,
               NewRegistrationForm(shared_from_this(), file.value("form", Json::object()), file));
+  ShareObject(u"МенеджерБлокировок"_s, Variant(std::make_shared<LockManager>(shared_from_this())));
   ShareObject(u"Регистрация.ФормаВыбораЕдиницыТовара"_s, NewUnitChoiceForm(shared_from_this()));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));

@@ -185,7 +185,8 @@ class Handler(socketserver.BaseRequestHandler):
         except (EOFError, ConnectionError) as error:
             entry["refused"] = str(error)
         finally:
-            server.record(entry)
+            if not entry.get("answered"):
+                server.record(entry)
 
     def answer(self, request, entry):
         server, mode = self.server, self.server.options.answer
@@ -207,8 +208,10 @@ class Handler(socketserver.BaseRequestHandler):
         if mode == "bad-signature":
             signature = bytes([signature[0] ^ 1]) + signature[1:]
         body = sealed_key + signature + cipher
-        self.request.sendall(struct.pack(">H", 1000 if mode == "long" else len(body)) + body)
+        # Journalled before the answer leaves, so that a client that has its answer finds the request.
         entry["answered"] = len(plain)
+        server.record(entry)
+        self.request.sendall(struct.pack(">H", 1000 if mode == "long" else len(body)) + body)
 
 
 def main():

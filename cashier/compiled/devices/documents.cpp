@@ -9,7 +9,107 @@ namespace {
 
 const QString kMarkingCheckFailed = u"Ошибка при вызове ф-ии \"ПроверитьКодМаркировки\""_s;
 
+// A number as the configuration means it: its digits and how many of them are decimals, read from
+// the shortest text that gives the double back, so that 2.01 is 201 hundredths and not the binary
+// fraction just below it, whose thousandfold is no whole number.
+class DecimalNumber {
+ public:
+  // Nothing for a number of more digits than the arithmetic here holds.
+  static std::optional<DecimalNumber> Of(double value) {
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    DecimalNumber number;
+    bool negative = false;
+    bool fraction = false;
+    int significant = 0;
+    for (const QChar c : text) {
+      if (c == u'-') {
+        negative = true;
+      } else if (c == u'.') {
+        fraction = true;
+      } else if (c.isDigit()) {
+        if (number.digits_ != 0 || c != u'0') ++significant;
+        if (significant > kMaxDigits) return std::nullopt;
+        number.digits_ = number.digits_ * 10 + c.digitValue();
+        if (fraction) ++number.decimals_;
+      } else {
+        return std::nullopt;
+      }
+    }
+    while (number.decimals_ > 0 && number.digits_ % 10 == 0) {
+      number.digits_ /= 10;
+      --number.decimals_;
+    }
+    if (negative) number.digits_ = -number.digits_;
+    return number;
+  }
+
+  bool Whole() const { return decimals_ == 0; }
+  // Multiplies by 10 to the `power`; false when the result would not fit.
+  bool Shift(int power) {
+    for (; power > 0; --power) {
+      if (decimals_ > 0) {
+        --decimals_;
+      } else {
+        if (digits_ > kLimit || digits_ < -kLimit) return false;
+        digits_ *= 10;
+      }
+    }
+    return true;
+  }
+  double ToDouble() const { return Text().toDouble(); }
+
+ private:
+  static constexpr int kMaxDigits = 30;
+  static constexpr __int128 kLimit = static_cast<__int128>(1) << 120;
+
+  QString Text() const {
+    __int128 magnitude = digits_ < 0 ? -digits_ : digits_;
+    QString text;
+    do {
+      text.prepend(QChar(u'0' + static_cast<int>(magnitude % 10)));
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (text.size() <= decimals_) text.prepend(u'0');
+    if (decimals_ > 0) text.insert(text.size() - decimals_, u'.');
+    if (digits_ < 0) text.prepend(u'-');
+    return text;
+  }
+
+  __int128 digits_ = 0;
+  int decimals_ = 0;
+};
+
 bool IsWhole(double number) { return number == std::trunc(number); }
+
+// N of D for the marking-code check, from the measure's share `x6` of `x7`: whole numbers where a
+// few powers of ten make them so, D in thousandths when N is above it.
+std::pair<double, double> ShareOfAMeasure(double x6, double x7) {
+  if (!(x7 > 0)) return {x6, 0};
+  const bool thousandths = x6 > x7;
+  auto numerator = DecimalNumber::Of(x6);
+  auto denominator = DecimalNumber::Of(x7);
+  if (numerator && denominator) {
+    bool fits = !thousandths || denominator->Shift(3);
+    if (fits && !(numerator->Whole() && denominator->Whole())) {
+      fits = numerator->Shift(3) && denominator->Shift(3);
+      for (int step = 0; fits && step < 3 && !(numerator->Whole() && denominator->Whole()); ++step)
+        fits = numerator->Shift(1) && denominator->Shift(1);
+    }
+    if (fits) return {numerator->ToDouble(), denominator->ToDouble()};
+  }
+  // Beyond thirty digits: as the binary numbers give it.
+  double n = x6;
+  double d = thousandths ? x7 * 1000 : x7;
+  if (!(IsWhole(n) && IsWhole(d))) {
+    n *= 1000;
+    d *= 1000;
+    for (int step = 0; step < 3 && !(IsWhole(n) && IsWhole(d)); ++step) {
+      n *= 10;
+      d *= 10;
+    }
+  }
+  return {n, d};
+}
 
 }  // namespace
 
@@ -25,6 +125,13 @@ int32_t kkm_getfiscaldoc_инт(const Register& kkm, int32_t number) {
   if (!device) return 0;
   if (GenToInteger(kkm.RegistrationProtocol()) == 0 || is_kkm_unfiscalex_бул(kkm)) return 0;
   return device->CallSilently<int32_t>(u"получитьреквизитыфискальногодокумента", ByRef(number)).value_or(0);
+}
+
+int32_t ReadFiscalDocument(const Register& kkm, int32_t number) {
+  const auto device = DeviceCall::Find(kkm);
+  if (!device) return 0;
+  if (GenToInteger(kkm.RegistrationProtocol()) == 0 || is_kkm_unfiscalex_бул(kkm)) return 0;
+  return device->CallSilently<int32_t>(u"получитьреквизитыфискальногодокумента", ByRef(number)).value_or(-1);
 }
 
 int32_t kkm_getreceiptnumber_инт(const Register& kkm, int32_t number) {
@@ -152,21 +259,7 @@ Value kkm_checkmarkingcodeinkkm(const Register& kkm, const Value& x1, const Valu
   const Value result = NewObject(u"структура", u"Выполнено, ТекстОшибки", false, kMarkingCheckFailed);
   const auto device = DeviceCall::Find(kkm);
   if (!device) return result;
-  // The measure's share as whole numbers: N of D, D in thousandths when N is above it.
-  double numerator = x6.ToDouble();
-  double denominator = 0;
-  if (x7.ToDouble() > 0) {
-    denominator = x7.ToDouble();
-    if (numerator > denominator) denominator *= 1000;
-    if (!(IsWhole(numerator) && IsWhole(denominator))) {
-      numerator *= 1000;
-      denominator *= 1000;
-      for (int step = 0; step < 3 && !(IsWhole(numerator) && IsWhole(denominator)); ++step) {
-        numerator *= 10;
-        denominator *= 10;
-      }
-    }
-  }
+  const auto [numerator, denominator] = ShareOfAMeasure(x6.ToDouble(), x7.ToDouble());
   Value a1 = x1, a2 = x2, a3 = x3, a4 = x4, a5 = x5, n = numerator, d = denominator;
   try {
     return device->Processing().Call(u"проверитькодмаркировки", kkm.DeviceNumber(), ByRef(a1), ByRef(a2),

@@ -99,6 +99,8 @@ bool mainmodule_beforeprintcheck_бул(const Register& kkm, bool& refusal_out);
 int32_t kkm_getdocumentstatus_инт(const Register& kkm);
 int32_t kkm_getdocumentnumber_инт(const Register& kkm, int32_t number);
 int32_t kkm_getfiscaldoc_инт(const Register& kkm, int32_t number);
+// The same for the check's close, where a read that raises must not pass for success: -1 then.
+int32_t ReadFiscalDocument(const Register& kkm, int32_t number);
 // The number printed as the check number.
 int32_t kkm_getreceiptnumber_инт(const Register& kkm, int32_t number);
 bool kkm_getstatusofd_бул(const Register& kkm, const Value& x1, Value& x2_out, Value& x3_out, Value& x4_out);

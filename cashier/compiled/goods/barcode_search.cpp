@@ -171,7 +171,10 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
   std::vector<Source> sources;
   bool hidden = false;
   QString message;
+  // The lists whose rows `sources` keeps: a row is read after its list was searched.
   Value goods_list;
+  Value matches;
+  Value gift_cards;
   if (!card_only) {
     goods_list = getgoodslistbybarcode(barcode, hide, hidden, message);
     if (SettingIs(u"выбиратьединицуприрегистрациипоштрихкоду")) {
@@ -205,15 +208,16 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
       global.Call(u"заполнитьзначениясвойств", table.Call(u"добавить"), row);
       sources.push_back({Source::Kind::kGoods, row});
     }
-    const Value matches = form.Get(u"формавыборасертификата")
-                              .Call(u"выбратьсоответствиетоварвидсертификата", barcode, by_scanner ? 1 : 2);
+    matches = form.Get(u"формавыборасертификата")
+                  .Call(u"выбратьсоответствиетоварвидсертификата", barcode, by_scanner ? 1 : 2);
     for (const Value match : matches) {
       const Value goods = data.Call(u"получитьтовар", match.Get(u"Код"), u"Код");
       if (IsEmptyObject(goods) || GenToBoolean(goods.Get(u"этогруппа"))) continue;
       AddChoiceRow(table, barcode, goods.Get(u"наименование"), goods.Get(u"цена"));
       sources.push_back({Source::Kind::kCertificate, match});
     }
-    for (const Value kind : getgiftcardbybarcode(text)) {
+    gift_cards = getgiftcardbybarcode(text);
+    for (const Value kind : gift_cards) {
       AddChoiceRow(table, barcode, kind.Get(u"Наименование"), 0);
       sources.push_back({Source::Kind::kGiftCard, kind});
     }

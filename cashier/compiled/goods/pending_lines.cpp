@@ -81,9 +81,11 @@ bool beforeaddbuy(const Value& form) {
   }
   if (!goods_met || !GenToBoolean(last.Get(u"доступендляскидок"))) return true;
   const Register kkm = getkkmfromlistforbuy(last);
+  // A register that has never left a line behind holds no number yet: nothing is pending then.
+  const Value left = kkm.value().Get(u"печпредстроки");
   int32_t pending = GenToBoolean(kkm.value().Get(u"ошибкапечати"))
                         ? GenToInteger(lines.Call(u"количество")) - 1
-                        : GenToInteger(kkm.value().Get(u"печпредстроки"));
+                        : (left.IsEmpty() ? 0 : GenToInteger(left));
   kkm.value().Set(u"печпредстроки", 0);
   const Value list = NewPrintList();
   const Value row = list.Call(u"добавить");

@@ -4,14 +4,13 @@
 namespace tillon::cashier {
 namespace {
 
-[[noreturn]] void NotAvailable(QStringView procedure) {
+[[noreturn, maybe_unused]] void NotAvailable(QStringView procedure) {
   throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
 }
 
 }  // namespace
 
 // clang-format off
-bool closecheck(int32_t&, const Value&) { NotAvailable(u"closecheck"); }
 // clang-format on
 
 }  // namespace tillon::cashier

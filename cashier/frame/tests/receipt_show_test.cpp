@@ -31,9 +31,6 @@ class ReceiptShow : public testing::Test {
                 {"as", "form"}});
     host_.Send({{"on", "data"}, {"get", "списокккм"}, {"as", "list"}});
     host_.Send({{"on", "list"}, {"get", "Колонки"}, {"as", "columns"}});
-    for (const char* column :
-         {"номерчека", "штрихкодчека", "видыоплаты", "текстдлябанковскойкарты", "составчекаофд"})
-      host_.Call("columns", "Добавить", {column});
     host_.Send(
         {{"on", "till"}, {"call", "fnkkm_init"}, {"args", {1, kNullArgument, kNullArgument}}, {"as", "kkm"}});
     host_.Set("kkm", "номерчека", 0);

@@ -1,5 +1,7 @@
 #include "driver/equipment1c/cloud_client.h"
 
+#include "driver/equipment1c/cloud_path_22.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -39,8 +41,9 @@ TPositions1C3 Receipt() {
   return receipt;
 }
 
-TODClient2 ClientFor(const CloudStand& stand) {
-  TODClient2 client;
+template <typename Client = TODClient2>
+Client ClientFor(const CloudStand& stand) {
+  Client client;
   client.SetServer(stand.ServerUrl());
   client.CertFileName = stand.Certificates().client_file;
   client.KeyFileName = stand.Certificates().client_key_file;
@@ -54,7 +57,8 @@ TODClient2 ClientFor(const CloudStand& stand) {
 
 class CloudClientTest : public ::testing::Test {
  protected:
-  void SetUp() override { qputenv("TILLON_CA_FILE", TestCertificates().ca_file.toUtf8()); }
+  // The authority of every stand made with the default certificates.
+  void SetUp() override { qputenv("TILLON_CA_FILE", TestPath(u"certificates/ca.pem"_s).toUtf8()); }
   ManualClock clock_{DateTime::Make(2024, 3, 5, 12), ManualClock::Sleepers::kAllMoveTime};
 };
 
@@ -96,25 +100,34 @@ TEST_F(CloudClientTest, AReceiptGoesSignedOverMutualTlsAndItsStatusIsRead) {
 // Nothing of a document may reach a server that cannot prove who it is, and a server that does
 // not know the till refuses it.
 TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
-  const CloudStand reference;
+  const CloudStand reference;  // trusted by the fixture, as the till's authority
+  const TestCertificates misnamed(u"misnamed"_s, u"DNS:cloud.invalid"_s);
+  const TestCertificates stranger(u"stranger"_s);
   struct Case {
     const char* name;
-    TestCertificates certificates;
+    const TestCertificates& server;
+    QString trusted;  // the authority the till trusts
   };
+  // In each case the client's own certificate is one the server accepts: only the server fails.
   const Case cases[] = {
-      {"another name", TestCertificates(u"certificates"_s, u"DNS:cloud.invalid"_s)},
-      {"another authority", TestCertificates(u"stranger"_s)},
+      {"a name other than its address", misnamed, misnamed.ca_file},
+      {"an authority the till does not trust", stranger, reference.Certificates().ca_file},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CloudStand stand({}, c.certificates);
-    TODClient2 client = ClientFor(stand);
-    client.CertFileName = reference.Certificates().client_file;  // of the trusted authority
-    client.KeyFileName = reference.Certificates().client_key_file;
+    qputenv("TILLON_CA_FILE", c.trusted.toUtf8());
+    const CloudStand stand({}, c.server);
     TODDocStatus2 status;
-    EXPECT_THROW(client.SendDocument1C(Receipt(), status), HttpError);
+    try {
+      ClientFor(stand).SendDocument1C(Receipt(), status);
+      ADD_FAILURE() << "sent";
+    } catch (const HttpError& error) {
+      EXPECT_EQ(error.Stage(), HttpStage::kTls);
+      EXPECT_FALSE(error.MayHaveReachedServer());
+    }
     EXPECT_TRUE(stand.Posts().empty());
   }
+  qputenv("TILLON_CA_FILE", reference.Certificates().ca_file.toUtf8());
   TODClient2 anonymous = ClientFor(reference);
   anonymous.CertFileName.clear();
   anonymous.KeyFileName.clear();
@@ -171,6 +184,10 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   client.SendCorrection1C(correction, status);
   EXPECT_EQ(status.fp, u"1000000001");
 
+  TPositions1C3 receipt_form = Receipt();  // a correction of format 1.2 goes as a receipt
+  client.SendCorrection1C_ffd12(receipt_form, status);
+  EXPECT_EQ(status.fp, u"1000000002");
+
   TKMCheckQueryRec query{.id = u"{1D1D1D1D-0000-4000-8000-000000000001}"_s,
                          .GUID = u"{1c-guid}"_s,
                          .plannedStatus = 2,
@@ -188,9 +205,11 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(answer.oismResponse->itemId, u"item");
 
   const std::vector<CloudPost> posts = stand.Posts();
-  ASSERT_EQ(posts.size(), 2u);
+  ASSERT_EQ(posts.size(), 3u);
   EXPECT_EQ(posts[0].path, u"/api/v2/corrections/");
-  EXPECT_EQ(posts[1].path, u"/api/v2/itemcode/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].Json()["content"]["positions"].size(), 1u);
+  EXPECT_EQ(posts[2].path, u"/api/v2/itemcode/");
   for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
   const Json sent = posts[0].Json();
   EXPECT_EQ(sent["key"], "stand-key");
@@ -198,9 +217,114 @@ TEST_F(CloudClientTest, CorrectionsAndMarkingCodeChecks) {
   EXPECT_EQ(sent["content"]["prepaymentSum"], 100.0);
   EXPECT_EQ(sent["content"]["postpaymentSum"], 200.0);
   EXPECT_EQ(
-      posts[1].Json()["content"].dump(),
+      posts[2].Json()["content"].dump(),
       R"({"plannedStatus":2,"itemCode":"010460000000000021ABC\u001d91EE06","quantityMeasurementUnit":0,)"
       R"("quantity":1.5})");
+}
+
+TPositions1C Receipt22(const QString& name) {
+  TPositions1C receipt;
+  receipt.FID = u"{22222222-0000-4000-8000-000000000001}"_s;
+  receipt.FPaymentType = 1;
+  receipt.FTaxVariant = 0;
+  receipt.FCash = Currency::FromDouble(100);
+  receipt.FCredit = Currency::FromDouble(19.99);
+  TFiscalString22 line;
+  line.FName = name;
+  line.FQuantity = 1.5;
+  line.FPriceWithDiscount = 79.993;
+  line.FTax = 3;
+  line.FSignMethodCalculation = 4;
+  line.FSignCalculationObject = 1;
+  receipt.FList = {line, TNonFiscalString{u"Спасибо"_s}};
+  return receipt;
+}
+
+// The first client writes its JSON by hand in its own layout; its texts are still escaped.
+TEST_F(CloudClientTest, TheFirstClientPostsItsOwnLayoutSignedAndReadsTheStatus) {
+  const CloudStand stand({u"--pending"_s, u"1"_s});
+  const TODClient client = ClientFor<TODClient>(stand);
+  TODDocStatus2 status;
+  const Milliseconds before = Ticks();
+  client.SendDocument1C(Receipt22(kHostileName), status);
+  EXPECT_EQ(Ticks() - before, 5s);
+  EXPECT_EQ(status.fp, u"1000000001");
+  EXPECT_EQ(status.shiftNumber, u"7");
+  EXPECT_TRUE(status.processedAt.isEmpty());  // not the first client's to read
+
+  TCheckCorrectionParamsRec22 correction;
+  correction.Id = u"{22222222-0000-4000-8000-000000000002}"_s;
+  correction.CorrectionBaseName = u"Ошибка \"кассира\""_s;
+  correction.CorrectionBaseDate = DateTime::Make(2024, 3, 5, 14, 7, 9);
+  correction.Sum = correction.AdvancePayment = Currency::FromDouble(5);
+  client.SendCorrection1C(correction, status);
+  EXPECT_EQ(status.documentNumber, u"2");
+
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].path, u"/api/v2/documents/");
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  for (const CloudPost& post : posts) EXPECT_TRUE(stand.SignatureVerifies(post));
+  EXPECT_EQ(
+      QString::fromUtf8(posts[0].body),
+      uR"({"id": "{22222222-0000-4000-8000-000000000001}","inn": "7700000000","group": "main","content": )"
+      uR"({"type": 1,"positions": [{"quantity": 1.500000,"price": 79.99,"tax": 5,"text": )"_s +
+          QString::fromStdString(Json(kHostileName.toStdString()).dump()) +
+          uR"(,"paymentMethodType": 4,"paymentSubjectType": 1}],"checkClose": {"payments": [)"
+          uR"({"type": 1,"amount": 100.00},{"type": 2,"amount": 0.00},{"type": 14,"amount": 0.00},)"
+          uR"({"type": 15,"amount": 19.99},{"type": 16,"amount": 0.00}],"taxationSystem": 0}}})"_s);
+  EXPECT_EQ(QString::fromStdString(posts[0].Json()["content"]["positions"][0]["text"].get<std::string>()),
+            kHostileName);
+  const Json sent = posts[1].Json()["content"];
+  EXPECT_EQ(sent["description"], "Ошибка \"кассира\"");
+  EXPECT_EQ(sent["causeDocumentDate"], "2024-03-05T14:07:09");
+  EXPECT_EQ(sent["prepaymentSum"], 5.0);
+  EXPECT_EQ(sent["tax6Sum"], 0.0);
+
+  TPositions1C again = Receipt22(u"Хлеб"_s);
+  EXPECT_THAT(
+      [&] { client.SendDocument1C(again, status); },
+      ::testing::ThrowsMessage<Error>(::testing::StrEq("Ошибка отправки документа: HTTP/1.1 409 Conflict")));
+}
+
+// Interface 2.2 reads its package and hands 1C the service's numbers.
+TEST_F(CloudClientTest, TheInterface22PathSendsItsPackagesAndReportsTheNumbers) {
+  const CloudStand stand;
+  TDeviceParams17 params;
+  params.ODServerURL = stand.ServerUrl();
+  params.ODINN = QString::fromUtf16(kCloudInn);
+  params.ODGroup = u"main"_s;
+  params.ODCertFileName = stand.Certificates().client_file;
+  params.ODKeyFileName = stand.Certificates().client_key_file;
+  params.ODSignKeyFileName = stand.SignKey();
+  params.ItemNameLength = 4;
+  const TCloudCheckResult22 sale = ProcessCheckOD(params, 2, 22,
+                                                  uR"(<CheckPackage>
+      <Parameters PaymentType="1" TaxVariant="0" CashierName="Иванова"/>
+      <Positions><FiscalString Name="Хлебный" Quantity="1" PriceWithDiscount="50" SumWithDiscount="50"
+          DiscountSum="" Tax="10"/></Positions>
+      <Payments Cash="50" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>
+    </CheckPackage>)"_s);
+  EXPECT_EQ(sale.SessionNumber, 7);
+  EXPECT_EQ(sale.CheckNumber, 1);
+  EXPECT_EQ(sale.FiscalSign, u"1000000001");
+  EXPECT_EQ(sale.AddressSiteInspections, u"www.nalog.gov.ru");
+  const TCloudCheckResult22 correction = ProcessCheckCorrectionOD(params,
+                                                                  uR"(<CheckCorrectionPackage>
+      <Parameters CashierName="Иванова" CorrectionType="0" TaxVariant="0" PaymentType="1" Sum="10" SumTAX20="10"/>
+      <Payments Cash="10" ElectronicPayment="0" AdvancePayment="0" Credit="0" CashProvision="0"/>
+    </CheckCorrectionPackage>)"_s);
+  EXPECT_EQ(correction.CheckNumber, 2);
+  const std::vector<CloudPost> posts = stand.Posts();
+  ASSERT_EQ(posts.size(), 2u);
+  EXPECT_EQ(posts[0].Json()["content"]["positions"][0]["text"], "Хлеб");
+  EXPECT_EQ(posts[0].Json()["content"]["positions"][0]["tax"], 2);
+  EXPECT_EQ(posts[1].path, u"/api/v2/corrections/");
+  EXPECT_EQ(posts[1].Json()["content"]["tax1Sum"], 10.0);
+  EXPECT_THROW(
+      ProcessCheckOD(params, 2, 22, uR"(<CheckPackage><Parameters PaymentType="x"/></CheckPackage>)"_s),
+      Error);
+  EXPECT_EQ(stand.Posts().size(), 2u);  // a malformed package sends nothing
 }
 
 // The receipt's members that depend on its data, read back from the JSON that would be posted.

@@ -8,6 +8,7 @@
 #include "payments/modules/loyalix/slip.h"
 #include "platform/automation/hresult.h"
 #include "platform/core/clock.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -45,9 +46,9 @@ QString MidoraFolder(QStringView subfolder) {
     try {
       MakeFolders(folder);
     } catch (const SystemError& error) {
-      throw MidoraError(error.Code(), u"Невозможно создать директорию '%1'"_s.arg(folder));
+      throw MidoraError(error.Code(), Format(u"Невозможно создать директорию '%s'", folder));
     } catch (const std::exception&) {
-      throw MidoraError(5, u"Невозможно создать директорию '%1'"_s.arg(folder));
+      throw MidoraError(5, Format(u"Невозможно создать директорию '%s'", folder));
     }
   }
   return folder;
@@ -101,13 +102,10 @@ void Log(int level, const QString& text) {
   const std::scoped_lock guard(lock);
   try {
     const DateTimeFields now = Now().Fields();
-    const QString path = MidoraFolder(u"Logs") + u"%1%2%3_k1c.log"_s.arg(now.year, 4, 10, QChar(u'0'))
-                                                     .arg(now.month, 2, 10, QChar(u'0'))
-                                                     .arg(now.day, 2, 10, QChar(u'0'));
-    const QString prefix = u"\r\n%1:%2:%3.%4:  "_s.arg(now.hour, 2, 10, QChar(u'0'))
-                               .arg(now.minute, 2, 10, QChar(u'0'))
-                               .arg(now.second, 2, 10, QChar(u'0'))
-                               .arg(now.millisecond, 3, 10, QChar(u'0'));
+    const QString path =
+        MidoraFolder(u"Logs") + Format(u"%.4d%.2d%.2d_%s.log", now.year, now.month, now.day, u"k1c");
+    const QString prefix =
+        Format(u"\r\n%.2d:%.2d:%.2d.%.3d:  ", now.hour, now.minute, now.second, now.millisecond);
     AppendToFile(path, payments::TextToModuleBytes(prefix + text));
   } catch (const std::exception&) {
   }

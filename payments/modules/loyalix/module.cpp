@@ -1,5 +1,7 @@
 #include "payments/modules/loyalix/module.h"
 
+#include <cstring>
+
 #include "payments/modules/loyalix/dialogs.h"
 #include "payments/modules/loyalix/files.h"
 #include "platform/automation/class_registry.h"
@@ -24,13 +26,11 @@ QString Text(const char* ansi) { return ansi ? FromAnsi(ansi) : QString(); }
 QString StatusText(HResult status) {
   const uint32_t code = uint32_t(status);
   if (code >= 0x80040200u && code <= 0x8004FFFFu)
-    return u"IDispatch error #%1"_s.arg(int(code & 0xFFFF) - 0x200);
+    return Format(u"IDispatch error #%d", int(code & 0xFFFF) - 0x200);
   const QString text = HResultText(status);
   if (text.startsWith(u"Ошибка 0x")) return u"Unknown error 0x"_s + QString::number(code, 16).toUpper();
   return text;
 }
-
-QString Hex8(HResult status) { return u"%1"_s.arg(uint32_t(status), 8, 16, QChar(u'0')).toUpper(); }
 
 QString ChequeText(int32_t number) { return number > 0 ? QString::number(number) : QString(); }
 
@@ -42,8 +42,10 @@ struct FailureTexts {
 }  // namespace
 
 const char* KorvelT1CModule::KeepText(const QString& text) {
-  last_text_ = ToAnsi(text).left(kLastTextSize);
-  return last_text_.constData();
+  const QByteArray ansi = ToAnsi(text).left(kLastTextSize);
+  std::memcpy(last_text_.data(), ansi.constData(), size_t(ansi.size()));
+  last_text_[size_t(ansi.size())] = '\0';
+  return last_text_.data();
 }
 
 Variant KorvelT1CModule::Component() const {
@@ -72,7 +74,7 @@ int32_t KorvelT1CModule::GetInfo(TInfo& info) {
 int32_t KorvelT1CModule::Init(const char* path, TErrorStruct* error) {
   const QString given = Text(path);
   for (const QString& line :
-       {kSeparator, u"* "_s, u"*   KorvelT1CModule::Init(sPath: '%1')  ENTRY"_s.arg(given), u"* "_s,
+       {kSeparator, u"* "_s, Format(u"*   KorvelT1CModule::Init(sPath: '%s')  ENTRY", given), u"* "_s,
         kSeparator})
     Log(-1, line);
   const auto fail = [&](int32_t code, const QString& text, QStringView line) {
@@ -81,11 +83,11 @@ int32_t KorvelT1CModule::Init(const char* path, TErrorStruct* error) {
       error->Error = code;
       error->ErrorMsg = message;
     }
-    Log(1, line.toString().arg(FromAnsi(message)));
+    Log(1, Format(line, FromAnsi(message)));
     return 0;
   };
   if (given.isEmpty())
-    return fail(2, u"Путь к модулю не должен быть пустым."_s, u"\tKorvelT1CModule::Init ERROR: %1");
+    return fail(2, u"Путь к модулю не должен быть пустым."_s, u"\tKorvelT1CModule::Init ERROR: %s");
   int32_t result = 0;
   try {
     processing_.reset();
@@ -96,22 +98,22 @@ int32_t KorvelT1CModule::Init(const char* path, TErrorStruct* error) {
     if (folder.isEmpty()) folder = u"./"_s;
     QString settings = folder + kSettingsFile;
     if (!FileExists(settings)) settings = MidoraFolder() + kSettingsFile;
-    if (!FileExists(settings)) throw MidoraError(2, u"Ini файл '%1' не найден"_s.arg(kSettingsFile));
+    if (!FileExists(settings)) throw MidoraError(2, Format(u"Ini файл '%s' не найден", kSettingsFile));
     Component().Call(u"OpenTerminal", settings, true);
     result = 1;
   } catch (const AutomationError& failure) {
     result = fail(failure.Code(),
-                  u"COM-ошибка инициализации модуля. Код:%1, текст: '%2'"_s.arg(Hex8(failure.Code()),
-                                                                                StatusText(failure.Code())),
-                  u"\tKorvelT1CModule::Init COM ERROR: %1");
+                  Format(u"COM-ошибка инициализации модуля. Код:%.8x, текст: '%s'", failure.Code(),
+                         StatusText(failure.Code())),
+                  u"\tKorvelT1CModule::Init COM ERROR: %s");
   } catch (const MidoraError& failure) {
-    result = fail(failure.Code(), u"Ошибка инициализации: %1"_s.arg(failure.Message()),
-                  u"\tKorvelT1CModule::Init Midora ERROR: %1");
+    result = fail(failure.Code(), Format(u"Ошибка инициализации: %s", failure.Message()),
+                  u"\tKorvelT1CModule::Init Midora ERROR: %s");
   } catch (const std::exception&) {
     result =
-        fail(3, u"Неизвестная ошибка инициализации модуля."_s, u"\tKorvelT1CModule::Init Unknown ERROR: %1");
+        fail(3, u"Неизвестная ошибка инициализации модуля."_s, u"\tKorvelT1CModule::Init Unknown ERROR: %s");
   }
-  Log(3, u"KorvelT1CModule::Init(sPath: '%1')  EXIT, retval: %2"_s.arg(given).arg(result));
+  Log(3, Format(u"KorvelT1CModule::Init(sPath: '%s')  EXIT, retval: %d", given, result));
   return result;
 }
 
@@ -134,15 +136,15 @@ int32_t Operate(KorvelT1CModule&, Record& record, const FailureTexts& texts, con
   const auto fail = [&](int32_t code, const QString& text) {
     record.Error = code;
     record.ErrorMsg = keep(text);
-    Log(1, texts.line.toString().arg(card).arg(code).arg(FromAnsi(record.ErrorMsg)));
+    Log(1, Format(texts.line, card, code, FromAnsi(record.ErrorMsg)));
     result = 0;
   };
   try {
     operation();
   } catch (const AutomationError& failure) {
-    fail(failure.Code(), texts.com.toString().arg(Hex8(failure.Code()), StatusText(failure.Code())));
+    fail(failure.Code(), Format(texts.com, failure.Code(), StatusText(failure.Code())));
   } catch (const MidoraError& failure) {
-    fail(failure.Code(), texts.midora.toString().arg(failure.Message()));
+    fail(failure.Code(), Format(texts.midora, failure.Message()));
   } catch (const std::exception&) {
     fail(3, texts.unknown.toString());
   }
@@ -153,63 +155,67 @@ int32_t Operate(KorvelT1CModule&, Record& record, const FailureTexts& texts, con
 
 int32_t KorvelT1CModule::Pay(TPayStructure7& record) {
   const QString card = Text(record.CardNumber);
-  Log(3, u"KorvelT1CModule::Pay(card: %1) ENTRY"_s.arg(card));
+  Log(3, Format(u"KorvelT1CModule::Pay(card: %s) ENTRY", card));
   record.MustCommit = 0;
   bonus_accrued_ = bonus_written_off_ = 0;
   const int32_t result = Operate(
       *this, record,
-      {u"Ошибка списания баллов. Код:%1, текст: '%2'", u"Ошибка списания баллов: %1",
-       u"Неизвестная ошибка списания баллов.", u"\tKorvelT1CModule::Pay(card: %1) ERROR: %2, Text: %3"},
+      {u"Ошибка списания баллов. Код:%.8x, текст: '%s'", u"Ошибка списания баллов: %s",
+       u"Неизвестная ошибка списания баллов.", u"\tKorvelT1CModule::Pay(card: %s) ERROR: %d, Text: %s"},
       card, [this](const QString& text) { return KeepText(text); },
       [&] {
         const QString cheque = ChequeText(record.CheckNumber);
         bonus_paid_ = cheque_total_ = record.Amount;
         const QString paid = AmountText(record.Amount);
-        Log(3, u"\t\tinfo->CardNumber:\t%1"_s.arg(card));
-        Log(3, u"\t\tinfo->CheckNumber:\t%1"_s.arg(record.CheckNumber));
-        Log(3, u"\t\tinfo->CardInputType:\t%1"_s.arg(record.CardInputType));
-        Log(3, u"\t\tinfo->Amount:\t%1"_s.arg(record.Amount));
-        Log(3, u"\t\tinfo->PaysCount:\t%1"_s.arg(record.PaysCount));
+        Log(3, Format(u"\t\tinfo->CardNumber:\t%s", card));
+        Log(3, Format(u"\t\tinfo->CheckNumber:\t%d", record.CheckNumber));
+        Log(3, Format(u"\t\tinfo->CardInputType:\t%d", record.CardInputType));
+        Log(3, Format(u"\t\tinfo->Amount:\t%d", record.Amount));
+        Log(3, Format(u"\t\tinfo->PaysCount:\t%d", record.PaysCount));
         if (record.Pays && record.PaysCount > 0) {
           int64_t total = 0;
           for (int32_t i = 0; i < record.PaysCount; ++i) {
             const TPaysArray& line = *record.Pays[i];
             Log(3, u"\t\t\t-------------------------------------"_s);
-            Log(3, u"\t\t\titem.amount:\t\t%1"_s.arg(line.Amount));
-            Log(3, u"\t\t\titem.articul:\t\t%1"_s.arg(line.Articul));
-            Log(3, u"\t\t\titem.ecr_articul:\t%1"_s.arg(line.ArticulInKKM));
-            Log(3, u"\t\t\titem.name:\t\t\t%1"_s.arg(Text(line.PayName)));
+            Log(3, Format(u"\t\t\titem.amount:\t\t%d", line.Amount));
+            Log(3, Format(u"\t\t\titem.articul:\t\t%d", line.Articul));
+            Log(3, Format(u"\t\t\titem.ecr_articul:\t%d", line.ArticulInKKM));
+            Log(3, Format(u"\t\t\titem.name:\t\t\t%s", Text(line.PayName)));
             total += line.Amount;
           }
           cheque_total_ = total;
         }
         const QString sum = AmountText(cheque_total_);
         if (record.Amount < 0) throw MidoraError(5, u"Возврат списанных баллов не поддерживается!");
-        const QString call =
-            u"(card:%1, sChequeNum: %2, sSumm: %3, sPaidByBonus: %4)"_s.arg(card, cheque, sum, paid);
-        Log(3, u"\t\tBEFORE MakeChequeWithBonusDiscount"_s + call);
+        Log(3,
+            Format(
+                u"\t\tBEFORE MakeChequeWithBonusDiscount(card:%s, sChequeNum: %s, sSumm: %s, sPaidByBonus: %s)",
+                card, cheque, sum, paid));
         const QString text = CallChecked(u"MakeChequeWithBonusDiscount",
                                          {card, int32_t(0), QString(), cheque, sum, sum, paid});
-        Log(3, u"\t\tAFTER MakeChequeWithBonusDiscount"_s + call);
+        Log(3,
+            Format(
+                u"\t\tAFTER MakeChequeWithBonusDiscount(card:%s, sChequeNum: %s, sSumm: %s, sPaidByBonus: %s)",
+                card, cheque, sum, paid));
         record.DisplayMessage = KeepText(text);
         bonus_written_off_ = DecimalKopecks(Component().Get(u"WrittenOffBonus").ToText());
         record.BonusAmount = int32_t(bonus_written_off_);
         record.StringFoPrint = RenderSlip(card).constData();
       });
-  Log(3, u"KorvelT1CModule::Pay(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  Log(3, Format(u"KorvelT1CModule::Pay(card: %s) EXIT, retval: %d", card, result));
   return result;
 }
 
 int32_t KorvelT1CModule::GetDiscountCardInfo(TDiscountCardStructure7& record) {
   const QString card = Text(record.CardNumber);
-  Log(3, u"KorvelT1CModule::GetDiscountCardInfo(card: %1) ENTRY"_s.arg(card));
+  Log(3, Format(u"KorvelT1CModule::GetDiscountCardInfo(card: %s) ENTRY", card));
   card_balance_ = 0;
   balance_card_.reset();
   const int32_t result = Operate(
       *this, record,
-      {u"Ошибка запроса баланса. Код:%1, текст: '%2'", u"Ошибка получения информации о карте: %1",
+      {u"Ошибка запроса баланса. Код:%.8x, текст: '%s'", u"Ошибка получения информации о карте: %s",
        u"Неизвестная ошибка получения информации о карте.",
-       u"\tKorvelT1CModule::GetDiscountCardInfo(card: %1) ERROR: %2, Text: %3"},
+       u"\tKorvelT1CModule::GetDiscountCardInfo(card: %s) ERROR: %d, Text: %s"},
       card, [this](const QString& text) { return KeepText(text); },
       [&] {
         Variant balance;
@@ -218,20 +224,20 @@ int32_t KorvelT1CModule::GetDiscountCardInfo(TDiscountCardStructure7& record) {
         balance_card_ = card;
         record.Balance = int32_t(card_balance_);
       });
-  Log(3, u"KorvelT1CModule::GetDiscountCardInfo(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  Log(3, Format(u"KorvelT1CModule::GetDiscountCardInfo(card: %s) EXIT, retval: %d", card, result));
   return result;
 }
 
 int32_t KorvelT1CModule::CorrectDiscountCard(TPayStructure7& record) {
   const QString card = Text(record.CardNumber);
-  Log(3, u"KorvelT1CModule::CorrectDiscountCard(card: %1) ENTRY"_s.arg(card));
+  Log(3, Format(u"KorvelT1CModule::CorrectDiscountCard(card: %s) ENTRY", card));
   record.MustCommit = 0;
   bonus_accrued_ = bonus_written_off_ = bonus_paid_ = 0;
   const int32_t result = Operate(
       *this, record,
-      {u"Ошибка проведения бонусного чека. Код:%1, текст: '%2'", u"Ошибка проведения бонусного чека: %1",
+      {u"Ошибка проведения бонусного чека. Код:%.8x, текст: '%s'", u"Ошибка проведения бонусного чека: %s",
        u"Неизвестная ошибка проведения бонусного чека.",
-       u"\tKorvelT1CModule::CorrectDiscountCard(card: %1) ERROR: %2, Text: %3"},
+       u"\tKorvelT1CModule::CorrectDiscountCard(card: %s) ERROR: %d, Text: %s"},
       card, [this](const QString& text) { return KeepText(text); },
       [&] {
         const QString cheque = ChequeText(record.CheckNumber);
@@ -246,7 +252,7 @@ int32_t KorvelT1CModule::CorrectDiscountCard(TPayStructure7& record) {
         record.BonusAmount = int32_t(bonus_accrued_);
         record.StringFoPrint = RenderSlip(card).constData();
       });
-  Log(3, u"KorvelT1CModule::CorrectDiscountCard(card: %1) EXIT, retval: %2"_s.arg(card).arg(result));
+  Log(3, Format(u"KorvelT1CModule::CorrectDiscountCard(card: %s) EXIT, retval: %d", card, result));
   return result;
 }
 
@@ -265,7 +271,7 @@ QByteArray KorvelT1CModule::RenderSlip(const QString& card) {
       Log(1,
           u"\tKorvelT1CModule::RenderSlip ERROR: неверный формат в шаблоне чека, взят шаблон по умолчанию"_s);
   } catch (const std::exception& error) {
-    Log(1, u"\tKorvelT1CModule::RenderSlip ERROR: %1, взят шаблон по умолчанию"_s.arg(ErrorText(error)));
+    Log(1, Format(u"\tKorvelT1CModule::RenderSlip ERROR: %s, взят шаблон по умолчанию", ErrorText(error)));
   }
   if (!slip) slip = loyalix::RenderSlip(DefaultSlipTemplate(), values);
   slip_text_ = ToAnsi(*slip);
@@ -282,11 +288,11 @@ int32_t KorvelT1CModule::ShowProperties() {
     SaveSlipTemplate(edited->replace(u"\r\n"_s, u"\n"_s));
     return 1;
   } catch (const AutomationError& failure) {
-    Log(1, u"Ошибка настройки. Код:%1, текст: '%2'"_s.arg(Hex8(failure.Code()), StatusText(failure.Code())));
+    Log(1, Format(u"Ошибка настройки. Код:%.8x, текст: '%s'", failure.Code(), StatusText(failure.Code())));
   } catch (const MidoraError& failure) {
-    Log(1, u"Ошибка настройки %1: %2"_s.arg(failure.Code()).arg(failure.Message()));
+    Log(1, Format(u"Ошибка настройки %d: %s", failure.Code(), failure.Message()));
   } catch (const std::exception& failure) {
-    Log(1, u"Неизвестная ошибка настройки. %1"_s.arg(ErrorText(failure)));
+    Log(1, u"Неизвестная ошибка настройки."_s);
   }
   return 0;
 }

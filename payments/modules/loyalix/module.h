@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include "payments/interface/payment_module.h"
@@ -33,7 +34,9 @@ class KorvelT1CModule {
   QByteArray RenderSlip(const QString& card);
   const char* KeepText(const QString& text);
 
-  QByteArray last_text_;
+  // One buffer for the texts handed to the manager: a record's DisplayMessage and ErrorMsg may both
+  // point into it, so it is overwritten in place and never reallocated.
+  std::array<char, 1024> last_text_{};
   ObjectPtr processing_;
   QString module_path_;
   TAddInfo6 capabilities_{.ReadCardOnCash = 1,

@@ -11,8 +11,9 @@ namespace {
 
 constexpr qsizetype kMaxCode = 2, kMaxFormat = 32;
 
-// Flags, a width and a precision of at most two digits each, and the one conversion.
-const QRegularExpression kAmountFormat(u"^%[-+ 0#]*[0-9]{0,2}(\\.[0-9]{0,2})?[fFeEgG]$"_s);
+// Flags, a width and a precision of at most two digits each, and the one conversion; an amount may
+// say "l", which printf takes as the same double.
+const QRegularExpression kAmountFormat(u"^%[-+ 0#]*[0-9]{0,2}(\\.[0-9]{0,2})?l?[fFeEgG]$"_s);
 const QRegularExpression kTextFormat(u"^%-?[0-9]{0,2}(\\.[0-9]{0,2})?s$"_s);
 
 enum class Kind { kAmount, kText, kUnknown };
@@ -62,7 +63,7 @@ std::optional<QString> FormatValue(QStringView body, const SlipValues& values) {
   if (!kAmountFormat.match(format).hasMatch()) return std::nullopt;
   const std::optional<int64_t> kopecks = code->amount(values);
   if (!kopecks) return QString();
-  return QString::asprintf(format.toLatin1().constData(), double(*kopecks) / 100);
+  return QString::asprintf(QString(format).remove(u'l').toLatin1().constData(), double(*kopecks) / 100);
 }
 
 }  // namespace
@@ -144,7 +145,7 @@ QString DefaultSlipTemplate() {
       "* БЛАГОДАРИМ ЗА ПОКУПКУ!               *",
       "* Узнать подробнее об условиях         *",
       "* программы и текущих акциях           *",
-      "*            www.midora.ru             *",
+      "*          www.midora.example          *",
       "****************************************",
   };
   QStringList lines;

@@ -302,7 +302,9 @@ TEST_F(FiscalRegister, MarkingCodeRunsAndTheShareOfAMeasure) {
 
   const struct {
     double x6, x7, n, d;
-  } shares[] = {{0.5, 2, 500, 2000}, {3, 2, 3, 2000}, {1.25, 4, 1250, 4000}, {0.7, 0, 0.7, 0}, {1, 3, 1, 3}};
+  } shares[] = {{0.5, 2, 500, 2000},    {3, 2, 3, 2000},        {1.25, 4, 1250, 4000},
+                {0.7, 0, 0.7, 0},       {1, 3, 1, 3},           {2.01, 1, 2010, 1000000},
+                {0.0041, 1, 41, 10000}, {1.001, 2, 1001, 2000}, {0.12345, 1, 12345, 100000}};
   for (const auto& share : shares) {
     const Value result = kkm_checkmarkingcodeinkkm(kkm, 1, 2, 3, 4, 5, share.x6, share.x7);
     EXPECT_EQ(result.Get(u"Числитель").ToDouble(), share.n) << share.x6 << "/" << share.x7;

@@ -3,14 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <functional>
 #include <map>
 
+#include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
+#include "stands/onec/device_processings.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -284,6 +288,26 @@ TEST_F(Goods, CheckDigitsOfBarcodes) {
   EXPECT_THROW(calculatebarcodecs(u"46000000000X"_s), Error);
 }
 
+// zint draws the barcode of twelve digits with the check digit it computes itself; the last group
+// of digits under the bars ends in it.
+QString ZintCheckDigit(const QString& digits) {
+  const ProcessResult drawn =
+      RunProcess(u"zint"_s, {u"-b"_s, u"13"_s, u"-d"_s, digits, u"--direct"_s, u"--filetype=svg"_s});
+  EXPECT_EQ(drawn.exit_code, 0) << drawn.error_output.toStdString();
+  const QRegularExpression group(uR"(>\s*([0-9]+)\s*</text>)"_s);
+  QString last;
+  for (auto it = group.globalMatch(QString::fromUtf8(drawn.output)); it.hasNext();)
+    last = it.next().captured(1);
+  return last.right(1);
+}
+
+TEST_F(Goods, CheckDigitsAgreeWithZint) {
+  for (const QString& digits : {u"460000000001"_s, u"000000000000"_s, u"400638133393"_s, u"590123412345"_s,
+                                u"200000300500"_s, u"012345678901"_s, u"220000301234"_s, u"100000000009"_s}) {
+    EXPECT_EQ(calculatebarcodecs(digits), ZintCheckDigit(digits)) << digits.toStdString();
+  }
+}
+
 TEST_F(Goods, SectionSalesAndRepeatsRegisterFreePriceLines) {
   form_.Set(u"количество", 2);
   ASSERT_TRUE(addtosection(false, Currency::Parse(u"150.50", u'.'), form_)) << Messages().toStdString();
@@ -467,6 +491,114 @@ TEST_F(Barcodes, AWeightBarcodeIsTriedBeforeTheSearch) {
   EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(400));
 }
 
+// The configuration's marking module: its check of the code and its own search by the mark.
+struct MarkingModule {
+  bool switched_off = false;
+  int status = 0;
+  bool found = false;
+  QStringList checked;  // the codes its check was asked about
+  QStringList picked;   // code, GTIN, serial number and price of each search by the mark
+
+  void Share(onec::Stand& stand) {
+    auto module = std::make_shared<Scripted>();
+    module->On(u"отключитьмодуль"_s, [this](Args) { return Variant(switched_off); });
+    module->On(u"контрольтоварапокм"_s, [this](Args args) {
+      checked << args[0].ToText();
+      const Variant values[] = {status, u"Код маркировки не прошёл проверку"_s};
+      return Variant(onec::Structure::Make(u"Статус,ОписаниеОшибки"_s, values));
+    });
+    module->On(u"подобратьтоварпомарке"_s, [this](Args args) {
+      picked << args[0].ToText() << args[1].ToText() << args[2].ToText() << args[3].ToText();
+      args[4] = found;
+      return Variant(found);
+    });
+    stand.ShareObject(u"МЛ.Маркировка"_s, Variant(ObjectPtr(module)));
+  }
+};
+
+TEST_F(Barcodes, AScannedMarkingCodeGoesToTheMarkingModuleFirst) {
+  const QString code = u"0104600000000015"_s + u"21abc"_s + QChar(0x1d) + u"93ab"_s;
+  MarkingModule marking;
+  marking.Share(*stand_);
+  // Typed codes never reach it.
+  EXPECT_FALSE(Scan(code, false));
+  EXPECT_TRUE(marking.checked.isEmpty());
+  // A refused check consumes the code and shows why.
+  marking.status = 1;
+  EXPECT_FALSE(Scan(code));
+  EXPECT_EQ(marking.checked, QStringList{code});
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("Код маркировки не прошёл проверку"));
+  EXPECT_TRUE(marking.picked.isEmpty());
+  // The module found and added the goods: the ordinary search does not run.
+  marking.status = 0;
+  marking.found = true;
+  EXPECT_TRUE(Scan(code));
+  EXPECT_EQ(marking.picked, (QStringList{code, u"4600000000015"_s, u"abc"_s, u"0"_s}));
+  EXPECT_EQ(LineCount(), 0) << "the line is the module's own";
+  // Not found by the module: the code is searched like any barcode.
+  marking.found = false;
+  marking.picked.clear();
+  EXPECT_FALSE(Scan(code));
+  EXPECT_EQ(marking.picked.size(), 4);
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Товар со штрихкодом " + code.toStdString() + " не найден"));
+  // Switched off, or not a GS1 code with a GTIN: the module is not asked.
+  marking.checked.clear();
+  marking.switched_off = true;
+  EXPECT_FALSE(Scan(code));
+  marking.switched_off = false;
+  EXPECT_TRUE(Scan(u"4600000000017"_s)) << Messages().toStdString();
+  EXPECT_TRUE(marking.checked.isEmpty());
+  EXPECT_EQ(LineCount(), 1);
+}
+
+TEST_F(Barcodes, AnUnknownBarcodeIsAskedOfTheDataService) {
+  Json shop = ExampleShop();
+  shop["settings"]["ЗапрашиватьИСоздаватьНенайденныйТоварDS20"] = true;
+  shop["settings"]["ЗадаватьВопросПередСозданиемТовараDS20"] = true;
+  shop["settings"]["ОткрыватьФормуРедактированияDS20"] = false;
+  shop["rights"]["СозданиеТовара"] = true;
+  shop["data_service"] = {{"4607000000017",
+                           {{"код", "00077"},
+                            {"наименование", "Сок яблочный"},
+                            {"наименованиедлякассы", "Сок яблочный"},
+                            {"цена", {{"currency", "120.00"}}},
+                            {"штрихкод", "4607000000017"},
+                            {"остаток", 10},
+                            {"секция", 1}}}};
+  Open(shop);
+  auto quantity_form = std::make_shared<Scripted>();
+  std::shared_ptr<int> request = std::make_shared<int>(0);
+  quantity_form->On(u"типзапроса"_s, [request](Args args) {
+    if (!args.empty()) *request = args[0].ToInt();
+    return Variant(*request);
+  });
+  quantity_form->On(u"выполнитьоткрытиемодально"_s, [](Args) { return Variant(1); });
+  stand_->ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, Variant(ObjectPtr(quantity_form)));
+
+  // Declined: the barcode stays unknown.
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(Scan(u"4607000000017"_s));
+  EXPECT_THAT(Messages().toStdString(),
+              HasSubstr("Товар с штрихкодом 4607000000017 не найден. Получить товар из дата-сервиса?"));
+  EXPECT_EQ(LineCount(), 0);
+  // Accepted: the service's goods are created and sold.
+  stand_->AnswerNext(u"Да"_s);
+  ASSERT_TRUE(Scan(u"4607000000017"_s)) << Messages().toStdString();
+  EXPECT_EQ(*request, 3);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"наименование").ToText(), u"Сок яблочный");
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(120));
+  // Unknown to the service too: its refusal is shown and nothing is sold.
+  stand_->AnswerNext(u"Да"_s);
+  EXPECT_FALSE(Scan(u"4607000000024"_s));
+  EXPECT_THAT(Messages().toStdString(), HasSubstr("не найден в дата-сервисе"));
+  EXPECT_EQ(LineCount(), 1);
+  // Typed shorter than eight characters, it is not asked.
+  EXPECT_FALSE(Scan(u"4607000"_s));
+  EXPECT_EQ(LineCount(), 1);
+}
+
 TEST_F(Barcodes, TheDetailsOfAGs1CodeGiveTheQuantityAndTheEarlierShelfLife) {
   const Value parsed = getemptytablegs1();
   const auto date = [](const char16_t* text) {
@@ -608,10 +740,11 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
                                      {"префикс", "29"},
                                      {"номербанковскойоплаты", 4},
                                      {"товары",
-                                      {{{"Номинал", {{"currency", "5.00"}}},
-                                        {"кодтовара", "00009"},
-                                        {"суммакомиссии", 1},
-                                        {"печатьпреактивационныйслип", true}}}}},
+                                      {{"table",
+                                        {{{"Номинал", {{"currency", "5.00"}}},
+                                          {"кодтовара", "00009"},
+                                          {"суммакомиссии", 1},
+                                          {"печатьпреактивационныйслип", false}}}}}}},
                                     {{"код", 2},
                                      {"наименование", "Любая карта"},
                                      {"длинакода", 0},
@@ -654,6 +787,22 @@ TEST_F(Goods, GiftCardsByTheirCatalogueAndTheNominalTheBankReads) {
   // A card without a bank pay type is nothing to the manager.
   const Value other = getgiftcardbybarcode(u"2900000000012"_s).Call(u"Получить", 1).Get(u"СтрокаПК");
   EXPECT_FALSE(goodrecbygiftcard(record, other, u"2900000000012"_s));
+
+  // Sold by its barcode: a line at the nominal with the commission, closed for editing, and the
+  // card waiting for its activation.
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(addbybarcode(u"2900000000012"_s, Currency(-1), true, true, form_, true, 0))
+      << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0).Get(u"цена").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"суммапокупки").ToCurrency(), Currency(6));
+  EXPECT_EQ(Line(0).Get(u"доступендляизменения"), Variant(false));
+  const Value cards = form_.Get(u"подарочныекарты");
+  ASSERT_EQ(cards.Call(u"Количество"), Variant(1));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Track2"), Variant(u"2900000000012"_s));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Номинал").ToCurrency(), Currency(5));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"Активирован"), Variant(false));
+  EXPECT_EQ(cards.Call(u"Получить", 0).Get(u"ПроизвольныйНоминал"), Variant(false));
 }
 
 }  // namespace
@@ -673,6 +822,107 @@ TEST_F(Goods, ASectionWithoutItsRegisterIsRefusedWhenRegistersAreBoundToSections
                              Currency(89), 1, false, u"Подбор"_s, form_, QString()))
       << Messages().toStdString();
   EXPECT_EQ(Line(0).Get(u"номерлуккм"), Variant(1));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+// The example shop's register working, with its lines printed as `mode` says: 0 each at once, 1 each
+// before the next line, 2 all at closing.
+class PendingLines : public Goods {
+ protected:
+  void Print(int mode) {
+    Json shop = ExampleShop();
+    shop["settings"]["ПечататьКаждуюСтроку"] = mode;
+    shop["settings"]["ИспользоватьККМ"] = 1;
+    // ... and the form fields that its check header reads.
+    const Json header = Json::parse(R"({
+        "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "скидкасчекавпроцентах": 0,
+        "кассир": null, "типдокументаоснования": 0, "режим": 1, "номероригчекапродажи": 0,
+        "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null,
+        "дисконтнобонусныйпроцессинг_суммабонусовнакарте": 0, "организация": null,
+        "получитьданныепокупателя": "", "печатьнаккмотключена": false})");
+    for (const auto& [name, value] : header.items()) shop["form"][name] = value;
+    // What the receipt layout reads when it prints a line.
+    const Json layout = Json::parse(R"({
+        "ПечататьЧекиОплатыУслугВОткрытомЧеке": false, "РежимОбучения": false,
+        "ОткрыватьЧекПередПечатьюШапки": false, "КаждаяПозицияКакОтдельнаяРегистрация": true,
+        "ПечататьМакетПокупкиДляКаждойРегистрации": false, "АлгоритмЗакрытияЧека": 0})");
+    for (const auto& [name, value] : layout.items()) shop["settings"][name] = value;
+    shop["register_settings"][0]["Параметры"] = {{"БезНДС", 0}, {"ИспользоватьНесколькоСНО", 0}};
+    shop["registers"][0].update(Json::parse(R"({
+        "номерчека": 0, "сумма": 0, "суммаскидки": 0, "суммаклиента": 0, "суммабезскидки": 0,
+        "суммаскидкипокупок": 0, "суммапредоплаты": 0, "скидкаокруглением": 0,
+        "штрихкодотложенногочека": "", "штрихкодчека": "", "причинавнесения": null,
+        "идентификаторпредоплаты": "", "идентификаторкредита": "", "остатоккредита": 0,
+        "суммагашениякредита": 0, "видыоплаты": null, "составчекаофд": null,
+        "передачасуммырегистрацииофд": 0, "признакспособарасчета": 0, "чекзакрыт": false,
+        "текстдлябанковскойкарты": ""})"));
+    Open(shop);
+    const Value list = DataModule::Get().value().Get(u"списокккм");
+    const Value model_row = list.Call(u"Получить", 0);
+    kkm_ = Register(kkm_init(1, kNull, kNull));
+    for (const Value column : list.Get(u"Колонки")) {
+      const QString name = GenString(column.Get(u"Имя"));
+      if (name != u"номер" && name != u"форма" && name != u"типустройства" && name != u"номерлу" &&
+          name != u"имяустройства")
+        kkm_.value().Set(name, model_row.Get(name));
+    }
+    list.Call(u"Удалить", model_row);
+    Value shift;
+    ASSERT_TRUE(kkm_opensession_бул(kkm_, shift)) << Messages().toStdString();
+  }
+  onec::RegisterState& State() {
+    return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
+  }
+  Register kkm_;
+};
+
+// Which lines reach the register, and when: a printed line is closed for editing, and the last
+// goods line for discounts once the next one comes.
+TEST_F(PendingLines, EachModePrintsItsLinesAtItsTime) {
+  struct Case {
+    int mode;
+    bool open_after_first;  // the register's check is open once the first line is in
+    bool first_editable;    // the first line after the second came
+    bool first_discountable;
+    bool open_after_second;
+  } const cases[] = {
+      {0, true, false, false, true},
+      {1, false, false, false, true},
+      {2, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Print(c.mode);
+    ASSERT_TRUE(ByCode(u"00001"_s)) << Messages().toStdString();
+    EXPECT_EQ(State().check_open, c.open_after_first);
+    ASSERT_TRUE(ByCode(u"00002"_s)) << Messages().toStdString();
+    ASSERT_EQ(LineCount(), 2);
+    EXPECT_EQ(Line(0).Get(u"доступендляизменения").ToBool(), c.first_editable);
+    EXPECT_EQ(Line(0).Get(u"доступендляскидок").ToBool(), c.first_discountable);
+    EXPECT_EQ(State().check_open, c.open_after_second);
+    EXPECT_EQ(Line(1).Get(u"доступендляскидок").ToBool(), true) << "the new line is still open for discounts";
+  }
+}
+
+TEST_F(PendingLines, ClosingPrintsWhatTheRegisterLeftBehind) {
+  Print(2);
+  ASSERT_TRUE(ByCode(u"00001"_s));
+  ASSERT_TRUE(ByCode(u"00002"_s));
+  EXPECT_TRUE(checklostbuy(form_)) << "nothing pending, nothing printed";
+  EXPECT_FALSE(State().check_open);
+  kkm_.value().Set(u"печпредстроки", 1);
+  Shop().settings->Insert(u"ПечататьКаждуюСтроку"_s, 1);
+  ASSERT_TRUE(checklostbuy(form_)) << Messages().toStdString();
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(kkm_.value().Get(u"печпредстроки"), Variant(0));
+  EXPECT_EQ(Line(0).Get(u"доступендляизменения").ToBool(), true) << "only the last line was pending";
+  EXPECT_EQ(Line(1).Get(u"доступендляизменения").ToBool(), false);
+  EXPECT_EQ(Line(1).Get(u"порядковыйномер"), Variant(2));
 }
 
 }  // namespace

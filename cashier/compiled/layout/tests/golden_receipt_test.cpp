@@ -137,8 +137,10 @@ TEST_F(GoldenReceipt, ACheckWithDiscountsABonusTwoRatesAndACertificate) {
     block = GenStrReplace(block, u"<DC>"_s, getdiscountonbuy_стр(kkm_, line, discount, model_, Form()));
     block = GenStrReplace(block, u"<BON+>"_s, getbonusonbuy_стр(kkm_, line, model_, Form()));
     block = GenStrReplace(block, u"<TAXONBUY>"_s, gettaxesonbuy_стр(line, model_, kkm_, Form(), Value()));
-    ASSERT_TRUE(fr_registersale_бул(convertkkmstringtoptintarray(block), kkm_, net, Currency(1), 1,
-                                    gettaxesonbuy(line), error_code, Form(), Value()));
+    // Without registration data the line's amount goes as the price, with its own quantity.
+    ASSERT_TRUE(fr_registersale_бул(convertkkmstringtoptintarray(block), kkm_, net,
+                                    GenToFloat(line.Get(u"количествосостава")), 1, gettaxesonbuy(line),
+                                    error_code, Form(), Value()));
   }
   Currency check_discount;
   Currency paid_outside;
@@ -164,7 +166,7 @@ TEST_F(GoldenReceipt, ACheckWithDiscountsABonusTwoRatesAndACertificate) {
       State().paper,
       testing::ElementsAre(
           u"ОТКРЫТИЕ СМЕНЫ 1", u"Молоко 3,2% 1 л", u"2 x 80.10>=160.20", u"  Скидка дня 10%>-17.80",
-          u"  НДС 10%", u"160,2 x 1 = 160,2", u"Сыр «Российский» 0,5 кг", u"1 x 427.50>=427.50",
+          u"  НДС 10%", u"80,1 x 2 = 160,2", u"Сыр «Российский» 0,5 кг", u"1 x 427.50>=427.50",
           u"  Клуб друзей 5%>-22.50", u"  Бонусы начислены: 45.00", u"  НДС 20%", u"427,5 x 1 = 427,5", u"∞-",
           u"ИТОГ>=587.00", u"округление итога>-0.70", u"НДС 10%>14.54", u"НДС 20%>71.16",
           u"Сертификат C-500-01 (500 рублей)>400.00", u"  остаток 100.00", u"Наличные>200.00",

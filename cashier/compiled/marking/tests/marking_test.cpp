@@ -534,6 +534,13 @@ TEST_F(Marking, FillsTheLineDataForTheRegister) {
   EXPECT_EQ(GenGetItem(additional, u"ТипШтрихкода"_s), Variant(u"EAN13"_s));
   EXPECT_EQ(GenGetItem(additional, u"Штрихкод"_s), Variant(u"4600000000015"_s));
   EXPECT_EQ(GenGetItem(additional, u"Mark"_s), Variant(u"4600000000015"_s));
+  // Goods without marking are named by their product code too, and get no payment-subject sign.
+  const Value unmarked = Structure({});
+  addbuyexdatatoadditionaldata(unmarked, line(QString(), -1, 0), ofd(QString(), 1_cur));
+  EXPECT_EQ(GenGetItem(unmarked, u"Mark"_s), Variant(u"4600000000015"_s));
+  EXPECT_EQ(GenGetItem(unmarked, u"MarkTagValue"_s), Variant(u"450D042F055DB00F"_s));
+  EXPECT_EQ(GenGetItem(unmarked, u"ТипШтрихкода"_s), Variant(u"EAN13"_s));
+  EXPECT_FALSE(unmarked.Call(u"свойство", u"ПризнакПредметаРасчета"_s).ToBool());
 
   // A fur mark that does not leave circulation: no marking data at all, and no attribute of it.
   const Value fur_line = line(u"0002"_s, -1, 0);

@@ -49,9 +49,9 @@ QWidget* AboutPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   for (const QString& line : AboutLines()) layout->addWidget(new QLabel(line));
-  for (const QString& link : {u"<a href=\"https://www.midora.ru/docs\">Документация</a>"_s,
-                              u"<a href=\"https://www.midora.ru\">www.midora.ru</a>"_s,
-                              u"<a href=\"mailto:support@midora.ru\">support@midora.ru</a>"_s}) {
+  for (const QString& link : {u"<a href=\"https://www.midora.example/docs\">Документация</a>"_s,
+                              u"<a href=\"https://www.midora.example\">www.midora.example</a>"_s,
+                              u"<a href=\"mailto:support@midora.example\">support@midora.example</a>"_s}) {
     auto* label = new QLabel(link);
     label->setOpenExternalLinks(true);
     layout->addWidget(label);

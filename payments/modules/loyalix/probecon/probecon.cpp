@@ -9,6 +9,7 @@
 
 #include "payments/interface/payment_module.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 
@@ -69,8 +70,7 @@ struct Stop {
 };
 
 Stop ModuleError(QStringView source, int32_t code, const QString& text) {
-  return {u"Ошибка выполнения модуля (источник: %1): %2(%3), %4"_s.arg(source).arg(code).arg(
-      QString::number(uint32_t(code), 16).rightJustified(8, u'0').toUpper(), text)};
+  return {Format(u"Ошибка выполнения модуля (источник: %s): %d(%.8x), %s", source, code, code, text)};
 }
 
 struct Exports {
@@ -87,7 +87,7 @@ template <class Function>
 Function Bind(const SharedLibrary& library, const char* name) {
   const auto address = library.Find<Function>(name);
   if (!address)
-    throw Stop{u"Ошибка получения адреса процедуры '%1': %2"_s.arg(QLatin1StringView(name)).arg(kNotFound)};
+    throw Stop{Format(u"Ошибка получения адреса процедуры '%s': %d", QString::fromLatin1(name), kNotFound)};
   return address;
 }
 
@@ -110,12 +110,12 @@ void CorrectCard(const Exports& module, const Options& options, int32_t amount, 
   PrintAnswer(record, u"\tНачислено баллов: ");
 }
 
-void Run(const Options& options, bool& initialised, Exports& module) {
-  std::optional<SharedLibrary> library;
+// The module stays loaded after Run, for its Done.
+void Run(const Options& options, bool& initialised, Exports& module, std::optional<SharedLibrary>& library) {
   try {
     library.emplace(u"Loyalix.dll"_s);
   } catch (const LibraryError&) {
-    throw Stop{u"Ошибка загрузки модуля: %1"_s.arg(kNotFound)};
+    throw Stop{Format(u"Ошибка загрузки модуля: %d", kNotFound)};
   }
   module = {Bind<TInitFn>(*library, "Init"),
             Bind<TGetInfoFn>(*library, "GetInfo"),
@@ -194,14 +194,16 @@ int main(int argc, char** argv) {
   const Options options = ReadOptions(args);
   bool initialised = false;
   Exports module{};
+  std::optional<tillon::SharedLibrary> library;
   try {
-    Run(options, initialised, module);
+    Run(options, initialised, module, library);
   } catch (const Stop& stop) {
     Print(u"Error: "_s + stop.text);
   } catch (...) {
     Print(u"Unknown Error..."_s);
   }
   if (initialised && module.done() == 0) Print(u"Ошибка вызова Done()..."_s);
+  library.reset();
   std::getchar();
   return 0;
 }

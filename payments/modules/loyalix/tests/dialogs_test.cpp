@@ -4,6 +4,7 @@
 #include <QTabWidget>
 
 #include "payments/interface/payment_module.h"
+#include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -81,6 +82,39 @@ TEST_F(LoyalixDialogsTest, TheAboutPageTellsTheVersionAndBuild) {
   });
   EXPECT_EQ(show_properties_(), 0);
   EXPECT_FALSE(FileExists(TemplateFile()));
+}
+
+TEST(LoyalixThroughTheManager, ATemplateEditedFromTheManagersSettingsShowsInTheNextSlip) {
+  const QString till = TestPath(u"till"_s);
+  MakeFolders(till);
+  ReplaceFile(till + u"/Loyalix.so"_s, ReadFile(BuildPath(u"lib/Loyalix.so"_s)));
+  ReplaceFile(till + u"/LoyalixDialogs.so"_s, ReadFile(BuildPath(u"lib/LoyalixDialogs.so"_s)));
+  ReplaceFile(till + u"/velqterm.ini"_s, "[Terminal]\r\n");
+  ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Loyalix.so\r\n"_s.arg(till)));
+  ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  MakeFolders(StateFolder() + u"/stands"_s);
+  ReplaceFile(StateFolder() + u"/stands/loyalty.json"_s, R"({"cards": {"42": 700}})");
+
+  ui::DialogDriver user;
+  const Variant manager(CreateObject(u"Tendora.Trovin"));
+  ASSERT_EQ(manager.Call(u"Init", till).ToInt(), 1);
+  user.Expect([](ui::Window& settings) {
+    settings.Press(u"Редактировать свойства");
+    settings.Press(u"OK");
+  });
+  user.Expect([](ui::Window& sheet) {
+    sheet.Type(u"1001", u"Начислено: &BC%0.2f&");
+    sheet.Screenshot(u"loyalix_from_manager");
+    sheet.Press(u"OK");
+  });
+  manager.Call(u"ShowProperties");
+  EXPECT_EQ(manager.Get(u"LastError").ToInt(), 0) << manager.Get(u"LastErrorMsg").ToText();
+  manager.Set(u"PayType", 1);
+  manager.Set(u"CardNumber", u"42"_s);
+  manager.Set(u"Amount", 2000);
+  ASSERT_EQ(manager.Call(u"CorrectDiscountCard").ToInt(), 1) << manager.Get(u"LastErrorMsg").ToText();
+  EXPECT_EQ(manager.Get(u"StringForPrint").ToText(), u"Начислено:      1.00");
+  manager.Call(u"Done");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "payments/interface/payment_module.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -170,6 +171,30 @@ TEST_F(LoyalixTest, RefusalsBecomeTheRecordsError) {
             u"Ошибка проведения бонусного чека. Код:80004003, текст: 'Значение не является объектом'");
 }
 
+// A failure after the processing's message was taken leaves both texts of the record readable: they
+// share the one buffer, which now holds the error.
+TEST_F(LoyalixTest, AFailureAfterTheMessageLeavesBothTextsReadable) {
+  ASSERT_EQ(InitHere(), 1);
+  for (const bool bonus_payment : {false, true}) {
+    Json world = World();
+    world["faults"]["bonus_hresult"] = int32_t(0x800706BA);
+    SetWorld(world);
+    TPaysArray line{};
+    line.Amount = 2000;
+    TPaysArray* lines[] = {&line};
+    TPayStructure7 record{};
+    record.Amount = bonus_payment ? 500 : 1000;
+    record.CardNumber = kCard;
+    record.PaysCount = 1;
+    record.Pays = lines;
+    EXPECT_EQ(bonus_payment ? pay_(&record) : correct_(&record), 0);
+    EXPECT_EQ(record.Error, int32_t(0x800706BA));
+    ASSERT_NE(record.DisplayMessage, nullptr);
+    EXPECT_EQ(FromAnsi(record.DisplayMessage), FromAnsi(record.ErrorMsg));
+    EXPECT_TRUE(FromAnsi(record.ErrorMsg).contains(u"Код:800706BA")) << FromAnsi(record.ErrorMsg);
+  }
+}
+
 TEST_F(LoyalixTest, TheSlipShowsTheBalanceOnlyOfTheCardAskedFor) {
   ASSERT_EQ(InitHere(), 1);
   TDiscountCardStructure7 card{};
@@ -206,6 +231,23 @@ TEST_F(LoyalixTest, TheLogHasOneDatedFileOfEntries) {
   EXPECT_TRUE(log.startsWith(u"\r\n")) << log;
   EXPECT_THAT(log.toStdString(), testing::HasSubstr(":  *   KorvelT1CModule::Init(sPath: '"));
   EXPECT_THAT(log.toStdString(), testing::HasSubstr("Loyalix.so')  EXIT, retval: 1"));
+}
+
+TEST_F(LoyalixTest, TheFirstLogLineAfterMidnightOpensTheNextDaysFile) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 23, 59, 58, 250));
+  EXPECT_EQ(InitHere(), 1);
+  clock.Advance(2s);
+  EXPECT_EQ(done_(), 1);
+  const QString folder = MachineDataFolder() + u"/Midora/Logs/";
+  const QString before = FromAnsi(ReadFile(folder + u"20240315_k1c.log"));
+  const QString after = FromAnsi(ReadFile(folder + u"20240316_k1c.log"));
+  EXPECT_THAT(before.toStdString(), testing::StartsWith("\r\n23:59:58.250:  ____"));
+  EXPECT_THAT(before.toStdString(), testing::HasSubstr("EXIT, retval: 1"));
+  EXPECT_EQ(
+      after,
+      u"\r\n00:00:00.250:  KorvelT1CModule::Done() ENTRY\r\n00:00:00.250:  KorvelT1CModule::Done() EXIT, "
+      u"retval: 1\r\n00:00:00.250:  "_s +
+          QString(88, u'_'));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ TEST(LoyalixSlip, PlaceholdersFillTheirWidthAndALongerValueCoversWhatFollows) {
   EXPECT_EQ(RenderSlip(u"* № карты: &CN%16s&              *"_s, values),
             u"* № карты: 1234567890123456      *");
   EXPECT_EQ(RenderSlip(u"[&SU%0.2f   &][&SB%0.2f&]"_s, values), u"[       20.00][    15.00]");
+  EXPECT_EQ(RenderSlip(u"[&SU%6.2lf&]"_s, values), u"[     20.00]") << "printf's \"l\" of a double";
   EXPECT_EQ(RenderSlip(u"[&XY%d&]"_s, values), u"[      ]");
   EXPECT_EQ(RenderSlip(u"[&BB%0.2f&]"_s, values), u"[         ]") << "no balance of this card";
   EXPECT_EQ(RenderSlip(u"end &SU%12.2f&"_s, values), u"end        20.") << "cut at the slip's end";
@@ -30,8 +31,8 @@ TEST(LoyalixSlip, PlaceholdersFillTheirWidthAndALongerValueCoversWhatFollows) {
 
 TEST(LoyalixSlip, AFormatThatIsNotOneConversionOfItsTypeIsRefused) {
   const SlipValues values{.card_number = u"42"_s};
-  for (QStringView bad :
-       {u"&SU%s&", u"&SU%d&", u"&SU%0.2f%n&", u"&CN%0.2f&", u"&CN%999s&", u"&SU&", u"&SUx%f&"})
+  for (QStringView bad : {u"&SU%s&", u"&SU%d&", u"&SU%0.2f%n&", u"&CN%0.2f&", u"&CN%999s&", u"&SU&",
+                          u"&SUx%f&", u"&SU%Lf&", u"&CN%ls&"})
     EXPECT_EQ(RenderSlip(bad.toString(), values), std::nullopt) << bad;
 }
 

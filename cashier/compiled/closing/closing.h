@@ -1,0 +1,100 @@
+// Opening a check, its numbers, and the writing of a closed check's transactions into the journal.
+//
+// `form` is the registration form that holds the open check and `kkm` a register object of the
+// data module's register list (Empty for the workplace as a whole). Everything runs on 1C's calling
+// thread; errors raised by the configuration travel on to the caller and end the procedure.
+#pragma once
+
+#include "cashier/runtime/views.h"
+
+namespace tillon::cashier {
+
+// How a check is being closed; the fiscal close's hooks may change it on the way.
+enum class CloseMode : int32_t { kNormal = 0, kCancelled = 1, kDeferred = 2 };
+
+// The sold check of a return by number: a row with ДатаТранзакции, КодКассира, КодТовара,
+// Количество, Сумма, Цена, Секция, ФПД and НомерПОС, or Empty. Opening a check empties it.
+Value& ЧекПродажиВозврата();
+
+// Check numbers.
+
+// The last check number written in the transactions (`next` 0), or the next one, which starts
+// again at 1 when the data module says the numbering is reset.
+Value getchecknumberfromtrans(int32_t next);
+// Sets the data module's номерчека for a new check.
+void setchecknumber();
+// Gives the register its number for the check when it has none; register-based numbers run past
+// every register's number and wrap after 9999.
+void setchecknumberkkm(const Register& kkm, const Value& form);
+
+// Opening.
+
+// Clears the previous check from the form, the registers and the payment manager, and numbers the
+// new one. False when the data module's check number is negative.
+bool opencheck(const Value& parameter, const Value& form);
+
+// Creates or changes, in the certificate store, the certificate that line `line` of the closed
+// check sold or returned.
+void активироватьсертификат(Value& line, Value& certificate, Value& form);
+
+// The closed check's journal.
+
+// Moves one temporary transaction `t` of the check into `table` (when it is to be written), changes
+// the stock, notes the discount that counts for the discount card, and drops it from the temporary
+// transactions when the closing algorithm says so. `in_set`: `t` belongs to a goods set.
+void перенестивременнуютранзакцию(const Value& kkm, const Value& t, bool write, int32_t mode,
+                                  const Value& table, Currency& card_discount, const Value& form,
+                                  bool in_set);
+// Writes the register's part of the closed check into the journal inside one locked transaction:
+// the link to the previous register's part, taxes a line, the return's link, the moved temporary
+// transactions, their additional data, and the discount card, certificates and pay card. `header`
+// carries the link from one register to the next. `done` is true once all was written.
+void dowritetransonclosecheck(const Value& kkm, int32_t mode, const Value& form, Currency& card_discount,
+                              Currency& bonus_increment, Value& header, bool& done);
+
+// Closing.
+
+// Closes the open check: mode 0 as a fiscal check, 1 cancelled, 2 deferred; the steps may change
+// `mode`. On failure puts back what the attempt changed in the check's payments and certificates.
+bool closecheck(int32_t& mode, const Value& form);
+bool _closecheck(int32_t& mode, const Value& form);
+// The registers' part of a cancelled or deferred check: the check cancelled where a register had
+// begun it, the form put into its next mode. False when a bottom block could not be printed.
+bool doclosechecknofiscal_бул(int32_t mode, const Value& form);
+
+// A deferred check's number on the register and its barcode, with the EAN-13 check digit.
+void setnumberofrestcheck(const Register& kkm, const Value& form);
+// Whether the lines of a deferred check are printed; may ask the cashier.
+bool разрешенапечатьотложенныхчеков_бул(const Value& form);
+
+// The fiscal close on one register.
+
+// Registers the check's sales and discount on the register, closes it with the register's
+// payments and keeps the check's fiscal data as its transaction 54 and QR text. A refusal that the
+// cashier answered by cancelling the check gives true with `mode` 1. `closed_after_lost_link`: the
+// register reported that it had closed this check before its link was lost; only the printing is
+// finished then.
+bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
+                                     const Value& form);
+bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
+                                       const Value& form);
+// Keeps the document number that the register is about to use as transaction 54 and commits the
+// temporary transactions; false when the register does not give the number.
+void writetransbeforeclosecheck(const Register& kkm, bool& result);
+// "000123" as "123", "000" as "0".
+QString убратьлидирующиенули(const QString& text);
+// Ends the marking-code session of register `number` (every register for 0 or less) on the
+// registers of format 1.2.
+void closesessionregistration(int32_t number, bool after_fiscal_check);
+// Spreads the check's tax totals over its positions, so that each carries its share in `налоги`
+// and the shares add up to the totals; false when there are no totals.
+bool SplitTaxesOverPositions(const Register& kkm, const Value& form);
+
+// The goods picture cache.
+
+// The folder below the client's temporary files where pictures from shares are kept.
+QString получитьпутьвкаталогкэш();
+// Empties the cache folder; the folder stays.
+void очиститькэшкартинок();
+
+}  // namespace tillon::cashier

@@ -1,0 +1,192 @@
+#include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/video_control.h"
+#include "cashier/compiled/layout/neighbours.h"
+#include "cashier/compiled/layout/receipts.h"
+#include "cashier/compiled/layout/video_blocks.h"
+#include "cashier/runtime/shared_procedures.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+Value Data() { return DataModule::Get().value(); }
+bool SettingIs(QStringView name) { return GenToBoolean(Data().Get(name)); }
+bool Skipped(int32_t kind) { return kind == 2 || kind == 4 || kind == 12; }
+
+// Tells the POS state manager, when the workplace has one, that a register failed.
+void ReportRegisterError() {
+  const Value state = AppDispatch()
+                          .Get(u"менеджеробъектов")
+                          .Call(u"получитьобщийобъект", u"МенеджерОбъектов.МенеджерСостоянияПОС");
+  if (!state.IsEmpty()) state.Call(u"записатьошибкусостояния", state.Get(u"кодгруппы_ккм"));
+}
+
+bool HasLine(const Value& form, const Register& kkm) {
+  return !form.Get(u"составчека").Call(u"найти", kkm.value().Get(u"номер"), u"НомерЛУККМ").IsEmpty();
+}
+
+// A register whose sum is 0 and whose every line is cancelled.
+bool WithoutSum(const Value& form, const Register& kkm) {
+  if (GenToFloat(kkm.value().Get(u"сумма")) != Currency(0)) return false;
+  const Value filter = NewObject(u"структура", u"НомерЛУККМ", kkm.value().Get(u"номер"));
+  for (const Value line : form.Get(u"составчека").Call(u"найтистроки", filter))
+    if (!Skipped(GenToInteger(line.Get(u"тип")))) return false;
+  return true;
+}
+
+// The registers of several tax systems that share a main register with `kkm` and check marking
+// codes forget the statuses of their marking codes once it has closed its part.
+void ClearCompanionMarkingStatuses(const Register& kkm, const Value& table, const Value& row) {
+  const Value list = Data().Get(u"списокккм");
+  const Value main = kkm.DeviceType() == u"MultiTax.epf" ? kkm_getparam(kkm, u"НомерОсновногоККМ"_s)
+                                                         : kkm.value().Get(u"номер");
+  const int32_t count = GenToInteger(table.Call(u"количество"));
+  for (int32_t i = GenToInteger(table.Call(u"индекс", row)) + 1; i < count; ++i) {
+    const Value other = GenGetItem(table, i);
+    if (GenToInteger(other.Get(u"количествокм")) <= 0) continue;
+    const Register companion(GenGetItem(list, other.Get(u"индексстрокиккм")));
+    if (companion.DeviceType() != u"MultiTax.epf" || GenString(kkm_getparam(companion, u"ФФД"_s)) != u"1.2")
+      continue;
+    if (GenToBoolean(companion.value().Get(u"чекзакрыт"))) continue;
+    Value first = main;
+    Value second = kkm_getparam(companion, u"НомерОсновногоККМ"_s);
+    if (!GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", ByRef(first), ByRef(second)))) continue;
+    const Value contents = companion.value().Get(u"составчекаофд");
+    contents.Call(u"загрузитьколонку", NewObject(u"массив", contents.Call(u"количество")),
+                  u"СтатусПроверкиКМ");
+  }
+}
+
+}  // namespace
+
+bool ClosingRun::CloseOnRegisters() {
+  const Value data = Data();
+  const auto fail = [&](bool cancel_payments) {
+    if (cancel_payments) docancelallbankpay(form, false);
+    result = false;
+    return false;
+  };
+  for (const Value row : kkm_table) {
+    const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
+    const Value k = kkm.value();
+    if (GenToBoolean(k.Get(u"чекзакрыт")) || !kkm_isinited_бул(kkm)) continue;
+
+    bool after_lost_link = false;
+    Value kkm_ref = k;
+    Value temporary_ref = temporary;
+    const int32_t status =
+        GenToInteger(form.Call(u"получитьстатусчекапослепотерисвязи", ByRef(kkm_ref), ByRef(temporary_ref)));
+    if (status == -1) {
+      docancelallbankpay(form, false);
+      kkm_geterrortext_стр(kkm, true);
+      return fail(false);
+    }
+    after_lost_link = status == 1;
+
+    bool print_lines = false;
+    if (after_lost_link) {
+      Value admin_ref = k;
+      if (!GenToBoolean(form.Call(u"выполняетсяадминистративноезакрытиечека", ByRef(admin_ref)))) {
+        if (!kkm_isready_бул(kkm, true)) {
+          kkm_geterrortext_стр(kkm, true);
+          return fail(true);
+        }
+        setchecknumberkkm(kkm, form);
+      }
+    } else {
+      if (GenToInteger(form.Get(u"текущийрежимчека")) == 1 && HasLine(form, kkm) &&
+          GenToInteger(kkm_getparam(kkm, u"РаботаСПокупками"_s)) == 0) {
+        docancelallbankpay(form, false);
+        AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k.Get(u"имяустройства")) +
+                                                u"\". Работа с покупками не поддерживается!");
+        return fail(false);
+      }
+      const bool prints_at_close = GenToInteger(data.Get(u"печататькаждуюстроку")) == 2;
+      if (prints_at_close || GenToBoolean(form.Get(u"этовозвратпономеру"))) {
+        if (!HasLine(form, kkm)) continue;
+        if (WithoutSum(form, kkm) && prints_at_close) {
+          if (GenToInteger(k.Get(u"номерчека")) == 0) setchecknumberkkm(kkm, form);
+          const int32_t training = GenToBoolean(data.Get(u"режимобучения")) ? 1 : 0;
+          WriteTemporary({TransactionType::kCheck, training, k.Get(u"штрихкодчека"), 0, 0, Currency(0),
+                          k.Get(u"номер")});
+          Currency card_discount, bonuses;
+          bool written = false;
+          dowritetransonclosecheck(k, mode, form, card_discount, bonuses, header, written);
+          if (!written) return fail(true);
+          k.Set(u"чекзакрыт", true);
+          continue;
+        }
+        if (!kkm_isready_бул(kkm, true)) {
+          ReportRegisterError();
+          kkm_geterrortext_стр(kkm, true);
+          return fail(true);
+        }
+        if (kkm_sessionisclosed_бул(kkm)) {
+          const int32_t way = GenToInteger(data.Get(u"способоткрытиясмены"));
+          const bool opened = way != 2 && GenToBoolean(form.Call(u"открытьсменуфр", k.Get(u"номер"), 0));
+          if (!opened) {
+            if (way == 4) return fail(true);
+            const QString error = kkm_geterrortext_стр(kkm, false);
+            docancelallbankpay(form, false);
+            const QString name = GenString(k.Get(u"имяустройства"));
+            AppDispatch().Call(u"интерфошибка",
+                               u"ККМ \"" + name + u"\". Смена закрыта. Необходимо выполнить открытие смены." +
+                                   GenChar(10) + error,
+                               u"ККМ: " + name);
+            return fail(false);
+          }
+        }
+        if (!printing_started && prints_at_close &&
+            (SettingIs(u"печататьтоварныйчек") || GenToBoolean(form.Get(u"печататьтоварныйчек")))) {
+          printing_started = true;
+          if (!GenToBoolean(form.Get(u"напечататьтоварныйчек"))) return fail(true);
+        }
+        Value marking_ref = k;
+        if (!GenToBoolean(
+                form.Call(u"проверитькодымаркировкипередзакрытиемчекапоккм", ByRef(marking_ref), false)))
+          return fail(true);
+        print_lines = true;
+      }
+    }
+
+    if (print_lines) {
+      int32_t ordinal = 1;
+      for (const Value line : form.Get(u"составчека")) {
+        if (Skipped(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k, line)) continue;
+        line.Set(u"порядковыйномер", ordinal);
+        const Value block = getbuyblock(line, kkm, GenString(data.Get(u"макетчека")), form);
+        if (!fr_printbuy_бул(line, kkm, !return_same_day, GenString(data.Get(u"макетчека")), form, block)) {
+          ReportRegisterError();
+          return fail(false);
+        }
+        vc_printbuy(kkm, line, form);
+        if (!SettingIs(u"печататьчекиоплатыуслугвоткрытомчеке") && GenToInteger(line.Get(u"тип")) == 3)
+          row.Set(u"естьненапечананныеоплатыуслуг", true);
+        if (!block.IsEmpty() && GenToInteger(block.Call(u"количество")) > 0 &&
+            GenToInteger(line.Get(u"порядковыйномер")) != 0)
+          ++ordinal;
+      }
+    }
+
+    const bool started = kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, false);
+    if (!started && row.Get(u"естьненапечананныеоплатыуслуг") != Value(true) && !after_lost_link) continue;
+    if (after_lost_link) {
+      closecheck_closefiscalcheck_бул(kkm, mode, true, form);
+    } else if (started) {
+      k.Set(u"текстсообщениядк", text_for_check);
+      if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
+        ReportRegisterError();
+        kkm.SetPrintError(true);
+        return fail(true);
+      }
+      if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
+    }
+    ClearCompanionMarkingStatuses(kkm, kkm_table, row);
+    if (!WriteRegisterTransactions(kkm)) return false;
+  }
+  return true;
+}
+
+}  // namespace tillon::cashier

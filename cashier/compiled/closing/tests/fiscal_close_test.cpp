@@ -1,0 +1,361 @@
+// The fiscal close of a check on the stand's register: what the paper shows, what the register
+// counted, and what the check keeps of it.
+#include <gmock/gmock.h>
+
+#include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/layout/print_array.h"
+#include "cashier/compiled/layout/receipts.h"
+#include "cashier/runtime/module_variables.h"
+#include "platform/testing/testing.h"
+#include "stands/onec/device_processings.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+using testing::Contains;
+using testing::ElementsAre;
+
+const char kShop[] = R"({
+  "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
+  "settings": {"КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+               "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
+               "режимобучения": false, "использоватьобщиепараметрыккм": false,
+               "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
+               "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
+               "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
+               "алгоритмзакрытиячека": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
+               "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
+               "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
+               "офд_отправлятьфппривозврате": false, "способпечатислипа": 0, "использоватьккм": 1,
+               "использоватьвидеонаблюдение": "", "выводитьqrкодчека": 0},
+  "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
+              "режимотладки": false, "режимавтоматическоготестирования": false},
+  "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
+  "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
+  "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
+               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
+               "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
+  "form": {"просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+           "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
+           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
+           "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
+                                             {"ВидОплаты": 2, "номероплатывккм": 2}]}}
+})";
+
+class FiscalClose : public testing::Test {
+ protected:
+  FiscalClose() : stand_(onec::Stand::FromJson(kShop)) {
+    SetConnection(Value(stand_->Connection()));
+    ClearModuleVariants();
+    kkm_ = Register(kkm_init(1, kNull, kNull));
+    const Value lines = Form().Get(u"составчека").Get(u"Колонки");
+    for (const QStringView column :
+         {u"тип", u"суммапокупки", u"суммаскидки", u"доступендляскидок", u"количествосостава",
+          u"номерстрокиофд", u"налоговаягруппа", u"суммапорежимучека"})
+      if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
+    const Value pays = NewObject(u"таблицазначений");
+    for (const QStringView column :
+         {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"RRN", u"AuthCode",
+          u"CardType", u"CardNumber", u"СпособОплаты"})
+      pays.Get(u"Колонки").Call(u"Добавить", column);
+    const Value check_pays = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
+      check_pays.Get(u"Колонки").Call(u"Добавить", column);
+    Form().Set(u"видыоплаты", check_pays);
+    const auto table = [](std::initializer_list<QStringView> columns) {
+      const Value made = NewObject(u"таблицазначений");
+      for (const QStringView column : columns) made.Get(u"Колонки").Call(u"Добавить", column);
+      return made;
+    };
+    Form().Set(u"оплатыуслуг", table({u"НомерСтрокиВСоставеЧека", u"Сумма", u"Оплачено"}));
+    Form().Set(u"сертификатыпроданные", table({u"НомерСтрокиСоставаЧека"}));
+    for (const auto& [name, value] :
+         {std::pair<QStringView, Value>{u"номерчека", 0},
+          {u"штрихкодчека", QString()},
+          {u"чекзакрыт", false},
+          {u"текстдлябанковскойкарты", QString()},
+          {u"текстсообщениядк", QString()},
+          {u"сумма", 0},
+          {u"суммаскидки", 0},
+          {u"суммапредоплаты", 0},
+          {u"суммаклиента", 0},
+          {u"печпредстроки", 0},
+          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"видыоплаты", pays}})
+      kkm_.value().Set(name, value);
+    Value shift;
+    EXPECT_TRUE(kkm_opensession_бул(kkm_, shift));
+  }
+  ~FiscalClose() override {
+    ClearModuleVariants();
+    SetConnection({});
+  }
+
+  Value Form() const { return Value(stand_->SharedObject(u"Регистрация.Форма"_s)); }
+  Value Data() const { return DataModule::Get().value(); }
+  onec::RegisterState& State() {
+    return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
+  }
+  // A goods line of the check, put on the register's paper as the close puts each line.
+  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0) {
+    const Value line = Form().Get(u"составчека").Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", number},
+                                      {u"тип", kind},
+                                      {u"номерлуккм", 1},
+                                      {u"секция", 1},
+                                      {u"номерстрокиофд", -1},
+                                      {u"суммапокупки", sum},
+                                      {u"суммаскидки", 0},
+                                      {u"доступендляскидок", true},
+                                      {u"количествосостава", 1},
+                                      {u"суммапорежимучека", 0}})
+      line.Set(name, value);
+    ASSERT_TRUE(fr_printbuy_бул(line, kkm_, false, QString(), Form(), convertkkmstringtoptintarray(text)));
+    if (kind == 0) kkm_.value().Set(u"сумма", GenToFloat(kkm_.value().Get(u"сумма")) + sum);
+  }
+  // A pay row of the register, by pay type.
+  void Pay(int32_t kind, Currency sum) {
+    const Value cache =
+        NewObject(u"структура", u"видоплаты, номероплатывккм, учитыватькакскидку", kind, kind, false);
+    const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
+    check_row.Set(u"ВидОплаты", kind);
+    check_row.Set(u"Сумма", sum);
+    check_row.Set(u"СтрокаКэш", cache);
+    const Value row = kkm_.value().Get(u"видыоплаты").Call(u"Добавить");
+    row.Set(u"ВидОплаты", kind);
+    row.Set(u"Сумма", sum);
+    row.Set(u"СтрокаВО", check_row);
+    row.Set(u"СпособОплаты", 0);
+    for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
+    kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
+  }
+  // Each journal row as "type price quantity sum".
+  QStringList Journal() const {
+    QStringList rows;
+    for (const auto& row : stand_->GetShop().journal->Rows())
+      rows << u"%1 %2 %3 %4"_s.arg(GenString((*row)[u"ТипТранзакции"]), GenString((*row)[u"Цена"]),
+                                   GenString((*row)[u"Количество"]), GenString((*row)[u"Сумма"]));
+    return rows;
+  }
+
+  std::shared_ptr<onec::Stand> stand_;
+  Register kkm_;
+};
+
+TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Сторно молоко"_s, Currency(30), 2);
+  Sell(3, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(189)) << "the register's total is the check's";
+  EXPECT_THAT(State().paper, Contains(u"ИТОГ 189"_s));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(stand_->Messages(), Contains(u"ФайлЗакрытияЧека: 1"_s));
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
+}
+
+// The receipt, the journal and the register's total agree: the payments less the change are the
+// check's sum.
+TEST_F(FiscalClose, TheRegistersTransactionsFollowItsReceipt) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  ClosingRun run{.form = Form(), .mode = mode};
+  ASSERT_TRUE(run.WriteRegisterTransactions(kkm_));
+  EXPECT_THAT(State().paper, Contains(u"ИТОГ 189"_s));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(Journal(), ElementsAre(u"40 11 1 200"_s, u"55   189"_s))
+      << "the cash payment keeps its change, the check its sum";
+  EXPECT_EQ(stand_->GetShop().changing_transactions, 1) << "a change stays open for the next register";
+}
+
+// The closing's table of registers: the one register, with no marking codes.
+Value OneRegisterTable() {
+  const Value table = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"индексстрокиккм", u"количествокм", u"естьненапечананныеоплатыуслуг"})
+    table.Get(u"Колонки").Call(u"Добавить", column);
+  const Value row = table.Call(u"Добавить");
+  row.Set(u"индексстрокиккм", 0);
+  row.Set(u"количествокм", 0);
+  row.Set(u"естьненапечананныеоплатыуслуг", false);
+  return table;
+}
+
+// The register closes the check and its transactions are written; run again, the closed register
+// is passed over.
+TEST_F(FiscalClose, ACheckIsClosedOnceAcrossRetries) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Pay(1, Currency(200));
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters());
+  const QStringList paper = State().paper;
+  EXPECT_EQ(paper.count(u"ИТОГ 189"_s), 1);
+  EXPECT_EQ(Journal().size(), 2);
+
+  ClosingRun retry{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(retry.CloseOnRegisters());
+  EXPECT_EQ(State().paper, paper) << "nothing is printed again";
+  EXPECT_EQ(Journal().size(), 2) << "nothing is written again";
+}
+
+// The register closed the check and then lost its link: the close finishes the printing and
+// writes the transactions, and the paper holds one receipt.
+TEST_F(FiscalClose, ALinkLostAfterTheCloseLeavesOneReceipt) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  kkm_.value().Set(u"чекзакрыт", false);  // the answer never came back
+  Form().Set(u"статуспослепотерисвязи", 1);
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters()) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper.count(u"ИТОГ 100"_s), 1);
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "the register counted the check once";
+  EXPECT_THAT(Journal(), ElementsAre(u"40 0 1 100"_s, u"55   100"_s));
+}
+
+TEST_F(FiscalClose, ANormalCompletionEmptiesTheCheckAndConfirmsItsPayments) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(run.CloseOnRegisters());
+  ЧекПродажиВозврата() = Value(1);
+  EXPECT_TRUE(run.Complete());
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
+  EXPECT_EQ(GenToInteger(Form().Get(u"видыоплаты").Call(u"Количество")), 0);
+  EXPECT_TRUE(ЧекПродажиВозврата().IsEmpty());
+  EXPECT_THAT(stand_->Messages(), Contains(u"ПодтверждениеОплаты"_s));
+}
+
+// A cancelled check: the register that did not close it keeps its number and a cancellation in
+// the journal, and the check is emptied.
+TEST_F(FiscalClose, ACancelledCompletionWritesTheCancellationOfEachOpenRegister) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  kkm_.value().Set(u"номерчека", 12);
+  ClosingRun run{.form = Form(), .mode = static_cast<int32_t>(CloseMode::kCancelled)};
+  EXPECT_TRUE(run.Complete());
+  EXPECT_THAT(Journal(), ElementsAre(u"56 0 0 -100"_s));
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
+  EXPECT_THAT(stand_->Messages(), testing::Not(Contains(u"ПодтверждениеОплаты"_s)));
+}
+
+// The cashier cancels a check that the register has begun: the register cancels it, the journal
+// keeps the cancellation, and the check is empty.
+TEST_F(FiscalClose, CancellingACheckCancelsItOnTheRegister) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  kkm_.value().Set(u"номерчека", 12);
+  ASSERT_TRUE(State().check_open);
+  int32_t mode = static_cast<int32_t>(CloseMode::kCancelled);
+  EXPECT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(0));
+  EXPECT_THAT(Journal(), ElementsAre(u"56 0 0 -100"_s));
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
+  EXPECT_EQ(stand_->GetShop().changing_transactions, 0);
+}
+
+// A check put aside: the register that began it cancels it, and it keeps the deferred check's
+// number and its barcode with the check digit.
+TEST_F(FiscalClose, DeferringACheckGivesTheRegisterItsNumberAndBarcode) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  int32_t mode = static_cast<int32_t>(CloseMode::kDeferred);
+  EXPECT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 7);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодотложенногочека")), u"0000000000079");
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
+  EXPECT_THAT(Journal(), ElementsAre()) << "a deferred check is not written";
+}
+
+TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
+  const auto stand = onec::Stand::FromJson(kShop);
+  SetConnection(Value(stand->Connection()));
+  struct Case {
+    int32_t setting;
+    bool not_printed;
+    const char16_t* answer;
+    bool printed;
+  };
+  for (const Case& c :
+       {Case{0, false, nullptr, true}, Case{0, true, nullptr, false}, Case{1, false, nullptr, false},
+        Case{2, true, nullptr, true}, Case{3, false, u"Да", true}, Case{3, false, u"Нет", false},
+        Case{7, true, nullptr, true}}) {
+    DataModule::Get().value().Set(u"отключениепечати_печатьотложенныхчеков", c.setting);
+    DataModule::Get().value().Set(u"непечататьотложенныечеки", c.not_printed);
+    if (c.answer) stand->AnswerNext(QString::fromUtf16(c.answer));
+    EXPECT_EQ(разрешенапечатьотложенныхчеков_бул(Value()), c.printed) << c.setting;
+  }
+  SetConnection({});
+}
+
+TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  int32_t mode = 0;
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// By section, a cancelled service payment is neither added nor taken off.
+TEST_F(FiscalClose, BySectionACancelledServiceLineCountsNothing) {
+  Data().Set(u"разделятьрегистрациюпосекциям", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Оплата связи"_s, Currency(30), 4);
+  Pay(1, Currency(100));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(State().paper, Contains(u"100 x 1 = 100"_s));
+}
+
+TEST_F(FiscalClose, ARefusedCloseThatTheCashierCancelsEndsAsACancelledCheck) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(2, Currency(50));  // the card does not cover the check: the register refuses the close
+  int32_t mode = 0;
+  EXPECT_FALSE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()));
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"ошибкапечати")));
+  EXPECT_TRUE(State().check_open) << "the check stays open for another try";
+}
+
+TEST_F(FiscalClose, AfterALostLinkOnlyThePrintingIsFinished) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  const QStringList paper = State().paper;
+  int32_t mode = 0;
+  kkm_setparam(kkm_, u"ЧекНачалПечататься"_s, true);
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, true, Form()));
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(0)) << "nothing fiscal is sent again";
+}
+
+TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {
+  for (const auto& [text, expected] : {std::pair{u"000123"_s, u"123"_s},
+                                       {u"0000"_s, u"0"_s},
+                                       {u"1230"_s, u"1230"_s},
+                                       {QString(), QString()}})
+    EXPECT_EQ(убратьлидирующиенули(text), expected) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace tillon::cashier

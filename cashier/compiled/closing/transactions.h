@@ -1,0 +1,42 @@
+// The kinds and types that the closing procedures compare with, named once.
+#pragma once
+
+#include <cstdint>
+
+namespace tillon::cashier {
+
+// `тип` of a line of the check.
+enum class LineKind : int32_t {
+  kGoods = 0,
+  kCancelledGoods = 2,
+  kService = 3,
+  kCancelledService = 4,
+};
+
+// The temporary transaction of a register's fiscal data has this key plus the register's number.
+constexpr int32_t kFiscalDataKey = 99900000;
+
+// The pay-type transaction of the check's pay-type row i on register n has the key
+// kPayTypeKey + 10000 × n + 100 × (i + 1).
+constexpr int32_t kPayTypeKey = 90000000;
+
+// The transaction types that the closing writes.
+enum class TransactionType : int32_t {
+  kPayment = 40,
+  kFiscalData = 54,
+  kCheck = 55,
+  kCancelledCheck = 56,
+  kCertificate = 73,
+  kTax = 75,
+  kSeller = 91,
+  kPayCard = 95,
+  kCertificateKind = 122,
+  kPaymentCardData = 140,
+  kBonusCardData = 141,
+  kExternalCardData = 143,
+  kReturnOutsideRegister = 155,
+  kPrepayment = 600,
+  kAdvance = 700,
+};
+
+}  // namespace tillon::cashier

@@ -1,0 +1,332 @@
+// Graphics memory, line data and barcodes: lines of dots loaded into the register's graphics
+// memory and printed by range, the register's own barcode commands and its 2D barcode buffer.
+// Dot order in every line: byte k holds dots 8k to 8k+7, the leftmost dot in the lowest bit.
+#include <QtGlobal>
+#include <chrono>
+
+#include "driver/common/driver_utils.h"
+#include "driver/engine/fiscal_printer.h"
+#include "driver/link/barcode_render.h"
+#include "driver/link/driver_error.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace tillon::driver {
+namespace {
+
+constexpr int kLineBytes = 40;  // one line of the 320-dot format
+
+// `data` cut or padded with zero bytes to `size`.
+QByteArray Fit(const QByteArray& data, qsizetype size) {
+  QByteArray fitted = data.left(size);
+  fitted.append(size - fitted.size(), '\0');
+  return fitted;
+}
+
+// While the register answers one of these to the 2D barcode print, it is still taking the data in.
+bool IsBusyWith2DBarcode(int rc) { return rc == 0x50 || rc == 0x4B; }
+// The print is asked again after a pause, a bounded number of times.
+constexpr int k2DBarcodeTries = 50;
+constexpr auto k2DBarcodePause = 100ms;
+
+}  // namespace
+
+int TFiscalPrinter::LoadLineData() {
+  return Guarded([&] {
+    CheckIntProp(u"LineNumber"_s, LineNumber, 0, 65535);
+    // The command holds one byte of the line number: the low byte goes, as the register expects.
+    return Send(Frame(0xC0).Password().Byte(LineNumber & 0xFF).Bytes(Fit(LineData, kLineBytes)));
+  });
+}
+
+int TFiscalPrinter::LoadLineDataEx() {
+  return Guarded([&] {
+    CheckIntProp(u"LineNumber"_s, LineNumber, 0, 65535);
+    const bool block = Cap(CapLoadBlockGraphics) && LineData.size() > kLineBytes;
+    return Send(Frame(0xC4).Password().Word(LineNumber).Bytes(block ? LineData : Fit(LineData, kLineBytes)));
+  });
+}
+
+int TFiscalPrinter::WideLoadLineData() {
+  return Guarded([&] {
+    int chunk = kLineBytes;
+    if (Cap(CapLoadBlockGraphics)) {
+      chunk =
+          qMax(kLineBytes, (GetPrinterModel().GetIntParamValue(MaxCmdLength) - 10) / kLineBytes * kLineBytes);
+    }
+    const QByteArray data = LineData;
+    const int32_t first = LineNumber;
+    // The properties come back whatever the loads did, an exception included.
+    struct Restore {
+      TFiscalPrinter& p;
+      QByteArray data;
+      int32_t line;
+      ~Restore() { p.LineData = data, p.LineNumber = line; }
+    } restore{*this, data, first};
+    int rc = ClearResult();
+    // One chunk more than whole chunks fit: an exact multiple ends with one all-zero line.
+    const qsizetype chunks = data.size() / chunk + 1;
+    for (qsizetype i = 0; i < chunks && rc == 0; ++i) {
+      LineData = data.mid(i * chunk, chunk);
+      LineNumber = first + static_cast<int32_t>(i * (chunk / kLineBytes));
+      rc = LoadLineDataEx();
+    }
+    return rc;
+  });
+}
+
+int TFiscalPrinter::Draw() {
+  return Guarded([&] {
+    if (FirstLineNumber < 0 || FirstLineNumber > 255) return InvalidParam(u"FirstLineNumber"_s);
+    if (LastLineNumber < 0 || LastLineNumber > 255) return InvalidParam(u"LastLineNumber"_s);
+    return Send(Frame(0xC1).Password().Byte(FirstLineNumber).Byte(LastLineNumber));
+  });
+}
+
+int TFiscalPrinter::DrawEx() {
+  return Guarded([&] {
+    if (FirstLineNumber < 0 || FirstLineNumber > 65535) return InvalidParam(u"FirstLineNumber"_s);
+    if (LastLineNumber < 0 || LastLineNumber > 65535) return InvalidParam(u"LastLineNumber"_s);
+    TFrame frame = Frame(0xC3).Password().Word(FirstLineNumber).Word(LastLineNumber);
+    if (Cap(CapPrintFlagsGraphics)) frame.Byte(GetTapeType());
+    return Send(frame);
+  });
+}
+
+int TFiscalPrinter::DrawScale() {
+  return Guarded([&] {
+    if (FirstLineNumber < 0 || FirstLineNumber > 200) return InvalidParam(u"FirstLineNumber"_s);
+    if (LastLineNumber < 0 || LastLineNumber > 200) return InvalidParam(u"LastLineNumber"_s);
+    if (VertScale < 0 || VertScale > 255) return InvalidParam(u"VertScale"_s);
+    if (HorizScale < 0 || HorizScale > 255) return InvalidParam(u"HorizScale"_s);
+    return Send(
+        Frame(0x4F).Password().Byte(FirstLineNumber).Byte(LastLineNumber).Byte(VertScale).Byte(HorizScale));
+  });
+}
+
+int TFiscalPrinter::LoadGraphics512() {
+  return Guarded([&] {
+    if (GraphBufferType != 0 && GraphBufferType != 1) return InvalidParam(u"GraphBufferType"_s);
+    if (LineLength < 1 || LineLength > 64) return InvalidParam(u"LineLength"_s);
+    const int32_t last = GraphBufferType == 1 ? 1200 : 600;
+    if (FirstLineNumber < 1 || FirstLineNumber > last) return InvalidParam(u"FirstLineNumber"_s);
+    // The line count is a two-byte field of the frame.
+    if (LineNumber < 0 || LineNumber > 65535) return InvalidParam(u"LineNumber"_s);
+    return Send(Frame(0x4E)
+                    .Password()
+                    .Byte(LineLength)
+                    .Word(FirstLineNumber)
+                    .Word(LineNumber)
+                    .Byte(GraphBufferType)
+                    .Bytes(Fit(LineData, static_cast<qsizetype>(LineNumber) * LineLength)));
+  });
+}
+
+int TFiscalPrinter::PrintGraphics512() {
+  return Guarded([&] {
+    const int32_t last = GetPrinterModel().GetIntParamValue(MaxLineCount512);
+    if (FirstLineNumber < 1 || FirstLineNumber > last) return InvalidParam(u"FirstLineNumber"_s);
+    if (LastLineNumber < 1 || LastLineNumber > last) return InvalidParam(u"LastLineNumber"_s);
+    if (VertScale < 1 || VertScale > 255) return InvalidParam(u"VertScale"_s);
+    if (HorizScale < 1 || HorizScale > 6) return InvalidParam(u"HorizScale"_s);
+    return Send(Frame(0x4D)
+                    .Password()
+                    .Word(FirstLineNumber)
+                    .Word(LastLineNumber)
+                    .Byte(VertScale)
+                    .Byte(HorizScale)
+                    .Byte(GetTapeType()));
+  });
+}
+
+int TFiscalPrinter::PrintBarCode() {
+  return Guarded([&] {
+    const QString digits = BarCode.left(12);
+    bool ok = !digits.isEmpty();
+    for (const QChar c : digits) ok = ok && c >= u'0' && c <= u'9';
+    if (!ok) return InvalidParam(u"Barcode"_s);
+    return Send(Frame(0xC2).Password().Int(digits.toLongLong(), 5));
+  });
+}
+
+int TFiscalPrinter::PrintBarcodeUsingPrinter() {
+  return Guarded([&] {
+    CheckIntProp(u"LineNumber"_s, LineNumber, 0, 255);
+    CheckIntProp(u"BarWidth"_s, BarWidth, 0, 255);
+    CheckIntProp(u"HRIPosition"_s, HRIPosition, 0, 255);
+    CheckIntProp(u"FontType"_s, FontType, 0, 255);
+    CheckIntProp(u"BarcodeType"_s, BarcodeType, 0, 255);
+    if (BarCode.isEmpty()) InvalidProp(u"BarCode");
+    return Send(Frame(0xCB)
+                    .Password()
+                    .Byte(LineNumber)
+                    .Byte(BarWidth)
+                    .Byte(HRIPosition)
+                    .Byte(FontType)
+                    .Byte(BarcodeType)
+                    .Bytes(ToAnsi(BarCode.left(48))));
+  });
+}
+
+int TFiscalPrinter::Get2DBarcodeAlignment() const {
+  switch (BarcodeAlignment) {
+    case 1: return 0;
+    case 2: return 2;
+    default: return 1;
+  }
+}
+
+QString TFiscalPrinter::GetBarcodeAlignments() const {
+  return GetRes(u"По центру") + u"\r\n"_s + GetRes(u"Влево") + u"\r\n"_s + GetRes(u"Вправо");
+}
+
+QString TFiscalPrinter::GetBarcodeTypes() const { return TBarcodeRender::GetBarcodeTypes(); }
+
+QByteArray TFiscalPrinter::RenderBarcode(int APrintWidth) {
+  TBarcodeRender render;
+  render.Data = ToAnsi(BarCode);
+  render.BarWidth = BarWidth;
+  render.PrintWidth = APrintWidth;
+  render.BarcodeAlignment = BarcodeAlignment;
+  // A type outside one byte is no type of the renderer's either.
+  if (BarcodeType < 0 || BarcodeType > 255) RaiseError(kInvalidProperty, GetRes(u"Неверный тип штрихкода"));
+  render.BarcodeType = static_cast<uint8_t>(BarcodeType);
+  render.CreateBarcode();
+  FBarcodeRenderWidth = render.FBarcodeWidth;
+  return render.FBarcodeLine;
+}
+
+int TFiscalPrinter::ReadBarcodeFont() {
+  FontType = 1;
+  const int32_t password = FPassword;
+  const ScopeGuard restore([&] { Set_Password(password); });
+  Set_Password(SysAdminPassword);
+  return GetFontMetrics();
+}
+
+int TFiscalPrinter::PrintBCText(int APrintW, int APrintGW, int ABarW, int ACharW) {
+  if (ACharW == 0) ACharW = 12;
+  const auto L = static_cast<int>(BarCode.size());
+  int n = 0;
+  switch (BarcodeAlignment) {
+    case 0: n = (APrintW / ACharW - L) / 2; break;
+    case 1: n = (APrintW - APrintGW) / (2 * ACharW) + (ABarW / ACharW - L) / 2; break;
+    case 2: n = ((APrintW - APrintGW) / 2 + APrintGW - ABarW) / ACharW + (ABarW / ACharW - L) / 2; break;
+    default: n = 0;
+  }
+  StringForPrinting = QString(qMax(n, 0), u' ') + BarCode;
+  UseReceiptRibbon = true;
+  UseJournalRibbon = false;
+  UseSlipDocument = false;
+  return PrintString();
+}
+
+int TFiscalPrinter::PrintBarcodeLine() {
+  return Guarded([&] {
+    if (const int rc = ReadBarcodeFont(); rc != 0) return rc;
+    const int width = FPrintWidth, char_width = FCharWidth;
+    const QByteArray line = RenderBarcode(width);
+    const int bar_width = FBarcodeRenderWidth;
+    if (PrintBarcodeText == 2 || PrintBarcodeText == 3) {
+      if (const int rc = PrintBCText(width, width, bar_width, char_width); rc != 0) return rc;
+    }
+    LineData = line;
+    if (const int rc = PrintLine(); rc != 0) return rc;
+    Sleep(700ms);
+    if (PrintBarcodeText == 1 || PrintBarcodeText == 3)
+      return PrintBCText(width, width, bar_width, char_width);
+    return 0;
+  });
+}
+
+int TFiscalPrinter::PrintBarcodeGraph() {
+  return Guarded([&] {
+    FLogger.Debug(u"PrintBarcodeGraph"_s);
+    GraphBufferType = 1;
+    // The QR code is drawn by the driver into the graphics memory, which comes with the picture work.
+    if (BarcodeType == 3) return NotBuiltYet();
+    const int32_t height = LineNumber;
+    const QByteArray line = RenderBarcode(320);
+    const int bar_width = FBarcodeRenderWidth;
+    LineData = line;
+    {
+      const ScopeGuard restore([&] { LineNumber = height; });
+      for (int32_t at = FirstLineNumber; at <= FirstLineNumber + height; ++at) {
+        LineNumber = at;
+        if (const int rc = LoadLineData(); rc != 0) return rc;
+      }
+    }
+    if (const int rc = ReadBarcodeFont(); rc != 0) return rc;
+    const int width = FPrintWidth, char_width = FCharWidth;
+    if (PrintBarcodeText == 2 || PrintBarcodeText == 3) {
+      if (const int rc = PrintBCText(width, 320, bar_width, char_width); rc != 0) return rc;
+    }
+    if (const int rc = WaitForPrinting(); rc != 0) return rc;
+    LastLineNumber = FirstLineNumber + height;
+    if (const int rc = Draw(); rc != 0) return rc;
+    if (PrintBarcodeText == 1 || PrintBarcodeText == 3) return PrintBCText(width, 320, bar_width, char_width);
+    return 0;
+  });
+}
+
+int TFiscalPrinter::LoadBlockData() {
+  return Guarded([&] {
+    const QByteArray data = QByteArray::fromHex(ToAnsi(BlockDataHex));
+    CheckIntProp(u"BlockType"_s, BlockType, 0, 255);
+    CheckIntProp(u"BlockNumber"_s, BlockNumber, 0, 255);
+    CheckIntProp(u"BlockDataHex"_s, data.size(), 0, 64);
+    return IntLoadBlockData(BlockType, BlockNumber, data);
+  });
+}
+
+int TFiscalPrinter::IntPrint2DBarcode(int ABarcodeType, int ADataLength, int ABlockNumber,
+                                      const std::array<int, 5>& AParams, int AAlignment) {
+  TFrame frame = Frame(0xDE).Password().Byte(ABarcodeType | (DelayedPrint ? 0x40 : 0)).Word(ADataLength);
+  frame.Byte(ABlockNumber);
+  for (const int param : AParams) frame.Byte(param);
+  return Send(frame.Byte(AAlignment));
+}
+
+int TFiscalPrinter::Print2DBarcode() {
+  return Guarded([&] {
+    CheckIntProp(u"BarcodeType"_s, BarcodeType, 0, 255);
+    CheckIntProp(u"BarcodeDataLength"_s, BarcodeDataLength, 0, 65535);
+    CheckIntProp(u"BarcodeStartBlockNumber"_s, BarcodeStartBlockNumber, 0, 255);
+    const std::array<int, 5> params{BarcodeParameter1, BarcodeParameter2, BarcodeParameter3,
+                                    BarcodeParameter4, BarcodeParameter5};
+    for (size_t i = 0; i < params.size(); ++i) {
+      CheckIntProp(u"BarcodeParameter"_s + QString::number(i + 1), params[i], 0, 255);
+    }
+    return IntPrint2DBarcode(BarcodeType, BarcodeDataLength, BarcodeStartBlockNumber, params,
+                             Get2DBarcodeAlignment());
+  });
+}
+
+int TFiscalPrinter::LoadAndPrint2DBarcode() {
+  return Guarded([&] {
+    FLogger.Debug(u"LoadAndPrint2DBarcode"_s);
+    if (!Cap(Cap2DBarcode) && !Cap(CapFN)) {
+      FLogger.Debug(u"2d barcode is not supported"_s);
+      // The driver's own drawing of the code into the graphics memory comes with the picture work.
+      return NotBuiltYet();
+    }
+    const QByteArray data = ToAnsi(BarCode);
+    if (const int rc = LoadBarcodeData(0, data); rc != 0) return rc;
+    const std::array<int, 5> params{BarcodeParameter1, BarcodeParameter2, BarcodeParameter3,
+                                    BarcodeParameter4, BarcodeParameter5};
+    int rc = 0;
+    for (int attempt = 1;; ++attempt) {
+      rc = IntPrint2DBarcode(BarcodeType, static_cast<int>(BarCode.size()), 0, params,
+                             Get2DBarcodeAlignment());
+      if (!IsBusyWith2DBarcode(rc) || attempt == k2DBarcodeTries) break;
+      Sleep(k2DBarcodePause);
+    }
+    return rc;
+  });
+}
+
+}  // namespace tillon::driver
