@@ -246,7 +246,10 @@ std::optional<CloudProcessor::UpdateInfo> CloudProcessor::StoredUpdate() {
 
 bool CloudProcessor::SendFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
+  if (!file.open(QIODevice::ReadOnly)) {
+    Log(1, Format(u"SendFileTLV: Exception  %s", file.errorString()));
+    return false;
+  }
   const QByteArray data = file.readAll();
   file.close();
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -280,7 +283,14 @@ std::optional<std::pair<QString, QString>> CloudProcessor::FileInfo() {
 }
 
 bool CloudProcessor::SaveFile(const QString& id, const QString& path) {
-  if (QFileInfo::exists(path)) return false;
+  if (sqlite_.IsEmpty()) {
+    Log(1, u"GetFileFromTLV: Sqlite handle is Empty");
+    return false;
+  }
+  if (QFileInfo::exists(path)) {
+    Log(1, u"GetFileFromTLV: not File Exists " + path);
+    return false;
+  }
   if (db_.Execute(u"SELECT `data`, `part`, `part_count` FROM `files` WHERE (`id` = ?) ORDER BY `part`",
                   {id}) != kRow) {
     Log(1, u"GetFileFromTLV: data empty " + id);
@@ -308,6 +318,7 @@ bool CloudProcessor::SaveFile(const QString& id, const QString& path) {
     return false;
   }
   file.close();
+  Log(1, u"GetFileFromTLV: success ");
   return db_.Execute(u"DELETE FROM `files` WHERE (`id` = ?)", {id}) == kDone;
 }
 
@@ -427,7 +438,7 @@ bool CloudProcessor::SendTicket(CloudDatabase& db, std::stop_token stop) {
   try {
     answer = goods_.SendData(HexToBytes(db.Text(1)), false, stop);
   } catch (const Error& error) {
-    Log(1, u"sendTicket: Exception " + error.Message());
+    Log(1, Format(u"sendTicket: Exception %s", error.Message()));
     return false;
   }
   if (!answer) {
@@ -580,10 +591,14 @@ std::optional<bool> CloudProcessor::SendStatus(CloudDatabase& db, std::stop_toke
     Log(2, u"sendStatus: Error validate response. ");
     return std::nullopt;
   }
-  for (const TlvItem& child : answer->Children()) {
-    if (child.Tag() != 8101 || child.Children().empty()) continue;
-    const TlvItem* flags = child.Find(8215);
-    return flags && (flags->Integer() & 64) != 0;
+  try {
+    for (const TlvItem& child : answer->Children()) {
+      if (child.Tag() != 8101 || child.Children().empty()) continue;
+      const TlvItem* flags = child.Find(8215);
+      return flags && (flags->Integer() & 64) != 0;
+    }
+  } catch (const std::exception& error) {
+    Log(1, Format(u"SendStatusError: Exception After Validate  %s", QString::fromUtf8(error.what())));
   }
   return std::nullopt;
 }
