@@ -3,6 +3,8 @@
 #include "cashier/compiled/devices/video_control.h"
 
 #include "cashier/frame/array_form.h"
+#include "cashier/frame/cloud_methods.h"
+#include "cashier/frame/cloud_processor.h"
 #include "cashier/frame/component.h"
 #include "cashier/frame/component_log.h"
 #include "cashier/frame/run_state_marker.h"
@@ -241,7 +243,12 @@ void AddInObject::Prepare() {
     state.marker.reset();
   }
   state.journal = std::make_unique<TransactionJournal>();
-  // The shared database object and the cloud exchange come with the cloud exchange itself.
+  try {
+    StartCloudExchange(DatabasePath());
+  } catch (const std::exception& error) {
+    // A configuration without the shared object or the exchange's settings works without the cloud.
+    LogMessage(1, u"Init: cloud exchange: " + MessageOf(error));
+  }
 }
 
 int AddInObject::ConfigIndex() {
@@ -304,6 +311,7 @@ int AddInObject::LaunchParamInt(QStringView name) {
 void AddInObject::Release() {
   attached_ = false;
   ComponentState& state = Component();
+  state.cloud.reset();             // stops the worker, also in the middle of an exchange
   ReleaseMarker(ExitKind::kExit);  // unless "ОчиститьОбъекты" released it already
   state.journal.reset();
   connection_ = {};

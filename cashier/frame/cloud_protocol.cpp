@@ -161,6 +161,14 @@ std::optional<TlvItem> CloudProtocol::SendData(QByteArrayView body, bool long_fo
 
 bool ValidateResponse(const std::optional<TlvItem>& answer, int64_t expected) {
   if (!answer) return false;
+  if (answer->Kind() != TlvItem::Class::kStlv) {
+    LogMessage(2, u"validateResponseError: ResponseData is nil ", kCloudCategory);
+    return false;
+  }
+  if (answer->Children().empty()) {
+    LogMessage(2, u"validateResponseError: Response ChildNodes is nil ", kCloudCategory);
+    return false;
+  }
   try {
     for (const TlvItem& child : answer->Children()) {
       if (child.Tag() != 8101 || child.Kind() != TlvItem::Class::kStlv || child.Children().empty()) continue;

@@ -1,6 +1,7 @@
 #include "cashier/frame/component.h"
 #include "platform/core/text.h"
 
+#include "cashier/frame/cloud_processor.h"
 #include "cashier/frame/component_log.h"
 #include "cashier/frame/run_state_marker.h"
 #include "cashier/frame/text_file.h"

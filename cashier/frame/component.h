@@ -11,6 +11,7 @@ namespace tillon::tallix {
 
 class TransactionJournal;
 class OpenTextFile;
+class CloudProcessor;
 
 // The variables of the properties that are no module variables of the compiled code. They live as
 // long as the process.
@@ -23,6 +24,7 @@ struct ComponentState {
   std::unique_ptr<TransactionJournal> journal;
   std::unique_ptr<RunStateMarker> marker;
   std::unique_ptr<OpenTextFile> text_file;
+  std::unique_ptr<CloudProcessor> cloud;
   // Between numbers and text in the component's own conversions.
   QChar decimal_separator = u'.';
 };

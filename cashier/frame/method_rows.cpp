@@ -4,6 +4,7 @@
 
 #include "cashier/frame/block_methods.h"
 #include "cashier/frame/closing_methods.h"
+#include "cashier/frame/cloud_methods.h"
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
@@ -24,20 +25,20 @@ constexpr DefaultValue Date(const char16_t* digits) { return DefaultValue::Date(
 
 // clang-format off
 constexpr MethodRow kMethods[] = {
-    {u"послатьtvl", u"sendtlv", u"VVB", u'V', {}},
-    {u"получитьданныеизtvl", u"getdatafromtlv", u"", u'V', {}},
-    {u"удалитьtvl", u"deletetlv", u"V", u'-', {}},
-    {u"послатьфайлtvl", u"sendfiletlv", u"T", u'B', {}},
-    {u"получитьописаниефайлаизtvl", u"getfileinfofromtlv", u"", u'V', {}},
-    {u"получитьфайлизtvl", u"getfilefromtlv", u"VT", u'B', {}},
-    {u"установитьстатусtlv", u"setstatustlv", u"V", u'B', {}},
-    {u"получитьдоступныеобновления", u"getupdateinfo", u"", u'V', {}},
-    {u"сохранитьобновлениевфайл", u"saveupdatetofile", u"T", u'B', {}},
-    {u"отменитьблокировкузагрузкиобновлений", u"releaseupdatelock", u"", u'-', {}},
-    {u"присохранениинастроек", u"onsavesettings", u"V", u'-', {}},
+    {u"послатьtvl", u"sendtlv", u"VVB", u'V', {}, &SendTlvMethod},
+    {u"получитьданныеизtvl", u"getdatafromtlv", u"", u'V', {}, &GetDataFromTlvMethod},
+    {u"удалитьtvl", u"deletetlv", u"V", u'-', {}, &DeleteTlvMethod},
+    {u"послатьфайлtvl", u"sendfiletlv", u"T", u'B', {}, &SendFileTlvMethod},
+    {u"получитьописаниефайлаизtvl", u"getfileinfofromtlv", u"", u'V', {}, &GetFileInfoFromTlvMethod},
+    {u"получитьфайлизtvl", u"getfilefromtlv", u"VT", u'B', {}, &GetFileFromTlvMethod},
+    {u"установитьстатусtlv", u"setstatustlv", u"V", u'B', {}, &SetStatusTlvMethod},
+    {u"получитьдоступныеобновления", u"getupdateinfo", u"", u'V', {}, &GetUpdateInfoMethod},
+    {u"сохранитьобновлениевфайл", u"saveupdatetofile", u"T", u'B', {}, &SaveUpdateToFileMethod},
+    {u"отменитьблокировкузагрузкиобновлений", u"releaseupdatelock", u"", u'-', {}, &ReleaseUpdateLockMethod},
+    {u"присохранениинастроек", u"onsavesettings", u"V", u'-', {}, &OnSaveSettingsMethod},
     {u"gethmacsha256", u"gethmacsha256", u"TT", u'T', {}, &HmacSha256OfHexMethod},
     {u"getsha256", u"getsha256", u"T", u'T', {}, &Sha256OfHexMethod},
-    {u"gettiming", u"gettiming", u"VV", u'V', {}},
+    {u"gettiming", u"gettiming", u"VV", u'V', {}, &GetTimingMethod},
     {u"открытьфайл", u"openfl", u"T", u'I', {}, &OpenFileMethod},
     {u"числостроквфайле", u"countstr", u"", u'I', {}, &CountLinesMethod},
     {u"закрытьфайл", u"closefl", u"B", u'I', {}, &CloseFileMethod},

@@ -9,10 +9,10 @@ It prints its port as its first line, then "request <tag> <body in hex>" for eve
 answered. Every answer holds 8101 with 8213 = 0. Options:
 
     --silent          read requests and never answer, printing "waiting <tag>"
-    --cut N           close the first N connections after reading the request, unanswered
+    --cut N           close every Nth connection after reading the request, unanswered
     --short           announce one byte more than the body it sends, then close
-    --file PATH       offer this file, in parts of --part-size bytes, to files requests (2858)
-                      until a files acknowledgement (2805 with 1042 = 1) comes
+    --file PATH       offer this file, in parts of --part-size bytes, to files requests (2858):
+                      each gives the first part not yet acknowledged (2805 with 1042 = 1)
     --update PATH     announce an update in the status answer and give it to update requests
                       (8003) in --part-size parts
     --part-size N     bytes a part, 65000 by default
@@ -68,7 +68,8 @@ class Service:
     def __init__(self, args):
         self.args = args
         self.lock = threading.Lock()
-        self.cut = args.cut
+        self.connections = 0
+        self.acknowledged = set()
         self.file = open(args.file, "rb").read() if args.file else None
         self.update = open(args.update, "rb").read() if args.update else None
 
@@ -84,18 +85,19 @@ class Service:
             return item(8101, integer(8213, 0, 4) + integer(8215, flags, 2))
         if tag == 2858 and self.file is not None:
             parts = self.parts(self.file)
-            out = ok
             for index, part in enumerate(parts, 1):
-                out += item(2859, item(2600, b"msg%d" % index) + item(2853, b"file-1") +
-                            item(2854, os.path.basename(self.args.file).encode()) +
-                            integer(2855, index, 4) + integer(2856, len(parts), 4) + item(2857, part))
-            return out
-        if tag == 2805 and self.file is not None:
+                if index in self.acknowledged:
+                    continue
+                return ok + item(2859, item(2600, b"msg%d" % index) + item(2853, b"file-1") +
+                                 item(2854, os.path.basename(self.args.file).encode()) +
+                                 integer(2855, index, 4) + integer(2856, len(parts), 4) + item(2857, part))
+            return ok
+        if tag == 2805:
             fields = dict(parse(value))
-            if number(fields.get(1042, b"")) == 1:
-                self.file = None
+            if number(fields.get(1042, b"")) == 1 and fields.get(2600, b"").startswith(b"msg"):
+                self.acknowledged.add(int(fields[2600][3:]))
         if tag == 8003 and self.update is not None:
-            fields = dict(parse(value, True))
+            fields = dict(parse(value))
             wanted = number(fields.get(8220, b""))
             parts = self.parts(self.update)
             if 1 <= wanted <= len(parts):
@@ -129,8 +131,8 @@ class Handler(socketserver.BaseRequestHandler):
                 print("waiting %d" % tag, flush=True)
                 self.request.recv(1)  # until the component gives up
                 return
-            if service.cut > 0:
-                service.cut -= 1
+            service.connections += 1
+            if service.args.cut and service.connections % service.args.cut == 0:
                 return
             reply = service.answer(body)
             print("request %d %s" % (tag, body.hex()), flush=True)

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <map>
+
+#include "cashier/frame/cloud_processor.h"
+#include "platform/automation/class_registry.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::tallix {
+namespace {
+
+const QString kStand = u"stands/cloud/cloud_server.py"_s;
+constexpr int kVersion = 5000351;
+
+CloudSettings At(uint16_t port, QString id = u"12345"_s) {
+  CloudSettings settings;
+  settings.workplace_id = std::move(id);
+  settings.goods_host = settings.status_host = u"127.0.0.1"_s;
+  settings.goods_port = settings.status_port = port;
+  return settings;
+}
+
+std::unique_ptr<CloudProcessor> Processor(const QString& folder, CloudSettings settings) {
+  return std::make_unique<CloudProcessor>(CreateObject(u"Tablora.SQLite3"), folder, QString(),
+                                          u"Тиллон 5 - 8.3"_s, kVersion, std::move(settings));
+}
+
+QByteArray RandomBytes(qsizetype size, uint32_t seed) {
+  QByteArray bytes(size, '\0');
+  for (char& byte : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+bool SameFiles(const QString& a, const QString& b) { return RunProcess(u"cmp"_s, {a, b}).exit_code == 0; }
+
+// The next "request <tag> <hex>" of the stand with that tag, its body parsed.
+std::optional<TlvItem> NextRequest(PythonPeer& stand, int tag) {
+  const QByteArray prefix = "request " + QByteArray::number(tag) + ' ';
+  while (const std::optional<QByteArray> line = stand.Process().ReadLine(Deadline::After(60s))) {
+    if (!line->startsWith(prefix)) continue;
+    // The requests' own tags have no kind, so the container is read by hand: tag, 2-byte length.
+    const QByteArray body = QByteArray::fromHex(line->mid(prefix.size()).trimmed());
+    TlvItem request = TlvItem::Stlv(tag);
+    request.SetValue(QByteArrayView(body).sliced(4));
+    return request;
+  }
+  return std::nullopt;
+}
+
+// Queues tickets with no service listening, says so and waits to be killed.
+TEST(CloudThreads, DISABLED_QueueingChild) {
+  const QString folder = qEnvironmentVariable("CLOUD_TEST_FOLDER");
+  const auto port = static_cast<uint16_t>(qEnvironmentVariableIntValue("CLOUD_TEST_PORT"));
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(port));
+  for (int i = 1; i <= 5; ++i) {
+    TlvItem ticket = TlvItem::Stlv(2805);
+    ticket.AddChild(TlvItem::Ascii(2600, u"ticket "_s + QString::number(i)));
+    ASSERT_TRUE(processor->QueueTicket(ticket));
+  }
+  std::printf("queued\n");
+  std::fflush(stdout);
+  Sleep(600s);
+}
+
+TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
+  const QString folder = TestPath();
+  const uint16_t port = TcpListener().Port();  // free, and nothing listens there yet
+  {
+    ChildProcess child(
+        ProgramPath(),
+        {u"--gtest_filter=CloudThreads.DISABLED_QueueingChild"_s, u"--gtest_also_run_disabled_tests"_s},
+        {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder}, {u"CLOUD_TEST_PORT"_s, QString::number(port)}}});
+    while (true) {
+      const std::optional<QByteArray> line = child.ReadLine(Deadline::After(60s));
+      ASSERT_TRUE(line) << "the child did not queue";
+      if (line->startsWith("queued")) break;
+    }
+    child.Kill();
+  }
+  PythonPeer stand(kStand, {u"--port"_s, QString::number(port), u"--cut"_s, u"3"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(port));
+  for (int i = 1; i <= 5; ++i) {
+    const std::optional<TlvItem> ticket = NextRequest(stand, 2805);
+    ASSERT_TRUE(ticket) << i;
+    EXPECT_EQ(ticket->Find(2600)->Text(), u"ticket "_s + QString::number(i));
+  }
+  EXPECT_TRUE(Eventually([&] { return processor->Setting(u"ticket_qeue", {}).ToInt() == 0; }));
+}
+
+TEST(CloudThreads, AFileGoesOutAndOneComesInAcrossCutConnections) {
+  const QString folder = TestPath();
+  const QString outgoing = TestPath(u"out.bin"_s), incoming = TestPath(u"in.bin"_s);
+  const QByteArray out_bytes = RandomBytes(1 << 20, 1), in_bytes = RandomBytes((1 << 20) + 7, 2);
+  WriteFile(outgoing, out_bytes);
+  WriteFile(TestPath(u"offered.bin"_s), in_bytes);
+  {
+    std::unique_ptr<CloudProcessor> setup = Processor(folder, At(1, {}));
+    setup->SetExchangeType(2);
+    ASSERT_TRUE(setup->SendFile(outgoing));
+    EXPECT_FALSE(QFile::exists(outgoing));
+    EXPECT_EQ(setup->Setting(u"ticket_qeue", {}).ToInt(), 17);
+  }
+
+  PythonPeer stand(kStand, {u"--cut"_s, u"4"_s, u"--file"_s, TestPath(u"offered.bin"_s)});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  std::map<int64_t, QByteArray> parts;
+  while (parts.size() < 17) {
+    const std::optional<TlvItem> ticket = NextRequest(stand, 2860);
+    ASSERT_TRUE(ticket);
+    EXPECT_EQ(ticket->Find(2856)->Integer(), 17);
+    parts.emplace(ticket->Find(2855)->Integer(), ticket->Find(2857)->Bytes());
+  }
+  QByteArray sent;
+  for (const auto& [number, bytes] : parts) sent += bytes;
+  WriteFile(TestPath(u"sent.bin"_s), sent);
+  WriteFile(TestPath(u"expected.bin"_s), out_bytes);
+  EXPECT_TRUE(SameFiles(TestPath(u"sent.bin"_s), TestPath(u"expected.bin"_s)));
+  EXPECT_EQ(parts.begin()->first, 1);
+
+  std::optional<std::pair<QString, QString>> info;
+  ASSERT_TRUE(Eventually([&] { return (info = processor->FileInfo()).has_value(); }));
+  EXPECT_EQ(info->second, u"offered.bin"_s);
+  ASSERT_TRUE(processor->SaveFile(info->first, incoming));
+  EXPECT_TRUE(SameFiles(incoming, TestPath(u"offered.bin"_s)));
+  // Saved once: the parts are gone and a second save finds nothing.
+  EXPECT_FALSE(processor->SaveFile(info->first, TestPath(u"again.bin"_s)));
+}
+
+TEST(CloudThreads, AResumedUpdateIsSavedWhole) {
+  const QString folder = TestPath();
+  const QByteArray update = RandomBytes(250000, 3);
+  WriteFile(TestPath(u"update.bin"_s), update);
+  {
+    std::unique_ptr<CloudProcessor> setup = Processor(folder, At(1, {}));
+    setup->SetUpdateAllow(1);
+  }
+  const QStringList options{u"--update"_s, TestPath(u"update.bin"_s), u"--part-size"_s, u"60000"_s};
+  {
+    // The third connection is cut: the download stops after a part and waits for the next cycle.
+    PythonPeer stand(kStand, options + QStringList{u"--cut"_s, u"3"_s});
+    std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+    ASSERT_TRUE(NextRequest(stand, 8003));
+    ASSERT_TRUE(Eventually([&] {
+      const std::optional<CloudProcessor::UpdateInfo> stored = processor->StoredUpdate();
+      return stored && stored->part == 1 && stored->part_count == 5;
+    }));
+    EXPECT_FALSE(processor->SaveUpdate(TestPath(u"early.bin"_s)));
+  }
+  PythonPeer stand(kStand, options);
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  // The next run goes on with the second part.
+  const std::optional<TlvItem> resumed = NextRequest(stand, 8003);
+  ASSERT_TRUE(resumed);
+  EXPECT_EQ(resumed->Find(8220)->Integer(), 2);
+  EXPECT_EQ(resumed->Find(8219)->Integer(), 7);
+  const QString saved = TestPath(u"saved.bin"_s);
+  ASSERT_TRUE(Eventually([&] { return processor->SaveUpdate(saved); }));
+  EXPECT_TRUE(SameFiles(saved, TestPath(u"update.bin"_s)));
+}
+
+TEST(CloudThreads, DestroyingInterruptsAWaitOnASilentService) {
+  const QString folder = TestPath();
+  PythonPeer stand(kStand, {u"--silent"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  ASSERT_TRUE(processor->QueueTicket(TlvItem::Stlv(2805)));
+  ASSERT_TRUE(stand.Process().ReadLine(Deadline::After(60s)));
+  const Milliseconds started = Ticks();
+  processor.reset();
+  EXPECT_LT(Ticks() - started, 30s);
+  // The ticket stays for the next run.
+  EXPECT_EQ(Processor(folder, At(1, {}))->Setting(u"ticket_qeue", {}).ToInt(), 1);
+}
+
+}  // namespace
+}  // namespace tillon::tallix
