@@ -134,12 +134,18 @@ bool _closecheck(int32_t& mode, const Value& form) {
     form.Get(u"функциискидки").Call(u"писатьтранзакциипоскидкам", true);
     if (!doclosechecknofiscal_бул(mode, form)) return false;
     ЧекПродажиВозврата() = Value();
+    run.mode = mode;
   } else {
-    // The dialogs, payments and checks before the fiscal close are not built yet: nothing of the
-    // check has been touched when this raises.
-    NotAvailable(u"the payments before the fiscal close");
+    for (const Register kkm : DataModule::Get().Registers())
+      if (!GenToBoolean(kkm.value().Get(u"чекзакрыт"))) kkm.value().Set(u"qrкодчека", QString());
+    if (!run.PayBeforeClose()) return false;
+    if (GenToInteger(form.Get(u"составчека").Call(u"количество")) > 0) {
+      run.temporary = data.Get(u"получитьвремтранзакциичека");
+      run.header = Value();
+      run.advances = form.Call(u"получитьавансовыеплатежи");
+      if (!run.CloseOnRegisters()) return false;
+    }
   }
-  run.mode = mode;
   run.Complete();
   mode = run.mode;
   return run.result;

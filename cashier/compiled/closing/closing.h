@@ -67,6 +67,10 @@ void setnumberofrestcheck(const Register& kkm, const Value& form);
 // Whether the lines of a deferred check are printed; may ask the cashier.
 bool разрешенапечатьотложенныхчеков_бул(const Value& form);
 
+// Tells the cashier, on a sale, of each certificate of the check that the closing redeems in full
+// and whose kind asks to be told.
+void NotifyRedemptions(const Value& form);
+
 // The fiscal close on one register.
 
 // Registers the check's sales and discount on the register, closes it with the register's

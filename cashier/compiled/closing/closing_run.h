@@ -42,6 +42,13 @@ struct ClosingRun {
   Value header;  // the link that each register's journal keeps to the first register's check
   bool result = false;
 
+  // The normal road before any register closes: the closing dialogs, the pay sums spread over
+  // the registers and written as transactions, the checks of the lines, the service payment from
+  // the change, the drawer, gift cards and certificates, the bank payments, the slips, the cash-out
+  // of a return not on the day of sale and the table of registers. False ends the closing; the
+  // bank payments are cancelled first when they may have been made.
+  bool PayBeforeClose();
+
   // Closes the check on each register of the closing's table in turn, printing its lines first
   // when the lines are printed at the close, and writes each register's transactions. Registers
   // already closed are passed over, so a closing run again goes on where the last one stopped.
