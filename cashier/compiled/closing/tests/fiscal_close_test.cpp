@@ -18,11 +18,12 @@ namespace {
 using namespace Qt::StringLiterals;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -41,7 +42,7 @@ const char kShop[] = R"({
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
@@ -312,8 +313,42 @@ TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
 TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   int32_t mode = 0;
-  EXPECT_THROW(closecheck(mode, Form()), Error);
+  Form().Set(u"промежуточныйитог", Currency(100));
+  stand_->AnswerNext(Currency(0));
+  try {
+    closecheck(mode, Form());
+    ADD_FAILURE() << "closed";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.Message().toStdString(), HasSubstr("is not available in this build"));
+  }
+  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Сдача"_s))
+      << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// The payment form is shown again while a pass through it changes the check's subtotal.
+TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(5));
+  stand_->AnswerNext(Currency(20));
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 2);
+  EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: 324"_s));
+  EXPECT_EQ(change, Currency(20));
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
+}
+
+TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Value());
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 1);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }
 
