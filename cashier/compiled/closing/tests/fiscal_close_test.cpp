@@ -20,6 +20,8 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
+Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
+
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
@@ -350,6 +352,52 @@ TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {
   EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
   EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 1);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// Change above the cash is taken back from the pay types that count as a discount, the last in
+// the table first; change the cash covers leaves them as they are.
+TEST_F(FiscalClose, ChangeAboveTheCashComesOffTheDiscountPayTypesLastFirst) {
+  struct Case {
+    const char* change;
+    const char* cash;
+    const char* first;
+    const char* second;
+    const char* left_change;
+    const char* left_first;
+    const char* left_second;
+  } const kCases[] = {
+      {"30", "50", "40", "20", "30", "40", "20"},  // the cash covers the change
+      {"60", "50", "40", "10", "50", "40", "0"},   // the last discount row gives its 10
+      {"75", "50", "40", "20", "50", "35", "0"},   // both give, the last one first
+  };
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Form().Set(u"промежуточныйитог", Currency(100));
+    const Value pays = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"Сумма", u"СтрокаКэш"}) pays.Get(u"Колонки").Call(u"Добавить", column);
+    const auto add = [&](int32_t number, bool discount, const char* sum) {
+      const Value row = pays.Call(u"Добавить");
+      row.Set(u"сумма", Money(sum));
+      row.Set(u"строкакэш", NewObject(u"Структура",
+                                      u"НомерОплатыВККМ,УчитыватьКакСкидку,НомерБанковскойОплаты,"
+                                      u"АвтоматическоеИспользование",
+                                      number, discount, 0, 0));
+      return row;
+    };
+    add(1, false, c.cash);
+    const Value first = add(0, true, c.first);
+    add(0, false, "5");
+    const Value second = add(0, true, c.second);
+    Form().Set(u"видыоплаты", pays);
+    stand_->AnswerNext(Money(c.change));
+    QString text;
+    Currency service_change, change;
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form())) << c.change;
+    EXPECT_EQ(change, Money(c.left_change)) << c.change;
+    EXPECT_EQ(GenToFloat(first.Get(u"сумма")), Money(c.left_first)) << c.change;
+    EXPECT_EQ(GenToFloat(second.Get(u"сумма")), Money(c.left_second)) << c.change;
+  }
 }
 
 // By section, a cancelled service payment is neither added nor taken off.
