@@ -250,6 +250,27 @@ class UnitChoiceForm final : public KeyedObject<UnitChoiceForm>, public Value1C 
   std::shared_ptr<Structure> fields_;
 };
 
+// The payment form: the cashier's entry is scripted, so the change it gives is the stand's next
+// answer (Undefined when the cashier cancels).
+class PaymentForm final : public Automated<PaymentForm>, public Value1C {
+ public:
+  static const MemberTable<PaymentForm>& Members() {
+    using Row = Member<PaymentForm>;
+    static const MemberTable<PaymentForm> table{
+        Row::Method(1, u"GetChange", u"получитьсдачу",
+                    [](PaymentForm& self, Variant&, Variant&, bool, const Variant&, Variant&) {
+                      return self.stand_->NextAnswer(u"Сдача"_s);
+                    }),
+    };
+    return table;
+  }
+  explicit PaymentForm(const std::shared_ptr<Stand>& stand) : stand_(stand) {}
+  QString Presentation() const override { return u"ФормаРасчета"_s; }
+
+ private:
+  StandLink stand_;
+};
+
 const MemberTable<Form>& Form::Members() {
   using Row = Member<Form>;
   static const MemberTable<Form> table{
@@ -442,6 +463,12 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(
           49, u"ConfirmExternalCard", u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга",
           [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиКартыВнешнегоПроцессинга"_s); }),
+      // The stock suffices unless the check says it does not; merging leaves the lines as they are.
+      Row::Method(50, u"StockControlOnClose", u"выполнитьконтрольостаткапризакрытиичека",
+                  [](Form& self) { return !self.Field(u"остатканехватает").ToBool(); }),
+      Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
+      Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
+                  [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -458,8 +485,9 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
   static const MemberTable<DiscountFunctions>& Members() {
     using Row = Member<DiscountFunctions>;
     static const MemberTable<DiscountFunctions> table{
-        Row::Method(1, u"AddGroup", u"добавитьгруппудляскидок",
-                    [](DiscountFunctions&, int, const Variant&, bool) {}),
+        Row::Method(
+            1, u"AddGroup", u"добавитьгруппудляскидок",
+            [](DiscountFunctions&, int, const std::optional<Variant>&, const std::optional<bool>&) {}),
         Row::Method(2, u"WriteDiscountTransactions", u"писатьтранзакциипоскидкам",
                     [](DiscountFunctions&, bool) {}),
         Row::Method(3, u"QuantityMayChange", u"проверитьвозможностьизмененияколичества",
@@ -526,6 +554,8 @@ std::shared_ptr<CatalogItem> EmptyGoods() {
 std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
   return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
 }
+
+Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
 
 Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<UnitChoiceForm>(stand);

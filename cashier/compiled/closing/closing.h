@@ -67,6 +67,13 @@ void setnumberofrestcheck(const Register& kkm, const Value& form);
 // Whether the lines of a deferred check are printed; may ask the cashier.
 bool разрешенапечатьотложенныхчеков_бул(const Value& form);
 
+// The dialogs between the cashier's order to close and the payments: the last checks on the check,
+// the payment form and its change, the pay card, the discount card's messages and the main input
+// field. `text_for_check` is what a discount card's message prints on the check; `service_change`
+// the part of the change that pays the check's unpaid services. False: the closing stops.
+bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Currency& change,
+                           const Value& form);
+
 // Tells the cashier, on a sale, of each certificate of the check that the closing redeems in full
 // and whose kind asks to be told.
 void NotifyRedemptions(const Value& form);

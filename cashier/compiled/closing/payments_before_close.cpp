@@ -18,12 +18,9 @@ Value Data() { return DataModule::Get().value(); }
   throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
 }
 
-// The procedures of the closing dialogs, the sums over the registers, the pay-type transactions,
+// The procedures of the sums over the registers, the pay-type transactions,
 // the service and bank payments and the video that this build does not have yet. Each raises
 // before it changes anything, so a closing that reaches one ends with the check as it was.
-bool dodialogsonclosecheck(QString&, Currency&, Currency&, const Value&) {
-  NotAvailable(u"dodialogsonclosecheck");
-}
 bool требуетсяперерастпределитьсуммыво(const Value&) { NotAvailable(u"требуетсяперерастпределитьсуммыво"); }
 bool перераспределитьсуммыво(const Value&) { NotAvailable(u"перераспределитьсуммыво"); }
 void корректироватьсуммыоплатысертификатами(const Value&) {

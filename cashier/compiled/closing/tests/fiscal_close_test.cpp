@@ -18,11 +18,14 @@ namespace {
 using namespace Qt::StringLiterals;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::HasSubstr;
+
+Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
 
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -41,7 +44,7 @@ const char kShop[] = R"({
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
@@ -312,9 +315,89 @@ TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
 TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   int32_t mode = 0;
-  EXPECT_THROW(closecheck(mode, Form()), Error);
+  Form().Set(u"промежуточныйитог", Currency(100));
+  stand_->AnswerNext(Currency(0));
+  try {
+    closecheck(mode, Form());
+    ADD_FAILURE() << "closed";
+  } catch (const Error& error) {
+    EXPECT_THAT(error.Message().toStdString(), HasSubstr("is not available in this build"));
+  }
+  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Сдача"_s))
+      << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// The payment form is shown again while a pass through it changes the check's subtotal.
+TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(5));
+  stand_->AnswerNext(Currency(20));
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 2);
+  EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: 324"_s));
+  EXPECT_EQ(change, Currency(20));
+  EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
+}
+
+TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Value());
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 1);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// Change above the cash is taken back from the pay types that count as a discount, the last in
+// the table first; change the cash covers leaves them as they are.
+TEST_F(FiscalClose, ChangeAboveTheCashComesOffTheDiscountPayTypesLastFirst) {
+  struct Case {
+    const char* change;
+    const char* cash;
+    const char* first;
+    const char* second;
+    const char* left_change;
+    const char* left_first;
+    const char* left_second;
+  } const kCases[] = {
+      {"30", "50", "40", "20", "30", "40", "20"},  // the cash covers the change
+      {"60", "50", "40", "10", "50", "40", "0"},   // the last discount row gives its 10
+      {"75", "50", "40", "20", "50", "35", "0"},   // both give, the last one first
+  };
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Form().Set(u"промежуточныйитог", Currency(100));
+    const Value pays = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"Сумма", u"СтрокаКэш"}) pays.Get(u"Колонки").Call(u"Добавить", column);
+    const auto add = [&](int32_t number, bool discount, const char* sum) {
+      const Value row = pays.Call(u"Добавить");
+      row.Set(u"сумма", Money(sum));
+      row.Set(u"строкакэш", NewObject(u"Структура",
+                                      u"НомерОплатыВККМ,УчитыватьКакСкидку,НомерБанковскойОплаты,"
+                                      u"АвтоматическоеИспользование",
+                                      number, discount, 0, 0));
+      return row;
+    };
+    add(1, false, c.cash);
+    const Value first = add(0, true, c.first);
+    add(0, false, "5");
+    const Value second = add(0, true, c.second);
+    Form().Set(u"видыоплаты", pays);
+    stand_->AnswerNext(Money(c.change));
+    QString text;
+    Currency service_change, change;
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form())) << c.change;
+    EXPECT_EQ(change, Money(c.left_change)) << c.change;
+    EXPECT_EQ(GenToFloat(first.Get(u"сумма")), Money(c.left_first)) << c.change;
+    EXPECT_EQ(GenToFloat(second.Get(u"сумма")), Money(c.left_second)) << c.change;
+  }
 }
 
 // By section, a cancelled service payment is neither added nor taken off.

@@ -1,0 +1,285 @@
+// The dialogs of a closing: the last checks on the check, the payment form and its change, the
+// pay card, the discount card's messages and the change that goes to service payments.
+#include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/goods/goods.h"
+#include "cashier/runtime/library.h"
+#include "cashier/runtime/shared_procedures.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+Value Data() { return DataModule::Get().value(); }
+Value Global() { return AppDispatch(); }
+bool Same(const Value& a, const Value& b) {
+  return GenToBoolean(Global().Call(u"СравнитьДваЗначения", a, b));
+}
+bool Setting(QStringView name) { return GenToBoolean(Data().Get(name)); }
+Currency Sum(const Value& row) { return GenToFloat(row.Get(u"сумма")); }
+int32_t RegisterPayNumber(const Value& row) {
+  return GenToInteger(row.Get(u"строкакэш").Get(u"номероплатывккм"));
+}
+
+[[noreturn]] void NotAvailable(QStringView procedure) {
+  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
+}
+
+// The buyer's data before the closing: only the road on which nothing is asked and nothing is
+// stored on the discount card is built.
+bool CustomerData(const Value&) {
+  const Value data = Data();
+  if (GenToInteger(data.Get(u"вводданныхпокупателяпередзакрытиемчека")) == 0 &&
+      GenToInteger(data.Get(u"отключениепечати_задаватьвопрос")) == 0 &&
+      GenToInteger(data.Get(u"отключениепечатиначековойленте")) == 0 &&
+      GenToInteger(data.Get(u"сохранятьданныепокупателявдк")) <= 0)
+    return true;
+  NotAvailable(u"getcustomerdata_бул");
+}
+
+int32_t SelectPayCard(const Value&) { NotAvailable(u"selectpaycard"); }
+
+// Lowers the bank and register-counted pay rows, the last first, by the amount the subtotal fell;
+// a cash row with a sum leaves them all as they are.
+void ReducePayments(const Value& pays, Currency difference) {
+  std::vector<Value> rows;
+  for (const Value row : pays) {
+    if (Sum(row) == Currency(0)) continue;
+    const int32_t number = RegisterPayNumber(row);
+    if (number == 1) {
+      rows.clear();
+      break;
+    }
+    if (GenToInteger(row.Get(u"строкакэш").Get(u"номербанковскойоплаты")) != 0 || (number > 1 && number < 14))
+      rows.push_back(row);
+  }
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const Currency sum = Sum(*it);
+    if (sum >= difference) {
+      it->Set(u"сумма", sum - difference);
+      it->Set(u"сумма_0", it->Get(u"сумма"));
+      return;
+    }
+    difference = difference - sum;
+    it->Set(u"сумма", 0);
+    it->Set(u"сумма_0", 0);
+  }
+}
+
+// Change above the cash rows is taken back from the pay types that count as a discount, the last
+// of them in the table first.
+void TakeExcessChange(const Value& pays, Currency& change) {
+  Currency remainder = change;
+  std::vector<Value> discounts;
+  for (const Value row : pays) {
+    const int32_t number = RegisterPayNumber(row);
+    if (number == 1) remainder = remainder - Sum(row);
+    if (number == 0 && row.Get(u"строкакэш").Get(u"учитыватькакскидку") == Value(true))
+      discounts.insert(discounts.begin(), row);
+  }
+  if (remainder <= Currency(0)) return;
+  for (const Value& row : discounts) {
+    const Currency sum = Sum(row);
+    if (sum >= remainder) {
+      change = change - remainder;
+      row.Set(u"сумма", sum - remainder);
+      return;
+    }
+    change = change - sum;
+    remainder = remainder - sum;
+    row.Set(u"сумма", 0);
+    if (remainder == Currency(0)) return;
+  }
+}
+
+bool VerifyAndTellDiscountCard(QString& text_for_check, Currency subtotal, const Value& form) {
+  const Value card = form.Get(u"дисконтнаякарта");
+  if (card.IsEmpty()) return true;
+  if (Setting(u"верифицироватьприснятиибонусов")) {
+    bool bonuses = false;
+    for (const Value row : form.Get(u"видыоплаты"))
+      bonuses = bonuses || (GenToInteger(row.Get(u"строкакэш").Get(u"автоматическоеиспользование")) == 1 &&
+                            Sum(row) > Currency(0));
+    if (bonuses) {
+      const Value objects = Global().Get(u"менеджеробъектов");
+      Value verification = objects.Call(u"получитьобщийобъект", u"ОбщаяФорма.ФормаВерификации");
+      if (verification.IsEmpty())
+        verification = Global().Call(u"создатьобщуюформу", u"ОбщаяФорма.ФормаВерификации", u"MAIN");
+      if (!GenToBoolean(verification.Call(u"провестиверификацию", card))) {
+        clearformandshowmessage(0, QString(), form);
+        return false;
+      }
+    }
+  }
+  const Value messages = card.Get(u"сообщения");
+  if (GenToInteger(messages.Call(u"количество")) == 0) return true;
+  const Currency accumulated = GenToFloat(card.Get(u"накопление"));
+  const int32_t checks = GenToInteger(card.Get(u"количествочеков"));
+  const Currency after = accumulated + subtotal;
+  for (const Value message : messages) {
+    const Currency sum = GenToFloat(message.Get(u"сумма"));
+    const int32_t count = GenToInteger(message.Get(u"количествочеков"));
+    if (((accumulated < sum && sum <= after) || sum == Currency(0)) && (count == checks + 1 || count == 0)) {
+      Global().Call(u"интерфошибка", message.Get(u"текстдляэкрана"),
+                    Global().Call(u"получитьязыковуюстроку", 153));
+      text_for_check = GenString(message.Get(u"текстдлячека"));
+      break;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Currency& change,
+                           const Value& form) {
+  const Value data = Data();
+  text_for_check.clear();
+  service_change = Currency(0);
+  change = Currency(0);
+  if (!CustomerData(form)) return false;
+  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", false))) return true;
+  Currency subtotal = GenToFloat(form.Get(u"промежуточныйитог"));
+  const Currency pay_total = GenToFloat(form.Get(u"итогоплат"));
+  bool recount = false;
+
+  if (subtotal == Currency(0) && Setting(u"запретитьзакрытиенулевогочека")) {
+    Global().Call(u"интерфошибка", 146);
+    return false;
+  }
+  if (Setting(u"запретитьоплатубезвводасуммы") &&
+      GenToFloat(form.Get(u"видыоплаты").Call(u"итог", u"Сумма")) == Currency(0) &&
+      GenToBoolean(form.Get(u"типчека_продажа")) && subtotal > Currency(0)) {
+    clearformandshowmessage(147, QString(), form);
+    return false;
+  }
+  if (!GenToBoolean(form.Call(u"выполнитьконтрольостаткапризакрытиичека"))) {
+    clearformandshowmessage(0, QString(), form);
+    return false;
+  }
+  if (GenString(form.Get(u"продавецчека")).isEmpty() && form.Get(u"продавецчека").IsText()) {
+    const Value seller = form.Call(u"выборпродавца", 0);
+    if (seller.IsEmpty() && Setting(u"обязательныйвыборпродавца") &&
+        GenToInteger(data.Get(u"выбиратьпродавца")) == 2) {
+      clearformandshowmessage(148, QString(), form);
+      return false;
+    }
+    form.Set(u"продавецчека", seller.IsEmpty() ? QString() : GenTrimAll(GenString(seller.Get(u"код"))));
+  }
+  if (!Same(form.Get(u"текущийрежимчека"), 2)) {
+    const int32_t before = GenToInteger(form.Get(u"составчека").Call(u"количество"));
+    form.Call(u"объединитьпозициичека");
+    const int32_t after = GenToInteger(form.Get(u"составчека").Call(u"количество"));
+    if (!двадробныхравны_бул(GenToFloat(form.Get(u"промежуточныйитог")), subtotal)) {
+      recount = true;
+      Global().Call(u"интерфошибка", before == after ? 324 : 310);
+    }
+  }
+  if (GenToBoolean(form.Get(u"этовозвратпономеру"))) {
+    const int32_t way = GenToInteger(data.Get(u"способвозвратавидовоплаты"));
+    if (way == 1) {
+      const Value total = form.Get(u"промежуточныйитог");
+      if (!Same(total, form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата"))) {
+        Value rows = NewObject(u"массив");
+        Currency by_goods;
+        const Value kkm =
+            data.Call(u"получитьккм", GenGetItem(form.Get(u"составчека"), 0).Get(u"номерлуккм"));
+        for (const Value row : kkm.Get(u"видыоплаты")) {
+          if (row.Get(u"потоварам").IsEmpty()) {
+            row.Set(u"сумма", row.Get(u"строкаво").Get(u"оригсуммавозврата"));
+            rows.Call(u"добавить", row);
+          } else {
+            by_goods = by_goods + Sum(row);
+          }
+        }
+        form.Get(u"функциискидки")
+            .Call(u"номализоватьсуммывколлкции", GenToFloat(total) - by_goods, ByRef(rows), u"Сумма");
+        for (const Value row : rows) row.Get(u"строкаво").Set(u"сумма", row.Get(u"сумма"));
+      }
+    } else if (way == 2 || way == 3) {
+      recount = true;
+      const Value pays = form.Get(u"видыоплаты");
+      if (GenToInteger(pays.Call(u"количество")) == 1 && way != 3)
+        GenGetItem(pays, 0).Set(u"сумма", form.Get(u"промежуточныйитог"));
+    }
+  }
+
+  Value given;
+  for (;;) {
+    const Currency difference = subtotal - GenToFloat(form.Get(u"промежуточныйитог"));
+    subtotal = GenToFloat(form.Get(u"промежуточныйитог"));
+    form.Get(u"функциискидки").Call(u"добавитьгруппудляскидок", 2, kOmitted, true);
+    Value pays = form.Get(u"видыоплаты");
+    Value certificates = form.Get(u"сертификаты");
+    if (recount && difference != Currency(0)) ReducePayments(pays, difference);
+    Value context = form;
+    given = Global()
+                .Get(u"менеджеробъектов")
+                .Call(u"получитьобщийобъект", u"Регистрация.ФормаРасчета")
+                .Call(u"получитьсдачу", ByRef(pays), ByRef(certificates), recount, Value(), ByRef(context));
+    if (given.IsEmpty()) {
+      clearformandshowmessage(0, QString(), form);
+      form.Call(u"рассчетскидки");
+      return false;
+    }
+    form.Set(u"видыоплаты", pays);
+    form.Set(u"сертификаты", certificates);
+    if (GenToBoolean(form.Get(u"этовозвратпономеру")) &&
+        GenToInteger(data.Get(u"способвозвратавидовоплаты")) == 0)
+      for (const Value row : form.Get(u"видыоплаты")) row.Set(u"оригсуммавозврата", row.Get(u"сумма"));
+    for (const Value row : form.Get(u"видыоплаты"))
+      if (Sum(row) != Currency(0))
+        form.Get(u"функциискидки").Call(u"добавитьгруппудляскидок", 2, row.Get(u"строкакэш"));
+    if (Same(form.Get(u"текущийрежимчека"), 0) || Same(form.Get(u"текущийрежимчека"), 1))
+      form.Call(u"рассчетскидки");
+    recount = true;
+    if (двадробныхравны_бул(GenToFloat(form.Get(u"промежуточныйитог")), subtotal)) break;
+    Global().Call(u"интерфошибка", 324);
+  }
+  change = GenToFloat(given);
+  if (change != Currency(0)) TakeExcessChange(form.Get(u"видыоплаты"), change);
+
+  if (GenToInteger(data.Get(u"выбиратькредитнуюкарту")) != 0) {
+    const int32_t card = SelectPayCard(form);
+    if (card > 0 && !GenToBoolean(form.Call(u"контрольограниченийоплатыкредитнойкартой", Value(), true)))
+      return false;
+    if (card == -1) {
+      form.Set(u"платкарта", Value());
+      clearformandshowmessage(149, QString(), form);
+      return false;
+    }
+  }
+  if (!VerifyAndTellDiscountCard(text_for_check, subtotal, form)) return false;
+
+  if (change > Currency(0)) {
+    bool unpaid_service = false;
+    const Value services = form.Get(u"оплатыуслуг");
+    if (!services.IsEmpty())
+      for (const Value row : services) unpaid_service = unpaid_service || Sum(row) == Currency(0);
+    if (unpaid_service) {
+      service_change = change;
+      change = Currency(0);
+    }
+  }
+  const Currency shown = subtotal + pay_total;
+  if (Setting(u"выводитьнулевуюсдачу")) {
+    form.Set(u"режим", 0);
+    Value field = change;
+    form.Call(u"установитьглавноеполеввода", ByRef(field));
+  } else if (change == Currency(0) && service_change == Currency(0)) {
+    form.Set(u"режим", shown > Currency(0) ? 1 : 13);
+    form.Call(u"установитьглавноеполеввода", Global().Call(u"абс", shown));
+  } else if (service_change != Currency(0)) {
+    form.Set(u"режим", 1);
+    form.Call(u"установитьглавноеполеввода", shown + service_change);
+  } else {
+    form.Set(u"режим", 0);
+    Value field = change;
+    form.Call(u"установитьглавноеполеввода", ByRef(field));
+  }
+  if (!GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
+  // A check paid in part is spread over the registers anew; that spreading is not built yet.
+  NotAvailable(u"domapsumonkkm_бул");
+}
+
+}  // namespace tillon::cashier
