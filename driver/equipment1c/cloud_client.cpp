@@ -441,17 +441,21 @@ TKMCheckDocStatus ParseKMCheckDocStatus(const QByteArray& body) {
   return status;
 }
 
+void TODClientBase::Configure(const TDeviceParams17& params) {
+  SetServer(params.ODServerURL);
+  CertFileName = params.ODCertFileName;
+  KeyFileName = params.ODKeyFileName;
+  SignKeyFileName = params.ODSignKeyFileName;
+  KeyName = params.ODKeyName;
+  Inn = params.ODINN;
+  Group = params.ODGroup;
+  RetryCount = params.ODRetryCount;
+  RetryTimeout = params.ODRetryTimeout;
+}
+
 TODClient2 ODClient2(const TDeviceParams17& params) {
   TODClient2 client;
-  client.SetServer(params.ODServerURL);
-  client.CertFileName = params.ODCertFileName;
-  client.KeyFileName = params.ODKeyFileName;
-  client.SignKeyFileName = params.ODSignKeyFileName;
-  client.KeyName = params.ODKeyName;
-  client.Inn = params.ODINN;
-  client.Group = params.ODGroup;
-  client.RetryCount = params.ODRetryCount;
-  client.RetryTimeout = params.ODRetryTimeout;
+  client.Configure(params);
   return client;
 }
 

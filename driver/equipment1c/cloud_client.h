@@ -56,6 +56,8 @@ class TODClientBase {
   // Stored with a "/" at its end.
   void SetServer(const QString& value);
   const QString& Server() const { return FServer; }
+  // The server, the files, the account and the retries from the device's cloud settings.
+  void Configure(const TDeviceParams17& params);
 
  protected:
   explicit TODClientBase(QString logger_name) : FLogger(std::move(logger_name)) {}

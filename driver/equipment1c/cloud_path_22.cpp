@@ -47,15 +47,7 @@ TCheckCorrectionParamsRec22 ParseCheckCorrection22(const QString& package) {
 
 TODClient ODClient(const TDeviceParams17& params) {
   TODClient client;
-  client.SetServer(params.ODServerURL);
-  client.CertFileName = params.ODCertFileName;
-  client.KeyFileName = params.ODKeyFileName;
-  client.SignKeyFileName = params.ODSignKeyFileName;
-  client.KeyName = params.ODKeyName;
-  client.Inn = params.ODINN;
-  client.Group = params.ODGroup;
-  client.RetryCount = params.ODRetryCount;
-  client.RetryTimeout = params.ODRetryTimeout;
+  client.Configure(params);
   return client;
 }
 
