@@ -5,6 +5,7 @@
 #include "driver/common/command_table.h"
 #include "driver/common/device_errors.h"
 #include "driver/engine/fiscal_printer.h"
+#include "driver/engine/plugin_makers.h"
 #include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/format.h"
@@ -351,9 +352,18 @@ void TFiscalPrinter::AfterCommand(int32_t Code) {
 }
 
 TDriverPlugins& TFiscalPrinter::GetPlugins() {
-  // The plug-ins themselves come with the plug-in part of the driver; until then the list is empty,
-  // as in test mode.
-  if (!FPlugins) FPlugins = std::make_unique<TDriverPlugins>();
+  // Built on first use; empty in test mode. The plug-ins come from the makers the driver's module
+  // installed, in the list's fixed order.
+  if (!FPlugins) {
+    FPlugins = std::make_unique<TDriverPlugins>();
+    if (!TestMode) {
+      const TPluginMakers& makers = PluginMakers();
+      for (const TPluginMakers::PluginMaker* maker :
+           {&makers.FirmwareUpdate, &makers.ReceiptJournal, &makers.Pinpad, &makers.ElectronicSlip}) {
+        if (*maker) FPlugins->Add((*maker)(*this));
+      }
+    }
+  }
   return *FPlugins;
 }
 
