@@ -299,12 +299,15 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
                   [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
       Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
-      // The subtotal: the lines' sums less their discounts.
+      // The subtotal: the sums of the lines not cancelled, less their discounts.
       Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
                   [](Form& self) {
                     Currency total;
-                    for (const Variant& line : self.Field(u"составчека"))
+                    for (const Variant& line : self.Field(u"составчека")) {
+                      const int kind = line.Get(u"тип").ToInt();
+                      if (kind == 2 || kind == 4) continue;
                       total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                    }
                     self.Fields().Insert(u"промежуточныйитог"_s, total);
                   }),
       Row::Method(10, u"UnitText", u"получитьтекстреквизита_единицаизмерения",
@@ -499,6 +502,13 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
+        // A return by number: no discount is given back on a cancelled line, and the discounts of
+        // the sold check are not recalculated.
+        Row::Method(7, u"ReturnStorno", u"возвратпономеру_сторно",
+                    [](DiscountFunctions&, Variant&, Variant&) {}),
+        Row::Method(8, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
+                    [](DiscountFunctions&, const Variant&, const Variant&, Variant&,
+                       const std::optional<Variant>&) {}),
     };
     return table;
   }
@@ -583,6 +593,7 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"количество", 1},
       {u"масса", 0},
       {u"режимчека", 0},
+      {u"режим", 0},
       {u"просмотр", false},
       {u"просмотрчека", false},
       {u"этовозвратпономеру", false},

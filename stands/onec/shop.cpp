@@ -59,6 +59,16 @@ const QStringView kScalesColumns[] = {u"номер",       u"форма",       
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
 
+// The code of the current user; Empty for a user without one.
+Variant UserCode(const Variant& user) {
+  if (!user.IsObject()) return {};
+  try {
+    return user.Get(u"Код");
+  } catch (const Error&) {
+    return {};
+  }
+}
+
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
@@ -104,13 +114,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                                                          values.value_or(Variant(kOmitted)));
                   }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
-      // stand does not do.
+      // stand does not do, a fourth argument the stand passes over, and the variable that gets the
+      // user who granted the right (the shop file's granting_user) when the right is granted.
       Row::Method(3, u"RightAvailable", u"праводоступно",
-                  [](DataAccessObject& self, const QString& right, const std::optional<Variant>&,
-                     const std::optional<Variant>&) {
+                  [](DataAccessObject& self, Args args) {
+                    if (args.empty() || args.size() > 5) return CallResult::Refused(hr::kBadParamCount);
+                    const QString right = args[0].ToText();
                     const auto it = self.GetShop().rights.find(right.toLower());
                     if (it == self.GetShop().rights.end()) Raise(Format(u"Неизвестное право: '%s'", right));
-                    return it->second;
+                    if (it->second && args.size() == 5 && !self.GetShop().granting_user.IsEmpty())
+                      args[4] = self.GetShop().granting_user;
+                    return CallResult(it->second);
                   }),
       Row::Method(4, u"RegisterList", u"списокккм",
                   [](DataAccessObject& self) { return self.GetShop().registers; }),
@@ -134,6 +148,22 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(7, u"GetUser", u"получитьпользователя",
                   [](DataAccessObject& self) { return self.GetShop().user; }),
+      // A user object, or the code of the shop file's own user or of the granting user.
+      Row::Method(146, u"SetCurrentUser", u"установитьтекущегопользователя",
+                  [](DataAccessObject& self, const Variant& user) {
+                    Shop& shop = self.GetShop();
+                    if (user.IsObject()) {
+                      shop.user = user;
+                      return;
+                    }
+                    for (const Variant& known : {shop.own_user, shop.granting_user}) {
+                      if (!known.IsEmpty() && known.Get(u"Код").ToText() == user.ToText()) {
+                        shop.user = known;
+                        return;
+                      }
+                    }
+                    Raise(u"Пользователь не найден: " + user.ToText());
+                  }),
       Row::Method(8, u"BeginTransactionChanges", u"начатьизменениевременныхтранзакций",
                   [](DataAccessObject& self) { ++self.GetShop().changing_transactions; }),
       Row::Method(9, u"EndTransactionChanges", u"закончитьизменениевременныхтранзакций",
@@ -168,6 +198,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     (*row)[u"Код"] = number;
                     (*row)[u"ДатаТранзакции"] = Now();
+                    (*row)[u"КодКассира"] = UserCode(shop.user);
                     return CallResult();
                   }),
       Row::Method(11, u"CheckTransactions", u"получитьвремтранзакциичека",
@@ -322,7 +353,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return EmptyReference(u"ВременнаяТранзакция"_s);
                   }),
-      // The arguments of писатьвремтранзакцию after the code; an omitted one keeps its column.
+      // The arguments of писатьвремтранзакцию after the code; an omitted or Undefined one keeps its
+      // column.
       Row::Method(135, u"ChangeTransaction", u"изменитьвремтранзакцию",
                   [](DataAccessObject& self, Args args) {
                     if (args.empty() || args.size() > std::size(kTransactionColumns))
@@ -333,7 +365,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != Variant(number)) continue;
                       for (size_t i = 1; i < args.size(); ++i) {
-                        if (!args[i].IsOmitted()) (*row)[kTransactionColumns[i]] = args[i];
+                        if (!args[i].IsOmitted() && !args[i].IsEmpty())
+                          (*row)[kTransactionColumns[i]] = args[i];
                       }
                       return CallResult();
                     }
@@ -563,6 +596,8 @@ Shop::Shop(Stand&, const Json& file) {
       language[StrToInt(QString::fromStdString(number))] = Text(text);
     }
     user = FromJson(file.value("user", Json()));
+    own_user = user;
+    granting_user = FromJson(file.value("granting_user", Json()));
     const Json kkms = file.value("registers", Json::array());
     registers = ValueTable::Make();
     // A row that the component adds has the typed columns' empty values, as the configuration's list
@@ -664,6 +699,7 @@ Shop::Shop(Stand&, const Json& file) {
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());
     transactions->AddColumn(u"ДатаТранзакции"_s);
+    transactions->AddColumn(u"КодКассира"_s);
     journal = ValueTable::Make();
     journal->AddColumn(u"КодТранзакции"_s);
     for (const QStringView column : kJournalColumns) journal->AddColumn(column.toString());

@@ -33,6 +33,10 @@ class Shop {
   std::map<QString, bool> rights;  // keys in lower case
   std::map<int, QString> language;
   Variant user;
+  // The user who grants a right that праводоступно is asked to confirm ("granting_user"); Empty
+  // when the cashier holds every right granted.
+  Variant granting_user;
+  Variant own_user;  // the shop file's user, whom установитьтекущегопользователя may bring back
   // The register list списокккм: a row a register, with номер and секции from the file and the
   // fields that a register's initialisation fills.
   std::shared_ptr<ValueTable> registers;
@@ -80,6 +84,7 @@ class Shop {
   bool search_cache = false;
   // Whether the input devices are on (активироватьманипуляторы).
   bool devices_active = true;
+  // The open check's temporary transactions; КодКассира is the code of the user who wrote each.
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
   // The permanent transactions, each with its КодТранзакции, from 1 on.

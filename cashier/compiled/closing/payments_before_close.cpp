@@ -19,7 +19,7 @@ Value Data() { return DataModule::Get().value(); }
 }
 
 // The procedures of the sums over the registers, the pay-type transactions,
-// the service and bank payments and the video that this build does not have yet. Each raises
+// the service and bank payments that this build does not have yet. Each raises
 // before it changes anything, so a closing that reaches one ends with the check as it was.
 bool требуетсяперерастпределитьсуммыво(const Value&) { NotAvailable(u"требуетсяперерастпределитьсуммыво"); }
 bool перераспределитьсуммыво(const Value&) { NotAvailable(u"перераспределитьсуммыво"); }
@@ -42,10 +42,7 @@ void dowriteadditionaltrans(const Value&) { NotAvailable(u"dowriteadditionaltran
 bool beforeprintcheque_бул(int32_t, const Value&) { NotAvailable(u"beforeprintcheque_бул"); }
 bool doservicepayonchange(Currency&, Currency&, const Value&) { NotAvailable(u"doservicepayonchange"); }
 void пересчитатьсуммыпорежимучека(const Value&) { NotAvailable(u"пересчитатьсуммыпорежимучека"); }
-void doopendrawer() { NotAvailable(u"doopendrawer"); }
 bool closecheck_bankpay(const Value&) { NotAvailable(u"closecheck_bankpay"); }
-bool checkreturnincurrentday(const Value&) { NotAvailable(u"checkreturnincurrentday"); }
-void closecheck_dovideo(Currency, const Value&) { NotAvailable(u"closecheck_dovideo"); }
 
 // The register of the check's first line takes the check's pay sums when its own add up to
 // another total; a pay type that the check lacks keeps the register's sum.

@@ -16,14 +16,8 @@ Currency получитьсуммупосекции(const Value&, const Value&, 
   NotBuilt(u"получитьсуммупосекции", u"закрытия чека");
 }
 
-Value storno(const Value&, const Value&, bool) { NotBuilt(u"storno", u"закрытия чека"); }
-
 Value getchecktransactionsbyonetrans(const Value&) {
   NotBuilt(u"getchecktransactionsbyonetrans", u"транзакций чека");
-}
-
-void returnonecheckbynumber(const Value&, const Value&, const Value&, const Value&, const Value&) {
-  NotBuilt(u"returnonecheckbynumber", u"возвратов");
 }
 
 void prepaymentshipment(const QString&, const Value&) { NotBuilt(u"prepaymentshipment", u"предоплат"); }
