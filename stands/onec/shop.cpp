@@ -1,5 +1,7 @@
 #include "stands/onec/shop.h"
 
+#include <functional>
+
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "stands/onec/stand.h"
@@ -69,6 +71,22 @@ Variant UserCode(const Variant& user) {
   }
 }
 
+// Journal rows as the shared base gives them: each with its КодТранзакции as Код too.
+std::shared_ptr<ValueTable> JournalRows(const Shop& shop, const std::function<bool(ValueTableRow&)>& taken) {
+  const auto rows = ValueTable::Make();
+  rows->AddColumn(u"Код"_s);
+  for (const QStringView column : kJournalColumns) rows->AddColumn(column.toString());
+  for (const auto& row : shop.journal->Rows()) {
+    if (!taken(*row)) continue;
+    const auto added = rows->AddRow();
+    (*added)[u"Код"] = (*row)[u"КодТранзакции"];
+    for (const QStringView column : kJournalColumns) (*added)[column] = (*row)[column];
+  }
+  return rows;
+}
+
+int Code(ValueTableRow& row) { return row[u"КодТранзакции"].ToInt(); }
+
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
   static const MemberTable<DataAccessObject>& Members();
@@ -113,6 +131,76 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return self.GetStand().Global().Call(u"получитьязыковуюстроку", number,
                                                          values.value_or(Variant(kOmitted)));
                   }),
+      // The shared base: the transactions of a check number, in the journal's order.
+      Row::Method(147, u"TransactionsOfCheckNumber", u"получитьтранзкциипономеручека",
+                  [](DataAccessObject& self, Variant& number, const std::optional<Variant>&,
+                     const std::optional<Variant>&, const std::optional<Variant>&) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"НомерЧека"].ToInt() == number.ToInt();
+                    }));
+                  }),
+      Row::Method(148, u"TransactionsOfRange", u"получитьтранзакцииподиапазону",
+                  [](DataAccessObject& self, Variant& first, Variant& last, Variant& pos) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return Code(row) >= first.ToInt() && Code(row) <= last.ToInt() &&
+                             row[u"НомерПОС"].ToInt() == pos.ToInt();
+                    }));
+                  }),
+      // The links of the return checks made against the check that ended with `code`: a link keeps
+      // that code in its Количество.
+      Row::Method(149, u"ReturnLinks", u"отт_получить80транзакции",
+                  [](DataAccessObject& self, const Variant& code, const Variant&) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"ТипТранзакции"].ToInt() == 80 &&
+                             row[u"Количество"].ToInt() == code.ToInt();
+                    }));
+                  }),
+      // A return check's transactions, from its link on, while they carry its number and POS.
+      Row::Method(150, u"ReturnCheckTransactions", u"отт_получитьтранзакциичековвозвратов",
+                  [](DataAccessObject& self, const Variant& code, const Variant& number, const Variant&,
+                     const Variant& pos) {
+                    bool inside = false;
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      if (Code(row) == code.ToInt()) inside = true;
+                      if (row[u"НомерЧека"].ToInt() != number.ToInt() ||
+                          row[u"НомерПОС"].ToInt() != pos.ToInt())
+                        inside = false;
+                      return inside;
+                    }));
+                  }),
+      Row::Method(151, u"InOpenShift", u"isтранзакциияизоткрытойсманы",
+                  [](DataAccessObject& self, Variant& code) {
+                    return code.ToInt() >= self.GetShop().open_shift_from;
+                  }),
+      Row::Method(152, u"PosTerminal", u"получитьпостерминал",
+                  [](DataAccessObject& self) {
+                    const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");
+                    const Variant values[] = {pos.value_or(Variant(0))};
+                    return Variant(Structure::Make(u"Код"_s, values));
+                  }),
+      // A temporary transaction given back whole, by its Код.
+      Row::Method(153, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
+                  [](DataAccessObject& self, const Variant& changed) {
+                    Shop& shop = self.GetShop();
+                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
+                    for (const auto& row : shop.transactions->Rows()) {
+                      if ((*row)[u"Код"] != changed.Get(u"Код")) continue;
+                      for (const QStringView column : kTransactionColumns)
+                        (*row)[column] = changed.Get(column);
+                      (*row)[u"ДатаТранзакции"] = changed.Get(u"ДатаТранзакции");
+                      return;
+                    }
+                    Raise(u"Нет временной транзакции " + changed.Get(u"Код").ToText());
+                  }),
+      Row::Method(154, u"ResetBaseSettings", u"отт_сброситьнастройкибд",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    self.GetShop().base_settings = Structure::Make();
+                  }),
+      Row::Method(155, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
+                  [](DataAccessObject&) { return false; }),
+      // The shop never resets its check numbering.
+      Row::Method(156, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
+                  [](DataAccessObject&, Variant&) { return false; }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
       // stand does not do, a fourth argument the stand passes over, and the variable that gets the
       // user who granted the right (the shop file's granting_user) when the right is granted.
@@ -597,6 +685,12 @@ Shop::Shop(Stand&, const Json& file) {
     }
     user = FromJson(file.value("user", Json()));
     own_user = user;
+    open_shift_from = file.value("open_shift_from", 0);
+    const Json answers = file.value("base_answers", Json::array());
+    for (const Json& answer : answers) base_answers.push_back(answer.get<int>());
+    const Json analogs = file.value("transaction_analogs", Json::object());
+    for (const auto& [kind, analog] : analogs.items())
+      transaction_analogs[StrToInt(QString::fromStdString(kind))] = analog.get<int>();
     granting_user = FromJson(file.value("granting_user", Json()));
     const Json kkms = file.value("registers", Json::array());
     registers = ValueTable::Make();

@@ -3,6 +3,8 @@
 // file; what the component changes stays for the life of the stand.
 #pragma once
 
+#include <deque>
+
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +60,15 @@ class Shop {
   std::map<int, Variant> figures;
   // The registers whose shift the data module opened, by their place in the list.
   std::set<int> open_shifts;
+  // The journal code from which the open shift runs ("open_shift_from"); earlier ones lie in closed
+  // shifts.
+  int open_shift_from = 0;
+  // What отт_обработатьрезультатвыполнения answers for the reads of the shared base, in turn
+  // ("base_answers"); 0 once they are used up.
+  std::deque<int> base_answers;
+  // получитьаналогитиповтранзакций: a transaction type and the type it counts as
+  // ("transaction_analogs").
+  std::map<int, int> transaction_analogs;
   // The disk of the information base, which сброситьбуфердиска flushes when given none.
   QString database_disk;
   // The processings whose language files загрузитьязыковойпакет loaded, in order.

@@ -1,6 +1,8 @@
 // The return of one sold check, known by the range of its transactions in the shared table: the
 // rights of the cashier, the check filled from those transactions on one register, the control of
 // what may still be returned, and the sold check kept for the closing.
+#include <set>
+
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/goods/goods.h"
@@ -58,11 +60,10 @@ bool ShiftAllows(const Value& transactions, bool purchase, int32_t number) {
 void MoveLinesToOneRegister(const Value& form) {
   const Value data = Data();
   const Value lines = form.Get(u"составчека");
-  const Value registers = lines.Call(u"скопировать", Value(), u"НомерЛУККМ"_s);
-  registers.Call(u"свернуть", u"НомерЛУККМ"_s);
-  if (GenToInteger(registers.Call(u"количество")) <= 1) return;
-  registers.Call(u"сортировать", u"НомерЛУККМ"_s);
-  Value kkm = GenGetItem(registers, 0).Get(u"номерлуккм");
+  std::set<int32_t> registers;
+  for (const Value line : lines) registers.insert(GenToInteger(line.Get(u"номерлуккм")));
+  if (registers.size() <= 1) return;
+  Value kkm = *registers.begin();
   for (const Value line : lines) {
     line.Set(u"номерлуккм", kkm);
     data.Call(u"изменитьвремтранзакцию", GenToInteger(line.Get(u"номерстроки")) * 100, Value(), Value(),
@@ -76,15 +77,13 @@ void TakeBack(const Value& form, const Value& kept_mode) {
   form.Call(u"открытьчек", true, true);
 }
 
-// The sold check as the closing of its return needs it.
+// The sold check as the closing of its return needs it. The configuration keeps it as the one row
+// of a table; a structure with the same fields in the same order reads the same and lives on its
+// own.
 Value SoldCheckRow(const Value& transactions, const Value& last, int32_t number, const Value& pos) {
   const Value global = AppDispatch();
-  const Value table = NewObject(u"таблицазначений");
-  const Value columns = table.Get(u"колонки");
-  for (const QStringView column : {u"ДатаТранзакции", u"КодКассира", u"КодТовара", u"Количество", u"Сумма",
-                                   u"Цена", u"Секция", u"ФПД", u"НомерПОС"})
-    columns.Call(u"добавить", column.toString());
-  const Value row = table.Call(u"добавить");
+  const Value row = NewObject(
+      u"структура", u"ДатаТранзакции,КодКассира,КодТовара,Количество,Сумма,Цена,Секция,ФПД,НомерПОС"_s);
   const Value now = global.Call(u"текущаядата");
   row.Set(u"дататранзакции", now);
   row.Set(u"кодкассира", Data().Get(u"получитьпользователя").Get(u"код"));
