@@ -423,12 +423,13 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
-        // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
+        // To a multiple of the factor, half away from zero; a factor of 0 gives whole units.
         Row::Method(137, u"RoundByFactor", u"округлить",
                     [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
                       if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
                       const Currency step = factor.ToCurrency().Abs();
-                      if (step == Currency()) return Variant(number.ToCurrency());
+                      if (step == Currency())
+                        return Variant(number.ToCurrency().Round(0, Rounding::kHalfAway));
                       const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
                       return Variant(steps.Times(step, Rounding::kHalfAway));
                     }),

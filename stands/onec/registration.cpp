@@ -469,6 +469,23 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
                   [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
+      // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
+      // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
+      Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",
+                  [](Form& self, const Variant&, const Variant& cache) {
+                    const std::optional<Variant> limits = self.fields_->Find(u"применимости");
+                    if (!limits || limits->IsEmpty()) return Variant();
+                    return ObjectOf<Map>(*limits, u"Соответствие")->Get(cache.Get(u"видоплаты"));
+                  }),
+      // The least sum of a receipt on a register: the form's map минимальныесуммычека by the
+      // register's number, 0 without one.
+      Row::Method(54, u"LeastCheckSum", u"получитьминимальнуюсуммучека",
+                  [](Form& self, const Variant& number) {
+                    const std::optional<Variant> least = self.fields_->Find(u"минимальныесуммычека");
+                    if (!least || least->IsEmpty()) return Variant(Currency());
+                    const Variant found = ObjectOf<Map>(*least, u"Соответствие")->Get(number);
+                    return found.IsEmpty() ? Variant(Currency()) : found;
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -499,6 +516,29 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
+        Row::Method(7, u"NormaliseSums", u"номализоватьсуммывколлкции",
+                    [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
+                      std::vector<Variant> items;
+                      for (const Variant& row : rows) items.push_back(row);
+                      if (items.empty()) return;
+                      const Currency total = total_value.ToCurrency();
+                      Currency held;
+                      for (const Variant& row : items) held += row.Get(column).ToCurrency();
+                      Currency given;
+                      for (size_t i = 0; i + 1 < items.size(); ++i) {
+                        const Currency own =
+                            held == Currency() ? Currency(1) : items[i].Get(column).ToCurrency();
+                        const Currency whole =
+                            held == Currency() ? Currency(static_cast<int32_t>(items.size())) : held;
+                        const Currency share = total.MulDiv(own, whole, Rounding::kHalfEven, 2);
+                        items[i].Set(column, share);
+                        given += share;
+                      }
+                      items.back().Set(column, total - given);
+                    }),
     };
     return table;
   }

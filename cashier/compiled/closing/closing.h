@@ -101,6 +101,21 @@ void closesessionregistration(int32_t number, bool after_fiscal_check);
 // and the shares add up to the totals; false when there are no totals.
 bool SplitTaxesOverPositions(const Register& kkm, const Value& form);
 
+// The sums over several registers.
+
+// Whether the client's payment is to be spread over the registers: not for a return by number nor
+// for a check already closed or paid in part.
+bool требуетсяраспределитьсуммыпоккм_бул(const Value& form);
+// Empties the pay rows of the initialised registers and spreads the open check's payment over them.
+void mapsumonkkm(const Value& form);
+// Spreads the pay types `pays` over the pay rows of the registers of `list`, which are to be empty:
+// each register that carries part of the check gets a row a pay type, so that its rows add up to its
+// receipt's sum; the change stays with the main register's cash. `client_sum` is the sum due; mode 4
+// keeps the sums of the payments already made on the workplace's registers and checks that the
+// rows add up to the payment. False when no register is in use, when the payment falls short of the
+// sum due, or in mode 4 when the sums cannot be kept.
+bool domapsumonkkm_бул(Value pays, Value list, Currency client_sum, Value form, int32_t mode);
+
 // The goods picture cache.
 
 // The folder below the client's temporary files where pictures from shares are kept.

@@ -26,12 +26,6 @@ bool перераспределитьсуммыво(const Value&) { NotAvailable
 void корректироватьсуммыоплатысертификатами(const Value&) {
   NotAvailable(u"корректироватьсуммыоплатысертификатами");
 }
-bool требуетсяраспределитьсуммыпоккм_бул(const Value&) {
-  NotAvailable(u"требуетсяраспределитьсуммыпоккм_бул");
-}
-bool domapsumonkkm_бул(const Value&, const Value&, Currency, const Value&, int32_t) {
-  NotAvailable(u"domapsumonkkm_бул");
-}
 bool проверитьсуммуналичныхвккм_бул(const Value&) { NotAvailable(u"проверитьсуммуналичныхвккм_бул"); }
 void rewritebonustranspayonbuy(const Value&, const Value&, bool) {
   NotAvailable(u"rewritebonustranspayonbuy");
