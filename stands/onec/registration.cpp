@@ -172,7 +172,46 @@ class Form final : public KeyedObject<Form>, public Value1C {
     return true;
   }
 
+  // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of
+  // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
+  // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
+  // bank decline: "ОтказБанка: sum" and false, nothing paid.
+  bool Pay(const Variant& table, QStringView way) {
+    static const std::map<QStringView, QStringView> kMarkers = {{u"банк", u"НомерБанковскойОплаты"},
+                                                                {u"бпо", u"НомерБанковскойОплатыБПО"},
+                                                                {u"вмо", u"НазваниеПлатежнойСистемыВеб"},
+                                                                {u"ips", u"НомерБанковскойОплатыIPS"}};
+    const QStringView marker = kMarkers.at(way);
+    const auto registers = stand_->GetShop().registers;
+    for (const Variant& row : table) {
+      const Variant mark = row.Get(marker);
+      if (mark.IsEmpty() ||
+          (mark.IsNumber() ? mark.ToCurrency() == Currency() : mark.ToText().trimmed().isEmpty()))
+        continue;
+      const QString sum = PresentationOf(row.Get(u"Сумма"));
+      if (const std::optional<Variant> refused = fields_->Find(u"отказбанка"); refused && refused->ToBool()) {
+        stand_->Record(u"ОтказБанка: " + sum);
+        return false;
+      }
+      const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
+      const Variant pays = kkm.Get(u"видыоплаты");
+      if (!pays.As<ValueTable>()->ColumnIndex(u"Способ")) pays.As<ValueTable>()->AddColumn(u"Способ"_s);
+      for (const Variant& pay : pays) {
+        if (pay.Get(u"ЕстьОплата").ToBool() || !SameValue(pay.Get(u"ВидОплаты"), row.Get(u"ВидОплаты")) ||
+            !SameValue(pay.Get(u"Сумма"), row.Get(u"Сумма")))
+          continue;
+        pay.Set(u"ЕстьОплата", true);
+        pay.Set(u"Способ", way.toString());
+        pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        break;
+      }
+      stand_->Record(u"Оплата: " + way.toString() + u" " + sum);
+    }
+    return true;
+  }
+
   std::shared_ptr<Structure> fields_;
+  int payments_ = 0;
 
  public:
   const Json shop_;
@@ -485,6 +524,54 @@ const MemberTable<Form>& Form::Members() {
                     if (!least || least->IsEmpty()) return Variant(Currency());
                     const Variant found = ObjectOf<Map>(*least, u"Соответствие")->Get(number);
                     return found.IsEmpty() ? Variant(Currency()) : found;
+                  }),
+      // The advance payments offered to the check: the form's field авансы (an array of
+      // structures with идентификатор), none without it.
+      Row::Method(55, u"AdvancePayments", u"получитьавансовыеплатежи",
+                  [](Form& self) {
+                    const Variant advances = self.Field(u"авансы");
+                    return advances.IsEmpty() ? Variant(Array::Make()) : advances;
+                  }),
+      Row::Method(56, u"AdvancePaymentById", u"получитьавансовыйплатеж",
+                  [](Form& self, const Variant& identifier) {
+                    for (const Variant& advance : self.Field(u"авансы"))
+                      if (SameValue(advance.Get(u"идентификатор"), identifier)) return advance;
+                    return Variant();
+                  }),
+      Row::Method(57, u"WithoutBankPayment", u"безоплатыпобанку",
+                  [](Form& self) { return self.Field(u"безоплатыпобанку").ToBool(); }),
+      Row::Method(58, u"Pay", u"Оплатить",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"банк"); }),
+      Row::Method(59, u"PayBpo", u"ОплатитьБПО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"бпо"); }),
+      Row::Method(60, u"PayVmo", u"ОплатитьВМО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"вмо"); }),
+      Row::Method(61, u"PayIps", u"ОплатитьIPS",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"ips"); }),
+      Row::Method(62, u"CorrectBonusCard", u"КорректироватьДисконтноБонуснуюКарту",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      Row::Method(63, u"CorrectExternalCard", u"КорректироватьКартуВнешнегоПроцессинга",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      // The check's gift cards are activated by their own road; the stand's checks sell none.
+      Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты", [](Form&) { return true; }),
+      // The registers that carry part of the check, in the order of the list: a row each with
+      // ИндексСтрокиККМ (its place in the list) and КоличествоКМ (0: the stand's checks carry no
+      // marking codes).
+      Row::Method(65, u"RegistersForClosing", u"ПолучитьСортированнуюТаблицуККМДляЗакрытияЧека",
+                  [](Form& self, bool) {
+                    const auto table = ValueTable::Make();
+                    for (const QStringView column : {u"ИндексСтрокиККМ", u"НомерККМ", u"КоличествоКМ"})
+                      table->AddColumn(column.toString());
+                    const auto registers = self.stand_->GetShop().registers;
+                    for (int i = 0; i < registers->Count(); ++i) {
+                      auto& kkm = *registers->Rows()[i];
+                      if (kkm[u"сумма"].IsEmpty() || kkm[u"сумма"].ToCurrency() == Currency()) continue;
+                      const auto row = table->AddRow();
+                      (*row)[u"ИндексСтрокиККМ"] = i;
+                      (*row)[u"НомерККМ"] = kkm[u"номер"];
+                      (*row)[u"КоличествоКМ"] = 0;
+                    }
+                    return table;
                   }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {

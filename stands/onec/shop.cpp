@@ -183,6 +183,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return copy;
                   }),
+      Row::Method(146, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+                  [](DataAccessObject& self, int type) {
+                    const auto copy = ValueTable::Make();
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"ТипТранзакции"] != Variant(type)) continue;
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
+                    }
+                    return copy;
+                  }),
       Row::Method(12, u"DeleteTransaction", u"удалитьвремтранзакцию",
                   [](DataAccessObject& self, int number) {
                     Shop& shop = self.GetShop();

@@ -196,8 +196,7 @@ bool closecheck(int32_t& mode, const Value& form) {
       }
     }
     if (!saved_certificates.IsEmpty()) form.Set(u"сертификаты", saved_certificates);
-    if (!GenToBoolean(form.Call(u"чекчастичнозакрыт", false)) && !partly_paid)
-      NotAvailable(u"dodeletepaytypestrans");
+    if (!GenToBoolean(form.Call(u"чекчастичнозакрыт", false)) && !partly_paid) dodeletepaytypestrans();
   }
   form.Set(u"видыоплатыкопия", Value());
   form.Set(u"списокккмкопия", Value());

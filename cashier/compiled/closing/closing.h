@@ -116,6 +116,40 @@ void mapsumonkkm(const Value& form);
 // sum due, or in mode 4 when the sums cannot be kept.
 bool domapsumonkkm_бул(Value pays, Value list, Currency client_sum, Value form, int32_t mode);
 
+// The payments of the check.
+
+// Writes, for each register, a temporary transaction a paid pay row (type 40) with its bank,
+// certificate and payment-method details (140) and the advances it uses (700, 600); `change` is
+// what the check gives back. The services paid in the open check count on the register they were
+// taken off.
+void dowritepaytypestrans(const Value& form, Currency change);
+// Deletes the pay-type transactions of every register of the list.
+void dodeletepaytypestrans();
+// Writes anew the shares of the payments that fall on each goods line (type 49), one transaction a
+// line; `is_return` makes them negative.
+void rewritebonustranspayonbuy(const Value& list, const Value& lines, bool is_return);
+// The register whose sums the service payments of the open check are taken off: that of the
+// services' section.
+Value ServicePaymentRegister();
+// Makes the bank payments still due on the registers that have not closed the check and corrects
+// the discount-bonus card and the card of external processing. False: all bank payments of the
+// check are cancelled.
+bool closecheck_bankpay(const Value& form);
+bool dobankpay(Value table, Value form);
+// Pays the service that the change pays, or drops it from the check when it cannot be paid, and
+// takes the services' sums off the pay types and the register of the services' section. False
+// when the service would cost more than the change.
+bool doservicepayonchange(Currency& change, Currency& service_change, const Value& form);
+// A sale's pay rows that a register counts as credit become that register's credit (type 500).
+void dowriteadditionaltrans(const Value& form);
+// The hook before the check is printed and the video event of its totals; `mode` may change.
+bool beforeprintcheque_бул(int32_t& mode, const Value& form);
+// Before a sale is returned in cash: whether each register's drawer holds its cash part.
+bool проверитьсуммуналичныхвккм_бул(const Value& form);
+// In the prepayment and credit-repayment modes, each register's amount spread over its lines as
+// their sums in the check mode and in the temporary transactions.
+void пересчитатьсуммыпорежимучека(const Value& form);
+
 // The goods picture cache.
 
 // The folder below the client's temporary files where pictures from shares are kept.

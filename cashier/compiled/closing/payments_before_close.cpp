@@ -26,18 +26,7 @@ bool перераспределитьсуммыво(const Value&) { NotAvailable
 void корректироватьсуммыоплатысертификатами(const Value&) {
   NotAvailable(u"корректироватьсуммыоплатысертификатами");
 }
-bool проверитьсуммуналичныхвккм_бул(const Value&) { NotAvailable(u"проверитьсуммуналичныхвккм_бул"); }
-void rewritebonustranspayonbuy(const Value&, const Value&, bool) {
-  NotAvailable(u"rewritebonustranspayonbuy");
-}
-void dodeletepaytypestrans() { NotAvailable(u"dodeletepaytypestrans"); }
-void dowritepaytypestrans(const Value&, Currency) { NotAvailable(u"dowritepaytypestrans"); }
-void dowriteadditionaltrans(const Value&) { NotAvailable(u"dowriteadditionaltrans"); }
-bool beforeprintcheque_бул(int32_t, const Value&) { NotAvailable(u"beforeprintcheque_бул"); }
-bool doservicepayonchange(Currency&, Currency&, const Value&) { NotAvailable(u"doservicepayonchange"); }
-void пересчитатьсуммыпорежимучека(const Value&) { NotAvailable(u"пересчитатьсуммыпорежимучека"); }
 void doopendrawer() { NotAvailable(u"doopendrawer"); }
-bool closecheck_bankpay(const Value&) { NotAvailable(u"closecheck_bankpay"); }
 bool checkreturnincurrentday(const Value&) { NotAvailable(u"checkreturnincurrentday"); }
 void closecheck_dovideo(Currency, const Value&) { NotAvailable(u"closecheck_dovideo"); }
 
