@@ -434,9 +434,10 @@ const MemberTable<Form>& Form::Members() {
                     return value && value->ToBool();
                   }),
       Row::Method(38, u"PrintSlips", u"ВыполнитьПечатьСлипаПоККМ",
-                  [](Form& self, Variant& kkm, const Variant& mode, const Variant& flag) {
+                  [](Form& self, Variant& kkm, const Variant& mode, const std::optional<Variant>& flag) {
                     self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
-                                        PresentationOf(mode) + u", " + PresentationOf(flag));
+                                        PresentationOf(mode) +
+                                        (flag ? u", " + PresentationOf(*flag) : QString()));
                   }),
       Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
                   [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),

@@ -27,6 +27,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
                                         u"типустройства", u"номерлу",      u"имяустройства"};
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммабезскидки",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
