@@ -16,8 +16,9 @@ bool Agrees(const Variant& global, const QString& question) {
 
 }  // namespace
 
-Variant SpecialTokenParameters(const QString& service, bool questions_allowed, const Variant& parameters,
-                               const CloudSettings& settings) {
+Variant получитьспециальныепараметрыдляполучениятокена_вар(const QString& service, bool questions_allowed,
+                                                           const Variant& parameters,
+                                                           const CloudSettings& settings) {
   const Variant global = GlobalContext();
   Variant result = global.Call(u"NewObject", u"Структура",
                                u"UIN, Nonce, KDeviceHash, ОписаниеОшибки, ПолноеОписаниеОшибки");
@@ -72,17 +73,31 @@ Variant SpecialTokenParameters(const QString& service, bool questions_allowed, c
   return result;
 }
 
-void PayServiceTokenParametersMethod(ArrayForm& call) {
-  call.Result() = SpecialTokenParameters(kPayService.toString(), true, call.Value(0), CloudSettings::Load());
+Variant ips_получитьспециальныепараметрыдляполучениятокена_вар(const Variant& parameters) {
+  return получитьспециальныепараметрыдляполучениятокена_вар(kPayService.toString(), true, parameters,
+                                                            CloudSettings::Load());
 }
 
-void CashServerTokenParametersMethod(ArrayForm& call) {
-  call.Result() = SpecialTokenParameters(
+Variant au_получитьспециальныепараметрыдляполучениятокена_вар() {
+  return получитьспециальныепараметрыдляполучениятокена_вар(
       u"Кассовый сервер"_s, false, GlobalContext().Call(u"NewObject", u"Массив"), CloudSettings::Load());
 }
 
+Variant ic_получитьспециальныепараметрыдляполучениятокена_вар(const Variant& parameters) {
+  return получитьспециальныепараметрыдляполучениятокена_вар(kCloud.toString(), true, parameters,
+                                                            CloudSettings::Load());
+}
+
+void PayServiceTokenParametersMethod(ArrayForm& call) {
+  call.Result() = ips_получитьспециальныепараметрыдляполучениятокена_вар(call.Value(0));
+}
+
+void CashServerTokenParametersMethod(ArrayForm& call) {
+  call.Result() = au_получитьспециальныепараметрыдляполучениятокена_вар();
+}
+
 void CloudTokenParametersMethod(ArrayForm& call) {
-  call.Result() = SpecialTokenParameters(kCloud.toString(), true, call.Value(0), CloudSettings::Load());
+  call.Result() = ic_получитьспециальныепараметрыдляполучениятокена_вар(call.Value(0));
 }
 
 }  // namespace tillon::tallix

@@ -9,8 +9,13 @@ namespace tillon::tallix {
 
 // A structure "UIN, Nonce, KDeviceHash, ОписаниеОшибки, ПолноеОписаниеОшибки". With no identifier,
 // and for "Nemix.cloud" with a key but no timestamp, only the two error texts are set.
-Variant SpecialTokenParameters(const QString& service, bool questions_allowed, const Variant& parameters,
-                               const CloudSettings& settings);
+Variant получитьспециальныепараметрыдляполучениятокена_вар(const QString& service, bool questions_allowed,
+                                                           const Variant& parameters,
+                                                           const CloudSettings& settings);
+// For the payment service, the cash server (no questions, no parameters) and the cloud.
+Variant ips_получитьспециальныепараметрыдляполучениятокена_вар(const Variant& parameters);
+Variant au_получитьспециальныепараметрыдляполучениятокена_вар();
+Variant ic_получитьспециальныепараметрыдляполучениятокена_вар(const Variant& parameters);
 
 void PayServiceTokenParametersMethod(ArrayForm& call);
 void CashServerTokenParametersMethod(ArrayForm& call);

@@ -47,15 +47,16 @@ class TokenParameters : public testing::Test {
 
 TEST_F(TokenParameters, SignTheIdentifierNonceAndValuesWithTheWorkplaceKey) {
   Open(false);
-  const Variant result =
-      SpecialTokenParameters(u"Nemix.PayService"_s, true, Values({u"Ab"_s, u"Cd"_s}), settings_);
+  const Variant result = получитьспециальныепараметрыдляполучениятокена_вар(
+      u"Nemix.PayService"_s, true, Values({u"Ab"_s, u"Cd"_s}), settings_);
   const QString nonce = result.Get(u"Nonce").ToText();
   EXPECT_EQ(nonce.size(), 36) << "a new unique identifier's text";
   EXPECT_EQ(result.Get(u"UIN"), Variant(u"12345"_s));
   EXPECT_EQ(result.Get(u"KDeviceHash").ToText(), Hash(u"12345" + nonce + u"abcdauthorize"));
   EXPECT_TRUE(result.Get(u"ОписаниеОшибки").IsEmpty());
 
-  const Variant again = SpecialTokenParameters(u"Кассовый сервер"_s, false, NewObject(u"Массив"), settings_);
+  const Variant again = получитьспециальныепараметрыдляполучениятокена_вар(u"Кассовый сервер"_s, false,
+                                                                           NewObject(u"Массив"), settings_);
   EXPECT_NE(again.Get(u"Nonce").ToText(), nonce);
   EXPECT_EQ(again.Get(u"KDeviceHash").ToText(), Hash(u"12345" + again.Get(u"Nonce").ToText() + u"authorize"));
 }
@@ -65,11 +66,13 @@ TEST_F(TokenParameters, TheCloudSignsItsTimestampAndNeedsOne) {
   // The first element itself is the timestamp.
   Variant plain = NewObject(u"Массив");
   plain.Call(u"Добавить", u"1700000000"_s);
-  const Variant signed_ = SpecialTokenParameters(u"Nemix.cloud"_s, true, plain, settings_);
+  const Variant signed_ =
+      получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.cloud"_s, true, plain, settings_);
   EXPECT_EQ(signed_.Get(u"KDeviceHash").ToText(),
             Hash(u"uin=12345&nonce=" + signed_.Get(u"Nonce").ToText() + u"&timestamp=1700000000"));
 
-  const Variant missing = SpecialTokenParameters(u"Nemix.cloud"_s, true, NewObject(u"Массив"), settings_);
+  const Variant missing = получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.cloud"_s, true,
+                                                                             NewObject(u"Массив"), settings_);
   EXPECT_EQ(missing.Get(u"ОписаниеОшибки"), Variant(u"Не передан параметр timestamp"_s));
   EXPECT_EQ(missing.Get(u"ПолноеОписаниеОшибки"), Variant(u"Не передан параметр timestamp"_s));
   EXPECT_TRUE(missing.Get(u"UIN").IsEmpty()) << "only the error texts are set";
@@ -78,14 +81,15 @@ TEST_F(TokenParameters, TheCloudSignsItsTimestampAndNeedsOne) {
 
 TEST_F(TokenParameters, NoIdentifierSetsOnlyTheErrorTextsAndNoKeyNoHash) {
   Open(false);
-  const Variant none = SpecialTokenParameters(u"Nemix.PayService"_s, true, Values({}), CloudSettings{});
+  const Variant none = получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.PayService"_s, true,
+                                                                          Values({}), CloudSettings{});
   EXPECT_FALSE(none.Get(u"ОписаниеОшибки").ToText().isEmpty());
   EXPECT_EQ(none.Get(u"ПолноеОписаниеОшибки"), none.Get(u"ОписаниеОшибки"));
   EXPECT_TRUE(none.Get(u"UIN").IsEmpty());
   EXPECT_TRUE(none.Get(u"Nonce").IsEmpty());
 
-  const Variant unsigned_ = SpecialTokenParameters(u"Nemix.cloud"_s, true, NewObject(u"Массив"),
-                                                   CloudSettings{.workplace_id = u"12345"_s});
+  const Variant unsigned_ = получитьспециальныепараметрыдляполучениятокена_вар(
+      u"Nemix.cloud"_s, true, NewObject(u"Массив"), CloudSettings{.workplace_id = u"12345"_s});
   EXPECT_EQ(unsigned_.Get(u"UIN"), Variant(u"12345"_s));
   EXPECT_EQ(unsigned_.Get(u"KDeviceHash"), Variant(QString())) << "no key: no hash and no timestamp needed";
   EXPECT_TRUE(unsigned_.Get(u"ОписаниеОшибки").IsEmpty());
@@ -99,24 +103,28 @@ TEST_F(TokenParameters, DebugModeTakesTheTestIdentifierOrNone) {
   settings.test_service_id = u"1234567890123456"_s;
   settings.test_service_key = u"0f0e0d0c0b0a09080706050403020100"_s;
 
-  const Variant quiet = SpecialTokenParameters(u"Кассовый сервер"_s, false, NewObject(u"Массив"), settings);
+  const Variant quiet = получитьспециальныепараметрыдляполучениятокена_вар(u"Кассовый сервер"_s, false,
+                                                                           NewObject(u"Массив"), settings);
   EXPECT_EQ(quiet.Get(u"UIN"), Variant(u"999"_s));
   EXPECT_EQ(quiet.Get(u"KDeviceHash"), Variant(QString()));
 
   stand_->AnswerNext(u"Нет"_s);
   stand_->AnswerNext(u"Да"_s);
-  const Variant test = SpecialTokenParameters(u"Nemix.PayService"_s, true, Values({u"x"_s}), settings);
+  const Variant test = получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.PayService"_s, true,
+                                                                          Values({u"x"_s}), settings);
   EXPECT_EQ(test.Get(u"UIN"), Variant(u"654321"_s));
   EXPECT_EQ(test.Get(u"KDeviceHash").ToText(), Hash(u"654321" + test.Get(u"Nonce").ToText() + u"xauthorize",
                                                     "ffeeddccbbaa99887766554433221100"));
 
   stand_->AnswerNext(u"Нет"_s);
   stand_->AnswerNext(u"Нет"_s);
-  const Variant workplace = SpecialTokenParameters(u"Nemix.PayService"_s, true, Values({}), settings);
+  const Variant workplace =
+      получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.PayService"_s, true, Values({}), settings);
   EXPECT_EQ(workplace.Get(u"UIN"), Variant(u"12345"_s)) << "both declined: the workplace's own";
 
   stand_->AnswerNext(u"Да"_s);
-  EXPECT_EQ(SpecialTokenParameters(u"Nemix.cloud"_s, true, Values({}), settings).Get(u"UIN"),
+  EXPECT_EQ(получитьспециальныепараметрыдляполучениятокена_вар(u"Nemix.cloud"_s, true, Values({}), settings)
+                .Get(u"UIN"),
             Variant(u"999"_s));
 }
 
