@@ -864,6 +864,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadBlockGraphics(const QImage& Image, int ALineNumber);
   QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
   int LoadBlockGraphics512(const QImage& Image);
+  // Dots of the widest picture line: the 512 format's line on models that have it.
+  int MaxImageWidth();
+  // Draws BarCode as a QR code LineNumber dots wide (rounded down to whole dots a module) into the
+  // graphics memory from FirstLineNumber. `AScaled`: one line a module row, for a print that
+  // scales the lines up by VertScale, which is set.
+  int LoadQRCode(bool AScaled);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();
