@@ -31,6 +31,7 @@
 #include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
+#include "driver/engine/cash_control.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
@@ -243,7 +244,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Translate(const QString& Text);
   QByteArray StrToDevice(const QString& Text);
   // The folder in which "Models.xml" lies; the driver module's own folder unless a test sets one.
-  void SetModelsFolder(const QString& folder) { FModelsFolder = folder; }
+  void SetModelsFolder(const QString& folder) {
+    FModelsFolder = folder;
+    FCashParams.SetFolder(folder);
+  }
 
   // Status, registers and device information.
   int GetShortECRStatus();
@@ -404,8 +408,38 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
-  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  // The cash control's settings, kept in a file of their own beside the models' catalogue. They
+  // live here, so that they load and save with the driver's own in every build.
   TCashParams& GetCashParams() { return FCashParams; }
+  // The cash-control module, made on first use by the installed maker; raises -12 in a build
+  // without one. CashControlIfAny makes it as well, but gives nothing in such a build.
+  ICashControl& GetCashControl();
+  ICashControl* CashControlIfAny();
+  // The automation members of the cash control; each forwards to GetCashControl.
+  int CashControlOpen();
+  int CashControlClose();
+  int CashControlLoadParams();
+  // As CashControlLoadParams, under the settings lock shared with other processes.
+  int LoadCashControlParams();
+  bool GetCashControlEnabled();
+  void SetCashControlEnabled(bool Value);
+  QString GetCashControlHost();
+  void SetCashControlHost(const QString& Value);
+  QString GetCashControlPort();
+  void SetCashControlPort(const QString& Value);
+  bool GetCashControlUseTCP();
+  void SetCashControlUseTCP(bool Value);
+  int32_t GetccProtocol();
+  void SetccProtocol(int32_t Value);
+  int32_t GetccHeaderLineCount();
+  void SetccHeaderLineCount(int32_t Value);
+  bool GetccUseTextAsWareName();
+  void SetccUseTextAsWareName(bool Value);
+  int32_t GetccWareNameLineNumber();
+  void SetccWareNameLineNumber(int32_t Value);
+  QString GetPosControlReceiptSeparator();
+  void SetPosControlReceiptSeparator(const QString& Value);
+  QString GetCashControlProtocols();
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -507,10 +541,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int NotBuiltYet();
   int AboutBox() { return NotBuiltYet(); }
   int ShowAdditionalParams() { return NotBuiltYet(); }
-  int CashControlOpen() { return NotBuiltYet(); }
-  int CashControlClose() { return NotBuiltYet(); }
-  int CashControlLoadParams() { return NotBuiltYet(); }
-  int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
@@ -1120,6 +1150,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
   TCashParams FCashParams;
+  std::shared_ptr<ICashControl> FCashControl;
+  bool FCashControlMade = false;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
   std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
