@@ -451,15 +451,33 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       active = on.ToBool();
                       return before;
                     }),
-        // The members of the same names, from a structure or a value-table row into any object.
+        // The members of the same names, from a structure or a value-table row into any object;
+        // only those listed, when a list is given, and never those excluded.
         Row::Method(143, u"FillPropertyValues", u"заполнитьзначениясвойств",
-                    [](Self&, const Variant& target, const Variant& source) {
+                    [](Self&, const Variant& target, const Variant& source,
+                       const std::optional<Variant>& listed, const std::optional<QString>& excluded) {
                       QStringList names;
                       if (source.As<Structure>()) {
                         for (const Variant& item : source) names << item.Get(u"Ключ").ToText();
                       } else {
                         for (const Variant& column : source.Call(u"Владелец").Get(u"Колонки"))
                           names << column.Get(u"Имя").ToText();
+                      }
+                      const auto named = [](const QString& list) {
+                        QStringList parts;
+                        for (const QString& part : list.split(u',', Qt::SkipEmptyParts))
+                          parts << part.trimmed();
+                        return parts;
+                      };
+                      if (listed && listed->IsText() && !listed->ToText().trimmed().isEmpty()) {
+                        const QStringList only = named(listed->ToText());
+                        names.removeIf(
+                            [&](const QString& name) { return !only.contains(name, Qt::CaseInsensitive); });
+                      }
+                      if (excluded) {
+                        const QStringList out = named(*excluded);
+                        names.removeIf(
+                            [&](const QString& name) { return out.contains(name, Qt::CaseInsensitive); });
                       }
                       for (const QString& name : names) {
                         try {

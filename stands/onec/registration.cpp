@@ -152,7 +152,8 @@ class Form final : public KeyedObject<Form>, public Value1C {
   // The four cancellations of the payments of a register: each reverses the paid rows of
   // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
   // the bank ones and answers true, or false while the field отказотмены counts refusals down.
-  bool Cancel(const Variant& kkm, QStringView way) {
+  // With a pay row, only that row of the register.
+  bool Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only = {}) {
     if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
         refusals && refusals->To<int32_t>() > 0) {
       fields_->Insert(u"отказотмены"_s, refusals->To<int32_t>() - 1);
@@ -161,6 +162,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
     }
     for (const Variant& pay : kkm.Get(u"видыоплаты")) {
       if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
+      if (only && !SameValue(pay, *only)) continue;
       pay.Set(u"естьоплата", false);
       pay.Set(u"естьожиданиеоплаты", false);
       const QString sum = PresentationOf(pay.Get(u"сумма"));
@@ -421,13 +423,21 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ГлавноеПолеВвода: " + PresentationOf(value));
                   }),
       Row::Method(33, u"CancelPayment", u"ОтменаОплаты",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"банк"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"банк", first) : self.Cancel(first, u"банк");
+                  }),
       Row::Method(34, u"CancelPaymentBpo", u"ОтменаОплатыБПО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"бпо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"бпо", first) : self.Cancel(first, u"бпо");
+                  }),
       Row::Method(35, u"CancelPaymentVmo", u"ОтменаОплатыВМО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"вмо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"вмо", first) : self.Cancel(first, u"вмо");
+                  }),
       Row::Method(36, u"CancelPaymentIps", u"ОтменаОплатыIPS",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"ips"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"ips", first) : self.Cancel(first, u"ips");
+                  }),
       Row::Method(37, u"AdministrativeClose", u"ВыполняетсяАдминистративноеЗакрытиеЧека",
                   [](Form& self, Variant&) {
                     const std::optional<Variant> value = self.fields_->Find(u"административноезакрытие");

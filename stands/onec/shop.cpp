@@ -184,7 +184,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return copy;
                   }),
-      Row::Method(146, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+      Row::Method(160, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
                   [](DataAccessObject& self, int type) {
                     const auto copy = ValueTable::Make();
                     for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());

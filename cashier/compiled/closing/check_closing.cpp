@@ -14,10 +14,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
 bool StartedPrinting(const Register& kkm) {
   return kkm_isinited_бул(kkm) && kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, false);
 }
@@ -161,7 +157,7 @@ bool closecheck(int32_t& mode, const Value& form) {
       columns.Call(u"добавить", u"ОригСуммаВозврата");
     for (const Value row : form.Get(u"видыоплаты")) row.Set(u"оригсуммавозврата", row.Get(u"сумма_0"));
     if (GenToInteger(data.Get(u"способвозвратавидовоплаты")) == 0)
-      NotAvailable(u"корректироватьсуммыоплатысертификатами");
+      корректироватьсуммыоплатысертификатами(form);
   }
   const bool result = _closecheck(mode, form);
   if (result) {

@@ -74,6 +74,10 @@ bool разрешенапечатьотложенныхчеков_бул(const V
 bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Currency& change,
                            const Value& form);
 
+// The pay card of a check paid partly on credit: 1 set and accepted, 0 not needed, -1 missing,
+// refused, blocked or short of credit.
+int32_t selectpaycard(const Value& form);
+
 // Tells the cashier, on a sale, of each certificate of the check that the closing redeems in full
 // and whose kind asks to be told.
 void NotifyRedemptions(const Value& form);
@@ -149,6 +153,15 @@ bool проверитьсуммуналичныхвккм_бул(const Value& fo
 // In the prepayment and credit-repayment modes, each register's amount spread over its lines as
 // their sums in the check mode and in the temporary transactions.
 void пересчитатьсуммыпорежимучека(const Value& form);
+
+// A return by number whose register has a pay row of the bonus processing that answers the
+// payment manager's maximum-amount query.
+bool требуетсяперерастпределитьсуммыво(const Value& form);
+// Gives the bonus pay type what the payment manager allows and spreads the rest of the return over
+// the other pay types, the last first. False when the manager's query fails.
+bool перераспределитьсуммыво(const Value& form);
+// Lowers the certificates of each pay-type row by as much as the row fell below its sold sum.
+bool корректироватьсуммыоплатысертификатами(const Value& form);
 
 // The goods picture cache.
 

@@ -21,11 +21,6 @@ Value Data() { return DataModule::Get().value(); }
 // The procedures of the sums over the registers, the pay-type transactions,
 // the service and bank payments and the video that this build does not have yet. Each raises
 // before it changes anything, so a closing that reaches one ends with the check as it was.
-bool требуетсяперерастпределитьсуммыво(const Value&) { NotAvailable(u"требуетсяперерастпределитьсуммыво"); }
-bool перераспределитьсуммыво(const Value&) { NotAvailable(u"перераспределитьсуммыво"); }
-void корректироватьсуммыоплатысертификатами(const Value&) {
-  NotAvailable(u"корректироватьсуммыоплатысертификатами");
-}
 void doopendrawer() { NotAvailable(u"doopendrawer"); }
 bool checkreturnincurrentday(const Value&) { NotAvailable(u"checkreturnincurrentday"); }
 void closecheck_dovideo(Currency, const Value&) { NotAvailable(u"closecheck_dovideo"); }
