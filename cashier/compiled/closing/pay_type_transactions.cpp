@@ -128,10 +128,9 @@ void dowritepaytypestrans(const Value& form, Currency change) {
         line.Detail(PayDetail::kMethod,
                     GenString(Global().Call(u"глФормат", row.Get(u"способоплаты"), u"ЧГ=")));
       code = line.code;
+      if (advances.IsEmpty() || GenToInteger(advances.Call(u"количество")) == 0) continue;
       const QString identifier = GenString(row.Get(u"строкаво").Get(u"идентификатор"));
-      if (advances.IsEmpty() || GenToInteger(advances.Call(u"количество")) == 0 ||
-          GenIsBlankString(identifier))
-        continue;
+      if (GenIsBlankString(identifier)) continue;
       const Value advance = form.Call(u"получитьавансовыйплатеж", identifier);
       if (advance.IsEmpty()) continue;
       const Currency rest =
