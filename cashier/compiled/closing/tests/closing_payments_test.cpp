@@ -4,6 +4,7 @@
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/testing/testing.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::cashier {
@@ -19,11 +20,14 @@ const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "settings": {"использоватьккм": 1, "работаснесколькимиккм": true,
                "печататьчекиоплатыуслугвоткрытомчеке": true, "секцияоплатыуслуг": 0, "номерсекции": 1,
-               "проверятьсуммувдяпередвозвратом": true, "алгоритмзакрытиячека": 0},
+               "проверятьсуммувдяпередвозвратом": true, "алгоритмзакрытиячека": 0,
+               "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
+               "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
+               "контролькредита": true},
   "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
-           "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false,
+           "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
            "отказбанка": false}
 })";
 
@@ -223,6 +227,50 @@ TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
   Form().Set(u"текущийрежимчека", 0);
   Form().Set(u"типчека_продажа", true);
   EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
+}
+
+// A pay card chosen before the closing is neither chosen again nor shown, and is refused when
+// blocked or short of credit.
+TEST_F(ClosingPayments, APayCardChosenBeforeIsOnlyChecked) {
+  EXPECT_EQ(selectpaycard(Form()), 0) << "no credit pay type";
+  Pay({1, 9, 0, Money("300")});
+  const auto card = [&](bool blocked, const char* credit) {
+    const auto fields = onec::Structure::Make();
+    fields->Insert(u"предварительныйвыбор"_s, true);
+    fields->Insert(u"картазапрещена"_s, blocked);
+    fields->Insert(u"кредит"_s, Money(credit));
+    Form().Set(u"платкарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта"_s)));
+  };
+  card(false, "500");
+  EXPECT_EQ(selectpaycard(Form()), 1);
+  card(true, "500");
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  card(false, "299.99");
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 152"_s));
+  Form().Set(u"этовозвратпономеру", true);
+  EXPECT_EQ(selectpaycard(Form()), 1) << "a return by number takes the card it has";
+}
+
+// Certificates tied to a pay type fall by as much as the pay type fell below its sold sum.
+TEST_F(ClosingPayments, CertificatesFallWithTheirPayType) {
+  const Value columns = Form().Get(u"видыоплаты").Get(u"колонки");
+  columns.Call(u"добавить", u"ОригСуммаВозврата");
+  Pay({1, 4, 0, Money("70")}).Get(u"строкаво").Set(u"оригсуммавозврата", Money("100"));
+  Pay({1, 5, 0, Money("50")}).Get(u"строкаво").Set(u"оригсуммавозврата", Money("50"));
+  const Value certificates = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"СтрокаВидаОплаты"})
+    certificates.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [kind, sum] : {std::pair{0, "20"}, {0, "20"}, {1, "50"}}) {
+    const Value row = certificates.Call(u"добавить");
+    row.Set(u"сумма", Money(sum));
+    row.Set(u"строкавидаоплаты", GenGetItem(Form().Get(u"видыоплаты"), kind));
+  }
+  Form().Set(u"сертификаты", certificates);
+  EXPECT_TRUE(корректироватьсуммыоплатысертификатами(Form()));
+  QStringList sums;
+  for (const Value row : certificates) sums << GenString(row.Get(u"сумма"));
+  EXPECT_THAT(sums, ElementsAre(u"0"_s, u"10"_s, u"50"_s));
 }
 
 }  // namespace
