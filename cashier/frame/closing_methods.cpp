@@ -36,4 +36,6 @@ void WritePayTypeTransactionsMethod(ArrayForm& call) {
 
 void DeletePayTypeTransactionsMethod(ArrayForm&) { cashier::dodeletepaytypestrans(); }
 
+void ChooseSellerMethod(ArrayForm& call) { cashier::setassistant(call.Value(0)); }
+
 }  // namespace tillon::tallix

@@ -16,5 +16,6 @@ void DoMapSumOnRegistersMethod(ArrayForm& call);
 void RecountCheckModeSumsMethod(ArrayForm& call);
 void WritePayTypeTransactionsMethod(ArrayForm& call);
 void DeletePayTypeTransactionsMethod(ArrayForm& call);
+void ChooseSellerMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

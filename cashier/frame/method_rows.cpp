@@ -104,7 +104,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnscale_beforeoperation", {}, u"VT", u'-', {}, &ScaleBeforeOperationMethod},
     {u"fnscale_afteroperation", {}, u"VT", u'-', {}, &ScaleAfterOperationMethod},
     {u"fnscanner_setparam", {}, u"VTV", u'-', {}, &ScannerSetParamMethod},
-    {u"выбратьпродавца", {}, u"C", u'-', {Null()}},
+    {u"выбратьпродавца", {}, u"C", u'-', {Null()}, &ChooseSellerMethod},
     {u"записатьвременныетранзакциивидовоплат", {}, u"FV", u'-', {}, &WritePayTypeTransactionsMethod},
     {u"удалитьвременныетранзакциивидовоплат", {}, u"", u'-', {}, &DeletePayTypeTransactionsMethod},
     {u"егс_записатьлог", {}, u"V", u'-', {}},

@@ -1,6 +1,6 @@
 // Services of the closing around the payments: a register's credit paid with pay types that the
 // registers count as credit, the step before the check is printed, and the drawer test before a
-// sale is returned in cash.
+// sale is returned in cash, and the seller of a line or of the check.
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
@@ -79,6 +79,66 @@ bool beforeprintcheque_бул(int32_t& mode, const Value& form) {
     vc_sendevent(u"ПередНачаломПечати"_s, event);
   }
   return true;
+}
+
+namespace {
+
+// The seller the cashier picks: from the list of sellers (one is taken without asking) or by the
+// code in the form's main field; empty when none.
+QString ChooseSeller(const Value& form) {
+  const Value data = Data();
+  switch (GenToInteger(data.Get(u"способвыборапродавца"))) {
+    case 0: {
+      const Value sellers = data.Get(u"получитьпродавцов");
+      const int32_t count = GenToInteger(sellers.Call(u"количество"));
+      if (count == 0) return {};
+      if (count == 1) return GenString(GenGetItem(sellers, 0).Get(u"код"));
+      const Value list = NewObject(u"списокзначений");
+      for (const Value seller : sellers)
+        list.Call(u"добавить", seller.Get(u"код"), seller.Get(u"наименование"));
+      const Value choice =
+          Global().Get(u"менеджеробъектов").Call(u"получитьобщийобъект", u"Регистрация.ФормаВыбораНомер1");
+      choice.Set(u"списокчеков", list);
+      choice.Set(u"типформы", 1);
+      const Value chosen = choice.Call(u"выполнитьоткрытиемодально");
+      return chosen.IsEmpty() ? QString() : GenString(chosen.Get(u"значение"));
+    }
+    case 1: {
+      const Value found = form.Call(u"получитьэлементспрповведенномукоду", u"Продавцы");
+      return found.IsEmpty() ? QString() : GenString(found.Get(u"код"));
+    }
+    default: return {};
+  }
+}
+
+}  // namespace
+
+void setassistant(const Value& form) {
+  if (GenToBoolean(form.Get(u"просмотрчека"))) return;
+  const Value data = Data();
+  const int32_t mode = GenToInteger(data.Get(u"выбиратьпродавца"));
+  const Value line = form.Get(u"элтсоставчека").Get(u"текущаястрока");
+  if (mode == 1 && line.IsEmpty()) return;
+  const QString seller = GenTrimAll(ChooseSeller(form));
+  if (seller.isEmpty()) return;
+  if (mode == 1) {
+    if (Same(line.Get(u"продавец"), seller)) return;
+    line.Set(u"продавец", seller);
+    Value key = GenToInteger(line.Get(u"номерстроки")) * 100 + 2;
+    Value code = seller;
+    const Value t = data.Call(u"получитьвремтранзакцию", key);
+    if (GenToBoolean(t.Call(u"пустая")))
+      data.Call(u"писатьвремтранзакцию", ByRef(key), 90, kOmitted, line.Get(u"секция"), ByRef(code), 0, 0, 0,
+                line.Get(u"номерлуккм"), QString());
+    else if (!Same(t.Get(u"кодтовара"), seller))
+      data.Call(u"изменитьвремтранзакцию", key, kOmitted, kOmitted, line.Get(u"секция"), seller);
+    form.Set(u"продавец", seller);
+    return;
+  }
+  if (mode != 0 && mode != 2) return;
+  if (Same(form.Get(u"продавецчека"), seller)) return;
+  form.Set(u"продавецчека", seller);
+  form.Set(u"продавец", seller);
 }
 
 bool проверитьсуммуналичныхвккм_бул(const Value& form) {

@@ -148,6 +148,9 @@ bool doservicepayonchange(Currency& change, Currency& service_change, const Valu
 void dowriteadditionaltrans(const Value& form);
 // The hook before the check is printed and the video event of its totals; `mode` may change.
 bool beforeprintcheque_бул(int32_t& mode, const Value& form);
+// Lets the cashier choose the seller of the current line (and its temporary transaction) or of the
+// whole check, as the workplace chooses sellers; nothing changes when none is chosen.
+void setassistant(const Value& form);
 // Before a sale is returned in cash: whether each register's drawer holds its cash part.
 bool проверитьсуммуналичныхвккм_бул(const Value& form);
 // In the prepayment and credit-repayment modes, each register's amount spread over its lines as

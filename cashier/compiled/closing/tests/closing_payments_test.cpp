@@ -23,7 +23,8 @@ const char kShop[] = R"({
                "проверятьсуммувдяпередвозвратом": true, "алгоритмзакрытиячека": 0,
                "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
                "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
-               "контролькредита": true},
+               "контролькредита": true, "выбиратьпродавца": 1, "способвыборапродавца": 0,
+               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}]},
   "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
@@ -250,6 +251,26 @@ TEST_F(ClosingPayments, APayCardChosenBeforeIsOnlyChecked) {
   EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 152"_s));
   Form().Set(u"этовозвратпономеру", true);
   EXPECT_EQ(selectpaycard(Form()), 1) << "a return by number takes the card it has";
+}
+
+// A seller per line: the line and its seller's transaction take the one seller there is; choosing
+// the same seller again writes nothing.
+TEST_F(ClosingPayments, TheOnlySellerIsTakenForTheCurrentLine) {
+  setassistant(Form());
+  EXPECT_THAT(Transactions(), IsEmpty()) << "no current line";
+  const Value line = Form().Get(u"составчека").Call(u"добавить");
+  line.Set(u"номерстроки", 3);
+  line.Set(u"секция", 2);
+  line.Set(u"номерлуккм", 1);
+  Form().Get(u"элтсоставчека").Set(u"текущаястрока", line);
+  setassistant(Form());
+  EXPECT_EQ(GenString(line.Get(u"продавец")), u"007");
+  EXPECT_EQ(GenString(Form().Get(u"продавец")), u"007");
+  EXPECT_THAT(Transactions(), ElementsAre(u"302 90 2 007 0 0 0 1"_s));
+  Form().Set(u"продавец", QString());
+  setassistant(Form());
+  EXPECT_EQ(GenString(Form().Get(u"продавец")), u"");
+  EXPECT_EQ(Transactions().size(), 1);
 }
 
 // Certificates tied to a pay type fall by as much as the pay type fell below its sold sum.
