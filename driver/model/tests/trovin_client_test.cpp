@@ -4,37 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "driver/common/log_file.h"
+#include "driver/model/tests/fast_pay_stand.h"
 #include "platform/io/http.h"
-#include "platform/testing/python_peer.h"
-#include "platform/testing/test_certificates.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// The fast-payment server over HTTPS, trusted through the installation's extra CA file.
-class FastPayServer {
- public:
-  FastPayServer() : peer_(u"stands/sbp/sbp_server.py"_s, certificates_.ServerArguments()) {
-    qputenv("TILLON_CA_FILE", certificates_.ca_file.toUtf8());
-  }
-  QString Url() const { return peer_.Url(u"/"); }
-  void Next(const char* kind) {
-    HttpRequest request{.method = "POST", .url = peer_.Url(u"/control")};
-    request.body = QByteArray::fromStdString(Json{{"next", kind}}.dump());
-    SendHttp(request);
-  }
-  Json Journal() {
-    const HttpResponse response = SendHttp({.url = peer_.Url(u"/journal")});
-    return Json::parse(response.body.toStdString());
-  }
-
- private:
-  TestCertificates certificates_;
-  PythonPeer peer_;
-};
 
 class TrovinClientTest : public ::testing::Test {
  protected:
