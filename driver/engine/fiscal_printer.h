@@ -31,6 +31,7 @@
 #include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
+#include "driver/engine/cash_control.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
@@ -47,6 +48,7 @@
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
+#include "driver/model/receipt_db.h"
 #include "driver/model/tlv_parser.h"
 #include "driver/model/trovin_client.h"
 #include "platform/core/date_time.h"
@@ -244,7 +246,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Translate(const QString& Text);
   QByteArray StrToDevice(const QString& Text);
   // The folder in which "Models.xml" lies; the driver module's own folder unless a test sets one.
-  void SetModelsFolder(const QString& folder) { FModelsFolder = folder; }
+  void SetModelsFolder(const QString& folder) {
+    FModelsFolder = folder;
+    FCashParams.SetFolder(folder);
+  }
 
   // Status, registers and device information.
   int GetShortECRStatus();
@@ -405,8 +410,38 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
-  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  // The cash control's settings, kept in a file of their own beside the models' catalogue. They
+  // live here, so that they load and save with the driver's own in every build.
   TCashParams& GetCashParams() { return FCashParams; }
+  // The cash-control module, made on first use by the installed maker; raises -12 in a build
+  // without one. CashControlIfAny makes it as well, but gives nothing in such a build.
+  ICashControl& GetCashControl();
+  ICashControl* CashControlIfAny();
+  // The automation members of the cash control; each forwards to GetCashControl.
+  int CashControlOpen();
+  int CashControlClose();
+  int CashControlLoadParams();
+  // As CashControlLoadParams, under the settings lock shared with other processes.
+  int LoadCashControlParams();
+  bool GetCashControlEnabled();
+  void SetCashControlEnabled(bool Value);
+  QString GetCashControlHost();
+  void SetCashControlHost(const QString& Value);
+  QString GetCashControlPort();
+  void SetCashControlPort(const QString& Value);
+  bool GetCashControlUseTCP();
+  void SetCashControlUseTCP(bool Value);
+  int32_t GetccProtocol();
+  void SetccProtocol(int32_t Value);
+  int32_t GetccHeaderLineCount();
+  void SetccHeaderLineCount(int32_t Value);
+  bool GetccUseTextAsWareName();
+  void SetccUseTextAsWareName(bool Value);
+  int32_t GetccWareNameLineNumber();
+  void SetccWareNameLineNumber(int32_t Value);
+  QString GetPosControlReceiptSeparator();
+  void SetPosControlReceiptSeparator(const QString& Value);
+  QString GetCashControlProtocols();
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -511,15 +546,23 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetFieldValue();
   void CheckIntFieldValue() const;
 
+  // The local journal of printed receipts, one database file per fiscal drive: found by fiscal
+  // document number, gone through by session, printed again with the receipt's QR code.
+  int DBFindDocument();
+  int DBPrintDocument();
+  int DBQueryDocumentsInSession();
+  int DBGetNextDocument();
+  int DBPrintNextDocument();
+  // The database file of the fiscal drive, reading the drive's number when SerialNumber is empty.
+  // A number that holds a path separator is -9.
+  int GetDBFileName(QString& FileName);
+  void DBRecToDriver(const TReceiptDBRec& Rec);
+
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
   int AboutBox() { return NotBuiltYet(); }
   int ShowAdditionalParams() { return NotBuiltYet(); }
-  int CashControlOpen() { return NotBuiltYet(); }
-  int CashControlClose() { return NotBuiltYet(); }
-  int CashControlLoadParams() { return NotBuiltYet(); }
-  int LoadCashControlParams() { return NotBuiltYet(); }
   int FindDevice() { return NotBuiltYet(); }
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
@@ -873,6 +916,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadBlockGraphics(const QImage& Image, int ALineNumber);
   QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
   int LoadBlockGraphics512(const QImage& Image);
+  // Dots of the widest picture line: the 512 format's line on models that have it.
+  int MaxImageWidth();
+  // Draws BarCode as a QR code LineNumber dots wide (rounded down to whole dots a module) into the
+  // graphics memory from FirstLineNumber. `AScaled`: one line a module row, for a print that
+  // scales the lines up by VertScale, which is set.
+  int LoadQRCode(bool AScaled);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();
@@ -1005,6 +1054,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF71(const QByteArray& Data);
   void DecodeFF72(const QByteArray& Data);
   TFNReport FFNReport;
+  // The session query of DBQueryDocumentsInSession; made with the engine.
+  std::unique_ptr<TRecDB> FDB = std::make_unique<TRecDB>();
+  // The receipt text split into lines and printed with wrapping, then put back whole.
+  int DBPrintReceiptText();
   int SendSlip(uint8_t Code, const std::function<void(TFrame&)>& Fields);
   int SlipDiscountOrCharge(uint8_t Kind);
   int StandardSlipDiscountOrCharge(uint8_t Kind);
@@ -1128,6 +1181,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::unique_ptr<TTrovinClient> FTrovinClient;
   QrDisplayFactory FQrDisplayFactory;
   TCashParams FCashParams;
+  std::shared_ptr<ICashControl> FCashControl;
+  bool FCashControlMade = false;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
   std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
