@@ -101,6 +101,12 @@ QByteArray TPinpadLurvik::SendCommand(const QByteArray& Data) {
     const QByteArray head = Receive(4);
     const auto length = static_cast<qsizetype>(ReadLittleEndian(head, 0, 2));
     const auto error = static_cast<int32_t>(ReadLittleEndian(head, 2, 2));
+    // The length counts the error word: anything shorter leaves the stream out of step.
+    if (length < 2) {
+      FLogger.WriteRxData(head);
+      Disconnect();
+      throw Error(u"Pinpad: wrong answer length "_s + QString::number(length));
+    }
     const QByteArray data = length > 2 ? Receive(length - 2) : QByteArray();
     FLogger.WriteRxData(head + data);
     if (error != 0) {
@@ -201,7 +207,8 @@ void TPinpadLurvik::WaitIdle(const QString& Failure) {
   }
 }
 
-void TPinpadLurvik::Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum) {
+void TPinpadLurvik::Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum,
+                                bool* Approved) {
   WaitIdle(u"Pinpad: Выполняется предыдущая операция"_s);
   WriteCurrencyCode();
   WriteOperationSum(Sum);
@@ -213,6 +220,7 @@ void TPinpadLurvik::Transaction(int OperationType, QString& RRN, QString& Slip, 
     throw Error(u"Pinpad error: "_s + QString::number(finish) + u", "_s +
                 PinpadErrorToDescription(static_cast<int32_t>(finish)));
   }
+  if (Approved != nullptr) *Approved = true;
   RRN = ReadRRN();
   Slip = ReadSlip();
   FLogger.Debug(u"Slip: "_s + Slip);

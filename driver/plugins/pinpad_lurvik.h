@@ -39,8 +39,10 @@ class TPinpadLurvik {
   void SetAnswerTimeout(int32_t Milliseconds_) { FAnswerTimeout = Milliseconds_; }
   void SetReadTimeout(int32_t Milliseconds_) { FReadTimeout = Milliseconds_; }
 
-  // `RRN` is read for refunds and always written back; `Slip` is written.
-  void Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum);
+  // `RRN` is read for refunds and always written back; `Slip` is written. `Approved`, when given,
+  // turns true as soon as the pin pad reports the operation done, before its RRN and slip are read:
+  // a failure after that leaves the card charged.
+  void Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum, bool* Approved = nullptr);
 
   QString ReadModelName();
   QString ReadProtocolVersion();
