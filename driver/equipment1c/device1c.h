@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "driver/equipment1c/cloud_records.h"
 #include "driver/equipment1c/device_params.h"
 #include "driver/equipment1c/positions.h"
+#include "driver/equipment1c/positions_2x.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
 
@@ -157,7 +159,16 @@ struct TProcessingKMResult {
   QString ToXML() const;
 };
 
-// The register object of interface 3.x.
+// What a receipt or correction of interfaces 2.x and 2.2 hands back.
+struct TCheckOutput2x {
+  int CheckNumber = 0;
+  int SessionNumber = 0;
+  QString FiscalSign;
+  QString AddressSiteInspections;
+};
+
+// The register object of interface 3.x, which also serves interfaces 2.x and 2.2 (their owner
+// list's FBPOVersion 21 and 22), sharing the close, the recovery and the tags.
 class TDevice1C3 : public TDevice1C {
  public:
   using TDevice1C::TDevice1C;
@@ -190,7 +201,34 @@ class TDevice1C3 : public TDevice1C {
   void OpenSessionRegistrationKM3();
   void CloseSessionRegistrationKM3();
 
+  // Interfaces 2.x and 2.2.
+  void ProcessCheck2x(const QString& cashier, bool electronically, const QString& package,
+                      TCheckOutput2x& output);
+  void OpenShiftFN(const QString& cashier, int32_t& session, int32_t& document);
+  void CloseShiftFN(const QString& cashier, int32_t& session, int32_t& document);
+  void OpenShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document);
+  void CloseShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document);
+  void ReportCurrentStatusOfSettelements();
+  void ReportCurrentStatusOfSettelements22(const QString& input, QString& output);
+  void CashInOutcome2x(const QString& cashier, double amount);
+  void PrintXReport2x();
+  void OpenSessionRegistrationKM22(const QString& parameters);
+
  private:
+  // Runs `attempt`, which registers one document, and answers the drive's number of it. After
+  // error 0x2F the register is restarted; the document counts as registered only when the drive
+  // holds one newer than `document_before`, otherwise the attempt runs once more.
+  int RegisterWithRecovery(const std::function<void()>& attempt, int document_before);
+  // Closes the open receipt: a fiscal one with the payments in Summ1 to Summ16 (index 1 to 16)
+  // and the tax sums when `use_tax_sum`; a non-fiscal one by its footer.
+  void CloseFiscalCheck(const std::array<Currency, 17>& summs, bool use_tax_sum, uint8_t tax_type);
+  void doProcessCheck2x(const QString& cashier, bool electronically, const QString& xml);
+  void SendTags2x(const TPositions1C& package);
+  void PrintFiscalStringFN2(const TFiscalString& line);
+  void PrintFiscalLineFN(const TFiscalString22& line);
+  void LineTags2x(const TFiscalString22& line);
+  void OperationFN2x(const TFiscalString22& line);
+
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
   // Reads the package for the cloud service; raises, since the service's client is not built.
   QString ProcessCheckOD2(const QString& package, bool correction);
