@@ -213,6 +213,15 @@ class TDevice1C3 : public TDevice1C {
   void CashInOutcome2x(const QString& cashier, double amount);
   void PrintXReport2x();
   void OpenSessionRegistrationKM22(const QString& parameters);
+  void GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
+                          QString& status);
+  void GetDataKKT2x(QString& output);
+  void GetDataKKT22(QString& output);
+  void OperationFN2x(int type, const QString& parameters);
+  // True when the register path ran.
+  bool OperationFN22(int type, const QString& parameters);
+  void ProcessCheckCorrection2x(const QString& cashier, const QString& package, TCheckOutput2x& output);
+  void ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output);
 
  private:
   // Runs `attempt`, which registers one document, and answers the drive's number of it. After
@@ -227,7 +236,7 @@ class TDevice1C3 : public TDevice1C {
   void PrintFiscalStringFN2(const TFiscalString& line);
   void PrintFiscalLineFN(const TFiscalString22& line);
   void LineTags2x(const TFiscalString22& line);
-  void OperationFN2x(const TFiscalString22& line);
+  void LineOperation2x(const TFiscalString22& line);
 
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
   // Reads the package for the cloud service; raises, since the service's client is not built.

@@ -287,14 +287,14 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
   }
   if (IsModelType2()) {
     LineTags2x(line);
-    OperationFN2x(line);
+    LineOperation2x(line);
   } else {
-    OperationFN2x(line);
+    LineOperation2x(line);
     LineTags2x(line);
   }
 }
 
-void TDevice1C3::OperationFN2x(const TFiscalString22& line) {
+void TDevice1C3::LineOperation2x(const TFiscalString22& line) {
   const IFiskora49& driver = GetDriver();
   const int item_sign = line.FSignCalculationObject;
   driver.Set(F::Tax1, line.FTax);

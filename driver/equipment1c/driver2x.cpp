@@ -186,6 +186,57 @@ bool TDriver1Cst17::ProcessCheck(const QString& device_id, const QString& cashie
   return done;
 }
 
+bool TDriver1Cst17::GetCurrentStatus(const QString& device_id, int32_t& check_number, int32_t& session_number,
+                                     int32_t& session_state, QString& status) {
+  FLogger.Debug(u"GetCurrentStatus");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        device.GetCurrentStatus2x(check_number, session_number, session_state, status);
+      },
+      u"GetCurrentStatus");
+  FLogger.Debug(u"GetCurrentStatus.end");
+  return done;
+}
+
+bool TDriver1Cst17::GetDataKKT(const QString& device_id, QString& parameters) {
+  FLogger.Debug(u"GetDataKKT");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT2x(parameters); }, u"GetDataKKT");
+  FLogger.Debug(u"GetDataKKT.end");
+  return done;
+}
+
+bool TDriver1Cst17::OperationFN(const QString& device_id, int32_t type, const QString& cashier,
+                                const QString& parameters) {
+  (void)cashier;  // the 2.x registration takes no cashier
+  FLogger.Debug(u"OperationFN");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN2x(type, parameters); }, u"OperationFN");
+  FLogger.Debug(u"OperationFN.end");
+  return done;
+}
+
+bool TDriver1Cst17::ProcessCorrectionCheck(const QString& device_id, const QString& cashier,
+                                           const QString& package, int32_t& check_number,
+                                           int32_t& session_number, QString& fiscal_sign,
+                                           QString& address_site_inspections) {
+  FLogger.Debug(u"ProcessCorrectionCheck");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        TCheckOutput2x output;
+        device.ProcessCheckCorrection2x(cashier, package, output);
+        check_number = output.CheckNumber;
+        session_number = output.SessionNumber;
+        fiscal_sign = output.FiscalSign;
+        address_site_inspections = output.AddressSiteInspections;
+      },
+      u"ProcessCorrectionCheck");
+  FLogger.Debug(u"ProcessCorrectionCheck.end");
+  return done;
+}
+
 bool TDriver1Cst17::OpenShiftFN(const QString& device_id, const QString& cashier, int32_t& session,
                                 int32_t& document) {
   FLogger.Debug(u"OpenShiftFN");
@@ -258,6 +309,43 @@ bool TDriver1Cst22::ReportCurrentStatusOfSettlements(const QString& device_id, c
       device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettelements22(input, output); },
       u"ReportCurrentStatusOfSettlements");
   FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
+  return done;
+}
+
+bool TDriver1Cst22::GetDataKKT(const QString& device_id, QString& parameters) {
+  FLogger.Debug(u"GetDataKKT "_s + device_id);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT22(parameters); }, u"GetDataKKT");
+  if (done) FLogger.Debug(u"TableParametersKKT  "_s + parameters);
+  return done;
+}
+
+bool TDriver1Cst22::OperationFN(const QString& device_id, int32_t type, const QString& parameters) {
+  FLogger.Debug(u"OperationFN");
+  // The device's own answer, whether the register path ran, is not 1C's.
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN22(type, parameters); }, u"OperationFN");
+  FLogger.Debug(u"OperationFN.end");
+  return done;
+}
+
+bool TDriver1Cst22::ProcessCorrectionCheck(const QString& device_id, const QString& package,
+                                           int32_t& check_number, int32_t& session_number,
+                                           QString& fiscal_sign, QString& address_site_inspections) {
+  FLogger.Debug(u"ProcessCorrectionCheck");
+  FLogger.Debug(u"Package: "_s + package);
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        TCheckOutput2x output;
+        device.ProcessCheckCorrection22(package, output);
+        check_number = output.CheckNumber;
+        session_number = output.SessionNumber;
+        fiscal_sign = output.FiscalSign;
+        address_site_inspections = output.AddressSiteInspections;
+      },
+      u"ProcessCorrectionCheck");
+  FLogger.Debug(u"ProcessCorrectionCheck.end");
   return done;
 }
 

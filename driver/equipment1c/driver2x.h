@@ -35,7 +35,15 @@ class TDriver1Cst17 : public AdapterCore {
                     const QString& package, int32_t& check_number, int32_t& session_number,
                     QString& fiscal_sign, QString& address_site_inspections);
 
+  bool GetCurrentStatus(const QString& device_id, int32_t& check_number, int32_t& session_number,
+                        int32_t& session_state, QString& status);
+
   // Interface 2.x.
+  bool GetDataKKT(const QString& device_id, QString& parameters);
+  bool OperationFN(const QString& device_id, int32_t type, const QString& cashier, const QString& parameters);
+  bool ProcessCorrectionCheck(const QString& device_id, const QString& cashier, const QString& package,
+                              int32_t& check_number, int32_t& session_number, QString& fiscal_sign,
+                              QString& address_site_inspections);
   bool OpenShiftFN(const QString& device_id, const QString& cashier, int32_t& session, int32_t& document);
   bool CloseShiftFN(const QString& device_id, const QString& cashier, int32_t& session, int32_t& document);
   bool CashInOutcome(const QString& device_id, double amount);
@@ -71,6 +79,11 @@ class TDriver1Cst22 : public TDriver1Cst17 {
                   int32_t& document);
   bool CashInOutcome(const QString& device_id, const QString& input, double amount);
   bool ReportCurrentStatusOfSettlements(const QString& device_id, const QString& input, QString& output);
+  bool GetDataKKT(const QString& device_id, QString& parameters);
+  bool OperationFN(const QString& device_id, int32_t type, const QString& parameters);
+  bool ProcessCorrectionCheck(const QString& device_id, const QString& package, int32_t& check_number,
+                              int32_t& session_number, QString& fiscal_sign,
+                              QString& address_site_inspections);
   bool OpenSessionRegistrationKM(const QString& device_id, const QString& parameters);
   // Does nothing: the session ends with the next receipt.
   bool CloseSessionRegistrationKM(const QString& device_id);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "driver/common/language.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
@@ -47,6 +48,9 @@ QString DownloadURL() {
 }
 
 QString Bool(bool value) { return value ? u"True"_s : u"False"_s; }
+
+// Any language but 0 selects the English texts.
+void SetLang(int32_t language) { SetLanguage(language != 0 ? u"EN"_s : u"RU"_s); }
 
 // The members that both classes share, with the same DISPIDs.
 // What GetDescription tells of each interface.
@@ -159,6 +163,16 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
   static const MemberTable<Self> table = [] {
     std::vector<Row> rows = CommonMembers<Self, 2001>();
     std::vector<Row> own = {
+        Row::Method(211, u"GetDataKKT", u"ПолучитьПараметрыККТ",
+                    [](Self& self, const QString& device_id, QString& parameters) {
+                      Empty(parameters);
+                      return self.GetDriver().GetDataKKT(device_id, parameters);
+                    }),
+        Row::Method(212, u"OperationFN", u"ОперацияФН",
+                    [](Self& self, const QString& device_id, int32_t type, const QString& cashier,
+                       const QString& parameters) {
+                      return self.GetDriver().OperationFN(device_id, type, cashier, parameters);
+                    }),
         Row::Method(213, u"OpenShift", u"ОткрытьСмену",
                     [](Self& self, const QString& device_id, const QString& cashier, int32_t& session,
                        int32_t& document) {
@@ -185,6 +199,15 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
                                                            check_number, session_number, fiscal_sign,
                                                            address);
                     }),
+        Row::Method(
+            216, u"ProcessCorrectionCheck", u"СформироватьЧекКоррекции",
+            [](Self& self, const QString& device_id, const QString& cashier, const QString& package,
+               int32_t& check_number, int32_t& session_number, QString& fiscal_sign, QString& address) {
+              Empty(fiscal_sign, address);
+              self.GetLogger().Debug(u"ProcessCheckCorrection");
+              return self.GetDriver().ProcessCorrectionCheck(device_id, cashier, package, check_number,
+                                                             session_number, fiscal_sign, address);
+            }),
         Row::Method(217, u"CashInOutcome", u"НапечататьЧекВнесенияВыемки",
                     [](Self& self, const QString& device_id, double amount) {
                       self.GetLogger().Debug(FormatInvariant(u"%s(DeviceID: %s, Amount: %.2f)",
@@ -192,6 +215,13 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
                       const bool done = self.GetDriver().CashInOutcome(device_id, amount);
                       self.GetLogger().Debug(u"CashInOutcome: "_s + Bool(done));
                       return done;
+                    }),
+        Row::Method(218, u"GetCurrentStatus", u"ПолучитьТекущееСостояние",
+                    [](Self& self, const QString& device_id, int32_t& check_number, int32_t& session_number,
+                       int32_t& session_state, QString& status) {
+                      Empty(status);
+                      return self.GetDriver().GetCurrentStatus(device_id, check_number, session_number,
+                                                               session_state, status);
                     }),
         Row::Method(219, u"ReportCurrentStatusOfSettlements", u"ОтчетОТекущемСостоянииРасчетов",
                     [](Self& self, const QString& device_id) {
@@ -218,6 +248,7 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
                       self.GetLogger().Debug(u"PrintTextDocument");
                       return self.GetDriver().PrintTextDocument(device_id, package);
                     }),
+        Row::Method(223, u"SetLang", u"", [](Self&, int32_t language) { SetLang(language); }),
         Row::Method(224, u"PrintXReport", u"НапечататьОтчетБезГашения",
                     [](Self& self, const QString& device_id) {
                       self.GetLogger().Debug(u"PrintXReport");
@@ -236,6 +267,20 @@ const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
   static const MemberTable<Self> table = [] {
     std::vector<Row> rows = CommonMembers<Self, 2002>();
     std::vector<Row> own = {
+        Row::Method(211, u"GetDataKKT", u"ПолучитьПараметрыККТ",
+                    [](Self& self, const QString& device_id, QString& parameters) {
+                      Empty(parameters);
+                      self.GetLogger().Debug(u"GetDataKKT "_s + device_id);
+                      const bool done = self.GetDriver().GetDataKKT(device_id, parameters);
+                      self.GetLogger().Debug(u"TableParametersKKT: "_s + parameters);
+                      return done;
+                    }),
+        Row::Method(212, u"OperationFN", u"ОперацияФН",
+                    [](Self& self, const QString& device_id, int32_t type, const QString& parameters) {
+                      self.GetLogger().Debug(Format(u"OperationFN(DeviceID=%s; OpType=%d)", device_id, type));
+                      self.GetLogger().Debug(u"ParametersFiscal: "_s + parameters);
+                      return self.GetDriver().OperationFN(device_id, type, parameters);
+                    }),
         Row::Method(213, u"OpenShift", u"ОткрытьСмену",
                     [](Self& self, const QString& device_id, const QString& input, QString& output,
                        int32_t& session, int32_t& document) {
@@ -269,6 +314,14 @@ const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
               return self.GetDriver().ProcessCheck(device_id, QString(), electronically, package,
                                                    check_number, session_number, fiscal_sign, address);
             }),
+        Row::Method(216, u"ProcessCorrectionCheck", u"СформироватьЧекКоррекции",
+                    [](Self& self, const QString& device_id, const QString& package, int32_t& check_number,
+                       int32_t& session_number, QString& fiscal_sign, QString& address) {
+                      Empty(fiscal_sign, address);
+                      self.GetLogger().Debug(u"ProcessCheckCorrection");
+                      return self.GetDriver().ProcessCorrectionCheck(device_id, package, check_number,
+                                                                     session_number, fiscal_sign, address);
+                    }),
         Row::Method(217, u"PrintTextDocument", u"НапечататьТекстовыйДокумент",
                     [](Self& self, const QString& device_id, const QString& package) {
                       self.GetLogger().Debug(u"PrintTextDocument");
@@ -288,6 +341,13 @@ const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
                       (void)input;
                       self.GetLogger().Debug(u"PrintXReport");
                       return self.GetDriver().PrintXReport(device_id);
+                    }),
+        Row::Method(220, u"GetCurrentStatus", u"ПолучитьТекущееСостояние",
+                    [](Self& self, const QString& device_id, int32_t& check_number, int32_t& session_number,
+                       int32_t& session_state, QString& status) {
+                      Empty(status);
+                      return self.GetDriver().GetCurrentStatus(device_id, check_number, session_number,
+                                                               session_state, status);
                     }),
         Row::Method(221, u"ReportCurrentStatusOfSettlements", u"ОтчетОТекущемСостоянииРасчетов",
                     [](Self& self, const QString& device_id, const QString& input, QString& output) {
@@ -310,6 +370,7 @@ const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
                           Format(u"GetLineLength(LineLength: %d): %s", length, Bool(done)));
                       return done;
                     }),
+        Row::Method(224, u"SetLang", u"", [](Self&, int32_t language) { SetLang(language); }),
     };
     rows.insert(rows.end(), own.begin(), own.end());
     return MemberTable<Self>(std::move(rows));

@@ -106,6 +106,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF08, "Cancel drive document", 6, true, false, &FiscalRegister::FnCancelDocument},
       {0xFF42, "Begin shift closing", 6, true, false, &FiscalRegister::FnBeginCloseSession},
       {0xFF41, "Begin shift opening", 6, true, false, &FiscalRegister::FnBeginOpenSession},
+      {0xFF38, "Settlement state report", 6, true, true, &FiscalRegister::FnCalculationStateReport},
       {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
       {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
       {0xFF34, "Reregistration report", 41, true, true, &FiscalRegister::FnBuildReregistration},

@@ -268,6 +268,25 @@ uint8_t FiscalRegister::FnBeginCloseFiscalMode(Request&) {
   return kOk;
 }
 
+uint8_t FiscalRegister::FnCalculationStateReport(Request& request) {
+  if (receipt_ || drive_closed_) return kWrongMode;
+  StartDocument();
+  const DriveDocument& document = AddDocument(21, {});
+  ++document_number_;
+  Print(u"ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"_s);
+  Print(u"ФД "_s + QString::number(document.number));
+  // The document, its sign, how many documents wait for the operator and since when.
+  const DriveDocument* first = FindDocument(FirstUnsentDocument());
+  request.Put(document.number, 4);
+  request.Put(document.sign, 4);
+  request.Put(ofd_queue_.size(), 4);
+  const auto day = (first ? first->moment : Now()).Fields();
+  request.Put(day.year - 2000, 1);
+  request.Put(day.month, 1);
+  request.Put(day.day, 1);
+  return kOk;
+}
+
 uint8_t FiscalRegister::FnCloseFiscalMode(Request& request) {
   if (!closing_drive_) return kWrongMode;
   closing_drive_ = false;

@@ -257,3 +257,84 @@ TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, Interface22StatusDataAndCorrection) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[3], 2);  // the shift is open
+  ExpectWellFormed(status[4].get<std::string>());
+  EXPECT_THAT(status[4].get<std::string>(), HasSubstr("<StatusParameters>"));
+  EXPECT_EQ(status[1],
+            On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().back().number; }));
+
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(Fiscal="true")"));
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(AutomaticNumber="")"));
+
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters CashierName="Иванова" CashierVATIN="770000000001" CorrectionType="0" TaxVariant="0"
+              PaymentType="1" CorrectionBaseName="Не пробит чек" CorrectionBaseNumber="17"
+              CorrectionBaseDate="2026-12-01T15:30:00" Sum="200" SumTAX20="20" SumTAXNone="60"/>
+  <Payments Cash="150" ElectronicPayment="50" AdvancePayment="0" Credit="0" CashProvision="0"/>
+</CheckCorrectionPackage>)";
+  const auto [corrected, out] = Call("СформироватьЧекКоррекции", {device, correction, 0, 0, "", ""});
+  ASSERT_EQ(corrected, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.sum, 20000);
+    EXPECT_EQ(out[2], document.number);
+    EXPECT_EQ(out[4].get<std::string>(), std::to_string(document.sign));
+    EXPECT_EQ(register_.RunCount(0xFF35), 1);
+  });
+  // The shift the correction went into, asked of the register.
+  EXPECT_EQ(out[3], status[2]);
+
+  const auto [reported, settlements] = Call("ОтчетОТекущемСостоянииРасчетов", {device, kCashier, ""});
+  ASSERT_EQ(reported, true) << LastError();
+  ExpectWellFormed(settlements[2].get<std::string>());
+  EXPECT_THAT(settlements[2].get<std::string>(), HasSubstr("NumberOfChecks="));
+  // A malformed correction starts nothing.
+  const int documents = On([](stand::FiscalRegister& register_) { return register_.Documents().size(); });
+  EXPECT_EQ(Call("СформироватьЧекКоррекции", {device, "<CheckCorrectionPackage/>", 0, 0, "", ""}).first,
+            false);
+  EXPECT_THAT(LastError(), HasSubstr("Error XML Parameters node"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Documents().size(); }), documents);
+}
+
+TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters PaymentType="1" TaxVariant="0"/>
+  <Payments Cash="150" CashLessType1="50"/>
+</CheckCorrectionPackage>)";
+  const auto [corrected, out] =
+      Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""});
+  ASSERT_EQ(corrected, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.sum, 20000);
+    EXPECT_EQ(out[3], document.number);
+    EXPECT_EQ(out[5].get<std::string>(), std::to_string(document.sign));
+  });
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(BSOSign="false")"));
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[3], 2);
+  EXPECT_EQ(status[2], out[4]);
+}
+
+}  // namespace
+}  // namespace tillon
