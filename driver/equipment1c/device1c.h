@@ -47,6 +47,16 @@ class TDevice1C {
   int FNonFiscalCheckNumber = 1;
   QString FSenderEmail;
   int FLineLength = 40;
+  // Interfaces 1.0 and 1.1.
+  bool FIsReturnCheck = false;
+  bool FPayProgrammed = false;
+  bool FCapOpenCheck = false;
+  bool FPrintLogo = false;
+  int FLogoSize = 0;
+  int FUserPassword = 0;
+  QString FSerialNumber;
+  std::array<float, 5> FTax{};  // [1] to [4], percent
+  bool FOldKKT = false;
 
   const TLogger& GetLogger() const { return FLogger; }
   const IFiskora49& GetDriver() const;
@@ -110,6 +120,36 @@ class TDevice1C {
   TDevices1C& FOwner;
   TLogger FLogger;
 };
+
+// The settings of interface 1.0 as its values array gives them.
+struct T1CDriverParams {
+  int Port = 0, Speed = 0;
+  QString UserPassword, AdminPassword;
+  int Timeout = 0;
+  QString SerialNumber;
+  std::array<float, 5> Tax{};  // [1] to [4]
+  bool CloseSession = false, EnableLog = false;
+  QString PayName1, PayName2;
+  bool PrintLogo = false;
+  int LogoSize = 0, ConnectionType = 0;
+  QString ComputerName, IPAddress;
+  int TCPPort = 211, ProtocolType = 0;
+  bool BufferStrings = false;
+};
+
+// Reads 1C's values array of interface 1.0 through its "Get"; raises -9 naming an entry that must
+// be there and cannot be read.
+T1CDriverParams ReadValuesArray(const Variant& values);
+// The array of the logo load: port, speed, user password, time-out, then the link.
+T1CDriverParams ReadLogoValuesArray(const Variant& values);
+// One line for the log, the passwords masked; the serial number at the end when asked.
+QString ValuesArrayToStr(const Variant& values, bool serial);
+QString LogoValuesArrayToStr(const Variant& values);
+
+// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept
+// or the store cannot be read.
+int ReadCheckNumber(const QString& serial_number);
+void WriteCheckNumber(const QString& serial_number, int number);
 
 struct TInputParametersRec {
   QString CashierName, CashierVATIN, SaleAddress, SaleLocation;
@@ -201,6 +241,37 @@ class TDevice1C3 : public TDevice1C {
   void OpenSessionRegistrationKM3();
   void CloseSessionRegistrationKM3();
 
+  // Interfaces 1.0 and 1.1.
+  void SetParams(const T1CDriverParams& params);
+  void SetParam(const QString& name, const Variant& value);
+  // Copies the settings and state that a fresh device of interface 1.1 takes over.
+  void Assign(const TDevice1C3& other);
+  void Open(const Variant& values);
+  void Open2();
+  // Interface 1.0: the settings from the values array; the serial number goes back into it.
+  void DeviceTest(const Variant& values, QString& description);
+  void OpenCheck1x(bool fiscal, bool is_return, bool cancel_open, int32_t& check_number,
+                   int32_t& session_number);
+  void CloseCheck1x(double cash, double card, double credit, double certificate, double discount);
+  void CancelCheck1x();
+  void PrintFiscalString(const QString& name, double quantity, double price, double amount, int department,
+                         float tax);
+  void PrintFiscalString2(const QString& name, double quantity, double price, double amount, int department,
+                          int tax1, int tax2, int tax3, int tax4);
+  void PrintText(const QString& text, bool wrap);
+  void PrintXReport1x();
+  void PrintZReport1x();
+  void CheckPrintingStatus();
+  void ContinuePrinting();
+  void OpenSession();
+  void OpenShift1x();
+  void DeviceControl(const QString& tx, QString& rx);
+  void PrintBarCode1x(const QString& type, const QString& barcode);
+  void LoadLogo(const Variant& values, const QString& file_name, bool center, int32_t& size,
+                QString& description);
+  void OpenCashDrawer1x(int drawer);
+  int GetLineLength1x();
+
   // Interfaces 2.x and 2.2.
   void ProcessCheck2x(const QString& cashier, bool electronically, const QString& package,
                       TCheckOutput2x& output);
@@ -224,6 +295,17 @@ class TDevice1C3 : public TDevice1C {
   void ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output);
 
  private:
+  void ProgramPayNames();
+  int CheckTaxOld(float tax);
+  void SellLine(const QString& name, double quantity, double price, double amount, int department,
+                const std::array<int, 4>& taxes);
+  void PrintStringWithWrap(QString text);
+  bool PrintDiscountOrCharge(const QString& text);
+  void CancelAnyCheck();
+  void CancelReceipt();
+  void LoadFromReg();
+  void SaveToReg() const;
+
   // Runs `attempt`, which registers one document, and answers the drive's number of it. After
   // error 0x2F the register is restarted; the document counts as registered only when the drive
   // holds one newer than `document_before`, otherwise the attempt runs once more.

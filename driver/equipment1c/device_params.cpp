@@ -191,6 +191,40 @@ std::vector<ParamRow> TaxesAndLog(bool v22) {
   return rows;
 }
 
+double Real(const Variant& value) { return value.ToDouble(); }
+QString RealText(double value) { return QString::number(value, 'g', 15); }
+int Integer(const Variant& value) { return value.ToInt(); }
+
+const std::vector<ParamRow>& Rows11() {
+  static const std::vector<ParamRow> rows = [] {
+    std::vector<ParamRow> all = LinkAndDevice();
+    all.pop_back();  // the dot width of QR codes is no setting of 1.1
+    all.pop_back();  // the administrator password follows the user's
+    const std::vector<ParamRow> device = {
+        NAMED(kDevice, kDevice, "UserPassword", UserPassword, u"Пароль пользователя", ParamKind::kInteger,
+              Integer, Number),
+        INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
+        NAMED(kDevice, kDevice, "CloseSession", CloseSession, u"Закрывать смену", ParamKind::kFlagText,
+              TrueText, Flag),
+        NAMED(kDevice, kDevice, "BufferStrings", BufferStrings, u"Буферизировать строки", ParamKind::kBoolean,
+              FlagText, Flag),
+        INTEGER(kDevice, kDevice, BarcodeFirstLine, u"Номер линии для загрузки QR Code", NoChoices),
+        INTEGER(kDevice, kDevice, QRCodeHeight, u"Высота QR Code, точек", NoChoices),
+        NAMED(kTaxes, kTaxes, "Tax1", Taxes[1], u"Ставка 1", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax2", Taxes[2], u"Ставка 2", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax3", Taxes[3], u"Ставка 3", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax4", Taxes[4], u"Ставка 4", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "PayName1", Paynames[0], u"Тип безнал. оплаты 1", ParamKind::kText, Text, Same),
+        NAMED(kTaxes, kTaxes, "PayName2", Paynames[1], u"Тип безнал. оплаты 2", ParamKind::kText, Text, Same),
+        NAMED(kTaxes, kTaxes, "PayName3", Paynames[2], u"Тип безнал. оплаты 3", ParamKind::kText, Text, Same),
+        NAMED(kLog, kLog, "EnableLog", LogEnabled, u"Вести лог", ParamKind::kFlagText, FlagText, Flag),
+    };
+    all.insert(all.end(), device.begin(), device.end());
+    return all;
+  }();
+  return rows;
+}
+
 const std::vector<ParamRow>& Rows2x(bool v22) {
   static const std::vector<ParamRow> rows21 = [] {
     std::vector<ParamRow> rows = LinkAndDevice();
@@ -261,6 +295,18 @@ TDeviceParams17 TDeviceParams17::Defaults2x(const QString& log_file) {
 
 std::span<const ParamRow> ParamRows() { return Rows(); }
 std::span<const ParamRow> ParamRows2x(bool v22) { return Rows2x(v22); }
+std::span<const ParamRow> ParamRows11() { return Rows11(); }
+
+TDeviceParams17 TDeviceParams17::Defaults11() {
+  TDeviceParams17 params = Defaults2x(QString());
+  params.Timeout = 1000;
+  params.CloseSession = false;
+  params.BufferStrings = true;
+  params.BarcodeFirstLine = 1;
+  params.QRCodeHeight = 200;
+  params.UserPassword = FactoryOperatorPassword();
+  return params;
+}
 
 QString ParamListXml() { return ParamListXml(Rows(), TDeviceParams17::Defaults()); }
 

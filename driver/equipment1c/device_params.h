@@ -45,12 +45,19 @@ struct TDeviceParams17 {
   std::array<QString, 3> Paynames;
   bool LogEnabled = false;
   QString LogFileName;
+  // Interface 1.1 only; taken and copied, read by no operation.
+  int BarcodeFirstLine = 0;
+  int QRCodeHeight = 0;
+  int UserPassword = 0;
+  bool BufferStrings = false;
+  std::array<double, 5> Taxes{};  // [1] to [4], percent
 
   // The defaults, with the installation's values (the factory password, the addresses).
   static TDeviceParams17 Defaults();
   // What the description of interfaces 2.x and 2.2 offers as defaults; `log_file` is the driver's
   // own log.
   static TDeviceParams17 Defaults2x(const QString& log_file);
+  static TDeviceParams17 Defaults11();
 };
 
 // How SetParameter reads a value.
@@ -84,6 +91,8 @@ struct ParamRow {
 std::span<const ParamRow> ParamRows();
 // The settings of interface 2.x, or of 2.2 when `v22`, in the order of their description.
 std::span<const ParamRow> ParamRows2x(bool v22);
+// The settings description of interface 1.1.
+std::span<const ParamRow> ParamRows11();
 
 // The parameter description as 1C reads it: Settings / Page / Group / Parameter.
 QString ParamListXml();

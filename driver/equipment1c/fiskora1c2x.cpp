@@ -50,7 +50,7 @@ QString DownloadURL() {
 QString Bool(bool value) { return value ? u"True"_s : u"False"_s; }
 
 // Any language but 0 selects the English texts.
-void SetLang(int32_t language) { SetLanguage(language != 0 ? u"EN"_s : u"RU"_s); }
+void SetLang(int32_t language) { driver::SetLanguage(language != 0 ? u"EN"_s : u"RU"_s); }
 
 // The members that both classes share, with the same DISPIDs.
 // What GetDescription tells of each interface.

@@ -1,10 +1,20 @@
+#include "driver/equipment1c/fiskora1c1x.h"
 #include "driver/equipment1c/fiskora1c2x.h"
 #include "driver/equipment1c/fiskora1c30.h"
 #include "platform/automation/com_server.h"
 
-// The 1C equipment classes. Each ProgID is "AddIn." and the class name.
+// The 1C equipment classes, in the order of their registration. Each ProgID is "AddIn." and the
+// class name.
 TILLON_COM_SERVER({
     .classes = {{
+                    .clsid = u"{44809D9F-9A23-4CDD-A4CC-39A052C3BDFB}",
+                    .prog_id = u"AddIn.Fiskora1C11",
+                    .description = u"Fiskora1C11",
+                    .threading_model = u"Apartment",
+                    .extra_values = {{.key = u"Control"}, {.key = u"MiscStatus\\1", .text = u"1024"}},
+                    .create = tillon::MakeObject<tillon::driver::onec::TFiskora1C11>,
+                },
+                {
                     .clsid = u"{6A751D33-0AAB-4339-BCC4-8056B3FC87F4}",
                     .prog_id = u"AddIn.Fiskora1C17",
                     .description = u"Fiskora1C17",
@@ -27,5 +37,13 @@ TILLON_COM_SERVER({
                     .threading_model = u"Apartment",
                     .extra_values = {{.key = u"Control"}, {.key = u"MiscStatus\\1", .text = u"1024"}},
                     .create = tillon::MakeObject<tillon::driver::onec::TFiskora1C30>,
+                },
+                {
+                    .clsid = u"{129C1D7A-384D-4CD6-9F28-7CF321FF9D04}",
+                    .prog_id = u"AddIn.Fiskora1C",
+                    .description = u"Fiskora1C",
+                    .threading_model = u"Apartment",
+                    .extra_values = {{.key = u"Control"}, {.key = u"MiscStatus\\1", .text = u"1024"}},
+                    .create = tillon::MakeObject<tillon::driver::onec::TFiskora1C>,
                 }},
 })

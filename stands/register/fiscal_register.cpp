@@ -50,6 +50,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x15, "Read exchange parameters", 6, true, false, &FiscalRegister::ReadExchangeParams},
       {0x12, "Print wide string", 6, true, true, &FiscalRegister::PrintWideString},
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
+      {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
@@ -360,6 +361,16 @@ uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
   request.Skip(1);
   request.Put(baud_index_, 1);
   request.Put(timeout_byte_, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::PrintDocumentTitle(Request& request) {
+  const QByteArray rest = request.Rest();
+  const QString name = FromAnsi(rest.left(30)).section(QChar(0), 0, 0).trimmed();
+  const int number = static_cast<uint8_t>(rest[30]) | static_cast<uint8_t>(rest[31]) << 8;
+  Print(name + u" №"_s + QString::number(number));
+  request.Put(request.operator_number, 1);
+  request.Put(number, 2);
   return kOk;
 }
 

@@ -291,6 +291,7 @@ class FiscalRegister {
   uint8_t FnCancelDocument(Request& request);
   uint8_t FnBeginCloseSession(Request& request);
   uint8_t FnBeginOpenSession(Request& request);
+  uint8_t PrintDocumentTitle(Request& request);
   uint8_t FnCalculationStateReport(Request& request);
   uint8_t FnBuildCorrection2(Request& request);
   uint8_t FnBuildReregistration(Request& request);
