@@ -29,6 +29,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
                                         u"типустройства", u"номерлу",      u"имяустройства"};
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммабезскидки",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
@@ -132,14 +133,14 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                                                          values.value_or(Variant(kOmitted)));
                   }),
       // The shared base: the transactions of a check number, in the journal's order.
-      Row::Method(147, u"TransactionsOfCheckNumber", u"получитьтранзкциипономеручека",
+      Row::Method(302, u"TransactionsOfCheckNumber", u"получитьтранзкциипономеручека",
                   [](DataAccessObject& self, Variant& number, const std::optional<Variant>&,
                      const std::optional<Variant>&, const std::optional<Variant>&) {
                     return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
                       return row[u"НомерЧека"].ToInt() == number.ToInt();
                     }));
                   }),
-      Row::Method(148, u"TransactionsOfRange", u"получитьтранзакцииподиапазону",
+      Row::Method(303, u"TransactionsOfRange", u"получитьтранзакцииподиапазону",
                   [](DataAccessObject& self, Variant& first, Variant& last, Variant& pos) {
                     return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
                       return Code(row) >= first.ToInt() && Code(row) <= last.ToInt() &&
@@ -148,7 +149,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       // The links of the return checks made against the check that ended with `code`: a link keeps
       // that code in its Количество.
-      Row::Method(149, u"ReturnLinks", u"отт_получить80транзакции",
+      Row::Method(304, u"ReturnLinks", u"отт_получить80транзакции",
                   [](DataAccessObject& self, const Variant& code, const Variant&) {
                     return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
                       return row[u"ТипТранзакции"].ToInt() == 80 &&
@@ -156,7 +157,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }));
                   }),
       // A return check's transactions, from its link on, while they carry its number and POS.
-      Row::Method(150, u"ReturnCheckTransactions", u"отт_получитьтранзакциичековвозвратов",
+      Row::Method(305, u"ReturnCheckTransactions", u"отт_получитьтранзакциичековвозвратов",
                   [](DataAccessObject& self, const Variant& code, const Variant& number, const Variant&,
                      const Variant& pos) {
                     bool inside = false;
@@ -168,18 +169,18 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       return inside;
                     }));
                   }),
-      Row::Method(151, u"InOpenShift", u"isтранзакциияизоткрытойсманы",
+      Row::Method(306, u"InOpenShift", u"isтранзакциияизоткрытойсманы",
                   [](DataAccessObject& self, Variant& code) {
                     return code.ToInt() >= self.GetShop().open_shift_from;
                   }),
-      Row::Method(152, u"PosTerminal", u"получитьпостерминал",
+      Row::Method(307, u"PosTerminal", u"получитьпостерминал",
                   [](DataAccessObject& self) {
                     const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");
                     const Variant values[] = {pos.value_or(Variant(0))};
                     return Variant(Structure::Make(u"Код"_s, values));
                   }),
       // A temporary transaction given back whole, by its Код.
-      Row::Method(153, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
+      Row::Method(308, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
                   [](DataAccessObject& self, const Variant& changed) {
                     Shop& shop = self.GetShop();
                     if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
@@ -192,14 +193,14 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     Raise(u"Нет временной транзакции " + changed.Get(u"Код").ToText());
                   }),
-      Row::Method(154, u"ResetBaseSettings", u"отт_сброситьнастройкибд",
+      Row::Method(309, u"ResetBaseSettings", u"отт_сброситьнастройкибд",
                   [](DataAccessObject& self, const std::optional<Variant>&) {
                     self.GetShop().base_settings = Structure::Make();
                   }),
-      Row::Method(155, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
+      Row::Method(310, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
                   [](DataAccessObject&) { return false; }),
       // The shop never resets its check numbering.
-      Row::Method(156, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
+      Row::Method(311, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
                   [](DataAccessObject&, Variant&) { return false; }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
       // stand does not do, a fourth argument the stand passes over, and the variable that gets the
@@ -237,7 +238,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(7, u"GetUser", u"получитьпользователя",
                   [](DataAccessObject& self) { return self.GetShop().user; }),
       // A user object, or the code of the shop file's own user or of the granting user.
-      Row::Method(146, u"SetCurrentUser", u"установитьтекущегопользователя",
+      Row::Method(301, u"SetCurrentUser", u"установитьтекущегопользователя",
                   [](DataAccessObject& self, const Variant& user) {
                     Shop& shop = self.GetShop();
                     if (user.IsObject()) {
@@ -299,6 +300,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       const auto added = copy->AddRow();
                       for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                       (*added)[u"ДатаТранзакции"] = (*row)[u"ДатаТранзакции"];
+                    }
+                    return copy;
+                  }),
+      Row::Method(160, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+                  [](DataAccessObject& self, int type) {
+                    const auto copy = ValueTable::Make();
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"ТипТранзакции"] != Variant(type)) continue;
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                     }
                     return copy;
                   }),
@@ -586,6 +598,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const Variant values[] = {QString(), QString()};
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
+                  }),
+      // The common module's cloud-exchange settings: the shop file's values, else none (0).
+      Row::Method(146, u"AutoUpdate", u"АвтоматическоеОбновлениеПО",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"АвтоматическоеОбновлениеПО").value_or(Variant(0));
+                  }),
+      Row::Method(147, u"ServerExchangeKinds", u"ВариантыОбменаССервером",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"ВариантыОбменаССервером").value_or(Variant(0));
                   }),
   };
   return table;
