@@ -563,12 +563,21 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return selected;
                   }),
       // The stock of goods `code` (by its number) goes down by the quantity; with a price code the
-      // price change is only recorded. A code the shop lacks changes nothing.
+      // price change is only recorded, and a price in the fifth argument becomes the goods' price. A
+      // code the shop lacks changes nothing.
       Row::Method(
           63, u"ChangePriceOrStock", u"изменитьценуилиостатоктовара",
-          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity) {
+          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity,
+             const std::optional<Variant>&, const std::optional<Variant>& price) {
             if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
             const qint64 number = code.To<int64_t>();
+            if (price && !price->IsEmpty()) {
+              for (const auto& goods : self.GetShop().goods_items)
+                if (goods->Fields().Find(u"код")->ToText().toLongLong() == number)
+                  goods->Fields().Insert(u"цена"_s, price->ToCurrency());
+              self.GetStand().Record(Format(u"ЦенаТовара: %d %s", number, price->ToText()));
+              return;
+            }
             if (!price_code.isEmpty()) {
               self.GetStand().Record(Format(u"ИзменениеЦены: %d %s", number, price_code));
               return;

@@ -10,12 +10,6 @@ namespace {
 
 }  // namespace
 
-Value запроситьценутовара(Value&, const Value&) { NotBuilt(u"запроситьценутовара", u"закрытия чека"); }
-
-Currency получитьсуммупосекции(const Value&, const Value&, const Value&) {
-  NotBuilt(u"получитьсуммупосекции", u"закрытия чека");
-}
-
 Value getchecktransactionsbyonetrans(const Value&) {
   NotBuilt(u"getchecktransactionsbyonetrans", u"транзакций чека");
 }

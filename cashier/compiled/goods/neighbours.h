@@ -18,9 +18,11 @@ void vc_discountcard(const V&... v) {
 }
 
 // Check services.
-// The price the cashier types for goods of `code`; Empty when none was typed.
+// The price the cashier types for goods of `code`, kept in the catalogue when the data module says
+// so; Empty when none was typed or it was 0.
 Value запроситьценутовара(Value& code, const Value& form);
-// The sum of the free-price lines of `section` in `lines`, `skipped` left out.
+// The sum of the live free-price lines (goods of code 0) of `section` in `lines`, `skipped` (a
+// line, or Empty) left out.
 Currency получитьсуммупосекции(const Value& section, const Value& lines, const Value& skipped);
 // The transactions of the check that `transaction` belongs to.
 Value getchecktransactionsbyonetrans(const Value& transaction);

@@ -1,6 +1,7 @@
 // The control of a return by number once the sold check is loaded: a prepayment only while nothing
 // was shipped against it, a credit payment by the amount of its credit transaction, an ordinary
 // sale with its discounts recalculated for the return, and the advances refreshed in every case.
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/returns/returns.h"
 
 namespace tillon::cashier {
@@ -12,11 +13,6 @@ Value Data() { return DataModule::Get().value(); }
 
 bool Same(const Value& a, const Value& b) {
   return GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", a, b));
-}
-
-// The sums of a check mode are kept apart from the check-mode sums module, which this build lacks.
-[[noreturn]] void RecalculateModeSums(const Value&) {
-  throw Error(u"The procedure пересчитатьсуммыпорежимучека is not available in this build"_s);
 }
 
 // One read of the shared base, asked again while it answers -1; `error` is set when it failed.
@@ -87,7 +83,7 @@ bool ControlPrepayment(const Value& form, const QString& prepayment, int32_t num
   }
   FirstLineRegister(form).value().Set(u"суммапредоплаты", balance);
   form.Set(u"промежуточныйитог", balance);
-  RecalculateModeSums(form);
+  пересчитатьсуммыпорежимучека(form);
   form.Get(u"функциискидки").Call(u"расчетскидки_возвратиличастичнаяотгрузка", prepayment, 600, ByRef(table));
   return true;
 }
@@ -119,7 +115,7 @@ bool ControlCreditPayment(const Value& form, const QString& credit, const Value&
   }
   kkm.Set(u"суммагашениякредита", paid);
   form.Set(u"промежуточныйитог", paid);
-  RecalculateModeSums(form);
+  пересчитатьсуммыпорежимучека(form);
   form.Get(u"функциискидки").Call(u"расчетскидки_возвратиличастичнаяотгрузка", credit, 500, ByRef(table));
   return true;
 }
