@@ -217,6 +217,9 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(4, u"RegisterList", u"списокккм",
                   [](DataAccessObject& self) { return self.GetShop().registers; }),
+      Row::Method(
+          312, u"GetRegisterList", u"получитьсписокккм",
+          [](DataAccessObject& self, const std::optional<Variant>&) { return self.GetShop().registers; }),
       Row::Method(5, u"GetRegister", u"получитьккм",
                   [](DataAccessObject& self, const std::optional<int>& number) {
                     if (number) return self.RegisterOf(*number);
