@@ -830,6 +830,14 @@ Shop::Shop(Stand&, const Json& file) {
     journal = ValueTable::Make();
     journal->AddColumn(u"КодТранзакции"_s);
     for (const QStringView column : kJournalColumns) journal->AddColumn(column.toString());
+    // Transactions written before the stand started ("journal"), each numbered by its place.
+    const Json written = file.value("journal", Json::array());
+    for (const Json& transaction : written) {
+      const auto row = journal->AddRow();
+      (*row)[u"КодТранзакции"] = journal->Count();
+      for (const auto& [column, value] : transaction.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
   } catch (const Json::exception& error) {
     throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
   }

@@ -98,7 +98,8 @@ class Shop {
   // The open check's temporary transactions; КодКассира is the code of the user who wrote each.
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
-  // The permanent transactions, each with its КодТранзакции, from 1 on.
+  // The permanent transactions, each with its КодТранзакции, from 1 on; the shop file's "journal"
+  // gives those written before.
   std::shared_ptr<ValueTable> journal;
 };
 
