@@ -2,12 +2,14 @@
 
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/pinpad_plugin.h"
+#include "driver/plugins/slip_plugin.h"
 
 namespace tillon::driver {
 
 void InstallDriverPlugins() {
   TPluginMakers makers;
   makers.Pinpad = [](TFiscalPrinter& driver) { return std::make_shared<TPinpadLurvikPlugin>(driver); };
+  makers.ElectronicSlip = [](TFiscalPrinter& driver) { return std::make_shared<TOFDYaSlipPlugin>(driver); };
   InstallPluginMakers(std::move(makers));
 }
 
