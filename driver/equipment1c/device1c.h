@@ -284,6 +284,9 @@ class TDevice1C3 : public TDevice1C {
   void CashInOutcome2x(const QString& cashier, double amount);
   void PrintXReport2x();
   void OpenSessionRegistrationKM22(const QString& parameters);
+  // Checks each marking code of 1C's "ControlMarks" with the drive, accepts or declines it, and
+  // answers the "CheckResults".
+  void ExecuteCheckKM(const QString& marks, QString& results);
   void GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
                           QString& status);
   void GetDataKKT2x(QString& output);
