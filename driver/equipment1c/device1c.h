@@ -96,6 +96,9 @@ class TDevice1C {
   void PrintBarCode(const QString& type, const QByteArray& value) const;
   void PrintPair(const QString& left, const QString& right) const;
   void FeedAndCut() const;
+  // 18 stands for the fiscal drive's table and 19 for the data operator's, whatever their numbers
+  // on the model; any other number is itself.
+  int CorrectTableNumber(int table) const;
   void WriteTableInt(int table, int row, int value, int field) const;
   QString ReadTableStr(int table, int row, int field) const;
   int ReadTableInt(int table, int row, int field) const;
