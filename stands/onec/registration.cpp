@@ -650,7 +650,10 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
         // Brings the column of the rows to `total`: each row in proportion to what it holds (all
         // alike when they hold nothing), to the kopeck, the last row taking what the rounding
         // leaves.
-        Row::Method(7, u"NormaliseSums", u"номализоватьсуммывколлкции",
+        // The check's discounts kept for the video control: none on the stand's checks.
+        Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
+                      [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
                     [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
                       std::vector<Variant> items;
                       for (const Variant& row : rows) items.push_back(row);
