@@ -32,7 +32,7 @@ const char kShop[] = R"({
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
-           "картабанка": "",
+           "картабанка": "", "ид_окна": 1,
            "отказбанка": false}
 })";
 
@@ -279,6 +279,34 @@ TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
               ElementsAre(u"ОтказБанка: 30 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s, u"ПечатьСлипа: ККМ 1, 0"_s,
                           u"ПечатьСлипа: ККМ 2, 0"_s, u"Оплата: банк 30"_s, u"ОтменаОплаты: банк 30"_s));
   EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
+// A register's discounts: its discount transactions of the kind asked (types ending in 5 or 7 add,
+// 6 or 8 take off), and its pay rows that it does not record as payments, up to its check's sum.
+TEST_F(ClosingPayments, ARegistersDiscountSums) {
+  int32_t code = 100;
+  for (const auto& [type, sum, kkm] : {std::tuple{15, "10", 1},
+                                       {16, "-3", 1},
+                                       {17, "5", 2},
+                                       {18, "2", 1},
+                                       {35, "7", 1},
+                                       {36, "1", 1},
+                                       {40, "100", 1}})
+    Data().Call(u"писатьвремтранзакцию", code++, type, kOmitted, 0, QString(), 0, 1, Money(sum), kkm,
+                QString());
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), 0, Form()), Money("6"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(2), -1, Form()), Money("5"));
+
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("0"));
+  Kkm(1).Set(u"сумма", 40);
+  Pay({1, 3, 0, Money("30")});
+  Pay({1, 4, 0, Money("20")});
+  Pay({1, 5, 0, Money("9"), 0, true});  // counts as a discount: not a payment here
+  Pay({1, 1, 1, Money("5")});
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
+  Kkm(1).Set(u"сумма", 0);
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
 }
 
 // A pay card chosen before the closing is neither chosen again nor shown, and is refused when
