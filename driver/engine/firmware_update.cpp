@@ -49,11 +49,13 @@ int TFiscalPrinter::UpdateFirmware() {
   const bool suspended = OFDExchangeSuspended;
   SetOFDExchangeSuspended(true);
   const int rc = Guarded([&] {
-    SetFWUpdater(UpdateFirmwareMethod);
     ClearResult();
+    // Either updater, and before the choice moves: a switch of method in mid-flash must not lift the
+    // refusal of commands, nor hide the running update's status.
+    const bool running = FirmwareUpdateRunning();
+    if (!running) SetFWUpdater(UpdateFirmwareMethod);
     if (UpdateFirmwareSuspended) return 0;
-    // Either updater: a switch of method in mid-flash must not lift the refusal of commands.
-    if (FirmwareUpdateRunning()) {
+    if (running) {
       RaiseError(kFirmwareUpdateRunning,
                  u"Идет обновление прошивки ККТ. Не отключайте питание и не закрывайте приложение"_s);
     }

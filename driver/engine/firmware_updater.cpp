@@ -83,6 +83,7 @@ void TFWUpdater::Run() {
   try {
     std::unique_ptr<TFiscalPrinter> driver;
     try {
+      CheckStart();
       driver = MakeEngine();
       Execute(*driver);
     } catch (...) {
@@ -380,15 +381,18 @@ void TFWUpdateDFU::DFU(int32_t Timeout) {
       return;
     } catch (const EDFUException&) {
       if (attempt >= 10) throw;
-      // A hundred times the time-out, as registers in the field are known to need.
+      // A hundred times the time-out, as installed drivers have always waited between tries.
       FLogger.Error(u"TFWUpdateDFU: DFU error. Try DFU again");
       Delay(static_cast<int64_t>(Timeout) * 100);
     }
   }
 }
 
-void TFWUpdateXModem::Execute(TFiscalPrinter& Driver) {
+void TFWUpdateXModem::CheckStart() {
   if (FConnectionType != 0) throw Error(u"Для прошивки по XModem необходим тип подключения \"Локально\""_s);
+}
+
+void TFWUpdateXModem::Execute(TFiscalPrinter& Driver) {
   PrepareEngine(Driver, FSettings);
   ParamsToDrv(Driver);
   FFFDVersionBeforeUpdate = ReadFFDVersion(Driver);

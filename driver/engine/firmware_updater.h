@@ -110,6 +110,8 @@ class TFWUpdater {
   std::function<std::vector<int>()> SerialPortsToSearch;
 
  protected:
+  // Refuses a run before its engine is made.
+  virtual void CheckStart() {}
   virtual void Execute(TFiscalPrinter& Driver) = 0;
 
   void SetStatusMessage(const QString& Text);
@@ -176,6 +178,7 @@ class TFWUpdateXModem final : public TFWUpdater {
   ~TFWUpdateXModem() override;
 
  protected:
+  void CheckStart() override;
   void Execute(TFiscalPrinter& Driver) override;
 };
 
