@@ -113,6 +113,14 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
 int TFiscalPrinter::DoSend(const QByteArray& Data) {
   const std::lock_guard lock(FLock);
   ClearResult();
+  // The register is the updater's until its run ends.
+  if (FirmwareUpdateRunning()) {
+    ResultCode = -48;
+    ResultCodeDescription =
+        u"Идет обновление прошивки ККТ. Не отключайте питание и не закрывайте приложение"_s;
+    return ResultCode;
+  }
+  ApplyFinishedUpdate();
   const uint16_t code = CommandCode(Data);
   if (TLogger::Enabled()) FLogger.Debug(Format(u"CommandCode=%.4x", code));
   int rc = 0;
