@@ -2,6 +2,7 @@
 // receiver of the test's own on loopback.
 #pragma once
 
+#include "driver/common/string_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/cash_control/cash_control.h"
