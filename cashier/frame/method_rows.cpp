@@ -10,6 +10,7 @@
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
 #include "cashier/frame/receipt_methods.h"
+#include "cashier/frame/token_parameters.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -293,9 +294,9 @@ constexpr MethodRow kMethods[] = {
     {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}},
     {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}},
     {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}},
-    {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}},
-    {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}},
-    {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}},
+    {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &PayServiceTokenParametersMethod},
+    {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}, &CashServerTokenParametersMethod},
+    {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &CloudTokenParametersMethod},
     {u"kkm_getparam", {}, u"VT", u'V', {}, &KkmGetParamArrayMethod},
     {u"kkm_printstringblock_бул", {}, u"VV", u'B', {}, &KkmPrintStringBlockArrayMethod},
     {u"kkm_disconnect_бул", {}, u"VB", u'B', {}, &KkmDisconnectArrayMethod},

@@ -47,6 +47,7 @@
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
+#include "driver/model/receipt_db.h"
 #include "driver/model/tlv_parser.h"
 #include "platform/core/date_time.h"
 
@@ -523,6 +524,18 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetFieldValue();
   void CheckIntFieldValue() const;
 
+  // The local journal of printed receipts, one database file per fiscal drive: found by fiscal
+  // document number, gone through by session, printed again with the receipt's QR code.
+  int DBFindDocument();
+  int DBPrintDocument();
+  int DBQueryDocumentsInSession();
+  int DBGetNextDocument();
+  int DBPrintNextDocument();
+  // The database file of the fiscal drive, reading the drive's number when SerialNumber is empty.
+  // A number that holds a path separator is -9.
+  int GetDBFileName(QString& FileName);
+  void DBRecToDriver(const TReceiptDBRec& Rec);
+
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
@@ -881,6 +894,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadBlockGraphics(const QImage& Image, int ALineNumber);
   QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
   int LoadBlockGraphics512(const QImage& Image);
+  // Dots of the widest picture line: the 512 format's line on models that have it.
+  int MaxImageWidth();
+  // Draws BarCode as a QR code LineNumber dots wide (rounded down to whole dots a module) into the
+  // graphics memory from FirstLineNumber. `AScaled`: one line a module row, for a print that
+  // scales the lines up by VertScale, which is set.
+  int LoadQRCode(bool AScaled);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();
@@ -1006,6 +1025,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF71(const QByteArray& Data);
   void DecodeFF72(const QByteArray& Data);
   TFNReport FFNReport;
+  // The session query of DBQueryDocumentsInSession; made with the engine.
+  std::unique_ptr<TRecDB> FDB = std::make_unique<TRecDB>();
+  // The receipt text split into lines and printed with wrapping, then put back whole.
+  int DBPrintReceiptText();
   int SendSlip(uint8_t Code, const std::function<void(TFrame&)>& Fields);
   int SlipDiscountOrCharge(uint8_t Kind);
   int StandardSlipDiscountOrCharge(uint8_t Kind);

@@ -553,6 +553,11 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             151, u"DataServiceGoodsEdited", u"ds20_создатьтоварпоштрихкодусредактированием",
             [](Self& self, Variant& barcode) { return self.DataServiceGoods(barcode.ToText(), nullptr); }),
+        // The Base64 text of the bytes that a hexadecimal text spells; no hexadecimal gives empty.
+        Row::Method(152, u"Base64OfHex", u"получитьbase64изhexстроки",
+                    [](Self&, const QString& hex) {
+                      return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64());
+                    }),
     };
     return table;
   }

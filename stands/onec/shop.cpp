@@ -466,6 +466,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
                   }),
+      // The common module's cloud-exchange settings: the shop file's values, else none (0).
+      Row::Method(146, u"AutoUpdate", u"АвтоматическоеОбновлениеПО",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"АвтоматическоеОбновлениеПО").value_or(Variant(0));
+                  }),
+      Row::Method(147, u"ServerExchangeKinds", u"ВариантыОбменаССервером",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"ВариантыОбменаССервером").value_or(Variant(0));
+                  }),
   };
   return table;
 }

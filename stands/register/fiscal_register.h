@@ -19,6 +19,10 @@
 #include "platform/core/date_time.h"
 #include "platform/core/text.h"
 
+namespace ZXing {
+class BitMatrix;
+}
+
 namespace tillon::stand {
 
 // Error bytes that the register answers with.
@@ -203,6 +207,14 @@ class FiscalRegister {
   uint8_t LoadGraphics512(Request& request);
   uint8_t DrawLines(Request& request);
   void DrawRange(const std::map<int, QByteArray>& memory, int first, int last, int vert, int horiz);
+  // The register's own barcodes, drawn into the tape's picture.
+  uint8_t PrintEan13(Request& request);
+  uint8_t PrintPrinterBarcode(Request& request);
+  uint8_t Print2DBarcode(Request& request);
+  int PaperDots() const;
+  // `module_dots` dots a module, aligned 0 left, 1 centre, 2 right on the paper; a linear code's
+  // one row is `height` rows high, a 2D code's modules are square.
+  void DrawMatrix(const ZXing::BitMatrix& matrix, int module_dots, int height, int alignment);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
   uint8_t FinishDocument(Request& request);
