@@ -2,11 +2,15 @@
 
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/cash_control/cash_control.h"
+#include "driver/plugins/journal/receipt_journal.h"
 
 namespace tillon::driver {
 
 void InstallDriverPlugins() {
   TPluginMakers makers;
+  makers.ReceiptJournal = [](TFiscalPrinter& driver) {
+    return std::make_shared<TDBReceiptFilePlugin>(driver);
+  };
   makers.CashControl = [](TFiscalPrinter& driver) { return std::make_shared<TCashControl>(driver); };
   InstallPluginMakers(std::move(makers));
 }
