@@ -121,6 +121,12 @@ void TDBReceiptFilePlugin::Dispatch(int32_t Code) {
 
 void TDBReceiptFilePlugin::Connect() {
   if (!Enabled()) return;
+  const TStateSnapshot snapshot(FDriver);
+  ReadIdentity();
+}
+
+void TDBReceiptFilePlugin::ReadIdentity() {
+  if (!Enabled()) return;
   FDriver.Set_Password(FDriver.SysAdminPassword);
   if (!FConnected) {
     QStringList header, trailer;
@@ -193,7 +199,7 @@ Currency TDBReceiptFilePlugin::GetCashReg2(int32_t Number) {
 }
 
 void TDBReceiptFilePlugin::BeginDocument() {
-  Connect();
+  ReadIdentity();
   SendNonFiscalRec();
 }
 
@@ -419,7 +425,7 @@ void TDBReceiptFilePlugin::PrintXReport() {
 
 void TDBReceiptFilePlugin::PrintZReport() {
   if (TLogger::Enabled()) FLogger.Debug(u"PrintZReport");
-  Connect();  // a pending free text becomes the beginning of the report's document
+  ReadIdentity();  // a pending free text becomes the beginning of the report's document
   FDriver.WaitForPrinting();
   PrintHeader(false);
   AddLine(u"ЗАКРЫТИЕ СМЕНЫ"_s);

@@ -61,6 +61,7 @@ class TDBReceiptFilePlugin final : public IDriverPlugin {
 
  private:
   bool Enabled() const { return FParams.EnabledDB || FParams.EnabledTxt; }
+  void ReadIdentity();
   void Dispatch(int32_t Code);
   int32_t GetPrintWidth();
   void WriteLine(const QString& Line) { FRecText += Line + u"\r\n"; }

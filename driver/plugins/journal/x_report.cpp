@@ -7,7 +7,7 @@
 namespace tillon::driver {
 
 void TDBReceiptFilePlugin::ReadXReport() {
-  Connect();
+  ReadIdentity();
   TXReportRec& r = FReport;
   r = {};
   FDriver.Set_Password(FDriver.SysAdminPassword);
