@@ -25,7 +25,7 @@ QList<QByteArray> ReadLines(TcpSocket& socket, int count) {
   return lines;
 }
 
-TEST(TcpOutputStream, PacketsWaitWhileTheReceiverIsDownAndGoInOrderOnceItIsUp) {
+TEST(TcpOutputStreamThreads, PacketsWaitWhileTheReceiverIsDownAndGoInOrderOnceItIsUp) {
   const uint16_t port = FreePort();
   TTCPOutputStream stream(u"127.0.0.1"_s, QString::number(port));
   for (int n = 1; n <= 1200; ++n) stream.Write(Packet(n));
@@ -54,7 +54,7 @@ TEST(TcpOutputStream, PacketsWaitWhileTheReceiverIsDownAndGoInOrderOnceItIsUp) {
   EXPECT_EQ(first + lines.size() - 1, written);
 }
 
-TEST(TcpOutputStream, ALostConnectionIsMadeAgainByALaterWrite) {
+TEST(TcpOutputStreamThreads, ALostConnectionIsMadeAgainByALaterWrite) {
   TcpListener receiver(0);
   TTCPOutputStream stream(u"127.0.0.1"_s, QString::number(receiver.Port()));
   stream.Open();

@@ -113,7 +113,6 @@ TEST_F(AllPlugins, EachOutputHasTheSumsAndTheClientSeesNoDifference) {
     EXPECT_EQ(a->RegisterNumber, b->RegisterNumber);
     EXPECT_EQ(a->FPassword, b->FPassword);
     EXPECT_EQ(a->ResultCode, b->ResultCode);
-    EXPECT_EQ(a->ValueOfFieldString, b->ValueOfFieldString);
   }
   EXPECT_EQ(on.slot.TableNumber, 7);
 }

@@ -114,6 +114,31 @@ TEST_F(JournalOnStand, AWholeShiftIsJournalledAsTextAndRows) {
   }
 }
 
+TEST_F(JournalOnStand, ACashDocumentStoresItsOwnMomentNotTheLastReceipts) {
+  Configure(false, true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Quantity = 1;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Хлеб"_s;
+  ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+  printer.Summ1 = Currency(10);
+  ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
+  printer.FECRTime = DateTime::MakeTime(3, 4, 5).ToDays();
+  ASSERT_EQ(printer.SetTime(), 0) << printer.ResultCodeDescription;
+  printer.Summ1 = Currency(500);
+  ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+
+  bool found = false;
+  for (const TReceiptDBRec& rec : Rows(1)) {
+    if (rec.RecType != 12) continue;
+    found = true;
+    const DateTimeFields moment = rec.RecDateTime.Fields();
+    EXPECT_EQ(moment.hour, 3);
+    EXPECT_EQ(moment.minute, 4);
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST_F(JournalOnStand, BothOutputsOffSendNothingToTheRegister) {
   Configure(false, false);
   ASSERT_EQ(printer.Connect(), 0);
