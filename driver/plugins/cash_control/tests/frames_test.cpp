@@ -68,7 +68,47 @@ TEST_F(Protocol131, AnOperatorChangeLeavesTheOldOneAndEntersTheNew) {
   EXPECT_EQ(frames[1].split(u';')[7], u"2");
 }
 
+TEST_F(Protocol131, ADiscountOnTheCheckComesBeforeThePaymentsAndCashInCarriesTheLastDocument) {
+  UseProtocol(0);
+  ASSERT_EQ(printer.Connect(), 0);
+  Sell(1, 200, u"Сыр"_s);
+  printer.DiscountOnCheck = 10;
+  Close(Currency(200));
+  printer.DiscountOnCheck = 0;
+  printer.Summ1 = Currency(50);
+  ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  const std::vector<QString> frames = Frames();
+  const std::vector<QString> types = Types(frames, 1);
+  const auto discount = std::find(types.begin(), types.end(), u"2027"_s);
+  ASSERT_NE(discount, types.end());
+  EXPECT_LT(discount - types.begin(), std::find(types.begin(), types.end(), u"2024"_s) - types.begin());
+  EXPECT_EQ(OfType(frames, u"2027"_s, 1).at(0)[15], u"20.00") << "10 % of the subtotal";
+  const QStringList sale = OfType(frames, u"2002"_s, 1).at(0);
+  const QStringList cash_in = OfType(frames, u"3002"_s, 1).at(0);
+  EXPECT_EQ(cash_in.mid(10, 2), sale.mid(10, 2)) << "the document type and number of the last document begun";
+  EXPECT_EQ(cash_in[13], u"50.00");
+}
+
 class Protocol211 : public CashControlOnStand {};
+
+TEST_F(Protocol211, AnOperatorChangeLogsTheOldCashierOutAndTheNewOneIn) {
+  UseProtocol(2);
+  ASSERT_EQ(printer.Connect(), 0);
+  Sell(1, 10, u"Хлеб"_s);
+  Close(Currency(10));
+  Received();
+  printer.Set_Password(2);
+  Sell(1, 10, u"Хлеб"_s);
+  const std::vector<QString> frames = Frames();
+  const std::vector<QString> types = Types(frames, 2);
+  ASSERT_GE(types.size(), 3u);
+  EXPECT_EQ(types[0], u"1003");
+  EXPECT_EQ(frames[0].split(u';')[8], u"1");
+  EXPECT_EQ(types[1], u"1001");
+  EXPECT_EQ(frames[1].split(u';')[8], u"2");
+  EXPECT_EQ(std::count(types.begin(), types.end(), u"1001"_s), 1);
+  EXPECT_EQ(OfType(frames, u"2002"_s, 2).at(0)[8], u"2");
+}
 
 TEST_F(Protocol211, AReceiptWithTwoPaymentsInTheProtocolsOrder) {
   UseProtocol(2);
