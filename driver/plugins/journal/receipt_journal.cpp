@@ -36,6 +36,13 @@ DateTime EcrMoment(const TFiscalPrinter& Driver) {
 
 }  // namespace
 
+QString DriveFileNamePart(const QString& Serial) {
+  if (Serial.isEmpty() || Serial.contains(u'/') || Serial.contains(u'\\') || Serial.contains(u"..")) {
+    throw Error(u"The fiscal drive's serial number is no part of a file name: "_s + Serial);
+  }
+  return Serial;
+}
+
 QString TaxSystemToStr(int32_t Value) {
   static const char16_t* const kNames[] = {u"ОСН", u"УСНД", u"УСНДМР", u"ЕНВД", u"ЕСН", u"ПСН"};
   QString text = QString::number(Value);
@@ -439,20 +446,15 @@ void TDBReceiptFilePlugin::PrintZReport() {
 }
 
 QString TDBReceiptFilePlugin::GetFileNameTxt() {
-  if (FFNSerialNumber.contains(u'/') || FFNSerialNumber.contains(u'\\') || FFNSerialNumber.contains(u"..")) {
-    throw Error(u"The fiscal drive's serial number is no file name: "_s + FFNSerialNumber);
-  }
   MakeFolders(FParams.FilePathTxt);
-  return JoinPath(FParams.FilePathTxt, u"FS"_s + FFNSerialNumber + Now().Format(u"_yyyymmdd") +
-                                           Format(u"_%.4d", FSessionNumber) + u".txt"_s);
+  return JoinPath(FParams.FilePathTxt, u"FS"_s + DriveFileNamePart(FFNSerialNumber) +
+                                           Now().Format(u"_yyyymmdd") + Format(u"_%.4d", FSessionNumber) +
+                                           u".txt"_s);
 }
 
 QString TDBReceiptFilePlugin::GetFileNameDB() {
-  if (FFNSerialNumber.contains(u'/') || FFNSerialNumber.contains(u'\\') || FFNSerialNumber.contains(u"..")) {
-    throw Error(u"The fiscal drive's serial number is no file name: "_s + FFNSerialNumber);
-  }
   MakeFolders(FParams.FilePathDB);
-  return JoinPath(FParams.FilePathDB, u"FS"_s + FFNSerialNumber + u".db"_s);
+  return JoinPath(FParams.FilePathDB, u"FS"_s + DriveFileNamePart(FFNSerialNumber) + u".db"_s);
 }
 
 void TDBReceiptFilePlugin::WriteDB() {

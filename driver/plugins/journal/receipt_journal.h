@@ -126,6 +126,9 @@ class TDBReceiptFilePlugin final : public IDriverPlugin {
   QString FKKTUserName, FKKTAddress, FKKTPlace;
 };
 
+// The fiscal drive's serial number as it goes into the journal's file names; one that could lead
+// out of the journal's folder raises.
+QString DriveFileNamePart(const QString& Serial);
 // Tax-system bits to a name: the highest of bits 0 to 5 set names it; with none the number stays.
 QString TaxSystemToStr(int32_t Value);
 // The short name of a measure unit code; empty for a code without one.

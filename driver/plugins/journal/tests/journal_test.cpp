@@ -12,6 +12,18 @@
 namespace tillon::driver {
 namespace {
 
+TEST(ReceiptJournal, NamesAndCodesAsTheRegisterPrintsThem) {
+  EXPECT_EQ(DriveFileNamePart(u"9999078900001234"_s), u"9999078900001234");
+  for (const QString& bad : {u"0000/../../etc"_s, u"12\\34"_s, u".."_s, u""_s}) {
+    EXPECT_THROW(DriveFileNamePart(bad), Error) << bad;
+  }
+  EXPECT_EQ(TaxSystemToStr(0), u"0");
+  EXPECT_EQ(TaxSystemToStr(0b101), u"УСНДМР");
+  EXPECT_EQ(TaxSystemToStr(64), u"64");
+  EXPECT_EQ(MeasureUnitToStr(11), u"кг");
+  EXPECT_EQ(MeasureUnitToStr(99), u"");
+}
+
 class JournalOnStand : public ::testing::Test {
  protected:
   JournalOnStand() {
