@@ -40,6 +40,7 @@
 #include "driver/link/notify_thread.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
+#include "driver/link/qr_display.h"
 #include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
@@ -49,6 +50,7 @@
 #include "driver/model/printer_tables.h"
 #include "driver/model/receipt_db.h"
 #include "driver/model/tlv_parser.h"
+#include "driver/model/trovin_client.h"
 #include "platform/core/date_time.h"
 
 namespace tillon {
@@ -504,6 +506,26 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
     QString Login, Password, INN;
   };
   const TSbpAuthorize& SbpAuthorize() const { return FSbpAuthorize; }
+  int TrovinReadParam();
+  // The payment server's operations. Each authorises first with the stored login and copies what
+  // the answer holds into the Trovin properties; a field the answer lacks keeps its property.
+  int TrovinCreatePayData();
+  int TrovinCreatePayDataByCode();
+  int TrovinGetPayStatus();
+  int TrovinCancel();
+  int TrovinRefund();
+  int TrovinCreateCashRegisterCode();
+  int ShowPayParams();
+  // The register's own online payment commands.
+  int OnlinePay();
+  int OPGetLastStatus();
+  int OPGetLastRequisite();
+  int GenerateMonoToken();
+  // The client of the payment server, made on first use and kept for the engine's life.
+  TTrovinClient& TrovinClient();
+  // Makes the customer display for a payment; by default the one on COM`port`. Tests hand in theirs.
+  using QrDisplayFactory = std::function<std::unique_ptr<IQrDisplay>(int32_t port, int32_t baud_rate)>;
+  void SetQrDisplayFactory(QrDisplayFactory Factory);
   int DeleteAuthKey();
 
   // The taxpayer, serial and registration numbers in the forms that frames carry.
@@ -996,6 +1018,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray CheckedAuthKey() const;
   uint64_t ReadUINNumber();  // the UIN as a number; raises when it is not one
   void KeyWritten(const QByteArray& Key);
+  void TrovinAuthorize();
+  uint64_t TrovinAmount() const;
+  int CreatePayment(const QString& Method, bool ByCode);
+  void ShowOnQrDisplay(const QString& Payload);
+  void DecodeFF51(const QByteArray& Data);
+  void DecodeFF52(const QByteArray& Data);
+  void DecodeFF53(const QByteArray& Data);
   class PollHost;
   // Copies what the poll thread reads of the caller's settings; the caller's thread only.
   void UpdateOFDWanted();
@@ -1149,6 +1178,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  std::unique_ptr<TTrovinClient> FTrovinClient;
+  QrDisplayFactory FQrDisplayFactory;
   TCashParams FCashParams;
   std::shared_ptr<ICashControl> FCashControl;
   bool FCashControlMade = false;

@@ -3,6 +3,7 @@
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/cash_control/cash_control.h"
 #include "driver/plugins/journal/receipt_journal.h"
+#include "driver/plugins/pinpad_plugin.h"
 
 namespace tillon::driver {
 
@@ -11,6 +12,7 @@ void InstallDriverPlugins() {
   makers.ReceiptJournal = [](TFiscalPrinter& driver) {
     return std::make_shared<TDBReceiptFilePlugin>(driver);
   };
+  makers.Pinpad = [](TFiscalPrinter& driver) { return std::make_shared<TPinpadLurvikPlugin>(driver); };
   makers.CashControl = [](TFiscalPrinter& driver) { return std::make_shared<TCashControl>(driver); };
   InstallPluginMakers(std::move(makers));
 }

@@ -27,6 +27,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
                                         u"типустройства", u"номерлу",      u"имяустройства"};
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммабезскидки",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
@@ -180,6 +181,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       const auto added = copy->AddRow();
                       for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                       (*added)[u"ДатаТранзакции"] = (*row)[u"ДатаТранзакции"];
+                    }
+                    return copy;
+                  }),
+      Row::Method(160, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+                  [](DataAccessObject& self, int type) {
+                    const auto copy = ValueTable::Make();
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"ТипТранзакции"] != Variant(type)) continue;
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                     }
                     return copy;
                   }),

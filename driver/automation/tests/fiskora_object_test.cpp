@@ -160,7 +160,7 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Department), 5);
   driver.Set(fiskora::Price, Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
-  EXPECT_EQ(driver.Call(fiskora::OnlinePay), -12);
+  EXPECT_EQ(driver.Call(fiskora::ShowPayParams), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
   EXPECT_THROW(driver.Get(fiskora::UpdateFirmwareStatusMessage), AutomationError);
   driver.Set(fiskora::CashControlHost, u"10.0.0.7"_s);
