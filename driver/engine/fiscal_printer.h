@@ -511,7 +511,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int CashControlClose() { return NotBuiltYet(); }
   int CashControlLoadParams() { return NotBuiltYet(); }
   int LoadCashControlParams() { return NotBuiltYet(); }
-  int FindDevice() { return NotBuiltYet(); }
+  // Tries every baud rate on every serial port of the machine, in the search order, and keeps the
+  // first register that answers, saving the settings with it. -1 when there is no port at all.
+  int FindDevice();
+  // The same over `ports` (name and COM number).
+  int FindDeviceOn(const std::vector<std::pair<QString, int>>& ports);
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
