@@ -13,9 +13,9 @@ namespace {
 constexpr int kReceipts = 60;
 
 // Run by the test below in a process of its own: "home;file;first number".
-TEST(ReceiptDBProcesses, Writer) {
+TEST(ReceiptDBProcesses, DISABLED_Writer) {
   const QStringList job = qEnvironmentVariable("TILLON_RECEIPT_WRITER").split(u';');
-  if (job.size() != 3) GTEST_SKIP() << "run by TwoWritersAtOnceKeepEveryReceipt";
+  ASSERT_EQ(job.size(), 3);
   qputenv("TILLON_HOME", job[0].toUtf8());  // the one state folder, so the one named lock
   TRecDB db;
   db.SetFileName(job[1]);
@@ -38,8 +38,11 @@ TEST(ReceiptDBProcesses, TwoWritersAtOnceKeepEveryReceipt) {
     options.environment[u"TILLON_RECEIPT_WRITER"_s] =
         TestPath() + u';' + file + u';' + QString::number(first);
     options.output = ChildStream::kDiscarded;
-    writers.push_back(std::make_unique<ChildProcess>(
-        ProgramPath(), QStringList{u"--gtest_filter=ReceiptDBProcesses.Writer"_s}, options));
+    writers.push_back(
+        std::make_unique<ChildProcess>(ProgramPath(),
+                                       QStringList{u"--gtest_filter=ReceiptDBProcesses.DISABLED_Writer"_s,
+                                                   u"--gtest_also_run_disabled_tests"_s},
+                                       options));
   }
   for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
 
