@@ -193,7 +193,19 @@ TSearchPort* TSearchPorts::ItemByID(int id) {
   return nullptr;
 }
 
-TSearchPort& TSearchPorts::Add() { return *FList.emplace_back(std::make_unique<TSearchPort>(this)); }
+void TSearchPorts::Clear() {
+  std::vector<std::unique_ptr<TSearchPort>> ports;
+  {
+    const std::lock_guard lock(FLock);
+    ports.swap(FList);
+  }
+  for (const auto& port : ports) port->Stop();
+}
+
+TSearchPort& TSearchPorts::Add() {
+  const std::lock_guard lock(FLock);
+  return *FList.emplace_back(std::make_unique<TSearchPort>(this));
+}
 
 void TSearchPorts::ClearState() {
   for (const auto& port : FList) port->ClearState();
@@ -209,10 +221,10 @@ TDeviceSearch::TDeviceSearch(bool do_tech_reset, bool short_search)
 }
 
 void TDeviceSearch::UpdatePorts() {
-  const std::lock_guard lock(FPorts.Lock());
   const IFiskora49 driver = Fiskora_create();
   driver.Set(F::ConnectionType, int32_t{0});
   FPorts.Clear();
+  const std::lock_guard lock(FPorts.Lock());
   for (const QString& line : driver.Call(F::GetPortNames).split(u"\r\n"_s, Qt::SkipEmptyParts)) {
     bool ok = false;
     const uint32_t number = line.mid(3, 10).toUInt(&ok);

@@ -83,7 +83,8 @@ class TSearchPorts {
     return ValidIndex(index) ? FList[static_cast<size_t>(index)].get() : nullptr;
   }
   TSearchPort& Add();
-  void Clear() { FList.clear(); }
+  // Stops every port and waits for its search, outside the lock, which the searches take.
+  void Clear();
   void ClearState();
   // Every port's search has ended; true for no ports.
   bool Completed() const;

@@ -108,6 +108,12 @@ TEST_F(DeviceSearch, AStopRightAfterTheStartEndsTheSearchAndAnEarlierOneDoesNot)
   search.Stop();
   ASSERT_TRUE(Run(search));
   EXPECT_TRUE(port->FDeviceFound);
+
+  // The port list is made anew while a search runs: the old searches end first.
+  search.Start();
+  search.UpdatePorts();
+  ASSERT_NE(Port(search, u"COM3"_s), nullptr);
+  EXPECT_FALSE(Port(search, u"COM3"_s)->FCompleted) << "a new port, not yet searched";
 }
 
 TEST(SearchPorts, AnEmptyListIsCompletedAndPortsHaveTheirOwnIds) {
