@@ -492,8 +492,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int AboutBox() { return NotBuiltYet(); }
-  int ShowAdditionalParams() { return NotBuiltYet(); }
   int CashControlOpen() { return NotBuiltYet(); }
   int CashControlClose() { return NotBuiltYet(); }
   int CashControlLoadParams() { return NotBuiltYet(); }

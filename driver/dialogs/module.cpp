@@ -1,0 +1,33 @@
+// The driver's windows as the driver module loads them.
+#include "driver/automation/fiskora_dialogs.h"
+#include "driver/dialogs/base_form.h"
+#include "driver/dialogs/settings_dialog.h"
+#include "platform/core/export.h"
+
+namespace tillon::driver::dialogs {
+namespace {
+
+class WidgetDialogs : public FiskoraDialogs {
+ public:
+  bool ShowAdditionalParams(const DialogContext& context) override {
+    ui::RequireDisplay();
+    TfmParams dialog(context, SettingsPages());
+    dialog.UpdatePage();
+    return dialog.exec() == QDialog::Accepted;
+  }
+
+  bool ShowProperties(const DialogContext&) override { throw Error(u"The property page is not built yet"_s); }
+
+  void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
+    ui::RequireDisplay();
+    dialogs::ShowAboutBox(context, title, lines);
+  }
+};
+
+}  // namespace
+}  // namespace tillon::driver::dialogs
+
+TILLON_EXPORT tillon::driver::FiskoraDialogs* GetFiskoraDialogs() {
+  static tillon::driver::dialogs::WidgetDialogs dialogs;
+  return &dialogs;
+}
