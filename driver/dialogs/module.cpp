@@ -1,6 +1,7 @@
 // The driver's windows as the driver module loads them.
 #include "driver/automation/fiskora_dialogs.h"
 #include "driver/dialogs/base_form.h"
+#include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
 #include "platform/core/export.h"
 
@@ -16,7 +17,10 @@ class WidgetDialogs : public FiskoraDialogs {
     return dialog.exec() == QDialog::Accepted;
   }
 
-  bool ShowProperties(const DialogContext&) override { throw Error(u"The property page is not built yet"_s); }
+  bool ShowProperties(const DialogContext& context) override {
+    ui::RequireDisplay();
+    return ShowPropertyFrame(context);
+  }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
     ui::RequireDisplay();

@@ -1,0 +1,137 @@
+// The property page against the register stand on a pseudo terminal: the connection edited and
+// tested, the exchange dialog's refusals, the logical devices, and what a new process reads.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "driver/automation/fiskora49_members.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class PropertyPage : public testing::Test {
+ protected:
+  PropertyPage() {
+    stand_.ServePty(7);
+    driver_.Set(fk::Password, 30);
+  }
+
+  stand::RegisterStand stand_;
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
+  user_.Expect([](ui::Window& frame) {
+    EXPECT_TRUE(frame.Title().startsWith(u"Fiskora v")) << frame.Title().toStdString();
+    EXPECT_TRUE(frame.Title().endsWith(u" (32-bit)"));
+    EXPECT_EQ(frame.Find<QLineEdit>(u"edtPassword").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(frame.Find<QLineEdit>(u"edtSysAdminPassword").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(frame.Text(u"Подключение:"), u"Локально");
+    frame.Choose(u"Подключение:", u"PPP");
+    EXPECT_FALSE(frame.Find<QWidget>(u"Поиск оборудования...").isEnabled());
+    frame.Choose(u"Подключение:", u"Локально");
+    frame.Choose(u"COM порт:", u"COM 7");
+    frame.Type(u"Таймаут:", u"2000");
+    EXPECT_EQ(frame.Text(u"COM порт:"), u"COM 7");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Screenshot(u"driver_property_page");
+    frame.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+  EXPECT_EQ(driver_.Get(fk::ComNumber), 7);
+
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "ComNumber"), 7);
+  EXPECT_EQ(next.Get("d", "Timeout"), 2000);
+  EXPECT_EQ(next.Call("d", "Connect"), 0);
+}
+
+TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Find<QLineEdit>(u"edtPassword").setValidator(nullptr);  // as a paste would
+    frame.Type(u"Пароль:", u"12a");
+    frame.Press(u"Применить");
+    frame.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Неверное значение поля 'Пароль'.");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::Password), 30);
+}
+
+TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack) {
+  driver_.Set(fk::ComNumber, 7);
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Параметры обмена...");
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Установка параметров обмена");
+    dialog.Choose(u"Интерфейс:", u"RS-232");
+    dialog.Type(u"Таймаут:", u"999");
+    dialog.Press(u"Проверка связи");  // refused: the box comes next
+    dialog.Type(u"Таймаут:", u"1000");
+    dialog.Press(u"Проверка связи");
+    EXPECT_THAT(dialog.Text(u"edtResult").toStdString(), testing::EndsWith(" № 12345678"));
+    dialog.Choose(u"Интерфейс:", u"TCP");
+    EXPECT_TRUE(dialog.Find<QWidget>(u"edtTCPPort").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"edtTimeout").isEnabled());
+    dialog.Screenshot(u"driver_exchange_params");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectMessage(u"Некорректное значение таймаута (<1000)");
+  const int32_t timeout = driver_.Get(fk::Timeout);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::Timeout), timeout);
+}
+
+TEST_F(PropertyPage, LogicalDevicesAreAddedWithTheFreeNumberAndRenamedAsTyped) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"btnDevices");
+    EXPECT_TRUE(frame.Find<QComboBox>(u"cbDevices").isEnabled());
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Логические устройства");
+    auto& list = dialog.Find<QListWidget>(u"lbDevices");
+    const int before = list.count();
+    dialog.Press(u"Добавить");
+    ASSERT_EQ(list.count(), before + 1);
+    list.setCurrentRow(before);
+    dialog.Type(u"edtDeviceName", u"Касса");
+    EXPECT_TRUE(list.item(before)->text().endsWith(u" Касса"));
+    dialog.Screenshot(u"driver_logical_devices");
+    dialog.Press(u"Закрыть");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
+TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Дополнит. параметры...");
+    frame.Press(u"О драйвере...");
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Дополнительные параметры");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& about) {
+    EXPECT_EQ(about.Title(), u"О программе");
+    EXPECT_TRUE(about.Find<QListWidget>(u"lbVersions").item(0)->text().startsWith(u"Версия драйвера: "));
+    about.Screenshot(u"driver_about");
+    about.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
+}  // namespace
+}  // namespace tillon::driver
