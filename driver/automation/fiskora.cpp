@@ -204,8 +204,7 @@ int32_t TFiskora::DoShowProperties() {
 int32_t TFiskora::DoShowTablesDlg() {
   std::array<Variant, 0> none;
   Invoke(fiskora::Disconnect.id, InvokeKind::kCall, none);
-  // The device-table dialog comes with the driver's dialogs.
-  return Engine().NotBuiltYet();
+  return Showing([this] { Dialogs().ShowTablesDlg(Context()); });
 }
 
 void TFiskora::Trace(const AddInEvent& event) {

@@ -30,6 +30,8 @@ class FiskoraDialogs {
   virtual bool ShowAdditionalParams(const DialogContext& context) = 0;
   // The property page in its frame of OK, Cancel and Apply. True after OK.
   virtual bool ShowProperties(const DialogContext& context) = 0;
+  // Reads the register's table list and shows "Таблицы" over it, unless the user stopped the read.
+  virtual void ShowTablesDlg(const DialogContext& context) = 0;
   virtual void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) = 0;
 };
 

@@ -65,6 +65,7 @@ class TfmProgress : public QDialog {
   int Position() const;
   void SetPosition(int position);
   bool StopFlag() const { return stop_flag_; }
+  void ClearStopFlag() { stop_flag_ = false; }
 
  private:
   void ShowForm();

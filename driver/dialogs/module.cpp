@@ -3,6 +3,7 @@
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
+#include "driver/dialogs/table_dialogs.h"
 #include "platform/core/export.h"
 
 namespace tillon::driver::dialogs {
@@ -21,6 +22,8 @@ class WidgetDialogs : public FiskoraDialogs {
     ui::RequireDisplay();
     return ShowPropertyFrame(context);
   }
+
+  void ShowTablesDlg(const DialogContext& context) override { dialogs::ShowTablesDlg(context); }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
     ui::RequireDisplay();
