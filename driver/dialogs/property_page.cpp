@@ -17,6 +17,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
+#include "driver/dialogs/network_search.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -128,7 +129,10 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   buttons->addWidget(button(exchange_button_, [this] { ExchangeParamsClick(); }));
   buttons->addWidget(button(find_, [this] {
     DoUpdateObject();
-    throw Error(u"Поиск оборудования недоступен в данной версии драйвера"_s);
+    if (SelectedType() != 6)
+      throw Error(u"Поиск оборудования на COM-портах недоступен в данной версии драйвера"_s);
+    ShowFindDlgTCP(context_);
+    UpdatePropertyPage();
   }));
   buttons->addWidget(button(new QPushButton(u"Сервис..."_s), [this] {
     DoUpdateObject();

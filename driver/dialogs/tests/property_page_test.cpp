@@ -1,11 +1,14 @@
 // The property page against the register stand on a pseudo terminal: the connection edited and
 // tested, the exchange dialog's refusals, the logical devices, and what a new process reads.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
 #include "host/testing/till_host.h"
+#include "platform/io/udp.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -131,6 +134,46 @@ TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
     about.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// A register on TCP announces itself with socat; the row picked is the link that the page tests.
+TEST_F(PropertyPage, AnAnnouncedRegisterIsPickedAndAnswersTheConnectionTest) {
+  const uint16_t tcp_port = stand_.ServeTcp();
+  const uint16_t search_port = UdpSocket().Port();
+  qputenv("TILLON_FISKORA_SEARCH_PORT", QByteArray::number(search_port));
+  user_.Expect([](ui::Window& frame) {
+    frame.Choose(u"Подключение:", u"TCP сокет");
+    frame.Press(u"Поиск оборудования...");
+    EXPECT_EQ(frame.Text(u"Адрес:"), u"127.0.0.1");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Press(u"OK");
+  });
+  user_.Expect([&](ui::Window& search) {
+    EXPECT_EQ(search.Title(), u"Поиск оборудования (TCP)");
+    EXPECT_FALSE(search.Find<QWidget>(u"ОК").isEnabled());
+    const std::string command = "printf 'SN:12345678;IP:127.0.0.1;port:" + std::to_string(tcp_port) +
+                                "' | socat - UDP-SENDTO:127.0.0.1:" + std::to_string(search_port);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto& list = search.Find<QTreeWidget>(u"lvDevices");
+    const Deadline deadline = Deadline::After(Milliseconds(10000));
+    while (list.topLevelItemCount() == 0 && !deadline.Passed())
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    list.setCurrentItem(list.topLevelItem(0));
+    search.Screenshot(u"driver_network_search");
+    search.Press(u"ОК");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  qunsetenv("TILLON_FISKORA_SEARCH_PORT");
+  EXPECT_EQ(driver_.Get(fk::TCPPort), tcp_port);
+  EXPECT_EQ(driver_.Get(fk::ConnectionType), 6);
 }
 
 }  // namespace
