@@ -136,7 +136,12 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   }));
   buttons->addWidget(button(new QPushButton(u"Сервис..."_s), [this] {
     DoUpdateObject();
-    throw Error(u"Сервисные операции недоступны в данной версии драйвера"_s);
+    if (!service_) service_ = std::make_unique<TfmService>(context_, window());
+    service_->UpdatePage();
+    service_->exec();
+    UpdatePage();
+    d_.Call(fk::SetActiveLD);
+    UpdatePropertyPage();
   }));
   buttons->addWidget(button(new QPushButton(u"Таблицы..."_s), [this] { TablesClick(); }));
   buttons->addWidget(button(new QPushButton(u"Дополнит. параметры..."_s), [this] { ExtendedClick(); }));

@@ -7,6 +7,7 @@
 
 #include "driver/dialogs/exchange_dialog.h"
 #include "driver/dialogs/param_pages.h"
+#include "driver/dialogs/service_dialog.h"
 #include "driver/dialogs/settings_dialog.h"
 
 class QComboBox;
@@ -47,6 +48,7 @@ class TfmPropertyPage : public QWidget {
   TParamPages pages_;
   std::unique_ptr<TfmParams> params_;
   std::unique_ptr<TfmExchangeParams> exchange_;
+  std::unique_ptr<TfmService> service_;
   bool buttons_enabled_ = true;
   QPointer<QWidget> focused_;
   QComboBox* devices_;
