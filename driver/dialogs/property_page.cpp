@@ -18,6 +18,7 @@
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/network_search.h"
+#include "driver/dialogs/serial_search.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
@@ -129,9 +130,11 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   buttons->addWidget(button(exchange_button_, [this] { ExchangeParamsClick(); }));
   buttons->addWidget(button(find_, [this] {
     DoUpdateObject();
-    if (SelectedType() != 6)
-      throw Error(u"Поиск оборудования на COM-портах недоступен в данной версии драйвера"_s);
-    ShowFindDlgTCP(context_);
+    if (SelectedType() == 6) {
+      ShowFindDlgTCP(context_);
+    } else {
+      ShowFindDlg(context_, SelectedType());
+    }
     UpdatePropertyPage();
   }));
   buttons->addWidget(button(new QPushButton(u"Сервис..."_s), [this] {

@@ -178,3 +178,35 @@ TEST_F(PropertyPage, AnAnnouncedRegisterIsPickedAndAnswersTheConnectionTest) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The register waits on a pseudo terminal that the driver does not know yet; the search finds it.
+TEST_F(PropertyPage, ASerialSearchFindsTheRegisterAndItAnswersTheConnectionTest) {
+  driver_.Set(fk::ComNumber, 1);
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Поиск оборудования...");
+    EXPECT_EQ(frame.Text(u"COM порт:"), u"COM 7");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Press(u"OK");
+  });
+  user_.Expect([](ui::Window& search) {
+    ASSERT_EQ(search.Title(), u"Поиск оборудования") << search.Message().toStdString();
+    search.Press(u"Начать");
+    auto& ok = search.Find<QWidget>(u"OK");
+    const Deadline deadline = Deadline::After(Milliseconds(20000));
+    while (!ok.isEnabled() && !deadline.Passed()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(ok.isEnabled());
+    auto& list = search.Find<QTreeWidget>(u"lvPorts");
+    EXPECT_EQ(list.currentItem()->text(0), u"COM7");
+    search.Screenshot(u"driver_serial_search");
+    search.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::ComNumber), 7);
+}
+
+}  // namespace
+}  // namespace tillon::driver
