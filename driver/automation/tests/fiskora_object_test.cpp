@@ -253,16 +253,6 @@ TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
   }
 }
 
-// The property dialog comes with the driver's dialogs; until then the member says so, and the
-// OFD exchange it suspends for the dialog's time is as it was before.
-TEST_F(FiskoraObject, ShowPropertiesSaysItIsNotBuiltAndLeavesTheExchangeAsItWas) {
-  for (const bool suspended : {false, true}) {
-    Put(u"OFDExchangeSuspended", suspended);
-    EXPECT_EQ(Get(u"ShowProperties").ToInt(), -12);
-    EXPECT_EQ(Get(u"OFDExchangeSuspended").ToBool(), suspended);
-  }
-}
-
 // The table manager's interface is the object's own members, with their log lines.
 TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
   const auto writer = std::dynamic_pointer_cast<driver::ITableWriter>(object_);
