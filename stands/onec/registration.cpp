@@ -722,6 +722,13 @@ bool Form::FillReturn(const Variant& transactions) {
     total += sum;
     goods += quantity;
   }
+  // A prepayment check comes back as one: its prepayment transaction, and the prepayment mode.
+  for (const Variant& t : transactions) {
+    if (t.Get(u"ТипТранзакции").ToInt() != 600) continue;
+    data.Call(u"писатьвремтранзакцию", 0, 600, kOmitted, 0, t.Get(u"КодТовара"), Currency(),
+              t.Get(u"Количество"), t.Get(u"Сумма"), 1, QString());
+    Fields().Insert(u"текущийрежимчека"_s, 2);
+  }
   data.Call(u"закончитьизменениевременныхтранзакций");
   Fields().Insert(u"промежуточныйитог"_s, total);
   Fields().Insert(u"суммабезскидки"_s, total);
@@ -785,12 +792,12 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
-        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
-        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
-        // leaves.
         // The check's discounts kept for the video control: none on the stand's checks.
         Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
                       [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
         Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
                     [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
                       std::vector<Variant> items;
@@ -813,9 +820,9 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     }),
         // A return by number: no discount is given back on a cancelled line, and the discounts of
         // the sold check are not recalculated.
-        Row::Method(40, u"ReturnStorno", u"возвратпономеру_сторно",
+        Row::Method(22, u"ReturnStorno", u"возвратпономеру_сторно",
                     [](DiscountFunctions&, Variant&, Variant&) {}),
-        Row::Method(41, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
+        Row::Method(23, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
                     [](DiscountFunctions&, const Variant&, const Variant&, Variant&,
                        const std::optional<Variant>&) {}),
     };
