@@ -617,6 +617,17 @@ const MemberTable<Form>& Form::Members() {
                     }
                     return table;
                   }),
+      // A service paid from the change: the form's field стоимостьуслуги, when set, is what the
+      // provider charged and comes back in the amount; "ОплатаУслуги: amount" either way.
+      Row::Method(66, u"PayService", u"ОплатитьУслугу",
+                  [](Form& self, Variant& amount, Variant& service, bool, bool) {
+                    if (const std::optional<Variant> cost = self.fields_->Find(u"стоимостьуслуги");
+                        cost && !cost->IsEmpty())
+                      amount = *cost;
+                    service.Set(u"Сумма", amount);
+                    self.stand_->Record(u"ОплатаУслуги: " + PresentationOf(amount));
+                    return true;
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");

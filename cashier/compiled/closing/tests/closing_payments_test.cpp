@@ -32,7 +32,7 @@ const char kShop[] = R"({
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
-           "картабанка": "", "ид_окна": 1,
+           "картабанка": "", "ид_окна": 1, "стоимостьуслуги": null, "просмотрчека": false,
            "отказбанка": false}
 })";
 
@@ -307,6 +307,82 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
   Kkm(1).Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
+}
+
+// The service paid from the change keeps its check line; the services' total comes off the pay
+// types in their order and off the register of the services' section, and each service is told
+// which pay types paid it.
+TEST_F(ClosingPayments, ServicesAreTakenOffThePayTypesAndTheirRegister) {
+  Data().Set(u"печататьчекиоплатыуслугвоткрытомчеке", false);
+  Kkm(1).Set(u"сумма", 120);
+  Kkm(1).Set(u"суммабезскидки", 120);
+  Form().Set(u"промежуточныйитог", 120);
+  Pay({1, 2, 2, Money("15")});
+  Pay({1, 1, 1, Money("105")});
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [sum, line] : {std::pair{"0", 2}, {"20", 3}}) {
+    const Value row = services.Call(u"добавить");
+    row.Set(u"сумма", Money(sum));
+    row.Set(u"номерстрокивсоставечека", line);
+  }
+  Form().Set(u"оплатыуслуг", services);
+  Currency change, service_change = Money("8");
+  ASSERT_TRUE(doservicepayonchange(change, service_change, Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОплатаУслуги: 8"_s));
+  EXPECT_EQ(GenToFloat(Kkm(1).Get(u"сумма")), Money("92"));
+  EXPECT_EQ(GenToFloat(Form().Get(u"промежуточныйитог")), Money("92"));
+  QStringList sums;
+  for (const Value row : Form().Get(u"видыоплаты")) sums << GenString(row.Get(u"сумма"));
+  EXPECT_THAT(sums, ElementsAre(u"0"_s, u"92"_s)) << "28 taken: the card's 15 first, then 13 of the cash";
+  EXPECT_EQ(GenToFloat(Kkm(1).Get(u"суммаклиента")), Money("92"));
+  const auto paid_by = [&](int32_t service) {
+    QStringList parts;
+    for (const Value row :
+         AppDispatch().Call(u"значениестрокивнутр", GenGetItem(services, service).Get(u"видыоплат")))
+      parts << GenString(row.Get(u"видоплаты")) + u' ' + GenString(row.Get(u"сумма"));
+    return parts;
+  };
+  EXPECT_THAT(paid_by(0), ElementsAre(u"2 8"_s));
+  EXPECT_THAT(paid_by(1), ElementsAre(u"2 7"_s, u"1 13"_s));
+}
+
+TEST_F(ClosingPayments, AServiceCostingMoreThanTheChangeStopsTheClosing) {
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  services.Call(u"добавить").Set(u"сумма", 0);
+  Form().Set(u"оплатыуслуг", services);
+  Form().Set(u"стоимостьуслуги", Money("9"));
+  Currency change, service_change = Money("8");
+  EXPECT_FALSE(doservicepayonchange(change, service_change, Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОплатаУслуги: 9"_s,
+                                              u"Ошибка: Сумма оплаты услуги оказалась больше суммы сдачи"_s));
+  EXPECT_EQ(GenToInteger(services.Call(u"количество")), 1);
+}
+
+// A prepayment pays the register's prepayment sum, spread over its lines by their sums.
+TEST_F(ClosingPayments, APrepaymentSpreadsTheRegistersSumOverItsLines) {
+  Kkm(1).Set(u"суммапредоплаты", 50);
+  const Value lines = Form().Get(u"составчека");
+  for (const QStringView name : {u"суммасоскидкой"})
+    if (lines.Get(u"колонки").Call(u"найти", name).IsEmpty()) lines.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [number, sum] : {std::pair{1, "60"}, {2, "40"}}) {
+    const Value line = lines.Call(u"добавить");
+    line.Set(u"номерстроки", number);
+    line.Set(u"номерлуккм", 1);
+    line.Set(u"суммасоскидкой", Money(sum));
+    Data().Call(u"писатьвремтранзакцию", number * 100, 1, kOmitted, 1, QString(), Money(sum), 1, Money(sum),
+                1, QString());
+  }
+  пересчитатьсуммыпорежимучека(Form());
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 0).Get(u"суммапорежимучека")), Money("0")) << "an ordinary check";
+  Form().Set(u"текущийрежимчека", 2);
+  пересчитатьсуммыпорежимучека(Form());
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 0).Get(u"суммапорежимучека")), Money("30"));
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 1).Get(u"суммапорежимучека")), Money("20"));
+  EXPECT_THAT(Transactions(), ElementsAre(u"100 1 1  60 1 30 1"_s, u"200 1 1  40 1 20 1"_s));
 }
 
 // A pay card chosen before the closing is neither chosen again nor shown, and is refused when
