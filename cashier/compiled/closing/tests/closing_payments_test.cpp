@@ -152,6 +152,23 @@ TEST_F(ClosingPayments, AReturnWritesNegativeSumsAndAnUnpaidServiceTakesTheChang
   EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 -120 1"_s));
 }
 
+// The services paid in the open check count on the register whose sums they were taken off, the
+// register of the services' section, and on no other.
+TEST_F(ClosingPayments, ServicesCountOnlyOnTheirOwnRegister) {
+  Data().Set(u"печататьчекиоплатыуслугвоткрытомчеке", false);
+  Pay({1, 1, 1, Money("50")});
+  Pay({2, 1, 1, Money("50")});
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  const Value service = services.Call(u"добавить");
+  service.Set(u"сумма", Money("10"));
+  service.Set(u"видыоплат", u"{\"table\": [{\"ВидОплаты\": 1, \"Сумма\": {\"currency\": \"10\"}}]}"_s);
+  Form().Set(u"оплатыуслуг", services);
+  dowritepaytypestrans(Form(), Currency());
+  EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 60 1"_s, u"90020100 40 0  0 1 50 2"_s));
+}
+
 TEST_F(ClosingPayments, DeletingTouchesOnlyThePayTypeTransactionsOfTheRegisters) {
   for (const int32_t code : {90009999, 90010000, 90010100, 90020300, 90029999, 90030000, 200})
     Data().Call(u"писатьвремтранзакцию", code, 40, kOmitted, 0, QString(), 0, 1, 1, 1, QString());
