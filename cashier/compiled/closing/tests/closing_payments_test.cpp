@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
@@ -251,17 +252,6 @@ TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
   EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
 }
 
-// A till folder for the payment manager with the card terminal's module behind it.
-QString MakeTill() {
-  const QString folder = TestPath(u"till"_s);
-  MakeFolders(folder);
-  ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
-  ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
-  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;1-T1;\r\n");
-  return folder;
-}
-
 // The card part of the check goes to the bank through the payment manager and its terminal
 // module: the card is charged once, a decline pays nothing and leaves the check to be paid again,
 // and a cancelled payment gives the money back.
@@ -270,7 +260,7 @@ TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
   desk.Call(u"SetTerminals", u"T1"_s);
   desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
   desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
-  const Variant manager = onec::NewPaymentManager(MakeTill());
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
   stand_->ShareObject(u"МенеджерОплат"_s, manager);
   Kkm(1).Set(u"сумма", 100);
   const Value card = Pay({1, 2, 2, Money("30"), 1});

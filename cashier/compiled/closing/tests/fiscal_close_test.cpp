@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/module_variables.h"
+#include "platform/automation/class_registry.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -47,7 +50,7 @@ const char kShop[] = R"({
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
-           "частичнооплачен": false, "отказотмены": 0, "применимости": null, "безоплатыпобанку": false,
+           "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
@@ -337,6 +340,31 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
       << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// The bank declines the card part: the check stays open on the register with its lines, nothing is
+// charged, and the closing says so.
+TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Form().Set(u"картабанка", u"4000111122223333=2712"_s);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_FALSE(closecheck(mode, Form()));
+  EXPECT_THAT(stand_->Messages(), Contains(u"ОтказБанка: 100 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s));
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(desk.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
+  EXPECT_TRUE(Data().Call(u"получитьвремтранзакцию", 90010100).Call(u"Пустая").ToBool())
+      << "no pay-type transaction is left behind";
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
