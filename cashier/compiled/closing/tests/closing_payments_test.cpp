@@ -170,6 +170,34 @@ TEST_F(ClosingPayments, ServicesCountOnlyOnTheirOwnRegister) {
   EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 60 1"_s, u"90020100 40 0  0 1 50 2"_s));
 }
 
+// A register's bonuses by discount scheme: each scheme's accruals add up in one row, in the
+// section of the discount (type 70) or of the goods (type 71); the bonuses paid add up apart.
+TEST_F(ClosingPayments, BonusesAddUpByDiscountScheme) {
+  struct Row {
+    int32_t type, section;
+    const char16_t* goods;
+    const char* price;
+    const char* quantity;
+    int32_t kkm;
+  };
+  int32_t code = 1;
+  for (const Row& row :
+       {Row{1, 3, u"", "0", "1", 1}, Row{17, 5, u"", "0", "0", 1}, Row{70, 2, u"S1", "7", "0", 1},
+        Row{70, 4, u"", "2", "10", 1}, Row{71, 2, u"S2", "8", "0", 1}, Row{71, 4, u"", "1", "4", 1},
+        Row{70, 2, u"S1", "7", "0", 1}, Row{70, 4, u"", "0", "5", 1}, Row{70, 4, u"", "9", "9", 2}})
+    Data().Call(u"писатьвремтранзакцию", code++, row.type, kOmitted, row.section,
+                QString::fromUtf16(row.goods), Money(row.price), Money(row.quantity), 0, row.kkm, QString());
+  const Value bonuses = getbonuspaystructurebydiscountschemes(Kkm(1));
+  EXPECT_EQ(GenToFloat(bonuses.Get(u"paysum")), Money("3"));
+  QStringList rows;
+  for (const Value row : bonuses.Get(u"increment"))
+    rows << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"кодсхемы")), GenString(row.Get(u"кодскидки")),
+                                 GenString(row.Get(u"секция")), GenString(row.Get(u"сумма")));
+  EXPECT_THAT(rows, ElementsAre(u"S1 7 5 15"_s, u"S2 8 3 4"_s));
+  EXPECT_EQ(
+      GenToInteger(getbonuspaystructurebydiscountschemes(Value()).Get(u"increment").Call(u"количество")), 0);
+}
+
 TEST_F(ClosingPayments, DeletingTouchesOnlyThePayTypeTransactionsOfTheRegisters) {
   for (const int32_t code : {90009999, 90010000, 90010100, 90020300, 90029999, 90030000, 200})
     Data().Call(u"писатьвремтранзакцию", code, 40, kOmitted, 0, QString(), 0, 1, 1, 1, QString());
