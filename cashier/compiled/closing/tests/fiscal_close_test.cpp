@@ -407,6 +407,39 @@ TEST_F(FiscalClose, APaymentThatTheNewSpreadLowersIsCancelledFirst) {
   EXPECT_FALSE(GenToBoolean(GenGetItem(pays, 0).Get(u"ЕстьОплата")));
 }
 
+// A check paid by card in part whose card sum the cashier then raised: the payment made stays as it
+// was, and only the rest is a new pay row, to be paid by itself.
+TEST_F(FiscalClose, APaymentThatTheNewSpreadRaisesKeepsWhatWasPaid) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(40));
+  const Value columns = Form().Get(u"видыоплаты").Get(u"Колонки");
+  for (const QStringView column : {u"Сумма_0", u"Сдача_0"}) columns.Call(u"Добавить", column);
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  paid.Set(u"RRN", u"R-40"_s);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(100));
+  Form().Set(u"частичнооплачен", true);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"ОтменаОплаты"_s)) << "nothing is cancelled";
+  const Value pays = kkm_.value().Get(u"видыоплаты");
+  ASSERT_EQ(GenToInteger(pays.Call(u"Количество")), 2);
+  EXPECT_EQ(GenToFloat(GenGetItem(pays, 0).Get(u"Сумма")), Currency(40));
+  EXPECT_TRUE(GenToBoolean(GenGetItem(pays, 0).Get(u"ЕстьОплата")));
+  EXPECT_EQ(GenString(GenGetItem(pays, 0).Get(u"RRN")), u"R-40");
+  EXPECT_EQ(GenToFloat(GenGetItem(pays, 1).Get(u"Сумма")), Currency(60));
+  EXPECT_FALSE(GenToBoolean(GenGetItem(pays, 1).Get(u"ЕстьОплата")));
+  const Value check_pays = Form().Get(u"видыоплаты");
+  ASSERT_EQ(GenToInteger(check_pays.Call(u"Количество")), 2);
+  EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 0).Get(u"Сумма")), Currency(40));
+  EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 1).Get(u"Сумма")), Currency(60));
+}
+
 // A cancellation that keeps failing ends the closing after one pass that cancels nothing, and the
 // check keeps its pay types when the configuration made no copy of them.
 TEST_F(FiscalClose, ACancellationThatKeepsFailingEndsTheClosing) {
