@@ -367,6 +367,30 @@ TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
   EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
 }
 
+// A cash sale closed by the closing's normal road on one register: the register's receipt, its
+// totals and the journal agree, and the payment less the change is the check's total.
+TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Form().Set(u"промежуточныйитог", Currency(189));
+  Form().Set(u"суммабезскидки", Currency(189));
+  Pay(1, Currency(200));
+  const Value taxes = NewObject(u"таблицазначений");
+  for (const QStringView column :
+       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+    taxes.Get(u"Колонки").Call(u"Добавить", column);
+  Form().Set(u"налогивчеке", taxes);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(11));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(mode, 0);
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(189));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
+}
+
 // The payment form is shown again while a pass through it changes the check's subtotal.
 TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   Sell(1, u"Хлеб"_s, Currency(100));
