@@ -391,6 +391,38 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
 }
 
+// Card and cash: the card part goes to the bank through the payment manager once, the receipt
+// closes with both, and the cash less the change with the card is the check's total.
+TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Form().Set(u"картабанка", u"5100200030004000=2712"_s);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(2, Currency(60));
+  Pay(1, Currency(50));
+  const Value taxes = NewObject(u"таблицазначений");
+  for (const QStringView column :
+       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+    taxes.Get(u"Колонки").Call(u"Добавить", column);
+  Form().Set(u"налогивчеке", taxes);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "charged 60 once";
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 10"_s));
+  EXPECT_THAT(Journal(), Contains(u"40 0 2 60"_s)) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_THAT(Journal(), Contains(u"40 10 1 50"_s));
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
 // The payment form is shown again while a pass through it changes the check's subtotal.
 TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   Sell(1, u"Хлеб"_s, Currency(100));
