@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
@@ -54,7 +55,29 @@ const IFiskora49& TDevice1C::GetDriver() const { return FOwner.FDriver; }
 
 void TDevice1C::Check(int code, QStringView prefix) const {
   if (code == 0) return;
-  CheckCustom(code, GetDriver().Get(F::ResultCodeDescription), prefix);
+  CheckCustom(code, GetResultCodeDescription(code), prefix);
+}
+
+QString TDevice1C::GetResultCodeDescription(int code) const {
+  const IFiskora49& driver = GetDriver();
+  QString text = driver.Get(F::ResultCodeDescription);
+  switch (code) {
+    // Every command goes with the administrator's password.
+    case 0x4F: return u"Неверный пароль администратора"_s;
+    case 0x72:
+      if (driver.Call(F::GetShortECRStatus) == 0) {
+        text = Format(u"%s (%s)", text, driver.Get(F::ECRAdvancedModeDescription));
+      }
+      break;
+    case 0x73:
+    case 0xC7:
+      if (driver.Call(F::GetShortECRStatus) == 0)
+        text = Format(u"%s (%s)", text, driver.Get(F::ECRModeDescription));
+      break;
+    case -34: return u"Нет бумаги"_s;
+    default: break;
+  }
+  return text;
 }
 
 void TDevice1C::CheckCustom(int code, const QString& text, QStringView prefix) const {
@@ -352,6 +375,14 @@ void TDevice1C::Open3() {
   if (IsKg() || IsCloud()) return;
   Disconnect();
   ApplyDeviceParams();
+  // The lock is taken on the port of this device's settings, which are applied by now.
+  LockPort();
+  const ScopeGuard unlock([&] {
+    try {
+      UnlockPort();
+    } catch (const std::exception&) {
+    }
+  });
   Check(GetDriver().Call(F::Connect));
   CheckStatus();
   if (IsPrinterRecOpened()) {
@@ -361,8 +392,10 @@ void TDevice1C::Open3() {
   FIsOpenedCheck = false;
   FLineLength = GetLineLength();
   // The serial number came with the status.
-  FLogger.Debug(u"SerialNumber "_s + GetDriver().Get(F::SerialNumber));
+  FSerialNumber = GetDriver().Get(F::SerialNumber);
+  FLogger.Debug(u"SerialNumber "_s + FSerialNumber);
   GetFFDVersion();
+  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber);
 }
 
 void TDevice1C::Close() {

@@ -341,3 +341,21 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, ARefusedPasswordIsNamedAsTheAdministrators) {
+  Attach("AddIn.Fiskora1C22");
+  Param("AdminPassword", 1);  // a cashier's: the register will not take the cashier's name with it
+  const std::string device = Open();
+  EXPECT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, false);
+  EXPECT_EQ(LastError(), "79 4Fh, Неверный пароль администратора");
+  // A negative code in eight digits.
+  EXPECT_EQ(Call("НапечататьОтчетБезГашения", {device, kCashier}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьОтчетБезГашения", {"7", kCashier}).first, false);
+  EXPECT_EQ(LastError(), "-9 FFFFFFF7h, Устройство с таким ИДУстройства не подключено");
+}
+
+}  // namespace
+}  // namespace tillon
