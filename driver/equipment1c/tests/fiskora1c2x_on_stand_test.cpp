@@ -359,3 +359,40 @@ TEST_F(Fiskora1C2xOnStand, ARefusedPasswordIsNamedAsTheAdministrators) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+// A device that fiscalises through the cloud service has no register behind it: its shifts and
+// status are fixed answers, and nothing reaches the stand.
+TEST_F(Fiskora1C2xOnStand, Interface22CloudDeviceAnswersItsShiftsWithoutARegister) {
+  Attach("AddIn.Fiskora1C22");
+  Param("ODEnabled", "true");
+  const std::string device = Open();
+  const int before = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
+  const auto [opened, shift] = Call("ОткрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(opened, true) << LastError();
+  EXPECT_EQ(shift[3], 1);
+  EXPECT_EQ(shift[4], 1);
+  EXPECT_THAT(shift[2].get<std::string>(), HasSubstr(R"(OFDtimeout="false")"));
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 7, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[1], 7);  // not written
+  EXPECT_EQ(status[2], 1);
+  EXPECT_EQ(status[3], 2);
+  ExpectWellFormed(status[4].get<std::string>());
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(TaxVariant="0")"));
+  const auto [closed, report] = Call("ЗакрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(closed, true) << LastError();
+  ExpectWellFormed(report[2].get<std::string>());
+  EXPECT_THAT(report[2].get<std::string>(),
+              HasSubstr(R"(NumberOfChecks="0" NumberOfDocuments="0" BacklogDocumentsCounter="0" )"
+                        R"(BacklogDocumentFirstDateTime="1899-12-30T00:00:00" OFDtimeout="false")"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), before);
+}
+
+}  // namespace
+}  // namespace tillon
