@@ -146,6 +146,7 @@ void TDevice1C::SendStrTagOperation(int tag, const QString& text) const {
 
 void TDevice1C::LockPort() const {
   FLogger.Debug(u"LockPort");
+  FLogger.Debug(Format(u"LockTimeout=%d", GetDriver().Get(F::LockTimeout)));
   Check(GetDriver().Call(F::LockPortTimeout));
 }
 
@@ -194,15 +195,28 @@ bool TDevice1C::IsPrinterRecOpened() const {
 }
 
 void TDevice1C::CheckStatus() const {
+  const IFiskora49& driver = GetDriver();
   const Deadline deadline = Deadline::After(30s);
   for (;;) {
-    const int code = GetDriver().Call(F::GetECRStatus);
-    if (code == 0) {
-      const int advanced = GetDriver().Get(F::ECRAdvancedMode);
-      if (advanced == 0) return;
-    }
     if (deadline.Passed()) RaiseError(kOtherError, u"Таймаут ожидания готовности ФР"_s);
-    Sleep(100ms);
+    Check(driver.Call(F::GetECRStatus));
+    switch (driver.Get(F::ECRAdvancedMode)) {
+      case 0:
+        switch (driver.Get(F::ECRMode)) {
+          case 1: Check(driver.Call(F::InterruptDataStream)); continue;
+          case 5:
+            RaiseError(5, u"Принтер заблокирован после ввода неправильного пароля налогового инспектора"_s);
+          case 9: RaiseError(9, u"Принтер находится в режиме технологического обнуления"_s);
+          case 10: Check(driver.Call(F::InterruptTest)); continue;
+          case 11:
+          case 12: Sleep(1000ms); continue;
+          default: return;
+        }
+      case 3: Check(driver.Call(F::ContinuePrint)); continue;
+      case 4:
+      case 5: Sleep(1000ms); continue;
+      default: return;  // no paper among them: the operation that follows says so
+    }
   }
 }
 
@@ -372,7 +386,8 @@ void TDevice1C::ApplyDeviceParams() const {
 }
 
 void TDevice1C::Open3() {
-  if (IsKg() || IsCloud()) return;
+  if (IsKg()) return FLogger.Debug(u"Kg KKT Open");
+  if (IsCloud()) return FLogger.Debug(u"Orange data Open");
   Disconnect();
   ApplyDeviceParams();
   // The lock is taken on the port of this device's settings, which are applied by now.
@@ -413,7 +428,10 @@ void TDevice1C::Disconnect() const {
 }
 
 QString TDevice1C::DeviceTest2() {
-  if (IsKg() || IsCloud()) return u"OK"_s;
+  if (IsKg() || IsCloud()) {
+    FLogger.Debug(IsKg() ? u"KgKKT DeviceTest2"_s : u"Orange data DeviceTest2"_s);
+    return u"OK"_s;
+  }
   Disconnect();
   ApplyDeviceParams();
   Check(GetDriver().Call(F::Connect));
