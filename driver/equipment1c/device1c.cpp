@@ -294,7 +294,9 @@ void TDevice1C::FeedAndCut() const {
     Check(driver.Call(F::FeedDocument));
   }
   driver.Set(F::CutType, true);
-  Check(driver.Call(F::CutCheck));
+  // A register without a cutter leaves the tape whole.
+  const int code = driver.Call(F::CutCheck);
+  if (code != 0x37) Check(code);
 }
 
 int TDevice1C::CorrectTableNumber(int table) const {

@@ -12,6 +12,7 @@ namespace {
 
 using Json = TillHost::Json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // 20 % bread with a discount, a 10 % marked item sold by an agent, an untaxed book.
 constexpr char kMixedVatSale22[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -392,6 +393,41 @@ TEST_F(Fiskora1C2xOnStand, Interface22CloudDeviceAnswersItsShiftsWithoutARegiste
               HasSubstr(R"(NumberOfChecks="0" NumberOfDocuments="0" BacklogDocumentsCounter="0" )"
                         R"(BacklogDocumentFirstDateTime="1899-12-30T00:00:00" OFDtimeout="false")"));
   EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), before);
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
+  Attach("AddIn.Fiskora1C17");
+  const auto [described, description] = Call("ПолучитьОписание", {"", "", "", 0, false, false, ""});
+  EXPECT_EQ(description[3], 2001);
+  // A value that is no number is refused; a name in another case is no setting at all.
+  EXPECT_EQ(host_.Call("kkt", "УстановитьПараметр", {"Port", "abc"}), false);
+  EXPECT_THAT(LastError(), HasSubstr("-8 FFFFFFF8h, "));
+  EXPECT_EQ(host_.Call("kkt", "УстановитьПараметр", {"port", "abc"}), true);
+  const auto [listed, settings] = Call("ПолучитьПараметры", {""});
+  ExpectWellFormed(settings[0].get<std::string>());
+  EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="LogFileName")"));
+  EXPECT_THAT(settings[0].get<std::string>(), Not(HasSubstr(R"(Name="ODEnabled")")));
+  const auto [acted, actions] = Call("ПолучитьДополнительныеДействия", {""});
+  ExpectWellFormed(actions[0].get<std::string>());
+  EXPECT_THAT(actions[0].get<std::string>(), HasSubstr(R"(Name="DepartmentReport")"));
+  EXPECT_EQ(Call("ВыполнитьДополнительноеДействие", {"NoSuchAction"}).first, true);
+
+  const auto [tested, test] = Call("ТестУстройства", {"", ""});
+  ASSERT_EQ(tested, true) << LastError();
+  EXPECT_THAT(test[0].get<std::string>(), HasSubstr(" № "));
+  const std::string device = Open();
+  const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
+  EXPECT_EQ(Call("НапечататьТекстовыйДокумент", {device, document}).first, true) << LastError();
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) {
+    return std::find(register_.Tape().begin(), register_.Tape().end(), u"Слип оплаты"_s) !=
+           register_.Tape().end();
+  }));
 }
 
 }  // namespace
