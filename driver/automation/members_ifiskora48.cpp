@@ -680,28 +680,31 @@ std::vector<Row> IFiskora48Rows() {
       ReadOnly<kLong, &S::FN5YearResource>(fiskora::FN5YearResource.id, u"FN5YearResource", u"ФНРесурс5лет"),
       ReadOnly<kLong, &S::FN30DayResource>(fiskora::FN30DayResource.id, u"FN30DayResource",
                                            u"ФНРесурс30Дней"),
-      Later(fiskora::UpdateFirmware.id, u"UpdateFirmware", u"ОбновитьПрошивку"),
-      Later(fiskora::SetDFUMode.id, u"SetDFUMode", u"ПеревестиВРежимДФУ"),
+      Op<&E::UpdateFirmware>(fiskora::UpdateFirmware.id, u"UpdateFirmware", u"ОбновитьПрошивку"),
+      Op<&E::SetDFUMode>(fiskora::SetDFUMode.id, u"SetDFUMode", u"ПеревестиВРежимДФУ"),
       Property<kBool, &S::UpdateFirmwareSuspended>(fiskora::UpdateFirmwareSuspended.id,
                                                    u"UpdateFirmwareSuspended",
                                                    u"ОбновлениеПрошивкиПриостановлено"),
-      LaterProperty<kLong>(fiskora::UpdateFirmwareStatus.id, u"UpdateFirmwareStatus",
-                           u"СтатусОбновленияПрошивки", false)
+      ReadOnly<kLong, &E::GetUpdateFirmwareStatus>(fiskora::UpdateFirmwareStatus.id, u"UpdateFirmwareStatus",
+                                                   u"СтатусОбновленияПрошивки")
           .Tagged(kSilent),
-      Later(fiskora::CancelFirmwareUpdate.id, u"CancelFirmwareUpdate", u"ОтменитьОбновлениеПрошивки"),
-      LaterProperty<kText>(fiskora::UpdateFirmwareStatusMessage.id, u"UpdateFirmwareStatusMessage",
-                           u"СтатусОбновленияПрошивкиСообщение", false)
+      Op<&E::CancelFirmwareUpdate>(fiskora::CancelFirmwareUpdate.id, u"CancelFirmwareUpdate",
+                                   u"ОтменитьОбновлениеПрошивки"),
+      ReadOnly<kText, &E::GetUpdateFirmwareStatusMessage>(fiskora::UpdateFirmwareStatusMessage.id,
+                                                          u"UpdateFirmwareStatusMessage",
+                                                          u"СтатусОбновленияПрошивкиСообщение")
           .Tagged(kSilent),
       Property<kBool, &S::PluginsEnabled>(fiskora::PluginsEnabled.id, u"PluginsEnabled", u"ПлагиныВключены"),
       Op<&E::WriteRNMTj>(fiskora::WriteRNMTj.id, u"WriteRNMTj", u"ЗаписатьРНМТж"),
       Op<&E::ReadRNMTj>(fiskora::ReadRNMTj.id, u"ReadRNMTj", u"ПрочитатьРНМТж"),
       Op<&E::FNGetNonClearableSummEx>(fiskora::FNGetNonClearableSummEx.id, u"FNGetNonClearableSummEx",
                                       u"ФНПолучитьНеобнуляемыеСуммыРасш"),
-      LaterProperty<kBool>(fiskora::FWUpdateEnabled.id, u"FWUpdateEnabled", u"АвтоОбновлениеВключено", true),
-      LaterProperty<kText>(fiskora::FWUpdateServerURL.id, u"FWUpdateServerURL", u"АвтоОбновлениеАдресСервера",
-                           true),
-      LaterProperty<kLong>(fiskora::FWUpdatePollInterval.id, u"FWUpdatePollInterval",
-                           u"АвтоОбновлениеИнтервал", true),
+      Property<kBool, &E::GetFWUpdateEnabled, &E::SetFWUpdateEnabled>(
+          fiskora::FWUpdateEnabled.id, u"FWUpdateEnabled", u"АвтоОбновлениеВключено"),
+      Property<kText, &E::GetFWUpdateServerURL, &E::SetFWUpdateServerURL>(
+          fiskora::FWUpdateServerURL.id, u"FWUpdateServerURL", u"АвтоОбновлениеАдресСервера"),
+      Property<kLong, &E::GetFWUpdatePollInterval, &E::SetFWUpdatePollInterval>(
+          fiskora::FWUpdatePollInterval.id, u"FWUpdatePollInterval", u"АвтоОбновлениеИнтервал"),
       Property<kText, &S::AuthKey>(fiskora::AuthKey.id, u"AuthKey", u"КлючАвторизации").Tagged(kNameOnly),
       Op<&E::WriteAuthKey>(fiskora::WriteAuthKey.id, u"WriteAuthKey", u"ЗаписатьКлючАвторизации"),
       Op<&E::RewriteAuthKey>(fiskora::RewriteAuthKey.id, u"RewriteAuthKey", u"ПерезаписатьКлючАвторизации"),

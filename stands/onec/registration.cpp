@@ -1,5 +1,6 @@
 #include "stands/onec/registration.h"
 
+#include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -163,6 +164,18 @@ class Form final : public KeyedObject<Form>, public Value1C {
     for (const Variant& pay : kkm.Get(u"видыоплаты")) {
       if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
       if (only && !SameValue(pay, *only)) continue;
+      if (const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+          !manager.IsEmpty()) {
+        manager.Set(u"KKMNumber", kkm.Get(u"номер"));
+        manager.Set(u"Amount", -pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", pay.Get(u"AuthCode"));
+        manager.Set(u"RRN", pay.Get(u"RRN"));
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказОтмены: " + way.toString() + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
       pay.Set(u"естьоплата", false);
       pay.Set(u"естьожиданиеоплаты", false);
       const QString sum = PresentationOf(pay.Get(u"сумма"));
@@ -177,7 +190,9 @@ class Form final : public KeyedObject<Form>, public Value1C {
   // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of
   // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
   // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
-  // bank decline: "ОтказБанка: sum" and false, nothing paid.
+  // bank decline: "ОтказБанка: sum" and false, nothing paid. With the shared object "МенеджерОплат"
+  // (the payment manager itself, see NewPaymentManager) the bank card is paid and refunded through
+  // it with the card of the form's field картабанка, and the manager's decline is the bank's.
   bool Pay(const Variant& table, QStringView way) {
     static const std::map<QStringView, QStringView> kMarkers = {{u"банк", u"НомерБанковскойОплаты"},
                                                                 {u"бпо", u"НомерБанковскойОплатыБПО"},
@@ -185,6 +200,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
                                                                 {u"ips", u"НомерБанковскойОплатыIPS"}};
     const QStringView marker = kMarkers.at(way);
     const auto registers = stand_->GetShop().registers;
+    const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
     for (const Variant& row : table) {
       const Variant mark = row.Get(marker);
       if (mark.IsEmpty() ||
@@ -195,6 +211,18 @@ class Form final : public KeyedObject<Form>, public Value1C {
         stand_->Record(u"ОтказБанка: " + sum);
         return false;
       }
+      if (!manager.IsEmpty()) {
+        manager.Set(u"PayType", manager.Call(u"GetPayTypeIndex", mark));
+        manager.Set(u"KKMNumber", row.Get(u"НомерККМ"));
+        manager.Set(u"Amount", row.Get(u"Сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", QString());
+        manager.Set(u"RRN", QString());
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказБанка: " + sum + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
       const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
       const Variant pays = kkm.Get(u"видыоплаты");
       if (!pays.As<ValueTable>()->ColumnIndex(u"Способ")) pays.As<ValueTable>()->AddColumn(u"Способ"_s);
@@ -204,7 +232,12 @@ class Form final : public KeyedObject<Form>, public Value1C {
           continue;
         pay.Set(u"ЕстьОплата", true);
         pay.Set(u"Способ", way.toString());
-        pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        if (manager.IsEmpty()) {
+          pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        } else {
+          for (const QStringView field : {u"RRN", u"AuthCode", u"CardNumber", u"CardType"})
+            if (pays.As<ValueTable>()->ColumnIndex(field)) pay.Set(field, manager.Get(field));
+        }
         break;
       }
       stand_->Record(u"Оплата: " + way.toString() + u" " + sum);
@@ -617,7 +650,10 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
         // Brings the column of the rows to `total`: each row in proportion to what it holds (all
         // alike when they hold nothing), to the kopeck, the last row taking what the rounding
         // leaves.
-        Row::Method(7, u"NormaliseSums", u"номализоватьсуммывколлкции",
+        // The check's discounts kept for the video control: none on the stand's checks.
+        Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
+                      [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
                     [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
                       std::vector<Variant> items;
                       for (const Variant& row : rows) items.push_back(row);
@@ -691,6 +727,13 @@ std::shared_ptr<CatalogItem> EmptyGoods() {
 
 std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
   return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
+}
+
+Variant NewPaymentManager(const QString& folder) {
+  const Variant manager(CreateObject(u"Tendora.Trovin"));
+  if (manager.Call(u"Init", folder).ToInt() != 1)
+    Raise(u"Менеджер оплат не инициализирован: " + manager.Get(u"LastErrorMsg").ToText());
+  return manager;
 }
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }

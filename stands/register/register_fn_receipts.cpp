@@ -118,6 +118,24 @@ void FiscalRegister::SetUpRegisterTables() {
   tables_[18] = {u"Fiscal storage"_s, 1, {fiscal}};
 
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
+
+  // The receipt's texts: the trailer in rows 1 to 3, the header in rows 12 to 14.
+  Table& texts = tables_[4];
+  texts = {u"Текст в чеке"_s, 14, {}};
+  for (int row = 1; row <= 14; ++row) {
+    const QString line = row <= 3    ? u"СПАСИБО ЗА ПОКУПКУ "_s + QString::number(row)
+                         : row >= 12 ? u"МАГАЗИН РОМАШКА "_s + QString::number(row - 11)
+                                     : QString();
+    texts.cells.push_back({text(u"Строка"_s, 40, line)});
+  }
+  static const char16_t* const kPayments[] = {u"НАЛИЧНЫМИ", u"КАРТОЙ", u"КРЕДИТОМ", u"ТАРОЙ"};
+  Table& payments = tables_[5];
+  payments = {u"Наименования типов оплаты"_s, 16, {}};
+  for (int row = 1; row <= 16; ++row) {
+    payments.cells.push_back(
+        {text(u"Наименование"_s, 18,
+              row <= 4 ? QString::fromUtf16(kPayments[row - 1]) : u"ОПЛАТА "_s + QString::number(row))});
+  }
 }
 
 void FiscalRegister::RecordRegistration(uint8_t work_mode) {

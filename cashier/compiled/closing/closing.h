@@ -156,6 +156,11 @@ bool проверитьсуммуналичныхвккм_бул(const Value& fo
 // In the prepayment and credit-repayment modes, each register's amount spread over its lines as
 // their sums in the check mode and in the temporary transactions.
 void пересчитатьсуммыпорежимучека(const Value& form);
+// The register's discount of the check's discount transactions: of the discounts (`kind` 0) or of
+// the other kind; types ending in 5 or 7 add, the others take off.
+Currency получитьсуммускидкиккм(const Value& kkm, int32_t kind, const Value& form);
+// The sum of the register's pay rows that it does not record as payments, at most its check's sum.
+Currency получитьсуммуоплатыскидкойккм(const Value& kkm);
 
 // A return by number whose register has a pay row of the bonus processing that answers the
 // payment manager's maximum-amount query.

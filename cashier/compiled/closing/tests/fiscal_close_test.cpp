@@ -91,8 +91,8 @@ class FiscalClose : public testing::Test {
           {u"суммапредоплаты", 0},
           {u"суммаклиента", 0},
           {u"печпредстроки", 0},
-          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
-          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
+          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
           {u"видыоплаты", pays}})
       kkm_.value().Set(name, value);
     Value shift;
@@ -127,10 +127,12 @@ class FiscalClose : public testing::Test {
   }
   // A pay row of the register, by pay type.
   void Pay(int32_t kind, Currency sum) {
-    const Value cache =
-        NewObject(u"структура",
-                  u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты",
-                  kind, kind, false, Value(), kind == 2 ? 1 : 0);
+    const Value cache = NewObject(
+        u"структура",
+        u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты, "
+        u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб, доступность, "
+        u"неоткрыватьящик",
+        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false);
     const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
     check_row.Set(u"ВидОплаты", kind);
     check_row.Set(u"Сумма", sum);
