@@ -68,14 +68,6 @@ void FiscalRegister::SetUpRegisterTables() {
     operators.cells.push_back({number(u"Пароль"_s, 4, 99999999, row), text(u"Имя"_s, 21, name)});
   }
 
-  // The names of the payment types, cash first.
-  Table& payments = tables_[5];
-  payments.name = u"Наименования типов оплаты"_s;
-  payments.rows = 4;
-  for (const QString& name : {u"НАЛИЧНЫМИ"_s, u"КРЕДИТОМ"_s, u"ТАРОЙ"_s, u"ПЛАТ. КАРТОЙ"_s}) {
-    payments.cells.push_back({text(u"Наименование"_s, 64, name)});
-  }
-
   // The tax rates with the names printed under a line, and the departments' names.
   Table& taxes = tables_[6];
   taxes.name = u"Налоговые ставки"_s;
