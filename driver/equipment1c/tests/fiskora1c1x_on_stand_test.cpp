@@ -90,6 +90,21 @@ TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {
   EXPECT_THAT(LastError(), HasSubstr("Устройство с таким ИДУстройства не подключено"));
 }
 
+TEST_F(Fiskora1C1xOnStand, Interface10TestsTheRegisterWithoutOpeningIt) {
+  host_.Attach("AddIn.Fiskora1C", "kkt");
+  MakeValuesArray();
+  const auto [tested, out] = Call("ТестУстройства", {Json{{"object", "values"}}, ""});
+  ASSERT_EQ(tested, true) << LastError();
+  const Json serial = host_.Send({{"on", "values"}, {"call", "Получить"}, {"args", {5}}});
+  const std::string number = serial.value("value", Json()).get<std::string>();
+  EXPECT_FALSE(number.empty());
+  EXPECT_THAT(out[1].get<std::string>(), HasSubstr(" № " + number));
+  // The test left no device behind: the first open still hands out 2.
+  const auto [opened, id] = Call("Подключить", {Json{{"object", "values"}}, ""});
+  ASSERT_EQ(opened, true) << LastError();
+  EXPECT_EQ(id[1], "2");
+}
+
 TEST_F(Fiskora1C1xOnStand, Interface10RefusesAnUnreadableValuesArray) {
   host_.Attach("AddIn.Fiskora1C", "kkt");
   MakeValuesArray("abc");
