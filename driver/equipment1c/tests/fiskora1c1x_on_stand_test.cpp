@@ -155,6 +155,12 @@ TEST_F(Fiskora1C1xOnStand, Interface11TakesItsParametersAndSells) {
   ASSERT_TRUE(counters);
   ASSERT_EQ(counters->ValueNames().size(), 1);
   EXPECT_EQ(counters->Integer(counters->ValueNames().front()), 2);
+  // A barcode type the register has no command for prints a line that says so, and fails nothing.
+  EXPECT_EQ(Call("НапечататьШтрихКод", {device, "ean13", "4600000000000"}).first, true) << LastError();
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) {
+    return std::find(register_.Tape().begin(), register_.Tape().end(), u"Ошибка печати штрихкода"_s) !=
+           register_.Tape().end();
+  }));
   const auto [length, width] = Call("ПолучитьШиринуСтроки", {device, 0});
   EXPECT_EQ(length, true) << LastError();
   EXPECT_GT(width[1].get<int>(), 0);
