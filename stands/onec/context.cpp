@@ -423,12 +423,13 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
-        // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
+        // To a multiple of the factor, half away from zero; a factor of 0 gives whole units.
         Row::Method(137, u"RoundByFactor", u"округлить",
                     [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
                       if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
                       const Currency step = factor.ToCurrency().Abs();
-                      if (step == Currency()) return Variant(number.ToCurrency());
+                      if (step == Currency())
+                        return Variant(number.ToCurrency().Round(0, Rounding::kHalfAway));
                       const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
                       return Variant(steps.Times(step, Rounding::kHalfAway));
                     }),
@@ -450,15 +451,33 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       active = on.ToBool();
                       return before;
                     }),
-        // The members of the same names, from a structure or a value-table row into any object.
+        // The members of the same names, from a structure or a value-table row into any object;
+        // only those listed, when a list is given, and never those excluded.
         Row::Method(143, u"FillPropertyValues", u"заполнитьзначениясвойств",
-                    [](Self&, const Variant& target, const Variant& source) {
+                    [](Self&, const Variant& target, const Variant& source,
+                       const std::optional<Variant>& listed, const std::optional<QString>& excluded) {
                       QStringList names;
                       if (source.As<Structure>()) {
                         for (const Variant& item : source) names << item.Get(u"Ключ").ToText();
                       } else {
                         for (const Variant& column : source.Call(u"Владелец").Get(u"Колонки"))
                           names << column.Get(u"Имя").ToText();
+                      }
+                      const auto named = [](const QString& list) {
+                        QStringList parts;
+                        for (const QString& part : list.split(u',', Qt::SkipEmptyParts))
+                          parts << part.trimmed();
+                        return parts;
+                      };
+                      if (listed && listed->IsText() && !listed->ToText().trimmed().isEmpty()) {
+                        const QStringList only = named(listed->ToText());
+                        names.removeIf(
+                            [&](const QString& name) { return !only.contains(name, Qt::CaseInsensitive); });
+                      }
+                      if (excluded) {
+                        const QStringList out = named(*excluded);
+                        names.removeIf(
+                            [&](const QString& name) { return out.contains(name, Qt::CaseInsensitive); });
                       }
                       for (const QString& name : names) {
                         try {
@@ -553,6 +572,11 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             151, u"DataServiceGoodsEdited", u"ds20_создатьтоварпоштрихкодусредактированием",
             [](Self& self, Variant& barcode) { return self.DataServiceGoods(barcode.ToText(), nullptr); }),
+        // The Base64 text of the bytes that a hexadecimal text spells; no hexadecimal gives empty.
+        Row::Method(152, u"Base64OfHex", u"получитьbase64изhexстроки",
+                    [](Self&, const QString& hex) {
+                      return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64());
+                    }),
     };
     return table;
   }

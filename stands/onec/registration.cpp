@@ -1,5 +1,6 @@
 #include "stands/onec/registration.h"
 
+#include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -152,7 +153,8 @@ class Form final : public KeyedObject<Form>, public Value1C {
   // The four cancellations of the payments of a register: each reverses the paid rows of
   // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
   // the bank ones and answers true, or false while the field отказотмены counts refusals down.
-  bool Cancel(const Variant& kkm, QStringView way) {
+  // With a pay row, only that row of the register.
+  bool Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only = {}) {
     if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
         refusals && refusals->To<int32_t>() > 0) {
       fields_->Insert(u"отказотмены"_s, refusals->To<int32_t>() - 1);
@@ -161,6 +163,19 @@ class Form final : public KeyedObject<Form>, public Value1C {
     }
     for (const Variant& pay : kkm.Get(u"видыоплаты")) {
       if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
+      if (only && !SameValue(pay, *only)) continue;
+      if (const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+          !manager.IsEmpty()) {
+        manager.Set(u"KKMNumber", kkm.Get(u"номер"));
+        manager.Set(u"Amount", -pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", pay.Get(u"AuthCode"));
+        manager.Set(u"RRN", pay.Get(u"RRN"));
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказОтмены: " + way.toString() + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
       pay.Set(u"естьоплата", false);
       pay.Set(u"естьожиданиеоплаты", false);
       const QString sum = PresentationOf(pay.Get(u"сумма"));
@@ -172,7 +187,66 @@ class Form final : public KeyedObject<Form>, public Value1C {
     return true;
   }
 
+  // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of
+  // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
+  // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
+  // bank decline: "ОтказБанка: sum" and false, nothing paid. With the shared object "МенеджерОплат"
+  // (the payment manager itself, see NewPaymentManager) the bank card is paid and refunded through
+  // it with the card of the form's field картабанка, and the manager's decline is the bank's.
+  bool Pay(const Variant& table, QStringView way) {
+    static const std::map<QStringView, QStringView> kMarkers = {{u"банк", u"НомерБанковскойОплаты"},
+                                                                {u"бпо", u"НомерБанковскойОплатыБПО"},
+                                                                {u"вмо", u"НазваниеПлатежнойСистемыВеб"},
+                                                                {u"ips", u"НомерБанковскойОплатыIPS"}};
+    const QStringView marker = kMarkers.at(way);
+    const auto registers = stand_->GetShop().registers;
+    const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+    for (const Variant& row : table) {
+      const Variant mark = row.Get(marker);
+      if (mark.IsEmpty() ||
+          (mark.IsNumber() ? mark.ToCurrency() == Currency() : mark.ToText().trimmed().isEmpty()))
+        continue;
+      const QString sum = PresentationOf(row.Get(u"Сумма"));
+      if (const std::optional<Variant> refused = fields_->Find(u"отказбанка"); refused && refused->ToBool()) {
+        stand_->Record(u"ОтказБанка: " + sum);
+        return false;
+      }
+      if (!manager.IsEmpty()) {
+        manager.Set(u"PayType", manager.Call(u"GetPayTypeIndex", mark));
+        manager.Set(u"KKMNumber", row.Get(u"НомерККМ"));
+        manager.Set(u"Amount", row.Get(u"Сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", QString());
+        manager.Set(u"RRN", QString());
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказБанка: " + sum + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
+      const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
+      const Variant pays = kkm.Get(u"видыоплаты");
+      if (!pays.As<ValueTable>()->ColumnIndex(u"Способ")) pays.As<ValueTable>()->AddColumn(u"Способ"_s);
+      for (const Variant& pay : pays) {
+        if (pay.Get(u"ЕстьОплата").ToBool() || !SameValue(pay.Get(u"ВидОплаты"), row.Get(u"ВидОплаты")) ||
+            !SameValue(pay.Get(u"Сумма"), row.Get(u"Сумма")))
+          continue;
+        pay.Set(u"ЕстьОплата", true);
+        pay.Set(u"Способ", way.toString());
+        if (manager.IsEmpty()) {
+          pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        } else {
+          for (const QStringView field : {u"RRN", u"AuthCode", u"CardNumber", u"CardType"})
+            if (pays.As<ValueTable>()->ColumnIndex(field)) pay.Set(field, manager.Get(field));
+        }
+        break;
+      }
+      stand_->Record(u"Оплата: " + way.toString() + u" " + sum);
+    }
+    return true;
+  }
+
   std::shared_ptr<Structure> fields_;
+  int payments_ = 0;
 
  public:
   const Json shop_;
@@ -382,22 +456,31 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ГлавноеПолеВвода: " + PresentationOf(value));
                   }),
       Row::Method(33, u"CancelPayment", u"ОтменаОплаты",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"банк"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"банк", first) : self.Cancel(first, u"банк");
+                  }),
       Row::Method(34, u"CancelPaymentBpo", u"ОтменаОплатыБПО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"бпо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"бпо", first) : self.Cancel(first, u"бпо");
+                  }),
       Row::Method(35, u"CancelPaymentVmo", u"ОтменаОплатыВМО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"вмо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"вмо", first) : self.Cancel(first, u"вмо");
+                  }),
       Row::Method(36, u"CancelPaymentIps", u"ОтменаОплатыIPS",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"ips"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"ips", first) : self.Cancel(first, u"ips");
+                  }),
       Row::Method(37, u"AdministrativeClose", u"ВыполняетсяАдминистративноеЗакрытиеЧека",
                   [](Form& self, Variant&) {
                     const std::optional<Variant> value = self.fields_->Find(u"административноезакрытие");
                     return value && value->ToBool();
                   }),
       Row::Method(38, u"PrintSlips", u"ВыполнитьПечатьСлипаПоККМ",
-                  [](Form& self, Variant& kkm, const Variant& mode, const Variant& flag) {
+                  [](Form& self, Variant& kkm, const Variant& mode, const std::optional<Variant>& flag) {
                     self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
-                                        PresentationOf(mode) + u", " + PresentationOf(flag));
+                                        PresentationOf(mode) +
+                                        (flag ? u", " + PresentationOf(*flag) : QString()));
                   }),
       Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
                   [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
@@ -469,6 +552,71 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
                   [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
+      // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
+      // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
+      Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",
+                  [](Form& self, const Variant&, const Variant& cache) {
+                    const std::optional<Variant> limits = self.fields_->Find(u"применимости");
+                    if (!limits || limits->IsEmpty()) return Variant();
+                    return ObjectOf<Map>(*limits, u"Соответствие")->Get(cache.Get(u"видоплаты"));
+                  }),
+      // The least sum of a receipt on a register: the form's map минимальныесуммычека by the
+      // register's number, 0 without one.
+      Row::Method(54, u"LeastCheckSum", u"получитьминимальнуюсуммучека",
+                  [](Form& self, const Variant& number) {
+                    const std::optional<Variant> least = self.fields_->Find(u"минимальныесуммычека");
+                    if (!least || least->IsEmpty()) return Variant(Currency());
+                    const Variant found = ObjectOf<Map>(*least, u"Соответствие")->Get(number);
+                    return found.IsEmpty() ? Variant(Currency()) : found;
+                  }),
+      // The advance payments offered to the check: the form's field авансы (an array of
+      // structures with идентификатор), none without it.
+      Row::Method(55, u"AdvancePayments", u"получитьавансовыеплатежи",
+                  [](Form& self) {
+                    const Variant advances = self.Field(u"авансы");
+                    return advances.IsEmpty() ? Variant(Array::Make()) : advances;
+                  }),
+      Row::Method(56, u"AdvancePaymentById", u"получитьавансовыйплатеж",
+                  [](Form& self, const Variant& identifier) {
+                    for (const Variant& advance : self.Field(u"авансы"))
+                      if (SameValue(advance.Get(u"идентификатор"), identifier)) return advance;
+                    return Variant();
+                  }),
+      Row::Method(57, u"WithoutBankPayment", u"безоплатыпобанку",
+                  [](Form& self) { return self.Field(u"безоплатыпобанку").ToBool(); }),
+      Row::Method(58, u"Pay", u"Оплатить",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"банк"); }),
+      Row::Method(59, u"PayBpo", u"ОплатитьБПО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"бпо"); }),
+      Row::Method(60, u"PayVmo", u"ОплатитьВМО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"вмо"); }),
+      Row::Method(61, u"PayIps", u"ОплатитьIPS",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"ips"); }),
+      Row::Method(62, u"CorrectBonusCard", u"КорректироватьДисконтноБонуснуюКарту",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      Row::Method(63, u"CorrectExternalCard", u"КорректироватьКартуВнешнегоПроцессинга",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      // The check's gift cards are activated by their own road; the stand's checks sell none.
+      Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты", [](Form&) { return true; }),
+      // The registers that carry part of the check, in the order of the list: a row each with
+      // ИндексСтрокиККМ (its place in the list) and КоличествоКМ (0: the stand's checks carry no
+      // marking codes).
+      Row::Method(65, u"RegistersForClosing", u"ПолучитьСортированнуюТаблицуККМДляЗакрытияЧека",
+                  [](Form& self, bool) {
+                    const auto table = ValueTable::Make();
+                    for (const QStringView column : {u"ИндексСтрокиККМ", u"НомерККМ", u"КоличествоКМ"})
+                      table->AddColumn(column.toString());
+                    const auto registers = self.stand_->GetShop().registers;
+                    for (int i = 0; i < registers->Count(); ++i) {
+                      auto& kkm = *registers->Rows()[i];
+                      if (kkm[u"сумма"].IsEmpty() || kkm[u"сумма"].ToCurrency() == Currency()) continue;
+                      const auto row = table->AddRow();
+                      (*row)[u"ИндексСтрокиККМ"] = i;
+                      (*row)[u"НомерККМ"] = kkm[u"номер"];
+                      (*row)[u"КоличествоКМ"] = 0;
+                    }
+                    return table;
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -499,6 +647,32 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
+        // The check's discounts kept for the video control: none on the stand's checks.
+        Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
+                      [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
+                    [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
+                      std::vector<Variant> items;
+                      for (const Variant& row : rows) items.push_back(row);
+                      if (items.empty()) return;
+                      const Currency total = total_value.ToCurrency();
+                      Currency held;
+                      for (const Variant& row : items) held += row.Get(column).ToCurrency();
+                      Currency given;
+                      for (size_t i = 0; i + 1 < items.size(); ++i) {
+                        const Currency own =
+                            held == Currency() ? Currency(1) : items[i].Get(column).ToCurrency();
+                        const Currency whole =
+                            held == Currency() ? Currency(static_cast<int32_t>(items.size())) : held;
+                        const Currency share = total.MulDiv(own, whole, Rounding::kHalfEven, 2);
+                        items[i].Set(column, share);
+                        given += share;
+                      }
+                      items.back().Set(column, total - given);
+                    }),
     };
     return table;
   }
@@ -553,6 +727,13 @@ std::shared_ptr<CatalogItem> EmptyGoods() {
 
 std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
   return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
+}
+
+Variant NewPaymentManager(const QString& folder) {
+  const Variant manager(CreateObject(u"Tendora.Trovin"));
+  if (manager.Call(u"Init", folder).ToInt() != 1)
+    Raise(u"Менеджер оплат не инициализирован: " + manager.Get(u"LastErrorMsg").ToText());
+  return manager;
 }
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }

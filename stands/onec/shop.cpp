@@ -27,6 +27,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
                                         u"типустройства", u"номерлу",      u"имяустройства"};
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммабезскидки",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
@@ -180,6 +181,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       const auto added = copy->AddRow();
                       for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                       (*added)[u"ДатаТранзакции"] = (*row)[u"ДатаТранзакции"];
+                    }
+                    return copy;
+                  }),
+      Row::Method(160, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+                  [](DataAccessObject& self, int type) {
+                    const auto copy = ValueTable::Make();
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"ТипТранзакции"] != Variant(type)) continue;
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                     }
                     return copy;
                   }),
@@ -465,6 +477,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const Variant values[] = {QString(), QString()};
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
+                  }),
+      // The common module's cloud-exchange settings: the shop file's values, else none (0).
+      Row::Method(146, u"AutoUpdate", u"АвтоматическоеОбновлениеПО",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"АвтоматическоеОбновлениеПО").value_or(Variant(0));
+                  }),
+      Row::Method(147, u"ServerExchangeKinds", u"ВариантыОбменаССервером",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"ВариантыОбменаССервером").value_or(Variant(0));
                   }),
   };
   return table;

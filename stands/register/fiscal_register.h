@@ -302,6 +302,9 @@ class FiscalRegister {
   uint8_t FnCloseReceipt(Request& request);
   uint8_t FnCancelDocument(Request& request);
   uint8_t FnBeginCloseSession(Request& request);
+  uint8_t FnBeginOpenSession(Request& request);
+  uint8_t PrintDocumentTitle(Request& request);
+  uint8_t FnCalculationStateReport(Request& request);
   uint8_t FnBuildCorrection2(Request& request);
   uint8_t FnBuildReregistration(Request& request);
   uint8_t FnBeginCloseFiscalMode(Request& request);
@@ -337,6 +340,7 @@ class FiscalRegister {
   int restarts_ = 0;
   bool closing_drive_ = false, drive_closed_ = false;
   QByteArray last_check_tlv_;
+  bool opening_begun_ = false;  // the drive's report of the shift's opening begun
   bool closing_begun_ = false;  // the drive's report of the shift's closing begun
   std::array<int64_t, 7> last_receipt_taxes_{};
   bool paper_out_ = false;

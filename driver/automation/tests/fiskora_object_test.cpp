@@ -160,9 +160,11 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Department), 5);
   driver.Set(fiskora::Price, Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
-  EXPECT_EQ(driver.Call(fiskora::OnlinePay), -12);
+  EXPECT_EQ(driver.Call(fiskora::ShowPayParams), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
-  EXPECT_THROW(driver.Get(fiskora::CashControlHost), AutomationError);
+  EXPECT_THROW(driver.Get(fiskora::UpdateFirmwareStatusMessage), AutomationError);
+  driver.Set(fiskora::CashControlHost, u"10.0.0.7"_s);
+  EXPECT_EQ(driver.Get(fiskora::CashControlHost), u"10.0.0.7") << "the cash control's common set";
 }
 
 TEST(Fiskora49, LogicalDevicesReachTheEngine) {
@@ -225,7 +227,7 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
 }
 
 TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"CashControlHost", InvokeKind::kCall, {});
+  const CallResult result = Run(u"UpdateFirmwareStatusMessage", InvokeKind::kCall, {});
   EXPECT_TRUE(Failed(result.status));
   EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }
