@@ -135,6 +135,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
 
   // What is in the check of that goods, in its base unit.
+  bool FillReturn(const Variant& transactions);
   Currency InCheck(const Variant& goods) {
     Currency taken;
     for (const Variant& line : Field(u"составчека")) {
@@ -373,12 +374,15 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
                   [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
       Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
-      // The subtotal: the lines' sums less their discounts.
+      // The subtotal: the sums of the lines not cancelled, less their discounts.
       Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
                   [](Form& self) {
                     Currency total;
-                    for (const Variant& line : self.Field(u"составчека"))
+                    for (const Variant& line : self.Field(u"составчека")) {
+                      const int kind = line.Get(u"тип").ToInt();
+                      if (kind == 2 || kind == 4) continue;
                       total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                    }
                     self.Fields().Insert(u"промежуточныйитог"_s, total);
                   }),
       Row::Method(10, u"UnitText", u"получитьтекстреквизита_единицаизмерения",
@@ -617,6 +621,38 @@ const MemberTable<Form>& Form::Members() {
                     }
                     return table;
                   }),
+      Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
+                  [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
+      // A return without a sold check, unless the check says it may not switch.
+      Row::Method(71, u"SwitchCheckMode", u"переключитьрежимчека",
+                  [](Form& self, const std::optional<Variant>&, const std::optional<bool>&) {
+                    if (self.Field(u"режимнепереключается").ToBool()) return false;
+                    self.Fields().Insert(u"типчека_продажа"_s, false);
+                    return true;
+                  }),
+      Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
+                  [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
+      // The configuration's own opening of a check: the lines and totals gone, a sale again.
+      Row::Method(
+          73, u"OpenCheck", u"открытьчек",
+          [](Form& self, const std::optional<bool>&, const std::optional<bool>&) {
+            self.Field(u"составчека").Call(u"Очистить");
+            for (const QStringView name : {u"промежуточныйитог", u"суммабезскидки", u"количествотоваравчеке"})
+              self.Fields().Insert(name.toString(), Currency());
+            self.Fields().Insert(u"количествостроквчеке"_s, 0);
+            self.Fields().Insert(u"типчека_продажа"_s, true);
+            self.Fields().Insert(u"этовозвратпономеру"_s, false);
+          }),
+      Row::Method(75, u"ReturnDiscounts", u"возвратпономеру_рассчетскидки", [](Form&, Variant&, Variant&) {}),
+      Row::Method(76, u"LineActivated", u"составчекаприактивизациистроки", [](Form&, const Variant&) {}),
+      // The sold check's goods, less what the return checks linked to its end already took back,
+      // become the lines of the return, each with its own temporary transaction, signed as a
+      // return's.
+      Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
+                  [](Form& self, Variant& transactions, Variant& table) {
+                    table = ValueTable::Make();
+                    return self.FillReturn(transactions);
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -626,6 +662,108 @@ const MemberTable<Form>& Form::Members() {
   };
   return table;
 }
+
+bool IsGoodsType(int type) { return (type >= 1 && type <= 4) || (type >= 11 && type <= 14); }
+
+bool Form::FillReturn(const Variant& transactions) {
+  const Shop& shop = stand_->GetShop();
+  int end = 0;
+  for (const Variant& t : transactions)
+    if (t.Get(u"ТипТранзакции").ToInt() == 55) end = t.Get(u"Код").ToInt();
+  if (end == 0) return false;
+  // What earlier returns took back, by goods code.
+  std::map<QString, Currency> returned;
+  for (const auto& link : shop.journal->Rows()) {
+    if ((*link)[u"ТипТранзакции"].ToInt() != 80 || (*link)[u"Количество"].ToInt() != end) continue;
+    bool inside = false;
+    for (const auto& row : shop.journal->Rows()) {
+      if (row == link) inside = true;
+      if (!inside) continue;
+      if ((*row)[u"НомерЧека"] != (*link)[u"НомерЧека"] || (*row)[u"НомерПОС"] != (*link)[u"НомерПОС"]) break;
+      // A return's goods go with a negative quantity, a storno in it with a positive one.
+      if (IsGoodsType((*row)[u"ТипТранзакции"].ToInt()))
+        returned[(*row)[u"КодТовара"].ToText()] -= (*row)[u"Количество"].ToCurrency();
+      if ((*row)[u"ТипТранзакции"].ToInt() == 55) break;
+    }
+  }
+  const auto lines = ObjectOf<ValueTable>(Field(u"составчека"), u"ТаблицаЗначений");
+  const Variant data = stand_->Global().Get(u"тиллон5_dataaccess");
+  Currency total, goods;
+  int number = 0;
+  data.Call(u"начатьизменениевременныхтранзакций");
+  for (const Variant& t : transactions) {
+    const int type = t.Get(u"ТипТранзакции").ToInt();
+    if (!IsGoodsType(type)) continue;
+    const QString code = t.Get(u"КодТовара").ToText();
+    Currency quantity = t.Get(u"Количество").ToCurrency().Abs();
+    const Currency taken = std::min(quantity, returned[code]);
+    returned[code] -= taken;
+    quantity -= taken;
+    if (quantity <= Currency()) continue;
+    const Currency price = t.Get(u"Цена").ToCurrency();
+    const Currency sum = quantity.Times(price, Rounding::kHalfEven).Round(2, Rounding::kHalfEven);
+    const auto line = lines->AddRow();
+    ++number;
+    for (const auto& [name, value] : {std::pair<QStringView, Variant>{u"номерстроки", number},
+                                      {u"тип", 0},
+                                      {u"кодтовара", code},
+                                      {u"секция", t.Get(u"Секция")},
+                                      {u"цена", price},
+                                      {u"оригцена", price},
+                                      {u"количествосостава", quantity},
+                                      {u"количествосостава_коэф", quantity},
+                                      {u"суммапокупки", sum},
+                                      {u"номерлуккм", 1}}) {
+      if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
+      (*line)[name] = value;
+    }
+    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price, -quantity,
+              -sum, 1, QString());
+    total += sum;
+    goods += quantity;
+  }
+  data.Call(u"закончитьизменениевременныхтранзакций");
+  Fields().Insert(u"промежуточныйитог"_s, total);
+  Fields().Insert(u"суммабезскидки"_s, total);
+  Fields().Insert(u"количествотоваравчеке"_s, goods);
+  Fields().Insert(u"количествостроквчеке"_s, number);
+  return true;
+}
+
+// The choice among the sold checks of one number: the stand's next answer is the index of the
+// check chosen, -1 for none.
+class CheckChoiceForm final : public KeyedObject<CheckChoiceForm>, public Value1C {
+ public:
+  static const MemberTable<CheckChoiceForm>& Members() {
+    using Row = Member<CheckChoiceForm>;
+    static const MemberTable<CheckChoiceForm> table{
+        Row::Method(1, u"OpenModal", u"выполнитьоткрытиемодально",
+                    [](CheckChoiceForm& self, const std::optional<Variant>&) -> Variant {
+                      const Variant list = self.fields_->Find(u"списокчеков").value_or(Variant());
+                      QStringList rows;
+                      for (const Variant& item : list) rows << item.Get(u"Представление").ToText();
+                      const int index = self.stand_->NextAnswer(u"Выбор чека: " + rows.join(u"; ")).ToInt();
+                      if (index < 0 || index >= list.Call(u"Количество").ToInt()) return Variant();
+                      return list.Call(u"Получить", index);
+                    }),
+    };
+    return table;
+  }
+  explicit CheckChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    fields_->Insert(u"списокчеков"_s, Variant());
+  }
+  QString Presentation() const override { return u"ФормаВыбораНомер1"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
+  std::shared_ptr<Structure> fields_;
+  friend class Member<CheckChoiceForm>;
+};
 
 // The discount functions of the form: no discount rules, and what they were told.
 class DiscountFunctions final : public Automated<DiscountFunctions>, public Value1C {
@@ -647,12 +785,12 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
-        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
-        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
-        // leaves.
         // The check's discounts kept for the video control: none on the stand's checks.
         Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
                       [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
         Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
                     [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
                       std::vector<Variant> items;
@@ -673,6 +811,13 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                       }
                       items.back().Set(column, total - given);
                     }),
+        // A return by number: no discount is given back on a cancelled line, and the discounts of
+        // the sold check are not recalculated.
+        Row::Method(22, u"ReturnStorno", u"возвратпономеру_сторно",
+                    [](DiscountFunctions&, Variant&, Variant&) {}),
+        Row::Method(23, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
+                    [](DiscountFunctions&, const Variant&, const Variant&, Variant&,
+                       const std::optional<Variant>&) {}),
     };
     return table;
   }
@@ -738,6 +883,10 @@ Variant NewPaymentManager(const QString& folder) {
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
 
+Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
+  return std::make_shared<CheckChoiceForm>(stand);
+}
+
 Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<UnitChoiceForm>(stand);
 }
@@ -764,6 +913,10 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"количество", 1},
       {u"масса", 0},
       {u"режимчека", 0},
+      {u"режим", 0},
+      {u"главноеполеввода", QString()},
+      {u"режимнепереключается", false},
+      {u"номероригчекапродажи", 0},
       {u"просмотр", false},
       {u"просмотрчека", false},
       {u"этовозвратпономеру", false},

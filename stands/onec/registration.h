@@ -53,6 +53,9 @@ Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand);
 // "МенеджерОплат", the configuration's access to the payment manager: the payment manager found
 // by its ProgID, made ready with the manager's files in `folder`. Raises when it cannot be made.
 Variant NewPaymentManager(const QString& folder);
+// "Регистрация.ФормаВыбораНомер1": the choice among the sold checks of one number, by the stand's
+// next answer (the index in its списокчеков, -1 for none).
+Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand);
 // "Регистрация.ФормаРасчета": gives the change that the stand's next answer holds.
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand);
 

@@ -67,6 +67,16 @@ void setnumberofrestcheck(const Register& kkm, const Value& form);
 // Whether the lines of a deferred check are printed; may ask the cashier.
 bool разрешенапечатьотложенныхчеков_бул(const Value& form);
 
+// Opens the drawers of the registers that take money in the check (of the current register when
+// drawers do not go by section) and tells the video control.
+void doopendrawer();
+// Reports the closed check to the video control: the lines' discounts, the check's discounts, the
+// subtotal and each payment, `change` going with the cash payment.
+void closecheck_dovideo(Currency change, const Value& form);
+// Whether a return by number may go as a fiscal return: not when returns outside the day of sale
+// are forbidden and the sold check lies outside the open shift.
+bool checkreturnincurrentday(const Value& form);
+
 // The dialogs between the cashier's order to close and the payments: the last checks on the check,
 // the payment form and its change, the pay card, the discount card's messages and the main input
 // field. `text_for_check` is what a discount card's message prints on the check; `service_change`

@@ -326,15 +326,15 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   int32_t mode = 0;
   Form().Set(u"промежуточныйитог", Currency(100));
-  stand_->AnswerNext(Currency(0));
+  // The buyer's data asked before the close is a road still to come.
+  Data().Set(u"вводданныхпокупателяпередзакрытиемчека", 1);
   try {
     closecheck(mode, Form());
     ADD_FAILURE() << "closed";
   } catch (const Error& error) {
-    EXPECT_THAT(error.Message().toStdString(), HasSubstr("is not available in this build"));
+    EXPECT_THAT(error.Message().toStdString(),
+                HasSubstr("getcustomerdata_бул is not available in this build"));
   }
-  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Сдача"_s))
-      << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }
