@@ -68,12 +68,15 @@ void FiscalRegister::SetUpRegisterTables() {
     operators.cells.push_back({number(u"Пароль"_s, 4, 99999999, row), text(u"Имя"_s, 21, name)});
   }
 
-  // The names of the payment types, cash first.
+  // The names of the payment types, cash first; 16 in all, as the register keeps them.
   Table& payments = tables_[5];
   payments.name = u"Наименования типов оплаты"_s;
-  payments.rows = 4;
+  payments.rows = 16;
   for (const QString& name : {u"НАЛИЧНЫМИ"_s, u"КРЕДИТОМ"_s, u"ТАРОЙ"_s, u"ПЛАТ. КАРТОЙ"_s}) {
     payments.cells.push_back({text(u"Наименование"_s, 64, name)});
+  }
+  for (int row = 5; row <= 16; ++row) {
+    payments.cells.push_back({text(u"Наименование"_s, 64, u"ОПЛАТА "_s + QString::number(row))});
   }
 
   // The tax rates with the names printed under a line, and the departments' names.
@@ -127,14 +130,6 @@ void FiscalRegister::SetUpRegisterTables() {
                          : row >= 12 ? u"МАГАЗИН РОМАШКА "_s + QString::number(row - 11)
                                      : QString();
     texts.cells.push_back({text(u"Строка"_s, 40, line)});
-  }
-  static const char16_t* const kPayments[] = {u"НАЛИЧНЫМИ", u"КАРТОЙ", u"КРЕДИТОМ", u"ТАРОЙ"};
-  Table& payments = tables_[5];
-  payments = {u"Наименования типов оплаты"_s, 16, {}};
-  for (int row = 1; row <= 16; ++row) {
-    payments.cells.push_back(
-        {text(u"Наименование"_s, 18,
-              row <= 4 ? QString::fromUtf16(kPayments[row - 1]) : u"ОПЛАТА "_s + QString::number(row))});
   }
 }
 
