@@ -4,6 +4,7 @@
 #include "driver/plugins/cash_control/cash_control.h"
 #include "driver/plugins/journal/receipt_journal.h"
 #include "driver/plugins/pinpad_plugin.h"
+#include "driver/plugins/slip_plugin.h"
 
 namespace tillon::driver {
 
@@ -13,6 +14,7 @@ void InstallDriverPlugins() {
     return std::make_shared<TDBReceiptFilePlugin>(driver);
   };
   makers.Pinpad = [](TFiscalPrinter& driver) { return std::make_shared<TPinpadLurvikPlugin>(driver); };
+  makers.ElectronicSlip = [](TFiscalPrinter& driver) { return std::make_shared<TOFDYaSlipPlugin>(driver); };
   makers.CashControl = [](TFiscalPrinter& driver) { return std::make_shared<TCashControl>(driver); };
   InstallPluginMakers(std::move(makers));
 }

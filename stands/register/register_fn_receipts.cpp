@@ -75,9 +75,8 @@ void FiscalRegister::SetUpRegisterTables() {
   for (const QString& name : {u"НАЛИЧНЫМИ"_s, u"КРЕДИТОМ"_s, u"ТАРОЙ"_s, u"ПЛАТ. КАРТОЙ"_s}) {
     payments.cells.push_back({text(u"Наименование"_s, 64, name)});
   }
-  for (int row = 5; row <= 16; ++row) {
+  for (int row = 5; row <= 16; ++row)
     payments.cells.push_back({text(u"Наименование"_s, 64, u"ОПЛАТА "_s + QString::number(row))});
-  }
 
   // The tax rates with the names printed under a line, and the departments' names.
   Table& taxes = tables_[6];
