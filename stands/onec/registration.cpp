@@ -785,12 +785,12 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
-        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
-        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
-        // leaves.
         // The check's discounts kept for the video control: none on the stand's checks.
         Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
                       [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
         Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
                     [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
                       std::vector<Variant> items;
@@ -813,12 +813,9 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     }),
         // A return by number: no discount is given back on a cancelled line, and the discounts of
         // the sold check are not recalculated.
-        // No discounts on the check as a whole.
-        Row::ReadOnly(22, u"CheckDiscountCache", u"локкэшскидок",
-                      [](DiscountFunctions&) { return Variant(); }),
-        Row::Method(20, u"ReturnStorno", u"возвратпономеру_сторно",
+        Row::Method(22, u"ReturnStorno", u"возвратпономеру_сторно",
                     [](DiscountFunctions&, Variant&, Variant&) {}),
-        Row::Method(21, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
+        Row::Method(23, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
                     [](DiscountFunctions&, const Variant&, const Variant&, Variant&,
                        const std::optional<Variant>&) {}),
     };
