@@ -722,6 +722,13 @@ bool Form::FillReturn(const Variant& transactions) {
     total += sum;
     goods += quantity;
   }
+  // A prepayment check comes back as one: its prepayment transaction, and the prepayment mode.
+  for (const Variant& t : transactions) {
+    if (t.Get(u"ТипТранзакции").ToInt() != 600) continue;
+    data.Call(u"писатьвремтранзакцию", 0, 600, kOmitted, 0, t.Get(u"КодТовара"), Currency(),
+              t.Get(u"Количество"), t.Get(u"Сумма"), 1, QString());
+    Fields().Insert(u"текущийрежимчека"_s, 2);
+  }
   data.Call(u"закончитьизменениевременныхтранзакций");
   Fields().Insert(u"промежуточныйитог"_s, total);
   Fields().Insert(u"суммабезскидки"_s, total);
