@@ -48,10 +48,31 @@ class SaleRoad : public testing::Test {
     host_.Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
     host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
     host_.Send({{"on", "pays"}, {"call", "Получить"}, {"args", {0}}, {"as", "cash"}});
-    Till("fnkkm_init", {1, kNull, kNull}, "kkm");
-    EXPECT_EQ(Till("fnkkm_opensession", {Object("kkm"), nullptr})["value"], true);
     host_.Send({{"on", "form"}, {"get", "образецоплатккм"}, {"as", "sample"}});
-    host_.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", "rows"}});
+    AddRegister(1);
+  }
+
+  // Register `number` of the workplace, its processing the stand's fiscal one, with its shift open
+  // unless `open` is false. A second register makes the workplace one of several registers.
+  void AddRegister(int number, bool open = true) {
+    const std::string kkm = Kkm(number);
+    if (number > 1) {
+      host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+      host_.Set("data", "работаснесколькимиккм", true);
+      host_.Send({{"on", "data"}, {"get", "таблицанастроекккм"}, {"as", "settings"}});
+      host_.Send({{"on", "settings"}, {"call", "Добавить"}, {"as", "setting"}});
+      for (const auto& [name, value] :
+           std::vector<std::pair<std::string, Json>>{{"НомерСтроки", number},
+                                                     {"ИмяОбработки", "Fiscal.epf"},
+                                                     {"ЛУ", 1},
+                                                     {"ИмяУстройства", "ККМ " + std::to_string(number)}})
+        host_.Set("setting", name, value);
+    }
+    Till("fnkkm_init", {number, kNull, kNull}, kkm);
+    if (open) {
+      EXPECT_EQ(Till("fnkkm_opensession", {Object(kkm), nullptr})["value"], true);
+    }
+    host_.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", kkm + "rows"}});
     for (const auto& [name, value] :
          std::vector<std::pair<std::string, Json>>{{"номерчека", 0},
                                                    {"штрихкодчека", ""},
@@ -63,17 +84,19 @@ class SaleRoad : public testing::Test {
                                                    {"суммапредоплаты", 0},
                                                    {"суммаклиента", 0},
                                                    {"печпредстроки", 0},
-                                                   {"видыоплаты", Object("rows")}})
-      host_.Set("kkm", name, value);
+                                                   {"видыоплаты", Object(kkm + "rows")}})
+      host_.Set(kkm, name, value);
     for (const std::string card : {"bonus", "external"}) {
       host_.Send({{"on", "1c"},
                   {"call", "NewObject"},
                   {"args", {"Структура", "ЕстьОплата, Подтверждение", false, 0}},
-                  {"as", card}});
+                  {"as", kkm + card}});
     }
-    host_.Set("kkm", "дисконтнобонуснаякарта", Object("bonus"));
-    host_.Set("kkm", "картавнешнегопроцессинга", Object("external"));
+    host_.Set(kkm, "дисконтнобонуснаякарта", Object(kkm + "bonus"));
+    host_.Set(kkm, "картавнешнегопроцессинга", Object(kkm + "external"));
+    sums_.resize(number);
   }
+  static std::string Kkm(int number) { return "kkm" + std::to_string(number); }
 
   Json Till(const std::string& method, const std::vector<Json>& args, const std::string& as = {}) {
     Json request = {{"on", "till"}, {"call", method}, {"args", args}};
@@ -84,12 +107,12 @@ class SaleRoad : public testing::Test {
   }
 
   // A goods line of the check on register 1, printed on its paper as the lines of a check are.
-  void Sell(const std::string& text, Currency sum) {
+  void Sell(const std::string& text, Currency sum, int kkm = 1) {
     const std::string line = "line" + std::to_string(++lines_);
     host_.Send({{"on", "lines"}, {"call", "Добавить"}, {"as", line}});
     for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"номерстроки", lines_},
                                                                                {"тип", 0},
-                                                                               {"номерлуккм", 1},
+                                                                               {"номерлуккм", kkm},
                                                                                {"секция", 1},
                                                                                {"номерстрокиофд", -1},
                                                                                {"суммапокупки", Money(sum)},
@@ -100,10 +123,11 @@ class SaleRoad : public testing::Test {
       host_.Set(line, name, value);
     Till("конвертироватьвмассивдляпечати", {text}, "block");
     EXPECT_EQ(Till("печататьпокупкунаккм",
-                   {Object(line), Object("kkm"), false, "", kNull, Object("block")})["value"],
+                   {Object(line), Object(Kkm(kkm)), false, "", kNull, Object("block")})["value"],
               true);
     total_ += sum;
-    host_.Set("kkm", "сумма", Money(total_));
+    sums_[kkm - 1] += sum;
+    host_.Set(Kkm(kkm), "сумма", Money(sums_[kkm - 1]));
     host_.Set("form", "промежуточныйитог", Money(total_));
     host_.Set("form", "суммабезскидки", Money(total_));
   }
@@ -147,7 +171,7 @@ class SaleRoad : public testing::Test {
     return Till("закрытьчек", {0, kNull});
   }
 
-  std::string Paper() { return host_.Call("stand", "Paper", {0}).dump(); }
+  std::string Paper(int kkm = 1) { return host_.Call("stand", "Paper", {kkm - 1}).dump(); }
   std::string Messages() { return host_.Get("stand", "Messages").dump(); }
   // Each journal row as "type price quantity sum".
   std::vector<std::string> Journal() {
@@ -172,6 +196,7 @@ class SaleRoad : public testing::Test {
   TillHost host_;
   int lines_ = 0;
   Currency total_;
+  std::vector<Currency> sums_;
 };
 
 // Card and cash through tillhost: the bank charges the card part once, the receipt closes with both
@@ -183,7 +208,7 @@ TEST_F(SaleRoad, ACardAndCashSaleChargesTheCardOnce) {
   const Json closed = Close(Currency(100), Currency(100), Currency(11));
   ASSERT_EQ(closed.value("value", Json()), true) << Messages();
   EXPECT_EQ(Balance(), 100000 - 10000) << "the card is charged its 100.00 once";
-  EXPECT_EQ(host_.Get("kkm", "чекзакрыт"), true);
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), true);
   const std::string paper = Paper();
   EXPECT_EQ(paper.find("ИТОГ 189"), paper.rfind("ИТОГ 189")) << paper;
   EXPECT_THAT(paper, HasSubstr("ИТОГ 189"));
@@ -191,6 +216,70 @@ TEST_F(SaleRoad, ACardAndCashSaleChargesTheCardOnce) {
   // The cash row keeps its change: 100 + 100 - 11 is the check's 189.
   EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
   EXPECT_EQ(host_.Finish(), 0);
+}
+
+// The bank declines the card part: nothing is charged, the register's check stays open, and the
+// same check then paid all in cash closes with one receipt.
+TEST_F(SaleRoad, ABankDeclineLeavesTheCheckToBePaidAnotherWay) {
+  CardPayType(5000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"));
+  EXPECT_EQ(Balance(), 5000);
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), false);
+  EXPECT_EQ(host_.Call("lines", "Количество"), 2);
+  EXPECT_THAT(Journal(), ElementsAre());
+
+  host_.Set("card", "Сумма", 0);
+  const Json closed = Close(Currency(200), Currency(), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 5000);
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 189"), paper.rfind("ИТОГ 189")) << paper;
+  EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 200.00", "55 null null 189.00"));
+}
+
+// A check cancelled or deferred by "закрытьчек": the register's check ends without a sale and the
+// check is emptied.
+TEST_F(SaleRoad, ACancelledAndADeferredCheckSellNothing) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Sell("Хлеб", Currency(100));
+    const Json closed = Till("закрытьчек", {mode, kNull});
+    ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+    EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+    EXPECT_THAT(Paper(), testing::Not(HasSubstr("ИТОГ"))) << Paper();
+  }
+  EXPECT_THAT(Journal(), ElementsAre("56 0 0 -100.00")) << "only the cancelled check is written";
+}
+
+// Two registers, and the card part of the second declined: its terminal is not set up for that
+// register. No register closes; the first register's card part stays paid, charged once, for the
+// closing that follows to keep.
+TEST_F(SaleRoad, TheSecondRegistersCardPartDeclinedLeavesTheFirstPaidOnce) {
+  AddRegister(2);
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОтказБанка"));
+  host_.Send({{"on", "kkm1"}, {"get", "видыоплаты"}, {"as", "paid"}});
+  Currency card_paid;
+  const int rows = host_.Call("paid", "Количество");
+  for (int i = 0; i < rows; ++i) {
+    host_.Send({{"on", "paid"}, {"call", "Получить"}, {"args", {i}}, {"as", "row"}});
+    if (host_.Get("row", "ЕстьОплата") == true)
+      card_paid += Currency::Parse(
+          QString::fromStdString(host_.Get("row", "Сумма").at("currency").get<std::string>()), u'.');
+  }
+  EXPECT_GT(card_paid, Currency());
+  EXPECT_EQ(Balance(), 100000 - card_paid.ToKopecks(Rounding::kHalfEven)) << "charged once, as the row says";
+  for (const char* kkm : {"kkm1", "kkm2"}) EXPECT_EQ(host_.Get(kkm, "чекзакрыт"), false) << kkm;
+  EXPECT_THAT(Paper(1), testing::Not(HasSubstr("ИТОГ")));
+  EXPECT_THAT(Paper(2), testing::Not(HasSubstr("ИТОГ")));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 2);
+  EXPECT_THAT(Journal(), ElementsAre());
 }
 
 }  // namespace
