@@ -133,6 +133,14 @@ class Form final : public KeyedObject<Form>, public Value1C {
   QString Presentation() const override { return u"Форма"_s; }
   Structure& Fields() { return *fields_; }
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
+  // Whether `test` holds for a register of the workplace's list.
+  template <typename Test>
+  bool AnyRegister(Test test) {
+    for (const Variant kkm : stand_->GetShop().registers->Rows())
+      if (test(kkm)) return true;
+    return false;
+  }
+  static bool Flag(const Variant& value) { return value.IsBool() && value.ToBool(); }
 
   // What is in the check of that goods, in its base unit.
   bool FillReturn(const Variant& transactions);
@@ -351,8 +359,12 @@ const MemberTable<Form>& Form::Members() {
   static const MemberTable<Form> table{
       Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
                   [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
+      // As the configuration says it: the check's field, or a register that has closed its part.
       Row::Method(2, u"CheckPartlyClosed", u"чекчастичнозакрыт",
-                  [](Form& self, bool) { return self.Field(u"частичнозакрыт").ToBool(); }),
+                  [](Form& self, bool) {
+                    return self.Field(u"частичнозакрыт").ToBool() ||
+                           self.AnyRegister([](const Variant& kkm) { return Flag(kkm.Get(u"чекзакрыт")); });
+                  }),
       Row::Method(3, u"OpenShift", u"открытьсменуфр",
                   [](Form& self, int, int) { return self.Field(u"сменаоткрывается").ToBool(); }),
       Row::Method(4, u"CashInDrawer", u"получитьсуммувящикеккм",
@@ -554,8 +566,18 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(50, u"StockControlOnClose", u"выполнитьконтрольостаткапризакрытиичека",
                   [](Form& self) { return !self.Field(u"остатканехватает").ToBool(); }),
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
+      // The check's field, or a register's pay row that a payment way has paid.
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
-                  [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
+                  [](Form& self, bool) {
+                    return self.Field(u"частичнооплачен").ToBool() ||
+                           self.AnyRegister([](const Variant& kkm) {
+                             const Variant pays = kkm.Get(u"видыоплаты");
+                             if (!pays.As<ValueTable>()) return false;
+                             for (const Variant& pay : pays)
+                               if (Flag(pay.Get(u"естьоплата"))) return true;
+                             return false;
+                           });
+                  }),
       // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
       // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
       Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",

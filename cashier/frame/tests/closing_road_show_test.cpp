@@ -24,13 +24,14 @@ const Json kNull = {{"null", true}};
 const char kCard[] = "5100200030004000";
 
 // The payment manager's till folder: its files and the card terminal module beside them.
-QString MakeTill() {
+// `terminals` gives each register's terminal.
+QString MakeTill(const QByteArray& terminals) {
   const QString folder = TestPath(u"till"_s);
   MakeFolders(folder);
   ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
   ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
   ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;1-T1;\r\n");
+  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;" + terminals + "\r\n");
   return folder;
 }
 
@@ -107,6 +108,7 @@ class SaleRoad : public testing::Test {
   }
 
   // A goods line of the check on register 1, printed on its paper as the lines of a check are.
+  // With the lines printed at the close (`печататькаждуюстроку` 2) the line is only added.
   void Sell(const std::string& text, Currency sum, int kkm = 1) {
     const std::string line = "line" + std::to_string(++lines_);
     host_.Send({{"on", "lines"}, {"call", "Добавить"}, {"as", line}});
@@ -121,10 +123,12 @@ class SaleRoad : public testing::Test {
                                                                                {"количествосостава", 1},
                                                                                {"суммапорежимучека", 0}})
       host_.Set(line, name, value);
-    Till("конвертироватьвмассивдляпечати", {text}, "block");
-    EXPECT_EQ(Till("печататьпокупкунаккм",
-                   {Object(line), Object(Kkm(kkm)), false, "", kNull, Object("block")})["value"],
-              true);
+    if (!print_at_close_) {
+      Till("конвертироватьвмассивдляпечати", {text}, "block");
+      EXPECT_EQ(Till("печататьпокупкунаккм",
+                     {Object(line), Object(Kkm(kkm)), false, "", kNull, Object("block")})["value"],
+                true);
+    }
     total_ += sum;
     sums_[kkm - 1] += sum;
     host_.Set(Kkm(kkm), "сумма", Money(sums_[kkm - 1]));
@@ -134,7 +138,7 @@ class SaleRoad : public testing::Test {
 
   // The card terminal with one card on its desk, the payment manager as the configuration's
   // "МенеджерОплат", and a card pay type in the check that the bank pays.
-  void CardPayType(int balance) {
+  void CardPayType(int balance, const QByteArray& terminals = "1-T1;2-T1;") {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
     host_.Call("desk", "AddCard", {kCard, balance, false});
@@ -142,7 +146,7 @@ class SaleRoad : public testing::Test {
                 {"call", "СоздатьОбщийОбъект"},
                 {"args", {"Tendora.Trovin", "МенеджерОплат"}},
                 {"as", "manager"}});
-    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill().toStdString()}), 1);
+    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals).toStdString()}), 1);
     host_.Set("form", "картабанка", std::string(kCard) + "=2712");
     host_.Send(
         {{"on", "1c"},
@@ -197,6 +201,7 @@ class SaleRoad : public testing::Test {
   int lines_ = 0;
   Currency total_;
   std::vector<Currency> sums_;
+  bool print_at_close_ = false;
 };
 
 // Card and cash through tillhost: the bank charges the card part once, the receipt closes with both
@@ -259,7 +264,7 @@ TEST_F(SaleRoad, ACancelledAndADeferredCheckSellNothing) {
 // closing that follows to keep.
 TEST_F(SaleRoad, TheSecondRegistersCardPartDeclinedLeavesTheFirstPaidOnce) {
   AddRegister(2);
-  CardPayType(100000);
+  CardPayType(100000, "1-T1;");
   Sell("Хлеб", Currency(100), 1);
   Sell("Молоко", Currency(89), 2);
   EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
@@ -280,6 +285,40 @@ TEST_F(SaleRoad, TheSecondRegistersCardPartDeclinedLeavesTheFirstPaidOnce) {
   EXPECT_THAT(Paper(2), testing::Not(HasSubstr("ИТОГ")));
   EXPECT_EQ(host_.Call("lines", "Количество"), 2);
   EXPECT_THAT(Journal(), ElementsAre());
+}
+
+// Two registers, the lines printed at the close, and the second register's shift closed with the
+// closing not to open it: the first register closes, the second stops the closing. Once its shift
+// is open the closing runs again: the first register prints nothing more and the bank's net charge
+// is the card sum.
+TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
+  AddRegister(2, false);
+  host_.Set("data", "способоткрытиясмены", 4);
+  host_.Set("data", "печататькаждуюстроку", 2);
+  print_at_close_ = true;
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false) << Messages();
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), true) << Messages();
+  EXPECT_EQ(host_.Get("kkm2", "чекзакрыт"), false);
+  const std::string first_paper = Paper(1);
+  const int charged = Balance();
+  EXPECT_EQ(charged, 100000 - 10000) << "the bank payments come before any register";
+
+  EXPECT_EQ(Till("fnkkm_opensession", {Object("kkm2"), nullptr})["value"], true);
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Paper(1), first_paper) << "the first register prints nothing more";
+  EXPECT_THAT(Paper(1), HasSubstr("ИТОГ 100"));
+  EXPECT_THAT(Paper(2), HasSubstr("ИТОГ 89"));
+  EXPECT_EQ(Balance(), 100000 - 10000) << "the bank's net charge is the card sum";
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  // Each register's payments less its change are its total, and the pay types add up to what was
+  // entered: card 53 + 47, cash 58 + 42 less the change of 11.
+  EXPECT_THAT(Journal(),
+              testing::UnorderedElementsAre("40 11.00 1 58.00", "40 0.00 2 53.00", "55 null null 100.00",
+                                            "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
 }
 
 }  // namespace
