@@ -625,13 +625,14 @@ const MemberTable<Form>& Form::Members() {
       // The check's gift cards are activated by their own road; the stand's checks sell none.
       Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты", [](Form&) { return true; }),
       // The registers that carry part of the check, in the order of the list: a row each with
-      // ИндексСтрокиККМ (its place in the list) and КоличествоКМ (0: the stand's checks carry no
-      // marking codes).
+      // ИндексСтрокиККМ (its place in the list), КоличествоКМ (0: the stand's checks carry no
+      // marking codes) and the closing's own column ЕстьНенапечананныеОплатыУслуг, False.
       Row::Method(65, u"RegistersForClosing", u"ПолучитьСортированнуюТаблицуККМДляЗакрытияЧека",
                   [](Form& self, bool) {
                     const auto table = ValueTable::Make();
                     for (const QStringView column : {u"ИндексСтрокиККМ", u"НомерККМ", u"КоличествоКМ"})
                       table->AddColumn(column.toString());
+                    table->AddColumn(u"ЕстьНенапечананныеОплатыУслуг"_s, {}, false);
                     const auto registers = self.stand_->GetShop().registers;
                     for (int i = 0; i < registers->Count(); ++i) {
                       auto& kkm = *registers->Rows()[i];

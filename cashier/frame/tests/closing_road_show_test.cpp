@@ -37,7 +37,8 @@ QString MakeTill(const QByteArray& terminals) {
 
 class SaleRoad : public testing::Test {
  protected:
-  SaleRoad() : host_({u"--shop"_s, SourcePath(u"examples/closing_sale_shop.json"_s)}) {
+  explicit SaleRoad(const QString& shop = SourcePath(u"examples/closing_sale_shop.json"_s))
+      : host_({u"--shop"_s, shop}) {
     host_.Attach("AddIn.Tallix", "till");
     host_.Send({{"on", "1c"}, {"call", "МенеджерОбъектов"}, {"as", "objects"}});
     host_.Send({{"on", "objects"},
@@ -319,6 +320,39 @@ TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
   EXPECT_THAT(Journal(),
               testing::UnorderedElementsAre("40 11.00 1 58.00", "40 0.00 2 53.00", "55 null null 100.00",
                                             "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
+}
+
+// The shop with a hook after each register's fiscal close that answers false: the register has
+// closed the check, and its answer is lost on the way back.
+QString ShopThatLosesTheAnswer() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["handlers"]["ProtectedModules.CloseCheck_CloseFiscalCheck_бул.ПостОбработка"] = {{"refuse", true},
+                                                                                        {"answer", false}};
+  const QString path = TestPath(u"lost_answer_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class LostLinkRoad : public SaleRoad {
+ protected:
+  LostLinkRoad() : SaleRoad(ShopThatLosesTheAnswer()) {}
+};
+
+// The register closed the check and the link was lost before its answer came: the closing fails.
+// Run again with the configuration's word that the register closed it, the closing finishes the
+// printing and writes the check once: one receipt, one total, one journal entry.
+TEST_F(LostLinkRoad, TheLinkLostAfterTheCloseLeavesOneReceipt) {
+  Sell("Хлеб", Currency(100));
+  EXPECT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), false);
+  EXPECT_THAT(Paper(), HasSubstr("ИТОГ 100"));
+  host_.Set("kkm1", "чекзакрыт", false);  // the till never heard that it closed
+  host_.Set("form", "статуспослепотерисвязи", 1);
+  const Json closed = Close(Currency(100), Currency(), Currency(0));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 100"), paper.rfind("ИТОГ 100")) << paper;
+  EXPECT_THAT(Journal(), ElementsAre("40 0.00 1 100.00", "55 null null 100.00")) << Messages();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
 }  // namespace
