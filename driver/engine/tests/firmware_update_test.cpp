@@ -38,7 +38,7 @@ void AnswerAnUpdate(MemoryDevice& device) {
   device.Answer(0x29, Hex("2900"));
   device.Answer(0x2F, Hex("2f00"));
   device.Answer(0x17, Hex("1700"));
-  device.Answer(0x10, Hex("1000 1e 04 00 00 00"));
+  device.Answer(0x10, Hex("1000 1e 0000 04 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
 class FirmwareUpdate : public EngineTest {
