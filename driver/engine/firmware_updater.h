@@ -68,9 +68,9 @@ void WaitForSentDocuments(TFiscalPrinter& Driver, int32_t WaitMinutes, const TFF
 // The re-registration itself, from the first notice to the last; a failed device step raises.
 void ReregisterOnFFD12(TFiscalPrinter& Driver, const TFFDUpdateParams& Params, const TFFDChangeSteps& Steps);
 // The marking-code server of the operator with taxpayer number `INN` (blanks around it ignored),
-// from the file "OFDServers.csv" beside the driver's module: lines "INN;host;port". False, with host
-// empty and port 0, when no line matches or there is no file.
-bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port);
+// from the file "OFDServers.csv" beside the driver's module (or `File`): lines "INN;host;port". False, with
+// host empty and port 0, when no line matches or there is no file.
+bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port, const QString& File = {});
 // "ФФД 1.05" for 2, "ФФД 1.2" for 4, else empty.
 QString FFDToStr(int32_t Code);
 
