@@ -82,6 +82,7 @@ void HttpDownloadFile(const QString& Url, const QString& FileName) {
   request.url = Url;
   request.follow_redirects = true;
   request.connect_timeout = 20s;
+  request.total_timeout = 600s;
   const HttpResponse response = SendHttp(request);
   // Only a whole answer of status 200 becomes the file, and under its name only once it is written.
   if (response.status != 200)

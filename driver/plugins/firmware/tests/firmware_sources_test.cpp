@@ -11,6 +11,7 @@
 #include "platform/core/bytes.h"
 #include "platform/io/process.h"
 #include "platform/io/tcp.h"
+#include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -200,6 +201,40 @@ TEST(UpdateServer, AnswersNeedTheirFields) {
   }
   EXPECT_THROW(HttpDownloadFile(u"file:///etc/passwd"_s, TestPath(u"x"_s)), Error);
   EXPECT_FALSE(QFileInfo::exists(TestPath(u"x"_s)));
+}
+
+TEST(UpdateServer, AWholeDownloadIsOfferedAndACutOneNever) {
+  for (const bool cut : {false, true}) {
+    PythonPeer server(u"stands/firmware/update_server.py"_s,
+                      cut ? QStringList{u"--critical"_s, u"--cut"_s} : QStringList{u"--critical"_s});
+    TUpdateService service;
+    service.UpdateSource = 0;
+    service.ServerURL = server.Url(u"/check_firmware");
+    service.DownloadPath = TestPath(cut ? u"cut"_s : u"whole"_s);
+    service.KKTWithKeys = false;
+    service.SetKKTFirmwareVersion(DateTime::Make(2024, 1, 15));
+    service.CheckOnce();
+    const TUpdateOffer offer = service.Offer();
+    const QString file = service.DownloadPath + u"/7/upd_app_for_old_frs.bin";
+    EXPECT_EQ(offer.UpdateAvailable, !cut);
+    EXPECT_EQ(QFileInfo::exists(file), !cut);
+    EXPECT_TRUE(QDir(service.DownloadPath + u"/7"_s).entryList({u"*.tmp"_s}, QDir::Files).isEmpty());
+    if (!cut) {
+      EXPECT_EQ(offer.FileName, file);
+      EXPECT_TRUE(offer.Critical);
+      QFile written(file);
+      ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(written.readAll().startsWith("firmware without keys "));
+    }
+  }
+  // A register already on the newest firmware is offered nothing.
+  PythonPeer server(u"stands/firmware/update_server.py"_s);
+  TUpdateService service;
+  service.ServerURL = server.Url(u"/check_firmware");
+  service.DownloadPath = TestPath(u"newest"_s);
+  service.SetKKTFirmwareVersion(DateTime::Make(2024, 5, 6));
+  service.CheckOnce();
+  EXPECT_FALSE(service.Offer().UpdateAvailable);
 }
 
 }  // namespace
