@@ -24,6 +24,12 @@ bool IsModelType2(int32_t id) { return id == 152 || TFiscalPrinter::IsModelType2
 
 }  // namespace
 
+void CheckBackupName(const QString& Serial) {
+  if (Serial.isEmpty() || Serial.startsWith(u'.') || Serial.contains(u'/') || Serial.contains(u'\\') ||
+      Serial.contains(u':'))
+    throw Error(u"The serial number \"" + Serial + u"\" cannot name a table backup");
+}
+
 TFWUpdater::TFWUpdater(QString Name) : FLogger(std::move(Name)) {
   MakeEngine = [] { return std::make_unique<TFiscalPrinter>(); };
 }
@@ -276,6 +282,7 @@ void TFWUpdater::DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) c
 
 QString TFWUpdater::ExportTables(TFiscalPrinter& Driver, const QString& Serial) {
   SetStatusMessage(u"Обновление прошивки: Сохранение таблиц"_s);
+  CheckBackupName(Serial);
   const QString folder = GetBackupTablesPath();
   QDir().mkpath(folder);
   FBackupFile = folder + u'/' + Serial + u".csv";

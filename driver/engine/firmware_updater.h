@@ -71,6 +71,9 @@ void ReregisterOnFFD12(TFiscalPrinter& Driver, const TFFDUpdateParams& Params, c
 // from the file "OFDServers.csv" beside the driver's module (or `File`): lines "INN;host;port". False, with
 // host empty and port 0, when no line matches or there is no file.
 bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port, const QString& File = {});
+// The serial number comes from the device and names the table backup: raises unless it is a plain
+// file name.
+void CheckBackupName(const QString& Serial);
 // "ФФД 1.05" for 2, "ФФД 1.2" for 4, else empty.
 QString FFDToStr(int32_t Code);
 

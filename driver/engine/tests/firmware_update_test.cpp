@@ -41,9 +41,9 @@ void AnswerAnUpdate(MemoryDevice& device) {
   device.Answer(0x10, Hex("1000 1e 0000 04 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
-class FirmwareUpdate : public EngineTest {
+class FirmwareUpdateThreads : public EngineTest {
  protected:
-  FirmwareUpdate() {
+  FirmwareUpdateThreads() {
     AnswerAnUpdate(device);
     AnswerAnUpdate(worker_device);
     printer.FileName = TestPath(u"upd_app.bin"_s);
@@ -84,7 +84,7 @@ class FirmwareUpdate : public EngineTest {
   const QString worker_device_serial = u"00000123"_s;  // from the long status
 };
 
-TEST_F(FirmwareUpdate, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSucceeds) {
+TEST_F(FirmwareUpdateThreads, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSucceeds) {
   Tool(2);
   printer.OFDExchangeSuspended = false;
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
@@ -104,7 +104,7 @@ TEST_F(FirmwareUpdate, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSuccee
   EXPECT_EQ(printer.GetECRStatus(), 0);
 }
 
-TEST_F(FirmwareUpdate, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThePause) {
+TEST_F(FirmwareUpdateThreads, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThePause) {
   Tool(10);  // every try fails, so the run sits in the pause between tries
   printer.FWUpdWriteTimeout = 100000;
   ASSERT_EQ(printer.UpdateFirmware(), 0);
@@ -127,7 +127,7 @@ TEST_F(FirmwareUpdate, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThe
   EXPECT_EQ(printer.GetECRStatus(), 0);
 }
 
-TEST_F(FirmwareUpdate, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
+TEST_F(FirmwareUpdateThreads, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
   printer.OFDExchangeSuspended = false;
   printer.FileName = TestPath(u"missing.bin"_s);
   EXPECT_EQ(printer.UpdateFirmware(), -40);
@@ -139,7 +139,7 @@ TEST_F(FirmwareUpdate, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
   EXPECT_EQ(worker_device.received.size(), 0u);
 }
 
-TEST_F(FirmwareUpdate, AnXModemUpdateNeedsALocalConnection) {
+TEST_F(FirmwareUpdateThreads, AnXModemUpdateNeedsALocalConnection) {
   printer.UpdateFirmwareMethod = 1;
   printer.ConnectionType = 6;
   ASSERT_EQ(printer.UpdateFirmware(), 0);
@@ -147,6 +147,12 @@ TEST_F(FirmwareUpdate, AnXModemUpdateNeedsALocalConnection) {
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 2);
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(),
             u"Ошибка обновления: Для прошивки по XModem необходим тип подключения \"Локально\"");
+}
+
+TEST(TableBackup, IsNamedOnlyByAPlainSerialNumber) {
+  EXPECT_NO_THROW(CheckBackupName(u"0012345678"_s));
+  for (const char16_t* serial : {u"", u"..", u"../etc/x", u"a\\b", u"C:x", u".hidden"})
+    EXPECT_THROW(CheckBackupName(QString::fromUtf16(serial)), Error) << QString::fromUtf16(serial);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace {
 
 QByteArray FieldAnswer() { return Hex("2e00") + QByteArray("FIELD").leftJustified(40, '\0') + Hex("0110"); }
 
-class FirmwarePlugin : public EngineTest {
+class FirmwarePluginThreads : public EngineTest {
  protected:
-  FirmwarePlugin() {
+  FirmwarePluginThreads() {
     device.Answer(0xFC, MetricsAnswer(1, 12, 0));
     device.Answer(0x11, LongStatusAnswer(123));
     device.Answer(0x2E, FieldAnswer());
@@ -45,7 +45,7 @@ class FirmwarePlugin : public EngineTest {
   }
 };
 
-TEST_F(FirmwarePlugin, OffSendsNothingAndStartsNoService) {
+TEST_F(FirmwarePluginThreads, OffSendsNothingAndStartsNoService) {
   Settings(false);
   TFirmwareUpdatePlugin plugin(printer);
   plugin.AfterCommand(0x11);
@@ -53,7 +53,7 @@ TEST_F(FirmwarePlugin, OffSendsNothingAndStartsNoService) {
   EXPECT_FALSE(plugin.Service().Started());
 }
 
-TEST_F(FirmwarePlugin, AnOrdinaryUpdateWaitsForTheShiftClosingReport) {
+TEST_F(FirmwarePluginThreads, AnOrdinaryUpdateWaitsForTheShiftClosingReport) {
   Settings(true);
   TFirmwareUpdatePlugin plugin(printer);
   plugin.AfterCommand(0x11);
@@ -74,7 +74,7 @@ TEST_F(FirmwarePlugin, AnOrdinaryUpdateWaitsForTheShiftClosingReport) {
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Ошибка обновления: no register behind this test");
 }
 
-TEST_F(FirmwarePlugin, AFailedCommandOrARunningUpdateLeavesThePluginIdle) {
+TEST_F(FirmwarePluginThreads, AFailedCommandOrARunningUpdateLeavesThePluginIdle) {
   Settings(true);
   TFirmwareUpdatePlugin plugin(printer);
   printer.ResultCode = 0x33;
