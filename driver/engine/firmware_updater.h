@@ -47,7 +47,7 @@ struct TFWUpdateSettings {
   int32_t DelayBeforeSearch = 30000;
   int32_t DelayAfterReboot = 10000;
   bool PrintStatus = true;
-  int32_t SysAdminPassword = 30;
+  int32_t SysAdminPassword = 0;  // the caller's, always handed in
 };
 
 // The steps of one re-registration on format 1.2, shared by the engine's own change when a session

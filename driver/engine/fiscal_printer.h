@@ -563,9 +563,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int AboutBox() { return NotBuiltYet(); }
-  int ShowAdditionalParams() { return NotBuiltYet(); }
-  int FindDevice() { return NotBuiltYet(); }
+  // Tries every baud rate on every serial port of the machine, in the search order, and keeps the
+  // first register that answers, saving the settings with it. -1 when there is no port at all.
+  int FindDevice();
+  // The same over `ports` (name and COM number).
+  int FindDeviceOn(const std::vector<std::pair<QString, int>>& ports);
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }

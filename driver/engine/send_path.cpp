@@ -9,6 +9,7 @@
 #include "driver/engine/plugin_makers.h"
 #include "driver/link/driver_error.h"
 #include "driver/model/state_snapshot.h"
+#include "platform/automation/hresult.h"
 #include "platform/core/bytes.h"
 #include "platform/core/format.h"
 
@@ -303,6 +304,17 @@ int TFiscalPrinter::HandleException(const std::exception& E) {
     ResultCode = driver_error->ErrorCode();
     ResultCodeDescription = driver_error->WideMessage();
     if (TLogger::Enabled()) FLogger.Error(Format(u"%d %s", ResultCode, ResultCodeDescription));
+  } else if (const auto* connection_error = dynamic_cast<const AutomationError*>(&E)) {
+    // The remote server is gone: the next command builds a new connection driver.
+    FLogger.Error(u"EOleSysError"_s);
+    {
+      const std::lock_guard lock(FLock);
+      FDriver.reset();
+    }
+    const auto code = static_cast<uint32_t>(connection_error->Code());
+    ResultCode = kConnectionError;
+    ResultCodeDescription = Format(u"%s %s (%x)", GetRes(u"Ошибка подключения"), ErrorText(E), code);
+    FLogger.Error(Format(u"0x%8x %s", code, ErrorText(E)));
   } else {
     ResultCode = kOtherError;
     ResultCodeDescription = ErrorText(E);

@@ -110,6 +110,26 @@ TEST_F(FastPayments, APaymentIsCreatedShownPolledAndRefunded) {
   EXPECT_FALSE(log.contains(u"secret"));
 }
 
+TEST_F(FastPayments, APaymentByTheCashRegisterCodeIsShownAndCancelled) {
+  ASSERT_EQ(printer.TrovinCreateCashRegisterCode(), 0) << printer.ResultCodeDescription;
+  EXPECT_TRUE(printer.TrovinCashRegisterCode.startsWith(u"https://qr.example/AS"));
+  printer.BarCode = u"untouched"_s;
+  printer.TrovinUseQRDisplay = 1;
+  printer.QRDisplayText = u"Касса 1"_s;
+  printer.Summ1 = 5;
+  ASSERT_EQ(printer.TrovinCreatePayDataByCode(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.BarCode, u"untouched");
+  EXPECT_EQ(display.lines.mid(1),
+            QStringList({u"QR "_s + printer.TrovinCashRegisterCode, u"T1 Касса 1"_s, u"T2 5.00 руб"_s}));
+  ASSERT_EQ(printer.TrovinCancel(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.TrovinPayStatus, 6);
+  EXPECT_EQ(printer.TrovinErrorCode, 0);
+  EXPECT_EQ(printer.TrovinCancel(), -8) << "a cancelled payment is not cancelled again";
+  EXPECT_EQ(printer.ResultCodeDescription, u"Cancel error: 8, cannot cancel\r\n");
+  EXPECT_EQ(server.Journal()[3]["body"]["qrcId"],
+            printer.TrovinCashRegisterCode.section(u'/', -1).toStdString());
+}
+
 TEST_F(FastPayments, FailuresAreReportedAfterWhatWasCopied) {
   printer.Summ1 = Currency::FromDouble(0.005);  // half a kopeck rounds to none, which the server refuses
   EXPECT_EQ(printer.TrovinCreatePayData(), -8);

@@ -14,9 +14,13 @@ using Json = nlohmann::ordered_json;
 
 class FastPayServer {
  public:
-  FastPayServer() : peer_(u"stands/sbp/sbp_server.py"_s, certificates_.ServerArguments()) {
-    qputenv("TILLON_CA_FILE", certificates_.ca_file.toUtf8());
+  // Certificates of another `folder` come from an authority of their own.
+  explicit FastPayServer(const QString& folder = u"certificates"_s)
+      : certificates_(folder), peer_(u"stands/sbp/sbp_server.py"_s, certificates_.ServerArguments()) {
+    Trust();
   }
+  // Makes HTTPS trust this server's authority, and only that one beside the system's.
+  void Trust() const { qputenv("TILLON_CA_FILE", certificates_.ca_file.toUtf8()); }
   QString Url() const { return peer_.Url(u"/"); }
   // The next answer: "no-json", "bare-error" or "http-500".
   void Next(const char* kind) {

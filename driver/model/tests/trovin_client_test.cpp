@@ -102,6 +102,16 @@ TEST_F(TrovinClientTest, ReportsEveryKindOfRefusal) {
   }
 }
 
+TEST_F(TrovinClientTest, AServerTheTillDoesNotTrustGetsNothing) {
+  FastPayServer stranger(u"stranger"_s);
+  server_.Trust();
+  client_.SetBaseUrl(stranger.Url());
+  EXPECT_NE(RaisedText([&] { client_.AuthorizeSbp(u"cashier"_s, u"secret"_s, u"7701234567"_s); }),
+            u"(nothing raised)");
+  stranger.Trust();
+  EXPECT_EQ(stranger.Journal().size(), 0u) << "no request was made";
+}
+
 TEST_F(TrovinClientTest, PaysByCashRegisterCode) {
   client_.AuthorizeSbp(u"cashier"_s, u"secret"_s, u"7701234567"_s);
   const QString link = client_.CreateCashRegisterCode(TTrovinClient::CreateGUID()).payData.value();
