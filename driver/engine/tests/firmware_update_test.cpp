@@ -203,6 +203,27 @@ TEST_F(FirmwareUpdateThreads, ARegisterBackOnAnotherPortIsFoundAndItsPortKept) {
   EXPECT_EQ(dfu.GetConnectionType(), 0);
 }
 
+TEST_F(FirmwareUpdateThreads, NewFirmwareOnFormat12ReRegistersTheRegisterAtTheEnd) {
+  Tool(0);
+  printer.FWUpdateFFDParams = 3;  // change, with marking
+  printer.FWUpdateFFDWaitInterval = 0;
+  // Format 2 before the write; afterwards the firmware allows 4, and the other fields are wide.
+  const QByteArray wide =
+      Hex("2e00") + QByteArray("FIELD").leftJustified(40, '\0') + Hex("0004 00000000 ffffffff");
+  worker_device.AnswerInTurn(0x2E, {FieldAnswer(2), FieldAnswer(4), wide});
+  worker_device.Answer(0x1F, Hex("1f00 02000000"));
+  worker_device.Answer(0x1E, Hex("1e00"));
+  worker_device.Answer(0x53, Hex("5300"));
+  worker_device.Answer(0xFF39, Hex("ff3900 00 00 0000 00000000 1801010000"));
+  worker_device.Answer(0xFF38, Hex("ff3800 01000000 02000000 1801010000") + QByteArray(20, 0));
+  worker_device.Answer(0xFF34, Hex("ff3400 01000000 02000000 1801010000") + QByteArray(20, 0));
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  WaitForTheEnd();
+  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
+  EXPECT_EQ(worker_device.Count(0xFF38), 1);  // the settlement-state report
+  EXPECT_EQ(worker_device.Count(0xFF34), 1);  // the re-registration report
+}
+
 TEST(TableBackup, IsNamedOnlyByAPlainSerialNumber) {
   EXPECT_NO_THROW(CheckBackupName(u"0012345678"_s));
   for (const char16_t* serial : {u"", u"..", u"../etc/x", u"a\\b", u"C:x", u".hidden"})
