@@ -98,6 +98,7 @@ TEST_F(PinpadOnStandThreads, ADeclineLeavesTheReceiptOpen) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   Sell(99.90);
   pinpad_.Process().Write("decline 4096\n");
+  PinpadState();  // answered after the decline is taken, so the card request finds it
   EXPECT_EQ(Close(0, Currency::FromDouble(99.90)), -8);
   EXPECT_EQ(printer.ResultCodeDescription, u"Pinpad error: 4096, Ошибка пинпада - отмена пользователем");
   EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
