@@ -38,4 +38,12 @@ void DeletePayTypeTransactionsMethod(ArrayForm&) { cashier::dodeletepaytypestran
 
 void ChooseSellerMethod(ArrayForm& call) { cashier::setassistant(call.Value(0)); }
 
+void RegisterDiscountSumMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьсуммускидкиккм(call.Value(0), call.Integer(1), call.Value(2));
+}
+
+void RegisterDiscountPaymentsMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьсуммуоплатыскидкойккм(call.Value(0));
+}
+
 }  // namespace tillon::tallix

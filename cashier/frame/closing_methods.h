@@ -17,5 +17,7 @@ void RecountCheckModeSumsMethod(ArrayForm& call);
 void WritePayTypeTransactionsMethod(ArrayForm& call);
 void DeletePayTypeTransactionsMethod(ArrayForm& call);
 void ChooseSellerMethod(ArrayForm& call);
+void RegisterDiscountSumMethod(ArrayForm& call);
+void RegisterDiscountPaymentsMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

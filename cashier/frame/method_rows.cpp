@@ -10,6 +10,7 @@
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
 #include "cashier/frame/receipt_methods.h"
+#include "cashier/frame/return_methods.h"
 #include "cashier/frame/token_parameters.h"
 #include "platform/core/text.h"
 
@@ -118,8 +119,8 @@ constexpr MethodRow kMethods[] = {
     {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}, &RepeatBuyMethod},  // related goods after a line added
     {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}, &PrintBuyMethod},
     {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}, &CloseCheckOnRegisterMethod},  // an empty a3 is the pay structure of a1; a5 only travels
-    {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
-    {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
+    {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}, &StornoMethod},
+    {u"оформитьвозврат", {}, u"VC", u'V', {Null()}, &ReturnSaleMethod},
     {u"открытьчек", {}, u"VC", u'V', {Null()}, &OpenCheckMethod},
     {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}, &CloseCheckMethod},
     {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
@@ -147,9 +148,9 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьоплатукредита", {}, u"VV", u'V', {}},
     {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}},
     {u"оформитькоррекцию", {}, u"CV", u'V', {}},
-    {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}},
+    {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}, &ReturnByTransactionsMethod},
     {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
-    {u"этофискальныйвозвратчека", {}, u"V", u'V', {}},
+    {u"этофискальныйвозвратчека", {}, u"V", u'V', {}, &IsFiscalReturnMethod},
     {u"fnkkm_init", {}, u"IVV", u'V', {Null(), Null()}, &KkmInitMethod},
     {u"fnkkm_done", {}, u"IV", u'V', {Null()}, &KkmDoneMethod},
     {u"fnkkm_getdate", {}, u"V", u'D', {}, &KkmGetDateMethod},
@@ -234,8 +235,8 @@ constexpr MethodRow kMethods[] = {
     {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}, &BarcodeWithCheckDigitMethod},
     {u"получитьбонусы", {}, u"V", u'V', {}, &BonusesMethod},
     {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
-    {u"получитьскидки", {}, u"VIV", u'V', {}},
-    {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
+    {u"получитьскидки", {}, u"VIV", u'V', {}, &RegisterDiscountSumMethod},
+    {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}, &RegisterDiscountPaymentsMethod},
     {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
     {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}, &AdBlockMethod},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},

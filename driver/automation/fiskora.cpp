@@ -1,9 +1,17 @@
 #include "driver/automation/fiskora.h"
 
 #include "driver/automation/member_rows.h"
+#include "driver/common/module_files.h"
+#include "driver/common/resources.h"
 #include "platform/core/format.h"
+#include "platform/io/dialog_library.h"
 
 namespace tillon::driver {
+
+FiskoraDialogs& Dialogs() {
+  static const int kBeside = 0;
+  return LoadDialogs<FiskoraDialogs>(u"FiskoraDialogs", "GetFiskoraDialogs", &kBeside);
+}
 
 namespace rows {
 
@@ -154,12 +162,41 @@ CallResult TFiskora::DoInvoke(DispId id, InvokeKind kind, Args args) {
   return result;
 }
 
+DialogContext TFiskora::Context() {
+  return {.driver = Own(),
+          .translate = [](QStringView text) { return GetRes(text); },
+          .version = GetFileVersionInfoStr()};
+}
+
+int32_t TFiskora::Showing(const std::function<void()>& show) {
+  TFiscalPrinter& engine = Engine();
+  try {
+    show();
+    return engine.ClearResult();
+  } catch (const std::exception& error) {
+    return engine.HandleException(error);
+  }
+}
+
+int32_t TFiskora::DoShowAdditionalParams() {
+  return Showing([this] { Dialogs().ShowAdditionalParams(Context()); });
+}
+
+int32_t TFiskora::DoAboutBox() {
+  return Showing([this] {
+    TFiscalPrinter& engine = Engine();
+    const QString server = engine.Get_ServerConnected() ? engine.GetServerVersion() : u"недоступна"_s;
+    Dialogs().ShowAboutBox(Context(), u"Драйвер ККТ",
+                           {Format(u"Версия драйвера: %s", GetFileVersionInfoStr() + u" (32-bit)"_s),
+                            Format(u"Версия сервера: %s", server + u" (32-bit)"_s)});
+  });
+}
+
 int32_t TFiskora::DoShowProperties() {
   TFiscalPrinter& engine = Engine();
   const bool suspended = engine.OFDExchangeSuspended;
   engine.OFDExchangeSuspended = true;
-  // The property frame comes with the driver's dialogs; until then it is reported as not built.
-  const int32_t result = engine.NotBuiltYet();
+  const int32_t result = Showing([this] { Dialogs().ShowProperties(Context()); });
   engine.OFDExchangeSuspended = suspended;
   return result;
 }
@@ -167,8 +204,7 @@ int32_t TFiskora::DoShowProperties() {
 int32_t TFiskora::DoShowTablesDlg() {
   std::array<Variant, 0> none;
   Invoke(fiskora::Disconnect.id, InvokeKind::kCall, none);
-  // The device-table dialog comes with the driver's dialogs.
-  return Engine().NotBuiltYet();
+  return Showing([this] { Dialogs().ShowTablesDlg(Context()); });
 }
 
 void TFiskora::Trace(const AddInEvent& event) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/automation/fiskora_dialogs.h"
 #include "driver/automation/table_writer.h"
 #include "driver/common/logger.h"
 #include "driver/engine/fiscal_printer.h"
@@ -39,7 +40,10 @@ class TFiskora : public AddIn<TFiskora>, public ITableWriter {
   // The engine, created on first use. Raises what creating it raises.
   TFiscalPrinter& Engine();
 
-  // The work of ShowProperties and ShowTablesDlg.
+  // The work of the members that show the driver's windows (fiskora_dialogs.h). With no display, or
+  // without the dialogs module, they answer the error and the driver goes on.
+  int32_t DoShowAdditionalParams();
+  int32_t DoAboutBox();
   int32_t DoShowProperties();
   int32_t DoShowTablesDlg();
 
@@ -81,6 +85,9 @@ class TFiskora : public AddIn<TFiskora>, public ITableWriter {
 
  private:
   bool IsMasked(const MemberInfo& member);
+  DialogContext Context();
+  // Runs a window's work; an exception becomes the engine's result for it.
+  int32_t Showing(const std::function<void()>& show);
   // This object through its own dispatch, so that a call runs the member's wrapper and log lines.
   IFiskora49 Own() { return IFiskora49(shared_from_this()); }
 

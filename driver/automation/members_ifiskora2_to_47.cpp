@@ -117,7 +117,7 @@ std::vector<Row> IFiskora2To47Rows() {
       ReadOnly<kLong, &S::ReadByte>(fiskora::ReadByte.id, u"ReadByte", u"ReadByte"),
       Property<kAnsi, &S::TransferBytes>(fiskora::TransferByte.id, u"TransferByte", u"TransferByte"),
       Property<kLong, &S::OperationType>(fiskora::OperationType.id, u"OperationType", u"OperationType"),
-      Op<&E::AboutBox>(fiskora::AboutBox.id, u"AboutBox", u"ОДрайвере"),
+      Method(fiskora::AboutBox.id, u"AboutBox", u"ОДрайвере", &TFiskora::DoAboutBox),
       // IFiskora12
       ReadOnly<kBool, &S::PresenterIn>(fiskora::PresenterIn.id, u"PresenterIn", u"ВходНакопителя"),
       ReadOnly<kBool, &S::PresenterOut>(fiskora::PresenterOut.id, u"PresenterOut", u"ВыходНакопителя"),

@@ -32,6 +32,7 @@
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
 #include "driver/engine/cash_control.h"
+#include "driver/engine/firmware_updater.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
@@ -44,6 +45,7 @@
 #include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/firmware_update_params.h"
 #include "driver/model/fn_report.h"
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
@@ -561,9 +563,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int AboutBox() { return NotBuiltYet(); }
-  int ShowAdditionalParams() { return NotBuiltYet(); }
-  int FindDevice() { return NotBuiltYet(); }
+  // Tries every baud rate on every serial port of the machine, in the search order, and keeps the
+  // first register that answers, saving the settings with it. -1 when there is no port at all.
+  int FindDevice();
+  // The same over `ports` (name and COM number).
+  int FindDeviceOn(const std::vector<std::pair<QString, int>>& ports);
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
@@ -986,9 +990,38 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The head of a fiscal-drive answer: year - 2000, month, day, hour, minute into Date and Time.
   void DecodeDataTime(const QByteArray& Data);
 
+  // Firmware update. The update runs in the chosen updater's worker; meanwhile every device
+  // command of this engine is refused with -48.
+  int UpdateFirmware();
+  int CancelFirmwareUpdate();
+  int32_t GetUpdateFirmwareStatus();
+  QString GetUpdateFirmwareStatusMessage();
+  int SetDFUMode();
+  // True while either updater runs.
+  bool FirmwareUpdateRunning() const;
+  // 1 the XModem updater, any other value the DFU updater.
+  TFWUpdater& FirmwareUpdater(int32_t Method);
+  void SetFWUpdater(int32_t Method) { FFwupdater = &FirmwareUpdater(Method); }
+  bool GetFWUpdateEnabled();
+  void SetFWUpdateEnabled(bool Value);
+  int32_t GetFWUpdatePollInterval();
+  void SetFWUpdatePollInterval(int32_t Value);
+  QString GetFWUpdateServerURL();
+  void SetFWUpdateServerURL(const QString& Value);
+  // The move to format 1.2 before a session opens; each failed step raises.
+  bool NeedToChangeToFFD12();
+  void ChangeToFFD12();
+  void CheckForSendedDocuments();
+
   const TLogger& GetLogger() const { return FLogger; }
 
  private:
+  TFFDChangeSteps FFDChangeSteps();
+  // Runs on the worker's thread when an update ends; ApplyFinishedUpdate, on the caller's, restores
+  // the OFD exchange's suspension and disconnects the plug-ins.
+  void OnDFUUpdateFinished(TFWUpdater& Updater);
+  void ApplyFinishedUpdate();
+
   using Decoder = void (TFiscalPrinter::*)(const QByteArray& Data);
   static const std::map<uint16_t, Decoder>& Decoders();
 
@@ -1190,6 +1223,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
   std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},
       FPollPassword{0};
+  TFirmwareUpdateParams FWUpdateParams;
+  // Last, so that they are joined before anything their finish handler touches is gone.
+  std::unique_ptr<TFWUpdateDFU> FUpdaterDFU;
+  std::unique_ptr<TFWUpdateXModem> FUpdaterXModem;
+  TFWUpdater* FFwupdater = nullptr;
+  std::atomic<bool> FUpdateFinished{false};
 };
 
 }  // namespace tillon::driver

@@ -9,6 +9,7 @@
 #include "driver/engine/plugin_makers.h"
 #include "driver/link/driver_error.h"
 #include "driver/model/state_snapshot.h"
+#include "platform/automation/hresult.h"
 #include "platform/core/bytes.h"
 #include "platform/core/format.h"
 
@@ -113,6 +114,14 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
 int TFiscalPrinter::DoSend(const QByteArray& Data) {
   const std::lock_guard lock(FLock);
   ClearResult();
+  // The register is the updater's until its run ends.
+  if (FirmwareUpdateRunning()) {
+    ResultCode = -48;
+    ResultCodeDescription =
+        u"Идет обновление прошивки ККТ. Не отключайте питание и не закрывайте приложение"_s;
+    return ResultCode;
+  }
+  ApplyFinishedUpdate();
   const uint16_t code = CommandCode(Data);
   if (TLogger::Enabled()) FLogger.Debug(Format(u"CommandCode=%.4x", code));
   int rc = 0;
@@ -295,6 +304,17 @@ int TFiscalPrinter::HandleException(const std::exception& E) {
     ResultCode = driver_error->ErrorCode();
     ResultCodeDescription = driver_error->WideMessage();
     if (TLogger::Enabled()) FLogger.Error(Format(u"%d %s", ResultCode, ResultCodeDescription));
+  } else if (const auto* connection_error = dynamic_cast<const AutomationError*>(&E)) {
+    // The remote server is gone: the next command builds a new connection driver.
+    FLogger.Error(u"EOleSysError"_s);
+    {
+      const std::lock_guard lock(FLock);
+      FDriver.reset();
+    }
+    const auto code = static_cast<uint32_t>(connection_error->Code());
+    ResultCode = kConnectionError;
+    ResultCodeDescription = Format(u"%s %s (%x)", GetRes(u"Ошибка подключения"), ErrorText(E), code);
+    FLogger.Error(Format(u"0x%8x %s", code, ErrorText(E)));
   } else {
     ResultCode = kOtherError;
     ResultCodeDescription = ErrorText(E);

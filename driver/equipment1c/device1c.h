@@ -96,6 +96,9 @@ class TDevice1C {
   void PrintBarCode(const QString& type, const QByteArray& value) const;
   void PrintPair(const QString& left, const QString& right) const;
   void FeedAndCut() const;
+  // 18 stands for the fiscal drive's table and 19 for the data operator's, whatever their numbers
+  // on the model; any other number is itself.
+  int CorrectTableNumber(int table) const;
   void WriteTableInt(int table, int row, int value, int field) const;
   QString ReadTableStr(int table, int row, int field) const;
   int ReadTableInt(int table, int row, int field) const;
@@ -284,6 +287,9 @@ class TDevice1C3 : public TDevice1C {
   void CashInOutcome2x(const QString& cashier, double amount);
   void PrintXReport2x();
   void OpenSessionRegistrationKM22(const QString& parameters);
+  // Checks each marking code of 1C's "ControlMarks" with the drive, accepts or declines it, and
+  // answers the "CheckResults".
+  void ExecuteCheckKM(const QString& marks, QString& results);
   void GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
                           QString& status);
   void GetDataKKT2x(QString& output);

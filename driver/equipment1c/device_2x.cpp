@@ -616,4 +616,47 @@ void TDevice1C3::OpenSessionRegistrationKM22(const QString& parameters) {
   FSessionRegOpened = true;
 }
 
+void TDevice1C3::ExecuteCheckKM(const QString& marks, QString& results) {
+  struct Mark {
+    QString GUID, MarkingCode;
+    int State = 0;
+  };
+  std::vector<Mark> list;
+  {
+    pugi::xml_document document;
+    ParseXml(document, marks);
+    const pugi::xml_node root = document.child("ControlMarks");
+    if (!root) throw Error(u"Error XML ControlMarks node "_s);
+    for (const pugi::xml_node& node : root.children()) {
+      if (node.type() != pugi::node_element) continue;
+      Mark mark;
+      mark.GUID = LoadString(node, "GUID", true);
+      // The GS separators come escaped as the text "\x1d".
+      mark.MarkingCode = LoadString(node, "MarkingCode", true).replace(u"\\x1d"_s, QString(QChar(0x1D)));
+      mark.State = LoadInteger(node, "State", true);
+      list.push_back(mark);
+    }
+  }
+  const IFiskora49& driver = GetDriver();
+  pugi::xml_document answer;
+  pugi::xml_node root = answer.append_child("CheckResults");
+  for (const Mark& mark : list) {
+    driver.Set(F::CheckItemMode, 0);
+    driver.Set(F::ItemStatus, mark.State);
+    driver.Set(F::BarCode, mark.MarkingCode);
+    Check(driver.Call(F::FNCheckItemBarcode));
+    const int state = driver.Get(F::ItemStatus);
+    const int server_error = driver.Get(F::KMServerErrorCode);
+    const bool allowed = driver.Get(F::ProcessingCode) == 0 && driver.Get(F::ItemSaleServerAllowed) == 0;
+    pugi::xml_node record = root.append_child("Record");
+    SetAttribute(record, "GUID", mark.GUID);
+    SetAttribute(record, "SaleEnable", allowed ? u"True"_s : u"False"_s);
+    SetAttribute(record, "State", QString::number(state));
+    SetAttribute(record, "Error", server_error != 0 ? u"True"_s : u"False"_s);
+    SetAttribute(record, "TextError", QString::number(server_error));
+    Check(driver.Call(allowed ? F::FNAcceptMakringCode : F::FNDeclineMarkingCode));
+  }
+  results = XmlText(answer);
+}
+
 }  // namespace tillon::driver::onec

@@ -354,6 +354,11 @@ bool TDriver1Cst22::OpenSessionRegistrationKM(const QString& device_id, const QS
                   [&](TDevice1C3& device) { device.OpenSessionRegistrationKM22(parameters); });
 }
 
+bool TDriver1Cst22::ExecuteCheckKM(const QString& device_id, const QString& marks, QString& results) {
+  results.clear();
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.ExecuteCheckKM(marks, results); });
+}
+
 bool TDriver1Cst22::CloseSessionRegistrationKM(const QString& device_id) {
   return OnDevice(device_id, true, [](TDevice1C3&) {});
 }

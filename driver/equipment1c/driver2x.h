@@ -85,6 +85,7 @@ class TDriver1Cst22 : public TDriver1Cst17 {
                               int32_t& session_number, QString& fiscal_sign,
                               QString& address_site_inspections);
   bool OpenSessionRegistrationKM(const QString& device_id, const QString& parameters);
+  bool ExecuteCheckKM(const QString& device_id, const QString& marks, QString& results);
   // Does nothing: the session ends with the next receipt.
   bool CloseSessionRegistrationKM(const QString& device_id);
 };

@@ -577,6 +577,28 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, const QString& hex) {
                       return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64());
                     }),
+        // The outcome of the last read of the shared base: the shop's next scripted answer, else done.
+        Row::Method(
+            155, u"BaseReadOutcome", u"отт_обработатьрезультатвыполнения",
+            [](Self& self, const Variant&, const std::optional<Variant>&, const std::optional<Variant>&) {
+              auto& answers = self.stand_->GetShop().base_answers;
+              if (answers.empty()) return 0;
+              const int answer = answers.front();
+              answers.pop_front();
+              return answer;
+            }),
+        Row::Method(156, u"TransactionAnalogs", u"получитьаналогитиповтранзакций",
+                    [](Self& self, const std::optional<Variant>&) {
+                      const auto map = std::make_shared<Map>();
+                      for (const auto& [kind, analog] : self.stand_->GetShop().transaction_analogs)
+                        map->Insert(kind, analog);
+                      return Variant(map);
+                    }),
+        Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
+                    [](Self&, const Variant& kind, const Variant&) {
+                      const int type = kind.ToInt();
+                      return type == 55 || type == 56 || type == 58;
+                    }),
     };
     return table;
   }

@@ -71,10 +71,12 @@ void FiscalRegister::SetUpRegisterTables() {
   // The names of the payment types, cash first.
   Table& payments = tables_[5];
   payments.name = u"Наименования типов оплаты"_s;
-  payments.rows = 4;
+  payments.rows = 16;
   for (const QString& name : {u"НАЛИЧНЫМИ"_s, u"КРЕДИТОМ"_s, u"ТАРОЙ"_s, u"ПЛАТ. КАРТОЙ"_s}) {
     payments.cells.push_back({text(u"Наименование"_s, 64, name)});
   }
+  for (int row = 5; row <= 16; ++row)
+    payments.cells.push_back({text(u"Наименование"_s, 64, u"ОПЛАТА "_s + QString::number(row))});
 
   // The tax rates with the names printed under a line, and the departments' names.
   Table& taxes = tables_[6];
@@ -118,6 +120,16 @@ void FiscalRegister::SetUpRegisterTables() {
   tables_[18] = {u"Fiscal storage"_s, 1, {fiscal}};
 
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
+
+  // The receipt's texts: the trailer in rows 1 to 3, the header in rows 12 to 14.
+  Table& texts = tables_[4];
+  texts = {u"Текст в чеке"_s, 14, {}};
+  for (int row = 1; row <= 14; ++row) {
+    const QString line = row <= 3    ? u"СПАСИБО ЗА ПОКУПКУ "_s + QString::number(row)
+                         : row >= 12 ? u"МАГАЗИН РОМАШКА "_s + QString::number(row - 11)
+                                     : QString();
+    texts.cells.push_back({text(u"Строка"_s, 40, line)});
+  }
 }
 
 void FiscalRegister::RecordRegistration(uint8_t work_mode) {

@@ -1,7 +1,10 @@
 // The sums of a prepayment or a credit repayment: each register pays a given amount rather than
-// its lines' own sums, and the amount is spread over the register's lines.
+// its lines' own sums, and the amount is spread over the register's lines. And a register's
+// discount sums: from the check's discount transactions, and from its pay rows that the register
+// does not record as payments.
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/runtime/hooks.h"
+#include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {
 namespace {
@@ -87,6 +90,43 @@ void пересчитатьсуммыпорежимучека(const Value& form)
                   t.Get(u"сумма"));
     }
   }
+}
+
+Currency получитьсуммускидкиккм(const Value& kkm, int32_t kind, const Value& form) {
+  const int32_t base = kind != 0 ? 15 : 35;
+  Value kind_ref = kind;
+  const Value selection = form.Get(u"ид_окна").IsEmpty()
+                              ? form.Call(u"получитьтаблицутранзакций", ByRef(kind_ref))
+                              : Data().Call(u"получитьвыборкускидок", ByRef(kind_ref));
+  Currency sum;
+  if (GenToInteger(selection.Call(u"количество")) == 0) return sum;
+  for (const Value t : selection) {
+    const int32_t type = GenToInteger(t.Get(u"типтранзакции"));
+    if (!isvalidkkm_бул(kkm, t) || type < base || type > base + 3) continue;
+    const QString digits =
+        GenString(Global().Call(u"глФормат", t.Get(u"типтранзакции"), u"ЧДЦ=0; ЧН=0; ЧГ="));
+    const int32_t digit = digits.right(1).toInt();
+    const Currency amount = GenToFloat(Global().Call(u"абс", t.Get(u"сумма")));
+    sum = digit == 5 || digit == 7 ? sum + amount : sum - amount;
+  }
+  return sum;
+}
+
+Currency получитьсуммуоплатыскидкойккм(const Value& kkm) {
+  Currency sum;
+  const Value pays = kkm.Get(u"видыоплаты");
+  if (!pays.IsEmpty()) {
+    for (const Value row : pays) {
+      const Value cache = row.Get(u"строкаво").Get(u"строкакэш");
+      if (GenToFloat(row.Get(u"сумма")) == Currency(0) || GenToInteger(cache.Get(u"номероплатывккм")) != 0 ||
+          GenToBoolean(cache.Get(u"учитыватькакскидку")))
+        continue;
+      sum = sum + GenToFloat(row.Get(u"сумма"));
+    }
+  }
+  const Currency check_sum = GenToFloat(kkm.Get(u"сумма")) - GenToFloat(kkm.Get(u"суммаскидки"));
+  if (check_sum > Currency(0) && check_sum < sum) sum = check_sum;
+  return sum;
 }
 
 }  // namespace tillon::cashier

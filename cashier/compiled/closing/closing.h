@@ -67,6 +67,16 @@ void setnumberofrestcheck(const Register& kkm, const Value& form);
 // Whether the lines of a deferred check are printed; may ask the cashier.
 bool разрешенапечатьотложенныхчеков_бул(const Value& form);
 
+// Opens the drawers of the registers that take money in the check (of the current register when
+// drawers do not go by section) and tells the video control.
+void doopendrawer();
+// Reports the closed check to the video control: the lines' discounts, the check's discounts, the
+// subtotal and each payment, `change` going with the cash payment.
+void closecheck_dovideo(Currency change, const Value& form);
+// Whether a return by number may go as a fiscal return: not when returns outside the day of sale
+// are forbidden and the sold check lies outside the open shift.
+bool checkreturnincurrentday(const Value& form);
+
 // The dialogs between the cashier's order to close and the payments: the last checks on the check,
 // the payment form and its change, the pay card, the discount card's messages and the main input
 // field. `text_for_check` is what a discount card's message prints on the check; `service_change`
@@ -156,6 +166,11 @@ bool проверитьсуммуналичныхвккм_бул(const Value& fo
 // In the prepayment and credit-repayment modes, each register's amount spread over its lines as
 // their sums in the check mode and in the temporary transactions.
 void пересчитатьсуммыпорежимучека(const Value& form);
+// The register's discount of the check's discount transactions: of the discounts (`kind` 0) or of
+// the other kind; types ending in 5 or 7 add, the others take off.
+Currency получитьсуммускидкиккм(const Value& kkm, int32_t kind, const Value& form);
+// The sum of the register's pay rows that it does not record as payments, at most its check's sum.
+Currency получитьсуммуоплатыскидкойккм(const Value& kkm);
 
 // A return by number whose register has a pay row of the bonus processing that answers the
 // payment manager's maximum-amount query.

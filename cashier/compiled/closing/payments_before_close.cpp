@@ -14,17 +14,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
-// The procedures of the sums over the registers, the pay-type transactions,
-// the service and bank payments and the video that this build does not have yet. Each raises
-// before it changes anything, so a closing that reaches one ends with the check as it was.
-void doopendrawer() { NotAvailable(u"doopendrawer"); }
-bool checkreturnincurrentday(const Value&) { NotAvailable(u"checkreturnincurrentday"); }
-void closecheck_dovideo(Currency, const Value&) { NotAvailable(u"closecheck_dovideo"); }
-
 // The register of the check's first line takes the check's pay sums when its own add up to
 // another total; a pay type that the check lacks keeps the register's sum.
 void TakeCheckPaySums(const Value& form) {

@@ -162,7 +162,8 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Call(fiskora::ShowPayParams), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
-  EXPECT_THROW(driver.Get(fiskora::CashControlHost), AutomationError);
+  driver.Set(fiskora::CashControlHost, u"10.0.0.7"_s);
+  EXPECT_EQ(driver.Get(fiskora::CashControlHost), u"10.0.0.7") << "the cash control's common set";
 }
 
 TEST(Fiskora49, LogicalDevicesReachTheEngine) {
@@ -224,12 +225,6 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
   }
 }
 
-TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"CashControlHost", InvokeKind::kCall, {});
-  EXPECT_TRUE(Failed(result.status));
-  EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
-}
-
 TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
   StartLog();
   Put(u"Password", 271828);
@@ -255,16 +250,6 @@ TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {
   for (const char* secret :
        {"271828", "314159", "first-secret", "second-secret", "key-material", "SetIsString"}) {
     EXPECT_THAT(log, Not(HasSubstr(secret)));
-  }
-}
-
-// The property dialog comes with the driver's dialogs; until then the member says so, and the
-// OFD exchange it suspends for the dialog's time is as it was before.
-TEST_F(FiskoraObject, ShowPropertiesSaysItIsNotBuiltAndLeavesTheExchangeAsItWas) {
-  for (const bool suspended : {false, true}) {
-    Put(u"OFDExchangeSuspended", suspended);
-    EXPECT_EQ(Get(u"ShowProperties").ToInt(), -12);
-    EXPECT_EQ(Get(u"OFDExchangeSuspended").ToBool(), suspended);
   }
 }
 

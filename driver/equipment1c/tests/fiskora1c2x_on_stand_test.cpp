@@ -132,8 +132,11 @@ TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
     EXPECT_EQ(out[5].get<std::string>(), std::to_string(receipt.sign));
     const auto& document = register_.Documents().back();
     ASSERT_EQ(document.lines.size(), 3u);
-    EXPECT_TRUE(Has(document.lines[1].tags, 1222) && Has(document.lines[1].tags, 1223) &&
-                Has(document.lines[1].tags, 1224) && Has(document.lines[1].tags, 1226));
+    // The marked line carries its product code, the agent's and the supplier's data.
+    EXPECT_TRUE(Has(document.lines[1].tags, 1162) && Has(document.lines[1].tags, 1222) &&
+                Has(document.lines[1].tags, 1223) && Has(document.lines[1].tags, 1224) &&
+                Has(document.lines[1].tags, 1226));
+    EXPECT_FALSE(Has(document.lines[0].tags, 1162));
     EXPECT_TRUE(Has(document.tags, 1203));
     // The name that reads like a discount command is printed as a name; no discount is taken.
     EXPECT_EQ(register_.Cash(), 30000);

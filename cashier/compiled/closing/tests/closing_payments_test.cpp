@@ -3,6 +3,9 @@
 
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/runtime/module_variables.h"
+#include "platform/automation/class_registry.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/stand.h"
@@ -29,6 +32,7 @@ const char kShop[] = R"({
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
+           "картабанка": "", "ид_окна": 1,
            "отказбанка": false}
 })";
 
@@ -228,6 +232,81 @@ TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
   Form().Set(u"текущийрежимчека", 0);
   Form().Set(u"типчека_продажа", true);
   EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
+}
+
+// A till folder for the payment manager with the card terminal's module behind it.
+QString MakeTill() {
+  const QString folder = TestPath(u"till"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
+  ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
+  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;1-T1;\r\n");
+  return folder;
+}
+
+// The card part of the check goes to the bank through the payment manager and its terminal
+// module: the card is charged once, a decline pays nothing and leaves the check to be paid again,
+// and a cancelled payment gives the money back.
+TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
+  desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakeTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Kkm(1).Set(u"сумма", 100);
+  const Value card = Pay({1, 2, 2, Money("30"), 1});
+  Pay({1, 1, 1, Money("70")});
+
+  Form().Set(u"картабанка", u"4000111122223333=2712"_s);
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_FALSE(GenToBoolean(card.Get(u"естьоплата")));
+  EXPECT_EQ(desk.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
+
+  Form().Set(u"картабанка", u"5100200030004000=2712"_s);
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_TRUE(GenToBoolean(card.Get(u"естьоплата")));
+  EXPECT_EQ(GenString(card.Get(u"cardnumber")), u"************4000");
+  EXPECT_FALSE(GenString(card.Get(u"rrn")).isEmpty());
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 7000) << "charged once";
+
+  Value kkm = Kkm(1);
+  EXPECT_TRUE(GenToBoolean(Form().Call(u"отменаоплаты", ByRef(kkm))));
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 10000);
+  EXPECT_THAT(stand_->Messages(),
+              ElementsAre(u"ОтказБанка: 30 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s, u"ПечатьСлипа: ККМ 1, 0"_s,
+                          u"ПечатьСлипа: ККМ 2, 0"_s, u"Оплата: банк 30"_s, u"ОтменаОплаты: банк 30"_s));
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
+// A register's discounts: its discount transactions of the kind asked (types ending in 5 or 7 add,
+// 6 or 8 take off), and its pay rows that it does not record as payments, up to its check's sum.
+TEST_F(ClosingPayments, ARegistersDiscountSums) {
+  int32_t code = 100;
+  for (const auto& [type, sum, kkm] : {std::tuple{15, "10", 1},
+                                       {16, "-3", 1},
+                                       {17, "5", 2},
+                                       {18, "2", 1},
+                                       {35, "7", 1},
+                                       {36, "1", 1},
+                                       {40, "100", 1}})
+    Data().Call(u"писатьвремтранзакцию", code++, type, kOmitted, 0, QString(), 0, 1, Money(sum), kkm,
+                QString());
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), 0, Form()), Money("6"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(2), -1, Form()), Money("5"));
+
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("0"));
+  Kkm(1).Set(u"сумма", 40);
+  Pay({1, 3, 0, Money("30")});
+  Pay({1, 4, 0, Money("20")});
+  Pay({1, 5, 0, Money("9"), 0, true});  // counts as a discount: not a payment here
+  Pay({1, 1, 1, Money("5")});
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
+  Kkm(1).Set(u"сумма", 0);
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
 }
 
 // A pay card chosen before the closing is neither chosen again nor shown, and is refused when

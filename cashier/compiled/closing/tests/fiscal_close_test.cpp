@@ -91,8 +91,8 @@ class FiscalClose : public testing::Test {
           {u"суммапредоплаты", 0},
           {u"суммаклиента", 0},
           {u"печпредстроки", 0},
-          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
-          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
+          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
           {u"видыоплаты", pays}})
       kkm_.value().Set(name, value);
     Value shift;
@@ -127,10 +127,12 @@ class FiscalClose : public testing::Test {
   }
   // A pay row of the register, by pay type.
   void Pay(int32_t kind, Currency sum) {
-    const Value cache =
-        NewObject(u"структура",
-                  u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты",
-                  kind, kind, false, Value(), kind == 2 ? 1 : 0);
+    const Value cache = NewObject(
+        u"структура",
+        u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты, "
+        u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб, доступность, "
+        u"неоткрыватьящик",
+        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false);
     const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
     check_row.Set(u"ВидОплаты", kind);
     check_row.Set(u"Сумма", sum);
@@ -324,15 +326,15 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   int32_t mode = 0;
   Form().Set(u"промежуточныйитог", Currency(100));
-  stand_->AnswerNext(Currency(0));
+  // The buyer's data asked before the close is a road still to come.
+  Data().Set(u"вводданныхпокупателяпередзакрытиемчека", 1);
   try {
     closecheck(mode, Form());
     ADD_FAILURE() << "closed";
   } catch (const Error& error) {
-    EXPECT_THAT(error.Message().toStdString(), HasSubstr("is not available in this build"));
+    EXPECT_THAT(error.Message().toStdString(),
+                HasSubstr("getcustomerdata_бул is not available in this build"));
   }
-  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Сдача"_s))
-      << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }

@@ -1,0 +1,193 @@
+#include "driver/dialogs/base_form.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "driver/automation/fiskora49_members.h"
+#include "platform/core/format.h"
+#include "platform/io/prompts.h"
+#include "platform/ui/application.h"
+
+namespace tillon::driver::dialogs {
+namespace {
+
+// Marks a button that EnableButtons disabled, so that only those are enabled again.
+constexpr char kDisabledByForm[] = "tillon_disabled_by_form";
+
+void EnableControlsFocused(QWidget& control, bool enabled, QPointer<QWidget>& focused) {
+  for (QObject* child : control.children()) {
+    if (auto* widget = qobject_cast<QWidget*>(child); widget && !widget->isWindow()) {
+      EnableControlsFocused(*widget, enabled, focused);
+    }
+  }
+  auto* button = qobject_cast<QAbstractButton*>(&control);
+  if (!button) return;
+  if (!enabled && button->hasFocus()) focused = button;
+  if (!enabled && button->isEnabled()) {
+    button->setProperty(kDisabledByForm, true);
+    button->setEnabled(false);
+  } else if (enabled && button->property(kDisabledByForm).toBool()) {
+    button->setProperty(kDisabledByForm, false);
+    button->setEnabled(true);
+  }
+  if (enabled && focused == button && button->focusPolicy() != Qt::NoFocus) button->setFocus();
+}
+
+}  // namespace
+
+void EnableButtons(QWidget& form, bool enabled, QPointer<QWidget>& focused) {
+  EnableControlsFocused(form, enabled, focused);
+}
+
+ButtonsDisabled::ButtonsDisabled(QWidget& form, QPointer<QWidget>& focused) : form_(form), focused_(focused) {
+  EnableButtons(form_, false, focused_);
+}
+
+ButtonsDisabled::~ButtonsDisabled() { EnableButtons(form_, true, focused_); }
+
+void TranslateTexts(QWidget& window, const std::function<QString(QStringView)>& translate) {
+  if (!translate) return;
+  const auto tr = [&](const QString& text) { return text.isEmpty() ? text : translate(text); };
+  QList<QWidget*> widgets = window.findChildren<QWidget*>();
+  widgets.prepend(&window);
+  for (QWidget* widget : widgets) {
+    if (widget->isWindow()) widget->setWindowTitle(tr(widget->windowTitle()));
+    if (!widget->toolTip().isEmpty()) widget->setToolTip(tr(widget->toolTip()));
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      label->setText(tr(label->text()));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+      button->setText(tr(button->text()));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+      group->setTitle(tr(group->title()));
+    } else if (auto* list = qobject_cast<QComboBox*>(widget)) {
+      for (int i = 0; i < list->count(); ++i) list->setItemText(i, tr(list->itemText(i)));
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+      QTreeWidgetItem* header = tree->headerItem();
+      for (int i = 0; i < header->columnCount(); ++i) header->setText(i, tr(header->text(i)));
+    }
+  }
+}
+
+void ShowDriverError(QStringView text) { ui::ShowError(kDriverCaption, text); }
+
+void Check(const IFiskora49& driver, int code) {
+  if (code == 0) return;
+  ShowDriverError(
+      Format(u"(%d) %s", driver.Get(fiskora::ResultCode), driver.Get(fiskora::ResultCodeDescription)));
+}
+
+void DrvCheck(const IFiskora49& driver, int code) {
+  if (code != 0) throw Error(driver.Get(fiskora::ResultCodeDescription));
+}
+
+QString ResultText(const IFiskora49& driver) {
+  return Format(u"%d: %s", driver.Get(fiskora::ResultCode), driver.Get(fiskora::ResultCodeDescription));
+}
+
+TfmProgress::TfmProgress(QWidget* parent)
+    : QDialog(parent ? parent : ui::DialogParent(),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      description_(new QLabel),
+      bar_(new QProgressBar) {
+  setObjectName(u"TfmProgress"_s);
+  setWindowTitle(u"Прогресс операции"_s);
+  bar_->setRange(0, 20);
+  bar_->setTextVisible(false);
+  auto* cancel = new QPushButton(u"Отмена"_s);
+  connect(cancel, &QPushButton::clicked, this, [this] { stop_flag_ = true; });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(description_);
+  layout->addWidget(bar_);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  setMinimumSize(233, 111);
+  cancel->setFocus();
+}
+
+TfmProgress::~TfmProgress() { HideForm(); }
+
+void TfmProgress::StartProgress(QStringView caption, int max) {
+  stop_flag_ = false;
+  bar_->setMaximum(max);
+  description_->setText(caption.toString());
+  bar_->setValue(0);
+  ShowForm();
+  repaint();
+}
+
+void TfmProgress::StepProgress() {
+  bar_->setValue(bar_->value() + 1);
+  QApplication::processEvents();
+}
+
+void TfmProgress::StopProgress() { HideForm(); }
+
+int TfmProgress::Position() const { return bar_->value(); }
+
+void TfmProgress::SetPosition(int position) { bar_->setValue(position); }
+
+void TfmProgress::ShowForm() {
+  if (isVisible()) return;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (window != this && window->isVisible() && window->isEnabled()) {
+      window->setEnabled(false);
+      disabled_.emplace_back(window);
+    }
+  }
+  show();
+  activateWindow();
+}
+
+void TfmProgress::HideForm() {
+  if (!isVisible() && disabled_.empty()) return;
+  hide();
+  for (const QPointer<QWidget>& window : disabled_) {
+    if (window) window->setEnabled(true);
+  }
+  disabled_.clear();
+}
+
+void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) {
+  QDialog box(ui::DialogParent());
+  box.setObjectName(u"TfmAbout"_s);
+  box.setWindowTitle(u"О программе"_s);
+  auto* heading = new QLabel(title.toString());
+  heading->setObjectName(u"lblTitle"_s);
+  heading->setAlignment(Qt::AlignCenter);
+  QFont font(u"Arial"_s);
+  font.setBold(true);
+  font.setPointSize(16);
+  heading->setFont(font);
+  heading->setStyleSheet(u"color: navy"_s);
+  auto* versions = new QListWidget;
+  versions->setObjectName(u"lbVersions"_s);
+  versions->setFrameShape(QFrame::NoFrame);
+  versions->addItems(lines);
+  versions->setFixedHeight(versions->sizeHintForRow(0) * 2 + 4);
+  auto* ok = new QPushButton(u"OK"_s);
+  ok->setDefault(true);
+  QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(heading);
+  layout->addWidget(new QLabel(u"Tillon"_s), 0, Qt::AlignCenter);
+  layout->addWidget(versions);
+  layout->addStretch();
+  layout->addWidget(ok, 0, Qt::AlignCenter);
+  box.setMinimumSize(337, 200);
+  TranslateTexts(box, context.translate);
+  box.exec();
+}
+
+}  // namespace tillon::driver::dialogs

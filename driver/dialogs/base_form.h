@@ -1,0 +1,83 @@
+// What the driver's windows share: the enabling of their buttons around an operation, the boxes in
+// which they show the driver's errors, the passing of their texts through the driver's translation,
+// the progress window of long operations and the about box.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+
+#include "driver/automation/fiskora_dialogs.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace tillon::driver::dialogs {
+
+inline constexpr QStringView kDriverCaption = u"Драйвер ККТ";
+
+// Disables or enables every button below `form`, children before their parents. A button that was
+// already disabled when they were disabled stays so when they are enabled again; the button that
+// had the focus gets it back. `focused` is the form's memory of that button.
+void EnableButtons(QWidget& form, bool enabled, QPointer<QWidget>& focused);
+
+// Disables the buttons for the life of the guard.
+class ButtonsDisabled {
+ public:
+  ButtonsDisabled(QWidget& form, QPointer<QWidget>& focused);
+  ~ButtonsDisabled();
+  ButtonsDisabled(const ButtonsDisabled&) = delete;
+  ButtonsDisabled& operator=(const ButtonsDisabled&) = delete;
+
+ private:
+  QWidget& form_;
+  QPointer<QWidget>& focused_;
+};
+
+// Every caption, label, button text, hint and list item of the window in the driver's language.
+void TranslateTexts(QWidget& window, const std::function<QString(QStringView)>& translate);
+
+// An error box titled "Драйвер ККТ" with the text as given.
+void ShowDriverError(QStringView text);
+
+// Nothing when `code` is 0; else an error box "(%d) %s" with the driver's code and description.
+// Raises nothing: the caller goes on.
+void Check(const IFiskora49& driver, int code);
+
+// Raises the driver's description as an error unless `code` is 0.
+void DrvCheck(const IFiskora49& driver, int code);
+
+// "%d: %s" of the driver's last result.
+QString ResultText(const IFiskora49& driver);
+
+// The progress window "Прогресс операции": modeless, but while it shows the other windows of the
+// application take no input. "Отмена" sets StopFlag, which the caller reads between its steps.
+class TfmProgress : public QDialog {
+ public:
+  explicit TfmProgress(QWidget* parent = nullptr);
+  ~TfmProgress() override;
+
+  void StartProgress(QStringView caption, int max);
+  // Advances the bar and lets the window see a click on "Отмена".
+  void StepProgress();
+  void StopProgress();
+  int Position() const;
+  void SetPosition(int position);
+  bool StopFlag() const { return stop_flag_; }
+  void ClearStopFlag() { stop_flag_ = false; }
+
+ private:
+  void ShowForm();
+  void HideForm();
+
+  QLabel* description_;
+  QProgressBar* bar_;
+  bool stop_flag_ = false;
+  std::vector<QPointer<QWidget>> disabled_;
+};
+
+// The about box "О программе" over the title and the version lines, shown modally.
+void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines);
+
+}  // namespace tillon::driver::dialogs

@@ -1,0 +1,58 @@
+// The order of the settings dialog's list.
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "driver/dialogs/settings_pages.h"
+
+namespace tillon::driver::dialogs {
+namespace {
+
+// A page of a service that this driver does not have yet: it says so, and stores nothing.
+class TfmAbsentPage : public TParamPage {
+ public:
+  explicit TfmAbsentPage(QStringView caption) : TParamPage(caption) {
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(u"Настройки этой службы недоступны в данной версии драйвера."_s);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addStretch();
+  }
+};
+
+PageMaker Absent(QStringView caption) {
+  return [caption = caption.toString()](const DialogContext&) { return new TfmAbsentPage(caption); };
+}
+
+}  // namespace
+
+std::vector<PageMaker> SettingsPages() {
+  return {
+      MakeLogPage,
+      Absent(u"Cash Control"),
+      MakeLockPage,
+      MakeTimeoutsPage,
+      MakeCommandRetryPage,
+      MakeCutPage,
+      MakeWaitConnectionPage,
+      MakeStatusCommandPage,
+      MakeSaveSettingsPage,
+      MakeReportPage,
+      MakeTranslationPage,
+      MakeBarcodePage,
+      MakeLanguagePage,
+      MakeSearchPage,
+      MakeErrorDescriptionPage,
+      Absent(u"БД чеков"),
+      MakeOFDPage,
+      Absent(u"Relavon"),
+      Absent(u"Обновление прошивки"),
+      Absent(u"Ключ авторизации"),
+      Absent(u"Пинпад Lurvik"),
+      Absent(u"ОФД-Я"),
+      Absent(u"PPP"),
+      Absent(u"Знак ID"),
+      Absent(u"СБП"),
+  };
+}
+
+}  // namespace tillon::driver::dialogs

@@ -1,0 +1,144 @@
+#include "driver/dialogs/param_pages.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "driver/dialogs/base_form.h"
+#include "platform/ui/application.h"
+
+namespace tillon::driver::dialogs {
+
+TParamPage::TParamPage(QStringView caption, int tag) : tag_(tag) {
+  setWindowTitle(caption.toString());
+  setObjectName(caption.toString());
+}
+
+TParamPage::~TParamPage() { SetOwner(nullptr); }
+
+void TParamPage::SetOwner(TParamPages* list) {
+  if (owner_) owner_->RemoveItem(this);
+  owner_ = list;
+  if (owner_) owner_->InsertItem(this);
+}
+
+const DialogContext& TParamPage::Context() const {
+  if (!owner_) throw Error(u"The page belongs to no list"_s);
+  return owner_->Context();
+}
+
+const IFiskora49& TParamPage::GetDriver() const { return Context().driver; }
+
+int TParamPage::GetIndex() const { return owner_ ? owner_->GetItemIndex(this) : -1; }
+
+void TParamPage::UpdateAllPages() {
+  if (owner_) owner_->UpdatePage();
+}
+
+void TParamPage::Check(int code) const { dialogs::Check(GetDriver(), code); }
+
+RowsPage::RowsPage(QStringView caption, const ui::Rows& rows, const QStringList& notes,
+                   std::function<void(RowsPage&)> defaults)
+    : TParamPage(caption), form_(new ui::Form(rows)), defaults_(std::move(defaults)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(form_);
+  for (const QString& note : notes) {
+    auto* label = new QLabel(QString(note).replace(u"\r\n"_s, u"\n"_s));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
+  layout->addStretch();
+}
+
+void RowsPage::UpdatePage() { form_->Load(); }
+
+void RowsPage::SetDefaults() {
+  if (defaults_) defaults_(*this);
+}
+
+void RowsPage::UpdateObject() { form_->Store(); }
+
+TParamPages::~TParamPages() {
+  while (!items_.empty()) delete items_.front();
+}
+
+int TParamPages::GetItemIndex(const TParamPage* page) const {
+  const auto found = std::ranges::find(items_, page);
+  return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+}
+
+void TParamPages::InsertItem(TParamPage* page) { items_.push_back(page); }
+
+void TParamPages::RemoveItem(TParamPage* page) { std::erase(items_, page); }
+
+int TParamPages::PageIndexByTag(int tag) const {
+  const auto found = std::ranges::find(items_, tag, &TParamPage::Tag);
+  return found == items_.end() ? -1 : static_cast<int>(found - items_.begin());
+}
+
+void TParamPages::UpdatePage() {
+  for (TParamPage* page : std::vector(items_)) page->UpdatePage();
+}
+
+void TParamPages::UpdateObject() {
+  for (TParamPage* page : std::vector(items_)) page->UpdateObject();
+}
+
+ui::Binding<bool> BoolProperty(const IFiskora49& driver, fiskora::Property<bool> property) {
+  return {[=] { return driver.Get(property); }, [=](bool value) { driver.Set(property, value); }};
+}
+
+ui::Binding<QString> TextProperty(const IFiskora49& driver, fiskora::Property<QString> property) {
+  return {[=] { return driver.Get(property); }, [=](QString value) { driver.Set(property, value); }};
+}
+
+ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum) {
+  const auto get = value.get;
+  value.get = [=] { return std::clamp(get(), minimum, maximum); };
+  return ui::IntegerRow(caption, value, minimum, maximum);
+}
+
+ui::Row ButtonRow(QStringView caption, std::function<void()> action) {
+  return {caption.toString(), [text = caption.toString(), action] {
+            auto* button = new QPushButton(text);
+            QObject::connect(button, &QPushButton::clicked, button, [action] { ui::ShowingErrors(action); });
+            return ui::Editor{.widget = button, .load = [] {}, .store = [] {}, .shows_caption = true};
+          }};
+}
+
+ui::Row NoteRow(QStringView text) {
+  return {text.toString(), [text = text.toString()] {
+            auto* label = new QLabel(QString(text).replace(u"\r\n"_s, u"\n"_s));
+            label->setWordWrap(true);
+            return ui::Editor{.widget = label, .load = [] {}, .store = [] {}, .shows_caption = true};
+          }};
+}
+
+namespace {
+
+template <class T>
+T& Control(QWidget& page, QStringView name) {
+  T* control = page.findChild<T*>(name.toString());
+  if (!control) throw Error(u"The page has no control "_s + name);
+  return *control;
+}
+
+}  // namespace
+
+void SetControlText(QWidget& page, QStringView name, const QString& text) {
+  Control<QLineEdit>(page, name).setText(text);
+}
+
+void SetControlChecked(QWidget& page, QStringView name, bool checked) {
+  Control<QAbstractButton>(page, name).setChecked(checked);
+}
+
+void SetControlIndex(QWidget& page, QStringView name, int index) {
+  Control<QComboBox>(page, name).setCurrentIndex(index);
+}
+
+}  // namespace tillon::driver::dialogs

@@ -1,0 +1,124 @@
+#include "driver/dialogs/settings_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "driver/automation/fiskora49_members.h"
+#include "driver/dialogs/base_form.h"
+#include "platform/core/format.h"
+#include "platform/ui/application.h"
+
+namespace tillon::driver::dialogs {
+
+TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>& pages, QWidget* parent)
+    : QDialog(parent ? parent : ui::DialogParent()),
+      pages_(context),
+      list_(new QListWidget),
+      panel_(new QStackedWidget) {
+  setObjectName(u"TfmParams"_s);
+  setWindowTitle(u"Дополнительные параметры"_s);
+  list_->setObjectName(u"lbPages"_s);
+  list_->setFixedWidth(160);
+  list_->setUniformItemSizes(true);
+  connect(list_, &QListWidget::itemClicked, this, [this] {
+    ui::ShowingErrors([this] {
+      const int index = list_->currentRow();
+      ShowPage(index);
+      pages_.Driver().Set(fiskora::ParamsPageIndex, index);
+    });
+  });
+  // The keyboard moves through the list as a click does.
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0 && row != index_) {
+      ui::ShowingErrors([this, row] {
+        ShowPage(row);
+        pages_.Driver().Set(fiskora::ParamsPageIndex, row);
+      });
+    }
+  });
+  auto* defaults = new QPushButton(u"По умолчанию"_s);
+  defaults->setObjectName(u"btnSetDefault"_s);
+  connect(defaults, &QPushButton::clicked, this, [this] {
+    ui::ShowingErrors([this] {
+      if (index_ >= 0 && index_ < pages_.GetCount()) pages_.GetItem(index_)->SetDefaults();
+    });
+  });
+  auto* buttons = new QDialogButtonBox;
+  QPushButton* ok = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+  buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
+  ok->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+  auto* body = new QHBoxLayout;
+  body->addWidget(list_);
+  body->addWidget(panel_, 1);
+  auto* bevel = new QFrame;
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(defaults);
+  bottom->addStretch();
+  bottom->addWidget(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(body, 1);
+  layout->addWidget(bevel);
+  layout->addLayout(bottom);
+
+  for (const PageMaker& make : pages) AddPage(make(context));
+  UpdatePages();
+  TranslateTexts(*this, context.translate);
+  // Wide enough for the longest caption, in whichever language.
+  list_->setFixedWidth(std::max(160, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24));
+  resize(std::max(498, sizeHint().width()), std::max(344, sizeHint().height()));
+  setMinimumSize(std::max(463, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
+  ShowPage(pages_.Driver().Get(fiskora::ParamsPageIndex));
+  ok->setFocus();
+}
+
+void TfmParams::AddPage(TParamPage* page) {
+  page->SetOwner(&pages_);
+  panel_->addWidget(page);
+}
+
+void TfmParams::UpdatePages() {
+  QSignalBlocker quiet(list_);
+  list_->clear();
+  for (int i = 0; i < pages_.GetCount(); ++i) {
+    list_->addItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()));
+  }
+}
+
+void TfmParams::ShowPage(int index) {
+  if (index == index_) return;
+  QSignalBlocker quiet(list_);
+  if (index >= 0 && index < pages_.GetCount()) {
+    panel_->setCurrentWidget(pages_.GetItem(index));
+    panel_->show();
+    list_->setCurrentRow(index);
+  } else {
+    panel_->hide();
+    list_->setCurrentRow(-1);
+    list_->clearSelection();
+  }
+  index_ = index;
+}
+
+void TfmParams::accept() {
+  const bool stored = ui::ShowingErrors([this] {
+    UpdateObject();
+    const IFiskora49& driver = pages_.Driver();
+    // A save that failed is said, and the dialog stays open: nothing was stored.
+    if (const int32_t result = driver.Call(fiskora::SaveParams); result != 0) {
+      throw Error(Format(u"(%d) %s", result, driver.Get(fiskora::ResultCodeDescription)));
+    }
+  });
+  if (stored) QDialog::accept();
+}
+
+}  // namespace tillon::driver::dialogs

@@ -1,0 +1,524 @@
+#include "driver/dialogs/table_dialogs.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "driver/dialogs/base_form.h"
+#include "platform/core/format.h"
+#include "platform/io/prompts.h"
+#include "platform/ui/application.h"
+
+namespace tillon::driver::dialogs {
+namespace {
+
+// The manager's progress in the progress window.
+class WindowProgress : public TableProgress {
+ public:
+  void StartProgress(QStringView caption, int max) override { window_.StartProgress(caption, max); }
+  void StepProgress() override { window_.StepProgress(); }
+  void StopProgress() override { window_.StopProgress(); }
+  bool StopFlag() const override { return window_.StopFlag(); }
+  void ClearStopFlag() override { window_.ClearStopFlag(); }
+
+ private:
+  TfmProgress window_;
+};
+
+QPushButton* Button(QStringView name, QStringView caption) {
+  auto* button = new QPushButton(caption.toString());
+  button->setObjectName(name.toString());
+  return button;
+}
+
+// One table as the editors show it: in the grid a row per table row and a column per field; in the
+// vertical form a row per field with its number, name and value. Only the value cells are edited,
+// and an edit is written to the register at once; a refused one is shown and the cell keeps the
+// value the register has.
+class TableModel : public QAbstractTableModel {
+ public:
+  TableModel(TTableManager& manager, TPrinterTable& table, bool vertical)
+      : manager_(manager), table_(table), vertical_(vertical) {}
+
+  int rowCount(const QModelIndex& = {}) const override {
+    return vertical_ ? table_.Data().FieldCount : table_.Data().RowCount;
+  }
+  int columnCount(const QModelIndex& = {}) const override { return vertical_ ? 3 : table_.Data().FieldCount; }
+
+  TField* FieldAt(const QModelIndex& index) const {
+    if (!index.isValid()) return nullptr;
+    if (vertical_) return index.column() == 2 ? table_.Fields().Find(index.row() + 1, 1) : nullptr;
+    return table_.Fields().Find(index.column() + 1, index.row() + 1);
+  }
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if (vertical_ && index.column() < 2) {
+      const TField* field = table_.Fields().Find(index.row() + 1, 1);
+      if (index.column() == 0) return index.row() + 1;
+      return field ? field->Data().Name : QString();
+    }
+    const TField* field = FieldAt(index);
+    return field ? field->Value() : QString();
+  }
+
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    TField* field = FieldAt(index);
+    if (role != Qt::EditRole || !field || value.toString() == field->Value()) return false;
+    const bool written = ui::ShowingErrors([&] { manager_.WriteField(*field, value.toString()); });
+    Q_EMIT dataChanged(index, index);
+    return written;
+  }
+
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (FieldAt(index)) flags |= Qt::ItemIsEditable;
+    return flags;
+  }
+
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DisplayRole) return {};
+    if (vertical_) {
+      if (orientation == Qt::Horizontal)
+        return QStringList{u"Поле"_s, u"Название"_s, u"Значение"_s}.value(section);
+      return {};
+    }
+    if (orientation == Qt::Vertical) return section + 1;
+    const TField* field = table_.Fields().Find(section + 1, 1);
+    return field ? field->Data().Name : QString();
+  }
+
+  void Reload(const QModelIndex& index) { Q_EMIT dataChanged(index, index); }
+
+ private:
+  TTableManager& manager_;
+  TPrinterTable& table_;
+  bool vertical_;
+};
+
+// The grid, which can be told to write what is being typed in its current cell.
+class Grid : public QTableView {
+ public:
+  void CommitEditing() {
+    if (state() == EditingState && QApplication::focusWidget()) commitData(QApplication::focusWidget());
+  }
+};
+
+class TfmTable : public QDialog {
+ public:
+  TfmTable(const DialogContext& context, TTableManager& manager, TPrinterTable& table)
+      : QDialog(ui::DialogParent()),
+        manager_(manager),
+        model_(manager, table, table.Data().RowCount == 1),
+        grid_(new Grid),
+        status_(new QStatusBar) {
+    const bool vertical = table.Data().RowCount == 1;
+    setObjectName(vertical ? u"TfmVTable"_s : u"TfmTable"_s);
+    setWindowTitle(table.Data().Name);
+    grid_->setObjectName(u"Grid"_s);
+    grid_->setModel(&model_);
+    grid_->setFont(QFont(u"Courier New"_s));
+    grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->resizeColumnsToContents();
+    if (vertical) grid_->verticalHeader()->hide();
+    type_ = new QLabel;
+    range_ = new QLabel;
+    size_ = new QLabel;
+    type_->setMinimumWidth(100);
+    range_->setMinimumWidth(150);
+    status_->addWidget(type_);
+    status_->addWidget(range_);
+    status_->addWidget(size_, 1);
+    connect(grid_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { Describe(current); });
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+      QMenu menu;
+      menu.addAction(u"Записать поле"_s, this, [this] { WriteField(); });
+      menu.addAction(u"Прочитать поле"_s, this, [this] { ReadField(); });
+      menu.exec(grid_->viewport()->mapToGlobal(at));
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(grid_, 1);
+    layout->addWidget(status_);
+    resize(640, 420);
+    TranslateTexts(*this, context.translate);
+    grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));
+  }
+
+  void ReadField() {
+    const QModelIndex index = grid_->currentIndex();
+    if (TField* field = model_.FieldAt(index)) {
+      ui::ShowingErrors([&] { manager_.ReadField(*field); });
+      model_.Reload(index);
+    }
+  }
+
+  // The cell as typed, written when it differs from the value the register has.
+  void WriteField() { grid_->CommitEditing(); }
+
+ private:
+  void Describe(const QModelIndex& index) {
+    const TField* field = model_.FieldAt(index);
+    if (!field && index.isValid()) field = model_.FieldAt(model_.index(index.row(), 2));
+    type_->setText(field ? field->FieldTypeText() : QString());
+    range_->setText(field ? field->Range() : QString());
+    size_->setText(field ? field->MaxLen() : QString());
+  }
+
+  TTableManager& manager_;
+  TableModel model_;
+  Grid* grid_;
+  QStatusBar* status_;
+  QLabel* type_;
+  QLabel* range_;
+  QLabel* size_;
+};
+
+}  // namespace
+
+void ShowTableDlg(const DialogContext& context, TTableManager& manager, TPrinterTable& table) {
+  TfmTable editor(context, manager, table);
+  editor.exec();
+}
+
+void ShowWriteTableReportDlg(const DialogContext& context, const TTableReport& report) {
+  QDialog dialog(ui::DialogParent());
+  dialog.setObjectName(u"TfmWriteTableReport"_s);
+  dialog.setWindowTitle(u"Отчет об ошибках"_s);
+  auto* grid = new QTableWidget(report.GetCount(), 6);
+  grid->setObjectName(u"sgReport"_s);
+  grid->setHorizontalHeaderLabels(
+      {u"Табл."_s, u"Ряд"_s, u"Поле"_s, u"Текущее значение"_s, u"Новое значение"_s, u"Ошибка"_s});
+  grid->verticalHeader()->hide();
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int i = 0; i < report.GetCount(); ++i) {
+    const TTableReportItem& item = report.GetItem(i);
+    const QStringList cells = {QString::number(item.TableNumber),
+                               QString::number(item.RowNumber),
+                               QString::number(item.FieldNumber),
+                               item.CurrentValue,
+                               item.NewValue,
+                               item.ErrorText};
+    for (int c = 0; c < cells.size(); ++c) grid->setItem(i, c, new QTableWidgetItem(cells[c]));
+  }
+  grid->resizeColumnsToContents();
+  auto* status = new QStatusBar;
+  status->showMessage(Format(u"Количество ошибок: %d", report.GetCount()));
+  auto* save = Button(u"btnSave", u"Сохранить");
+  auto* close = Button(u"btnClose", u"Закрыть");
+  close->setDefault(true);
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  QObject::connect(save, &QPushButton::clicked, &dialog, [&report] {
+    ui::ShowingErrors([&report] {
+      static QString folder;
+      const std::optional<QString> path =
+          ui::ChooseFileToSave({.caption = {},
+                                .start = folder + u"Отчет об ошибках.txt"_s,
+                                .filter = u"Текстовые файлы (*.txt);;Все файлы (*.*)"_s});
+      if (!path) return;
+      folder = path->left(path->lastIndexOf(u'/') + 1);
+      report.SaveToFile(*path);
+    });
+  });
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(save);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(grid, 1);
+  layout->addLayout(buttons);
+  layout->addWidget(status);
+  dialog.setMinimumSize(475, 345);
+  TranslateTexts(dialog, context.translate);
+  dialog.exec();
+}
+
+void ShowWriteTableErrorDlg(const DialogContext& context, const TTableReport& report) {
+  QDialog dialog(ui::DialogParent());
+  dialog.setObjectName(u"TfmWriteTableError"_s);
+  dialog.setWindowTitle(u"Внимание!"_s);
+  auto* icon = new QLabel;
+  icon->setPixmap(dialog.style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+  auto* info = new QLabel(u"Во время записи таблиц возникли ошибки"_s);
+  info->setObjectName(u"lblInfo"_s);
+  auto* count = new QLabel(Format(u"Всего ошибок: %d", report.GetCount()));
+  count->setObjectName(u"lblErrorCount"_s);
+  auto* show = Button(u"btnShowReport", u"Показать отчет");
+  show->setDefault(true);
+  auto* close = Button(u"btnClose", u"Закрыть");
+  QObject::connect(show, &QPushButton::clicked, &dialog, [&context, &report] {
+    ui::ShowingErrors([&] { ShowWriteTableReportDlg(context, report); });
+  });
+  QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+  auto* texts = new QVBoxLayout;
+  texts->addWidget(info);
+  texts->addWidget(count);
+  auto* top = new QHBoxLayout;
+  top->addWidget(icon, 0, Qt::AlignTop);
+  top->addLayout(texts, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(show);
+  buttons->addWidget(close);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(top);
+  layout->addLayout(buttons);
+  TranslateTexts(dialog, context.translate);
+  dialog.exec();
+}
+
+namespace {
+
+class TfmImportExport : public QDialog {
+ public:
+  TfmImportExport(const DialogContext& context, TTableManager& manager)
+      : QDialog(ui::DialogParent()),
+        context_(context),
+        manager_(manager),
+        list_(new QTreeWidget),
+        status_(new QLabel) {
+    setObjectName(u"TfmImportExport"_s);
+    status_->setObjectName(u"StatusBar"_s);
+    status_->setWordWrap(true);
+    status_->setFrameShape(QFrame::StyledPanel);
+    setWindowTitle(u"Импорт/экспорт таблиц"_s);
+    list_->setObjectName(u"ListView"_s);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({u"№"_s, u"Название"_s});
+    list_->setColumnWidth(0, 40);
+    const auto action = [this](QPushButton* button, void (TfmImportExport::*work)()) {
+      connect(button, &QPushButton::clicked, this, [this, work] {
+        ButtonsDisabled disabled(*this, focused_);
+        ui::ShowingErrors([this, work] { (this->*work)(); });
+      });
+      return button;
+    };
+    read_ = action(Button(u"btnReadFromTables", u"Прочитать"), &TfmImportExport::Read);
+    write_ = action(Button(u"btnWriteToTables", u"Записать"), &TfmImportExport::Write);
+    auto* load = action(Button(u"btnLoadFromFile", u"Открыть"), &TfmImportExport::Load);
+    save_ = action(Button(u"btnSaveToFile", u"Сохранить"), &TfmImportExport::Save);
+    auto* all = Button(u"btnSelAll", u"Выбрать");
+    auto* none = Button(u"btnClearAll", u"Сбросить");
+    auto* close = Button(u"btnCancel", u"Закрыть");
+    connect(all, &QPushButton::clicked, this, [this] { CheckListView(true); });
+    connect(none, &QPushButton::clicked, this, [this] { CheckListView(false); });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {read_, write_, load, save_, all, none}) buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* body = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* label = new QLabel(u"Выбор таблиц:"_s);
+    label->setBuddy(list_);
+    left->addWidget(label);
+    left->addWidget(list_, 1);
+    body->addLayout(left, 1);
+    body->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(body, 1);
+    layout->addWidget(status_);
+    setMinimumSize(495, 321);
+    TranslateTexts(*this, context.translate);
+    UpdatePage();
+  }
+
+ private:
+  void UpdatePage() {
+    const bool empty = manager_.GetIsEmpty();
+    write_->setEnabled(!empty);
+    save_->setEnabled(!empty);
+    status_->setText(
+        empty ? u"Данные таблиц не загружены. Вы можете прочитать их из устройства или загрузить из файла."_s
+              : u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл."_s);
+    list_->clear();
+    for (int i = 0; i < manager_.Tables().Count(); ++i) {
+      const TPrinterTable& table = manager_.Tables().Items(i);
+      auto* item = new QTreeWidgetItem({QString::number(table.Data().Number), table.Data().Name});
+      item->setData(0, Qt::UserRole, table.Data().Number);
+      item->setCheckState(0, table.Selected ? Qt::Checked : Qt::Unchecked);
+      list_->addTopLevelItem(item);
+    }
+  }
+
+  void UpdateObject() {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = list_->topLevelItem(i);
+      if (TPrinterTable* table = manager_.Tables().ItemByNumber(item->data(0, Qt::UserRole).toInt())) {
+        table->Selected = item->checkState(0) == Qt::Checked;
+      }
+    }
+  }
+
+  void CheckListView(bool checked) {
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      list_->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+
+  void Read() {
+    UpdateObject();
+    manager_.ReadSelected();
+    UpdatePage();
+  }
+
+  void Write() {
+    UpdateObject();
+    if (!manager_.WriteSelected()) return;
+    if (manager_.TableReport().GetCount() == 0) {
+      ui::ShowInformation(u"Информация", u"Данные в таблицы были успешно загружены");
+    } else {
+      ShowWriteTableErrorDlg(context_, manager_.TableReport());
+    }
+  }
+
+  // The format that the name's extension asks for: ".txt" the INI format, anything else CSV.
+  int FormatOf(const QString& path) const {
+    return path.endsWith(manager_.GetExtension(1), Qt::CaseInsensitive) ? 1 : 0;
+  }
+
+  void Save() {
+    const std::optional<QString> path =
+        ui::ChooseFileToSave({.start = Start(), .filter = Filter(), .default_suffix = u"csv"_s});
+    if (!path) return;
+    UpdateObject();
+    Remember(*path);
+    manager_.SaveToFile(*path, FormatOf(*path));
+  }
+
+  void Load() {
+    const std::optional<QString> path = ui::ChooseFileToOpen({.start = Start(), .filter = Filter()});
+    if (!path) return;
+    Remember(*path);
+    manager_.LoadFromFile(*path, FormatOf(*path));
+    UpdatePage();
+  }
+
+  QString Filter() const { return u"Таблицы CSV (*.csv);;Файлы таблиц (*.txt)"_s; }
+  QString Start() const { return Folder() + manager_.FileName.section(u'/', -1); }
+  static QString& Folder() {
+    static QString folder;
+    return folder;
+  }
+  static void Remember(const QString& path) { Folder() = path.left(path.lastIndexOf(u'/') + 1); }
+
+  const DialogContext& context_;
+  TTableManager& manager_;
+  QPointer<QWidget> focused_;
+  QTreeWidget* list_;
+  QLabel* status_;
+  QPushButton* read_;
+  QPushButton* write_;
+  QPushButton* save_;
+};
+
+class TfmTables : public QDialog {
+ public:
+  TfmTables(const DialogContext& context, TTableManager& manager)
+      : QDialog(ui::DialogParent()), context_(context), manager_(manager), list_(new QTreeWidget) {
+    setObjectName(u"TfmTables"_s);
+    setWindowTitle(u"Таблицы"_s);
+    list_->setObjectName(u"ListView"_s);
+    list_->setRootIsDecorated(false);
+    list_->setHeaderLabels({u"№"_s, u"Название"_s, u"Рядов"_s, u"Полей"_s});
+    list_->setColumnWidth(0, 30);
+    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->header()->setStretchLastSection(false);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenTable(); });
+    connect(list_, &QTreeWidget::itemActivated, this, [this] { OpenTable(); });
+    auto* open = Button(u"btnOpen", u"Открыть...");
+    auto* init = Button(u"btnInit", u"Сброс настроек");
+    auto* import_export = Button(u"btnImportExport", u"Импорт/Экспорт");
+    auto* close = Button(u"btnClose", u"Закрыть");
+    connect(open, &QPushButton::clicked, this, [this] { OpenTable(); });
+    connect(init, &QPushButton::clicked, this, [this] { Init(); });
+    connect(import_export, &QPushButton::clicked, this, [this] {
+      ButtonsDisabled disabled(*this, focused_);
+      manager_.ClearFields();
+      ui::ShowingErrors([this] { ImportExportDlg(context_, manager_); });
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    for (QPushButton* button : {open, init, import_export}) buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(close);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(list_, 1);
+    layout->addLayout(buttons);
+    setMinimumSize(495, 273);
+    TranslateTexts(*this, context.translate);
+    for (int i = 0; i < manager_.Tables().Count(); ++i) {
+      const TPrinterTableRec& table = manager_.Tables().Items(i).Data();
+      auto* item = new QTreeWidgetItem({QString::number(table.Number), table.Name,
+                                        QString::number(table.RowCount), QString::number(table.FieldCount)});
+      item->setData(0, Qt::UserRole, table.Number);
+      list_->addTopLevelItem(item);
+    }
+    if (QTreeWidgetItem* first = list_->topLevelItem(0)) list_->setCurrentItem(first);
+  }
+
+ private:
+  void OpenTable() {
+    ButtonsDisabled disabled(*this, focused_);
+    QTreeWidgetItem* item = list_->currentItem();
+    if (!item) return;
+    try {
+      TPrinterTable* table = manager_.Tables().ItemByNumber(item->data(0, Qt::UserRole).toInt());
+      if (table && manager_.ReadTable(*table)) ShowTableDlg(context_, manager_, *table);
+    } catch (const std::exception& error) {
+      ShowDriverError(ErrorText(error));
+    }
+  }
+
+  void Init() {
+    if (ui::Ask({.caption = u"Сброс настроек"_s,
+                 .text = u"Вы уверены, что хотите выполнить сброс настроек таблиц?"_s,
+                 .icon = ui::Icon::kWarning,
+                 .buttons = {ui::Button::kOk, ui::Button::kCancel}}) != ui::Button::kOk) {
+      return;
+    }
+    ButtonsDisabled disabled(*this, focused_);
+    ui::ShowingErrors([this] { manager_.InitTables(); });
+  }
+
+  const DialogContext& context_;
+  TTableManager& manager_;
+  QPointer<QWidget> focused_;
+  QTreeWidget* list_;
+};
+
+}  // namespace
+
+void ImportExportDlg(const DialogContext& context, TTableManager& manager) {
+  TfmImportExport dialog(context, manager);
+  dialog.exec();
+}
+
+void ShowTablesDialog(const DialogContext& context, TTableManager& manager) {
+  TfmTables dialog(context, manager);
+  dialog.exec();
+}
+
+void ShowTablesDlg(const DialogContext& context) {
+  ui::RequireDisplay();
+  DriverTableWriter writer(context.driver);
+  TTableManager manager(writer, context.version);
+  WindowProgress progress;
+  manager.SetProgress(&progress);
+  if (manager.ReadTableDefs()) ShowTablesDialog(context, manager);
+}
+
+}  // namespace tillon::driver::dialogs

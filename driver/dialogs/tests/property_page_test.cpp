@@ -1,0 +1,212 @@
+// The property page against the register stand on a pseudo terminal: the connection edited and
+// tested, the exchange dialog's refusals, the logical devices, and what a new process reads.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "driver/automation/fiskora49_members.h"
+#include "host/testing/till_host.h"
+#include "platform/io/udp.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class PropertyPage : public testing::Test {
+ protected:
+  PropertyPage() {
+    stand_.ServePty(7);
+    driver_.Set(fk::Password, 30);
+  }
+
+  stand::RegisterStand stand_;
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
+  user_.Expect([](ui::Window& frame) {
+    EXPECT_TRUE(frame.Title().startsWith(u"Fiskora v")) << frame.Title().toStdString();
+    EXPECT_TRUE(frame.Title().endsWith(u" (32-bit)"));
+    EXPECT_EQ(frame.Find<QLineEdit>(u"edtPassword").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(frame.Find<QLineEdit>(u"edtSysAdminPassword").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(frame.Text(u"Подключение:"), u"Локально");
+    frame.Choose(u"Подключение:", u"PPP");
+    EXPECT_FALSE(frame.Find<QWidget>(u"Поиск оборудования...").isEnabled());
+    frame.Choose(u"Подключение:", u"Локально");
+    frame.Choose(u"COM порт:", u"COM 7");
+    frame.Type(u"Таймаут:", u"2000");
+    EXPECT_EQ(frame.Text(u"COM порт:"), u"COM 7");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Screenshot(u"driver_property_page");
+    frame.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+  EXPECT_EQ(driver_.Get(fk::ComNumber), 7);
+
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "ComNumber"), 7);
+  EXPECT_EQ(next.Get("d", "Timeout"), 2000);
+  EXPECT_EQ(next.Call("d", "Connect"), 0);
+}
+
+TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Find<QLineEdit>(u"edtPassword").setValidator(nullptr);  // as a paste would
+    frame.Type(u"Пароль:", u"12a");
+    frame.Press(u"Применить");
+    frame.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Неверное значение поля 'Пароль'.");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::Password), 30);
+}
+
+TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack) {
+  driver_.Set(fk::ComNumber, 7);
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Параметры обмена...");
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Установка параметров обмена");
+    dialog.Choose(u"Интерфейс:", u"RS-232");
+    dialog.Type(u"Таймаут:", u"999");
+    dialog.Press(u"Проверка связи");  // refused: the box comes next
+    dialog.Type(u"Таймаут:", u"1000");
+    dialog.Press(u"Проверка связи");
+    EXPECT_THAT(dialog.Text(u"edtResult").toStdString(), testing::EndsWith(" № 12345678"));
+    dialog.Choose(u"Интерфейс:", u"TCP");
+    EXPECT_TRUE(dialog.Find<QWidget>(u"edtTCPPort").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"edtTimeout").isEnabled());
+    dialog.Screenshot(u"driver_exchange_params");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectMessage(u"Некорректное значение таймаута (<1000)");
+  const int32_t timeout = driver_.Get(fk::Timeout);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::Timeout), timeout);
+}
+
+TEST_F(PropertyPage, LogicalDevicesAreAddedWithTheFreeNumberAndRenamedAsTyped) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"btnDevices");
+    EXPECT_TRUE(frame.Find<QComboBox>(u"cbDevices").isEnabled());
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Логические устройства");
+    auto& list = dialog.Find<QListWidget>(u"lbDevices");
+    const int before = list.count();
+    dialog.Press(u"Добавить");
+    ASSERT_EQ(list.count(), before + 1);
+    list.setCurrentRow(before);
+    dialog.Type(u"edtDeviceName", u"Касса");
+    EXPECT_TRUE(list.item(before)->text().endsWith(u" Касса"));
+    dialog.Screenshot(u"driver_logical_devices");
+    dialog.Press(u"Закрыть");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
+TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Дополнит. параметры...");
+    frame.Press(u"О драйвере...");
+    frame.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Дополнительные параметры");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& about) {
+    EXPECT_EQ(about.Title(), u"О программе");
+    EXPECT_TRUE(about.Find<QListWidget>(u"lbVersions").item(0)->text().startsWith(u"Версия драйвера: "));
+    about.Screenshot(u"driver_about");
+    about.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// A register on TCP announces itself with socat; the row picked is the link that the page tests.
+TEST_F(PropertyPage, AnAnnouncedRegisterIsPickedAndAnswersTheConnectionTest) {
+  const uint16_t tcp_port = stand_.ServeTcp();
+  const uint16_t search_port = UdpSocket().Port();
+  qputenv("TILLON_FISKORA_SEARCH_PORT", QByteArray::number(search_port));
+  user_.Expect([](ui::Window& frame) {
+    frame.Choose(u"Подключение:", u"TCP сокет");
+    frame.Press(u"Поиск оборудования...");
+    EXPECT_EQ(frame.Text(u"Адрес:"), u"127.0.0.1");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Press(u"OK");
+  });
+  user_.Expect([&](ui::Window& search) {
+    EXPECT_EQ(search.Title(), u"Поиск оборудования (TCP)");
+    EXPECT_FALSE(search.Find<QWidget>(u"ОК").isEnabled());
+    const std::string command = "printf 'SN:12345678;IP:127.0.0.1;port:" + std::to_string(tcp_port) +
+                                "' | socat - UDP-SENDTO:127.0.0.1:" + std::to_string(search_port);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    auto& list = search.Find<QTreeWidget>(u"lvDevices");
+    const Deadline deadline = Deadline::After(Milliseconds(10000));
+    while (list.topLevelItemCount() == 0 && !deadline.Passed())
+      QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    list.setCurrentItem(list.topLevelItem(0));
+    search.Screenshot(u"driver_network_search");
+    search.Press(u"ОК");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  qunsetenv("TILLON_FISKORA_SEARCH_PORT");
+  EXPECT_EQ(driver_.Get(fk::TCPPort), tcp_port);
+  EXPECT_EQ(driver_.Get(fk::ConnectionType), 6);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The register waits on a pseudo terminal that the driver does not know yet; the search finds it.
+TEST_F(PropertyPage, ASerialSearchFindsTheRegisterAndItAnswersTheConnectionTest) {
+  driver_.Set(fk::ComNumber, 1);
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"Поиск оборудования...");
+    EXPECT_EQ(frame.Text(u"COM порт:"), u"COM 7");
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::EndsWith(" № 12345678"));
+    frame.Press(u"OK");
+  });
+  user_.Expect([](ui::Window& search) {
+    ASSERT_EQ(search.Title(), u"Поиск оборудования") << search.Message().toStdString();
+    search.Press(u"Начать");
+    auto& ok = search.Find<QWidget>(u"OK");
+    const Deadline deadline = Deadline::After(Milliseconds(20000));
+    while (!ok.isEnabled() && !deadline.Passed()) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(ok.isEnabled());
+    auto& list = search.Find<QTreeWidget>(u"lvPorts");
+    EXPECT_EQ(list.currentItem()->text(0), u"COM7");
+    search.Screenshot(u"driver_serial_search");
+    search.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::ComNumber), 7);
+}
+
+}  // namespace
+}  // namespace tillon::driver

@@ -1,0 +1,170 @@
+// The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
+// that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include "driver/automation/fiskora49_members.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class SettingsDialog : public testing::Test {
+ protected:
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
+  driver_.Set(fk::ParamsPageIndex, 3);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Дополнительные параметры");
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    ASSERT_EQ(list.count(), 25);
+    EXPECT_EQ(list.item(0)->text(), u"01. Лог");
+    EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");
+    EXPECT_EQ(list.item(24)->text(), u"25. СБП");
+    EXPECT_EQ(list.currentRow(), 3);
+    dialog.Screenshot(u"driver_settings_timeouts");
+    dialog.Press(u"Отмена");
+  });
+  EXPECT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+void ShowEntry(ui::Window& dialog, int index) { dialog.Find<QListWidget>(u"lbPages").setCurrentRow(index); }
+
+TEST_F(SettingsDialog, OkWritesEveryPageAndSavesThemForTheNextProcess) {
+  user_.Expect([](ui::Window& dialog) {
+    ShowEntry(dialog, 0);
+    dialog.Tick(u"Вести лог");
+    dialog.Type(u"Имя файла:", TestPath(u"driver.log"_s));
+    dialog.Type(u"Максимальный размер файла, Мб:", u"7");
+    ShowEntry(dialog, 2);
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"1500");
+    ShowEntry(dialog, 3);
+    auto& commands = dialog.Find<QTreeWidget>(u"lvCommands");
+    commands.setCurrentItem(commands.topLevelItem(1));
+    dialog.Type(u"edtTimeout", u"5000");
+    dialog.Press(u"Установить");
+    EXPECT_EQ(commands.topLevelItem(1)->text(2), u"5000");
+    EXPECT_EQ(commands.topLevelItem(0)->text(2), u"30000");
+    dialog.Tick(u"для всех моделей");
+    ShowEntry(dialog, 4);
+    dialog.Type(u"Масимальное количество повторов:", u"4");
+    ShowEntry(dialog, 5);
+    dialog.Tick(u"Проматывать чековую ленту после отрезки");
+    dialog.Type(u"Количество строк промотки:", u"6");
+    ShowEntry(dialog, 6);
+    dialog.Type(u"Таймаут ожидания подключения, мс:", u"2500");
+    ShowEntry(dialog, 7);
+    dialog.Choose(u"Команда запроса состояния:", u"Полный запрос состояния, 11h");
+    ShowEntry(dialog, 9);
+    dialog.Tick(u"Автоматически открывать смену при открытии чека");
+    ShowEntry(dialog, 10);
+    dialog.Tick(u"Разрешить перевод названий таблиц и полей ФР");
+    ShowEntry(dialog, 11);
+    dialog.Type(u"Номер строки для загрузки штрихкода графикой:", u"2");
+    ShowEntry(dialog, 12);
+    dialog.Choose(u"Кодовая страница:", u"Русская");
+    ShowEntry(dialog, 13);
+    dialog.Type(u"Таймаут поиска, мс:", u"300");
+    ShowEntry(dialog, 14);
+    dialog.Tick(u"Запрашивать описание ошибки из ФР отдельной командой");
+    ShowEntry(dialog, 16);
+    dialog.Type(u"Период опроса, сек.:", u"7");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 16);
+
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  const std::vector<std::pair<std::string, TillHost::Json>> stored = {
+      {"LogOn", true},
+      {"LogMaxFileSize", 7},
+      {"LockTimeout", 1500},
+      {"TimeoutsUsing", 1},
+      {"FeedAfterCut", true},
+      {"FeedLineCount", 6},
+      {"ConnectionTimeout", 2500},
+      {"StatusCommand", 2},
+      {"AutoOpenSession", true},
+      {"TranslationEnabled", true},
+      {"CodePage", 1},
+      {"SearchTimeout", 300},
+      {"RequestErrorDescription", true},
+      {"OFDPollPeriod", 7},
+      {"ParamsPageIndex", 16},
+  };
+  for (const auto& [name, value] : stored) EXPECT_EQ(next.Get("d", name), value) << name;
+  next.Set("d", "CommandIndex", 1);
+  ASSERT_EQ(next.Call("d", "GetCommandParams"), 0);
+  EXPECT_EQ(next.Get("d", "CommandTimeout"), 5000);
+  next.Set("d", "CommandIndex", 0);
+  ASSERT_EQ(next.Call("d", "GetCommandParams"), 0);
+  EXPECT_EQ(next.Get("d", "CommandTimeout"), 30000);
+  driver_.Set(fk::LogOn, false);
+}
+
+TEST_F(SettingsDialog, CancelStoresNothingButWhatThePageButtonsWroteAtOnce) {
+  driver_.Set(fk::LockTimeout, 100);
+  driver_.Set(fk::LogMaxFileSize, 3);
+  driver_.Set(fk::CommandRetryCount, 9);
+  user_.Expect([](ui::Window& dialog) {
+    ShowEntry(dialog, 2);
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"1500");
+    ShowEntry(dialog, 0);
+    dialog.Press(u"btnSetDefault");  // into the driver at once
+    EXPECT_EQ(dialog.Text(u"Максимальный размер файла, Мб:"), u"10");
+    ShowEntry(dialog, 4);
+    dialog.Press(u"btnSetDefault");  // into the controls only
+    EXPECT_EQ(dialog.Text(u"Масимальное количество повторов:"), u"3");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 100);
+  EXPECT_EQ(driver_.Get(fk::CommandRetryCount), 9);
+  EXPECT_EQ(driver_.Get(fk::LogMaxFileSize), 10);
+}
+
+TEST_F(SettingsDialog, ANonIntegerIsRefusedAndTheDialogStaysOpen) {
+  driver_.Set(fk::LockTimeout, 100);
+  user_.Expect([](ui::Window& dialog) {
+    ShowEntry(dialog, 2);
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"12a");
+    dialog.Press(u"OK");  // refused: the box comes next
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"120");
+    dialog.Press(u"OK");
+  });
+  user_.ExpectMessage(u"12a");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 120);
+}
+
+TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
+  driver_.Set(fk::TimeoutsUsing, 2);
+  driver_.Set(fk::ParamsPageIndex, 3);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_FALSE(dialog.IsChecked(u"для неизвестных моделей"));
+    EXPECT_FALSE(dialog.IsChecked(u"для всех моделей"));
+    dialog.Type(u"edtTimeout", u"x");
+    dialog.Press(u"Установить");  // refused: the box comes next
+    dialog.Press(u"OK");
+  });
+  user_.ExpectMessage(u"x");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::TimeoutsUsing), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver
