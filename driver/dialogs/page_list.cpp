@@ -46,7 +46,7 @@ std::vector<PageMaker> SettingsPages() {
       MakeOFDPage,
       Absent(u"Relavon"),
       Absent(u"Обновление прошивки"),
-      Absent(u"Ключ авторизации"),
+      MakeAuthKeyPage,
       Absent(u"Пинпад Lurvik"),
       Absent(u"ОФД-Я"),
       Absent(u"PPP"),

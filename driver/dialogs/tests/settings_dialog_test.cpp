@@ -1,10 +1,12 @@
 // The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
 // that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -164,6 +166,40 @@ TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
   user_.ExpectMessage(u"x");
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
   EXPECT_EQ(driver_.Get(fk::TimeoutsUsing), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, AnAuthorisationKeyIsSavedOnlyWhenWholeAndSuccessFollowsOnlyASave) {
+  driver_.Set(fk::ParamsPageIndex, 19);
+  qunsetenv("TILLON_FISKORA_AUTH_FILE_KEY");
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Find<QLineEdit>(u"edtAuthKey").echoMode(), QLineEdit::Password);
+    dialog.Type(u"edtAuthKey", u"00 11 22");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");  // too short
+    dialog.Type(u"edtAuthKey", u"00112233445566778899AABBCCDDEEFF");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");  // the key file has no key
+    qputenv("TILLON_FISKORA_AUTH_FILE_KEY", "000102030405060708090A0B0C0D0E0F");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");
+    EXPECT_EQ(dialog.Text(u"edtAuthKey"), u"");
+    dialog.Tick(u"Хранить ключ средствами драйвера (не рекомендуется)");
+    dialog.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Ключ введен некорректно");
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_TRUE(box.Message().startsWith(u"(")) << box.Message().toStdString();
+    box.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Ключ успешно сохранен!");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  qunsetenv("TILLON_FISKORA_AUTH_FILE_KEY");
+  EXPECT_EQ(driver_.Get(fk::AuthKeyStorageType), 1);
+  EXPECT_TRUE(FileExists(TestPath(u"user-data/KORVEL-T/Fiskora/Bin/ak.dat"_s)));
 }
 
 }  // namespace
