@@ -50,7 +50,7 @@ std::vector<PageMaker> SettingsPages() {
       Absent(u"Пинпад Lurvik"),
       Absent(u"ОФД-Я"),
       Absent(u"PPP"),
-      Absent(u"Знак ID"),
+      MakeZnakIDPage,
       Absent(u"СБП"),
   };
 }

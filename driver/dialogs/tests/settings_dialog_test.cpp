@@ -204,3 +204,26 @@ TEST_F(SettingsDialog, AnAuthorisationKeyIsSavedOnlyWhenWholeAndSuccessFollowsOn
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, TheScannerPageStoresItsPortAndSaysWhenNoScannerAnswers) {
+  driver_.Set(fk::ParamsPageIndex, 23);
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Choose(u"COM порт сканера:", u"COM5");
+    dialog.Tick(u"Автоматически управлять индикацией сканера ЗНАК ID при проверке КМ");
+    dialog.Press(u"Провериь связь со сканером");
+    EXPECT_EQ(dialog.Text(u"edtInfo"), u"Нет связи");
+    dialog.Screenshot(u"driver_settings_znak_id");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "MCScannerComNumber"), 5);
+  EXPECT_EQ(next.Get("d", "MCScannerAutoSendMCStatus"), true);
+}
+
+}  // namespace
+}  // namespace tillon::driver
