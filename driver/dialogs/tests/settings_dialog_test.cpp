@@ -1,10 +1,12 @@
 // The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
 // that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/language.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -223,6 +225,26 @@ TEST_F(SettingsDialog, TheScannerPageStoresItsPortAndSaysWhenNoScannerAnswers) {
   next.New("Addin.Fiskora", "d");
   EXPECT_EQ(next.Get("d", "MCScannerComNumber"), 5);
   EXPECT_EQ(next.Get("d", "MCScannerAutoSendMCStatus"), true);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, TheLanguageIsWrittenAtOnceAndStaysAfterCancel) {
+  driver_.Set(fk::ParamsPageIndex, 12);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"Language:"), u"Russian");
+    auto& list = dialog.Find<QComboBox>(u"Language:");
+    list.setCurrentIndex(1);
+    Q_EMIT list.activated(1);
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Restart application to apply language changes");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_THAT(ReadFile(GetLanguageParamsFileName()).toStdString(), testing::HasSubstr("EN"));
 }
 
 }  // namespace
