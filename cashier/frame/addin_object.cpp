@@ -225,7 +225,7 @@ HResult AddInObject::Init(const ObjectPtr& connection) {
   return hr::kOk;
 }
 
-// Steps that no longer refuse the configuration: the number format, the marker and the journal.
+// The number format, the marker, the journal and the cloud exchange.
 void AddInObject::Prepare() {
   ComponentState& state = Component();
   state.decimal_separator = u',';
@@ -243,12 +243,8 @@ void AddInObject::Prepare() {
     state.marker.reset();
   }
   state.journal = std::make_unique<TransactionJournal>();
-  try {
-    StartCloudExchange(DatabasePath());
-  } catch (const std::exception& error) {
-    // A configuration without the shared object or the exchange's settings works without the cloud.
-    LogMessage(1, u"Init: cloud exchange: " + MessageOf(error));
-  }
+  // A configuration without the shared SQLite object or the exchange's settings fails Init.
+  StartCloudExchange(DatabasePath());
 }
 
 int AddInObject::ConfigIndex() {

@@ -18,4 +18,32 @@ void CheckNumberFromTransactionsMethod(ArrayForm& call) {
 
 void ClearPictureCacheMethod(ArrayForm&) { cashier::очиститькэшкартинок(); }
 
+void MapSumOnRegistersMethod(ArrayForm& call) { cashier::mapsumonkkm(call.Value(0)); }
+
+// A mode left Null counts as 0.
+void DoMapSumOnRegistersMethod(ArrayForm& call) {
+  const Variant& mode = call.Value(4);
+  call.Result() =
+      cashier::domapsumonkkm_бул(call.Value(0), call.Value(1), call.Fixed(2), call.Value(3),
+                                 mode.IsEmpty() || mode.IsNull() ? 0 : cashier::GenToInteger(mode));
+}
+
+void RecountCheckModeSumsMethod(ArrayForm& call) { cashier::пересчитатьсуммыпорежимучека(call.Value(0)); }
+
+void WritePayTypeTransactionsMethod(ArrayForm& call) {
+  cashier::dowritepaytypestrans(call.Value(1), call.Fixed(0));
+}
+
+void DeletePayTypeTransactionsMethod(ArrayForm&) { cashier::dodeletepaytypestrans(); }
+
+void ChooseSellerMethod(ArrayForm& call) { cashier::setassistant(call.Value(0)); }
+
+void RegisterDiscountSumMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьсуммускидкиккм(call.Value(0), call.Integer(1), call.Value(2));
+}
+
+void RegisterDiscountPaymentsMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьсуммуоплатыскидкойккм(call.Value(0));
+}
+
 }  // namespace tillon::tallix

@@ -8,6 +8,7 @@
 #include "cashier/frame/hex_digests.h"
 #include "platform/core/format.h"
 #include "platform/storage/registry.h"
+#include "platform/storage/secrets.h"
 
 namespace tillon::tallix {
 namespace {
@@ -54,6 +55,14 @@ CloudSettings CloudSettings::Load() {
       ReadRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5\\Cloud"_s);
   if (!key) return settings;
   settings.workplace_id = key->Text(u"WorkplaceId").value_or(QString()).trimmed();
+  const auto secret = [&](QStringView name) {
+    return QString::fromUtf8(UnsealSetting(key->Text(name).value_or(QString()).trimmed().toUtf8()));
+  };
+  settings.workplace_key = secret(u"WorkplaceKey");
+  settings.test_pay_service_id = key->Text(u"TestPayServiceId").value_or(QString()).trimmed();
+  settings.test_pay_service_key = secret(u"TestPayServiceKey");
+  settings.test_service_id = key->Text(u"TestServiceId").value_or(QString()).trimmed();
+  settings.test_service_key = secret(u"TestServiceKey");
   if (const std::optional<QString> host = key->Text(u"GoodsHost"); host && !host->isEmpty()) {
     settings.goods_host = *host;
     SplitHost(settings.goods_host, settings.goods_port);

@@ -19,7 +19,14 @@ inline constexpr int kFilePartSize = 65000;
 // The installation's settings, under SOFTWARE\KorvelT\tillon5\Cloud of the current user. A host
 // may carry its port as "host:port".
 struct CloudSettings {
-  QString workplace_id;  // none: the worker idles
+  QString workplace_id;   // none: the worker idles
+  QString workplace_key;  // hexadecimal; signs the token parameters of the maker's services
+  // The debug identifiers and keys that the token parameters take when the cashier asks for a
+  // hashed token in debug mode: one pair for the payment service, one for the other services.
+  QString test_pay_service_id;
+  QString test_pay_service_key;
+  QString test_service_id;
+  QString test_service_key;
   QString goods_host = u"goods.cloud.tillon.local"_s;
   uint16_t goods_port = 4950;
   QString status_host = u"status.cloud.tillon.local"_s;

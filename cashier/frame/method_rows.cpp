@@ -10,6 +10,8 @@
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
 #include "cashier/frame/receipt_methods.h"
+#include "cashier/frame/return_methods.h"
+#include "cashier/frame/token_parameters.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -57,8 +59,8 @@ constexpr MethodRow kMethods[] = {
     {u"послатьопроссети", u"sendping", u"T", u'B', {}, &PingMethod},
     {u"получитьтекст", u"gettextstr", u"", u'T', {}, &WholeTextMethod},
     {u"удалитьэлементы", {}, u"V", u'-', {}, &KeepParametersMethod},
-    {u"распределитьсуммуклиентапоккм", {}, u"C", u'-', {Null()}},
-    {u"выполнитьпересчетсуммпорежимучека", {}, u"V", u'-', {}},
+    {u"распределитьсуммуклиентапоккм", {}, u"C", u'-', {Null()}, &MapSumOnRegistersMethod},
+    {u"выполнитьпересчетсуммпорежимучека", {}, u"V", u'-', {}, &RecountCheckModeSumsMethod},
     {u"добавитьтранзакциювжурнал", {}, u"V", u'-', {}, &AddJournalTransactionMethod},
     {u"печататьбанковскийчекнаккм", {}, u"VB", u'-', {True()}, &PrintBankCheckMethod},
     {u"установитьномерчека", {}, u"", u'-', {}, &SetCheckNumberMethod},
@@ -103,9 +105,9 @@ constexpr MethodRow kMethods[] = {
     {u"fnscale_beforeoperation", {}, u"VT", u'-', {}, &ScaleBeforeOperationMethod},
     {u"fnscale_afteroperation", {}, u"VT", u'-', {}, &ScaleAfterOperationMethod},
     {u"fnscanner_setparam", {}, u"VTV", u'-', {}, &ScannerSetParamMethod},
-    {u"выбратьпродавца", {}, u"C", u'-', {Null()}},
-    {u"записатьвременныетранзакциивидовоплат", {}, u"FV", u'-', {}},
-    {u"удалитьвременныетранзакциивидовоплат", {}, u"", u'-', {}},
+    {u"выбратьпродавца", {}, u"C", u'-', {Null()}, &ChooseSellerMethod},
+    {u"записатьвременныетранзакциивидовоплат", {}, u"FV", u'-', {}, &WritePayTypeTransactionsMethod},
+    {u"удалитьвременныетранзакциивидовоплат", {}, u"", u'-', {}, &DeletePayTypeTransactionsMethod},
     {u"егс_записатьлог", {}, u"V", u'-', {}},
     {u"вериф_настройка", {}, u"TT&", u'-', {}, &VerificationSettingsMethod},
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
@@ -117,12 +119,12 @@ constexpr MethodRow kMethods[] = {
     {u"добавитьпозициюповтором", {}, u"VC", u'V', {Null()}, &RepeatBuyMethod},  // related goods after a line added
     {u"печататьпокупкунаккм", {}, u"VVBTCV", u'B', {False(), Text(), Null(), Null()}, &PrintBuyMethod},
     {u"закрытиечекавккм", {}, u"VFVBDIC", u'B', {Empty(), False(), Date(u"11900101"), Int(0), Null()}, &CloseCheckOnRegisterMethod},  // an empty a3 is the pay structure of a1; a5 only travels
-    {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}},
-    {u"оформитьвозврат", {}, u"VC", u'V', {Null()}},
+    {u"сторнопозициивчеке", {}, u"VCB", u'V', {Null(), True()}, &StornoMethod},
+    {u"оформитьвозврат", {}, u"VC", u'V', {Null()}, &ReturnSaleMethod},
     {u"открытьчек", {}, u"VC", u'V', {Null()}, &OpenCheckMethod},
     {u"закрытьчек", {}, u"IC", u'V', {Int(0), Null()}, &CloseCheckMethod},
     {u"заполнитьмакетшапкииподваладанными", {}, u"VVF&F&TC", u'V', {Null()}, &FillTopBottomBlockMethod},
-    {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}},  // a Null a5 becomes false
+    {u"выполнитьраспределениесуммыклиентапоккм", {}, u"VVFCV", u'B', {Null(), Null()}, &DoMapSumOnRegistersMethod},  // a Null a5 becomes false
     {u"получитьструктуруоплаты", {}, u"VC", u'V', {Null()}, &PayStructureMethod},
     {u"получитьблокшапкичека", {}, u"VFFTC", u'V', {Null()}, &HeaderBlockMethod},
     {u"получитьблокподвалачека", {}, u"VFFTC", u'V', {Null()}, &BottomBlockMethod},
@@ -146,9 +148,9 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьоплатукредита", {}, u"VV", u'V', {}},
     {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}},
     {u"оформитькоррекцию", {}, u"CV", u'V', {}},
-    {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}},
+    {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}, &ReturnByTransactionsMethod},
     {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
-    {u"этофискальныйвозвратчека", {}, u"V", u'V', {}},
+    {u"этофискальныйвозвратчека", {}, u"V", u'V', {}, &IsFiscalReturnMethod},
     {u"fnkkm_init", {}, u"IVV", u'V', {Null(), Null()}, &KkmInitMethod},
     {u"fnkkm_done", {}, u"IV", u'V', {Null()}, &KkmDoneMethod},
     {u"fnkkm_getdate", {}, u"V", u'D', {}, &KkmGetDateMethod},
@@ -233,8 +235,8 @@ constexpr MethodRow kMethods[] = {
     {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}, &BarcodeWithCheckDigitMethod},
     {u"получитьбонусы", {}, u"V", u'V', {}, &BonusesMethod},
     {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
-    {u"получитьскидки", {}, u"VIV", u'V', {}},
-    {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}},
+    {u"получитьскидки", {}, u"VIV", u'V', {}, &RegisterDiscountSumMethod},
+    {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}, &RegisterDiscountPaymentsMethod},
     {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},
     {u"получитьблокрекламы", {}, u"VVC", u'V', {Null()}, &AdBlockMethod},
     {u"егс_получитьфайлссылок_с_утм", {}, u"TTTTI", u'V', {}},
@@ -293,9 +295,9 @@ constexpr MethodRow kMethods[] = {
     {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}},
     {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}},
     {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}},
-    {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}},
-    {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}},
-    {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}},
+    {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &PayServiceTokenParametersMethod},
+    {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}, &CashServerTokenParametersMethod},
+    {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &CloudTokenParametersMethod},
     {u"kkm_getparam", {}, u"VT", u'V', {}, &KkmGetParamArrayMethod},
     {u"kkm_printstringblock_бул", {}, u"VV", u'B', {}, &KkmPrintStringBlockArrayMethod},
     {u"kkm_disconnect_бул", {}, u"VB", u'B', {}, &KkmDisconnectArrayMethod},

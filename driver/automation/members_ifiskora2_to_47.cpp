@@ -57,11 +57,14 @@ std::vector<Row> IFiskora2To47Rows() {
       // IFiskora4
       Property<kBool, &S::CPLog>(fiskora::CPLog.id, u"CPLog", u"ЛогОшибокКС"),
       // IFiskora6
-      LaterProperty<kAnsi>(fiskora::CashControlHost.id, u"CashControlHost", u"КэшКонтролХост", true),
-      LaterProperty<kAnsi>(fiskora::CashControlPort.id, u"CashControlPort", u"КэшКонтролПорт", true),
-      LaterProperty<kBool>(fiskora::CashControlEnabled.id, u"CashControlEnabled", u"КэшКонтролВключен", true),
-      LaterProperty<kBool>(fiskora::CashControlUseTCP.id, u"CashControlUseTCP", u"КэшКонтролИспользоватьTCP",
-                           true),
+      Property<kAnsi, &E::GetCashControlHost, &E::SetCashControlHost>(fiskora::CashControlHost.id,
+                                                                      u"CashControlHost", u"КэшКонтролХост"),
+      Property<kAnsi, &E::GetCashControlPort, &E::SetCashControlPort>(fiskora::CashControlPort.id,
+                                                                      u"CashControlPort", u"КэшКонтролПорт"),
+      Property<kBool, &E::GetCashControlEnabled, &E::SetCashControlEnabled>(
+          fiskora::CashControlEnabled.id, u"CashControlEnabled", u"КэшКонтролВключен"),
+      Property<kBool, &E::GetCashControlUseTCP, &E::SetCashControlUseTCP>(
+          fiskora::CashControlUseTCP.id, u"CashControlUseTCP", u"КэшКонтролИспользоватьTCP"),
       Property<kLong, &S::CashControlPassword>(fiskora::CashControlPassword.id, u"CashControlPassword",
                                                u"КэшКонтролПароль")
           .Secret(),
@@ -249,13 +252,14 @@ std::vector<Row> IFiskora2To47Rows() {
       Property<kBool, &S::CardPayEnabled>(fiskora::CardPayEnabled.id, u"CardPayEnabled",
                                           u"РазрешенаОплатаКартами"),
       Property<kLong, &S::CardPayType>(fiskora::CardPayType.id, u"CardPayType", u"НомерТипаОплаты"),
-      LaterProperty<kBool>(fiskora::ccUseTextAsWareName.id, u"ccUseTextAsWareName",
-                           u"ИспользоватьТекстКакНазваниеТовара", true),
-      LaterProperty<kLong>(fiskora::ccWareNameLineNumber.id, u"ccWareNameLineNumber",
-                           u"НомерСтрокиНазванияТовара", true),
-      LaterProperty<kLong>(fiskora::ccHeaderLineCount.id, u"ccHeaderLineCount",
-                           u"КоличествоСтрокЗаголовкаЧека", true),
-      LaterProperty<kULong>(fiskora::ccProtocol.id, u"ccProtocol", u"CashControlПротокол", true),
+      Property<kBool, &E::GetccUseTextAsWareName, &E::SetccUseTextAsWareName>(
+          fiskora::ccUseTextAsWareName.id, u"ccUseTextAsWareName", u"ИспользоватьТекстКакНазваниеТовара"),
+      Property<kLong, &E::GetccWareNameLineNumber, &E::SetccWareNameLineNumber>(
+          fiskora::ccWareNameLineNumber.id, u"ccWareNameLineNumber", u"НомерСтрокиНазванияТовара"),
+      Property<kLong, &E::GetccHeaderLineCount, &E::SetccHeaderLineCount>(
+          fiskora::ccHeaderLineCount.id, u"ccHeaderLineCount", u"КоличествоСтрокЗаголовкаЧека"),
+      Property<kULong, &E::GetccProtocol, &E::SetccProtocol>(fiskora::ccProtocol.id, u"ccProtocol",
+                                                             u"CashControlПротокол"),
       Op<&E::PrintCliche>(fiskora::PrintCliche.id, u"PrintCliche", u"НапечататьКлише"),
       Fixed<kBool>(fiskora::LogCommands.id, u"LogCommands", u"ВестиЛогКоманд", true),
       Fixed<kBool>(fiskora::LogMethods.id, u"LogMethods", u"ВестиЛогМетодов", true),

@@ -58,13 +58,16 @@ std::vector<Row> IFiskora49Rows() {
       Property<kText, &S::TrovinCashRegisterCode>(fiskora::TrovinCashRegisterCode.id,
                                                   u"TrovinCashRegisterCode", u"ТРВКодКассовойСсылки"),
       Op<&E::TrovinSetParam>(fiskora::TrovinSetParam.id, u"TrovinSetParam", u"ТРВУстПараметр"),
-      Later(fiskora::TrovinCreatePayData.id, u"TrovinCreatePayData", u"ТРВСоздатьПлатеж"),
-      Later(fiskora::TrovinGetPayStatus.id, u"TrovinGetPayStatus", u"ТРВПолучитьСтатусОплаты"),
-      Later(fiskora::TrovinCancel.id, u"TrovinCancel", u"ТРВОтметитьОплату"),
-      Later(fiskora::TrovinRefund.id, u"TrovinRefund", u"ТРВВозвратПлатежа"),
-      Later(fiskora::TrovinCreateCashRegisterCode.id, u"TrovinCreateCashRegisterCode",
-            u"ТРВСоздатьКассовуюСсылку"),
-      Later(fiskora::TrovinCreatePayDataByCode.id, u"TrovinCreatePayDataByCode", u"ТРВСоздатьПлатежПоСсылке"),
+      Op<&E::TrovinCreatePayData>(fiskora::TrovinCreatePayData.id, u"TrovinCreatePayData",
+                                  u"ТРВСоздатьПлатеж"),
+      Op<&E::TrovinGetPayStatus>(fiskora::TrovinGetPayStatus.id, u"TrovinGetPayStatus",
+                                 u"ТРВПолучитьСтатусОплаты"),
+      Op<&E::TrovinCancel>(fiskora::TrovinCancel.id, u"TrovinCancel", u"ТРВОтметитьОплату"),
+      Op<&E::TrovinRefund>(fiskora::TrovinRefund.id, u"TrovinRefund", u"ТРВВозвратПлатежа"),
+      Op<&E::TrovinCreateCashRegisterCode>(fiskora::TrovinCreateCashRegisterCode.id,
+                                           u"TrovinCreateCashRegisterCode", u"ТРВСоздатьКассовуюСсылку"),
+      Op<&E::TrovinCreatePayDataByCode>(fiskora::TrovinCreatePayDataByCode.id, u"TrovinCreatePayDataByCode",
+                                        u"ТРВСоздатьПлатежПоСсылке"),
       Property<kText, &S::TrovinParamValue>(fiskora::TrovinParamValue.id, u"TrovinParamValue",
                                             u"ТРВЗначениеПатаметра")
           .Tagged(kMaskedBySbpName),
@@ -88,7 +91,7 @@ std::vector<Row> IFiskora49Rows() {
                                     u"КМСканерПоискУстройства"),
       Property<kText, &S::MCScannerDeviceName>(fiskora::MCScannerDeviceName.id, u"MCScannerDeviceName",
                                                u"КМСканерИмяУстройства"),
-      Later(fiskora::TrovinReadParam.id, u"TrovinReadParam", u"ТРВПрочитатьПараметр"),
+      Op<&E::TrovinReadParam>(fiskora::TrovinReadParam.id, u"TrovinReadParam", u"ТРВПрочитатьПараметр"),
   };
 }
 

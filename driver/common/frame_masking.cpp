@@ -23,15 +23,15 @@ struct SecretField {
 // Requests that carry no operator password after their code; every other request carries one in
 // its first four bytes.
 constexpr std::array kWithoutPassword = {
-    uint16_t{0x16}, uint16_t{0x61}, uint16_t{0x6B}, uint16_t{0xF3},
-    uint16_t{0xF7}, uint16_t{0xFC}, uint16_t{0xFE}, uint16_t{0xFF16},
+    uint16_t{0x16}, uint16_t{0x61},   uint16_t{0x6B},   uint16_t{0xF3},   uint16_t{0xF7},   uint16_t{0xFC},
+    uint16_t{0xFE}, uint16_t{0xFF16}, uint16_t{0xFF50}, uint16_t{0xFF51}, uint16_t{0xFF52}, uint16_t{0xFF53},
 };
 
 constexpr FrameDirection kSent = FrameDirection::kSent;
 constexpr FrameDirection kReceived = FrameDirection::kReceived;
 
 // Secrets beside the operator password.
-constexpr std::array<SecretField, 7> kSecrets = {{
+constexpr std::array<SecretField, 8> kSecrets = {{
     // The tax inspector's new password after the operator password: fiscalization, also with a
     // long registration number.
     {0x0D, {}, kSent, 4, 4},
@@ -46,6 +46,8 @@ constexpr std::array<SecretField, 7> kSecrets = {{
     {0xFE, 0xE8, kSent, 0, 4},
     // The key agreement with the marking-code scanner.
     {0xFE, 0x0C, kSent, 0, kToTheEnd},
+    // The one-time token of the register's online payment, after the error byte.
+    {0xFF53, {}, kReceived, 1, 10},
 }};
 
 qsizetype CodeLength(uint16_t code) { return code >= 0xFF00 || code == 0xFE ? 2 : 1; }

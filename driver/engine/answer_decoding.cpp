@@ -122,7 +122,9 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
         {0xAE, &TFiscalPrinter::DecodeAE},           {0xBD, &TFiscalPrinter::DecodeBD},
         {0xEB, &TFiscalPrinter::DecodeEB},           {0xEE, &TFiscalPrinter::DecodeEB},
         {0xFF09, &TFiscalPrinter::DecodeFF09},       {0xFF4C, &TFiscalPrinter::DecodeFF4C},
-        {0xFF0A, &TFiscalPrinter::DecodeFF0A},       {0xFE, &TFiscalPrinter::DecodeFE}};
+        {0xFF0A, &TFiscalPrinter::DecodeFF0A},       {0xFE, &TFiscalPrinter::DecodeFE},
+        {0xFF51, &TFiscalPrinter::DecodeFF51},       {0xFF52, &TFiscalPrinter::DecodeFF52},
+        {0xFF53, &TFiscalPrinter::DecodeFF53}};
     for (const uint16_t change : {0x57, 0x76, 0x77, 0x85, 0x8E}) table[change] = &TFiscalPrinter::Decode85;
     // Commands whose answer holds only the operator's number.
     const std::pair<uint16_t, uint16_t> generic[] = {

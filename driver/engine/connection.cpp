@@ -4,6 +4,8 @@
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/connection_drivers.h"
 #include "driver/link/driver_error.h"
+#include "driver/link/ppp_link.h"
+#include "driver/link/remote_driver.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 
@@ -18,11 +20,12 @@ PrinterDriverPtr TFiscalPrinter::CreateDriver() {
     driver = FDriverFactory(ConnectionType, &FConnectionParams);
   } else {
     switch (static_cast<uint32_t>(ConnectionType)) {
-      case 1:
-      case 2:
+      case 1: driver = MakeRemoteTCPDriver(&FConnectionParams); break;
+      case 2: driver = MakeRemoteDCOMDriver(&FConnectionParams); break;
       case 7:
-        // The remote driver server and the PPP service link come with a later part of the driver.
-        RaiseNotSupported();
+        FConnectionParams.UseTCP = true;
+        driver = MakePPPDriver(&FConnectionParams);
+        break;
       case 3:
       case 4:
       case 5: throw Error(u"Не  поддерживается"_s);

@@ -31,6 +31,8 @@
 #include "driver/common/language.h"
 #include "driver/common/logger.h"
 #include "driver/common/resources.h"
+#include "driver/engine/cash_control.h"
+#include "driver/engine/firmware_updater.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/command_sender.h"
 #include "driver/link/command_sender_host.h"
@@ -39,14 +41,18 @@
 #include "driver/link/notify_thread.h"
 #include "driver/link/printer_device.h"
 #include "driver/link/printer_driver.h"
+#include "driver/link/qr_display.h"
 #include "driver/model/cash_params.h"
 #include "driver/model/driver_plugins.h"
 #include "driver/model/driver_state.h"
+#include "driver/model/firmware_update_params.h"
 #include "driver/model/fn_report.h"
 #include "driver/model/logic_devices.h"
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
+#include "driver/model/receipt_db.h"
 #include "driver/model/tlv_parser.h"
+#include "driver/model/trovin_client.h"
 #include "platform/core/date_time.h"
 
 namespace tillon {
@@ -242,7 +248,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString Translate(const QString& Text);
   QByteArray StrToDevice(const QString& Text);
   // The folder in which "Models.xml" lies; the driver module's own folder unless a test sets one.
-  void SetModelsFolder(const QString& folder) { FModelsFolder = folder; }
+  void SetModelsFolder(const QString& folder) {
+    FModelsFolder = folder;
+    FCashParams.SetFolder(folder);
+  }
 
   // Status, registers and device information.
   int GetShortECRStatus();
@@ -403,8 +412,38 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void SaveDevices();
   int32_t GetSaveSettingsType();
   void SetSaveSettingsType(int32_t Value);
-  // The cash control's settings, kept in a file of their own beside the models' catalogue.
+  // The cash control's settings, kept in a file of their own beside the models' catalogue. They
+  // live here, so that they load and save with the driver's own in every build.
   TCashParams& GetCashParams() { return FCashParams; }
+  // The cash-control module, made on first use by the installed maker; raises -12 in a build
+  // without one. CashControlIfAny makes it as well, but gives nothing in such a build.
+  ICashControl& GetCashControl();
+  ICashControl* CashControlIfAny();
+  // The automation members of the cash control; each forwards to GetCashControl.
+  int CashControlOpen();
+  int CashControlClose();
+  int CashControlLoadParams();
+  // As CashControlLoadParams, under the settings lock shared with other processes.
+  int LoadCashControlParams();
+  bool GetCashControlEnabled();
+  void SetCashControlEnabled(bool Value);
+  QString GetCashControlHost();
+  void SetCashControlHost(const QString& Value);
+  QString GetCashControlPort();
+  void SetCashControlPort(const QString& Value);
+  bool GetCashControlUseTCP();
+  void SetCashControlUseTCP(bool Value);
+  int32_t GetccProtocol();
+  void SetccProtocol(int32_t Value);
+  int32_t GetccHeaderLineCount();
+  void SetccHeaderLineCount(int32_t Value);
+  bool GetccUseTextAsWareName();
+  void SetccUseTextAsWareName(bool Value);
+  int32_t GetccWareNameLineNumber();
+  void SetccWareNameLineNumber(int32_t Value);
+  QString GetPosControlReceiptSeparator();
+  void SetPosControlReceiptSeparator(const QString& Value);
+  QString GetCashControlProtocols();
 
   // Logical devices: the list's working LD* properties are those of GetDevices().
   TLogicDevices& GetDevices();
@@ -469,6 +508,26 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
     QString Login, Password, INN;
   };
   const TSbpAuthorize& SbpAuthorize() const { return FSbpAuthorize; }
+  int TrovinReadParam();
+  // The payment server's operations. Each authorises first with the stored login and copies what
+  // the answer holds into the Trovin properties; a field the answer lacks keeps its property.
+  int TrovinCreatePayData();
+  int TrovinCreatePayDataByCode();
+  int TrovinGetPayStatus();
+  int TrovinCancel();
+  int TrovinRefund();
+  int TrovinCreateCashRegisterCode();
+  int ShowPayParams();
+  // The register's own online payment commands.
+  int OnlinePay();
+  int OPGetLastStatus();
+  int OPGetLastRequisite();
+  int GenerateMonoToken();
+  // The client of the payment server, made on first use and kept for the engine's life.
+  TTrovinClient& TrovinClient();
+  // Makes the customer display for a payment; by default the one on COM`port`. Tests hand in theirs.
+  using QrDisplayFactory = std::function<std::unique_ptr<IQrDisplay>(int32_t port, int32_t baud_rate)>;
+  void SetQrDisplayFactory(QrDisplayFactory Factory);
   int DeleteAuthKey();
 
   // The taxpayer, serial and registration numbers in the forms that frames carry.
@@ -489,14 +548,26 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetFieldValue();
   void CheckIntFieldValue() const;
 
+  // The local journal of printed receipts, one database file per fiscal drive: found by fiscal
+  // document number, gone through by session, printed again with the receipt's QR code.
+  int DBFindDocument();
+  int DBPrintDocument();
+  int DBQueryDocumentsInSession();
+  int DBGetNextDocument();
+  int DBPrintNextDocument();
+  // The database file of the fiscal drive, reading the drive's number when SerialNumber is empty.
+  // A number that holds a path separator is -9.
+  int GetDBFileName(QString& FileName);
+  void DBRecToDriver(const TReceiptDBRec& Rec);
+
   // The operations of this engine whose work comes with a later part of the driver (logical
   // devices, saved settings, dialogs, cash control, device search) answer -12 until it lands.
   int NotBuiltYet();
-  int CashControlOpen() { return NotBuiltYet(); }
-  int CashControlClose() { return NotBuiltYet(); }
-  int CashControlLoadParams() { return NotBuiltYet(); }
-  int LoadCashControlParams() { return NotBuiltYet(); }
-  int FindDevice() { return NotBuiltYet(); }
+  // Tries every baud rate on every serial port of the machine, in the search order, and keeps the
+  // first register that answers, saving the settings with it. -1 when there is no port at all.
+  int FindDevice();
+  // The same over `ports` (name and COM number).
+  int FindDeviceOn(const std::vector<std::pair<QString, int>>& ports);
   // Properties of the same later parts raise the same -12.
   int32_t GetEnteredTaxPassword() { RaiseNotSupported(); }
   void SetEnteredTaxPassword(int32_t) { RaiseNotSupported(); }
@@ -849,6 +920,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int LoadBlockGraphics(const QImage& Image, int ALineNumber);
   QByteArray GetLineData512(const QImage& Image, int Row, bool CutLine, int BufType) const;
   int LoadBlockGraphics512(const QImage& Image);
+  // Dots of the widest picture line: the 512 format's line on models that have it.
+  int MaxImageWidth();
+  // Draws BarCode as a QR code LineNumber dots wide (rounded down to whole dots a module) into the
+  // graphics memory from FirstLineNumber. `AScaled`: one line a module row, for a print that
+  // scales the lines up by VertScale, which is set.
+  int LoadQRCode(bool AScaled);
 
   // Marking codes: checked by the fiscal drive, accepted or declined, bound to the line.
   int FNCheckItemBarcode();
@@ -913,9 +990,38 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   // The head of a fiscal-drive answer: year - 2000, month, day, hour, minute into Date and Time.
   void DecodeDataTime(const QByteArray& Data);
 
+  // Firmware update. The update runs in the chosen updater's worker; meanwhile every device
+  // command of this engine is refused with -48.
+  int UpdateFirmware();
+  int CancelFirmwareUpdate();
+  int32_t GetUpdateFirmwareStatus();
+  QString GetUpdateFirmwareStatusMessage();
+  int SetDFUMode();
+  // True while either updater runs.
+  bool FirmwareUpdateRunning() const;
+  // 1 the XModem updater, any other value the DFU updater.
+  TFWUpdater& FirmwareUpdater(int32_t Method);
+  void SetFWUpdater(int32_t Method) { FFwupdater = &FirmwareUpdater(Method); }
+  bool GetFWUpdateEnabled();
+  void SetFWUpdateEnabled(bool Value);
+  int32_t GetFWUpdatePollInterval();
+  void SetFWUpdatePollInterval(int32_t Value);
+  QString GetFWUpdateServerURL();
+  void SetFWUpdateServerURL(const QString& Value);
+  // The move to format 1.2 before a session opens; each failed step raises.
+  bool NeedToChangeToFFD12();
+  void ChangeToFFD12();
+  void CheckForSendedDocuments();
+
   const TLogger& GetLogger() const { return FLogger; }
 
  private:
+  TFFDChangeSteps FFDChangeSteps();
+  // Runs on the worker's thread when an update ends; ApplyFinishedUpdate, on the caller's, restores
+  // the OFD exchange's suspension and disconnects the plug-ins.
+  void OnDFUUpdateFinished(TFWUpdater& Updater);
+  void ApplyFinishedUpdate();
+
   using Decoder = void (TFiscalPrinter::*)(const QByteArray& Data);
   static const std::map<uint16_t, Decoder>& Decoders();
 
@@ -945,6 +1051,13 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray CheckedAuthKey() const;
   uint64_t ReadUINNumber();  // the UIN as a number; raises when it is not one
   void KeyWritten(const QByteArray& Key);
+  void TrovinAuthorize();
+  uint64_t TrovinAmount() const;
+  int CreatePayment(const QString& Method, bool ByCode);
+  void ShowOnQrDisplay(const QString& Payload);
+  void DecodeFF51(const QByteArray& Data);
+  void DecodeFF52(const QByteArray& Data);
+  void DecodeFF53(const QByteArray& Data);
   class PollHost;
   // Copies what the poll thread reads of the caller's settings; the caller's thread only.
   void UpdateOFDWanted();
@@ -974,6 +1087,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFF71(const QByteArray& Data);
   void DecodeFF72(const QByteArray& Data);
   TFNReport FFNReport;
+  // The session query of DBQueryDocumentsInSession; made with the engine.
+  std::unique_ptr<TRecDB> FDB = std::make_unique<TRecDB>();
+  // The receipt text split into lines and printed with wrapping, then put back whole.
+  int DBPrintReceiptText();
   int SendSlip(uint8_t Code, const std::function<void(TFrame&)>& Fields);
   int SlipDiscountOrCharge(uint8_t Kind);
   int StandardSlipDiscountOrCharge(uint8_t Kind);
@@ -1094,7 +1211,11 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  std::unique_ptr<TTrovinClient> FTrovinClient;
+  QrDisplayFactory FQrDisplayFactory;
   TCashParams FCashParams;
+  std::shared_ptr<ICashControl> FCashControl;
+  bool FCashControlMade = false;
   std::unique_ptr<TTagNode> FSTLVTag = std::make_unique<TTagNode>();
   QByteArray FRandomSequence;
   std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
@@ -1102,6 +1223,12 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
   std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},
       FPollPassword{0};
+  TFirmwareUpdateParams FWUpdateParams;
+  // Last, so that they are joined before anything their finish handler touches is gone.
+  std::unique_ptr<TFWUpdateDFU> FUpdaterDFU;
+  std::unique_ptr<TFWUpdateXModem> FUpdaterXModem;
+  TFWUpdater* FFwupdater = nullptr;
+  std::atomic<bool> FUpdateFinished{false};
 };
 
 }  // namespace tillon::driver

@@ -1,6 +1,9 @@
 // Graphics memory, line data and barcodes: lines of dots loaded into the register's graphics
 // memory and printed by range, the register's own barcode commands and its 2D barcode buffer.
 // Dot order in every line: byte k holds dots 8k to 8k+7, the leftmost dot in the lowest bit.
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
 #include <QtGlobal>
 #include <chrono>
 
@@ -10,6 +13,7 @@
 #include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 
 using namespace Qt::StringLiterals;
@@ -247,8 +251,16 @@ int TFiscalPrinter::PrintBarcodeGraph() {
   return Guarded([&] {
     FLogger.Debug(u"PrintBarcodeGraph"_s);
     GraphBufferType = 1;
-    // The QR code is drawn by the driver into the graphics memory, which comes with the picture work.
-    if (BarcodeType == 3) return NotBuiltYet();
+    if (BarcodeType == 3) {
+      if (const int rc = LoadQRCode(Cap(CapDrawScale) || Cap(CapGraphics512)); rc != 0) return rc;
+      FLogger.Debug(u"QR Loaded"_s);
+      const int32_t shift = GetPrinterModel().GetIntParamValue(FirstDrawLine) - 1;
+      FirstLineNumber += shift;
+      LastLineNumber += shift;
+      if (Cap(CapGraphics512)) return PrintGraphics512();
+      if (Cap(CapDrawScale)) return DrawScale();
+      return DrawEx();
+    }
     const int32_t height = LineNumber;
     const QByteArray line = RenderBarcode(320);
     const int bar_width = FBarcodeRenderWidth;
@@ -338,6 +350,67 @@ int TFiscalPrinter::LoadBlockGraphics512(const QImage& Image) {
   return rc;
 }
 
+int TFiscalPrinter::MaxImageWidth() {
+  return 8 * GetPrinterModel().GetIntParamValue(Cap(CapGraphics512) ? MaxLineWidth512 : MaxLineWidth);
+}
+
+int TFiscalPrinter::LoadQRCode(bool AScaled) {
+  FLogger.Debug(u"LoadQRCode AScaled ="_s + (AScaled ? u"1"_s : u"0"_s));
+  const int max_width = MaxImageWidth();
+  FLogger.Debug(u"GraphicWidth = "_s + QString::number(max_width));
+  ZXing::MultiFormatWriter writer(ZXing::BarcodeFormat::QRCode);
+  writer.setMargin(0);
+  const ZXing::BitMatrix code = writer.encode(BarCode.toStdWString(), 0, 0);
+  const int modules = code.width();
+  if (modules == 0) return 0;
+  // Whole dots a module, at least one: a wanted width below the module count would otherwise draw
+  // nothing and report it printed.
+  const int width = qMax(modules, LineNumber - LineNumber % modules);
+  const int dots = width / modules;
+  int offset = 0;
+  if (BarcodeAlignment == 0) offset = (max_width - width) / 2;
+  if (BarcodeAlignment == 2) offset = max_width - width;
+  offset = qMax(offset, 0);
+  QImage picture(width + offset, AScaled ? code.height() : code.height() * dots, QImage::Format_Mono);
+  picture.setColor(0, qRgb(255, 255, 255));
+  picture.setColor(1, qRgb(0, 0, 0));
+  picture.fill(0);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (code.get(x / dots, AScaled ? y : y / dots)) picture.setPixel(offset + x, y, 1);
+    }
+  }
+  if (AScaled) {
+    VertScale = dots;
+    HorizScale = 1;
+    FLogger.Debug(u"QR Width: "_s + QString::number(picture.width()));
+    FLogger.Debug(u"Image Width: "_s + QString::number(modules));
+    FLogger.Debug(u"VertScale: "_s + QString::number(VertScale));
+  }
+  const int32_t first = FirstLineNumber == 0 ? 1 : FirstLineNumber;
+  FirstLineNumber = first;
+  const bool center = CenterImage;
+  const ScopeGuard restore([&] {
+    LineNumber = first;
+    CenterImage = center;
+  });
+  CenterImage = false;
+  FLogger.Debug(Format(u"width=%d, maxwidth=%d", picture.width(), max_width));
+  if (picture.width() > max_width)
+    RaiseError(kInvalidProperty, GetRes(u"Ширина картинки превышает допустимую"));
+  if (picture.height() > 1200) RaiseError(kInvalidProperty, GetRes(u"Высота картинки превышает допустимую"));
+  int rc = 0;
+  if (Cap(CapGraphics512)) {
+    rc = LoadBlockGraphics512(picture);
+  } else if (Cap(CapLoadBlockGraphics)) {
+    rc = LoadBlockGraphics(picture, first);
+  } else {
+    rc = LoadGraphics(picture, first);
+  }
+  LastLineNumber = picture.height() + first - 1;
+  return rc;
+}
+
 int TFiscalPrinter::DoLoadImage(const QString& AFileName) {
   const int32_t first = LineNumber == 0 ? 1 : LineNumber;
   const ScopeGuard restore([&] { LineNumber = first; });
@@ -393,8 +466,9 @@ int TFiscalPrinter::LoadAndPrint2DBarcode() {
     FLogger.Debug(u"LoadAndPrint2DBarcode"_s);
     if (!Cap(Cap2DBarcode) && !Cap(CapFN)) {
       FLogger.Debug(u"2d barcode is not supported"_s);
-      // The driver's own drawing of the code into the graphics memory comes with the picture work.
-      return NotBuiltYet();
+      BarcodeType = 3;
+      FirstLineNumber = BarcodeFirstLine == 0 ? 1 : BarcodeFirstLine;
+      return PrintBarcodeGraph();
     }
     const QByteArray data = ToAnsi(BarCode);
     if (const int rc = LoadBarcodeData(0, data); rc != 0) return rc;

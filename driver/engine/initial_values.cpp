@@ -24,7 +24,12 @@ TFiscalPrinter::TFiscalPrinter() {
   FLogger.Debug(u"Create");
 }
 
-TFiscalPrinter::~TFiscalPrinter() { Disconnect(); }
+TFiscalPrinter::~TFiscalPrinter() {
+  // A running update is stopped and its worker joined before the engine it reports to goes.
+  FUpdaterDFU.reset();
+  FUpdaterXModem.reset();
+  Disconnect();
+}
 
 void TFiscalPrinter::InitializeProps() {
   const TVersionInfo version = GetFileVersionInfo();

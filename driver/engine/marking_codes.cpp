@@ -5,6 +5,7 @@
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
+#include "driver/link/mc_scanner.h"
 #include "driver/model/format_tlv.h"
 #include "driver/model/tlv_parser.h"
 #include "platform/core/bytes.h"
@@ -170,22 +171,47 @@ int TFiscalPrinter::MCScannerKeyAgreement() {
   return Guarded([&] { return Send(Frame(0xFE, 0x0C).Bytes(HexToStr(MCScannerKeyHex))); });
 }
 
-// The scanner speaks a serial protocol of its own, which this version of the driver lacks.
+// The scanner's own serial channel: a scanner object for each call, on MCScannerComNumber.
 int TFiscalPrinter::MCScannerReadDeviceStatus() {
   FLogger.Debug(u"MCScannerReadDeviceStatus");
-  return NotBuiltYet();
+  return Guarded([&] {
+    const TVMCDeviceInfoRec info = TVMCScanner(MCScannerComNumber).GetDeviceInfo();
+    MCScannerFirmwareVersion = info.FirmwareVer;
+    MCScannerHardwareVersion = info.HardwareVer;
+    MCScannerDeviceType = info.DeviceType;
+    MCScannerDeviceName = info.DeviceName();
+    return ClearResult();
+  });
 }
+
 int TFiscalPrinter::MCScannerReadKey() {
   FLogger.Debug(u"MCScannerReadKey");
-  return NotBuiltYet();
+  return Guarded([&] {
+    MCScannerKeyHex = StrToHex2(TVMCScanner(MCScannerComNumber).ReadKey());
+    return ClearResult();
+  });
 }
+
 int TFiscalPrinter::MCScannerSearchDevice() {
   FLogger.Debug(u"MCScannerSearchDevice");
-  return NotBuiltYet();
+  return Guarded([&] {
+    TSearchScanner search;
+    if (!search.Search()) NoHardwareError();
+    MCScannerComNumber = search.ComNumber();
+    MCScannerFirmwareVersion = search.DeviceInfo().FirmwareVer;
+    MCScannerHardwareVersion = search.DeviceInfo().HardwareVer;
+    MCScannerDeviceType = search.DeviceInfo().DeviceType;
+    MCScannerDeviceName = search.DeviceInfo().DeviceName();
+    return ClearResult();
+  });
 }
+
 int TFiscalPrinter::MCScannerSendMCStatus() {
   FLogger.Debug(u"MCScannerSendMCStatus "_s + MCScannerStatusHex);
-  return NotBuiltYet();
+  return Guarded([&] {
+    TVMCScanner(MCScannerComNumber).SendMCStatus(HexToStr(MCScannerStatusHex));
+    return ClearResult();
+  });
 }
 
 void TFiscalPrinter::DecodeMarkingCheck(const QByteArray& Data, qsizetype From) {

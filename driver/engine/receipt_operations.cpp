@@ -259,6 +259,7 @@ int TFiscalPrinter::RemoveWare() {
 
 int TFiscalPrinter::OpenSession() {
   return Guarded([&] {
+    if (NeedToChangeToFFD12()) ChangeToFFD12();
     // The move to the newer document format joins this step with the format change itself.
     if (!IsModelType2(ModelID)) {
       TableNumber = 25;

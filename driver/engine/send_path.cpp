@@ -4,9 +4,12 @@
 #include "driver/common/command_names.h"
 #include "driver/common/command_table.h"
 #include "driver/common/device_errors.h"
+#include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
 #include "driver/link/driver_error.h"
+#include "driver/model/state_snapshot.h"
+#include "platform/automation/hresult.h"
 #include "platform/core/bytes.h"
 #include "platform/core/format.h"
 
@@ -111,6 +114,14 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
 int TFiscalPrinter::DoSend(const QByteArray& Data) {
   const std::lock_guard lock(FLock);
   ClearResult();
+  // The register is the updater's until its run ends.
+  if (FirmwareUpdateRunning()) {
+    ResultCode = -48;
+    ResultCodeDescription =
+        u"Идет обновление прошивки ККТ. Не отключайте питание и не закрывайте приложение"_s;
+    return ResultCode;
+  }
+  ApplyFinishedUpdate();
   const uint16_t code = CommandCode(Data);
   if (TLogger::Enabled()) FLogger.Debug(Format(u"CommandCode=%.4x", code));
   int rc = 0;
@@ -293,6 +304,17 @@ int TFiscalPrinter::HandleException(const std::exception& E) {
     ResultCode = driver_error->ErrorCode();
     ResultCodeDescription = driver_error->WideMessage();
     if (TLogger::Enabled()) FLogger.Error(Format(u"%d %s", ResultCode, ResultCodeDescription));
+  } else if (const auto* connection_error = dynamic_cast<const AutomationError*>(&E)) {
+    // The remote server is gone: the next command builds a new connection driver.
+    FLogger.Error(u"EOleSysError"_s);
+    {
+      const std::lock_guard lock(FLock);
+      FDriver.reset();
+    }
+    const auto code = static_cast<uint32_t>(connection_error->Code());
+    ResultCode = kConnectionError;
+    ResultCodeDescription = Format(u"%s %s (%x)", GetRes(u"Ошибка подключения"), ErrorText(E), code);
+    FLogger.Error(Format(u"0x%8x %s", code, ErrorText(E)));
   } else {
     ResultCode = kOtherError;
     ResultCodeDescription = ErrorText(E);
@@ -323,32 +345,38 @@ int32_t TFiscalPrinter::GetCmdTimeout(uint16_t Code) {
                                                    static_cast<uint32_t>(FCommandTimeout), FModel));
 }
 
+// Each hook runs inside a state snapshot of its own: what the cash control or one plug-in changes
+// in the properties, by its own queries, reaches neither the command nor the next plug-in, and a
+// query's hooks nested inside keep snapshots of their own.
 void TFiscalPrinter::BeforeCommand(int32_t Code) {
-  // With no plug-in there is nothing to run and no state to put back.
-  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
-  TDriverState saved;
-  saved.Assign(*this);
-  try {
-    GetPlugins().BeforeCommand(Code);
-  } catch (...) {
-    Assign(saved);
-    throw;
+  if (!PluginsEnabled) return;
+  if (ICashControl* cash_control = FCashParams.Enabled ? CashControlIfAny() : nullptr) {
+    const TStateSnapshot snapshot(*this);
+    cash_control->BeforeCommand(Code);
   }
-  Assign(saved);
+  TDriverPlugins& plugins = GetPlugins();
+  for (int i = 0; i < plugins.GetCount(); ++i) {
+    const TStateSnapshot snapshot(*this);
+    plugins.GetItem(i).BeforeCommand(Code);
+  }
 }
 
 void TFiscalPrinter::AfterCommand(int32_t Code) {
-  // With no plug-in there is nothing to run and no state to put back.
-  if (!PluginsEnabled || GetPlugins().GetCount() == 0) return;
-  TDriverState saved;
-  saved.Assign(*this);
-  try {
-    GetPlugins().AfterCommand(Code);
-  } catch (...) {
-    Assign(saved);
-    throw;
+  if (!PluginsEnabled) return;
+  if (ICashControl* cash_control = FCashParams.Enabled ? CashControlIfAny() : nullptr) {
+    const TStateSnapshot snapshot(*this);
+    cash_control->AfterCommand(Code);
   }
-  Assign(saved);
+  TDriverPlugins& plugins = GetPlugins();
+  for (int i = 0; i < plugins.GetCount(); ++i) {
+    // A plug-in's failure is its own: it is logged, and the next plug-in still runs.
+    try {
+      const TStateSnapshot snapshot(*this);
+      plugins.GetItem(i).AfterCommand(Code);
+    } catch (const std::exception& error) {
+      GlobalLogger().Error(ErrorText(error));
+    }
+  }
 }
 
 TDriverPlugins& TFiscalPrinter::GetPlugins() {

@@ -71,36 +71,36 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
       doProcessCheck32(electronically, package, correction);
     }
   };
-  int document = 0;
-  try {
-    attempt();
-    document = GetDriver().Get(F::DocumentNumber);
-  } catch (const EDriverError& error) {
-    if (error.ErrorCode() != kDeviceRestarted) throw;
-    FLogger.Debug(u"2F error handling");
-    Check(GetDriver().Call(F::RebootKKT));
-    FLogger.Debug(u"2F error handling - Waiting for connect");
-    WaitForConnect();
-    FLogger.Debug(u"2F error handling - Checking state");
-    CheckStatus();
-    FIsOpenedCheck = false;
-    if (IsPrinterRecOpened()) {
-      FLogger.Debug(u"2F error handling - Cancelling receipt");
-      SetAdminPassword();
-      Check(GetDriver().Call(F::SysAdminCancelCheck));
-    }
-    const int document_after = LastFiscalDocument();
-    if (document_after > document_before) {
-      // The drive holds the receipt: it was registered before the register went down.
-      document = document_after;
-    } else {
-      FLogger.Debug(u"2F error handling - repeat receipt");
-      attempt();
-      document = GetDriver().Get(F::DocumentNumber);
-    }
-  }
+  const int document = RegisterWithRecovery(attempt, document_before);
   output = DocumentOutputParametersToXML(ReadDocumentOutputParameters(document));
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
+}
+
+int TDevice1C3::RegisterWithRecovery(const std::function<void()>& attempt, int document_before) {
+  try {
+    attempt();
+    return GetDriver().Get(F::DocumentNumber);
+  } catch (const EDriverError& error) {
+    if (error.ErrorCode() != kDeviceRestarted) throw;
+  }
+  FLogger.Debug(u"2F error handling");
+  Check(GetDriver().Call(F::RebootKKT));
+  FLogger.Debug(u"2F error handling - Waiting for connect");
+  WaitForConnect();
+  FLogger.Debug(u"2F error handling - Checking state");
+  CheckStatus();
+  FIsOpenedCheck = false;
+  if (IsPrinterRecOpened()) {
+    FLogger.Debug(u"2F error handling - Cancelling receipt");
+    SetAdminPassword();
+    Check(GetDriver().Call(F::SysAdminCancelCheck));
+  }
+  // The drive holds the document: it was registered before the register went down.
+  if (const int document_after = LastFiscalDocument(); document_after > document_before)
+    return document_after;
+  FLogger.Debug(u"2F error handling - repeat receipt");
+  attempt();
+  return GetDriver().Get(F::DocumentNumber);
 }
 
 QString TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
@@ -214,20 +214,25 @@ void TDevice1C3::CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayme
       payments.PostPayment.ToDouble(), payments.Barter.ToDouble(), int(tax_type), total.ToDouble(),
       TaxValues[1].ToDouble(), TaxValues[2].ToDouble(), TaxValues[3].ToDouble(), TaxValues[4].ToDouble(),
       TaxValues[5].ToDouble(), TaxValues[6].ToDouble(), use_tax_sum ? u"True"_s : u"False"_s));
+  std::array<Currency, 17> summs{};
+  summs[1] = payments.Cash;
+  summs[2] = payments.ElectronicPayment;
+  summs[14] = payments.PrePayment;
+  summs[15] = payments.PostPayment;
+  summs[16] = payments.Barter;
+  CloseFiscalCheck(summs, use_tax_sum, tax_type);
+}
+
+void TDevice1C3::CloseFiscalCheck(const std::array<Currency, 17>& summs, bool use_tax_sum, uint8_t tax_type) {
   SetAdminPassword();
   CheckReceiptOpened();
   if (FIsFiscalCheck) {
     const IFiskora49& driver = GetDriver();
     driver.Set(F::RoundingSumm, 0);
-    driver.Set(F::Summ1, payments.Cash);
-    driver.Set(F::Summ2, payments.ElectronicPayment);
-    for (const auto& zero : {F::Summ3, F::Summ4, F::Summ5, F::Summ6, F::Summ7, F::Summ8, F::Summ9, F::Summ10,
-                             F::Summ11, F::Summ12, F::Summ13}) {
-      driver.Set(zero, Currency());
-    }
-    driver.Set(F::Summ14, payments.PrePayment);
-    driver.Set(F::Summ15, payments.PostPayment);
-    driver.Set(F::Summ16, payments.Barter);
+    const fiskora::Property<Currency> slots[] = {
+        F::Summ1, F::Summ2,  F::Summ3,  F::Summ4,  F::Summ5,  F::Summ6,  F::Summ7,  F::Summ8,
+        F::Summ9, F::Summ10, F::Summ11, F::Summ12, F::Summ13, F::Summ14, F::Summ15, F::Summ16};
+    for (size_t index = 1; index <= 16; ++index) driver.Set(slots[index - 1], summs[index]);
     const fiskora::Property<Currency> taxes[] = {F::TaxValue1, F::TaxValue2, F::TaxValue3,
                                                  F::TaxValue4, F::TaxValue5, F::TaxValue6};
     for (int index = 1; index <= 6; ++index) {

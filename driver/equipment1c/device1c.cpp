@@ -260,18 +260,31 @@ void TDevice1C::FeedAndCut() const {
   Check(driver.Call(F::CutCheck));
 }
 
+int TDevice1C::CorrectTableNumber(int table) const {
+  // The fiscal drive's and the data operator's tables have numbers of their own on each model.
+  if (table == 18) return ReadModelParam(72);
+  if (table == 19) return ReadModelParam(73);
+  return table;
+}
+
 void TDevice1C::WriteTableInt(int table, int row, int value, int field) const {
   const IFiskora49& driver = GetDriver();
-  driver.Set(F::TableNumber, table);
+  driver.Set(F::TableNumber, CorrectTableNumber(table));
   driver.Set(F::RowNumber, row);
   driver.Set(F::FieldNumber, field);
-  driver.Set(F::ValueOfFieldInteger, value);
+  Check(driver.Call(F::GetFieldStruct));
+  // A text field takes the number as its decimal text.
+  if (driver.Get(F::FieldType)) {
+    driver.Set(F::ValueOfFieldString, QString::number(value));
+  } else {
+    driver.Set(F::ValueOfFieldInteger, value);
+  }
   Check(driver.Call(F::WriteTable));
 }
 
 QString TDevice1C::ReadTableStr(int table, int row, int field) const {
   const IFiskora49& driver = GetDriver();
-  driver.Set(F::TableNumber, table);
+  driver.Set(F::TableNumber, CorrectTableNumber(table));
   driver.Set(F::RowNumber, row);
   driver.Set(F::FieldNumber, field);
   Check(driver.Call(F::ReadTable));
@@ -280,7 +293,7 @@ QString TDevice1C::ReadTableStr(int table, int row, int field) const {
 
 int TDevice1C::ReadTableInt(int table, int row, int field) const {
   const IFiskora49& driver = GetDriver();
-  driver.Set(F::TableNumber, table);
+  driver.Set(F::TableNumber, CorrectTableNumber(table));
   driver.Set(F::RowNumber, row);
   driver.Set(F::FieldNumber, field);
   Check(driver.Call(F::ReadTable));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "driver/equipment1c/cloud_records.h"
 #include "driver/equipment1c/device_params.h"
 #include "driver/equipment1c/positions.h"
+#include "driver/equipment1c/positions_2x.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
 
@@ -45,6 +47,16 @@ class TDevice1C {
   int FNonFiscalCheckNumber = 1;
   QString FSenderEmail;
   int FLineLength = 40;
+  // Interfaces 1.0 and 1.1.
+  bool FIsReturnCheck = false;
+  bool FPayProgrammed = false;
+  bool FCapOpenCheck = false;
+  bool FPrintLogo = false;
+  int FLogoSize = 0;
+  int FUserPassword = 0;
+  QString FSerialNumber;
+  std::array<float, 5> FTax{};  // [1] to [4], percent
+  bool FOldKKT = false;
 
   const TLogger& GetLogger() const { return FLogger; }
   const IFiskora49& GetDriver() const;
@@ -84,6 +96,9 @@ class TDevice1C {
   void PrintBarCode(const QString& type, const QByteArray& value) const;
   void PrintPair(const QString& left, const QString& right) const;
   void FeedAndCut() const;
+  // 18 stands for the fiscal drive's table and 19 for the data operator's, whatever their numbers
+  // on the model; any other number is itself.
+  int CorrectTableNumber(int table) const;
   void WriteTableInt(int table, int row, int value, int field) const;
   QString ReadTableStr(int table, int row, int field) const;
   int ReadTableInt(int table, int row, int field) const;
@@ -108,6 +123,36 @@ class TDevice1C {
   TDevices1C& FOwner;
   TLogger FLogger;
 };
+
+// The settings of interface 1.0 as its values array gives them.
+struct T1CDriverParams {
+  int Port = 0, Speed = 0;
+  QString UserPassword, AdminPassword;
+  int Timeout = 0;
+  QString SerialNumber;
+  std::array<float, 5> Tax{};  // [1] to [4]
+  bool CloseSession = false, EnableLog = false;
+  QString PayName1, PayName2;
+  bool PrintLogo = false;
+  int LogoSize = 0, ConnectionType = 0;
+  QString ComputerName, IPAddress;
+  int TCPPort = 211, ProtocolType = 0;
+  bool BufferStrings = false;
+};
+
+// Reads 1C's values array of interface 1.0 through its "Get"; raises -9 naming an entry that must
+// be there and cannot be read.
+T1CDriverParams ReadValuesArray(const Variant& values);
+// The array of the logo load: port, speed, user password, time-out, then the link.
+T1CDriverParams ReadLogoValuesArray(const Variant& values);
+// One line for the log, the passwords masked; the serial number at the end when asked.
+QString ValuesArrayToStr(const Variant& values, bool serial);
+QString LogoValuesArrayToStr(const Variant& values);
+
+// The number of the next non-fiscal document, kept per register serial number; 1 when none is kept
+// or the store cannot be read.
+int ReadCheckNumber(const QString& serial_number);
+void WriteCheckNumber(const QString& serial_number, int number);
 
 struct TInputParametersRec {
   QString CashierName, CashierVATIN, SaleAddress, SaleLocation;
@@ -157,7 +202,16 @@ struct TProcessingKMResult {
   QString ToXML() const;
 };
 
-// The register object of interface 3.x.
+// What a receipt or correction of interfaces 2.x and 2.2 hands back.
+struct TCheckOutput2x {
+  int CheckNumber = 0;
+  int SessionNumber = 0;
+  QString FiscalSign;
+  QString AddressSiteInspections;
+};
+
+// The register object of interface 3.x, which also serves interfaces 2.x and 2.2 (their owner
+// list's FBPOVersion 21 and 22), sharing the close, the recovery and the tags.
 class TDevice1C3 : public TDevice1C {
  public:
   using TDevice1C::TDevice1C;
@@ -190,7 +244,88 @@ class TDevice1C3 : public TDevice1C {
   void OpenSessionRegistrationKM3();
   void CloseSessionRegistrationKM3();
 
+  // Interfaces 1.0 and 1.1.
+  void SetParams(const T1CDriverParams& params);
+  void SetParam(const QString& name, const Variant& value);
+  // Copies the settings and state that a fresh device of interface 1.1 takes over.
+  void Assign(const TDevice1C3& other);
+  void Open(const Variant& values);
+  void Open2();
+  // Interface 1.0: the settings from the values array; the serial number goes back into it.
+  void DeviceTest(const Variant& values, QString& description);
+  void OpenCheck1x(bool fiscal, bool is_return, bool cancel_open, int32_t& check_number,
+                   int32_t& session_number);
+  void CloseCheck1x(double cash, double card, double credit, double certificate, double discount);
+  void CancelCheck1x();
+  void PrintFiscalString(const QString& name, double quantity, double price, double amount, int department,
+                         float tax);
+  void PrintFiscalString2(const QString& name, double quantity, double price, double amount, int department,
+                          int tax1, int tax2, int tax3, int tax4);
+  void PrintText(const QString& text, bool wrap);
+  void PrintXReport1x();
+  void PrintZReport1x();
+  void CheckPrintingStatus();
+  void ContinuePrinting();
+  void OpenSession();
+  void OpenShift1x();
+  void DeviceControl(const QString& tx, QString& rx);
+  void PrintBarCode1x(const QString& type, const QString& barcode);
+  void LoadLogo(const Variant& values, const QString& file_name, bool center, int32_t& size,
+                QString& description);
+  void OpenCashDrawer1x(int drawer);
+  int GetLineLength1x();
+
+  // Interfaces 2.x and 2.2.
+  void ProcessCheck2x(const QString& cashier, bool electronically, const QString& package,
+                      TCheckOutput2x& output);
+  void OpenShiftFN(const QString& cashier, int32_t& session, int32_t& document);
+  void CloseShiftFN(const QString& cashier, int32_t& session, int32_t& document);
+  void OpenShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document);
+  void CloseShiftFN22(const QString& input, QString& output, int32_t& session, int32_t& document);
+  void ReportCurrentStatusOfSettelements();
+  void ReportCurrentStatusOfSettelements22(const QString& input, QString& output);
+  void CashInOutcome2x(const QString& cashier, double amount);
+  void PrintXReport2x();
+  void OpenSessionRegistrationKM22(const QString& parameters);
+  // Checks each marking code of 1C's "ControlMarks" with the drive, accepts or declines it, and
+  // answers the "CheckResults".
+  void ExecuteCheckKM(const QString& marks, QString& results);
+  void GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
+                          QString& status);
+  void GetDataKKT2x(QString& output);
+  void GetDataKKT22(QString& output);
+  void OperationFN2x(int type, const QString& parameters);
+  // True when the register path ran.
+  bool OperationFN22(int type, const QString& parameters);
+  void ProcessCheckCorrection2x(const QString& cashier, const QString& package, TCheckOutput2x& output);
+  void ProcessCheckCorrection22(const QString& package, TCheckOutput2x& output);
+
  private:
+  void ProgramPayNames();
+  int CheckTaxOld(float tax);
+  void SellLine(const QString& name, double quantity, double price, double amount, int department,
+                const std::array<int, 4>& taxes);
+  void PrintStringWithWrap(QString text);
+  bool PrintDiscountOrCharge(const QString& text);
+  void CancelAnyCheck();
+  void CancelReceipt();
+  void LoadFromReg();
+  void SaveToReg() const;
+
+  // Runs `attempt`, which registers one document, and answers the drive's number of it. After
+  // error 0x2F the register is restarted; the document counts as registered only when the drive
+  // holds one newer than `document_before`, otherwise the attempt runs once more.
+  int RegisterWithRecovery(const std::function<void()>& attempt, int document_before);
+  // Closes the open receipt: a fiscal one with the payments in Summ1 to Summ16 (index 1 to 16)
+  // and the tax sums when `use_tax_sum`; a non-fiscal one by its footer.
+  void CloseFiscalCheck(const std::array<Currency, 17>& summs, bool use_tax_sum, uint8_t tax_type);
+  void doProcessCheck2x(const QString& cashier, bool electronically, const QString& xml);
+  void SendTags2x(const TPositions1C& package);
+  void PrintFiscalStringFN2(const TFiscalString& line);
+  void PrintFiscalLineFN(const TFiscalString22& line);
+  void LineTags2x(const TFiscalString22& line);
+  void LineOperation2x(const TFiscalString22& line);
+
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
   // Reads the package for the cloud service; raises, since the service's client is not built.
   QString ProcessCheckOD2(const QString& package, bool correction);

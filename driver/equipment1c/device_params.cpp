@@ -136,6 +136,133 @@ const std::vector<ParamRow>& Rows() {
   return rows;
 }
 
+// The field names of these rows differ from the names 1C sets.
+#define NAMED(page, group, name, field, caption, kind, read, show)                                     \
+  ParamRow {                                                                                           \
+    page, group, name, caption, kind, [](TDeviceParams17& p, const Variant& v) { p.field = read(v); }, \
+        [](const TDeviceParams17& d) { return show(d.field); }, NoChoices                              \
+  }
+
+bool TrueText(const Variant& value) { return value.ToText().compare(u"True", Qt::CaseInsensitive) == 0; }
+QString Text(const Variant& value) { return value.ToText(); }
+QString Same(const QString& text) { return text; }
+
+constexpr QStringView kTaxes = u"Налоговые ставки и типы оплат";
+constexpr QStringView kLog = u"Настройка лога";
+
+std::vector<ParamRow> LinkAndDevice() {
+  return {
+      INTEGER(kLink, kLink, ConnectionType, u"Тип подключения", ConnectionTypes),
+      INTEGER(kLink, kLink, ProtocolType, u"Тип протокола", ProtocolTypes),
+      INTEGER(kLink, kLink, Port, u"Порт", Ports),
+      INTEGER(kLink, kLink, Baudrate, u"Скорость", Speeds),
+      INTEGER(kLink, kLink, Timeout, u"Таймаут", NoChoices),
+      TEXT(kLink, kLink, ComputerName, u"Имя компьютера"),
+      TEXT(kLink, kLink, IPAddress, u"IP адрес"),
+      INTEGER(kLink, kLink, TCPPort, u"TCP порт", NoChoices),
+      INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
+      INTEGER(kDevice, kDevice, QRCodeDotWidth, u"Толщина точки QR Code (3-8)", NoChoices),
+  };
+}
+
+std::vector<ParamRow> TaxesAndLog(bool v22) {
+  std::vector<ParamRow> rows;
+  if (v22) {
+    rows.push_back(
+        NAMED(kTaxes, kTaxes, "CloseSession", CloseSession,
+              u"Закрывать смену для программирования налоговых ставок (в случае некорректных значений)",
+              ParamKind::kFlagText, FlagText, Flag));
+  } else {
+    rows.push_back(
+        NAMED(kTaxes, kTaxes, "CloseSession", CloseSession,
+              u"Закрывать смену для программирования налоговых ставок (в случае некорректных значений)",
+              ParamKind::kFlagText, TrueText, Flag));
+  }
+  rows.push_back(
+      NAMED(kTaxes, kTaxes, "PayName1", Paynames[0], u"Тип безнал. оплаты 1", ParamKind::kText, Text, Same));
+  rows.push_back(
+      NAMED(kTaxes, kTaxes, "PayName2", Paynames[1], u"Тип безнал. оплаты 2", ParamKind::kText, Text, Same));
+  rows.push_back(
+      NAMED(kTaxes, kTaxes, "PayName3", Paynames[2], u"Тип безнал. оплаты 3", ParamKind::kText, Text, Same));
+  rows.push_back(
+      NAMED(kLog, kLog, "EnableLog", LogEnabled, u"Вести лог", ParamKind::kFlagText, FlagText, Flag));
+  rows.push_back(
+      NAMED(kLog, kLog, "LogFileName", LogFileName, u"Путь к файлу лога", ParamKind::kText, Text, Same));
+  return rows;
+}
+
+double Real(const Variant& value) { return value.ToDouble(); }
+QString RealText(double value) { return QString::number(value, 'g', 15); }
+int Integer(const Variant& value) { return value.ToInt(); }
+
+const std::vector<ParamRow>& Rows11() {
+  static const std::vector<ParamRow> rows = [] {
+    std::vector<ParamRow> all = LinkAndDevice();
+    all.pop_back();  // the dot width of QR codes is no setting of 1.1
+    all.pop_back();  // the administrator password follows the user's
+    const std::vector<ParamRow> device = {
+        NAMED(kDevice, kDevice, "UserPassword", UserPassword, u"Пароль пользователя", ParamKind::kInteger,
+              Integer, Number),
+        INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
+        NAMED(kDevice, kDevice, "CloseSession", CloseSession, u"Закрывать смену", ParamKind::kFlagText,
+              TrueText, Flag),
+        NAMED(kDevice, kDevice, "BufferStrings", BufferStrings, u"Буферизировать строки", ParamKind::kBoolean,
+              FlagText, Flag),
+        INTEGER(kDevice, kDevice, BarcodeFirstLine, u"Номер линии для загрузки QR Code", NoChoices),
+        INTEGER(kDevice, kDevice, QRCodeHeight, u"Высота QR Code, точек", NoChoices),
+        NAMED(kTaxes, kTaxes, "Tax1", Taxes[1], u"Ставка 1", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax2", Taxes[2], u"Ставка 2", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax3", Taxes[3], u"Ставка 3", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "Tax4", Taxes[4], u"Ставка 4", ParamKind::kInteger, Real, RealText),
+        NAMED(kTaxes, kTaxes, "PayName1", Paynames[0], u"Тип безнал. оплаты 1", ParamKind::kText, Text, Same),
+        NAMED(kTaxes, kTaxes, "PayName2", Paynames[1], u"Тип безнал. оплаты 2", ParamKind::kText, Text, Same),
+        NAMED(kTaxes, kTaxes, "PayName3", Paynames[2], u"Тип безнал. оплаты 3", ParamKind::kText, Text, Same),
+        NAMED(kLog, kLog, "EnableLog", LogEnabled, u"Вести лог", ParamKind::kFlagText, FlagText, Flag),
+    };
+    all.insert(all.end(), device.begin(), device.end());
+    return all;
+  }();
+  return rows;
+}
+
+const std::vector<ParamRow>& Rows2x(bool v22) {
+  static const std::vector<ParamRow> rows21 = [] {
+    std::vector<ParamRow> rows = LinkAndDevice();
+    for (ParamRow& row : TaxesAndLog(false)) rows.push_back(row);
+    return rows;
+  }();
+  static const std::vector<ParamRow> rows22 = [] {
+    std::vector<ParamRow> rows = LinkAndDevice();
+    for (ParamRow& row : TaxesAndLog(true)) rows.push_back(row);
+    const std::vector<ParamRow> cloud = {
+        FLAG_TEXT(kFormat, kFormat, EnablePaymentSignPrint, u"Печатать признак и способ расчета (ФФД 1.05)"),
+        INTEGER(kFormat, kFormat, ItemNameLength,
+                u"Кол-во используемых символов наименования товара (0 - использовать целиком)", NoChoices),
+        INTEGER(kFormat, kFormat, CheckFontNumber, u"Номер шрифта тела чека", NoChoices),
+        FLAG_TEXT(kCloud, kCloud, ODEnabled, u"Включить передачу данных в Orange Data"),
+        TEXT(kCloud, kCloud, ODServerURL, u"URL сервера"),
+        TEXT(kCloud, kCloud, ODINN, u"ИНН"),
+        TEXT(kCloud, kCloud, ODGroup, u"Группа"),
+        TEXT(kCloud, kCloud, ODCertFileName, u"Путь к файлу клиентского сертификата (.crt)"),
+        TEXT(kCloud, kCloud, ODKeyFileName, u"Путь к файлу клиентского ключа (.key)"),
+        TEXT(kCloud, kCloud, ODSignKeyFileName, u"Путь к файлу ключа для подписи запросов (.pem)"),
+        TEXT(kCloud, kCloud, ODKeyName, u"Название ключа для проверки подписи (опционально)"),
+        INTEGER(kCloud, kCloud, ODRetryCount, u"Количество попыток подтверждения документа", NoChoices),
+        INTEGER(kCloud, kCloud, ODRetryTimeout, u"Время между попытками подтверждения документа, сек.",
+                NoChoices),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxOSN, u"ОСН"),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSND, u"УСН доход"),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSNDMR, u"УСН доход минус расход"),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxENVD, u"ЕНВД"),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxESN, u"ЕСН"),
+        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxPSN, u"ПСН"),
+    };
+    rows.insert(rows.end(), cloud.begin(), cloud.end());
+    return rows;
+  }();
+  return v22 ? rows22 : rows21;
+}
+
 QString TypeValue(ParamKind kind) {
   switch (kind) {
     case ParamKind::kText: return u"String"_s;
@@ -156,15 +283,39 @@ TDeviceParams17 TDeviceParams17::Defaults() {
   return params;
 }
 
-std::span<const ParamRow> ParamRows() { return Rows(); }
+TDeviceParams17 TDeviceParams17::Defaults2x(const QString& log_file) {
+  TDeviceParams17 params = Defaults();
+  params.Timeout = 3000;
+  params.TCPPort = 211;
+  params.CloseSession = true;
+  params.Paynames = {u"ПЛАТ.КАРТОЙ"_s, u"КРЕДИТОМ"_s, u"СЕРТИФИКАТОМ"_s};
+  params.LogFileName = log_file;
+  return params;
+}
 
-QString ParamListXml() {
-  const TDeviceParams17 defaults = TDeviceParams17::Defaults();
+std::span<const ParamRow> ParamRows() { return Rows(); }
+std::span<const ParamRow> ParamRows2x(bool v22) { return Rows2x(v22); }
+std::span<const ParamRow> ParamRows11() { return Rows11(); }
+
+TDeviceParams17 TDeviceParams17::Defaults11() {
+  TDeviceParams17 params = Defaults2x(QString());
+  params.Timeout = 1000;
+  params.CloseSession = false;
+  params.BufferStrings = true;
+  params.BarcodeFirstLine = 1;
+  params.QRCodeHeight = 200;
+  params.UserPassword = FactoryOperatorPassword();
+  return params;
+}
+
+QString ParamListXml() { return ParamListXml(Rows(), TDeviceParams17::Defaults()); }
+
+QString ParamListXml(std::span<const ParamRow> rows, const TDeviceParams17& defaults) {
   pugi::xml_document document;
   pugi::xml_node settings = document.append_child("Settings");
   pugi::xml_node page, group;
   QStringView page_caption, group_caption;
-  for (const ParamRow& row : Rows()) {
+  for (const ParamRow& row : rows) {
     if (!page || row.page != page_caption) {
       page = settings.append_child("Page");
       SetAttribute(page, "Caption", row.page.toString());

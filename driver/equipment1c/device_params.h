@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <span>
 #include <vector>
 
@@ -39,9 +40,24 @@ struct TDeviceParams17 {
   bool KgKKTEnabled = false;
   QString KgKKTUrl;
   int FormatVersion = 30;
+  // Interfaces 2.x and 2.2 only.
+  bool CloseSession = false;
+  std::array<QString, 3> Paynames;
+  bool LogEnabled = false;
+  QString LogFileName;
+  // Interface 1.1 only; taken and copied, read by no operation.
+  int BarcodeFirstLine = 0;
+  int QRCodeHeight = 0;
+  int UserPassword = 0;
+  bool BufferStrings = false;
+  std::array<double, 5> Taxes{};  // [1] to [4], percent
 
   // The defaults, with the installation's values (the factory password, the addresses).
   static TDeviceParams17 Defaults();
+  // What the description of interfaces 2.x and 2.2 offers as defaults; `log_file` is the driver's
+  // own log.
+  static TDeviceParams17 Defaults2x(const QString& log_file);
+  static TDeviceParams17 Defaults11();
 };
 
 // How SetParameter reads a value.
@@ -73,9 +89,14 @@ struct ParamRow {
 
 // In the order of the description.
 std::span<const ParamRow> ParamRows();
+// The settings of interface 2.x, or of 2.2 when `v22`, in the order of their description.
+std::span<const ParamRow> ParamRows2x(bool v22);
+// The settings description of interface 1.1.
+std::span<const ParamRow> ParamRows11();
 
 // The parameter description as 1C reads it: Settings / Page / Group / Parameter.
 QString ParamListXml();
+QString ParamListXml(std::span<const ParamRow> rows, const TDeviceParams17& defaults);
 
 // A value as the trace shows it: asterisks for every parameter whose name holds "Password".
 QString TracedValue(QStringView name, const Variant& value);

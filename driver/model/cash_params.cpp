@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include "driver/common/module_files.h"
+#include "driver/model/aes_routines.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -34,6 +35,17 @@ int32_t Number(const pugi::xml_attribute& attribute, int32_t fallback) {
   const int32_t value = QString::fromUtf8(attribute.value()).toInt(&ok);
   if (!ok) throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()));
   return value;
+}
+
+// Stored encrypted as the settings' passwords are; a plain number, as files of old hold, is read too.
+int32_t Password(const pugi::xml_attribute& attribute, int32_t fallback) {
+  if (!attribute) return fallback;
+  bool ok = false;
+  const QString value = QString::fromUtf8(attribute.value());
+  if (const int32_t plain = value.toInt(&ok); ok) return plain;
+  const int32_t decrypted = DecryptPass(value).toInt(&ok);
+  if (!ok) throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()));
+  return decrypted;
 }
 
 bool Flag(const pugi::xml_attribute& attribute, bool fallback) {
@@ -100,7 +112,7 @@ void TCashParams::LoadFromFile(const QString& Name) {
     set.Port = Text(node.attribute("Port"), set.Port);
     set.Host = Text(node.attribute("Host"), set.Host);
     set.Caption = Text(node.attribute("Caption"), set.Caption);
-    set.Password = Number(node.attribute("Password"), set.Password);
+    set.Password = Password(node.attribute("Password"), set.Password);
     set.NetProtocol = Choice(node.attribute("NetProtocol"), kProtocols, set.NetProtocol);
     set.HeaderLineCount = Number(node.attribute("HeaderLineCount"), set.HeaderLineCount);
     set.CashProtocol = Number(node.attribute("CashProtocol"), set.CashProtocol);
@@ -125,7 +137,7 @@ void TCashParams::SaveToFile(const QString& Name) const {
     text("Port", set.Port);
     text("Host", set.Host);
     text("Caption", set.Caption);
-    node.append_attribute("Password") = set.Password;
+    node.append_attribute("Password") = EncryptPass(QString::number(set.Password)).toUtf8().constData();
     node.append_attribute("NetProtocol") = kProtocols[set.NetProtocol == npUDP ? 0 : 1];
     node.append_attribute("HeaderLineCount") = set.HeaderLineCount;
     node.append_attribute("CashProtocol") = set.CashProtocol;
@@ -147,6 +159,14 @@ void TCashParams::Load() {
   SetDefaults();
   try {
     LoadFromFile(GetXmlFileName());
+    if (FItems.empty()) {
+      // A file that holds no set at all keeps its switches and gets the default sets.
+      const TCashControlMode mode = Mode;
+      const bool enabled = Enabled;
+      SetDefaults();
+      Mode = mode;
+      Enabled = enabled;
+    }
   } catch (const std::exception& error) {
     FLogger.Debug(u"TCashParams.Load="_s + ErrorText(error));
     SetDefaults();
@@ -156,8 +176,10 @@ void TCashParams::Load() {
 void TCashParams::Save() const {
   try {
     SaveToFile(GetXmlFileName());
-  } catch (const std::exception&) {
-    // Nothing is reported: a driver folder without write access keeps the settings in memory.
+  } catch (const std::exception& error) {
+    // Only logged: a driver folder without write access keeps the settings in memory, and the
+    // driver's own settings are saved all the same.
+    FLogger.Error(u"TCashParams.Save", error);
   }
 }
 

@@ -56,7 +56,8 @@ class TCashParams {
   void SaveToFile(const QString& Name) const;
   // The defaults, then the file; a file that cannot be read is logged and gives the defaults.
   void Load();
-  // Failures are dropped: the driver's own settings are saved whatever happens here.
+  // A failure is logged; the driver's own settings are saved whatever happens here. The password
+  // is stored encrypted.
   void Save() const;
 
  private:

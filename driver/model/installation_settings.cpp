@@ -47,6 +47,7 @@ QString DefaultDeviceAddress() { return Setting("TILLON_FISKORA_DEVICE_ADDRESS",
 QString DefaultOFDServer() { return Setting("TILLON_FISKORA_OFD_SERVER", {}); }
 
 QString DefaultTrovinServerURL() { return Setting("TILLON_FISKORA_SBP_URL", {}); }
+QString DefaultSlipServiceHost() { return Setting("TILLON_FISKORA_SLIP_HOST", {}); }
 
 QByteArray SettingsPasswordKey() { return Block("TILLON_FISKORA_PASSWORD_KEY"); }
 

@@ -21,6 +21,8 @@ QString DefaultDeviceAddress();
 QString DefaultOFDServer();
 // The fast-payment service; empty until one is set.
 QString DefaultTrovinServerURL();
+// The operator's slip service that receipts' electronic slips go to; empty until one is set.
+QString DefaultSlipServiceHost();
 
 // The 16-byte keys of the driver's own encryption: the passwords kept in its settings, and its
 // authorisation key file. Files written under one key are read only under the same key.

@@ -15,6 +15,7 @@ enum class ChildStream {
   kPiped,      // written or read through ChildProcess
   kInherited,  // the same stream as this process's
   kDiscarded,  // empty as an input, thrown away as an output
+  kToOutput,   // for the error output only: into the standard output, in the order written
 };
 
 struct ProcessOptions {

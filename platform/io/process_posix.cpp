@@ -95,6 +95,9 @@ class Spawner {
     if (stream == ChildStream::kDiscarded) {
       posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", O_RDWR, 0);
     }
+    if (stream == ChildStream::kToOutput && fd == STDERR_FILENO) {
+      posix_spawn_file_actions_adddup2(&actions_, STDOUT_FILENO, STDERR_FILENO);
+    }
     if (stream != ChildStream::kPiped) return;
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Cannot create a pipe", errno);

@@ -112,4 +112,17 @@ QByteArray UnprotectData(QByteArrayView sealed, QByteArrayView entropy) {
   throw Error(u"The protected data is damaged or belongs to another installation");
 }
 
+QByteArray SealSetting(QByteArrayView secret) { return ProtectData(secret).toBase64(); }
+
+QByteArray UnsealSetting(QByteArrayView stored) {
+  const auto decoded =
+      QByteArray::fromBase64Encoding(stored.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded || decoded.decoded.isEmpty()) return stored.toByteArray();
+  try {
+    return UnprotectData(decoded.decoded);
+  } catch (const Error&) {
+    return stored.toByteArray();
+  }
+}
+
 }  // namespace tillon

@@ -12,4 +12,9 @@ QByteArray ProtectData(QByteArrayView data, QByteArrayView entropy = {});
 // Raises Error when the bytes were altered, or protected elsewhere or with other entropy.
 QByteArray UnprotectData(QByteArrayView sealed, QByteArrayView entropy = {});
 
+// A secret kept in a settings file or key as text: the Base64 form of ProtectData.
+QByteArray SealSetting(QByteArrayView secret);
+// A stored value that does not unseal was written in clear and is taken as it stands.
+QByteArray UnsealSetting(QByteArrayView stored);
+
 }  // namespace tillon

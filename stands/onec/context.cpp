@@ -423,12 +423,13 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!text.IsText()) Raise(u"Неверный тип параметра: ожидается строка");
                       return PaddedLeft(text.ToText(), length, filler);
                     }),
-        // To a multiple of the factor, half away from zero; a factor of 0 leaves the number.
+        // To a multiple of the factor, half away from zero; a factor of 0 gives whole units.
         Row::Method(137, u"RoundByFactor", u"округлить",
                     [](Self&, Variant& number, const Variant& factor, const std::optional<Variant>&) {
                       if (!number.IsNumber() || !factor.IsNumber()) Raise(u"Неверный тип параметра");
                       const Currency step = factor.ToCurrency().Abs();
-                      if (step == Currency()) return Variant(number.ToCurrency());
+                      if (step == Currency())
+                        return Variant(number.ToCurrency().Round(0, Rounding::kHalfAway));
                       const Currency steps = number.ToCurrency().DividedBy(step, Rounding::kHalfAway, 0);
                       return Variant(steps.Times(step, Rounding::kHalfAway));
                     }),
@@ -450,15 +451,33 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       active = on.ToBool();
                       return before;
                     }),
-        // The members of the same names, from a structure or a value-table row into any object.
+        // The members of the same names, from a structure or a value-table row into any object;
+        // only those listed, when a list is given, and never those excluded.
         Row::Method(143, u"FillPropertyValues", u"заполнитьзначениясвойств",
-                    [](Self&, const Variant& target, const Variant& source) {
+                    [](Self&, const Variant& target, const Variant& source,
+                       const std::optional<Variant>& listed, const std::optional<QString>& excluded) {
                       QStringList names;
                       if (source.As<Structure>()) {
                         for (const Variant& item : source) names << item.Get(u"Ключ").ToText();
                       } else {
                         for (const Variant& column : source.Call(u"Владелец").Get(u"Колонки"))
                           names << column.Get(u"Имя").ToText();
+                      }
+                      const auto named = [](const QString& list) {
+                        QStringList parts;
+                        for (const QString& part : list.split(u',', Qt::SkipEmptyParts))
+                          parts << part.trimmed();
+                        return parts;
+                      };
+                      if (listed && listed->IsText() && !listed->ToText().trimmed().isEmpty()) {
+                        const QStringList only = named(listed->ToText());
+                        names.removeIf(
+                            [&](const QString& name) { return !only.contains(name, Qt::CaseInsensitive); });
+                      }
+                      if (excluded) {
+                        const QStringList out = named(*excluded);
+                        names.removeIf(
+                            [&](const QString& name) { return out.contains(name, Qt::CaseInsensitive); });
                       }
                       for (const QString& name : names) {
                         try {
@@ -553,6 +572,33 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             151, u"DataServiceGoodsEdited", u"ds20_создатьтоварпоштрихкодусредактированием",
             [](Self& self, Variant& barcode) { return self.DataServiceGoods(barcode.ToText(), nullptr); }),
+        // The Base64 text of the bytes that a hexadecimal text spells; no hexadecimal gives empty.
+        Row::Method(152, u"Base64OfHex", u"получитьbase64изhexстроки",
+                    [](Self&, const QString& hex) {
+                      return QString::fromLatin1(QByteArray::fromHex(hex.toLatin1()).toBase64());
+                    }),
+        // The outcome of the last read of the shared base: the shop's next scripted answer, else done.
+        Row::Method(
+            155, u"BaseReadOutcome", u"отт_обработатьрезультатвыполнения",
+            [](Self& self, const Variant&, const std::optional<Variant>&, const std::optional<Variant>&) {
+              auto& answers = self.stand_->GetShop().base_answers;
+              if (answers.empty()) return 0;
+              const int answer = answers.front();
+              answers.pop_front();
+              return answer;
+            }),
+        Row::Method(156, u"TransactionAnalogs", u"получитьаналогитиповтранзакций",
+                    [](Self& self, const std::optional<Variant>&) {
+                      const auto map = std::make_shared<Map>();
+                      for (const auto& [kind, analog] : self.stand_->GetShop().transaction_analogs)
+                        map->Insert(kind, analog);
+                      return Variant(map);
+                    }),
+        Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
+                    [](Self&, const Variant& kind, const Variant&) {
+                      const int type = kind.ToInt();
+                      return type == 55 || type == 56 || type == 58;
+                    }),
     };
     return table;
   }

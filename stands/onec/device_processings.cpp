@@ -435,6 +435,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                     [](Self& self, Args args) {
                       Expect(args, 1);
                       self.Device(args);
+                      self.stand_->Record(Format(u"ОткрытьЯщик: %d", args[0].To<int32_t>()));
                       return true;
                     }),
         // Above 0 an income, otherwise a payout of the absolute value.

@@ -1,5 +1,6 @@
 #include "stands/onec/registration.h"
 
+#include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -134,6 +135,7 @@ class Form final : public KeyedObject<Form>, public Value1C {
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
 
   // What is in the check of that goods, in its base unit.
+  bool FillReturn(const Variant& transactions);
   Currency InCheck(const Variant& goods) {
     Currency taken;
     for (const Variant& line : Field(u"составчека")) {
@@ -152,7 +154,8 @@ class Form final : public KeyedObject<Form>, public Value1C {
   // The four cancellations of the payments of a register: each reverses the paid rows of
   // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
   // the bank ones and answers true, or false while the field отказотмены counts refusals down.
-  bool Cancel(const Variant& kkm, QStringView way) {
+  // With a pay row, only that row of the register.
+  bool Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only = {}) {
     if (const std::optional<Variant> refusals = fields_->Find(u"отказотмены");
         refusals && refusals->To<int32_t>() > 0) {
       fields_->Insert(u"отказотмены"_s, refusals->To<int32_t>() - 1);
@@ -161,6 +164,19 @@ class Form final : public KeyedObject<Form>, public Value1C {
     }
     for (const Variant& pay : kkm.Get(u"видыоплаты")) {
       if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
+      if (only && !SameValue(pay, *only)) continue;
+      if (const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+          !manager.IsEmpty()) {
+        manager.Set(u"KKMNumber", kkm.Get(u"номер"));
+        manager.Set(u"Amount", -pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", pay.Get(u"AuthCode"));
+        manager.Set(u"RRN", pay.Get(u"RRN"));
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказОтмены: " + way.toString() + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
       pay.Set(u"естьоплата", false);
       pay.Set(u"естьожиданиеоплаты", false);
       const QString sum = PresentationOf(pay.Get(u"сумма"));
@@ -172,7 +188,66 @@ class Form final : public KeyedObject<Form>, public Value1C {
     return true;
   }
 
+  // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of
+  // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
+  // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
+  // bank decline: "ОтказБанка: sum" and false, nothing paid. With the shared object "МенеджерОплат"
+  // (the payment manager itself, see NewPaymentManager) the bank card is paid and refunded through
+  // it with the card of the form's field картабанка, and the manager's decline is the bank's.
+  bool Pay(const Variant& table, QStringView way) {
+    static const std::map<QStringView, QStringView> kMarkers = {{u"банк", u"НомерБанковскойОплаты"},
+                                                                {u"бпо", u"НомерБанковскойОплатыБПО"},
+                                                                {u"вмо", u"НазваниеПлатежнойСистемыВеб"},
+                                                                {u"ips", u"НомерБанковскойОплатыIPS"}};
+    const QStringView marker = kMarkers.at(way);
+    const auto registers = stand_->GetShop().registers;
+    const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+    for (const Variant& row : table) {
+      const Variant mark = row.Get(marker);
+      if (mark.IsEmpty() ||
+          (mark.IsNumber() ? mark.ToCurrency() == Currency() : mark.ToText().trimmed().isEmpty()))
+        continue;
+      const QString sum = PresentationOf(row.Get(u"Сумма"));
+      if (const std::optional<Variant> refused = fields_->Find(u"отказбанка"); refused && refused->ToBool()) {
+        stand_->Record(u"ОтказБанка: " + sum);
+        return false;
+      }
+      if (!manager.IsEmpty()) {
+        manager.Set(u"PayType", manager.Call(u"GetPayTypeIndex", mark));
+        manager.Set(u"KKMNumber", row.Get(u"НомерККМ"));
+        manager.Set(u"Amount", row.Get(u"Сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+        manager.Set(u"CardNumber", Field(u"картабанка"));
+        manager.Set(u"AuthCode", QString());
+        manager.Set(u"RRN", QString());
+        if (manager.Call(u"Pay").ToInt() != 1) {
+          stand_->Record(u"ОтказБанка: " + sum + u" " + manager.Get(u"LastErrorMsg").ToText());
+          return false;
+        }
+      }
+      const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
+      const Variant pays = kkm.Get(u"видыоплаты");
+      if (!pays.As<ValueTable>()->ColumnIndex(u"Способ")) pays.As<ValueTable>()->AddColumn(u"Способ"_s);
+      for (const Variant& pay : pays) {
+        if (pay.Get(u"ЕстьОплата").ToBool() || !SameValue(pay.Get(u"ВидОплаты"), row.Get(u"ВидОплаты")) ||
+            !SameValue(pay.Get(u"Сумма"), row.Get(u"Сумма")))
+          continue;
+        pay.Set(u"ЕстьОплата", true);
+        pay.Set(u"Способ", way.toString());
+        if (manager.IsEmpty()) {
+          pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        } else {
+          for (const QStringView field : {u"RRN", u"AuthCode", u"CardNumber", u"CardType"})
+            if (pays.As<ValueTable>()->ColumnIndex(field)) pay.Set(field, manager.Get(field));
+        }
+        break;
+      }
+      stand_->Record(u"Оплата: " + way.toString() + u" " + sum);
+    }
+    return true;
+  }
+
   std::shared_ptr<Structure> fields_;
+  int payments_ = 0;
 
  public:
   const Json shop_;
@@ -299,12 +374,15 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
                   [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
       Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
-      // The subtotal: the lines' sums less their discounts.
+      // The subtotal: the sums of the lines not cancelled, less their discounts.
       Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
                   [](Form& self) {
                     Currency total;
-                    for (const Variant& line : self.Field(u"составчека"))
+                    for (const Variant& line : self.Field(u"составчека")) {
+                      const int kind = line.Get(u"тип").ToInt();
+                      if (kind == 2 || kind == 4) continue;
                       total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                    }
                     self.Fields().Insert(u"промежуточныйитог"_s, total);
                   }),
       Row::Method(10, u"UnitText", u"получитьтекстреквизита_единицаизмерения",
@@ -382,22 +460,31 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ГлавноеПолеВвода: " + PresentationOf(value));
                   }),
       Row::Method(33, u"CancelPayment", u"ОтменаОплаты",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"банк"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"банк", first) : self.Cancel(first, u"банк");
+                  }),
       Row::Method(34, u"CancelPaymentBpo", u"ОтменаОплатыБПО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"бпо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"бпо", first) : self.Cancel(first, u"бпо");
+                  }),
       Row::Method(35, u"CancelPaymentVmo", u"ОтменаОплатыВМО",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"вмо"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"вмо", first) : self.Cancel(first, u"вмо");
+                  }),
       Row::Method(36, u"CancelPaymentIps", u"ОтменаОплатыIPS",
-                  [](Form& self, Variant& kkm) { return self.Cancel(kkm, u"ips"); }),
+                  [](Form& self, Variant& first, const std::optional<Variant>& kkm) {
+                    return kkm ? self.Cancel(*kkm, u"ips", first) : self.Cancel(first, u"ips");
+                  }),
       Row::Method(37, u"AdministrativeClose", u"ВыполняетсяАдминистративноеЗакрытиеЧека",
                   [](Form& self, Variant&) {
                     const std::optional<Variant> value = self.fields_->Find(u"административноезакрытие");
                     return value && value->ToBool();
                   }),
       Row::Method(38, u"PrintSlips", u"ВыполнитьПечатьСлипаПоККМ",
-                  [](Form& self, Variant& kkm, const Variant& mode, const Variant& flag) {
+                  [](Form& self, Variant& kkm, const Variant& mode, const std::optional<Variant>& flag) {
                     self.stand_->Record(u"ПечатьСлипа: ККМ " + PresentationOf(kkm.Get(u"номер")) + u", " +
-                                        PresentationOf(mode) + u", " + PresentationOf(flag));
+                                        PresentationOf(mode) +
+                                        (flag ? u", " + PresentationOf(*flag) : QString()));
                   }),
       Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
                   [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
@@ -469,6 +556,103 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
                   [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
+      // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
+      // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
+      Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",
+                  [](Form& self, const Variant&, const Variant& cache) {
+                    const std::optional<Variant> limits = self.fields_->Find(u"применимости");
+                    if (!limits || limits->IsEmpty()) return Variant();
+                    return ObjectOf<Map>(*limits, u"Соответствие")->Get(cache.Get(u"видоплаты"));
+                  }),
+      // The least sum of a receipt on a register: the form's map минимальныесуммычека by the
+      // register's number, 0 without one.
+      Row::Method(54, u"LeastCheckSum", u"получитьминимальнуюсуммучека",
+                  [](Form& self, const Variant& number) {
+                    const std::optional<Variant> least = self.fields_->Find(u"минимальныесуммычека");
+                    if (!least || least->IsEmpty()) return Variant(Currency());
+                    const Variant found = ObjectOf<Map>(*least, u"Соответствие")->Get(number);
+                    return found.IsEmpty() ? Variant(Currency()) : found;
+                  }),
+      // The advance payments offered to the check: the form's field авансы (an array of
+      // structures with идентификатор), none without it.
+      Row::Method(55, u"AdvancePayments", u"получитьавансовыеплатежи",
+                  [](Form& self) {
+                    const Variant advances = self.Field(u"авансы");
+                    return advances.IsEmpty() ? Variant(Array::Make()) : advances;
+                  }),
+      Row::Method(56, u"AdvancePaymentById", u"получитьавансовыйплатеж",
+                  [](Form& self, const Variant& identifier) {
+                    for (const Variant& advance : self.Field(u"авансы"))
+                      if (SameValue(advance.Get(u"идентификатор"), identifier)) return advance;
+                    return Variant();
+                  }),
+      Row::Method(57, u"WithoutBankPayment", u"безоплатыпобанку",
+                  [](Form& self) { return self.Field(u"безоплатыпобанку").ToBool(); }),
+      Row::Method(58, u"Pay", u"Оплатить",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"банк"); }),
+      Row::Method(59, u"PayBpo", u"ОплатитьБПО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"бпо"); }),
+      Row::Method(60, u"PayVmo", u"ОплатитьВМО",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"вмо"); }),
+      Row::Method(61, u"PayIps", u"ОплатитьIPS",
+                  [](Form& self, Variant& table) { return self.Pay(table, u"ips"); }),
+      Row::Method(62, u"CorrectBonusCard", u"КорректироватьДисконтноБонуснуюКарту",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      Row::Method(63, u"CorrectExternalCard", u"КорректироватьКартуВнешнегоПроцессинга",
+                  [](Form& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
+      // The check's gift cards are activated by their own road; the stand's checks sell none.
+      Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты", [](Form&) { return true; }),
+      // The registers that carry part of the check, in the order of the list: a row each with
+      // ИндексСтрокиККМ (its place in the list) and КоличествоКМ (0: the stand's checks carry no
+      // marking codes).
+      Row::Method(65, u"RegistersForClosing", u"ПолучитьСортированнуюТаблицуККМДляЗакрытияЧека",
+                  [](Form& self, bool) {
+                    const auto table = ValueTable::Make();
+                    for (const QStringView column : {u"ИндексСтрокиККМ", u"НомерККМ", u"КоличествоКМ"})
+                      table->AddColumn(column.toString());
+                    const auto registers = self.stand_->GetShop().registers;
+                    for (int i = 0; i < registers->Count(); ++i) {
+                      auto& kkm = *registers->Rows()[i];
+                      if (kkm[u"сумма"].IsEmpty() || kkm[u"сумма"].ToCurrency() == Currency()) continue;
+                      const auto row = table->AddRow();
+                      (*row)[u"ИндексСтрокиККМ"] = i;
+                      (*row)[u"НомерККМ"] = kkm[u"номер"];
+                      (*row)[u"КоличествоКМ"] = 0;
+                    }
+                    return table;
+                  }),
+      Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
+                  [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
+      // A return without a sold check, unless the check says it may not switch.
+      Row::Method(71, u"SwitchCheckMode", u"переключитьрежимчека",
+                  [](Form& self, const std::optional<Variant>&, const std::optional<bool>&) {
+                    if (self.Field(u"режимнепереключается").ToBool()) return false;
+                    self.Fields().Insert(u"типчека_продажа"_s, false);
+                    return true;
+                  }),
+      Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
+                  [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
+      // The configuration's own opening of a check: the lines and totals gone, a sale again.
+      Row::Method(
+          73, u"OpenCheck", u"открытьчек",
+          [](Form& self, const std::optional<bool>&, const std::optional<bool>&) {
+            self.Field(u"составчека").Call(u"Очистить");
+            for (const QStringView name : {u"промежуточныйитог", u"суммабезскидки", u"количествотоваравчеке"})
+              self.Fields().Insert(name.toString(), Currency());
+            self.Fields().Insert(u"количествостроквчеке"_s, 0);
+            self.Fields().Insert(u"типчека_продажа"_s, true);
+            self.Fields().Insert(u"этовозвратпономеру"_s, false);
+          }),
+      Row::Method(75, u"ReturnDiscounts", u"возвратпономеру_рассчетскидки", [](Form&, Variant&, Variant&) {}),
+      Row::Method(76, u"LineActivated", u"составчекаприактивизациистроки", [](Form&, const Variant&) {}),
+      // The sold check's goods, less what the return checks linked to its end already took back,
+      // become the lines of the return, each with its own temporary transaction, signed as a
+      // return's.
+      Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
+                  [](Form& self, Variant& transactions, Variant& table) {
+                    table = ValueTable::Make();
+                    return self.FillReturn(transactions);
+                  }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
                     const Variant mass = self.Field(u"массанавесах");
@@ -478,6 +662,108 @@ const MemberTable<Form>& Form::Members() {
   };
   return table;
 }
+
+bool IsGoodsType(int type) { return (type >= 1 && type <= 4) || (type >= 11 && type <= 14); }
+
+bool Form::FillReturn(const Variant& transactions) {
+  const Shop& shop = stand_->GetShop();
+  int end = 0;
+  for (const Variant& t : transactions)
+    if (t.Get(u"ТипТранзакции").ToInt() == 55) end = t.Get(u"Код").ToInt();
+  if (end == 0) return false;
+  // What earlier returns took back, by goods code.
+  std::map<QString, Currency> returned;
+  for (const auto& link : shop.journal->Rows()) {
+    if ((*link)[u"ТипТранзакции"].ToInt() != 80 || (*link)[u"Количество"].ToInt() != end) continue;
+    bool inside = false;
+    for (const auto& row : shop.journal->Rows()) {
+      if (row == link) inside = true;
+      if (!inside) continue;
+      if ((*row)[u"НомерЧека"] != (*link)[u"НомерЧека"] || (*row)[u"НомерПОС"] != (*link)[u"НомерПОС"]) break;
+      // A return's goods go with a negative quantity, a storno in it with a positive one.
+      if (IsGoodsType((*row)[u"ТипТранзакции"].ToInt()))
+        returned[(*row)[u"КодТовара"].ToText()] -= (*row)[u"Количество"].ToCurrency();
+      if ((*row)[u"ТипТранзакции"].ToInt() == 55) break;
+    }
+  }
+  const auto lines = ObjectOf<ValueTable>(Field(u"составчека"), u"ТаблицаЗначений");
+  const Variant data = stand_->Global().Get(u"тиллон5_dataaccess");
+  Currency total, goods;
+  int number = 0;
+  data.Call(u"начатьизменениевременныхтранзакций");
+  for (const Variant& t : transactions) {
+    const int type = t.Get(u"ТипТранзакции").ToInt();
+    if (!IsGoodsType(type)) continue;
+    const QString code = t.Get(u"КодТовара").ToText();
+    Currency quantity = t.Get(u"Количество").ToCurrency().Abs();
+    const Currency taken = std::min(quantity, returned[code]);
+    returned[code] -= taken;
+    quantity -= taken;
+    if (quantity <= Currency()) continue;
+    const Currency price = t.Get(u"Цена").ToCurrency();
+    const Currency sum = quantity.Times(price, Rounding::kHalfEven).Round(2, Rounding::kHalfEven);
+    const auto line = lines->AddRow();
+    ++number;
+    for (const auto& [name, value] : {std::pair<QStringView, Variant>{u"номерстроки", number},
+                                      {u"тип", 0},
+                                      {u"кодтовара", code},
+                                      {u"секция", t.Get(u"Секция")},
+                                      {u"цена", price},
+                                      {u"оригцена", price},
+                                      {u"количествосостава", quantity},
+                                      {u"количествосостава_коэф", quantity},
+                                      {u"суммапокупки", sum},
+                                      {u"номерлуккм", 1}}) {
+      if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
+      (*line)[name] = value;
+    }
+    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price, -quantity,
+              -sum, 1, QString());
+    total += sum;
+    goods += quantity;
+  }
+  data.Call(u"закончитьизменениевременныхтранзакций");
+  Fields().Insert(u"промежуточныйитог"_s, total);
+  Fields().Insert(u"суммабезскидки"_s, total);
+  Fields().Insert(u"количествотоваравчеке"_s, goods);
+  Fields().Insert(u"количествостроквчеке"_s, number);
+  return true;
+}
+
+// The choice among the sold checks of one number: the stand's next answer is the index of the
+// check chosen, -1 for none.
+class CheckChoiceForm final : public KeyedObject<CheckChoiceForm>, public Value1C {
+ public:
+  static const MemberTable<CheckChoiceForm>& Members() {
+    using Row = Member<CheckChoiceForm>;
+    static const MemberTable<CheckChoiceForm> table{
+        Row::Method(1, u"OpenModal", u"выполнитьоткрытиемодально",
+                    [](CheckChoiceForm& self, const std::optional<Variant>&) -> Variant {
+                      const Variant list = self.fields_->Find(u"списокчеков").value_or(Variant());
+                      QStringList rows;
+                      for (const Variant& item : list) rows << item.Get(u"Представление").ToText();
+                      const int index = self.stand_->NextAnswer(u"Выбор чека: " + rows.join(u"; ")).ToInt();
+                      if (index < 0 || index >= list.Call(u"Количество").ToInt()) return Variant();
+                      return list.Call(u"Получить", index);
+                    }),
+    };
+    return table;
+  }
+  explicit CheckChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    fields_->Insert(u"списокчеков"_s, Variant());
+  }
+  QString Presentation() const override { return u"ФормаВыбораНомер1"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
+  std::shared_ptr<Structure> fields_;
+  friend class Member<CheckChoiceForm>;
+};
 
 // The discount functions of the form: no discount rules, and what they were told.
 class DiscountFunctions final : public Automated<DiscountFunctions>, public Value1C {
@@ -499,6 +785,39 @@ class DiscountFunctions final : public Automated<DiscountFunctions>, public Valu
                     [](DiscountFunctions&, Variant&, Variant&, Variant&) {}),
         Row::Method(6, u"RoundingOfReturns", u"получитьокруглениепопредыдущимвозвратам",
                     [](DiscountFunctions&) { return Currency(); }),
+        // The check's discounts kept for the video control: none on the stand's checks.
+        Row::ReadOnly(21, u"CheckDiscountCache", u"локкэшскидок",
+                      [](DiscountFunctions&) { return Variant(Array::Make()); }),
+        // Brings the column of the rows to `total`: each row in proportion to what it holds (all
+        // alike when they hold nothing), to the kopeck, the last row taking what the rounding
+        // leaves.
+        Row::Method(20, u"NormaliseSums", u"номализоватьсуммывколлкции",
+                    [](DiscountFunctions&, const Variant& total_value, Variant& rows, const QString& column) {
+                      std::vector<Variant> items;
+                      for (const Variant& row : rows) items.push_back(row);
+                      if (items.empty()) return;
+                      const Currency total = total_value.ToCurrency();
+                      Currency held;
+                      for (const Variant& row : items) held += row.Get(column).ToCurrency();
+                      Currency given;
+                      for (size_t i = 0; i + 1 < items.size(); ++i) {
+                        const Currency own =
+                            held == Currency() ? Currency(1) : items[i].Get(column).ToCurrency();
+                        const Currency whole =
+                            held == Currency() ? Currency(static_cast<int32_t>(items.size())) : held;
+                        const Currency share = total.MulDiv(own, whole, Rounding::kHalfEven, 2);
+                        items[i].Set(column, share);
+                        given += share;
+                      }
+                      items.back().Set(column, total - given);
+                    }),
+        // A return by number: no discount is given back on a cancelled line, and the discounts of
+        // the sold check are not recalculated.
+        Row::Method(22, u"ReturnStorno", u"возвратпономеру_сторно",
+                    [](DiscountFunctions&, Variant&, Variant&) {}),
+        Row::Method(23, u"ReturnShipmentDiscounts", u"расчетскидки_возвратиличастичнаяотгрузка",
+                    [](DiscountFunctions&, const Variant&, const Variant&, Variant&,
+                       const std::optional<Variant>&) {}),
     };
     return table;
   }
@@ -555,7 +874,18 @@ std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation) {
   return std::make_shared<CatalogItem>(Structure::Make(), true, presentation);
 }
 
+Variant NewPaymentManager(const QString& folder) {
+  const Variant manager(CreateObject(u"Tendora.Trovin"));
+  if (manager.Call(u"Init", folder).ToInt() != 1)
+    Raise(u"Менеджер оплат не инициализирован: " + manager.Get(u"LastErrorMsg").ToText());
+  return manager;
+}
+
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
+
+Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
+  return std::make_shared<CheckChoiceForm>(stand);
+}
 
 Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<UnitChoiceForm>(stand);
@@ -583,6 +913,10 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"количество", 1},
       {u"масса", 0},
       {u"режимчека", 0},
+      {u"режим", 0},
+      {u"главноеполеввода", QString()},
+      {u"режимнепереключается", false},
+      {u"номероригчекапродажи", 0},
       {u"просмотр", false},
       {u"просмотрчека", false},
       {u"этовозвратпономеру", false},

@@ -50,6 +50,12 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const nlohmann:
 // and a modal choice that takes the stand's next scripted answer as the index of the row chosen
 // (-1 for none).
 Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand);
+// "МенеджерОплат", the configuration's access to the payment manager: the payment manager found
+// by its ProgID, made ready with the manager's files in `folder`. Raises when it cannot be made.
+Variant NewPaymentManager(const QString& folder);
+// "Регистрация.ФормаВыбораНомер1": the choice among the sold checks of one number, by the stand's
+// next answer (the index in its списокчеков, -1 for none).
+Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand);
 // "Регистрация.ФормаРасчета": gives the change that the stand's next answer holds.
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand);
 

@@ -1,5 +1,7 @@
 #include "stands/onec/shop.h"
 
+#include <functional>
+
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "stands/onec/stand.h"
@@ -27,6 +29,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
                                         u"типустройства", u"номерлу",      u"имяустройства"};
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
+                                             u"суммабезскидки",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
@@ -58,6 +61,32 @@ const QStringView kScalesColumns[] = {u"номер",       u"форма",       
                                       u"признактары"};
 const QStringView kSettingsColumns[] = {u"НомерСтроки", u"ИмяОбработки", u"ЛУ", u"ИмяУстройства",
                                         u"Параметры"};
+
+// The code of the current user; Empty for a user without one.
+Variant UserCode(const Variant& user) {
+  if (!user.IsObject()) return {};
+  try {
+    return user.Get(u"Код");
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+// Journal rows as the shared base gives them: each with its КодТранзакции as Код too.
+std::shared_ptr<ValueTable> JournalRows(const Shop& shop, const std::function<bool(ValueTableRow&)>& taken) {
+  const auto rows = ValueTable::Make();
+  rows->AddColumn(u"Код"_s);
+  for (const QStringView column : kJournalColumns) rows->AddColumn(column.toString());
+  for (const auto& row : shop.journal->Rows()) {
+    if (!taken(*row)) continue;
+    const auto added = rows->AddRow();
+    (*added)[u"Код"] = (*row)[u"КодТранзакции"];
+    for (const QStringView column : kJournalColumns) (*added)[column] = (*row)[column];
+  }
+  return rows;
+}
+
+int Code(ValueTableRow& row) { return row[u"КодТранзакции"].ToInt(); }
 
 class DataAccessObject final : public KeyedObject<DataAccessObject>, public Value1C {
  public:
@@ -103,17 +132,94 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return self.GetStand().Global().Call(u"получитьязыковуюстроку", number,
                                                          values.value_or(Variant(kOmitted)));
                   }),
+      // The shared base: the transactions of a check number, in the journal's order.
+      Row::Method(302, u"TransactionsOfCheckNumber", u"получитьтранзкциипономеручека",
+                  [](DataAccessObject& self, Variant& number, const std::optional<Variant>&,
+                     const std::optional<Variant>&, const std::optional<Variant>&) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"НомерЧека"].ToInt() == number.ToInt();
+                    }));
+                  }),
+      Row::Method(303, u"TransactionsOfRange", u"получитьтранзакцииподиапазону",
+                  [](DataAccessObject& self, Variant& first, Variant& last, Variant& pos) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return Code(row) >= first.ToInt() && Code(row) <= last.ToInt() &&
+                             row[u"НомерПОС"].ToInt() == pos.ToInt();
+                    }));
+                  }),
+      // The links of the return checks made against the check that ended with `code`: a link keeps
+      // that code in its Количество.
+      Row::Method(304, u"ReturnLinks", u"отт_получить80транзакции",
+                  [](DataAccessObject& self, const Variant& code, const Variant&) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"ТипТранзакции"].ToInt() == 80 &&
+                             row[u"Количество"].ToInt() == code.ToInt();
+                    }));
+                  }),
+      // A return check's transactions, from its link on, while they carry its number and POS.
+      Row::Method(305, u"ReturnCheckTransactions", u"отт_получитьтранзакциичековвозвратов",
+                  [](DataAccessObject& self, const Variant& code, const Variant& number, const Variant&,
+                     const Variant& pos) {
+                    bool inside = false;
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      if (Code(row) == code.ToInt()) inside = true;
+                      if (row[u"НомерЧека"].ToInt() != number.ToInt() ||
+                          row[u"НомерПОС"].ToInt() != pos.ToInt())
+                        inside = false;
+                      return inside;
+                    }));
+                  }),
+      Row::Method(306, u"InOpenShift", u"isтранзакциияизоткрытойсманы",
+                  [](DataAccessObject& self, Variant& code) {
+                    return code.ToInt() >= self.GetShop().open_shift_from;
+                  }),
+      Row::Method(307, u"PosTerminal", u"получитьпостерминал",
+                  [](DataAccessObject& self) {
+                    const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");
+                    const Variant values[] = {pos.value_or(Variant(0))};
+                    return Variant(Structure::Make(u"Код"_s, values));
+                  }),
+      // A temporary transaction given back whole, by its Код.
+      Row::Method(308, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
+                  [](DataAccessObject& self, const Variant& changed) {
+                    Shop& shop = self.GetShop();
+                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
+                    for (const auto& row : shop.transactions->Rows()) {
+                      if ((*row)[u"Код"] != changed.Get(u"Код")) continue;
+                      for (const QStringView column : kTransactionColumns)
+                        (*row)[column] = changed.Get(column);
+                      (*row)[u"ДатаТранзакции"] = changed.Get(u"ДатаТранзакции");
+                      return;
+                    }
+                    Raise(u"Нет временной транзакции " + changed.Get(u"Код").ToText());
+                  }),
+      Row::Method(309, u"ResetBaseSettings", u"отт_сброситьнастройкибд",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    self.GetShop().base_settings = Structure::Make();
+                  }),
+      Row::Method(310, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
+                  [](DataAccessObject&) { return false; }),
+      // The shop never resets its check numbering.
+      Row::Method(311, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
+                  [](DataAccessObject&, Variant&) { return false; }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
-      // stand does not do.
+      // stand does not do, a fourth argument the stand passes over, and the variable that gets the
+      // user who granted the right (the shop file's granting_user) when the right is granted.
       Row::Method(3, u"RightAvailable", u"праводоступно",
-                  [](DataAccessObject& self, const QString& right, const std::optional<Variant>&,
-                     const std::optional<Variant>&) {
+                  [](DataAccessObject& self, Args args) {
+                    if (args.empty() || args.size() > 5) return CallResult::Refused(hr::kBadParamCount);
+                    const QString right = args[0].ToText();
                     const auto it = self.GetShop().rights.find(right.toLower());
                     if (it == self.GetShop().rights.end()) Raise(Format(u"Неизвестное право: '%s'", right));
-                    return it->second;
+                    if (it->second && args.size() == 5 && !self.GetShop().granting_user.IsEmpty())
+                      args[4] = self.GetShop().granting_user;
+                    return CallResult(it->second);
                   }),
       Row::Method(4, u"RegisterList", u"списокккм",
                   [](DataAccessObject& self) { return self.GetShop().registers; }),
+      Row::Method(
+          312, u"GetRegisterList", u"получитьсписокккм",
+          [](DataAccessObject& self, const std::optional<Variant>&) { return self.GetShop().registers; }),
       Row::Method(5, u"GetRegister", u"получитьккм",
                   [](DataAccessObject& self, const std::optional<int>& number) {
                     if (number) return self.RegisterOf(*number);
@@ -134,6 +240,22 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(7, u"GetUser", u"получитьпользователя",
                   [](DataAccessObject& self) { return self.GetShop().user; }),
+      // A user object, or the code of the shop file's own user or of the granting user.
+      Row::Method(301, u"SetCurrentUser", u"установитьтекущегопользователя",
+                  [](DataAccessObject& self, const Variant& user) {
+                    Shop& shop = self.GetShop();
+                    if (user.IsObject()) {
+                      shop.user = user;
+                      return;
+                    }
+                    for (const Variant& known : {shop.own_user, shop.granting_user}) {
+                      if (!known.IsEmpty() && known.Get(u"Код").ToText() == user.ToText()) {
+                        shop.user = known;
+                        return;
+                      }
+                    }
+                    Raise(u"Пользователь не найден: " + user.ToText());
+                  }),
       Row::Method(8, u"BeginTransactionChanges", u"начатьизменениевременныхтранзакций",
                   [](DataAccessObject& self) { ++self.GetShop().changing_transactions; }),
       Row::Method(9, u"EndTransactionChanges", u"закончитьизменениевременныхтранзакций",
@@ -168,6 +290,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     (*row)[u"Код"] = number;
                     (*row)[u"ДатаТранзакции"] = Now();
+                    (*row)[u"КодКассира"] = UserCode(shop.user);
                     return CallResult();
                   }),
       Row::Method(11, u"CheckTransactions", u"получитьвремтранзакциичека",
@@ -180,6 +303,17 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       const auto added = copy->AddRow();
                       for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                       (*added)[u"ДатаТранзакции"] = (*row)[u"ДатаТранзакции"];
+                    }
+                    return copy;
+                  }),
+      Row::Method(160, u"TransactionsOfType", u"получитьвремтранзакциипотипу",
+                  [](DataAccessObject& self, int type) {
+                    const auto copy = ValueTable::Make();
+                    for (const QStringView column : kTransactionColumns) copy->AddColumn(column.toString());
+                    for (const auto& row : self.GetShop().transactions->Rows()) {
+                      if ((*row)[u"ТипТранзакции"] != Variant(type)) continue;
+                      const auto added = copy->AddRow();
+                      for (const QStringView column : kTransactionColumns) (*added)[column] = (*row)[column];
                     }
                     return copy;
                   }),
@@ -322,7 +456,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return EmptyReference(u"ВременнаяТранзакция"_s);
                   }),
-      // The arguments of писатьвремтранзакцию after the code; an omitted one keeps its column.
+      // The arguments of писатьвремтранзакцию after the code; an omitted or Undefined one keeps its
+      // column.
       Row::Method(135, u"ChangeTransaction", u"изменитьвремтранзакцию",
                   [](DataAccessObject& self, Args args) {
                     if (args.empty() || args.size() > std::size(kTransactionColumns))
@@ -333,7 +468,8 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != Variant(number)) continue;
                       for (size_t i = 1; i < args.size(); ++i) {
-                        if (!args[i].IsOmitted()) (*row)[kTransactionColumns[i]] = args[i];
+                        if (!args[i].IsOmitted() && !args[i].IsEmpty())
+                          (*row)[kTransactionColumns[i]] = args[i];
                       }
                       return CallResult();
                     }
@@ -430,12 +566,21 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     return selected;
                   }),
       // The stock of goods `code` (by its number) goes down by the quantity; with a price code the
-      // price change is only recorded. A code the shop lacks changes nothing.
+      // price change is only recorded, and a price in the fifth argument becomes the goods' price. A
+      // code the shop lacks changes nothing.
       Row::Method(
           63, u"ChangePriceOrStock", u"изменитьценуилиостатоктовара",
-          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity) {
+          [](DataAccessObject& self, Variant& code, const QString& price_code, const Variant& quantity,
+             const std::optional<Variant>&, const std::optional<Variant>& price) {
             if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
             const qint64 number = code.To<int64_t>();
+            if (price && !price->IsEmpty()) {
+              for (const auto& goods : self.GetShop().goods_items)
+                if (goods->Fields().Find(u"код")->ToText().toLongLong() == number)
+                  goods->Fields().Insert(u"цена"_s, price->ToCurrency());
+              self.GetStand().Record(Format(u"ЦенаТовара: %d %s", number, price->ToText()));
+              return;
+            }
             if (!price_code.isEmpty()) {
               self.GetStand().Record(Format(u"ИзменениеЦены: %d %s", number, price_code));
               return;
@@ -465,6 +610,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const Variant values[] = {QString(), QString()};
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
+                  }),
+      // The common module's cloud-exchange settings: the shop file's values, else none (0).
+      Row::Method(146, u"AutoUpdate", u"АвтоматическоеОбновлениеПО",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"АвтоматическоеОбновлениеПО").value_or(Variant(0));
+                  }),
+      Row::Method(147, u"ServerExchangeKinds", u"ВариантыОбменаССервером",
+                  [](DataAccessObject& self) {
+                    return self.GetShop().settings->Find(u"ВариантыОбменаССервером").value_or(Variant(0));
                   }),
   };
   return table;
@@ -563,6 +717,14 @@ Shop::Shop(Stand&, const Json& file) {
       language[StrToInt(QString::fromStdString(number))] = Text(text);
     }
     user = FromJson(file.value("user", Json()));
+    own_user = user;
+    open_shift_from = file.value("open_shift_from", 0);
+    const Json answers = file.value("base_answers", Json::array());
+    for (const Json& answer : answers) base_answers.push_back(answer.get<int>());
+    const Json analogs = file.value("transaction_analogs", Json::object());
+    for (const auto& [kind, analog] : analogs.items())
+      transaction_analogs[StrToInt(QString::fromStdString(kind))] = analog.get<int>();
+    granting_user = FromJson(file.value("granting_user", Json()));
     const Json kkms = file.value("registers", Json::array());
     registers = ValueTable::Make();
     // A row that the component adds has the typed columns' empty values, as the configuration's list
@@ -664,9 +826,18 @@ Shop::Shop(Stand&, const Json& file) {
     transactions = ValueTable::Make();
     for (const QStringView column : kTransactionColumns) transactions->AddColumn(column.toString());
     transactions->AddColumn(u"ДатаТранзакции"_s);
+    transactions->AddColumn(u"КодКассира"_s);
     journal = ValueTable::Make();
     journal->AddColumn(u"КодТранзакции"_s);
     for (const QStringView column : kJournalColumns) journal->AddColumn(column.toString());
+    // Transactions written before the stand started ("journal"), each numbered by its place.
+    const Json written = file.value("journal", Json::array());
+    for (const Json& transaction : written) {
+      const auto row = journal->AddRow();
+      (*row)[u"КодТранзакции"] = journal->Count();
+      for (const auto& [column, value] : transaction.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
   } catch (const Json::exception& error) {
     throw Error(u"Shop file: " + QString::fromUtf8(error.what()));
   }

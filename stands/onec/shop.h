@@ -3,6 +3,8 @@
 // file; what the component changes stays for the life of the stand.
 #pragma once
 
+#include <deque>
+
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +35,10 @@ class Shop {
   std::map<QString, bool> rights;  // keys in lower case
   std::map<int, QString> language;
   Variant user;
+  // The user who grants a right that праводоступно is asked to confirm ("granting_user"); Empty
+  // when the cashier holds every right granted.
+  Variant granting_user;
+  Variant own_user;  // the shop file's user, whom установитьтекущегопользователя may bring back
   // The register list списокккм: a row a register, with номер and секции from the file and the
   // fields that a register's initialisation fills.
   std::shared_ptr<ValueTable> registers;
@@ -54,6 +60,15 @@ class Shop {
   std::map<int, Variant> figures;
   // The registers whose shift the data module opened, by their place in the list.
   std::set<int> open_shifts;
+  // The journal code from which the open shift runs ("open_shift_from"); earlier ones lie in closed
+  // shifts.
+  int open_shift_from = 0;
+  // What отт_обработатьрезультатвыполнения answers for the reads of the shared base, in turn
+  // ("base_answers"); 0 once they are used up.
+  std::deque<int> base_answers;
+  // получитьаналогитиповтранзакций: a transaction type and the type it counts as
+  // ("transaction_analogs").
+  std::map<int, int> transaction_analogs;
   // The disk of the information base, which сброситьбуфердиска flushes when given none.
   QString database_disk;
   // The processings whose language files загрузитьязыковойпакет loaded, in order.
@@ -80,9 +95,11 @@ class Shop {
   bool search_cache = false;
   // Whether the input devices are on (активироватьманипуляторы).
   bool devices_active = true;
+  // The open check's temporary transactions; КодКассира is the code of the user who wrote each.
   std::shared_ptr<ValueTable> transactions;
   int changing_transactions = 0;  // the depth of начать / закончить
-  // The permanent transactions, each with its КодТранзакции, from 1 on.
+  // The permanent transactions, each with its КодТранзакции, from 1 on; the shop file's "journal"
+  // gives those written before.
   std::shared_ptr<ValueTable> journal;
 };
 

@@ -186,24 +186,32 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                     for (const auto& row : self.rows_) values.push_back(row->values_[at]);
                     return Array::Make(std::move(values));
                   }),
-      // With a filter structure, only the rows that agree with it in each of its keys.
-      Row::Method(13, u"Copy", u"Скопировать",
-                  [](ValueTable& self, const std::optional<Variant>& filter) {
-                    const auto copy = ValueTable::Make();
-                    for (const auto& column : self.columns_) copy->AddColumn(column->name, column->title);
-                    const auto structure =
-                        filter ? ObjectOf<Structure>(*filter, u"Структура") : std::shared_ptr<Structure>();
-                    for (const auto& row : self.rows_) {
-                      bool agrees = true;
-                      if (structure) {
-                        for (const Variant& item : Variant(structure))
-                          if (!SameValue((*row)[item.Get(u"Ключ").ToText()], item.Get(u"Значение")))
-                            agrees = false;
-                      }
-                      if (agrees) copy->AddRow()->values_ = row->values_;
-                    }
-                    return copy;
-                  }),
+      // With a filter structure, only the rows that agree with it in each of its keys; with a list
+      // of columns, only those columns.
+      Row::Method(
+          13, u"Copy", u"Скопировать",
+          [](ValueTable& self, const std::optional<Variant>& filter, const std::optional<QString>& columns) {
+            const auto copy = ValueTable::Make();
+            std::vector<int> kept;
+            for (const QString& name : ColumnNames(columns.value_or(QString())))
+              kept.push_back(self.ColumnPlace(name));
+            if (kept.empty())
+              for (int i = 0; i < static_cast<int>(self.columns_.size()); ++i) kept.push_back(i);
+            for (const int at : kept) copy->AddColumn(self.columns_[at]->name, self.columns_[at]->title);
+            const auto structure = filter && !filter->IsEmpty() ? ObjectOf<Structure>(*filter, u"Структура")
+                                                                : std::shared_ptr<Structure>();
+            for (const auto& row : self.rows_) {
+              bool agrees = true;
+              if (structure) {
+                for (const Variant& item : Variant(structure))
+                  if (!SameValue((*row)[item.Get(u"Ключ").ToText()], item.Get(u"Значение"))) agrees = false;
+              }
+              if (!agrees) continue;
+              const auto added = copy->AddRow();
+              for (size_t i = 0; i < kept.size(); ++i) added->values_[i] = row->values_[kept[i]];
+            }
+            return copy;
+          }),
       Row::Method(22, u"CopyColumns", u"СкопироватьКолонки",
                   [](ValueTable& self) {
                     const auto copy = ValueTable::Make();

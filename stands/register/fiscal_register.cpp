@@ -50,6 +50,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x15, "Read exchange parameters", 6, true, false, &FiscalRegister::ReadExchangeParams},
       {0x12, "Print wide string", 6, true, true, &FiscalRegister::PrintWideString},
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
+      {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
@@ -105,6 +106,8 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF45, "Drive receipt close", 118, true, true, &FiscalRegister::FnCloseReceipt},
       {0xFF08, "Cancel drive document", 6, true, false, &FiscalRegister::FnCancelDocument},
       {0xFF42, "Begin shift closing", 6, true, false, &FiscalRegister::FnBeginCloseSession},
+      {0xFF41, "Begin shift opening", 6, true, false, &FiscalRegister::FnBeginOpenSession},
+      {0xFF38, "Settlement state report", 6, true, true, &FiscalRegister::FnCalculationStateReport},
       {0xFF4A, "Correction receipt with sums", 69, true, true, &FiscalRegister::FnBuildCorrection2},
       {0x1A, "Cash register", 6, true, false, &FiscalRegister::CashRegister},
       {0xFF34, "Reregistration report", 41, true, true, &FiscalRegister::FnBuildReregistration},
@@ -138,6 +141,9 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xC3, "Print graphics extended", 9, true, true, &FiscalRegister::DrawLines},
       {0x4F, "Print scaled graphics", 9, true, true, &FiscalRegister::DrawLines},
       {0x4D, "Print graphics 512", 12, true, true, &FiscalRegister::DrawLines},
+      {0xC2, "Print EAN-13", 10, true, true, &FiscalRegister::PrintEan13},
+      {0xCB, "Print barcode", 11, true, true, &FiscalRegister::PrintPrinterBarcode},
+      {0xDE, "Print 2D barcode", 15, true, true, &FiscalRegister::Print2DBarcode},
       {0xFF61, "Check marking code", 11, true, false, &FiscalRegister::CheckMarkingCode},
       {0xFF69, "Marking code decision", 7, true, false, &FiscalRegister::MarkingDecision},
       {0xFF67, "Bind marking code", 7, true, false, &FiscalRegister::BindMarkingCode},
@@ -358,6 +364,16 @@ uint8_t FiscalRegister::ReadExchangeParams(Request& request) {
   request.Skip(1);
   request.Put(baud_index_, 1);
   request.Put(timeout_byte_, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::PrintDocumentTitle(Request& request) {
+  const QByteArray rest = request.Rest();
+  const QString name = FromAnsi(rest.left(30)).section(QChar(0), 0, 0).trimmed();
+  const int number = static_cast<uint8_t>(rest[30]) | static_cast<uint8_t>(rest[31]) << 8;
+  Print(name + u" №"_s + QString::number(number));
+  request.Put(request.operator_number, 1);
+  request.Put(number, 2);
   return kOk;
 }
 

@@ -19,6 +19,10 @@
 #include "platform/core/date_time.h"
 #include "platform/core/text.h"
 
+namespace ZXing {
+class BitMatrix;
+}
+
 namespace tillon::stand {
 
 // Error bytes that the register answers with.
@@ -203,6 +207,14 @@ class FiscalRegister {
   uint8_t LoadGraphics512(Request& request);
   uint8_t DrawLines(Request& request);
   void DrawRange(const std::map<int, QByteArray>& memory, int first, int last, int vert, int horiz);
+  // The register's own barcodes, drawn into the tape's picture.
+  uint8_t PrintEan13(Request& request);
+  uint8_t PrintPrinterBarcode(Request& request);
+  uint8_t Print2DBarcode(Request& request);
+  int PaperDots() const;
+  // `module_dots` dots a module, aligned 0 left, 1 centre, 2 right on the paper; a linear code's
+  // one row is `height` rows high, a 2D code's modules are square.
+  void DrawMatrix(const ZXing::BitMatrix& matrix, int module_dots, int height, int alignment);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
   uint8_t FinishDocument(Request& request);
@@ -290,6 +302,9 @@ class FiscalRegister {
   uint8_t FnCloseReceipt(Request& request);
   uint8_t FnCancelDocument(Request& request);
   uint8_t FnBeginCloseSession(Request& request);
+  uint8_t FnBeginOpenSession(Request& request);
+  uint8_t PrintDocumentTitle(Request& request);
+  uint8_t FnCalculationStateReport(Request& request);
   uint8_t FnBuildCorrection2(Request& request);
   uint8_t FnBuildReregistration(Request& request);
   uint8_t FnBeginCloseFiscalMode(Request& request);
@@ -325,6 +340,7 @@ class FiscalRegister {
   int restarts_ = 0;
   bool closing_drive_ = false, drive_closed_ = false;
   QByteArray last_check_tlv_;
+  bool opening_begun_ = false;  // the drive's report of the shift's opening begun
   bool closing_begun_ = false;  // the drive's report of the shift's closing begun
   std::array<int64_t, 7> last_receipt_taxes_{};
   bool paper_out_ = false;

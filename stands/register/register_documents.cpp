@@ -128,9 +128,10 @@ void FiscalRegister::TakeOFDAnswer(const QByteArray& answer) {
 }
 
 uint8_t FiscalRegister::AddTags(const QByteArray& data, bool line_level) {
-  // A correction receipt, the shift's closing and a registration report take their tags between
-  // their beginning and their building.
-  const bool begun = correction_begun_ || closing_begun_ || closing_drive_ || registration_report_type_ != 0;
+  // A correction receipt, the shift's opening and closing and a registration report take their tags
+  // between their beginning and their building.
+  const bool begun = correction_begun_ || opening_begun_ || closing_begun_ || closing_drive_ ||
+                     registration_report_type_ != 0;
   if (!receipt_ && !(begun && !line_level)) return kWrongMode;
   auto items = ParseItems(data);
   if (!items || items->empty()) return kBadLength;

@@ -155,6 +155,7 @@ uint8_t FiscalRegister::FnStatus(Request& request) {
   // registration.
   request.Put(receipt_                    ? 0x04
               : correction_begun_         ? 0x13
+              : opening_begun_            ? 0x02
               : closing_begun_            ? 0x08
               : closing_drive_            ? 0x10
               : registration_report_type_ ? 0x01

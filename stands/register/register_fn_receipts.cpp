@@ -68,6 +68,34 @@ void FiscalRegister::SetUpRegisterTables() {
     operators.cells.push_back({number(u"Пароль"_s, 4, 99999999, row), text(u"Имя"_s, 21, name)});
   }
 
+  // The names of the payment types, cash first.
+  Table& payments = tables_[5];
+  payments.name = u"Наименования типов оплаты"_s;
+  payments.rows = 16;
+  for (const QString& name : {u"НАЛИЧНЫМИ"_s, u"КРЕДИТОМ"_s, u"ТАРОЙ"_s, u"ПЛАТ. КАРТОЙ"_s}) {
+    payments.cells.push_back({text(u"Наименование"_s, 64, name)});
+  }
+  for (int row = 5; row <= 16; ++row)
+    payments.cells.push_back({text(u"Наименование"_s, 64, u"ОПЛАТА "_s + QString::number(row))});
+
+  // The tax rates with the names printed under a line, and the departments' names.
+  Table& taxes = tables_[6];
+  taxes.name = u"Налоговые ставки"_s;
+  taxes.rows = 6;
+  const int rates[] = {2000, 1000, 0, 0, 2000, 1000};
+  const QString tax_names[] = {u"НДС 20%"_s, u"НДС 10%"_s,    u"НДС 0%"_s,
+                               u"БЕЗ НДС"_s, u"НДС 20/120"_s, u"НДС 10/110"_s};
+  for (int row = 0; row < 6; ++row) {
+    taxes.cells.push_back(
+        {number(u"Ставка"_s, 2, 9999, rates[row]), text(u"Наименование"_s, 64, tax_names[row])});
+  }
+  Table& departments = tables_[7];
+  departments.name = u"Наименования отделов"_s;
+  departments.rows = 16;
+  for (int row = 1; row <= 16; ++row) {
+    departments.cells.push_back({text(u"Наименование"_s, 64, u"ОТДЕЛ "_s + QString::number(row))});
+  }
+
   std::vector<Field> regional(kFFDField, number(u"Резерв"_s, 1, 255, 0));
   regional[6] = number(u"Не печатать документ"_s, 1, 1, 0);
   regional[kFFDField - 1] = number(u"Версия ФФД"_s, 1, 4, 4);
@@ -92,6 +120,16 @@ void FiscalRegister::SetUpRegisterTables() {
   tables_[18] = {u"Fiscal storage"_s, 1, {fiscal}};
 
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
+
+  // The receipt's texts: the trailer in rows 1 to 3, the header in rows 12 to 14.
+  Table& texts = tables_[4];
+  texts = {u"Текст в чеке"_s, 14, {}};
+  for (int row = 1; row <= 14; ++row) {
+    const QString line = row <= 3    ? u"СПАСИБО ЗА ПОКУПКУ "_s + QString::number(row)
+                         : row >= 12 ? u"МАГАЗИН РОМАШКА "_s + QString::number(row - 11)
+                                     : QString();
+    texts.cells.push_back({text(u"Строка"_s, 40, line)});
+  }
 }
 
 void FiscalRegister::RecordRegistration(uint8_t work_mode) {
@@ -158,11 +196,19 @@ uint8_t FiscalRegister::FnCancelDocument(Request&) {
     Print(u"ЧЕК АННУЛИРОВАН"_s);
     return kOk;
   }
-  if (!correction_begun_ && !closing_begun_ && !closing_drive_ && registration_report_type_ == 0)
+  if (!correction_begun_ && !opening_begun_ && !closing_begun_ && !closing_drive_ &&
+      registration_report_type_ == 0)
     return kNoDocument;
-  correction_begun_ = closing_begun_ = closing_drive_ = false;
+  correction_begun_ = opening_begun_ = closing_begun_ = closing_drive_ = false;
   registration_report_type_ = 0;
   StartDocument();
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnBeginOpenSession(Request&) {
+  if (receipt_) return kReceiptOpen;
+  if (mode_ != 4 || drive_closed_) return kWrongMode;
+  opening_begun_ = true;
   return kOk;
 }
 
@@ -239,6 +285,25 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
 uint8_t FiscalRegister::FnBeginCloseFiscalMode(Request&) {
   if (receipt_ || mode_ != 4 || drive_closed_) return kWrongMode;
   closing_drive_ = true;
+  return kOk;
+}
+
+uint8_t FiscalRegister::FnCalculationStateReport(Request& request) {
+  if (receipt_ || drive_closed_) return kWrongMode;
+  StartDocument();
+  const DriveDocument& document = AddDocument(21, {});
+  ++document_number_;
+  Print(u"ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"_s);
+  Print(u"ФД "_s + QString::number(document.number));
+  // The document, its sign, how many documents wait for the operator and since when.
+  const DriveDocument* first = FindDocument(FirstUnsentDocument());
+  request.Put(document.number, 4);
+  request.Put(document.sign, 4);
+  request.Put(ofd_queue_.size(), 4);
+  const auto day = (first ? first->moment : Now()).Fields();
+  request.Put(day.year - 2000, 1);
+  request.Put(day.month, 1);
+  request.Put(day.day, 1);
   return kOk;
 }
 

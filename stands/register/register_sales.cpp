@@ -49,6 +49,7 @@ void FiscalRegister::PrintTotals(const QString& title) {
 uint8_t FiscalRegister::OpenShift(Request& request) {
   if (mode_ != 4 || drive_closed_) return kWrongMode;
   shift_opened_ = Now();
+  opening_begun_ = false;
   mode_ = 2;
   ++document_number_;
   SealDocument(2, 0);

@@ -24,7 +24,8 @@ RegisterStand::RegisterStand(const StandOptions& options)
                 // The host went away; the next connection starts afresh.
               }
             }),
-      tape_path_(options.tape_path) {
+      tape_path_(options.tape_path),
+      line_speed_(options.line_speed) {
   if (!tape_path_.isEmpty()) {
     device_.OnPrint([this](const QString& line) {
       QFile tape(tape_path_);
@@ -83,6 +84,10 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
     std::lock_guard lock(mutex_);
     if (bytes.isEmpty()) {
       wire_.LineIdle();
+      continue;
+    }
+    if (const auto* terminal = dynamic_cast<PseudoTerminal*>(&stream);
+        terminal && line_speed_ != 0 && terminal->PeerSpeed() != line_speed_) {
       continue;
     }
     wire_.Receive(bytes);

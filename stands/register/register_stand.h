@@ -26,6 +26,9 @@ struct StandOptions {
   ModelFamily family = ModelFamily::kClassic;
   LinkProtocol protocol = LinkProtocol::kV1;
   QString tape_path;  // where printed lines are appended, when set
+  // On a pseudo terminal: the only speed in baud at which the register hears the line, as a real
+  // one hears nothing but noise at any other; 0 hears every speed.
+  int line_speed = 0;
 };
 
 // The picture of the printed dot rows: black dots on white, with a margin.
@@ -67,6 +70,7 @@ class RegisterStand {
   Stream* out_ = nullptr;  // where the wire's transmissions go; guarded by `mutex_`
   RegisterWire wire_;
   QString tape_path_;
+  int line_speed_ = 0;
   QString pty_link_;
   int pty_number_ = 0;
   std::unique_ptr<TcpListener> listener_;

@@ -14,10 +14,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
 bool StartedPrinting(const Register& kkm) {
   return kkm_isinited_бул(kkm) && kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, false);
 }
@@ -161,7 +157,7 @@ bool closecheck(int32_t& mode, const Value& form) {
       columns.Call(u"добавить", u"ОригСуммаВозврата");
     for (const Value row : form.Get(u"видыоплаты")) row.Set(u"оригсуммавозврата", row.Get(u"сумма_0"));
     if (GenToInteger(data.Get(u"способвозвратавидовоплаты")) == 0)
-      NotAvailable(u"корректироватьсуммыоплатысертификатами");
+      корректироватьсуммыоплатысертификатами(form);
   }
   const bool result = _closecheck(mode, form);
   if (result) {
@@ -196,8 +192,7 @@ bool closecheck(int32_t& mode, const Value& form) {
       }
     }
     if (!saved_certificates.IsEmpty()) form.Set(u"сертификаты", saved_certificates);
-    if (!GenToBoolean(form.Call(u"чекчастичнозакрыт", false)) && !partly_paid)
-      NotAvailable(u"dodeletepaytypestrans");
+    if (!GenToBoolean(form.Call(u"чекчастичнозакрыт", false)) && !partly_paid) dodeletepaytypestrans();
   }
   form.Set(u"видыоплатыкопия", Value());
   form.Set(u"списокккмкопия", Value());

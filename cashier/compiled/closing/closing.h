@@ -67,12 +67,26 @@ void setnumberofrestcheck(const Register& kkm, const Value& form);
 // Whether the lines of a deferred check are printed; may ask the cashier.
 bool разрешенапечатьотложенныхчеков_бул(const Value& form);
 
+// Opens the drawers of the registers that take money in the check (of the current register when
+// drawers do not go by section) and tells the video control.
+void doopendrawer();
+// Reports the closed check to the video control: the lines' discounts, the check's discounts, the
+// subtotal and each payment, `change` going with the cash payment.
+void closecheck_dovideo(Currency change, const Value& form);
+// Whether a return by number may go as a fiscal return: not when returns outside the day of sale
+// are forbidden and the sold check lies outside the open shift.
+bool checkreturnincurrentday(const Value& form);
+
 // The dialogs between the cashier's order to close and the payments: the last checks on the check,
 // the payment form and its change, the pay card, the discount card's messages and the main input
 // field. `text_for_check` is what a discount card's message prints on the check; `service_change`
 // the part of the change that pays the check's unpaid services. False: the closing stops.
 bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Currency& change,
                            const Value& form);
+
+// The pay card of a check paid partly on credit: 1 set and accepted, 0 not needed, -1 missing,
+// refused, blocked or short of credit.
+int32_t selectpaycard(const Value& form);
 
 // Tells the cashier, on a sale, of each certificate of the check that the closing redeems in full
 // and whose kind asks to be told.
@@ -100,6 +114,72 @@ void closesessionregistration(int32_t number, bool after_fiscal_check);
 // Spreads the check's tax totals over its positions, so that each carries its share in `налоги`
 // and the shares add up to the totals; false when there are no totals.
 bool SplitTaxesOverPositions(const Register& kkm, const Value& form);
+
+// The sums over several registers.
+
+// Whether the client's payment is to be spread over the registers: not for a return by number nor
+// for a check already closed or paid in part.
+bool требуетсяраспределитьсуммыпоккм_бул(const Value& form);
+// Empties the pay rows of the initialised registers and spreads the open check's payment over them.
+void mapsumonkkm(const Value& form);
+// Spreads the pay types `pays` over the pay rows of the registers of `list`, which are to be empty:
+// each register that carries part of the check gets a row a pay type, so that its rows add up to its
+// receipt's sum; the change stays with the main register's cash. `client_sum` is the sum due; mode 4
+// keeps the sums of the payments already made on the workplace's registers and checks that the
+// rows add up to the payment. False when no register is in use, when the payment falls short of the
+// sum due, or in mode 4 when the sums cannot be kept.
+bool domapsumonkkm_бул(Value pays, Value list, Currency client_sum, Value form, int32_t mode);
+
+// The payments of the check.
+
+// Writes, for each register, a temporary transaction a paid pay row (type 40) with its bank,
+// certificate and payment-method details (140) and the advances it uses (700, 600); `change` is
+// what the check gives back. The services paid in the open check count on the register they were
+// taken off.
+void dowritepaytypestrans(const Value& form, Currency change);
+// Deletes the pay-type transactions of every register of the list.
+void dodeletepaytypestrans();
+// Writes anew the shares of the payments that fall on each goods line (type 49), one transaction a
+// line; `is_return` makes them negative.
+void rewritebonustranspayonbuy(const Value& list, const Value& lines, bool is_return);
+// The register whose sums the service payments of the open check are taken off: that of the
+// services' section.
+Value ServicePaymentRegister();
+// Makes the bank payments still due on the registers that have not closed the check and corrects
+// the discount-bonus card and the card of external processing. False: all bank payments of the
+// check are cancelled.
+bool closecheck_bankpay(const Value& form);
+bool dobankpay(Value table, Value form);
+// Pays the service that the change pays, or drops it from the check when it cannot be paid, and
+// takes the services' sums off the pay types and the register of the services' section. False
+// when the service would cost more than the change.
+bool doservicepayonchange(Currency& change, Currency& service_change, const Value& form);
+// A sale's pay rows that a register counts as credit become that register's credit (type 500).
+void dowriteadditionaltrans(const Value& form);
+// The hook before the check is printed and the video event of its totals; `mode` may change.
+bool beforeprintcheque_бул(int32_t& mode, const Value& form);
+// Lets the cashier choose the seller of the current line (and its temporary transaction) or of the
+// whole check, as the workplace chooses sellers; nothing changes when none is chosen.
+void setassistant(const Value& form);
+// Before a sale is returned in cash: whether each register's drawer holds its cash part.
+bool проверитьсуммуналичныхвккм_бул(const Value& form);
+// In the prepayment and credit-repayment modes, each register's amount spread over its lines as
+// their sums in the check mode and in the temporary transactions.
+void пересчитатьсуммыпорежимучека(const Value& form);
+// The register's discount of the check's discount transactions: of the discounts (`kind` 0) or of
+// the other kind; types ending in 5 or 7 add, the others take off.
+Currency получитьсуммускидкиккм(const Value& kkm, int32_t kind, const Value& form);
+// The sum of the register's pay rows that it does not record as payments, at most its check's sum.
+Currency получитьсуммуоплатыскидкойккм(const Value& kkm);
+
+// A return by number whose register has a pay row of the bonus processing that answers the
+// payment manager's maximum-amount query.
+bool требуетсяперерастпределитьсуммыво(const Value& form);
+// Gives the bonus pay type what the payment manager allows and spreads the rest of the return over
+// the other pay types, the last first. False when the manager's query fails.
+bool перераспределитьсуммыво(const Value& form);
+// Lowers the certificates of each pay-type row by as much as the row fell below its sold sum.
+bool корректироватьсуммыоплатысертификатами(const Value& form);
 
 // The goods picture cache.
 

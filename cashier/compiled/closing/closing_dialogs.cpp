@@ -37,8 +37,6 @@ bool CustomerData(const Value&) {
   NotAvailable(u"getcustomerdata_бул");
 }
 
-int32_t SelectPayCard(const Value&) { NotAvailable(u"selectpaycard"); }
-
 // Lowers the bank and register-counted pay rows, the last first, by the amount the subtotal fell;
 // a cash row with a sum leaves them all as they are.
 void ReducePayments(const Value& pays, Currency difference) {
@@ -127,6 +125,162 @@ bool VerifyAndTellDiscountCard(QString& text_for_check, Currency subtotal, const
     }
   }
   return true;
+}
+
+// A copy of the register list whose registers have no pay rows.
+Value EmptiedRegisterCopy() {
+  const Value copy = Data().Get(u"списокккм").Call(u"скопировать");
+  for (const Value row : copy) row.Set(u"видыоплаты", row.Get(u"видыоплаты").Call(u"скопироватьколонки"));
+  return copy;
+}
+
+bool PaidOrAwaited(const Value& pay) {
+  return (GenToBoolean(pay.Get(u"естьоплата")) && GenToInteger(pay.Get(u"подтверждение")) == 0) ||
+         GenToBoolean(pay.Get(u"естьожиданиеоплаты"));
+}
+
+// A payment made on a register moves to the new spread as it is; a pay row paid for more than the
+// new spread gives it, or that the new spread lacks, is a changed payment to be cancelled. A new
+// row larger than what was paid keeps the paid part and the excess goes to a row of its own.
+void CompareWithPaid(const Value& copy, const Value& changed, const Value& form) {
+  const Value data = Data();
+  const Value added = NewObject(u"соответствие");
+  for (const Value kkm : data.Get(u"списокккм")) {
+    const int32_t number = GenToInteger(kkm.Get(u"номер"));
+    const Value own = GenGetItem(copy, number - 1);
+    kkm.Set(u"суммаклиента", own.Get(u"суммаклиента"));
+    if (!Setting(u"работаснесколькимиккм") && !Same(data.Get(u"использоватьккм"), number)) continue;
+    const Value pays = kkm.Get(u"видыоплаты");
+    const Value new_pays = own.Get(u"видыоплаты");
+    const int32_t known = GenToInteger(new_pays.Call(u"количество"));
+    for (int32_t i = 0; i < GenToInteger(pays.Call(u"количество")); ++i) {
+      const Value paid = GenGetItem(pays, i);
+      if (!PaidOrAwaited(paid)) continue;
+      const auto note_changed = [&] {
+        const Value row = changed.Call(u"добавить");
+        row.Set(u"строкаккм", kkm);
+        row.Set(u"строкаво", paid);
+      };
+      if (i >= known) {
+        note_changed();
+        continue;
+      }
+      const Value fresh = GenGetItem(new_pays, i);
+      if (Sum(fresh) < Sum(paid)) note_changed();
+      if (Sum(fresh) > Sum(paid)) {
+        const Currency excess = Sum(fresh) - Sum(paid);
+        const Value source = fresh.Get(u"строкаво");
+        Value check_row = added.Call(u"получить", source);
+        if (check_row.IsEmpty()) {
+          check_row = form.Get(u"видыоплаты").Call(u"добавить");
+          Global().Call(u"заполнитьзначениясвойств", check_row, source);
+          check_row.Set(u"сумма", 0);
+          added.Call(u"вставить", source, check_row);
+        }
+        check_row.Set(u"сумма", Sum(check_row) + excess);
+        check_row.Set(u"сумма_0", check_row.Get(u"сумма"));
+        check_row.Set(u"сдача_0", 0);
+        const Value split = new_pays.Call(u"добавить");
+        Global().Call(u"заполнитьзначениясвойств", split, fresh);
+        split.Set(u"сумма", excess);
+        split.Set(u"строкаво", check_row);
+        fresh.Set(u"сумма", Sum(fresh) - excess);
+        source.Set(u"сумма", Sum(source) - excess);
+        source.Set(u"сумма_0", source.Get(u"сумма"));
+      }
+      if (Sum(fresh) >= Sum(paid))
+        Global().Call(u"заполнитьзначениясвойств", fresh, paid, kOmitted, u"СтрокаВО");
+    }
+  }
+}
+
+int32_t StillPaid(const Value& changed) {
+  int32_t count = 0;
+  for (const Value row : changed) {
+    const Value pay = row.Get(u"строкаво");
+    if (GenToBoolean(pay.Get(u"естьоплата")) || GenToBoolean(pay.Get(u"естьожиданиеоплаты"))) ++count;
+  }
+  return count;
+}
+
+// Cancels the changed payments, pass after pass, until none is left paid; a pass that cancels
+// nothing ends it with false, so that a cancellation that keeps failing cannot hold the till.
+bool CancelChangedPayments(const Value& changed, const Value& form) {
+  if (GenToBoolean(form.Call(u"безоплатыпобанку"))) {
+    Global().Call(u"интерфошибка",
+                  u"Запрещено уменьшать суммы банковских оплат, если операции по ним уже зафиксированы");
+    return false;
+  }
+  if (GenString(Global().Call(u"интерфвопросданет",
+                              u"Изменены суммы оплаченных видов оплат! Выполнить отмену банк. "
+                              u"оплат перед повторным закрытием чека?")) != u"Да")
+    return false;
+  for (int32_t left = StillPaid(changed); left > 0;) {
+    for (const Value row : changed) {
+      Value pay = row.Get(u"строкаво");
+      Value kkm = row.Get(u"строкаккм");
+      for (const QStringView method :
+           {u"отменаоплаты", u"отменаоплатыбпо", u"отменаоплатывмо", u"отменаоплатыips"})
+        form.Call(method, ByRef(pay), ByRef(kkm));
+      if (GenTrimAll(GenString(kkm.Get(u"текстдлябанковскойкарты"))).isEmpty()) continue;
+      if (form.Call(u"выполняетсяадминистративноезакрытиечека", ByRef(kkm)) == Value(true)) {
+        kkm.Set(u"текстдлябанковскойкарты", QString());
+        kkm.Set(u"таблицаслипов", Value());
+      }
+      form.Call(u"выполнитьпечатьслипапоккм", ByRef(kkm), 0);
+    }
+    const int32_t now = StillPaid(changed);
+    if (now >= left) return false;
+    left = now;
+  }
+  return true;
+}
+
+// A check paid in part is spread over the registers anew; the payments already made keep their
+// sums where the new spread allows, and those it changes are cancelled first with the cashier's
+// consent. Without a new spread the pay tables go back to the copies the configuration made.
+bool RespreadPartlyPaid(Currency change, const Value& form) {
+  const Value data = Data();
+  bool result = true;
+  const Currency total = GenToFloat(form.Get(u"промежуточныйитог"));
+  Value copy = EmptiedRegisterCopy();
+  if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 4)) {
+    copy = EmptiedRegisterCopy();
+    if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 1)) {
+      Global().Call(u"интерфошибка", u"Не удалось распределить суммы видов оплаты по ККМ!");
+      result = false;
+    }
+  }
+  if (result) {
+    Value changed = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"СтрокаККМ", u"СтрокаВО"})
+      changed.Get(u"колонки").Call(u"добавить", column);
+    CompareWithPaid(copy, changed, form);
+    if (GenToInteger(changed.Call(u"количество")) > 0) result = CancelChangedPayments(changed, form);
+  }
+  if (result) {
+    dodeletepaytypestrans();
+    for (const Value kkm : data.Get(u"списокккм"))
+      kkm.Set(u"видыоплаты", GenGetItem(copy, GenToInteger(kkm.Get(u"номер")) - 1).Get(u"видыоплаты"));
+    dowritepaytypestrans(form, change);
+    return true;
+  }
+  // Only the copies that exist are put back: a missing one leaves its table as it is.
+  const Value pays_copy = form.Get(u"видыоплатыкопия");
+  if (!pays_copy.IsEmpty()) form.Set(u"видыоплаты", pays_copy);
+  const Value registers_copy = form.Get(u"списокккмкопия");
+  if (!registers_copy.IsEmpty()) {
+    const int32_t copied = GenToInteger(registers_copy.Call(u"количество"));
+    for (const Value kkm : data.Get(u"списокккм")) {
+      const int32_t number = GenToInteger(kkm.Get(u"номер"));
+      if (number > copied) continue;
+      const Value pays = GenGetItem(registers_copy, number - 1).Get(u"видыоплаты");
+      if (!pays.IsEmpty()) kkm.Set(u"видыоплаты", pays);
+    }
+  }
+  form.Set(u"видыоплатыкопия", Value());
+  form.Set(u"списокккмкопия", Value());
+  return false;
 }
 
 }  // namespace
@@ -240,7 +394,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
   if (change != Currency(0)) TakeExcessChange(form.Get(u"видыоплаты"), change);
 
   if (GenToInteger(data.Get(u"выбиратькредитнуюкарту")) != 0) {
-    const int32_t card = SelectPayCard(form);
+    const int32_t card = selectpaycard(form);
     if (card > 0 && !GenToBoolean(form.Call(u"контрольограниченийоплатыкредитнойкартой", Value(), true)))
       return false;
     if (card == -1) {
@@ -278,8 +432,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     form.Call(u"установитьглавноеполеввода", ByRef(field));
   }
   if (!GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
-  // A check paid in part is spread over the registers anew; that spreading is not built yet.
-  NotAvailable(u"domapsumonkkm_бул");
+  return RespreadPartlyPaid(change, form);
 }
 
 }  // namespace tillon::cashier

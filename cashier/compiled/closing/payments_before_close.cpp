@@ -14,39 +14,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
-// The procedures of the sums over the registers, the pay-type transactions,
-// the service and bank payments and the video that this build does not have yet. Each raises
-// before it changes anything, so a closing that reaches one ends with the check as it was.
-bool требуетсяперерастпределитьсуммыво(const Value&) { NotAvailable(u"требуетсяперерастпределитьсуммыво"); }
-bool перераспределитьсуммыво(const Value&) { NotAvailable(u"перераспределитьсуммыво"); }
-void корректироватьсуммыоплатысертификатами(const Value&) {
-  NotAvailable(u"корректироватьсуммыоплатысертификатами");
-}
-bool требуетсяраспределитьсуммыпоккм_бул(const Value&) {
-  NotAvailable(u"требуетсяраспределитьсуммыпоккм_бул");
-}
-bool domapsumonkkm_бул(const Value&, const Value&, Currency, const Value&, int32_t) {
-  NotAvailable(u"domapsumonkkm_бул");
-}
-bool проверитьсуммуналичныхвккм_бул(const Value&) { NotAvailable(u"проверитьсуммуналичныхвккм_бул"); }
-void rewritebonustranspayonbuy(const Value&, const Value&, bool) {
-  NotAvailable(u"rewritebonustranspayonbuy");
-}
-void dodeletepaytypestrans() { NotAvailable(u"dodeletepaytypestrans"); }
-void dowritepaytypestrans(const Value&, Currency) { NotAvailable(u"dowritepaytypestrans"); }
-void dowriteadditionaltrans(const Value&) { NotAvailable(u"dowriteadditionaltrans"); }
-bool beforeprintcheque_бул(int32_t, const Value&) { NotAvailable(u"beforeprintcheque_бул"); }
-bool doservicepayonchange(Currency&, Currency&, const Value&) { NotAvailable(u"doservicepayonchange"); }
-void пересчитатьсуммыпорежимучека(const Value&) { NotAvailable(u"пересчитатьсуммыпорежимучека"); }
-void doopendrawer() { NotAvailable(u"doopendrawer"); }
-bool closecheck_bankpay(const Value&) { NotAvailable(u"closecheck_bankpay"); }
-bool checkreturnincurrentday(const Value&) { NotAvailable(u"checkreturnincurrentday"); }
-void closecheck_dovideo(Currency, const Value&) { NotAvailable(u"closecheck_dovideo"); }
-
 // The register of the check's first line takes the check's pay sums when its own add up to
 // another total; a pay type that the check lacks keeps the register's sum.
 void TakeCheckPaySums(const Value& form) {

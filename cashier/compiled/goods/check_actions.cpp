@@ -104,8 +104,12 @@ void выполнитьвыбранноедействиенадчеком(Value 
     return true;
   };
   if (chosen == u"Возврат") {
-    if (may_change(u"АннулированиеВозвратПоНомеруЧека"_s))
-      returnonecheckbynumber(form, first.Get(u"код"), last.Get(u"код"), check_number, first.Get(u"номерпос"));
+    if (may_change(u"АннулированиеВозвратПоНомеруЧека"_s)) {
+      Value first_code = first.Get(u"код");
+      Value last_code = last.Get(u"код");
+      Value pos = first.Get(u"номерпос");
+      returnonecheckbynumber(form, first_code, last_code, GenToInteger(check_number), pos);
+    }
   } else if (chosen == u"Просмотр") {
     if (may_change(u"ПросмотрПечатьЧека"_s)) {
       form.Call(u"просмотретьчекподиапазонутранзакций", first.Get(u"код"), last.Get(u"код"), check_number,

@@ -10,20 +10,8 @@ namespace {
 
 }  // namespace
 
-Value запроситьценутовара(Value&, const Value&) { NotBuilt(u"запроситьценутовара", u"закрытия чека"); }
-
-Currency получитьсуммупосекции(const Value&, const Value&, const Value&) {
-  NotBuilt(u"получитьсуммупосекции", u"закрытия чека");
-}
-
-Value storno(const Value&, const Value&, bool) { NotBuilt(u"storno", u"закрытия чека"); }
-
 Value getchecktransactionsbyonetrans(const Value&) {
   NotBuilt(u"getchecktransactionsbyonetrans", u"транзакций чека");
-}
-
-void returnonecheckbynumber(const Value&, const Value&, const Value&, const Value&, const Value&) {
-  NotBuilt(u"returnonecheckbynumber", u"возвратов");
 }
 
 void prepaymentshipment(const QString&, const Value&) { NotBuilt(u"prepaymentshipment", u"предоплат"); }

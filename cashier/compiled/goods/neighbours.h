@@ -1,12 +1,13 @@
 // What the goods registration calls in the modules beside it: the receipt layout and the video
-// control come from their own headers; the check services, storno and the actions on a scanned
-// check, until their modules are built, raise a clear error.
+// control, storno and the return by number come from their own headers; the other actions on a
+// scanned check, until their modules are built, raise a clear error.
 #pragma once
 
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
+#include "cashier/compiled/returns/returns.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -17,17 +18,15 @@ void vc_discountcard(const V&... v) {
 }
 
 // Check services.
-// The price the cashier types for goods of `code`; Empty when none was typed.
+// The price the cashier types for goods of `code`, kept in the catalogue when the data module says
+// so; Empty when none was typed or it was 0.
 Value запроситьценутовара(Value& code, const Value& form);
-// The sum of the free-price lines of `section` in `lines`, `skipped` left out.
+// The sum of the live free-price lines (goods of code 0) of `section` in `lines`, `skipped` (a
+// line, or Empty) left out.
 Currency получитьсуммупосекции(const Value& section, const Value& lines, const Value& skipped);
-// Cancels a line of the check.
-Value storno(const Value& line, const Value& form, bool flag);
 // The transactions of the check that `transaction` belongs to.
 Value getchecktransactionsbyonetrans(const Value& transaction);
-// The actions on an earlier check: a return of it, the shipment of a prepayment, a credit payment.
-void returnonecheckbynumber(const Value& form, const Value& first_code, const Value& last_code,
-                            const Value& check_number, const Value& pos_number);
+// The actions on an earlier check: the shipment of a prepayment, a credit payment.
 void prepaymentshipment(const QString& goods_code, const Value& form);
 void loanpayment(const QString& goods_code, const Value& form);
 

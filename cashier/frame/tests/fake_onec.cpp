@@ -1,5 +1,6 @@
 #include "cashier/frame/tests/fake_onec.h"
 
+#include "platform/automation/class_registry.h"
 #include "platform/core/text.h"
 
 namespace tillon::tallix {
@@ -69,6 +70,8 @@ FakeOneC::FakeOneC(const QString& folder, const QString& launch_parameter) {
       .Value(u"использоватьархивациютранзакций"_s, 1)
       .Value(u"каталогархивациитранзакций"_s, folder + u"/journal")
       .Value(u"каталогвнешнихкомпонент"_s, folder + u"/addins")
+      .Value(u"АвтоматическоеОбновлениеПО"_s, 0)
+      .Value(u"ВариантыОбменаССервером"_s, 0)
       .Method(u"ПолучитьЯзыковуюСтроку"_s, [](Args args) {
         const Variant& values = args[1];
         return Variant(u"Версия базы " + values.Get(u"п1").ToText() + u", компоненты " +
@@ -77,6 +80,12 @@ FakeOneC::FakeOneC(const QString& folder, const QString& launch_parameter) {
   manager->Method(u"получитьобщийобъект"_s, [form = form](Args args) {
     return args[0].ToText() == u"Регистрация.Форма" ? Variant(form) : Variant();
   });
+  manager->Method(u"СоздатьОбщийОбъект"_s,
+                  [shared = std::make_shared<std::map<QString, Variant>>()](Args args) {
+                    Variant& object = (*shared)[args[1].ToText()];
+                    if (object.IsEmpty()) object = Variant(CreateObject(args[0].ToText()));
+                    return object;
+                  });
   global->Value(u"Метаданные"_s, metadata)
       .Value(u"Тиллон5_DataAccess"_s, data)
       .Value(u"менеджеробъектов"_s, manager)

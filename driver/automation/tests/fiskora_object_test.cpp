@@ -160,9 +160,10 @@ TEST(Fiskora49, TheTypedInterfaceRunsTheObjectsOwnMembers) {
   EXPECT_EQ(driver.Get(fiskora::Department), 5);
   driver.Set(fiskora::Price, Currency::FromKopecks(1999));
   EXPECT_EQ(driver.Get(fiskora::Price), Currency::FromKopecks(1999));
-  EXPECT_EQ(driver.Call(fiskora::DBFindDocument), -12);
+  EXPECT_EQ(driver.Call(fiskora::ShowPayParams), -12);
   EXPECT_EQ(driver.Get(fiskora::ResultCode), -12);
-  EXPECT_THROW(driver.Get(fiskora::CashControlHost), AutomationError);
+  driver.Set(fiskora::CashControlHost, u"10.0.0.7"_s);
+  EXPECT_EQ(driver.Get(fiskora::CashControlHost), u"10.0.0.7") << "the cash control's common set";
 }
 
 TEST(Fiskora49, LogicalDevicesReachTheEngine) {
@@ -222,12 +223,6 @@ TEST_F(FiskoraObject, PutsConvertAsTheEngineKeepsTheValue) {
     EXPECT_EQ(got.Type(), c.got.Type()) << c.property.toString();
     EXPECT_EQ(got.ToText(), c.got.ToText()) << c.property.toString();
   }
-}
-
-TEST_F(FiskoraObject, AValueStillToComeFailsAndSaysSo) {
-  const CallResult result = Run(u"CashControlHost", InvokeKind::kCall, {});
-  EXPECT_TRUE(Failed(result.status));
-  EXPECT_EQ(Get(u"ResultCode").ToInt(), -12);
 }
 
 TEST_F(FiskoraObject, EveryCallLogsItsNameAndValueAndNoSecret) {

@@ -94,7 +94,7 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
   ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
   const int before =
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
-  EXPECT_EQ(Call("DBFindDocument", "БДНайтиДокумент"), -12);
+  EXPECT_EQ(Call("ShowPayParams", "ДиалогПараметровОплаты"), -12);
   EXPECT_EQ(Get("ResultCode", "Результат"), -12);
   EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), "Не поддерживается в данной версии драйвера");
   EXPECT_EQ(

@@ -104,5 +104,89 @@ TEST_F(GraphicsOnStand, Code128OfEachSetIsReadFromTheTapeByEveryPrint) {
   EXPECT_EQ(Read().size(), 3) << Read().join(u' ');
 }
 
+// What the reader finds in the rows that `print` added to the tape's picture.
+class BarcodesOnStand : public GraphicsOnStand {
+ protected:
+  QStringList ReadAdded(const std::function<int()>& print) {
+    const size_t before = Rows().size();
+    const int rc = print();
+    EXPECT_EQ(rc, 0) << printer.ResultCodeDescription;
+    if (rc != 0) return {};
+    const std::vector<QByteArray> rows = Rows();
+    const QString added = TestPath() + u"/added.png"_s;
+    EXPECT_TRUE(
+        stand::TapePicture({rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end()}).save(added));
+    return Read(added);
+  }
+  void SetCaps(bool graphics512, bool draw_scale, bool barcode2d) {
+    TPrinterModel& model = printer.GetPrinterModel();
+    model.SetParamValue(CapGraphics512, Variant(graphics512));
+    model.SetParamValue(CapDrawScale, Variant(draw_scale));
+    model.SetParamValue(Cap2DBarcode, Variant(barcode2d));
+    model.SetParamValue(CapFN, Variant(false));
+    model.SetParamValue(FirstDrawLine, Variant(int32_t{1}));
+    model.SetParamValue(MaxLineWidth, Variant(int32_t{40}));
+    model.SetParamValue(MaxLineWidth512, Variant(int32_t{54}));
+    model.SetParamValue(MaxLineCount512, Variant(int32_t{1200}));
+  }
+};
+
+TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
+  if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) GTEST_SKIP() << "no barcode reader";
+  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  const QString text = u"t=20261228T0907&s=150.50&fn=9999078900012345&i=7&fp=3000000000&n=3"_s;
+  struct Case {
+    const char* print;
+    bool graphics512, draw_scale;
+    int32_t alignment;
+  };
+  const Case cases[] = {
+      {"512 format, scaled", true, false, 0},
+      {"scaled print", false, true, 1},
+      {"extended print, each row loaded", false, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.print);
+    SetCaps(c.graphics512, c.draw_scale, false);
+    printer.BarCode = text;
+    printer.BarcodeType = 3, printer.BarcodeAlignment = c.alignment;
+    printer.FirstLineNumber = 1, printer.LineNumber = 200;
+    EXPECT_EQ(ReadAdded([&] { return printer.PrintBarcodeGraph(); }), QStringList{u"QR-Code:"_s + text});
+    EXPECT_EQ(printer.LineNumber, 1) << "the first line used";
+  }
+  // A register without a 2D barcode command gets the driver's drawing.
+  SetCaps(false, true, false);
+  printer.BarcodeFirstLine = 0, printer.LineNumber = 150, printer.BarcodeAlignment = 0;
+  EXPECT_EQ(ReadAdded([&] { return printer.LoadAndPrint2DBarcode(); }), QStringList{u"QR-Code:"_s + text});
+}
+
+TEST_F(BarcodesOnStand, TheRegistersOwnBarcodesAreReadFromTheTape) {
+  if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) GTEST_SKIP() << "no barcode reader";
+  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  SetCaps(false, false, true);
+
+  // The 2D barcode command, over data blocks of 64 bytes: the text is longer than one.
+  printer.BarCode = u"t=20261228T0907&s=150.50&fn=9999078900012345&i=7&fp=3000000000&n=3"_s;
+  printer.BarcodeType = 3, printer.BarcodeAlignment = 0;
+  printer.BarcodeParameter1 = 0, printer.BarcodeParameter2 = 0, printer.BarcodeParameter3 = 5;
+  printer.BarcodeParameter4 = 0, printer.BarcodeParameter5 = 2;
+  EXPECT_EQ(ReadAdded([&] { return printer.LoadAndPrint2DBarcode(); }),
+            QStringList{u"QR-Code:"_s + printer.BarCode});
+
+  // EAN-13 of the first twelve digits: the register adds the check digit.
+  printer.BarCode = u"4600000000017"_s;  // a wrong check digit: the register makes its own
+  EXPECT_EQ(ReadAdded([&] { return printer.PrintBarCode(); }), QStringList{u"EAN-13:4600000000015"_s});
+
+  printer.BarCode = u"TILL-42"_s;
+  printer.LineNumber = 60, printer.BarWidth = 2, printer.HRIPosition = 0, printer.FontType = 1;
+  printer.BarcodeType = 8;  // Code 128 in the register's numbering
+  EXPECT_EQ(ReadAdded([&] { return printer.PrintBarcodeUsingPrinter(); }),
+            QStringList{u"CODE-128:TILL-42"_s});
+  printer.BarcodeType = 99;
+  EXPECT_NE(printer.PrintBarcodeUsingPrinter(), 0) << "a type the register does not have";
+}
+
 }  // namespace
 }  // namespace tillon::driver

@@ -239,11 +239,30 @@ TEST_F(Graphics, LoadAndPrintAsksAgainWhileTheRegisterTakesTheDataInButNotForeve
   EXPECT_EQ(printer.LoadAndPrint2DBarcode(), 0x50);
   EXPECT_EQ(device.Count(0xDE), 50);
   EXPECT_EQ(clock.Ticks() - start, std::chrono::milliseconds(49 * 100)) << "a pause between the tries";
+}
 
-  // Without the register's command the driver would draw the code itself, which this version lacks.
-  SetCap(Cap2DBarcode, Variant(false));
-  SetCap(CapFN, Variant(false));
-  EXPECT_EQ(printer.LoadAndPrint2DBarcode(), -12);
+// A 21-module code asked 100 dots wide is drawn 84 dots wide, four dots a module, from the first
+// line of the 2D barcode, and printed by the extended print where nothing scales.
+TEST_F(Graphics, WithoutTheRegistersCommandTheDriverDrawsTheQRCodeInWholeDotsAModule) {
+  for (const ModelParamId cap : {Cap2DBarcode, CapFN, CapDrawScale, CapGraphics512, CapLoadBlockGraphics}) {
+    SetCap(cap, Variant(false));
+  }
+  SetCap(FirstDrawLine, Variant(int32_t{1}));
+  SetCap(MaxLineWidth, Variant(int32_t{40}));
+  printer.BarCode = u"HELLO"_s;  // version 1: 21 modules
+  printer.LineNumber = 100, printer.BarcodeAlignment = 1, printer.BarcodeFirstLine = 0;
+  ASSERT_EQ(printer.LoadAndPrint2DBarcode(), 0) << printer.ResultCodeDescription.toStdString();
+  const auto lines = Sent(0xC4);
+  ASSERT_EQ(lines.size(), 84u);
+  EXPECT_EQ(lines.front().mid(5, 2), Hex("0100"));
+  EXPECT_EQ(lines.back().mid(5, 2), Hex("5400"));
+  // The finder patterns' top row: seven modules black at each edge of the 84 dots, on the left.
+  EXPECT_EQ(lines.front().mid(7, 4), Hex("ff ff ff 0f"));
+  EXPECT_EQ(lines.front().mid(14, 4), Hex("ff ff ff 0f"));
+  EXPECT_EQ(lines.front().mid(18), QByteArray(29, '\0'));
+  for (int row = 1; row < 4; ++row) EXPECT_EQ(lines[row].mid(7), lines[0].mid(7)) << "four rows a module";
+  EXPECT_EQ(Sent(0xC3).back(), Hex("c3 1e000000 0100 5400"));
+  EXPECT_EQ(printer.BarcodeType, 3);
 }
 
 TEST_F(Graphics, ABarcodeThroughTheGraphicsMemoryIsLoadedLineByLineAndDrawnWithItsText) {

@@ -192,14 +192,15 @@ TEST_F(MarkingCodes, StatusAnswersAreDecoded) {
   EXPECT_EQ(printer.KMServerCheckingStatus, 2);
 }
 
-TEST_F(MarkingCodes, TheScannerIsNotServedAndAnAutomaticSendSaysSo) {
+TEST_F(MarkingCodes, AnAutomaticSendReportsAScannerThatIsNotThere) {
   device.Answer(0xFE, Hex("fe00") + QByteArray(49, '\x11'));
   printer.BarCode = u"X"_s;
   printer.MCScannerAutoSendMCStatus = true;
-  EXPECT_EQ(printer.FNCheckItemBarcode(), -12);
+  printer.MCScannerComNumber = 77;
+  EXPECT_EQ(printer.FNCheckItemBarcode(), -50);
+  EXPECT_THAT(printer.ResultCodeDescription, HasText(u"OPEN_ERROR"_s));
   EXPECT_EQ(Last(0xFE), Hex("fe0b 00000000"));
   EXPECT_EQ(printer.MCScannerStatusHex, QString(98, u'1'));
-  EXPECT_EQ(printer.MCScannerSearchDevice(), -12);
 }
 
 TEST_F(MarkingCodes, AMarkedLineTakesItsAttributeAndCodeOnlyAfterTheLine) {

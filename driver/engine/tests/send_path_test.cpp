@@ -165,8 +165,6 @@ TEST_F(SendPath, UnsupportedConnectionTypesAnswerWithTheirText) {
   engine.ConnectionType = 4;
   EXPECT_EQ(engine.GetECRStatus(), -8);
   EXPECT_EQ(engine.ResultCodeDescription, u"Не  поддерживается");
-  engine.ConnectionType = 1;
-  EXPECT_EQ(engine.GetECRStatus(), -12);
 }
 
 }  // namespace

@@ -11,19 +11,6 @@ namespace {
 
 constexpr qsizetype kLongestFile = 3000;
 
-QByteArray Sealed(const QByteArray& password) { return ProtectData(password).toBase64(); }
-
-// A value that does not open is a password written in clear.
-QByteArray Unsealed(const QByteArray& stored) {
-  const auto decoded = QByteArray::fromBase64Encoding(stored, QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded || decoded.decoded.isEmpty()) return stored;
-  try {
-    return UnprotectData(decoded.decoded);
-  } catch (const Error&) {
-    return stored;
-  }
-}
-
 void TakeText(QByteArrayView file, QByteArrayView key, QByteArray& field, qsizetype longest) {
   if (const std::optional<QByteArray> value = payments::FindSettingValue(file, key))
     field = value->left(longest);
@@ -47,7 +34,7 @@ QByteArray SettingsFileText(const ServoraSettings& settings) {
   line("Dealer", settings.Dealer);
   line("HttpStrConnect", settings.HttpStrConnect);
   line("HttpLogin", settings.HttpLogin);
-  line("HttpPassword", settings.HttpPassword.isEmpty() ? QByteArray() : Sealed(settings.HttpPassword));
+  line("HttpPassword", settings.HttpPassword.isEmpty() ? QByteArray() : SealSetting(settings.HttpPassword));
   line("Point", settings.Point);
   line("CountDaysSave", QByteArray::number(settings.CountDaysSave));
   line("Print", print);
@@ -72,7 +59,7 @@ bool LoadSettings(ServoraSettings& settings, const QString& path) {
   TakeText(file, "HttpStrConnect", settings.HttpStrConnect, kConnectField);
   TakeText(file, "HttpLogin", settings.HttpLogin, kLoginField);
   if (const std::optional<QByteArray> value = payments::FindSettingValue(file, "HttpPassword")) {
-    settings.HttpPassword = Unsealed(*value).left(kLoginField);
+    settings.HttpPassword = UnsealSetting(*value).left(kLoginField);
   }
   TakeText(file, "Point", settings.Point, kPointField);
   TakeNumber(file, "CountDaysSave", settings.CountDaysSave);

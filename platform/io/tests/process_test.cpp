@@ -25,6 +25,13 @@ TEST(Process, InputLargerThanAPipeNeitherStallsNorRaisesASignal) {
   EXPECT_FALSE(ChildProcess(u"true"_s).Write(input));
 }
 
+TEST(Process, ErrorOutputJoinsTheOutputInTheOrderWritten) {
+  ChildProcess child(u"sh"_s, {u"-c"_s, u"echo one; echo two >&2; echo three"_s},
+                     {.output = ChildStream::kPiped, .error_output = ChildStream::kToOutput});
+  EXPECT_EQ(child.ReadAll(), "one\ntwo\nthree\n");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
 TEST(Process, MissingProgramRaises) { EXPECT_THROW(RunProcess(u"no-such-program"_s), SystemError); }
 
 TEST(Process, TalksByLinesUntilKilled) {

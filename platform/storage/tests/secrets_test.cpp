@@ -28,5 +28,14 @@ TEST(Secrets, RefuseAlteredDataAndAnotherKey) {
   EXPECT_THROW(UnprotectData(sealed), Error);
 }
 
+// A setting written before it was sealed, or by hand, still reads as it stands.
+TEST(Secrets, SealedSettingsAndOnesWrittenInClear) {
+  const QByteArray stored = SealSetting("00112233");
+  EXPECT_FALSE(stored.contains("00112233"));
+  EXPECT_EQ(UnsealSetting(stored), "00112233");
+  for (const QByteArray& plain : {QByteArray("00112233"), QByteArray("key="), QByteArray()})
+    EXPECT_EQ(UnsealSetting(plain), plain);
+}
+
 }  // namespace
 }  // namespace tillon

@@ -36,7 +36,8 @@ const char kShop[] = R"({
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
                "офд_отправлятьфппривозврате": false, "способпечатислипа": 0, "использоватьккм": 1,
-               "использоватьвидеонаблюдение": "", "выводитьqrкодчека": 0},
+               "использоватьвидеонаблюдение": "", "выводитьqrкодчека": 0,
+               "проверятьсуммувдяпередвозвратом": false, "секцияоплатыуслуг": 0, "открыватьящикприначалепечатичека": false},
   "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
               "режимотладки": false, "режимавтоматическоготестирования": false},
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
@@ -46,6 +47,7 @@ const char kShop[] = R"({
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
+           "частичнооплачен": false, "отказотмены": 0, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
@@ -65,10 +67,10 @@ class FiscalClose : public testing::Test {
     const Value pays = NewObject(u"таблицазначений");
     for (const QStringView column :
          {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"RRN", u"AuthCode",
-          u"CardType", u"CardNumber", u"СпособОплаты"})
+          u"CardType", u"CardNumber", u"СпособОплаты", u"Track2", u"Подтверждение", u"ПоТоварам", u"Способ"})
       pays.Get(u"Колонки").Call(u"Добавить", column);
     const Value check_pays = NewObject(u"таблицазначений");
-    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
+    for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш", u"СпособОплаты"})
       check_pays.Get(u"Колонки").Call(u"Добавить", column);
     Form().Set(u"видыоплаты", check_pays);
     const auto table = [](std::initializer_list<QStringView> columns) {
@@ -89,8 +91,8 @@ class FiscalClose : public testing::Test {
           {u"суммапредоплаты", 0},
           {u"суммаклиента", 0},
           {u"печпредстроки", 0},
-          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата", false)},
-          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата", false)},
+          {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
+          {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
           {u"видыоплаты", pays}})
       kkm_.value().Set(name, value);
     Value shift;
@@ -125,17 +127,25 @@ class FiscalClose : public testing::Test {
   }
   // A pay row of the register, by pay type.
   void Pay(int32_t kind, Currency sum) {
-    const Value cache =
-        NewObject(u"структура", u"видоплаты, номероплатывккм, учитыватькакскидку", kind, kind, false);
+    const Value cache = NewObject(
+        u"структура",
+        u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты, "
+        u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб, доступность, "
+        u"неоткрыватьящик",
+        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false);
     const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
     check_row.Set(u"ВидОплаты", kind);
     check_row.Set(u"Сумма", sum);
     check_row.Set(u"СтрокаКэш", cache);
+    check_row.Set(u"СпособОплаты", 0);
     const Value row = kkm_.value().Get(u"видыоплаты").Call(u"Добавить");
     row.Set(u"ВидОплаты", kind);
     row.Set(u"Сумма", sum);
     row.Set(u"СтрокаВО", check_row);
     row.Set(u"СпособОплаты", 0);
+    row.Set(u"Подтверждение", 0);
+    row.Set(u"ЕстьОплата", false);
+    row.Set(u"ЕстьОжиданиеОплаты", false);
     for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
     kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
   }
@@ -316,15 +326,15 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   Sell(1, u"Хлеб"_s, Currency(100));
   int32_t mode = 0;
   Form().Set(u"промежуточныйитог", Currency(100));
-  stand_->AnswerNext(Currency(0));
+  // The buyer's data asked before the close is a road still to come.
+  Data().Set(u"вводданныхпокупателяпередзакрытиемчека", 1);
   try {
     closecheck(mode, Form());
     ADD_FAILURE() << "closed";
   } catch (const Error& error) {
-    EXPECT_THAT(error.Message().toStdString(), HasSubstr("is not available in this build"));
+    EXPECT_THAT(error.Message().toStdString(),
+                HasSubstr("getcustomerdata_бул is not available in this build"));
   }
-  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Сдача"_s))
-      << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }
@@ -341,6 +351,54 @@ TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: 324"_s));
   EXPECT_EQ(change, Currency(20));
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
+}
+
+// A check paid by card in part whose card sum the cashier then lowered: the payment made is
+// cancelled, with the cashier's consent, before the check is spread anew.
+TEST_F(FiscalClose, APaymentThatTheNewSpreadLowersIsCancelledFirst) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(60));
+  Form().Set(u"частичнооплачен", true);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(u"Да"_s);
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_THAT(stand_->Messages(), Contains(u"ОтменаОплаты: банк 100"_s));
+  const Value written = Data().Call(u"получитьвремтранзакцию", 90010100);
+  EXPECT_EQ(GenToFloat(written.Get(u"сумма")), Currency(60)) << "the pay-type transactions are written anew";
+  const Value pays = kkm_.value().Get(u"видыоплаты");
+  ASSERT_EQ(GenToInteger(pays.Call(u"Количество")), 1);
+  EXPECT_EQ(GenToFloat(GenGetItem(pays, 0).Get(u"Сумма")), Currency(60));
+  EXPECT_FALSE(GenToBoolean(GenGetItem(pays, 0).Get(u"ЕстьОплата")));
+}
+
+// A cancellation that keeps failing ends the closing after one pass that cancels nothing, and the
+// check keeps its pay types when the configuration made no copy of them.
+TEST_F(FiscalClose, ACancellationThatKeepsFailingEndsTheClosing) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(60));
+  Form().Set(u"частичнооплачен", true);
+  Form().Set(u"отказотмены", 3);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(u"Да"_s);
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(stand_->Messages().count(u"ОтказОтмены: банк"_s), 1);
+  EXPECT_EQ(GenToInteger(Form().Get(u"видыоплаты").Call(u"Количество")), 1);
+  EXPECT_TRUE(GenToBoolean(paid.Get(u"ЕстьОплата")));
 }
 
 TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {

@@ -1,0 +1,377 @@
+// The payments of a closing as the temporary transactions, the bank and the registers see them.
+#include <gmock/gmock.h>
+
+#include "cashier/compiled/closing/closing.h"
+#include "cashier/runtime/module_variables.h"
+#include "platform/automation/class_registry.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+#include "stands/onec/registration.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
+
+const char kShop[] = R"({
+  "metadata": {"name": "Касса", "version": "5.1.7.19"},
+  "settings": {"использоватьккм": 1, "работаснесколькимиккм": true,
+               "печататьчекиоплатыуслугвоткрытомчеке": true, "секцияоплатыуслуг": 0, "номерсекции": 1,
+               "проверятьсуммувдяпередвозвратом": true, "алгоритмзакрытиячека": 0,
+               "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
+               "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
+               "контролькредита": true, "выбиратьпродавца": 1, "способвыборапродавца": 0,
+               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}]},
+  "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
+                {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
+  "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
+           "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
+           "картабанка": "", "ид_окна": 1,
+           "отказбанка": false}
+})";
+
+struct PayRowData {
+  int32_t kkm;  // the register's number
+  int32_t kind;
+  int32_t pay_number;
+  Currency sum;
+  int32_t bank = 0;  // номербанковскойоплаты
+  bool as_discount = false;
+};
+
+class ClosingPayments : public testing::Test {
+ protected:
+  ClosingPayments() : stand_(onec::Stand::FromJson(kShop)) {
+    SetConnection(Value(stand_->Connection()));
+    ClearModuleVariants();
+    Data().Call(u"начатьизменениевременныхтранзакций");
+    const Value check = NewObject(u"таблицазначений");
+    for (const QStringView name : {u"ВидОплаты", u"Сумма", u"СпособОплаты", u"СтрокаКэш", u"Идентификатор"})
+      check.Get(u"колонки").Call(u"добавить", name);
+    Form().Set(u"видыоплаты", check);
+    for (const Value kkm : Data().Get(u"списокккм")) {
+      const Value rows = NewObject(u"таблицазначений");
+      for (const QStringView name :
+           {u"СтрокаВО", u"ВидОплаты", u"Сумма", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"СпособОплаты",
+            u"RRN", u"Authcode", u"Track2", u"Подтверждение", u"ПоТоварам", u"CardType", u"CardNumber"})
+        rows.Get(u"колонки").Call(u"добавить", name);
+      kkm.Set(u"видыоплаты", rows);
+      for (const QStringView name : {u"сумма", u"суммаскидки", u"суммаклиента", u"суммабезскидки"})
+        kkm.Set(name, 0);
+      kkm.Set(u"чекзакрыт", false);
+    }
+  }
+  ~ClosingPayments() override {
+    ClearModuleVariants();
+    SetConnection({});
+  }
+  Value Form() const { return Value(stand_->SharedObject(u"Регистрация.Форма"_s)); }
+  Value Data() const { return DataModule::Get().value(); }
+  Value Kkm(int32_t number) const { return GenGetItem(Data().Get(u"списокккм"), number - 1); }
+
+  // A pay type of the check and its register's row; the check row is shared by equal kinds.
+  Value Pay(const PayRowData& pay) {
+    Value check_row = Form().Get(u"видыоплаты").Call(u"найти", pay.kind, u"ВидОплаты");
+    if (check_row.IsEmpty()) {
+      check_row = Form().Get(u"видыоплаты").Call(u"добавить");
+      check_row.Set(u"видоплаты", pay.kind);
+      check_row.Set(u"способоплаты", 0);
+      check_row.Set(u"идентификатор", QString());
+      check_row.Set(u"сумма", 0);
+      check_row.Set(
+          u"строкакэш",
+          NewObject(u"структура",
+                    u"видоплаты, номероплатывккм, учитыватькакскидку, номербанковскойоплаты, "
+                    u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб",
+                    pay.kind, pay.pay_number, pay.as_discount, pay.bank, 0, 0, QString()));
+    }
+    check_row.Set(u"сумма", GenToFloat(check_row.Get(u"сумма")) + pay.sum);
+    const Value kkm = Kkm(pay.kkm);
+    const Value row = kkm.Get(u"видыоплаты").Call(u"добавить");
+    row.Set(u"строкаво", check_row);
+    row.Set(u"видоплаты", pay.kind);
+    row.Set(u"сумма", pay.sum);
+    row.Set(u"естьоплата", false);
+    row.Set(u"естьожиданиеоплаты", false);
+    row.Set(u"подтверждение", 0);
+    row.Set(u"способоплаты", 0);
+    for (const QStringView name : {u"rrn", u"authcode", u"cardtype", u"cardnumber"}) row.Set(name, QString());
+    kkm.Set(u"суммаклиента", GenToFloat(kkm.Get(u"суммаклиента")) + pay.sum);
+    return row;
+  }
+  // The temporary transactions as "code type section goods price quantity sum register".
+  QStringList Transactions() const {
+    QStringList lines;
+    for (const Value t : Data().Get(u"получитьвремтранзакциичека")) {
+      QStringList fields;
+      for (const QStringView name : {u"код", u"типтранзакции", u"секция", u"кодтовара", u"цена",
+                                     u"количество", u"сумма", u"номерлуккм"})
+        fields << GenString(t.Get(name));
+      lines << fields.join(u' ');
+    }
+    return lines;
+  }
+
+  std::shared_ptr<onec::Stand> stand_;
+};
+
+TEST_F(ClosingPayments, APaidRowWritesItsTransactionAndItsDetailsInTurn) {
+  Kkm(2).Set(u"сумма", 950);
+  Pay({2, 3, 0, Money("10"), 0, true});  // counts as a discount: no transaction, but a place
+  Pay({2, 2, 2, Money("0")});
+  const Value cash = Pay({2, 1, 1, Money("990")});
+  const Value card = Pay({2, 4, 2, Money("0.50")});
+  card.Set(u"rrn", u" 123 "_s);
+  card.Set(u"authcode", u"A7"_s);
+  card.Set(u"cardnumber", u"4111****1111"_s);
+  card.Set(u"естьоплата", true);
+  cash.Set(u"сумма", Money("990"));
+  Kkm(2).Set(u"суммаклиента", 1000);
+  dowritepaytypestrans(Form(), Money("50"));
+  EXPECT_THAT(Transactions(), ElementsAre(u"90020300 40 0  50 1 990 2"_s, u"90020400 40 0 2 0 4 0,5 2"_s,
+                                          u"90020401 140 0 123 0 4 0,5 2"_s, u"90020402 140 0 A7 1 4 0,5 2"_s,
+                                          u"90020403 140 0 4111****1111 6 4 0,5 2"_s));
+}
+
+TEST_F(ClosingPayments, AReturnWritesNegativeSumsAndAnUnpaidServiceTakesTheChange) {
+  Form().Set(u"типчека_продажа", false);
+  Kkm(1).Set(u"сумма", 100);
+  Pay({1, 1, 1, Money("120")});
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  services.Call(u"добавить").Set(u"сумма", 0);
+  Form().Set(u"оплатыуслуг", services);
+  dowritepaytypestrans(Form(), Money("20"));
+  EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 -120 1"_s));
+}
+
+TEST_F(ClosingPayments, DeletingTouchesOnlyThePayTypeTransactionsOfTheRegisters) {
+  for (const int32_t code : {90009999, 90010000, 90010100, 90020300, 90029999, 90030000, 200})
+    Data().Call(u"писатьвремтранзакцию", code, 40, kOmitted, 0, QString(), 0, 1, 1, 1, QString());
+  dodeletepaytypestrans();
+  QStringList codes;
+  for (const QString& line : Transactions()) codes << line.section(u' ', 0, 0);
+  EXPECT_THAT(codes, ElementsAre(u"90009999"_s, u"90029999"_s, u"90030000"_s, u"200"_s));
+}
+
+TEST_F(ClosingPayments, SharesOfTwoPaymentsOnOneLineAddUp) {
+  const auto goods = [](std::initializer_list<std::pair<int32_t, const char*>> lines) {
+    const Value table = NewObject(u"таблицазначений");
+    for (const QStringView name : {u"СтрокиНомер", u"Сумма"}) table.Get(u"колонки").Call(u"добавить", name);
+    for (const auto& [number, sum] : lines) {
+      const Value row = table.Call(u"добавить");
+      row.Set(u"строкиномер", number);
+      row.Set(u"сумма", Money(sum));
+    }
+    return table;
+  };
+  Pay({1, 7, 0, Money("30")}).Set(u"потоварам", goods({{1, "10"}, {2, "20"}}));
+  Pay({2, 8, 3, Money("5")}).Set(u"потоварам", goods({{2, "5"}}));
+  rewritebonustranspayonbuy(Data().Get(u"списокккм"), Form().Get(u"составчека"), true);
+  EXPECT_THAT(Transactions(), ElementsAre(u"197 49 1  0 7 -10 1"_s, u"297 49 0  0 8 -25 2"_s));
+}
+
+TEST_F(ClosingPayments, CreditPayRowsBecomeTheirRegistersCredit) {
+  Pay({1, 9, 15, Money("300")});
+  Pay({1, 10, 15, Money("200")});
+  Pay({2, 1, 1, Money("50")});
+  dowriteadditionaltrans(Form());
+  const QStringList written = Transactions();
+  ASSERT_EQ(written.size(), 1);
+  EXPECT_EQ(written[0].section(u' ', 1, 1), u"500");
+  EXPECT_EQ(written[0].section(u' ', 4), u"500 500 500 1");
+  EXPECT_EQ(GenToFloat(Kkm(1).Get(u"остатоккредита")), Money("500"));
+  EXPECT_EQ(GenString(Kkm(1).Get(u"идентификаторкредита")), written[0].section(u' ', 3, 3));
+  Form().Set(u"типчека_продажа", false);
+  dowriteadditionaltrans(Form());
+  EXPECT_EQ(Transactions(), written);
+}
+
+TEST_F(ClosingPayments, EachRegistersPartOfABankPayTypeIsPaidOnce) {
+  Kkm(1).Set(u"сумма", 100);
+  Kkm(2).Set(u"сумма", 50);
+  Pay({1, 2, 2, Money("100"), 1});
+  Pay({2, 2, 2, Money("50"), 1});
+  Pay({2, 1, 1, Money("0")});
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Оплата: банк 100"_s, u"Оплата: банк 50"_s));
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_EQ(stand_->Messages().size(), 2) << "a row paid is not paid again";
+}
+
+TEST_F(ClosingPayments, ADeclinePrintsTheSlipsAndPaysNothing) {
+  Kkm(1).Set(u"сумма", 100);
+  Pay({1, 2, 2, Money("100"), 1});
+  Form().Set(u"отказбанка", true);
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(),
+              ElementsAre(u"ОтказБанка: 100"_s, u"ПечатьСлипа: ККМ 1, 0"_s, u"ПечатьСлипа: ККМ 2, 0"_s));
+  EXPECT_FALSE(GenToBoolean(GenGetItem(Kkm(1).Get(u"видыоплаты"), 0).Get(u"естьоплата")));
+}
+
+TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
+  Form().Set(u"типчека_продажа", false);
+  Kkm(1).Set(u"сумма", 100);
+  Pay({1, 2, 2, Money("100")});
+  EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form())) << "no cash part";
+  Kkm(2).Set(u"сумма", 30);
+  Pay({2, 1, 1, Money("30")});
+  EXPECT_FALSE(проверитьсуммуналичныхвккм_бул(Form()));
+  EXPECT_THAT(
+      stand_->Messages(),
+      ElementsAre(u"Ошибка: Проверка перед возвратом продажи: Не удалось получить сумму в денежном ящике"_s));
+  Form().Set(u"текущийрежимчека", 2);
+  EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
+  Form().Set(u"текущийрежимчека", 0);
+  Form().Set(u"типчека_продажа", true);
+  EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
+}
+
+// A till folder for the payment manager with the card terminal's module behind it.
+QString MakeTill() {
+  const QString folder = TestPath(u"till"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
+  ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
+  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;1-T1;\r\n");
+  return folder;
+}
+
+// The card part of the check goes to the bank through the payment manager and its terminal
+// module: the card is charged once, a decline pays nothing and leaves the check to be paid again,
+// and a cancelled payment gives the money back.
+TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
+  desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakeTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Kkm(1).Set(u"сумма", 100);
+  const Value card = Pay({1, 2, 2, Money("30"), 1});
+  Pay({1, 1, 1, Money("70")});
+
+  Form().Set(u"картабанка", u"4000111122223333=2712"_s);
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_FALSE(GenToBoolean(card.Get(u"естьоплата")));
+  EXPECT_EQ(desk.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
+
+  Form().Set(u"картабанка", u"5100200030004000=2712"_s);
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_TRUE(GenToBoolean(card.Get(u"естьоплата")));
+  EXPECT_EQ(GenString(card.Get(u"cardnumber")), u"************4000");
+  EXPECT_FALSE(GenString(card.Get(u"rrn")).isEmpty());
+  ASSERT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 7000) << "charged once";
+
+  Value kkm = Kkm(1);
+  EXPECT_TRUE(GenToBoolean(Form().Call(u"отменаоплаты", ByRef(kkm))));
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 10000);
+  EXPECT_THAT(stand_->Messages(),
+              ElementsAre(u"ОтказБанка: 30 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s, u"ПечатьСлипа: ККМ 1, 0"_s,
+                          u"ПечатьСлипа: ККМ 2, 0"_s, u"Оплата: банк 30"_s, u"ОтменаОплаты: банк 30"_s));
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
+// A register's discounts: its discount transactions of the kind asked (types ending in 5 or 7 add,
+// 6 or 8 take off), and its pay rows that it does not record as payments, up to its check's sum.
+TEST_F(ClosingPayments, ARegistersDiscountSums) {
+  int32_t code = 100;
+  for (const auto& [type, sum, kkm] : {std::tuple{15, "10", 1},
+                                       {16, "-3", 1},
+                                       {17, "5", 2},
+                                       {18, "2", 1},
+                                       {35, "7", 1},
+                                       {36, "1", 1},
+                                       {40, "100", 1}})
+    Data().Call(u"писатьвремтранзакцию", code++, type, kOmitted, 0, QString(), 0, 1, Money(sum), kkm,
+                QString());
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), 0, Form()), Money("6"));
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(2), -1, Form()), Money("5"));
+
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("0"));
+  Kkm(1).Set(u"сумма", 40);
+  Pay({1, 3, 0, Money("30")});
+  Pay({1, 4, 0, Money("20")});
+  Pay({1, 5, 0, Money("9"), 0, true});  // counts as a discount: not a payment here
+  Pay({1, 1, 1, Money("5")});
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
+  Kkm(1).Set(u"сумма", 0);
+  EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
+}
+
+// A pay card chosen before the closing is neither chosen again nor shown, and is refused when
+// blocked or short of credit.
+TEST_F(ClosingPayments, APayCardChosenBeforeIsOnlyChecked) {
+  EXPECT_EQ(selectpaycard(Form()), 0) << "no credit pay type";
+  Pay({1, 9, 0, Money("300")});
+  const auto card = [&](bool blocked, const char* credit) {
+    const auto fields = onec::Structure::Make();
+    fields->Insert(u"предварительныйвыбор"_s, true);
+    fields->Insert(u"картазапрещена"_s, blocked);
+    fields->Insert(u"кредит"_s, Money(credit));
+    Form().Set(u"платкарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта"_s)));
+  };
+  card(false, "500");
+  EXPECT_EQ(selectpaycard(Form()), 1);
+  card(true, "500");
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  card(false, "299.99");
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 152"_s));
+  Form().Set(u"этовозвратпономеру", true);
+  EXPECT_EQ(selectpaycard(Form()), 1) << "a return by number takes the card it has";
+}
+
+// A seller per line: the line and its seller's transaction take the one seller there is; choosing
+// the same seller again writes nothing.
+TEST_F(ClosingPayments, TheOnlySellerIsTakenForTheCurrentLine) {
+  setassistant(Form());
+  EXPECT_THAT(Transactions(), IsEmpty()) << "no current line";
+  const Value line = Form().Get(u"составчека").Call(u"добавить");
+  line.Set(u"номерстроки", 3);
+  line.Set(u"секция", 2);
+  line.Set(u"номерлуккм", 1);
+  Form().Get(u"элтсоставчека").Set(u"текущаястрока", line);
+  setassistant(Form());
+  EXPECT_EQ(GenString(line.Get(u"продавец")), u"007");
+  EXPECT_EQ(GenString(Form().Get(u"продавец")), u"007");
+  EXPECT_THAT(Transactions(), ElementsAre(u"302 90 2 007 0 0 0 1"_s));
+  Form().Set(u"продавец", QString());
+  setassistant(Form());
+  EXPECT_EQ(GenString(Form().Get(u"продавец")), u"");
+  EXPECT_EQ(Transactions().size(), 1);
+}
+
+// Certificates tied to a pay type fall by as much as the pay type fell below its sold sum.
+TEST_F(ClosingPayments, CertificatesFallWithTheirPayType) {
+  const Value columns = Form().Get(u"видыоплаты").Get(u"колонки");
+  columns.Call(u"добавить", u"ОригСуммаВозврата");
+  Pay({1, 4, 0, Money("70")}).Get(u"строкаво").Set(u"оригсуммавозврата", Money("100"));
+  Pay({1, 5, 0, Money("50")}).Get(u"строкаво").Set(u"оригсуммавозврата", Money("50"));
+  const Value certificates = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"СтрокаВидаОплаты"})
+    certificates.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [kind, sum] : {std::pair{0, "20"}, {0, "20"}, {1, "50"}}) {
+    const Value row = certificates.Call(u"добавить");
+    row.Set(u"сумма", Money(sum));
+    row.Set(u"строкавидаоплаты", GenGetItem(Form().Get(u"видыоплаты"), kind));
+  }
+  Form().Set(u"сертификаты", certificates);
+  EXPECT_TRUE(корректироватьсуммыоплатысертификатами(Form()));
+  QStringList sums;
+  for (const Value row : certificates) sums << GenString(row.Get(u"сумма"));
+  EXPECT_THAT(sums, ElementsAre(u"0"_s, u"10"_s, u"50"_s));
+}
+
+}  // namespace
+}  // namespace tillon::cashier

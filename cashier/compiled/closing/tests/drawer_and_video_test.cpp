@@ -1,0 +1,126 @@
+// The drawers opened at a close and the video control's account of the closed check, on the
+// example shop with two registers and a camera.
+#include <gmock/gmock.h>
+
+#include <QRegularExpression>
+
+#include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/compiled/devices/video_control.h"
+#include "cashier/runtime/module_variables.h"
+#include "platform/storage/files.h"
+#include "platform/testing/folders.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::cashier {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+using testing::ElementsAre;
+
+class DrawerAndVideo : public testing::Test {
+ protected:
+  void Open(bool by_section) {
+    Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
+    shop["register_settings"] =
+        Json::array({{{"ИмяОбработки", "Fiscal.epf"}, {"ЛУ", 1}, {"ИмяУстройства", "ККМ 1"}},
+                     {{"ИмяОбработки", "Fiscal.epf"}, {"ЛУ", 2}, {"ИмяУстройства", "ККМ 2"}}});
+    shop["settings"]["ОткрыватьЯщикПоСекции"] = by_section;
+    shop["settings"]["ВыбиратьКредитнуюКарту"] = 2;
+    shop["form"]["платкарта"] = nullptr;
+    shop["form"]["видыоплаты"] = nullptr;
+    stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
+    SetConnection(Value(stand_->Connection()));
+    ClearModuleVariants();
+    for (int row : {1, 2}) ASSERT_TRUE(kkm_isinited_бул(Register(kkm_init(row, kNull, kNull))));
+    ASSERT_EQ(vc_init(u"Camera.epf"_s, QString()), true);
+    form_ = stand_->SharedObject(u"Регистрация.Форма"_s);
+    seen_ = stand_->Messages().size();
+  }
+  void TearDown() override {
+    vc_done();
+    ClearModuleVariants();
+    SetConnection({});
+  }
+  // The register's pay rows: a sum each, and whether its pay type keeps the drawer shut.
+  void Pays(int number, std::initializer_list<std::pair<int, bool>> rows) {
+    const Value table = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"Сумма", u"СтрокаВО"})
+      table.Get(u"колонки").Call(u"добавить", column.toString());
+    for (const auto& [sum, shut] : rows) {
+      const Value row = table.Call(u"добавить");
+      row.Set(u"сумма", sum);
+      const Value cash = NewObject(u"структура", u"неоткрыватьящик"_s, shut);
+      row.Set(u"строкаво", NewObject(u"структура", u"строкакэш"_s, cash));
+    }
+    DataModule::Get().GetRegister(number).value().Set(u"видыоплаты", table);
+  }
+  std::string Messages() const { return stand_->Messages().join(u" | "_s).toStdString(); }
+  QStringList Seen() {
+    QStringList seen = stand_->Messages().mid(seen_);
+    seen_ = stand_->Messages().size();
+    return seen.filter(
+        QRegularExpression(u"^(ОткрытьЯщик|Видеоконтроль: (ОткрытьЯщик|Оплата|Подитог|СкидкаНа))"_s));
+  }
+
+  std::shared_ptr<onec::Stand> stand_;
+  Value form_;
+  qsizetype seen_ = 0;
+};
+
+TEST_F(DrawerAndVideo, DrawersOpenWhereMoneyIsTakenInOrTheCurrentRegisterOtherwise) {
+  Open(true);
+  Pays(1, {{100, false}});
+  Pays(2, {{0, false}, {50, true}});
+  doopendrawer();
+  EXPECT_THAT(Seen(), ElementsAre(u"ОткрытьЯщик: 1", u"Видеоконтроль: ОткрытьЯщик(Нет)"))
+      << "a sum of 0 and a pay type that keeps the drawer shut open nothing" << Messages();
+
+  Pays(1, {{100, true}});
+  doopendrawer();
+  EXPECT_THAT(Seen(), ElementsAre()) << "nothing opened, nothing told";
+
+  Open(false);
+  doopendrawer();
+  EXPECT_THAT(Seen(), ElementsAre(u"ОткрытьЯщик: 1", u"Видеоконтроль: ОткрытьЯщик(Нет)"));
+}
+
+// The closed check as the camera sees it: the discounts of the live lines, the subtotal and each
+// payment, the change going with cash alone and the payment card's code from its pay type on.
+TEST_F(DrawerAndVideo, TheCameraSeesTheLiveLinesTheSubtotalAndEachPaymentWithItsChange) {
+  Open(false);
+  const Value lines = form_.Get(u"составчека");
+  for (const auto& [kind, sum, discount] :
+       {std::tuple{0, 100, 10}, std::tuple{2, 40, 4}, std::tuple{4, 30, 3}, std::tuple{0, 60, 0}}) {
+    const Value line = lines.Call(u"Добавить");
+    line.Set(u"тип", kind);
+    line.Set(u"суммапокупки", Currency(sum));
+    line.Set(u"суммаскидки", Currency(discount));
+  }
+  form_.Set(u"промежуточныйитог", Currency(150));
+  form_.Set(u"суммабезскидки", Currency(160));
+  form_.Set(u"платкарта", NewObject(u"структура", u"код"_s, u"PC7"_s));
+  const Value pays = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш"})
+    pays.Get(u"колонки").Call(u"добавить", column.toString());
+  for (const auto& [kind, sum, available] : {std::tuple{1, 100, true}, std::tuple{2, 50, true},
+                                             std::tuple{3, 0, true}, std::tuple{4, 20, false}}) {
+    const Value row = pays.Call(u"добавить");
+    row.Set(u"видоплаты", kind);
+    row.Set(u"сумма", Currency(sum));
+    row.Set(u"строкакэш", NewObject(u"структура", u"доступность"_s, available));
+  }
+  form_.Set(u"видыоплаты", pays);
+
+  closecheck_dovideo(Currency(30), form_);
+
+  EXPECT_THAT(Seen(), ElementsAre(u"Видеоконтроль: СкидкаНаПокупку(СтрокаТаблицыЗначений; ; Нет; Структура)",
+                                  u"Видеоконтроль: Подитог(150; 10)",
+                                  u"Видеоконтроль: Оплата(150; 10; 1; 100; 30; Неопределено)",
+                                  u"Видеоконтроль: Оплата(150; 10; 2; 50; 0; PC7)"));
+}
+
+}  // namespace
+}  // namespace tillon::cashier

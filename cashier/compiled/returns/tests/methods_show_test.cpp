@@ -1,0 +1,118 @@
+// Storno and returns by method name on the built module, through tillhost on the example shop.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/testing/till_host.h"
+#include "platform/storage/files.h"
+#include "platform/testing/folders.h"
+
+namespace tillon {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Json = TillHost::Json;
+using testing::HasSubstr;
+
+const Json kContext = {{"null", true}};
+
+Json Money(const char* amount) { return {{"currency", amount}}; }
+
+// The example shop with lines printed at the close, the rights asked for given or not, and the
+// sale 57 of three loaves and a milk in the journal.
+QString ShopFile(bool rights) {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
+  shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПодтверждениеВозврата"] = false;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["settings"]["ЗапретитьВозвратыНеВДеньПродажиПоККМ"] = true;
+  shop["rights"]["Сторно"] = rights;
+  shop["rights"]["АннулированиеВозвратПоНомеруЧека"] = rights;
+  shop["rights"]["ВозвратНеВТекущуюСмену"] = true;
+  shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
+  shop["form"]["видыоплаты"] = {{"table", Json::array({{{"ВидОплаты", 1}, {"Сумма", 0}}})}};
+  const auto row = [](int type, const char* goods, const char* quantity, const char* sum) {
+    return Json{{"ТипТранзакции", type},
+                {"КодТовара", goods},
+                {"Количество", Money(quantity)},
+                {"Сумма", Money(sum)},
+                {"НомерЧека", 57},
+                {"НомерПОС", 3},
+                {"Секция", 1},
+                {"Цена", Money("54.90")},
+                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
+  };
+  shop["journal"] = {row(11, "00001", "3", "164.70"), row(54, "1|FPD9|x", "1", "0"),
+                     row(55, "", "0", "164.70")};
+  const QString file = TestPath(u"shop.json"_s);
+  ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
+  return file;
+}
+
+class ReturnMethods : public testing::Test {
+ protected:
+  void Start(bool rights) {
+    host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, ShopFile(rights)});
+    host_->Attach("AddIn.Tallix", "till");
+    host_->Send({{"on", "1c"}, {"get", "МенеджерОбъектов"}, {"as", "manager"}});
+    host_->Send({{"on", "manager"},
+                 {"call", "получитьобщийобъект"},
+                 {"args", {"Регистрация.Форма"}},
+                 {"as", "form"}});
+    host_->Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
+  }
+  Json Till(const std::string& method, const std::vector<Json>& args) {
+    const Json answer = host_->Send({{"on", "till"}, {"call", method}, {"args", args}});
+    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
+    return answer.value("value", Json());
+  }
+  Json Line(int index, const std::string& column) {
+    host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});
+    return host_->Get("line", column);
+  }
+  int LineCount() { return host_->Call("lines", "Количество").get<int>(); }
+  Json Form(const std::string& field) { return host_->Get("form", field); }
+  void Sell(const char* code) {
+    EXPECT_EQ(Till("добавитьпозициюпокодуартикулу", {code, "Код", "", -1, kContext, 0, ""}), true);
+  }
+
+  std::unique_ptr<TillHost> host_;
+};
+
+TEST_F(ReturnMethods, AStornoWithAndWithoutTheRight) {
+  for (const bool right : {true, false}) {
+    SCOPED_TRACE(right ? "with the right" : "without it");
+    Start(right);
+    Sell("00001");
+    Sell("00002");
+    host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "bread"}});
+    EXPECT_EQ(Till("сторнопозициивчеке", {{{"object", "bread"}}, kContext, true}), right);
+    EXPECT_EQ(Line(0, "тип"), right ? 2 : 0);
+    EXPECT_EQ(Form("промежуточныйитог"), right ? Money("89.00") : Money("143.90"));
+    EXPECT_EQ(Form("количествостроквчеке"), right ? 1 : 2);
+  }
+}
+
+TEST_F(ReturnMethods, AReturnBySoldCheckNumberAndWithoutOne) {
+  Start(true);
+  host_->Set("form", "главноеполеввода", "57");
+  EXPECT_EQ(Till("оформитьвозврат", {nullptr, kContext}), true);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0, "количествосостава"), Money("3.00"));
+  EXPECT_EQ(Form("типчека_продажа"), false);
+  EXPECT_EQ(Form("этовозвратпономеру"), true);
+  EXPECT_EQ(Till("этофискальныйвозвратчека", {{{"object", "form"}}}), true) << "sold in the open shift";
+
+  Start(false);
+  host_->Set("form", "главноеполеввода", "57");
+  EXPECT_EQ(Till("оформитьвозврат", {nullptr, kContext}), false);
+  EXPECT_THAT(host_->Get("stand", "Messages").dump(), HasSubstr("Ошибка: 142"));
+  EXPECT_EQ(LineCount(), 0);
+  // Nothing typed: the check becomes a return without a sold check.
+  host_->Set("form", "главноеполеввода", "");
+  EXPECT_EQ(Till("оформитьвозврат", {nullptr, kContext}), true);
+  EXPECT_EQ(Form("типчека_продажа"), false);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,366 @@
+#include "driver/equipment1c/driver2x.h"
+
+#include <pugixml.hpp>
+
+#include "driver/common/log_file.h"
+#include "driver/equipment1c/xml_values.h"
+#include "driver/link/driver_error.h"
+#include "platform/core/text.h"
+
+namespace tillon::driver::onec {
+namespace F = fiskora;
+
+TDriver1Cst17::TDriver1Cst17(int bpo_version)
+    : AdapterCore(bpo_version == 22 ? u"TDriver1Cst22"_s : u"TDriver1Cst17"_s) {
+  FDevices = std::make_unique<TDevices1C>(Fiskora_create());
+  FDevices->FBPOVersion = bpo_version;
+  FLogFile = FDevices->FDriver.Get(F::ComLogFile);
+  // Nothing set yet: a device opened now works with an all-zero record.
+  FParams = TDeviceParams17{};
+  FParams.Port = FParams.Baudrate = FParams.Timeout = FParams.TCPPort = FParams.QRCodeDotWidth = 0;
+  FParams.EnablePaymentSignPrint = FParams.ODTaxOSN = false;
+  FParams.ODRetryCount = FParams.ODRetryTimeout = FParams.CheckFontNumber = FParams.ODFFDVersion = 0;
+  FParams.EnableNonFiscalHeader = FParams.EnableNonFiscalFooter = false;
+  FResultDescription.clear();
+  if (bpo_version == 22) FLogger.Debug(u"Create");
+}
+
+TDriver1Cst17::~TDriver1Cst17() = default;
+
+TDriver1Cst22::TDriver1Cst22() : TDriver1Cst17(22) {}
+
+TDevice1C3& TDriver1Cst17::SelectDevice(const QString& device_id) {
+  TDevice1C3* device = FDevices->ItemByID(ParseDeviceID(device_id));
+  if (!device) RaiseError(kInvalidProperty, u"Устройство с таким ИДУстройства не подключено"_s);
+  if (FDevice && FDevice != device) FDevice->Disconnect();
+  FDevice = device;
+  device->ApplyDeviceParams();
+  return *device;
+}
+
+template <class Work>
+bool TDriver1Cst17::OnDevice(const QString& device_id, bool clear, Work&& work, QStringView name) {
+  if (clear) ClearError();
+  const QString error_line = name.isEmpty() ? QString() : name.toString() + u" Error"_s;
+  return Guarded([&] { work(SelectDevice(device_id)); }, error_line);
+}
+
+template <class Work>
+bool TDriver1Cst17::OnTemporaryDevice(Work&& work) {
+  TDevice1C3& device = FDevices->Add();
+  device.FParams = FParams;
+  const bool done = Guarded([&] { work(device); });
+  if (FDevice == &device) FDevice = nullptr;
+  FDevices->Remove(device);
+  return done;
+}
+
+QString TDriver1Cst17::GetVersion() {
+  ClearError();
+  return FDevices->FDriver.Get(F::DriverVersion);
+}
+
+int32_t TDriver1Cst17::GetLastError(QString& description) {
+  description = ErrorText();
+  FLogger.Debug(u"GetLastError "_s + description);
+  return FResultCode;
+}
+
+bool TDriver1Cst17::GetParameters(QString& parameters) {
+  FLogger.Debug(u"GetParameters");
+  const bool v22 = FDevices->FBPOVersion == 22;
+  parameters = ParamListXml(ParamRows2x(v22), TDeviceParams17::Defaults2x(FLogFile));
+  return true;
+}
+
+bool TDriver1Cst17::SetParameter(const QString& name, const Variant& value) {
+  GlobalLogger().Debug(u"SetParameter  "_s + name + u" "_s + TracedValue(name, value));
+  if (name == u"LogFileName") FLogger.Debug(u"LogFName = "_s + TracedValue(name, value));
+  return Guarded([&] {
+    for (const ParamRow& row : ParamRows2x(FDevices->FBPOVersion == 22)) {
+      if (name == QLatin1StringView(row.name)) row.store(FParams, value);
+    }
+  });
+}
+
+bool TDriver1Cst17::Open(QString& device_id) {
+  FLogger.Debug(u"Open "_s + device_id);
+  TDevice1C3& device = FDevices->Add();
+  device.FParams = FParams;
+  const bool opened = Guarded([&] {
+    device.Open3();
+    device_id = QString::number(device.FID);
+    SelectDevice(device_id);
+  });
+  if (!opened) {
+    FLogger.Error(u"Open Error"_s);
+    device_id.clear();
+    // The device that failed is freed and must not stay current.
+    if (FDevice == &device) FDevice = nullptr;
+    FDevices->Remove(device);
+  }
+  FLogger.Debug(u"Open.end");
+  return opened;
+}
+
+bool TDriver1Cst17::Close(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) {
+    device.Close();
+    FDevice = nullptr;
+    FDevices->Remove(device);
+  });
+}
+
+bool TDriver1Cst17::DeviceTest(QString& description, QString& demo_mode) {
+  (void)demo_mode;
+  FLogger.Debug(u"DeviceTest");
+  const bool passed = OnTemporaryDevice([&](TDevice1C3& device) { description = device.DeviceTest2(); });
+  if (!passed) description = ErrorText();
+  return passed;
+}
+
+bool TDriver1Cst17::GetAdditionalActions(QString& actions) {
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("Actions");
+  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
+                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
+    pugi::xml_node action = root.append_child("Action");
+    SetAttribute(action, "Name", name);
+    SetAttribute(action, "Caption", caption);
+  }
+  actions = XmlText(document);
+  return true;
+}
+
+bool TDriver1Cst17::DoAdditionalAction(const QString& name) {
+  FLogger.Debug(u"DoAdditionalAction");
+  return OnTemporaryDevice([&](TDevice1C3& device) {
+    if (name != u"TaxReport" && name != u"DepartmentReport") return;
+    device.Open3();
+    if (name == u"TaxReport") {
+      device.PrintTaxReport();
+    } else {
+      device.PrintDepartmentReport();
+    }
+  });
+}
+
+bool TDriver1Cst17::GetLineLength(const QString& device_id, int32_t& length) {
+  return OnDevice(device_id, false, [&](TDevice1C3& device) { length = device.GetLineLength(); });
+}
+
+bool TDriver1Cst17::OpenCashDrawer(const QString& device_id, int32_t drawer) {
+  return OnDevice(device_id, false, [&](TDevice1C3& device) { device.OpenCashDrawer(drawer); });
+}
+
+bool TDriver1Cst17::PrintXReport(const QString& device_id) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.PrintXReport2x(); });
+}
+
+bool TDriver1Cst17::PrintTextDocument(const QString& device_id, const QString& package) {
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.PrintTextDocument32(package); },
+      u"PrintTextDocument");
+  FLogger.Debug(u"PrintTextDocument.end");
+  return done;
+}
+
+bool TDriver1Cst17::ProcessCheck(const QString& device_id, const QString& cashier, bool electronically,
+                                 const QString& package, int32_t& check_number, int32_t& session_number,
+                                 QString& fiscal_sign, QString& address_site_inspections) {
+  FLogger.Debug(u"ProcessCheck");
+  fiscal_sign.clear();
+  address_site_inspections.clear();
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        TCheckOutput2x output;
+        device.ProcessCheck2x(cashier, electronically, package, output);
+        check_number = output.CheckNumber;
+        session_number = output.SessionNumber;
+        fiscal_sign = output.FiscalSign;
+        address_site_inspections = output.AddressSiteInspections;
+      },
+      u"ProcessCheck");
+  FLogger.Debug(u"ProcessCheck.end");
+  return done;
+}
+
+bool TDriver1Cst17::GetCurrentStatus(const QString& device_id, int32_t& check_number, int32_t& session_number,
+                                     int32_t& session_state, QString& status) {
+  FLogger.Debug(u"GetCurrentStatus");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        device.GetCurrentStatus2x(check_number, session_number, session_state, status);
+      },
+      u"GetCurrentStatus");
+  FLogger.Debug(u"GetCurrentStatus.end");
+  return done;
+}
+
+bool TDriver1Cst17::GetDataKKT(const QString& device_id, QString& parameters) {
+  FLogger.Debug(u"GetDataKKT");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT2x(parameters); }, u"GetDataKKT");
+  FLogger.Debug(u"GetDataKKT.end");
+  return done;
+}
+
+bool TDriver1Cst17::OperationFN(const QString& device_id, int32_t type, const QString& cashier,
+                                const QString& parameters) {
+  (void)cashier;  // the 2.x registration takes no cashier
+  FLogger.Debug(u"OperationFN");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN2x(type, parameters); }, u"OperationFN");
+  FLogger.Debug(u"OperationFN.end");
+  return done;
+}
+
+bool TDriver1Cst17::ProcessCorrectionCheck(const QString& device_id, const QString& cashier,
+                                           const QString& package, int32_t& check_number,
+                                           int32_t& session_number, QString& fiscal_sign,
+                                           QString& address_site_inspections) {
+  FLogger.Debug(u"ProcessCorrectionCheck");
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        TCheckOutput2x output;
+        device.ProcessCheckCorrection2x(cashier, package, output);
+        check_number = output.CheckNumber;
+        session_number = output.SessionNumber;
+        fiscal_sign = output.FiscalSign;
+        address_site_inspections = output.AddressSiteInspections;
+      },
+      u"ProcessCorrectionCheck");
+  FLogger.Debug(u"ProcessCorrectionCheck.end");
+  return done;
+}
+
+bool TDriver1Cst17::OpenShiftFN(const QString& device_id, const QString& cashier, int32_t& session,
+                                int32_t& document) {
+  FLogger.Debug(u"OpenShiftFN");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OpenShiftFN(cashier, session, document); },
+      u"OpenShiftFN");
+  FLogger.Debug(u"OpenShiftFN.end");
+  return done;
+}
+
+bool TDriver1Cst17::CloseShiftFN(const QString& device_id, const QString& cashier, int32_t& session,
+                                 int32_t& document) {
+  FLogger.Debug(u"CloseShiftFN");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.CloseShiftFN(cashier, session, document); },
+      u"CloseShiftFN");
+  FLogger.Debug(u"CloseShiftFN.end");
+  return done;
+}
+
+bool TDriver1Cst17::CashInOutcome(const QString& device_id, double amount) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.CashInOutcome2x(QString(), amount); });
+}
+
+bool TDriver1Cst17::ReportCurrentStatusOfSettlements(const QString& device_id) {
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettelements(); },
+      u"ReportCurrentStatusOfSettlements");
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
+  return done;
+}
+
+bool TDriver1Cst22::OpenShift(const QString& device_id, const QString& input, QString& output,
+                              int32_t& session, int32_t& document) {
+  FLogger.Debug(u"OpenShift");
+  return OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OpenShiftFN22(input, output, session, document); },
+      u"OpenShift");
+}
+
+bool TDriver1Cst22::CloseShift(const QString& device_id, const QString& input, QString& output,
+                               int32_t& session, int32_t& document) {
+  FLogger.Debug(u"CloseShift");
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.CloseShiftFN22(input, output, session, document); },
+      u"CloseShift");
+  FLogger.Debug(u"CloseShift.end");
+  return done;
+}
+
+bool TDriver1Cst22::CashInOutcome(const QString& device_id, const QString& input, double amount) {
+  return OnDevice(device_id, true, [&](TDevice1C3& device) {
+    QString cashier;
+    if (!input.isEmpty()) {
+      pugi::xml_document document;
+      ParseXml(document, input);
+      const pugi::xml_node parameters = document.child("InputParameters").child("Parameters");
+      if (!parameters) throw Error(u"Wrong XML input parameters Table"_s);
+      cashier = LoadString(parameters, "CashierName", false);
+    }
+    device.CashInOutcome2x(cashier, amount);
+  });
+}
+
+bool TDriver1Cst22::ReportCurrentStatusOfSettlements(const QString& device_id, const QString& input,
+                                                     QString& output) {
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements "_s + input);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettelements22(input, output); },
+      u"ReportCurrentStatusOfSettlements");
+  FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
+  return done;
+}
+
+bool TDriver1Cst22::GetDataKKT(const QString& device_id, QString& parameters) {
+  FLogger.Debug(u"GetDataKKT "_s + device_id);
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT22(parameters); }, u"GetDataKKT");
+  if (done) FLogger.Debug(u"TableParametersKKT  "_s + parameters);
+  return done;
+}
+
+bool TDriver1Cst22::OperationFN(const QString& device_id, int32_t type, const QString& parameters) {
+  FLogger.Debug(u"OperationFN");
+  // The device's own answer, whether the register path ran, is not 1C's.
+  const bool done = OnDevice(
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN22(type, parameters); }, u"OperationFN");
+  FLogger.Debug(u"OperationFN.end");
+  return done;
+}
+
+bool TDriver1Cst22::ProcessCorrectionCheck(const QString& device_id, const QString& package,
+                                           int32_t& check_number, int32_t& session_number,
+                                           QString& fiscal_sign, QString& address_site_inspections) {
+  FLogger.Debug(u"ProcessCorrectionCheck");
+  FLogger.Debug(u"Package: "_s + package);
+  const bool done = OnDevice(
+      device_id, true,
+      [&](TDevice1C3& device) {
+        TCheckOutput2x output;
+        device.ProcessCheckCorrection22(package, output);
+        check_number = output.CheckNumber;
+        session_number = output.SessionNumber;
+        fiscal_sign = output.FiscalSign;
+        address_site_inspections = output.AddressSiteInspections;
+      },
+      u"ProcessCorrectionCheck");
+  FLogger.Debug(u"ProcessCorrectionCheck.end");
+  return done;
+}
+
+bool TDriver1Cst22::OpenSessionRegistrationKM(const QString& device_id, const QString& parameters) {
+  return OnDevice(device_id, true,
+                  [&](TDevice1C3& device) { device.OpenSessionRegistrationKM22(parameters); });
+}
+
+bool TDriver1Cst22::ExecuteCheckKM(const QString& device_id, const QString& marks, QString& results) {
+  results.clear();
+  return OnDevice(device_id, true, [&](TDevice1C3& device) { device.ExecuteCheckKM(marks, results); });
+}
+
+bool TDriver1Cst22::CloseSessionRegistrationKM(const QString& device_id) {
+  return OnDevice(device_id, true, [](TDevice1C3&) {});
+}
+
+}  // namespace tillon::driver::onec

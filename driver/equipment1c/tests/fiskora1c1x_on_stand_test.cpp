@@ -1,0 +1,150 @@
+// Fiskora1C and Fiskora1C11 as 1C drives them, by their Russian names through tillhost, against the
+// register stand on TCP; 1.0 takes its settings in a values array of the 1C stand.
+#include <gmock/gmock.h>
+
+#include "host/testing/till_host.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+using ::testing::HasSubstr;
+
+class Fiskora1C1xOnStand : public ::testing::Test {
+ protected:
+  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
+    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
+    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    return {answer.value("value", Json()), answer.value("args", Json::array())};
+  }
+  std::string LastError() {
+    const auto [code, args] = Call("ПолучитьОшибку", {""});
+    return code.dump() + " " + args[0].get<std::string>();
+  }
+  // 1C's values array of interface 1.0: port, speed, passwords, time-out, serial, four rates, the
+  // shift flag, the log flag, two payment names, the logo, then the link.
+  void MakeValuesArray(const std::string& user_password = "1") {
+    const Json made =
+        host_.Send({{"on", "1c"}, {"call", "NewObject"}, {"args", {"Массив"}}, {"as", "values"}});
+    ASSERT_EQ(made.value("ok", false), true) << made.dump();
+    const std::vector<Json> entries = {
+        1,     115200, user_password, "30",       2000,  "", 20, 10, 0,           0,
+        false, false,  "КАРТОЙ",      "КРЕДИТОМ", false, 0,  6,  "", "127.0.0.1", stand_.ServeTcp(),
+        0,     false};
+    for (const Json& entry : entries) {
+      const Json added = host_.Send({{"on", "values"}, {"call", "Добавить"}, {"args", {entry}}});
+      ASSERT_EQ(added.value("ok", false), true) << added.dump();
+    }
+  }
+  template <class Action>
+  auto On(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {
+  host_.Attach("AddIn.Fiskora1C", "kkt");
+  // Before anything, no error and an empty text.
+  const auto [code, text] = Call("ПолучитьОшибку", {""});
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(text[0], "00h, ");
+  MakeValuesArray();
+  const auto [opened, out] = Call("Подключить", {Json{{"object", "values"}}, ""});
+  ASSERT_EQ(opened, true) << LastError();
+  const std::string device = out[1].get<std::string>();
+  EXPECT_EQ(device, "2");  // the device made with the adapter holds 1
+  // The register's serial number went back into the array.
+  const Json serial = host_.Send({{"on", "values"}, {"call", "Получить"}, {"args", {5}}});
+  EXPECT_FALSE(serial.value("value", Json()).get<std::string>().empty()) << serial.dump();
+  // The payment names are written where the register keeps them.
+  ASSERT_EQ(Call("ОткрытьСмену", {device}).first, true) << LastError();
+
+  const auto [check, numbers] = Call("ОткрытьЧек", {device, true, false, true, 0, 0});
+  ASSERT_EQ(check, true) << LastError();
+  // 1.5 x 10.00 for 14.99: the line and a discount of 0.01 at the same rate.
+  EXPECT_EQ(Call("НапечататьФискСтроку", {device, "Хлеб", 1.5, 10.0, 14.99, 0, 20.0}).first, true)
+      << LastError();
+  EXPECT_EQ(Call("НапечататьФискСтроку", {device, "Кофе", 1, 240.0, 240.0, 0, 10.0}).first, true)
+      << LastError();
+  EXPECT_EQ(Call("НапечататьНефискСтроку", {device, "Спасибо за покупку"}).first, true) << LastError();
+  // A rate the settings do not know registers nothing.
+  EXPECT_EQ(Call("НапечататьФискСтроку", {device, "Чай", 1, 10.0, 10.0, 0, 18.0}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("Неверная налоговая ставка (18"));
+  EXPECT_EQ(Call("ЗакрытьЧек", {device, 300.0, 0.0, 0.0}).first, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.Documents().back().lines.size(), 2u);
+    EXPECT_EQ(register_.Cash(), 25499);
+  });
+  EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, -100.0}).first, true) << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }), 15499);
+  EXPECT_EQ(Call("НапечататьОтчетСГашением", {device}).first, true) << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
+  EXPECT_EQ(Call("Отключить", {device}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьОтчетБезГашения", {device}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("Устройство с таким ИДУстройства не подключено"));
+}
+
+TEST_F(Fiskora1C1xOnStand, Interface10RefusesAnUnreadableValuesArray) {
+  host_.Attach("AddIn.Fiskora1C", "kkt");
+  MakeValuesArray("abc");
+  const auto [opened, out] = Call("Подключить", {Json{{"object", "values"}}, ""});
+  EXPECT_EQ(opened, false);
+  EXPECT_THAT(LastError(), HasSubstr("Некорректное значение в свойстве \"UserPassword\""));
+  const Json made = host_.Send({{"on", "1c"}, {"call", "NewObject"}, {"args", {"Массив"}}, {"as", "short"}});
+  ASSERT_EQ(made.value("ok", false), true);
+  EXPECT_EQ(Call("Подключить", {Json{{"object", "short"}}, ""}).first, false);
+  EXPECT_THAT(LastError(), HasSubstr("Не удается прочитать параметр из массива значений, \"Port\""));
+}
+
+TEST_F(Fiskora1C1xOnStand, Interface11TakesItsParametersAndSells) {
+  host_.Attach("AddIn.Fiskora1C11", "kkt");
+  const auto [listed, settings] = Call("ПолучитьПараметры", {""});
+  EXPECT_EQ(listed, true);
+  EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="UserPassword")"));
+  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
+                                                                             {"IPAddress", "127.0.0.1"},
+                                                                             {"TCPPort", stand_.ServeTcp()},
+                                                                             {"Timeout", 2000},
+                                                                             {"AdminPassword", 30},
+                                                                             {"Tax1", 20},
+                                                                             {"Tax2", 10},
+                                                                             {"PayName1", "КАРТОЙ"}}) {
+    ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true) << name;
+  }
+  const auto [opened, out] = Call("Подключить", {""});
+  ASSERT_EQ(opened, true) << LastError();
+  const std::string device = out[0].get<std::string>();
+  EXPECT_EQ(device, "2");
+  ASSERT_EQ(Call("ОткрытьСмену", {device}).first, true) << LastError();
+  ASSERT_EQ(Call("ОткрытьЧек", {device, true, false, true, 0, 0}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьФискСтроку", {device, "Хлеб", 2, 50.0, 100.0, 0, 20.0}).first, true)
+      << LastError();
+  EXPECT_EQ(Call("НапечататьФискСтроку2", {device, "Книга", 1, 60.0, 60.0, 0, 0, 0, 0, 0}).first, true)
+      << LastError();
+  // A text line that reads like a discount command takes the discount off the receipt.
+  EXPECT_EQ(Call("НапечататьНефискСтроку", {device, "&discount;10.5;1;0;0;0;Скидка"}).first, true)
+      << LastError();
+  EXPECT_EQ(Call("ЗакрытьЧек", {device, 49.5, 100.0, 0.0, 0.0}).first, true) << LastError();
+  On([&](stand::FiscalRegister& register_) { EXPECT_EQ(register_.Cash(), 4950); });
+  // A non-fiscal document counts on in the store by the register's serial number.
+  ASSERT_EQ(Call("ОткрытьЧек", {device, false, false, false, 0, 0}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьНефискСтроку", {device, "Текст"}).first, true) << LastError();
+  EXPECT_EQ(Call("ЗакрытьЧек", {device, 0.0, 0.0, 0.0, 0.0}).first, true) << LastError();
+  const auto counters = ReadRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Params1C");
+  ASSERT_TRUE(counters);
+  ASSERT_EQ(counters->ValueNames().size(), 1);
+  EXPECT_EQ(counters->Integer(counters->ValueNames().front()), 2);
+  const auto [length, width] = Call("ПолучитьШиринуСтроки", {device, 0});
+  EXPECT_EQ(length, true) << LastError();
+  EXPECT_GT(width[1].get<int>(), 0);
+  EXPECT_EQ(Call("НапечататьОтчетСГашением", {device}).first, true) << LastError();
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,343 @@
+// Fiskora1C22 and Fiskora1C17 as 1C drives them, by their Russian names through tillhost, against
+// the register stand on TCP.
+#include <gmock/gmock.h>
+
+#include "host/testing/till_host.h"
+#include "platform/io/process.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+using ::testing::HasSubstr;
+
+// 20 % bread with a discount, a 10 % marked item sold by an agent, an untaxed book.
+constexpr char kMixedVatSale22[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<CheckPackage>
+  <Parameters PaymentType="1" TaxVariant="0" CashierName="Иванова" CashierVATIN="770000000001"
+              CustomerEmail="buyer@example.com" SenderEmail="shop@example.com"/>
+  <Positions>
+    <FiscalString Name="&amp;discount;Хлеб" Quantity="2" PriceWithDiscount="50" SumWithDiscount="100"
+                  DiscountSum="10" Tax="20" SignMethodCalculation="4" SignCalculationObject="1"/>
+    <TextString Text="Спасибо"/>
+    <FiscalString Name="Кофе" Quantity="1" PriceWithDiscount="240" SumWithDiscount="240" DiscountSum=""
+                  Tax="10" SignSubjectCalculationAgent="4" ExciseAmount="19.99">
+      <GoodCodeData StampType="05" GTIN="04600000000000" SerialNumber="ABC"/>
+      <AgentData PayingAgentPhone="+79990000000"/>
+      <PurveyorData PurveyorPhone="+78880000000" PurveyorName="Поставщик" PurveyorVATIN="7711111111"/>
+    </FiscalString>
+    <FiscalString Name="Книга" Quantity="1" PriceWithDiscount="60" SumWithDiscount="60" DiscountSum="0"
+                  Tax="none"/>
+  </Positions>
+  <Payments Cash="300" ElectronicPayment="100" AdvancePayment="0" Credit="0" CashProvision="0"/>
+</CheckPackage>)";
+
+// The package before 2.2: 1C gives a total that need not equal price times quantity.
+constexpr char kMixedVatSale21[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<CheckPackage>
+  <Parameters PaymentType="1" TaxVariant="0"/>
+  <Positions>
+    <FiscalString Name="Хлеб" Quantity="6" Price="2" Amount="10" Tax="20" Department="1"/>
+    <FiscalString Name="Кофе" Quantity="1" Price="240" Amount="240" Tax="10"/>
+    <FiscalString Name="Книга" Quantity="1" Price="60" Amount="60" Tax="none"/>
+  </Positions>
+  <Payments Cash="210" CashLessType1="100" CashLessType2="0" CashLessType3="0"/>
+</CheckPackage>)";
+
+constexpr char kCashier[] =
+    R"(<InputParameters><Parameters CashierName="Иванова" CashierVATIN="770000000001"/></InputParameters>)";
+
+void ExpectWellFormed(const std::string& xml) {
+  ChildProcess lint(u"xmllint"_s, {u"--noout"_s, u"-"_s});
+  lint.Write(QByteArray::fromStdString(xml));
+  lint.CloseInput();
+  const QByteArray errors = lint.ReadAllErrors();
+  EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml;
+}
+
+int Receipts(const stand::FiscalRegister& device) {
+  return static_cast<int>(std::count_if(device.DriveDocuments().begin(), device.DriveDocuments().end(),
+                                        [](const auto& document) { return document.type == 3; }));
+}
+
+bool Has(const auto& tags, uint16_t tag) {
+  return std::any_of(tags.begin(), tags.end(), [&](const auto& item) { return item.tag == tag; });
+}
+
+class Fiskora1C2xOnStand : public ::testing::Test {
+ protected:
+  void Attach(const char* prog_id) {
+    host_.Attach(prog_id, "kkt");
+    Param("ConnectionType", 6);
+    Param("IPAddress", "127.0.0.1");
+    Param("TCPPort", stand_.ServeTcp());
+    Param("Timeout", 2000);
+    Param("AdminPassword", 30);
+  }
+  void Param(const std::string& name, const Json& value) {
+    ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true);
+  }
+  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
+    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
+    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    return {answer.value("value", Json()), answer.value("args", Json::array())};
+  }
+  std::string LastError() {
+    const auto [code, args] = Call("ПолучитьОшибку", {""});
+    return code.dump() + " " + args[0].get<std::string>();
+  }
+  std::string Open() {
+    const auto [done, args] = Call("Подключить", {""});
+    EXPECT_EQ(done, true) << LastError();
+    return args[0].get<std::string>();
+  }
+  template <class Action>
+  auto On(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
+  Attach("AddIn.Fiskora1C22");
+  const auto [described, description] = Call("ПолучитьОписание", {"", "", "", 0, false, false, ""});
+  EXPECT_EQ(described, true);
+  EXPECT_EQ(description[3], 2002);
+  const auto [listed, settings] = Call("ПолучитьПараметры", {""});
+  EXPECT_EQ(listed, true);
+  ExpectWellFormed(settings[0].get<std::string>());
+  EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="ODTaxPSN")"));
+
+  const std::string device = Open();
+  EXPECT_EQ(device, "1");
+  const auto [opened, shift] = Call("ОткрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(opened, true) << LastError();
+  ExpectWellFormed(shift[2].get<std::string>());
+  EXPECT_THAT(shift[2].get<std::string>(), HasSubstr(R"(OFDtimeout="false")"));
+  const auto [again, _] = Call("ОткрытьСмену", {device, kCashier, "", 0, 0});
+  EXPECT_EQ(again, false);
+  EXPECT_THAT(LastError(), HasSubstr("Смена уже открыта"));
+
+  const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& receipt = register_.DriveDocuments().back();
+    EXPECT_EQ(receipt.type, 3);
+    EXPECT_EQ(receipt.sum, 40000);
+    EXPECT_EQ(out[3], receipt.number);
+    EXPECT_EQ(out[5].get<std::string>(), std::to_string(receipt.sign));
+    const auto& document = register_.Documents().back();
+    ASSERT_EQ(document.lines.size(), 3u);
+    // The marked line carries its product code, the agent's and the supplier's data.
+    EXPECT_TRUE(Has(document.lines[1].tags, 1162) && Has(document.lines[1].tags, 1222) &&
+                Has(document.lines[1].tags, 1223) && Has(document.lines[1].tags, 1224) &&
+                Has(document.lines[1].tags, 1226));
+    EXPECT_FALSE(Has(document.lines[0].tags, 1162));
+    EXPECT_TRUE(Has(document.tags, 1203));
+    // The name that reads like a discount command is printed as a name; no discount is taken.
+    EXPECT_EQ(register_.Cash(), 30000);
+  });
+  const auto [closed, report] = Call("ЗакрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(closed, true) << LastError();
+  ExpectWellFormed(report[2].get<std::string>());
+  EXPECT_THAT(report[2].get<std::string>(), HasSubstr(R"(NumberOfChecks="1")"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
+}
+
+TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
+  struct Case {
+    const char* where;
+    uint16_t command;
+    int skip;
+    uint8_t error;
+    bool after_work;
+    bool told;
+  };
+  const Case cases[] = {
+      {"document tag", 0xFF0C, 0, 0x33, false, false},
+      {"document tag", 0xFF0C, 1, 0x2F, false, true},
+      {"first line", 0xFF46, 0, 0x33, false, false},
+      {"first line", 0xFF46, 0, 0x2F, false, true},
+      {"last line", 0xFF46, 2, 0x33, false, false},
+      {"last line", 0xFF46, 2, 0x2F, false, true},
+      {"line tag", 0xFF4D, 2, 0x33, false, false},
+      {"line tag", 0xFF4D, 0, 0x2F, false, true},
+      // The excise is only logged when the drive refuses it; the receipt goes on.
+      {"excise tag", 0xFF4D, 1, 0x33, false, true},
+      {"close", 0xFF45, 0, 0x45, false, false},
+      {"close", 0xFF45, 0, 0x2F, false, true},
+      {"close, registered", 0xFF45, 0, 0x2F, true, true},
+  };
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  for (const Case& row : cases) {
+    SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.error));
+    const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
+    On([&](stand::FiscalRegister& register_) {
+      if (row.after_work) {
+        register_.FailAfter(row.command, row.error, row.skip);
+      } else {
+        register_.FailNext(row.command, row.error, row.skip);
+      }
+      return 0;
+    });
+    const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
+    EXPECT_EQ(done, row.told) << LastError();
+    const auto [receipts, open] = On([](stand::FiscalRegister& register_) {
+      return std::pair{Receipts(register_), register_.ReceiptOpen()};
+    });
+    EXPECT_EQ(receipts - before, row.told ? 1 : 0);
+    EXPECT_FALSE(open);
+    if (row.told) {
+      const auto [number, sign] = On([](stand::FiscalRegister& register_) {
+        return std::pair{register_.DriveDocuments().back().number, register_.DriveDocuments().back().sign};
+      });
+      EXPECT_EQ(out[3], number);
+      EXPECT_EQ(out[5].get<std::string>(), std::to_string(sign));
+    } else {
+      EXPECT_EQ(out[5], "");
+    }
+    const int64_t cash = On([](stand::FiscalRegister& register_) { return register_.Cash(); });
+    EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, kCashier, 10.5}).first, true) << LastError();
+    EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }) - cash, 1050);
+  }
+}
+
+TEST_F(Fiskora1C2xOnStand, AMalformedPackageOpensNothing) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  const struct {
+    const char* package;
+    const char* error;
+  } cases[] = {
+      {"<CheckPackage><Positions>", "XML"},
+      {"<Receipt/>", "Wrong XML CheckPackage"},
+      {R"(<CheckPackage><Parameters PaymentType="7" TaxVariant="0" CashierName="И"/></CheckPackage>)",
+       "OperationType"},
+      {R"(<CheckPackage><Parameters PaymentType="1" TaxVariant="0" CashierName="И"/><Positions>
+          <FiscalString Name="Хлеб" Quantity="1" PriceWithDiscount="1" SumWithDiscount="12,5" DiscountSum=""
+                        Tax="20"/></Positions></CheckPackage>)",
+       "12,5"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.package);
+    const int before = On([](stand::FiscalRegister& register_) { return register_.Documents().size(); });
+    const auto [done, out] = Call("СформироватьЧек", {device, false, row.package, 0, 0, "", ""});
+    EXPECT_EQ(done, false);
+    EXPECT_THAT(LastError(), HasSubstr(row.error));
+    EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Documents().size(); }), before);
+    EXPECT_FALSE(On([](stand::FiscalRegister& register_) { return register_.ReceiptOpen(); }));
+  }
+}
+
+TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  EXPECT_EQ(device, "1");
+  const auto [opened, shift] = Call("ОткрытьСмену", {device, "Иванова", 0, 0});
+  ASSERT_EQ(opened, true) << LastError();
+  const auto [done, out] = Call("СформироватьЧек", {device, "Иванова", false, kMixedVatSale21, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& receipt = register_.DriveDocuments().back();
+    EXPECT_EQ(receipt.sum, 31000);
+    EXPECT_EQ(out[4], receipt.number);
+    // Six loaves for 10.00 at a price of 2.00: 4 x 1.67 and 2 x 1.66.
+    const auto& lines = register_.Documents().back().lines;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(register_.Cash(), 21000);
+  });
+  const auto [closed, report] = Call("ЗакрытьСмену", {device, "Иванова", 0, 0});
+  ASSERT_EQ(closed, true) << LastError();
+  EXPECT_EQ(report[2], shift[2]);
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, Interface22StatusDataAndCorrection) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[3], 2);  // the shift is open
+  ExpectWellFormed(status[4].get<std::string>());
+  EXPECT_THAT(status[4].get<std::string>(), HasSubstr("<StatusParameters>"));
+  EXPECT_EQ(status[1],
+            On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().back().number; }));
+
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(Fiscal="true")"));
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(AutomaticNumber="")"));
+
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters CashierName="Иванова" CashierVATIN="770000000001" CorrectionType="0" TaxVariant="0"
+              PaymentType="1" CorrectionBaseName="Не пробит чек" CorrectionBaseNumber="17"
+              CorrectionBaseDate="2026-12-01T15:30:00" Sum="200" SumTAX20="20" SumTAXNone="60"/>
+  <Payments Cash="150" ElectronicPayment="50" AdvancePayment="0" Credit="0" CashProvision="0"/>
+</CheckCorrectionPackage>)";
+  const auto [corrected, out] = Call("СформироватьЧекКоррекции", {device, correction, 0, 0, "", ""});
+  ASSERT_EQ(corrected, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.sum, 20000);
+    EXPECT_EQ(out[2], document.number);
+    EXPECT_EQ(out[4].get<std::string>(), std::to_string(document.sign));
+    EXPECT_EQ(register_.RunCount(0xFF35), 1);
+  });
+  // The shift the correction went into, asked of the register.
+  EXPECT_EQ(out[3], status[2]);
+
+  const auto [reported, settlements] = Call("ОтчетОТекущемСостоянииРасчетов", {device, kCashier, ""});
+  ASSERT_EQ(reported, true) << LastError();
+  ExpectWellFormed(settlements[2].get<std::string>());
+  EXPECT_THAT(settlements[2].get<std::string>(), HasSubstr("NumberOfChecks="));
+  // A malformed correction starts nothing.
+  const int documents = On([](stand::FiscalRegister& register_) { return register_.Documents().size(); });
+  EXPECT_EQ(Call("СформироватьЧекКоррекции", {device, "<CheckCorrectionPackage/>", 0, 0, "", ""}).first,
+            false);
+  EXPECT_THAT(LastError(), HasSubstr("Error XML Parameters node"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Documents().size(); }), documents);
+}
+
+TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters PaymentType="1" TaxVariant="0"/>
+  <Payments Cash="150" CashLessType1="50"/>
+</CheckCorrectionPackage>)";
+  const auto [corrected, out] =
+      Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""});
+  ASSERT_EQ(corrected, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& document = register_.DriveDocuments().back();
+    EXPECT_EQ(document.sum, 20000);
+    EXPECT_EQ(out[3], document.number);
+    EXPECT_EQ(out[5].get<std::string>(), std::to_string(document.sign));
+  });
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(BSOSign="false")"));
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[3], 2);
+  EXPECT_EQ(status[2], out[4]);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,59 @@
+#include "driver/plugins/journal/journal_params.h"
+
+#include "driver/common/module_files.h"
+#include "driver/plugins/common/plugin_settings.h"
+#include "platform/core/error.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::driver {
+namespace {
+
+constexpr QStringView kKey = u"DBPlugin";
+const TLogger& Log() {
+  static const TLogger logger(u"TDBReceiptFileParams"_s);
+  return logger;
+}
+
+template <class T>
+T Required(std::optional<T> value, QStringView name) {
+  if (!value) throw Error(u"Значение "_s + name + u" не найдено"_s);
+  return *value;
+}
+
+}  // namespace
+
+void TDBReceiptFileParams::Load() {
+  *this = {};
+  const QString module = GetModulePath();
+  FilePathDB = JoinPath(module, u"Documents\\DB\\");
+  FilePathTxt = JoinPath(module, u"Documents\\TXT\\");
+  try {
+    const std::optional<RegistryKey> key = ReadPluginSettings(kKey);
+    if (!key) return;
+    EnabledDB = Required(key->Bool(u"EnabledDB"), u"EnabledDB");
+    FilePathDB = Required(key->Text(u"FilePathDB"), u"FilePathDB");
+    EnabledTxt = Required(key->Bool(u"EnabledTxt"), u"EnabledTxt");
+    FilePathTxt = Required(key->Text(u"FilePathTxt"), u"FilePathTxt");
+    AutoPrintWidth = Required(key->Bool(u"AutoPrintWidth"), u"AutoPrintWidth");
+    CustomPrintWidth = Required(key->Integer(u"CustomPrintWidth"), u"CustomPrintWidth");
+  } catch (const std::exception& error) {
+    Log().Error(u"Ошибка чтения параметров: ", error);
+  }
+}
+
+void TDBReceiptFileParams::Save() const {
+  try {
+    WritePluginSettings(kKey, [&](RegistryKey& key) {
+      key.SetBool(u"EnabledDB", EnabledDB);
+      key.SetText(u"FilePathDB", FilePathDB);
+      key.SetBool(u"EnabledTxt", EnabledTxt);
+      key.SetText(u"FilePathTxt", FilePathTxt);
+      key.SetBool(u"AutoPrintWidth", AutoPrintWidth);
+      key.SetInteger(u"CustomPrintWidth", CustomPrintWidth);
+    });
+  } catch (const std::exception& error) {
+    Log().Error(u"Ошибка записи параметров: ", error);
+  }
+}
+
+}  // namespace tillon::driver

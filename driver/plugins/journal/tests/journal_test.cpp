@@ -1,0 +1,169 @@
+// A whole shift rung up on the register stand, journalled as text and as rows.
+#include "driver/engine/fiscal_printer.h"
+#include "driver/engine/plugin_makers.h"
+#include "driver/plugins/common/plugin_settings.h"
+#include "driver/plugins/journal/receipt_journal.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+TEST(ReceiptJournal, NamesAndCodesAsTheRegisterPrintsThem) {
+  EXPECT_EQ(DriveFileNamePart(u"9999078900001234"_s), u"9999078900001234");
+  for (const QString& bad : {u"0000/../../etc"_s, u"12\\34"_s, u".."_s, u""_s}) {
+    EXPECT_THROW(DriveFileNamePart(bad), Error) << bad;
+  }
+  EXPECT_EQ(TaxSystemToStr(0), u"0");
+  EXPECT_EQ(TaxSystemToStr(0b101), u"УСНДМР");
+  EXPECT_EQ(TaxSystemToStr(64), u"64");
+  EXPECT_EQ(MeasureUnitToStr(11), u"кг");
+  EXPECT_EQ(MeasureUnitToStr(99), u"");
+}
+
+class JournalOnStand : public ::testing::Test {
+ protected:
+  JournalOnStand() {
+    TPluginMakers makers;
+    makers.ReceiptJournal = [this](TFiscalPrinter& e) {
+      return journal = std::make_shared<TDBReceiptFilePlugin>(e);
+    };
+    InstallPluginMakers(std::move(makers));
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionParams().Timeout = 2000;
+    printer.ConnectionType = 6;
+    printer.ConnectionParams().UseIPAddress = true;
+    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    printer.ConnectionParams().TCPPort = stand.ServeTcp();
+    printer.Set_Password(30);
+    printer.WrapStrings = false;
+  }
+  ~JournalOnStand() override { InstallPluginMakers({}); }
+
+  void Configure(bool text, bool rows, bool auto_width = true, int width = 48) {
+    WritePluginSettings(u"DBPlugin", [&](RegistryKey& key) {
+      key.SetBool(u"EnabledDB", rows);
+      key.SetText(u"FilePathDB", TestPath(u"journal/db/"_s));
+      key.SetBool(u"EnabledTxt", text);
+      key.SetText(u"FilePathTxt", TestPath(u"journal/txt/"_s));
+      key.SetBool(u"AutoPrintWidth", auto_width);
+      key.SetInteger(u"CustomPrintWidth", width);
+    });
+  }
+
+  void Shift() {
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+    printer.Quantity = 2;
+    printer.Price = 45.50;
+    printer.Department = 1;
+    printer.Tax1 = 1;
+    printer.StringForPrinting = u"Кофе"_s;
+    ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+    printer.DiscountOnCheck = 10;
+    printer.Summ1 = Currency(100);
+    printer.StringForPrinting.clear();
+    ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
+    printer.DiscountOnCheck = 0;
+    printer.Summ1 = Currency(500);
+    ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+    printer.StringForPrinting = u"Хорошего дня"_s;
+    ASSERT_EQ(printer.PrintString(), 0) << printer.ResultCodeDescription;
+    ASSERT_EQ(printer.PrintReportWithoutCleaning(), 0) << printer.ResultCodeDescription;
+    ASSERT_EQ(printer.PrintReportWithCleaning(), 0) << printer.ResultCodeDescription;
+  }
+
+  std::vector<TReceiptDBRec> Rows(int32_t session) {
+    TRecDB db;
+    db.SetFileName(journal->GetFileNameDB());
+    db.StartSessionRequest(session);
+    std::vector<TReceiptDBRec> rows;
+    for (TReceiptDBRec rec = db.GetNextDocument(); rec.IsFound; rec = db.GetNextDocument())
+      rows.push_back(rec);
+    return rows;
+  }
+
+  stand::RegisterStand stand;
+  TFiscalPrinter printer;
+  std::shared_ptr<TDBReceiptFilePlugin> journal;
+};
+
+TEST_F(JournalOnStand, AWholeShiftIsJournalledAsTextAndRows) {
+  Configure(true, true);
+  Shift();
+  ASSERT_TRUE(journal);
+  const QStringList files = QDir(TestPath(u"journal/txt"_s)).entryList(QDir::Files);
+  ASSERT_EQ(files.size(), 1) << "one file for the drive, the day and the shift";
+  const QString text = FromAnsi(ReadFile(JoinPath(TestPath(u"journal/txt"_s), files[0])));
+  for (const QString& part :
+       {u"ОТКРЫТИЕ СМЕНЫ"_s, u"КАССОВЫЙ ЧЕК/ПРИХОД"_s, u"Кофе"_s, u"=91.00_А"_s, u"ВСЕГО"_s,
+        u"СКИДКА 10.00 %"_s, u"=81.90"_s, u"НАЛИЧНЫМИ"_s, u"СДАЧА"_s, u"ВНЕСЕНИЕ"_s, u"Хорошего дня"_s,
+        u"СУТОЧНЫЙ ОТЧЕТ БЕЗ ГАШЕНИЯ"_s, u"ЗАКРЫТИЕ СМЕНЫ"_s, u"СМЕНА ЗАКРЫТА"_s, u"МАГАЗИН РОМАШКА 1"_s,
+        u"СПАСИБО ЗА ПОКУПКУ 3"_s}) {
+    EXPECT_TRUE(text.contains(part)) << part << "\n" << text;
+  }
+
+  std::vector<int32_t> types;
+  std::vector<TReceiptDBRec> rows;
+  for (int32_t session = 0; session <= 3; ++session) {
+    for (const TReceiptDBRec& rec : Rows(session)) rows.push_back(rec);
+  }
+  for (const TReceiptDBRec& rec : rows) types.push_back(rec.RecType);
+  std::sort(types.begin(), types.end());
+  EXPECT_EQ(types, (std::vector<int32_t>{1, 5, 6, 11, 12, 14}));
+  for (const TReceiptDBRec& rec : rows) {
+    if (rec.RecType == 1) {
+      EXPECT_EQ(rec.Summ, Currency(91)) << "the sum before the discount on the check";
+      EXPECT_NE(rec.FDNumber, 0u);
+      EXPECT_TRUE(rec.RecText.contains(u"Кофе"));
+    }
+    if (rec.RecType == 12) {
+      EXPECT_EQ(rec.Summ, Currency(500));
+    }
+  }
+}
+
+TEST_F(JournalOnStand, ACashDocumentStoresItsOwnMomentNotTheLastReceipts) {
+  Configure(false, true);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Quantity = 1;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Хлеб"_s;
+  ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+  printer.Summ1 = Currency(10);
+  ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
+  printer.FECRTime = DateTime::MakeTime(3, 4, 5).ToDays();
+  ASSERT_EQ(printer.SetTime(), 0) << printer.ResultCodeDescription;
+  printer.Summ1 = Currency(500);
+  ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+
+  bool found = false;
+  for (const TReceiptDBRec& rec : Rows(1)) {
+    if (rec.RecType != 12) continue;
+    found = true;
+    const DateTimeFields moment = rec.RecDateTime.Fields();
+    EXPECT_EQ(moment.hour, 3);
+    EXPECT_EQ(moment.minute, 4);
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(JournalOnStand, BothOutputsOffSendNothingToTheRegister) {
+  Configure(false, false);
+  ASSERT_EQ(printer.Connect(), 0);
+  const int before =
+      stand.With([](stand::FiscalRegister& d, stand::RegisterWire&) { return d.RunCount(0x1F); });
+  printer.StringForPrinting = u"Хлеб"_s;
+  printer.Quantity = 1;
+  printer.Price = 10;
+  ASSERT_EQ(printer.Sale(), 0);
+  EXPECT_EQ(stand.With([](stand::FiscalRegister& d, stand::RegisterWire&) { return d.RunCount(0x1F); }),
+            before);
+  EXPECT_FALSE(FolderExists(TestPath(u"journal"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::driver

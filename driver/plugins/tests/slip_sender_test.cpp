@@ -1,0 +1,91 @@
+#include "driver/plugins/slip_sender.h"
+
+#include "platform/core/bytes.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::driver {
+namespace {
+
+TOFDSlipItem Slip(int32_t number) {
+  TOFDSlipItem item;
+  item.SessionNumber = 3;
+  item.FDNumberBefore = number;
+  item.FDDateBefore = DateTime::Make(2024, 3, 15, 10, 20, 30);
+  item.FNNumber = u"9999078900001234"_s;
+  item.Text = u"ЧЕК\r\nИТОГ =150.00\r\n"_s;
+  item.RNM = u"0000000001012345"_s;
+  item.FFD = 4;
+  item.INN = u"7701234567"_s;
+  return item;
+}
+
+// A port that nothing listens on, for now.
+uint16_t FreePort() { return TcpListener().Port(); }
+
+TEST(SlipSender, TheMessageCarriesTheReceiptsDocument) {
+  const QByteArray message = EncodeSlipMessage(Slip(5));
+  const QByteArray document = message.mid(30);
+  EXPECT_EQ(message.left(30), Hex("2A08410A 9090 0105") + "9999078900001234" +
+                                  ToLittleEndian(static_cast<uint64_t>(document.size()), 2) +
+                                  Hex("0400 0000"));
+  ASSERT_EQ(document.left(4), Hex("e803") + ToLittleEndian(static_cast<uint64_t>(document.size() - 4), 2));
+  std::vector<std::pair<int, QByteArray>> tags;
+  for (qsizetype at = 4; at + 4 <= document.size();) {
+    const auto length = static_cast<qsizetype>(ReadLittleEndian(document, at + 2, 2));
+    tags.emplace_back(static_cast<int>(ReadLittleEndian(document, at, 2)), document.mid(at + 4, length));
+    at += 4 + length;
+  }
+  const std::vector<std::pair<int, QByteArray>> expected = {
+      {16102, Hex("05000000")},
+      {16103, ToLittleEndian(static_cast<uint64_t>(DateTime::Make(2024, 3, 15, 10, 20, 30).ToUnix()), 4)},
+      {16105, Hex("00000000")},
+      {16106, Hex("00000000")},
+      {16104, Hex("97858a0d0a") + "\x88\x92\x8e\x83 =150.00\r\n"},
+      {1041, "9999078900001234"},
+      {1209, Hex("04")},
+      {1018, "7701234567"},
+      {1040, Hex("05000000")},
+      {1012, ToLittleEndian(static_cast<uint64_t>(DateTime::Make(2024, 3, 15, 10, 20, 30).ToUnix()), 4)},
+      {1038, Hex("03000000")},
+      {1037, "0000000001012345    "},
+  };
+  EXPECT_EQ(tags, expected);
+}
+
+TEST(SlipSenderThreads, ASlipArrivesOnceAfterAnOutage) {
+  const uint16_t port = FreePort();
+  TOFDYaSlipSender sender;
+  sender.SetRetryPause(50ms);
+  sender.SetTarget(u"127.0.0.1"_s, port, 5000);
+  sender.Start();
+  sender.Add(Slip(5));
+  Sleep(300ms);  // a few refused connections
+  EXPECT_EQ(sender.Count(), 1);
+
+  PythonPeer service(u"stands/slip/slip_service.py"_s, {u"--port"_s, QString::number(port)});
+  EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
+            "slip 5 9999078900001234 19");
+  ASSERT_TRUE(Eventually([&] { return sender.Count() == 0; }));
+  sender.Add(Slip(6));
+  EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
+            "slip 6 9999078900001234 19");
+}
+
+TEST(SlipSenderThreads, StopBreaksOffAWaitForTheAnswer) {
+  TcpListener silent;
+  std::unique_ptr<TcpSocket> held;
+  auto sender = std::make_unique<TOFDYaSlipSender>();
+  sender->SetTarget(u"127.0.0.1"_s, silent.Port(), 60000);
+  sender->Start();
+  sender->Add(Slip(5));
+  held = silent.Accept(Deadline::After(30s));
+  ASSERT_TRUE(held);
+  const Milliseconds start = Ticks();
+  sender.reset();
+  EXPECT_LT(Ticks() - start, 5s);
+}
+
+}  // namespace
+}  // namespace tillon::driver
