@@ -173,6 +173,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   [](DataAccessObject& self, Variant& code) {
                     return code.ToInt() >= self.GetShop().open_shift_from;
                   }),
+      // The shared base's transactions of a prepayment: those of type 600 that carry its identifier,
+      // the first with the sum paid, each later one with the balance left after a shipment.
+      Row::Method(313, u"PrepaymentTransactions", u"получитьтранзакциипредоплаты",
+                  [](DataAccessObject& self, const Variant& identifier) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"ТипТранзакции"].ToInt() == 600 &&
+                             row[u"КодТовара"].ToText().trimmed() == identifier.ToText().trimmed();
+                    }));
+                  }),
       Row::Method(307, u"PosTerminal", u"получитьпостерминал",
                   [](DataAccessObject& self) {
                     const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");

@@ -276,6 +276,37 @@ TEST_F(Returns, ReturnsAndCancelledChecksAreNotOfferedAndOneCheckIsTakenWithoutA
   EXPECT_EQ(Line(0).Get(u"кодтовара").ToText(), u"00002");
 }
 
+// A prepayment is returned by its number only while nothing was shipped against it, and only once.
+TEST_F(Returns, APrepaymentIsReturnedOnlyWhileNothingWasShippedAndOnce) {
+  struct Case {
+    const char* what;
+    bool shipped;
+    bool returned;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"shipped in part", true, false,
+       "Возврат предоплаты по номеру чека возможен только без отгруженных товаров"},
+      {"returned before", false, true, "Чек 58 уже возвращен"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(Shop());
+    Journal(600, u"PRE1"_s, Currency(1), Currency(500), 58);
+    Journal(11, u"00003"_s, Currency(1), Currency(500), 58);
+    const int end = Journal(55, QString(), Currency(), Currency(500), 58);
+    if (c.shipped) Journal(600, u"PRE1"_s, Currency(1), Currency(300), 61);
+    if (c.returned) Journal(80, QString(), Currency(end), Currency(58), 62);
+    form_.Set(u"главноеполеввода", u"58"_s);
+    EXPECT_FALSE(returnsale(Value(), form_));
+    EXPECT_THAT(Messages().toStdString(), HasSubstr(c.message));
+    EXPECT_EQ(LineCount(), 0) << "the check is opened afresh";
+    EXPECT_EQ(form_.Get(u"текущийрежимчека"), Variant(0)) << "in the mode it had";
+    EXPECT_TRUE(ЧекПродажиВозврата().IsEmpty());
+    EXPECT_EQ(stand_->GetShop().changing_transactions, 0);
+  }
+}
+
 TEST_F(Returns, TheReturnCommandOnAnEmptyOrAFullCheck) {
   Open(Shop());
   // Nothing typed: a return without a sold check.

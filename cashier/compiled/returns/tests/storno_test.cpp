@@ -210,5 +210,60 @@ TEST_F(Storno, TheRecordFollowsTheLinesTransactionAndKindsAboveTenWriteNothing) 
   }
 }
 
+// In a return by number the cancelled line's share of the first pay type paid by goods comes off
+// that pay type, on the register and in the check; a later pay type with goods shares is left.
+TEST_F(Storno, InAReturnByNumberTheFirstPayTypePaidByGoodsGivesBackTheLinesShare) {
+  Json shop = Shop(true);
+  shop["form"]["видыоплаты"] = {{"table", Json::array({{{"ВидОплаты", 2}, {"Сумма", 100}}})}};
+  Open(shop);
+  form_.Set(u"этовозвратпономеру", true);
+  const Value line = Lines().Call(u"Добавить");
+  for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", 1},
+                                    {u"тип", 0},
+                                    {u"номерлуккм", 1},
+                                    {u"суммапокупки", Money("30")},
+                                    {u"оригцена", Money("30")},
+                                    {u"количествосостава", 1},
+                                    {u"количествосостава_коэф", 1}})
+    line.Set(name, value);
+  const auto by_goods = [](int line_number, const char* original, const char* sum) {
+    const Value table = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"СтрокиНомер", u"ОригСумма", u"Сумма"})
+      table.Get(u"колонки").Call(u"добавить", column.toString());
+    const Value row = table.Call(u"добавить");
+    row.Set(u"строкиномер", line_number);
+    row.Set(u"оригсумма", Money(original));
+    row.Set(u"сумма", Money(sum));
+    return table;
+  };
+  const Value pays = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"ВидОплаты", u"Сумма", u"ПоТоварам"})
+    pays.Get(u"колонки").Call(u"добавить", column.toString());
+  for (const auto& [kind, shares] : {std::pair{1, Value()}, std::pair{2, by_goods(1, "30", "30")},
+                                     std::pair{3, by_goods(1, "30", "30")}}) {
+    const Value row = pays.Call(u"добавить");
+    row.Set(u"видоплаты", kind);
+    row.Set(u"сумма", Money("100"));
+    row.Set(u"потоварам", shares);
+  }
+  DataModule::Get().GetRegister(1).value().Set(u"видыоплаты", pays);
+  const Value data = DataModule::Get().value();
+  data.Call(u"начатьизменениевременныхтранзакций");
+  data.Call(u"писатьвремтранзакцию", 100, 11, kOmitted, 1, u"00003"_s, Money("30"), -1, Money("-30"), 1,
+            QString());
+  data.Call(u"закончитьизменениевременныхтранзакций");
+
+  ASSERT_TRUE(storno(line, form_, true));
+
+  const auto pay = [&](int index) { return pays.Call(u"Получить", index); };
+  EXPECT_EQ(pay(0).Get(u"сумма").ToCurrency(), Money("100")) << "no goods shares";
+  EXPECT_EQ(pay(1).Get(u"сумма").ToCurrency(), Money("70"));
+  EXPECT_EQ(pay(1).Get(u"потоварам").Call(u"Получить", 0).Get(u"сумма").ToCurrency(), Currency());
+  EXPECT_EQ(pay(2).Get(u"сумма").ToCurrency(), Money("100")) << "only the first pay type with shares";
+  EXPECT_EQ(form_.Get(u"видыоплаты").Call(u"Получить", 0).Get(u"сумма").ToCurrency(), Money("70"));
+  EXPECT_EQ(Transaction(107, u"Количество").ToCurrency(), Currency(1)) << "the return's quantity taken back";
+  EXPECT_EQ(Transaction(107, u"Сумма").ToCurrency(), Money("30"));
+}
+
 }  // namespace
 }  // namespace tillon::cashier
