@@ -99,6 +99,11 @@ TEST(TlvItems, MalformedValuesFail) {
   EXPECT_THROW(amount.SetValue(Hex("")), ConvertError);
   amount.SetValue(Hex("00"));
   EXPECT_EQ(amount.Amount(), Currency(0));
+  // An amount beyond what four decimals hold is an overflow, not a wrapped number.
+  EXPECT_THROW(amount.SetValue(Hex("00ffffffffffffffff")), ConvertError);
+  EXPECT_THROW(amount.SetValue(Hex("000000000000000001")), ConvertError);
+  amount.SetValue(Hex("04ffffffffffffff7f"));
+  EXPECT_EQ(amount.Amount().Raw(), INT64_MAX);
   TlvItem number = TlvItem::Vln(1020, 0);
   EXPECT_THROW(number.SetValue(Hex("010203040506070809")), ConvertError);
   EXPECT_THROW(ParseItems(Hex("ff03"
