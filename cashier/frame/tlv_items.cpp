@@ -246,6 +246,15 @@ QString TlvItem::AsText() const {
 }
 
 std::vector<TlvItem> ParseItems(QByteArrayView data, bool long_children, bool long_form) {
+  // Containers nest a few levels in every message; a chain of thousands would only exhaust the
+  // stack of the thread that reads it.
+  constexpr int kDeepest = 64;
+  thread_local int depth = 0;
+  if (depth >= kDeepest) throw ConvertError(u"Слишком глубокая вложенность TLV");
+  ++depth;
+  const struct Leave {
+    ~Leave() { --depth; }
+  } leave;
   std::vector<TlvItem> items;
   qsizetype at = 0;
   while (data.size() - at >= 4) {

@@ -113,6 +113,21 @@ TEST(TlvItems, MalformedValuesFail) {
                ConvertError);
 }
 
+TEST(TlvItems, AChainOfContainersTooDeepFailsTheParse) {
+  // Long-form containers each wrapping the next, as a peer could send them.
+  const int depth = 200000;
+  QByteArray chain;
+  chain.reserve(depth * 6);
+  for (int level = 0; level < depth; ++level) {
+    const auto length = static_cast<uint32_t>((depth - level - 1) * 6);
+    chain.append("\xF4\x0A", 2);  // 2804
+    for (int i = 0; i < 4; ++i) chain.append(static_cast<char>((length >> (8 * i)) & 0xFF));
+  }
+  EXPECT_THROW(ParseItems(chain, true, true), ConvertError);
+  // The nesting that messages use still parses, and a failed parse leaves later ones unharmed.
+  EXPECT_EQ(ParseItems(chain.right(6 * 5), true, true).size(), 1u);
+}
+
 TEST(TlvItems, BuildFromConfigurationValues) {
   // The configuration's columns: [tag, value], a value that is an array being a container.
   const Variant inner(VariantArray{Variant(VariantArray{Variant(8220), Variant(u"3"_s)})});
