@@ -3,7 +3,9 @@
 // 2.11 over TCP to a port that nothing listens on, against the same lines with it off.
 #include "bench/figure.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/plugins/plugin_list.h"
+#include "driver/engine/plugin_makers.h"
+#include "driver/plugins/cash_control/cash_control.h"
+#include "platform/core/scope_guard.h"
 #include "platform/io/process.h"
 #include "platform/io/tcp.h"
 
@@ -18,7 +20,11 @@ double DeadReceiverCostPerCommand() {
                      {u"--pty"_s, u"COM"_s + QString::number(kComNumber)});
   const std::optional<QByteArray> ready = stand.ReadLine(Deadline::After(10s));
   if (!ready || !ready->startsWith("serving")) throw Error(u"the register stand did not start"_s);
-  driver::InstallDriverPlugins();
+  // The cash control alone, and only for this figure.
+  driver::TPluginMakers makers;
+  makers.CashControl = [](driver::TFiscalPrinter& e) { return std::make_shared<driver::TCashControl>(e); };
+  driver::InstallPluginMakers(std::move(makers));
+  const ScopeGuard uninstall([] { driver::InstallPluginMakers({}); });
 
   uint16_t dead_port = 0;
   {

@@ -42,6 +42,12 @@ void RegisterDiscountSumMethod(ArrayForm& call) {
   call.Result() = cashier::получитьсуммускидкиккм(call.Value(0), call.Integer(1), call.Value(2));
 }
 
+// A Null register stands for Undefined.
+void BonusesBySchemeMethod(ArrayForm& call) {
+  const Variant& kkm = call.Value(0);
+  call.Result() = cashier::getbonuspaystructurebydiscountschemes(kkm.IsNull() ? cashier::Value() : kkm);
+}
+
 void RegisterDiscountPaymentsMethod(ArrayForm& call) {
   call.Result() = cashier::получитьсуммуоплатыскидкойккм(call.Value(0));
 }

@@ -19,5 +19,6 @@ void DeletePayTypeTransactionsMethod(ArrayForm& call);
 void ChooseSellerMethod(ArrayForm& call);
 void RegisterDiscountSumMethod(ArrayForm& call);
 void RegisterDiscountPaymentsMethod(ArrayForm& call);
+void BonusesBySchemeMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

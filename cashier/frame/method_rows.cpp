@@ -234,7 +234,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnaddoutputdev_getdriverinfo", {}, u"V", u'V', {}, &OutputDeviceDriverInfoMethod},
     {u"получитьштрихкодсконтрольнойсуммой", {}, u"T", u'V', {}, &BarcodeWithCheckDigitMethod},
     {u"получитьбонусы", {}, u"V", u'V', {}, &BonusesMethod},
-    {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}},
+    {u"получитьбонусывразрезесхемскидок", {}, u"V", u'V', {}, &BonusesBySchemeMethod},
     {u"получитьскидки", {}, u"VIV", u'V', {}, &RegisterDiscountSumMethod},
     {u"получитьсуммуоплатыскидкой", {}, u"V", u'V', {}, &RegisterDiscountPaymentsMethod},
     {u"конвертироватьвмассивдляпечати", {}, u"T", u'V', {}, &ConvertToPrintArrayMethod},

@@ -356,8 +356,10 @@ void TFiscalPrinter::BeforeCommand(int32_t Code) {
   }
   TDriverPlugins& plugins = GetPlugins();
   for (int i = 0; i < plugins.GetCount(); ++i) {
+    IDriverPlugin& plugin = plugins.GetItem(i);
+    if (!plugin.Active()) continue;
     const TStateSnapshot snapshot(*this);
-    plugins.GetItem(i).BeforeCommand(Code);
+    plugin.BeforeCommand(Code);
   }
 }
 
@@ -369,10 +371,12 @@ void TFiscalPrinter::AfterCommand(int32_t Code) {
   }
   TDriverPlugins& plugins = GetPlugins();
   for (int i = 0; i < plugins.GetCount(); ++i) {
+    IDriverPlugin& plugin = plugins.GetItem(i);
+    if (!plugin.Active()) continue;
     // A plug-in's failure is its own: it is logged, and the next plug-in still runs.
     try {
       const TStateSnapshot snapshot(*this);
-      plugins.GetItem(i).AfterCommand(Code);
+      plugin.AfterCommand(Code);
     } catch (const std::exception& error) {
       GlobalLogger().Error(ErrorText(error));
     }

@@ -24,7 +24,8 @@ void AdapterCore::HandleException(const std::exception& error) {
 }
 
 QString AdapterCore::ErrorText() const {
-  const QString hex = QString::number(static_cast<uint32_t>(FResultCode), 16);
+  QString hex = QString::number(static_cast<uint32_t>(FResultCode), 16);
+  if (FUpperCaseCode) hex = hex.toUpper();
   return (hex.size() < 2 ? u"0"_s + hex : hex) + u"h, "_s + FResultDescription;
 }
 

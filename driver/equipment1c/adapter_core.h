@@ -17,6 +17,8 @@ class AdapterCore {
   int32_t FResultCode = 0;
   QString FResultDescription = QStringLiteral(u"Ошибок нет");
   TLogger FLogger;
+  // Interfaces 1.0 to 2.2 write the code's hexadecimal digits in upper case.
+  bool FUpperCaseCode = false;
 
   void ClearError();
   // The driver error's code, else -8; the message; logged.

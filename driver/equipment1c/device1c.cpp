@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
@@ -54,7 +55,29 @@ const IFiskora49& TDevice1C::GetDriver() const { return FOwner.FDriver; }
 
 void TDevice1C::Check(int code, QStringView prefix) const {
   if (code == 0) return;
-  CheckCustom(code, GetDriver().Get(F::ResultCodeDescription), prefix);
+  CheckCustom(code, GetResultCodeDescription(code), prefix);
+}
+
+QString TDevice1C::GetResultCodeDescription(int code) const {
+  const IFiskora49& driver = GetDriver();
+  QString text = driver.Get(F::ResultCodeDescription);
+  switch (code) {
+    // Every command goes with the administrator's password.
+    case 0x4F: return u"Неверный пароль администратора"_s;
+    case 0x72:
+      if (driver.Call(F::GetShortECRStatus) == 0) {
+        text = Format(u"%s (%s)", text, driver.Get(F::ECRAdvancedModeDescription));
+      }
+      break;
+    case 0x73:
+    case 0xC7:
+      if (driver.Call(F::GetShortECRStatus) == 0)
+        text = Format(u"%s (%s)", text, driver.Get(F::ECRModeDescription));
+      break;
+    case -34: return u"Нет бумаги"_s;
+    default: break;
+  }
+  return text;
 }
 
 void TDevice1C::CheckCustom(int code, const QString& text, QStringView prefix) const {
@@ -123,6 +146,7 @@ void TDevice1C::SendStrTagOperation(int tag, const QString& text) const {
 
 void TDevice1C::LockPort() const {
   FLogger.Debug(u"LockPort");
+  FLogger.Debug(Format(u"LockTimeout=%d", GetDriver().Get(F::LockTimeout)));
   Check(GetDriver().Call(F::LockPortTimeout));
 }
 
@@ -171,15 +195,28 @@ bool TDevice1C::IsPrinterRecOpened() const {
 }
 
 void TDevice1C::CheckStatus() const {
+  const IFiskora49& driver = GetDriver();
   const Deadline deadline = Deadline::After(30s);
   for (;;) {
-    const int code = GetDriver().Call(F::GetECRStatus);
-    if (code == 0) {
-      const int advanced = GetDriver().Get(F::ECRAdvancedMode);
-      if (advanced == 0) return;
-    }
     if (deadline.Passed()) RaiseError(kOtherError, u"Таймаут ожидания готовности ФР"_s);
-    Sleep(100ms);
+    Check(driver.Call(F::GetECRStatus));
+    switch (driver.Get(F::ECRAdvancedMode)) {
+      case 0:
+        switch (driver.Get(F::ECRMode)) {
+          case 1: Check(driver.Call(F::InterruptDataStream)); continue;
+          case 5:
+            RaiseError(5, u"Принтер заблокирован после ввода неправильного пароля налогового инспектора"_s);
+          case 9: RaiseError(9, u"Принтер находится в режиме технологического обнуления"_s);
+          case 10: Check(driver.Call(F::InterruptTest)); continue;
+          case 11:
+          case 12: Sleep(1000ms); continue;
+          default: return;
+        }
+      case 3: Check(driver.Call(F::ContinuePrint)); continue;
+      case 4:
+      case 5: Sleep(1000ms); continue;
+      default: return;  // no paper among them: the operation that follows says so
+    }
   }
 }
 
@@ -257,7 +294,9 @@ void TDevice1C::FeedAndCut() const {
     Check(driver.Call(F::FeedDocument));
   }
   driver.Set(F::CutType, true);
-  Check(driver.Call(F::CutCheck));
+  // A register without a cutter leaves the tape whole.
+  const int code = driver.Call(F::CutCheck);
+  if (code != 0x37) Check(code);
 }
 
 int TDevice1C::CorrectTableNumber(int table) const {
@@ -349,9 +388,18 @@ void TDevice1C::ApplyDeviceParams() const {
 }
 
 void TDevice1C::Open3() {
-  if (IsKg() || IsCloud()) return;
+  if (IsKg()) return FLogger.Debug(u"Kg KKT Open");
+  if (IsCloud()) return FLogger.Debug(u"Orange data Open");
   Disconnect();
   ApplyDeviceParams();
+  // The lock is taken on the port of this device's settings, which are applied by now.
+  LockPort();
+  const ScopeGuard unlock([&] {
+    try {
+      UnlockPort();
+    } catch (const std::exception&) {
+    }
+  });
   Check(GetDriver().Call(F::Connect));
   CheckStatus();
   if (IsPrinterRecOpened()) {
@@ -361,8 +409,10 @@ void TDevice1C::Open3() {
   FIsOpenedCheck = false;
   FLineLength = GetLineLength();
   // The serial number came with the status.
-  FLogger.Debug(u"SerialNumber "_s + GetDriver().Get(F::SerialNumber));
+  FSerialNumber = GetDriver().Get(F::SerialNumber);
+  FLogger.Debug(u"SerialNumber "_s + FSerialNumber);
   GetFFDVersion();
+  FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber);
 }
 
 void TDevice1C::Close() {
@@ -380,7 +430,10 @@ void TDevice1C::Disconnect() const {
 }
 
 QString TDevice1C::DeviceTest2() {
-  if (IsKg() || IsCloud()) return u"OK"_s;
+  if (IsKg() || IsCloud()) {
+    FLogger.Debug(IsKg() ? u"KgKKT DeviceTest2"_s : u"Orange data DeviceTest2"_s);
+    return u"OK"_s;
+  }
   Disconnect();
   ApplyDeviceParams();
   Check(GetDriver().Call(F::Connect));

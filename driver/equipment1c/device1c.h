@@ -68,6 +68,8 @@ class TDevice1C {
   // and ": " when one is given.
   void Check(int code, QStringView prefix = {}) const;
   void CheckCustom(int code, const QString& text, QStringView prefix = {}) const;
+  // The driver's text of the code, in the words of the device where they say more.
+  QString GetResultCodeDescription(int code) const;
 
   void SetAdminPassword() const;
   void SetCashierPassword(const QString& name) const;

@@ -531,7 +531,7 @@ void TDevice1C3::SellLine(const QString& name, double quantity, double price, do
   driver.Set(F::Quantity, static_cast<double>(q) / 1000);
   driver.Set(F::Department, department);
   PrintAndWait(FIsReturnCheck ? F::ReturnSale : F::Sale);
-  FLogger.Debug(u"Summ = "_s + QString::number(d));
+  FLogger.Debug(Format(u"Summ = %d", static_cast<int>(d)));
   if (d != 0) {
     SetAdminPassword();
     driver.Set(F::Summ1, Currency::FromDouble(static_cast<double>(std::abs(d)) / 100));

@@ -169,6 +169,8 @@ void TDevice1C3::doProcessCheck2x(const QString& cashier, bool electronically, c
   summs[1] = package.FCash;
   if (v22) {
     FLogger.Debug(u"!!! CloseCheckFN22");
+    FLogger.Debug(FormatInvariant(u"!!! Cash %.2f", package.FCash.ToDouble()));
+    FLogger.Debug(FormatInvariant(u"!!! ElectronicPayment %.2f", package.FElectronicPayment.ToDouble()));
     summs[2] = package.FElectronicPayment;
     summs[14] = package.FAdvancePayment;
     summs[15] = package.FCredit;
@@ -575,7 +577,8 @@ void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QStri
 }
 
 void TDevice1C3::CashInOutcome2x(const QString& cashier, double amount) {
-  if (IsKg()) return FLogger.Debug(u"KgKKT CashInOutcome");
+  if (IsKg())
+    return FLogger.Debug(FOwner.FBPOVersion == 22 ? u"KgKKT data CashInOutcome" : u"KgKKT CashInOutcome");
   if (IsCloud()) return FLogger.Debug(u"Orange data CashInOutcome");
   SetAdminPassword();
   LockPort();

@@ -16,6 +16,7 @@ TDriver1Cst::TDriver1Cst(QString class_name) : AdapterCore(std::move(class_name)
   FDevices->FBPOVersion = 0;
   FDevice = &FDevices->Add();
   FResultDescription.clear();
+  FUpperCaseCode = true;
 }
 
 TDriver1Cst::~TDriver1Cst() = default;

@@ -22,6 +22,7 @@ TDriver1Cst17::TDriver1Cst17(int bpo_version)
   FParams.ODRetryCount = FParams.ODRetryTimeout = FParams.CheckFontNumber = FParams.ODFFDVersion = 0;
   FParams.EnableNonFiscalHeader = FParams.EnableNonFiscalFooter = false;
   FResultDescription.clear();
+  FUpperCaseCode = true;
   if (bpo_version == 22) FLogger.Debug(u"Create");
 }
 

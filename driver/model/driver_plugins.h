@@ -20,6 +20,9 @@ class IDriverPlugin {
   virtual void AfterCommand(int32_t Code) = 0;
   // Raising here stops the command: it is not sent, and the exception becomes its result.
   virtual void BeforeCommand(int32_t Code) = 0;
+  // False while the plug-in is switched off and its command hooks would do nothing: the engine then
+  // skips them, and the state snapshot it takes around each working plug-in.
+  virtual bool Active() const { return true; }
 };
 
 // Holds a reference on every plug-in; clearing or freeing the list releases them. Each call runs

@@ -42,6 +42,7 @@ class TPinpadLurvikPlugin final : public IDriverPlugin {
   void Disconnect() override {}
   void AfterCommand(int32_t Code) override;
   void BeforeCommand(int32_t Code) override;
+  bool Active() const override { return FParams.Enabled; }
 
   int32_t GetModel() const;
   TPinpadLurvikParams& Params() { return FParams; }

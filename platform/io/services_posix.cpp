@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,8 @@ pid_t RunningGroup(const QString& name) {
   const auto pid = static_cast<pid_t>(text->trimmed().toLong(&ok));
   if (!ok || pid <= 0) return 0;
   if (kill(pid, 0) != 0 && errno == ESRCH) return 0;
+  // A service that this process started and that has ended is reaped here.
+  if (waitpid(pid, nullptr, WNOHANG) == pid) return 0;
   // An ended service that nobody has reaped yet is gone all the same.
   const auto stat = TryReadFile(u"/proc/" + QString::number(pid) + u"/stat");
   if (stat) {
@@ -65,35 +68,20 @@ bool ServiceStart(const QString& name) {
     for (QByteArray& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    // Twice forked, so that the service is the init's child and its leader's number names it.
-    int report[2];
-    if (pipe(report) != 0) throw SystemError(u"pipe", errno);
-    const pid_t first = fork();
-    if (first < 0) throw SystemError(u"fork", errno);
-    if (first == 0) {
-      close(report[0]);
-      const pid_t service = fork();
-      if (service == 0) {
-        setsid();
-        const int null = open("/dev/null", O_RDWR);
-        if (null >= 0) dup2(null, 0), dup2(null, 1), dup2(null, 2);
-        close(report[1]);
-        execvp(argv[0], argv.data());
-        _exit(127);
-      }
-      const int error = service < 0 ? errno : 0;
-      [[maybe_unused]] ssize_t written = write(report[1], &service, sizeof service);
-      written = write(report[1], &error, sizeof error);
-      _exit(0);
-    }
-    close(report[1]);
-    pid_t service = -1;
-    int error = 0;
-    const bool read_all = read(report[0], &service, sizeof service) == sizeof service &&
-                          read(report[0], &error, sizeof error) == sizeof error;
-    close(report[0]);
-    waitpid(first, nullptr, 0);
-    if (!read_all || service < 0) throw SystemError(u"fork", error);
+    // A session of its own, so that it outlives whoever started it and its group can be ended
+    // whole; an ended one that is this process's child is reaped by the status query.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    for (const int stream : {0, 1, 2})
+      posix_spawn_file_actions_addopen(&files, stream, "/dev/null", O_RDWR, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t service = 0;
+    const int error = posix_spawnp(&service, argv[0], &files, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    if (error != 0) throw SystemError(u"posix_spawn", error);
     ReplaceFile(PidPath(name), QByteArray::number(service));
   }
   definition.SetText(u"service", u"Start", u"auto");

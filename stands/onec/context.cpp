@@ -205,6 +205,27 @@ Shop::Json JsonOfValue(const Variant& value) {
   Raise(u"Недопустимый тип значения для JSON");
 }
 
+// The internal string of a value: a value table as {"table": [rows]} with its amounts as
+// {"currency": text}, everything else as JSON.
+Shop::Json InternalOf(const Variant& value) {
+  const auto table = value.As<ValueTable>();
+  if (!table) return JsonOfValue(value);
+  Shop::Json rows = Shop::Json::array();
+  for (const auto& row : table->Rows()) {
+    Shop::Json cells = Shop::Json::object();
+    for (const Variant& column : value.Get(u"Колонки")) {
+      const QString name = column.Get(u"Имя").ToText();
+      const Variant& cell = (*row)[name];
+      cells[name.toStdString()] =
+          cell.Type() == VarType::kCurrency
+              ? Shop::Json{{"currency", cell.ToCurrency().ToString(u'.').toStdString()}}
+              : JsonOfValue(cell);
+    }
+    rows.push_back(cells);
+  }
+  return {{"table", rows}};
+}
+
 Variant ReadJsonText(const QString& text) {
   try {
     return ValueOfJson(Shop::Json::parse(text.toStdString()));
@@ -353,12 +374,16 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return Variant(number.ToCurrency().Abs());
                     }),
         Row::ReadOnly(23, u"Json", u"json", [](Self&) { return std::make_shared<JsonModule>(); }),
-        Row::Method(
-            24, u"ValueFromStringInternal", u"значениестрокивнутр",
-            [](Self&, const QString& text) { return text.isEmpty() ? Variant() : ReadJsonText(text); }),
+        Row::Method(24, u"ValueFromStringInternal", u"значениестрокивнутр",
+                    [](Self&, const QString& text) {
+                      if (text.isEmpty()) return Variant();
+                      if (text.startsWith(u"{\"table\":"_s))
+                        return FromJson(Shop::Json::parse(text.toStdString()));
+                      return ReadJsonText(text);
+                    }),
         Row::Method(
             25, u"ValueToStringInternal", u"значениевстрокувнутр",
-            [](Self&, const Variant& value) { return QString::fromStdString(JsonOfValue(value).dump()); }),
+            [](Self&, const Variant& value) { return QString::fromStdString(InternalOf(value).dump()); }),
         Row::Method(26, u"DecToBin", u"dectobin",
                     [](Self&, int number) {
                       if (number < 0) Raise(u"Отрицательное число");

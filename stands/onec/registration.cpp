@@ -621,6 +621,17 @@ const MemberTable<Form>& Form::Members() {
                     }
                     return table;
                   }),
+      // A service paid from the change: the form's field стоимостьуслуги, when set, is what the
+      // provider charged and comes back in the amount; "ОплатаУслуги: amount" either way.
+      Row::Method(66, u"PayService", u"ОплатитьУслугу",
+                  [](Form& self, Variant& amount, Variant& service, bool, bool) {
+                    if (const std::optional<Variant> cost = self.fields_->Find(u"стоимостьуслуги");
+                        cost && !cost->IsEmpty())
+                      amount = *cost;
+                    service.Set(u"Сумма", amount);
+                    self.stand_->Record(u"ОплатаУслуги: " + PresentationOf(amount));
+                    return true;
+                  }),
       Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
                   [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
       // A return without a sold check, unless the check says it may not switch.

@@ -68,7 +68,7 @@ void FiscalRegister::SetUpRegisterTables() {
     operators.cells.push_back({number(u"Пароль"_s, 4, 99999999, row), text(u"Имя"_s, 21, name)});
   }
 
-  // The names of the payment types, cash first.
+  // The names of the payment types, cash first; 16 in all, as the register keeps them.
   Table& payments = tables_[5];
   payments.name = u"Наименования типов оплаты"_s;
   payments.rows = 16;

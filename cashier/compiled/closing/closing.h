@@ -142,6 +142,9 @@ void dodeletepaytypestrans();
 // Writes anew the shares of the payments that fall on each goods line (type 49), one transaction a
 // line; `is_return` makes them negative.
 void rewritebonustranspayonbuy(const Value& list, const Value& lines, bool is_return);
+// The register's bonus transactions by discount scheme: "Increment" a table of КодСхемы, КодСкидки,
+// Секция and Сумма, "Paysum" the bonuses paid; empty for an Undefined register.
+Value getbonuspaystructurebydiscountschemes(const Value& kkm);
 // The register whose sums the service payments of the open check are taken off: that of the
 // services' section.
 Value ServicePaymentRegister();

@@ -190,4 +190,53 @@ void rewritebonustranspayonbuy(const Value& list, const Value&, bool is_return) 
   }
 }
 
+Value getbonuspaystructurebydiscountschemes(const Value& kkm) {
+  const Value data = Data();
+  const Value schemes = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"КодСхемы", u"КодСкидки", u"Секция", u"Сумма"})
+    schemes.Get(u"колонки").Call(u"добавить", column);
+  const Value result = NewObject(u"структура", u"Increment, Paysum", schemes, 0);
+  if (kkm.IsEmpty()) return result;
+  const Value all = data.Get(u"получитьвремтранзакциичека");
+  if (all.IsEmpty() || GenToInteger(all.Call(u"количество")) == 0) return result;
+  const Value own = all.Call(u"найтистроки", NewObject(u"структура", u"НомерЛУККМ", kkm.Get(u"номер")));
+  if (GenToInteger(own.Call(u"количество")) == 0) return result;
+  QString scheme;
+  int32_t discount = 0, discount_section = 0, goods_section = 0;
+  Currency pay_sum;
+  for (const Value t : own) {
+    const int32_t type = GenToInteger(t.Get(u"типтранзакции"));
+    const int32_t section = GenToInteger(t.Get(u"секция"));
+    if (type == 17) {
+      discount_section = section;
+    } else if ((type == 70 || type == 71) && section == 2) {
+      scheme = GenString(t.Get(u"кодтовара"));
+      discount = GenToInteger(t.Get(u"цена"));
+    } else if ((type == 70 || type == 71) && section == 4) {
+      pay_sum = pay_sum + GenToFloat(t.Get(u"цена"));
+      const Value found =
+          schemes.Call(u"найтистроки", NewObject(u"структура", u"КодСхемы, КодСкидки", scheme, discount));
+      if (GenToInteger(found.Call(u"количество")) > 0) {
+        const Value first = GenGetItem(found, 0);
+        first.Set(u"сумма", GenToFloat(first.Get(u"сумма")) + GenToFloat(t.Get(u"количество")));
+      } else {
+        if (type == 71 && goods_section == 0) goods_section = GenToInteger(data.Get(u"номерсекции"));
+        const Value row = schemes.Call(u"добавить");
+        row.Set(u"кодсхемы", scheme);
+        row.Set(u"кодскидки", discount);
+        row.Set(u"сумма", t.Get(u"количество"));
+        row.Set(u"секция", type == 70 ? discount_section : goods_section);
+      }
+      scheme.clear();
+      discount = 0;
+      discount_section = 0;
+    } else if (type != 70 && type != 71 && goods_section == 0 &&
+               (type == 1 || type == 3 || type == 11 || type == 13)) {
+      goods_section = section;
+    }
+  }
+  result.Set(u"paysum", pay_sum);
+  return result;
+}
+
 }  // namespace tillon::cashier

@@ -116,3 +116,91 @@ TEST_F(ClosingShow, APaymentBelowTheSumDueIsRefused) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+// A cash sale closed by "закрытьчек" through tillhost on the register stand: the receipt, the
+// register's total and the journal agree, and the cash less the change is the check's total.
+TEST(ClosingSaleShow, ACashSaleIsClosedByItsMethodName) {
+  TillHost host({u"--shop"_s, SourcePath(u"examples/closing_sale_shop.json"_s)});
+  const Json null_argument = {{"null", true}};
+  const auto till = [&](const std::string& method, const std::vector<Json>& args,
+                        const std::string& as = {}) {
+    Json request = {{"on", "till"}, {"call", method}, {"args", args}};
+    if (!as.empty()) request["as"] = as;
+    const Json answer = host.Send(request);
+    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
+    return answer;
+  };
+  host.Attach("AddIn.Tallix", "till");
+  host.Send({{"on", "1c"}, {"call", "МенеджерОбъектов"}, {"as", "objects"}});
+  host.Send(
+      {{"on", "objects"}, {"call", "получитьобщийобъект"}, {"args", {"Регистрация.Форма"}}, {"as", "form"}});
+  // The service payments' table as the configuration keeps it: its columns, no service.
+  host.Send({{"on", "form"}, {"get", "оплатыуслуг"}, {"as", "services"}});
+  host.Call("services", "Очистить");
+  till("fnkkm_init", {1, null_argument, null_argument}, "kkm");
+  ASSERT_EQ(till("fnkkm_opensession", {Json{{"object", "kkm"}}, nullptr})["value"], true);
+  host.Send({{"on", "form"}, {"get", "образецоплатккм"}, {"as", "sample"}});
+  host.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", "rows"}});
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, Json>>{{"номерчека", 0},
+                                                 {"штрихкодчека", ""},
+                                                 {"чекзакрыт", false},
+                                                 {"текстдлябанковскойкарты", ""},
+                                                 {"текстсообщениядк", ""},
+                                                 {"сумма", Money(Currency(189))},
+                                                 {"суммаскидки", 0},
+                                                 {"суммапредоплаты", 0},
+                                                 {"суммаклиента", 0},
+                                                 {"печпредстроки", 0},
+                                                 {"видыоплаты", Json{{"object", "rows"}}}})
+    host.Set("kkm", name, value);
+  for (const std::string card : {"bonus", "external"}) {
+    host.Send({{"on", "1c"},
+               {"call", "NewObject"},
+               {"args", {"Структура", "ЕстьОплата, Подтверждение", false, 0}},
+               {"as", card}});
+  }
+  host.Set("kkm", "дисконтнобонуснаякарта", Json{{"object", "bonus"}});
+  host.Set("kkm", "картавнешнегопроцессинга", Json{{"object", "external"}});
+  host.Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
+  int number = 0;
+  for (const auto& [text, sum] : {std::pair{"Хлеб", "100"}, {"Молоко", "89"}}) {
+    const std::string line = "line" + std::to_string(++number);
+    host.Send({{"on", "lines"}, {"call", "Добавить"}, {"as", line}});
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, Json>>{{"номерстроки", number},
+                                                   {"тип", 0},
+                                                   {"номерлуккм", 1},
+                                                   {"секция", 1},
+                                                   {"номерстрокиофд", -1},
+                                                   {"суммапокупки", Json{{"currency", sum}}},
+                                                   {"суммаскидки", 0},
+                                                   {"доступендляскидок", true},
+                                                   {"количествосостава", 1},
+                                                   {"суммапорежимучека", 0}})
+      host.Set(line, name, value);
+    till("конвертироватьвмассивдляпечати", {text}, "block");
+    ASSERT_EQ(till("печататьпокупкунаккм", {Json{{"object", line}}, Json{{"object", "kkm"}}, false, "",
+                                            null_argument, Json{{"object", "block"}}})["value"],
+              true);
+  }
+  host.Set("form", "промежуточныйитог", Money(Currency(189)));
+  host.Set("form", "суммабезскидки", Money(Currency(189)));
+  host.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
+  host.Send({{"on", "pays"}, {"call", "Получить"}, {"args", {0}}, {"as", "cash"}});
+  host.Set("cash", "Сумма", Money(Currency(200)));
+  host.Call("stand", "AnswerNext", {Money(Currency(11))});
+  const Json closed = till("закрытьчек", {0, null_argument});
+  ASSERT_EQ(closed.value("value", Json()), true) << host.Get("stand", "Messages").dump();
+  EXPECT_EQ(host.Get("kkm", "чекзакрыт"), true);
+  const std::string paper = host.Call("stand", "Paper", {0}).dump();
+  EXPECT_THAT(paper, testing::HasSubstr("ИТОГ 189"));
+  EXPECT_THAT(paper, testing::HasSubstr("СДАЧА 11"));
+  EXPECT_EQ(host.Finish(), 0);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -12,9 +12,9 @@ namespace {
 
 // Registers and silent lines on pseudo terminals linked as COM ports; each try of a silent speed
 // waits out a short search time-out.
-class DeviceSearch : public testing::Test {
+class DeviceSearchThreads : public testing::Test {
  protected:
-  DeviceSearch() {
+  DeviceSearchThreads() {
     UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Param",
                    [](RegistryKey& key) { key.SetInteger(u"SearchTimeout", 30); });
   }
@@ -41,7 +41,7 @@ class DeviceSearch : public testing::Test {
   std::vector<std::unique_ptr<PseudoTerminal>> silent_;
 };
 
-TEST_F(DeviceSearch, FindsEachRegisterAtItsSpeedAmongSilentPorts) {
+TEST_F(DeviceSearchThreads, FindsEachRegisterAtItsSpeedAmongSilentPorts) {
   Register(3, 4800);  // the second speed tried
   Register(5, 2400);  // the last
   Silent(7);
@@ -70,7 +70,7 @@ TEST_F(DeviceSearch, FindsEachRegisterAtItsSpeedAmongSilentPorts) {
   }
 }
 
-TEST_F(DeviceSearch, ShortAndSingleSpeedSearchesEndEarly) {
+TEST_F(DeviceSearchThreads, ShortAndSingleSpeedSearchesEndEarly) {
   Register(3, 19200);  // the third speed tried
   TDeviceSearch search(false, true);
   TSearchPort* port = Port(search, u"COM3"_s);
@@ -94,7 +94,7 @@ TEST_F(DeviceSearch, ShortAndSingleSpeedSearchesEndEarly) {
 
 // A stop made at once after the start is never lost to the starting thread, and a stop made before
 // a start does not reach the new search.
-TEST_F(DeviceSearch, AStopRightAfterTheStartEndsTheSearchAndAnEarlierOneDoesNot) {
+TEST_F(DeviceSearchThreads, AStopRightAfterTheStartEndsTheSearchAndAnEarlierOneDoesNot) {
   Register(3, 2400);
   TDeviceSearch search(false, false);
   TSearchPort* port = Port(search, u"COM3"_s);

@@ -29,9 +29,9 @@ int RingUpReceipt(TFiscalPrinter& printer) {
   return printer.CloseCheck();
 }
 
-class RemoteServer : public ::testing::Test {
+class RemoteServerThreads : public ::testing::Test {
  protected:
-  RemoteServer() {
+  RemoteServerThreads() {
     server_.AddPort(3, register_);
     port_ = server_.Serve();
     for (TFiscalPrinter* printer : {&first_, &second_}) {
@@ -56,7 +56,7 @@ class RemoteServer : public ::testing::Test {
   TFiscalPrinter first_, second_;
 };
 
-TEST_F(RemoteServer, AReceiptGoesThroughTheServerWhichKeepsALockedPortToItsHolder) {
+TEST_F(RemoteServerThreads, AReceiptGoesThroughTheServerWhichKeepsALockedPortToItsHolder) {
   EXPECT_EQ(first_.GetDriver().ServerVersion(), u"недоступна") << "no connection is made for it";
   EXPECT_EQ(server_.Connections(), 0);
   EXPECT_EQ(first_.GetDriver().GetPortName(), u"TCP:127.0.0.1:" + QString::number(port_) + u" COM3:115200");
@@ -79,7 +79,7 @@ TEST_F(RemoteServer, AReceiptGoesThroughTheServerWhichKeepsALockedPortToItsHolde
   EXPECT_EQ(Cash(), 2500);
 }
 
-TEST_F(RemoteServer, ADeadServerIsAConnectionErrorAndTheNextCommandConnectsAgain) {
+TEST_F(RemoteServerThreads, ADeadServerIsAConnectionErrorAndTheNextCommandConnectsAgain) {
   ASSERT_EQ(first_.Connect(), 0) << first_.ResultCodeDescription;
   server_.Stop();
   EXPECT_EQ(first_.GetECRStatus(), -16);
@@ -92,7 +92,7 @@ TEST_F(RemoteServer, ADeadServerIsAConnectionErrorAndTheNextCommandConnectsAgain
   EXPECT_EQ(first_.GetECRStatus(), 0) << first_.ResultCodeDescription;
 }
 
-TEST_F(RemoteServer, PasswordsDoNotReachTheLog) {
+TEST_F(RemoteServerThreads, PasswordsDoNotReachTheLog) {
   const QString log = TestPath(u"driver.log"_s);
   GlobalLogger().SetFileName(log);
   GlobalLogger().SetEnabled(true);

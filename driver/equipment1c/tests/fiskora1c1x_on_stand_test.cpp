@@ -90,6 +90,21 @@ TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {
   EXPECT_THAT(LastError(), HasSubstr("Устройство с таким ИДУстройства не подключено"));
 }
 
+TEST_F(Fiskora1C1xOnStand, Interface10TestsTheRegisterWithoutOpeningIt) {
+  host_.Attach("AddIn.Fiskora1C", "kkt");
+  MakeValuesArray();
+  const auto [tested, out] = Call("ТестУстройства", {Json{{"object", "values"}}, ""});
+  ASSERT_EQ(tested, true) << LastError();
+  const Json serial = host_.Send({{"on", "values"}, {"call", "Получить"}, {"args", {5}}});
+  const std::string number = serial.value("value", Json()).get<std::string>();
+  EXPECT_FALSE(number.empty());
+  EXPECT_THAT(out[1].get<std::string>(), HasSubstr(" № " + number));
+  // The test left no device behind: the first open still hands out 2.
+  const auto [opened, id] = Call("Подключить", {Json{{"object", "values"}}, ""});
+  ASSERT_EQ(opened, true) << LastError();
+  EXPECT_EQ(id[1], "2");
+}
+
 TEST_F(Fiskora1C1xOnStand, Interface10RefusesAnUnreadableValuesArray) {
   host_.Attach("AddIn.Fiskora1C", "kkt");
   MakeValuesArray("abc");
@@ -140,6 +155,12 @@ TEST_F(Fiskora1C1xOnStand, Interface11TakesItsParametersAndSells) {
   ASSERT_TRUE(counters);
   ASSERT_EQ(counters->ValueNames().size(), 1);
   EXPECT_EQ(counters->Integer(counters->ValueNames().front()), 2);
+  // A barcode type the register has no command for prints a line that says so, and fails nothing.
+  EXPECT_EQ(Call("НапечататьШтрихКод", {device, "ean13", "4600000000000"}).first, true) << LastError();
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) {
+    return std::find(register_.Tape().begin(), register_.Tape().end(), u"Ошибка печати штрихкода"_s) !=
+           register_.Tape().end();
+  }));
   const auto [length, width] = Call("ПолучитьШиринуСтроки", {device, 0});
   EXPECT_EQ(length, true) << LastError();
   EXPECT_GT(width[1].get<int>(), 0);

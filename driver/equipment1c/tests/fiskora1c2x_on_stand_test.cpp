@@ -12,6 +12,7 @@ namespace {
 
 using Json = TillHost::Json;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // 20 % bread with a discount, a 10 % marked item sold by an agent, an untaxed book.
 constexpr char kMixedVatSale22[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -337,6 +338,96 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);
   EXPECT_EQ(status[2], out[4]);
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, ARefusedPasswordIsNamedAsTheAdministrators) {
+  Attach("AddIn.Fiskora1C22");
+  Param("AdminPassword", 1);  // a cashier's: the register will not take the cashier's name with it
+  const std::string device = Open();
+  EXPECT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, false);
+  EXPECT_EQ(LastError(), "79 4Fh, Неверный пароль администратора");
+  // A negative code in eight digits.
+  EXPECT_EQ(Call("НапечататьОтчетБезГашения", {device, kCashier}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьОтчетБезГашения", {"7", kCashier}).first, false);
+  EXPECT_EQ(LastError(), "-9 FFFFFFF7h, Устройство с таким ИДУстройства не подключено");
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+// A device that fiscalises through the cloud service has no register behind it: its shifts and
+// status are fixed answers, and nothing reaches the stand.
+TEST_F(Fiskora1C2xOnStand, Interface22CloudDeviceAnswersItsShiftsWithoutARegister) {
+  Attach("AddIn.Fiskora1C22");
+  Param("ODEnabled", "true");
+  const std::string device = Open();
+  const int before = On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); });
+  const auto [opened, shift] = Call("ОткрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(opened, true) << LastError();
+  EXPECT_EQ(shift[3], 1);
+  EXPECT_EQ(shift[4], 1);
+  EXPECT_THAT(shift[2].get<std::string>(), HasSubstr(R"(OFDtimeout="false")"));
+  const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 7, 0, 0, ""});
+  ASSERT_EQ(read, true) << LastError();
+  EXPECT_EQ(status[1], 7);  // not written
+  EXPECT_EQ(status[2], 1);
+  EXPECT_EQ(status[3], 2);
+  ExpectWellFormed(status[4].get<std::string>());
+  const auto [got, data] = Call("ПолучитьПараметрыККТ", {device, ""});
+  ASSERT_EQ(got, true) << LastError();
+  ExpectWellFormed(data[1].get<std::string>());
+  EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(TaxVariant="0")"));
+  const auto [closed, report] = Call("ЗакрытьСмену", {device, kCashier, "", 0, 0});
+  ASSERT_EQ(closed, true) << LastError();
+  ExpectWellFormed(report[2].get<std::string>());
+  EXPECT_THAT(report[2].get<std::string>(),
+              HasSubstr(R"(NumberOfChecks="0" NumberOfDocuments="0" BacklogDocumentsCounter="0" )"
+                        R"(BacklogDocumentFirstDateTime="1899-12-30T00:00:00" OFDtimeout="false")"));
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.TotalRuns(); }), before);
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
+  Attach("AddIn.Fiskora1C17");
+  const auto [described, description] = Call("ПолучитьОписание", {"", "", "", 0, false, false, ""});
+  EXPECT_EQ(description[3], 2001);
+  // A value that is no number is refused; a name in another case is no setting at all.
+  EXPECT_EQ(host_.Call("kkt", "УстановитьПараметр", {"Port", "abc"}), false);
+  EXPECT_THAT(LastError(), HasSubstr("-8 FFFFFFF8h, "));
+  EXPECT_EQ(host_.Call("kkt", "УстановитьПараметр", {"port", "abc"}), true);
+  const auto [listed, settings] = Call("ПолучитьПараметры", {""});
+  ExpectWellFormed(settings[0].get<std::string>());
+  EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="LogFileName")"));
+  EXPECT_THAT(settings[0].get<std::string>(), Not(HasSubstr(R"(Name="ODEnabled")")));
+  const auto [acted, actions] = Call("ПолучитьДополнительныеДействия", {""});
+  ExpectWellFormed(actions[0].get<std::string>());
+  EXPECT_THAT(actions[0].get<std::string>(), HasSubstr(R"(Name="DepartmentReport")"));
+  EXPECT_EQ(Call("ВыполнитьДополнительноеДействие", {"NoSuchAction"}).first, true);
+
+  const auto [tested, test] = Call("ТестУстройства", {"", ""});
+  ASSERT_EQ(tested, true) << LastError();
+  EXPECT_THAT(test[0].get<std::string>(), HasSubstr(" № "));
+  const std::string device = Open();
+  const char document[] = R"(<Document><Positions><TextString Text="Слип оплаты"/></Positions></Document>)";
+  EXPECT_EQ(Call("НапечататьТекстовыйДокумент", {device, document}).first, true) << LastError();
+  EXPECT_TRUE(On([](stand::FiscalRegister& register_) {
+    return std::find(register_.Tape().begin(), register_.Tape().end(), u"Слип оплаты"_s) !=
+           register_.Tape().end();
+  }));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ class TDBReceiptFilePlugin final : public IDriverPlugin {
   void Disconnect() override { FConnected = false; }
   void AfterCommand(int32_t Code) override;
   void BeforeCommand(int32_t Code) override;
+  bool Active() const override { return Enabled(); }
 
   const TDBReceiptFileParams& Params() const { return FParams; }
   // The text file of the document being written now; for tests.

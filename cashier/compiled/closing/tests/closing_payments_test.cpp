@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
@@ -32,7 +33,7 @@ const char kShop[] = R"({
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
-           "картабанка": "", "ид_окна": 1,
+           "картабанка": "", "ид_окна": 1, "стоимостьуслуги": null, "просмотрчека": false,
            "отказбанка": false}
 })";
 
@@ -152,6 +153,51 @@ TEST_F(ClosingPayments, AReturnWritesNegativeSumsAndAnUnpaidServiceTakesTheChang
   EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 -120 1"_s));
 }
 
+// The services paid in the open check count on the register whose sums they were taken off, the
+// register of the services' section, and on no other.
+TEST_F(ClosingPayments, ServicesCountOnlyOnTheirOwnRegister) {
+  Data().Set(u"печататьчекиоплатыуслугвоткрытомчеке", false);
+  Pay({1, 1, 1, Money("50")});
+  Pay({2, 1, 1, Money("50")});
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  const Value service = services.Call(u"добавить");
+  service.Set(u"сумма", Money("10"));
+  service.Set(u"видыоплат", u"{\"table\": [{\"ВидОплаты\": 1, \"Сумма\": {\"currency\": \"10\"}}]}"_s);
+  Form().Set(u"оплатыуслуг", services);
+  dowritepaytypestrans(Form(), Currency());
+  EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 60 1"_s, u"90020100 40 0  0 1 50 2"_s));
+}
+
+// A register's bonuses by discount scheme: each scheme's accruals add up in one row, in the
+// section of the discount (type 70) or of the goods (type 71); the bonuses paid add up apart.
+TEST_F(ClosingPayments, BonusesAddUpByDiscountScheme) {
+  struct Row {
+    int32_t type, section;
+    const char16_t* goods;
+    const char* price;
+    const char* quantity;
+    int32_t kkm;
+  };
+  int32_t code = 1;
+  for (const Row& row :
+       {Row{1, 3, u"", "0", "1", 1}, Row{17, 5, u"", "0", "0", 1}, Row{70, 2, u"S1", "7", "0", 1},
+        Row{70, 4, u"", "2", "10", 1}, Row{71, 2, u"S2", "8", "0", 1}, Row{71, 4, u"", "1", "4", 1},
+        Row{70, 2, u"S1", "7", "0", 1}, Row{70, 4, u"", "0", "5", 1}, Row{70, 4, u"", "9", "9", 2}})
+    Data().Call(u"писатьвремтранзакцию", code++, row.type, kOmitted, row.section,
+                QString::fromUtf16(row.goods), Money(row.price), Money(row.quantity), 0, row.kkm, QString());
+  const Value bonuses = getbonuspaystructurebydiscountschemes(Kkm(1));
+  EXPECT_EQ(GenToFloat(bonuses.Get(u"paysum")), Money("3"));
+  QStringList rows;
+  for (const Value row : bonuses.Get(u"increment"))
+    rows << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"кодсхемы")), GenString(row.Get(u"кодскидки")),
+                                 GenString(row.Get(u"секция")), GenString(row.Get(u"сумма")));
+  EXPECT_THAT(rows, ElementsAre(u"S1 7 5 15"_s, u"S2 8 3 4"_s));
+  EXPECT_EQ(
+      GenToInteger(getbonuspaystructurebydiscountschemes(Value()).Get(u"increment").Call(u"количество")), 0);
+}
+
 TEST_F(ClosingPayments, DeletingTouchesOnlyThePayTypeTransactionsOfTheRegisters) {
   for (const int32_t code : {90009999, 90010000, 90010100, 90020300, 90029999, 90030000, 200})
     Data().Call(u"писатьвремтранзакцию", code, 40, kOmitted, 0, QString(), 0, 1, 1, 1, QString());
@@ -234,17 +280,6 @@ TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
   EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(Form()));
 }
 
-// A till folder for the payment manager with the card terminal's module behind it.
-QString MakeTill() {
-  const QString folder = TestPath(u"till"_s);
-  MakeFolders(folder);
-  ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
-  ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
-  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;1-T1;\r\n");
-  return folder;
-}
-
 // The card part of the check goes to the bank through the payment manager and its terminal
 // module: the card is charged once, a decline pays nothing and leaves the check to be paid again,
 // and a cancelled payment gives the money back.
@@ -253,7 +288,7 @@ TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
   desk.Call(u"SetTerminals", u"T1"_s);
   desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
   desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
-  const Variant manager = onec::NewPaymentManager(MakeTill());
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
   stand_->ShareObject(u"МенеджерОплат"_s, manager);
   Kkm(1).Set(u"сумма", 100);
   const Value card = Pay({1, 2, 2, Money("30"), 1});
@@ -307,6 +342,82 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
   Kkm(1).Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
+}
+
+// The service paid from the change keeps its check line; the services' total comes off the pay
+// types in their order and off the register of the services' section, and each service is told
+// which pay types paid it.
+TEST_F(ClosingPayments, ServicesAreTakenOffThePayTypesAndTheirRegister) {
+  Data().Set(u"печататьчекиоплатыуслугвоткрытомчеке", false);
+  Kkm(1).Set(u"сумма", 120);
+  Kkm(1).Set(u"суммабезскидки", 120);
+  Form().Set(u"промежуточныйитог", 120);
+  Pay({1, 2, 2, Money("15")});
+  Pay({1, 1, 1, Money("105")});
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [sum, line] : {std::pair{"0", 2}, {"20", 3}}) {
+    const Value row = services.Call(u"добавить");
+    row.Set(u"сумма", Money(sum));
+    row.Set(u"номерстрокивсоставечека", line);
+  }
+  Form().Set(u"оплатыуслуг", services);
+  Currency change, service_change = Money("8");
+  ASSERT_TRUE(doservicepayonchange(change, service_change, Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОплатаУслуги: 8"_s));
+  EXPECT_EQ(GenToFloat(Kkm(1).Get(u"сумма")), Money("92"));
+  EXPECT_EQ(GenToFloat(Form().Get(u"промежуточныйитог")), Money("92"));
+  QStringList sums;
+  for (const Value row : Form().Get(u"видыоплаты")) sums << GenString(row.Get(u"сумма"));
+  EXPECT_THAT(sums, ElementsAre(u"0"_s, u"92"_s)) << "28 taken: the card's 15 first, then 13 of the cash";
+  EXPECT_EQ(GenToFloat(Kkm(1).Get(u"суммаклиента")), Money("92"));
+  const auto paid_by = [&](int32_t service) {
+    QStringList parts;
+    for (const Value row :
+         AppDispatch().Call(u"значениестрокивнутр", GenGetItem(services, service).Get(u"видыоплат")))
+      parts << GenString(row.Get(u"видоплаты")) + u' ' + GenString(row.Get(u"сумма"));
+    return parts;
+  };
+  EXPECT_THAT(paid_by(0), ElementsAre(u"2 8"_s));
+  EXPECT_THAT(paid_by(1), ElementsAre(u"2 7"_s, u"1 13"_s));
+}
+
+TEST_F(ClosingPayments, AServiceCostingMoreThanTheChangeStopsTheClosing) {
+  const Value services = NewObject(u"таблицазначений");
+  for (const QStringView name : {u"Сумма", u"НомерСтрокиВСоставеЧека", u"ВидыОплат"})
+    services.Get(u"колонки").Call(u"добавить", name);
+  services.Call(u"добавить").Set(u"сумма", 0);
+  Form().Set(u"оплатыуслуг", services);
+  Form().Set(u"стоимостьуслуги", Money("9"));
+  Currency change, service_change = Money("8");
+  EXPECT_FALSE(doservicepayonchange(change, service_change, Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОплатаУслуги: 9"_s,
+                                              u"Ошибка: Сумма оплаты услуги оказалась больше суммы сдачи"_s));
+  EXPECT_EQ(GenToInteger(services.Call(u"количество")), 1);
+}
+
+// A prepayment pays the register's prepayment sum, spread over its lines by their sums.
+TEST_F(ClosingPayments, APrepaymentSpreadsTheRegistersSumOverItsLines) {
+  Kkm(1).Set(u"суммапредоплаты", 50);
+  const Value lines = Form().Get(u"составчека");
+  for (const QStringView name : {u"суммасоскидкой"})
+    if (lines.Get(u"колонки").Call(u"найти", name).IsEmpty()) lines.Get(u"колонки").Call(u"добавить", name);
+  for (const auto& [number, sum] : {std::pair{1, "60"}, {2, "40"}}) {
+    const Value line = lines.Call(u"добавить");
+    line.Set(u"номерстроки", number);
+    line.Set(u"номерлуккм", 1);
+    line.Set(u"суммасоскидкой", Money(sum));
+    Data().Call(u"писатьвремтранзакцию", number * 100, 1, kOmitted, 1, QString(), Money(sum), 1, Money(sum),
+                1, QString());
+  }
+  пересчитатьсуммыпорежимучека(Form());
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 0).Get(u"суммапорежимучека")), Money("0")) << "an ordinary check";
+  Form().Set(u"текущийрежимчека", 2);
+  пересчитатьсуммыпорежимучека(Form());
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 0).Get(u"суммапорежимучека")), Money("30"));
+  EXPECT_EQ(GenToFloat(GenGetItem(lines, 1).Get(u"суммапорежимучека")), Money("20"));
+  EXPECT_THAT(Transactions(), ElementsAre(u"100 1 1  60 1 30 1"_s, u"200 1 1  40 1 20 1"_s));
 }
 
 // A pay card chosen before the closing is neither chosen again nor shown, and is refused when

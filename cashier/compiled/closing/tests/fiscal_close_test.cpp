@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/module_variables.h"
+#include "platform/automation/class_registry.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -47,7 +50,7 @@ const char kShop[] = R"({
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
-           "частичнооплачен": false, "отказотмены": 0, "применимости": null, "безоплатыпобанку": false,
+           "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
@@ -339,6 +342,87 @@ TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
 }
 
+// The bank declines the card part: the check stays open on the register with its lines, nothing is
+// charged, and the closing says so.
+TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Form().Set(u"картабанка", u"4000111122223333=2712"_s);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_FALSE(closecheck(mode, Form()));
+  EXPECT_THAT(stand_->Messages(), Contains(u"ОтказБанка: 100 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s));
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(desk.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
+  EXPECT_TRUE(Data().Call(u"получитьвремтранзакцию", 90010100).Call(u"Пустая").ToBool())
+      << "no pay-type transaction is left behind";
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
+// A cash sale closed by the closing's normal road on one register: the register's receipt, its
+// totals and the journal agree, and the payment less the change is the check's total.
+TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Form().Set(u"промежуточныйитог", Currency(189));
+  Form().Set(u"суммабезскидки", Currency(189));
+  Pay(1, Currency(200));
+  const Value taxes = NewObject(u"таблицазначений");
+  for (const QStringView column :
+       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+    taxes.Get(u"Колонки").Call(u"Добавить", column);
+  Form().Set(u"налогивчеке", taxes);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(11));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(mode, 0);
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(189));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
+  EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
+}
+
+// Card and cash: the card part goes to the bank through the payment manager once, the receipt
+// closes with both, and the cash less the change with the card is the check's total.
+TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
+  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
+  desk.Call(u"SetTerminals", u"T1"_s);
+  desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
+  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
+  stand_->ShareObject(u"МенеджерОплат"_s, manager);
+  Form().Set(u"картабанка", u"5100200030004000=2712"_s);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(2, Currency(60));
+  Pay(1, Currency(50));
+  const Value taxes = NewObject(u"таблицазначений");
+  for (const QStringView column :
+       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+    taxes.Get(u"Колонки").Call(u"Добавить", column);
+  Form().Set(u"налогивчеке", taxes);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "charged 60 once";
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(State().paper, Contains(u"СДАЧА 10"_s));
+  EXPECT_THAT(Journal(), Contains(u"40 0 2 60"_s)) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_THAT(Journal(), Contains(u"40 10 1 50"_s));
+  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+}
+
 // The payment form is shown again while a pass through it changes the check's subtotal.
 TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   Sell(1, u"Хлеб"_s, Currency(100));
@@ -377,6 +461,39 @@ TEST_F(FiscalClose, APaymentThatTheNewSpreadLowersIsCancelledFirst) {
   ASSERT_EQ(GenToInteger(pays.Call(u"Количество")), 1);
   EXPECT_EQ(GenToFloat(GenGetItem(pays, 0).Get(u"Сумма")), Currency(60));
   EXPECT_FALSE(GenToBoolean(GenGetItem(pays, 0).Get(u"ЕстьОплата")));
+}
+
+// A check paid by card in part whose card sum the cashier then raised: the payment made stays as it
+// was, and only the rest is a new pay row, to be paid by itself.
+TEST_F(FiscalClose, APaymentThatTheNewSpreadRaisesKeepsWhatWasPaid) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(40));
+  const Value columns = Form().Get(u"видыоплаты").Get(u"Колонки");
+  for (const QStringView column : {u"Сумма_0", u"Сдача_0"}) columns.Call(u"Добавить", column);
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  paid.Set(u"RRN", u"R-40"_s);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(100));
+  Form().Set(u"частичнооплачен", true);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"ОтменаОплаты"_s)) << "nothing is cancelled";
+  const Value pays = kkm_.value().Get(u"видыоплаты");
+  ASSERT_EQ(GenToInteger(pays.Call(u"Количество")), 2);
+  EXPECT_EQ(GenToFloat(GenGetItem(pays, 0).Get(u"Сумма")), Currency(40));
+  EXPECT_TRUE(GenToBoolean(GenGetItem(pays, 0).Get(u"ЕстьОплата")));
+  EXPECT_EQ(GenString(GenGetItem(pays, 0).Get(u"RRN")), u"R-40");
+  EXPECT_EQ(GenToFloat(GenGetItem(pays, 1).Get(u"Сумма")), Currency(60));
+  EXPECT_FALSE(GenToBoolean(GenGetItem(pays, 1).Get(u"ЕстьОплата")));
+  const Value check_pays = Form().Get(u"видыоплаты");
+  ASSERT_EQ(GenToInteger(check_pays.Call(u"Количество")), 2);
+  EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 0).Get(u"Сумма")), Currency(40));
+  EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 1).Get(u"Сумма")), Currency(60));
 }
 
 // A cancellation that keeps failing ends the closing after one pass that cancels nothing, and the

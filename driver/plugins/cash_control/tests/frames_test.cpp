@@ -176,5 +176,25 @@ TEST_F(PosControl, TheReceiptAsTheRegisterPrintsIt) {
   EXPECT_EQ(lines[12], FormatStr(u"НАЛИЧНЫМИ"_s, u"=100.00"_s, width));
 }
 
+TEST_F(PosControl, ACashInGetsItsHeaderAndARefusedCommandGivesNoLines) {
+  UseProtocol(1);
+  ASSERT_EQ(printer.Connect(), 0);
+  Received();
+  printer.Summ1 = Currency(250);
+  ASSERT_EQ(printer.CashIncome(), 0) << printer.ResultCodeDescription;
+  const std::vector<QString> lines = Lines();
+  const int width = GetDefaultPrintWidth(printer.FUModel);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], u"") << "no separator set: no separator line";
+  EXPECT_TRUE(lines[1].startsWith(u"ККМ 12345678 ИНН 007700000000  #")) << "the INN to the model's 12 digits";
+  EXPECT_EQ(lines[3], FormatStr(u"ВНЕСЕНИЕ"_s, u"№0001"_s, width))
+      << "the register's count could not be read";
+  EXPECT_EQ(lines[4], FormatStr({}, u"=250.00"_s, width));
+
+  printer.Summ1 = Currency(100000);
+  EXPECT_GT(printer.CashOutcome(), 0) << "more than the till holds";
+  EXPECT_TRUE(Lines().empty());
+}
+
 }  // namespace
 }  // namespace tillon::driver

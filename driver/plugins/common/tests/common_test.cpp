@@ -105,6 +105,29 @@ TEST_F(Hooks, EachPluginSeesTheCommandsStateAndTheClientsSlotStaysItsOwn) {
   EXPECT_EQ(printer.Summ1, Currency(10));
 }
 
+// Switched off: its hooks would stop every command, were they called.
+struct IdlePlugin final : IDriverPlugin {
+  void SaveParams() override {}
+  void LoadParams() override {}
+  void Connect() override {}
+  void Disconnect() override {}
+  void BeforeCommand(int32_t) override { throw Error(u"called while off"_s); }
+  void AfterCommand(int32_t) override { throw Error(u"called while off"_s); }
+  bool Active() const override { return false; }
+};
+
+TEST_F(Hooks, APluginThatIsOffIsNotCalled) {
+  TPluginMakers makers;
+  makers.FirmwareUpdate = [](TFiscalPrinter&) { return std::make_shared<IdlePlugin>(); };
+  InstallPluginMakers(std::move(makers));
+  TFiscalPrinter engine;
+  engine.SetModelsFolder(TestPath());
+  engine.SetDriverFactory([this](int32_t, TConnectionParams*) -> PrinterDriverPtr {
+    return std::make_unique<MemoryDriver>(device);
+  });
+  EXPECT_EQ(engine.Beep(), 0) << engine.ResultCodeDescription;
+}
+
 TEST_F(Hooks, ASnapshotPutsThePropertiesBackWhateverEndsIt) {
   printer.StringForPrinting = u"до"_s;
   try {
