@@ -359,10 +359,13 @@ const MemberTable<Form>& Form::Members() {
   static const MemberTable<Form> table{
       Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
                   [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
-      // As the configuration says it: the check's field, or a register that has closed its part.
+      // As the configuration says it: the check's field, or a check that still holds lines while a
+      // register has closed its part.
       Row::Method(2, u"CheckPartlyClosed", u"чекчастичнозакрыт",
                   [](Form& self, bool) {
-                    return self.Field(u"частичнозакрыт").ToBool() ||
+                    if (self.Field(u"частичнозакрыт").ToBool()) return true;
+                    const Variant lines = self.Field(u"составчека");
+                    return lines.As<ValueTable>() && lines.As<ValueTable>()->Count() > 0 &&
                            self.AnyRegister([](const Variant& kkm) { return Flag(kkm.Get(u"чекзакрыт")); });
                   }),
       Row::Method(3, u"OpenShift", u"открытьсменуфр",
