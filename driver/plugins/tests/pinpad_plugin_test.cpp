@@ -135,6 +135,21 @@ TEST_F(PinpadOnStandThreads, ARepeatedCloseChargesOnce) {
   EXPECT_EQ(PinpadState()["charged"], 30000);
 }
 
+// The card is charged once its finish code says so: a slip that cannot be read after it must not
+// keep the receipt open, or the next close would charge the card again.
+TEST_F(PinpadOnStandThreads, AnApprovedPaymentClosesWithoutItsSlip) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  pinpad_.Process().Write("noslip\n");
+  PinpadState();  // answered after the failure is taken
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+  const nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["operations"].size(), 1u);
+  EXPECT_EQ(state["charged"], 15000);
+  EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 0);
+}
+
 // A purchase pays the customer back on the card; the returns and anything else are left to the
 // cashier.
 TEST_F(PinpadOnStandThreads, APurchaseIsARefundAndAReturnNoCardOperation) {
