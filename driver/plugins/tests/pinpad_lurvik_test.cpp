@@ -104,6 +104,15 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
       {Finishing(Hex("8192")), u"Pinpad error: 8192, Ошибка пинпада - Неизвестная ошибка, 2000"_s},
       {[](const QByteArray&) { return Hex("0630"); },
        u"Pinpad error: 12294, Ошибка хоста - неверная сумма"_s},
+      // A status or finish code with no value is no idle pad and no approval.
+      {[](const QByteArray& body) {
+         return body == Hex("F00700") ? Hex("0000") : Finishing(Hex("00"))(body);
+       },
+       u"Pinpad: register 7 answered no value"_s},
+      {[](const QByteArray& body) {
+         return body == Hex("F00800") ? Hex("0000") : Finishing(Hex("00"))(body);
+       },
+       u"Pinpad: register 8 answered no value"_s},
   };
   for (const Case& c : cases) {
     ScriptedPad pad(c.answer);
