@@ -150,6 +150,30 @@ TEST_F(PinpadOnStandThreads, AnApprovedPaymentClosesWithoutItsSlip) {
   EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 0);
 }
 
+// A register that stays busy after the close holds the till for about ten seconds of retries
+// of the slip, not for a minute; the receipt itself is closed and stays so.
+TEST_F(PinpadOnStandThreads, ASlipOnARegisterThatStaysBusyIsGivenUp) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  With([](auto& device) {
+    device.FailEvery(0x2F, 0x50);
+    return 0;
+  });
+  const Milliseconds before = Ticks();
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  const Milliseconds held = Ticks() - before;
+  With([](auto& device) {
+    device.FailEvery(0x2F, 0);
+    return 0;
+  });
+  EXPECT_GE(held, 5s);
+  EXPECT_LE(held, 15s);
+  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+  EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 0);
+  EXPECT_EQ(PinpadState()["charged"], 15000);
+}
+
 // A purchase pays the customer back on the card; the returns and anything else are left to the
 // cashier.
 TEST_F(PinpadOnStandThreads, APurchaseIsARefundAndAReturnNoCardOperation) {
