@@ -340,6 +340,29 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   EXPECT_EQ(status[2], out[4]);
 }
 
+// A correction the drive refuses is cancelled there, so that the drive takes the next document.
+TEST_F(Fiskora1C2xOnStand, Interface2xRefusedCorrectionLeavesTheDriveFree) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters PaymentType="1" TaxVariant="0"/>
+  <Payments Cash="150" CashLessType1="50"/>
+</CheckCorrectionPackage>)";
+  const size_t before =
+      On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); });
+  On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF4A, 0x33);
+    return 0;
+  });
+  EXPECT_EQ(Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""}).first, false);
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); }), before);
+  ASSERT_EQ(Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""}).first, true)
+      << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); }),
+            before + 1);
+}
+
 }  // namespace
 }  // namespace tillon
 
