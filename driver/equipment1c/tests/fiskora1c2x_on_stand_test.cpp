@@ -209,6 +209,28 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
   }
 }
 
+// A register that opens the shift with its first receipt leaves a new drive document even when
+// that receipt is lost to a restart: only a new receipt shows that the sale was registered.
+TEST_F(Fiskora1C2xOnStand, Interface22RestartWhileTheFirstReceiptOpensTheShift) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF46, 0x2F);
+    return 0;
+  });
+  const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(Receipts(register_), 1);
+    EXPECT_FALSE(register_.ReceiptOpen());
+    const auto& receipt = register_.DriveDocuments().back();
+    EXPECT_EQ(receipt.type, 3);
+    EXPECT_EQ(out[3], receipt.number);
+    EXPECT_EQ(out[5].get<std::string>(), std::to_string(receipt.sign));
+    return 0;
+  });
+}
+
 TEST_F(Fiskora1C2xOnStand, AMalformedPackageOpensNothing) {
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();
