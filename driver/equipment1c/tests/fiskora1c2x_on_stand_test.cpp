@@ -231,6 +231,28 @@ TEST_F(Fiskora1C2xOnStand, Interface22RestartWhileTheFirstReceiptOpensTheShift) 
   });
 }
 
+// A receipt sent to the buyer carries the register's own sender address when the package has none.
+TEST_F(Fiskora1C2xOnStand, Interface2xReceiptByMailCarriesTheRegistersSenderAddress) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char sale[] = R"(<CheckPackage>
+  <Parameters PaymentType="1" TaxVariant="0" CustomerEmail="buyer@example.com"/>
+  <Positions><FiscalString Name="Хлеб" Quantity="1" Price="50" Amount="50" Tax="20"/></Positions>
+  <Payments Cash="50" CashLessType1="0" CashLessType2="0" CashLessType3="0"/>
+</CheckPackage>)";
+  ASSERT_EQ(Call("СформироватьЧек", {device, "Иванова", false, sale, 0, 0, "", ""}).first, true)
+      << LastError();
+  const QByteArray sender = On([](stand::FiscalRegister& register_) {
+    const stand::FiscalRegister::TlvItem* tag = nullptr;
+    for (const auto& item : register_.Documents().back().tags) {
+      if (item.tag == 1117) tag = &item;
+    }
+    return tag ? tag->value : QByteArray("(none)");
+  });
+  EXPECT_EQ(sender, "kkt@example.com");
+}
+
 TEST_F(Fiskora1C2xOnStand, AMalformedPackageOpensNothing) {
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();
