@@ -166,7 +166,7 @@ void TDevice1C::WaitForPrinting() const {
     }
     Check(code);
   } catch (const std::exception& error) {
-    FLogger.Debug(u"Wait for printing error, ignore: "_s + QString::fromUtf8(error.what()));
+    FLogger.Error(u"Wait for printing error, ignore: "_s + QString::fromUtf8(error.what()));
   }
 }
 
