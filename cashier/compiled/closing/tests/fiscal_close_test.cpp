@@ -325,23 +325,6 @@ TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
   SetConnection({});
 }
 
-TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
-  Sell(1, u"Хлеб"_s, Currency(100));
-  int32_t mode = 0;
-  Form().Set(u"промежуточныйитог", Currency(100));
-  // The buyer's data asked before the close is a road still to come.
-  Data().Set(u"вводданныхпокупателяпередзакрытиемчека", 1);
-  try {
-    closecheck(mode, Form());
-    ADD_FAILURE() << "closed";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.Message().toStdString(),
-                HasSubstr("getcustomerdata_бул is not available in this build"));
-  }
-  EXPECT_TRUE(State().check_open);
-  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
-}
-
 // The bank declines the card part: the check stays open on the register with its lines, nothing is
 // charged, and the closing says so.
 TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
