@@ -634,13 +634,45 @@ const MemberTable<Form>& Form::Members() {
                   }),
       Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
                   [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
-      // A return without a sold check, unless the check says it may not switch.
+      // The check mode given (when one is) and a sale or a return, unless the check says it may
+      // not switch; a mode given with no sale flag is a return.
       Row::Method(71, u"SwitchCheckMode", u"переключитьрежимчека",
-                  [](Form& self, const std::optional<Variant>&, const std::optional<bool>&) {
+                  [](Form& self, const std::optional<Variant>& mode, const std::optional<bool>& sale,
+                     const std::optional<bool>&) {
                     if (self.Field(u"режимнепереключается").ToBool()) return false;
-                    self.Fields().Insert(u"типчека_продажа"_s, false);
+                    if (mode && !mode->IsEmpty()) self.Fields().Insert(u"текущийрежимчека"_s, *mode);
+                    self.Fields().Insert(u"типчека_продажа"_s, sale.value_or(false));
                     return true;
                   }),
+      // A fiscal QR text ("t=...&i=...") parses to a structure; any other text to nothing.
+      Row::Method(78, u"ParseFiscalQr", u"разобратьфискальныйqr",
+                  [](Form&, const QString& text) {
+                    if (!text.startsWith(u"t=") || !text.contains(u"&i=")) return Variant();
+                    const Variant values[] = {text};
+                    return Variant(Structure::Make(u"Текст"_s, values));
+                  }),
+      // An advance offset against the check joins the form's авансы; the name is the advance's
+      // identifier with its kind.
+      Row::Method(79, u"AdvanceName", u"сформироватьнаименованиеаванса",
+                  [](Form&, const Variant& transaction, const Variant&) {
+                    return (transaction.Get(u"ТипТранзакции").ToInt() == 600 ? u"Предоплата "_s
+                                                                             : u"Аванс "_s) +
+                           transaction.Get(u"КодТовара").ToText();
+                  }),
+      Row::Method(
+          80, u"AddAdvancePayment", u"добавитьавансовыйплатеж",
+          [](Form& self, Variant& sum, Variant& name, const Variant& identifier, Variant& kind, Variant&) {
+            Variant advances = self.Field(u"авансы");
+            if (advances.IsEmpty()) {
+              advances = Variant(Array::Make());
+              self.Fields().Insert(u"авансы"_s, advances);
+            }
+            const Variant values[] = {identifier, sum, name, kind};
+            advances.Call(u"Добавить",
+                          Variant(Structure::Make(u"Идентификатор, Сумма, Наименование, Вид"_s, values)));
+            self.stand_->Record(u"Аванс: " + name.ToText() + u" " + PresentationOf(sum));
+            return true;
+          }),
       Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
                   [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
       // The configuration's own opening of a check: the lines and totals gone, a sale again.
@@ -660,7 +692,7 @@ const MemberTable<Form>& Form::Members() {
       // become the lines of the return, each with its own temporary transaction, signed as a
       // return's.
       Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
-                  [](Form& self, Variant& transactions, Variant& table) {
+                  [](Form& self, Variant& transactions, Variant& table, const std::optional<int>&) {
                     table = ValueTable::Make();
                     return self.FillReturn(transactions);
                   }),
@@ -701,6 +733,9 @@ bool Form::FillReturn(const Variant& transactions) {
   const Variant data = stand_->Global().Get(u"тиллон5_dataaccess");
   Currency total, goods;
   int number = 0;
+  // A shipment or a credit payment loads the check as a sale; a return with the sign of one.
+  const bool sale = Field(u"типчека_продажа").ToBool();
+  const int sign = sale ? 1 : -1;
   data.Call(u"начатьизменениевременныхтранзакций");
   for (const Variant& t : transactions) {
     const int type = t.Get(u"ТипТранзакции").ToInt();
@@ -728,14 +763,14 @@ bool Form::FillReturn(const Variant& transactions) {
       if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
       (*line)[name] = value;
     }
-    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price, -quantity,
-              -sum, 1, QString());
+    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price,
+              quantity * sign, sum * sign, 1, QString());
     total += sum;
     goods += quantity;
   }
   // A prepayment check comes back as one: its prepayment transaction, and the prepayment mode.
   for (const Variant& t : transactions) {
-    if (t.Get(u"ТипТранзакции").ToInt() != 600) continue;
+    if (sale || t.Get(u"ТипТранзакции").ToInt() != 600) continue;
     data.Call(u"писатьвремтранзакцию", 0, 600, kOmitted, 0, t.Get(u"КодТовара"), Currency(),
               t.Get(u"Количество"), t.Get(u"Сумма"), 1, QString());
     Fields().Insert(u"текущийрежимчека"_s, 2);

@@ -22,7 +22,7 @@ constexpr QStringView kAlreadyApplied = u"Выбранный аванс уже �
 // The goods the advances are registered as, or Empty when the workplace names none.
 Value AdvanceGoods() {
   const Value data = Data();
-  const Value code = data.Call(u"кодтовараавансовыйплатеж");
+  const Value code = data.Get(u"кодтовараавансовыйплатеж");
   if (GenToInteger(code) <= 0) return Value();
   const Value goods = data.Call(u"получитьтовар", code, u"Код"_s);
   if (GenToBoolean(goods.Call(u"пустая")) || GenToBoolean(goods.Call(u"этогруппа"))) return Value();
@@ -52,7 +52,7 @@ std::optional<Value> ReadBalance(QStringView read, const QString& identifier) {
 }  // namespace
 
 bool getadvancepaymentex(const Value& form, bool receipt) {
-  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Call(u"просмотрчека")))
+  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Get(u"просмотрчека")))
     return false;
   const Value global = Global();
   if (Count(form.Get(u"составчека")) > 0) {
@@ -70,7 +70,7 @@ bool getadvancepaymentex(const Value& form, bool receipt) {
     return false;
   const Value data = Data();
   if (!GenToBoolean(form.Call(u"переключитьрежимчека", kMode, receipt))) {
-    vc_opencheck(false, data.Call(u"номерчека"), 0, false, 3);
+    vc_opencheck(false, data.Get(u"номерчека"), 0, false, 3);
     return false;
   }
   const Value amount = global.Get(u"менеджеробъектов")
@@ -91,7 +91,7 @@ bool getadvancepaymentex(const Value& form, bool receipt) {
   }
   if (!success || (GenToBoolean(global.Call(u"СравнитьДваЗначения", form.Get(u"текущийрежимчека"), kMode)) &&
                    GenToFloat(form.Get(u"промежуточныйитог")) == Currency()))
-    form.Call(u"переключитьрежимчека", data.Call(u"основнойрежимчека"), true, false);
+    form.Call(u"переключитьрежимчека", data.Get(u"основнойрежимчека"), true, false);
   return success;
 }
 
@@ -102,7 +102,7 @@ bool getadvancepayment(const Value& form) {
 }
 
 bool returnadvancepayment(const Value&, const Value& form) {
-  vc_opencheck(false, Data().Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(false, Data().Get(u"номерчека"), 0, true, 0);
   const bool result = getadvancepaymentex(form, false);
   if (result) sendtosaledisplay(7, NewObject(u"структура", u"ТипВозврата"_s, 0));
   ResetForm(form);
@@ -116,13 +116,13 @@ bool prepayoffset(QString& identifier, int32_t kind, bool check_right, const Val
     error = kAlreadyApplied.toString();
     return false;
   }
-  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Call(u"просмотрчека"))) {
+  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Get(u"просмотрчека"))) {
     ResetForm(form);
     return false;
   }
   const Value data = Data();
   if (check_right && !GenToBoolean(data.Call(u"праводоступно", u"ЗачетАванса"_s))) return false;
-  if (GenToBoolean(data.Call(u"использоватьчекпредоплатыдляоплатыавансом"))) {
+  if (GenToBoolean(data.Get(u"использоватьчекпредоплатыдляоплатыавансом"))) {
     if (kind != 0 && kind != kPrepayment && kind != kAdvance) kind = 0;
   } else {
     kind = kAdvance;
@@ -133,17 +133,16 @@ bool prepayoffset(QString& identifier, int32_t kind, bool check_right, const Val
   std::vector<TransactionType> wanted;
   if (advances) wanted.push_back(TransactionType::kAdvance);
   if (prepayments) wanted.push_back(TransactionType::kPrepayment);
-  QString refusal;
   const QrRefusals refusals{u"Чек для зачета аванса не найден",
                             u"Не удалось получить данные чека для зачета аванса",
                             u"Считанный чек не является чеком предоплаты или чеком приема аванса!"};
-  if (const auto own = TransactionOfFiscalQr(identifier, form, wanted, refusals, refusal)) {
-    if (own->IsEmpty()) {
-      Global().Call(u"интерфошибка", refusal);
+  if (const auto own = TransactionOfFiscalQr(identifier, form, wanted, refusals)) {
+    if (!own->refusal.isEmpty()) {
+      Global().Call(u"интерфошибка", own->refusal);
       return false;
     }
-    identifier = GenString(own->Get(u"кодтовара"));
-    kind = GenToInteger(own->Get(u"типтранзакции"));
+    identifier = own->goods_code;
+    kind = own->type;
     if (!form.Call(u"получитьавансовыйплатеж", identifier).IsEmpty()) {
       ResetForm(form);
       error = kAlreadyApplied.toString();

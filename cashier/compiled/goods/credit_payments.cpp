@@ -42,8 +42,8 @@ bool LoadCredit(Value check, const QString& identifier, const Value& form) {
   if (pays.Get(u"колонки").Call(u"найти", u"ОригСуммаВозврата"_s).IsEmpty())
     pays.Get(u"колонки").Call(u"добавить", u"ОригСуммаВозврата"_s);
   pays.Call(u"очистить");
-  data.Call(u"начатьизменениевременныхтранзакций");
-  for (const Value t : data.Call(u"получитьвремтранзакциичека"))
+  data.Get(u"начатьизменениевременныхтранзакций");
+  for (const Value t : data.Get(u"получитьвремтранзакциичека"))
     data.Call(u"изменитьвремтранзакцию", t.Get(u"код"), kOmitted, Global().Call(u"ТекущаяДата"));
   form.Get(u"функциискидки").Call(u"расчетскидки_возвратиличастичнаяотгрузка", identifier, kCredit, pick);
   data.Call(u"закончитьизменениевременныхтранзакций", true);
@@ -57,7 +57,7 @@ bool LoadCredit(Value check, const QString& identifier, const Value& form) {
 }  // namespace
 
 bool loanpayment(QString identifier, const Value& form) {
-  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Call(u"просмотрчека"))) {
+  if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true)) || GenToBoolean(form.Get(u"просмотрчека"))) {
     ResetForm(form);
     return false;
   }
@@ -66,23 +66,21 @@ bool loanpayment(QString identifier, const Value& form) {
     return false;
   }
   const Value data = Data();
-  vc_opencheck(true, data.Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(true, data.Get(u"номерчека"), 0, true, 0);
   if (GenTrimAll(identifier).isEmpty()) {
     const bool switched = GenToBoolean(form.Call(u"переключитьрежимчека", kMode, true, false));
     ResetForm(form);
     return switched;
   }
-  QString refusal;
   if (const auto own = TransactionOfFiscalQr(
           identifier, form, {TransactionType::kCreditPayment},
           {u"Чек кредита не найден", u"Не удалось получить данные чека для оплаты кредита",
-           u"Считанный чек не является чеком оплаты в кредит!"},
-          refusal)) {
-    if (own->IsEmpty()) {
-      ShowError(refusal);
+           u"Считанный чек не является чеком оплаты в кредит!"})) {
+    if (!own->refusal.isEmpty()) {
+      ShowError(own->refusal);
       return false;
     }
-    identifier = GenString(own->Get(u"кодтовара"));
+    identifier = own->goods_code;
   }
   Value credits;
   if (!ReadSharedBase([&] { credits = data.Call(u"получитьтранзакциидляоплатыкредита", identifier); }))
@@ -110,7 +108,7 @@ bool loanpayment(QString identifier, const Value& form) {
     form.Call(u"открытьчек", true, true);
     return false;
   }
-  vc_opencheck(true, data.Call(u"номерчека"), first.Get(u"номерчека"), false, 0);
+  vc_opencheck(true, data.Get(u"номерчека"), first.Get(u"номерчека"), false, 0);
   for (const Value line : form.Get(u"составчека"))
     if (Reported(line))
       vc_addbuy(0, line.Get(u"количествосостава"), line.Get(u"ценасостава"), line.Get(u"суммапокупкисостава"),
@@ -122,7 +120,7 @@ bool loanpayment(QString identifier, const Value& form) {
 
 bool returnloanpayment(const Value&, const Value& form) {
   if (GenToBoolean(form.Call(u"чекчастичнозакрыт", true))) return false;
-  if (GenToBoolean(form.Call(u"просмотрчека"))) {
+  if (GenToBoolean(form.Get(u"просмотрчека"))) {
     ResetForm(form);
     return false;
   }
@@ -131,16 +129,16 @@ bool returnloanpayment(const Value&, const Value& form) {
     return false;
   }
   const Value data = Data();
-  if (GenToBoolean(data.Call(u"подтверждениевозвратаоплатыкредита")) &&
+  if (GenToBoolean(data.Get(u"подтверждениевозвратаоплатыкредита")) &&
       GenString(Global().Call(u"интерфвопросданет",
                               u"Вы действительно хотите оформить возврат оплаты кредита вручную?"_s)) !=
           u"Да") {
     ResetForm(form);
     return false;
   }
-  vc_opencheck(false, data.Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(false, data.Get(u"номерчека"), 0, true, 0);
   if (!GenToBoolean(form.Call(u"переключитьрежимчека", kMode, false))) {
-    vc_opencheck(false, data.Call(u"номерчека"), 0, false, 3);
+    vc_opencheck(false, data.Get(u"номерчека"), 0, false, 3);
     ResetForm(form);
     return false;
   }

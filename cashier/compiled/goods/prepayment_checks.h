@@ -20,12 +20,19 @@ struct QrRefusals {
   QStringView wrong_kind;  // the check holds no transaction of the wanted types
 };
 
+// The transaction of a receipt's check that a fiscal QR code leads to, or why it leads to none.
+struct QrTransaction {
+  QString goods_code;  // the identifier of the prepayment, advance or credit
+  int32_t type = 0;
+  QString refusal;  // the text to show when there is no such transaction
+};
+
 // When `identifier` is the text of a fiscal QR code (the form parses it), the transaction of the
-// first of `types` that the receipt's check holds, or Empty when there is none, with `refusal` set
-// to the text to show. Nothing when `identifier` is no QR code: it is an identifier as it stands.
-std::optional<Value> TransactionOfFiscalQr(const QString& identifier, const Value& form,
-                                           const std::vector<TransactionType>& types,
-                                           const QrRefusals& refusals, QString& refusal);
+// first of `types` that the receipt's check holds, or the refusal. Nothing when `identifier` is no
+// QR code: it is an identifier as it stands.
+std::optional<QrTransaction> TransactionOfFiscalQr(const QString& identifier, const Value& form,
+                                                   const std::vector<TransactionType>& types,
+                                                   const QrRefusals& refusals);
 
 // One read of the shared transaction table, asked again while the base answers -1. False when it
 // answered anything else but 0.

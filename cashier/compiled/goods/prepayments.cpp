@@ -17,7 +17,7 @@ void ShowError(const Value& text) { Global().Call(u"интерфошибка", t
 int32_t Count(const Value& collection) { return GenToInteger(collection.Call(u"количество")); }
 
 bool PartlyClosed(const Value& form) { return GenToBoolean(form.Call(u"чекчастичнозакрыт", true)); }
-bool InView(const Value& form) { return GenToBoolean(form.Call(u"просмотрчека")); }
+bool InView(const Value& form) { return GenToBoolean(form.Get(u"просмотрчека")); }
 bool HasLines(const Value& form) { return Count(form.Get(u"составчека")) > 0; }
 
 bool SwitchMode(const Value& form, CheckMode mode, bool sale) {
@@ -62,26 +62,21 @@ QString SpentText(const Value& prepayments) {
 
 }  // namespace
 
-std::optional<Value> TransactionOfFiscalQr(const QString& identifier, const Value& form,
-                                           const std::vector<TransactionType>& types,
-                                           const QrRefusals& refusals, QString& refusal) {
+std::optional<QrTransaction> TransactionOfFiscalQr(const QString& identifier, const Value& form,
+                                                   const std::vector<TransactionType>& types,
+                                                   const QrRefusals& refusals) {
   if (form.Call(u"разобратьфискальныйqr", identifier).IsEmpty()) return std::nullopt;
   const Value found = Data().Call(u"получитьтранзакциичековпофискqr", identifier);
-  if (found.IsEmpty() || Count(found) == 0) {
-    refusal = refusals.not_found.toString();
-    return Value();
-  }
+  if (found.IsEmpty() || Count(found) == 0) return QrTransaction{.refusal = refusals.not_found.toString()};
   const Value check = getchecktransactionsbyonetrans(GenGetItem(found, Count(found) - 1));
-  if (check.IsEmpty() || Count(check) == 0) {
-    refusal = refusals.unreadable.toString();
-    return Value();
-  }
+  if (check.IsEmpty() || Count(check) == 0) return QrTransaction{.refusal = refusals.unreadable.toString()};
   for (const TransactionType type : types) {
     const Value own = check.Call(u"найти", kType(type), u"ТипТранзакции");
-    if (!own.IsEmpty()) return own;
+    if (!own.IsEmpty())
+      return QrTransaction{.goods_code = GenString(own.Get(u"кодтовара")),
+                           .type = GenToInteger(own.Get(u"типтранзакции"))};
   }
-  refusal = refusals.wrong_kind.toString();
-  return Value();
+  return QrTransaction{.refusal = refusals.wrong_kind.toString()};
 }
 
 bool prepayment(const Value&, const Value& form) {
@@ -94,25 +89,27 @@ bool prepayment(const Value&, const Value& form) {
     return false;
   }
   const Value data = Data();
-  if (GenToBoolean(data.Call(u"подтверждениепредоплаты")) &&
+  if (GenToBoolean(data.Get(u"подтверждениепредоплаты")) &&
       GenString(Global().Call(u"интерфвопросданет", Global().Call(u"получитьязыковуюстроку", 389))) !=
           u"Да") {
     ResetForm(form);
     return false;
   }
-  vc_opencheck(true, data.Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(true, data.Get(u"номерчека"), 0, true, 0);
   if (!SwitchMode(form, CheckMode::kPrepayment, true)) {
-    vc_opencheck(true, data.Call(u"номерчека"), 0, false, 3);
+    vc_opencheck(true, data.Get(u"номерчека"), 0, false, 3);
     ResetForm(form);
     return false;
   }
-  const bool several = GenToBoolean(data.Call(u"работаснесколькимиккм"));
-  for (const Value kkm : data.Call(u"списокккм")) {
+  const bool several = GenToBoolean(data.Get(u"работаснесколькимиккм"));
+  data.Call(u"начатьизменениевременныхтранзакций");
+  for (const Value kkm : data.Get(u"списокккм")) {
     const Value number = kkm.Get(u"номер");
-    if (several || GenToBoolean(Global().Call(u"СравнитьДваЗначения", number, data.Call(u"использоватьккм"))))
+    if (several || GenToBoolean(Global().Call(u"СравнитьДваЗначения", number, data.Get(u"использоватьккм"))))
       data.Call(u"писатьвремтранзакцию", 0, kType(TransactionType::kPrepayment), Value(), 0, QString(), 0, 0,
                 0, number, QString());
   }
+  data.Call(u"закончитьизменениевременныхтранзакций", true);
   ResetForm(form);
   return true;
 }
@@ -128,16 +125,16 @@ bool returnprepayment(const Value&, const Value& form) {
     return false;
   }
   const Value data = Data();
-  if (GenToBoolean(data.Call(u"подтверждениевозвратапредоплаты")) &&
+  if (GenToBoolean(data.Get(u"подтверждениевозвратапредоплаты")) &&
       GenString(Global().Call(u"интерфвопросданет",
                               u"Вы действительно хотите оформить возврат предоплаты вручную?"_s)) != u"Да") {
     ResetForm(form);
     return false;
   }
-  vc_opencheck(false, data.Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(false, data.Get(u"номерчека"), 0, true, 0);
   if (!GenToBoolean(
           form.Call(u"переключитьрежимчека", static_cast<int32_t>(CheckMode::kPrepayment), false))) {
-    vc_opencheck(false, data.Call(u"номерчека"), 0, false, 3);
+    vc_opencheck(false, data.Get(u"номерчека"), 0, false, 3);
     ResetForm(form);
     return false;
   }
@@ -157,17 +154,15 @@ bool prepaymentshipment(QString identifier, const Value& form) {
     return false;
   }
   const Value data = Data();
-  QString refusal;
   if (const auto own =
           TransactionOfFiscalQr(identifier, form, {TransactionType::kPrepayment},
                                 {u"Чек предоплаты не найден", u"Не удалось получить данные чека предоплаты",
-                                 u"Считанный чек не является чеком предоплаты!"},
-                                refusal)) {
-    if (own->IsEmpty()) {
-      ShowError(refusal);
+                                 u"Считанный чек не является чеком предоплаты!"})) {
+    if (!own->refusal.isEmpty()) {
+      ShowError(own->refusal);
       return false;
     }
-    identifier = GenString(own->Get(u"кодтовара"));
+    identifier = own->goods_code;
   }
 
   Value prepayments;
@@ -191,7 +186,7 @@ bool prepaymentshipment(QString identifier, const Value& form) {
   row.Set(u"полностьюотгружен", false);
   if (GenToFloat(row.Get(u"остаток")) <= Currency()) {
     row.Set(u"полностьюотгружен", true);
-    if (GenToBoolean(data.Call(u"подбиратьчекпредоплатыбезостаткааванса")))
+    if (GenToBoolean(data.Get(u"подбиратьчекпредоплатыбезостаткааванса")))
       row.Set(u"полностьюотгружен", ShippedInFull(prepayments, GenToFloat(row.Get(u"оригсумма"))));
   }
 
@@ -213,7 +208,7 @@ bool prepaymentshipment(QString identifier, const Value& form) {
 
   const Value saved_mode = form.Get(u"текущийрежимчека");
   if (!SwitchMode(form, CheckMode::kShipment, true)) return false;
-  vc_opencheck(true, data.Call(u"номерчека"), 0, true, 0);
+  vc_opencheck(true, data.Get(u"номерчека"), 0, true, 0);
   Value pick;
   bool success = GenToBoolean(form.Call(u"подобратьчекпотаблицетранзакций", ByRef(check), ByRef(pick), 4));
   check = Value();
@@ -234,8 +229,8 @@ bool prepaymentshipment(QString identifier, const Value& form) {
     pays.Get(u"колонки").Call(u"добавить", u"ОригСуммаВозврата"_s);
   pays.Call(u"очистить");
 
-  data.Call(u"начатьизменениевременныхтранзакций");
-  for (const Value t : data.Call(u"получитьвремтранзакциичека"))
+  data.Get(u"начатьизменениевременныхтранзакций");
+  for (const Value t : data.Get(u"получитьвремтранзакциичека"))
     data.Call(u"изменитьвремтранзакцию", t.Get(u"код"), kOmitted, Global().Call(u"ТекущаяДата"));
   form.Get(u"функциискидки")
       .Call(u"расчетскидки_возвратиличастичнаяотгрузка", identifier, kType(TransactionType::kPrepayment),
@@ -249,7 +244,7 @@ bool prepaymentshipment(QString identifier, const Value& form) {
     form.Call(u"открытьчек", true, true);
     return false;
   }
-  vc_opencheck(true, data.Call(u"номерчека"), first.Get(u"номерчека"), false, 0);
+  vc_opencheck(true, data.Get(u"номерчека"), first.Get(u"номерчека"), false, 0);
   for (const Value line : form.Get(u"составчека"))
     if (Reported(line))
       vc_addbuy(0, line.Get(u"количествосостава"), line.Get(u"ценасостава"), line.Get(u"суммапокупкисостава"),
