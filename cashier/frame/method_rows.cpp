@@ -148,7 +148,7 @@ constexpr MethodRow kMethods[] = {
     {u"оформитьвозвратпредоплаты", {}, u"VV", u'V', {}, &ReturnPrepaymentMethod},
     {u"оформитьоплатукредита", {}, u"VV", u'V', {}, &CreditPaymentMethod},
     {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}, &ReturnCreditPaymentMethod},
-    {u"оформитькоррекцию", {}, u"CV", u'V', {}},
+    {u"оформитькоррекцию", {}, u"CV", u'V', {}, &CorrectionMethod},
     {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}, &ReturnByTransactionsMethod},
     {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
     {u"этофискальныйвозвратчека", {}, u"V", u'V', {}, &IsFiscalReturnMethod},

@@ -36,6 +36,10 @@ void ReturnCreditPaymentMethod(ArrayForm& call) {
   call.Result() = cashier::returnloanpayment(call.Value(0), call.Value(1));
 }
 
+void CorrectionMethod(ArrayForm& call) {
+  call.Result() = cashier::correctcheck(call.Value(0), call.Value(1));
+}
+
 void CheckTransactionsByOneMethod(ArrayForm& call) {
   call.Result() = cashier::getchecktransactionsbyonetrans(call.Value(0));
 }

@@ -14,6 +14,7 @@ void AdvanceOffsetMethod(ArrayForm& call);
 void ReturnAdvanceMethod(ArrayForm& call);
 void CreditPaymentMethod(ArrayForm& call);
 void ReturnCreditPaymentMethod(ArrayForm& call);
+void CorrectionMethod(ArrayForm& call);
 void CheckTransactionsByOneMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

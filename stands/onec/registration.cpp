@@ -632,6 +632,15 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ОплатаУслуги: " + PresentationOf(amount));
                     return true;
                   }),
+      // The number of a closed check that the cashier typed in the main input field; nothing when
+      // it holds none.
+      Row::Method(81, u"AskCheckNumber", u"получитьномерчека",
+                  [](Form& self, Variant&) {
+                    const QString typed = self.Field(u"главноеполеввода").ToText().trimmed();
+                    bool number = false;
+                    const int value = typed.toInt(&number);
+                    return number ? Variant(value) : Variant();
+                  }),
       Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
                   [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
       // The check mode given (when one is) and a sale or a return, unless the check says it may
@@ -759,6 +768,11 @@ bool Form::FillReturn(const Variant& transactions) {
                                       {u"количествосостава", quantity},
                                       {u"количествосостава_коэф", quantity},
                                       {u"суммапокупки", sum},
+                                      {u"суммапокупкисостава", sum},
+                                      {u"суммасоскидкой", sum},
+                                      {u"суммаскидки", Currency()},
+                                      {u"процентскидки", Currency()},
+                                      {u"ценасостава", price},
                                       {u"номерлуккм", 1}}) {
       if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
       (*line)[name] = value;

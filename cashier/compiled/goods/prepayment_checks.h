@@ -66,4 +66,16 @@ bool prepayoffset(QString& identifier, int32_t kind, bool check_right, const Val
 bool loanpayment(QString identifier, const Value& form);
 bool returnloanpayment(const Value& parameter, const Value& form);
 
+// Corrections.
+// Loads a closed check, whose number the cashier gives, into the open check of `form` in the
+// correction mode; `loading` is the context on which it is loaded first.
+bool correctcheck(const Value& form, const Value& loading);
+// The check of `number` to correct, chosen among those the shared base holds with goods left in
+// them: its end transaction, or Empty; `first`, `last` and `pos` give its transactions then.
+Value selectcheckforcorrectionfromtrans(int32_t number, Value& first, Value& last, Value& pos);
+bool correctonecheckbynumber(const Value& form, const Value& loading, Value& first, Value& last,
+                             int32_t number, Value& pos);
+// The configuration's last word on a loaded correction.
+bool correctonecheckbynumber_success(const Value& transactions, const Value& form, const Value& loading);
+
 }  // namespace tillon::cashier

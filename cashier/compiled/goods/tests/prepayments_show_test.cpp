@@ -38,7 +38,7 @@ constexpr const char* kQr = "t=20261227T1200&s=109.80&fn=9999078900001&i=777&fp=
 
 // The journal: the prepayment check 61 (two loaves, its receipt 777), a prepayment 62 returned,
 // the credit sale 70 of a milk and the credit 71 paid off, the advance 80 and the advance 81
-// spent. Check 61's number is used again by a later sale on the same POS.
+// spent, and check 90 twice. Check 61's number is used again by a later sale on the same POS.
 QString ShopFile() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
@@ -47,19 +47,38 @@ QString ShopFile() {
                            "ИспользоватьЧекПредоплатыДляОплатыАвансом", "ПодтверждениеВозвратаОплатыКредита"})
     shop["settings"][name] = false;
   shop["settings"]["ПодтверждениеВозвратаПредоплаты"] = true;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["rights"]["СформироватьЧекКоррекции"] = true;
+  shop["language"]["69"] = "Чек %п1 не найден";
+  shop["language"]["273"] = "В чеке %п1 нет товаров";
   shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
   shop["form"]["видыоплаты"] = {{"table", Json::array({{{"ВидОплаты", 1}, {"Сумма", 0}}})}};
   shop["journal"] = {
-      Row(61, 11, "00001", "2", "54.90", "109.80"), Row(61, 600, "P61", "1", "109.80", "109.80"),
-      Row(61, 54, "1|i=777|x", "1", "0", "0"),      Row(61, 55, "", "0", "0", "109.80"),
-      Row(62, 11, "00001", "1", "54.90", "54.90"),  Row(62, 600, "P62", "1", "54.90", "54.90"),
-      Row(62, 55, "", "0", "0", "54.90"),           Row(63, 600, "P62", "1", "54.90", "0"),
-      Row(63, 55, "", "0", "0", "-54.90"),          Row(70, 11, "00002", "1", "89.00", "89.00"),
-      Row(70, 500, "K70", "1", "89.00", "89.00"),   Row(70, 55, "", "0", "0", "89.00"),
-      Row(71, 500, "K71", "1", "50.00", "0"),       Row(71, 55, "", "0", "0", "50.00"),
-      Row(80, 700, "A80", "1", "150.00", "150.00"), Row(80, 55, "", "0", "0", "150.00"),
-      Row(81, 700, "A81", "1", "70.00", "0"),       Row(81, 55, "", "0", "0", "70.00"),
-      Row(61, 11, "00002", "1", "89.00", "89.00"),  Row(61, 55, "", "0", "0", "89.00"),
+      Row(61, 11, "00001", "2", "54.90", "109.80"),
+      Row(61, 600, "P61", "1", "109.80", "109.80"),
+      Row(61, 54, "1|i=777|x", "1", "0", "0"),
+      Row(61, 55, "", "0", "0", "109.80"),
+      Row(62, 11, "00001", "1", "54.90", "54.90"),
+      Row(62, 600, "P62", "1", "54.90", "54.90"),
+      Row(62, 55, "", "0", "0", "54.90"),
+      Row(63, 600, "P62", "1", "54.90", "0"),
+      Row(63, 55, "", "0", "0", "-54.90"),
+      Row(70, 11, "00002", "1", "89.00", "89.00"),
+      Row(70, 500, "K70", "1", "89.00", "89.00"),
+      Row(70, 55, "", "0", "0", "89.00"),
+      Row(71, 500, "K71", "1", "50.00", "0"),
+      Row(71, 55, "", "0", "0", "50.00"),
+      Row(80, 700, "A80", "1", "150.00", "150.00"),
+      Row(80, 55, "", "0", "0", "150.00"),
+      Row(81, 700, "A81", "1", "70.00", "0"),
+      Row(81, 55, "", "0", "0", "70.00"),
+      Row(61, 11, "00002", "1", "89.00", "89.00"),
+      Row(61, 55, "", "0", "0", "89.00"),
+      Row(90, 11, "00001", "3", "54.90", "164.70"),
+      Row(90, 55, "", "0", "0", "164.70"),
+      Row(90, 11, "00002", "1", "89.00", "89.00"),
+      Row(90, 31, "00002", "1", "89.00", "89.00"),
+      Row(90, 55, "", "0", "0", "0"),
   };
   const QString file = TestPath(u"shop.json"_s);
   ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
@@ -193,6 +212,31 @@ TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
   EXPECT_EQ(answer["value"], false);
   EXPECT_THAT(answer.dump(), HasSubstr("Аванс полностью потрачен"));
   EXPECT_THAT(Messages(), Not(HasSubstr("A81")));
+}
+
+TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
+  // Check 90 twice: three loaves, and a milk sold and taken back in the same check, which is no
+  // candidate; the one left is loaded without a choice.
+  host_->Set("form", "главноеполеввода", "90");
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), true) << Messages();
+  ASSERT_EQ(LineCount(), 2) << "loaded on the loading context and then on the check";
+  EXPECT_EQ(Line(1, "кодтовара"), "00001");
+  EXPECT_EQ(Line(1, "цена"), Money("54.90"));
+  EXPECT_EQ(Line(1, "суммапокупки"), Money("164.70"));
+  EXPECT_EQ(Form("номероригчекапродажи"), 90);
+  EXPECT_EQ(Form("типчека_продажа"), true);
+
+  Start();
+  host_->Set("form", "главноеполеввода", "91");
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), false);
+  EXPECT_THAT(Messages(), HasSubstr("Чек 91 не найден"));
+
+  // Not confirmed: nothing is read.
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Нет"}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), false);
+  EXPECT_EQ(LineCount(), 0);
 }
 
 }  // namespace
