@@ -1,5 +1,7 @@
 #include "stands/onec/registration.h"
 
+#include <QRegularExpression>
+
 #include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
@@ -632,6 +634,28 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ОплатаУслуги: " + PresentationOf(amount));
                     return true;
                   }),
+      // The buyer's data for sending the check: 1 an e-mail address, 2 a telephone number (its
+      // spaces and dashes dropped), 0 anything else.
+      Row::Method(82, u"BuyerDataKind", u"обработатьданныедляотправкичекапокупателю",
+                  [](Form&, Variant& data, Variant& text) {
+                    QString given = data.ToText().trimmed();
+                    text = given;
+                    if (given.contains(u'@')) return 1;
+                    given.remove(u' ').remove(u'-');
+                    static const QRegularExpression kPhone(u"^\\+?[0-9]{10,12}$"_s);
+                    if (!kPhone.match(given).hasMatch()) return 0;
+                    data = given;
+                    return 2;
+                  }),
+      // The cashier enters the buyer's e-mail address or telephone number: the stand's next answer.
+      Row::Method(83, u"EnterBuyerContact", u"функцияформырегистрации_вводпочтытелефона",
+                  [](Form& self) {
+                    self.Fields().Insert(u"получитьданныепокупателя"_s,
+                                         self.stand_->NextAnswer(u"Почта или телефон покупателя"_s));
+                  }),
+      Row::Method(
+          84, u"SetBuyerData", u"установитьданныепокупателя",
+          [](Form& self, const Variant& data) { self.Fields().Insert(u"получитьданныепокупателя"_s, data); }),
       // The number of a closed check that the cashier typed in the main input field; nothing when
       // it holds none.
       Row::Method(81, u"AskCheckNumber", u"получитьномерчека",
