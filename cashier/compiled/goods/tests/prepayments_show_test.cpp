@@ -79,6 +79,14 @@ QString ShopFile() {
       Row(90, 11, "00002", "1", "89.00", "89.00"),
       Row(90, 31, "00002", "1", "89.00", "89.00"),
       Row(90, 55, "", "0", "0", "0"),
+      Row(95, 11, "00009", "1", "1", "1"),
+      Row(95, 55, "", "0", "0", "1"),
+      Row(95, 11, "00001", "1", "54.90", "54.90"),
+      Row(95, 64, "", "0", "0", "0"),
+      Row(95, 80, "", "0", "0", "0"),
+      Row(95, 11, "00002", "1", "89.00", "89.00"),
+      Row(95, 55, "", "0", "0", "143.90"),
+      Row(95, 11, "00003", "1", "10.00", "10.00"),
   };
   const QString file = TestPath(u"shop.json"_s);
   ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
@@ -212,6 +220,30 @@ TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
   EXPECT_EQ(answer["value"], false);
   EXPECT_THAT(answer.dump(), HasSubstr("Аванс полностью потрачен"));
   EXPECT_THAT(Messages(), Not(HasSubstr("A81")));
+}
+
+TEST_F(PrepaymentMethods, TheTransactionsOfACheckByOneOfThem) {
+  // Check 95 three times: before, the one of the milk, and one still open after it.
+  host_->Send({{"on", "data"}, {"call", "получитьтранзкциипономеручека"}, {"args", {95}}, {"as", "all"}});
+  const auto types_by = [&](int index) {
+    host_->Send({{"on", "all"}, {"call", "Получить"}, {"args", {index}}, {"as", "given"}});
+    host_->Send({{"on", "till"},
+                 {"call", "получитьтранзакциичекапооднойтранзакции"},
+                 {"args", {{{"object", "given"}}}},
+                 {"as", "check"}});
+    std::vector<std::string> codes;
+    const int count = host_->Call("check", "Количество").get<int>();
+    for (int i = 0; i < count; ++i) {
+      host_->Send({{"on", "check"}, {"call", "Получить"}, {"args", {i}}, {"as", "t"}});
+      codes.push_back(std::to_string(host_->Get("t", "ТипТранзакции").get<int>()) + ":" +
+                      host_->Get("t", "КодТовара").get<std::string>());
+    }
+    return codes;
+  };
+  const std::vector<std::string> milk_check = {"11:00001", "11:00002", "55:"};
+  EXPECT_EQ(types_by(2), milk_check) << "from its first line";
+  EXPECT_EQ(types_by(6), milk_check) << "from its end";
+  EXPECT_EQ(types_by(7), std::vector<std::string>{"11:00003"}) << "a check not ended yet";
 }
 
 TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
