@@ -726,7 +726,8 @@ const MemberTable<Form>& Form::Members() {
       // return's.
       Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
                   [](Form& self, Variant& transactions, Variant& table, const std::optional<int>&) {
-                    table = ValueTable::Make();
+                    // The form's field подборбезтаблицы leaves the pick table as it came.
+                    if (!self.Field(u"подборбезтаблицы").ToBool()) table = ValueTable::Make();
                     return self.FillReturn(transactions);
                   }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",

@@ -52,6 +52,7 @@ QString ShopFile() {
   shop["language"]["69"] = "Чек %п1 не найден";
   shop["language"]["273"] = "В чеке %п1 нет товаров";
   shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
+  shop["form"]["подборбезтаблицы"] = false;
   shop["form"]["видыоплаты"] = {{"table", Json::array({{{"ВидОплаты", 1}, {"Сумма", 0}}})}};
   shop["journal"] = {
       Row(61, 11, "00001", "2", "54.90", "109.80"),
@@ -199,7 +200,15 @@ TEST_F(PrepaymentMethods, ACreditIsPaidByItsIdentifierAndRefusedWhenPaidOff) {
   EXPECT_THAT(Messages(), HasSubstr("Кредит полностью оплачен!"));
   EXPECT_EQ(LineCount(), 0);
 
+  // A form that leaves the pick table Undefined loads the credit all the same.
+  Start();
+  host_->Set("form", "подборбезтаблицы", true);
+  EXPECT_EQ(Till("оформитьоплатукредита", {"K70", kForm}), true);
+  EXPECT_EQ(Form("текущийрежимчека"), 3);
+  EXPECT_EQ(LineCount(), 1);
+
   // Without an identifier the check only becomes a manual credit payment.
+  Start();
   EXPECT_EQ(Till("оформитьоплатукредита", {"", kForm}), true);
   EXPECT_EQ(Form("текущийрежимчека"), 3);
   EXPECT_EQ(LineCount(), 0);
