@@ -53,6 +53,7 @@ QString ShopFile() {
   shop["language"]["273"] = "В чеке %п1 нет товаров";
   shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
   shop["form"]["подборбезтаблицы"] = false;
+  shop["transaction_analogs"] = {{"611", 11}};
   shop["form"]["видыоплаты"] = {{"table", Json::array({{{"ВидОплаты", 1}, {"Сумма", 0}}})}};
   shop["journal"] = {
       Row(61, 11, "00001", "2", "54.90", "109.80"),
@@ -80,6 +81,10 @@ QString ShopFile() {
       Row(90, 11, "00002", "1", "89.00", "89.00"),
       Row(90, 31, "00002", "1", "89.00", "89.00"),
       Row(90, 55, "", "0", "0", "0"),
+      Row(92, 611, "00001", "1", "54.90", "54.90"),
+      Row(92, 55, "", "0", "0", "54.90"),
+      Row(92, 11, "00002", "1", "89.00", "89.00"),
+      Row(92, 55, "", "0", "0", "89.00"),
       Row(95, 11, "00009", "1", "1", "1"),
       Row(95, 55, "", "0", "0", "1"),
       Row(95, 11, "00001", "1", "54.90", "54.90"),
@@ -274,7 +279,18 @@ TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
   EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), false);
   EXPECT_THAT(Messages(), HasSubstr("Чек 91 не найден"));
 
+  // A prepayment and a sale under one number: each is listed as what it is, and the sale chosen.
+  Start();
+  host_->Set("form", "главноеполеввода", "92");
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {1}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), true) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Предоплата №92 от 27.12.2026 на сумму 54.90; Чек №92 от 27.12.2026"));
+  ASSERT_GE(LineCount(), 1);
+  EXPECT_EQ(Line(LineCount() - 1, "кодтовара"), "00002");
+
   // Not confirmed: nothing is read.
+  Start();
   host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Нет"}}});
   EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), false);
   EXPECT_EQ(LineCount(), 0);
