@@ -46,11 +46,11 @@ std::vector<PageMaker> SettingsPages() {
       MakeOFDPage,
       Absent(u"Relavon"),
       Absent(u"Обновление прошивки"),
-      Absent(u"Ключ авторизации"),
+      MakeAuthKeyPage,
       Absent(u"Пинпад Lurvik"),
       Absent(u"ОФД-Я"),
       Absent(u"PPP"),
-      Absent(u"Знак ID"),
+      MakeZnakIDPage,
       Absent(u"СБП"),
   };
 }

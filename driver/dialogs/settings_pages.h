@@ -26,6 +26,8 @@ TParamPage* MakeLanguagePage(const DialogContext& context);
 TParamPage* MakeSearchPage(const DialogContext& context);
 TParamPage* MakeErrorDescriptionPage(const DialogContext& context);
 TParamPage* MakeOFDPage(const DialogContext& context);
+TParamPage* MakeAuthKeyPage(const DialogContext& context);
+TParamPage* MakeZnakIDPage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();

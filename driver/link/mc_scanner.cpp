@@ -13,17 +13,18 @@ namespace {
 constexpr char kSTX = 0x02;
 constexpr Milliseconds kPortTimeout = 2000ms;
 
-// The failures of the port itself, worded as the serial port class of the driver words them.
+// The failures of the port itself, worded as the driver's serial port words them: its error type
+// by number and name. The scanner meets only a few of them.
 enum class CommError { kOpen = 8, kWrite = 9, kRead = 10, kPurge = 12 };
 
 QString CommErrorName(CommError error) {
-  switch (error) {
-    case CommError::kOpen: return u"OPEN_ERROR"_s;
-    case CommError::kWrite: return u"WRITE_ERROR"_s;
-    case CommError::kRead: return u"READ_ERROR"_s;
-    case CommError::kPurge: return u"PURGECOMM"_s;
-  }
-  return {};
+  static constexpr const char16_t* kNames[] = {
+      u"BAD_SERIAL_PORT", u"BAD_BAUD_RATE",     u"BAD_PORT_NUMBER", u"BAD_STOP_BITS",    u"BAD_PARITY",
+      u"BAD_BYTESIZE",    u"PORT_ALREADY_OPEN", u"PORT_NOT_OPEN",   u"OPEN_ERROR",       u"WRITE_ERROR",
+      u"READ_ERROR",      u"CLOSE_ERROR",       u"PURGECOMM",       u"FLUSHFILEBUFFERS", u"GETCOMMSTATE",
+      u"SETCOMMSTATE",    u"SETUPCOMM",         u"SETCOMMTIMEOUTS", u"CLEARCOMMERROR",
+  };
+  return QString::fromUtf16(kNames[static_cast<int>(error)]);
 }
 
 [[noreturn]] void RaiseCommError(const QString& port, CommError error, const QString& system_text) {
@@ -124,7 +125,11 @@ QByteArray TVMCScanner::Exchange(const QByteArray& Data) {
   } catch (const std::exception& error) {
     RaiseCommError(name, CommError::kOpen, ErrorText(error));
   }
-  port->Purge();
+  try {
+    port->Purge();
+  } catch (const std::exception& error) {
+    RaiseCommError(name, CommError::kPurge, ErrorText(error));
+  }
   QByteArray frame(1, kSTX);
   frame += static_cast<char>(Data.size());
   frame += Data;

@@ -414,14 +414,14 @@ TTrovinClient::Answer TTrovinClient::Get(const QString& Path) {
 
 TTrovinClient::Answer TTrovinClient::Exchange(const QByteArray& Method, const QString& Url,
                                               const QByteArray& Body) {
-  const QString method = QString::fromLatin1(Method);
-  FSenderLogger.Debug(method + u": "_s + Url);
-  if (Method == "POST") FSenderLogger.Debug(method + u": "_s + MaskForLog(Body));
+  const bool post = Method == "POST";
+  FSenderLogger.Debug((post ? u"POST: "_s : u"GET: "_s) + Url);
+  if (post) FSenderLogger.Debug(u"POST: "_s + MaskForLog(Body));
   HttpRequest request;
   request.method = Method;
   request.url = Url;
   request.headers.push_back({"User-Agent", "KORVEL-T CLIENT/1.0"});
-  if (Method == "POST") {
+  if (post) {
     request.headers.push_back({"Content-Type", "application/json"});
     request.body = Body;
   }

@@ -299,10 +299,16 @@ uint8_t FiscalRegister::FontParams(Request& request) {
   return kOk;
 }
 
+uint8_t FiscalRegister::ModeByte() const {
+  // With a receipt open the high four bits tell its kind: 0 sale, 1 purchase, 2 and 3 their returns.
+  const uint8_t mode = Mode();
+  return mode == 8 && receipt_ ? static_cast<uint8_t>(mode | (receipt_->type << 4)) : mode;
+}
+
 uint8_t FiscalRegister::ShortStatus(Request& request) {
   request.Put(request.operator_number, 1);
   request.Put(Flags(), 2);
-  request.Put(Mode(), 1);
+  request.Put(ModeByte(), 1);
   request.Put(paper_out_ ? 2 : advanced_mode_, 1);
   request.Put(0, 1);     // operations, low byte
   request.Put(0xC8, 1);  // battery
@@ -325,7 +331,7 @@ uint8_t FiscalRegister::LongStatus(Request& request) {
   request.Put(1, 1);                           // logical number
   request.Put(document_number_, 2);
   request.Put(Flags(), 2);
-  request.Put(Mode(), 1);
+  request.Put(ModeByte(), 1);
   request.Put(paper_out_ ? 2 : advanced_mode_, 1);
   request.Put(1, 1);              // port
   request.Put(QByteArray("B1"));  // fiscal memory version

@@ -82,6 +82,8 @@ class FiscalRegister {
   ModelFamily Family() const { return family_; }
   // The mode as the status reports it: an open shift past 24 hours reads as mode 3.
   uint8_t Mode() const;
+  // The mode as the status commands send it, with the kind of an open receipt.
+  uint8_t ModeByte() const;
   void SetMode(uint8_t mode) { mode_ = mode; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;

@@ -1,10 +1,14 @@
 // The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
 // that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/language.h"
 #include "host/testing/till_host.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -164,6 +168,83 @@ TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
   user_.ExpectMessage(u"x");
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
   EXPECT_EQ(driver_.Get(fk::TimeoutsUsing), 1);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, AnAuthorisationKeyIsSavedOnlyWhenWholeAndSuccessFollowsOnlyASave) {
+  driver_.Set(fk::ParamsPageIndex, 19);
+  qunsetenv("TILLON_FISKORA_AUTH_FILE_KEY");
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Find<QLineEdit>(u"edtAuthKey").echoMode(), QLineEdit::Password);
+    dialog.Type(u"edtAuthKey", u"00 11 22");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");  // too short
+    dialog.Type(u"edtAuthKey", u"00112233445566778899AABBCCDDEEFF");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");  // the key file has no key
+    qputenv("TILLON_FISKORA_AUTH_FILE_KEY", "000102030405060708090A0B0C0D0E0F");
+    dialog.Press(u"Сохранить ключ авторизации средствами драйвера");
+    EXPECT_EQ(dialog.Text(u"edtAuthKey"), u"");
+    dialog.Tick(u"Хранить ключ средствами драйвера (не рекомендуется)");
+    dialog.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Ключ введен некорректно");
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_TRUE(box.Message().startsWith(u"(")) << box.Message().toStdString();
+    box.Press(u"OK");
+  });
+  user_.ExpectMessage(u"Ключ успешно сохранен!");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  qunsetenv("TILLON_FISKORA_AUTH_FILE_KEY");
+  EXPECT_EQ(driver_.Get(fk::AuthKeyStorageType), 1);
+  EXPECT_TRUE(FileExists(TestPath(u"user-data/KORVEL-T/Fiskora/Bin/ak.dat"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, TheScannerPageStoresItsPortAndSaysWhenNoScannerAnswers) {
+  driver_.Set(fk::ParamsPageIndex, 23);
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Choose(u"COM порт сканера:", u"COM5");
+    dialog.Tick(u"Автоматически управлять индикацией сканера ЗНАК ID при проверке КМ");
+    dialog.Press(u"Провериь связь со сканером");
+    EXPECT_EQ(dialog.Text(u"edtInfo"), u"Нет связи");
+    dialog.Screenshot(u"driver_settings_znak_id");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "MCScannerComNumber"), 5);
+  EXPECT_EQ(next.Get("d", "MCScannerAutoSendMCStatus"), true);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+TEST_F(SettingsDialog, TheLanguageIsWrittenAtOnceAndStaysAfterCancel) {
+  driver_.Set(fk::ParamsPageIndex, 12);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"Language:"), u"Russian");
+    auto& list = dialog.Find<QComboBox>(u"Language:");
+    list.setCurrentIndex(1);
+    Q_EMIT list.activated(1);
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Restart application to apply language changes");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_THAT(ReadFile(GetLanguageParamsFileName()).toStdString(), testing::HasSubstr("EN"));
 }
 
 }  // namespace

@@ -135,5 +135,29 @@ TEST_F(PinpadOnStandThreads, ARepeatedCloseChargesOnce) {
   EXPECT_EQ(PinpadState()["charged"], 30000);
 }
 
+// A purchase pays the customer back on the card; the returns and anything else are left to the
+// cashier.
+TEST_F(PinpadOnStandThreads, APurchaseIsARefundAndAReturnNoCardOperation) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(10);
+  ASSERT_EQ(Close(10, 0), 0) << printer.ResultCodeDescription;
+  struct Case {
+    int (TFiscalPrinter::*line)();
+    int operations;
+  } const cases[] = {{&TFiscalPrinter::Buy, 1}, {&TFiscalPrinter::ReturnSale, 1}};
+  for (const Case& c : cases) {
+    printer.Quantity = 1;
+    printer.Price = 5;
+    printer.StringForPrinting = u"Тара"_s;
+    ASSERT_EQ((printer.*c.line)(), 0) << printer.ResultCodeDescription;
+    ASSERT_EQ(Close(0, 5), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(PinpadState()["operations"].size(), static_cast<size_t>(c.operations));
+  }
+  const nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["operations"][0]["type"], 3);
+  EXPECT_EQ(state["refunded"], 500);
+  EXPECT_EQ(state["charged"], 0);
+}
+
 }  // namespace
 }  // namespace tillon::driver
