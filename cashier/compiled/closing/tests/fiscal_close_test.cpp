@@ -22,6 +22,7 @@ using namespace Qt::StringLiterals;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
 
@@ -151,6 +152,15 @@ class FiscalClose : public testing::Test {
     row.Set(u"ЕстьОжиданиеОплаты", false);
     for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
     kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
+  }
+  // The check's table of taxes, with no rows.
+  void EmptyTaxes() {
+    const Value taxes = NewObject(u"таблицазначений");
+    for (const QStringView column :
+         {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+          u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+      taxes.Get(u"Колонки").Call(u"Добавить", column);
+    Form().Set(u"налогивчеке", taxes);
   }
   // Each journal row as "type price quantity sum".
   QStringList Journal() const {
@@ -375,12 +385,7 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   Form().Set(u"промежуточныйитог", Currency(189));
   Form().Set(u"суммабезскидки", Currency(189));
   Pay(1, Currency(200));
-  const Value taxes = NewObject(u"таблицазначений");
-  for (const QStringView column :
-       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
-        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
-    taxes.Get(u"Колонки").Call(u"Добавить", column);
-  Form().Set(u"налогивчеке", taxes);
+  EmptyTaxes();
   int32_t mode = 0;
   stand_->AnswerNext(Currency(11));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
@@ -389,6 +394,23 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   EXPECT_EQ(State().shift_sums[0], Currency(189));
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
   EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_THAT(stand_->Messages(), Not(Contains(u"ТоварныйЧек"_s))) << "no goods check was asked for";
+}
+
+// With the lines printed as they are scanned, a goods check that the check asks for comes once,
+// after the register has closed.
+TEST_F(FiscalClose, TheGoodsCheckFollowsTheRegistersWhenTheLinesWerePrintedBefore) {
+  Form().Set(u"печататьтоварныйчек", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(stand_->Messages().count(u"ТоварныйЧек"_s), 1) << stand_->Messages().join(u"\n"_s).toStdString();
 }
 
 // Card and cash: the card part goes to the bank through the payment manager once, the receipt
