@@ -192,6 +192,42 @@ TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
 }
 
+// A register of the fiscal-data rows closes the check for the sum of its positions. When it cannot
+// give the fiscal document after the close, the check is still closed: its error is shown, and
+// neither a QR text nor the fiscal data after the close are kept.
+TEST_F(FiscalClose, AFiscalDocumentThatCannotBeReadLeavesTheCloseDoneWithoutItsData) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  const Value rows = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"НомерСтроки", u"Цена", u"Количество", u"Сумма"})
+    rows.Get(u"Колонки").Call(u"Добавить", column);
+  const Value row = rows.Call(u"Добавить");
+  for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", 1},
+                                    {u"цена", Currency(100)},
+                                    {u"количество", Currency(1)},
+                                    {u"сумма", Currency(100)}})
+    row.Set(name, value);
+  const Value columns = Data().Get(u"списокккм").Get(u"Колонки");
+  for (const QStringView column : {u"передачасуммырегистрацииофд", u"суммаскидкиначекофд", u"составчекаофд"})
+    if (columns.Call(u"Найти", column).IsEmpty()) columns.Call(u"Добавить", column);
+  kkm_.value().Set(u"протоколрегистрации", 1);
+  kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
+  kkm_.value().Set(u"суммаскидкиначекофд", 0);
+  kkm_.value().Set(u"составчекаофд", rows);
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"");
+  const QString fiscal = GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара"));
+  EXPECT_THAT(fiscal.toStdString(), HasSubstr("||")) << "the data written before the close stay as they were";
+}
+
 // The receipt, the journal and the register's total agree: the payments less the change are the
 // check's sum.
 TEST_F(FiscalClose, TheRegistersTransactionsFollowItsReceipt) {
