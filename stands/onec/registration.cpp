@@ -659,6 +659,12 @@ const MemberTable<Form>& Form::Members() {
       // The sold check's goods, less what the return checks linked to its end already took back,
       // become the lines of the return, each with its own temporary transaction, signed as a
       // return's.
+      // The buyer's contact that the fiscal data of a check keep; empty unless the check has one.
+      Row::Method(78, u"BuyerData", u"ПолучитьДанныеПокупателя",
+                  [](Form& self) {
+                    const std::optional<Variant> buyer = self.fields_->Find(u"данныепокупателя");
+                    return buyer ? *buyer : Variant(QString());
+                  }),
       Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
                   [](Form& self, Variant& transactions, Variant& table) {
                     table = ValueTable::Make();

@@ -52,7 +52,7 @@ const char kShop[] = R"({
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
-           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
+           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false, "данныепокупателя": "",
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
 })";
@@ -153,6 +153,26 @@ class FiscalClose : public testing::Test {
     for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
     kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
   }
+  // The register takes the check as fiscal-data rows: one row of line 1 at `price`.
+  void FiscalDataRows(Currency price) {
+    const Value rows = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"НомерСтроки", u"Цена", u"Количество", u"Сумма"})
+      rows.Get(u"Колонки").Call(u"Добавить", column);
+    const Value row = rows.Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", 1},
+                                      {u"цена", price},
+                                      {u"количество", Currency(1)},
+                                      {u"сумма", price}})
+      row.Set(name, value);
+    const Value columns = Data().Get(u"списокккм").Get(u"Колонки");
+    for (const QStringView column :
+         {u"передачасуммырегистрацииофд", u"суммаскидкиначекофд", u"составчекаофд"})
+      if (columns.Call(u"Найти", column).IsEmpty()) columns.Call(u"Добавить", column);
+    kkm_.value().Set(u"протоколрегистрации", 1);
+    kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
+    kkm_.value().Set(u"суммаскидкиначекофд", 0);
+    kkm_.value().Set(u"составчекаофд", rows);
+  }
   // The check's table of taxes, with no rows.
   void EmptyTaxes() {
     const Value taxes = NewObject(u"таблицазначений");
@@ -192,6 +212,26 @@ TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
 }
 
+// The fiscal data read after the close: the QR text of the check, with the fiscal sign's leading
+// zeros dropped, and the register's transaction 54 with the document's details and the buyer.
+TEST_F(FiscalClose, TheFiscalDocumentAfterTheCloseGivesTheQrAndTheFiscalData) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Form().Set(u"данныепокупателя", u"buyer@example.org"_s);
+  Sell(1, u"Хлеб"_s, Money("1234.5"));
+  Pay(1, Money("1234.5"));
+  FiscalDataRows(Money("1234.5"));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  const int32_t document = State().documents;
+  const QString sign = QString::number(document * 7919);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")),
+            u"t=20261228T1200&s=1234.50&fn=9999078900001234&i=%1&fp=%2&n=1"_s.arg(document).arg(sign));
+  EXPECT_EQ(GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара")),
+            u"%1|%2|9999078900001234|20261228T1200|buyer@example.org"_s.arg(document).arg(sign));
+}
+
 // A register of the fiscal-data rows closes the check for the sum of its positions. When it cannot
 // give the fiscal document after the close, the check is still closed: its error is shown, and
 // neither a QR text nor the fiscal data after the close are kept.
@@ -199,22 +239,8 @@ TEST_F(FiscalClose, AFiscalDocumentThatCannotBeReadLeavesTheCloseDoneWithoutItsD
   Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
   Sell(1, u"Хлеб"_s, Currency(100));
   Pay(1, Currency(100));
-  const Value rows = NewObject(u"таблицазначений");
-  for (const QStringView column : {u"НомерСтроки", u"Цена", u"Количество", u"Сумма"})
-    rows.Get(u"Колонки").Call(u"Добавить", column);
-  const Value row = rows.Call(u"Добавить");
-  for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", 1},
-                                    {u"цена", Currency(100)},
-                                    {u"количество", Currency(1)},
-                                    {u"сумма", Currency(100)}})
-    row.Set(name, value);
-  const Value columns = Data().Get(u"списокккм").Get(u"Колонки");
-  for (const QStringView column : {u"передачасуммырегистрацииофд", u"суммаскидкиначекофд", u"составчекаофд"})
-    if (columns.Call(u"Найти", column).IsEmpty()) columns.Call(u"Добавить", column);
-  kkm_.value().Set(u"протоколрегистрации", 1);
-  kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
-  kkm_.value().Set(u"суммаскидкиначекофд", 0);
-  kkm_.value().Set(u"составчекаофд", rows);
+  FiscalDataRows(Currency(100));
+  kkm_setparam(kkm_, u"ФДУтерян"_s, true);
   Data().Call(u"начатьизменениевременныхтранзакций");
   int32_t mode = 0;
   ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
