@@ -633,6 +633,23 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       args[3] = 0;
                       return value;
                     }),
+        // The details of a fiscal document, the last one for 0: its number, its fiscal sign (ten
+        // digits, zeros in front), the drive and its time, left in the device's parameters.
+        Row::Method(
+            50, u"FiscalDocumentData", u"ПолучитьРеквизитыФискальногоДокумента",
+            [](Self& self, Args args) {
+              Expect(args, 2);
+              auto& device = self.Device(args);
+              // A drive that has lost the document, as the parameter "ФДУтерян" asks.
+              if (const auto lost = device.find(u"фдутерян"_s); lost != device.end() && lost->second.ToBool())
+                Raise(u"Документ не найден в ФН"_s);
+              const int number = args[1].To<int32_t>() > 0 ? args[1].To<int32_t>() : self.state.documents;
+              device[u"фд"_s] = number;
+              device[u"фпд"_s] = u"%1"_s.arg(number * 7919, 10, 10, QChar(u'0'));
+              device[u"фн"_s] = u"9999078900001234"_s;
+              device[u"времяфд"_s] = u"20261228T1200"_s;
+              return 0;
+            }),
         // The cashier's decision on a checked marking code, inside the open check run.
         Row::Method(48, u"CorrectionCheck", u"ЧекКоррекции",
                     [](Self& self, Args args) { return self.Correction(args); }),

@@ -52,7 +52,8 @@ struct ClosingRun {
   // Closes the check on each register of the closing's table in turn, printing its lines first
   // when the lines are printed at the close, and writes each register's transactions. Registers
   // already closed are passed over, so a closing run again goes on where the last one stopped.
-  // False at the first register that fails.
+  // The goods check of lines printed as they were scanned follows the last register. False at the
+  // first register that fails.
   bool CloseOnRegisters();
 
   // Ends the closing on both roads: a cancelled check's transactions on the registers that did not

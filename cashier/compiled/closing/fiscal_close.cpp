@@ -170,7 +170,8 @@ Registered RegisterRows(const Register& kkm, Value& block, int32_t& mode, const 
   }
   const Currency check_discount = GenToFloat(kkm.value().Get(u"суммаскидкиначекофд"));
   if (!kkm_discountoncheck_бул(kkm, check_discount, block, Value(), true)) return stop(false);
-  result.to_pay = Currency::FromScaled(positions, 5) - check_discount;
+  // The positions count hundred-thousandths; the sum to pay keeps four decimals.
+  result.to_pay = Currency::FromRaw(positions).DividedBy(Currency(10), Rounding::kHalfEven) - check_discount;
   if (result.to_pay < Currency(0)) result.to_pay = Currency(0);
   return result;
 }

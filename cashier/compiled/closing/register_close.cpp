@@ -186,6 +186,11 @@ bool ClosingRun::CloseOnRegisters() {
     ClearCompanionMarkingStatuses(kkm, kkm_table, row);
     if (!WriteRegisterTransactions(kkm)) return false;
   }
+  // Lines printed as they are scanned leave the goods check to the end; its answer does not stop
+  // a check that the registers have already closed.
+  if (GenToInteger(data.Get(u"печататькаждуюстроку")) != 2 &&
+      (SettingIs(u"печататьтоварныйчек") || GenToBoolean(form.Get(u"печататьтоварныйчек"))))
+    form.Call(u"напечататьтоварныйчек");
   return true;
 }
 

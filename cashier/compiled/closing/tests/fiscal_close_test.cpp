@@ -154,6 +154,35 @@ class FiscalClose : public testing::Test {
     for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
     kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
   }
+  // The register takes the check as fiscal-data rows: one row of line 1 at `price`.
+  void FiscalDataRows(Currency price) {
+    const Value rows = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"НомерСтроки", u"Цена", u"Количество", u"Сумма"})
+      rows.Get(u"Колонки").Call(u"Добавить", column);
+    const Value row = rows.Call(u"Добавить");
+    for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", 1},
+                                      {u"цена", price},
+                                      {u"количество", Currency(1)},
+                                      {u"сумма", price}})
+      row.Set(name, value);
+    const Value columns = Data().Get(u"списокккм").Get(u"Колонки");
+    for (const QStringView column :
+         {u"передачасуммырегистрацииофд", u"суммаскидкиначекофд", u"составчекаофд"})
+      if (columns.Call(u"Найти", column).IsEmpty()) columns.Call(u"Добавить", column);
+    kkm_.value().Set(u"протоколрегистрации", 1);
+    kkm_.value().Set(u"передачасуммырегистрацииофд", 0);
+    kkm_.value().Set(u"суммаскидкиначекофд", 0);
+    kkm_.value().Set(u"составчекаофд", rows);
+  }
+  // The check's table of taxes, with no rows.
+  void EmptyTaxes() {
+    const Value taxes = NewObject(u"таблицазначений");
+    for (const QStringView column :
+         {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
+          u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
+      taxes.Get(u"Колонки").Call(u"Добавить", column);
+    Form().Set(u"налогивчеке", taxes);
+  }
   // Each journal row as "type price quantity sum".
   QStringList Journal() const {
     QStringList rows;
@@ -182,6 +211,48 @@ TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
   EXPECT_THAT(stand_->Messages(), Contains(u"ФайлЗакрытияЧека: 1"_s));
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"") << "a register without a fiscal drive has no QR";
+}
+
+// The fiscal data read after the close: the QR text of the check, with the fiscal sign's leading
+// zeros dropped, and the register's transaction 54 with the document's details and the buyer.
+TEST_F(FiscalClose, TheFiscalDocumentAfterTheCloseGivesTheQrAndTheFiscalData) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Form().Set(u"получитьданныепокупателя", u"buyer@example.org"_s);
+  Sell(1, u"Хлеб"_s, Money("1234.5"));
+  Pay(1, Money("1234.5"));
+  FiscalDataRows(Money("1234.5"));
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  const int32_t document = State().documents;
+  const QString sign = QString::number(document * 7919);
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")),
+            u"t=20261228T1200&s=1234.50&fn=9999078900001234&i=%1&fp=%2&n=1"_s.arg(document).arg(sign));
+  EXPECT_EQ(GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара")),
+            u"%1|%2|9999078900001234|20261228T1200|buyer@example.org"_s.arg(document).arg(sign));
+}
+
+// A register of the fiscal-data rows closes the check for the sum of its positions. When it cannot
+// give the fiscal document after the close, the check is still closed: its error is shown, and
+// neither a QR text nor the fiscal data after the close are kept.
+TEST_F(FiscalClose, AFiscalDocumentThatCannotBeReadLeavesTheCloseDoneWithoutItsData) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  FiscalDataRows(Currency(100));
+  kkm_setparam(kkm_, u"ФДУтерян"_s, true);
+  Data().Call(u"начатьизменениевременныхтранзакций");
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(mode, 0);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")), u"");
+  const QString fiscal = GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара"));
+  EXPECT_THAT(fiscal.toStdString(), HasSubstr("||")) << "the data written before the close stay as they were";
 }
 
 // The receipt, the journal and the register's total agree: the payments less the change are the
@@ -411,12 +482,7 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   Form().Set(u"промежуточныйитог", Currency(189));
   Form().Set(u"суммабезскидки", Currency(189));
   Pay(1, Currency(200));
-  const Value taxes = NewObject(u"таблицазначений");
-  for (const QStringView column :
-       {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка", u"НалогВККМ",
-        u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
-    taxes.Get(u"Колонки").Call(u"Добавить", column);
-  Form().Set(u"налогивчеке", taxes);
+  EmptyTaxes();
   int32_t mode = 0;
   stand_->AnswerNext(Currency(11));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
@@ -425,6 +491,23 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   EXPECT_EQ(State().shift_sums[0], Currency(189));
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
   EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_THAT(stand_->Messages(), Not(Contains(u"ТоварныйЧек"_s))) << "no goods check was asked for";
+}
+
+// With the lines printed as they are scanned, a goods check that the check asks for comes once,
+// after the register has closed.
+TEST_F(FiscalClose, TheGoodsCheckFollowsTheRegistersWhenTheLinesWerePrintedBefore) {
+  Form().Set(u"печататьтоварныйчек", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(stand_->Messages().count(u"ТоварныйЧек"_s), 1) << stand_->Messages().join(u"\n"_s).toStdString();
 }
 
 // Card and cash: the card part goes to the bank through the payment manager once, the receipt
