@@ -116,5 +116,62 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
 }
 
+// The same register on a line whose restart before the transfer boots it once into lrzsz's
+// receiver, as a real one boots into its loader.
+TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
+  stand::RegisterStand stand(
+      {.tape_path = TestPath(u"tape.txt"_s), .loader = u"rx -c received.bin"_s, .loader_folder = TestPath()});
+  stand.ServePty(4);
+  const auto on_device = [&](auto action) {
+    return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  };
+  TFiscalPrinter printer;
+  printer.SetModelsFolder(TestPath());
+  printer.ConnectionType = 0;
+  printer.ConnectionParams().ComNumber = 4;
+  printer.ConnectionParams().BaudRate = 6;
+  printer.ConnectionParams().Timeout = 2000;
+  printer.UpdateFirmwareMethod = 1;
+  printer.FWUpdateSaveTables = true;
+  printer.FileName = TestPath(u"upd_app.bin"_s);
+  QByteArray firmware;
+  for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
+  QFile file(printer.FileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(firmware);
+  file.close();
+  TFWUpdater& xmodem = printer.FirmwareUpdater(1);
+  xmodem.SerialPortsToSearch = [] { return std::vector<int>{}; };
+  xmodem.MakeEngine = [] {
+    auto engine = std::make_unique<TFiscalPrinter>();
+    engine->SetModelsFolder(TestPath());
+    return engine;
+  };
+
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  // The transfer is over and the register reboots: commands are still refused, and the new
+  // firmware comes up with a table setting of its own.
+  const Deadline limit = Deadline::After(120s);
+  while (printer.GetUpdateFirmwareStatus() == 1 &&
+         printer.GetUpdateFirmwareStatusMessage() != u"Обновление прошивки: Перезагрузка" && !limit.Passed())
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_EQ(printer.GetECRStatus(), -48);
+  EXPECT_EQ(on_device([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
+
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_TRUE(ReadAll(TestPath(u"received.bin"_s)) == firmware);
+  // The restart into the loader, and the one after the tables were written back.
+  EXPECT_EQ(on_device([](stand::FiscalRegister& device) { return device.Restarts(); }), 2);
+  EXPECT_EQ(
+      on_device([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
+      Hex("1f00 00"));
+  EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
+}
+
 }  // namespace
 }  // namespace tillon::driver
