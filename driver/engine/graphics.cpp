@@ -371,19 +371,12 @@ int TFiscalPrinter::LoadQRCode(bool AScaled) {
   if (BarcodeAlignment == 0) offset = (max_width - width) / 2;
   if (BarcodeAlignment == 2) offset = max_width - width;
   offset = qMax(offset, 0);
-  QImage picture(width + offset, AScaled ? code.height() : code.height() * dots, QImage::Format_Mono);
-  picture.setColor(0, qRgb(255, 255, 255));
-  picture.setColor(1, qRgb(0, 0, 0));
-  picture.fill(0);
-  for (int y = 0; y < picture.height(); ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (code.get(x / dots, AScaled ? y : y / dots)) picture.setPixel(offset + x, y, 1);
-    }
-  }
+  const int picture_width = width + offset;
+  const int picture_height = AScaled ? code.height() : code.height() * dots;
   if (AScaled) {
     VertScale = dots;
     HorizScale = 1;
-    FLogger.Debug(u"QR Width: "_s + QString::number(picture.width()));
+    FLogger.Debug(u"QR Width: "_s + QString::number(picture_width));
     FLogger.Debug(u"Image Width: "_s + QString::number(modules));
     FLogger.Debug(u"VertScale: "_s + QString::number(VertScale));
   }
@@ -395,10 +388,22 @@ int TFiscalPrinter::LoadQRCode(bool AScaled) {
     CenterImage = center;
   });
   CenterImage = false;
-  FLogger.Debug(Format(u"width=%d, maxwidth=%d", picture.width(), max_width));
-  if (picture.width() > max_width)
+  // The limits are tested before the picture is made: a picture too big to be made at all would
+  // load nothing and read as printed.
+  FLogger.Debug(Format(u"width=%d, maxwidth=%d", picture_width, max_width));
+  if (picture_width > max_width)
     RaiseError(kInvalidProperty, GetRes(u"Ширина картинки превышает допустимую"));
-  if (picture.height() > 1200) RaiseError(kInvalidProperty, GetRes(u"Высота картинки превышает допустимую"));
+  if (picture_height > 1200) RaiseError(kInvalidProperty, GetRes(u"Высота картинки превышает допустимую"));
+  QImage picture(picture_width, picture_height, QImage::Format_Mono);
+  if (picture.isNull()) throw Error(GetRes(u"Не удалось загрузить картинку"));
+  picture.setColor(0, qRgb(255, 255, 255));
+  picture.setColor(1, qRgb(0, 0, 0));
+  picture.fill(0);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (code.get(x / dots, AScaled ? y : y / dots)) picture.setPixel(offset + x, y, 1);
+    }
+  }
   int rc = 0;
   if (Cap(CapGraphics512)) {
     rc = LoadBlockGraphics512(picture);

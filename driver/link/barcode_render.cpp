@@ -132,9 +132,14 @@ QByteArray TBarcodeRender::MakeAlignment(const QByteArray& Dots, int32_t Width) 
 }
 
 void TBarcodeRender::CreateBarcode() {
-  const QByteArray dots = MakeBarWidth(Encode());
+  const QByteArray narrow = Encode();
+  if (BarWidth < 0) throw Error(GetRes(u"Недопустимое значение ширины штрихкода"));
+  // The width is known before the dots are spread out, so that a bar width far beyond the paper is
+  // refused without making its line.
+  if (narrow.size() * int64_t{BarWidth} > PrintWidth)
+    RaiseError(kInvalidProperty, GetRes(u"Ширина штрихкода превышает ширину печати"));
+  const QByteArray dots = MakeBarWidth(narrow);
   const auto width = static_cast<int32_t>(dots.size());
-  if (width > PrintWidth) RaiseError(kInvalidProperty, GetRes(u"Ширина штрихкода превышает ширину печати"));
   const QByteArray line = MakeAlignment(dots, width);
   FLineData = line;
   FBarcodeWidth = width;

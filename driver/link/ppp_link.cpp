@@ -206,7 +206,8 @@ class TPPPPort final : public ISerialPort {
     TPPPServiceSettings settings;
     settings.ReadFromFile(TPPPServiceSettings::GetPPPServiceConfigFileName());
     const int32_t port = settings.GetTCPPortByComNumber(FParams->ComNumber);
-    if (port > 0) return port;
+    // A number beyond the TCP range names no port: it would be cut down to another one.
+    if (port > 0 && port <= 65535) return port;
     throw Error(u"Порт COM"_s + QString::number(FParams->ComNumber) + u"отсутствует в конфигурации dialvex");
   }
 

@@ -57,7 +57,7 @@ TRecDB::TRecDB() = default;
 TRecDB::~TRecDB() { StopQuery(); }
 
 void TRecDB::StopQuery() {
-  FSt.reset();
+  FRows.clear();
   FQueryStarted = false;
 }
 
@@ -135,28 +135,34 @@ TReceiptDBRec TRecDB::FindReceipt(uint32_t number) {
 void TRecDB::StartSessionRequest(int32_t session) {
   FLogger.Debug(u"StartSessionRequest " + QString::number(session) + u" in " + FFileName);
   StopQuery();
+  std::unique_ptr<Database> db;
+  std::unique_ptr<Statement> query;
   try {
-    FDB.reset();
-    FDB = std::make_unique<Database>(FFileName, Database::Mode::kReadOnly);
-    FSt =
-        std::make_unique<Statement>(FDB->Prepare(QString::fromUtf16(kSelectColumns) + u"session=?", session));
-    FQueryStarted = true;
+    db = std::make_unique<Database>(FFileName, Database::Mode::kReadOnly);
+    query =
+        std::make_unique<Statement>(db->Prepare(QString::fromUtf16(kSelectColumns) + u"session=?", session));
   } catch (const std::exception& error) {
-    StopQuery();
     FLogger.Error(u"StartSessionRequest error:  " + ErrorText(error));
     throw;
+  }
+  FQueryStarted = true;
+  // A step error ends the query after the rows read before it.
+  try {
+    while (query->Step()) FRows.push_back(ReadRow(*query));
+  } catch (const std::exception& error) {
+    FLogger.Error(u"GetNextDocument error:  " + ErrorText(error));
   }
 }
 
 TReceiptDBRec TRecDB::GetNextDocument() {
   if (!FQueryStarted) return {};
-  try {
-    if (FSt->Step()) return ReadRow(*FSt);
-  } catch (const std::exception& error) {
-    FLogger.Error(u"GetNextDocument error:  " + ErrorText(error));
+  if (FRows.empty()) {
+    StopQuery();
+    return {};
   }
-  StopQuery();
-  return {};
+  TReceiptDBRec rec = std::move(FRows.front());
+  FRows.pop_front();
+  return rec;
 }
 
 }  // namespace tillon::driver

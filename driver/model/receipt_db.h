@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "driver/common/logger.h"
@@ -63,7 +64,8 @@ class TRecDB {
   // The first row with that fiscal document number; IsFound false when there is none.
   TReceiptDBRec FindReceipt(uint32_t number);
   // Starts the query of every receipt of `session`, ending one that runs. Raises when the file
-  // cannot be opened or the query prepared, leaving no query running.
+  // cannot be opened or the query prepared, leaving no query running. The rows are read at once
+  // and the file closed, so that a query left half read keeps no writer waiting.
   void StartSessionRequest(int32_t session);
   // The next row of the session query; IsFound false at its end, on a step error or with no query.
   TReceiptDBRec GetNextDocument();
@@ -80,8 +82,7 @@ class TRecDB {
   TSemaphore FSemaphore;
   QString FFileName;
   TLogger FLogger{u"TRecDB"_s};
-  std::unique_ptr<Database> FDB;
-  std::unique_ptr<Statement> FSt;
+  std::deque<TReceiptDBRec> FRows;  // what the running query has still to give
   bool FQueryStarted = false;
 };
 

@@ -231,7 +231,8 @@ QString RegisterStand::ControlHelp() {
       "fault WHAT ACTION [skip=N] [byte=N] [mask=HEX] [delay=MS]\n"
       "                              WHAT: ack nak answer sync frame;\n"
       "                              ACTION: drop damage repeat delay stale hangup\n"
-      "unplug, replug                pull the pseudo terminal's cable and put it back\n");
+      "unplug, replug                pull the pseudo terminal's cable and put it back\n"
+      "picture FILE                  save the picture of every dot row printed so far to FILE (PNG)\n");
 }
 
 QString RegisterStand::Control(QStringView line) {
@@ -318,6 +319,12 @@ QString RegisterStand::Control(QStringView line) {
       }
     }
     With([&](FiscalRegister&, RegisterWire& wire) { wire.AddFault(fault); });
+    return QStringLiteral("ok");
+  }
+  if (verb == u"picture" && words.size() == 2) {
+    const QImage picture =
+        With([](FiscalRegister& device, RegisterWire&) { return TapePicture(device.PictureRows()); });
+    if (!picture.save(words[1], "PNG")) return error(QStringLiteral("cannot write ") + words[1]);
     return QStringLiteral("ok");
   }
   if ((verb == u"unplug" || verb == u"replug") && words.size() == 1) {

@@ -159,6 +159,15 @@ TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
   SetCaps(false, true, false);
   printer.BarcodeFirstLine = 0, printer.LineNumber = 150, printer.BarcodeAlignment = 0;
   EXPECT_EQ(ReadAdded([&] { return printer.LoadAndPrint2DBarcode(); }), QStringList{u"QR-Code:"_s + text});
+
+  // The stand's control line saves the whole tape, every code on it.
+  const QString whole = TestPath() + u"/whole.png"_s;
+  ASSERT_EQ(stand_.Control(u"picture "_s + whole), u"ok"_s);
+  EXPECT_EQ(QImage(whole).convertToFormat(QImage::Format_Grayscale8), stand::TapePicture(Rows()));
+  const QStringList read = Read(whole);
+  EXPECT_FALSE(read.isEmpty());
+  for (const QString& code : read) EXPECT_EQ(code, u"QR-Code:"_s + text);
+  EXPECT_TRUE(stand_.Control(u"picture "_s + TestPath() + u"/no/such/folder.png"_s).startsWith(u"error: "));
 }
 
 TEST_F(BarcodesOnStand, TheRegistersOwnBarcodesAreReadFromTheTape) {

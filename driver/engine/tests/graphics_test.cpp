@@ -263,6 +263,17 @@ TEST_F(Graphics, WithoutTheRegistersCommandTheDriverDrawsTheQRCodeInWholeDotsAMo
   for (int row = 1; row < 4; ++row) EXPECT_EQ(lines[row].mid(7), lines[0].mid(7)) << "four rows a module";
   EXPECT_EQ(Sent(0xC3).back(), Hex("c3 1e000000 0100 5400"));
   EXPECT_EQ(printer.BarcodeType, 3);
+
+  // A wanted width far beyond the paper is refused before any picture is made: a picture too big to
+  // be made would load and print nothing and read as printed.
+  device.received.clear();
+  for (const int32_t wanted : {400, 2000000}) {
+    printer.LineNumber = wanted, printer.BarcodeFirstLine = 0;
+    EXPECT_EQ(printer.LoadAndPrint2DBarcode(), -9) << wanted;
+    EXPECT_EQ(printer.ResultCodeDescription, u"Ширина картинки превышает допустимую") << wanted;
+  }
+  EXPECT_TRUE(Sent(0xC4).empty());
+  EXPECT_TRUE(Sent(0xC3).empty());
 }
 
 TEST_F(Graphics, ABarcodeThroughTheGraphicsMemoryIsLoadedLineByLineAndDrawnWithItsText) {

@@ -140,6 +140,16 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   EXPECT_EQ(printer.Connect(), -8);
   EXPECT_EQ(printer.ResultCodeDescription, u"Порт COM5отсутствует в конфигурации dialvex");
 
+  // A port beyond the TCP range is no port of the settings: it is never cut down to another one,
+  // here the relay's.
+  {
+    TPPPServiceSettings beyond;
+    beyond.AddSafe(5, relay_port + 65536, 7778, 1080, u"192.168.1.1"_s, u"192.168.1.2"_s, u"8.8.8.8"_s);
+    beyond.SaveToFile(TPPPServiceSettings::GetPPPServiceConfigFileName());
+  }
+  EXPECT_EQ(printer.Connect(), -8);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Порт COM5отсутствует в конфигурации dialvex");
+
   TPPPServiceSettings settings;
   settings.AddSafe(5, relay_port, 7778, 1080, u"192.168.1.1"_s, u"192.168.1.2"_s, u"8.8.8.8"_s);
   settings.SaveToFile(TPPPServiceSettings::GetPPPServiceConfigFileName());

@@ -95,6 +95,9 @@ TEST(BarcodeRender, ErrorsLeaveTheLineAsItWas) {
       {"an unknown type", [](TBarcodeRender& r) { r.BarcodeType = 5; }, -9, "Неверный тип штрихкода"},
       {"too wide", [](TBarcodeRender& r) { r.PrintWidth = 91; }, -9,
        "Ширина штрихкода превышает ширину печати"},
+      // Refused from its width alone: the line is never spread out to billions of dots.
+      {"a bar width far too wide", [](TBarcodeRender& r) { r.BarWidth = 2'000'000'000; }, -9,
+       "Ширина штрихкода превышает ширину печати"},
       {"a negative bar width", [](TBarcodeRender& r) { r.BarWidth = -1; }, 0,
        "Недопустимое значение ширины штрихкода"},
       {"an unknown alignment", [](TBarcodeRender& r) { r.BarcodeAlignment = 3; }, 0,

@@ -133,6 +133,15 @@ TEST_F(ReceiptDB, TheSessionQueryGivesEveryReceiptOfTheSessionAndThenNothing) {
   db_.StartSessionRequest(3);
   EXPECT_EQ(db_.GetNextDocument().FDNumber, 6u);
   EXPECT_FALSE(db_.GetNextDocument().IsFound);
+
+  // A query left half read holds no lock on the file: the next receipt is still posted.
+  db_.StartSessionRequest(2);
+  EXPECT_TRUE(db_.GetNextDocument().IsFound);
+  TRecDB writer;
+  writer.SetFileName(file_);
+  writer.PostReceipt(Receipt(9, 4, 50));
+  EXPECT_EQ(Count(file_, u"SELECT count(*) FROM receipts"), 5);
+  EXPECT_TRUE(db_.GetNextDocument().IsFound) << "the query goes on";
 }
 
 TEST_F(ReceiptDB, CreatingStartsTheFileAnewUnlessOnlyMissingIsAsked) {
