@@ -523,6 +523,14 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
       request.Rest();
       ++restarts_;
       return kOk;
+    case 0xEC:  // the version of the loader that takes new firmware
+      request.Rest();
+      request.Put(static_cast<uint64_t>(loader_version_), 4);
+      return kOk;
+    case 0xED:  // into the loader's firmware mode; the register leaves the line once it answers
+      request.Rest();
+      ++dfu_entries_;
+      return kOk;
     case 0xE8: return ResetAuthKey(request);
     case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;

@@ -71,6 +71,8 @@ class FiscalRegister {
   void FailAfter(uint16_t code, uint8_t error, int skip = 0);
   // How often the register restarted on request.
   int Restarts() const { return restarts_; }
+  // How often the register was sent into its loader to take new firmware.
+  int FirmwareModeEntries() const { return dfu_entries_; }
   // The tax sums that the last receipt closed through the drive carried, in kopecks, by tax number
   // 1 to 6 (index 0 unused).
   const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
@@ -343,6 +345,8 @@ class FiscalRegister {
   std::map<uint16_t, uint8_t> fail_every_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
   int restarts_ = 0;
+  int dfu_entries_ = 0;
+  uint32_t loader_version_ = 2;
   bool closing_drive_ = false, drive_closed_ = false;
   QByteArray last_check_tlv_;
   bool opening_begun_ = false;  // the drive's report of the shift's opening begun

@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/io/tcp.h"
 
@@ -25,7 +26,9 @@ RegisterStand::RegisterStand(const StandOptions& options)
               }
             }),
       tape_path_(options.tape_path),
-      line_speed_(options.line_speed) {
+      line_speed_(options.line_speed),
+      loader_(options.loader),
+      loader_folder_(options.loader_folder) {
   if (!tape_path_.isEmpty()) {
     device_.OnPrint([this](const QString& line) {
       QFile tape(tape_path_);
@@ -81,7 +84,7 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
       break;  // the host hung up
     }
     if (stop.stop_requested()) break;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (bytes.isEmpty()) {
       wire_.LineIdle();
       continue;
@@ -90,14 +93,56 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
         terminal && line_speed_ != 0 && terminal->PeerSpeed() != line_speed_) {
       continue;
     }
+    const int restarts = device_.Restarts();
     wire_.Receive(bytes);
     if (wire_.HangUpWanted()) {
       wire_.ClearHangUp();
       break;
     }
+    if (device_.Restarts() != restarts && !loader_.isEmpty()) {
+      const QString loader = std::exchange(loader_, QString());
+      out_ = nullptr;
+      lock.unlock();
+      RunLoader(stream, loader, stop);
+      lock.lock();
+      out_ = &stream;
+      wire_.NewConnection();
+    }
   }
   std::lock_guard lock(mutex_);
   out_ = nullptr;
+}
+
+void RegisterStand::RunLoader(Stream& line, const QString& command, std::stop_token stop) {
+  // The reboot: what the host still sends to the old program is lost.
+  const Deadline reboot = Deadline::After(300ms);
+  try {
+    while (!reboot.Passed() && !stop.stop_requested()) line.ReadSome(4096, Deadline::After(20ms), stop);
+  } catch (const std::exception&) {
+    return;
+  }
+  // The loader speaks on its standard streams; socat carries them to a loopback socket of ours.
+  TcpListener listener(0);
+  ChildProcess relay(u"socat"_s,
+                     {u"TCP:127.0.0.1:"_s + QString::number(listener.Port()), u"EXEC:"_s + command},
+                     ProcessOptions{.working_folder = loader_folder_,
+                                    .input = ChildStream::kDiscarded,
+                                    .output = ChildStream::kDiscarded,
+                                    .error_output = ChildStream::kDiscarded});
+  if (std::unique_ptr<TcpSocket> loader = listener.Accept(Deadline::After(10s), stop)) {
+    try {
+      while (!stop.stop_requested()) {
+        const QByteArray from_host = line.ReadSome(4096, Deadline::After(5ms), stop);
+        if (!from_host.isEmpty()) loader->Write(from_host, Deadline::After(5s));
+        const QByteArray from_loader = loader->ReadSome(4096, Deadline::After(5ms), stop);
+        if (!from_loader.isEmpty()) line.Write(from_loader, Deadline::After(5s));
+      }
+    } catch (const std::exception&) {
+      // The loader has ended (or the host has gone): the register starts again.
+    }
+    loader->Close();
+  }
+  if (!relay.Wait(Deadline::After(5s))) relay.Kill();
 }
 
 uint16_t RegisterStand::ServeTcp(uint16_t port) {

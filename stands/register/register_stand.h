@@ -29,6 +29,11 @@ struct StandOptions {
   // On a pseudo terminal: the only speed in baud at which the register hears the line, as a real
   // one hears nothing but noise at any other; 0 hears every speed.
   int line_speed = 0;
+  // The loader the register reboots into once, at its next restart on request: a command line
+  // (run through socat, an XModem receiver for one) that has the line until it ends; then the
+  // register answers again.
+  QString loader;
+  QString loader_folder;  // where it runs
 };
 
 // The picture of the printed dot rows: black dots on white, with a margin.
@@ -62,6 +67,7 @@ class RegisterStand {
 
  private:
   void ServeStream(Stream& stream, std::stop_token stop);
+  void RunLoader(Stream& line, const QString& command, std::stop_token stop);
   void StartPty();
   void Stop();
 
@@ -71,6 +77,8 @@ class RegisterStand {
   RegisterWire wire_;
   QString tape_path_;
   int line_speed_ = 0;
+  QString loader_;  // guarded by `mutex_`
+  QString loader_folder_;
   QString pty_link_;
   int pty_number_ = 0;
   std::unique_ptr<TcpListener> listener_;

@@ -33,6 +33,9 @@ A fiscal register that speaks link protocol 1 (with plain transfer) or 2.
   --family classic|second
                      the family of device models it reports (default classic)
   --tape FILE        append every printed line to FILE
+  --loader COMMAND   at its next restart on request the register boots once into COMMAND (an
+                     XModem receiver such as "rx -c FILE", run in the current folder), which
+                     has the line until it ends
   --help             show this text
 
 Each line on standard input is a control line, answered by one line on standard output:
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
     } else if (arg == u"--protocol") {
       if (*next != u"1" && *next != u"2") return Fail(u"bad protocol: "_s + *next);
       options.protocol = *next == u"2" ? tillon::stand::LinkProtocol::kV2 : tillon::stand::LinkProtocol::kV1;
+    } else if (arg == u"--loader") {
+      options.loader = *next;
     } else if (arg == u"--family") {
       if (*next != u"classic" && *next != u"second") return Fail(u"bad family: "_s + *next);
       options.family =

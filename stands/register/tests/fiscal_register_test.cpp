@@ -30,6 +30,16 @@ TEST(FiscalRegisterTest, RefusesWhatTheDeviceWould) {
   EXPECT_EQ(device.TotalRuns(), 5);
 }
 
+TEST(FiscalRegisterTest, TellsItsLoaderVersionAndGoesIntoFirmwareModeOnlyWhenAsked) {
+  FiscalRegister device;
+  EXPECT_EQ(device.Execute(Hex("feec00000000")), Hex("fe00 02000000"));
+  EXPECT_EQ(device.FirmwareModeEntries(), 0);
+  EXPECT_EQ(device.Execute(Hex("feed00000000")), Hex("fe00"));
+  EXPECT_EQ(device.FirmwareModeEntries(), 1);
+  EXPECT_EQ(device.Execute(Hex("fe9900000000")), Hex("fe37"));
+  EXPECT_EQ(device.FirmwareModeEntries(), 1);
+}
+
 TEST(FiscalRegisterTest, SetsItsClockOnlyWhenTheDateIsConfirmed) {
   ManualClock clock(DateTime::Make(2024, 3, 15, 10));
   FiscalRegister device;

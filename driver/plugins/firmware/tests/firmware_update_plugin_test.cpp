@@ -1,10 +1,12 @@
-// The plug-in over an engine whose register lives in memory, with the local folder as its source.
+// The plug-in over an engine whose register lives in memory, with the local folder and the update
+// server as its sources.
 #include <QDir>
 #include <QFile>
 
 #include "driver/engine/tests/engine_fixture.h"
 #include "driver/plugins/firmware/firmware_update_plugin.h"
 #include "platform/core/clock.h"
+#include "platform/testing/python_peer.h"
 
 namespace tillon::driver {
 namespace {
@@ -29,10 +31,11 @@ class FirmwarePluginThreads : public EngineTest {
     };
   }
 
-  void Settings(bool enabled) {
+  void Settings(bool enabled, int32_t source = 2, const QString& server = {}) {
     TFirmwareUpdateParams params;
     params.Enabled = enabled;
-    params.FWUpdateSource = 2;
+    params.FWUpdateSource = source;
+    params.ServerUrl = server;
     params.LocalPath = TestPath(u"firmware"_s);
     params.PollInterval = 1;
     params.Save();
@@ -72,6 +75,27 @@ TEST_F(FirmwarePluginThreads, AnOrdinaryUpdateWaitsForTheShiftClosingReport) {
   const Deadline limit = Deadline::After(10s);
   while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Ошибка обновления: no register behind this test");
+}
+
+TEST_F(FirmwarePluginThreads, TheUpdateServersDownloadIsStartedAfterTheShiftClosingReport) {
+  PythonPeer server(u"stands/firmware/update_server.py"_s);
+  Settings(true, 0, server.Url(u"/check_firmware"));
+  TFirmwareUpdatePlugin plugin(printer);
+  plugin.AfterCommand(0x11);
+  ASSERT_TRUE(plugin.Connected()) << printer.ResultCodeDescription;
+  WaitForTheOffer(plugin);
+  ASSERT_TRUE(plugin.Service().Offer().UpdateAvailable);
+  EXPECT_FALSE(plugin.Service().Offer().Critical);
+  printer.FileName.clear();
+  plugin.AfterCommand(0x11);
+  EXPECT_TRUE(printer.FileName.isEmpty());
+  plugin.AfterCommand(0x41);
+  // The file for a register with keys, downloaded whole into the driver's data folder.
+  EXPECT_TRUE(printer.FileName.endsWith(u"/Firmware/7/upd_app.bin")) << printer.FileName.toStdString();
+  QFile file(printer.FileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(file.readAll().startsWith("firmware with keys "));
+  EXPECT_FALSE(plugin.Connected());
 }
 
 TEST_F(FirmwarePluginThreads, AFailedCommandOrARunningUpdateLeavesThePluginIdle) {

@@ -1,0 +1,177 @@
+// A whole DFU update of the register stand on a pseudo terminal: the engine's start, the worker's
+// own engine over the real link, a stand-in writer tool, and the tables that the new firmware lost
+// written back from the backup.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <thread>
+
+#include "driver/engine/firmware_updater.h"
+#include "driver/engine/fiscal_printer.h"
+#include "platform/core/clock.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class FirmwareUpdateOnStandThreads : public ::testing::Test {
+ protected:
+  FirmwareUpdateOnStandThreads() : stand_({.tape_path = TestPath(u"tape.txt"_s)}) {
+    stand_.ServePty(3);
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionType = 0;
+    printer.ConnectionParams().ComNumber = 3;
+    printer.ConnectionParams().Timeout = 2000;
+    printer.FileName = TestPath(u"upd_app.bin"_s);
+    QByteArray firmware;
+    for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 7 + i / 256) & 0xFF);
+    QFile file(printer.FileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(firmware);
+    file.close();
+    printer.UpdateFirmwareMethod = 0;
+    printer.FWUpdDelayBeforeWrite = 0;
+    printer.FWUpdDelayBeforeSearch = 0;
+    printer.FWUpdDelayAfterReboot = 0;
+    printer.FWUpdWriteTimeout = 1;
+    TFWUpdater& dfu = printer.FirmwareUpdater(0);
+    // The tool takes the file only once the test has played the new firmware's loss of settings,
+    // so that nothing here hangs on how fast the machine is.
+    const QString tool = TestPath(u"DFU/Util/dfu-util-static.exe"_s);
+    QDir().mkpath(QFileInfo(tool).absolutePath());
+    QFile script(tool);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n"
+        "echo \"$1 $2\" >> args\n"
+        "n=0; while [ ! -e go ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n+1)); done\n"
+        "cp \"$2\" flashed.bin && { echo 'Download done.'; echo 'Done!'; exit 0; }\n"
+        "echo 'Cannot write'; echo 'failed'; exit 74\n");
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    dfu.DFUToolPath = tool;
+    dfu.SerialPortsToSearch = [] { return std::vector<int>{}; };
+    dfu.MakeEngine = [] {
+      auto engine = std::make_unique<TFiscalPrinter>();
+      engine->SetModelsFolder(TestPath());
+      return engine;
+    };
+  }
+
+  template <class Action>
+  auto OnDevice(Action&& action) {
+    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+
+  stand::RegisterStand stand_;
+  TFiscalPrinter printer;
+};
+
+TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRegisterBack) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.OFDExchangeSuspended = false;
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 1);
+
+  // Once the register has gone into its loader, its commands are refused and the new firmware
+  // comes up with a table setting of its own.
+  const Deadline limit = Deadline::After(60s);
+  while (OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0 &&
+         !limit.Passed())
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_EQ(printer.GetECRStatus(), -48);
+  EXPECT_EQ(printer.UpdateFirmware(), -48);
+  // Table 1, row 1, field 2 was 0 when the tables were saved.
+  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
+  QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly);
+
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
+
+  // One write of the whole file, one entry into the loader, one restart after the tables.
+  EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)), "-D " + printer.FileName.toUtf8() + "\n");
+  EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/flashed.bin"_s)), ReadAll(printer.FileName));
+  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
+  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+  EXPECT_EQ(
+      OnDevice([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
+      Hex("1f00 00"));
+  const QString tape = QString::fromUtf8(ReadAll(TestPath(u"tape.txt"_s)));
+  EXPECT_TRUE(tape.contains(u"ИДЕТ ОБНОВЛЕНИЕ ПРОШИВКИ")) << tape.toStdString();
+  EXPECT_TRUE(tape.contains(u"ОБНОВЛЕНИЕ ПРОШИВКИ ПРОШЛО УСПЕШНО")) << tape.toStdString();
+
+  // The caller's engine has its exchange setting back and talks to the register again.
+  EXPECT_FALSE(printer.OFDExchangeSuspended);
+  EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
+}
+
+// The same register on a line whose restart before the transfer boots it once into lrzsz's
+// receiver, as a real one boots into its loader.
+TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
+  stand::RegisterStand stand(
+      {.tape_path = TestPath(u"tape.txt"_s), .loader = u"rx -c received.bin"_s, .loader_folder = TestPath()});
+  stand.ServePty(4);
+  const auto on_device = [&](auto action) {
+    return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  };
+  TFiscalPrinter printer;
+  printer.SetModelsFolder(TestPath());
+  printer.ConnectionType = 0;
+  printer.ConnectionParams().ComNumber = 4;
+  printer.ConnectionParams().BaudRate = 6;
+  printer.ConnectionParams().Timeout = 2000;
+  printer.UpdateFirmwareMethod = 1;
+  printer.FWUpdateSaveTables = true;
+  printer.FileName = TestPath(u"upd_app.bin"_s);
+  QByteArray firmware;
+  for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
+  QFile file(printer.FileName);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(firmware);
+  file.close();
+  TFWUpdater& xmodem = printer.FirmwareUpdater(1);
+  xmodem.SerialPortsToSearch = [] { return std::vector<int>{}; };
+  xmodem.MakeEngine = [] {
+    auto engine = std::make_unique<TFiscalPrinter>();
+    engine->SetModelsFolder(TestPath());
+    return engine;
+  };
+
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  // The transfer is over and the register reboots: commands are still refused, and the new
+  // firmware comes up with a table setting of its own.
+  const Deadline limit = Deadline::After(120s);
+  while (printer.GetUpdateFirmwareStatus() == 1 &&
+         printer.GetUpdateFirmwareStatusMessage() != u"Обновление прошивки: Перезагрузка" && !limit.Passed())
+    std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_EQ(printer.GetECRStatus(), -48);
+  EXPECT_EQ(on_device([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
+
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
+  EXPECT_TRUE(ReadAll(TestPath(u"received.bin"_s)) == firmware);
+  // The restart into the loader, and the one after the tables were written back.
+  EXPECT_EQ(on_device([](stand::FiscalRegister& device) { return device.Restarts(); }), 2);
+  EXPECT_EQ(
+      on_device([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
+      Hex("1f00 00"));
+  EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
+}
+
+}  // namespace
+}  // namespace tillon::driver
