@@ -28,7 +28,7 @@ PageMaker Absent(QStringView caption) {
 std::vector<PageMaker> SettingsPages() {
   return {
       MakeLogPage,
-      Absent(u"Cash Control"),
+      MakeCashControlPage,
       MakeLockPage,
       MakeTimeoutsPage,
       MakeCommandRetryPage,
