@@ -42,7 +42,7 @@ std::vector<PageMaker> SettingsPages() {
       MakeLanguagePage,
       MakeSearchPage,
       MakeErrorDescriptionPage,
-      Absent(u"БД чеков"),
+      MakeJournalPage,
       MakeOFDPage,
       Absent(u"Relavon"),
       Absent(u"Обновление прошивки"),

@@ -29,6 +29,7 @@ TParamPage* MakeOFDPage(const DialogContext& context);
 TParamPage* MakeAuthKeyPage(const DialogContext& context);
 TParamPage* MakeZnakIDPage(const DialogContext& context);
 TParamPage* MakeCashControlPage(const DialogContext& context);
+TParamPage* MakeJournalPage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();
