@@ -47,11 +47,11 @@ std::vector<PageMaker> SettingsPages() {
       Absent(u"Relavon"),
       Absent(u"Обновление прошивки"),
       MakeAuthKeyPage,
-      Absent(u"Пинпад Lurvik"),
-      Absent(u"ОФД-Я"),
+      MakePinpadPage,
+      MakeSlipPage,
       Absent(u"PPP"),
       MakeZnakIDPage,
-      Absent(u"СБП"),
+      MakeTrovinPage,
   };
 }
 

@@ -30,6 +30,9 @@ TParamPage* MakeAuthKeyPage(const DialogContext& context);
 TParamPage* MakeZnakIDPage(const DialogContext& context);
 TParamPage* MakeCashControlPage(const DialogContext& context);
 TParamPage* MakeJournalPage(const DialogContext& context);
+TParamPage* MakePinpadPage(const DialogContext& context);
+TParamPage* MakeSlipPage(const DialogContext& context);
+TParamPage* MakeTrovinPage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();
