@@ -38,12 +38,12 @@ QString FFDToStr(int32_t Code) {
   return {};
 }
 
-bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port) {
+bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port, const QString& File) {
   const TLogger logger(u"TFWUpdater"_s);
   logger.Debug(u"Обновление параметров сервера КМ для ИНН ОФД " + INN);
   Host.clear();
   Port = 0;
-  QFile file(GetModulePath() + u"OFDServers.csv"_s);
+  QFile file(File.isEmpty() ? GetModulePath() + u"OFDServers.csv"_s : File);
   const QString wanted = INN.trimmed();
   if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
     QTextStream lines(&file);

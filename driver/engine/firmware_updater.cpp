@@ -8,6 +8,7 @@
 #include "driver/engine/firmware_transfer.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/driver_error.h"
+#include "driver/model/installation_settings.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/io/serial_port.h"
@@ -17,13 +18,17 @@ namespace {
 
 constexpr int32_t kSpeed115200 = 6;
 constexpr int32_t kSpeed4800 = 1;
-// Where a register answers on its USB network link.
-constexpr char16_t kUsbNetworkAddress[] = u"192.168.137.111";
 constexpr int32_t kUsbNetworkPort = 7778;
 
 bool IsModelType2(int32_t id) { return id == 152 || TFiscalPrinter::IsModelType2(id); }
 
 }  // namespace
+
+void CheckBackupName(const QString& Serial) {
+  if (Serial.isEmpty() || Serial.startsWith(u'.') || Serial.contains(u'/') || Serial.contains(u'\\') ||
+      Serial.contains(u':'))
+    throw Error(u"The serial number \"" + Serial + u"\" cannot name a table backup");
+}
 
 TFWUpdater::TFWUpdater(QString Name) : FLogger(std::move(Name)) {
   MakeEngine = [] { return std::make_unique<TFiscalPrinter>(); };
@@ -265,9 +270,10 @@ void TFWUpdater::DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) c
       if (found) return;
     }
   }
-  FLogger.Debug(Format(u"Try to find at %s:%d", kUsbNetworkAddress, kUsbNetworkPort));
+  const QString address = DefaultDeviceAddress();  // where a register answers on its USB network link
+  FLogger.Debug(Format(u"Try to find at %s:%d", address, kUsbNetworkPort));
   Driver.ConnectionType = 6;
-  params.IPAddress = QString::fromUtf16(kUsbNetworkAddress);
+  params.IPAddress = address;
   params.TCPPort = kUsbNetworkPort;
   params.UseIPAddress = true;
   if (found_here()) return;
@@ -276,6 +282,7 @@ void TFWUpdater::DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) c
 
 QString TFWUpdater::ExportTables(TFiscalPrinter& Driver, const QString& Serial) {
   SetStatusMessage(u"Обновление прошивки: Сохранение таблиц"_s);
+  CheckBackupName(Serial);
   const QString folder = GetBackupTablesPath();
   QDir().mkpath(folder);
   FBackupFile = folder + u'/' + Serial + u".csv";

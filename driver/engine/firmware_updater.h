@@ -47,7 +47,7 @@ struct TFWUpdateSettings {
   int32_t DelayBeforeSearch = 30000;
   int32_t DelayAfterReboot = 10000;
   bool PrintStatus = true;
-  int32_t SysAdminPassword = 30;
+  int32_t SysAdminPassword = 0;  // the caller's, always handed in
 };
 
 // The steps of one re-registration on format 1.2, shared by the engine's own change when a session
@@ -68,9 +68,12 @@ void WaitForSentDocuments(TFiscalPrinter& Driver, int32_t WaitMinutes, const TFF
 // The re-registration itself, from the first notice to the last; a failed device step raises.
 void ReregisterOnFFD12(TFiscalPrinter& Driver, const TFFDUpdateParams& Params, const TFFDChangeSteps& Steps);
 // The marking-code server of the operator with taxpayer number `INN` (blanks around it ignored),
-// from the file "OFDServers.csv" beside the driver's module: lines "INN;host;port". False, with host
-// empty and port 0, when no line matches or there is no file.
-bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port);
+// from the file "OFDServers.csv" beside the driver's module (or `File`): lines "INN;host;port". False, with
+// host empty and port 0, when no line matches or there is no file.
+bool GetServerKMParams(const QString& INN, QString& Host, int32_t& Port, const QString& File = {});
+// The serial number comes from the device and names the table backup: raises unless it is a plain
+// file name.
+void CheckBackupName(const QString& Serial);
 // "ФФД 1.05" for 2, "ФФД 1.2" for 4, else empty.
 QString FFDToStr(int32_t Code);
 

@@ -1,5 +1,7 @@
 #include "driver/model/installation_settings.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "platform/core/error.h"
@@ -54,6 +56,23 @@ QByteArray SettingsPasswordKey() { return Block("TILLON_FISKORA_PASSWORD_KEY"); 
 QByteArray AuthKeyFileKey() { return Block("TILLON_FISKORA_AUTH_FILE_KEY"); }
 
 QByteArray FirmwareServerVector() { return Block("TILLON_FISKORA_FW_SERVER_IV"); }
+
+QString FirmwareServerHost() {
+  const char* name = "TILLON_FISKORA_FW_SERVER_HOST";
+  const QString host = Setting(name, {});
+  if (host.isEmpty())
+    throw Error(QString::fromLatin1(name) + u" is not set: the firmware server is needed here"_s);
+  return host;
+}
+
+QByteArray FirmwareServerMasterKey() {
+  const char* name = "TILLON_FISKORA_FW_SERVER_KEY";
+  const QByteArray key = Setting(name, {}).toLatin1();
+  const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  if (key.size() != 16 || !printable)
+    throw Error(QString::fromLatin1(name) + u" must be 16 printable characters: the firmware server's key"_s);
+  return key;
+}
 
 QByteArray AuthKeyResetCode() {
   const char* name = "TILLON_FISKORA_AUTH_RESET_CODE";

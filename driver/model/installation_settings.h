@@ -30,6 +30,9 @@ QByteArray SettingsPasswordKey();
 QByteArray AuthKeyFileKey();
 // The initialisation vector that the firmware server's protocol fixes, 16 bytes.
 QByteArray FirmwareServerVector();
+// The firmware server's host, and the protocol's master key text (16 printable characters).
+QString FirmwareServerHost();
+QByteArray FirmwareServerMasterKey();
 // The four bytes that the register's firmware expects with a reset of its authorisation key.
 QByteArray AuthKeyResetCode();
 

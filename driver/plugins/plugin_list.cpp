@@ -2,6 +2,7 @@
 
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/cash_control/cash_control.h"
+#include "driver/plugins/firmware/firmware_update_plugin.h"
 #include "driver/plugins/journal/receipt_journal.h"
 #include "driver/plugins/pinpad_plugin.h"
 #include "driver/plugins/slip_plugin.h"
@@ -10,6 +11,9 @@ namespace tillon::driver {
 
 void InstallDriverPlugins() {
   TPluginMakers makers;
+  makers.FirmwareUpdate = [](TFiscalPrinter& driver) {
+    return std::make_shared<TFirmwareUpdatePlugin>(driver);
+  };
   makers.ReceiptJournal = [](TFiscalPrinter& driver) {
     return std::make_shared<TDBReceiptFilePlugin>(driver);
   };

@@ -114,6 +114,68 @@ TEST_F(XModemToLoader, ACancelAfterABlockEndsTheTransfer) {
   EXPECT_EQ(blocks, 3);
 }
 
+// A loader that takes packets of any length, each arriving whole, and writes their sizes down.
+constexpr char kCountingLoader[] = R"(import os, select, sys, time
+i, o = sys.stdin.buffer.raw, sys.stdout.buffer
+def take(n):
+    data = b''
+    while len(data) < n:
+        data += i.read(n - len(data))
+    return data
+while take(1) != b'\x05':
+    pass
+o.write(b'\x15'); o.flush()
+take(9)
+o.write(bytes.fromhex('0603fef300f1')); o.flush()
+take(1)
+time.sleep(0.2)
+o.write(b'C'); o.flush()
+sizes = []
+while True:
+    first = take(1)
+    if first == b'\x04':
+        break
+    packet = first
+    while select.select([i], [], [], 0.2)[0]:
+        packet += i.read(4096)
+    sizes.append(len(packet) - 5)
+    o.write(b'\x06'); o.flush()
+open('sizes.txt', 'w').write(' '.join(map(str, sizes)))
+)";
+
+TEST(XModem, TheLastBlockGoesUnpaddedAndProgressStopsAt100) {
+  struct Case {
+    int size;
+    const char* blocks;
+    std::vector<int> percents;
+  };
+  const Case cases[] = {{100, "100", {100}}, {256, "128 128", {50, 100}}, {257, "128 128 1", {50, 100, 100}}};
+  for (const Case& c : cases) {
+    WriteFile(TestPath(u"loader.py"_s), kCountingLoader);
+    WriteFile(TestPath(u"upd_app.bin"_s), QByteArray(c.size, 'z'));
+    QFile::remove(TestPath(u"sizes.txt"_s));
+    QFile::remove(SerialPortLinkPath(6));
+    QDir().mkpath(QFileInfo(SerialPortLinkPath(6)).absolutePath());
+    ChildProcess cable(
+        u"socat"_s,
+        {u"PTY,link="_s + SerialPortLinkPath(6) + u",raw,echo=0"_s, u"SYSTEM:exec python3 loader.py"_s},
+        {.working_folder = TestPath(),
+         .input = ChildStream::kDiscarded,
+         .output = ChildStream::kDiscarded,
+         .error_output = ChildStream::kDiscarded});
+    const Deadline limit = Deadline::After(10s);
+    while (!QFileInfo::exists(SerialPortLinkPath(6)) && !limit.Passed()) std::this_thread::sleep_for(10ms);
+    TXModem xmodem;
+    xmodem.PortNumber = 6;
+    std::vector<int> percents;
+    xmodem.OnPercent = [&](const TXModem& sender) { percents.push_back(sender.Percent); };
+    xmodem.SendFile(TestPath(u"upd_app.bin"_s));
+    EXPECT_EQ(cable.Wait(Deadline::After(10s)), 0) << c.size;
+    EXPECT_EQ(ReadAll(TestPath(u"sizes.txt"_s)), QByteArray(c.blocks)) << c.size;
+    EXPECT_EQ(percents, c.percents) << c.size;
+  }
+}
+
 TEST(XModem, ARegisterThatNeverRefusesENQIsNoLink) {
   // A register that answers ACK to every ENQ: five tries, then "Нет связи".
   QDir().mkpath(QFileInfo(SerialPortLinkPath(8)).absolutePath());

@@ -38,12 +38,12 @@ void AnswerAnUpdate(MemoryDevice& device) {
   device.Answer(0x29, Hex("2900"));
   device.Answer(0x2F, Hex("2f00"));
   device.Answer(0x17, Hex("1700"));
-  device.Answer(0x10, Hex("1000 1e 04 00 00 00"));
+  device.Answer(0x10, Hex("1000 1e 0000 04 00 00 00 00 00 00 00 00 00 00 00"));
 }
 
-class FirmwareUpdate : public EngineTest {
+class FirmwareUpdateThreads : public EngineTest {
  protected:
-  FirmwareUpdate() {
+  FirmwareUpdateThreads() {
     AnswerAnUpdate(device);
     AnswerAnUpdate(worker_device);
     printer.FileName = TestPath(u"upd_app.bin"_s);
@@ -84,7 +84,7 @@ class FirmwareUpdate : public EngineTest {
   const QString worker_device_serial = u"00000123"_s;  // from the long status
 };
 
-TEST_F(FirmwareUpdate, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSucceeds) {
+TEST_F(FirmwareUpdateThreads, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSucceeds) {
   Tool(2);
   printer.OFDExchangeSuspended = false;
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
@@ -104,7 +104,7 @@ TEST_F(FirmwareUpdate, ADFUToolThatFailsTwiceIsTriedThreeTimesAndTheUpdateSuccee
   EXPECT_EQ(printer.GetECRStatus(), 0);
 }
 
-TEST_F(FirmwareUpdate, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThePause) {
+TEST_F(FirmwareUpdateThreads, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThePause) {
   Tool(10);  // every try fails, so the run sits in the pause between tries
   printer.FWUpdWriteTimeout = 100000;
   ASSERT_EQ(printer.UpdateFirmware(), 0);
@@ -127,7 +127,7 @@ TEST_F(FirmwareUpdate, CommandsAreRefusedWhileEitherUpdaterRunsAndACancelEndsThe
   EXPECT_EQ(printer.GetECRStatus(), 0);
 }
 
-TEST_F(FirmwareUpdate, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
+TEST_F(FirmwareUpdateThreads, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
   printer.OFDExchangeSuspended = false;
   printer.FileName = TestPath(u"missing.bin"_s);
   EXPECT_EQ(printer.UpdateFirmware(), -40);
@@ -139,7 +139,7 @@ TEST_F(FirmwareUpdate, RefusalsBeforeAStartLeaveTheExchangeAsItWas) {
   EXPECT_EQ(worker_device.received.size(), 0u);
 }
 
-TEST_F(FirmwareUpdate, AnXModemUpdateNeedsALocalConnection) {
+TEST_F(FirmwareUpdateThreads, AnXModemUpdateNeedsALocalConnection) {
   printer.UpdateFirmwareMethod = 1;
   printer.ConnectionType = 6;
   ASSERT_EQ(printer.UpdateFirmware(), 0);
@@ -147,6 +147,87 @@ TEST_F(FirmwareUpdate, AnXModemUpdateNeedsALocalConnection) {
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 2);
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(),
             u"Ошибка обновления: Для прошивки по XModem необходим тип подключения \"Локально\"");
+}
+
+// A register that answers on COM1 until the DFU tool has run, and on COM5 after its reboot.
+class MovingDriver final : public IPrinterDriver {
+ public:
+  MovingDriver(MemoryDevice& device, TConnectionParams* params, QString moved_when)
+      : memory_(device), params_(params), moved_when_(std::move(moved_when)) {}
+  void Send(TCommandRec& command) override {
+    const int port = QFileInfo::exists(moved_when_) ? 5 : 1;
+    if (params_->ComNumber != port) NoHardwareError();
+    memory_.Send(command);
+  }
+  void Connect() override {}
+  void Disconnect() override {}
+  QString ServerVersion() override { return {}; }
+  void OpenCheck(int, int) override {}
+  void CloseCheck(int) override {}
+  void LockPort() override {}
+  void OpenPort() override {}
+  void ClosePort() override {}
+  void UnlockPort() override {}
+  void AdminUnlockPorts() override {}
+  void Sync() override {}
+  QString GetPortName() override { return {}; }
+  QString GetPortNames() override { return {}; }
+  bool GetPortOpened() override { return true; }
+  bool GetPortLocked() override { return false; }
+  bool IsCommandBuffered() override { return false; }
+  void AdminUnlockPort(int) override {}
+
+ private:
+  MemoryDriver memory_;
+  TConnectionParams* params_;
+  QString moved_when_;
+};
+
+TEST_F(FirmwareUpdateThreads, ARegisterBackOnAnotherPortIsFoundAndItsPortKept) {
+  Tool(0);
+  printer.ConnectionParams().ComNumber = 1;
+  TFWUpdater& dfu = printer.FirmwareUpdater(0);
+  dfu.SerialPortsToSearch = [] { return std::vector<int>{3, 5}; };
+  dfu.MakeEngine = [this] {
+    auto engine = std::make_unique<TFiscalPrinter>();
+    engine->SetModelsFolder(TestPath());
+    engine->SetDriverFactory([this](int32_t, TConnectionParams* params) -> PrinterDriverPtr {
+      return std::make_unique<MovingDriver>(worker_device, params, TestPath(u"DFU/Util/runs"_s));
+    });
+    return engine;
+  };
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  WaitForTheEnd();
+  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
+  EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 5);
+  EXPECT_EQ(dfu.GetConnectionType(), 0);
+}
+
+TEST_F(FirmwareUpdateThreads, NewFirmwareOnFormat12ReRegistersTheRegisterAtTheEnd) {
+  Tool(0);
+  printer.FWUpdateFFDParams = 3;  // change, with marking
+  printer.FWUpdateFFDWaitInterval = 0;
+  // Format 2 before the write; afterwards the firmware allows 4, and the other fields are wide.
+  const QByteArray wide =
+      Hex("2e00") + QByteArray("FIELD").leftJustified(40, '\0') + Hex("0004 00000000 ffffffff");
+  worker_device.AnswerInTurn(0x2E, {FieldAnswer(2), FieldAnswer(4), wide});
+  worker_device.Answer(0x1F, Hex("1f00 02000000"));
+  worker_device.Answer(0x1E, Hex("1e00"));
+  worker_device.Answer(0x53, Hex("5300"));
+  worker_device.Answer(0xFF39, Hex("ff3900 00 00 0000 00000000 1801010000"));
+  worker_device.Answer(0xFF38, Hex("ff3800 01000000 02000000 1801010000") + QByteArray(20, 0));
+  worker_device.Answer(0xFF34, Hex("ff3400 01000000 02000000 1801010000") + QByteArray(20, 0));
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  WaitForTheEnd();
+  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
+  EXPECT_EQ(worker_device.Count(0xFF38), 1);  // the settlement-state report
+  EXPECT_EQ(worker_device.Count(0xFF34), 1);  // the re-registration report
+}
+
+TEST(TableBackup, IsNamedOnlyByAPlainSerialNumber) {
+  EXPECT_NO_THROW(CheckBackupName(u"0012345678"_s));
+  for (const char16_t* serial : {u"", u"..", u"../etc/x", u"a\\b", u"C:x", u".hidden"})
+    EXPECT_THROW(CheckBackupName(QString::fromUtf16(serial)), Error) << QString::fromUtf16(serial);
 }
 
 }  // namespace
