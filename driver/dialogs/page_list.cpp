@@ -45,7 +45,7 @@ std::vector<PageMaker> SettingsPages() {
       MakeJournalPage,
       MakeOFDPage,
       Absent(u"Relavon"),
-      Absent(u"Обновление прошивки"),
+      MakeFirmwareUpdatePage,
       MakeAuthKeyPage,
       MakePinpadPage,
       MakeSlipPage,

@@ -33,6 +33,7 @@ TParamPage* MakeJournalPage(const DialogContext& context);
 TParamPage* MakePinpadPage(const DialogContext& context);
 TParamPage* MakeSlipPage(const DialogContext& context);
 TParamPage* MakeTrovinPage(const DialogContext& context);
+TParamPage* MakeFirmwareUpdatePage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();
