@@ -61,6 +61,7 @@ class SourcePage : public TParamPage {
     edit_->setObjectName(source == 0 ? u"edtServerUrl"_s : u"edtFolder"_s);
     memo_->setObjectName(u"memInfo"_s);
     memo_->setReadOnly(true);
+    memo_->setMinimumHeight(110);
     memo_->setFont(QFont(u"Monospace"_s));
     check_->setObjectName(u"btnCheckConnection"_s);
     update_->setObjectName(u"btnUpdateFirmware"_s);
@@ -233,6 +234,12 @@ ui::Binding<int> SecondsProperty(const IFiskora49& d, fk::Property<int32_t> prop
   return {[=] { return d.Get(property) / 1000; }, [=](int seconds) { d.Set(property, seconds * 1000); }};
 }
 
+const QStringList kNote = {
+    u"- Автоматическое обновление прошивки происходит непосредственно после команды закрытия смены."_s,
+    u"- В случае наличия критического обновления обновление будет произведено после подачи любой команды.\r\n"_s,
+    u"- Во время обновления категорически не рекомендуется отключать питание ККТ и закрывать приложение."_s,
+};
+
 class TfmFirmwareUpdate : public RowsPage {
  public:
   TfmFirmwareUpdate(const ui::Rows& rows, std::shared_ptr<TFirmwareUpdateParams> params,
@@ -246,6 +253,9 @@ class TfmFirmwareUpdate : public RowsPage {
     method_ = findChild<QComboBox*>(u"cbUpdateMethod"_s);
     source_ = findChild<QComboBox*>(u"cbUpdateSource"_s);
     connect(source_, &QComboBox::activated, this, [this] { ui::ShowingErrors([this] { SourceChange(); }); });
+    // Made now, so that the dialog opens large enough for them.
+    ShowSource(0);
+    shown_ = nullptr;
   }
 
   void UpdatePage() override {
@@ -350,12 +360,7 @@ TParamPage* MakeFirmwareUpdatePage(const DialogContext& context) {
                   if (!FolderExists(folder)) throw Error(u"Папка еще не создана"_s);
                   QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
                 }),
-      NoteRow(
-          u"- Автоматическое обновление прошивки происходит непосредственно после команды закрытия смены.\r\n"
-          u"- В случае наличия критического обновления обновление будет произведено после подачи любой "
-          u"команды.\r\n\r\n"
-          u"- Во время обновления категорически не рекомендуется отключать питание ККТ и закрывать "
-          u"приложение."),
+      NoteRow(kNote.join(u"\r\n"_s)),
   };
   return new TfmFirmwareUpdate(rows, std::move(params), std::move(ffd), context);
 }
