@@ -44,7 +44,7 @@ std::vector<PageMaker> SettingsPages() {
       MakeErrorDescriptionPage,
       MakeJournalPage,
       MakeOFDPage,
-      Absent(u"Relavon"),
+      MakeProxyServicePage,
       MakeFirmwareUpdatePage,
       MakeAuthKeyPage,
       MakePinpadPage,
