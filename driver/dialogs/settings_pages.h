@@ -35,6 +35,7 @@ TParamPage* MakeSlipPage(const DialogContext& context);
 TParamPage* MakeTrovinPage(const DialogContext& context);
 TParamPage* MakeFirmwareUpdatePage(const DialogContext& context);
 TParamPage* MakeProxyServicePage(const DialogContext& context);
+TParamPage* MakePPPServicePage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();
