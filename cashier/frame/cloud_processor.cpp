@@ -280,9 +280,11 @@ bool CloudProcessor::SendFile(const QString& path) {
     }
     return true;
   });
-  // The source goes only once every part is safely queued.
+  // The source goes only once every part is safely queued. The parts go out whether or not it
+  // can be removed, so the call has succeeded either way: a false here would have it sent again.
   if (!stored) return false;
-  return QFile::remove(path);
+  if (!QFile::remove(path)) Log(1, u"SendFileTLV: the file could not be deleted " + path);
+  return true;
 }
 
 std::optional<std::pair<QString, QString>> CloudProcessor::FileInfo() {
@@ -348,6 +350,8 @@ bool CloudProcessor::SetStatus(const TlvItem& status) {
 }
 
 bool CloudProcessor::SaveUpdate(const QString& path) {
+  // Whatever stood at the target goes first: a false answer leaves no file there.
+  if (QFileInfo::exists(path) && !QFile::remove(path)) return false;
   if (db_.Execute(
           u"SELECT `vernum`, `part`, `part_count`, `data` FROM `updates` WHERE (`vertype` = ?) ORDER BY "
           u"`part`",

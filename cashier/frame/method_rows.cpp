@@ -9,6 +9,7 @@
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
+#include "cashier/frame/prepayment_methods.h"
 #include "cashier/frame/receipt_methods.h"
 #include "cashier/frame/return_methods.h"
 #include "cashier/frame/token_parameters.h"
@@ -139,15 +140,15 @@ constexpr MethodRow kMethods[] = {
     {u"редактироватьсекцию", {}, u"VVC", u'V', {Null()}, &EditSectionMethod},
     {u"печататьзаголовок", {}, u"VTC", u'B', {Text(), Null()}, &PrintHeaderMethod},
     {u"регистрцияпродажи", {}, u"VVFFIVICV", u'B', {Int(0), Null(), Null()}, &RegisterSaleMethod},  // a Null a9 becomes Empty
-    {u"оформитьпредоплату", {}, u"VV", u'V', {}},
-    {u"оформитьотгрузкупопредоплате", {}, u"VV", u'V', {}},
-    {u"приемаванса", {}, u"V", u'B', {}},
-    {u"зачетаванса", {}, u"TIBVT", u'B', {}},  // a5 always starts empty
-    {u"оформитьвозвратавансовогоплатежа", {}, u"VV", u'V', {}},
-    {u"оформитьвозвратпредоплаты", {}, u"VV", u'V', {}},
-    {u"оформитьоплатукредита", {}, u"VV", u'V', {}},
-    {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}},
-    {u"оформитькоррекцию", {}, u"CV", u'V', {}},
+    {u"оформитьпредоплату", {}, u"VV", u'V', {}, &PrepaymentMethod},
+    {u"оформитьотгрузкупопредоплате", {}, u"VV", u'V', {}, &PrepaymentShipmentMethod},
+    {u"приемаванса", {}, u"V", u'B', {}, &AdvanceReceiptMethod},
+    {u"зачетаванса", {}, u"TIBVT", u'B', {}, &AdvanceOffsetMethod},  // a5 always starts empty
+    {u"оформитьвозвратавансовогоплатежа", {}, u"VV", u'V', {}, &ReturnAdvanceMethod},
+    {u"оформитьвозвратпредоплаты", {}, u"VV", u'V', {}, &ReturnPrepaymentMethod},
+    {u"оформитьоплатукредита", {}, u"VV", u'V', {}, &CreditPaymentMethod},
+    {u"оформитьвозвратоплатыкредита", {}, u"VV", u'V', {}, &ReturnCreditPaymentMethod},
+    {u"оформитькоррекцию", {}, u"CV", u'V', {}, &CorrectionMethod},
     {u"подобратьчеквозвратапотранзакциям", {}, u"VVVIV", u'V', {Null()}, &ReturnByTransactionsMethod},
     {u"получитьданныерегистрациидляофд", {}, u"VVVB", u'V', {}, &RegistrationDataMethod},
     {u"этофискальныйвозвратчека", {}, u"V", u'V', {}, &IsFiscalReturnMethod},
@@ -261,7 +262,7 @@ constexpr MethodRow kMethods[] = {
     {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},  // the procedure of the EDO status, for the marking system
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
-    {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}},
+    {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}, &CheckTransactionsByOneMethod},
     {u"разобратьштрихкодgs1", {}, u"T", u'V', {}, &ParseGs1Method},
     {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}, &ExtractBarcodeFromGs1Method},
     {u"получитьзначениетэга1162помарке", {}, u"TTV", u'V', {Empty()}, &Tag1162ByMarkMethod},

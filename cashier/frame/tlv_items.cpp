@@ -200,7 +200,12 @@ void TlvItem::SetValue(QByteArrayView bytes) {
       // A lone decimals byte is the amount 0, which is how 0 encodes.
       if (bytes.isEmpty() || uint8_t(bytes[0]) > 4) throw ConvertError(u"Не верная длина FVLN");
       const int decimals = uint8_t(bytes[0]);
-      number_ = static_cast<int64_t>(ReadLittle(bytes.sliced(1))) * kPowers[4 - decimals];
+      const uint64_t scaled = ReadLittle(bytes.sliced(1));
+      const auto factor = static_cast<uint64_t>(kPowers[4 - decimals]);
+      // The amount is held in ten-thousandths: a number that does not fit there is no amount.
+      if (scaled > static_cast<uint64_t>(INT64_MAX) / factor)
+        throw ConvertError(u"Переполнение целого значения TLV");
+      number_ = static_cast<int64_t>(scaled * factor);
       break;
     }
     case Class::kAscii: text_ = FromOem(bytes); break;
@@ -241,6 +246,15 @@ QString TlvItem::AsText() const {
 }
 
 std::vector<TlvItem> ParseItems(QByteArrayView data, bool long_children, bool long_form) {
+  // Containers nest a few levels in every message; a chain of thousands would only exhaust the
+  // stack of the thread that reads it.
+  constexpr int kDeepest = 64;
+  thread_local int depth = 0;
+  if (depth >= kDeepest) throw ConvertError(u"Слишком глубокая вложенность TLV");
+  ++depth;
+  const struct Leave {
+    ~Leave() { --depth; }
+  } leave;
   std::vector<TlvItem> items;
   qsizetype at = 0;
   while (data.size() - at >= 4) {

@@ -170,9 +170,10 @@ int TFiscalPrinter::ShowPayParams() { return NotSupported(); }
 
 int TFiscalPrinter::OnlinePay() {
   return Guarded([&] {
-    CheckIntProp(u"OPSystem"_s, OPSystem, 0, 255);
-    CheckIntProp(u"OPTransactionType"_s, OPTransactionType, 0, 255);
-    CheckIntProp(u"OPBarcodeInputType"_s, OPBarcodeInputType, 0, 255);
+    // Each is named by its reader, as the register's online payment reports it.
+    CheckIntProp(u"GetOPSystem"_s, OPSystem, 0, 255);
+    CheckIntProp(u"GetOPTransactionType"_s, OPTransactionType, 0, 255);
+    CheckIntProp(u"GetOPBarcodeType"_s, OPBarcodeInputType, 0, 255);
     return Send(Frame(0xFF, 0x50)
                     .Byte(OPSystem)
                     .Byte(OPTransactionType)

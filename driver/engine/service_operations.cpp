@@ -146,7 +146,7 @@ int TFiscalPrinter::ReadErrorDescription() {
 QString TFiscalPrinter::GetPollDescription() const { return PollToDescription(Poll1, Poll2); }
 
 int32_t TFiscalPrinter::GetOPRequisiteNumber() const {
-  CheckIntProp(u"OPRequisiteNumber"_s, OPRequisiteNumber, 0, 255);
+  CheckIntProp(u"GetOPRequisiteNumber"_s, OPRequisiteNumber, 0, 255);
   return OPRequisiteNumber;
 }
 

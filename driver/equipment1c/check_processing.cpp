@@ -1,4 +1,5 @@
 // A check package from 1C becomes one fiscal receipt: open, tags, lines, close, and the answer.
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include "driver/equipment1c/cloud_client.h"
@@ -76,6 +77,19 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
 }
 
+int TDevice1C3::NewestReceiptAfter(int document_before) const {
+  // Drive document types of a receipt, a strict-form document and their corrections.
+  static constexpr int kReceiptTypes[] = {3, 4, 31, 41};
+  const IFiskora49& driver = GetDriver();
+  for (int number = LastFiscalDocument(); number > document_before; --number) {
+    driver.Set(F::DocumentNumber, number);
+    Check(driver.Call(F::FNFindDocument));
+    if (std::ranges::find(kReceiptTypes, driver.Get(F::DocumentType)) != std::end(kReceiptTypes))
+      return number;
+  }
+  return 0;
+}
+
 int TDevice1C3::RegisterWithRecovery(const std::function<void()>& attempt, int document_before) {
   try {
     attempt();
@@ -95,9 +109,8 @@ int TDevice1C3::RegisterWithRecovery(const std::function<void()>& attempt, int d
     SetAdminPassword();
     Check(GetDriver().Call(F::SysAdminCancelCheck));
   }
-  // The drive holds the document: it was registered before the register went down.
-  if (const int document_after = LastFiscalDocument(); document_after > document_before)
-    return document_after;
+  // The drive holds the receipt: it was registered before the register went down.
+  if (const int receipt = NewestReceiptAfter(document_before); receipt != 0) return receipt;
   FLogger.Debug(u"2F error handling - repeat receipt");
   attempt();
   return GetDriver().Get(F::DocumentNumber);

@@ -166,7 +166,7 @@ void TDevice1C::WaitForPrinting() const {
     }
     Check(code);
   } catch (const std::exception& error) {
-    FLogger.Debug(u"Wait for printing error, ignore: "_s + QString::fromUtf8(error.what()));
+    FLogger.Error(u"Wait for printing error, ignore: "_s + QString::fromUtf8(error.what()));
   }
 }
 
@@ -411,6 +411,8 @@ void TDevice1C::Open3() {
   // The serial number came with the status.
   FSerialNumber = GetDriver().Get(F::SerialNumber);
   FLogger.Debug(u"SerialNumber "_s + FSerialNumber);
+  // The register's own sender address goes with a receipt sent to a buyer whose package names none.
+  FSenderEmail = ReadTableStr(18, 1, 15);
   GetFFDVersion();
   FNonFiscalCheckNumber = ReadCheckNumber(FSerialNumber);
 }

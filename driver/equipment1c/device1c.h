@@ -316,8 +316,12 @@ class TDevice1C3 : public TDevice1C {
 
   // Runs `attempt`, which registers one document, and answers the drive's number of it. After
   // error 0x2F the register is restarted; the document counts as registered only when the drive
-  // holds one newer than `document_before`, otherwise the attempt runs once more.
+  // holds a receipt newer than `document_before`, otherwise the attempt runs once more. A shift
+  // that the attempt's receipt opened leaves a document of its own, which is no receipt.
   int RegisterWithRecovery(const std::function<void()>& attempt, int document_before);
+  // The drive's newest receipt (a receipt, a strict-form one or a correction of either) numbered
+  // above `document_before`, or 0 when there is none.
+  int NewestReceiptAfter(int document_before) const;
   // Closes the open receipt: a fiscal one with the payments in Summ1 to Summ16 (index 1 to 16)
   // and the tax sums when `use_tax_sum`; a non-fiscal one by its footer.
   void CloseFiscalCheck(const std::array<Currency, 17>& summs, bool use_tax_sum, uint8_t tax_type);
@@ -329,7 +333,7 @@ class TDevice1C3 : public TDevice1C {
   void LineOperation2x(const TFiscalString22& line);
 
   void doProcessCheck32(bool electronically, const QString& package, bool correction);
-  // Reads the package for the cloud service; raises, since the service's client is not built.
+  // Sends the package to the cloud service and answers the document's output parameters.
   QString ProcessCheckOD2(const QString& package, bool correction);
   void ODRequestKM(const TRequestKM& request, bool& checking, bool& checking_result);
   // A correction receipt of format 1.0.5, by the drive's correction-receipt commands.

@@ -492,20 +492,26 @@ void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString&
   FLogger.Debug(u"ProcessCheckCorrection: "_s + package);
   SetCashierPassword(cashier);
   const IFiskora49& driver = GetDriver();
-  // The drive builds a correction only once it has been begun.
+  // The drive builds a correction only once it has been begun; a refused one is cancelled there,
+  // or the drive would take no other document.
   Check(driver.Call(F::FNBeginCorrectionReceipt));
-  driver.Set(F::CorrectionType, 0);
-  driver.Set(F::CalculationSign, rec.PaymentType);
-  const Currency cashless = rec.CashLessType1 + rec.CashLessType2 + rec.CashLessType3;
-  driver.Set(F::Summ1, rec.Cash + cashless);
-  driver.Set(F::Summ2, rec.Cash);
-  driver.Set(F::Summ3, cashless);
-  for (const auto& zero :
-       {F::Summ4, F::Summ5, F::Summ6, F::Summ7, F::Summ8, F::Summ9, F::Summ10, F::Summ11, F::Summ12}) {
-    driver.Set(zero, Currency());
+  try {
+    driver.Set(F::CorrectionType, 0);
+    driver.Set(F::CalculationSign, rec.PaymentType);
+    const Currency cashless = rec.CashLessType1 + rec.CashLessType2 + rec.CashLessType3;
+    driver.Set(F::Summ1, rec.Cash + cashless);
+    driver.Set(F::Summ2, rec.Cash);
+    driver.Set(F::Summ3, cashless);
+    for (const auto& zero :
+         {F::Summ4, F::Summ5, F::Summ6, F::Summ7, F::Summ8, F::Summ9, F::Summ10, F::Summ11, F::Summ12}) {
+      driver.Set(zero, Currency());
+    }
+    driver.Set(F::TaxType, int(TaxToBin(rec.TaxVariant)));
+    Check(driver.Call(F::FNBuildCorrectionReceipt2));
+  } catch (const std::exception&) {
+    driver.Call(F::FNCancelDocument);
+    throw;
   }
-  driver.Set(F::TaxType, int(TaxToBin(rec.TaxVariant)));
-  Check(driver.Call(F::FNBuildCorrectionReceipt2));
   WaitForPrinting();
   output.CheckNumber = driver.Get(F::DocumentNumber);
   output.FiscalSign = QString::number(static_cast<uint32_t>(driver.Get(F::FiscalSign)));

@@ -20,6 +20,13 @@ QByteArray BcdInFront(int64_t value, qsizetype size) {
   return QByteArray(std::max<qsizetype>(0, size - bcd.size()), '\0') + bcd.right(size);
 }
 
+// The value of a register that must hold one: an empty one would read as idle or as an approval.
+QByteArray Required(const QByteArray& Value, uint16_t Register) {
+  if (Value.isEmpty())
+    throw Error(u"Pinpad: register "_s + QString::number(Register) + u" answered no value"_s);
+  return Value;
+}
+
 }  // namespace
 
 QString PinpadErrorToDescription(int32_t Code) {
@@ -147,15 +154,15 @@ QString TPinpadLurvik::ReadProtocolVersion() {
 
 int TPinpadLurvik::ReadOperationStatus() {
   FLogger.Debug(u"ReadOperationStatus");
-  const QByteArray value = ReadRegister(7);
-  const int status = value.isEmpty() ? 0 : static_cast<uint8_t>(value[0]);
+  const QByteArray value = Required(ReadRegister(7), 7);
+  const int status = static_cast<uint8_t>(value[0]);
   FLogger.Debug(u"OperationStatus = "_s + QString::number(status));
   return status;
 }
 
 int64_t TPinpadLurvik::ReadOperationFinishCode() {
   FLogger.Debug(u"ReadOperationFinishCode");
-  const int64_t code = BCDStrToInt2(ReadRegister(8));
+  const int64_t code = BCDStrToInt2(Required(ReadRegister(8), 8));
   FLogger.Debug(u"ReadOperationFinishCode = "_s + QString::number(code));
   return code;
 }

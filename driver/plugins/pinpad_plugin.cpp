@@ -10,7 +10,9 @@ namespace tillon::driver {
 namespace {
 
 constexpr QStringView kSettingsKey = u"PinpadLurvikPlugin";
-constexpr int kSlipPrintTries = 200;  // ten seconds of a register that stays busy
+// A line is asked again while the register is busy for about ten seconds: each try is the
+// engine's own five prints 50 ms apart and the pause after them.
+constexpr int kSlipPrintTries = 34;
 
 bool IsClose(int32_t Code) { return Code == 0x85 || Code == 0x8E || Code == 0xFF45; }
 

@@ -340,6 +340,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self& self, const QString& question, const std::optional<QString>&) {
                       return self.stand_->NextAnswer(question);
                     }),
+        Row::Method(158, u"InterfaceQuestionYesNoCancel", u"интерфвопросданетотмена",
+                    [](Self& self, const QString& question, const std::optional<QString>&) {
+                      return self.stand_->NextAnswer(question);
+                    }),
         Row::Method(13, u"GetLanguageString", u"получитьязыковуюстроку",
                     [](Self& self, int number, const std::optional<Variant>& values) {
                       const auto& language = self.stand_->GetShop().language;

@@ -1,5 +1,7 @@
 #include "stands/onec/registration.h"
 
+#include <QRegularExpression>
+
 #include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
 #include "stands/onec/shop.h"
@@ -133,6 +135,14 @@ class Form final : public KeyedObject<Form>, public Value1C {
   QString Presentation() const override { return u"Форма"_s; }
   Structure& Fields() { return *fields_; }
   Variant Field(QStringView name) { return fields_->Find(name).value_or(Variant()); }
+  // Whether `test` holds for a register of the workplace's list.
+  template <typename Test>
+  bool AnyRegister(Test test) {
+    for (const Variant kkm : stand_->GetShop().registers->Rows())
+      if (test(kkm)) return true;
+    return false;
+  }
+  static bool Flag(const Variant& value) { return value.IsBool() && value.ToBool(); }
 
   // What is in the check of that goods, in its base unit.
   bool FillReturn(const Variant& transactions);
@@ -351,8 +361,15 @@ const MemberTable<Form>& Form::Members() {
   static const MemberTable<Form> table{
       Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
                   [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
+      // As the configuration says it: the check's field, or a check that still holds lines while a
+      // register has closed its part.
       Row::Method(2, u"CheckPartlyClosed", u"чекчастичнозакрыт",
-                  [](Form& self, bool) { return self.Field(u"частичнозакрыт").ToBool(); }),
+                  [](Form& self, bool) {
+                    if (self.Field(u"частичнозакрыт").ToBool()) return true;
+                    const Variant lines = self.Field(u"составчека");
+                    return lines.As<ValueTable>() && lines.As<ValueTable>()->Count() > 0 &&
+                           self.AnyRegister([](const Variant& kkm) { return Flag(kkm.Get(u"чекзакрыт")); });
+                  }),
       Row::Method(3, u"OpenShift", u"открытьсменуфр",
                   [](Form& self, int, int) { return self.Field(u"сменаоткрывается").ToBool(); }),
       Row::Method(4, u"CashInDrawer", u"получитьсуммувящикеккм",
@@ -554,8 +571,18 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(50, u"StockControlOnClose", u"выполнитьконтрольостаткапризакрытиичека",
                   [](Form& self) { return !self.Field(u"остатканехватает").ToBool(); }),
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
+      // The check's field, or a register's pay row that a payment way has paid.
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
-                  [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
+                  [](Form& self, bool) {
+                    return self.Field(u"частичнооплачен").ToBool() ||
+                           self.AnyRegister([](const Variant& kkm) {
+                             const Variant pays = kkm.Get(u"видыоплаты");
+                             if (!pays.As<ValueTable>()) return false;
+                             for (const Variant& pay : pays)
+                               if (Flag(pay.Get(u"естьоплата"))) return true;
+                             return false;
+                           });
+                  }),
       // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
       // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
       Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",
@@ -603,13 +630,14 @@ const MemberTable<Form>& Form::Members() {
       // The check's gift cards are activated by their own road; the stand's checks sell none.
       Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты", [](Form&) { return true; }),
       // The registers that carry part of the check, in the order of the list: a row each with
-      // ИндексСтрокиККМ (its place in the list) and КоличествоКМ (0: the stand's checks carry no
-      // marking codes).
+      // ИндексСтрокиККМ (its place in the list), КоличествоКМ (0: the stand's checks carry no
+      // marking codes) and the closing's own column ЕстьНенапечананныеОплатыУслуг, False.
       Row::Method(65, u"RegistersForClosing", u"ПолучитьСортированнуюТаблицуККМДляЗакрытияЧека",
                   [](Form& self, bool) {
                     const auto table = ValueTable::Make();
                     for (const QStringView column : {u"ИндексСтрокиККМ", u"НомерККМ", u"КоличествоКМ"})
                       table->AddColumn(column.toString());
+                    table->AddColumn(u"ЕстьНенапечананныеОплатыУслуг"_s, {}, false);
                     const auto registers = self.stand_->GetShop().registers;
                     for (int i = 0; i < registers->Count(); ++i) {
                       auto& kkm = *registers->Rows()[i];
@@ -632,15 +660,78 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ОплатаУслуги: " + PresentationOf(amount));
                     return true;
                   }),
+      // The buyer's data for sending the check: 1 an e-mail address, 2 a telephone number (its
+      // spaces and dashes dropped), 0 anything else.
+      Row::Method(82, u"BuyerDataKind", u"обработатьданныедляотправкичекапокупателю",
+                  [](Form&, Variant& data, Variant& text) {
+                    QString given = data.ToText().trimmed();
+                    text = given;
+                    if (given.contains(u'@')) return 1;
+                    given.remove(u' ').remove(u'-');
+                    static const QRegularExpression kPhone(u"^\\+?[0-9]{10,12}$"_s);
+                    if (!kPhone.match(given).hasMatch()) return 0;
+                    data = given;
+                    return 2;
+                  }),
+      // The cashier enters the buyer's e-mail address or telephone number: the stand's next answer.
+      Row::Method(83, u"EnterBuyerContact", u"функцияформырегистрации_вводпочтытелефона",
+                  [](Form& self) {
+                    self.Fields().Insert(u"получитьданныепокупателя"_s,
+                                         self.stand_->NextAnswer(u"Почта или телефон покупателя"_s));
+                  }),
+      Row::Method(
+          84, u"SetBuyerData", u"установитьданныепокупателя",
+          [](Form& self, const Variant& data) { self.Fields().Insert(u"получитьданныепокупателя"_s, data); }),
+      // The number of a closed check that the cashier typed in the main input field; nothing when
+      // it holds none.
+      Row::Method(81, u"AskCheckNumber", u"получитьномерчека",
+                  [](Form& self, Variant&) {
+                    const QString typed = self.Field(u"главноеполеввода").ToText().trimmed();
+                    bool number = false;
+                    const int value = typed.toInt(&number);
+                    return number ? Variant(value) : Variant();
+                  }),
       Row::Method(70, u"MainInputField", u"получитьглавноеполеввода",
                   [](Form& self, const std::optional<Variant>&) { return self.Field(u"главноеполеввода"); }),
-      // A return without a sold check, unless the check says it may not switch.
+      // The check mode given (when one is) and a sale or a return, unless the check says it may
+      // not switch; a mode given with no sale flag is a return.
       Row::Method(71, u"SwitchCheckMode", u"переключитьрежимчека",
-                  [](Form& self, const std::optional<Variant>&, const std::optional<bool>&) {
+                  [](Form& self, const std::optional<Variant>& mode, const std::optional<bool>& sale,
+                     const std::optional<bool>&) {
                     if (self.Field(u"режимнепереключается").ToBool()) return false;
-                    self.Fields().Insert(u"типчека_продажа"_s, false);
+                    if (mode && !mode->IsEmpty()) self.Fields().Insert(u"текущийрежимчека"_s, *mode);
+                    self.Fields().Insert(u"типчека_продажа"_s, sale.value_or(false));
                     return true;
                   }),
+      // A fiscal QR text ("t=...&i=...") parses to a structure; any other text to nothing.
+      Row::Method(78, u"ParseFiscalQr", u"разобратьфискальныйqr",
+                  [](Form&, const QString& text) {
+                    if (!text.startsWith(u"t=") || !text.contains(u"&i=")) return Variant();
+                    const Variant values[] = {text};
+                    return Variant(Structure::Make(u"Текст"_s, values));
+                  }),
+      // An advance offset against the check joins the form's авансы; the name is the advance's
+      // identifier with its kind.
+      Row::Method(79, u"AdvanceName", u"сформироватьнаименованиеаванса",
+                  [](Form&, const Variant& transaction, const Variant&) {
+                    return (transaction.Get(u"ТипТранзакции").ToInt() == 600 ? u"Предоплата "_s
+                                                                             : u"Аванс "_s) +
+                           transaction.Get(u"КодТовара").ToText();
+                  }),
+      Row::Method(
+          80, u"AddAdvancePayment", u"добавитьавансовыйплатеж",
+          [](Form& self, Variant& sum, Variant& name, const Variant& identifier, Variant& kind, Variant&) {
+            Variant advances = self.Field(u"авансы");
+            if (advances.IsEmpty()) {
+              advances = Variant(Array::Make());
+              self.Fields().Insert(u"авансы"_s, advances);
+            }
+            const Variant values[] = {identifier, sum, name, kind};
+            advances.Call(u"Добавить",
+                          Variant(Structure::Make(u"Идентификатор, Сумма, Наименование, Вид"_s, values)));
+            self.stand_->Record(u"Аванс: " + name.ToText() + u" " + PresentationOf(sum));
+            return true;
+          }),
       Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
                   [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
       // The configuration's own opening of a check: the lines and totals gone, a sale again.
@@ -660,8 +751,9 @@ const MemberTable<Form>& Form::Members() {
       // become the lines of the return, each with its own temporary transaction, signed as a
       // return's.
       Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
-                  [](Form& self, Variant& transactions, Variant& table) {
-                    table = ValueTable::Make();
+                  [](Form& self, Variant& transactions, Variant& table, const std::optional<int>&) {
+                    // The form's field подборбезтаблицы leaves the pick table as it came.
+                    if (!self.Field(u"подборбезтаблицы").ToBool()) table = ValueTable::Make();
                     return self.FillReturn(transactions);
                   }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
@@ -701,6 +793,9 @@ bool Form::FillReturn(const Variant& transactions) {
   const Variant data = stand_->Global().Get(u"тиллон5_dataaccess");
   Currency total, goods;
   int number = 0;
+  // A shipment or a credit payment loads the check as a sale; a return with the sign of one.
+  const bool sale = Field(u"типчека_продажа").ToBool();
+  const int sign = sale ? 1 : -1;
   data.Call(u"начатьизменениевременныхтранзакций");
   for (const Variant& t : transactions) {
     const int type = t.Get(u"ТипТранзакции").ToInt();
@@ -724,18 +819,23 @@ bool Form::FillReturn(const Variant& transactions) {
                                       {u"количествосостава", quantity},
                                       {u"количествосостава_коэф", quantity},
                                       {u"суммапокупки", sum},
+                                      {u"суммапокупкисостава", sum},
+                                      {u"суммасоскидкой", sum},
+                                      {u"суммаскидки", Currency()},
+                                      {u"процентскидки", Currency()},
+                                      {u"ценасостава", price},
                                       {u"номерлуккм", 1}}) {
       if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
       (*line)[name] = value;
     }
-    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price, -quantity,
-              -sum, 1, QString());
+    data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price,
+              quantity * sign, sum * sign, 1, QString());
     total += sum;
     goods += quantity;
   }
   // A prepayment check comes back as one: its prepayment transaction, and the prepayment mode.
   for (const Variant& t : transactions) {
-    if (t.Get(u"ТипТранзакции").ToInt() != 600) continue;
+    if (sale || t.Get(u"ТипТранзакции").ToInt() != 600) continue;
     data.Call(u"писатьвремтранзакцию", 0, 600, kOmitted, 0, t.Get(u"КодТовара"), Currency(),
               t.Get(u"Количество"), t.Get(u"Сумма"), 1, QString());
     Fields().Insert(u"текущийрежимчека"_s, 2);

@@ -182,6 +182,33 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                              row[u"КодТовара"].ToText().trimmed() == identifier.ToText().trimmed();
                     }));
                   }),
+      // The balance transactions of an advance and of a credit, by the identifier in КодТовара.
+      Row::Method(314, u"AdvanceTransactions", u"получитьтранзакцииавансовогоплатежа",
+                  [](DataAccessObject& self, const Variant& identifier) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"ТипТранзакции"].ToInt() == 700 &&
+                             row[u"КодТовара"].ToText().trimmed() == identifier.ToText().trimmed();
+                    }));
+                  }),
+      Row::Method(315, u"CreditTransactions", u"получитьтранзакциидляоплатыкредита",
+                  [](DataAccessObject& self, const Variant& identifier) {
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return row[u"ТипТранзакции"].ToInt() == 500 &&
+                             row[u"КодТовара"].ToText().trimmed() == identifier.ToText().trimmed();
+                    }));
+                  }),
+      // The fiscal-data transactions (54) whose КодТовара holds the QR text's fiscal document
+      // number, "i=<number>".
+      Row::Method(316, u"TransactionsByFiscalQr", u"получитьтранзакциичековпофискqr",
+                  [](DataAccessObject& self, const Variant& qr) {
+                    QString document;
+                    for (const QString& part : qr.ToText().split(u'&'))
+                      if (part.startsWith(u"i=")) document = part;
+                    return Variant(JournalRows(self.GetShop(), [&](ValueTableRow& row) {
+                      return !document.isEmpty() && row[u"ТипТранзакции"].ToInt() == 54 &&
+                             row[u"КодТовара"].ToText().split(u'|').contains(document);
+                    }));
+                  }),
       Row::Method(307, u"PosTerminal", u"получитьпостерминал",
                   [](DataAccessObject& self) {
                     const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");

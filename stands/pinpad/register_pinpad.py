@@ -9,6 +9,7 @@ takes commands on standard input, one a line:
 
     decline CODE   the next operation ends with that finish code
     busy N         register 7 reads non-zero for the next N reads before any operation starts
+    noslip         the next read of the slip (register 10) fails, as a link that drops would
     state          prints one JSON line: the approved operations and the charged total in kopecks
 """
 
@@ -20,7 +21,7 @@ import threading
 
 lock = threading.Lock()
 state = {"operations": [], "charged": 0, "refunded": 0}
-pending = {"decline": 0, "busy": 0}
+pending = {"decline": 0, "busy": 0, "noslip": False}
 
 
 def bcd_to_int(data):
@@ -58,6 +59,10 @@ class Pad:
         if number == 9:
             return int_to_bcd(self.rrn, 6)
         if number == 10:
+            with lock:
+                failing, pending["noslip"] = pending["noslip"], False
+            if failing:
+                raise KeyError(number)
             return self.slip
         if number in self.registers:
             return self.registers[number]
@@ -150,6 +155,8 @@ def main():
                 pending["decline"] = int(words[1])
             elif words[0] == "busy":
                 pending["busy"] = int(words[1])
+            elif words[0] == "noslip":
+                pending["noslip"] = True
             elif words[0] == "state":
                 print(json.dumps(state), flush=True)
 

@@ -195,6 +195,13 @@ int FiscalRegister::TotalRuns() const {
 }
 
 void FiscalRegister::FailNext(uint16_t code, uint8_t error, int skip) { fail_next_[code] = {error, skip}; }
+void FiscalRegister::FailEvery(uint16_t code, uint8_t error) {
+  if (error == 0) {
+    fail_every_.erase(code);
+  } else {
+    fail_every_[code] = error;
+  }
+}
 void FiscalRegister::FailAfter(uint16_t code, uint8_t error, int skip) { fail_after_[code] = {error, skip}; }
 void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
 
@@ -220,6 +227,8 @@ QByteArray FiscalRegister::Execute(const QByteArray& data) {
   const auto command =
       std::find_if(commands.begin(), commands.end(), [&](const Command& row) { return row.code == code; });
   if (command == commands.end()) return refuse(kUnknownCommand);
+  if (const auto failing = fail_every_.find(code); failing != fail_every_.end())
+    return refuse(failing->second);
   if (const auto failing = fail_next_.find(code); failing != fail_next_.end()) {
     auto& [error, skip] = failing->second;
     if (skip-- == 0) {

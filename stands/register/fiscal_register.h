@@ -64,6 +64,8 @@ class FiscalRegister {
   // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
   // and changes nothing.
   void FailNext(uint16_t code, uint8_t error, int skip = 0);
+  // Every run of the command `code` answers `error` and changes nothing, until `error` is 0.
+  void FailEvery(uint16_t code, uint8_t error);
   // The command `code`, after `skip` more runs of it, does its work and then answers `error`, as
   // when a register restarts before its answer leaves.
   void FailAfter(uint16_t code, uint8_t error, int skip = 0);
@@ -338,6 +340,7 @@ class FiscalRegister {
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip
+  std::map<uint16_t, uint8_t> fail_every_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
   int restarts_ = 0;
   bool closing_drive_ = false, drive_closed_ = false;

@@ -1,6 +1,7 @@
 // The dialogs of a closing: the last checks on the check, the payment form and its change, the
 // pay card, the discount card's messages and the change that goes to service payments.
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/customer_data.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/runtime/library.h"
 #include "cashier/runtime/shared_procedures.h"
@@ -19,22 +20,6 @@ bool Setting(QStringView name) { return GenToBoolean(Data().Get(name)); }
 Currency Sum(const Value& row) { return GenToFloat(row.Get(u"сумма")); }
 int32_t RegisterPayNumber(const Value& row) {
   return GenToInteger(row.Get(u"строкакэш").Get(u"номероплатывккм"));
-}
-
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
-// The buyer's data before the closing: only the road on which nothing is asked and nothing is
-// stored on the discount card is built.
-bool CustomerData(const Value&) {
-  const Value data = Data();
-  if (GenToInteger(data.Get(u"вводданныхпокупателяпередзакрытиемчека")) == 0 &&
-      GenToInteger(data.Get(u"отключениепечати_задаватьвопрос")) == 0 &&
-      GenToInteger(data.Get(u"отключениепечатиначековойленте")) == 0 &&
-      GenToInteger(data.Get(u"сохранятьданныепокупателявдк")) <= 0)
-    return true;
-  NotAvailable(u"getcustomerdata_бул");
 }
 
 // Lowers the bank and register-counted pay rows, the last first, by the amount the subtotal fell;
@@ -291,7 +276,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
   text_for_check.clear();
   service_change = Currency(0);
   change = Currency(0);
-  if (!CustomerData(form)) return false;
+  if (!getcustomerdata_бул(form)) return false;
   if (GenToBoolean(form.Call(u"чекчастичнозакрыт", false))) return true;
   Currency subtotal = GenToFloat(form.Get(u"промежуточныйитог"));
   const Currency pay_total = GenToFloat(form.Get(u"итогоплат"));

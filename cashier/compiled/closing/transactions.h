@@ -13,6 +13,15 @@ enum class LineKind : int32_t {
   kCancelledService = 4,
 };
 
+// `текущийрежимчека` of the form, as `переключитьрежимчека` sets it.
+enum class CheckMode : int32_t {
+  kPrepayment = 2,
+  kCreditPayment = 3,
+  kShipment = 4,
+  kAdvance = 5,
+  kCorrection = 6,
+};
+
 // The temporary transaction of a register's fiscal data has this key plus the register's number.
 constexpr int32_t kFiscalDataKey = 99900000;
 
@@ -35,6 +44,7 @@ enum class TransactionType : int32_t {
   kBonusCardData = 141,
   kExternalCardData = 143,
   kReturnOutsideRegister = 155,
+  kCreditPayment = 500,
   kPrepayment = 600,
   kAdvance = 700,
 };

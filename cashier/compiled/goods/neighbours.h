@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cashier/compiled/devices/video_control.h"
+#include "cashier/compiled/goods/prepayment_checks.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
@@ -26,8 +27,5 @@ Value запроситьценутовара(Value& code, const Value& form);
 Currency получитьсуммупосекции(const Value& section, const Value& lines, const Value& skipped);
 // The transactions of the check that `transaction` belongs to.
 Value getchecktransactionsbyonetrans(const Value& transaction);
-// The actions on an earlier check: the shipment of a prepayment, a credit payment.
-void prepaymentshipment(const QString& goods_code, const Value& form);
-void loanpayment(const QString& goods_code, const Value& form);
 
 }  // namespace tillon::cashier

@@ -74,9 +74,14 @@ TEST_F(CloudDatabaseTest, FilesAreQueuedInPartsAndTicketsFitAFrame) {
     EXPECT_EQ(processor_->Setting(u"ticket_qeue", {}).ToInt64() - before, size == 0 ? 0 : 3);
   }
   EXPECT_FALSE(processor_->SendFile(TestPath(u"missing.bin"_s)));
+  // A source that can be read but not removed is still queued once, and the call says so: a
+  // false answer would have the configuration queue it a second time.
+  const int64_t before = processor_->Setting(u"ticket_qeue", {}).ToInt64();
+  ASSERT_TRUE(processor_->SendFile(u"/proc/self/status"_s));
+  EXPECT_EQ(processor_->Setting(u"ticket_qeue", {}).ToInt64() - before, 1);
   // A ticket too long for the short length is refused rather than wrapped.
   EXPECT_FALSE(processor_->QueueTicket(TlvItem::Binary(2857, QByteArray(0x10000, 'x'))));
-  EXPECT_EQ(processor_->Setting(u"ticket_qeue", {}).ToInt64(), 3);
+  EXPECT_EQ(processor_->Setting(u"ticket_qeue", {}).ToInt64(), 4);
 }
 
 TEST_F(CloudDatabaseTest, UpdatesJoinOnlyInTurnAndLock) {
@@ -90,7 +95,13 @@ TEST_F(CloudDatabaseTest, UpdatesJoinOnlyInTurnAndLock) {
   add(7, 1, 4, "a");
   add(7, 2, 4, "b");
   add(7, 4, 4, "d");
+  // A part missing: false, and no file at the target, not even the one that stood there.
+  QFile old(target);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("stale");
+  old.close();
   EXPECT_FALSE(processor_->SaveUpdate(target));
+  EXPECT_FALSE(QFile::exists(target));
   ASSERT_TRUE(processor_->StoredUpdate());
   EXPECT_EQ(processor_->StoredUpdate()->part, 4);
   EXPECT_TRUE(processor_->StoredUpdate()->ready);

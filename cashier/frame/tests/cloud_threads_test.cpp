@@ -174,6 +174,45 @@ TEST(CloudThreads, AResumedUpdateIsSavedWhole) {
   EXPECT_TRUE(SameFiles(saved, TestPath(u"update.bin"_s)));
 }
 
+// The row ids of the tickets in their order, read on a connection of the test's own.
+std::vector<int64_t> TicketRows(const QString& folder) {
+  const Variant db = CreateObject(u"Tablora.SQLite3");
+  const int handle = db.Call(u"Open", folder + u"/cloud1c.sqlite").ToInt();
+  std::vector<int64_t> rows;
+  if (handle < 0) return rows;
+  db.Call(u"PrepareStatement", handle, u"SELECT `rowid` FROM `tickets` ORDER BY `rowid`"_s);
+  while (db.Call(u"Step", handle).ToInt() == 100)
+    rows.push_back(db.Call(u"ColumnInt64", handle, 0).ToInt64());
+  db.Call(u"Close", handle);
+  return rows;
+}
+
+TEST(CloudThreads, TheDatabaseIsNotCompactedUnderTheWorkersTicket) {
+  const QString folder = TestPath();
+  const auto remove_row = [&](int64_t row) {
+    const Variant db = CreateObject(u"Tablora.SQLite3");
+    const int handle = db.Call(u"Open", folder + u"/cloud1c.sqlite").ToInt();
+    EXPECT_EQ(db.Call(u"Exec", handle, u"DELETE FROM `tickets` WHERE `rowid` = %1"_s.arg(row)), 0);
+    db.Call(u"Close", handle);
+  };
+  {
+    std::unique_ptr<CloudProcessor> setup = Processor(folder, At(1, {}));
+    for (int i = 1; i <= 4; ++i) ASSERT_TRUE(setup->QueueTicket(TlvItem::Ascii(2600, QString::number(i))));
+  }
+  // Before the worker starts the database is compacted: the ids close up.
+  remove_row(1);
+  PythonPeer stand(kStand, {u"--silent"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  EXPECT_EQ(TicketRows(folder), (std::vector<int64_t>{1, 2, 3}));
+  // Then the worker holds the id of the ticket it is sending while the service keeps it waiting,
+  // and the configuration's calls prepare the database meanwhile. Were the ids closed up again
+  // under it, the answer would delete another ticket than the one that went out.
+  ASSERT_TRUE(stand.Process().ReadLine(Deadline::After(60s)));
+  remove_row(2);
+  ASSERT_TRUE(processor->InitDatabase());
+  EXPECT_EQ(TicketRows(folder), (std::vector<int64_t>{1, 3}));
+}
+
 TEST(CloudThreads, DestroyingInterruptsAWaitOnASilentService) {
   const QString folder = TestPath();
   PythonPeer stand(kStand, {u"--silent"_s});

@@ -99,6 +99,11 @@ TEST(TlvItems, MalformedValuesFail) {
   EXPECT_THROW(amount.SetValue(Hex("")), ConvertError);
   amount.SetValue(Hex("00"));
   EXPECT_EQ(amount.Amount(), Currency(0));
+  // An amount beyond what four decimals hold is an overflow, not a wrapped number.
+  EXPECT_THROW(amount.SetValue(Hex("00ffffffffffffffff")), ConvertError);
+  EXPECT_THROW(amount.SetValue(Hex("000000000000000001")), ConvertError);
+  amount.SetValue(Hex("04ffffffffffffff7f"));
+  EXPECT_EQ(amount.Amount().Raw(), INT64_MAX);
   TlvItem number = TlvItem::Vln(1020, 0);
   EXPECT_THROW(number.SetValue(Hex("010203040506070809")), ConvertError);
   EXPECT_THROW(ParseItems(Hex("ff03"
@@ -106,6 +111,21 @@ TEST(TlvItems, MalformedValuesFail) {
                               "05"),
                           false, false),
                ConvertError);
+}
+
+TEST(TlvItems, AChainOfContainersTooDeepFailsTheParse) {
+  // Long-form containers each wrapping the next, as a peer could send them.
+  const int depth = 200000;
+  QByteArray chain;
+  chain.reserve(depth * 6);
+  for (int level = 0; level < depth; ++level) {
+    const auto length = static_cast<uint32_t>((depth - level - 1) * 6);
+    chain.append("\xF4\x0A", 2);  // 2804
+    for (int i = 0; i < 4; ++i) chain.append(static_cast<char>((length >> (8 * i)) & 0xFF));
+  }
+  EXPECT_THROW(ParseItems(chain, true, true), ConvertError);
+  // The nesting that messages use still parses, and a failed parse leaves later ones unharmed.
+  EXPECT_EQ(ParseItems(chain.right(6 * 5), true, true).size(), 1u);
 }
 
 TEST(TlvItems, BuildFromConfigurationValues) {

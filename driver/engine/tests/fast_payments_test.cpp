@@ -179,6 +179,21 @@ TEST_F(EngineTest, TheRegistersOnlinePayment) {
   printer.OPRequisiteNumber = 256;
   const size_t sent = device.received.size();
   EXPECT_EQ(printer.OPGetLastRequisite(), -9);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства GetOPRequisiteNumber.");
+  EXPECT_EQ(device.received.size(), sent);
+  struct Input {
+    int32_t TFiscalPrinter::*property;
+    const char16_t* name;
+  } const inputs[] = {{&TFiscalPrinter::OPSystem, u"GetOPSystem"},
+                      {&TFiscalPrinter::OPTransactionType, u"GetOPTransactionType"},
+                      {&TFiscalPrinter::OPBarcodeInputType, u"GetOPBarcodeType"}};
+  for (const Input& input : inputs) {
+    const int32_t kept = printer.*input.property;
+    printer.*input.property = 256;
+    EXPECT_EQ(printer.OnlinePay(), -9);
+    EXPECT_EQ(printer.ResultCodeDescription, u"Неверное значение свойства "_s + input.name + u"."_s);
+    printer.*input.property = kept;
+  }
   EXPECT_EQ(device.received.size(), sent);
   printer.OPRequisiteNumber = 4;
   device.Answer(0xFF52, Hex("ff52 00") + "value  ");

@@ -24,6 +24,7 @@ class FakeRegister : public Dispatch {
 
   int mode = 4;  // shift closed
   int fn_document = 10;
+  std::map<int, int> document_types;  // the drive's type of each document it made
   int fiscal_receipts = 0;
   int cancelled = 0;
   int opened = 0;
@@ -64,10 +65,10 @@ class FakeRegister : public Dispatch {
       props_[F::ECRMode.id] = int32_t(mode);
     } else if (id == F::OpenSession.id) {
       mode = 2;
-      ++fn_document;
+      document_types[++fn_document] = 2;
     } else if (id == F::PrintReportWithCleaning.id) {
       mode = 4;
-      ++fn_document;
+      document_types[++fn_document] = 5;
     } else if (id == F::OpenCheck.id) {
       if (mode != 2) return 0x16;
       mode = 8;
@@ -92,7 +93,7 @@ class FakeRegister : public Dispatch {
       if (mode != 8) return 0x73;
       at_close = props_;
       mode = 2;
-      ++fn_document;
+      document_types[++fn_document] = 3;
       ++fiscal_receipts;
       props_[F::DocumentNumber.id] = int32_t(fn_document);
       events.push_back(u"close"_s);
@@ -109,6 +110,8 @@ class FakeRegister : public Dispatch {
       props_[F::FNCurrentDocument.id] = int32_t(0);
     } else if (id == F::FNFindDocument.id) {
       props_[F::FiscalSignAsString.id] = u"FS"_s + Prop(F::DocumentNumber.id).ToText();
+      const auto type = document_types.find(Prop(F::DocumentNumber.id).ToInt());
+      props_[F::DocumentType.id] = int32_t(type == document_types.end() ? 0 : type->second);
       props_[F::Date.id] = DateTime::Make(2026, 12, 28);
       props_[F::Time.id] = DateTime::MakeTime(19, 5, 7);
     } else if (id == F::WriteTable.id) {

@@ -209,6 +209,50 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
   }
 }
 
+// A register that opens the shift with its first receipt leaves a new drive document even when
+// that receipt is lost to a restart: only a new receipt shows that the sale was registered.
+TEST_F(Fiskora1C2xOnStand, Interface22RestartWhileTheFirstReceiptOpensTheShift) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF46, 0x2F);
+    return 0;
+  });
+  const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(Receipts(register_), 1);
+    EXPECT_FALSE(register_.ReceiptOpen());
+    const auto& receipt = register_.DriveDocuments().back();
+    EXPECT_EQ(receipt.type, 3);
+    EXPECT_EQ(out[3], receipt.number);
+    EXPECT_EQ(out[5].get<std::string>(), std::to_string(receipt.sign));
+    return 0;
+  });
+}
+
+// A receipt sent to the buyer carries the register's own sender address when the package has none.
+TEST_F(Fiskora1C2xOnStand, Interface2xReceiptByMailCarriesTheRegistersSenderAddress) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char sale[] = R"(<CheckPackage>
+  <Parameters PaymentType="1" TaxVariant="0" CustomerEmail="buyer@example.com"/>
+  <Positions><FiscalString Name="Хлеб" Quantity="1" Price="50" Amount="50" Tax="20"/></Positions>
+  <Payments Cash="50" CashLessType1="0" CashLessType2="0" CashLessType3="0"/>
+</CheckPackage>)";
+  ASSERT_EQ(Call("СформироватьЧек", {device, "Иванова", false, sale, 0, 0, "", ""}).first, true)
+      << LastError();
+  const QByteArray sender = On([](stand::FiscalRegister& register_) {
+    const stand::FiscalRegister::TlvItem* tag = nullptr;
+    for (const auto& item : register_.Documents().back().tags) {
+      if (item.tag == 1117) tag = &item;
+    }
+    return tag ? tag->value : QByteArray("(none)");
+  });
+  EXPECT_EQ(sender, "kkt@example.com");
+}
+
 TEST_F(Fiskora1C2xOnStand, AMalformedPackageOpensNothing) {
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();
@@ -338,6 +382,29 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);
   EXPECT_EQ(status[2], out[4]);
+}
+
+// A correction the drive refuses is cancelled there, so that the drive takes the next document.
+TEST_F(Fiskora1C2xOnStand, Interface2xRefusedCorrectionLeavesTheDriveFree) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char correction[] = R"(<CheckCorrectionPackage>
+  <Parameters PaymentType="1" TaxVariant="0"/>
+  <Payments Cash="150" CashLessType1="50"/>
+</CheckCorrectionPackage>)";
+  const size_t before =
+      On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); });
+  On([](stand::FiscalRegister& register_) {
+    register_.FailNext(0xFF4A, 0x33);
+    return 0;
+  });
+  EXPECT_EQ(Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""}).first, false);
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); }), before);
+  ASSERT_EQ(Call("СформироватьЧекКоррекции", {device, "Иванова", correction, 0, 0, "", ""}).first, true)
+      << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.DriveDocuments().size(); }),
+            before + 1);
 }
 
 }  // namespace

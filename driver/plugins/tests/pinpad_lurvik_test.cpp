@@ -12,12 +12,12 @@ namespace tillon::driver {
 namespace {
 
 // A pin pad on a thread of its own that answers each request with `answer(body)` (error word and
-// data) and keeps the requests, whole.
+// data, after their length; or, when `raw`, the bytes as they stand) and keeps the requests, whole.
 class ScriptedPad {
  public:
   using Answer = std::function<QByteArray(const QByteArray& body)>;
-  explicit ScriptedPad(Answer answer)
-      : answer_(std::move(answer)), thread_([this](std::stop_token stop) { Serve(stop); }) {}
+  explicit ScriptedPad(Answer answer, bool raw = false)
+      : answer_(std::move(answer)), raw_(raw), thread_([this](std::stop_token stop) { Serve(stop); }) {}
   ~ScriptedPad() {
     thread_.request_stop();
     thread_.join();
@@ -43,7 +43,7 @@ class ScriptedPad {
             requests_.push_back(head + body);
           }
           const QByteArray reply = answer_(body);
-          socket->Write(ToLittleEndian(static_cast<uint64_t>(reply.size()), 2) + reply);
+          socket->Write(raw_ ? reply : ToLittleEndian(static_cast<uint64_t>(reply.size()), 2) + reply);
         }
       } catch (const std::exception&) {
       }
@@ -52,6 +52,7 @@ class ScriptedPad {
 
   TcpListener listener_;
   Answer answer_;
+  bool raw_ = false;
   std::mutex mutex_;
   std::vector<QByteArray> requests_;
   std::jthread thread_;
@@ -103,6 +104,15 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
       {Finishing(Hex("8192")), u"Pinpad error: 8192, Ошибка пинпада - Неизвестная ошибка, 2000"_s},
       {[](const QByteArray&) { return Hex("0630"); },
        u"Pinpad error: 12294, Ошибка хоста - неверная сумма"_s},
+      // A status or finish code with no value is no idle pad and no approval.
+      {[](const QByteArray& body) {
+         return body == Hex("F00700") ? Hex("0000") : Finishing(Hex("00"))(body);
+       },
+       u"Pinpad: register 7 answered no value"_s},
+      {[](const QByteArray& body) {
+         return body == Hex("F00800") ? Hex("0000") : Finishing(Hex("00"))(body);
+       },
+       u"Pinpad: register 8 answered no value"_s},
   };
   for (const Case& c : cases) {
     ScriptedPad pad(c.answer);
@@ -119,6 +129,16 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
   QString rrn, slip;
   EXPECT_EQ(RaisedText([&] { pinpad.Transaction(1, rrn, slip, 1); }),
             u"Pinpad: Выполняется предыдущая операция");
+
+  // A length that does not even cover the error word: the stream is out of step, and an idle
+  // status read from it would be a guess.
+  for (const char* answer : {"0000 0000", "0100 0000"}) {
+    ScriptedPad short_length([answer](const QByteArray&) { return Hex(answer); }, true);
+    TPinpadLurvik reader;
+    reader.SetHost(short_length.Host());
+    EXPECT_THAT(RaisedText([&] { reader.ReadOperationStatus(); }), HasText(u"wrong answer length"_s))
+        << answer;
+  }
 
   TPinpadLurvik nobody;
   nobody.SetHost(u"127.0.0.1:"_s + QString::number(TcpListener().Port()));

@@ -135,6 +135,45 @@ TEST_F(PinpadOnStandThreads, ARepeatedCloseChargesOnce) {
   EXPECT_EQ(PinpadState()["charged"], 30000);
 }
 
+// The card is charged once its finish code says so: a slip that cannot be read after it must not
+// keep the receipt open, or the next close would charge the card again.
+TEST_F(PinpadOnStandThreads, AnApprovedPaymentClosesWithoutItsSlip) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  pinpad_.Process().Write("noslip\n");
+  PinpadState();  // answered after the failure is taken
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+  const nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["operations"].size(), 1u);
+  EXPECT_EQ(state["charged"], 15000);
+  EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 0);
+}
+
+// A register that stays busy after the close holds the till for about ten seconds of retries
+// of the slip, not for a minute; the receipt itself is closed and stays so.
+TEST_F(PinpadOnStandThreads, ASlipOnARegisterThatStaysBusyIsGivenUp) {
+  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  With([](auto& device) {
+    device.FailEvery(0x2F, 0x50);
+    return 0;
+  });
+  const Milliseconds before = Ticks();
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  const Milliseconds held = Ticks() - before;
+  With([](auto& device) {
+    device.FailEvery(0x2F, 0);
+    return 0;
+  });
+  EXPECT_GE(held, 5s);
+  EXPECT_LE(held, 15s);
+  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+  EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 0);
+  EXPECT_EQ(PinpadState()["charged"], 15000);
+}
+
 // A purchase pays the customer back on the card; the returns and anything else are left to the
 // cashier.
 TEST_F(PinpadOnStandThreads, APurchaseIsARefundAndAReturnNoCardOperation) {

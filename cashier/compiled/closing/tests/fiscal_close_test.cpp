@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/closing/customer_data.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
@@ -22,13 +23,14 @@ using namespace Qt::StringLiterals;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(text), u'.'); }
 
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "отключениепечати_почтапоумолчанию": "", "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -51,7 +53,7 @@ const char kShop[] = R"({
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
-           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false,
+           "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false, "получитьданныепокупателя": "",
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
 })";
@@ -325,21 +327,55 @@ TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
   SetConnection({});
 }
 
-TEST_F(FiscalClose, ANormalCloseSaysWhatIsNotBuiltBeforeItTouchesTheCheck) {
-  Sell(1, u"Хлеб"_s, Currency(100));
-  int32_t mode = 0;
-  Form().Set(u"промежуточныйитог", Currency(100));
-  // The buyer's data asked before the close is a road still to come.
-  Data().Set(u"вводданныхпокупателяпередзакрытиемчека", 1);
-  try {
-    closecheck(mode, Form());
-    ADD_FAILURE() << "closed";
-  } catch (const Error& error) {
-    EXPECT_THAT(error.Message().toStdString(),
-                HasSubstr("getcustomerdata_бул is not available in this build"));
+// How the buyer gets the check, by the settings: whether the cashier is asked, whether the
+// register prints, and what the buyer's data become.
+TEST_F(FiscalClose, TheBuyersDataDecideWhetherTheRegisterPrints) {
+  const struct {
+    int enter, ask, paper;
+    const char* buyer;
+    const char* answer;  // to the paper question, when it is asked
+    bool result, printing_off;
+    const char* question;
+  } kCases[] = {
+      {0, 0, 3, "buyer@mail.ru", nullptr, true, true, nullptr},
+      {0, 2, 3, "buyer@mail.ru", "Да", true, false, "Чек будет отправлен на почту: buyer@mail.ru"},
+      {0, 2, 3, "buyer@mail.ru", "Нет", true, true, "Чек будет отправлен на почту: buyer@mail.ru"},
+      {0, 0, 3, "+7 900 123-45-67", nullptr, true, false, nullptr},
+      {0, 0, 2, "+7 900 123-45-67", nullptr, true, true, nullptr},
+      {0, 3, 0, "", "Отмена", false, false, "Данные покупателя не указаны."},
+      {0, 1, 1, "+79001234567", nullptr, true, true, nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.buyer);
+    Data().Set(u"вводданныхпокупателяпередзакрытиемчека", c.enter);
+    Data().Set(u"отключениепечати_задаватьвопрос", c.ask);
+    Data().Set(u"отключениепечатиначековойленте", c.paper);
+    Form().Set(u"получитьданныепокупателя", QString::fromUtf8(c.buyer));
+    // An earlier attempt switched printing off: each decision starts with it on again.
+    Form().Set(u"печатьнаккмотключена", true);
+    if (c.answer) stand_->AnswerNext(QString::fromUtf8(c.answer));
+    const qsizetype shown = stand_->Messages().size();
+    EXPECT_EQ(getcustomerdata_бул(Form()), c.result);
+    EXPECT_EQ(GenToBoolean(Form().Get(u"печатьнаккмотключена")), c.printing_off);
+    const QString asked = stand_->Messages().mid(shown).join(u'\n');
+    if (c.question)
+      EXPECT_THAT(asked.toStdString(), HasSubstr(c.question));
+    else
+      EXPECT_THAT(asked.toStdString(), Not(HasSubstr("Нужен бумажный чек?")));
   }
-  EXPECT_TRUE(State().check_open);
-  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+TEST_F(FiscalClose, WithoutDataAndPaperTheDefaultAddressGetsTheCheck) {
+  Data().Set(u"отключениепечатиначековойленте", 4);
+  Data().Set(u"отключениепечати_почтапоумолчанию", u"checks@shop.ru"_s);
+  EXPECT_TRUE(getcustomerdata_бул(Form()));
+  EXPECT_EQ(GenString(Form().Get(u"получитьданныепокупателя")), u"checks@shop.ru");
+  EXPECT_TRUE(GenToBoolean(Form().Get(u"печатьнаккмотключена")));
+
+  // All three settings off: nothing is asked and printing stays as it was.
+  Data().Set(u"отключениепечатиначековойленте", 0);
+  EXPECT_TRUE(getcustomerdata_бул(Form()));
+  EXPECT_TRUE(GenToBoolean(Form().Get(u"печатьнаккмотключена")));
 }
 
 // The bank declines the card part: the check stays open on the register with its lines, nothing is

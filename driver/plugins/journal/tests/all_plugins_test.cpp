@@ -1,11 +1,15 @@
-// The cash control and the journal on together: each output has the receipt's sums, and the
-// command's properties and the client's SaveState slot are as with neither on.
+// Every plug-in on together (the cash control, the journal, the pin pad and the electronic slips):
+// each output has the receipt's sums, and the command's properties and the client's SaveState
+// slot are as with none on.
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
 #include "driver/plugins/cash_control/cash_control.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "driver/plugins/journal/receipt_journal.h"
+#include "driver/plugins/pinpad_plugin.h"
+#include "driver/plugins/slip_plugin.h"
 #include "platform/core/code_page.h"
+#include "platform/io/tcp.h"
 #include "platform/io/udp.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
@@ -25,6 +29,8 @@ class AllPlugins : public ::testing::Test {
       return journal = std::make_shared<TDBReceiptFilePlugin>(e);
     };
     makers.CashControl = [](TFiscalPrinter& e) { return std::make_shared<TCashControl>(e); };
+    makers.Pinpad = [](TFiscalPrinter& e) { return std::make_shared<TPinpadLurvikPlugin>(e); };
+    makers.ElectronicSlip = [](TFiscalPrinter& e) { return std::make_shared<TOFDYaSlipPlugin>(e); };
     InstallPluginMakers(std::move(makers));
   }
   ~AllPlugins() override { InstallPluginMakers({}); }
@@ -39,6 +45,17 @@ class AllPlugins : public ::testing::Test {
       key.SetText(u"FilePathTxt", TestPath(u"txt"_s));
       key.SetBool(u"AutoPrintWidth", true);
       key.SetInteger(u"CustomPrintWidth", 48);
+    });
+    // Both ask the register on their own around the closing: the pin pad for the status and the
+    // subtotal (cash only: no card operation), the slips for the receipt's identifiers.
+    WritePluginSettings(u"PinpadLurvikPlugin", [&](RegistryKey& key) {
+      key.SetBool(u"Enabled", on);
+      key.SetText(u"Host", u"127.0.0.1:"_s + QString::number(TcpListener().Port()));
+    });
+    WritePluginSettings(u"OFDYASLIPPlugin", [&](RegistryKey& key) {
+      key.SetBool(u"Enabled", on);
+      key.SetText(u"Host", u"127.0.0.1"_s);
+      key.SetInteger(u"Port", TcpListener().Port());
     });
     stand::RegisterStand stand;
     TFiscalPrinter printer;

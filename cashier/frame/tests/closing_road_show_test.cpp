@@ -1,0 +1,492 @@
+// A sale's whole road through the real tillhost, by method name: the lines put on the register
+// stand, paid in part by card through the payment manager and its card terminal module against the
+// terminal connector's stand, and closed by "закрытьчек". What is asserted is what the people
+// around the till see: the paper, the register's totals, the journal and the card's balance.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
+#include "platform/core/currency.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+Json Money(Currency sum) { return {{"currency", sum.ToString(u'.').toStdString()}}; }
+Json Object(const std::string& name) { return {{"object", name}}; }
+const Json kNull = {{"null", true}};
+const char kCard[] = "5100200030004000";
+
+// The payment manager's till folder: its files and the card terminal module beside them.
+// `terminals` gives each register's terminal.
+QString MakeTill(const QByteArray& terminals) {
+  const QString folder = TestPath(u"till"_s);
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
+  ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
+  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;" + terminals + "\r\n");
+  return folder;
+}
+
+class SaleRoad : public testing::Test {
+ protected:
+  explicit SaleRoad(const QString& shop = SourcePath(u"examples/closing_sale_shop.json"_s))
+      : host_({u"--shop"_s, shop}) {
+    host_.Attach("AddIn.Tallix", "till");
+    host_.Send({{"on", "1c"}, {"call", "МенеджерОбъектов"}, {"as", "objects"}});
+    host_.Send({{"on", "objects"},
+                {"call", "получитьобщийобъект"},
+                {"args", {"Регистрация.Форма"}},
+                {"as", "form"}});
+    host_.Send({{"on", "form"}, {"get", "оплатыуслуг"}, {"as", "services"}});
+    host_.Call("services", "Очистить");
+    host_.Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
+    host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
+    host_.Send({{"on", "pays"}, {"call", "Получить"}, {"args", {0}}, {"as", "cash"}});
+    host_.Send({{"on", "form"}, {"get", "образецоплатккм"}, {"as", "sample"}});
+    AddRegister(1);
+  }
+
+  // Register `number` of the workplace, its processing the stand's fiscal one, with its shift open
+  // unless `open` is false. A second register makes the workplace one of several registers.
+  void AddRegister(int number, bool open = true) {
+    const std::string kkm = Kkm(number);
+    if (number > 1) {
+      host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+      host_.Set("data", "работаснесколькимиккм", true);
+      host_.Send({{"on", "data"}, {"get", "таблицанастроекккм"}, {"as", "settings"}});
+      host_.Send({{"on", "settings"}, {"call", "Добавить"}, {"as", "setting"}});
+      for (const auto& [name, value] :
+           std::vector<std::pair<std::string, Json>>{{"НомерСтроки", number},
+                                                     {"ИмяОбработки", "Fiscal.epf"},
+                                                     {"ЛУ", 1},
+                                                     {"ИмяУстройства", "ККМ " + std::to_string(number)}})
+        host_.Set("setting", name, value);
+    }
+    Till("fnkkm_init", {number, kNull, kNull}, kkm);
+    if (open) {
+      EXPECT_EQ(Till("fnkkm_opensession", {Object(kkm), nullptr})["value"], true);
+    }
+    host_.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", kkm + "rows"}});
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, Json>>{{"номерчека", 0},
+                                                   {"штрихкодчека", ""},
+                                                   {"чекзакрыт", false},
+                                                   {"текстдлябанковскойкарты", ""},
+                                                   {"текстсообщениядк", ""},
+                                                   {"сумма", 0},
+                                                   {"суммаскидки", 0},
+                                                   {"суммапредоплаты", 0},
+                                                   {"суммаклиента", 0},
+                                                   {"печпредстроки", 0},
+                                                   {"видыоплаты", Object(kkm + "rows")}})
+      host_.Set(kkm, name, value);
+    for (const std::string card : {"bonus", "external"}) {
+      host_.Send({{"on", "1c"},
+                  {"call", "NewObject"},
+                  {"args", {"Структура", "ЕстьОплата, Подтверждение", false, 0}},
+                  {"as", kkm + card}});
+    }
+    host_.Set(kkm, "дисконтнобонуснаякарта", Object(kkm + "bonus"));
+    host_.Set(kkm, "картавнешнегопроцессинга", Object(kkm + "external"));
+    sums_.resize(number);
+  }
+  static std::string Kkm(int number) { return "kkm" + std::to_string(number); }
+
+  Json Till(const std::string& method, const std::vector<Json>& args, const std::string& as = {}) {
+    Json request = {{"on", "till"}, {"call", method}, {"args", args}};
+    if (!as.empty()) request["as"] = as;
+    const Json answer = host_.Send(request);
+    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
+    return answer;
+  }
+
+  // A goods line of the check on register 1, printed on its paper as the lines of a check are.
+  // With the lines printed at the close (`печататькаждуюстроку` 2) the line is only added.
+  void Sell(const std::string& text, Currency sum, int kkm = 1) {
+    const std::string line = "line" + std::to_string(++lines_);
+    host_.Send({{"on", "lines"}, {"call", "Добавить"}, {"as", line}});
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"номерстроки", lines_},
+                                                                               {"тип", 0},
+                                                                               {"номерлуккм", kkm},
+                                                                               {"секция", 1},
+                                                                               {"номерстрокиофд", -1},
+                                                                               {"суммапокупки", Money(sum)},
+                                                                               {"суммаскидки", 0},
+                                                                               {"доступендляскидок", true},
+                                                                               {"количествосостава", 1},
+                                                                               {"суммапорежимучека", 0}})
+      host_.Set(line, name, value);
+    if (!print_at_close_) {
+      Till("конвертироватьвмассивдляпечати", {text}, "block");
+      EXPECT_EQ(Till("печататьпокупкунаккм",
+                     {Object(line), Object(Kkm(kkm)), false, "", kNull, Object("block")})["value"],
+                true);
+    }
+    total_ += sum;
+    sums_[kkm - 1] += sum;
+    host_.Set(Kkm(kkm), "сумма", Money(sums_[kkm - 1]));
+    host_.Set("form", "промежуточныйитог", Money(total_));
+    host_.Set("form", "суммабезскидки", Money(total_));
+  }
+
+  // The card terminal with one card on its desk, the payment manager as the configuration's
+  // "МенеджерОплат", and a card pay type in the check that the bank pays.
+  void CardPayType(int balance, const QByteArray& terminals = "1-T1;2-T1;") {
+    host_.New("TillonStand.ConnectorDesk", "desk");
+    host_.Call("desk", "SetTerminals", {"T1"});
+    host_.Call("desk", "AddCard", {kCard, balance, false});
+    host_.Send({{"on", "objects"},
+                {"call", "СоздатьОбщийОбъект"},
+                {"args", {"Tendora.Trovin", "МенеджерОплат"}},
+                {"as", "manager"}});
+    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals).toStdString()}), 1);
+    host_.Set("form", "картабанка", std::string(kCard) + "=2712");
+    host_.Send(
+        {{"on", "1c"},
+         {"call", "NewObject"},
+         {"args",
+          {"Структура",
+           "ВидОплаты, НомерОплатыВККМ, УчитыватьКакСкидку, СхемаПрименимости, НомерБанковскойОплаты, "
+           "НомерБанковскойОплатыБПО, НомерБанковскойОплатыIPS, НазваниеПлатежнойСистемыВеб, Доступность, "
+           "НеОткрыватьЯщик",
+           2, 2, false, kNull, 1, 0, 0, "", true, false}},
+         {"as", "card_kind"}});
+    host_.Send({{"on", "pays"}, {"call", "Добавить"}, {"as", "card"}});
+    host_.Set("card", "ВидОплаты", 2);
+    host_.Set("card", "Сумма", 0);
+    host_.Set("card", "СтрокаКэш", Object("card_kind"));
+    host_.Set("card", "СпособОплаты", 0);
+  }
+  int Balance() { return host_.Call("desk", "Balance", {kCard}); }
+
+  // Closes the check in mode 0 with the pay types entered, the cashier's payment form giving
+  // `change`.
+  Json Close(Currency cash, Currency card, Currency change) {
+    host_.Set("cash", "Сумма", Money(cash));
+    if (card != Currency()) host_.Set("card", "Сумма", Money(card));
+    host_.Call("stand", "AnswerNext", {Money(change)});
+    return Till("закрытьчек", {0, kNull});
+  }
+
+  std::string Paper(int kkm = 1) { return host_.Call("stand", "Paper", {kkm - 1}).dump(); }
+  std::string Messages() { return host_.Get("stand", "Messages").dump(); }
+  // Each journal row as "type price quantity sum".
+  std::vector<std::string> Journal() {
+    host_.Send({{"on", "stand"}, {"get", "Journal"}, {"as", "journal"}});
+    std::vector<std::string> rows;
+    const int count = host_.Call("journal", "Количество");
+    for (int i = 0; i < count; ++i) {
+      host_.Send({{"on", "journal"}, {"call", "Получить"}, {"args", {i}}, {"as", "row"}});
+      std::string text;
+      for (const char* field : {"ТипТранзакции", "Цена", "Количество", "Сумма"}) {
+        const Json value = host_.Get("row", field);
+        if (!text.empty()) text += ' ';
+        text += value.is_object() && value.contains("currency") ? value["currency"].get<std::string>()
+                : value.is_string()                             ? value.get<std::string>()
+                                                                : value.dump();
+      }
+      rows.push_back(text);
+    }
+    return rows;
+  }
+
+  TillHost host_;
+  int lines_ = 0;
+  Currency total_;
+  std::vector<Currency> sums_;
+  bool print_at_close_ = false;
+};
+
+// Card and cash through tillhost: the bank charges the card part once, the receipt closes with both
+// pay types, and the cash less the change with the card is the check's total.
+TEST_F(SaleRoad, ACardAndCashSaleChargesTheCardOnce) {
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000 - 10000) << "the card is charged its 100.00 once";
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), true);
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 189"), paper.rfind("ИТОГ 189")) << paper;
+  EXPECT_THAT(paper, HasSubstr("ИТОГ 189"));
+  EXPECT_THAT(paper, HasSubstr("СДАЧА 11"));
+  // The cash row keeps its change: 100 + 100 - 11 is the check's 189.
+  EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
+  EXPECT_EQ(host_.Finish(), 0);
+}
+
+// The bank declines the card part: nothing is charged, the register's check stays open, and the
+// same check then paid all in cash closes with one receipt.
+TEST_F(SaleRoad, ABankDeclineLeavesTheCheckToBePaidAnotherWay) {
+  CardPayType(5000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"));
+  EXPECT_EQ(Balance(), 5000);
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), false);
+  EXPECT_EQ(host_.Call("lines", "Количество"), 2);
+  EXPECT_THAT(Journal(), ElementsAre());
+
+  host_.Set("card", "Сумма", 0);
+  const Json closed = Close(Currency(200), Currency(), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 5000);
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 189"), paper.rfind("ИТОГ 189")) << paper;
+  EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 200.00", "55 null null 189.00"));
+}
+
+// A check cancelled or deferred by "закрытьчек": the register's check ends without a sale and the
+// check is emptied.
+TEST_F(SaleRoad, ACancelledAndADeferredCheckSellNothing) {
+  for (const int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    Sell("Хлеб", Currency(100));
+    const Json closed = Till("закрытьчек", {mode, kNull});
+    ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+    EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+    EXPECT_THAT(Paper(), testing::Not(HasSubstr("ИТОГ"))) << Paper();
+  }
+  EXPECT_THAT(Journal(), ElementsAre("56 0 0 -100.00")) << "only the cancelled check is written";
+}
+
+// Two registers, and the card part of the second declined: its terminal is not set up for that
+// register. No register closes; the first register's card part stays paid, charged once, for the
+// closing that follows to keep.
+TEST_F(SaleRoad, TheSecondRegistersCardPartDeclinedLeavesTheFirstPaidOnce) {
+  AddRegister(2);
+  CardPayType(100000, "1-T1;");
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОтказБанка"));
+  host_.Send({{"on", "kkm1"}, {"get", "видыоплаты"}, {"as", "paid"}});
+  Currency card_paid;
+  const int rows = host_.Call("paid", "Количество");
+  for (int i = 0; i < rows; ++i) {
+    host_.Send({{"on", "paid"}, {"call", "Получить"}, {"args", {i}}, {"as", "row"}});
+    if (host_.Get("row", "ЕстьОплата") == true)
+      card_paid += Currency::Parse(
+          QString::fromStdString(host_.Get("row", "Сумма").at("currency").get<std::string>()), u'.');
+  }
+  EXPECT_GT(card_paid, Currency());
+  EXPECT_EQ(Balance(), 100000 - card_paid.ToKopecks(Rounding::kHalfEven)) << "charged once, as the row says";
+  for (const char* kkm : {"kkm1", "kkm2"}) EXPECT_EQ(host_.Get(kkm, "чекзакрыт"), false) << kkm;
+  EXPECT_THAT(Paper(1), testing::Not(HasSubstr("ИТОГ")));
+  EXPECT_THAT(Paper(2), testing::Not(HasSubstr("ИТОГ")));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 2);
+  EXPECT_THAT(Journal(), ElementsAre());
+}
+
+// Two registers, the lines printed at the close, and the second register's shift closed with the
+// closing not to open it: the first register closes, the second stops the closing. Once its shift
+// is open the closing runs again: the first register prints nothing more and the bank's net charge
+// is the card sum.
+TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
+  AddRegister(2, false);
+  host_.Set("data", "способоткрытиясмены", 4);
+  host_.Set("data", "печататькаждуюстроку", 2);
+  print_at_close_ = true;
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false) << Messages();
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), true) << Messages();
+  EXPECT_EQ(host_.Get("kkm2", "чекзакрыт"), false);
+  const std::string first_paper = Paper(1);
+  const int charged = Balance();
+  EXPECT_EQ(charged, 100000 - 10000) << "the bank payments come before any register";
+
+  EXPECT_EQ(Till("fnkkm_opensession", {Object("kkm2"), nullptr})["value"], true);
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Paper(1), first_paper) << "the first register prints nothing more";
+  EXPECT_THAT(Paper(1), HasSubstr("ИТОГ 100"));
+  EXPECT_THAT(Paper(2), HasSubstr("ИТОГ 89"));
+  EXPECT_EQ(Balance(), 100000 - 10000) << "the bank's net charge is the card sum";
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  // Each register's payments less its change are its total, and the pay types add up to what was
+  // entered: card 53 + 47, cash 58 + 42 less the change of 11.
+  EXPECT_THAT(Journal(),
+              testing::UnorderedElementsAre("40 11.00 1 58.00", "40 0.00 2 53.00", "55 null null 100.00",
+                                            "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
+}
+
+// The shop with a hook after each register's fiscal close that answers false: the register has
+// closed the check, and its answer is lost on the way back.
+QString ShopThatLosesTheAnswer() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["handlers"]["ProtectedModules.CloseCheck_CloseFiscalCheck_бул.ПостОбработка"] = {{"refuse", true},
+                                                                                        {"answer", false}};
+  const QString path = TestPath(u"lost_answer_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class LostLinkRoad : public SaleRoad {
+ protected:
+  LostLinkRoad() : SaleRoad(ShopThatLosesTheAnswer()) {}
+};
+
+// The register closed the check and the link was lost before its answer came: the closing fails.
+// Run again with the configuration's word that the register closed it, the closing finishes the
+// printing and writes the check once: one receipt, one total, one journal entry.
+TEST_F(LostLinkRoad, TheLinkLostAfterTheCloseLeavesOneReceipt) {
+  Sell("Хлеб", Currency(100));
+  EXPECT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), false);
+  EXPECT_THAT(Paper(), HasSubstr("ИТОГ 100"));
+  host_.Set("kkm1", "чекзакрыт", false);  // the till never heard that it closed
+  host_.Set("form", "статуспослепотерисвязи", 1);
+  const Json closed = Close(Currency(100), Currency(), Currency(0));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 100"), paper.rfind("ИТОГ 100")) << paper;
+  EXPECT_THAT(Journal(), ElementsAre("40 0.00 1 100.00", "55 null null 100.00")) << Messages();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+}
+
+// The shop with the sale 57 of three loaves and a milk in the journal, and what a return by the
+// sold check's number asks of it.
+QString ShopWithASale() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПодтверждениеВозврата"] = false;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["settings"]["ЗапретитьВозвратыНеВДеньПродажиПоККМ"] = false;
+  for (const char* right : {"Сторно", "АннулированиеВозвратПоНомеруЧека", "ВозвратНеВТекущуюСмену"})
+    shop["rights"][right] = true;
+  shop["language"]["69"] = "Нет чеков для возврата: %п1";
+  shop["form"]["сертификаты"] = {{"table", Json::array()}};
+  // What the opening of the next check sets on the form.
+  for (const char* field : {"скидкасчекавпроцентах",
+                            "количество",
+                            "масса",
+                            "скидкасчекавденьгах",
+                            "кассир",
+                            "организация",
+                            "номероригчекапродажи",
+                            "кодоригсно",
+                            "режиморигчека",
+                            "уидчекапродажи",
+                            "количествотоваравчеке",
+                            "код",
+                            "штрихкод",
+                            "наименование",
+                            "количествосостава",
+                            "цена",
+                            "суммапокупки",
+                            "секция",
+                            "остаток",
+                            "суммаскидки",
+                            "процентскидки",
+                            "продавец",
+                            "скидкаокруглением",
+                            "отображатьскидкувденьгах",
+                            "причинавозврата",
+                            "количествостроквчеке",
+                            "суммабезскидки"})
+    if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+  // A return's pay types keep what the sold check paid by each.
+  for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
+  const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
+    return Json{{"ТипТранзакции", type},
+                {"КодТовара", goods},
+                {"Количество", Json{{"currency", quantity}}},
+                {"Сумма", Json{{"currency", sum}}},
+                {"НомерЧека", 57},
+                {"НомерПОС", 3},
+                {"Секция", 1},
+                {"Цена", Json{{"currency", price}}},
+                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
+  };
+  shop["journal"] = {row(11, "00001", "3", "54.90", "164.70"), row(11, "00002", "1", "89.00", "89.00"),
+                     row(54, "1|FPD9|x", "1", "0", "0"), row(55, "", "0", "0", "253.70")};
+  const QString path = TestPath(u"sale_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class ReturnRoad : public SaleRoad {
+ protected:
+  ReturnRoad() : SaleRoad(ShopWithASale()) {
+    EXPECT_EQ(Till("fnkkm_cashincome", {Object("kkm1"), Money(Currency(1000)), false, false})["value"], true);
+    host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
+  }
+  // The return command with the sold check's number typed in the main input field.
+  Json Return() {
+    host_.Set("form", "главноеполеввода", "57");
+    return Till("оформитьвозврат", {nullptr, kNull}).value("value", Json());
+  }
+  // Closes the return in cash: the register's pay row, as the sold check's cash row gives it back.
+  Json CloseReturn(Currency sum) {
+    // A closed check leaves no pay types; the configuration gives the next one its own.
+    host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
+    if (host_.Call("pays", "Количество") == 0) {
+      host_.Send({{"on", "pays"}, {"call", "Добавить"}, {"as", "cash"}});
+      host_.Set("cash", "ВидОплаты", 1);
+      host_.Set("cash", "СтрокаКэш", Object("cash_kind"));
+      host_.Set("cash", "СпособОплаты", 0);
+      host_.Set("cash", "Сумма_0", 0);
+    }
+    host_.Set("kkm1", "сумма", Money(sum));
+    host_.Send({{"on", "kkm1"}, {"get", "видыоплаты"}, {"as", "back"}});
+    host_.Call("back", "Очистить");
+    host_.Send({{"on", "back"}, {"call", "Добавить"}, {"as", "back_cash"}});
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ВидОплаты", 1},
+                                                                               {"Сумма", Money(sum)},
+                                                                               {"СтрокаВО", Object("cash")},
+                                                                               {"ЕстьОплата", false},
+                                                                               {"ЕстьОжиданиеОплаты", false},
+                                                                               {"СпособОплаты", 0},
+                                                                               {"Подтверждение", 0}})
+      host_.Set("back_cash", name, value);
+    const Json closed = Close(sum, Currency(), Currency(0));
+    // The configuration opens the next check once one is closed.
+    if (closed.value("value", Json()) == true) Till("открытьчек", {nullptr, kNull});
+    return closed;
+  }
+};
+
+// The sale returned in two parts, each return closed by "закрытьчек": the bread first, the milk
+// cancelled out of it; then the milk. A third return finds nothing left.
+TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
+  ASSERT_EQ(Return(), true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 2);
+  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {1}}, {"as", "milk"}});
+  ASSERT_EQ(Till("сторнопозициивчеке", {Object("milk"), kNull, true})["value"], true) << Messages();
+  ASSERT_EQ(CloseReturn(Currency::FromKopecks(16470)).value("value", Json()), true) << Messages();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+
+  ASSERT_EQ(Return(), true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 1) << "only the milk is left to return";
+  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "left"}});
+  EXPECT_EQ(host_.Get("left", "кодтовара"), "00002");
+  ASSERT_EQ(CloseReturn(Currency(89)).value("value", Json()), true) << Messages();
+
+  EXPECT_EQ(Return(), false);
+  EXPECT_THAT(Messages(), HasSubstr("Нет чеков для возврата: 57"));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  const std::string paper = Paper();
+  EXPECT_THAT(paper, HasSubstr("ИТОГ 164,7"));
+  EXPECT_THAT(paper, HasSubstr("ИТОГ 89"));
+  // Each return links to the sale and writes what went back and what it paid out, once: the bread
+  // (the milk loaded and cancelled out of it), then the milk.
+  EXPECT_THAT(Journal(), ElementsAre("11 54.90 3.00 164.70", "11 89.00 1.00 89.00", "54 0.00 1.00 0.00",
+                                     "55 0.00 0.00 253.70", "80 253.70 4 57", "11 54.90 -3.00 -164.70",
+                                     "11 89.00 -1.00 -89.00", "12 89.00 1.00 89.00", "40 0.00 1 -164.70",
+                                     "55 null null -164.70", "80 253.70 4 57", "11 89.00 -1.00 -89.00",
+                                     "40 0.00 1 -89.00", "55 null null -89.00"));
+}
+
+}  // namespace
+}  // namespace tillon
