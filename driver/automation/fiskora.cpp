@@ -165,7 +165,8 @@ CallResult TFiskora::DoInvoke(DispId id, InvokeKind kind, Args args) {
 DialogContext TFiskora::Context() {
   return {.driver = Own(),
           .translate = [](QStringView text) { return GetRes(text); },
-          .version = GetFileVersionInfoStr()};
+          .version = GetFileVersionInfoStr(),
+          .folder = GetModulePath()};
 }
 
 int32_t TFiskora::Showing(const std::function<void()>& show) {

@@ -18,6 +18,9 @@ struct DialogContext {
   std::function<QString(QStringView)> translate;
   // The driver module's file version, "%d.%d.%d.%d".
   QString version;
+  // The driver module's folder, with a final separator: the files that the driver keeps beside its
+  // module are read and written there, never beside the dialogs' own module.
+  QString folder;
 };
 
 class FiskoraDialogs {

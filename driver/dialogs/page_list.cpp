@@ -1,34 +1,12 @@
 // The order of the settings dialog's list.
-#include <QLabel>
-#include <QVBoxLayout>
-
 #include "driver/dialogs/settings_pages.h"
 
 namespace tillon::driver::dialogs {
-namespace {
-
-// A page of a service that this driver does not have yet: it says so, and stores nothing.
-class TfmAbsentPage : public TParamPage {
- public:
-  explicit TfmAbsentPage(QStringView caption) : TParamPage(caption) {
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(u"Настройки этой службы недоступны в данной версии драйвера."_s);
-    label->setWordWrap(true);
-    layout->addWidget(label);
-    layout->addStretch();
-  }
-};
-
-PageMaker Absent(QStringView caption) {
-  return [caption = caption.toString()](const DialogContext&) { return new TfmAbsentPage(caption); };
-}
-
-}  // namespace
 
 std::vector<PageMaker> SettingsPages() {
   return {
       MakeLogPage,
-      Absent(u"Cash Control"),
+      MakeCashControlPage,
       MakeLockPage,
       MakeTimeoutsPage,
       MakeCommandRetryPage,
@@ -42,16 +20,16 @@ std::vector<PageMaker> SettingsPages() {
       MakeLanguagePage,
       MakeSearchPage,
       MakeErrorDescriptionPage,
-      Absent(u"БД чеков"),
+      MakeJournalPage,
       MakeOFDPage,
-      Absent(u"Relavon"),
-      Absent(u"Обновление прошивки"),
+      MakeProxyServicePage,
+      MakeFirmwareUpdatePage,
       MakeAuthKeyPage,
-      Absent(u"Пинпад Lurvik"),
-      Absent(u"ОФД-Я"),
-      Absent(u"PPP"),
+      MakePinpadPage,
+      MakeSlipPage,
+      MakePPPServicePage,
       MakeZnakIDPage,
-      Absent(u"СБП"),
+      MakeTrovinPage,
   };
 }
 

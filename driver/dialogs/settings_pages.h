@@ -28,6 +28,14 @@ TParamPage* MakeErrorDescriptionPage(const DialogContext& context);
 TParamPage* MakeOFDPage(const DialogContext& context);
 TParamPage* MakeAuthKeyPage(const DialogContext& context);
 TParamPage* MakeZnakIDPage(const DialogContext& context);
+TParamPage* MakeCashControlPage(const DialogContext& context);
+TParamPage* MakeJournalPage(const DialogContext& context);
+TParamPage* MakePinpadPage(const DialogContext& context);
+TParamPage* MakeSlipPage(const DialogContext& context);
+TParamPage* MakeTrovinPage(const DialogContext& context);
+TParamPage* MakeFirmwareUpdatePage(const DialogContext& context);
+TParamPage* MakeProxyServicePage(const DialogContext& context);
+TParamPage* MakePPPServicePage(const DialogContext& context);
 
 // The 25 pages in the order of the dialog's list.
 std::vector<PageMaker> SettingsPages();

@@ -64,8 +64,14 @@ TParamPage* MakeZnakIDPage(const DialogContext& context) {
             RowsPage& shown = **page;
             shown.UpdateObject();
             const int32_t dot_size = StrToInt(shown.findChild<QLineEdit*>(u"edtDotSize"_s)->text());
-            shown.Check(d.Call(fk::MCScannerReadKey));
-            shown.Check(d.Call(fk::MCScannerKeyAgreement));
+            // Every step runs, a failed one shown; the code is said to be printed only when none failed.
+            bool succeeded = true;
+            const auto step = [&](int32_t result) {
+              shown.Check(result);
+              succeeded = succeeded && result == 0;
+            };
+            step(d.Call(fk::MCScannerReadKey));
+            step(d.Call(fk::MCScannerKeyAgreement));
             d.Set(fk::BarcodeType, 3);
             d.Set(fk::BarcodeStartBlockNumber, 0);
             d.Set(fk::BarcodeParameter1, 0);
@@ -74,9 +80,10 @@ TParamPage* MakeZnakIDPage(const DialogContext& context) {
             d.Set(fk::BarcodeParameter4, 0);
             d.Set(fk::BarcodeParameter5, 1);
             d.Set(fk::BarcodeAlignment, 1u);
-            shown.Check(d.Call(fk::Print2DBarcode));
+            step(d.Call(fk::Print2DBarcode));
             d.Set(fk::StringQuantity, 14);
-            shown.Check(d.Call(fk::FeedDocument));
+            step(d.Call(fk::FeedDocument));
+            if (!succeeded) return;
             ui::ShowInformation(
                 u"Информация",
                 u"QR код распечатан на ККТ.\r\nОтсканируйте его сканером\r\nдля согласования сканера и ККТ");

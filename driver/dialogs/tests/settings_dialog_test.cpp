@@ -7,6 +7,7 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/language.h"
+#include "driver/dialogs/tests/own_driver_module.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -19,6 +20,11 @@ namespace fk = fiskora;
 
 class SettingsDialog : public testing::Test {
  protected:
+  // "OK" writes the cash-control sets too, whose passwords are kept under the installation's key.
+  SettingsDialog() { qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF"); }
+  ~SettingsDialog() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+
+  const QString module_folder_ = UseOwnDriverModule();
   ui::DialogDriver user_;
   IFiskora49 driver_ = Fiskora_create();
 };
@@ -93,6 +99,7 @@ TEST_F(SettingsDialog, OkWritesEveryPageAndSavesThemForTheNextProcess) {
 
   TillHost next;
   next.New("Addin.Fiskora", "d");
+  EXPECT_TRUE(FileExists(module_folder_ + u"Timeouts.cfg"_s));
   const std::vector<std::pair<std::string, TillHost::Json>> stored = {
       {"LogOn", true},
       {"LogMaxFileSize", 7},

@@ -22,11 +22,15 @@ T Required(std::optional<T> value, QStringView name) {
 
 }  // namespace
 
-void TDBReceiptFileParams::Load() {
+void TDBReceiptFileParams::SetDefaults(const QString& module_folder) {
   *this = {};
-  const QString module = GetModulePath();
+  const QString module = module_folder.isEmpty() ? GetModulePath() : module_folder;
   FilePathDB = JoinPath(module, u"Documents\\DB\\");
   FilePathTxt = JoinPath(module, u"Documents\\TXT\\");
+}
+
+void TDBReceiptFileParams::Load(const QString& module_folder) {
+  SetDefaults(module_folder);
   try {
     const std::optional<RegistryKey> key = ReadPluginSettings(kKey);
     if (!key) return;

@@ -15,9 +15,12 @@ struct TDBReceiptFileParams {
   int32_t CustomPrintWidth = 48;
   bool AutoPrintWidth = true;
 
+  // Both outputs off, automatic width, and the folders under `module_folder`: the driver module's
+  // folder when empty (a window in another module names the driver's).
+  void SetDefaults(const QString& module_folder = {});
   // The defaults, then the key's values in their order; a failed read is logged and keeps what was
   // read so far.
-  void Load();
+  void Load(const QString& module_folder = {});
   // A failure is logged.
   void Save() const;
 };

@@ -1,0 +1,185 @@
+// The page "Relavon": the register proxy service's settings file, and the service itself started,
+// stopped and restarted to apply them. Everything happens at once through the page's own buttons;
+// the dialog's "OK" and "Отмена" touch neither the file nor the service.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "driver/dialogs/base_form.h"
+#include "driver/dialogs/settings_pages.h"
+#include "driver/link/ppp_link.h"
+#include "platform/core/clock.h"
+#include "platform/core/scope_guard.h"
+#include "platform/core/text.h"
+#include "platform/io/prompts.h"
+#include "platform/io/services.h"
+#include "platform/storage/paths.h"
+#include "platform/ui/application.h"
+
+namespace tillon::driver::dialogs {
+namespace {
+
+const QString kService = QString::fromUtf16(kProxyServiceName);
+
+class TfmRelavonParams : public TParamPage {
+ public:
+  explicit TfmRelavonParams(const DialogContext& context)
+      : TParamPage(u"Relavon"),
+        file_name_(JoinPath(context.folder, u"relavon/relavon.ini"_s)),
+        translate_(context.translate) {
+    state_->setObjectName(u"lblState"_s);
+    port_->setObjectName(u"edtPort"_s);
+    port_->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_s), port_));
+    log_file_->setObjectName(u"edtLogFile"_s);
+    start_->setObjectName(u"btnStartService"_s);
+    stop_->setObjectName(u"btnStopService"_s);
+    restart_->setObjectName(u"btnRestart"_s);
+    auto* browse = new QPushButton(u"..."_s);
+    browse->setObjectName(u"btnOpen"_s);
+    connect(browse, &QPushButton::clicked, this, [this] {
+      ui::ShowingErrors([this] {
+        if (auto file = ui::ChooseFileToSave({.start = log_file_->text(),
+                                              .filter = u"*.txt (*.txt);;*.* (*)"_s,
+                                              .default_suffix = u"txt"_s})) {
+          log_file_->setText(*file);
+        }
+      });
+    });
+    connect(start_, &QPushButton::clicked, this, [this] {
+      ui::ShowingErrors([] {
+        if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
+      });
+      UpdateView();
+    });
+    connect(stop_, &QPushButton::clicked, this, [this] {
+      ui::ShowingErrors([] {
+        if (!ServiceStop(kService)) throw Error(u"Служба "_s + kService + u" не остановлена"_s);
+      });
+      UpdateView();
+    });
+    connect(restart_, &QPushButton::clicked, this, [this] {
+      restart_->setEnabled(false);
+      const ScopeGuard enable([this] { restart_->setEnabled(true); });
+      ui::ShowingErrors([this] {
+        SaveFile();
+        RestartService();
+        ui::ShowInformation(kDriverCaption, translate_(u"Изменения применены."));
+      });
+    });
+
+    auto* log_file_line = new QHBoxLayout;
+    log_file_line->addWidget(log_file_, 1);
+    log_file_line->addWidget(browse);
+    auto* server = new QGroupBox(u"Сервер"_s);
+    auto* form = new QFormLayout(server);
+    form->addRow(u"Порт:"_s, port_);
+    form->addRow(log_);
+    form->addRow(log_ex_);
+    form->addRow(u"Файл лога:"_s, log_file_line);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(start_);
+    buttons->addWidget(stop_);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(state_);
+    layout->addWidget(server);
+    layout->addLayout(buttons);
+    layout->addWidget(restart_, 0, Qt::AlignLeft);
+    layout->addStretch();
+
+    // What cannot be read leaves the defaults.
+    try {
+      params_.Read(file_name_);
+    } catch (const std::exception&) {
+    }
+    port_->setText(QString::number(params_.Port));
+    log_->setChecked(params_.Log);
+    log_ex_->setChecked(params_.LogEx);
+    log_file_->setText(params_.LogFileName);
+
+    timer_->setInterval(500);
+    connect(timer_, &QTimer::timeout, this, [this] { UpdateView(); });
+    timer_->start();
+    UpdateView();
+  }
+
+  // The service's state, as the timer shows it.
+  void UpdateView() {
+    if (ServiceInstalled(kService)) {
+      const ServiceState state = ServiceGetStatus(kService);
+      state_->setText(
+          translate_(u"Служба установлена") + u'\n' +
+          translate_(state == ServiceState::kRunning ? u"Служба запущена" : u"Служба остановлена"));
+      UpdateServiceButtons(state);
+    } else {
+      state_->setText(translate_(u"Служба не установлена") + u'\n');
+      start_->setEnabled(false);
+      stop_->setEnabled(false);
+    }
+  }
+
+ private:
+  void UpdateServiceButtons(ServiceState state) {
+    switch (state) {
+      case ServiceState::kStopped:
+      case ServiceState::kStartPending:
+      case ServiceState::kStopPending:
+        stop_->setEnabled(false);
+        start_->setEnabled(true);
+        break;
+      case ServiceState::kRunning:
+        stop_->setEnabled(true);
+        start_->setEnabled(false);
+        break;
+    }
+  }
+
+  void SaveFile() {
+    TServerParamsRec params;
+    params.Port = StrToInt(port_->text());
+    params.Log = log_->isChecked();
+    params.LogEx = log_ex_->isChecked();
+    params.LogFileName = log_file_->text();
+    params.Save(file_name_);
+    params_ = params;
+  }
+
+  // Stops the service, waits up to 10 s for it to stop, and starts it all the same.
+  void RestartService() {
+    ServiceStop(kService);
+    const Deadline deadline = Deadline::After(Milliseconds(10000));
+    while (ServiceGetStatus(kService) != ServiceState::kStopped && !deadline.Passed()) {
+      QApplication::processEvents();
+      Sleep(Milliseconds(100));
+    }
+    if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
+    UpdateView();
+  }
+
+  const QString file_name_;
+  std::function<QString(QStringView)> translate_;
+  TServerParamsRec params_;
+  QLabel* state_ = new QLabel;
+  QLineEdit* port_ = new QLineEdit;
+  QCheckBox* log_ = new QCheckBox(u"Вести лог"_s);
+  QCheckBox* log_ex_ = new QCheckBox(u"Расширенный лог"_s);
+  QLineEdit* log_file_ = new QLineEdit;
+  QPushButton* start_ = new QPushButton(u"Запустить службу"_s);
+  QPushButton* stop_ = new QPushButton(u"Остановить службу"_s);
+  QPushButton* restart_ = new QPushButton(u"Применить изменения"_s);
+  QTimer* timer_ = new QTimer(this);
+};
+
+}  // namespace
+
+TParamPage* MakeProxyServicePage(const DialogContext& context) { return new TfmRelavonParams(context); }
+
+}  // namespace tillon::driver::dialogs

@@ -1,0 +1,78 @@
+// The page "Обновление прошивки": the driver's delays in seconds and its re-registration bits, the
+// plug-in's settings in its key with the address of each source kept as the source changes, and a
+// check of an empty firmware folder against the register stand.
+#include <QPlainTextEdit>
+
+#include "driver/automation/fiskora49_members.h"
+#include "driver/dialogs/tests/own_driver_module.h"
+#include "driver/model/firmware_update_params.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class FirmwareUpdatePage : public testing::Test {
+ protected:
+  FirmwareUpdatePage() {
+    stand_.ServePty(7);
+    driver_.Set(fk::ComNumber, 7);
+    driver_.Set(fk::Password, 30);
+    qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF");
+    driver_.Set(fk::ParamsPageIndex, 18);
+  }
+  ~FirmwareUpdatePage() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+
+  const QString folder_ = UseOwnDriverModule();
+  stand::RegisterStand stand_;
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+TEST_F(FirmwareUpdatePage, OkStoresTheDriversValuesAndThePluginsSettings) {
+  driver_.Set(fk::FWUpdDelayBeforeWrite, 3000);
+  driver_.Set(fk::FWUpdateFFDParams, 2);
+  const QString firmware = TestPath(u"firmware"_s);
+  user_.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"Задержка перед записью прошивки:"), u"3");
+    EXPECT_FALSE(dialog.IsChecked(u"chkFFDChangeEnabled"));
+    EXPECT_TRUE(dialog.IsChecked(u"chkMarking"));
+    EXPECT_FALSE(dialog.IsChecked(u"chkPawnShop"));
+    EXPECT_FALSE(dialog.IsChecked(u"chkAssurance"));
+    dialog.Type(u"Задержка перед записью прошивки:", u"15");
+    for (const auto* box : {u"chkFFDChangeEnabled", u"chkPawnShop", u"chkAssurance"}) dialog.Tick(box);
+    dialog.Tick(u"Автоматически обновлять прошивку");
+    dialog.Choose(u"cbUpdateMethod", u"XMODEM (подключение черезр RS-232)");
+    dialog.Type(u"edtServerUrl", u"http://127.0.0.1:9/check_firmware");
+    dialog.Screenshot(u"driver_settings_firmware_update");
+    dialog.Choose(u"cbUpdateSource", u"Локальная папка");  // the address is kept first
+    dialog.Type(u"edtFolder", firmware);
+    dialog.Press(u"Проверить наличие обновления");  // the folder holds no firmware
+    const QString memo = dialog.Find<QPlainTextEdit>(u"memInfo").toPlainText();
+    EXPECT_TRUE(memo.startsWith(u"Текущая прошивка: ")) << memo;
+    EXPECT_TRUE(memo.endsWith(u"\n Наличие обновления: Нет")) << memo;
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnUpdateFirmware").isEnabled());
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  TFirmwareUpdateParams stored;
+  stored.Load();
+  EXPECT_TRUE(stored.Enabled);
+  EXPECT_EQ(stored.FWUpdateSource, 2);
+  EXPECT_EQ(stored.FWUpdateMethod, 1);
+  EXPECT_EQ(stored.ServerUrl, u"http://127.0.0.1:9/check_firmware");
+  EXPECT_EQ(stored.LocalPath, firmware);
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "FWUpdDelayBeforeWrite"), 15000);
+  EXPECT_EQ(next.Get("d", "FWUpdateFFDParams"), 15);
+  EXPECT_EQ(next.Get("d", "FWUpdateEnabled"), true);
+}
+
+}  // namespace
+}  // namespace tillon::driver

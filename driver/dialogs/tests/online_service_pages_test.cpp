@@ -1,0 +1,120 @@
+// The pages of the pin pad, the electronic slips and the fast payments: what "OK" stores where the
+// plug-ins and a new driver process read it, time-outs shown in seconds and kept in milliseconds,
+// defaults that wait for "OK", and the pin pad's link test.
+#include <QLineEdit>
+#include <QListWidget>
+
+#include "driver/automation/fiskora49_members.h"
+#include "driver/dialogs/tests/own_driver_module.h"
+#include "driver/plugins/pinpad_plugin.h"
+#include "driver/plugins/slip_plugin.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class OnlineServicePages : public testing::Test {
+ protected:
+  OnlineServicePages() { qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF"); }
+  ~OnlineServicePages() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+
+  const QString folder_ = UseOwnDriverModule();
+  const TLogger logger_{u"test"_s};
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys) {
+  TPinpadLurvikParams pinpad;
+  pinpad.Host = u"10.0.0.5"_s;
+  pinpad.Save(logger_);
+  TOFDYaSlipPluginParams slips;
+  slips.SetDefaults();
+  slips.Host = u"slips.example"_s;
+  slips.Port = 9000;
+  slips.Timeout = 5000;
+  slips.Save(logger_);
+  driver_.Set(fk::ParamsPageIndex, 20);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"edtTransactionTimeout"), u"300");
+    dialog.Tick(u"Использовать пинпад для безналичной оплаты");
+    dialog.Type(u"edtHost", u"127.0.0.1:1");  // nobody listens there
+    dialog.Press(u"Проверка связи");
+    EXPECT_TRUE(dialog.Text(u"edtTestConnection").startsWith(u"Ошибка: "))
+        << dialog.Text(u"edtTestConnection");
+    dialog.Type(u"edtTransactionTimeout", u"45");
+    dialog.Screenshot(u"driver_settings_pinpad");
+    dialog.Find<QListWidget>(u"lbPages").setCurrentRow(21);
+    EXPECT_EQ(dialog.Text(u"Порт ОФД:"), u"9000");
+    EXPECT_EQ(dialog.Text(u"Таймаут ожидания ответа, сек:"), u"5");
+    dialog.Press(u"btnSetDefault");
+    EXPECT_EQ(dialog.Text(u"Порт ОФД:"), u"7779");
+    EXPECT_EQ(dialog.Text(u"Таймаут ожидания ответа, сек:"), u"20");
+    dialog.Screenshot(u"driver_settings_slips");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  slips.Load(logger_);
+  EXPECT_EQ(slips.Port, 9000u) << "nothing stored before OK";
+  pinpad.Load(logger_);
+  EXPECT_FALSE(pinpad.Enabled);
+
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Tick(u"Использовать пинпад для безналичной оплаты");
+    dialog.Type(u"edtTransactionTimeout", u"45");
+    dialog.Find<QListWidget>(u"lbPages").setCurrentRow(21);
+    dialog.Tick(u"Передавать расширенную информацию в ОФД-Я");
+    dialog.Type(u"Порт ОФД:", u"7780");
+    dialog.Type(u"Таймаут ожидания ответа, сек:", u"30");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  pinpad.Load(logger_);
+  EXPECT_TRUE(pinpad.Enabled);
+  EXPECT_EQ(pinpad.Host, u"10.0.0.5");
+  EXPECT_EQ(pinpad.TransactionTimeout, 45000);
+  slips.Load(logger_);
+  EXPECT_TRUE(slips.Enabled);
+  EXPECT_EQ(slips.Host, u"slips.example");
+  EXPECT_EQ(slips.Port, 7780u);
+  EXPECT_EQ(slips.Timeout, 30000);
+}
+
+TEST_F(OnlineServicePages, TheFastPaymentPageStoresTheDriversPropertiesForTheNextProcess) {
+  driver_.Set(fk::ParamsPageIndex, 24);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Find<QLineEdit>(u"edtPassword").echoMode(), QLineEdit::Password);
+    dialog.Type(u"URL сервера:", u"https://sbp.example/api/");
+    dialog.Type(u"Login:", u"till7");
+    dialog.Type(u"Password:", u"s3cret");
+    dialog.Type(u"INN:", u"7700000001");
+    dialog.Tick(u"Использовать QR Display");
+    dialog.Choose(u"COM порт дисплея:", u"COM7");
+    dialog.Type(u"Текст на диспл.:", u"Оплата по QR");
+    dialog.Type(u"Кассовая ссылка:", u"CR-42");
+    dialog.Screenshot(u"driver_settings_sbp");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  // These two the driver keeps only while it is loaded.
+  EXPECT_EQ(driver_.Get(fk::TrovinCashRegisterCode), u"CR-42");
+  EXPECT_EQ(driver_.Get(fk::QRDisplayText), u"Оплата по QR");
+
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "TrovinServerURL"), "https://sbp.example/api/");
+  EXPECT_EQ(next.Get("d", "TrovinUseQRDisplay"), true);
+  EXPECT_EQ(next.Get("d", "QRDisplayPortNumber"), 7);
+  for (const auto& [name, value] : {std::pair{"sbp.Login", "till7"}, {"sbp.INN", "7700000001"}}) {
+    next.Set("d", "TrovinParamName", name);
+    ASSERT_EQ(next.Call("d", "TrovinReadParam"), 0);
+    EXPECT_EQ(next.Get("d", "TrovinParamValue"), value) << name;
+  }
+}
+
+}  // namespace
+}  // namespace tillon::driver

@@ -1,0 +1,31 @@
+// The driver keeps some of its files beside its module (the time-out table, the cash-control sets,
+// the proxy service's settings), and tests run side by side. A test that stores such files gives the
+// driver a module file of its own in the test's folder, registered for the test's user, so that the
+// test and every process it starts load that copy and nothing is shared with another test.
+#pragma once
+
+#include <QFile>
+
+#include "platform/automation/com_server.h"
+#include "platform/io/library.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::driver {
+
+// The folder of the copy, with a final separator. Call before the first driver object is made.
+inline QString UseOwnDriverModule() {
+  const QString folder = TestPath(u"driver/"_s);
+  MakeFolders(folder);
+  const QString module = folder + u"Fiskora.so"_s;
+  if (!QFile::exists(module) && !QFile::copy(BuildPath(u"lib/Fiskora.so"_s), module)) {
+    throw Error(u"Cannot copy the driver module to "_s + module);
+  }
+  SharedLibrary library(module);
+  if (library.Require<DllInstallFunction>("DllInstall")(1, u"user") != hr::kOk) {
+    throw Error(u"Cannot register "_s + module);
+  }
+  return folder;
+}
+
+}  // namespace tillon::driver

@@ -1,0 +1,90 @@
+// The page "PPP": devices added to the service's list and the file saved with a restart of the
+// service, a COM port added twice refused, and the service's state governing the buttons.
+#include <QFile>
+#include <QTreeWidget>
+
+#include "driver/automation/fiskora49_members.h"
+#include "driver/dialogs/tests/own_driver_module.h"
+#include "driver/link/ppp_link.h"
+#include "platform/io/services.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon::driver {
+namespace {
+
+namespace fk = fiskora;
+
+class PPPServicePage : public testing::Test {
+ protected:
+  PPPServicePage() { driver_.Set(fk::ParamsPageIndex, 22); }
+  ~PPPServicePage() override { ServiceStop(u"dialvex"_s); }
+
+  const QString folder_ = UseOwnDriverModule();
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
+
+QStringList Row(ui::Window& dialog, int row) {
+  QTreeWidgetItem* item = dialog.Find<QTreeWidget>(u"lvDevices").topLevelItem(row);
+  QStringList cells;
+  for (int column = 0; item && column < 6; ++column) cells << item->text(column);
+  return cells;
+}
+
+ui::DialogDriver::Step AddPort(QStringView port) {
+  return [port = port.toString()](ui::Window& add) {
+    EXPECT_EQ(add.Title(), u"Добавить");
+    EXPECT_TRUE(add.IsChecked(u"Настроить адрес SOCKS сервера"));
+    add.Choose(u"COM порт:", port);
+    add.Tick(u"Настроить адрес SOCKS сервера", false);
+    add.Press(u"ОК");
+  };
+}
+
+TEST_F(PPPServicePage, DevicesAddedAreSavedWithARestartOfTheService) {
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба не установлена");
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnAddDevice").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnApplyChanges").isEnabled());
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  const QString program = TestPath(u"dialvex/dialvexsvc"_s);
+  MakeFolders(TestPath(u"dialvex"_s));
+  ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
+  InstallService(u"dialvex"_s, program, u"600"_s);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба остановлена");
+    dialog.Press(u"Добавить устройство автоматически");
+    EXPECT_EQ(Row(dialog, 0),
+              (QStringList{u"COM3"_s, u"7700"_s, u"7778"_s, u"1080"_s, u"192.168.1.1"_s, u"192.168.1.2"_s}));
+    dialog.Press(u"Добавить устройство автоматически");  // COM3 again: refused
+    dialog.Press(u"Добавить устройство автоматически");
+    EXPECT_EQ(Row(dialog, 1),
+              (QStringList{u"COM5"_s, u"7701"_s, u"7778"_s, u"1080"_s, u"192.168.1.3"_s, u"192.168.1.4"_s}));
+    EXPECT_TRUE(Row(dialog, 2).isEmpty());
+    dialog.Tick(u"Вести лог");
+    dialog.Screenshot(u"driver_settings_ppp");
+    dialog.Press(u"Применить изменения и перезапустить службу");
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба запущена");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect(AddPort(u"COM3"));
+  user_.Expect(AddPort(u"COM3"));
+  user_.ExpectMessage(u"Устройство с таким номером COM порта уже добавлено");
+  user_.Expect(AddPort(u"COM5"));
+  user_.ExpectMessage(u"Изменения сохранены");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  TPPPServiceSettings stored;
+  stored.ReadFromFile(TestPath(u"dialvex/dialvexcf.ini"_s));
+  ASSERT_EQ(stored.FDevices.size(), 2u);
+  EXPECT_EQ(stored.FDevices[1].ComNumber, 5);
+  EXPECT_TRUE(stored.FLog);
+  EXPECT_TRUE(ServiceRunning(u"dialvex"_s));
+}
+
+}  // namespace
+}  // namespace tillon::driver
