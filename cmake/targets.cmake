@@ -122,3 +122,25 @@ function(tillon_tests name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
                        TEST_PREFIX "${name}:")
 endfunction()
+
+# tillon_fuzz(NAME [LINKS ...]): bin/fuzz/NAME, a libFuzzer program over one parser, from fuzz/NAME.cpp
+# beside the code. Its seeds are the files of fuzz/NAME/. It is built by the fuzz preset only,
+# which `./test fuzz` runs; the inputs that once failed go into the ordinary tests.
+add_custom_target(tillon_fuzz_targets)
+function(tillon_fuzz name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  if(NOT TILLON_FLAVOR STREQUAL "fuzz")
+    return()
+  endif()
+  if(NOT arg_SOURCES)
+    set(arg_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}.cpp)
+  endif()
+  add_executable(${name} ${arg_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM tillon_pch)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin/fuzz)
+  target_link_libraries(${name} PRIVATE tillon_platform ${arg_LINKS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(tillon_fuzz_targets ${name})
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/bin/fuzz/${name}.seeds
+       CONTENT "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}\n")
+endfunction()

@@ -15,15 +15,17 @@ set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 
 include_directories(${PROJECT_SOURCE_DIR})
 add_compile_options(-fPIC -pipe -Wall -Wextra -Werror -Wno-missing-field-initializers)
-# g++ 12 raises these falsely from inside the standard library and Qt once it inlines.
-add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
-                    -Wno-stringop-overread)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 raises these falsely from inside the standard library and Qt once it inlines.
+  add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds
+                      -Wno-stringop-overflow -Wno-stringop-overread)
+endif()
 add_link_options(-fuse-ld=mold)
 
 # Bytes never turn into text without a named code page; a string literal is UTF-8.
 add_compile_definitions(QT_RESTRICTED_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS QT_NO_DEBUG)
 
-set(TILLON_FLAVOR default CACHE STRING "default, quick, sanitize or threads")
+set(TILLON_FLAVOR default CACHE STRING "default, quick, sanitize, threads or fuzz")
 if(TILLON_FLAVOR STREQUAL "default")
   add_compile_options(-O2)
 else()
@@ -31,6 +33,16 @@ else()
 endif()
 if(TILLON_FLAVOR STREQUAL "sanitize")
   add_compile_options(-g1 -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TILLON_FLAVOR STREQUAL "fuzz")
+  # clang's coverage feeds the fuzzer; only the fuzz targets link its main. The shared platform
+  # finds the sanitizers' runtime in the program that loads it, hence no -z,defs there. clang's
+  # warnings are not g++'s, which keeps the warnings-are-errors rule, so they stay warnings here.
+  # clang, unlike g++, holds every unit to the visibility of the precompiled header; a fuzz target
+  # links the code whole, so nothing needs hiding.
+  set(CMAKE_CXX_VISIBILITY_PRESET default)
+  add_compile_options(-g1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr
+                      -fno-sanitize-recover=all -Wno-error)
   add_link_options(-fsanitize=address,undefined)
 elseif(TILLON_FLAVOR STREQUAL "threads")
   add_compile_options(-g1 -fsanitize=thread -Wno-tsan)
