@@ -19,6 +19,7 @@ class FreshHome : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (const std::optional<int> answer = tillon::RunChild(argc, argv)) return *answer;
   testing::InitGoogleMock(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new FreshHome);
   return RUN_ALL_TESTS();

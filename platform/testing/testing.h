@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include "platform/core/currency.h"
@@ -40,6 +41,18 @@ QString RaisedText(Action&& action) {
 
 // Waits in real time for another thread or process to make `condition` true. The bound is only
 // there to end a failing test.
+// A piece of a test that runs in a process of its own. The test starts `ProgramPath()` with
+// `ChildArguments(name)`; the test program's main then runs the piece alone and exits with its answer.
+using ChildMain = int (*)();
+bool RegisterChild(const char* name, ChildMain main);
+QStringList ChildArguments(const char* name);
+#define TILLON_TEST_CHILD(name)                                                                    \
+  int name##ChildMain();                                                                           \
+  [[maybe_unused]] const bool name##Registered = ::tillon::RegisterChild(#name, &name##ChildMain); \
+  int name##ChildMain()
+// The answer of the child named by `--tillon-child=NAME` among `arguments`, if one is.
+std::optional<int> RunChild(int argc, char** argv);
+
 bool Eventually(const std::function<bool()>& condition);
 
 MATCHER_P(HasText, part, "") { return QString(arg).contains(part); }

@@ -64,18 +64,19 @@ std::optional<TlvItem> NextRequest(PythonPeer& stand, int tag) {
 }
 
 // Queues tickets with no service listening, says so and waits to be killed.
-TEST(CloudThreads, DISABLED_QueueingChild) {
+TILLON_TEST_CHILD(CloudQueueing) {
   const QString folder = qEnvironmentVariable("CLOUD_TEST_FOLDER");
   const auto port = static_cast<uint16_t>(qEnvironmentVariableIntValue("CLOUD_TEST_PORT"));
   std::unique_ptr<CloudProcessor> processor = Processor(folder, At(port));
   for (int i = 1; i <= 5; ++i) {
     TlvItem ticket = TlvItem::Stlv(2805);
     ticket.AddChild(TlvItem::Ascii(2600, u"ticket "_s + QString::number(i)));
-    ASSERT_TRUE(processor->QueueTicket(ticket));
+    if (!processor->QueueTicket(ticket)) return 1;
   }
   std::printf("queued\n");
   std::fflush(stdout);
   Sleep(600s);
+  return 0;
 }
 
 TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
@@ -83,8 +84,7 @@ TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
   const uint16_t port = TcpListener().Port();  // free, and nothing listens there yet
   {
     ChildProcess child(
-        ProgramPath(),
-        {u"--gtest_filter=CloudThreads.DISABLED_QueueingChild"_s, u"--gtest_also_run_disabled_tests"_s},
+        ProgramPath(), ChildArguments("CloudQueueing"),
         {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder}, {u"CLOUD_TEST_PORT"_s, QString::number(port)}}});
     while (true) {
       const std::optional<QByteArray> line = child.ReadLine(Deadline::After(60s));

@@ -41,7 +41,7 @@ class GraphicsOnStand : public ::testing::Test {
 };
 
 TEST_F(GraphicsOnStand, Code128OfEachSetIsReadFromTheTapeByEveryPrint) {
-  if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) GTEST_SKIP() << "no barcode reader";
+  ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
   ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   printer.GetPrinterModel().SetParamValue(MaxLineCount512, Variant(int32_t{1200}));
@@ -132,7 +132,7 @@ class BarcodesOnStand : public GraphicsOnStand {
 };
 
 TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
-  if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) GTEST_SKIP() << "no barcode reader";
+  ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
   ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   const QString text = u"t=20261228T0907&s=150.50&fn=9999078900012345&i=7&fp=3000000000&n=3"_s;
@@ -171,7 +171,7 @@ TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
 }
 
 TEST_F(BarcodesOnStand, TheRegistersOwnBarcodesAreReadFromTheTape) {
-  if (QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) GTEST_SKIP() << "no barcode reader";
+  ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
   ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   SetCaps(false, false, true);

@@ -111,7 +111,7 @@ TEST_F(RemoteServerThreads, PasswordsDoNotReachTheLog) {
 // the register.
 TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   const QString socat = QStandardPaths::findExecutable(u"socat"_s);
-  if (socat.isEmpty()) GTEST_SKIP() << "no socat";
+  ASSERT_FALSE(socat.isEmpty()) << "socat is in packages.txt";
   stand::RegisterStand device;
   const uint16_t register_port = device.ServeTcp();
   uint16_t relay_port = 0;

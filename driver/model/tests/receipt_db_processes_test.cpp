@@ -13,9 +13,9 @@ namespace {
 constexpr int kReceipts = 60;
 
 // Run by the test below in a process of its own: "home;file;first number".
-TEST(ReceiptDBProcesses, DISABLED_Writer) {
+TILLON_TEST_CHILD(ReceiptWriter) {
   const QStringList job = qEnvironmentVariable("TILLON_RECEIPT_WRITER").split(u';');
-  ASSERT_EQ(job.size(), 3);
+  if (job.size() != 3) return 2;
   qputenv("TILLON_HOME", job[0].toUtf8());  // the one state folder, so the one named lock
   TRecDB db;
   db.SetFileName(job[1]);
@@ -28,6 +28,7 @@ TEST(ReceiptDBProcesses, DISABLED_Writer) {
     rec.Summ = Currency(int32_t(number));
     db.PostReceipt(rec);
   }
+  return 0;
 }
 
 TEST(ReceiptDBProcesses, TwoWritersAtOnceKeepEveryReceipt) {
@@ -39,10 +40,7 @@ TEST(ReceiptDBProcesses, TwoWritersAtOnceKeepEveryReceipt) {
         TestPath() + u';' + file + u';' + QString::number(first);
     options.output = ChildStream::kDiscarded;
     writers.push_back(
-        std::make_unique<ChildProcess>(ProgramPath(),
-                                       QStringList{u"--gtest_filter=ReceiptDBProcesses.DISABLED_Writer"_s,
-                                                   u"--gtest_also_run_disabled_tests"_s},
-                                       options));
+        std::make_unique<ChildProcess>(ProgramPath(), ChildArguments("ReceiptWriter"), options));
   }
   for (auto& writer : writers) EXPECT_EQ(writer->Wait(), 0);
 
