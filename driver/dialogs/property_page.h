@@ -24,6 +24,8 @@ class TfmPropertyPage : public QWidget {
   // What the frame calls: on loading, and on OK or Apply. UpdateObject raises what it refuses.
   void UpdatePropertyPage();
   void UpdateObject();
+  // Called when the user changes what the frame's Apply would store.
+  void OnModified(std::function<void()> handler) { on_modified_ = std::move(handler); }
 
  private:
   void UpdateDevices();
@@ -49,6 +51,7 @@ class TfmPropertyPage : public QWidget {
   std::unique_ptr<TfmParams> params_;
   std::unique_ptr<TfmExchangeParams> exchange_;
   std::unique_ptr<TfmService> service_;
+  std::function<void()> on_modified_;
   bool buttons_enabled_ = true;
   QPointer<QWidget> focused_;
   QComboBox* devices_;

@@ -60,14 +60,22 @@ TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
 
 TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
   user_.Expect([](ui::Window& frame) {
+    auto& apply = frame.Find<QWidget>(u"Применить");
+    EXPECT_FALSE(apply.isEnabled());  // nothing to apply yet
+    frame.Type(u"Таймаут:", u"2000");
+    EXPECT_FALSE(apply.isEnabled());                              // only the password marks the page modified
     frame.Find<QLineEdit>(u"edtPassword").setValidator(nullptr);  // as a paste would
     frame.Type(u"Пароль:", u"12a");
     frame.Press(u"Применить");
+    EXPECT_TRUE(apply.isEnabled());
+    frame.Type(u"Пароль:", u"31");
+    frame.Press(u"Применить");
+    EXPECT_FALSE(apply.isEnabled());
     frame.Press(u"Отмена");
   });
   user_.ExpectMessage(u"Неверное значение поля 'Пароль'.");
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  EXPECT_EQ(driver_.Get(fk::Password), 30);
+  EXPECT_EQ(driver_.Get(fk::Password), 31);
 }
 
 TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack) {
@@ -129,7 +137,10 @@ TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
   });
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Title(), u"О программе");
-    EXPECT_TRUE(about.Find<QListWidget>(u"lbVersions").item(0)->text().startsWith(u"Версия драйвера: "));
+    auto& versions = about.Find<QListWidget>(u"lbVersions");
+    EXPECT_TRUE(versions.item(0)->text().startsWith(u"Версия драйвера: "));
+    EXPECT_TRUE(versions.item(0)->text().endsWith(u" (32-bit)"));
+    EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");  // no server: a local link
     about.Screenshot(u"driver_about");
     about.Press(u"OK");
   });
