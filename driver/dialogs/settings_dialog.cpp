@@ -14,6 +14,11 @@
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
+namespace {
+
+constexpr int kItemHeight = 21;  // of each entry of the page list
+
+}  // namespace
 
 TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>& pages, QWidget* parent)
     : QDialog(parent ? parent : ui::DialogParent()),
@@ -82,6 +87,8 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
 }
 
 void TfmParams::AddPage(TParamPage* page) {
+  // The caption names the page in the list, in the driver's language like the page's other texts.
+  if (const auto& translate = pages_.Context().translate) page->setWindowTitle(translate(page->Caption()));
   page->SetOwner(&pages_);
   panel_->addWidget(page);
 }
@@ -90,7 +97,8 @@ void TfmParams::UpdatePages() {
   QSignalBlocker quiet(list_);
   list_->clear();
   for (int i = 0; i < pages_.GetCount(); ++i) {
-    list_->addItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()));
+    auto* item = new QListWidgetItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()), list_);
+    item->setSizeHint({list_->fontMetrics().horizontalAdvance(item->text()) + 8, kItemHeight});
   }
 }
 

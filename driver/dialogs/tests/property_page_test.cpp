@@ -141,7 +141,6 @@ TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
     EXPECT_TRUE(versions.item(0)->text().startsWith(u"Версия драйвера: "));
     EXPECT_TRUE(versions.item(0)->text().endsWith(u" (32-bit)"));
     EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");  // no server: a local link
-    about.Screenshot(u"driver_about");
     about.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);

@@ -256,3 +256,40 @@ TEST_F(SettingsDialog, TheLanguageIsWrittenAtOnceAndStaysAfterCancel) {
 
 }  // namespace
 }  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The driver's language and its catalogue are chosen when its module is loaded, so both are in place
+// before the test's copy of the module is.
+QString UseDriverModuleInEnglish() {
+  const QString folder = TestPath(u"driver/"_s);
+  MakeFolders(folder + u"locale/EN/LC_MESSAGES"_s);
+  ReplaceFile(folder + u"locale/EN/LC_MESSAGES/Fiskora.po"_s,
+              "msgid \"Лог\"\nmsgstr \"Log\"\n\n"
+              "msgid \"Вести лог\"\nmsgstr \"Keep a log\"\n\n"
+              "msgid \"Дополнительные параметры\"\nmsgstr \"Additional parameters\"\n");
+  SetLanguage(u"EN"_s);
+  return UseOwnDriverModule();
+}
+
+TEST(SettingsDialogInEnglish, TheListNamesThePagesInTheDriversLanguage) {
+  const QString folder = UseDriverModuleInEnglish();
+  ui::DialogDriver user;
+  IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::ParamsPageIndex, 0);
+  user.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Additional parameters");
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    EXPECT_EQ(list.item(0)->text(), u"01. Log");
+    EXPECT_EQ(list.item(1)->text(), u"02. Cash Control");
+    EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");  // no translation in the catalogue
+    EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    EXPECT_EQ(dialog.Text(u"LogOn"), u"Keep a log");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver.Call(fk::ShowAdditionalParams), 0);
+}
+
+}  // namespace
+}  // namespace tillon::driver
