@@ -60,6 +60,9 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // The pages join the panel before the panel joins the dialog, so that Tab leads from the list
+  // into the page shown and then on to the buttons.
+  for (const PageMaker& make : pages) AddPage(make(context));
   auto* body = new QHBoxLayout;
   body->addWidget(list_);
   body->addWidget(panel_, 1);
@@ -75,7 +78,6 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   layout->addWidget(bevel);
   layout->addLayout(bottom);
 
-  for (const PageMaker& make : pages) AddPage(make(context));
   UpdatePages();
   TranslateTexts(*this, context.translate);
   // Wide enough for the longest caption, in whichever language.

@@ -18,6 +18,14 @@ namespace {
 
 namespace fk = fiskora;
 
+// The widget that Tab moves to from `from`.
+QWidget* NextTabStop(QWidget& from) {
+  for (QWidget* widget = from.nextInFocusChain(); widget != &from; widget = widget->nextInFocusChain()) {
+    if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) return widget;
+  }
+  return nullptr;
+}
+
 class SettingsDialog : public testing::Test {
  protected:
   // "OK" writes the cash-control sets too, whose passwords are kept under the installation's key.
@@ -39,6 +47,10 @@ TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
     EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");
     EXPECT_EQ(list.item(24)->text(), u"25. СБП");
     EXPECT_EQ(list.currentRow(), 3);
+    // Tab leads from the list into the page shown, not past it to the buttons.
+    QWidget* next = NextTabStop(list);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->objectName(), u"lvCommands");
     dialog.Screenshot(u"driver_settings_timeouts");
     dialog.Press(u"Отмена");
   });
