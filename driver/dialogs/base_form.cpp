@@ -144,6 +144,7 @@ void TfmProgress::SetPosition(int position) { bar_->setValue(position); }
 
 void TfmProgress::ShowForm() {
   if (isVisible()) return;
+  active_ = QApplication::activeWindow();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window != this && window->isVisible() && window->isEnabled()) {
       window->setEnabled(false);
@@ -156,11 +157,15 @@ void TfmProgress::ShowForm() {
 
 void TfmProgress::HideForm() {
   if (!isVisible() && disabled_.empty()) return;
+  // The window that was active before gets the input back, unless the user has gone elsewhere.
+  if (!isActiveWindow()) active_ = nullptr;
   hide();
   for (const QPointer<QWidget>& window : disabled_) {
     if (window) window->setEnabled(true);
   }
   disabled_.clear();
+  if (active_) active_->activateWindow();
+  active_ = nullptr;
 }
 
 namespace {
