@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/logger.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/network_search.h"
@@ -165,6 +167,12 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   layout->addLayout(top, 1);
   layout->addLayout(bottom);
   TranslateTexts(*this, context.translate);
+  logger_.Debug(u"Create");
+}
+
+void TfmPropertyPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) logger_.Debug(u"FormShow");
 }
 
 TfmPropertyPage::~TfmPropertyPage() {

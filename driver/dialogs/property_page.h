@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "driver/common/logger.h"
 #include "driver/dialogs/exchange_dialog.h"
 #include "driver/dialogs/param_pages.h"
 #include "driver/dialogs/service_dialog.h"
@@ -27,6 +28,9 @@ class TfmPropertyPage : public QWidget {
   // Called when the user changes what the frame's Apply would store.
   void OnModified(std::function<void()> handler) { on_modified_ = std::move(handler); }
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   void UpdateDevices();
   void UpdatePage();
@@ -46,6 +50,7 @@ class TfmPropertyPage : public QWidget {
   void AboutClick();
 
   DialogContext context_;
+  TLogger logger_{u"TfmPropertyPage"_s};
   IFiskora49 d_;
   TParamPages pages_;
   std::unique_ptr<TfmParams> params_;

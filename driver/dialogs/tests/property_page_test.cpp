@@ -9,6 +9,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "host/testing/till_host.h"
 #include "platform/io/udp.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -56,6 +57,18 @@ TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
   EXPECT_EQ(next.Get("d", "ComNumber"), 7);
   EXPECT_EQ(next.Get("d", "Timeout"), 2000);
   EXPECT_EQ(next.Call("d", "Connect"), 0);
+}
+
+TEST_F(PropertyPage, WritesItsLinesIntoTheDriversLog) {
+  const QString log = TestPath(u"driver.log"_s);
+  driver_.Set(fk::ComLogFile, log);
+  driver_.Set(fk::LogOn, true);
+  user_.Expect([](ui::Window& frame) { frame.Press(u"Отмена"); });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  driver_.Set(fk::LogOn, false);
+  const std::string lines = ReadFile(log).toStdString();
+  EXPECT_THAT(lines, testing::HasSubstr("TfmPropertyPage Create"));
+  EXPECT_THAT(lines, testing::HasSubstr("TfmPropertyPage FormShow"));
 }
 
 TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
