@@ -51,6 +51,9 @@ TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
     QWidget* next = NextTabStop(list);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->objectName(), u"lvCommands");
+    auto& commands = dialog.Find<QTreeWidget>(u"lvCommands");
+    EXPECT_EQ(commands.findItems(u"FF01"_s, Qt::MatchExactly, 0).size(), 1);
+    EXPECT_EQ(commands.findItems(u"10"_s, Qt::MatchExactly, 0).size(), 1);
     dialog.Screenshot(u"driver_settings_timeouts");
     dialog.Press(u"Отмена");
   });
@@ -172,6 +175,35 @@ TEST_F(SettingsDialog, ANonIntegerIsRefusedAndTheDialogStaysOpen) {
   user_.ExpectMessage(u"12a");
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
   EXPECT_EQ(driver_.Get(fk::LockTimeout), 120);
+}
+
+TEST_F(SettingsDialog, LoadingFromTheOtherRootShowsItsValuesAndOkMovesThemThere) {
+  driver_.Set(fk::SaveSettingsType, 1);
+  driver_.Set(fk::LockTimeout, 111);
+  ASSERT_EQ(driver_.Call(fk::SaveParams), 0);
+  driver_.Set(fk::SaveSettingsType, 0);
+  driver_.Set(fk::LockTimeout, 222);
+  ASSERT_EQ(driver_.Call(fk::SaveParams), 0);
+  driver_.Set(fk::ParamsPageIndex, 8);
+  user_.Expect([&](ui::Window& dialog) {
+    EXPECT_TRUE(dialog.IsChecked(u"HKEY_LOCAL_MACHINE"));
+    dialog.Tick(u"HKEY_CURRENT_USER");
+    dialog.Press(u"Загрузить настройки из выбранного ключа реестра");
+    EXPECT_TRUE(dialog.IsChecked(u"HKEY_CURRENT_USER"));
+    EXPECT_EQ(driver_.Get(fk::SaveSettingsType), 0);  // until "OK"
+    ShowEntry(dialog, 2);
+    EXPECT_EQ(dialog.Text(u"Таймаут блокировки порта, мс:"), u"111");
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"333");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::SaveSettingsType), 1);
+  driver_.Set(fk::SaveSettingsType, 1);
+  ASSERT_EQ(driver_.Call(fk::ReadParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 333);
+  driver_.Set(fk::SaveSettingsType, 0);
+  ASSERT_EQ(driver_.Call(fk::ReadParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 222);  // the machine's root as it was
 }
 
 TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
