@@ -59,6 +59,24 @@ TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
   EXPECT_EQ(next.Call("d", "Connect"), 0);
 }
 
+TEST_F(PropertyPage, ATypeNotOfferedLoadsAsLocalAndAPortWithNoRegisterGivesItsError) {
+  driver_.Set(fk::ConnectionType, 5);
+  driver_.Set(fk::ComNumber, 9);
+  driver_.Set(fk::Timeout, 100);
+  user_.Expect([&](ui::Window& frame) {
+    EXPECT_EQ(frame.Text(u"Подключение:"), u"Локально");
+    EXPECT_EQ(driver_.Get(fk::ConnectionType), 0);  // loading the page stored it
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::MatchesRegex("-[0-9]+: .+"));
+    EXPECT_TRUE(frame.Find<QWidget>(u"Проверка связи").isEnabled());
+    frame.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "ConnectionType"), 0);
+}
+
 TEST_F(PropertyPage, WritesItsLinesIntoTheDriversLog) {
   const QString log = TestPath(u"driver.log"_s);
   driver_.Set(fk::ComLogFile, log);
