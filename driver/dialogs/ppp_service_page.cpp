@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -147,6 +148,9 @@ class TfmPPP : public TParamPage {
  protected:
   void showEvent(QShowEvent* event) override {
     TParamPage::showEvent(event);
+    // A window brought back from the task bar shows its pages again: that must not drop the
+    // devices added but not yet applied.
+    if (event->spontaneous()) return;
     ui::ShowingErrors([this] {
       ReadConfig();
       UpdateList();

@@ -1,6 +1,8 @@
 // The page "PPP": devices added to the service's list and the file saved with a restart of the
 // service, a COM port added twice refused, and the service's state governing the buttons.
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -100,6 +102,17 @@ TEST_F(PPPServicePage, TheRegisterIsToldItsSocksServerAndPPPMode) {
   user_.Expect([](ui::Window& dialog) {
     dialog.Press(u"Добавить устройство автоматически");
     EXPECT_EQ(Row(dialog, 0)[0], u"COM7");
+    // Minimising the window and bringing it back keeps what is not applied yet.
+    dialog.Widget().showMinimized();
+    QApplication::processEvents();
+    dialog.Widget().showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(Row(dialog, 0).value(0), u"COM7");
+    // Another page and back reads the file again: the device was never applied.
+    auto& pages = dialog.Find<QListWidget>(u"lbPages");
+    pages.setCurrentRow(0);
+    pages.setCurrentRow(22);
+    EXPECT_TRUE(Row(dialog, 0).isEmpty());
     dialog.Press(u"Перевести устройство в режим PPP (USB VCOM)");
     dialog.Press(u"Отмена");
   });
