@@ -1,5 +1,6 @@
-// The driver's about box: the version lines, and what the installation says of its maker, read from
-// the file beside the driver's module, with the links that open the site and a mail to support.
+// The driver's about box, from the property page and from the driver's AboutBox: the version lines,
+// and what the installation says of its maker, read from the file beside the driver's module, with
+// the links that open the site and a mail to support.
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -31,6 +32,10 @@ TEST_F(AboutBox, ShowsTheMakerAsTheInstallationGivesIt) {
       QByteArray("\xEF\xBB\xBF[ABOUT]\r\nmaker=ООО \"Пример\", 2026\r\naddress=Москва, ул. Примерная, 1\r\n"
                  "phones=+7 495 000-00-00\r\nsite=www.example.ru\r\nemail=support@example.ru\r\n"
                  "picture=about.png\r\n"));
+  user_.Expect([](ui::Window& frame) {
+    frame.Press(u"О драйвере...");
+    frame.Press(u"Отмена");
+  });
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Title(), u"О программе");
     EXPECT_EQ(about.Text(u"lblTitle"), u"Драйвер ККТ");
@@ -46,10 +51,11 @@ TEST_F(AboutBox, ShowsTheMakerAsTheInstallationGivesIt) {
     EXPECT_EQ(about.Text(u"Наш Web-сайт:"), site.text());
     auto& versions = about.Find<QListWidget>(u"lbVersions");
     ASSERT_EQ(versions.count(), 2);
+    EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");
     about.Screenshot(u"driver_about");
     about.Press(u"OK");
   });
-  ASSERT_EQ(driver_.Call(fk::AboutBox), 0);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
 }
 
 TEST_F(AboutBox, LeavesOutWhatTheInstallationDoesNotGive) {
