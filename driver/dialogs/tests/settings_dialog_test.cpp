@@ -206,6 +206,24 @@ TEST_F(SettingsDialog, LoadingFromTheOtherRootShowsItsValuesAndOkMovesThemThere)
   EXPECT_EQ(driver_.Get(fk::LockTimeout), 222);  // the machine's root as it was
 }
 
+TEST_F(SettingsDialog, AStoredPageBeyondTheListShowsNoPageUntilOneIsPicked) {
+  driver_.Set(fk::ParamsPageIndex, 40);
+  driver_.Set(fk::LogMaxFileSize, 3);
+  user_.Expect([](ui::Window& dialog) {
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    dialog.Press(u"btnSetDefault");  // no page: nothing
+    list.setCurrentRow(0);
+    EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LogMaxFileSize), 3);
+  EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
+}
+
 TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
   driver_.Set(fk::TimeoutsUsing, 2);
   driver_.Set(fk::ParamsPageIndex, 3);
