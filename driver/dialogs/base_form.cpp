@@ -3,10 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -15,6 +17,8 @@
 #include "driver/automation/fiskora49_members.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/ini_file.h"
+#include "platform/storage/paths.h"
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
@@ -140,6 +144,7 @@ void TfmProgress::SetPosition(int position) { bar_->setValue(position); }
 
 void TfmProgress::ShowForm() {
   if (isVisible()) return;
+  active_ = QApplication::activeWindow();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     if (window != this && window->isVisible() && window->isEnabled()) {
       window->setEnabled(false);
@@ -152,14 +157,33 @@ void TfmProgress::ShowForm() {
 
 void TfmProgress::HideForm() {
   if (!isVisible() && disabled_.empty()) return;
+  // The window that was active before gets the input back, unless the user has gone elsewhere.
+  if (!isActiveWindow()) active_ = nullptr;
   hide();
   for (const QPointer<QWidget>& window : disabled_) {
     if (window) window->setEnabled(true);
   }
   disabled_.clear();
+  if (active_) active_->activateWindow();
+  active_ = nullptr;
 }
 
+namespace {
+
+// A label that opens `target` in the system's browser or mail program.
+QLabel* Link(const QString& text, const QString& target) {
+  auto* label = new QLabel(u"<a href=\"%1\">%2</a>"_s.arg(target.toHtmlEscaped(), text.toHtmlEscaped()));
+  label->setTextFormat(Qt::RichText);
+  label->setOpenExternalLinks(true);
+  return label;
+}
+
+}  // namespace
+
 void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) {
+  // What the box says of the maker is the installation's to supply; a value not given is left out.
+  const IniFile about(context.folder + u"About.ini"_s);
+  const auto value = [&](QStringView key) { return about.Text(u"ABOUT", key).trimmed(); };
   QDialog box(ui::DialogParent());
   box.setObjectName(u"TfmAbout"_s);
   box.setWindowTitle(u"О программе"_s);
@@ -171,21 +195,54 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   font.setPointSize(16);
   heading->setFont(font);
   heading->setStyleSheet(u"color: navy"_s);
+  auto* layout = new QVBoxLayout(&box);
+  layout->addWidget(heading);
+  const auto add_text = [&](QStringView name, const QString& text) {
+    if (text.isEmpty()) return;
+    auto* label = new QLabel(text);
+    label->setObjectName(name.toString());
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  };
+  add_text(u"lblMaker", value(u"maker"));
+  if (const QString file = value(u"picture"); !file.isEmpty()) {
+    const QPixmap picture(ResolvePath(context.folder, file));
+    if (!picture.isNull()) {
+      auto* label = new QLabel;
+      label->setObjectName(u"imgPicture"_s);
+      label->setPixmap(picture);
+      label->setAlignment(Qt::AlignCenter);
+      layout->addWidget(label);
+    }
+  }
   auto* versions = new QListWidget;
   versions->setObjectName(u"lbVersions"_s);
   versions->setFrameShape(QFrame::NoFrame);
   versions->addItems(lines);
   versions->setFixedHeight(versions->sizeHintForRow(0) * 2 + 4);
+  layout->addWidget(versions);
+  add_text(u"lblAddress", value(u"address"));
+  add_text(u"lblPhones", value(u"phones"));
+  auto* links = new QFormLayout;
+  if (const QString site = value(u"site"); !site.isEmpty()) {
+    QLabel* link = Link(site, site.contains(u"://") ? site : u"http://"_s + site);
+    link->setObjectName(u"lblSite"_s);
+    links->addRow(u"Наш Web-сайт:"_s, link);
+  }
+  if (const QString email = value(u"email"); !email.isEmpty()) {
+    QLabel* link = Link(email, u"mailto:"_s + email);
+    link->setObjectName(u"lblSupport"_s);
+    links->addRow(u"Тех. поддержка:"_s, link);
+  }
+  layout->addLayout(links);
+  layout->addStretch();
   auto* ok = new QPushButton(u"OK"_s);
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-  auto* layout = new QVBoxLayout(&box);
-  layout->addWidget(heading);
-  layout->addWidget(new QLabel(u"Tillon"_s), 0, Qt::AlignCenter);
-  layout->addWidget(versions);
-  layout->addStretch();
   layout->addWidget(ok, 0, Qt::AlignCenter);
-  box.setMinimumSize(337, 200);
+  box.setMinimumWidth(337);
   TranslateTexts(box, context.translate);
   box.exec();
 }

@@ -75,6 +75,7 @@ class TfmProgress : public QDialog {
   QProgressBar* bar_;
   bool stop_flag_ = false;
   std::vector<QPointer<QWidget>> disabled_;
+  QPointer<QWidget> active_;  // the window active when it appeared
 };
 
 // The about box "О программе" over the title and the version lines, shown modally.

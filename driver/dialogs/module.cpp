@@ -1,5 +1,7 @@
 // The driver's windows as the driver module loads them.
+#include "driver/automation/fiskora49_members.h"
 #include "driver/automation/fiskora_dialogs.h"
+#include "driver/common/log_file.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
@@ -9,10 +11,22 @@
 namespace tillon::driver::dialogs {
 namespace {
 
+namespace fk = fiskora;
+
+// This module keeps a log of its own; while the driver logs, it writes into the driver's file.
+void FollowDriverLog(const IFiskora49& driver) {
+  TLogFile& log = GlobalLogger();
+  log.SetFileName(driver.Get(fk::ComLogFile));
+  log.SetMaxFileSize(driver.Get(fk::LogMaxFileSize));
+  log.SetMaxFileCount(driver.Get(fk::LogMaxFileCount));
+  log.SetEnabled(driver.Get(fk::LogOn));
+}
+
 class WidgetDialogs : public FiskoraDialogs {
  public:
   bool ShowAdditionalParams(const DialogContext& context) override {
     ui::RequireDisplay();
+    FollowDriverLog(context.driver);
     TfmParams dialog(context, SettingsPages());
     dialog.UpdatePage();
     return dialog.exec() == QDialog::Accepted;
@@ -20,10 +34,14 @@ class WidgetDialogs : public FiskoraDialogs {
 
   bool ShowProperties(const DialogContext& context) override {
     ui::RequireDisplay();
+    FollowDriverLog(context.driver);
     return ShowPropertyFrame(context);
   }
 
-  void ShowTablesDlg(const DialogContext& context) override { dialogs::ShowTablesDlg(context); }
+  void ShowTablesDlg(const DialogContext& context) override {
+    FollowDriverLog(context.driver);
+    dialogs::ShowTablesDlg(context);
+  }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
     ui::RequireDisplay();

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -66,6 +67,15 @@ std::optional<AddedDevice> ShowAddPPPDeviceDlg(QWidget* parent, int com_number,
   return AddedDevice{ports->currentData().toInt(), socks->isChecked()};
 }
 
+// The hourglass while the service changes its state.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
 class TfmPPP : public TParamPage {
  public:
   explicit TfmPPP(const DialogContext& context) : TParamPage(u"PPP"), translate_(context.translate) {
@@ -78,9 +88,11 @@ class TfmPPP : public TParamPage {
         {u"COM порт"_s, u"Порт сервера"_s, u"Порт ККТ"_s, u"SOCKS порт"_s, u"IP хоста"_s, u"IP ККТ"_s});
     for (int column = 0; column < 6; ++column) list_->setColumnWidth(column, column == 0 ? 70 : 90);
     Button(start_, u"btnStartService", [] {
+      const WaitCursor busy;
       if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
     });
     Button(stop_, u"btnStopService", [] {
+      const WaitCursor busy;
       if (!ServiceStop(kService)) throw Error(u"Служба "_s + kService + u" не остановлена"_s);
     });
     Button(add_, u"btnAddDevice", [this] { AddDevice(); });
@@ -136,6 +148,9 @@ class TfmPPP : public TParamPage {
  protected:
   void showEvent(QShowEvent* event) override {
     TParamPage::showEvent(event);
+    // A window brought back from the task bar shows its pages again: that must not drop the
+    // devices added but not yet applied.
+    if (event->spontaneous()) return;
     ui::ShowingErrors([this] {
       ReadConfig();
       UpdateList();
@@ -225,11 +240,12 @@ class TfmPPP : public TParamPage {
     const QString file = TPPPServiceSettings::GetPPPServiceConfigFileName();
     if (file.isEmpty()) throw Error(u"Служба "_s + kService + u" не установлена"_s);
     settings_.SaveToFile(file);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ScopeGuard cursor([] { QApplication::restoreOverrideCursor(); });
-    QApplication::processEvents();
-    ServiceStop(kService);
-    if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
+    {
+      const WaitCursor busy;
+      QApplication::processEvents();
+      ServiceStop(kService);
+      if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
+    }
     ui::ShowInformation(kDriverCaption, translate_(u"Изменения сохранены"));
   }
 

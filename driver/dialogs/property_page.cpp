@@ -10,11 +10,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/logger.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/network_search.h"
@@ -67,6 +69,10 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   protocol_->addItems({u"Стандартный"_s, u"Протокол ККТ 2.0"_s});
   result_->setObjectName(u"edtResult"_s);
   result_->setReadOnly(true);
+  // Only the password marks the page modified for its frame.
+  connect(password_, &QLineEdit::textEdited, this, [this] {
+    if (on_modified_) on_modified_();
+  });
   auto* stack = new QStackedLayout(panel_);
   for (TParamPage* page : MakeConnectionPages()) {
     page->SetOwner(&pages_);
@@ -161,6 +167,12 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
   layout->addLayout(top, 1);
   layout->addLayout(bottom);
   TranslateTexts(*this, context.translate);
+  logger_.Debug(u"Create");
+}
+
+void TfmPropertyPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) logger_.Debug(u"FormShow");
 }
 
 TfmPropertyPage::~TfmPropertyPage() {
@@ -330,10 +342,11 @@ void TfmPropertyPage::ExtendedClick() {
 }
 
 void TfmPropertyPage::AboutClick() {
-  const QString server = d_.Get(fk::ServerConnected) ? d_.Get(fk::ServerVersion) : u"недоступна"_s;
+  const QString server =
+      d_.Get(fk::ServerConnected) ? d_.Get(fk::ServerVersion) + u" (32-bit)"_s : u"недоступна"_s;
   ShowAboutBox(context_, kDriverCaption,
                {Format(u"Версия драйвера: %s", context_.version + u" (32-bit)"_s),
-                Format(u"Версия сервера: %s", server + u" (32-bit)"_s)});
+                Format(u"Версия сервера: %s", server)});
 }
 
 bool ShowPropertyFrame(const DialogContext& context) {
@@ -346,9 +359,13 @@ bool ShowPropertyFrame(const DialogContext& context) {
   buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
   QPushButton* apply = buttons->addButton(u"Применить"_s, QDialogButtonBox::ApplyRole);
   ok->setDefault(true);
-  const auto store = [page] {
+  // Apply is offered once the page has a change to apply, and withdrawn when it is applied.
+  apply->setEnabled(false);
+  page->OnModified([apply] { apply->setEnabled(true); });
+  const auto store = [page, apply] {
     try {
       page->UpdateObject();
+      apply->setEnabled(false);
       return true;
     } catch (const std::exception& error) {
       ShowDriverError(ErrorText(error));

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+#include "driver/common/logger.h"
 #include "driver/dialogs/exchange_dialog.h"
 #include "driver/dialogs/param_pages.h"
 #include "driver/dialogs/service_dialog.h"
@@ -24,6 +25,11 @@ class TfmPropertyPage : public QWidget {
   // What the frame calls: on loading, and on OK or Apply. UpdateObject raises what it refuses.
   void UpdatePropertyPage();
   void UpdateObject();
+  // Called when the user changes what the frame's Apply would store.
+  void OnModified(std::function<void()> handler) { on_modified_ = std::move(handler); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void UpdateDevices();
@@ -44,11 +50,13 @@ class TfmPropertyPage : public QWidget {
   void AboutClick();
 
   DialogContext context_;
+  TLogger logger_{u"TfmPropertyPage"_s};
   IFiskora49 d_;
   TParamPages pages_;
   std::unique_ptr<TfmParams> params_;
   std::unique_ptr<TfmExchangeParams> exchange_;
   std::unique_ptr<TfmService> service_;
+  std::function<void()> on_modified_;
   bool buttons_enabled_ = true;
   QPointer<QWidget> focused_;
   QComboBox* devices_;

@@ -14,6 +14,11 @@
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
+namespace {
+
+constexpr int kItemHeight = 21;  // of each entry of the page list
+
+}  // namespace
 
 TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>& pages, QWidget* parent)
     : QDialog(parent ? parent : ui::DialogParent()),
@@ -55,6 +60,9 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+  // The pages join the panel before the panel joins the dialog, so that Tab leads from the list
+  // into the page shown and then on to the buttons.
+  for (const PageMaker& make : pages) AddPage(make(context));
   auto* body = new QHBoxLayout;
   body->addWidget(list_);
   body->addWidget(panel_, 1);
@@ -70,7 +78,6 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   layout->addWidget(bevel);
   layout->addLayout(bottom);
 
-  for (const PageMaker& make : pages) AddPage(make(context));
   UpdatePages();
   TranslateTexts(*this, context.translate);
   // Wide enough for the longest caption, in whichever language.
@@ -82,6 +89,8 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
 }
 
 void TfmParams::AddPage(TParamPage* page) {
+  // The caption names the page in the list, in the driver's language like the page's other texts.
+  if (const auto& translate = pages_.Context().translate) page->setWindowTitle(translate(page->Caption()));
   page->SetOwner(&pages_);
   panel_->addWidget(page);
 }
@@ -90,7 +99,8 @@ void TfmParams::UpdatePages() {
   QSignalBlocker quiet(list_);
   list_->clear();
   for (int i = 0; i < pages_.GetCount(); ++i) {
-    list_->addItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()));
+    auto* item = new QListWidgetItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()), list_);
+    item->setSizeHint({list_->fontMetrics().horizontalAdvance(item->text()) + 8, kItemHeight});
   }
 }
 

@@ -121,6 +121,16 @@ void FiscalRegister::SetUpRegisterTables() {
 
   tables_[24] = {u"Встраиваемая техника"_s, 1, {{text(u"Номер автомата"_s, 20, {})}}};
 
+  // The network: whether the register reaches the internet through a SOCKS server, and where that
+  // server is; and the interface that carries PPP (0 none, 1 RS-232, 3 USB VCOM).
+  std::vector<Field> network(18, number(u"Резерв"_s, 1, 255, 0));
+  network.push_back(number(u"Использовать SOCKS"_s, 1, 1, 0));
+  for (int octet = 1; octet <= 4; ++octet)
+    network.push_back(number(u"Адрес SOCKS, байт "_s + QString::number(octet), 1, 255, 0));
+  network.push_back(number(u"Порт SOCKS"_s, 2, 65535, 0));
+  tables_[16] = {u"Сетевые параметры"_s, 1, {network}};
+  tables_[21] = {u"Сетевые интерфейсы"_s, 1, {{number(u"Режим PPP"_s, 1, 3, 0)}}};
+
   // The receipt's texts: the trailer in rows 1 to 3, the header in rows 12 to 14.
   Table& texts = tables_[4];
   texts = {u"Текст в чеке"_s, 14, {}};

@@ -1,6 +1,8 @@
 // The page "PPP": devices added to the service's list and the file saved with a restart of the
 // service, a COM port added twice refused, and the service's state governing the buttons.
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -9,6 +11,7 @@
 #include "platform/io/services.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
@@ -84,6 +87,53 @@ TEST_F(PPPServicePage, DevicesAddedAreSavedWithARestartOfTheService) {
   EXPECT_EQ(stored.FDevices[1].ComNumber, 5);
   EXPECT_TRUE(stored.FLog);
   EXPECT_TRUE(ServiceRunning(u"dialvex"_s));
+}
+
+// The register on a pseudo terminal learns the SOCKS server of the device added, and its PPP mode.
+TEST_F(PPPServicePage, TheRegisterIsToldItsSocksServerAndPPPMode) {
+  stand::RegisterStand stand;
+  stand.ServePty(7);
+  driver_.Set(fk::ComNumber, 7);
+  driver_.Set(fk::Password, 30);
+  const QString program = TestPath(u"dialvex/dialvexsvc"_s);
+  MakeFolders(TestPath(u"dialvex"_s));
+  ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
+  InstallService(u"dialvex"_s, program, u"600"_s);
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Press(u"Добавить устройство автоматически");
+    EXPECT_EQ(Row(dialog, 0)[0], u"COM7");
+    // Minimising the window and bringing it back keeps what is not applied yet.
+    dialog.Widget().showMinimized();
+    QApplication::processEvents();
+    dialog.Widget().showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(Row(dialog, 0).value(0), u"COM7");
+    // Another page and back reads the file again: the device was never applied.
+    auto& pages = dialog.Find<QListWidget>(u"lbPages");
+    pages.setCurrentRow(0);
+    pages.setCurrentRow(22);
+    EXPECT_TRUE(Row(dialog, 0).isEmpty());
+    dialog.Press(u"Перевести устройство в режим PPP (USB VCOM)");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect([](ui::Window& add) {
+    EXPECT_EQ(add.Text(u"COM порт:"), u"COM7");  // the driver's port, as the dialog opens
+    add.Press(u"ОК");
+  });
+  user_.ExpectMessage(u"Параметры успешно записаны");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  const auto cell = [&](int table, int field) {
+    driver_.Set(fk::TableNumber, table);
+    driver_.Set(fk::RowNumber, 1);
+    driver_.Set(fk::FieldNumber, field);
+    EXPECT_EQ(driver_.Call(fk::ReadTable), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+    return driver_.Get(fk::ValueOfFieldInteger);
+  };
+  const std::vector<std::pair<int, int>> socks = {{19, 1}, {20, 192}, {21, 168},
+                                                  {22, 1}, {23, 2},   {24, 1080}};
+  for (const auto& [field, value] : socks) EXPECT_EQ(cell(16, field), value) << field;
+  EXPECT_EQ(cell(21, 1), 3);
 }
 
 }  // namespace

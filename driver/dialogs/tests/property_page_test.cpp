@@ -9,6 +9,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "host/testing/till_host.h"
 #include "platform/io/udp.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -58,16 +59,54 @@ TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
   EXPECT_EQ(next.Call("d", "Connect"), 0);
 }
 
+TEST_F(PropertyPage, ATypeNotOfferedLoadsAsLocalAndAPortWithNoRegisterGivesItsError) {
+  driver_.Set(fk::ConnectionType, 5);
+  driver_.Set(fk::ComNumber, 9);
+  driver_.Set(fk::Timeout, 100);
+  user_.Expect([&](ui::Window& frame) {
+    EXPECT_EQ(frame.Text(u"Подключение:"), u"Локально");
+    EXPECT_EQ(driver_.Get(fk::ConnectionType), 0);  // loading the page stored it
+    frame.Press(u"Проверка связи");
+    EXPECT_THAT(frame.Text(u"Код ошибки:").toStdString(), testing::MatchesRegex("-[0-9]+: .+"));
+    EXPECT_TRUE(frame.Find<QWidget>(u"Проверка связи").isEnabled());
+    frame.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  TillHost next;
+  next.New("Addin.Fiskora", "d");
+  EXPECT_EQ(next.Get("d", "ConnectionType"), 0);
+}
+
+TEST_F(PropertyPage, WritesItsLinesIntoTheDriversLog) {
+  const QString log = TestPath(u"driver.log"_s);
+  driver_.Set(fk::ComLogFile, log);
+  driver_.Set(fk::LogOn, true);
+  user_.Expect([](ui::Window& frame) { frame.Press(u"Отмена"); });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  driver_.Set(fk::LogOn, false);
+  const std::string lines = ReadFile(log).toStdString();
+  EXPECT_THAT(lines, testing::HasSubstr("TfmPropertyPage Create"));
+  EXPECT_THAT(lines, testing::HasSubstr("TfmPropertyPage FormShow"));
+}
+
 TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
   user_.Expect([](ui::Window& frame) {
+    auto& apply = frame.Find<QWidget>(u"Применить");
+    EXPECT_FALSE(apply.isEnabled());  // nothing to apply yet
+    frame.Type(u"Таймаут:", u"2000");
+    EXPECT_FALSE(apply.isEnabled());                              // only the password marks the page modified
     frame.Find<QLineEdit>(u"edtPassword").setValidator(nullptr);  // as a paste would
     frame.Type(u"Пароль:", u"12a");
     frame.Press(u"Применить");
+    EXPECT_TRUE(apply.isEnabled());
+    frame.Type(u"Пароль:", u"31");
+    frame.Press(u"Применить");
+    EXPECT_FALSE(apply.isEnabled());
     frame.Press(u"Отмена");
   });
   user_.ExpectMessage(u"Неверное значение поля 'Пароль'.");
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  EXPECT_EQ(driver_.Get(fk::Password), 30);
+  EXPECT_EQ(driver_.Get(fk::Password), 31);
 }
 
 TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack) {
@@ -129,8 +168,10 @@ TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
   });
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Title(), u"О программе");
-    EXPECT_TRUE(about.Find<QListWidget>(u"lbVersions").item(0)->text().startsWith(u"Версия драйвера: "));
-    about.Screenshot(u"driver_about");
+    auto& versions = about.Find<QListWidget>(u"lbVersions");
+    EXPECT_TRUE(versions.item(0)->text().startsWith(u"Версия драйвера: "));
+    EXPECT_TRUE(versions.item(0)->text().endsWith(u" (32-bit)"));
+    EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");  // no server: a local link
     about.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);

@@ -18,6 +18,14 @@ namespace {
 
 namespace fk = fiskora;
 
+// The widget that Tab moves to from `from`.
+QWidget* NextTabStop(QWidget& from) {
+  for (QWidget* widget = from.nextInFocusChain(); widget != &from; widget = widget->nextInFocusChain()) {
+    if (widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus)) return widget;
+  }
+  return nullptr;
+}
+
 class SettingsDialog : public testing::Test {
  protected:
   // "OK" writes the cash-control sets too, whose passwords are kept under the installation's key.
@@ -39,6 +47,13 @@ TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
     EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");
     EXPECT_EQ(list.item(24)->text(), u"25. СБП");
     EXPECT_EQ(list.currentRow(), 3);
+    // Tab leads from the list into the page shown, not past it to the buttons.
+    QWidget* next = NextTabStop(list);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->objectName(), u"lvCommands");
+    auto& commands = dialog.Find<QTreeWidget>(u"lvCommands");
+    EXPECT_EQ(commands.findItems(u"FF01"_s, Qt::MatchExactly, 0).size(), 1);
+    EXPECT_EQ(commands.findItems(u"10"_s, Qt::MatchExactly, 0).size(), 1);
     dialog.Screenshot(u"driver_settings_timeouts");
     dialog.Press(u"Отмена");
   });
@@ -162,6 +177,53 @@ TEST_F(SettingsDialog, ANonIntegerIsRefusedAndTheDialogStaysOpen) {
   EXPECT_EQ(driver_.Get(fk::LockTimeout), 120);
 }
 
+TEST_F(SettingsDialog, LoadingFromTheOtherRootShowsItsValuesAndOkMovesThemThere) {
+  driver_.Set(fk::SaveSettingsType, 1);
+  driver_.Set(fk::LockTimeout, 111);
+  ASSERT_EQ(driver_.Call(fk::SaveParams), 0);
+  driver_.Set(fk::SaveSettingsType, 0);
+  driver_.Set(fk::LockTimeout, 222);
+  ASSERT_EQ(driver_.Call(fk::SaveParams), 0);
+  driver_.Set(fk::ParamsPageIndex, 8);
+  user_.Expect([&](ui::Window& dialog) {
+    EXPECT_TRUE(dialog.IsChecked(u"HKEY_LOCAL_MACHINE"));
+    dialog.Tick(u"HKEY_CURRENT_USER");
+    dialog.Press(u"Загрузить настройки из выбранного ключа реестра");
+    EXPECT_TRUE(dialog.IsChecked(u"HKEY_CURRENT_USER"));
+    EXPECT_EQ(driver_.Get(fk::SaveSettingsType), 0);  // until "OK"
+    ShowEntry(dialog, 2);
+    EXPECT_EQ(dialog.Text(u"Таймаут блокировки порта, мс:"), u"111");
+    dialog.Type(u"Таймаут блокировки порта, мс:", u"333");
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::SaveSettingsType), 1);
+  driver_.Set(fk::SaveSettingsType, 1);
+  ASSERT_EQ(driver_.Call(fk::ReadParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 333);
+  driver_.Set(fk::SaveSettingsType, 0);
+  ASSERT_EQ(driver_.Call(fk::ReadParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LockTimeout), 222);  // the machine's root as it was
+}
+
+TEST_F(SettingsDialog, AStoredPageBeyondTheListShowsNoPageUntilOneIsPicked) {
+  driver_.Set(fk::ParamsPageIndex, 40);
+  driver_.Set(fk::LogMaxFileSize, 3);
+  user_.Expect([](ui::Window& dialog) {
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    EXPECT_EQ(list.currentRow(), -1);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    dialog.Press(u"btnSetDefault");  // no page: nothing
+    list.setCurrentRow(0);
+    EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(driver_.Get(fk::LogMaxFileSize), 3);
+  EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
+}
+
 TEST_F(SettingsDialog, TimeoutsOfNeitherKindCheckNeitherButtonAndOkWritesOne) {
   driver_.Set(fk::TimeoutsUsing, 2);
   driver_.Set(fk::ParamsPageIndex, 3);
@@ -252,6 +314,43 @@ TEST_F(SettingsDialog, TheLanguageIsWrittenAtOnceAndStaysAfterCancel) {
   user_.ExpectMessage(u"Restart application to apply language changes");
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
   EXPECT_THAT(ReadFile(GetLanguageParamsFileName()).toStdString(), testing::HasSubstr("EN"));
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The driver's language and its catalogue are chosen when its module is loaded, so both are in place
+// before the test's copy of the module is.
+QString UseDriverModuleInEnglish() {
+  const QString folder = TestPath(u"driver/"_s);
+  MakeFolders(folder + u"locale/EN/LC_MESSAGES"_s);
+  ReplaceFile(folder + u"locale/EN/LC_MESSAGES/Fiskora.po"_s,
+              "msgid \"Лог\"\nmsgstr \"Log\"\n\n"
+              "msgid \"Вести лог\"\nmsgstr \"Keep a log\"\n\n"
+              "msgid \"Дополнительные параметры\"\nmsgstr \"Additional parameters\"\n");
+  SetLanguage(u"EN"_s);
+  return UseOwnDriverModule();
+}
+
+TEST(SettingsDialogInEnglish, TheListNamesThePagesInTheDriversLanguage) {
+  const QString folder = UseDriverModuleInEnglish();
+  ui::DialogDriver user;
+  IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::ParamsPageIndex, 0);
+  user.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Additional parameters");
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    EXPECT_EQ(list.item(0)->text(), u"01. Log");
+    EXPECT_EQ(list.item(1)->text(), u"02. Cash Control");
+    EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");  // no translation in the catalogue
+    EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
+    EXPECT_EQ(dialog.Text(u"LogOn"), u"Keep a log");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver.Call(fk::ShowAdditionalParams), 0);
 }
 
 }  // namespace

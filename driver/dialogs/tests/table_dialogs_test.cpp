@@ -1,5 +1,6 @@
 // The table windows through the driver's ShowTablesDlg, against the register stand: the tables
 // exported, imported and written back, a refused field reported, one table edited.
+#include <QApplication>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -66,7 +67,13 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
     EXPECT_FALSE(dialog.Find<QWidget>(u"Записать").isEnabled());
     EXPECT_FALSE(dialog.Find<QWidget>(u"Сохранить").isEnabled());
     TickOnly(dialog, 2);
+    dialog.Widget().activateWindow();
+    QApplication::processEvents();
     dialog.Press(u"Прочитать");
+    QApplication::processEvents();
+    // The progress window has gone and given the input back to the dialog.
+    EXPECT_TRUE(dialog.Widget().isEnabled());
+    EXPECT_EQ(QApplication::activeWindow(), &dialog.Widget());
     ASSERT_TRUE(dialog.Find<QWidget>(u"Сохранить").isEnabled());
     dialog.Press(u"Сохранить");
     EXPECT_THAT(FromAnsi(ReadFile(ini)).toStdString(), testing::HasSubstr("[2]\r\n0001.0001="));
