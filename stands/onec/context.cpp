@@ -74,6 +74,16 @@ class ObjectManager final : public Automated<ObjectManager>, public Value1C {
                       }
                       return object;
                     }),
+        // The common form of that name, made and shared on first use.
+        Row::Method(4, u"CreateCommonForm", u"создатьобщуюформу",
+                    [](ObjectManager& self, const QString& name, const QString&) {
+                      Variant form = self.stand_->SharedObject(name);
+                      if (form.IsEmpty()) {
+                        form = NewCommonForm(self.stand_, name);
+                        self.stand_->ShareObject(name, form);
+                      }
+                      return form;
+                    }),
         Row::Method(3, u"UnloadSharedObject", u"ВыгрузитьОбщийОбъект",
                     [](ObjectManager& self, const QString& name, const QString& key) {
                       self.stand_->ShareObject(name, Variant());

@@ -356,6 +356,27 @@ class PaymentForm final : public Automated<PaymentForm>, public Value1C {
   StandLink stand_;
 };
 
+// The verification form "ОбщаяФорма.ФормаВерификации": whether the card's holder is who he says,
+// as the stand's next answer gives it.
+class VerificationForm final : public Automated<VerificationForm>, public Value1C {
+ public:
+  static const MemberTable<VerificationForm>& Members() {
+    using Row = Member<VerificationForm>;
+    static const MemberTable<VerificationForm> table{
+        Row::Method(1, u"Verify", u"провестиверификацию",
+                    [](VerificationForm& self, const Variant& card) {
+                      return self.stand_->NextAnswer(u"Верификация: " + PresentationOf(card)).ToBool();
+                    }),
+    };
+    return table;
+  }
+  explicit VerificationForm(const std::shared_ptr<Stand>& stand) : stand_(stand) {}
+  QString Presentation() const override { return u"ФормаВерификации"_s; }
+
+ private:
+  StandLink stand_;
+};
+
 const MemberTable<Form>& Form::Members() {
   using Row = Member<Form>;
   static const MemberTable<Form> table{
@@ -1000,6 +1021,11 @@ Variant NewPaymentManager(const QString& folder) {
 }
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
+
+Variant NewCommonForm(const std::shared_ptr<Stand>& stand, const QString& name) {
+  if (SameText(name, u"ОбщаяФорма.ФормаВерификации")) return std::make_shared<VerificationForm>(stand);
+  Raise(u"Неизвестная общая форма: " + name);
+}
 
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<CheckChoiceForm>(stand);

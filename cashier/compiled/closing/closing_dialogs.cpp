@@ -87,7 +87,7 @@ bool VerifyAndTellDiscountCard(QString& text_for_check, Currency subtotal, const
       const Value objects = Global().Get(u"менеджеробъектов");
       Value verification = objects.Call(u"получитьобщийобъект", u"ОбщаяФорма.ФормаВерификации");
       if (verification.IsEmpty())
-        verification = Global().Call(u"создатьобщуюформу", u"ОбщаяФорма.ФормаВерификации", u"MAIN");
+        verification = objects.Call(u"создатьобщуюформу", u"ОбщаяФорма.ФормаВерификации", u"MAIN");
       if (!GenToBoolean(verification.Call(u"провестиверификацию", card))) {
         clearformandshowmessage(0, QString(), form);
         return false;

@@ -48,7 +48,7 @@ const char kShop[] = R"({
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
-               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
+               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "153": "Дисконтная карта", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
@@ -646,6 +646,56 @@ TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {
   EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
   EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 1);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// A discount card whose bonuses pay part of the check is verified in the common form, which is made
+// on first use; a refusal stops the closing. Once verified, the first of the card's messages that
+// this check reaches is shown, and its text goes on the check.
+TEST_F(FiscalClose, ADiscountCardIsVerifiedAndTellsItsFirstMessage) {
+  Data().Set(u"верифицироватьприснятиибонусов", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  const auto table = [](std::initializer_list<QStringView> columns) {
+    const Value made = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : columns) made.Get(u"Колонки").Call(u"Добавить", column);
+    return made;
+  };
+  const Value pays = table({u"Сумма", u"СтрокаКэш"});
+  const Value bonus = pays.Call(u"Добавить");
+  bonus.Set(u"сумма", Currency(30));
+  bonus.Set(u"строкакэш", NewObject(u"Структура",
+                                    u"НомерОплатыВККМ,УчитыватьКакСкидку,НомерБанковскойОплаты,"
+                                    u"АвтоматическоеИспользование",
+                                    0, false, 0, 1));
+  Form().Set(u"видыоплаты", pays);
+  const Value messages = table({u"Сумма", u"КоличествоЧеков", u"ТекстДляЭкрана", u"ТекстДляЧека"});
+  for (const auto& [sum, checks, screen] :
+       {std::tuple{1000, 0, u"тысяча"}, {500, 6, u"шестой чек"}, {500, 5, u"пятый чек"}, {0, 0, u"всегда"}}) {
+    const Value row = messages.Call(u"Добавить");
+    row.Set(u"сумма", sum);
+    row.Set(u"количествочеков", checks);
+    row.Set(u"текстдляэкрана", QString::fromUtf16(screen));
+    row.Set(u"текстдлячека", u"на чек: "_s + QString::fromUtf16(screen));
+  }
+  const auto fields = onec::Structure::Make();
+  fields->Insert(u"накопление"_s, Currency(450));
+  fields->Insert(u"количествочеков"_s, 4);
+  fields->Insert(u"сообщения"_s, messages);
+  Form().Set(u"дисконтнаякарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта 77"_s)));
+  QString text;
+  Currency service_change, change;
+
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(false);
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Верификация: Карта 77"_s));
+
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(true);
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(text, u"на чек: пятый чек");
+  EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: Дисконтная карта: пятый чек"_s));
+  EXPECT_THAT(stand_->Messages(), Not(Contains(u"Ошибка: Дисконтная карта: всегда"_s)));
 }
 
 // Change above the cash is taken back from the pay types that count as a discount, the last in
