@@ -889,7 +889,9 @@ class CheckChoiceForm final : public KeyedObject<CheckChoiceForm>, public Value1
     return table;
   }
   explicit CheckChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
-    fields_->Insert(u"списокчеков"_s, Variant());
+    // The form's own value list, which a caller may fill or replace, and what the form is shown for.
+    fields_->Insert(u"списокчеков"_s, Variant(std::make_shared<ValueList>()));
+    fields_->Insert(u"типформы"_s, 0);
   }
   QString Presentation() const override { return u"ФормаВыбораНомер1"_s; }
 

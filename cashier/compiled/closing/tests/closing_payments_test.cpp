@@ -28,7 +28,8 @@ const char kShop[] = R"({
                "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
                "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
                "контролькредита": true, "выбиратьпродавца": 1, "способвыборапродавца": 0,
-               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}]},
+               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}],
+               "получитькредитныекарты": []},
   "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
@@ -441,6 +442,27 @@ TEST_F(ClosingPayments, APayCardChosenBeforeIsOnlyChecked) {
   EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 152"_s));
   Form().Set(u"этовозвратпономеру", true);
   EXPECT_EQ(selectpaycard(Form()), 1) << "a return by number takes the card it has";
+}
+
+// Without a card the cashier chooses one among the credit cards, each shown by its name as it is, or
+// by its code when it has none; no card chosen, or none to choose, refuses the check unless a
+// credit payment may go without a card.
+TEST_F(ClosingPayments, ThePayCardIsChosenAmongTheCreditCards) {
+  Pay({1, 9, 0, Money("300")});
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  const Value cards = NewObject(u"массив");
+  for (const auto& [code, name] : {std::pair{u" 12 ", u""}, {u"7", u" Золотая "}})
+    cards.Call(u"добавить", NewObject(u"структура", u"код, наименование", QString::fromUtf16(code),
+                                      QString::fromUtf16(name)));
+  Data().Set(u"получитькредитныекарты", cards);
+  stand_->AnswerNext(-1);
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 150"_s, u"Вопрос: Выбор чека: 12;  Золотая "_s));
+  EXPECT_EQ(GenToInteger(stand_->SharedObject(u"Регистрация.ФормаВыбораНомер1"_s).Get(u"типформы")), 11);
+  Form().Set(u"текущийрежимчека", 3);
+  Data().Set(u"запретитьоплатукредитабезплатежнойкарты", false);
+  stand_->AnswerNext(-1);
+  EXPECT_EQ(selectpaycard(Form()), 0) << "a credit payment may go without a card";
 }
 
 // A seller per line: the line and its seller's transaction take the one seller there is; choosing
