@@ -559,6 +559,17 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       self.stand_->Record(
                           Format(u"УдалитьФайлы: %s %s", Slashed(path), mask.value_or(u"*.*"_s)));
                     }),
+        // An empty table of the check's taxes, with the columns of the form's налогивчеке.
+        Row::Method(159, u"EmptyTaxTable", u"ПолучитьПустуюТаблицуНалогов",
+                    [](Self&) {
+                      const auto table = ValueTable::Make();
+                      for (const QStringView column :
+                           {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка",
+                            u"НалогВККМ", u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек",
+                            u"СуммаНалогаСкидкиНаЧек"})
+                        table->AddColumn(column.toString());
+                      return table;
+                    }),
         Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
                     [](Self&, const Variant& number, const std::optional<int>& digits) {
                       if (!number.IsNumber()) Raise(u"Неверный тип параметра");

@@ -776,6 +776,91 @@ TEST_F(FiscalClose, AfterALostLinkOnlyThePrintingIsFinished) {
   EXPECT_EQ(State().shift_sums[0], Currency(0)) << "nothing fiscal is sent again";
 }
 
+// The check's tax totals spread over its positions by their bases: each share is rounded, and what
+// the rounded shares miss of a total goes to the position with the largest tax share, the first of
+// equals. Cancelled positions, positions without a tax group and a total whose bases add up to 0
+// get nothing; positions of another register keep what they had. With several registers only the
+// taxes of the register's sections count.
+TEST_F(FiscalClose, TaxTotalsAreSharedOverThePositions) {
+  struct Position {
+    int32_t kind;
+    int32_t kkm;
+    int32_t purchase;
+    std::vector<std::pair<int32_t, int32_t>> group;  // НалогВККМ and КодНалога; none: no group
+  };
+  const Position kPositions[] = {
+      {0, 1, 80, {{1, 11}}},  {0, 1, 70, {{1, 11}}},  {0, 1, 160, {{1, 11}}},
+      {0, 1, 100, {{2, 22}}}, {0, 1, 100, {{2, 22}}}, {0, 1, 100, {{2, 22}, {3, 33}}},
+      {2, 1, 50, {{1, 11}}},  {0, 1, 40, {}},         {0, 2, 30, {{1, 11}}},
+      {0, 1, 0, {{4, 44}}},
+  };
+  kkm_setparam(kkm_, u"ПолучитьНалогиИзФР"_s, 0);
+  const Value registers = Data().Get(u"списокккм").Get(u"Колонки");
+  for (const QStringView column : {u"составчекаофд", u"секции"})
+    if (registers.Call(u"Найти", column).IsEmpty()) registers.Call(u"Добавить", column);
+  kkm_.value().Set(u"составчекаофд", Value());
+  const Value sections = NewObject(u"Массив");
+  sections.Call(u"Добавить", 1);
+  kkm_.value().Set(u"секции", sections);
+  const Value lines = Form().Get(u"составчека");
+  if (lines.Get(u"Колонки").Call(u"Найти", u"налоги").IsEmpty())
+    lines.Get(u"Колонки").Call(u"Добавить", u"налоги");
+  for (const Position& p : kPositions) {
+    const Value line = lines.Call(u"Добавить");
+    line.Set(u"тип", p.kind);
+    line.Set(u"номерлуккм", p.kkm);
+    line.Set(u"суммапокупки", p.purchase);
+    line.Set(u"суммаскидки", p.purchase == 80 ? 10 : 0);
+    line.Set(u"налоги", u"прежние"_s);
+    if (p.group.empty()) continue;
+    const Value group = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"НалогВККМ", u"КодНалога"})
+      group.Get(u"Колонки").Call(u"Добавить", column);
+    for (const auto& [tax, code] : p.group) {
+      const Value row = group.Call(u"Добавить");
+      row.Set(u"налогвккм", tax);
+      row.Set(u"кодналога", code);
+    }
+    line.Set(u"налоговаягруппа", group);
+  }
+  EmptyTaxes();
+  for (const auto& [tax, section, sum, tax_sum] :
+       {std::tuple{1, 1, 200, 6}, {1, 2, 100, 4}, {2, 1, 300, 10}, {4, 1, 50, 5}}) {
+    const Value row = Form().Get(u"налогивчеке").Call(u"Добавить");
+    row.Set(u"налогвккм", tax);
+    row.Set(u"секция", section);
+    row.Set(u"сумма", sum);
+    row.Set(u"сумманалога", tax_sum);
+  }
+  const auto shares = [&] {
+    QStringList all;
+    for (const Value line : lines) {
+      const Value taxes = line.Get(u"налоги");
+      if (taxes.IsEmpty() || taxes.IsText()) {
+        all << (taxes.IsEmpty() ? u"-"_s : GenString(taxes));
+        continue;
+      }
+      QStringList rows;
+      for (const Value row : taxes)
+        rows << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"налогвккм")), GenString(row.Get(u"сумма")),
+                                     GenString(row.Get(u"сумманалога")), GenString(row.Get(u"кодналога")));
+      all << rows.join(u"; ");
+    }
+    return all;
+  };
+
+  ASSERT_TRUE(SplitTaxesOverPositions(kkm_, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(shares(),
+              ElementsAre(u"1 70 2,33 11"_s, u"1 70 2,33 11"_s, u"1 160 5,34 11"_s, u"2 100 3,34 22"_s,
+                          u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
+
+  Data().Set(u"работаснесколькимиккм", true);
+  ASSERT_TRUE(SplitTaxesOverPositions(kkm_, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(shares(),
+              ElementsAre(u"1 46,67 1,4 11"_s, u"1 46,67 1,4 11"_s, u"1 106,66 3,2 11"_s, u"2 100 3,34 22"_s,
+                          u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
+}
+
 TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {
   for (const auto& [text, expected] : {std::pair{u"000123"_s, u"123"_s},
                                        {u"0000"_s, u"0"_s},
