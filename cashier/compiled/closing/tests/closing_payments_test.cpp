@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/automation/class_registry.h"
@@ -45,6 +46,7 @@ struct PayRowData {
   Currency sum;
   int32_t bank = 0;  // номербанковскойоплаты
   bool as_discount = false;
+  int32_t ips = 0;  // номербанковскойоплатыips
 };
 
 class ClosingPayments : public testing::Test {
@@ -91,7 +93,7 @@ class ClosingPayments : public testing::Test {
           NewObject(u"структура",
                     u"видоплаты, номероплатывккм, учитыватькакскидку, номербанковскойоплаты, "
                     u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб",
-                    pay.kind, pay.pay_number, pay.as_discount, pay.bank, 0, 0, QString()));
+                    pay.kind, pay.pay_number, pay.as_discount, pay.bank, 0, pay.ips, QString()));
     }
     check_row.Set(u"сумма", GenToFloat(check_row.Get(u"сумма")) + pay.sum);
     const Value kkm = Kkm(pay.kkm);
@@ -261,6 +263,46 @@ TEST_F(ClosingPayments, ADeclinePrintsTheSlipsAndPaysNothing) {
   EXPECT_THAT(stand_->Messages(),
               ElementsAre(u"ОтказБанка: 100"_s, u"ПечатьСлипа: ККМ 1, 0"_s, u"ПечатьСлипа: ККМ 2, 0"_s));
   EXPECT_FALSE(GenToBoolean(GenGetItem(Kkm(1).Get(u"видыоплаты"), 0).Get(u"естьоплата")));
+}
+
+// A decline on the first payment way does not keep the others from being asked: each way gets the
+// whole table before the slips are printed.
+TEST_F(ClosingPayments, EveryPaymentWayIsAskedAfterADecline) {
+  Kkm(1).Set(u"сумма", 100);
+  Pay({1, 2, 2, Money("60"), 1});
+  Pay({1, 5, 2, Money("40"), 0, false, 1});
+  Form().Set(u"отказбанка", true);
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОтказБанка: 60"_s, u"ОтказБанка: 40"_s,
+                                              u"ПечатьСлипа: ККМ 1, 0"_s, u"ПечатьСлипа: ККМ 2, 0"_s));
+}
+
+// The configuration's hook sees the table of the payments due, a row a register's part of a bank
+// pay type with the index of its check row, and may take the payments over; otherwise they are
+// made as the table says.
+TEST_F(ClosingPayments, TheBankPayHookSeesThePaymentsDueAndMayTakeThemOver) {
+  Kkm(1).Set(u"сумма", 100);
+  Kkm(2).Set(u"сумма", 70);
+  Pay({2, 1, 1, Money("20")});
+  Pay({1, 2, 2, Money("100"), 1});
+  Pay({2, 2, 2, Money("50"), 1});
+  const Value state = NewObject(u"структура", u"_отказ", true);
+  const auto handler = std::make_shared<Overrides>(state);
+  QStringList due;
+  handler->Add(u"protectedmodules_dobankpay_предобработка"_s, [&](Args args) {
+    for (const Variant& row : args[0])
+      due << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"номерккм")), GenString(row.Get(u"сумма")),
+                                  GenString(row.Get(u"индексво")),
+                                  GenString(row.Get(u"номербанковскойоплаты")));
+    return Variant(false);
+  });
+  stand_->SetHandler(u"ProtectedModules.DoBankPay.ПредОбработка"_s, Variant(ObjectPtr(handler)));
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_THAT(due, ElementsAre(u"1 100 1 1"_s, u"2 50 1 1"_s));
+  EXPECT_THAT(stand_->Messages(), IsEmpty()) << "nothing paid, nothing cancelled";
+  state.Call(u"вставить", u"_отказ", false);
+  EXPECT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Оплата: банк 100"_s, u"Оплата: банк 50"_s));
 }
 
 TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
