@@ -401,10 +401,15 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     }
   }
   const Currency shown = subtotal + pay_total;
-  if (Setting(u"выводитьнулевуюсдачу")) {
+  // The change goes by reference: what the form leaves in it is the change from here on.
+  const auto show_change = [&] {
     form.Set(u"режим", 0);
     Value field = change;
     form.Call(u"установитьглавноеполеввода", ByRef(field));
+    change = GenToFloat(field);
+  };
+  if (Setting(u"выводитьнулевуюсдачу")) {
+    show_change();
   } else if (change == Currency(0) && service_change == Currency(0)) {
     form.Set(u"режим", shown > Currency(0) ? 1 : 13);
     form.Call(u"установитьглавноеполеввода", Global().Call(u"абс", shown));
@@ -412,9 +417,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     form.Set(u"режим", 1);
     form.Call(u"установитьглавноеполеввода", shown + service_change);
   } else {
-    form.Set(u"режим", 0);
-    Value field = change;
-    form.Call(u"установитьглавноеполеввода", ByRef(field));
+    show_change();
   }
   if (!GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
   return RespreadPartlyPaid(change, form);

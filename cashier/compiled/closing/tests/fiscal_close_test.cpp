@@ -4,6 +4,7 @@
 
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/closing/customer_data.h"
+#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
@@ -554,6 +555,26 @@ TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: 324"_s));
   EXPECT_EQ(change, Currency(20));
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
+}
+
+// The change goes to the main input field by reference: what the configuration leaves there is the
+// change the closing goes on with.
+TEST_F(FiscalClose, TheChangeIsWhatTheMainInputFieldLeaves) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  const auto form = std::make_shared<Overrides>(Form());
+  form->Add(u"установитьглавноеполеввода"_s, [](Args args) {
+    args[0] = Currency(15);
+    return Variant();
+  });
+  for (const bool zero_change_shown : {false, true}) {
+    Data().Set(u"выводитьнулевуюсдачу", zero_change_shown);
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(20));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Value(ObjectPtr(form))));
+    EXPECT_EQ(change, Currency(15)) << zero_change_shown;
+  }
 }
 
 // A check paid by card in part whose card sum the cashier then lowered: the payment made is
