@@ -227,8 +227,8 @@ bool CancelChangedPayments(const Value& changed, const Value& form) {
 bool RespreadPartlyPaid(Currency change, const Value& form) {
   const Value data = Data();
   bool result = true;
-  const Currency total = GenToFloat(form.Get(u"промежуточныйитог"));
   Value copy = EmptiedRegisterCopy();
+  const Currency total = GenToFloat(form.Get(u"промежуточныйитог"));
   if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 4)) {
     copy = EmptiedRegisterCopy();
     if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 1)) {
@@ -286,8 +286,8 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     Global().Call(u"интерфошибка", 146);
     return false;
   }
-  if (Setting(u"запретитьоплатубезвводасуммы") &&
-      GenToFloat(form.Get(u"видыоплаты").Call(u"итог", u"Сумма")) == Currency(0) &&
+  const Currency pay_sum = GenToFloat(form.Get(u"видыоплаты").Call(u"итог", u"Сумма"));
+  if (Setting(u"запретитьоплатубезвводасуммы") && pay_sum == Currency(0) &&
       GenToBoolean(form.Get(u"типчека_продажа")) && subtotal > Currency(0)) {
     clearformandshowmessage(147, QString(), form);
     return false;
@@ -318,9 +318,10 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     const int32_t way = GenToInteger(data.Get(u"способвозвратавидовоплаты"));
     if (way == 1) {
       const Value total = form.Get(u"промежуточныйитог");
-      if (!Same(total, form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата"))) {
-        Value rows = NewObject(u"массив");
-        Currency by_goods;
+      const Value first_sum = form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата");
+      Value rows = NewObject(u"массив");
+      Currency by_goods;
+      if (!Same(total, first_sum)) {
         const Value kkm =
             data.Call(u"получитьккм", GenGetItem(form.Get(u"составчека"), 0).Get(u"номерлуккм"));
         for (const Value row : kkm.Get(u"видыоплаты")) {
