@@ -557,6 +557,45 @@ TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
 }
 
+// A return by number spreads the return over its pay types anew: in the shares they had in the sale
+// (way 1), less what the register's rows limited to goods keep; or, with one pay type, as the
+// whole return (way 2, while way 3 leaves it).
+TEST_F(FiscalClose, AReturnByNumberSpreadsItsPayTypes) {
+  Form().Set(u"этовозвратпономеру", true);
+  Form().Set(u"типчека_продажа", false);
+  Sell(1, u"Хлеб"_s, Currency(60));
+  Form().Set(u"промежуточныйитог", Currency(60));
+  const Value check_pays = Form().Get(u"видыоплаты");
+  check_pays.Get(u"Колонки").Call(u"Добавить", u"ОригСуммаВозврата");
+  const auto sums = [&] {
+    QStringList all;
+    for (const Value row : check_pays) all << GenString(row.Get(u"сумма"));
+    return all;
+  };
+  for (const auto& [kind, sum, sold] : {std::tuple{1, 0, 70}, {2, 0, 30}, {3, 10, 10}}) {
+    Pay(kind, Currency(sum));
+    GenGetItem(check_pays, kind - 1).Set(u"оригсуммавозврата", Currency(sold));
+  }
+  GenGetItem(kkm_.value().Get(u"видыоплаты"), 2).Set(u"потоварам", u"строки 1"_s);
+  Data().Set(u"способвозвратавидовоплаты", 1);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_THAT(sums(), ElementsAre(u"35"_s, u"15"_s, u"10"_s));
+
+  check_pays.Call(u"Очистить");
+  kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+  Pay(1, Currency(100));
+  for (const auto& [way, left] : {std::pair{2, u"60"}, {3, u"100"}}) {
+    GenGetItem(check_pays, 0).Set(u"сумма", Currency(100));
+    Data().Set(u"способвозвратавидовоплаты", way);
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+    EXPECT_THAT(sums(), ElementsAre(QString::fromUtf16(left))) << way;
+  }
+}
+
 // The change goes to the main input field by reference: what the configuration leaves there is the
 // change the closing goes on with.
 TEST_F(FiscalClose, TheChangeIsWhatTheMainInputFieldLeaves) {
