@@ -53,7 +53,7 @@ const char kShop[] = R"({
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
-           "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
+           "частичнооплачен": false, "остатканехватает": false, "выбранныйпродавец": null, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false, "получитьданныепокупателя": "",
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
@@ -555,6 +555,36 @@ TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: 324"_s));
   EXPECT_EQ(change, Currency(20));
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
+}
+
+// The last checks before the payment form, each refusing the close with its message: a check of
+// nothing, a sale with no pay sum entered, stock short, and no seller where one must be chosen.
+// A chosen seller goes on the check by his code.
+TEST_F(FiscalClose, TheLastChecksOnTheCheckRefuseTheClose) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  QString text;
+  Currency service_change, change;
+  const auto refused = [&](const QString& message) {
+    const qsizetype before = stand_->Messages().size();
+    EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form())) << message.toStdString();
+    EXPECT_EQ(stand_->Messages().mid(before), message.isEmpty() ? QStringList() : QStringList{message});
+  };
+  Data().Set(u"запретитьзакрытиенулевогочека", true);
+  refused(u"Ошибка: 146"_s);
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Data().Set(u"запретитьоплатубезвводасуммы", true);
+  refused(u"Ошибка: 147"_s);
+  Pay(1, Currency(100));
+  Form().Set(u"остатканехватает", true);
+  refused(QString());
+  Form().Set(u"остатканехватает", false);
+  Data().Set(u"обязательныйвыборпродавца", true);
+  Data().Set(u"выбиратьпродавца", 2);
+  refused(u"Ошибка: 148"_s);
+  Form().Set(u"выбранныйпродавец", NewObject(u"Структура", u"Код", u" 007 "_s));
+  stand_->AnswerNext(Currency(0));
+  EXPECT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(GenString(Form().Get(u"продавецчека")), u"007");
 }
 
 // A return by number spreads the return over its pay types anew: in the shares they had in the sale
