@@ -526,6 +526,12 @@ const MemberTable<Form>& Form::Members() {
                   }),
       Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
                   [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
+      // What the register's part of the check adds to a discount card's accumulation: its sum.
+      Row::Method(85, u"AccumulationOnRegister", u"ПолучитьСуммуНакопленияПоККМ",
+                  [](Form&, Variant& kkm) { return kkm.Get(u"сумма"); }),
+      // The card's record on its chip; the stand's cards have none, so it is only told.
+      Row::Method(86, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
+                  [](Form& self, const Variant&) { self.stand_->Record(u"ОбновитьЗаписьМайфер"_s); }),
       Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
                   [](Form&) {
                     const auto table = ValueTable::Make();

@@ -626,6 +626,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
               (*row)[u"остаток"] = Variant((*row)[u"остаток"].ToCurrency() - quantity.ToCurrency());
             }
           }),
+      // A closed check's change of a discount card: its accumulation, checks and bonus, as the
+      // cashier would see them in the catalogue.
+      Row::Method(317, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
+                  [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
+                     const Variant& checks, const Variant& bonus) {
+                    self.GetStand().Record(u"ИзменитьДисконтнуюКарту: " + PresentationOf(code) + u", " +
+                                           PresentationOf(accumulated) + u", " + PresentationOf(checks) +
+                                           u", " + PresentationOf(bonus));
+                  }),
       // A discount card by its code, from the data module's member дисконтныекарты; a code it does
       // not hold raises.
       Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",

@@ -137,8 +137,8 @@ class FiscalClose : public testing::Test {
         u"структура",
         u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты, "
         u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб, доступность, "
-        u"неоткрыватьящик",
-        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false);
+        u"неоткрыватьящик, автоматическоеиспользование",
+        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false, 0);
     const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
     check_row.Set(u"ВидОплаты", kind);
     check_row.Set(u"Сумма", sum);
@@ -493,6 +493,43 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 11"_s));
   EXPECT_THAT(Journal(), Contains(u"40 11 1 200"_s)) << Journal().join(u"\n"_s).toStdString();
   EXPECT_THAT(stand_->Messages(), Not(Contains(u"ТоварныйЧек"_s))) << "no goods check was asked for";
+}
+
+// A check with a discount card whose bonuses pay part of it closes once the card is verified: the
+// card's message goes on the paper and the card counts the check once.
+TEST_F(FiscalClose, AVerifiedDiscountCardsCheckCarriesItsMessage) {
+  Data().Set(u"верифицироватьприснятиибонусов", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Get(u"строкакэш").Set(u"автоматическоеиспользование", 1);
+  EmptyTaxes();
+  const Value messages = NewObject(u"ТаблицаЗначений");
+  for (const QStringView column : {u"Сумма", u"КоличествоЧеков", u"ТекстДляЭкрана", u"ТекстДляЧека"})
+    messages.Get(u"Колонки").Call(u"Добавить", column);
+  const Value message = messages.Call(u"Добавить");
+  for (const auto& [name, value] : {std::pair<QStringView, Value>{u"сумма", 500},
+                                    {u"количествочеков", 0},
+                                    {u"текстдляэкрана", u"500 набрано"_s},
+                                    {u"текстдлячека", u"Вы набрали 500"_s}})
+    message.Set(name, value);
+  const auto fields = onec::Structure::Make();
+  for (const auto& [name, value] : {std::pair<QString, Variant>{u"код"_s, u"77"_s},
+                                    {u"накопление"_s, Currency(450)},
+                                    {u"количествочеков"_s, 4},
+                                    {u"невестинакопление"_s, false},
+                                    {u"суммабонуса"_s, Currency(0)},
+                                    {u"сообщения"_s, messages}})
+    fields->Insert(name, value);
+  Form().Set(u"дисконтнаякарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта 77"_s)));
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(true);
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(State().paper, Contains(u"Вы набрали 500"_s));
+  EXPECT_EQ(stand_->Messages().count(u"ИзменитьДисконтнуюКарту: 77, 550, 5, 0"_s), 1)
+      << stand_->Messages().join(u"\n"_s).toStdString();
 }
 
 // With the lines printed as they are scanned, a goods check that the check asks for comes once,
