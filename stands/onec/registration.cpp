@@ -532,6 +532,9 @@ const MemberTable<Form>& Form::Members() {
       // The card's record on its chip; the stand's cards have none, so it is only told.
       Row::Method(86, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
                   [](Form& self, const Variant&) { self.stand_->Record(u"ОбновитьЗаписьМайфер"_s); }),
+      // The limits of a payment by credit card, which the stand's cards always keep.
+      Row::Method(87, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
+                  [](Form&, const Variant&, bool) { return true; }),
       Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
                   [](Form&) {
                     const auto table = ValueTable::Make();
