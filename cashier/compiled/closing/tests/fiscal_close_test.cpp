@@ -709,6 +709,36 @@ TEST_F(FiscalClose, TheChangeIsWhatTheMainInputFieldLeaves) {
   }
 }
 
+// When a pass through the payment form lowers the subtotal, the next pass first takes the fall off
+// the bank and register-counted pay types, the last first; a cash row with a sum keeps them all.
+TEST_F(FiscalClose, ASubtotalThatFallsIsTakenOffTheCardPaymentsUnlessThereIsCash) {
+  struct Case {
+    int32_t cash;
+    const char16_t* left;
+  } const kCases[] = {{0, u"5 0"}, {30, u"10 15"}};
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Form().Get(u"видыоплаты").Call(u"Очистить");
+    kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Form().Set(u"промежуточныйитог", Currency(120));  // as it stood before the discounts were counted
+    const Value columns = Form().Get(u"видыоплаты").Get(u"Колонки");
+    if (columns.Call(u"Найти", u"Сумма_0").IsEmpty()) columns.Call(u"Добавить", u"Сумма_0");
+    if (c.cash != 0) Pay(1, Currency(c.cash));
+    Pay(2, Currency(10));
+    Pay(3, Currency(15));
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(0));
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form())) << c.cash;
+    QStringList sums;
+    for (const Value row : Form().Get(u"видыоплаты"))
+      if (GenToInteger(row.Get(u"видоплаты")) != 1) sums << GenString(row.Get(u"сумма"));
+    EXPECT_EQ(sums.join(u' '), QString::fromUtf16(c.left)) << c.cash;
+  }
+}
+
 // A check paid by card in part whose card sum the cashier then lowered: the payment made is
 // cancelled, with the cashier's consent, before the check is spread anew.
 TEST_F(FiscalClose, APaymentThatTheNewSpreadLowersIsCancelledFirst) {
