@@ -798,6 +798,39 @@ TEST_F(FiscalClose, APaymentThatTheNewSpreadRaisesKeepsWhatWasPaid) {
   EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 1).Get(u"Сумма")), Currency(60));
 }
 
+// The cashier refuses to cancel the bank payment whose sum the new spread lowers: nothing is
+// cancelled, and the check and its register take back the pay tables that the configuration copied
+// before the closing.
+TEST_F(FiscalClose, ARefusedCancellationPutsBackTheCopiedPayTables) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  const Value check_copy = Form().Get(u"видыоплаты").Call(u"Скопировать");
+  const Value registers_copy = Data().Get(u"списокккм").Call(u"Скопировать");
+  const Value register_pays_copy = kkm_.value().Get(u"видыоплаты").Call(u"Скопировать");
+  GenGetItem(registers_copy, 0).Set(u"видыоплаты", register_pays_copy);
+  Form().Set(u"видыоплатыкопия", check_copy);
+  Form().Set(u"списокккмкопия", registers_copy);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(60));
+  Form().Set(u"частичнооплачен", true);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"ОтменаОплаты"_s));
+  EXPECT_EQ(GenToFloat(GenGetItem(Form().Get(u"видыоплаты"), 0).Get(u"Сумма")), Currency(100));
+  Form().Get(u"видыоплаты").Call(u"Очистить");
+  EXPECT_EQ(GenToInteger(check_copy.Call(u"Количество")), 0) << "the check holds the copy itself";
+  kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+  EXPECT_EQ(GenToInteger(register_pays_copy.Call(u"Количество")), 0) << "so does the register";
+  EXPECT_TRUE(Form().Get(u"видыоплатыкопия").IsEmpty());
+  EXPECT_TRUE(Form().Get(u"списокккмкопия").IsEmpty());
+}
+
 // A cancellation that keeps failing ends the closing after one pass that cancels nothing, and the
 // check keeps its pay types when the configuration made no copy of them.
 TEST_F(FiscalClose, ACancellationThatKeepsFailingEndsTheClosing) {
