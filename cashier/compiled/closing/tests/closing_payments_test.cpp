@@ -507,6 +507,38 @@ TEST_F(ClosingPayments, ThePayCardIsChosenAmongTheCreditCards) {
   EXPECT_EQ(selectpaycard(Form()), 0) << "a credit payment may go without a card";
 }
 
+// With the card's details to be shown, the chosen card is shown in its form, as blocked or not, and
+// is taken only when the cashier accepts it and it is not blocked.
+TEST_F(ClosingPayments, TheChosenPayCardIsShownBeforeItIsTaken) {
+  Data().Set(u"показыватьреквизитыкарты", true);
+  Pay({1, 9, 0, Money("300")});
+  const Value cards = NewObject(u"массив");
+  for (const auto& [code, blocked] : {std::pair{u"12", false}, {u"13", true}})
+    cards.Call(u"добавить",
+               NewObject(u"структура", u"код, наименование, кредит, картазапрещена", QString::fromUtf16(code),
+                         u"Карта "_s + QString::fromUtf16(code), Money("500"), blocked));
+  Data().Set(u"получитькредитныекарты", cards);
+  const Value fields = NewObject(u"структура", u"режимотображения, карта", -1, Value());
+  const auto details = std::make_shared<Overrides>(fields);
+  QString accepted;
+  details->Add(u"открытьмодально"_s, [&](Args) { return Variant(accepted); });
+  stand_->ShareObject(u"ОбщаяФорма.ПросмотрКредитнойКарты"_s, Variant(ObjectPtr(details)));
+  struct Case {
+    int32_t chosen;
+    const char16_t* answer;
+    int32_t result;
+    int32_t shown_as;
+  } const kCases[] = {{0, u"Нет", -1, 0}, {1, u"Да", -1, 1}, {0, u"Да", 1, 0}};
+  for (const Case& c : kCases) {
+    Form().Set(u"платкарта", Value());
+    accepted = QString::fromUtf16(c.answer);
+    stand_->AnswerNext(c.chosen);
+    EXPECT_EQ(selectpaycard(Form()), c.result) << c.chosen << " " << accepted.toStdString();
+    EXPECT_EQ(GenToInteger(fields.Get(u"режимотображения")), c.shown_as) << c.chosen;
+    EXPECT_EQ(GenString(fields.Get(u"карта").Get(u"код")), c.chosen == 0 ? u"12" : u"13");
+  }
+}
+
 // A seller per line: the line and its seller's transaction take the one seller there is; choosing
 // the same seller again writes nothing.
 TEST_F(ClosingPayments, TheOnlySellerIsTakenForTheCurrentLine) {
