@@ -650,6 +650,46 @@ TEST_F(FiscalClose, TheLastChecksOnTheCheckRefuseTheClose) {
   EXPECT_EQ(GenString(Form().Get(u"продавецчека")), u"007");
 }
 
+// Merging the check's lines before the payment form: a merge that changes the subtotal is told,
+// as lines merged (310) or as a new subtotal (324); a prepayment check is not merged.
+TEST_F(FiscalClose, AMergeThatChangesTheSubtotalIsTold) {
+  struct Case {
+    bool drops_a_line;
+    int32_t mode;
+    const char16_t* told;
+  } const kCases[] = {{true, 0, u"Ошибка: 310"}, {false, 0, u"Ошибка: 324"}, {false, 2, nullptr}};
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Sell(2, u"Молоко"_s, Currency(50));
+    Form().Set(u"промежуточныйитог", Currency(150));
+    Form().Set(u"текущийрежимчека", c.mode);
+    const auto form = std::make_shared<Overrides>(Form());
+    int merges = 0;
+    form->Add(u"объединитьпозициичека"_s, [&](Args) {
+      ++merges;
+      const Value lines = Form().Get(u"составчека");
+      if (c.drops_a_line) {
+        lines.Call(u"Удалить", 1);
+        Form().Set(u"промежуточныйитог", Currency(100));
+      } else {
+        GenGetItem(lines, 1).Set(u"суммаскидки", Currency(10));
+        Form().Set(u"промежуточныйитог", Currency(140));
+      }
+      return Variant();
+    });
+    const qsizetype before = stand_->Messages().size();
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Value(ObjectPtr(form)))) << c.mode;
+    const QStringList shown = stand_->Messages().mid(before);
+    EXPECT_EQ(merges, c.mode == 2 ? 0 : 1);
+    EXPECT_EQ(shown.filter(u"Ошибка: 3"_s), c.told ? QStringList{QString::fromUtf16(c.told)} : QStringList());
+    EXPECT_EQ(shown.count(u"Вопрос: Сдача"_s), 1) << "the payment form once, the subtotal staying";
+  }
+}
+
 // A return by number spreads the return over its pay types anew: in the shares they had in the sale
 // (way 1), less what the register's rows limited to goods keep; or, with one pay type, as the
 // whole return (way 2, while way 3 leaves it).
