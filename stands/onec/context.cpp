@@ -74,6 +74,16 @@ class ObjectManager final : public Automated<ObjectManager>, public Value1C {
                       }
                       return object;
                     }),
+        // The common form of that name, made and shared on first use.
+        Row::Method(4, u"CreateCommonForm", u"создатьобщуюформу",
+                    [](ObjectManager& self, const QString& name, const QString&) {
+                      Variant form = self.stand_->SharedObject(name);
+                      if (form.IsEmpty()) {
+                        form = NewCommonForm(self.stand_, name);
+                        self.stand_->ShareObject(name, form);
+                      }
+                      return form;
+                    }),
         Row::Method(3, u"UnloadSharedObject", u"ВыгрузитьОбщийОбъект",
                     [](ObjectManager& self, const QString& name, const QString& key) {
                       self.stand_->ShareObject(name, Variant());
@@ -548,6 +558,17 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       for (const QString& name : names) folder.remove(name);
                       self.stand_->Record(
                           Format(u"УдалитьФайлы: %s %s", Slashed(path), mask.value_or(u"*.*"_s)));
+                    }),
+        // An empty table of the check's taxes, with the columns of the form's налогивчеке.
+        Row::Method(159, u"EmptyTaxTable", u"ПолучитьПустуюТаблицуНалогов",
+                    [](Self&) {
+                      const auto table = ValueTable::Make();
+                      for (const QStringView column :
+                           {u"КодНалоговойГруппы", u"КодНалога", u"Секция", u"НаименованиеНалога", u"Ставка",
+                            u"НалогВККМ", u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек",
+                            u"СуммаНалогаСкидкиНаЧек"})
+                        table->AddColumn(column.toString());
+                      return table;
                     }),
         Row::Method(40, u"RoundSum", u"ОкруглитьСумму",
                     [](Self&, const Variant& number, const std::optional<int>& digits) {

@@ -356,6 +356,27 @@ class PaymentForm final : public Automated<PaymentForm>, public Value1C {
   StandLink stand_;
 };
 
+// The verification form "ОбщаяФорма.ФормаВерификации": whether the card's holder is who he says,
+// as the stand's next answer gives it.
+class VerificationForm final : public Automated<VerificationForm>, public Value1C {
+ public:
+  static const MemberTable<VerificationForm>& Members() {
+    using Row = Member<VerificationForm>;
+    static const MemberTable<VerificationForm> table{
+        Row::Method(1, u"Verify", u"провестиверификацию",
+                    [](VerificationForm& self, const Variant& card) {
+                      return self.stand_->NextAnswer(u"Верификация: " + PresentationOf(card)).ToBool();
+                    }),
+    };
+    return table;
+  }
+  explicit VerificationForm(const std::shared_ptr<Stand>& stand) : stand_(stand) {}
+  QString Presentation() const override { return u"ФормаВерификации"_s; }
+
+ private:
+  StandLink stand_;
+};
+
 const MemberTable<Form>& Form::Members() {
   using Row = Member<Form>;
   static const MemberTable<Form> table{
@@ -505,6 +526,15 @@ const MemberTable<Form>& Form::Members() {
                   }),
       Row::Method(39, u"RemoveBonusCard", u"УдалитьКартуДисконтноБонусногоПроцессинга",
                   [](Form& self) { self.stand_->Record(u"УдалитьКартуДисконтноБонусногоПроцессинга"_s); }),
+      // What the register's part of the check adds to a discount card's accumulation: its sum.
+      Row::Method(85, u"AccumulationOnRegister", u"ПолучитьСуммуНакопленияПоККМ",
+                  [](Form&, Variant& kkm) { return kkm.Get(u"сумма"); }),
+      // The card's record on its chip; the stand's cards have none, so it is only told.
+      Row::Method(86, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
+                  [](Form& self, const Variant&) { self.stand_->Record(u"ОбновитьЗаписьМайфер"_s); }),
+      // The limits of a payment by credit card, which the stand's cards always keep.
+      Row::Method(87, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
+                  [](Form&, const Variant&, bool) { return true; }),
       Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
                   [](Form&) {
                     const auto table = ValueTable::Make();
@@ -868,7 +898,9 @@ class CheckChoiceForm final : public KeyedObject<CheckChoiceForm>, public Value1
     return table;
   }
   explicit CheckChoiceForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
-    fields_->Insert(u"списокчеков"_s, Variant());
+    // The form's own value list, which a caller may fill or replace, and what the form is shown for.
+    fields_->Insert(u"списокчеков"_s, Variant(std::make_shared<ValueList>()));
+    fields_->Insert(u"типформы"_s, 0);
   }
   QString Presentation() const override { return u"ФормаВыбораНомер1"_s; }
 
@@ -1000,6 +1032,11 @@ Variant NewPaymentManager(const QString& folder) {
 }
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
+
+Variant NewCommonForm(const std::shared_ptr<Stand>& stand, const QString& name) {
+  if (SameText(name, u"ОбщаяФорма.ФормаВерификации")) return std::make_shared<VerificationForm>(stand);
+  Raise(u"Неизвестная общая форма: " + name);
+}
 
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<CheckChoiceForm>(stand);

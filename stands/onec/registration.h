@@ -58,5 +58,9 @@ Variant NewPaymentManager(const QString& folder);
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand);
 // "Регистрация.ФормаРасчета": gives the change that the stand's next answer holds.
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand);
+// A common form that the configuration makes on first use (создатьобщуюформу): only
+// "ОбщаяФорма.ФормаВерификации", which verifies a card by the stand's next answer; any other name
+// raises.
+Variant NewCommonForm(const std::shared_ptr<Stand>& stand, const QString& name);
 
 }  // namespace tillon::onec

@@ -626,6 +626,44 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
               (*row)[u"остаток"] = Variant((*row)[u"остаток"].ToCurrency() - quantity.ToCurrency());
             }
           }),
+      // A closed check's change of a discount card: its accumulation, checks and bonus, as the
+      // cashier would see them in the catalogue.
+      Row::Method(317, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
+                  [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
+                     const Variant& checks, const Variant& bonus) {
+                    self.GetStand().Record(u"ИзменитьДисконтнуюКарту: " + PresentationOf(code) + u", " +
+                                           PresentationOf(accumulated) + u", " + PresentationOf(checks) +
+                                           u", " + PresentationOf(bonus));
+                  }),
+      // A credit card by its code among the data module's получитькредитныекарты (structures with
+      // код, наименование and, when given, кредит and картазапрещена); the empty card for a code
+      // that none has.
+      Row::Method(318, u"GetCreditCard", u"ПолучитьКредитнуюКарту",
+                  [](DataAccessObject& self, const Variant& code) {
+                    const std::optional<Variant> cards =
+                        self.GetShop().settings->Find(u"получитькредитныекарты");
+                    if (cards && !cards->IsEmpty()) {
+                      for (const Variant& card : *cards) {
+                        if (!SameValue(card.Get(u"код"), code)) continue;
+                        auto fields = Structure::Make();
+                        fields->Insert(u"предварительныйвыбор"_s, false);
+                        fields->Insert(u"картазапрещена"_s, false);
+                        fields->Insert(u"кредит"_s, Currency());
+                        for (const Variant& item : card)
+                          fields->Insert(item.Get(u"Ключ").ToText(), item.Get(u"Значение"));
+                        return Variant(std::make_shared<CatalogItem>(fields, false, u"Кредитные карты"_s));
+                      }
+                    }
+                    const Variant values[] = {QString(), QString()};
+                    return Variant(std::make_shared<CatalogItem>(
+                        Structure::Make(u"Код,Наименование"_s, values), true, u"Кредитные карты"_s));
+                  }),
+      // A closed check's change of a credit card's balance.
+      Row::Method(319, u"ChangeCreditCard", u"ИзменитьКредитнуюКарту",
+                  [](DataAccessObject& self, const Variant& code, Variant& credit) {
+                    self.GetStand().Record(u"ИзменитьКредитнуюКарту: " + PresentationOf(code) + u", " +
+                                           PresentationOf(credit));
+                  }),
       // A discount card by its code, from the data module's member дисконтныекарты; a code it does
       // not hold raises.
       Row::Method(61, u"GetDiscountCard", u"получитьдисконтнуюкарту",

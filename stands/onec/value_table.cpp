@@ -120,6 +120,29 @@ Variant& ValueTableRow::At(const Variant& index) {
 
 const MemberTable<ValueTable>& ValueTable::Members() {
   using Row = Member<ValueTable>;
+  static constexpr auto copy_rows = [](ValueTable& self, const std::optional<Variant>& filter,
+                                       const std::optional<QString>& columns) {
+    const auto copy = ValueTable::Make();
+    std::vector<int> kept;
+    for (const QString& name : ColumnNames(columns.value_or(QString())))
+      kept.push_back(self.ColumnPlace(name));
+    if (kept.empty())
+      for (int i = 0; i < static_cast<int>(self.columns_.size()); ++i) kept.push_back(i);
+    for (const int at : kept) copy->AddColumn(self.columns_[at]->name, self.columns_[at]->title);
+    const auto structure = filter && !filter->IsEmpty() ? ObjectOf<Structure>(*filter, u"Структура")
+                                                        : std::shared_ptr<Structure>();
+    for (const auto& row : self.rows_) {
+      bool agrees = true;
+      if (structure) {
+        for (const Variant& item : Variant(structure))
+          if (!SameValue((*row)[item.Get(u"Ключ").ToText()], item.Get(u"Значение"))) agrees = false;
+      }
+      if (!agrees) continue;
+      const auto added = copy->AddRow();
+      for (size_t i = 0; i < kept.size(); ++i) added->values_[i] = row->values_[kept[i]];
+    }
+    return copy;
+  };
   static const MemberTable<ValueTable> table{
       Row::ReadOnly(1, u"Columns", u"Колонки", [](ValueTable& self) { return self.column_list_; }),
       Row::Method(2, u"Add", u"Добавить", [](ValueTable& self) { return self.AddRow(); }),
@@ -188,30 +211,9 @@ const MemberTable<ValueTable>& ValueTable::Members() {
                   }),
       // With a filter structure, only the rows that agree with it in each of its keys; with a list
       // of columns, only those columns.
-      Row::Method(
-          13, u"Copy", u"Скопировать",
-          [](ValueTable& self, const std::optional<Variant>& filter, const std::optional<QString>& columns) {
-            const auto copy = ValueTable::Make();
-            std::vector<int> kept;
-            for (const QString& name : ColumnNames(columns.value_or(QString())))
-              kept.push_back(self.ColumnPlace(name));
-            if (kept.empty())
-              for (int i = 0; i < static_cast<int>(self.columns_.size()); ++i) kept.push_back(i);
-            for (const int at : kept) copy->AddColumn(self.columns_[at]->name, self.columns_[at]->title);
-            const auto structure = filter && !filter->IsEmpty() ? ObjectOf<Structure>(*filter, u"Структура")
-                                                                : std::shared_ptr<Structure>();
-            for (const auto& row : self.rows_) {
-              bool agrees = true;
-              if (structure) {
-                for (const Variant& item : Variant(structure))
-                  if (!SameValue((*row)[item.Get(u"Ключ").ToText()], item.Get(u"Значение"))) agrees = false;
-              }
-              if (!agrees) continue;
-              const auto added = copy->AddRow();
-              for (size_t i = 0; i < kept.size(); ++i) added->values_[i] = row->values_[kept[i]];
-            }
-            return copy;
-          }),
+      Row::Method(13, u"Copy", u"Скопировать", copy_rows),
+      // The form's collections are the stand's value tables, so their Выгрузить is a copy.
+      Row::Method(23, u"Unload", u"Выгрузить", copy_rows),
       Row::Method(22, u"CopyColumns", u"СкопироватьКолонки",
                   [](ValueTable& self) {
                     const auto copy = ValueTable::Make();

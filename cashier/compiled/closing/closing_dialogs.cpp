@@ -87,7 +87,7 @@ bool VerifyAndTellDiscountCard(QString& text_for_check, Currency subtotal, const
       const Value objects = Global().Get(u"менеджеробъектов");
       Value verification = objects.Call(u"получитьобщийобъект", u"ОбщаяФорма.ФормаВерификации");
       if (verification.IsEmpty())
-        verification = Global().Call(u"создатьобщуюформу", u"ОбщаяФорма.ФормаВерификации", u"MAIN");
+        verification = objects.Call(u"создатьобщуюформу", u"ОбщаяФорма.ФормаВерификации", u"MAIN");
       if (!GenToBoolean(verification.Call(u"провестиверификацию", card))) {
         clearformandshowmessage(0, QString(), form);
         return false;
@@ -227,8 +227,8 @@ bool CancelChangedPayments(const Value& changed, const Value& form) {
 bool RespreadPartlyPaid(Currency change, const Value& form) {
   const Value data = Data();
   bool result = true;
-  const Currency total = GenToFloat(form.Get(u"промежуточныйитог"));
   Value copy = EmptiedRegisterCopy();
+  const Currency total = GenToFloat(form.Get(u"промежуточныйитог"));
   if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 4)) {
     copy = EmptiedRegisterCopy();
     if (!domapsumonkkm_бул(form.Get(u"видыоплаты"), copy, total, form, 1)) {
@@ -286,8 +286,8 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     Global().Call(u"интерфошибка", 146);
     return false;
   }
-  if (Setting(u"запретитьоплатубезвводасуммы") &&
-      GenToFloat(form.Get(u"видыоплаты").Call(u"итог", u"Сумма")) == Currency(0) &&
+  const Currency pay_sum = GenToFloat(form.Get(u"видыоплаты").Call(u"итог", u"Сумма"));
+  if (Setting(u"запретитьоплатубезвводасуммы") && pay_sum == Currency(0) &&
       GenToBoolean(form.Get(u"типчека_продажа")) && subtotal > Currency(0)) {
     clearformandshowmessage(147, QString(), form);
     return false;
@@ -318,9 +318,10 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     const int32_t way = GenToInteger(data.Get(u"способвозвратавидовоплаты"));
     if (way == 1) {
       const Value total = form.Get(u"промежуточныйитог");
-      if (!Same(total, form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата"))) {
-        Value rows = NewObject(u"массив");
-        Currency by_goods;
+      const Value first_sum = form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата");
+      Value rows = NewObject(u"массив");
+      Currency by_goods;
+      if (!Same(total, first_sum)) {
         const Value kkm =
             data.Call(u"получитьккм", GenGetItem(form.Get(u"составчека"), 0).Get(u"номерлуккм"));
         for (const Value row : kkm.Get(u"видыоплаты")) {
@@ -401,10 +402,15 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     }
   }
   const Currency shown = subtotal + pay_total;
-  if (Setting(u"выводитьнулевуюсдачу")) {
+  // The change goes by reference: what the form leaves in it is the change from here on.
+  const auto show_change = [&] {
     form.Set(u"режим", 0);
     Value field = change;
     form.Call(u"установитьглавноеполеввода", ByRef(field));
+    change = GenToFloat(field);
+  };
+  if (Setting(u"выводитьнулевуюсдачу")) {
+    show_change();
   } else if (change == Currency(0) && service_change == Currency(0)) {
     form.Set(u"режим", shown > Currency(0) ? 1 : 13);
     form.Call(u"установитьглавноеполеввода", Global().Call(u"абс", shown));
@@ -412,9 +418,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
     form.Set(u"режим", 1);
     form.Call(u"установитьглавноеполеввода", shown + service_change);
   } else {
-    form.Set(u"режим", 0);
-    Value field = change;
-    form.Call(u"установитьглавноеполеввода", ByRef(field));
+    show_change();
   }
   if (!GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
   return RespreadPartlyPaid(change, form);

@@ -30,8 +30,9 @@ void ChooseCard(const Value& form) {
   const Value list = choice.Get(u"списокчеков");
   list.Call(u"очистить");
   for (const Value card : data.Get(u"получитькредитныекарты")) {
-    const QString name = GenTrimAll(GenString(card.Get(u"наименование")));
-    list.Call(u"добавить", card.Get(u"код"), name.isEmpty() ? GenTrimAll(GenString(card.Get(u"код"))) : name);
+    const Value name = card.Get(u"наименование");
+    list.Call(u"добавить", card.Get(u"код"),
+              GenIsBlankString(GenString(name)) ? Value(GenTrimAll(GenString(card.Get(u"код")))) : name);
   }
   if (GenToInteger(list.Call(u"количество")) == 0) {
     Global().Call(u"интерфошибка", 150);

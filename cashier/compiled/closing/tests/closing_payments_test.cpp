@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/automation/class_registry.h"
@@ -28,7 +29,8 @@ const char kShop[] = R"({
                "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
                "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
                "контролькредита": true, "выбиратьпродавца": 1, "способвыборапродавца": 0,
-               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}]},
+               "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}],
+               "получитькредитныекарты": []},
   "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
@@ -44,6 +46,7 @@ struct PayRowData {
   Currency sum;
   int32_t bank = 0;  // номербанковскойоплаты
   bool as_discount = false;
+  int32_t ips = 0;  // номербанковскойоплатыips
 };
 
 class ClosingPayments : public testing::Test {
@@ -90,7 +93,7 @@ class ClosingPayments : public testing::Test {
           NewObject(u"структура",
                     u"видоплаты, номероплатывккм, учитыватькакскидку, номербанковскойоплаты, "
                     u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб",
-                    pay.kind, pay.pay_number, pay.as_discount, pay.bank, 0, 0, QString()));
+                    pay.kind, pay.pay_number, pay.as_discount, pay.bank, 0, pay.ips, QString()));
     }
     check_row.Set(u"сумма", GenToFloat(check_row.Get(u"сумма")) + pay.sum);
     const Value kkm = Kkm(pay.kkm);
@@ -260,6 +263,46 @@ TEST_F(ClosingPayments, ADeclinePrintsTheSlipsAndPaysNothing) {
   EXPECT_THAT(stand_->Messages(),
               ElementsAre(u"ОтказБанка: 100"_s, u"ПечатьСлипа: ККМ 1, 0"_s, u"ПечатьСлипа: ККМ 2, 0"_s));
   EXPECT_FALSE(GenToBoolean(GenGetItem(Kkm(1).Get(u"видыоплаты"), 0).Get(u"естьоплата")));
+}
+
+// A decline on the first payment way does not keep the others from being asked: each way gets the
+// whole table before the slips are printed.
+TEST_F(ClosingPayments, EveryPaymentWayIsAskedAfterADecline) {
+  Kkm(1).Set(u"сумма", 100);
+  Pay({1, 2, 2, Money("60"), 1});
+  Pay({1, 5, 2, Money("40"), 0, false, 1});
+  Form().Set(u"отказбанка", true);
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"ОтказБанка: 60"_s, u"ОтказБанка: 40"_s,
+                                              u"ПечатьСлипа: ККМ 1, 0"_s, u"ПечатьСлипа: ККМ 2, 0"_s));
+}
+
+// The configuration's hook sees the table of the payments due, a row a register's part of a bank
+// pay type with the index of its check row, and may take the payments over; otherwise they are
+// made as the table says.
+TEST_F(ClosingPayments, TheBankPayHookSeesThePaymentsDueAndMayTakeThemOver) {
+  Kkm(1).Set(u"сумма", 100);
+  Kkm(2).Set(u"сумма", 70);
+  Pay({2, 1, 1, Money("20")});
+  Pay({1, 2, 2, Money("100"), 1});
+  Pay({2, 2, 2, Money("50"), 1});
+  const Value state = NewObject(u"структура", u"_отказ", true);
+  const auto handler = std::make_shared<Overrides>(state);
+  QStringList due;
+  handler->Add(u"protectedmodules_dobankpay_предобработка"_s, [&](Args args) {
+    for (const Variant& row : args[0])
+      due << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"номерккм")), GenString(row.Get(u"сумма")),
+                                  GenString(row.Get(u"индексво")),
+                                  GenString(row.Get(u"номербанковскойоплаты")));
+    return Variant(false);
+  });
+  stand_->SetHandler(u"ProtectedModules.DoBankPay.ПредОбработка"_s, Variant(ObjectPtr(handler)));
+  EXPECT_FALSE(closecheck_bankpay(Form()));
+  EXPECT_THAT(due, ElementsAre(u"1 100 1 1"_s, u"2 50 1 1"_s));
+  EXPECT_THAT(stand_->Messages(), IsEmpty()) << "nothing paid, nothing cancelled";
+  state.Call(u"вставить", u"_отказ", false);
+  EXPECT_TRUE(closecheck_bankpay(Form()));
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Оплата: банк 100"_s, u"Оплата: банк 50"_s));
 }
 
 TEST_F(ClosingPayments, ACashReturnNeedsEachRegistersDrawerToBeRead) {
@@ -441,6 +484,59 @@ TEST_F(ClosingPayments, APayCardChosenBeforeIsOnlyChecked) {
   EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 152"_s));
   Form().Set(u"этовозвратпономеру", true);
   EXPECT_EQ(selectpaycard(Form()), 1) << "a return by number takes the card it has";
+}
+
+// Without a card the cashier chooses one among the credit cards, each shown by its name as it is, or
+// by its code when it has none; no card chosen, or none to choose, refuses the check unless a
+// credit payment may go without a card.
+TEST_F(ClosingPayments, ThePayCardIsChosenAmongTheCreditCards) {
+  Pay({1, 9, 0, Money("300")});
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  const Value cards = NewObject(u"массив");
+  for (const auto& [code, name] : {std::pair{u" 12 ", u""}, {u"7", u" Золотая "}})
+    cards.Call(u"добавить", NewObject(u"структура", u"код, наименование", QString::fromUtf16(code),
+                                      QString::fromUtf16(name)));
+  Data().Set(u"получитькредитныекарты", cards);
+  stand_->AnswerNext(-1);
+  EXPECT_EQ(selectpaycard(Form()), -1);
+  EXPECT_THAT(stand_->Messages(), ElementsAre(u"Ошибка: 150"_s, u"Вопрос: Выбор чека: 12;  Золотая "_s));
+  EXPECT_EQ(GenToInteger(stand_->SharedObject(u"Регистрация.ФормаВыбораНомер1"_s).Get(u"типформы")), 11);
+  Form().Set(u"текущийрежимчека", 3);
+  Data().Set(u"запретитьоплатукредитабезплатежнойкарты", false);
+  stand_->AnswerNext(-1);
+  EXPECT_EQ(selectpaycard(Form()), 0) << "a credit payment may go without a card";
+}
+
+// With the card's details to be shown, the chosen card is shown in its form, as blocked or not, and
+// is taken only when the cashier accepts it and it is not blocked.
+TEST_F(ClosingPayments, TheChosenPayCardIsShownBeforeItIsTaken) {
+  Data().Set(u"показыватьреквизитыкарты", true);
+  Pay({1, 9, 0, Money("300")});
+  const Value cards = NewObject(u"массив");
+  for (const auto& [code, blocked] : {std::pair{u"12", false}, {u"13", true}})
+    cards.Call(u"добавить",
+               NewObject(u"структура", u"код, наименование, кредит, картазапрещена", QString::fromUtf16(code),
+                         u"Карта "_s + QString::fromUtf16(code), Money("500"), blocked));
+  Data().Set(u"получитькредитныекарты", cards);
+  const Value fields = NewObject(u"структура", u"режимотображения, карта", -1, Value());
+  const auto details = std::make_shared<Overrides>(fields);
+  QString accepted;
+  details->Add(u"открытьмодально"_s, [&](Args) { return Variant(accepted); });
+  stand_->ShareObject(u"ОбщаяФорма.ПросмотрКредитнойКарты"_s, Variant(ObjectPtr(details)));
+  struct Case {
+    int32_t chosen;
+    const char16_t* answer;
+    int32_t result;
+    int32_t shown_as;
+  } const kCases[] = {{0, u"Нет", -1, 0}, {1, u"Да", -1, 1}, {0, u"Да", 1, 0}};
+  for (const Case& c : kCases) {
+    Form().Set(u"платкарта", Value());
+    accepted = QString::fromUtf16(c.answer);
+    stand_->AnswerNext(c.chosen);
+    EXPECT_EQ(selectpaycard(Form()), c.result) << c.chosen << " " << accepted.toStdString();
+    EXPECT_EQ(GenToInteger(fields.Get(u"режимотображения")), c.shown_as) << c.chosen;
+    EXPECT_EQ(GenString(fields.Get(u"карта").Get(u"код")), c.chosen == 0 ? u"12" : u"13");
+  }
 }
 
 // A seller per line: the line and its seller's transaction take the one seller there is; choosing

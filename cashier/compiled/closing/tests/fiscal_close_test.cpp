@@ -4,6 +4,7 @@
 
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/closing/customer_data.h"
+#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
@@ -30,7 +31,7 @@ Currency Money(const char* text) { return Currency::Parse(QString::fromLatin1(te
 const char kShop[] = R"({
   "metadata": {"name": "Касса", "version": "5.1.7.19"},
   "user": {"Код": "000000001", "Наименование": "Кассир Иванова"},
-  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "отключениепечати_почтапоумолчанию": "", "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
+  "settings": {"обязательныйвыборпродавца": false, "выбиратьпродавца": 0, "способвозвратавидовоплаты": 0, "выбиратькредитнуюкарту": 0, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false, "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true, "контролькредита": true, "получитькредитныекарты": [{"код": "12", "наименование": "Иванов И.", "кредит": {"currency": "500"}}, {"код": "13", "наименование": " ", "кредит": {"currency": "20"}}], "верифицироватьприснятиибонусов": false, "выводитьнулевуюсдачу": false, "вводданныхпокупателяпередзакрытиемчека": 0, "отключениепечати_задаватьвопрос": 0, "отключениепечатиначековойленте": 0, "сохранятьданныепокупателявдк": 0, "отключениепечати_почтапоумолчанию": "", "запретитьзакрытиенулевогочека": false, "запретитьоплатубезвводасуммы": false, "КаталогВнешнихКомпонент": "/addins/", "сквознаянумерацияотложенныхчеков": false, "префиксшкотложенногочека": " ", "отключениепечати_печатьотложенныхчеков": 0, "непечататьотложенныечеки": false, "отт_модульвключен": false, "используемыеустройствадопвывода": null, "отключениепечати_сообщатьобуспешнойоперации": 0, "печататьтоварныйчек": false, "способоткрытиясмены": 0, "неизменятьостатоктовара": false, "незаписыватьтранзакции": false, "работаснесколькимиккм": false, "номерчека": 7,
                "префиксштрихкодачека": " ", "номерпос": 3, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "режимобучения": false, "использоватьобщиепараметрыккм": false,
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
@@ -48,11 +49,11 @@ const char kShop[] = R"({
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
   "processings": {"FPrinters/Fiscal.epf": {"kind": "fiscal"}},
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
-               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "251": "ККМ %п1: %п2: %п3",
+               "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "153": "Дисконтная карта", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
   "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
-           "частичнооплачен": false, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
+           "частичнооплачен": false, "остатканехватает": false, "выбранныйпродавец": null, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false, "получитьданныепокупателя": "",
            "общийкэшвидовоплаты": {"table": [{"ВидОплаты": 1, "номероплатывккм": 1},
                                              {"ВидОплаты": 2, "номероплатывккм": 2}]}}
@@ -136,8 +137,8 @@ class FiscalClose : public testing::Test {
         u"структура",
         u"видоплаты, номероплатывккм, учитыватькакскидку, схемаприменимости, номербанковскойоплаты, "
         u"номербанковскойоплатыбпо, номербанковскойоплатыips, названиеплатежнойсистемывеб, доступность, "
-        u"неоткрыватьящик",
-        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false);
+        u"неоткрыватьящик, автоматическоеиспользование",
+        kind, kind, false, Value(), kind == 2 ? 1 : 0, 0, 0, QString(), true, false, 0);
     const Value check_row = Form().Get(u"видыоплаты").Call(u"Добавить");
     check_row.Set(u"ВидОплаты", kind);
     check_row.Set(u"Сумма", sum);
@@ -494,6 +495,69 @@ TEST_F(FiscalClose, ACashSaleClosesWithItsChange) {
   EXPECT_THAT(stand_->Messages(), Not(Contains(u"ТоварныйЧек"_s))) << "no goods check was asked for";
 }
 
+// A check with a discount card whose bonuses pay part of it closes once the card is verified: the
+// card's message goes on the paper and the card counts the check once.
+TEST_F(FiscalClose, AVerifiedDiscountCardsCheckCarriesItsMessage) {
+  Data().Set(u"верифицироватьприснятиибонусов", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Get(u"строкакэш").Set(u"автоматическоеиспользование", 1);
+  EmptyTaxes();
+  const Value messages = NewObject(u"ТаблицаЗначений");
+  for (const QStringView column : {u"Сумма", u"КоличествоЧеков", u"ТекстДляЭкрана", u"ТекстДляЧека"})
+    messages.Get(u"Колонки").Call(u"Добавить", column);
+  const Value message = messages.Call(u"Добавить");
+  for (const auto& [name, value] : {std::pair<QStringView, Value>{u"сумма", 500},
+                                    {u"количествочеков", 0},
+                                    {u"текстдляэкрана", u"500 набрано"_s},
+                                    {u"текстдлячека", u"Вы набрали 500"_s}})
+    message.Set(name, value);
+  const auto fields = onec::Structure::Make();
+  for (const auto& [name, value] : {std::pair<QString, Variant>{u"код"_s, u"77"_s},
+                                    {u"накопление"_s, Currency(450)},
+                                    {u"количествочеков"_s, 4},
+                                    {u"невестинакопление"_s, false},
+                                    {u"суммабонуса"_s, Currency(0)},
+                                    {u"сообщения"_s, messages}})
+    fields->Insert(name, value);
+  Form().Set(u"дисконтнаякарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта 77"_s)));
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(true);
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(State().paper, Contains(u"Вы набрали 500"_s));
+  EXPECT_EQ(stand_->Messages().count(u"ИзменитьДисконтнуюКарту: 77, 550, 5, 0"_s), 1)
+      << stand_->Messages().join(u"\n"_s).toStdString();
+}
+
+// A check paid in part on credit: the cashier chooses the pay card; one short of credit is refused
+// before anything is paid, and with the other the check closes and the card's credit falls by the
+// credit part once.
+TEST_F(FiscalClose, TheCreditPartGoesOnTheChosenPayCardOnce) {
+  Data().Set(u"выбиратькредитнуюкарту", 9);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(60));
+  Pay(9, Currency(40));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(1);
+  EXPECT_FALSE(closecheck(mode, Form()));
+  EXPECT_THAT(stand_->Messages(), testing::IsSupersetOf({u"Вопрос: Выбор чека: Иванов И.; 13"_s,
+                                                         u"Ошибка: 152"_s, u"Ошибка: 149"_s}));
+  EXPECT_TRUE(Form().Get(u"платкарта").IsEmpty()) << "the refused card is dropped";
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(0);
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(stand_->Messages().filter(u"ИзменитьКредитнуюКарту"_s),
+            QStringList{u"ИзменитьКредитнуюКарту: 12, 460"_s});
+}
+
 // With the lines printed as they are scanned, a goods check that the check asks for comes once,
 // after the register has closed.
 TEST_F(FiscalClose, TheGoodsCheckFollowsTheRegistersWhenTheLinesWerePrintedBefore) {
@@ -556,6 +620,165 @@ TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 0);
 }
 
+// The last checks before the payment form, each refusing the close with its message: a check of
+// nothing, a sale with no pay sum entered, stock short, and no seller where one must be chosen.
+// A chosen seller goes on the check by his code.
+TEST_F(FiscalClose, TheLastChecksOnTheCheckRefuseTheClose) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  QString text;
+  Currency service_change, change;
+  const auto refused = [&](const QString& message) {
+    const qsizetype before = stand_->Messages().size();
+    EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form())) << message.toStdString();
+    EXPECT_EQ(stand_->Messages().mid(before), message.isEmpty() ? QStringList() : QStringList{message});
+  };
+  Data().Set(u"запретитьзакрытиенулевогочека", true);
+  refused(u"Ошибка: 146"_s);
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Data().Set(u"запретитьоплатубезвводасуммы", true);
+  refused(u"Ошибка: 147"_s);
+  Pay(1, Currency(100));
+  Form().Set(u"остатканехватает", true);
+  refused(QString());
+  Form().Set(u"остатканехватает", false);
+  Data().Set(u"обязательныйвыборпродавца", true);
+  Data().Set(u"выбиратьпродавца", 2);
+  refused(u"Ошибка: 148"_s);
+  Form().Set(u"выбранныйпродавец", NewObject(u"Структура", u"Код", u" 007 "_s));
+  stand_->AnswerNext(Currency(0));
+  EXPECT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(GenString(Form().Get(u"продавецчека")), u"007");
+}
+
+// Merging the check's lines before the payment form: a merge that changes the subtotal is told,
+// as lines merged (310) or as a new subtotal (324); a prepayment check is not merged.
+TEST_F(FiscalClose, AMergeThatChangesTheSubtotalIsTold) {
+  struct Case {
+    bool drops_a_line;
+    int32_t mode;
+    const char16_t* told;
+  } const kCases[] = {{true, 0, u"Ошибка: 310"}, {false, 0, u"Ошибка: 324"}, {false, 2, nullptr}};
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Sell(2, u"Молоко"_s, Currency(50));
+    Form().Set(u"промежуточныйитог", Currency(150));
+    Form().Set(u"текущийрежимчека", c.mode);
+    const auto form = std::make_shared<Overrides>(Form());
+    int merges = 0;
+    form->Add(u"объединитьпозициичека"_s, [&](Args) {
+      ++merges;
+      const Value lines = Form().Get(u"составчека");
+      if (c.drops_a_line) {
+        lines.Call(u"Удалить", 1);
+        Form().Set(u"промежуточныйитог", Currency(100));
+      } else {
+        GenGetItem(lines, 1).Set(u"суммаскидки", Currency(10));
+        Form().Set(u"промежуточныйитог", Currency(140));
+      }
+      return Variant();
+    });
+    const qsizetype before = stand_->Messages().size();
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Value(ObjectPtr(form)))) << c.mode;
+    const QStringList shown = stand_->Messages().mid(before);
+    EXPECT_EQ(merges, c.mode == 2 ? 0 : 1);
+    EXPECT_EQ(shown.filter(u"Ошибка: 3"_s), c.told ? QStringList{QString::fromUtf16(c.told)} : QStringList());
+    EXPECT_EQ(shown.count(u"Вопрос: Сдача"_s), 1) << "the payment form once, the subtotal staying";
+  }
+}
+
+// A return by number spreads the return over its pay types anew: in the shares they had in the sale
+// (way 1), less what the register's rows limited to goods keep; or, with one pay type, as the
+// whole return (way 2, while way 3 leaves it).
+TEST_F(FiscalClose, AReturnByNumberSpreadsItsPayTypes) {
+  Form().Set(u"этовозвратпономеру", true);
+  Form().Set(u"типчека_продажа", false);
+  Sell(1, u"Хлеб"_s, Currency(60));
+  Form().Set(u"промежуточныйитог", Currency(60));
+  const Value check_pays = Form().Get(u"видыоплаты");
+  check_pays.Get(u"Колонки").Call(u"Добавить", u"ОригСуммаВозврата");
+  const auto sums = [&] {
+    QStringList all;
+    for (const Value row : check_pays) all << GenString(row.Get(u"сумма"));
+    return all;
+  };
+  for (const auto& [kind, sum, sold] : {std::tuple{1, 0, 70}, {2, 0, 30}, {3, 10, 10}}) {
+    Pay(kind, Currency(sum));
+    GenGetItem(check_pays, kind - 1).Set(u"оригсуммавозврата", Currency(sold));
+  }
+  GenGetItem(kkm_.value().Get(u"видыоплаты"), 2).Set(u"потоварам", u"строки 1"_s);
+  Data().Set(u"способвозвратавидовоплаты", 1);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_THAT(sums(), ElementsAre(u"35"_s, u"15"_s, u"10"_s));
+
+  check_pays.Call(u"Очистить");
+  kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+  Pay(1, Currency(100));
+  for (const auto& [way, left] : {std::pair{2, u"60"}, {3, u"100"}}) {
+    GenGetItem(check_pays, 0).Set(u"сумма", Currency(100));
+    Data().Set(u"способвозвратавидовоплаты", way);
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+    EXPECT_THAT(sums(), ElementsAre(QString::fromUtf16(left))) << way;
+  }
+}
+
+// The change goes to the main input field by reference: what the configuration leaves there is the
+// change the closing goes on with.
+TEST_F(FiscalClose, TheChangeIsWhatTheMainInputFieldLeaves) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  const auto form = std::make_shared<Overrides>(Form());
+  form->Add(u"установитьглавноеполеввода"_s, [](Args args) {
+    args[0] = Currency(15);
+    return Variant();
+  });
+  for (const bool zero_change_shown : {false, true}) {
+    Data().Set(u"выводитьнулевуюсдачу", zero_change_shown);
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(20));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Value(ObjectPtr(form))));
+    EXPECT_EQ(change, Currency(15)) << zero_change_shown;
+  }
+}
+
+// When a pass through the payment form lowers the subtotal, the next pass first takes the fall off
+// the bank and register-counted pay types, the last first; a cash row with a sum keeps them all.
+TEST_F(FiscalClose, ASubtotalThatFallsIsTakenOffTheCardPaymentsUnlessThereIsCash) {
+  struct Case {
+    int32_t cash;
+    const char16_t* left;
+  } const kCases[] = {{0, u"5 0"}, {30, u"10 15"}};
+  for (const Case& c : kCases) {
+    Form().Get(u"составчека").Call(u"Очистить");
+    Form().Get(u"видыоплаты").Call(u"Очистить");
+    kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Form().Set(u"промежуточныйитог", Currency(120));  // as it stood before the discounts were counted
+    const Value columns = Form().Get(u"видыоплаты").Get(u"Колонки");
+    if (columns.Call(u"Найти", u"Сумма_0").IsEmpty()) columns.Call(u"Добавить", u"Сумма_0");
+    if (c.cash != 0) Pay(1, Currency(c.cash));
+    Pay(2, Currency(10));
+    Pay(3, Currency(15));
+    QString text;
+    Currency service_change, change;
+    stand_->AnswerNext(Currency(0));
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form())) << c.cash;
+    QStringList sums;
+    for (const Value row : Form().Get(u"видыоплаты"))
+      if (GenToInteger(row.Get(u"видоплаты")) != 1) sums << GenString(row.Get(u"сумма"));
+    EXPECT_EQ(sums.join(u' '), QString::fromUtf16(c.left)) << c.cash;
+  }
+}
+
 // A check paid by card in part whose card sum the cashier then lowered: the payment made is
 // cancelled, with the cashier's consent, before the check is spread anew.
 TEST_F(FiscalClose, APaymentThatTheNewSpreadLowersIsCancelledFirst) {
@@ -615,6 +838,39 @@ TEST_F(FiscalClose, APaymentThatTheNewSpreadRaisesKeepsWhatWasPaid) {
   EXPECT_EQ(GenToFloat(GenGetItem(check_pays, 1).Get(u"Сумма")), Currency(60));
 }
 
+// The cashier refuses to cancel the bank payment whose sum the new spread lowers: nothing is
+// cancelled, and the check and its register take back the pay tables that the configuration copied
+// before the closing.
+TEST_F(FiscalClose, ARefusedCancellationPutsBackTheCopiedPayTables) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Pay(2, Currency(100));
+  const Value paid = GenGetItem(kkm_.value().Get(u"видыоплаты"), 0);
+  paid.Set(u"ЕстьОплата", true);
+  paid.Set(u"Способ", u"банк"_s);
+  const Value check_copy = Form().Get(u"видыоплаты").Call(u"Скопировать");
+  const Value registers_copy = Data().Get(u"списокккм").Call(u"Скопировать");
+  const Value register_pays_copy = kkm_.value().Get(u"видыоплаты").Call(u"Скопировать");
+  GenGetItem(registers_copy, 0).Set(u"видыоплаты", register_pays_copy);
+  Form().Set(u"видыоплатыкопия", check_copy);
+  Form().Set(u"списокккмкопия", registers_copy);
+  GenGetItem(Form().Get(u"видыоплаты"), 0).Set(u"Сумма", Currency(60));
+  Form().Set(u"частичнооплачен", true);
+  QString text;
+  Currency service_change, change;
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(u"Нет"_s);
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_FALSE(stand_->Messages().join(u"\n"_s).contains(u"ОтменаОплаты"_s));
+  EXPECT_EQ(GenToFloat(GenGetItem(Form().Get(u"видыоплаты"), 0).Get(u"Сумма")), Currency(100));
+  Form().Get(u"видыоплаты").Call(u"Очистить");
+  EXPECT_EQ(GenToInteger(check_copy.Call(u"Количество")), 0) << "the check holds the copy itself";
+  kkm_.value().Get(u"видыоплаты").Call(u"Очистить");
+  EXPECT_EQ(GenToInteger(register_pays_copy.Call(u"Количество")), 0) << "so does the register";
+  EXPECT_TRUE(Form().Get(u"видыоплатыкопия").IsEmpty());
+  EXPECT_TRUE(Form().Get(u"списокккмкопия").IsEmpty());
+}
+
 // A cancellation that keeps failing ends the closing after one pass that cancels nothing, and the
 // check keeps its pay types when the configuration made no copy of them.
 TEST_F(FiscalClose, ACancellationThatKeepsFailingEndsTheClosing) {
@@ -646,6 +902,56 @@ TEST_F(FiscalClose, ACancelledPaymentFormStopsTheClosing) {
   EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
   EXPECT_EQ(stand_->Messages().count(u"Вопрос: Сдача"_s), 1);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
+}
+
+// A discount card whose bonuses pay part of the check is verified in the common form, which is made
+// on first use; a refusal stops the closing. Once verified, the first of the card's messages that
+// this check reaches is shown, and its text goes on the check.
+TEST_F(FiscalClose, ADiscountCardIsVerifiedAndTellsItsFirstMessage) {
+  Data().Set(u"верифицироватьприснятиибонусов", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  const auto table = [](std::initializer_list<QStringView> columns) {
+    const Value made = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : columns) made.Get(u"Колонки").Call(u"Добавить", column);
+    return made;
+  };
+  const Value pays = table({u"Сумма", u"СтрокаКэш"});
+  const Value bonus = pays.Call(u"Добавить");
+  bonus.Set(u"сумма", Currency(30));
+  bonus.Set(u"строкакэш", NewObject(u"Структура",
+                                    u"НомерОплатыВККМ,УчитыватьКакСкидку,НомерБанковскойОплаты,"
+                                    u"АвтоматическоеИспользование",
+                                    0, false, 0, 1));
+  Form().Set(u"видыоплаты", pays);
+  const Value messages = table({u"Сумма", u"КоличествоЧеков", u"ТекстДляЭкрана", u"ТекстДляЧека"});
+  for (const auto& [sum, checks, screen] :
+       {std::tuple{1000, 0, u"тысяча"}, {500, 6, u"шестой чек"}, {500, 5, u"пятый чек"}, {0, 0, u"всегда"}}) {
+    const Value row = messages.Call(u"Добавить");
+    row.Set(u"сумма", sum);
+    row.Set(u"количествочеков", checks);
+    row.Set(u"текстдляэкрана", QString::fromUtf16(screen));
+    row.Set(u"текстдлячека", u"на чек: "_s + QString::fromUtf16(screen));
+  }
+  const auto fields = onec::Structure::Make();
+  fields->Insert(u"накопление"_s, Currency(450));
+  fields->Insert(u"количествочеков"_s, 4);
+  fields->Insert(u"сообщения"_s, messages);
+  Form().Set(u"дисконтнаякарта", Value(std::make_shared<onec::CatalogItem>(fields, false, u"Карта 77"_s)));
+  QString text;
+  Currency service_change, change;
+
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(false);
+  EXPECT_FALSE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_THAT(stand_->Messages(), Contains(u"Вопрос: Верификация: Карта 77"_s));
+
+  stand_->AnswerNext(Currency(0));
+  stand_->AnswerNext(true);
+  ASSERT_TRUE(dodialogsonclosecheck(text, service_change, change, Form()));
+  EXPECT_EQ(text, u"на чек: пятый чек");
+  EXPECT_THAT(stand_->Messages(), Contains(u"Ошибка: Дисконтная карта: пятый чек"_s));
+  EXPECT_THAT(stand_->Messages(), Not(Contains(u"Ошибка: Дисконтная карта: всегда"_s)));
 }
 
 // Change above the cash is taken back from the pay types that count as a discount, the last in
@@ -724,6 +1030,91 @@ TEST_F(FiscalClose, AfterALostLinkOnlyThePrintingIsFinished) {
   ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, true, Form()));
   EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
   EXPECT_EQ(State().shift_sums[0], Currency(0)) << "nothing fiscal is sent again";
+}
+
+// The check's tax totals spread over its positions by their bases: each share is rounded, and what
+// the rounded shares miss of a total goes to the position with the largest tax share, the first of
+// equals. Cancelled positions, positions without a tax group and a total whose bases add up to 0
+// get nothing; positions of another register keep what they had. With several registers only the
+// taxes of the register's sections count.
+TEST_F(FiscalClose, TaxTotalsAreSharedOverThePositions) {
+  struct Position {
+    int32_t kind;
+    int32_t kkm;
+    int32_t purchase;
+    std::vector<std::pair<int32_t, int32_t>> group;  // НалогВККМ and КодНалога; none: no group
+  };
+  const Position kPositions[] = {
+      {0, 1, 80, {{1, 11}}},  {0, 1, 70, {{1, 11}}},  {0, 1, 160, {{1, 11}}},
+      {0, 1, 100, {{2, 22}}}, {0, 1, 100, {{2, 22}}}, {0, 1, 100, {{2, 22}, {3, 33}}},
+      {2, 1, 50, {{1, 11}}},  {0, 1, 40, {}},         {0, 2, 30, {{1, 11}}},
+      {0, 1, 0, {{4, 44}}},
+  };
+  kkm_setparam(kkm_, u"ПолучитьНалогиИзФР"_s, 0);
+  const Value registers = Data().Get(u"списокккм").Get(u"Колонки");
+  for (const QStringView column : {u"составчекаофд", u"секции"})
+    if (registers.Call(u"Найти", column).IsEmpty()) registers.Call(u"Добавить", column);
+  kkm_.value().Set(u"составчекаофд", Value());
+  const Value sections = NewObject(u"Массив");
+  sections.Call(u"Добавить", 1);
+  kkm_.value().Set(u"секции", sections);
+  const Value lines = Form().Get(u"составчека");
+  if (lines.Get(u"Колонки").Call(u"Найти", u"налоги").IsEmpty())
+    lines.Get(u"Колонки").Call(u"Добавить", u"налоги");
+  for (const Position& p : kPositions) {
+    const Value line = lines.Call(u"Добавить");
+    line.Set(u"тип", p.kind);
+    line.Set(u"номерлуккм", p.kkm);
+    line.Set(u"суммапокупки", p.purchase);
+    line.Set(u"суммаскидки", p.purchase == 80 ? 10 : 0);
+    line.Set(u"налоги", u"прежние"_s);
+    if (p.group.empty()) continue;
+    const Value group = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"НалогВККМ", u"КодНалога"})
+      group.Get(u"Колонки").Call(u"Добавить", column);
+    for (const auto& [tax, code] : p.group) {
+      const Value row = group.Call(u"Добавить");
+      row.Set(u"налогвккм", tax);
+      row.Set(u"кодналога", code);
+    }
+    line.Set(u"налоговаягруппа", group);
+  }
+  EmptyTaxes();
+  for (const auto& [tax, section, sum, tax_sum] :
+       {std::tuple{1, 1, 200, 6}, {1, 2, 100, 4}, {2, 1, 300, 10}, {4, 1, 50, 5}}) {
+    const Value row = Form().Get(u"налогивчеке").Call(u"Добавить");
+    row.Set(u"налогвккм", tax);
+    row.Set(u"секция", section);
+    row.Set(u"сумма", sum);
+    row.Set(u"сумманалога", tax_sum);
+  }
+  const auto shares = [&] {
+    QStringList all;
+    for (const Value line : lines) {
+      const Value taxes = line.Get(u"налоги");
+      if (taxes.IsEmpty() || taxes.IsText()) {
+        all << (taxes.IsEmpty() ? u"-"_s : GenString(taxes));
+        continue;
+      }
+      QStringList rows;
+      for (const Value row : taxes)
+        rows << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"налогвккм")), GenString(row.Get(u"сумма")),
+                                     GenString(row.Get(u"сумманалога")), GenString(row.Get(u"кодналога")));
+      all << rows.join(u"; ");
+    }
+    return all;
+  };
+
+  ASSERT_TRUE(SplitTaxesOverPositions(kkm_, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(shares(),
+              ElementsAre(u"1 70 2,33 11"_s, u"1 70 2,33 11"_s, u"1 160 5,34 11"_s, u"2 100 3,34 22"_s,
+                          u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
+
+  Data().Set(u"работаснесколькимиккм", true);
+  ASSERT_TRUE(SplitTaxesOverPositions(kkm_, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(shares(),
+              ElementsAre(u"1 46,67 1,4 11"_s, u"1 46,67 1,4 11"_s, u"1 106,66 3,2 11"_s, u"2 100 3,34 22"_s,
+                          u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
 }
 
 TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {
