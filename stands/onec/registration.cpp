@@ -808,6 +808,10 @@ bool Form::FillReturn(const Variant& transactions) {
     if (quantity <= Currency()) continue;
     const Currency price = t.Get(u"Цена").ToCurrency();
     const Currency sum = quantity.Times(price, Rounding::kHalfEven).Round(2, Rounding::kHalfEven);
+    // The line goes to the register of its section, as it was sold; the first without one.
+    Variant section = t.Get(u"Секция");
+    const Variant kkm = data.Call(u"получитьккмпосекции", section);
+    const int register_number = kkm.IsEmpty() ? 1 : kkm.Get(u"номер").ToInt();
     const auto line = lines->AddRow();
     ++number;
     for (const auto& [name, value] : {std::pair<QStringView, Variant>{u"номерстроки", number},
@@ -824,12 +828,12 @@ bool Form::FillReturn(const Variant& transactions) {
                                       {u"суммаскидки", Currency()},
                                       {u"процентскидки", Currency()},
                                       {u"ценасостава", price},
-                                      {u"номерлуккм", 1}}) {
+                                      {u"номерлуккм", register_number}}) {
       if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
       (*line)[name] = value;
     }
     data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price,
-              quantity * sign, sum * sign, 1, QString());
+              quantity * sign, sum * sign, register_number, QString());
     total += sum;
     goods += quantity;
   }

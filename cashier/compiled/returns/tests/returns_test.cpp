@@ -326,6 +326,27 @@ TEST_F(Returns, APrepaymentIsReturnedOnlyWhileNothingWasShippedAndOnce) {
   }
 }
 
+// A sale spread over registers comes back on the register with the lowest number, each line's
+// temporary transaction with it.
+TEST_F(Returns, TheLinesOfSeveralRegistersMoveToTheLowest) {
+  Json shop = Shop();
+  shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}},
+                                   {{"номер", 2}, {"наименование", "ККМ 2"}, {"секции", {2}}},
+                                   {{"номер", 3}, {"наименование", "ККМ 3"}, {"секции", {3}}}});
+  Open(shop);
+  Journal(11, u"00001"_s, Currency(1), Money("54.90"), 57, 3, 3);
+  Journal(11, u"00002"_s, Currency(1), Currency(89), 57, 3, 2);
+  Journal(55, QString(), Currency(), Money("143.90"), 57);
+  ASSERT_TRUE(returnsale(Typed(), form_)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  const Value data = DataModule::Get().value();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Line(i).Get(u"номерлуккм").ToInt(), 2);
+    EXPECT_EQ(data.Call(u"получитьвремтранзакцию", (i + 1) * 100).Get(u"НомерЛУККМ").ToInt(), 2);
+  }
+}
+
 // The control of a loaded credit payment check, and of a sale that carried a credit payment: the
 // return takes the credit transaction's quantity as its sum, and a sale closes the credit.
 TEST_F(Returns, ACreditPaymentIsReturnedByItsCreditTransaction) {
