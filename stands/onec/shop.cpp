@@ -479,8 +479,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         .Find(u"товарнаягруппа")
                         .value_or(Variant());
                   }),
+      // The taxes that apply to the goods in the section: a table of tax rows, none in this shop.
       Row::Method(130, u"TaxGroup", u"получитьналоговуюгруппу",
-                  [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
+                  [](DataAccessObject&, const Variant&, Variant&) {
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"КодНалога", u"КодНалоговойГруппы", u"Ставка",
+                                                     u"НалогВККМ", u"НаименованиеНалога", u"ТекстДляЧека"})
+                      table->AddColumn(column.toString());
+                    return Variant(table);
+                  }),
       Row::Method(131, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
                   [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
       Row::Method(132, u"WeightBarcodes", u"получитьвесовыештрихкода",
