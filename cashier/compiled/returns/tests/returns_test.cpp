@@ -414,6 +414,29 @@ TEST_F(Returns, ACreditPaymentIsReturnedByItsCreditTransaction) {
   }
 }
 
+// A shipment against a prepayment returned by number: its prepayment transaction in the open check
+// takes the prepayment's balance as the shared base has it now, and keeps its quantity.
+TEST_F(Returns, AShipmentsReturnCarriesThePrepaymentsBalance) {
+  Open(Shop());
+  Journal(600, u"PRE1"_s, Currency(1), Currency(500), 40);
+  Journal(600, u"PRE1"_s, Currency(1), Currency(200), 41);
+  const int end = Journal(55, QString(), Currency(), Currency(300), 57);
+  const Value data = DataModule::Get().value();
+  data.Call(u"начатьизменениевременныхтранзакций");
+  data.Call(u"писатьвремтранзакцию", 300, 600, kOmitted, 0, u"PRE1"_s, Currency(), Currency(-300),
+            Currency(500), 1, QString());
+  Lines().Call(u"Добавить").Set(u"номерлуккм", 1);
+  form_.Set(u"текущийрежимчека", 4);
+  Value table;
+  QString error;
+  EXPECT_TRUE(контрольвозвратапономеручека_бул(form_, 57, Value(1), Value(end), Value(3), table, error))
+      << error.toStdString();
+  data.Call(u"закончитьизменениевременныхтранзакций", true);
+  const Value prepayment = data.Call(u"получитьвремтранзакцию", 300);
+  EXPECT_EQ(prepayment.Get(u"Сумма").ToCurrency(), Currency(200));
+  EXPECT_EQ(prepayment.Get(u"Количество").ToCurrency(), Currency(-300));
+}
+
 TEST_F(Returns, TheReturnCommandOnAnEmptyOrAFullCheck) {
   Open(Shop());
   // Nothing typed: a return without a sold check.
