@@ -296,6 +296,29 @@ class CertificateChoice final : public Automated<CertificateChoice>, public Valu
   Json certificates_;
 };
 
+// The form's element that shows the check's lines: its current row, which is gone, as in 1C,
+// once the row is deleted or the lines are cleared.
+class CheckLinesElement final : public Automated<CheckLinesElement>, public Value1C {
+ public:
+  static const MemberTable<CheckLinesElement>& Members() {
+    using Row = Member<CheckLinesElement>;
+    static const MemberTable<CheckLinesElement> table{
+        Row::Property(
+            1, u"CurrentRow", u"ТекущаяСтрока",
+            [](CheckLinesElement& self) {
+              const auto row = self.current_.As<ValueTableRow>();
+              return row && !row->InTable() ? Variant() : self.current_;
+            },
+            [](CheckLinesElement& self, const Variant& row) { self.current_ = row; }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ТаблицаФормы"_s; }
+
+ private:
+  Variant current_;
+};
+
 class UnitChoiceForm final : public KeyedObject<UnitChoiceForm>, public Value1C {
  public:
   static const MemberTable<UnitChoiceForm>& Members() {
@@ -838,6 +861,10 @@ bool Form::FillReturn(const Variant& transactions) {
     if (quantity <= Currency()) continue;
     const Currency price = t.Get(u"Цена").ToCurrency();
     const Currency sum = quantity.Times(price, Rounding::kHalfEven).Round(2, Rounding::kHalfEven);
+    // The line goes to the register of its section, as it was sold; the first without one.
+    Variant section = t.Get(u"Секция");
+    const Variant kkm = data.Call(u"получитьккмпосекции", section);
+    const int register_number = kkm.IsEmpty() ? 1 : kkm.Get(u"номер").ToInt();
     const auto line = lines->AddRow();
     ++number;
     for (const auto& [name, value] : {std::pair<QStringView, Variant>{u"номерстроки", number},
@@ -854,12 +881,12 @@ bool Form::FillReturn(const Variant& transactions) {
                                       {u"суммаскидки", Currency()},
                                       {u"процентскидки", Currency()},
                                       {u"ценасостава", price},
-                                      {u"номерлуккм", 1}}) {
+                                      {u"номерлуккм", register_number}}) {
       if (!lines->ColumnIndex(name.toString())) lines->AddColumn(name.toString());
       (*line)[name] = value;
     }
     data.Call(u"писатьвремтранзакцию", number * 100, type, kOmitted, t.Get(u"Секция"), code, price,
-              quantity * sign, sum * sign, 1, QString());
+              quantity * sign, sum * sign, register_number, QString());
     total += sum;
     goods += quantity;
   }
@@ -1052,7 +1079,7 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
   for (const auto& [column, blank] : CheckColumns()) check->AddColumn(column.toString(), {}, blank);
   Structure& own = form->Fields();
   own.Insert(u"составчека"_s, check);
-  own.Insert(u"элтсоставчека"_s, Structure::Make(u"текущаястрока"_s));
+  own.Insert(u"элтсоставчека"_s, std::make_shared<CheckLinesElement>());
   own.Insert(u"функциискидки"_s, std::make_shared<DiscountFunctions>());
   own.Insert(u"подарочныекарты"_s, Table({u"НомерСтрокиСоставаЧека", u"Track2", u"Номинал", u"ВидПК",
                                           u"СтрокаПК", u"Активирован", u"ПроизвольныйНоминал"},

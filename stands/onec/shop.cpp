@@ -238,6 +238,14 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       // The shop never resets its check numbering.
       Row::Method(311, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
                   [](DataAccessObject&, Variant&) { return false; }),
+      // The number of the last check the journal ended, 0 without one.
+      Row::Method(317, u"LastCheckNumberByTransactions", u"получитьпоследнийномерчекапотранзакциям",
+                  [](DataAccessObject& self) {
+                    int last = 0;
+                    for (const auto& row : self.GetShop().journal->Rows())
+                      if ((*row)[u"ТипТранзакции"].ToInt() == 55) last = (*row)[u"НомерЧека"].ToInt();
+                    return last;
+                  }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
       // stand does not do, a fourth argument the stand passes over, and the variable that gets the
       // user who granted the right (the shop file's granting_user) when the right is granted.
@@ -471,8 +479,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         .Find(u"товарнаягруппа")
                         .value_or(Variant());
                   }),
+      // The taxes that apply to the goods in the section: a table of tax rows, none in this shop.
       Row::Method(130, u"TaxGroup", u"получитьналоговуюгруппу",
-                  [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
+                  [](DataAccessObject&, const Variant&, Variant&) {
+                    auto table = ValueTable::Make();
+                    for (const QStringView column : {u"КодНалога", u"КодНалоговойГруппы", u"Ставка",
+                                                     u"НалогВККМ", u"НаименованиеНалога", u"ТекстДляЧека"})
+                      table->AddColumn(column.toString());
+                    return Variant(table);
+                  }),
       Row::Method(131, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
                   [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
       Row::Method(132, u"WeightBarcodes", u"получитьвесовыештрихкода",

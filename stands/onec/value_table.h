@@ -42,6 +42,8 @@ class ValueTableRow final : public KeyedObject<ValueTableRow>, public Value1C {
 
   // Raises 1C's refusal for a column that the table lacks.
   Variant& operator[](QStringView column);
+  // False once the row is deleted or its table cleared.
+  bool InTable() const { return !owner_.expired(); }
 
  private:
   friend class ValueTable;

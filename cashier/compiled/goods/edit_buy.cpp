@@ -305,7 +305,9 @@ void correctvosum(Value change, const Value& form) {
       return;
     }
     if (d == Currency()) return;
-    const Value advance = data.Get(u"получитьвремтранзакциичека").Call(u"найти", 600, u"ТипТранзакции");
+    // The prepayment transaction is a row of this table, which is held while the row is changed.
+    const Value temporary = data.Get(u"получитьвремтранзакциичека");
+    const Value advance = temporary.Call(u"найти", 600, u"ТипТранзакции");
     if (advance.IsEmpty()) return;
     const Currency row_sum = GenToFloat(advance.Get(u"сумма"));
     const Currency part =

@@ -49,8 +49,8 @@ bool ShiftAllows(const Value& transactions, bool purchase, int32_t number) {
   }
   if (!GenToBoolean(Data().Call(u"isтранзакциияизоткрытойсманы", ByRef(end_code)))) {
     AppDispatch().Call(u"интерфошибка",
-                       Data().Call(u"ПолучитьЯзыковуюСтроку", 240,
-                                   NewObject(u"структура", u"п1"_s, u"Возврат не в текущую смену"_s)));
+                       AppDispatch().Call(u"получитьязыковуюстроку", 240,
+                                          NewObject(u"структура", u"п1"_s, u"Возврат не в текущую смену"_s)));
     return false;
   }
   return true;
@@ -153,7 +153,8 @@ bool returnonecheckbynumber(const Value& form, Value& first, Value& last, int32_
   data.Call(u"закончитьизменениевременныхтранзакций", true);
   if (GenToInteger(form.Get(u"составчека").Call(u"количество")) == 0) {
     clearformandshowmessage(
-        0, data.Call(u"ПолучитьЯзыковуюСтроку", 273, NewObject(u"структура", u"п1"_s, number)), form);
+        0, AppDispatch().Call(u"получитьязыковуюстроку", 273, NewObject(u"структура", u"п1"_s, number)),
+        form);
     TakeBack(form, kept_mode);
     return false;
   }
@@ -177,7 +178,7 @@ bool returnonecheckbynumber_success(const Value& transactions, const Value& form
   const auto handler =
       FindHook(HookName{u"ProtectedModules.ReturnOneCheckByNumber_Success.ПредОбработка"}, ByRef(form_ref));
   if (!handler) return true;
-  const Value answer = handler->Run(transactions_ref, ByRef(form_ref));
+  const Value answer = handler->Run(ByRef(transactions_ref), ByRef(form_ref));
   if (handler->Refused()) return GenToBoolean(answer);
   return true;
 }

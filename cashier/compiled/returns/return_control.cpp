@@ -11,6 +11,11 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
+// The configuration's interface text `number`, from its global function.
+QString LanguageString(int32_t number, const Value& values = kOmitted) {
+  return GenString(AppDispatch().Call(u"получитьязыковуюстроку", number, values));
+}
+
 bool Same(const Value& a, const Value& b) {
   return GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", a, b));
 }
@@ -26,7 +31,7 @@ bool ReadSharedBase(Read read, QString& error) {
         GenToInteger(AppDispatch().Call(u"отт_обработатьрезультатвыполнения", data, false, false));
     if (answer == 0) return true;
     if (answer != -1) {
-      error = DataModule::Get().LanguageString(402);
+      error = LanguageString(402);
       return false;
     }
   }
@@ -52,7 +57,7 @@ bool NotReturnedBefore(const Value& last, const Value& pos, int32_t number, QStr
   if (!ReadSharedBase([&] { links = Data().Call(u"отт_получить80транзакции", last, pos); }, error))
     return false;
   if (GenToInteger(links.Call(u"количество")) > 0) {
-    error = DataModule::Get().LanguageString(273, NewObject(u"структура", u"п1"_s, number));
+    error = LanguageString(273, NewObject(u"структура", u"п1"_s, number));
     return false;
   }
   return true;
@@ -73,7 +78,8 @@ bool ControlPrepayment(const Value& form, const QString& prepayment, int32_t num
       error = u"Возврат предоплаты по номеру чека возможен только без отгруженных товаров"_s;
       return false;
     }
-    const Value own = data.Get(u"получитьвремтранзакциичека").Call(u"найти", 600, u"ТипТранзакции");
+    const Value temporary = data.Get(u"получитьвремтранзакциичека");
+    const Value own = temporary.Call(u"найти", 600, u"ТипТранзакции");
     if (!own.IsEmpty()) {
       own.Set(u"дататранзакции", AppDispatch().Call(u"текущаядата"));
       own.Set(u"количество", -balance);
@@ -140,7 +146,8 @@ bool ControlSale(const Value& form, const QString& prepayment, const QString& cr
     if (!ReadSharedBase([&] { read = data.Call(u"получитьтранзакциипредоплаты", prepayment); }, error))
       return false;
     if (HasElements(read)) {
-      const Value own = data.Get(u"получитьвремтранзакциичека").Call(u"найти", 600, u"ТипТранзакции");
+      const Value temporary = data.Get(u"получитьвремтранзакциичека");
+      const Value own = temporary.Call(u"найти", 600, u"ТипТранзакции");
       if (!own.IsEmpty()) {
         own.Set(u"дататранзакции", AppDispatch().Call(u"текущаядата"));
         own.Set(u"сумма", LastSum(read));
@@ -196,7 +203,9 @@ bool контрольвозвратапономеручека_бул(const Value
   QString prepayment;
   QString credit;
   Value credit_transaction;
-  for (const Value t : data.Get(u"получитьвремтранзакциичека")) {
+  // The credit transaction is a row of this table, which is kept for as long as the row is used.
+  const Value temporary = data.Get(u"получитьвремтранзакциичека");
+  for (const Value t : temporary) {
     data.Call(u"изменитьвремтранзакцию", t.Get(u"код"), kOmitted, AppDispatch().Call(u"текущаядата"));
     const int32_t type = GenToInteger(t.Get(u"типтранзакции"));
     if (type == 600) {

@@ -81,9 +81,13 @@ void CancelGoodsLine(const Value& line, const Value& form, const Value& granted_
   form.Set(u"количествотоваравчеке",
            GenToFloat(form.Get(u"количествотоваравчеке")) - GenToFloat(line.Get(u"количествосостава_коэф")));
   line.Set(u"тип", static_cast<int32_t>(LineKind::kCancelledGoods));
+  // What the line gives back of a prepayment changes the prepayment's transaction: a change of its
+  // own, as the storno record below.
+  data.Call(u"начатьизменениевременныхтранзакций");
   correctvosum(GenToFloat(line.Get(u"суммапокупки")) - GenToFloat(line.Get(u"суммаскидки")) -
                    GenToFloat(returned_discount) - paid_by_goods,
                form);
+  data.Call(u"закончитьизменениевременныхтранзакций");
 
   const int32_t key = GenToInteger(line.Get(u"номерстроки")) * 100;
   const Value sale = data.Call(u"получитьвремтранзакцию", key);

@@ -36,7 +36,7 @@ const char kShop[] = R"({
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
            "картабанка": "", "ид_окна": 1, "стоимостьуслуги": null, "просмотрчека": false,
-           "отказбанка": false}
+           "отказбанка": false, "авансы": null}
 })";
 
 struct PayRowData {
@@ -171,6 +171,49 @@ TEST_F(ClosingPayments, ServicesCountOnlyOnTheirOwnRegister) {
   Form().Set(u"оплатыуслуг", services);
   dowritepaytypestrans(Form(), Currency());
   EXPECT_THAT(Transactions(), ElementsAre(u"90010100 40 0  0 1 60 1"_s, u"90020100 40 0  0 1 50 2"_s));
+}
+
+// A pay row that spends an advance writes the advance with what is left of it, and a prepayment
+// other than the register's own once more as a prepayment.
+TEST_F(ClosingPayments, AnAdvanceSpentByARowIsWrittenWithItsRest) {
+  struct Case {
+    const char* what;
+    int32_t source;
+    const char16_t* prepayment;
+    const char16_t* register_prepayment;
+    QStringList advance;
+  };
+  const Case cases[] = {
+      {"an advance", 1, u"A1", u"", {u"90010101 700 1 ADV1 0 -300 200 1"_s}},
+      {"another prepayment",
+       2,
+       u"A1",
+       u"P9",
+       {u"90010101 700 2 ADV1 0 -300 200 1"_s, u"90010102 600 1 ADV1 0 -300 200 1"_s}},
+      {"the register's own prepayment", 2, u"A1", u" ADV1 ", {u"90010101 700 2 ADV1 0 -300 200 1"_s}},
+      {"an order", 1, u"order", u"", {u"90010101 700 1 ADV1 0 -300 0 1"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dodeletepaytypestrans();
+    Form().Get(u"видыоплаты").Call(u"очистить");
+    Kkm(1).Get(u"видыоплаты").Call(u"очистить");
+    Kkm(1).Set(u"суммаклиента", 0);
+    Kkm(1).Set(u"сумма", 300);
+    Kkm(1).Set(u"идентификаторпредоплаты", QString::fromUtf16(c.register_prepayment));
+    const Value row = Pay({1, 7, 1, Money("300")});
+    row.Get(u"строкаво").Set(u"идентификатор", u" ADV1 "_s);
+    const Value advances = NewObject(u"массив");
+    advances.Call(
+        u"добавить",
+        NewObject(u"структура", u"Идентификатор, ИдентификаторПредоплаты, Остаток, Сумма, ИсточникАванса",
+                  u" ADV1 "_s, QString::fromUtf16(c.prepayment), Money("500"), Money("300"), c.source));
+    Form().Set(u"авансы", advances);
+    dowritepaytypestrans(Form(), Currency());
+    QStringList expected{u"90010100 40 0  0 7 300 1"_s};
+    expected << c.advance;
+    EXPECT_EQ(Transactions(), expected);
+  }
 }
 
 // A register's bonuses by discount scheme: each scheme's accruals add up in one row, in the

@@ -378,6 +378,49 @@ TEST_F(FiscalClose, DeferringACheckGivesTheRegisterItsNumberAndBarcode) {
   EXPECT_THAT(Journal(), ElementsAre()) << "a deferred check is not written";
 }
 
+// With the whole check printed at its close, a check put aside prints its live lines numbered
+// afresh, a line printing nothing taking no number, and its barcode is the prefix when it reads as a number,
+// the check number padded to twelve digits and the check digit; without a number of its own it takes the one
+// after the last.
+TEST_F(FiscalClose, ADeferredCheckPrintedAtTheClosePrintsItsLinesAndTakesItsBarcode) {
+  struct Case {
+    const char16_t* prefix;
+    int32_t number;
+    const char16_t* barcode;
+    int32_t kept;
+  };
+  for (const Case& c : {Case{u"22", 57, u"2200000000576", 57}, Case{u"AB", 57, u"0000000000574", 57},
+                        Case{u" ", 0, u"0000000000420", 42}}) {
+    SCOPED_TRACE(QString::fromUtf16(c.prefix).toStdString());
+    Data().Set(u"печататькаждуюстроку", 2);
+    Data().Set(u"префиксшкотложенногочека", QString::fromUtf16(c.prefix));
+    Data().Set(u"номерчека", c.number);
+    const auto end = stand_->GetShop().journal->AddRow();
+    (*end)[u"ТипТранзакции"] = 55;
+    (*end)[u"НомерЧека"] = 41;
+    kkm_.value().Set(u"номерчека", 0);
+    kkm_.value().Set(u"штрихкодотложенногочека", QString());
+    Form().Get(u"составчека").Call(u"Очистить");
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Sell(2, u"Молоко"_s, Currency(89), 2);
+    Sell(3, u"Сыр"_s, Currency(300));
+    GenGetItem(Form().Get(u"составчека"), 1).Set(u"порядковыйномер", 9);
+    ASSERT_TRUE(State().check_open);
+
+    EXPECT_TRUE(doclosechecknofiscal_бул(static_cast<int32_t>(CloseMode::kDeferred), Form()));
+    EXPECT_EQ(GenString(kkm_.value().Get(u"штрихкодотложенногочека")), QString::fromUtf16(c.barcode));
+    EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), c.kept);
+    const Value lines = Form().Get(u"составчека");
+    // Without a template a line's block is empty, and the running number stays.
+    EXPECT_EQ(GenToInteger(GenGetItem(lines, 0).Get(u"порядковыйномер")), 1);
+    EXPECT_EQ(GenToInteger(GenGetItem(lines, 1).Get(u"порядковыйномер")), 9)
+        << "a cancelled line keeps its own";
+    EXPECT_EQ(GenToInteger(GenGetItem(lines, 2).Get(u"порядковыйномер")), 1);
+    EXPECT_FALSE(State().check_open);
+    EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 2);
+  }
+}
+
 TEST(DeferredCheckPrinting, FollowsTheSettingAndTheCashier) {
   const auto stand = onec::Stand::FromJson(kShop);
   SetConnection(Value(stand->Connection()));

@@ -276,6 +276,25 @@ TEST_F(Returns, ReturnsAndCancelledChecksAreNotOfferedAndOneCheckIsTakenWithoutA
   EXPECT_EQ(Line(0).Get(u"кодтовара").ToText(), u"00002");
 }
 
+// A prepayment with nothing shipped against it goes back whole: its balance is the return's sum
+// and its transaction in the open check carries that balance.
+TEST_F(Returns, APrepaymentWithNothingShippedIsReturnedByItsBalance) {
+  Open(Shop());
+  Journal(600, u"PRE1"_s, Currency(1), Currency(500), 58);
+  Journal(11, u"00003"_s, Currency(1), Currency(500), 58);
+  Journal(55, QString(), Currency(), Currency(500), 58);
+  form_.Set(u"главноеполеввода", u"58"_s);
+  ASSERT_TRUE(returnsale(Value(), form_)) << Messages().toStdString();
+  EXPECT_EQ(form_.Get(u"промежуточныйитог").ToCurrency(), Currency(500));
+  EXPECT_EQ(DataModule::Get().value().Call(u"получитьккм", 1).Get(u"суммапредоплаты").ToCurrency(),
+            Currency(500));
+  const Value temporary = DataModule::Get().value().Get(u"получитьвремтранзакциичека");
+  const Value prepayment = temporary.Call(u"Найти", 600, u"ТипТранзакции");
+  ASSERT_FALSE(prepayment.IsEmpty());
+  EXPECT_EQ(prepayment.Get(u"Количество").ToCurrency(), Currency(-500));
+  EXPECT_EQ(prepayment.Get(u"Сумма").ToCurrency(), Currency(500));
+}
+
 // A prepayment is returned by its number only while nothing was shipped against it, and only once.
 TEST_F(Returns, APrepaymentIsReturnedOnlyWhileNothingWasShippedAndOnce) {
   struct Case {
@@ -305,6 +324,117 @@ TEST_F(Returns, APrepaymentIsReturnedOnlyWhileNothingWasShippedAndOnce) {
     EXPECT_TRUE(ЧекПродажиВозврата().IsEmpty());
     EXPECT_EQ(stand_->GetShop().changing_transactions, 0);
   }
+}
+
+// A sale spread over registers comes back on the register with the lowest number, each line's
+// temporary transaction with it.
+TEST_F(Returns, TheLinesOfSeveralRegistersMoveToTheLowest) {
+  Json shop = Shop();
+  shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}},
+                                   {{"номер", 2}, {"наименование", "ККМ 2"}, {"секции", {2}}},
+                                   {{"номер", 3}, {"наименование", "ККМ 3"}, {"секции", {3}}}});
+  Open(shop);
+  Journal(11, u"00001"_s, Currency(1), Money("54.90"), 57, 3, 3);
+  Journal(11, u"00002"_s, Currency(1), Currency(89), 57, 3, 2);
+  Journal(55, QString(), Currency(), Money("143.90"), 57);
+  ASSERT_TRUE(returnsale(Typed(), form_)) << Messages().toStdString();
+  ASSERT_EQ(LineCount(), 2);
+  const Value data = DataModule::Get().value();
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Line(i).Get(u"номерлуккм").ToInt(), 2);
+    EXPECT_EQ(data.Call(u"получитьвремтранзакцию", (i + 1) * 100).Get(u"НомерЛУККМ").ToInt(), 2);
+  }
+}
+
+// The control of a loaded credit payment check, and of a sale that carried a credit payment: the
+// return takes the credit transaction's quantity as its sum, and a sale closes the credit.
+TEST_F(Returns, ACreditPaymentIsReturnedByItsCreditTransaction) {
+  struct Case {
+    const char* what;
+    int mode;
+    bool credit_transaction;
+    int credit_quantity;
+    bool returned_before;
+    bool passes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a credit payment", 3, true, -300, false, true, ""},
+      {"no credit transaction", 3, false, 0, false, false,
+       "Не найдена транзакция идентификатор погашения кредита"},
+      {"a credit payment of 0", 3, true, 0, false, false, "Сумма чека равно нулю"},
+      {"returned before", 3, true, -300, true, false, "Чек 57 уже возвращен"},
+      {"a sale with a credit payment", 0, true, -300, false, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open(Shop());
+    Journal(500, u"CR1"_s, Currency(), Currency(1000), 40);
+    Journal(500, u"CR1"_s, Currency(), Currency(700), 41);
+    const int end = Journal(55, QString(), Currency(), Currency(300), 57);
+    if (c.returned_before) Journal(80, QString(), Currency(end), Currency(57), 62);
+    const Value data = DataModule::Get().value();
+    data.Call(u"начатьизменениевременныхтранзакций");
+    data.Call(u"писатьвремтранзакцию", 100, 11, kOmitted, 1, u"00001"_s, Money("54.90"), Currency(-1),
+              Money("-54.90"), 1, QString());
+    if (c.credit_transaction)
+      data.Call(u"писатьвремтранзакцию", 200, 500, kOmitted, 1, u" CR1 "_s, Currency(),
+                Currency(c.credit_quantity), Currency(700), 1, QString());
+    const Value line = Lines().Call(u"Добавить");
+    line.Set(u"номерлуккм", 1);
+    form_.Set(u"текущийрежимчека", c.mode);
+    // The register of the first line.
+    const Value kkm = data.Call(u"получитьккм", 1);
+    kkm.Set(u"суммагашениякредита", 5);
+    kkm.Set(u"остатоккредита", 5);
+
+    Value table;
+    QString error;
+    EXPECT_EQ(контрольвозвратапономеручека_бул(form_, 57, Value(1), Value(end), Value(3), table, error),
+              c.passes);
+    data.Call(u"закончитьизменениевременныхтранзакций", true);
+    EXPECT_EQ(error, QString::fromUtf8(c.message));
+    if (!c.passes) continue;
+    const Value credit = data.Call(u"получитьвремтранзакцию", 200);
+    if (c.mode == 3) {
+      EXPECT_EQ(kkm.Get(u"суммагашениякредита").ToCurrency(), Currency(300));
+      EXPECT_EQ(kkm.Get(u"остатоккредита").ToCurrency(), Currency(700));
+      EXPECT_EQ(form_.Get(u"промежуточныйитог").ToCurrency(), Currency(300));
+      EXPECT_EQ(credit.Get(u"Количество").ToCurrency(), Currency(300));
+      EXPECT_EQ(credit.Get(u"Сумма").ToCurrency(), Currency(700));
+    } else {
+      // The sale gives the credit's whole balance back and leaves the register without a credit.
+      EXPECT_EQ(kkm.Get(u"суммагашениякредита").ToCurrency(), Currency());
+      EXPECT_EQ(kkm.Get(u"остатоккредита").ToCurrency(), Currency());
+      EXPECT_EQ(credit.Get(u"Количество").ToCurrency(), Currency(-700));
+      EXPECT_EQ(credit.Get(u"Сумма").ToCurrency(), Currency());
+      EXPECT_EQ(credit.Get(u"Секция").ToInt(), 0);
+    }
+  }
+}
+
+// A shipment against a prepayment returned by number: its prepayment transaction in the open check
+// takes the prepayment's balance as the shared base has it now, and keeps its quantity.
+TEST_F(Returns, AShipmentsReturnCarriesThePrepaymentsBalance) {
+  Open(Shop());
+  Journal(600, u"PRE1"_s, Currency(1), Currency(500), 40);
+  Journal(600, u"PRE1"_s, Currency(1), Currency(200), 41);
+  const int end = Journal(55, QString(), Currency(), Currency(300), 57);
+  const Value data = DataModule::Get().value();
+  data.Call(u"начатьизменениевременныхтранзакций");
+  data.Call(u"писатьвремтранзакцию", 300, 600, kOmitted, 0, u"PRE1"_s, Currency(), Currency(-300),
+            Currency(500), 1, QString());
+  Lines().Call(u"Добавить").Set(u"номерлуккм", 1);
+  form_.Set(u"текущийрежимчека", 4);
+  Value table;
+  QString error;
+  EXPECT_TRUE(контрольвозвратапономеручека_бул(form_, 57, Value(1), Value(end), Value(3), table, error))
+      << error.toStdString();
+  data.Call(u"закончитьизменениевременныхтранзакций", true);
+  const Value prepayment = data.Call(u"получитьвремтранзакцию", 300);
+  EXPECT_EQ(prepayment.Get(u"Сумма").ToCurrency(), Currency(200));
+  EXPECT_EQ(prepayment.Get(u"Количество").ToCurrency(), Currency(-300));
 }
 
 TEST_F(Returns, TheReturnCommandOnAnEmptyOrAFullCheck) {

@@ -210,6 +210,27 @@ TEST_F(Storno, TheRecordFollowsTheLinesTransactionAndKindsAboveTenWriteNothing) 
   }
 }
 
+// In a shipment against a prepayment a cancelled line gives its share of the prepayment back:
+// the check's advance and its prepayment transaction lose it.
+TEST_F(Storno, InAShipmentTheLineGivesBackItsShareOfThePrepayment) {
+  Json shop = Shop(true);
+  shop["settings"]["НеПересчитыватьСуммуАвансаПриРедактированииКоличества"] = false;
+  shop["form"]["аванс"] = 0;
+  Open(shop);
+  SellBreadAndMilk();
+  const Currency total = Total(u"промежуточныйитог");
+  const Value data = DataModule::Get().value();
+  data.Call(u"начатьизменениевременныхтранзакций");
+  data.Call(u"писатьвремтранзакцию", 500, 600, kOmitted, 0, u"PRE1"_s, total, -total, total, 1, QString());
+  data.Call(u"закончитьизменениевременныхтранзакций");
+  form_.Set(u"аванс", total);
+  form_.Set(u"текущийрежимчека", 4);
+
+  ASSERT_TRUE(storno(Line(1), form_, true));
+  EXPECT_EQ(Total(u"аванс"), total - Money("89"));
+  EXPECT_EQ(Transaction(500, u"Количество").ToCurrency(), Money("89") - total);
+}
+
 // In a return by number the cancelled line's share of the first pay type paid by goods comes off
 // that pay type, on the register and in the check; a later pay type with goods shares is left.
 TEST_F(Storno, InAReturnByNumberTheFirstPayTypePaidByGoodsGivesBackTheLinesShare) {
