@@ -643,7 +643,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
           }),
       // A closed check's change of a discount card: its accumulation, checks and bonus, as the
       // cashier would see them in the catalogue.
-      Row::Method(317, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
+      Row::Method(320, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
                   [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
                      const Variant& checks, const Variant& bonus) {
                     self.GetStand().Record(u"ИзменитьДисконтнуюКарту: " + PresentationOf(code) + u", " +
