@@ -437,8 +437,10 @@ class TfmTables : public QDialog {
     list_->setColumnWidth(0, 30);
     list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_->header()->setStretchLastSection(false);
+    // Enter is taken here, before the list reports an activation and the dialog presses its default
+    // button: either would open the table a second time.
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenTable(); });
-    connect(list_, &QTreeWidget::itemActivated, this, [this] { OpenTable(); });
+    list_->installEventFilter(this);
     auto* open = Button(u"btnOpen", u"Открыть...");
     auto* init = Button(u"btnInit", u"Сброс настроек");
     auto* import_export = Button(u"btnImportExport", u"Импорт/Экспорт");
@@ -471,6 +473,14 @@ class TfmTables : public QDialog {
   }
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    OpenTable();
+    return true;
+  }
+
   void OpenTable() {
     ButtonsDisabled disabled(*this, focused_);
     QTreeWidgetItem* item = list_->currentItem();

@@ -2,6 +2,7 @@
 // exported, imported and written back, a refused field reported, one table edited.
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -118,6 +119,25 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+}
+
+TEST_F(TableDialogs, ADoubleClickOrEnterOpensTheTableOnce) {
+  user_.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    const QRect row = list.visualItemRect(list.topLevelItem(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Return);
+    tables.Press(u"Закрыть");
+  });
+  for (int times = 0; times < 2; ++times) {
+    user_.Expect([](ui::Window& editor) {
+      EXPECT_EQ(editor.Widget().objectName(), u"TfmTable");
+      editor.Widget().close();
+    });
+  }
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
 }
 
 }  // namespace
