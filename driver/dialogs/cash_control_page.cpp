@@ -43,10 +43,8 @@ class DigitKeys : public QObject {
       case Qt::Key_Backtab:
       case Qt::Key_Return:
       case Qt::Key_Enter:
-      case Qt::Key_Escape:
-        return false;
-      default:
-        break;
+      case Qt::Key_Escape: return false;
+      default: break;
     }
     const QChar c = key->text().front();
     return !(c.isDigit() && c.unicode() < 0x80) && c != u'\b' && c.unicode() != 12;

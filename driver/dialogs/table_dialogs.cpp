@@ -14,7 +14,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "driver/common/driver_utils.h"
 #include "driver/dialogs/base_form.h"
+#include "driver/model/storage_type.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
@@ -119,6 +121,8 @@ class TfmTable : public QDialog {
   TfmTable(const DialogContext& context, TTableManager& manager, TPrinterTable& table)
       : QDialog(ui::DialogParent()),
         manager_(manager),
+        number_(table.Data().Number),
+        root_(GetRegRootKey(GetStorageType())),
         model_(manager, table, table.Data().RowCount == 1),
         grid_(new Grid),
         status_(new QStatusBar) {
@@ -127,7 +131,10 @@ class TfmTable : public QDialog {
     setWindowTitle(table.Data().Name);
     grid_->setObjectName(u"Grid"_s);
     grid_->setModel(&model_);
-    grid_->setFont(QFont(u"Courier New"_s));
+    QFont font(u"Courier New"_s);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(16);
+    grid_->setFont(font);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->resizeColumnsToContents();
@@ -153,8 +160,19 @@ class TfmTable : public QDialog {
     layout->addWidget(grid_, 1);
     layout->addWidget(status_);
     resize(640, 420);
+    setMinimumSize(size());
+    // The window opens where it was closed for this table; one never opened is centred.
+    if (const std::optional<TWindowPlace> place = ReadTableWindowParams(number_, root_)) {
+      setGeometry(place->left, place->top, place->width, place->height);
+    }
     TranslateTexts(*this, context.translate);
     grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));
+  }
+
+  // The place of the window's inside, as setGeometry takes it back.
+  ~TfmTable() override {
+    const QRect place = geometry();
+    SaveTableWindowParams(number_, {place.x(), place.y(), place.width(), place.height()}, root_);
   }
 
   void ReadField() {
@@ -178,6 +196,8 @@ class TfmTable : public QDialog {
   }
 
   TTableManager& manager_;
+  int32_t number_;
+  RegistryRoot root_;
   TableModel model_;
   Grid* grid_;
   QStatusBar* status_;
@@ -385,29 +405,39 @@ class TfmImportExport : public QDialog {
     }
   }
 
-  // The format that the name's extension asks for: ".txt" the INI format, anything else CSV.
-  int FormatOf(const QString& path) const {
-    return path.endsWith(manager_.GetExtension(1), Qt::CaseInsensitive) ? 1 : 0;
-  }
-
+  // The format is the one of the filter chosen, whatever the name says; a saved name gets its
+  // format's extension unless it ends in it already.
   void Save() {
-    const std::optional<QString> path =
-        ui::ChooseFileToSave({.start = Start(), .filter = Filter(), .default_suffix = u"csv"_s});
+    int format = 0;
+    std::optional<QString> path =
+        ui::ChooseFileToSave({.start = Start(), .filter = Filter(), .chosen_filter = &format});
     if (!path) return;
     UpdateObject();
     Remember(*path);
-    manager_.SaveToFile(*path, FormatOf(*path));
+    if (const QString extension = manager_.GetExtension(format);
+        !path->endsWith(extension, Qt::CaseInsensitive)) {
+      *path += extension;
+    }
+    manager_.SaveToFile(*path, format);
   }
 
   void Load() {
-    const std::optional<QString> path = ui::ChooseFileToOpen({.start = Start(), .filter = Filter()});
+    int format = 0;
+    const std::optional<QString> path =
+        ui::ChooseFileToOpen({.start = Start(), .filter = Filter(), .chosen_filter = &format});
     if (!path) return;
     Remember(*path);
-    manager_.LoadFromFile(*path, FormatOf(*path));
+    manager_.LoadFromFile(*path, format);
     UpdatePage();
   }
 
-  QString Filter() const { return u"Таблицы CSV (*.csv);;Файлы таблиц (*.txt)"_s; }
+  // The manager's filters, "Name|pattern|" each, as the chooser takes them.
+  QString Filter() const {
+    const QStringList parts = manager_.GetFileFilter().split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+    return filters.join(u";;"_s);
+  }
   QString Start() const { return Folder() + manager_.FileName.section(u'/', -1); }
   static QString& Folder() {
     static QString folder;

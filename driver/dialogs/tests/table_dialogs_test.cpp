@@ -82,10 +82,11 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
     dialog.Press(u"Записать");
     dialog.Press(u"Закрыть");
   });
-  user_.ExpectChooser(ini);
-  user_.ExpectChooser(ini);
+  constexpr int kIni = 1;  // the chooser's second filter
+  user_.ExpectChooser(ini, kIni);
+  user_.ExpectChooser(ini, kIni);
   user_.ExpectMessage(u"Данные в таблицы были успешно загружены");
-  user_.ExpectChooser(ini);
+  user_.ExpectChooser(ini, kIni);
   user_.Expect([](ui::Window& warning) {
     EXPECT_EQ(warning.Title(), u"Внимание!");
     EXPECT_EQ(warning.Text(u"lblErrorCount"), u"Всего ошибок: 1");
@@ -101,6 +102,54 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
     report.Press(u"Закрыть");
   });
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+}
+
+// The filter chosen decides the format, whatever the name says, and a saved name gets the format's
+// extension unless it ends in it.
+TEST_F(TableDialogs, TheChosenFilterDecidesTheFormatAndTheExtension) {
+  const QString folder = TestPath(u"files/"_s);
+  MakeFolders(folder);
+  struct Save {
+    QString typed;
+    int filter;
+    QString written;
+    const char* starts;
+  };
+  const std::vector<Save> saves = {
+      {u"plain"_s, 0, u"plain.csv"_s, "/// "},
+      {u"named.TXT"_s, 1, u"named.TXT"_s, "[2]"},
+      {u"named.txt"_s, 0, u"named.txt.csv"_s, "/// "},
+      {u"tables.csv"_s, 1, u"tables.csv.txt"_s, "[2]"},
+  };
+  user_.Expect([&](ui::Window& tables) {
+    tables.Press(u"Импорт/Экспорт");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Импорт/экспорт таблиц");
+    TickOnly(dialog, 2);
+    dialog.Press(u"Прочитать");
+    for (size_t i = 0; i < saves.size(); ++i) dialog.Press(u"Сохранить");
+    // A CSV file under an INI name is read as CSV when the CSV filter is chosen.
+    ReplaceFile(folder + u"csv-inside.txt"_s, ReadFile(folder + u"plain.csv"_s));
+    TickOnly(dialog, 1);
+    dialog.Press(u"Открыть");
+    auto& list = dialog.Find<QTreeWidget>(u"ListView");
+    EXPECT_EQ(list.topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(list.topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(dialog.Text(u"StatusBar"),
+              u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл.");
+    dialog.Press(u"Закрыть");
+  });
+  for (const Save& save : saves) user_.ExpectChooser(folder + save.typed, save.filter);
+  user_.ExpectChooser(folder + u"csv-inside.txt"_s, 0);
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+  for (const Save& save : saves) {
+    EXPECT_TRUE(FromAnsi(ReadFile(folder + save.written)).startsWith(QLatin1StringView(save.starts)))
+        << save.written.toStdString();
+  }
+  EXPECT_FALSE(FileExists(folder + u"plain"_s));
+  EXPECT_FALSE(FileExists(folder + u"named.txt"_s));
 }
 
 TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
@@ -119,6 +168,28 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+}
+
+TEST_F(TableDialogs, AnEditorReopensWhereItWasClosed) {
+  const QRect moved(30, 40, 700, 500);
+  for (const bool again : {false, true}) {
+    user_.Expect([](ui::Window& tables) {
+      auto& list = tables.Find<QTreeWidget>(u"ListView");
+      list.setCurrentItem(list.topLevelItem(1));
+      tables.Press(u"Открыть...");
+      tables.Press(u"Закрыть");
+    });
+    user_.Expect([&](ui::Window& editor) {
+      if (again) {
+        EXPECT_EQ(editor.Widget().geometry(), moved);
+      } else {
+        EXPECT_EQ(editor.Widget().size(), QSize(640, 420));
+        editor.Widget().setGeometry(moved);
+      }
+      editor.Widget().close();
+    });
+    ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  }
 }
 
 TEST_F(TableDialogs, ADoubleClickOrEnterOpensTheTableOnce) {
