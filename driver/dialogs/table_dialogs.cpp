@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -234,7 +236,9 @@ void ShowWriteTableReportDlg(const DialogContext& context, const TTableReport& r
                                item.ErrorText};
     for (int c = 0; c < cells.size(); ++c) grid->setItem(i, c, new QTableWidgetItem(cells[c]));
   }
+  grid->setWordWrap(false);
   grid->resizeColumnsToContents();
+  const int columns = grid->horizontalHeader()->length();
   auto* status = new QStatusBar;
   status->showMessage(Format(u"Количество ошибок: %d", report.GetCount()));
   auto* save = Button(u"btnSave", u"Сохранить");
@@ -262,6 +266,12 @@ void ShowWriteTableReportDlg(const DialogContext& context, const TTableReport& r
   layout->addLayout(buttons);
   layout->addWidget(status);
   dialog.setMinimumSize(475, 345);
+  // Wide enough for the longest error, as far as the screen allows.
+  const QMargins margins = layout->contentsMargins();
+  const int wanted = columns + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() +
+                     margins.left() + margins.right();
+  const int screen = dialog.screen() ? dialog.screen()->availableGeometry().width() : wanted;
+  dialog.resize(std::clamp(wanted, 475, std::max(475, screen)), 345);
   TranslateTexts(dialog, context.translate);
   dialog.exec();
 }
@@ -465,8 +475,10 @@ class TfmTables : public QDialog {
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({u"№"_s, u"Название"_s, u"Рядов"_s, u"Полей"_s});
     list_->setColumnWidth(0, 30);
-    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    list_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     // Enter is taken here, before the list reports an activation and the dialog presses its default
     // button: either would open the table a second time.
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenTable(); });
@@ -500,6 +512,7 @@ class TfmTables : public QDialog {
       list_->addTopLevelItem(item);
     }
     if (QTreeWidgetItem* first = list_->topLevelItem(0)) list_->setCurrentItem(first);
+    OpenWideEnough();
   }
 
  private:
@@ -509,6 +522,22 @@ class TfmTables : public QDialog {
     if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
     OpenTable();
     return true;
+  }
+
+  // The window opens as wide as its longest table name needs, and may be made as small as its
+  // minimum.
+  void OpenWideEnough() {
+    int names = list_->header()->sectionSizeHint(1);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      names = std::max(names, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(1)) + 16);
+    }
+    const int wanted = list_->columnWidth(0) + names + list_->header()->sectionSizeHint(2) +
+                       list_->header()->sectionSizeHint(3) + 2 * list_->frameWidth() +
+                       list_->verticalScrollBar()->sizeHint().width();
+    list_->setMinimumWidth(wanted);
+    const QSize size = sizeHint().expandedTo(minimumSize());
+    list_->setMinimumWidth(0);
+    resize(size);
   }
 
   void OpenTable() {
