@@ -152,6 +152,26 @@ TEST_F(TableDialogs, TheChosenFilterDecidesTheFormatAndTheExtension) {
   EXPECT_FALSE(FileExists(folder + u"named.txt"_s));
 }
 
+TEST_F(TableDialogs, TheResetPutsTheFactoryValuesBackOnlyAfterOk) {
+  const QString factory = Cell(2, 1, 2);
+  SetCell(2, 1, 2, u"Другое имя"_s);
+  user_.Expect([&](ui::Window& tables) {
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), u"Другое имя");
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), factory);
+    tables.Press(u"Закрыть");
+  });
+  for (const QString& button : {u"Отмена"_s, u"OK"_s}) {
+    user_.Expect([button](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Сброс настроек");
+      EXPECT_EQ(box.Message(), u"Вы уверены, что хотите выполнить сброс настроек таблиц?");
+      box.Press(button);
+    });
+  }
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+}
+
 TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   user_.Expect([](ui::Window& tables) {
     auto& list = tables.Find<QTreeWidget>(u"ListView");
