@@ -124,6 +124,7 @@ class TfmTable : public QDialog {
       : QDialog(ui::DialogParent()),
         manager_(manager),
         number_(table.Data().Number),
+        vertical_(table.Data().RowCount == 1),
         root_(GetRegRootKey(GetStorageType())),
         model_(manager, table, table.Data().RowCount == 1),
         grid_(new Grid),
@@ -190,8 +191,9 @@ class TfmTable : public QDialog {
 
  private:
   void Describe(const QModelIndex& index) {
+    // In the vertical editor any cell of a row describes that row's field.
     const TField* field = model_.FieldAt(index);
-    if (!field && index.isValid()) field = model_.FieldAt(model_.index(index.row(), 2));
+    if (!field && vertical_ && index.isValid()) field = model_.FieldAt(model_.index(index.row(), 2));
     type_->setText(field ? field->FieldTypeText() : QString());
     range_->setText(field ? field->Range() : QString());
     size_->setText(field ? field->MaxLen() : QString());
@@ -199,6 +201,7 @@ class TfmTable : public QDialog {
 
   TTableManager& manager_;
   int32_t number_;
+  bool vertical_;
   RegistryRoot root_;
   TableModel model_;
   Grid* grid_;
@@ -304,6 +307,7 @@ void ShowWriteTableErrorDlg(const DialogContext& context, const TTableReport& re
   buttons->addWidget(show);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(&dialog);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
   layout->addLayout(top);
   layout->addLayout(buttons);
   TranslateTexts(dialog, context.translate);

@@ -1,5 +1,6 @@
 // The table windows through the driver's ShowTablesDlg, against the register stand: the tables
 // exported, imported and written back, a refused field reported, one table edited.
+#include <QLabel>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -188,6 +189,33 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+}
+
+TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
+  user_.Expect([](ui::Window& tables) {
+    tables.Press(u"Открыть...");  // table 1, selected first, has one row
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& editor) {
+    EXPECT_EQ(editor.Widget().objectName(), u"TfmVTable");
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    QAbstractItemModel& model = *grid.model();
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), u"Значение");
+    EXPECT_EQ(model.index(13, 0).data().toInt(), 14);
+    EXPECT_EQ(model.index(13, 1).data().toString(), u"Начисление налогов");
+    grid.setCurrentIndex(model.index(13, 1));  // the name describes its field too
+    QStringList status;
+    for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
+    EXPECT_THAT(status.join(u'|').toStdString(),
+                testing::HasSubstr("Тип: число|Диапазон:0..1|Размер, байт: 1"));
+    EXPECT_TRUE(model.setData(model.index(13, 2), u"1"_s));
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"5"_s));  // refused: the box below
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"1");
+    editor.Widget().close();
+  });
+  user_.ExpectMessage(u"Неверное значение поля (5)");
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(1, 1, 14), u"1");
 }
 
 TEST_F(TableDialogs, AnEditorReopensWhereItWasClosed) {
