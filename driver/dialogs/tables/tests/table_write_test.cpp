@@ -1,6 +1,7 @@
-// The write of tables when a step fails: the user is asked, and a value is never taken as the
-// register's when it could not be read. The register here is a scripted one, since the failures are
-// single answers that a real line gives only by chance.
+// Long table operations when a step fails or the user presses the progress window's "Отмена": the
+// user is asked, and a value is never taken as the register's when it could not be read. The
+// register here is a scripted one, since the failures are single answers that a real line gives only
+// by chance.
 #include <deque>
 #include <map>
 
@@ -73,6 +74,26 @@ class ScriptedRegister : public ITableWriter {
   QString value_;
 };
 
+// A progress window whose "Отмена" is pressed at the given step.
+class StoppedProgress : public TableProgress {
+ public:
+  explicit StoppedProgress(int stop_at) : stop_at_(stop_at) {}
+  void StartProgress(QStringView caption, int max) override {
+    caption_ = caption.toString();
+    max_ = max;
+  }
+  void StepProgress() override {
+    if (++steps_ == stop_at_) flag_ = true;
+  }
+  void StopProgress() override { hidden_ = true; }
+  bool StopFlag() const override { return flag_; }
+  void ClearStopFlag() override { flag_ = false; }
+
+  QString caption_;
+  int max_ = 0, steps_ = 0, stop_at_;
+  bool flag_ = false, hidden_ = false;
+};
+
 class TableWrite : public testing::Test {
  protected:
   // Table 1 of two rows and one field, to be written with `values`.
@@ -112,6 +133,24 @@ TEST_F(TableWrite, ALinkLostOnAWriteIsTriedAgainOrStopsTheWrite) {
     EXPECT_EQ(register_.cells.at({1, 1}), again ? u"7" : u"1");
     EXPECT_EQ(register_.written, again ? 1 : 0);
     EXPECT_EQ(manager_.TableReport().GetCount(), 0);
+  }
+}
+
+TEST_F(TableWrite, TheStopButtonIsAskedAboutAndNoLeavesTheReadGoingOn) {
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop);
+    register_.cells = {{{1, 1}, u"1"_s}, {{2, 1}, u"2"_s}};
+    manager_.Tables().Clear();
+    Load({});
+    StoppedProgress progress(1);
+    manager_.SetProgress(&progress);
+    user_.ExpectMessage(u"Прервать выполнение ?", stop ? u"Да" : u"Нет");
+    EXPECT_EQ(manager_.ReadTable(manager_.Tables().Items(0)), !stop);
+    EXPECT_EQ(progress.caption_, u"Чтение таблицы");
+    EXPECT_EQ(progress.max_, 2);
+    EXPECT_TRUE(progress.hidden_);
+    // What was read before the stop is kept.
+    EXPECT_EQ(manager_.Tables().Items(0).Fields().Count(), stop ? 1 : 2);
   }
 }
 
