@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
 
 #include "driver/common/driver_utils.h"
 #include "driver/dialogs/base_form.h"
@@ -47,8 +48,9 @@ QPushButton* Button(QStringView name, QStringView caption) {
 
 // One table as the editors show it: in the grid a row per table row and a column per field; in the
 // vertical form a row per field with its number, name and value. Only the value cells are edited,
-// and an edit is written to the register at once; a refused one is shown and the cell keeps the
-// value the register has.
+// and an edit is written to the register at once; a refused one is shown, and the cell then shows
+// the value the register has in the grid, and the text as typed in the vertical form, to be put
+// right there.
 class TableModel : public QAbstractTableModel {
  public:
   TableModel(TTableManager& manager, TPrinterTable& table, bool vertical)
@@ -73,13 +75,24 @@ class TableModel : public QAbstractTableModel {
       return field ? field->Data().Name : QString();
     }
     const TField* field = FieldAt(index);
-    return field ? field->Value() : QString();
+    if (!field) return QString();
+    if (const auto typed = refused_.find(field); typed != refused_.end()) return typed->second;
+    return field->Value();
   }
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     TField* field = FieldAt(index);
-    if (role != Qt::EditRole || !field || value.toString() == field->Value()) return false;
+    if (role != Qt::EditRole || !field) return false;
+    if (value.toString() == field->Value()) {
+      if (refused_.erase(field) > 0) Q_EMIT dataChanged(index, index);
+      return false;
+    }
     const bool written = ui::ShowingErrors([&] { manager_.WriteField(*field, value.toString()); });
+    if (written || !vertical_) {
+      refused_.erase(field);
+    } else {
+      refused_[field] = value.toString();
+    }
     Q_EMIT dataChanged(index, index);
     return written;
   }
@@ -102,12 +115,17 @@ class TableModel : public QAbstractTableModel {
     return field ? field->Data().Name : QString();
   }
 
-  void Reload(const QModelIndex& index) { Q_EMIT dataChanged(index, index); }
+  // After the cell's field was read again.
+  void Reload(const QModelIndex& index) {
+    refused_.erase(FieldAt(index));
+    Q_EMIT dataChanged(index, index);
+  }
 
  private:
   TTableManager& manager_;
   TPrinterTable& table_;
   bool vertical_;
+  std::map<const TField*, QString> refused_;  // the vertical form's texts that the register refused
 };
 
 // The grid, which can be told to write what is being typed in its current cell.

@@ -210,6 +210,8 @@ TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
                 testing::HasSubstr("Тип: число|Диапазон:0..1|Размер, байт: 1"));
     EXPECT_TRUE(model.setData(model.index(13, 2), u"1"_s));
     EXPECT_FALSE(model.setData(model.index(13, 2), u"5"_s));  // refused: the box below
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"5");    // kept, to be put right
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"1"_s));  // the register's value: nothing to write
     EXPECT_EQ(model.index(13, 2).data().toString(), u"1");
     editor.Widget().close();
   });
