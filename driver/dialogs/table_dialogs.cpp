@@ -131,6 +131,7 @@ class TableModel : public QAbstractTableModel {
 // The grid, which can be told to write what is being typed in its current cell.
 class Grid : public QTableView {
  public:
+  bool Editing() const { return state() == EditingState; }
   void CommitEditing() {
     if (state() == EditingState && QApplication::focusWidget()) commitData(QApplication::focusWidget());
   }
@@ -204,8 +205,13 @@ class TfmTable : public QDialog {
     }
   }
 
-  // The cell as typed, written when it differs from the value the register has.
-  void WriteField() { grid_->CommitEditing(); }
+  // The cell as typed, or as the register refused it before, written when it differs from the value
+  // the register has.
+  void WriteField() {
+    if (grid_->Editing()) return grid_->CommitEditing();
+    const QModelIndex index = grid_->currentIndex();
+    model_.setData(index, model_.data(index, Qt::EditRole), Qt::EditRole);
+  }
 
  private:
   void Describe(const QModelIndex& index) {
