@@ -184,11 +184,16 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
     auto& grid = editor.Find<QTableView>(u"Grid");
     EXPECT_EQ(editor.Widget().objectName(), u"TfmTable");
     grid.model()->setData(grid.model()->index(0, 1), u"Старший кассир"_s);
+    // A refused value is said, and the cell shows the register's again.
+    EXPECT_FALSE(grid.model()->setData(grid.model()->index(0, 0), u"100000000"_s));
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), u"1");
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });
+  user_.ExpectMessage(u"Неверное значение поля (100000000)");
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
 }
 
 TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
