@@ -359,8 +359,12 @@ class TfmImportExport : public QDialog {
     list_->setColumnWidth(0, 40);
     const auto action = [this](QPushButton* button, void (TfmImportExport::*work)()) {
       connect(button, &QPushButton::clicked, this, [this, work] {
-        ButtonsDisabled disabled(*this, focused_);
-        ui::ShowingErrors([this, work] { (this->*work)(); });
+        {
+          ButtonsDisabled disabled(*this, focused_);
+          ui::ShowingErrors([this, work] { (this->*work)(); });
+        }
+        // Enabled again as they were before, the write and the save follow the data held now.
+        UpdateButtons();
       });
       return button;
     };
@@ -395,10 +399,15 @@ class TfmImportExport : public QDialog {
   }
 
  private:
-  void UpdatePage() {
+  void UpdateButtons() {
     const bool empty = manager_.GetIsEmpty();
     write_->setEnabled(!empty);
     save_->setEnabled(!empty);
+  }
+
+  void UpdatePage() {
+    UpdateButtons();
+    const bool empty = manager_.GetIsEmpty();
     status_->setText(
         empty ? u"Данные таблиц не загружены. Вы можете прочитать их из устройства или загрузить из файла."_s
               : u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл."_s);

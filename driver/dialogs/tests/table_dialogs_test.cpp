@@ -140,10 +140,18 @@ TEST_F(TableDialogs, TheChosenFilterDecidesTheFormatAndTheExtension) {
     EXPECT_EQ(list.topLevelItem(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(dialog.Text(u"StatusBar"),
               u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл.");
+    // A file that holds nothing for this register leaves nothing to write or save.
+    ReplaceFile(folder + u"other.txt"_s, ToAnsi(u"[77]\r\n0001.0001=1\r\n"_s));
+    dialog.Press(u"Открыть");
+    EXPECT_FALSE(dialog.Find<QWidget>(u"Записать").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"Сохранить").isEnabled());
+    EXPECT_EQ(dialog.Text(u"StatusBar"),
+              u"Данные таблиц не загружены. Вы можете прочитать их из устройства или загрузить из файла.");
     dialog.Press(u"Закрыть");
   });
   for (const Save& save : saves) user_.ExpectChooser(folder + save.typed, save.filter);
   user_.ExpectChooser(folder + u"csv-inside.txt"_s, 0);
+  user_.ExpectChooser(folder + u"other.txt"_s, 1);
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
   for (const Save& save : saves) {
     EXPECT_TRUE(FromAnsi(ReadFile(folder + save.written)).startsWith(QLatin1StringView(save.starts)))
