@@ -183,9 +183,11 @@ class TfmTable : public QDialog {
     layout->addWidget(status_);
     resize(640, 420);
     setMinimumSize(size());
-    // The window opens where it was closed for this table; one never opened is centred.
+    // The window opens where it was closed for this table, unless that is off the screen now; one
+    // never opened is centred.
     if (const std::optional<TWindowPlace> place = ReadTableWindowParams(number_, root_)) {
-      setGeometry(place->left, place->top, place->width, place->height);
+      const QRect rect(place->left, place->top, place->width, place->height);
+      if (!screen() || screen()->availableGeometry().intersects(rect)) setGeometry(rect);
     }
     TranslateTexts(*this, context.translate);
     grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));

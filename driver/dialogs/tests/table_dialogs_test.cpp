@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/driver_utils.h"
+#include "driver/model/storage_type.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -233,9 +235,11 @@ TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
   EXPECT_EQ(Cell(1, 1, 14), u"1");
 }
 
-TEST_F(TableDialogs, AnEditorReopensWhereItWasClosed) {
+TEST_F(TableDialogs, AnEditorReopensWhereItWasClosedIfThatIsOnTheScreen) {
   const QRect moved(30, 40, 700, 500);
-  for (const bool again : {false, true}) {
+  // Opened first, then again where it was left, then after a place off the screen was stored.
+  for (const int pass : {0, 1, 2}) {
+    if (pass == 2) SaveTableWindowParams(2, {-5000, -5000, 700, 500}, GetRegRootKey(GetStorageType()));
     user_.Expect([](ui::Window& tables) {
       auto& list = tables.Find<QTreeWidget>(u"ListView");
       list.setCurrentItem(list.topLevelItem(1));
@@ -243,13 +247,15 @@ TEST_F(TableDialogs, AnEditorReopensWhereItWasClosed) {
       tables.Press(u"Закрыть");
     });
     user_.Expect([&](ui::Window& editor) {
-      if (again) {
-        EXPECT_EQ(editor.Widget().geometry(), moved);
+      QWidget& window = editor.Widget();
+      if (pass == 1) {
+        EXPECT_EQ(window.geometry(), moved);
       } else {
-        EXPECT_EQ(editor.Widget().size(), QSize(640, 420));
-        editor.Widget().setGeometry(moved);
+        EXPECT_EQ(window.size(), QSize(640, 420));
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
       }
-      editor.Widget().close();
+      if (pass == 0) window.setGeometry(moved);
+      window.close();
     });
     ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   }
