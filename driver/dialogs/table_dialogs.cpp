@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -160,7 +162,13 @@ class TfmTable : public QDialog {
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->resizeColumnsToContents();
-    if (vertical) grid_->verticalHeader()->hide();
+    if (vertical) {
+      grid_->verticalHeader()->hide();
+    } else if (auto* corner = grid_->findChild<QAbstractButton*>()) {
+      // "Ряд" over the row numbers, in the corner that Qt leaves blank.
+      corner->installEventFilter(this);
+      grid_->verticalHeader()->setMinimumWidth(40);
+    }
     type_ = new QLabel;
     range_ = new QLabel;
     size_ = new QLabel;
@@ -190,6 +198,7 @@ class TfmTable : public QDialog {
       if (!screen() || screen()->availableGeometry().intersects(rect)) setGeometry(rect);
     }
     TranslateTexts(*this, context.translate);
+    if (context.translate) corner_title_ = context.translate(corner_title_);
     grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));
   }
 
@@ -197,6 +206,22 @@ class TfmTable : public QDialog {
   ~TfmTable() override {
     const QRect place = geometry();
     SaveTableWindowParams(number_, {place.x(), place.y(), place.width(), place.height()}, root_);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* corner = qobject_cast<QAbstractButton*>(watched);
+    if (!corner || event->type() != QEvent::Paint) return QDialog::eventFilter(watched, event);
+    QStyleOptionHeader option;
+    option.initFrom(corner);
+    option.rect = corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.text = corner_title_;
+    option.textAlignment = Qt::AlignCenter;
+    QPainter painter(corner);
+    painter.setFont(grid_->horizontalHeader()->font());
+    option.fontMetrics = painter.fontMetrics();
+    corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+    return true;
   }
 
   void ReadField() {
@@ -226,6 +251,7 @@ class TfmTable : public QDialog {
   }
 
   TTableManager& manager_;
+  QString corner_title_ = u"Ряд"_s;
   int32_t number_;
   bool vertical_;
   RegistryRoot root_;
