@@ -219,7 +219,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(308, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
                   [](DataAccessObject& self, const Variant& changed) {
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != changed.Get(u"Код")) continue;
                       for (const QStringView column : kTransactionColumns)
@@ -307,7 +306,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     // Key 0 asks for a new transaction, under a key above those of the check's own.
                     int number = args[0].To<int32_t>();
                     std::shared_ptr<ValueTableRow> row;
@@ -499,7 +497,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     if (args.empty() || args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     const int number = args[0].To<int32_t>();
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != Variant(number)) continue;

@@ -102,14 +102,12 @@ bool prepayment(const Value&, const Value& form) {
     return false;
   }
   const bool several = GenToBoolean(data.Get(u"работаснесколькимиккм"));
-  data.Call(u"начатьизменениевременныхтранзакций");
   for (const Value kkm : data.Get(u"списокккм")) {
     const Value number = kkm.Get(u"номер");
     if (several || GenToBoolean(Global().Call(u"СравнитьДваЗначения", number, data.Get(u"использоватьккм"))))
       data.Call(u"писатьвремтранзакцию", 0, kType(TransactionType::kPrepayment), Value(), 0, QString(), 0, 0,
                 0, number, QString());
   }
-  data.Call(u"закончитьизменениевременныхтранзакций", true);
   ResetForm(form);
   return true;
 }

@@ -48,6 +48,8 @@ QString ShopFile() {
     shop["settings"][name] = false;
   shop["settings"]["ПодтверждениеВозвратаПредоплаты"] = true;
   shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["settings"]["СпособВыбораПродавца"] = 0;
+  shop["settings"]["ПолучитьПродавцов"] = Json::array({{{"Код", " 007 "}, {"Наименование", "Иванов"}}});
   shop["rights"]["СформироватьЧекКоррекции"] = true;
   shop["language"]["69"] = "Чек %п1 не найден";
   shop["language"]["273"] = "В чеке %п1 нет товаров";
@@ -217,6 +219,29 @@ TEST_F(PrepaymentMethods, ACreditIsPaidByItsIdentifierAndRefusedWhenPaidOff) {
   EXPECT_EQ(Till("оформитьоплатукредита", {"", kForm}), true);
   EXPECT_EQ(Form("текущийрежимчека"), 3);
   EXPECT_EQ(LineCount(), 0);
+}
+
+// The credit paid in part: the register's repayment is spread over the loaded line, and the line
+// takes the only seller there is. Both write the check's transactions without a change begun, as
+// the configuration takes them.
+TEST_F(PrepaymentMethods, APartOfACreditIsSpreadOverItsLinesAndTheLineTakesItsSeller) {
+  ASSERT_EQ(Till("оформитьоплатукредита", {"K70", kForm}), true);
+  host_->Send({{"on", "data"}, {"get", "списокккм"}, {"as", "registers"}});
+  host_->Send({{"on", "registers"}, {"call", "Получить"}, {"args", {0}}, {"as", "kkm"}});
+  host_->Set("kkm", "суммагашениякредита", Money("50.00"));
+  Till("выполнитьпересчетсуммпорежимучека", {kForm});
+  EXPECT_EQ(Line(0, "суммапорежимучека"), Money("50.00"));
+  host_->Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
+  host_->Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {100, "Код"}}, {"as", "t"}});
+  EXPECT_EQ(host_->Get("t", "Сумма"), Money("50.00"));
+
+  host_->Set("data", "ВыбиратьПродавца", 1);
+  host_->Send({{"on", "form"}, {"get", "элтсоставчека"}, {"as", "current"}});
+  host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "line"}});
+  host_->Set("current", "ТекущаяСтрока", Json{{"object", "line"}});
+  Till("выбратьпродавца", {kContext});
+  EXPECT_EQ(Line(0, "продавец"), "007");
+  EXPECT_EQ(TemporaryTypes(), (std::vector<int>{11, 90}));
 }
 
 TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
