@@ -234,9 +234,23 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(310, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
                   [](DataAccessObject&) { return false; }),
-      // The shop never resets its check numbering.
+      // The numbering starts again past the shop's setting ОбнулятьНумерациюЧековПосле, when it is
+      // above 0.
       Row::Method(311, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
-                  [](DataAccessObject&, Variant&) { return false; }),
+                  [](DataAccessObject& self, Variant& number) {
+                    const std::optional<Variant> last =
+                        self.GetShop().settings->Find(u"обнулятьнумерациючековпосле");
+                    return last && last->ToInt() > 0 && number.ToInt() > last->ToInt();
+                  }),
+      // The number of the last check that the journal ends, 0 before the first.
+      Row::Method(317, u"LastJournalCheckNumber", u"получитьпоследнийномерчекапотранзакциям",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    Variant number = 0;
+                    for (const auto& row : self.GetShop().journal->Rows()) {
+                      if ((*row)[u"ТипТранзакции"].ToInt() == 55) number = (*row)[u"НомерЧека"];
+                    }
+                    return number;
+                  }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
       // stand does not do, a fourth argument the stand passes over, and the variable that gets the
       // user who granted the right (the shop file's granting_user) when the right is granted.

@@ -49,6 +49,8 @@ QString ShopFile() {
   shop["settings"]["ПодтверждениеВозвратаПредоплаты"] = true;
   shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
   shop["settings"]["СпособВыбораПродавца"] = 0;
+  shop["settings"]["СквознаяНумерацияЧеков"] = false;
+  shop["settings"]["ОбнулятьНумерациюЧековПосле"] = 0;
   shop["settings"]["ПолучитьПродавцов"] = Json::array({{{"Код", " 007 "}, {"Наименование", "Иванов"}}});
   shop["rights"]["СформироватьЧекКоррекции"] = true;
   shop["language"]["69"] = "Чек %п1 не найден";
@@ -283,6 +285,20 @@ TEST_F(PrepaymentMethods, TheTransactionsOfACheckByOneOfThem) {
   EXPECT_EQ(types_by(2), milk_check) << "from its first line";
   EXPECT_EQ(types_by(6), milk_check) << "from its end";
   EXPECT_EQ(types_by(7), std::vector<std::string>{"11:00003"}) << "a check not ended yet";
+}
+
+// Numbered throughout the registers, a check takes the number after the journal's last check, or 1
+// when the shop starts its numbering again.
+TEST_F(PrepaymentMethods, ACheckNumberedThroughoutFollowsTheJournal) {
+  EXPECT_EQ(Till("получитьномерчекапотранзакциям", {0}), 95);
+  EXPECT_EQ(Till("получитьномерчекапотранзакциям", {1}), Money("96.00"));
+  host_->Set("data", "РаботаСНесколькимиККМ", true);
+  host_->Set("data", "СквознаяНумерацияЧеков", true);
+  Till("установитьномерчека", {});
+  EXPECT_EQ(host_->Get("data", "НомерЧека"), Money("96.00"));
+  host_->Set("data", "ОбнулятьНумерациюЧековПосле", 95);
+  Till("установитьномерчека", {});
+  EXPECT_EQ(host_->Get("data", "НомерЧека"), 1);
 }
 
 TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
