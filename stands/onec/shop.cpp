@@ -242,6 +242,41 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         self.GetShop().settings->Find(u"обнулятьнумерациючековпосле");
                     return last && last->ToInt() > 0 && number.ToInt() > last->ToInt();
                   }),
+      // A discount card changed without the configuration's handlers: the stand keeps no cards of
+      // its own and tells what the card's contact data became.
+      Row::Method(318, u"ChangeDiscountCardQuietly", u"изменитьдисконтнуюкартубезобработчиков",
+                  [](DataAccessObject& self, const Variant& code, const Variant&, const Variant&,
+                     const Variant&, const Variant&, Variant& properties) {
+                    self.GetStand().Record(u"ИзменениеКарты: " + code.ToText() + u" " +
+                                           properties.Call(u"Получить", u"НомерТелефона"_s).ToText() + u" " +
+                                           properties.Call(u"Получить", u"АдресЭлектроннойПочты"_s).ToText());
+                  }),
+      // A row for записатьтранзакции: the table (Undefined makes one), the cashier's code, the type,
+      // the time (Undefined: now), Количество, КодТовара, Цена, Сумма and Секция; the check and
+      // the POS are the workplace's.
+      Row::Method(319, u"AddTransactionToTable", u"добавитьтранзакциювтаблицу",
+                  [](DataAccessObject& self, Args args) -> CallResult {
+                    if (args.size() != 9) return CallResult::Refused(hr::kBadParamCount);
+                    const Shop& shop = self.GetShop();
+                    Variant table = args[0];
+                    if (table.IsEmpty()) {
+                      const auto made = ValueTable::Make();
+                      for (const QStringView column : kJournalColumns) made->AddColumn(column.toString());
+                      table = Variant(made);
+                    }
+                    const auto row = ObjectOf<ValueTable>(table, u"ТаблицаЗначений")->AddRow();
+                    (*row)[u"КодКассира"] = args[1];
+                    (*row)[u"ТипТранзакции"] = args[2];
+                    (*row)[u"ДатаТранзакции"] = args[3].IsEmpty() ? Variant(Now()) : args[3];
+                    (*row)[u"Количество"] = args[4];
+                    (*row)[u"КодТовара"] = args[5];
+                    (*row)[u"Цена"] = args[6];
+                    (*row)[u"Сумма"] = args[7];
+                    (*row)[u"Секция"] = args[8];
+                    (*row)[u"НомерЧека"] = shop.settings->Find(u"номерчека").value_or(Variant(0));
+                    (*row)[u"НомерПОС"] = shop.settings->Find(u"номерпос").value_or(Variant(0));
+                    return CallResult(table);
+                  }),
       // The number of the last check that the journal ends, 0 before the first.
       Row::Method(317, u"LastJournalCheckNumber", u"получитьпоследнийномерчекапотранзакциям",
                   [](DataAccessObject& self, const std::optional<Variant>&) {
