@@ -117,9 +117,10 @@ Currency получитьсуммуоплатыскидкойккм(const Value&
   const Value pays = kkm.Get(u"видыоплаты");
   if (!pays.IsEmpty()) {
     for (const Value row : pays) {
+      // A row that pays nothing is passed over before its pay type is looked at.
+      if (GenToFloat(row.Get(u"сумма")) == Currency(0)) continue;
       const Value cache = row.Get(u"строкаво").Get(u"строкакэш");
-      if (GenToFloat(row.Get(u"сумма")) == Currency(0) || GenToInteger(cache.Get(u"номероплатывккм")) != 0 ||
-          GenToBoolean(cache.Get(u"учитыватькакскидку")))
+      if (GenToInteger(cache.Get(u"номероплатывккм")) != 0 || GenToBoolean(cache.Get(u"учитыватькакскидку")))
         continue;
       sum = sum + GenToFloat(row.Get(u"сумма"));
     }

@@ -228,6 +228,7 @@ TEST_F(ClosingPayments, CreditPayRowsBecomeTheirRegistersCredit) {
   Pay({1, 9, 15, Money("300")});
   Pay({1, 10, 15, Money("200")});
   Pay({2, 1, 1, Money("50")});
+  Kkm(2).Get(u"видыоплаты").Call(u"добавить").Set(u"сумма", 0);  // no pay type, nothing paid
   dowriteadditionaltrans(Form());
   const QStringList written = Transactions();
   ASSERT_EQ(written.size(), 1);
@@ -339,6 +340,8 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   Pay({1, 4, 0, Money("20")});
   Pay({1, 5, 0, Money("9"), 0, true});  // counts as a discount: not a payment here
   Pay({1, 1, 1, Money("5")});
+  const Value unset = Kkm(1).Get(u"видыоплаты").Call(u"добавить");  // no pay type, nothing paid
+  unset.Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
   Kkm(1).Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
