@@ -36,9 +36,10 @@ Json Row(int check, int type, const char* goods, const char* quantity, const cha
 // The fiscal QR code of the prepayment check 61.
 constexpr const char* kQr = "t=20261227T1200&s=109.80&fn=9999078900001&i=777&fp=1&n=1";
 
-// The journal: the prepayment check 61 (two loaves, its receipt 777), a prepayment 62 returned,
-// the credit sale 70 of a milk and the credit 71 paid off, the advance 80 and the advance 81
-// spent, and check 90 twice. Check 61's number is used again by a later sale on the same POS.
+// The journal: the prepayment check 61 (two loaves, its receipt 777), a prepayment 62 returned and
+// one 64 shipped in full, the credit sale 70 of a milk and the credit 71 paid off, the advance 80
+// and the advance 81 spent, and check 90 twice. Check 61's number is used again by a later sale on
+// the same POS.
 QString ShopFile() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
@@ -55,6 +56,9 @@ QString ShopFile() {
   shop["rights"]["СформироватьЧекКоррекции"] = true;
   shop["language"]["69"] = "Чек %п1 не найден";
   shop["language"]["273"] = "В чеке %п1 нет товаров";
+  shop["language"]["379"] = "Предоплата";
+  shop["language"]["386"] = "Отгружена";
+  shop["language"]["387"] = "%_1 №%_2 %_3";
   shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
   shop["form"]["подборбезтаблицы"] = false;
   shop["transaction_analogs"] = {{"611", 11}};
@@ -78,6 +82,10 @@ QString ShopFile() {
       Row(80, 55, "", "0", "0", "150.00"),
       Row(81, 700, "A81", "1", "70.00", "0"),
       Row(81, 55, "", "0", "0", "70.00"),
+      Row(64, 600, "P64", "1", "30.00", "30.00"),
+      Row(64, 55, "", "0", "0", "30.00"),
+      Row(65, 600, "P64", "-1", "30.00", "0"),
+      Row(65, 55, "", "0", "0", "-30.00"),
       Row(61, 11, "00002", "1", "89.00", "89.00"),
       Row(61, 55, "", "0", "0", "89.00"),
       Row(90, 11, "00001", "3", "54.90", "164.70"),
@@ -182,6 +190,7 @@ TEST_F(PrepaymentMethods, AShipmentIsRefusedWithoutALivePrepayment) {
     const char* shown;
   } kCases[] = {
       {"P62", "По данному чеку предоплаты был оформлен возврат!"},
+      {"P64", "предоплата №64 отгружена"},
       {"P99", "Чек предоплаты с данным идентификатором не найден в транзакциях"},
       {"t=20261227T1200&s=1.00&fn=1&i=12345&fp=1&n=1", "Чек предоплаты не найден"},
   };
