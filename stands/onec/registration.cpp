@@ -124,7 +124,7 @@ std::shared_ptr<ValueTable> Attributes(const Json& goods) {
   const Json attributes = goods.value("допреквизиты", Json::object());
   for (const auto& [code, value] : attributes.items())
     rows.push_back({{"Код", std::stoi(code)}, {"Значение", value}});
-  return Table({u"Код", u"Значение"}, rows);
+  return Table({u"Код", u"ТипРеквизита", u"ПодтипРеквизита", u"НазваниеДляОтчета", u"Значение"}, rows);
 }
 
 class Form final : public KeyedObject<Form>, public Value1C {
@@ -354,6 +354,41 @@ class PaymentForm final : public Automated<PaymentForm>, public Value1C {
 
  private:
   StandLink stand_;
+};
+
+// The quantity request: the cashier's entry is scripted, so the amount (получитьсумму) or the value
+// asked for by типзапроса (выполнитьоткрытиемодально) is the stand's next answer, Undefined when the
+// cashier cancels.
+class QuantityForm final : public KeyedObject<QuantityForm>, public Value1C {
+ public:
+  static const MemberTable<QuantityForm>& Members() {
+    using Row = Member<QuantityForm>;
+    static const MemberTable<QuantityForm> table{
+        Row::Method(1, u"GetSum", u"получитьсумму",
+                    [](QuantityForm& self, const std::optional<Variant>&) {
+                      return self.stand_->NextAnswer(u"Сумма"_s);
+                    }),
+        Row::Method(2, u"OpenModal", u"выполнитьоткрытиемодально",
+                    [](QuantityForm& self, const std::optional<Variant>&) {
+                      return self.stand_->NextAnswer(u"Запрос " + self.fields_->ValueAt(0).ToText());
+                    }),
+    };
+    return table;
+  }
+  explicit QuantityForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    fields_->Insert(u"типзапроса"_s, 0);
+  }
+  QString Presentation() const override { return u"ФормаЗапросКоличества"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
+  std::shared_ptr<Structure> fields_;
+  friend class Member<QuantityForm>;
 };
 
 const MemberTable<Form>& Form::Members() {
@@ -1000,6 +1035,8 @@ Variant NewPaymentManager(const QString& folder) {
 }
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
+
+Variant NewQuantityForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<QuantityForm>(stand); }
 
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<CheckChoiceForm>(stand);

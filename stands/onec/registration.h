@@ -58,5 +58,8 @@ Variant NewPaymentManager(const QString& folder);
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand);
 // "Регистрация.ФормаРасчета": gives the change that the stand's next answer holds.
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand);
+// "Регистрация.ФормаЗапросКоличества": the amount or the value that the cashier enters is the
+// stand's next answer.
+Variant NewQuantityForm(const std::shared_ptr<Stand>& stand);
 
 }  // namespace tillon::onec

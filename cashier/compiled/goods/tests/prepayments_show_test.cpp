@@ -52,6 +52,9 @@ QString ShopFile() {
   shop["settings"]["СпособВыбораПродавца"] = 0;
   shop["settings"]["СквознаяНумерацияЧеков"] = false;
   shop["settings"]["ОбнулятьНумерациюЧековПосле"] = 0;
+  shop["settings"]["ОсновнойРежимЧека"] = 0;
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["goods"].push_back({{"код", "00999"}, {"наименование", "Аванс"}, {"цена", 0}, {"остаток", 0}});
   shop["settings"]["ПолучитьПродавцов"] = Json::array({{{"Код", " 007 "}, {"Наименование", "Иванов"}}});
   shop["rights"]["СформироватьЧекКоррекции"] = true;
   shop["language"]["69"] = "Чек %п1 не найден";
@@ -253,6 +256,36 @@ TEST_F(PrepaymentMethods, APartOfACreditIsSpreadOverItsLinesAndTheLineTakesItsSe
   Till("выбратьпродавца", {kContext});
   EXPECT_EQ(Line(0, "продавец"), "007");
   EXPECT_EQ(TemporaryTypes(), (std::vector<int>{11, 90}));
+}
+
+// An advance is the advance goods at the amount the cashier enters, marked as an advance payment
+// and kept out of discounts; with no amount the check goes back to its main mode.
+TEST_F(PrepaymentMethods, AnAdvanceIsTakenAsOneLineOfTheAdvanceGoods) {
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {Money("150.00")}}});
+  EXPECT_EQ(Till("приемаванса", {kForm}), true);
+  EXPECT_EQ(Form("текущийрежимчека"), 5);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0, "суммапокупки"), Money("150.00"));
+  EXPECT_EQ(Line(0, "доступендляскидок"), false);
+  host_->Send({{"on", "data"}, {"call", "получитьтовар"}, {"args", {999, "Код"}}, {"as", "advance"}});
+  EXPECT_EQ(host_->Get("advance", "признакпредметарасчета"), 10);
+  host_->Send({{"on", "advance"}, {"get", "допреквизиты"}, {"as", "requisites"}});
+  host_->Send({{"on", "requisites"}, {"call", "Найти"}, {"args", {36, "Код"}}, {"as", "sign"}});
+  EXPECT_EQ(host_->Get("sign", "значение"), "3");
+
+  Start();
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {nullptr}}});
+  EXPECT_EQ(Till("приемаванса", {kForm}), false);
+  EXPECT_EQ(Form("текущийрежимчека"), 0);
+  EXPECT_EQ(LineCount(), 0);
+
+  Start();
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {Money("70.00")}}});
+  EXPECT_EQ(Till("оформитьвозвратавансовогоплатежа", {nullptr, kForm}), true);
+  EXPECT_EQ(Form("текущийрежимчека"), 5);
+  EXPECT_EQ(Form("типчека_продажа"), false);
+  EXPECT_EQ(Line(0, "суммапокупки"), Money("70.00"));
 }
 
 TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
