@@ -709,6 +709,12 @@ const MemberTable<Form>& Form::Members() {
                     return 2;
                   }),
       // The cashier enters the buyer's e-mail address or telephone number: the stand's next answer.
+      // The check's goods handed to the payment manager, and its last error shown: the stand tells
+      // of both.
+      Row::Method(86, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
+                  [](Form& self) { self.stand_->Record(u"ПокупкиВМенеджерОплат"_s); }),
+      Row::Method(87, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
+                  [](Form& self) { self.stand_->Record(u"ОшибкаМенеджераОплат"_s); }),
       Row::Method(83, u"EnterBuyerContact", u"функцияформырегистрации_вводпочтытелефона",
                   [](Form& self) {
                     self.Fields().Insert(u"получитьданныепокупателя"_s,

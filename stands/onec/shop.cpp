@@ -30,6 +30,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
                                              u"суммабезскидки",
+                                             u"суммаскидкипокупок",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
