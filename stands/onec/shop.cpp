@@ -74,6 +74,13 @@ Variant UserCode(const Variant& user) {
 }
 
 // Journal rows as the shared base gives them: each with its КодТранзакции as Код too.
+// Values as the stand tells them, Undefined by its name.
+QString Told(std::initializer_list<Variant> values) {
+  QStringList told;
+  for (const Variant& value : values) told << (value.IsEmpty() ? u"Неопределено"_s : value.ToText());
+  return told.join(u' ');
+}
+
 std::shared_ptr<ValueTable> JournalRows(const Shop& shop, const std::function<bool(ValueTableRow&)>& taken) {
   const auto rows = ValueTable::Make();
   rows->AddColumn(u"Код"_s);
@@ -277,6 +284,25 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     (*row)[u"НомерЧека"] = shop.settings->Find(u"номерчека").value_or(Variant(0));
                     (*row)[u"НомерПОС"] = shop.settings->Find(u"номерпос").value_or(Variant(0));
                     return CallResult(table);
+                  }),
+      // The certificate store is the configuration's; the stand tells what it was asked: a new
+      // certificate (kind, code, nominal, rest, state), and a change (kind, code, value, state and,
+      // after a sale, the new nominal and rest or Undefined).
+      Row::Method(320, u"CreateCertificate", u"создатьсертификат",
+                  [](DataAccessObject& self, const Variant& kind, const Variant& code, const Variant& nominal,
+                     const Variant& rest, const Variant& state) {
+                    self.GetStand().Record(u"СоздатьСертификат: " + Told({kind, code, nominal, rest, state}));
+                  }),
+      Row::Method(321, u"ChangeCertificate", u"изменитьсертификат",
+                  [](DataAccessObject& self, const Variant& kind, const Variant& code, const Variant& value,
+                     const Variant& state, const std::optional<Variant>& changes) {
+                    QString told = Told({kind, code, value, state});
+                    if (changes) {
+                      told += u' ' + (changes->IsEmpty() ? Told({*changes})
+                                                         : Told({changes->Get(u"Номинал")}) + u'/' +
+                                                               Told({changes->Get(u"Остаток")}));
+                    }
+                    self.GetStand().Record(u"ИзменитьСертификат: " + told);
                   }),
       // The number of the last check that the journal ends, 0 before the first.
       Row::Method(317, u"LastJournalCheckNumber", u"получитьпоследнийномерчекапотранзакциям",

@@ -558,6 +558,49 @@ TEST_F(ClosingPayments, AReturnsBonusPayTypeTakesWhatTheManagerAllows) {
   EXPECT_FALSE(требуетсяперерастпределитьсуммыво(Form()));
 }
 
+// A certificate the closed check sold is made or filled in the store, one it returned is given back
+// as spent in part or not; a kind that is not looked up on sale leaves the store alone.
+TEST_F(ClosingPayments, ACertificateSoldOrReturnedIsActivatedInTheStore) {
+  const struct {
+    bool sale;
+    int32_t way;
+    const char* stored;  // "code nominal rest", or none
+    const char* barcode;
+    const char* asked;  // what the store is asked, or nothing
+  } kCases[] = {
+      {true, 1, nullptr, "", "СоздатьСертификат: 1 2400000000013 1000 1000 0"},
+      {true, 1, nullptr, "2400000000020", "СоздатьСертификат: 1 2400000000020 1000 1000 0"},
+      {true, 1, "C1 0 0", "", "ИзменитьСертификат: 1 C1 Неопределено 0 1000/1000"},
+      {true, 1, "C1 1000 1000", "", "ИзменитьСертификат: 1 C1 Неопределено 0 Неопределено"},
+      {false, 1, "C1 1000 400", "", "ИзменитьСертификат: 1 C1 0 1"},
+      {false, 1, "C1 1000 1000", "", "ИзменитьСертификат: 1 C1 Неопределено -1"},
+      {false, 1, nullptr, "", "ИзменитьСертификат: 1 2400000000013 Неопределено -1"},
+      {true, 0, nullptr, "", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.asked ? c.asked : "nothing");
+    Form().Set(u"типчека_продажа", c.sale);
+    Value line = NewObject(u"структура", u"Штрихкод", u"2400000000013"_s);
+    Value stored;
+    if (c.stored) {
+      const QStringList parts = QString::fromUtf8(c.stored).split(u' ');
+      stored = NewObject(u"структура", u"Код, Номинал, Остаток", parts[0], Money(parts[1].toLatin1()),
+                         Money(parts[2].toLatin1()));
+    }
+    Value certificate = NewObject(u"структура", u"ВидСертификата, Сертификат, Штрихкод, Номинал",
+                                  NewObject(u"структура", u"Код, СпособПоискаСертификатаПриПродаже", 1, c.way),
+                                  stored, QString::fromUtf8(c.barcode), Money("1000"));
+    Value form = Form();
+    const qsizetype before = stand_->Messages().size();
+    активироватьсертификат(line, certificate, form);
+    const QStringList asked = stand_->Messages().mid(before);
+    if (c.asked)
+      EXPECT_THAT(asked, ElementsAre(QString::fromUtf8(c.asked)));
+    else
+      EXPECT_THAT(asked, IsEmpty());
+  }
+}
+
 // Certificates tied to a pay type fall by as much as the pay type fell below its sold sum.
 TEST_F(ClosingPayments, CertificatesFallWithTheirPayType) {
   const Value columns = Form().Get(u"видыоплаты").Get(u"колонки");
