@@ -29,6 +29,7 @@ class DrawerAndVideo : public testing::Test {
                      {{"ИмяОбработки", "Fiscal.epf"}, {"ЛУ", 2}, {"ИмяУстройства", "ККМ 2"}}});
     shop["settings"]["ОткрыватьЯщикПоСекции"] = by_section;
     shop["settings"]["ВыбиратьКредитнуюКарту"] = 2;
+    shop["settings"]["ИспользоватьВидеонаблюдение"] = "";
     shop["form"]["платкарта"] = nullptr;
     shop["form"]["видыоплаты"] = nullptr;
     stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
@@ -120,6 +121,26 @@ TEST_F(DrawerAndVideo, TheCameraSeesTheLiveLinesTheSubtotalAndEachPaymentWithIts
                                   u"Видеоконтроль: Подитог(150; 10)",
                                   u"Видеоконтроль: Оплата(150; 10; 1; 100; 30; Неопределено)",
                                   u"Видеоконтроль: Оплата(150; 10; 2; 50; 0; PC7)"));
+}
+
+// Before the check is printed the camera hears of its total, the customer's sum and the change;
+// without video surveillance it hears nothing and the closing goes on all the same.
+TEST_F(DrawerAndVideo, TheCameraHearsOfTheChangeBeforeThePrinting) {
+  Open(false);
+  form_.Set(u"промежуточныйитог", Currency(150));
+  const Value pays = NewObject(u"таблицазначений");
+  pays.Get(u"колонки").Call(u"добавить", u"Сумма"_s);
+  for (const int sum : {100, 70}) pays.Call(u"добавить").Set(u"сумма", Currency(sum));
+  form_.Set(u"видыоплаты", pays);
+  const auto events = [&] { return stand_->Messages().mid(seen_).filter(u"ОтправитьСобытие"_s); };
+  int32_t mode = 0;
+  DataModule::Get().value().Set(u"использоватьвидеонаблюдение", QString());
+  EXPECT_TRUE(beforeprintcheque_бул(mode, form_));
+  EXPECT_THAT(events(), testing::IsEmpty());
+  DataModule::Get().value().Set(u"использоватьвидеонаблюдение", u"Camera.epf"_s);
+  EXPECT_TRUE(beforeprintcheque_бул(mode, form_));
+  EXPECT_THAT(events(), ElementsAre(u"Видеоконтроль: ОтправитьСобытие(ПередНачаломПечати; "
+                                    u"{Итог=150, СуммаКлиента=170, Сдача=20})"_s));
 }
 
 }  // namespace
