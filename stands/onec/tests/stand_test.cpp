@@ -40,7 +40,8 @@ TEST_F(StandTest, RefusesWhat1CRefuses) {
       {"unknown right", [&] { Data().Call(u"праводоступно", u"ПравоНаВсё"); }},
       {"question with no answer", [&] { global_.Call(u"интерфвопросданет", u"Продолжить?"); }},
       {"unknown format parameter", [&] { global_.Call(u"глФормат", 1, u"ЧДЦ=2; ЧЖ=1"); }},
-      {"a change ended that was not begun", [&] { Data().Call(u"закончитьизменениевременныхтранзакций", true); }},
+      {"a change ended that was not begun",
+       [&] { Data().Call(u"закончитьизменениевременныхтранзакций", true); }},
   };
   for (const auto& [name, action] : cases) EXPECT_THROW(action(), AutomationError) << name;
   // A temporary transaction written outside a change is a change of its own.

@@ -498,11 +498,19 @@ class BonusManager final : public Dispatch {
   }
 
  private:
-  static constexpr QStringView kNames[] = {
-      u"getpaytypeindex", u"getmaxpayamountoncheckallow", u"clearpays", u"getmaxpayamountoncheck",
-      u"paytype",         u"cardnumber",                  u"cardinputtype", u"amount",
-      u"cashnumber",      u"checknumber",                 u"rrn",       u"authcode",
-      u"discountamount"};
+  static constexpr QStringView kNames[] = {u"getpaytypeindex",
+                                           u"getmaxpayamountoncheckallow",
+                                           u"clearpays",
+                                           u"getmaxpayamountoncheck",
+                                           u"paytype",
+                                           u"cardnumber",
+                                           u"cardinputtype",
+                                           u"amount",
+                                           u"cashnumber",
+                                           u"checknumber",
+                                           u"rrn",
+                                           u"authcode",
+                                           u"discountamount"};
   std::map<QString, Variant> properties_;
 };
 
@@ -587,9 +595,10 @@ TEST_F(ClosingPayments, ACertificateSoldOrReturnedIsActivatedInTheStore) {
       stored = NewObject(u"структура", u"Код, Номинал, Остаток", parts[0], Money(parts[1].toLatin1()),
                          Money(parts[2].toLatin1()));
     }
-    Value certificate = NewObject(u"структура", u"ВидСертификата, Сертификат, Штрихкод, Номинал",
-                                  NewObject(u"структура", u"Код, СпособПоискаСертификатаПриПродаже", 1, c.way),
-                                  stored, QString::fromUtf8(c.barcode), Money("1000"));
+    Value certificate =
+        NewObject(u"структура", u"ВидСертификата, Сертификат, Штрихкод, Номинал",
+                  NewObject(u"структура", u"Код, СпособПоискаСертификатаПриПродаже", 1, c.way), stored,
+                  QString::fromUtf8(c.barcode), Money("1000"));
     Value form = Form();
     const qsizetype before = stand_->Messages().size();
     активироватьсертификат(line, certificate, form);

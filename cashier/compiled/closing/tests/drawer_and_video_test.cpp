@@ -157,7 +157,8 @@ TEST_F(DrawerAndVideo, ACashReturnIsRefusedByTheFirstRegisterShortOfCash) {
     const Value kkm = DataModule::Get().GetRegister(number).value();
     kkm.Set(u"сумма", Currency(sum));
     const Value table = NewObject(u"таблицазначений");
-    for (const QStringView column : {u"ВидОплаты", u"Сумма"}) table.Get(u"колонки").Call(u"добавить", column.toString());
+    for (const QStringView column : {u"ВидОплаты", u"Сумма"})
+      table.Get(u"колонки").Call(u"добавить", column.toString());
     const Value row = table.Call(u"добавить");
     row.Set(u"видоплаты", sum == 0 ? 2 : 1);
     row.Set(u"сумма", Currency(sum));

@@ -454,13 +454,22 @@ TEST_F(FiscalClose, WithoutDataAndPaperTheDefaultAddressGetsTheCheck) {
 TEST_F(FiscalClose, TheBuyersContactIsKeptOnTheDiscountCard) {
   const auto card = [&](const char* phone, const char* email) {
     const auto fields = onec::Structure::Make();
-    for (const auto& [name, value] : std::vector<std::pair<QString, Variant>>{
-             {u"код"_s, u"2400000000013"_s}, {u"накопление"_s, 0}, {u"количествочеков"_s, 3},
-             {u"суммабонуса"_s, Money("12.50")}, {u"наименование"_s, u"Карта"_s},
-             {u"номертелефона"_s, QString::fromUtf8(phone)}, {u"адресэлектроннойпочты"_s, QString::fromUtf8(email)},
-             {u"текстдлячека"_s, QString()}, {u"картазапрещена"_s, false}, {u"невестинакопление"_s, false},
-             {u"схемасообщений"_s, Variant()}, {u"типкарты"_s, 0}, {u"использоватькакплатежную"_s, false},
-             {u"деньрождения"_s, Variant()}, {u"группы"_s, Variant()}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<QString, Variant>>{{u"код"_s, u"2400000000013"_s},
+                                                  {u"накопление"_s, 0},
+                                                  {u"количествочеков"_s, 3},
+                                                  {u"суммабонуса"_s, Money("12.50")},
+                                                  {u"наименование"_s, u"Карта"_s},
+                                                  {u"номертелефона"_s, QString::fromUtf8(phone)},
+                                                  {u"адресэлектроннойпочты"_s, QString::fromUtf8(email)},
+                                                  {u"текстдлячека"_s, QString()},
+                                                  {u"картазапрещена"_s, false},
+                                                  {u"невестинакопление"_s, false},
+                                                  {u"схемасообщений"_s, Variant()},
+                                                  {u"типкарты"_s, 0},
+                                                  {u"использоватькакплатежную"_s, false},
+                                                  {u"деньрождения"_s, Variant()},
+                                                  {u"группы"_s, Variant()}})
       fields->Insert(name, value);
     const Value made(Variant(std::make_shared<onec::CatalogItem>(fields, false, u"Дисконтные карты"_s)));
     Form().Set(u"дисконтнаякарта", made);
