@@ -82,6 +82,7 @@ QString ShopFile() {
       Row(71, 500, "K71", "1", "50.00", "0"),
       Row(71, 55, "", "0", "0", "50.00"),
       Row(80, 700, "A80", "1", "150.00", "150.00"),
+      Row(80, 54, "1|i=888|x", "1", "0", "0"),
       Row(80, 55, "", "0", "0", "150.00"),
       Row(81, 700, "A81", "1", "70.00", "0"),
       Row(81, 55, "", "0", "0", "70.00"),
@@ -296,9 +297,12 @@ TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
   Json answer = offset("A80");
   EXPECT_EQ(answer["value"], true) << answer.dump();
   EXPECT_THAT(Messages(), HasSubstr("Аванс: Аванс A80 150"));
-  answer = offset("A80");
-  EXPECT_EQ(answer["value"], false);
-  EXPECT_THAT(answer.dump(), HasSubstr("Выбранный аванс уже был применен в текущем чеке"));
+  // Again, by its identifier or by its receipt's QR code.
+  for (const char* again : {"A80", "t=20261227T1200&s=150.00&fn=9999078900001&i=888&fp=1&n=1"}) {
+    answer = offset(again);
+    EXPECT_EQ(answer["value"], false);
+    EXPECT_THAT(answer.dump(), HasSubstr("Выбранный аванс уже был применен в текущем чеке"));
+  }
   answer = offset("A81");
   EXPECT_EQ(answer["value"], false);
   EXPECT_THAT(answer.dump(), HasSubstr("Аванс полностью потрачен"));
