@@ -376,6 +376,17 @@ TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
   ASSERT_GE(LineCount(), 1);
   EXPECT_EQ(Line(LineCount() - 1, "кодтовара"), "00002");
 
+  // Check 95 of two goods, chosen: its range starts after the earlier check 95's end and passes
+  // over the link and note inside it.
+  Start();
+  host_->Set("form", "главноеполеввода", "95");
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {1}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), true) << Messages();
+  std::vector<std::string> codes;
+  for (int i = 0; i < LineCount(); ++i) codes.push_back(Line(i, "кодтовара").get<std::string>());
+  EXPECT_EQ(codes, (std::vector<std::string>{"00001", "00002", "00001", "00002"}));
+
   // Not confirmed: nothing is read.
   Start();
   host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Нет"}}});
