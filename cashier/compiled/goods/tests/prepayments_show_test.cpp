@@ -204,6 +204,13 @@ TEST_F(PrepaymentMethods, AShipmentIsRefusedWithoutALivePrepayment) {
     EXPECT_THAT(Messages(), HasSubstr(c.shown));
     EXPECT_EQ(LineCount(), 0);
   }
+  // Counted again by the checks that shipped it, the prepayment 64 has shipped nothing: it is no
+  // longer refused, but its check holds no goods, and the check goes back to its mode.
+  host_->Set("data", "ПодбиратьЧекПредоплатыБезОстаткаАванса", true);
+  EXPECT_EQ(Till("оформитьотгрузкупопредоплате", {"P64", kForm}), false);
+  EXPECT_THAT(Messages(), HasSubstr("В чеке предоплаты не найдены товары."));
+  EXPECT_EQ(Form("текущийрежимчека"), 0);
+
   // A blank identifier is no shipment, and nothing is said.
   const std::string before = Messages();
   EXPECT_EQ(Till("оформитьотгрузкупопредоплате", {" ", kForm}), false);
