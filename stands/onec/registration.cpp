@@ -715,6 +715,13 @@ const MemberTable<Form>& Form::Members() {
                   [](Form& self) { self.stand_->Record(u"ПокупкиВМенеджерОплат"_s); }),
       Row::Method(87, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
                   [](Form& self) { self.stand_->Record(u"ОшибкаМенеджераОплат"_s); }),
+      // The discount transactions of the check the form holds, as the data module selects them.
+      Row::Method(88, u"DiscountTransactionTable", u"получитьтаблицутранзакций",
+                  [](Form& self, Variant& kind) {
+                    return self.stand_->Global()
+                        .Get(u"тиллон5_dataaccess")
+                        .Call(u"получитьвыборкускидок", kind);
+                  }),
       Row::Method(83, u"EnterBuyerContact", u"функцияформырегистрации_вводпочтытелефона",
                   [](Form& self) {
                     self.Fields().Insert(u"получитьданныепокупателя"_s,

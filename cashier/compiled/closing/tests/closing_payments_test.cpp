@@ -337,6 +337,8 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), 0, Form()), Money("6"));
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(2), -1, Form()), Money("5"));
+  Form().Set(u"ид_окна", Value());  // a check viewed outside the window: the form's own table
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
 
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("0"));
   Kkm(1).Set(u"сумма", 40);
