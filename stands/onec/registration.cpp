@@ -588,10 +588,10 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(85, u"AccumulationOnRegister", u"ПолучитьСуммуНакопленияПоККМ",
                   [](Form&, Variant& kkm) { return kkm.Get(u"сумма"); }),
       // The card's record on its chip; the stand's cards have none, so it is only told.
-      Row::Method(86, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
+      Row::Method(89, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
                   [](Form& self, const Variant&) { self.stand_->Record(u"ОбновитьЗаписьМайфер"_s); }),
       // The limits of a payment by credit card, which the stand's cards always keep.
-      Row::Method(87, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
+      Row::Method(90, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
                   [](Form&, const Variant&, bool) { return true; }),
       Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
                   [](Form&) {
