@@ -77,6 +77,8 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x2D, "Table structure", 6, true, false, &FiscalRegister::TableStruct},
       {0x26, "Font parameters", 6, true, false, &FiscalRegister::FontParams},
       {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
+      {0x24, "Table reset", 5, true, false, &FiscalRegister::InitTables},
+      {0xFF4E, "SD card block", 9, true, false, &FiscalRegister::WriteSdCardBlock},
       {0x6B, "Error text", 1, false, false, &FiscalRegister::ErrorText},
       {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
       {0xFC, "Device type", 1, false, false, &FiscalRegister::DeviceMetrics},
@@ -172,6 +174,7 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
   SetUpRegisterTables();
+  factory_tables_ = tables_;
   // The drive was registered, and its report sent to the operator, when the register was put to
   // work.
   AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
@@ -463,6 +466,19 @@ uint8_t FiscalRegister::WriteTable(Request& request) {
   value = value.left(cell.size);
   value.append(cell.size - value.size(), '\0');
   cell.value = value;
+  return kOk;
+}
+
+uint8_t FiscalRegister::InitTables(Request& request) {
+  if (request.operator_number != 30) return kWrongPassword;
+  if (receipt_ || Mode() != 4) return kWrongMode;  // only with the shift closed
+  // What the drive was registered with (the fiscal-data table, the format of its documents) is the
+  // drive's, and no reset undoes it.
+  const Table fiscal_data = tables_.at(18);
+  const Field format = tables_.at(17).cells[0][16];
+  tables_ = factory_tables_;
+  tables_[18] = fiscal_data;
+  tables_[17].cells[0][16] = format;
   return kOk;
 }
 

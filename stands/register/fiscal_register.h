@@ -138,6 +138,12 @@ class FiscalRegister {
     std::vector<std::vector<Field>> cells;  // [row - 1][field - 1]
   };
   const Table* FindTable(int number) const;
+  // The 40-byte line of the graphics memory loaded under `number`, empty when none was.
+  QByteArray GraphicsLine(int number) const;
+
+  // The files written to the SD card, by type (0 loader, 1 firmware): block n is bytes 128 n on, and
+  // block 0 begins a file anew.
+  const QByteArray& SdCardFile(int type) const { return sd_card_[type == 0 ? 0 : 1]; }
 
   // A tag of a fiscal document; a container's value is read into its items as well.
   struct TlvItem {
@@ -206,6 +212,9 @@ class FiscalRegister {
   uint8_t TableStruct(Request& request);
   uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
+  // Every table back to the values it had when the register was made.
+  uint8_t InitTables(Request& request);
+  uint8_t WriteSdCardBlock(Request& request);
   uint8_t PrintString(Request& request);
   // Graphics memory: lines loaded by number, printed by range into the tape's picture.
   uint8_t LoadGraphicsLine(Request& request);
@@ -366,6 +375,8 @@ class FiscalRegister {
   uint8_t baud_index_ = 6;
   uint8_t timeout_byte_ = 150;
   std::map<int, Table> tables_;
+  std::map<int, Table> factory_tables_;  // what a table reset brings back
+  std::array<QByteArray, 2> sd_card_;
   QByteArray fn_buffer_;    // what the fiscal drive has for the operator
   QByteArray fn_incoming_;  // what is being written to it
   struct Receipt {

@@ -1,8 +1,9 @@
-// The service dialog from the property page, against the register stand: a picture loaded and
-// printed arrives dot for dot; SD-card files of a wrong size, or whose block the register refuses,
-// are not reported as written.
+// The service dialog from the property page, against the register stand: a picture and the SD-card
+// files arrive byte for byte; a file of a wrong size, or whose block the register refuses, is not
+// reported as written.
 #include <QImage>
 #include <QListWidget>
+#include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
 #include "platform/storage/files.h"
@@ -42,12 +43,14 @@ class ServiceDialog : public testing::Test {
   IFiskora49 driver_ = Fiskora_create();
 };
 
-TEST_F(ServiceDialog, APictureArrivesDotForDot) {
+bool Dot(int x, int y) { return (x * 7 + y * 3) % 5 < 2; }
+
+TEST_F(ServiceDialog, APictureArrivesByteForByteAndPrintsDotForDot) {
   QImage picture(100, 3, QImage::Format_RGB32);
   picture.fill(Qt::white);
   for (int x = 0; x < 100; ++x) {
     for (int y = 0; y < 3; ++y) {
-      if ((x * 7 + y * 3) % 5 < 2) picture.setPixel(x, y, qRgb(0, 0, 0));
+      if (Dot(x, y)) picture.setPixel(x, y, qRgb(0, 0, 0));
     }
   }
   const QString file = TestPath(u"logo.bmp"_s);
@@ -60,40 +63,85 @@ TEST_F(ServiceDialog, APictureArrivesDotForDot) {
   });
   user_.ExpectChooser(file);
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  const std::vector<QByteArray> rows =
-      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.PictureRows(); });
+  const auto [lines, rows] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    std::vector<QByteArray> memory;
+    for (int line = 0; line < 4; ++line) memory.push_back(device.GraphicsLine(line));
+    return std::pair{memory, device.PictureRows()};
+  });
+  // Each line of 100 dots is 13 bytes, the leftmost dot the lowest bit, and the register pads it to
+  // its 40; the dots right of the picture are blank.
+  for (int y = 0; y < 3; ++y) {
+    QByteArray expected(40, '\0');
+    for (int x = 0; x < 100; ++x) {
+      if (Dot(x, y)) expected[x / 8] = static_cast<char>(static_cast<uint8_t>(expected[x / 8]) | (1 << (x % 8)));
+    }
+    EXPECT_EQ(lines[static_cast<size_t>(y)].toHex().toStdString(), expected.toHex().toStdString()) << y;
+  }
+  EXPECT_TRUE(lines[3].isEmpty()) << "three lines, no more";
   // Lines are loaded as 0 to n - 1 and the test print asks for 1 to n, as the register numbers them:
   // it shows lines 1 and 2 of the picture, then the line 3 that was never loaded.
   ASSERT_EQ(rows.size(), 3u);
-  for (int y = 1; y < 3; ++y) {
-    for (int x = 0; x < 100; ++x) {
-      const bool dot = (static_cast<uint8_t>(rows[y - 1][x / 8]) >> (x % 8)) & 1;
-      ASSERT_EQ(dot, (x * 7 + y * 3) % 5 < 2) << x << "," << y;
-    }
-  }
+  EXPECT_EQ(rows[0], lines[1]);
+  EXPECT_EQ(rows[1], lines[2]);
   EXPECT_EQ(rows[2], QByteArray(40, '\0'));
 }
 
-TEST_F(ServiceDialog, AnSdCardFileIsRefusedByItsSizeOrItsFirstRefusedBlock) {
-  const QString small = TestPath(u"small.bin"_s), loader = TestPath(u"loader.bin"_s);
-  ReplaceFile(small, QByteArray(28672, 'x'));
-  ReplaceFile(loader, QByteArray(28672, 'y'));
+// Every byte value, the ones that no text of the code page keeps among them.
+QByteArray FileOf(qsizetype size, int seed) {
+  QByteArray data(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed + i / 256) & 0xFF);
+  return data;
+}
+
+TEST_F(ServiceDialog, AnSdCardFileArrivesByteForByteAndAWrongSizeSendsNothing) {
+  const QString loader = TestPath(u"loader.bin"_s), firmware = TestPath(u"firmware.bin"_s),
+                small = TestPath(u"small.bin"_s);
+  ReplaceFile(loader, FileOf(28672, 1));
+  ReplaceFile(firmware, FileOf(491520, 2));
+  ReplaceFile(small, FileOf(28672, 3));
   OnServicePage(3, [](ui::Window& service) {
     service.Press(u"Загрузить файл прошивки на SD-карту...");
     EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
-    service.Press(u"Загрузить файл загрузчика на SD-карту...");
-    EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
     EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 0%");
+    service.Press(u"Загрузить файл загрузчика на SD-карту...");
+    EXPECT_TRUE(service.Find<QWidget>(u"lblDone").isVisible());
+    EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 100%");
+    EXPECT_FALSE(service.Find<QWidget>(u"Прервать").isEnabled());
     service.Screenshot(u"driver_service_sd_card");
+    service.Press(u"Загрузить файл прошивки на SD-карту...");
+    EXPECT_TRUE(service.Find<QWidget>(u"lblDone").isVisible());
   });
   user_.ExpectChooser(small);
   user_.ExpectMessage(u"Invalid file size");
   user_.ExpectChooser(loader);
-  user_.ExpectMessage(u"(");  // the register's answer to the first block
+  user_.ExpectChooser(firmware);
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  EXPECT_EQ(stand_.With(
-                [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0xFF4E); }),
-            1);
+  const auto [runs, loaded, flashed] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::tuple{device.RunCount(0xFF4E), device.SdCardFile(0), device.SdCardFile(1)};
+  });
+  EXPECT_EQ(runs, 224 + 3840);
+  EXPECT_TRUE(loaded == ReadFile(loader));
+  EXPECT_TRUE(flashed == ReadFile(firmware));
+}
+
+// A block the register refuses would leave a hole in the file: the writing stops there and says so.
+TEST_F(ServiceDialog, TheFirstRefusedSdCardBlockEndsTheWriting) {
+  const QString loader = TestPath(u"loader.bin"_s);
+  ReplaceFile(loader, FileOf(28672, 1));
+  stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0xFF4E, 0x33, 10); });
+  OnServicePage(3, [](ui::Window& service) {
+    service.Press(u"Загрузить файл загрузчика на SD-карту...");
+    EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
+    EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 4%");
+  });
+  user_.ExpectChooser(loader);
+  user_.ExpectMessage(u"(51) ");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  const auto [runs, loaded] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::pair{device.RunCount(0xFF4E), device.SdCardFile(0)};
+  });
+  EXPECT_EQ(runs, 11);
+  EXPECT_EQ(loaded, ReadFile(loader).left(10 * 128));
 }
 
 TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {

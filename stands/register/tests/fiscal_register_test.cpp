@@ -97,3 +97,57 @@ TEST(FiscalRegisterTest, DescribesItsLastErrorOrTheOneAskedAbout) {
 
 }  // namespace
 }  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+// Table 2, row 1, field 2: the first cashier's name, 21 bytes.
+QByteArray CashierName(FiscalRegister& device) {
+  const QByteArray answer = device.Execute(Hex("1F") + Pw() + Hex("02 0100 02"));
+  return answer.mid(2);
+}
+
+TEST(FiscalRegisterTest, ATableResetBringsBackTheFactoryValuesWithTheShiftClosed) {
+  FiscalRegister device;
+  const QByteArray factory = CashierName(device);
+  QByteArray name = ToAnsi(u"Старший кассир");
+  name.append(21 - name.size(), '\0');
+  ASSERT_EQ(device.Execute(Hex("1E") + Pw() + Hex("02 0100 02") + name), Hex("1E00"));
+  ASSERT_EQ(CashierName(device), name);
+
+  EXPECT_EQ(device.Execute(Hex("24") + Pw(1)), Hex("244F")) << "the system administrator's only";
+  device.SetMode(2);
+  EXPECT_EQ(device.Execute(Hex("24") + Pw()), Hex("2473")) << "not with a shift open";
+  EXPECT_EQ(CashierName(device), name);
+  device.SetMode(4);
+  EXPECT_EQ(device.Execute(Hex("24") + Pw()), Hex("2400"));
+  EXPECT_EQ(CashierName(device), factory);
+}
+
+TEST(FiscalRegisterTest, TheSdCardKeepsEachFileAsItsBlocksWereWritten) {
+  FiscalRegister device;
+  const auto block = [&](int type, int number, const QByteArray& data, uint32_t password = 30) {
+    return device.Execute(Hex("FF4E") + Pw(password) + static_cast<char>(type) + static_cast<char>(number & 0xFF) +
+                          static_cast<char>(number >> 8) + data);
+  };
+  const QByteArray a(128, 'a'), b(128, 'b'), c(5, 'c');
+  EXPECT_EQ(block(0, 0, a), Hex("FF4E00"));
+  EXPECT_EQ(block(0, 2, b), Hex("FF4E33")) << "a block past the end leaves a gap";
+  EXPECT_EQ(block(0, 1, c), Hex("FF4E00"));
+  EXPECT_EQ(block(0, 1, b), Hex("FF4E00")) << "a block written again replaces itself";
+  EXPECT_EQ(block(0, 2, c), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(0), a + b + c);
+  EXPECT_EQ(block(1, 0, c), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(1), c);
+  EXPECT_EQ(device.SdCardFile(0), a + b + c) << "each type is a file of its own";
+  EXPECT_EQ(block(0, 0, b), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(0), b) << "block 0 begins the file anew";
+
+  EXPECT_EQ(block(2, 0, a), Hex("FF4E33"));
+  EXPECT_EQ(block(0, 1, a + "x"), Hex("FF4E33"));
+  EXPECT_EQ(block(0, 1, a, 1), Hex("FF4E4F"));
+  EXPECT_EQ(device.SdCardFile(0), b);
+}
+
+}  // namespace
+}  // namespace tillon::stand
