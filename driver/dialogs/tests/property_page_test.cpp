@@ -201,7 +201,6 @@ TEST_F(PropertyPage, ASerialSearchFindsTheRegisterAndItAnswersTheConnectionTest)
     ASSERT_TRUE(ok.isEnabled());
     auto& list = search.Find<QTreeWidget>(u"lvPorts");
     EXPECT_EQ(list.currentItem()->text(0), u"COM7");
-    search.Screenshot(u"driver_serial_search");
     search.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
