@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -87,17 +89,18 @@ class TfmServiceInitialize : public TParamPage {
     password_line->addWidget(label);
     password_line->addWidget(password_);
     password_line->addStretch();
-    auto* grid = new QVBoxLayout;
-    for (const auto& [button, side] :
-         {std::pair{reset, static_cast<QLabel*>(nullptr)}, {max_speed_, speed_}, {set_time_, clock_}}) {
-      auto* line = new QHBoxLayout;
-      button->setMinimumWidth(260);
-      line->addWidget(button);
-      if (side)
-        line->addWidget(side, 1);
-      else
-        line->addStretch(1);
-      grid->addLayout(line);
+    // One column: the three buttons as wide as the widest.
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto& [button, side, icon] :
+         {std::tuple{reset, static_cast<QLabel*>(nullptr), QStyle::SP_BrowserReload},
+          {max_speed_, speed_, QStyle::SP_MediaSeekForward},
+          {set_time_, clock_, QStyle::SP_FileDialogDetailedView}}) {
+      button->setIcon(style()->standardIcon(icon));
+      grid->addWidget(button, row, 0);
+      if (side) grid->addWidget(side, row, 1);
+      ++row;
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(password_line);
@@ -247,8 +250,10 @@ class TfmPicture : public TParamPage {
     if (!path) return;
     QImage picture(*path);
     if (picture.isNull()) throw Error(u"Не удалось открыть изображение "_s + *path);
-    lines_ = PictureLines(picture);
-    image_->setPixmap(QPixmap::fromImage(picture.convertToFormat(QImage::Format_Mono)));
+    // What is shown is what will be printed.
+    const QImage mono = Monochrome(picture);
+    lines_ = PictureLines(mono);
+    image_->setPixmap(QPixmap::fromImage(mono));
     write_->setEnabled(true);
     print_->setEnabled(true);
   }

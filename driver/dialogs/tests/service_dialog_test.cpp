@@ -2,6 +2,7 @@
 // files arrive byte for byte; a file of a wrong size, or whose block the register refuses, is not
 // reported as written.
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <tuple>
 
@@ -84,6 +85,37 @@ TEST_F(ServiceDialog, APictureArrivesByteForByteAndPrintsDotForDot) {
   EXPECT_EQ(rows[0], lines[1]);
   EXPECT_EQ(rows[1], lines[2]);
   EXPECT_EQ(rows[2], QByteArray(40, '\0'));
+}
+
+// A grey picture is shown as it will be printed: each dot black or white, with no dithering.
+TEST_F(ServiceDialog, TheOpenedPictureShowsTheDotsThatAreLoaded) {
+  QImage picture(64, 4, QImage::Format_RGB32);
+  for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 4; ++y) picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
+  }
+  const QString file = TestPath(u"grey.bmp"_s);
+  ASSERT_TRUE(picture.save(file, "BMP"));
+  QImage shown;
+  OnServicePage(1, [&shown](ui::Window& service) {
+    service.Press(u"Открыть файл");
+    service.Press(u"Записать в ФР");
+    shown = service.Find<QLabel>(u"imgPicture").pixmap().toImage();
+  });
+  user_.ExpectChooser(file);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  ASSERT_EQ(shown.size(), QSize(64, 4));
+  int dots = 0;
+  for (int y = 0; y < 4; ++y) {
+    const QByteArray line =
+        stand_.With([y](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(y); });
+    ASSERT_EQ(line.size(), 40);
+    for (int x = 0; x < 64; ++x) {
+      const bool dot = (static_cast<uint8_t>(line[x / 8]) >> (x % 8)) & 1;
+      dots += dot;
+      ASSERT_EQ(qGray(shown.pixel(x, y)) < 128, dot) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(dots, 4 * 32) << "the dark half";
 }
 
 // Every byte value, the ones that no text of the code page keeps among them.
