@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/link/ppp_link.h"
 #include "platform/core/format.h"
@@ -264,12 +265,12 @@ class TfmPPPParams : public ConnectionPage {
     plain_->setChecked(d.Get(fk::PlainTransferMode) != 0);
     com_->clear();
     if (GetServiceExecutablePath(QString::fromUtf16(kPPPServiceName)).isEmpty()) {
-      message_->setText(u"Не найдена служба dialvex"_s);
+      message_->setText(GetRes(u"Не найдена служба dialvex"));
       return;
     }
     const QString file = TPPPServiceSettings::GetPPPServiceConfigFileName();
     if (!FileExists(file)) {
-      message_->setText(u"Файл конфигурации еще не создан"_s);
+      message_->setText(GetRes(u"Файл конфигурации еще не создан"));
       return;
     }
     message_->clear();
@@ -429,7 +430,7 @@ class TfmLogicDevice : public QDialog {
     d_.Set(fk::LDComputerName, ComputerName());
     d_.Set(fk::LDEscapeIP, u"127.0.0.1"_s);
     d_.Set(fk::LDEscapePort, 1000);
-    d_.Set(fk::LDName, Format(u"%s%d", u"Устройство №", d_.Call(fk::GetFreeLDNumber)));
+    d_.Set(fk::LDName, Format(u"%s%d", GetRes(u"Устройство №"), d_.Call(fk::GetFreeLDNumber)));
     DrvCheck(d_, d_.Call(fk::AddLD));
     UpdatePage();
   }

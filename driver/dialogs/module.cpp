@@ -1,5 +1,6 @@
 // The driver's windows as the driver module loads them.
 #include "driver/automation/fiskora_dialogs.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
@@ -9,24 +10,34 @@
 namespace tillon::driver::dialogs {
 namespace {
 
+// The texts that the windows make as they go (results, states, names) come from GetRes, in the
+// driver's language, as the texts of their controls do.
+void Enter(const DialogContext& context, bool need_display = true) {
+  if (need_display) ui::RequireDisplay();
+  SetResourceTranslation(context.translate);
+}
+
 class WidgetDialogs : public FiskoraDialogs {
  public:
   bool ShowAdditionalParams(const DialogContext& context) override {
-    ui::RequireDisplay();
+    Enter(context);
     TfmParams dialog(context, SettingsPages());
     dialog.UpdatePage();
     return dialog.exec() == QDialog::Accepted;
   }
 
   bool ShowProperties(const DialogContext& context) override {
-    ui::RequireDisplay();
+    Enter(context);
     return ShowPropertyFrame(context);
   }
 
-  void ShowTablesDlg(const DialogContext& context) override { dialogs::ShowTablesDlg(context); }
+  void ShowTablesDlg(const DialogContext& context) override {
+    Enter(context, false);  // the tables are read first, with no window
+    dialogs::ShowTablesDlg(context);
+  }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
-    ui::RequireDisplay();
+    Enter(context);
     dialogs::ShowAboutBox(context, title, lines);
   }
 };

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/device_search/device_search.h"
 #include "driver/dialogs/base_form.h"
 #include "platform/core/text.h"
@@ -39,7 +40,7 @@ class TfmDeviceSearch : public QDialog {
     list_->setColumnWidth(0, 80);
     list_->setColumnWidth(1, 80);
     list_->installEventFilter(this);
-    auto* all = new QTreeWidgetItem({u"Все"_s, QString(), QString()});
+    auto* all = new QTreeWidgetItem({GetRes(u"Все"), QString(), QString()});
     all->setCheckState(0, Qt::Checked);
     list_->addTopLevelItem(all);
     {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/picture_lines.h"
@@ -127,12 +128,13 @@ class TfmServiceInitialize : public TParamPage {
 
   void ClearPage() {
     result_->clear();
-    state_->setPlainText(u"Состояние ККТ:"_s);
+    state_->setPlainText(GetRes(u"Состояние ККТ") + u':');
   }
 
   void UpdateResult() {
     const IFiskora49& d = GetDriver();
-    result_->setText(Format(u"Результат: %d, %s ", d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription)));
+    result_->setText(
+        Format(GetRes(u"Результат: %d, %s "), d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription)));
   }
 
   bool CheckAndUpdate(int code, bool update_state) {
@@ -143,12 +145,12 @@ class TfmServiceInitialize : public TParamPage {
 
   void UpdateECRState() {
     const IFiskora49& d = GetDriver();
-    QStringList lines = {u"Состояние ККТ:"_s};
+    QStringList lines = {GetRes(u"Состояние ККТ") + u':'};
     if (d.Call(fk::GetECRStatus) != 0) {
       lines << Format(u"%d, %s", d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription));
     } else {
-      lines << u"Режим:"_s << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
-            << u"Подрежим:"_s
+      lines << GetRes(u"Режим") + u':' << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
+            << GetRes(u"Подрежим") + u':'
             << Format(u"  %d, %s", d.Get(fk::ECRAdvancedMode), d.Get(fk::ECRAdvancedModeDescription));
     }
     state_->setPlainText(lines.join(u'\n'));
@@ -186,7 +188,7 @@ class TfmServiceInitialize : public TParamPage {
     const int32_t kept = d.Get(fk::BaudRate);
     d.Set(fk::BaudRate, 6);
     if (CheckAndUpdate(d.Call(fk::SetExchangeParam), false)) {
-      speed_->setText(u"Уст. "_s + BaudRates().value(d.Get(fk::BaudRate)));
+      speed_->setText(GetRes(u"Уст. ") + BaudRates().value(d.Get(fk::BaudRate)));
     } else {
       d.Set(fk::BaudRate, kept);
     }
@@ -370,14 +372,14 @@ class TfmLoadFileOnSDCard : public TParamPage {
 
   void Write(int type, const QString& path) {
     const IFiskora49& d = GetDriver();
-    label_->setText(u"Загрузка: 0%"_s);
+    label_->setText(GetRes(u"Загрузка: ") + u"0%"_s);
     progress_->setValue(0);
     done_->hide();
     d.Set(fk::FileType, type);
     const QByteArray data = ReadFile(path);
     const int32_t file_type = d.Get(fk::FileType);
     if ((file_type == 0 && data.size() != 28672) || (file_type == 1 && data.size() != 491520)) {
-      throw Error(u"Invalid file size"_s);
+      throw Error(GetRes(u"Invalid file size"));
     }
     progress_->setValue(1);
     stop_->setEnabled(true);
@@ -391,8 +393,8 @@ class TfmLoadFileOnSDCard : public TParamPage {
       }
       d.Set(fk::BlockNumber, d.Get(fk::BlockNumber) + 1);
       progress_->setValue(static_cast<int>(std::min<qsizetype>(at + 128, data.size()) * 100 / data.size()));
-      label_->setText(Format(u"Загрузка: %d%%", progress_->value()));
-      if (stop_flag_) throw Error(u"Операция отменена"_s);
+      label_->setText(GetRes(u"Загрузка: ") + QString::number(progress_->value()) + u'%');
+      if (stop_flag_) throw Error(GetRes(u"Операция отменена"));
       QApplication::processEvents();
     }
     done_->show();
