@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
+#include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -187,6 +188,32 @@ TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
+}
+
+// The register's highest speed is set and saved with the time-out that the register reported, while
+// the driver's own time-out comes back as it was (and the property page saves that one when the
+// service dialog closes).
+TEST_F(ServiceDialog, TheMaximumSpeedIsSavedWithTheRegistersTimeOut) {
+  driver_.Set(fk::BaudRate, 1);
+  driver_.Set(fk::Timeout, 5000);  // the register keeps 4950 ms, the nearest it can
+  driver_.Set(fk::PortNumber, 0);
+  ASSERT_EQ(driver_.Call(fk::SetExchangeParam), 0);
+  driver_.Call(fk::Disconnect);
+  driver_.Set(fk::Timeout, 2000);
+  OnServicePage(0, [](ui::Window& service) {
+    service.Press(u"02. Установить макс. скорость");
+    EXPECT_EQ(service.Text(u"lblSpeed"), u"Уст. 115200");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, ")) << service.Text(u"edtResult").toStdString();
+    TillHost next;
+    next.New("Addin.Fiskora", "d");
+    EXPECT_EQ(next.Get("d", "BaudRate"), 6);
+    EXPECT_EQ(next.Get("d", "Timeout"), 4950) << "the register's";
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::BaudRate), 6);
+  EXPECT_EQ(driver_.Get(fk::Timeout), 2000);
+  EXPECT_EQ(stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x14); }),
+            2);
 }
 
 }  // namespace
