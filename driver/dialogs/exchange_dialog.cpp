@@ -139,9 +139,9 @@ void TfmExchangeParams::UpdateObject() {
 
 void TfmExchangeParams::UpdateResult() {
   const int32_t code = d_.Get(fk::ResultCode);
-  result_->setText(code == 0 ? GetRes(u"Результат: Успешно")
-                             : Format(GetRes(u"Результат: Ошибка (%d, %s)"), code,
-                                      d_.Get(fk::ResultCodeDescription)));
+  result_->setText(
+      code == 0 ? GetRes(u"Результат: Успешно")
+                : Format(GetRes(u"Результат: Ошибка (%d, %s)"), code, d_.Get(fk::ResultCodeDescription)));
 }
 
 void TfmExchangeParams::Operation(const std::function<void()>& work) {

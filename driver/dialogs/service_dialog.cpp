@@ -149,7 +149,8 @@ class TfmServiceInitialize : public TParamPage {
     if (d.Call(fk::GetECRStatus) != 0) {
       lines << Format(u"%d, %s", d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription));
     } else {
-      lines << GetRes(u"Режим") + u':' << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
+      lines << GetRes(u"Режим") + u':'
+            << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
             << GetRes(u"Подрежим") + u':'
             << Format(u"  %d, %s", d.Get(fk::ECRAdvancedMode), d.Get(fk::ECRAdvancedModeDescription));
     }

@@ -75,7 +75,8 @@ TEST_F(ServiceDialog, APictureArrivesByteForByteAndPrintsDotForDot) {
   for (int y = 0; y < 3; ++y) {
     QByteArray expected(40, '\0');
     for (int x = 0; x < 100; ++x) {
-      if (Dot(x, y)) expected[x / 8] = static_cast<char>(static_cast<uint8_t>(expected[x / 8]) | (1 << (x % 8)));
+      if (Dot(x, y))
+        expected[x / 8] = static_cast<char>(static_cast<uint8_t>(expected[x / 8]) | (1 << (x % 8)));
     }
     EXPECT_EQ(lines[static_cast<size_t>(y)].toHex().toStdString(), expected.toHex().toStdString()) << y;
   }
@@ -107,8 +108,8 @@ TEST_F(ServiceDialog, TheOpenedPictureShowsTheDotsThatAreLoaded) {
   ASSERT_EQ(shown.size(), QSize(64, 4));
   int dots = 0;
   for (int y = 0; y < 4; ++y) {
-    const QByteArray line =
-        stand_.With([y](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(y); });
+    const QByteArray line = stand_.With(
+        [y](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(y); });
     ASSERT_EQ(line.size(), 40);
     for (int x = 0; x < 64; ++x) {
       const bool dot = (static_cast<uint8_t>(line[x / 8]) >> (x % 8)) & 1;
@@ -203,7 +204,8 @@ TEST_F(ServiceDialog, TheMaximumSpeedIsSavedWithTheRegistersTimeOut) {
   OnServicePage(0, [](ui::Window& service) {
     service.Press(u"02. Установить макс. скорость");
     EXPECT_EQ(service.Text(u"lblSpeed"), u"Уст. 115200");
-    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, ")) << service.Text(u"edtResult").toStdString();
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, "))
+        << service.Text(u"edtResult").toStdString();
     TillHost next;
     next.New("Addin.Fiskora", "d");
     EXPECT_EQ(next.Get("d", "BaudRate"), 6);
@@ -212,8 +214,9 @@ TEST_F(ServiceDialog, TheMaximumSpeedIsSavedWithTheRegistersTimeOut) {
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   EXPECT_EQ(driver_.Get(fk::BaudRate), 6);
   EXPECT_EQ(driver_.Get(fk::Timeout), 2000);
-  EXPECT_EQ(stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x14); }),
-            2);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x14); }),
+      2);
 }
 
 }  // namespace

@@ -146,8 +146,9 @@ TEST_F(TableDialogs, TheResetAsksFirstAndARefusalLeavesTheDialogOpen) {
   user_.ExpectMessage(u"Команда не поддерживается в данном режиме");
   user_.Expect(confirm(u"OK"));
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
-  EXPECT_EQ(stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x24); }),
-            2);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x24); }),
+      2);
 }
 
 }  // namespace

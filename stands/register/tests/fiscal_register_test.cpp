@@ -127,8 +127,8 @@ TEST(FiscalRegisterTest, ATableResetBringsBackTheFactoryValuesWithTheShiftClosed
 TEST(FiscalRegisterTest, TheSdCardKeepsEachFileAsItsBlocksWereWritten) {
   FiscalRegister device;
   const auto block = [&](int type, int number, const QByteArray& data, uint32_t password = 30) {
-    return device.Execute(Hex("FF4E") + Pw(password) + static_cast<char>(type) + static_cast<char>(number & 0xFF) +
-                          static_cast<char>(number >> 8) + data);
+    return device.Execute(Hex("FF4E") + Pw(password) + static_cast<char>(type) +
+                          static_cast<char>(number & 0xFF) + static_cast<char>(number >> 8) + data);
   };
   const QByteArray a(128, 'a'), b(128, 'b'), c(5, 'c');
   EXPECT_EQ(block(0, 0, a), Hex("FF4E00"));
