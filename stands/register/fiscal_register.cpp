@@ -52,6 +52,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
       {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
+      {0x29, "Feed document", 7, true, true, &FiscalRegister::FeedDocument},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
       {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
@@ -547,6 +548,7 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
       request.Rest();
       ++dfu_entries_;
       return kOk;
+    case 0x03: return LoadFontSymbol(request);
     case 0xE8: return ResetAuthKey(request);
     case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;

@@ -103,6 +103,18 @@ class FiscalRegister {
 
   // Lines that the register printed, in order.
   const std::vector<QString>& Tape() const { return tape_; }
+  // The lines printed in a font of their own, as their bytes came, with the font's number.
+  struct FontLine {
+    int font = 0;
+    QByteArray text;
+  };
+  const std::vector<FontLine>& FontLines() const { return font_lines_; }
+  // The user font that was loaded, symbol by symbol: each one's dots, ceil(width / 8) bytes a line.
+  struct FontSymbol {
+    int width = 0, height = 0;
+    QByteArray dots;
+  };
+  const std::map<int, FontSymbol>& UserFont() const { return user_font_; }
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
   // The dot rows of every picture printed so far, each packed 8 dots a byte, the leftmost dot the lowest bit.
@@ -232,6 +244,8 @@ class FiscalRegister {
   void DrawMatrix(const ZXing::BitMatrix& matrix, int module_dots, int height, int alignment);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
+  uint8_t FeedDocument(Request& request);
+  uint8_t LoadFontSymbol(Request& request);
   uint8_t FinishDocument(Request& request);
   uint8_t OpenShift(Request& request);
   uint8_t XReport(Request& request);
@@ -401,6 +415,8 @@ class FiscalRegister {
   std::array<int64_t, 4> shift_totals_{};
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
+  std::vector<FontLine> font_lines_;
+  std::map<int, FontSymbol> user_font_;
   std::function<void(const QString&)> print_sink_;
   std::map<int, QByteArray> graphics_;                    // the 320-dot lines by number
   std::array<std::map<int, QByteArray>, 2> graphics512_;  // the two buffers of the 512 format

@@ -120,6 +120,57 @@ TEST_F(ServiceDialog, TheOpenedPictureShowsTheDotsThatAreLoaded) {
   EXPECT_EQ(dots, 4 * 32) << "the dark half";
 }
 
+// A font of three symbols 12 dots wide and 2 lines high, whose dots hold the bytes that texts lose.
+QByteArray FontFile() {
+  QByteArray file = QByteArray("SPF\x01\x03") + QByteArray::fromHex("0c000200");
+  file += QByteArray::fromHex("41 00983f01") + QByteArray::fromHex("98 ffff0000") +
+          QByteArray::fromHex("00 a5a55a5a");
+  return file;
+}
+
+TEST_F(ServiceDialog, AFontArrivesSymbolBySymbolAndItsTestPrintShowsEveryCode) {
+  const QString font = TestPath(u"user.spf"_s), broken = TestPath(u"broken.spf"_s);
+  ReplaceFile(font, FontFile());
+  ReplaceFile(broken, QByteArray("SPX\x01\x03\x0c\x00\x02\x00"));
+  // Through the Russian code page a text ends at its first zero character, which the first line holds.
+  driver_.Set(fk::CodePage, 0u);
+  OnServicePage(2, [](ui::Window& service) {
+    service.Press(u"Загрузить шрифт из файла...");
+    service.Press(u"Загрузить шрифт из файла...");
+    service.Press(u"Пробная печать");
+    service.Screenshot(u"driver_service_font");
+  });
+  user_.ExpectChooser(broken);
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_THAT(box.Message().toStdString(), testing::MatchesRegex("\\(-?[0-9]+\\) Invalid SPF file format"));
+    box.Press(u"OK");
+  });
+  user_.ExpectChooser(font);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  const auto [symbols, lines, tape] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::tuple{device.UserFont(), device.FontLines(), device.Tape()};
+  });
+  ASSERT_EQ(symbols.size(), 3u);
+  for (const auto& [code, dots] : {std::pair{0x41, "00983f01"}, {0x98, "ffff0000"}, {0x00, "a5a55a5a"}}) {
+    ASSERT_TRUE(symbols.contains(code)) << code;
+    EXPECT_EQ(symbols.at(code).dots.toHex(), dots) << code;
+    EXPECT_EQ(symbols.at(code).width, 12);
+  }
+  // Sixteen lines in font 9, each headed by the code of its first character, then fed out.
+  ASSERT_EQ(lines.size(), 16u);
+  for (int k = 0; k < 16; ++k) {
+    QByteArray expected =
+        QByteArray("0x") + QByteArray::number(16 * k, 16).toUpper().rightJustified(2, '0') + ' ';
+    for (int c = 16 * k; c < 16 * k + 16; ++c) expected += static_cast<char>(c);
+    EXPECT_EQ(lines[static_cast<size_t>(k)].font, 9);
+    EXPECT_TRUE(lines[static_cast<size_t>(k)].text.startsWith(expected))
+        << k << ": " << lines[static_cast<size_t>(k)].text.toHex().toStdString();
+  }
+  ASSERT_GE(tape.size(), 15u);
+  EXPECT_TRUE(std::all_of(tape.end() - 15, tape.end(), [](const QString& line) { return line.isEmpty(); }));
+}
+
 // Every byte value, the ones that no text of the code page keeps among them.
 QByteArray FileOf(qsizetype size, int seed) {
   QByteArray data(size, '\0');

@@ -151,3 +151,26 @@ TEST(FiscalRegisterTest, TheSdCardKeepsEachFileAsItsBlocksWereWritten) {
 
 }  // namespace
 }  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+TEST(FiscalRegisterTest, KeepsTheUserFontAndWhatWasPrintedInIt) {
+  FiscalRegister device;
+  // Symbol 0x41, 12 dots wide and 2 lines high: two bytes a line.
+  EXPECT_EQ(device.Execute(Hex("FE03 41 0C00 0200 A1B2C3D4")), Hex("FE00"));
+  EXPECT_EQ(device.Execute(Hex("FE03 42 0C00 0200 A1B2C3")), Hex("FE33")) << "a line short";
+  ASSERT_EQ(device.UserFont().size(), 1u);
+  EXPECT_EQ(device.UserFont().at(0x41).dots, Hex("A1B2C3D4"));
+  EXPECT_EQ(device.UserFont().at(0x41).width, 12);
+
+  EXPECT_EQ(device.Execute(Hex("2F") + Pw() + Hex("02 09") + Hex("41004220")), Hex("2F001E"));
+  ASSERT_EQ(device.FontLines().size(), 1u);
+  EXPECT_EQ(device.FontLines()[0].font, 9);
+  EXPECT_EQ(device.FontLines()[0].text, Hex("41004220")) << "every byte, a zero one too";
+  EXPECT_EQ(device.Execute(Hex("29") + Pw() + Hex("02 03")), Hex("29001E"));
+  EXPECT_THAT(device.Tape(), testing::ElementsAre(u"A"_s, QString(), QString(), QString()));
+}
+
+}  // namespace
+}  // namespace tillon::stand
