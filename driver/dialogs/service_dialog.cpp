@@ -1,7 +1,6 @@
 #include "driver/dialogs/service_dialog.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/picture_lines.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -77,11 +77,14 @@ class TfmServiceInitialize : public TParamPage {
     connect(set_time_, &QPushButton::clicked, this, [this] { Operation([this] { SetDateTime(); }); });
     connect(refresh, &QPushButton::clicked, this,
             [this] { ui::ShowingErrors([this] { UpdateECRState(); }); });
+    // The computer's clock in the regional formats, from the first showing on.
+    const auto show_clock = [this] {
+      const DateTime now = Now();
+      clock_->setText(now.DateText() + u"  "_s + now.TimeText());
+    };
+    show_clock();
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
-      const QDateTime now = QDateTime::currentDateTime();
-      clock_->setText(now.toString(u"dd.MM.yyyy"_s) + u"  "_s + now.toString(u"H:mm:ss"_s));
-    });
+    connect(timer, &QTimer::timeout, this, show_clock);
     timer->start(1000);
 
     auto* password_line = new QHBoxLayout;

@@ -232,6 +232,9 @@ TEST_F(ServiceDialog, TheFirstRefusedSdCardBlockEndsTheWriting) {
 TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   OnServicePage(0, [](ui::Window& service) {
     service.Type(u"Пароль:", u"30");
+    EXPECT_THAT(service.Text(u"lblDateTime").toStdString(),
+                testing::MatchesRegex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}  [0-9]{1,2}:[0-9]{2}:[0-9]{2}"))
+        << "shown at once";
     service.Press(u"03. Установить текущие дату и время");
     EXPECT_TRUE(service.Text(u"edtResult").endsWith(u" ")) << service.Text(u"edtResult").toStdString();
     EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  "))
