@@ -89,6 +89,9 @@ class FiscalRegister {
   // The mode as the status commands send it, with the kind of an open receipt.
   uint8_t ModeByte() const;
   void SetMode(uint8_t mode) { mode_ = mode; }
+  // The speed (the driver's code, 0 for 2400 baud to 9 for 921600) and the time-out byte that its
+  // exchange parameters hold.
+  std::pair<int, int> ExchangeParams() const { return {baud_index_, timeout_byte_}; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
   uint32_t SysAdminPassword() const { return 30; }
