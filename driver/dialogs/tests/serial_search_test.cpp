@@ -123,10 +123,9 @@ TEST_F(SerialSearch, AStoppedOrCancelledSearchChangesNothing) {
     EXPECT_EQ(Row(search, u"COM8")->text(2), u"не найдено");
     EXPECT_NE(Row(search, u"COM8")->text(1), u"2400") << "stopped before its last speed";
 
+    // "Отмена" while the ports are searched, one of them a register: nothing is taken.
     Row(search, u"COM3")->setCheckState(0, Qt::Checked);
     search.Press(u"Начать");
-    ASSERT_TRUE(Completed(search));
-    EXPECT_TRUE(search.Find<QWidget>(u"OK").isEnabled());
     search.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
