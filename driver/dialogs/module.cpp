@@ -12,8 +12,8 @@ namespace {
 
 // The texts that the windows make as they go (results, states, names) come from GetRes, in the
 // driver's language, as the texts of their controls do.
-void Enter(const DialogContext& context, bool need_display = true) {
-  if (need_display) ui::RequireDisplay();
+void Enter(const DialogContext& context) {
+  ui::RequireDisplay();
   SetResourceTranslation(context.translate);
 }
 
@@ -32,7 +32,7 @@ class WidgetDialogs : public FiskoraDialogs {
   }
 
   void ShowTablesDlg(const DialogContext& context) override {
-    Enter(context, false);  // the tables are read first, with no window
+    Enter(context);
     dialogs::ShowTablesDlg(context);
   }
 

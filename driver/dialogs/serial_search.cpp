@@ -99,7 +99,8 @@ class TfmDeviceSearch : public QDialog {
   };
   const Found& Result() const { return found_; }
 
-  // Every way of closing the dialog asks the search to stop; none waits for it.
+  // Every way of closing the dialog asks the search to stop, and none waits for it: the searches are
+  // waited for, each at most until its try of a speed ends, when the dialog goes.
   void done(int result) override {
     search_.Stop();
     timer_.stop();
