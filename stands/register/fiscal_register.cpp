@@ -79,6 +79,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x26, "Font parameters", 6, true, false, &FiscalRegister::FontParams},
       {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
       {0x24, "Table reset", 5, true, false, &FiscalRegister::InitTables},
+      {0x16, "Technological reset", 1, false, false, &FiscalRegister::TechnologicalReset},
       {0xFF4E, "SD card block", 9, true, false, &FiscalRegister::WriteSdCardBlock},
       {0x6B, "Error text", 1, false, false, &FiscalRegister::ErrorText},
       {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
@@ -472,6 +473,15 @@ uint8_t FiscalRegister::WriteTable(Request& request) {
 
 uint8_t FiscalRegister::InitTables(Request& request) {
   if (request.operator_number != 30) return kWrongPassword;
+  return ResetTables();
+}
+
+uint8_t FiscalRegister::TechnologicalReset(Request& request) {
+  request.Rest();
+  return ResetTables();
+}
+
+uint8_t FiscalRegister::ResetTables() {
   if (receipt_ || Mode() != 4) return kWrongMode;  // only with the shift closed
   // What the drive was registered with (the fiscal-data table, the format of its documents) is the
   // drive's, and no reset undoes it.

@@ -227,8 +227,11 @@ class FiscalRegister {
   uint8_t TableStruct(Request& request);
   uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
-  // Every table back to the values it had when the register was made.
+  // Every table back to the values it had when the register was made: by the system administrator's
+  // command, or by the technological reset, which takes no password.
   uint8_t InitTables(Request& request);
+  uint8_t TechnologicalReset(Request& request);
+  uint8_t ResetTables();
   uint8_t WriteSdCardBlock(Request& request);
   uint8_t PrintString(Request& request);
   // Graphics memory: lines loaded by number, printed by range into the tape's picture.

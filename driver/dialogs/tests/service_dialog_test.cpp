@@ -245,6 +245,29 @@ TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
 }
 
+// The technological reset, and the register's state read after it; refused with a shift open, the
+// state is read all the same.
+TEST_F(ServiceDialog, TheTechnologicalResetShowsTheStateAfterIt) {
+  OnServicePage(0, [this](ui::Window& service) {
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(2); });
+    service.Press(u"01. Технологическое обнуление");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 115, "))
+        << service.Text(u"edtResult").toStdString();
+    EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  "));
+    EXPECT_THAT(service.Text(u"memState").toStdString(), testing::HasSubstr("Открытая смена"));
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(4); });
+    service.Press(u"01. Технологическое обнуление");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, "))
+        << service.Text(u"edtResult").toStdString();
+    EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  4, "))
+        << service.Text(u"memState").toStdString();
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x16); }),
+      2);
+}
+
 // The register's highest speed is set and saved with the time-out that the register reported, while
 // the driver's own time-out comes back as it was (and the property page saves that one when the
 // service dialog closes).

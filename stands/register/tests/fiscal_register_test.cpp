@@ -122,6 +122,11 @@ TEST(FiscalRegisterTest, ATableResetBringsBackTheFactoryValuesWithTheShiftClosed
   device.SetMode(4);
   EXPECT_EQ(device.Execute(Hex("24") + Pw()), Hex("2400"));
   EXPECT_EQ(CashierName(device), factory);
+
+  // The technological reset does the same with no password.
+  ASSERT_EQ(device.Execute(Hex("1E") + Pw() + Hex("02 0100 02") + name), Hex("1E00"));
+  EXPECT_EQ(device.Execute(Hex("16")), Hex("1600"));
+  EXPECT_EQ(CashierName(device), factory);
 }
 
 TEST(FiscalRegisterTest, TheSdCardKeepsEachFileAsItsBlocksWereWritten) {
