@@ -60,8 +60,8 @@ std::vector<Row> IFiskora48Rows() {
       Op<&E::RestoreState>(fiskora::RestoreState.id, u"RestoreState", u"ВосстановитьСостояние"),
       Property<kLong, &C::BufferingType>(fiskora::BufferingType.id, u"BufferingType", u"ТипБуферизации"),
       Op<&E::GetPortNames>(fiskora::GetPortNames.id, u"GetPortNames", u"ПолучитьИменаПортов"),
-      Property<kLong, &S::FCommandRetryCount>(fiskora::CommandRetryCount.id, u"CommandRetryCount",
-                                              u"КоличествоПовторовКоманд"),
+      Property<kLong, &E::GetCommandRetryCount, &E::SetCommandRetryCount>(
+          fiskora::CommandRetryCount.id, u"CommandRetryCount", u"КоличествоПовторовКоманд"),
       Property<kText, &S::FileName>(fiskora::FileName.id, u"FileName", u"ИмяФайла"),
       Op<&E::LoadImage>(fiskora::LoadImage.id, u"LoadImage", u"ЗагрузитьКартинку"),
       Property<kBool, &S::CenterImage>(fiskora::CenterImage.id, u"CenterImage", u"ЦентрироватьКартинку"),

@@ -151,7 +151,6 @@ void TSearchPort::SearchByBaudRates(const IFiskora49& driver) {
       const std::lock_guard lock(FOwner->Lock());
       FSerialNumber = driver.Get(F::SerialNumber);
     }
-    FDeviceFound = true;
     driver.Set(F::ModelParamNumber, int32_t{37});
     driver.Call(F::ReadModelParamValue);
     FLogger.Debug(u"SearchByBaudRates.found"_s);
@@ -161,6 +160,8 @@ void TSearchPort::SearchByBaudRates(const IFiskora49& driver) {
     } catch (const std::exception&) {
       // A model without the parameter keeps the factory password.
     }
+    // Last, so that whoever sees the register found sees its name and password too.
+    FDeviceFound = true;
     return;
   }
   SetText(driver::GetRes(u"не найдено"));

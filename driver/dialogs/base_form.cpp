@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/ini_file.h"
@@ -81,7 +82,7 @@ void TranslateTexts(QWidget& window, const std::function<QString(QStringView)>& 
   }
 }
 
-void ShowDriverError(QStringView text) { ui::ShowError(kDriverCaption, text); }
+void ShowDriverError(QStringView text) { ui::ShowError(GetRes(kDriverCaption), text); }
 
 void Check(const IFiskora49& driver, int code) {
   if (code == 0) return;

@@ -17,10 +17,14 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
+#include "driver/link/ppp_link.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/io/services.h"
 #include "platform/io/system.h"
+#include "platform/storage/files.h"
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
@@ -239,14 +243,15 @@ class TfmTCPSocketParams : public ConnectionPage {
   QCheckBox* plain_ = new QCheckBox(u"Использовать простой режим обмена"_s);
 };
 
-// The PPP network service runs only on the tills' own system, so the page finds no service here
-// and says so, as it does on a till where the service is not installed.
+// The COM ports that the PPP service relays, each with the local TCP port through which the driver
+// reaches the register on it.
 class TfmPPPParams : public ConnectionPage {
  public:
   TfmPPPParams() : ConnectionPage(7, u"Подключение PPP"_s) {
     com_->setObjectName(u"cbComNumber"_s);
     message_->setObjectName(u"lblMessage"_s);
     address_->setObjectName(u"lblAddress"_s);
+    connect(com_, &QComboBox::currentIndexChanged, this, [this] { UpdateAddress(); });
     Form().addRow(u"COM порт:"_s, com_);
     Form().addRow(u"Таймаут:"_s, timeout_);
     Form().addRow(plain_);
@@ -259,8 +264,21 @@ class TfmPPPParams : public ConnectionPage {
     timeout_->setText(QString::number(d.Get(fk::Timeout)));
     plain_->setChecked(d.Get(fk::PlainTransferMode) != 0);
     com_->clear();
-    address_->clear();
-    message_->setText(u"Не найдена служба dialvex"_s);
+    if (GetServiceExecutablePath(QString::fromUtf16(kPPPServiceName)).isEmpty()) {
+      message_->setText(GetRes(u"Не найдена служба dialvex"));
+      return;
+    }
+    const QString file = TPPPServiceSettings::GetPPPServiceConfigFileName();
+    if (!FileExists(file)) {
+      message_->setText(GetRes(u"Файл конфигурации еще не создан"));
+      return;
+    }
+    message_->clear();
+    settings_.ReadFromFile(file);
+    for (const TPPPDevice& device : settings_.FDevices)
+      com_->addItem(u"COM"_s + QString::number(device.ComNumber), device.ComNumber);
+    if (com_->count() > 0) com_->setCurrentIndex(std::max(0, com_->findData(d.Get(fk::ComNumber))));
+    UpdateAddress();
   }
   void UpdateObject() override {
     const IFiskora49& d = GetDriver();
@@ -270,6 +288,17 @@ class TfmPPPParams : public ConnectionPage {
   }
 
  private:
+  // The local end of the COM port chosen; -1 for a port that the settings no longer hold.
+  void UpdateAddress() {
+    if (com_->currentIndex() < 0) {
+      address_->clear();
+    } else {
+      const int32_t port = settings_.GetTCPPortByComNumber(com_->currentData().toInt());
+      address_->setText(u"127.0.0.1:"_s + QString::number(port));
+    }
+  }
+
+  TPPPServiceSettings settings_;  // refilled on every UpdatePage
   QComboBox* com_ = new QComboBox;
   QLineEdit* timeout_ = DigitsEdit(u"edtTimeout", u"10000");
   QCheckBox* plain_ = new QCheckBox(u"Простой протокол обмена"_s);
@@ -291,7 +320,10 @@ class TfmLogicDevice : public QDialog {
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(add_, &QPushButton::clicked, this, [this] { Guarded([this] { Add(); }); });
     connect(remove_, &QPushButton::clicked, this, [this] { Guarded([this] { Delete(); }); });
-    connect(list_, &QListWidget::itemClicked, this, [this] { Guarded([this] { Select(); }); });
+    // A row chosen by the mouse or the keys is the device enumerated.
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+      if (row >= 0) Guarded([this] { Select(); });
+    });
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(name_, &QLineEdit::textEdited, this, [this] { Guarded([this] { Rename(); }); });
     list_->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -331,6 +363,14 @@ class TfmLogicDevice : public QDialog {
 
  private:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == name_ && event->type() == QEvent::FocusIn) {
+      Guarded([this] { name_->setText(d_.Get(fk::LDName)); });
+      return false;
+    }
+    if (watched == name_ && event->type() == QEvent::FocusOut) {
+      Guarded([this] { Rename(); });
+      return false;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (watched == list_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
@@ -359,6 +399,7 @@ class TfmLogicDevice : public QDialog {
   void UpdatePage() {
     const int32_t count = d_.Get(fk::LDCount);
     const int32_t index = d_.Get(fk::LDIndex);
+    const QSignalBlocker quiet(list_);
     list_->clear();
     for (int32_t i = 0; i < count; ++i) {
       d_.Set(fk::LDIndex, i);
@@ -389,7 +430,7 @@ class TfmLogicDevice : public QDialog {
     d_.Set(fk::LDComputerName, ComputerName());
     d_.Set(fk::LDEscapeIP, u"127.0.0.1"_s);
     d_.Set(fk::LDEscapePort, 1000);
-    d_.Set(fk::LDName, Format(u"%s%d", u"Устройство №", d_.Call(fk::GetFreeLDNumber)));
+    d_.Set(fk::LDName, Format(u"%s%d", GetRes(u"Устройство №"), d_.Call(fk::GetFreeLDNumber)));
     DrvCheck(d_, d_.Call(fk::AddLD));
     UpdatePage();
   }

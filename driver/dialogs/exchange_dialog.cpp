@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "platform/core/format.h"
@@ -127,7 +128,7 @@ int TfmExchangeParams::ChosenPort() const {
 
 void TfmExchangeParams::UpdateObject() {
   const int timeout = StrToInt(timeout_->text());
-  if (timeout < 1000) throw Error(u"Некорректное значение таймаута (<1000)"_s);
+  if (timeout < 1000) throw Error(GetRes(u"Некорректное значение таймаута (<1000)"));
   const int port = ChosenPort();
   const int tcp_port = StrToInt(port_->text());
   d_.Set(fk::BaudRate, speed_->currentIndex());
@@ -138,9 +139,9 @@ void TfmExchangeParams::UpdateObject() {
 
 void TfmExchangeParams::UpdateResult() {
   const int32_t code = d_.Get(fk::ResultCode);
-  result_->setText(code == 0
-                       ? u"Результат: Успешно"_s
-                       : Format(u"Результат: Ошибка (%d, %s)", code, d_.Get(fk::ResultCodeDescription)));
+  result_->setText(
+      code == 0 ? GetRes(u"Результат: Успешно")
+                : Format(GetRes(u"Результат: Ошибка (%d, %s)"), code, d_.Get(fk::ResultCodeDescription)));
 }
 
 void TfmExchangeParams::Operation(const std::function<void()>& work) {

@@ -2,6 +2,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/automation/fiskora_dialogs.h"
 #include "driver/common/log_file.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/property_page.h"
 #include "driver/dialogs/settings_dialog.h"
@@ -22,29 +23,35 @@ void FollowDriverLog(const IFiskora49& driver) {
   log.SetEnabled(driver.Get(fk::LogOn));
 }
 
+// Every window starts here. The texts that the windows make as they go (results, states, names)
+// come from GetRes, in the driver's language, as the texts of their controls do.
+void Enter(const DialogContext& context) {
+  ui::RequireDisplay();
+  SetResourceTranslation(context.translate);
+  FollowDriverLog(context.driver);
+}
+
 class WidgetDialogs : public FiskoraDialogs {
  public:
   bool ShowAdditionalParams(const DialogContext& context) override {
-    ui::RequireDisplay();
-    FollowDriverLog(context.driver);
+    Enter(context);
     TfmParams dialog(context, SettingsPages());
     dialog.UpdatePage();
     return dialog.exec() == QDialog::Accepted;
   }
 
   bool ShowProperties(const DialogContext& context) override {
-    ui::RequireDisplay();
-    FollowDriverLog(context.driver);
+    Enter(context);
     return ShowPropertyFrame(context);
   }
 
   void ShowTablesDlg(const DialogContext& context) override {
-    FollowDriverLog(context.driver);
+    Enter(context);
     dialogs::ShowTablesDlg(context);
   }
 
   void ShowAboutBox(const DialogContext& context, QStringView title, const QStringList& lines) override {
-    ui::RequireDisplay();
+    Enter(context);
     dialogs::ShowAboutBox(context, title, lines);
   }
 };

@@ -4,7 +4,7 @@
 
 namespace tillon::driver::dialogs {
 
-std::vector<QByteArray> PictureLines(const QImage& picture) {
+QImage Monochrome(const QImage& picture) {
   QImage mono = picture.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
   // A palette of black first makes a 0 bit black, as a monochrome bitmap has it.
   if (mono.colorCount() == 2 && qGray(mono.color(0)) > qGray(mono.color(1))) {
@@ -12,6 +12,11 @@ std::vector<QByteArray> PictureLines(const QImage& picture) {
     mono.setColor(0, qRgb(0, 0, 0));
     mono.setColor(1, qRgb(255, 255, 255));
   }
+  return mono;
+}
+
+std::vector<QByteArray> PictureLines(const QImage& picture) {
+  const QImage mono = Monochrome(picture);
   const int width = std::min(mono.width(), kPictureWidth);
   const int height = std::min(mono.height(), kPictureHeight);
   const int bytes = (width + 7) / 8;

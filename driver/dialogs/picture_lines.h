@@ -11,6 +11,10 @@ namespace tillon::driver::dialogs {
 inline constexpr int kPictureWidth = 320;
 inline constexpr int kPictureHeight = 200;
 
+// The picture in one bit a pixel, black 0 and white 1, as it will be printed: each pixel black or
+// white by its brightness, with no dithering.
+QImage Monochrome(const QImage& picture);
+
 // Converts a picture of any pixel format to one bit a pixel first.
 std::vector<QByteArray> PictureLines(const QImage& picture);
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
+#include "driver/device_search/device_search.h"
 #include "driver/dialogs/base_form.h"
-#include "driver/dialogs/connection_pages.h"
-#include "driver/link/com_port.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 
@@ -24,42 +24,37 @@ namespace {
 
 namespace fk = fiskora;
 
-// One port of the search and what its probes found.
-struct SearchPort {
-  QString name;
-  int number = 0;
-  bool selected = true;
-  bool done = true;
-  int next_speed = 0;
-  bool found = false;
-  int baud_rate = 0;
-  int32_t password = 0;
-  QString speed_text;
-  QString status_text;
-};
-
-// The probes run one at a time on the dialog's thread, from its timer, so that the window stays live
-// between them and "Остановить" acts before the next one.
+// The ports are probed by the driver's parallel search, one thread a port, each through a driver
+// object of its own; the dialog only starts and stops it, and reads its ports from a timer.
 class TfmDeviceSearch : public QDialog {
  public:
   TfmDeviceSearch(const DialogContext& context, int connection_type)
-      : QDialog(ui::DialogParent()), context_(context), d_(context.driver), type_(connection_type) {
+      : QDialog(ui::DialogParent()), context_(context), d_(context.driver), search_(false, false) {
     setObjectName(u"TfmDeviceSearch"_s);
     setWindowTitle(u"Поиск оборудования"_s);
     list_->setObjectName(u"lvPorts"_s);
     list_->setRootIsDecorated(false);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setHeaderLabels({u"Порт"_s, u"Скорость"_s, u"Название"_s});
+    list_->headerItem()->setTextAlignment(1, Qt::AlignCenter);
     list_->setColumnWidth(0, 80);
     list_->setColumnWidth(1, 80);
     list_->installEventFilter(this);
-    auto* all = new QTreeWidgetItem({u"Все"_s, QString(), QString()});
+    auto* all = new QTreeWidgetItem({GetRes(u"Все"), QString(), QString()});
     all->setCheckState(0, Qt::Checked);
     list_->addTopLevelItem(all);
-    for (const auto& [name, number] : TDevicePorts::GetSystemPorts()) {
-      ports_.push_back({.name = name, .number = number});
-      auto* row = new QTreeWidgetItem({name, QString(), QString()});
-      row->setCheckState(0, Qt::Checked);
-      list_->addTopLevelItem(row);
+    {
+      const std::lock_guard lock(search_.Ports().Lock());
+      for (int i = 0; i < search_.Ports().GetCount(); ++i) {
+        TSearchPort& port = search_.Ports().GetItem(i);
+        port.FConnectionType = connection_type;
+        port.FNoBaudrate = connection_type == 7;  // the line's speed does not matter there
+        auto* row = new QTreeWidgetItem({port.GetData().PortName, QString(), QString()});
+        row->setData(0, Qt::UserRole, port.FID);
+        row->setTextAlignment(1, Qt::AlignCenter);
+        row->setCheckState(0, Qt::Checked);
+        list_->addTopLevelItem(row);
+      }
     }
     connect(list_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) {
       if (updating_ || item != list_->topLevelItem(0)) return;
@@ -68,22 +63,24 @@ class TfmDeviceSearch : public QDialog {
         list_->topLevelItem(i)->setCheckState(0, item->checkState(0));
       updating_ = false;
     });
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { Pick(); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+      if (!updating_) ui::ShowingErrors([this] { Pick(); });
+    });
     stop_->setEnabled(false);
     ok_->setEnabled(false);
     connect(start_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Start(); }); });
     connect(stop_, &QPushButton::clicked, this, [this] {
       stop_->setEnabled(false);
-      StopSearch();
-      Update();
+      search_.Stop();
+      StatusUpdate();
     });
     connect(settings_, &QPushButton::clicked, this,
             [this] { ui::ShowingErrors([this] { ShowSearchSettingsDlg(context_); }); });
-    // The row selected is taken, as a double click takes it.
-    connect(ok_, &QPushButton::clicked, this, [this] { Pick(); });
+    // "OK" takes the row selected, as a double click does.
+    connect(ok_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { Pick(); }); });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    timer_.setInterval(0);
-    connect(&timer_, &QTimer::timeout, this, [this] { ui::ShowingErrors([this] { Probe(); }); });
+    timer_.setInterval(50);
+    connect(&timer_, &QTimer::timeout, this, [this] { StatusUpdate(); });
     auto* buttons = new QVBoxLayout;
     for (QPushButton* button : {start_, stop_, settings_, ok_, cancel_}) buttons->addWidget(button);
     buttons->addStretch();
@@ -93,20 +90,33 @@ class TfmDeviceSearch : public QDialog {
     setMinimumSize(455, 245);
     resize(545, 280);
     TranslateTexts(*this, context.translate);
-    baud_rate_ = d_.Get(fk::BaudRate);
-    port_number_ = d_.Get(fk::ComNumber);
-    password_ = d_.Get(fk::SysAdminPassword);
-    connection_type_ = d_.Get(fk::ConnectionType);
-    if (d_.Get(fk::AutoStartSearch))
-      QTimer::singleShot(0, this, [this] { ui::ShowingErrors([this] { Start(); }); });
+    found_ = {d_.Get(fk::BaudRate), d_.Get(fk::ComNumber), d_.Get(fk::SysAdminPassword)};
   }
 
-  ~TfmDeviceSearch() override {
-    StopSearch();
-    d_.Set(fk::BaudRate, baud_rate_);
-    d_.Set(fk::ComNumber, port_number_);
-    d_.Set(fk::SysAdminPassword, password_);
-    d_.Set(fk::ConnectionType, connection_type_);  // the probes' own, given back
+  // The connection to write back: the port picked, or the driver's own when none was.
+  struct Found {
+    int32_t baud_rate = 0, port_number = 0, sys_admin_password = 0;
+  };
+  const Found& Result() const { return found_; }
+
+  // Every way of closing the dialog asks the search to stop, and none waits for it: the searches are
+  // waited for, each at most until its try of a speed ends, when the dialog goes.
+  void done(int result) override {
+    search_.Stop();
+    timer_.stop();
+    QDialog::done(result);
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, [this] {
+      ui::ShowingErrors([this] {
+        if (d_.Get(fk::AutoStartSearch)) Start();
+      });
+    });
   }
 
  private:
@@ -114,28 +124,35 @@ class TfmDeviceSearch : public QDialog {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        Pick();
+        ui::ShowingErrors([this] { Pick(); });
         return true;
       }
     }
     return false;
   }
 
+  // The exchange with the operator waits only while the searches are being started.
   void Start() {
     const bool suspended = d_.Get(fk::OFDExchangeSuspended);
     d_.Set(fk::OFDExchangeSuspended, true);
-    struct Restore {
-      const IFiskora49& d;
-      bool suspended;
-      ~Restore() { d.Set(fk::OFDExchangeSuspended, suspended); }
-    } restore{d_, suspended};
-    StopSearch();
-    for (size_t i = 0; i < ports_.size(); ++i) {
-      SearchPort& port = ports_[i];
-      port.selected = list_->topLevelItem(static_cast<int>(i) + 1)->checkState(0) == Qt::Checked;
-      port.done = !port.selected;
-      port.next_speed = 0;
-      port.found = false;
+    try {
+      StartSearch();
+    } catch (...) {
+      d_.Set(fk::OFDExchangeSuspended, suspended);
+      throw;
+    }
+    d_.Set(fk::OFDExchangeSuspended, suspended);
+  }
+
+  void StartSearch() {
+    search_.Stop();
+    {
+      const std::lock_guard lock(search_.Ports().Lock());
+      for (int i = 1; i < list_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list_->topLevelItem(i);
+        if (TSearchPort* port = search_.Ports().ItemByID(row->data(0, Qt::UserRole).toInt()))
+          port->FSelected = row->checkState(0) == Qt::Checked;
+      }
     }
     device_found_ = false;
     start_->setEnabled(false);
@@ -143,64 +160,39 @@ class TfmDeviceSearch : public QDialog {
     settings_->setEnabled(false);
     stop_->setEnabled(true);
     save_timeout_ = d_.Get(fk::Timeout);
-    searching_ = true;
+    search_.Start();
     stop_->setFocus();
-    Update();
+    Refresh();
     timer_.start();
   }
 
-  void StopSearch() {
-    for (SearchPort& port : ports_) port.done = true;
-  }
-
-  bool Completed() const {
-    return std::ranges::all_of(ports_, [](const SearchPort& port) { return port.done; });
-  }
-
-  // One speed of the first port that has one left to try.
-  void Probe() {
-    const auto port = std::ranges::find_if(ports_, [](const SearchPort& p) { return !p.done; });
-    if (port != ports_.end()) {
-      const QStringList speeds = BaudRates();
-      const int speed = port->next_speed++;
-      port->speed_text = speeds.value(speed);
-      d_.Set(fk::ConnectionType, type_ == 7 ? 7 : 0);
-      d_.Set(fk::ComNumber, port->number);
-      d_.Set(fk::BaudRate, speed);
-      d_.Set(fk::Timeout, d_.Get(fk::SearchTimeout));
-      if (d_.Call(fk::Connect) == 0) {
-        port->found = true;
-        port->baud_rate = speed;
-        port->password = d_.Get(fk::SysAdminPassword);
-        port->status_text = TrimRight(d_.Get(fk::UDescription));
-        port->done = true;
-      } else if (port->next_speed >= speeds.size() || type_ == 7) {
-        port->status_text = u"Устройство не найдено"_s;
-        port->done = true;
-      } else {
-        port->status_text = u"Поиск..."_s;
+  void StatusUpdate() {
+    try {
+      if (search_.GetCompleted()) {
+        stop_->setEnabled(false);
+        start_->setEnabled(true);
+        settings_->setEnabled(true);
+        start_->setFocus();
+        timer_.stop();
+        d_.Set(fk::Timeout, save_timeout_);
       }
-      d_.Call(fk::Disconnect);
+      Refresh();
+    } catch (const std::exception& error) {
+      timer_.stop();
+      ShowDriverError(ErrorText(error));
     }
-    Update();
   }
 
-  void Update() {
-    if (searching_ && Completed()) {
-      searching_ = false;
-      timer_.stop();
-      stop_->setEnabled(false);
-      start_->setEnabled(true);
-      settings_->setEnabled(true);
-      start_->setFocus();
-      d_.Set(fk::Timeout, save_timeout_);
-    }
-    for (size_t i = 0; i < ports_.size(); ++i) {
-      QTreeWidgetItem* row = list_->topLevelItem(static_cast<int>(i) + 1);
-      const SearchPort& port = ports_[i];
-      if (row->text(1).compare(port.speed_text, Qt::CaseInsensitive) != 0) row->setText(1, port.speed_text);
-      if (row->text(2).compare(port.status_text, Qt::CaseInsensitive) != 0) row->setText(2, port.status_text);
-      if (port.found && !device_found_) {
+  void Refresh() {
+    const std::lock_guard lock(search_.Ports().Lock());
+    for (int i = 1; i < list_->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* row = list_->topLevelItem(i);
+      TSearchPort* port = search_.Ports().ItemByID(row->data(0, Qt::UserRole).toInt());
+      if (!port) continue;
+      const QString speed = port->GetBaudRateText(), status = port->GetRes();
+      if (row->text(1).compare(speed, Qt::CaseInsensitive) != 0) row->setText(1, speed);
+      if (row->text(2).compare(status, Qt::CaseInsensitive) != 0) row->setText(2, status);
+      if (port->FDeviceFound && !device_found_) {
         device_found_ = true;
         list_->setCurrentItem(row);
         ok_->setEnabled(true);
@@ -209,24 +201,26 @@ class TfmDeviceSearch : public QDialog {
     }
   }
 
+  // A port is taken only when it found a register; another row leaves the dialog open.
   void Pick() {
     QTreeWidgetItem* row = list_->currentItem();
-    const int index = row ? list_->indexOfTopLevelItem(row) - 1 : -1;
-    if (index < 0 || index >= static_cast<int>(ports_.size()) || !ports_[index].found) return;
-    baud_rate_ = ports_[index].baud_rate;
-    port_number_ = ports_[index].number;
-    password_ = ports_[index].password;
+    if (!row || row == list_->topLevelItem(0)) return;
+    {
+      const std::lock_guard lock(search_.Ports().Lock());
+      TSearchPort* port = search_.Ports().ItemByID(row->data(0, Qt::UserRole).toInt());
+      if (!port || !port->FDeviceFound) return;
+      found_ = {port->FBaudRate, static_cast<int32_t>(port->GetData().PortNumber), port->FDefSysPassword};
+    }
     stop_->setEnabled(false);
-    StopSearch();
     accept();
   }
 
   const DialogContext& context_;
   IFiskora49 d_;
-  int type_;
-  std::vector<SearchPort> ports_;
-  int32_t baud_rate_ = 0, port_number_ = 0, password_ = 0, save_timeout_ = 0, connection_type_ = 0;
-  bool device_found_ = false, updating_ = false, searching_ = false;
+  TDeviceSearch search_;
+  Found found_;
+  int32_t save_timeout_ = 0;
+  bool device_found_ = false, updating_ = false, shown_ = false;
   QTimer timer_;
   QTreeWidget* list_ = new QTreeWidget;
   QPushButton* start_ = new QPushButton(u"Начать"_s);
@@ -239,8 +233,12 @@ class TfmDeviceSearch : public QDialog {
 }  // namespace
 
 void ShowFindDlg(const DialogContext& context, int connection_type) {
+  const IFiskora49& d = context.driver;
   TfmDeviceSearch dialog(context, connection_type);
   dialog.exec();
+  d.Set(fk::BaudRate, dialog.Result().baud_rate);
+  d.Set(fk::ComNumber, dialog.Result().port_number);
+  d.Set(fk::SysAdminPassword, dialog.Result().sys_admin_password);
 }
 
 void ShowSearchSettingsDlg(const DialogContext& context) {

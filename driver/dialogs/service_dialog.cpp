@@ -1,8 +1,8 @@
 #include "driver/dialogs/service_dialog.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,13 +11,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/resources.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/picture_lines.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -74,11 +77,14 @@ class TfmServiceInitialize : public TParamPage {
     connect(set_time_, &QPushButton::clicked, this, [this] { Operation([this] { SetDateTime(); }); });
     connect(refresh, &QPushButton::clicked, this,
             [this] { ui::ShowingErrors([this] { UpdateECRState(); }); });
+    // The computer's clock in the regional formats, from the first showing on.
+    const auto show_clock = [this] {
+      const DateTime now = Now();
+      clock_->setText(now.DateText() + u"  "_s + now.TimeText());
+    };
+    show_clock();
     auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
-      const QDateTime now = QDateTime::currentDateTime();
-      clock_->setText(now.toString(u"dd.MM.yyyy"_s) + u"  "_s + now.toString(u"H:mm:ss"_s));
-    });
+    connect(timer, &QTimer::timeout, this, show_clock);
     timer->start(1000);
 
     auto* password_line = new QHBoxLayout;
@@ -87,17 +93,18 @@ class TfmServiceInitialize : public TParamPage {
     password_line->addWidget(label);
     password_line->addWidget(password_);
     password_line->addStretch();
-    auto* grid = new QVBoxLayout;
-    for (const auto& [button, side] :
-         {std::pair{reset, static_cast<QLabel*>(nullptr)}, {max_speed_, speed_}, {set_time_, clock_}}) {
-      auto* line = new QHBoxLayout;
-      button->setMinimumWidth(260);
-      line->addWidget(button);
-      if (side)
-        line->addWidget(side, 1);
-      else
-        line->addStretch(1);
-      grid->addLayout(line);
+    // One column: the three buttons as wide as the widest.
+    auto* grid = new QGridLayout;
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const auto& [button, side, icon] :
+         {std::tuple{reset, static_cast<QLabel*>(nullptr), QStyle::SP_BrowserReload},
+          {max_speed_, speed_, QStyle::SP_MediaSeekForward},
+          {set_time_, clock_, QStyle::SP_FileDialogDetailedView}}) {
+      button->setIcon(style()->standardIcon(icon));
+      grid->addWidget(button, row, 0);
+      if (side) grid->addWidget(side, row, 1);
+      ++row;
     }
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(password_line);
@@ -124,12 +131,13 @@ class TfmServiceInitialize : public TParamPage {
 
   void ClearPage() {
     result_->clear();
-    state_->setPlainText(u"Состояние ККТ:"_s);
+    state_->setPlainText(GetRes(u"Состояние ККТ") + u':');
   }
 
   void UpdateResult() {
     const IFiskora49& d = GetDriver();
-    result_->setText(Format(u"Результат: %d, %s ", d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription)));
+    result_->setText(
+        Format(GetRes(u"Результат: %d, %s "), d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription)));
   }
 
   bool CheckAndUpdate(int code, bool update_state) {
@@ -140,12 +148,13 @@ class TfmServiceInitialize : public TParamPage {
 
   void UpdateECRState() {
     const IFiskora49& d = GetDriver();
-    QStringList lines = {u"Состояние ККТ:"_s};
+    QStringList lines = {GetRes(u"Состояние ККТ") + u':'};
     if (d.Call(fk::GetECRStatus) != 0) {
       lines << Format(u"%d, %s", d.Get(fk::ResultCode), d.Get(fk::ResultCodeDescription));
     } else {
-      lines << u"Режим:"_s << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
-            << u"Подрежим:"_s
+      lines << GetRes(u"Режим") + u':'
+            << Format(u"  %d, %s", d.Get(fk::ECRMode), d.Get(fk::ECRModeDescription))
+            << GetRes(u"Подрежим") + u':'
             << Format(u"  %d, %s", d.Get(fk::ECRAdvancedMode), d.Get(fk::ECRAdvancedModeDescription));
     }
     state_->setPlainText(lines.join(u'\n'));
@@ -183,7 +192,7 @@ class TfmServiceInitialize : public TParamPage {
     const int32_t kept = d.Get(fk::BaudRate);
     d.Set(fk::BaudRate, 6);
     if (CheckAndUpdate(d.Call(fk::SetExchangeParam), false)) {
-      speed_->setText(u"Уст. "_s + BaudRates().value(d.Get(fk::BaudRate)));
+      speed_->setText(GetRes(u"Уст. ") + BaudRates().value(d.Get(fk::BaudRate)));
     } else {
       d.Set(fk::BaudRate, kept);
     }
@@ -247,8 +256,10 @@ class TfmPicture : public TParamPage {
     if (!path) return;
     QImage picture(*path);
     if (picture.isNull()) throw Error(u"Не удалось открыть изображение "_s + *path);
-    lines_ = PictureLines(picture);
-    image_->setPixmap(QPixmap::fromImage(picture.convertToFormat(QImage::Format_Mono)));
+    // What is shown is what will be printed.
+    const QImage mono = Monochrome(picture);
+    lines_ = PictureLines(mono);
+    image_->setPixmap(QPixmap::fromImage(mono));
     write_->setEnabled(true);
     print_->setEnabled(true);
   }
@@ -365,14 +376,14 @@ class TfmLoadFileOnSDCard : public TParamPage {
 
   void Write(int type, const QString& path) {
     const IFiskora49& d = GetDriver();
-    label_->setText(u"Загрузка: 0%"_s);
+    label_->setText(GetRes(u"Загрузка: ") + u"0%"_s);
     progress_->setValue(0);
     done_->hide();
     d.Set(fk::FileType, type);
     const QByteArray data = ReadFile(path);
     const int32_t file_type = d.Get(fk::FileType);
     if ((file_type == 0 && data.size() != 28672) || (file_type == 1 && data.size() != 491520)) {
-      throw Error(u"Invalid file size"_s);
+      throw Error(GetRes(u"Invalid file size"));
     }
     progress_->setValue(1);
     stop_->setEnabled(true);
@@ -386,8 +397,8 @@ class TfmLoadFileOnSDCard : public TParamPage {
       }
       d.Set(fk::BlockNumber, d.Get(fk::BlockNumber) + 1);
       progress_->setValue(static_cast<int>(std::min<qsizetype>(at + 128, data.size()) * 100 / data.size()));
-      label_->setText(Format(u"Загрузка: %d%%", progress_->value()));
-      if (stop_flag_) throw Error(u"Операция отменена"_s);
+      label_->setText(GetRes(u"Загрузка: ") + QString::number(progress_->value()) + u'%');
+      if (stop_flag_) throw Error(GetRes(u"Операция отменена"));
       QApplication::processEvents();
     }
     done_->show();

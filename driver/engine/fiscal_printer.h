@@ -195,6 +195,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
     if (Value > 0) FConnectionParams.MaxCmdCount = Value;
   }
   void SetMaxAnsCount(int32_t Value) { FConnectionParams.MaxAnsCount = Value <= 0 ? 1 : Value; }
+  // The engine's retry count and the connection's are one value.
+  void SetCommandRetryCount(int32_t Value) {
+    FCommandRetryCount = FConnectionParams.CommandRetryCount = Value;
+  }
   void Set_ComputerName(const QString& Name);
   QString GetComLogFile() const;
   void SetComLogFile(const QString& Value);

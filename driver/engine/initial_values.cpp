@@ -127,7 +127,7 @@ void TFiscalPrinter::SetDefParams() {
   WaitForPrintingDelay = 1000;
   RequestErrorDescription = true;
   FCashParams.SetDefaults();
-  p.CommandRetryCount = 3;
+  SetCommandRetryCount(3);
   FeedAfterCut = false;
   FeedLineCount = 3;
   StatusCommand = 0;

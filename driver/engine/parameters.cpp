@@ -113,7 +113,9 @@ void TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Sav
       Int(u"RealPayDepartment", RealPayDepartment),
       Int(u"WaitForPrintingDelay", WaitForPrintingDelay),
       Int(u"BufferingType", p.BufferingType),
-      Int(u"CommandRetryCount", p.CommandRetryCount),
+      IntBy(
+          u"CommandRetryCount", [&p] { return p.CommandRetryCount; },
+          [this](int32_t v) { SetCommandRetryCount(v); }),
       Bool(u"FeedAfterCut", FeedAfterCut),
       Int(u"FeedLineCount", FeedLineCount),
       Int(u"StatusCommand", StatusCommand),
@@ -133,6 +135,7 @@ void TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Sav
       Bool(u"ReconnectPort", p.ReconnectPort),
       Bool(u"DoNotSendENQ", p.DoNotSendENQ),
       Int(u"SwapBytesMode", SwapBytesMode),
+      Int(u"BarcodeFirstLine", BarcodeFirstLine),
       Bool(u"AutoSensorValues", AutoSensorValues),
       Bool(u"AutoStartSearch", AutoStartSearch),
       Int(u"SearchTimeout", SearchTimeout),
@@ -165,6 +168,7 @@ void TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Sav
       Text(u"TrovinServerURL", TrovinServerURL),
       Bool(u"TrovinUseQRDisplay", TrovinUseQRDisplay),
       Int(u"QRDisplayPortNumber", QRDisplayPortNumber),
+      Text(u"QRDisplayText", QRDisplayText),
       Text(u"TrovinCashRegisterCode", TrovinCashRegisterCode),
       Text(u"Trovin_Sbp_Login", FSbpAuthorize.Login),
       // Kept only as the hexadecimal text of its encryption under the installation's key.

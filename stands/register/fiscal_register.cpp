@@ -52,6 +52,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
       {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
+      {0x29, "Feed document", 7, true, true, &FiscalRegister::FeedDocument},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
       {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
@@ -71,13 +72,15 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xE0, "Open shift", 5, true, true, &FiscalRegister::OpenShift},
       {0x1E, "Write table", 10, true, false, &FiscalRegister::WriteTable},
       {0x1F, "Read table", 9, true, false, &FiscalRegister::ReadTable},
-      {0x24, "Initialise tables", 5, true, false, &FiscalRegister::InitTables},
       {0x21, "Set time", 8, true, false, &FiscalRegister::SetTime},
       {0x22, "Set date", 8, true, false, &FiscalRegister::SetDate},
       {0x23, "Confirm date", 8, true, false, &FiscalRegister::ConfirmDate},
       {0x2D, "Table structure", 6, true, false, &FiscalRegister::TableStruct},
       {0x26, "Font parameters", 6, true, false, &FiscalRegister::FontParams},
       {0x2E, "Field structure", 7, true, false, &FiscalRegister::FieldStruct},
+      {0x24, "Table reset", 5, true, false, &FiscalRegister::InitTables},
+      {0x16, "Technological reset", 1, false, false, &FiscalRegister::TechnologicalReset},
+      {0xFF4E, "SD card block", 9, true, false, &FiscalRegister::WriteSdCardBlock},
       {0x6B, "Error text", 1, false, false, &FiscalRegister::ErrorText},
       {0xF7, "Extended parameters", 2, false, false, &FiscalRegister::ExtendedParams},
       {0xFC, "Device type", 1, false, false, &FiscalRegister::DeviceMetrics},
@@ -451,13 +454,6 @@ uint8_t FiscalRegister::ReadTable(Request& request) {
   return kOk;
 }
 
-// Every table back to the values it left the factory with; only the system administrator may.
-uint8_t FiscalRegister::InitTables(Request& request) {
-  if (request.operator_number != 30) return kWrongPassword;
-  tables_ = factory_tables_;
-  return kOk;
-}
-
 uint8_t FiscalRegister::WriteTable(Request& request) {
   if (request.operator_number != 30) return kWrongPassword;
   const int table = static_cast<int>(request.Take(1)), row = static_cast<int>(request.Take(2)),
@@ -472,6 +468,28 @@ uint8_t FiscalRegister::WriteTable(Request& request) {
   value = value.left(cell.size);
   value.append(cell.size - value.size(), '\0');
   cell.value = value;
+  return kOk;
+}
+
+uint8_t FiscalRegister::InitTables(Request& request) {
+  if (request.operator_number != 30) return kWrongPassword;
+  return ResetTables();
+}
+
+uint8_t FiscalRegister::TechnologicalReset(Request& request) {
+  request.Rest();
+  return ResetTables();
+}
+
+uint8_t FiscalRegister::ResetTables() {
+  if (receipt_ || Mode() != 4) return kWrongMode;  // only with the shift closed
+  // What the drive was registered with (the fiscal-data table, the format of its documents) is the
+  // drive's, and no reset undoes it.
+  const Table fiscal_data = tables_.at(18);
+  const Field format = tables_.at(17).cells[0][16];
+  tables_ = factory_tables_;
+  tables_[18] = fiscal_data;
+  tables_[17].cells[0][16] = format;
   return kOk;
 }
 
@@ -540,6 +558,7 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
       request.Rest();
       ++dfu_entries_;
       return kOk;
+    case 0x03: return LoadFontSymbol(request);
     case 0xE8: return ResetAuthKey(request);
     case 0xE9: return WriteAuthKey(request);
     default: return kUnknownCommand;

@@ -89,6 +89,9 @@ class FiscalRegister {
   // The mode as the status commands send it, with the kind of an open receipt.
   uint8_t ModeByte() const;
   void SetMode(uint8_t mode) { mode_ = mode; }
+  // The speed (the driver's code, 0 for 2400 baud to 9 for 921600) and the time-out byte that its
+  // exchange parameters hold.
+  std::pair<int, int> ExchangeParams() const { return {baud_index_, timeout_byte_}; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
   uint32_t SysAdminPassword() const { return 30; }
@@ -103,6 +106,18 @@ class FiscalRegister {
 
   // Lines that the register printed, in order.
   const std::vector<QString>& Tape() const { return tape_; }
+  // The lines printed in a font of their own, as their bytes came, with the font's number.
+  struct FontLine {
+    int font = 0;
+    QByteArray text;
+  };
+  const std::vector<FontLine>& FontLines() const { return font_lines_; }
+  // The user font that was loaded, symbol by symbol: each one's dots, ceil(width / 8) bytes a line.
+  struct FontSymbol {
+    int width = 0, height = 0;
+    QByteArray dots;
+  };
+  const std::map<int, FontSymbol>& UserFont() const { return user_font_; }
   // Called with each line as it is printed.
   void OnPrint(std::function<void(const QString&)> sink) { print_sink_ = std::move(sink); }
   // The dot rows of every picture printed so far, each packed 8 dots a byte, the leftmost dot the lowest bit.
@@ -138,6 +153,12 @@ class FiscalRegister {
     std::vector<std::vector<Field>> cells;  // [row - 1][field - 1]
   };
   const Table* FindTable(int number) const;
+  // The 40-byte line of the graphics memory loaded under `number`, empty when none was.
+  QByteArray GraphicsLine(int number) const;
+
+  // The files written to the SD card, by type (0 loader, 1 firmware): block n is bytes 128 n on, and
+  // block 0 begins a file anew.
+  const QByteArray& SdCardFile(int type) const { return sd_card_[type == 0 ? 0 : 1]; }
 
   // A tag of a fiscal document; a container's value is read into its items as well.
   struct TlvItem {
@@ -203,10 +224,15 @@ class FiscalRegister {
   uint8_t ConfirmDate(Request& request);
   uint8_t ReadTable(Request& request);
   uint8_t WriteTable(Request& request);
-  uint8_t InitTables(Request& request);
   uint8_t TableStruct(Request& request);
   uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
+  // Every table back to the values it had when the register was made: by the system administrator's
+  // command, or by the technological reset, which takes no password.
+  uint8_t InitTables(Request& request);
+  uint8_t TechnologicalReset(Request& request);
+  uint8_t ResetTables();
+  uint8_t WriteSdCardBlock(Request& request);
   uint8_t PrintString(Request& request);
   // Graphics memory: lines loaded by number, printed by range into the tape's picture.
   uint8_t LoadGraphicsLine(Request& request);
@@ -224,6 +250,8 @@ class FiscalRegister {
   void DrawMatrix(const ZXing::BitMatrix& matrix, int module_dots, int height, int alignment);
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
+  uint8_t FeedDocument(Request& request);
+  uint8_t LoadFontSymbol(Request& request);
   uint8_t FinishDocument(Request& request);
   uint8_t OpenShift(Request& request);
   uint8_t XReport(Request& request);
@@ -367,9 +395,10 @@ class FiscalRegister {
   uint8_t baud_index_ = 6;
   uint8_t timeout_byte_ = 150;
   std::map<int, Table> tables_;
-  std::map<int, Table> factory_tables_;  // what the table reset puts back
-  QByteArray fn_buffer_;                 // what the fiscal drive has for the operator
-  QByteArray fn_incoming_;               // what is being written to it
+  std::map<int, Table> factory_tables_;  // what a table reset brings back
+  std::array<QByteArray, 2> sd_card_;
+  QByteArray fn_buffer_;    // what the fiscal drive has for the operator
+  QByteArray fn_incoming_;  // what is being written to it
   struct Receipt {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;
@@ -392,6 +421,8 @@ class FiscalRegister {
   std::array<int64_t, 4> shift_totals_{};
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
+  std::vector<FontLine> font_lines_;
+  std::map<int, FontSymbol> user_font_;
   std::function<void(const QString&)> print_sink_;
   std::map<int, QByteArray> graphics_;                    // the 320-dot lines by number
   std::array<std::map<int, QByteArray>, 2> graphics512_;  // the two buffers of the 512 format

@@ -13,6 +13,11 @@ uint8_t FiscalRegister::LoadGraphicsLine(Request& request) {
   return kOk;
 }
 
+QByteArray FiscalRegister::GraphicsLine(int number) const {
+  const auto found = graphics_.find(number);
+  return found == graphics_.end() ? QByteArray() : found->second;
+}
+
 uint8_t FiscalRegister::LoadGraphicsLines(Request& request) {
   const auto first = static_cast<int>(request.Take(2));
   const QByteArray dots = request.Rest();

@@ -300,9 +300,33 @@ uint8_t FiscalRegister::PrintWideString(Request& request) {
 }
 
 uint8_t FiscalRegister::PrintStringWithFont(Request& request) {
-  request.Take(2);  // tapes and font
-  Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
+  request.Take(1);  // tapes
+  const auto font = static_cast<int>(request.Take(1));
+  const QByteArray text = request.Rest();
+  font_lines_.push_back({font, text});
+  Print(FromAnsi(text).section(QChar(0), 0, 0));
   request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::FeedDocument(Request& request) {
+  request.Take(1);  // tapes
+  const auto lines = static_cast<int>(request.Take(1));
+  for (int i = 0; i < lines; ++i) Print({});
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+// A symbol of the user font: its code, width in dots and height in lines, then its dots, a line of
+// ceil(width / 8) bytes at a time.
+uint8_t FiscalRegister::LoadFontSymbol(Request& request) {
+  if (request.Left() < 5) return kBadLength;
+  const auto code = static_cast<int>(request.Take(1));
+  const auto width = static_cast<int>(request.Take(2));
+  const auto height = static_cast<int>(request.Take(2));
+  const QByteArray dots = request.Rest();
+  if (width < 1 || height < 1 || dots.size() != (width + 7) / 8 * height) return kBadLength;
+  user_font_[code] = {width, height, dots};
   return kOk;
 }
 

@@ -232,7 +232,8 @@ QString RegisterStand::ControlHelp() {
       "                              WHAT: ack nak answer sync frame;\n"
       "                              ACTION: drop damage repeat delay stale hangup\n"
       "unplug, replug                pull the pseudo terminal's cable and put it back\n"
-      "picture FILE                  save the picture of every dot row printed so far to FILE (PNG)\n");
+      "picture FILE                  save the picture of every dot row printed so far to FILE (PNG)\n"
+      "sd-card 0|1 FILE              save the loader (0) or firmware (1) file on the SD card to FILE\n");
 }
 
 QString RegisterStand::Control(QStringView line) {
@@ -325,6 +326,15 @@ QString RegisterStand::Control(QStringView line) {
     const QImage picture =
         With([](FiscalRegister& device, RegisterWire&) { return TapePicture(device.PictureRows()); });
     if (!picture.save(words[1], "PNG")) return error(QStringLiteral("cannot write ") + words[1]);
+    return QStringLiteral("ok");
+  }
+  if (verb == u"sd-card" && words.size() == 3 && (words[1] == u"0" || words[1] == u"1")) {
+    const int type = words[1].toInt();
+    const QByteArray file =
+        With([type](FiscalRegister& device, RegisterWire&) { return device.SdCardFile(type); });
+    QFile out(words[2]);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+      return error(QStringLiteral("cannot write ") + words[2]);
     return QStringLiteral("ok");
   }
   if ((verb == u"unplug" || verb == u"replug") && words.size() == 1) {

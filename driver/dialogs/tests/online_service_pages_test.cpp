@@ -116,15 +116,13 @@ TEST_F(OnlineServicePages, TheFastPaymentPageStoresTheDriversPropertiesForTheNex
     dialog.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
-  // These two the driver keeps only while it is loaded.
-  EXPECT_EQ(driver_.Get(fk::TrovinCashRegisterCode), u"CR-42");
-  EXPECT_EQ(driver_.Get(fk::QRDisplayText), u"Оплата по QR");
-
   TillHost next;
   next.New("Addin.Fiskora", "d");
   EXPECT_EQ(next.Get("d", "TrovinServerURL"), "https://sbp.example/api/");
   EXPECT_EQ(next.Get("d", "TrovinUseQRDisplay"), true);
   EXPECT_EQ(next.Get("d", "QRDisplayPortNumber"), 7);
+  EXPECT_EQ(next.Get("d", "QRDisplayText"), "Оплата по QR");
+  EXPECT_EQ(next.Get("d", "TrovinCashRegisterCode"), "CR-42");
   for (const auto& [name, value] : {std::pair{"sbp.Login", "till7"}, {"sbp.INN", "7700000001"}}) {
     next.Set("d", "TrovinParamName", name);
     ASSERT_EQ(next.Call("d", "TrovinReadParam"), 0);

@@ -242,11 +242,54 @@ TEST_F(PropertyPage, ASerialSearchFindsTheRegisterAndItAnswersTheConnectionTest)
     ASSERT_TRUE(ok.isEnabled());
     auto& list = search.Find<QTreeWidget>(u"lvPorts");
     EXPECT_EQ(list.currentItem()->text(0), u"COM7");
-    search.Screenshot(u"driver_serial_search");
     search.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   EXPECT_EQ(driver_.Get(fk::ComNumber), 7);
+}
+
+}  // namespace
+}  // namespace tillon::driver
+
+namespace tillon::driver {
+namespace {
+
+// The register hears only 4800 baud: the new speed is written over a link at the speed in use,
+// and a refusal puts the speed in use back in the list.
+TEST(ExchangeDialog, NewParametersAreWrittenOverTheLinkInUse) {
+  stand::RegisterStand stand({.line_speed = 4800});
+  stand.ServePty(7);
+  ui::DialogDriver user;
+  IFiskora49 driver = Fiskora_create();
+  driver.Set(fk::Password, 30);
+  driver.Set(fk::ComNumber, 7);
+  driver.Set(fk::BaudRate, 1);
+  driver.Set(fk::Timeout, 3000);
+  user.Expect([](ui::Window& frame) {
+    frame.Press(u"Параметры обмена...");
+    frame.Press(u"Отмена");
+  });
+  user.Expect([&stand](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"Скорость:"), u"4800");
+    EXPECT_EQ(dialog.Text(u"Интерфейс:"), u"RS-232");
+    stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0x14, 0x33); });
+    dialog.Choose(u"Скорость:", u"19200");
+    dialog.Type(u"Таймаут:", u"2000");
+    dialog.Press(u"Установить параметры обмена");
+    EXPECT_TRUE(dialog.Text(u"edtResult").startsWith(u"Результат: Ошибка (51, "))
+        << dialog.Text(u"edtResult").toStdString();
+    EXPECT_EQ(dialog.Text(u"Скорость:"), u"4800") << "the speed in use";
+
+    dialog.Choose(u"Скорость:", u"19200");
+    dialog.Press(u"Установить параметры обмена");
+    EXPECT_EQ(dialog.Text(u"edtResult"), u"Результат: Успешно");
+    const auto [speed, timeout] = stand.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.ExchangeParams(); });
+    EXPECT_EQ(speed, 3);
+    EXPECT_EQ(timeout, 162) << "2000 ms, in steps of 150 above 150";
+    dialog.Press(u"Закрыть");
+  });
+  ASSERT_EQ(driver.Call(fk::ShowProperties), 0);
 }
 
 }  // namespace

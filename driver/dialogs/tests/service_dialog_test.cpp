@@ -1,10 +1,13 @@
-// The service dialog from the property page, against the register stand: a picture loaded and
-// printed arrives dot for dot; SD-card files of a wrong size, or whose block the register refuses,
-// are not reported as written.
+// The service dialog from the property page, against the register stand: a picture and the SD-card
+// files arrive byte for byte; a file of a wrong size, or whose block the register refuses, is not
+// reported as written.
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
+#include <tuple>
 
 #include "driver/automation/fiskora49_members.h"
+#include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -42,12 +45,14 @@ class ServiceDialog : public testing::Test {
   IFiskora49 driver_ = Fiskora_create();
 };
 
-TEST_F(ServiceDialog, APictureArrivesDotForDot) {
+bool Dot(int x, int y) { return (x * 7 + y * 3) % 5 < 2; }
+
+TEST_F(ServiceDialog, APictureArrivesByteForByteAndPrintsDotForDot) {
   QImage picture(100, 3, QImage::Format_RGB32);
   picture.fill(Qt::white);
   for (int x = 0; x < 100; ++x) {
     for (int y = 0; y < 3; ++y) {
-      if ((x * 7 + y * 3) % 5 < 2) picture.setPixel(x, y, qRgb(0, 0, 0));
+      if (Dot(x, y)) picture.setPixel(x, y, qRgb(0, 0, 0));
     }
   }
   const QString file = TestPath(u"logo.bmp"_s);
@@ -60,45 +65,176 @@ TEST_F(ServiceDialog, APictureArrivesDotForDot) {
   });
   user_.ExpectChooser(file);
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  const std::vector<QByteArray> rows =
-      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.PictureRows(); });
+  const auto [lines, rows] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    std::vector<QByteArray> memory;
+    for (int line = 0; line < 4; ++line) memory.push_back(device.GraphicsLine(line));
+    return std::pair{memory, device.PictureRows()};
+  });
+  // Each line of 100 dots is 13 bytes, the leftmost dot the lowest bit, and the register pads it to
+  // its 40; the dots right of the picture are blank.
+  for (int y = 0; y < 3; ++y) {
+    QByteArray expected(40, '\0');
+    for (int x = 0; x < 100; ++x) {
+      if (Dot(x, y))
+        expected[x / 8] = static_cast<char>(static_cast<uint8_t>(expected[x / 8]) | (1 << (x % 8)));
+    }
+    EXPECT_EQ(lines[static_cast<size_t>(y)].toHex().toStdString(), expected.toHex().toStdString()) << y;
+  }
+  EXPECT_TRUE(lines[3].isEmpty()) << "three lines, no more";
   // Lines are loaded as 0 to n - 1 and the test print asks for 1 to n, as the register numbers them:
   // it shows lines 1 and 2 of the picture, then the line 3 that was never loaded.
   ASSERT_EQ(rows.size(), 3u);
-  for (int y = 1; y < 3; ++y) {
-    for (int x = 0; x < 100; ++x) {
-      const bool dot = (static_cast<uint8_t>(rows[y - 1][x / 8]) >> (x % 8)) & 1;
-      ASSERT_EQ(dot, (x * 7 + y * 3) % 5 < 2) << x << "," << y;
-    }
-  }
+  EXPECT_EQ(rows[0], lines[1]);
+  EXPECT_EQ(rows[1], lines[2]);
   EXPECT_EQ(rows[2], QByteArray(40, '\0'));
 }
 
-TEST_F(ServiceDialog, AnSdCardFileIsRefusedByItsSizeOrItsFirstRefusedBlock) {
-  const QString small = TestPath(u"small.bin"_s), loader = TestPath(u"loader.bin"_s);
-  ReplaceFile(small, QByteArray(28672, 'x'));
-  ReplaceFile(loader, QByteArray(28672, 'y'));
+// A grey picture is shown as it will be printed: each dot black or white, with no dithering.
+TEST_F(ServiceDialog, TheOpenedPictureShowsTheDotsThatAreLoaded) {
+  QImage picture(64, 4, QImage::Format_RGB32);
+  for (int x = 0; x < 64; ++x) {
+    for (int y = 0; y < 4; ++y) picture.setPixel(x, y, qRgb(x * 4, x * 4, x * 4));
+  }
+  const QString file = TestPath(u"grey.bmp"_s);
+  ASSERT_TRUE(picture.save(file, "BMP"));
+  QImage shown;
+  OnServicePage(1, [&shown](ui::Window& service) {
+    service.Press(u"Открыть файл");
+    service.Press(u"Записать в ФР");
+    shown = service.Find<QLabel>(u"imgPicture").pixmap().toImage();
+  });
+  user_.ExpectChooser(file);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  ASSERT_EQ(shown.size(), QSize(64, 4));
+  int dots = 0;
+  for (int y = 0; y < 4; ++y) {
+    const QByteArray line = stand_.With(
+        [y](stand::FiscalRegister& device, stand::RegisterWire&) { return device.GraphicsLine(y); });
+    ASSERT_EQ(line.size(), 40);
+    for (int x = 0; x < 64; ++x) {
+      const bool dot = (static_cast<uint8_t>(line[x / 8]) >> (x % 8)) & 1;
+      dots += dot;
+      ASSERT_EQ(qGray(shown.pixel(x, y)) < 128, dot) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(dots, 4 * 32) << "the dark half";
+}
+
+// A font of three symbols 12 dots wide and 2 lines high, whose dots hold the bytes that texts lose.
+QByteArray FontFile() {
+  QByteArray file = QByteArray("SPF\x01\x03") + QByteArray::fromHex("0c000200");
+  file += QByteArray::fromHex("41 00983f01") + QByteArray::fromHex("98 ffff0000") +
+          QByteArray::fromHex("00 a5a55a5a");
+  return file;
+}
+
+TEST_F(ServiceDialog, AFontArrivesSymbolBySymbolAndItsTestPrintShowsEveryCode) {
+  const QString font = TestPath(u"user.spf"_s), broken = TestPath(u"broken.spf"_s);
+  ReplaceFile(font, FontFile());
+  ReplaceFile(broken, QByteArray("SPX\x01\x03\x0c\x00\x02\x00"));
+  // Through the Russian code page a text ends at its first zero character, which the first line holds.
+  driver_.Set(fk::CodePage, 0u);
+  OnServicePage(2, [](ui::Window& service) {
+    service.Press(u"Загрузить шрифт из файла...");
+    service.Press(u"Загрузить шрифт из файла...");
+    service.Press(u"Пробная печать");
+    service.Screenshot(u"driver_service_font");
+  });
+  user_.ExpectChooser(broken);
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_THAT(box.Message().toStdString(), testing::MatchesRegex("\\(-?[0-9]+\\) Invalid SPF file format"));
+    box.Press(u"OK");
+  });
+  user_.ExpectChooser(font);
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  const auto [symbols, lines, tape] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::tuple{device.UserFont(), device.FontLines(), device.Tape()};
+  });
+  ASSERT_EQ(symbols.size(), 3u);
+  for (const auto& [code, dots] : {std::pair{0x41, "00983f01"}, {0x98, "ffff0000"}, {0x00, "a5a55a5a"}}) {
+    ASSERT_TRUE(symbols.contains(code)) << code;
+    EXPECT_EQ(symbols.at(code).dots.toHex(), dots) << code;
+    EXPECT_EQ(symbols.at(code).width, 12);
+  }
+  // Sixteen lines in font 9, each headed by the code of its first character, then fed out.
+  ASSERT_EQ(lines.size(), 16u);
+  for (int k = 0; k < 16; ++k) {
+    QByteArray expected =
+        QByteArray("0x") + QByteArray::number(16 * k, 16).toUpper().rightJustified(2, '0') + ' ';
+    for (int c = 16 * k; c < 16 * k + 16; ++c) expected += static_cast<char>(c);
+    EXPECT_EQ(lines[static_cast<size_t>(k)].font, 9);
+    EXPECT_TRUE(lines[static_cast<size_t>(k)].text.startsWith(expected))
+        << k << ": " << lines[static_cast<size_t>(k)].text.toHex().toStdString();
+  }
+  ASSERT_GE(tape.size(), 15u);
+  EXPECT_TRUE(std::all_of(tape.end() - 15, tape.end(), [](const QString& line) { return line.isEmpty(); }));
+}
+
+// Every byte value, the ones that no text of the code page keeps among them.
+QByteArray FileOf(qsizetype size, int seed) {
+  QByteArray data(size, '\0');
+  for (qsizetype i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131 + seed + i / 256) & 0xFF);
+  return data;
+}
+
+TEST_F(ServiceDialog, AnSdCardFileArrivesByteForByteAndAWrongSizeSendsNothing) {
+  const QString loader = TestPath(u"loader.bin"_s), firmware = TestPath(u"firmware.bin"_s),
+                small = TestPath(u"small.bin"_s);
+  ReplaceFile(loader, FileOf(28672, 1));
+  ReplaceFile(firmware, FileOf(491520, 2));
+  ReplaceFile(small, FileOf(28672, 3));
   OnServicePage(3, [](ui::Window& service) {
     service.Press(u"Загрузить файл прошивки на SD-карту...");
     EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
-    service.Press(u"Загрузить файл загрузчика на SD-карту...");
-    EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
     EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 0%");
+    service.Press(u"Загрузить файл загрузчика на SD-карту...");
+    EXPECT_TRUE(service.Find<QWidget>(u"lblDone").isVisible());
+    EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 100%");
+    EXPECT_FALSE(service.Find<QWidget>(u"Прервать").isEnabled());
     service.Screenshot(u"driver_service_sd_card");
+    service.Press(u"Загрузить файл прошивки на SD-карту...");
+    EXPECT_TRUE(service.Find<QWidget>(u"lblDone").isVisible());
   });
   user_.ExpectChooser(small);
   user_.ExpectMessage(u"Invalid file size");
   user_.ExpectChooser(loader);
-  user_.ExpectMessage(u"(");  // the register's answer to the first block
+  user_.ExpectChooser(firmware);
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
-  EXPECT_EQ(stand_.With(
-                [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0xFF4E); }),
-            1);
+  const auto [runs, loaded, flashed] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::tuple{device.RunCount(0xFF4E), device.SdCardFile(0), device.SdCardFile(1)};
+  });
+  EXPECT_EQ(runs, 224 + 3840);
+  EXPECT_TRUE(loaded == ReadFile(loader));
+  EXPECT_TRUE(flashed == ReadFile(firmware));
+}
+
+// A block the register refuses would leave a hole in the file: the writing stops there and says so.
+TEST_F(ServiceDialog, TheFirstRefusedSdCardBlockEndsTheWriting) {
+  const QString loader = TestPath(u"loader.bin"_s);
+  ReplaceFile(loader, FileOf(28672, 1));
+  stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0xFF4E, 0x33, 10); });
+  OnServicePage(3, [](ui::Window& service) {
+    service.Press(u"Загрузить файл загрузчика на SD-карту...");
+    EXPECT_FALSE(service.Find<QWidget>(u"lblDone").isVisible());
+    EXPECT_EQ(service.Text(u"lblProgress"), u"Загрузка: 4%");
+  });
+  user_.ExpectChooser(loader);
+  user_.ExpectMessage(u"(51) ");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  const auto [runs, loaded] = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return std::pair{device.RunCount(0xFF4E), device.SdCardFile(0)};
+  });
+  EXPECT_EQ(runs, 11);
+  EXPECT_EQ(loaded, ReadFile(loader).left(10 * 128));
 }
 
 TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   OnServicePage(0, [](ui::Window& service) {
     service.Type(u"Пароль:", u"30");
+    EXPECT_THAT(service.Text(u"lblDateTime").toStdString(),
+                testing::MatchesRegex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}  [0-9]{1,2}:[0-9]{2}:[0-9]{2}"))
+        << "shown at once";
     service.Press(u"03. Установить текущие дату и время");
     EXPECT_TRUE(service.Text(u"edtResult").endsWith(u" ")) << service.Text(u"edtResult").toStdString();
     EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  "))
@@ -107,6 +243,57 @@ TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   });
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   EXPECT_EQ(driver_.Get(fk::ParamsPageIndex), 0);
+}
+
+// The technological reset, and the register's state read after it; refused with a shift open, the
+// state is read all the same.
+TEST_F(ServiceDialog, TheTechnologicalResetShowsTheStateAfterIt) {
+  OnServicePage(0, [this](ui::Window& service) {
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(2); });
+    service.Press(u"01. Технологическое обнуление");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 115, "))
+        << service.Text(u"edtResult").toStdString();
+    EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  "));
+    EXPECT_THAT(service.Text(u"memState").toStdString(), testing::HasSubstr("Открытая смена"));
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(4); });
+    service.Press(u"01. Технологическое обнуление");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, "))
+        << service.Text(u"edtResult").toStdString();
+    EXPECT_TRUE(service.Text(u"memState").startsWith(u"Состояние ККТ:\nРежим:\n  4, "))
+        << service.Text(u"memState").toStdString();
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x16); }),
+      2);
+}
+
+// The register's highest speed is set and saved with the time-out that the register reported, while
+// the driver's own time-out comes back as it was (and the property page saves that one when the
+// service dialog closes).
+TEST_F(ServiceDialog, TheMaximumSpeedIsSavedWithTheRegistersTimeOut) {
+  driver_.Set(fk::BaudRate, 1);
+  driver_.Set(fk::Timeout, 5000);  // the register keeps 4950 ms, the nearest it can
+  driver_.Set(fk::PortNumber, 0);
+  ASSERT_EQ(driver_.Call(fk::SetExchangeParam), 0);
+  driver_.Call(fk::Disconnect);
+  driver_.Set(fk::Timeout, 2000);
+  OnServicePage(0, [](ui::Window& service) {
+    service.Press(u"02. Установить макс. скорость");
+    EXPECT_EQ(service.Text(u"lblSpeed"), u"Уст. 115200");
+    EXPECT_TRUE(service.Text(u"edtResult").startsWith(u"Результат: 0, "))
+        << service.Text(u"edtResult").toStdString();
+    TillHost next;
+    next.New("Addin.Fiskora", "d");
+    EXPECT_EQ(next.Get("d", "BaudRate"), 6);
+    EXPECT_EQ(next.Get("d", "Timeout"), 4950) << "the register's";
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::BaudRate), 6);
+  EXPECT_EQ(driver_.Get(fk::Timeout), 2000);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x14); }),
+      2);
 }
 
 }  // namespace

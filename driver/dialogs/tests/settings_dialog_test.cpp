@@ -116,21 +116,12 @@ TEST_F(SettingsDialog, OkWritesEveryPageAndSavesThemForTheNextProcess) {
   next.New("Addin.Fiskora", "d");
   EXPECT_TRUE(FileExists(module_folder_ + u"Timeouts.cfg"_s));
   const std::vector<std::pair<std::string, TillHost::Json>> stored = {
-      {"LogOn", true},
-      {"LogMaxFileSize", 7},
-      {"LockTimeout", 1500},
-      {"TimeoutsUsing", 1},
-      {"FeedAfterCut", true},
-      {"FeedLineCount", 6},
-      {"ConnectionTimeout", 2500},
-      {"StatusCommand", 2},
-      {"AutoOpenSession", true},
-      {"TranslationEnabled", true},
-      {"CodePage", 1},
-      {"SearchTimeout", 300},
-      {"RequestErrorDescription", true},
-      {"OFDPollPeriod", 7},
-      {"ParamsPageIndex", 16},
+      {"LogOn", true},           {"LogMaxFileSize", 7},        {"LockTimeout", 1500},
+      {"CommandRetryCount", 4},  {"TimeoutsUsing", 1},         {"FeedAfterCut", true},
+      {"FeedLineCount", 6},      {"ConnectionTimeout", 2500},  {"StatusCommand", 2},
+      {"AutoOpenSession", true}, {"TranslationEnabled", true}, {"BarcodeFirstLine", 2},
+      {"CodePage", 1},           {"SearchTimeout", 300},       {"RequestErrorDescription", true},
+      {"OFDPollPeriod", 7},      {"ParamsPageIndex", 16},
   };
   for (const auto& [name, value] : stored) EXPECT_EQ(next.Get("d", name), value) << name;
   next.Set("d", "CommandIndex", 1);

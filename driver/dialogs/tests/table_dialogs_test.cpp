@@ -287,5 +287,36 @@ TEST_F(TableDialogs, ADoubleClickOrEnterOpensTheTableOnce) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
 }
 
+TEST_F(TableDialogs, TheResetAsksFirstAndARefusalLeavesTheDialogOpen) {
+  const QString factory = Cell(2, 1, 2);
+  SetCell(2, 1, 2, u"Другое имя"_s);
+  user_.Expect([&](ui::Window& tables) {
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), u"Другое имя");
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(2); });
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), u"Другое имя");
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetMode(4); });
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), factory);
+    tables.Press(u"Закрыть");
+  });
+  const auto confirm = [](QStringView button) {
+    return [button = button.toString()](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Сброс настроек");
+      EXPECT_THAT(box.Message(), HasText(u"Вы уверены, что хотите выполнить сброс настроек таблиц?"));
+      box.Press(button);
+    };
+  };
+  user_.Expect(confirm(u"Отмена"));
+  user_.Expect(confirm(u"OK"));
+  user_.ExpectMessage(u"Команда не поддерживается в данном режиме");
+  user_.Expect(confirm(u"OK"));
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x24); }),
+      2);
+}
+
 }  // namespace
 }  // namespace tillon::driver

@@ -35,6 +35,9 @@ TEST_F(Parameters, SaveThenLoadKeepsSettingsAndTheEncryptedPassword) {
   printer.OFDEnabled = -1;
   printer.WrapStrings = false;
   printer.DelayOnDisconnect = 55;
+  printer.SetCommandRetryCount(6);
+  printer.BarcodeFirstLine = 4;
+  printer.QRDisplayText = u"К оплате"_s;
   printer.TrovinParamName = u"sbp.Password"_s;
   printer.TrovinParamValue = u"s3cret"_s;
   ASSERT_EQ(printer.TrovinSetParam(), 0);
@@ -43,7 +46,9 @@ TEST_F(Parameters, SaveThenLoadKeepsSettingsAndTheEncryptedPassword) {
   ASSERT_EQ(printer.SaveParams(true), 0);
 
   const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kParam).value();
-  EXPECT_EQ(key.ValueNames().size(), 82);
+  // The 82 settings of the driver, and the barcode's first line and the QR display's text, which
+  // its settings pages edit.
+  EXPECT_EQ(key.ValueNames().size(), 84);
   const QString stored = key.Text(u"Trovin_Sbp_Password").value();
   EXPECT_FALSE(stored.contains(u"s3cret"));
   EXPECT_EQ(QByteArray::fromHex(stored.toLatin1()).size(), 16);
@@ -57,6 +62,10 @@ TEST_F(Parameters, SaveThenLoadKeepsSettingsAndTheEncryptedPassword) {
   EXPECT_EQ(other.OFDEnabled, -1);
   EXPECT_FALSE(other.WrapStrings);
   EXPECT_EQ(other.DelayOnDisconnect, 55);
+  EXPECT_EQ(other.GetCommandRetryCount(), 6);
+  EXPECT_EQ(other.FCommandRetryCount, 6) << "the engine's copy and the connection's are one";
+  EXPECT_EQ(other.BarcodeFirstLine, 4);
+  EXPECT_EQ(other.QRDisplayText, u"К оплате");
   EXPECT_EQ(other.SbpAuthorize().Password, u"s3cret");
   EXPECT_EQ(other.GetLDCount(), 2);
 }

@@ -97,3 +97,85 @@ TEST(FiscalRegisterTest, DescribesItsLastErrorOrTheOneAskedAbout) {
 
 }  // namespace
 }  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+// Table 2, row 1, field 2: the first cashier's name, 21 bytes.
+QByteArray CashierName(FiscalRegister& device) {
+  const QByteArray answer = device.Execute(Hex("1F") + Pw() + Hex("02 0100 02"));
+  return answer.mid(2);
+}
+
+TEST(FiscalRegisterTest, ATableResetBringsBackTheFactoryValuesWithTheShiftClosed) {
+  FiscalRegister device;
+  const QByteArray factory = CashierName(device);
+  QByteArray name = ToAnsi(u"Старший кассир");
+  name.append(21 - name.size(), '\0');
+  ASSERT_EQ(device.Execute(Hex("1E") + Pw() + Hex("02 0100 02") + name), Hex("1E00"));
+  ASSERT_EQ(CashierName(device), name);
+
+  EXPECT_EQ(device.Execute(Hex("24") + Pw(1)), Hex("244F")) << "the system administrator's only";
+  device.SetMode(2);
+  EXPECT_EQ(device.Execute(Hex("24") + Pw()), Hex("2473")) << "not with a shift open";
+  EXPECT_EQ(CashierName(device), name);
+  device.SetMode(4);
+  EXPECT_EQ(device.Execute(Hex("24") + Pw()), Hex("2400"));
+  EXPECT_EQ(CashierName(device), factory);
+
+  // The technological reset does the same with no password.
+  ASSERT_EQ(device.Execute(Hex("1E") + Pw() + Hex("02 0100 02") + name), Hex("1E00"));
+  EXPECT_EQ(device.Execute(Hex("16")), Hex("1600"));
+  EXPECT_EQ(CashierName(device), factory);
+}
+
+TEST(FiscalRegisterTest, TheSdCardKeepsEachFileAsItsBlocksWereWritten) {
+  FiscalRegister device;
+  const auto block = [&](int type, int number, const QByteArray& data, uint32_t password = 30) {
+    return device.Execute(Hex("FF4E") + Pw(password) + static_cast<char>(type) +
+                          static_cast<char>(number & 0xFF) + static_cast<char>(number >> 8) + data);
+  };
+  const QByteArray a(128, 'a'), b(128, 'b'), c(5, 'c');
+  EXPECT_EQ(block(0, 0, a), Hex("FF4E00"));
+  EXPECT_EQ(block(0, 2, b), Hex("FF4E33")) << "a block past the end leaves a gap";
+  EXPECT_EQ(block(0, 1, c), Hex("FF4E00"));
+  EXPECT_EQ(block(0, 1, b), Hex("FF4E00")) << "a block written again replaces itself";
+  EXPECT_EQ(block(0, 2, c), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(0), a + b + c);
+  EXPECT_EQ(block(1, 0, c), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(1), c);
+  EXPECT_EQ(device.SdCardFile(0), a + b + c) << "each type is a file of its own";
+  EXPECT_EQ(block(0, 0, b), Hex("FF4E00"));
+  EXPECT_EQ(device.SdCardFile(0), b) << "block 0 begins the file anew";
+
+  EXPECT_EQ(block(2, 0, a), Hex("FF4E33"));
+  EXPECT_EQ(block(0, 1, a + "x"), Hex("FF4E33"));
+  EXPECT_EQ(block(0, 1, a, 1), Hex("FF4E4F"));
+  EXPECT_EQ(device.SdCardFile(0), b);
+}
+
+}  // namespace
+}  // namespace tillon::stand
+
+namespace tillon::stand {
+namespace {
+
+TEST(FiscalRegisterTest, KeepsTheUserFontAndWhatWasPrintedInIt) {
+  FiscalRegister device;
+  // Symbol 0x41, 12 dots wide and 2 lines high: two bytes a line.
+  EXPECT_EQ(device.Execute(Hex("FE03 41 0C00 0200 A1B2C3D4")), Hex("FE00"));
+  EXPECT_EQ(device.Execute(Hex("FE03 42 0C00 0200 A1B2C3")), Hex("FE33")) << "a line short";
+  ASSERT_EQ(device.UserFont().size(), 1u);
+  EXPECT_EQ(device.UserFont().at(0x41).dots, Hex("A1B2C3D4"));
+  EXPECT_EQ(device.UserFont().at(0x41).width, 12);
+
+  EXPECT_EQ(device.Execute(Hex("2F") + Pw() + Hex("02 09") + Hex("41004220")), Hex("2F001E"));
+  ASSERT_EQ(device.FontLines().size(), 1u);
+  EXPECT_EQ(device.FontLines()[0].font, 9);
+  EXPECT_EQ(device.FontLines()[0].text, Hex("41004220")) << "every byte, a zero one too";
+  EXPECT_EQ(device.Execute(Hex("29") + Pw() + Hex("02 03")), Hex("29001E"));
+  EXPECT_THAT(device.Tape(), testing::ElementsAre(u"A"_s, QString(), QString(), QString()));
+}
+
+}  // namespace
+}  // namespace tillon::stand

@@ -80,6 +80,7 @@ TEST(RegisterStandProgram, TakesControlLinesOnItsInput) {
       {"fault line drop", "error: bad fault"},
       {"paper out", "ok"},
       {"mode 300", "error: bad mode"},
+      {"sd-card 2 x.bin", "error: unknown line: sd-card 2 x.bin"},
       {"unplug", "ok"},
       {"replug", "ok"},
       {"launch", "error: unknown line: launch"},
