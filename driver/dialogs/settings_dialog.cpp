@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -17,6 +19,9 @@ namespace tillon::driver::dialogs {
 namespace {
 
 constexpr int kItemHeight = 21;  // of each entry of the page list
+
+// The scroll area that holds a page on the panel.
+QWidget* HolderOf(QWidget* page) { return page->parentWidget()->parentWidget(); }
 
 }  // namespace
 
@@ -82,7 +87,13 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   TranslateTexts(*this, context.translate);
   // Wide enough for the longest caption, in whichever language.
   list_->setFixedWidth(std::max(160, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24));
-  resize(std::max(498, sizeHint().width()), std::max(344, sizeHint().height()));
+  // The dialog opens big enough for its largest page, unless the screen is smaller: then a page
+  // scrolls rather than being cut off.
+  QSize page_size;
+  for (int i = 0; i < pages_.GetCount(); ++i) page_size = page_size.expandedTo(pages_.GetItem(i)->sizeHint());
+  QSize size = sizeHint() + (page_size - panel_->sizeHint()).expandedTo({0, 0});
+  if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
+  resize(std::max(498, size.width()), std::max(344, size.height()));
   setMinimumSize(std::max(463, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
   ShowPage(pages_.Driver().Get(fiskora::ParamsPageIndex));
   ok->setFocus();
@@ -92,7 +103,12 @@ void TfmParams::AddPage(TParamPage* page) {
   // The caption names the page in the list, in the driver's language like the page's other texts.
   if (const auto& translate = pages_.Context().translate) page->setWindowTitle(translate(page->Caption()));
   page->SetOwner(&pages_);
-  panel_->addWidget(page);
+  auto* holder = new QScrollArea;
+  holder->setFrameShape(QFrame::NoFrame);
+  holder->setFocusPolicy(Qt::NoFocus);  // Tab goes into the page, not to its holder
+  holder->setWidgetResizable(true);
+  holder->setWidget(page);
+  panel_->addWidget(holder);
 }
 
 void TfmParams::UpdatePages() {
@@ -108,7 +124,7 @@ void TfmParams::ShowPage(int index) {
   if (index == index_) return;
   QSignalBlocker quiet(list_);
   if (index >= 0 && index < pages_.GetCount()) {
-    panel_->setCurrentWidget(pages_.GetItem(index));
+    panel_->setCurrentWidget(HolderOf(pages_.GetItem(index)));
     panel_->show();
     list_->setCurrentRow(index);
   } else {
