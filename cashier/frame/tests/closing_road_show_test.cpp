@@ -10,6 +10,7 @@
 #include "platform/core/currency.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon {
 namespace {
@@ -320,6 +321,94 @@ TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
   EXPECT_THAT(Journal(),
               testing::UnorderedElementsAre("40 11.00 1 58.00", "40 0.00 2 53.00", "55 null null 100.00",
                                             "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
+}
+
+// The register stand on loopback, before the road whose shop names its port.
+struct ServedRegister {
+  stand::RegisterStand register_stand;
+  uint16_t port = register_stand.ServeTcp();
+};
+
+// The shop whose fiscal processing drives the register's equipment add-in on `port`.
+QString ShopWithADrivenRegister(uint16_t port) {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {
+      {"prog_id", "AddIn.Fiskora1C30"},
+      {"cashier", "Иванова"},
+      {"parameters",
+       {{"ConnectionType", 6}, {"IPAddress", "127.0.0.1"}, {"TCPPort", port}, {"Timeout", 2000}, {"AdminPassword", 30}}}};
+  const QString path = TestPath(u"driven_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class DrivenRoad : private ServedRegister, public SaleRoad {
+ protected:
+  DrivenRoad() : SaleRoad(ShopWithADrivenRegister(port)) {}
+  template <class Action>
+  auto On(Action&& action) {
+    return register_stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+  std::vector<stand::FiscalRegister::DriveDocument> Receipts() {
+    return On([](stand::FiscalRegister& device) {
+      std::vector<stand::FiscalRegister::DriveDocument> receipts;
+      for (const auto& document : device.DriveDocuments()) {
+        if (document.type == 3) receipts.push_back(document);
+      }
+      return receipts;
+    });
+  }
+  std::string Tape() {
+    return On([](stand::FiscalRegister& device) {
+      QStringList lines(device.Tape().begin(), device.Tape().end());
+      return lines.join(u'\n').toStdString();
+    });
+  }
+};
+
+// The card-and-cash sale through the register's equipment add-in: one receipt in the fiscal drive
+// of the check's total, the card charged once, the register's drawer taking the cash less the
+// change, and the tape showing both parts.
+TEST_F(DrivenRoad, ACardAndCashSaleReachesTheRegisterOnce) {
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  const int64_t drawer = On([](stand::FiscalRegister& device) { return device.Cash(); });
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const auto receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 1u) << Tape();
+  EXPECT_EQ(receipts[0].sum, 18900);
+  EXPECT_EQ(On([](stand::FiscalRegister& device) { return device.Cash(); }) - drawer, 8900);
+  // The check goes by section: one line of the section's 189.00, paid in cash and by card.
+  const std::string tape = Tape();
+  EXPECT_THAT(tape, testing::ContainsRegex("ИТОГ +=189.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("НАЛИЧНЫМИ +=100.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=100.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("СДАЧА +=11.00"));
+  EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
+  EXPECT_EQ(host_.Finish(), 0);
+}
+
+// A bank decline leaves no receipt, and the check then paid in cash gives one; a check cancelled
+// before its close never reaches the register.
+TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
+  CardPayType(5000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОТКАЗАНО"));
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  host_.Set("card", "Сумма", 0);
+  ASSERT_EQ(Close(Currency(200), Currency(), Currency(11)).value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u);
+  EXPECT_EQ(Receipts()[0].sum, 18900);
+
+  Sell("Кефир", Currency(60));
+  ASSERT_EQ(Till("закрытьчек", {1, kNull}).value("value", Json()), true) << Messages();
+  EXPECT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has
