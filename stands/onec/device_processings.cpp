@@ -423,11 +423,14 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                         const Variant data = unit_price ? args[7] : Variant();
                         const auto field = [&](QStringView name) {
                           const auto structure = data.As<Structure>();
-                          const std::optional<Variant> value = structure ? structure->Find(name) : std::nullopt;
+                          const std::optional<Variant> value =
+                              structure ? structure->Find(name) : std::nullopt;
                           return value && !value->IsEmpty() ? *value : Variant();
                         };
                         line.name = field(u"Наименование").ToText();
                         if (line.name.isEmpty()) line.name = LinesOf(args[1]).join(u' ').trimmed();
+                        // A line of a whole section comes with no text of its own.
+                        if (line.name.isEmpty()) line.name = Format(u"Секция %d", args[4].To<int32_t>());
                         if (const Variant method = field(u"ПризнакСпособаРасчета"); !method.IsEmpty())
                           line.method = method.To<int32_t>();
                         if (const Variant subject = field(u"ПризнакПредметаРасчета"); !subject.IsEmpty())
@@ -463,8 +466,8 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                         PackageLine* last = self.LastLine();
                         for (PackageLine& line : self.pending) {
                           if (!line.fiscal || &line == last || total == Currency()) continue;
-                          const Currency share =
-                              discount.Times(line.amount, Rounding::kHalfEven, 2).DividedBy(total, Rounding::kHalfEven, 2);
+                          const Currency share = discount.Times(line.amount, Rounding::kHalfEven, 2)
+                                                     .DividedBy(total, Rounding::kHalfEven, 2);
                           Discount(line, share);
                           left -= share;
                         }
@@ -512,10 +515,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                         // The register takes a check whole: the storno takes back the last line of
                         // that amount before it is sent.
                         const Currency amount = args[2].ToCurrency();
-                        const auto it = std::find_if(self.pending.rbegin(), self.pending.rend(),
-                                                     [&](const PackageLine& line) {
-                                                       return line.fiscal && line.amount == amount;
-                                                     });
+                        const auto it = std::find_if(
+                            self.pending.rbegin(), self.pending.rend(),
+                            [&](const PackageLine& line) { return line.fiscal && line.amount == amount; });
                         if (it == self.pending.rend()) return self.Fail(u"Нет позиции для сторно"_s);
                         self.pending.erase(std::next(it).base());
                       }
@@ -708,7 +710,8 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (args[1].Get(u"RegistrationReasonCode").To<int32_t>() != 3)
                         return self.Fail(u"Неверная причина перерегистрации"_s);
                       if (self.state.shift_open) return self.Fail(u"Смена открыта"_s);
-                      if (self.driver) return self.Fail(u"Перерегистрация не поддерживается обработкой драйвера"_s);
+                      if (self.driver)
+                        return self.Fail(u"Перерегистрация не поддерживается обработкой драйвера"_s);
                       self.state.tax_type = args[1].Get(u"TaxType").To<int32_t>();
                       ++self.state.reregistrations;
                       ++self.state.documents;
@@ -1077,7 +1080,8 @@ Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& des
     const auto fiscal = std::make_shared<FiscalProcessing>(stand, raises);
     if (description.contains("driver")) {
       fiscal->driver = std::make_unique<RegisterDriver>(
-          [link = StandLink(stand)] { return std::shared_ptr<Stand>(link)->Connection(); }, description["driver"]);
+          [link = StandLink(stand)] { return std::shared_ptr<Stand>(link)->Connection(); },
+          description["driver"]);
     }
     stand->AddTape([weak = std::weak_ptr<FiscalProcessing>(fiscal)] {
       const auto alive = weak.lock();

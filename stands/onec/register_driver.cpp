@@ -24,7 +24,8 @@ QString Amount(Currency sum) { return sum.ToString(u'.'); }
 pugi::xml_node Answer(pugi::xml_document& document, const QString& xml, const char* element) {
   const QByteArray text = xml.toUtf8();
   if (!document.load_buffer(text.constData(), static_cast<size_t>(text.size()))) return {};
-  return document.find_node([&](const pugi::xml_node& node) { return std::string_view(node.name()) == element; });
+  return document.find_node(
+      [&](const pugi::xml_node& node) { return std::string_view(node.name()) == element; });
 }
 
 QString Attribute(const pugi::xml_node& node, const char* name) {
@@ -33,7 +34,8 @@ QString Attribute(const pugi::xml_node& node, const char* name) {
 
 }  // namespace
 
-RegisterDriver::RegisterDriver(std::function<ObjectPtr()> connection, const nlohmann::ordered_json& description)
+RegisterDriver::RegisterDriver(std::function<ObjectPtr()> connection,
+                               const nlohmann::ordered_json& description)
     : connection_(std::move(connection)), description_(description) {
   if (!description_.contains("prog_id") || !description_["prog_id"].is_string())
     throw tillon::Error(u"Shop file: a register driver without its \"prog_id\""_s);
@@ -59,13 +61,14 @@ bool RegisterDriver::Open() {
   if (IsOpen()) return true;
   try {
     if (driver_.IsEmpty())
-      driver_ = AttachAddIn(QString::fromStdString(description_["prog_id"].get<std::string>()), connection_());
+      driver_ =
+          AttachAddIn(QString::fromStdString(description_["prog_id"].get<std::string>()), connection_());
     const auto parameters = description_.value("parameters", nlohmann::ordered_json::object());
     for (const auto& [name, value] : parameters.items()) {
       const Variant setting = value.is_number_integer() ? Variant(value.get<int32_t>())
                               : value.is_boolean()      ? Variant(value.get<bool>())
-                              : value.is_string()       ? Variant(QString::fromStdString(value.get<std::string>()))
-                                                        : Variant(QString::fromStdString(value.dump()));
+                              : value.is_string() ? Variant(QString::fromStdString(value.get<std::string>()))
+                                                  : Variant(QString::fromStdString(value.dump()));
       if (!Done(driver_.Call(u"УстановитьПараметр", QString::fromStdString(name), setting))) return false;
     }
     Variant id = QString();
@@ -100,7 +103,8 @@ QString RegisterDriver::VatRate(int tax_number) const {
 int RegisterDriver::ShiftState() {
   if (!Open()) return 0;
   Variant output = QString();
-  if (!Done(driver_.Call(u"ПолучитьТекущееСостояние", device_id_, CashierParameters(), ByRef(output)))) return 0;
+  if (!Done(driver_.Call(u"ПолучитьТекущееСостояние", device_id_, CashierParameters(), ByRef(output))))
+    return 0;
   pugi::xml_document document;
   return Attribute(Answer(document, output.ToText(), "Parameters"), "ShiftState").toInt();
 }
@@ -127,12 +131,13 @@ bool RegisterDriver::XReport() {
 bool RegisterDriver::SettlementsReport() {
   if (!Open()) return false;
   Variant output = QString();
-  return Done(driver_.Call(u"ОтчетОТекущемСостоянииРасчетов", device_id_, CashierParameters(), ByRef(output)));
+  return Done(
+      driver_.Call(u"ОтчетОТекущемСостоянииРасчетов", device_id_, CashierParameters(), ByRef(output)));
 }
 
 bool RegisterDriver::CashInOut(Currency amount) {
-  return Open() &&
-         Done(driver_.Call(u"НапечататьЧекВнесенияВыемки", device_id_, CashierParameters(), amount.ToDouble()));
+  return Open() && Done(driver_.Call(u"НапечататьЧекВнесенияВыемки", device_id_, CashierParameters(),
+                                     amount.ToDouble()));
 }
 
 bool RegisterDriver::OpenDrawer() { return Open() && Done(driver_.Call(u"ОткрытьДенежныйЯщик", device_id_)); }
@@ -146,7 +151,8 @@ bool RegisterDriver::PrintText(const QStringList& lines) {
   return Done(driver_.Call(u"НапечататьТекстовыйДокумент", device_id_, xml));
 }
 
-QString RegisterDriver::CheckPackage(const std::vector<PackageLine>& lines, const PackagePayments& payments) const {
+QString RegisterDriver::CheckPackage(const std::vector<PackageLine>& lines,
+                                     const PackagePayments& payments) const {
   const QString cashier = QString::fromStdString(description_.value("cashier", std::string("Кассир")));
   QString xml = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<CheckPackage><Parameters CashierName=\"" +
                 Escaped(cashier) + u"\" OperationType=\"" + QString::number(payments.operation) +
@@ -158,14 +164,16 @@ QString RegisterDriver::CheckPackage(const std::vector<PackageLine>& lines, cons
     }
     const QString rate = VatRate(line.tax_number);
     xml += u"<FiscalString Name=\"" + Escaped(line.name) + u"\" Quantity=\"" + Amount(line.quantity) +
-           u"\" PriceWithDiscount=\"" + Amount(line.price) + u"\" AmountWithDiscount=\"" + Amount(line.amount) +
-           u"\" DiscountAmount=\"" + Amount(line.discount) + u"\" VATRate=\"" + rate + u"\"" +
-           (rate == u"none" ? QString() : u" VATAmount=\"" + Amount(line.tax) + u"\"") + u" PaymentMethod=\"" +
-           QString::number(line.method) + u"\" CalculationSubject=\"" + QString::number(line.subject) + u"\"/>";
+           u"\" PriceWithDiscount=\"" + Amount(line.price) + u"\" AmountWithDiscount=\"" +
+           Amount(line.amount) + u"\" DiscountAmount=\"" + Amount(line.discount) + u"\" VATRate=\"" + rate +
+           u"\"" + (rate == u"none" ? QString() : u" VATAmount=\"" + Amount(line.tax) + u"\"") +
+           u" PaymentMethod=\"" + QString::number(line.method) + u"\" CalculationSubject=\"" +
+           QString::number(line.subject) + u"\"/>";
   }
   xml += u"</Positions><Payments Cash=\"" + Amount(payments.cash) + u"\" ElectronicPayment=\"" +
-         Amount(payments.electronic) + u"\" PrePayment=\"" + Amount(payments.prepayment) + u"\" PostPayment=\"" +
-         Amount(payments.postpayment) + u"\" Barter=\"" + Amount(payments.barter) + u"\"/></CheckPackage>";
+         Amount(payments.electronic) + u"\" PrePayment=\"" + Amount(payments.prepayment) +
+         u"\" PostPayment=\"" + Amount(payments.postpayment) + u"\" Barter=\"" + Amount(payments.barter) +
+         u"\"/></CheckPackage>";
   return xml;
 }
 
@@ -173,7 +181,8 @@ bool RegisterDriver::ProcessCheck(const std::vector<PackageLine>& lines, const P
                                   ClosedReceipt& receipt) {
   if (!Open()) return false;
   Variant output = QString();
-  if (!Done(driver_.Call(u"СформироватьЧек", device_id_, false, CheckPackage(lines, payments), ByRef(output))))
+  if (!Done(
+          driver_.Call(u"СформироватьЧек", device_id_, false, CheckPackage(lines, payments), ByRef(output))))
     return false;
   pugi::xml_document document;
   const pugi::xml_node answer = Answer(document, output.ToText(), "Parameters");

@@ -52,7 +52,7 @@ struct ClosedReceipt {
   int document = 0;  // the fiscal document's number
   int number = 0;    // the check's number in the shift
   int shift = 0;
-  QString sign;      // the fiscal sign
+  QString sign;  // the fiscal sign
   QString date_time;
 };
 

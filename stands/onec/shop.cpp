@@ -471,8 +471,16 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         .Find(u"товарнаягруппа")
                         .value_or(Variant());
                   }),
+      // The goods' tax group, as the configuration gives it: a table of the group's taxes, here
+      // none.
       Row::Method(130, u"TaxGroup", u"получитьналоговуюгруппу",
-                  [](DataAccessObject&, const Variant&, Variant&) { return Variant(Array::Make()); }),
+                  [](DataAccessObject&, const Variant&, Variant&) {
+                    const auto group = ValueTable::Make();
+                    for (const QString& column : {u"КодНалога"_s, u"КодНалоговойГруппы"_s, u"Ставка"_s,
+                                                  u"НалогВККМ"_s, u"НаименованиеНалога"_s, u"ТекстДляЧека"_s})
+                      group->AddColumn(column);
+                    return Variant(group);
+                  }),
       Row::Method(131, u"ClearDiscountCache", u"очиститьглобальныйкэшскидок",
                   [](DataAccessObject& self) { self.GetStand().Record(u"ОчиститьГлобальныйКэшСкидок"_s); }),
       Row::Method(132, u"WeightBarcodes", u"получитьвесовыештрихкода",

@@ -332,11 +332,14 @@ struct ServedRegister {
 // The shop whose fiscal processing drives the register's equipment add-in on `port`.
 QString ShopWithADrivenRegister(uint16_t port) {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
-  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {
-      {"prog_id", "AddIn.Fiskora1C30"},
-      {"cashier", "Иванова"},
-      {"parameters",
-       {{"ConnectionType", 6}, {"IPAddress", "127.0.0.1"}, {"TCPPort", port}, {"Timeout", 2000}, {"AdminPassword", 30}}}};
+  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {{"prog_id", "AddIn.Fiskora1C30"},
+                                                           {"cashier", "Иванова"},
+                                                           {"parameters",
+                                                            {{"ConnectionType", 6},
+                                                             {"IPAddress", "127.0.0.1"},
+                                                             {"TCPPort", port},
+                                                             {"Timeout", 2000},
+                                                             {"AdminPassword", 30}}}};
   const QString path = TestPath(u"driven_shop.json"_s);
   ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
   return path;
@@ -347,7 +350,8 @@ class DrivenRoad : private ServedRegister, public SaleRoad {
   DrivenRoad() : SaleRoad(ShopWithADrivenRegister(port)) {}
   template <class Action>
   auto On(Action&& action) {
-    return register_stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+    return register_stand.With(
+        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   }
   std::vector<stand::FiscalRegister::DriveDocument> Receipts() {
     return On([](stand::FiscalRegister& device) {
@@ -389,6 +393,30 @@ TEST_F(DrivenRoad, ACardAndCashSaleReachesTheRegisterOnce) {
   EXPECT_THAT(tape, testing::ContainsRegex("СДАЧА +=11.00"));
   EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
   EXPECT_EQ(host_.Finish(), 0);
+}
+
+// The goods scanned, part paid by card: the stock of each goods goes down once, the bank charges
+// the card once, one receipt reaches the register.
+TEST_F(DrivenRoad, ScannedGoodsPaidByCardAndCash) {
+  CardPayType(100000);
+  host_.Set("kkm1", "секции", Json::array({1}));  // the register serves the goods' section
+  for (const char* barcode : {"4600000000017", "4600000000024"}) {
+    ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
+        << Messages();
+  }
+  EXPECT_EQ(host_.Get("form", "промежуточныйитог"), Json({{"currency", "143.90"}}));
+  // The pay form gives each register its part, as the configuration does.
+  host_.Set("kkm1", "сумма", Json({{"currency", "143.90"}}));
+  const Json closed = Close(Currency(50), Currency(100), Currency::FromKopecks(610));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 14390);
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "11.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "29.00"}}));
+  EXPECT_THAT(Journal(), ElementsAre("11 54.90 1.00 54.90", "11 89.00 1.00 89.00", "40 6.10 1 50.00",
+                                     "40 0.00 2 100.00", "55 null null 143.90"));
+  EXPECT_THAT(Tape(), testing::ContainsRegex("Секция 1\n +1.000 X 143.90 +=143.90"));
 }
 
 // A bank decline leaves no receipt, and the check then paid in cash gives one; a check cancelled
