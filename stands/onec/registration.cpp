@@ -41,6 +41,7 @@ const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
       {u"допцена", 0},
       {u"суммапокупки", 0},
       {u"суммаскидки", 0},
+      {u"суммасоскидкой", 0},
       {u"суммапорежимучека", 0},
       {u"строкиномер", 0},
       {u"доступендляизменения", false},
@@ -391,14 +392,17 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
                   [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
       Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
-      // The subtotal: the sums of the lines not cancelled, less their discounts.
+      // Each line's sum less its discount, and the subtotal: those of the lines not cancelled.
       Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
                   [](Form& self) {
                     Currency total;
                     for (const Variant& line : self.Field(u"составчека")) {
+                      const Currency net =
+                          line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      if (line.TryCall(u"суммасоскидкой")) line.Set(u"суммасоскидкой", net);
                       const int kind = line.Get(u"тип").ToInt();
                       if (kind == 2 || kind == 4) continue;
-                      total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      total += net;
                     }
                     self.Fields().Insert(u"промежуточныйитог"_s, total);
                   }),

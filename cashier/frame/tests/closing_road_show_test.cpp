@@ -439,6 +439,121 @@ TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
+// What the opening of the next check sets on the form.
+void AddOpeningFields(Json& shop) {
+  for (const char* field : {"скидкасчекавпроцентах",
+                            "количество",
+                            "масса",
+                            "скидкасчекавденьгах",
+                            "кассир",
+                            "организация",
+                            "номероригчекапродажи",
+                            "кодоригсно",
+                            "режиморигчека",
+                            "уидчекапродажи",
+                            "количествотоваравчеке",
+                            "код",
+                            "штрихкод",
+                            "наименование",
+                            "количествосостава",
+                            "цена",
+                            "суммапокупки",
+                            "секция",
+                            "остаток",
+                            "суммаскидки",
+                            "процентскидки",
+                            "продавец",
+                            "скидкаокруглением",
+                            "отображатьскидкувденьгах",
+                            "причинавозврата",
+                            "количествостроквчеке",
+                            "суммабезскидки"})
+    if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+}
+
+// The shop for the checks of the other modes: no confirmations asked, and the journal with the
+// credit sale 70 of a milk and the advance 80 of 150.00.
+QString ShopForModes() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  for (const char* name : {"ПодтверждениеПредоплаты", "ПодтверждениеВозвратаПредоплаты",
+                           "ПодбиратьЧекПредоплатыБезОстаткаАванса",
+                           "ИспользоватьЧекПредоплатыДляОплатыАвансом", "ПодтверждениеВозвратаОплатыКредита"})
+    shop["settings"][name] = false;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["form"]["подборбезтаблицы"] = false;
+  shop["form"]["сертификаты"] = {{"table", Json::array()}};
+  AddOpeningFields(shop);
+  const auto row = [](int check, int type, const char* goods, const char* quantity, const char* price,
+                      const char* sum) {
+    return Json{{"ТипТранзакции", type},
+                {"КодТовара", goods},
+                {"Количество", Json{{"currency", quantity}}},
+                {"Цена", Json{{"currency", price}}},
+                {"Сумма", Json{{"currency", sum}}},
+                {"НомерЧека", check},
+                {"НомерПОС", 3},
+                {"Секция", type == 11 ? 1 : 0},
+                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
+  };
+  shop["journal"] = {row(70, 11, "00002", "1", "89.00", "89.00"), row(70, 500, "K70", "1", "89.00", "89.00"),
+                     row(70, 55, "", "0", "0", "89.00"), row(80, 700, "A80", "1", "150.00", "150.00"),
+                     row(80, 55, "", "0", "0", "150.00")};
+  const QString path = TestPath(u"modes_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+// Goods scanned into the open check on register 1.
+class ModeRoad : public SaleRoad {
+ protected:
+  ModeRoad() : SaleRoad(ShopForModes()) {
+    host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+    host_.Set("kkm1", "секции", Json::array({1}));
+    Till("открытьчек", {nullptr, kNull});
+  }
+  void Scan(const char* barcode) {
+    ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
+        << Messages();
+  }
+  // Closes in cash what the form's total is; the configuration opens the next check.
+  Json CloseInCash() {
+    const Json total = host_.Get("form", "промежуточныйитог");
+    host_.Set("kkm1", "сумма", total);
+    host_.Set("cash", "Сумма", total);
+    host_.Call("stand", "AnswerNext", {0});
+    const Json closed = Till("закрытьчек", {0, kNull});
+    return closed.value("value", Json());
+  }
+};
+
+// A prepayment check closed by "закрытьчек": the register takes the whole sum, the journal holds the
+// prepayment under its name with the goods and the payment, and the receipt is printed once.
+TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
+  ASSERT_EQ(Till("оформитьпредоплату", {nullptr, Object("form")})["value"], true) << Messages();
+  Scan("4600000000017");
+  Scan("4600000000024");
+  // The configuration names the prepayment and gives its sum to the register and to its
+  // transaction.
+  const Json total = host_.Get("form", "промежуточныйитог");
+  host_.Set("kkm1", "суммапредоплаты", total);
+  host_.Send({{"on", "data"}, {"call", "начатьизменениевременныхтранзакций"}});
+  host_.Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
+  host_.Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {600, "ТипТранзакции"}}, {"as", "own"}});
+  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+           {"КодТовара", "P1"}, {"Количество", 1}, {"Цена", total}, {"Сумма", total}})
+    host_.Set("own", name, value);
+  host_.Send({{"on", "data"}, {"call", "изменитьвремтранзакциюпоструктуре"}, {"args", {Object("own")}}});
+  host_.Send({{"on", "data"}, {"call", "закончитьизменениевременныхтранзакций"}, {"args", {true}}});
+  ASSERT_EQ(CloseInCash(), true) << Messages();
+  const std::vector<std::string> rows = Journal();
+  EXPECT_THAT(std::vector<std::string>(rows.begin() + 5, rows.end()),
+              ElementsAre("600 143.90 1 143.90", "11 54.90 1.00 54.90", "11 89.00 1.00 89.00",
+                          "40 0.00 1 143.90", "55 null null 143.90"));
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 143,9"), paper.rfind("ИТОГ 143,9")) << paper;
+  EXPECT_NE(paper.find("ИТОГ 143,9"), std::string::npos) << paper;
+}
+
 // The shop with a hook after each register's fiscal close that answers false: the register has
 // closed the check, and its answer is lost on the way back.
 QString ShopThatLosesTheAnswer() {
@@ -484,35 +599,7 @@ QString ShopWithASale() {
     shop["rights"][right] = true;
   shop["language"]["69"] = "Нет чеков для возврата: %п1";
   shop["form"]["сертификаты"] = {{"table", Json::array()}};
-  // What the opening of the next check sets on the form.
-  for (const char* field : {"скидкасчекавпроцентах",
-                            "количество",
-                            "масса",
-                            "скидкасчекавденьгах",
-                            "кассир",
-                            "организация",
-                            "номероригчекапродажи",
-                            "кодоригсно",
-                            "режиморигчека",
-                            "уидчекапродажи",
-                            "количествотоваравчеке",
-                            "код",
-                            "штрихкод",
-                            "наименование",
-                            "количествосостава",
-                            "цена",
-                            "суммапокупки",
-                            "секция",
-                            "остаток",
-                            "суммаскидки",
-                            "процентскидки",
-                            "продавец",
-                            "скидкаокруглением",
-                            "отображатьскидкувденьгах",
-                            "причинавозврата",
-                            "количествостроквчеке",
-                            "суммабезскидки"})
-    if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+  AddOpeningFields(shop);
   // A return's pay types keep what the sold check paid by each.
   for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
   const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
@@ -583,15 +670,23 @@ TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
   ASSERT_EQ(Till("сторнопозициивчеке", {Object("milk"), kNull, true})["value"], true) << Messages();
   ASSERT_EQ(CloseReturn(Currency::FromKopecks(16470)).value("value", Json()), true) << Messages();
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  // The loaves come back into stock once; the milk, cancelled out of the return, does not.
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "15.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "30.00"}}));
 
   ASSERT_EQ(Return(), true) << Messages();
   ASSERT_EQ(host_.Call("lines", "Количество"), 1) << "only the milk is left to return";
   host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "left"}});
   EXPECT_EQ(host_.Get("left", "кодтовара"), "00002");
   ASSERT_EQ(CloseReturn(Currency(89)).value("value", Json()), true) << Messages();
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "31.00"}}));
 
   EXPECT_EQ(Return(), false);
   EXPECT_THAT(Messages(), HasSubstr("Нет чеков для возврата: 57"));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "15.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "31.00"}}));
+  // The drawer paid out each return once: 1000 taken in, 164.70 and 89.00 given back.
+  EXPECT_EQ(Till("fnkkm_getcashindrawer", {Object("kkm1")})["value"], Json({{"currency", "746.30"}}));
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
   const std::string paper = Paper();
   EXPECT_THAT(paper, HasSubstr("ИТОГ 164,7"));
