@@ -686,6 +686,51 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(
           84, u"SetBuyerData", u"установитьданныепокупателя",
           [](Form& self, const Variant& data) { self.Fields().Insert(u"получитьданныепокупателя"_s, data); }),
+      // The register's sum that counts for the discount card's accumulation: its part of the check.
+      Row::Method(85, u"AccumulatedByRegister", u"получитьсуммунакопленияпоккм",
+                  [](Form&, Variant& kkm) { return kkm.Get(u"сумма"); }),
+      Row::Method(86, u"UpdateCardRecord", u"обновитьзаписьмайфер",
+                  [](Form& self, const Variant& card) {
+                    self.stand_->Record(u"ОбновитьЗаписьКарты: " + card.Get(u"Код").ToText());
+                  }),
+      // The check's goods handed to the payment manager: each line not cancelled, in hundredths and
+      // thousandths as the manager counts, the whole of its amount open to bonuses.
+      Row::Method(87, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
+                  [](Form& self) {
+                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
+                    if (manager.IsEmpty()) Raise(u"Менеджер оплат не создан");
+                    manager.Call(u"ClearGoods");
+                    const auto hundredths = [](const Variant& value) {
+                      return static_cast<int32_t>(value.ToCurrency()
+                                                      .Times(Currency(100), Rounding::kHalfEven, 0)
+                                                      .ToKopecks(Rounding::kHalfEven) /
+                                                  100);
+                    };
+                    for (const Variant& line : self.Field(u"составчека")) {
+                      const int kind = line.Get(u"тип").ToInt();
+                      if (kind == 2 || kind == 4) continue;
+                      const Currency net =
+                          line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      const int32_t amount = hundredths(Variant(net));
+                      manager.Call(
+                          u"AddGood", line.Get(u"кодтовара").ToText(), line.Get(u"наименование").ToText(),
+                          static_cast<int32_t>(line.Get(u"количествосостава")
+                                                   .ToCurrency()
+                                                   .Times(Currency(1000), Rounding::kHalfEven, 0)
+                                                   .ToKopecks(Rounding::kHalfEven) /
+                                               100),
+                          hundredths(line.Get(u"цена")), amount, hundredths(line.Get(u"суммаскидки")), 0,
+                          line.Get(u"штрихкод").ToText(), amount, -1);
+                    }
+                  }),
+      // The payment manager's last error, shown to the cashier.
+      Row::Method(88, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
+                  [](Form& self) {
+                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
+                    self.stand_->Record(u"Ошибка: " + (manager.IsEmpty()
+                                                           ? u"Менеджер оплат не создан"_s
+                                                           : manager.Get(u"LastErrorMsg").ToText()));
+                  }),
       // The number of a closed check that the cashier typed in the main input field; nothing when
       // it holds none.
       Row::Method(81, u"AskCheckNumber", u"получитьномерчека",
@@ -1053,6 +1098,7 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"датачека", Variant()},
       {u"необновлятьформу", false},
       {u"составчекаизменяем", true},
+      {u"дисконтнобонусныйпроцессинг_кодкарты", Variant()},
       {u"частичнозакрыт", false},
       {u"сменаоткрывается", true},
       {u"наличностьвящике", Currency()},

@@ -18,6 +18,31 @@ const QStringView kTransactionColumns[] = {u"Код",        u"ТипТранз�
                                            u"КодТовара",  u"Цена",          u"Количество", u"Сумма",
                                            u"НомерЛУККМ", u"Параметр10"};
 
+// A value written back into the shop file's data: texts, Booleans, numbers and sums as the file
+// gives them; anything else as 1C presents it.
+nlohmann::ordered_json JsonOf(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kEmpty:
+    case VarType::kNull: return nullptr;
+    case VarType::kBool: return value.ToBool();
+    case VarType::kText: return value.ToText().toStdString();
+    case VarType::kCurrency: return {{"currency", value.ToCurrency().ToString(u'.').toStdString()}};
+    default:
+      if (value.IsNumber()) return value.ToCurrency().ToString(u'.').toDouble();
+      return PresentationOf(value).toStdString();
+  }
+}
+
+// The shop file's discount card of `code` takes the fields; a code it lacks raises.
+void ChangeCard(Shop& shop, const Variant& code, const std::vector<std::pair<std::string, Variant>>& fields) {
+  for (nlohmann::ordered_json& card : shop.discount_cards) {
+    if (QString::fromStdString(card.value("Код", "")) != code.ToText()) continue;
+    for (const auto& [name, value] : fields) card[name] = JsonOf(value);
+    return;
+  }
+  Raise(u"Дисконтная карта не найдена: " + code.ToText());
+}
+
 // The columns of a permanent transaction, as записатьтранзакции takes them.
 const QStringView kJournalColumns[] = {
     u"ДатаТранзакции",      u"КодКассира", u"КодТовара", u"Количество",    u"НомерПОС",
@@ -649,11 +674,86 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       auto fields = Structure::Make();
                       for (const auto& [key, value] : listed.items())
                         fields->Insert(QString::fromStdString(key), FromJson(value));
+                      // The attributes of the configuration's catalogue that the file leaves out.
+                      const std::pair<QString, Variant> defaults[] = {{u"Накопление"_s, Currency()},
+                                                                      {u"КоличествоЧеков"_s, 0},
+                                                                      {u"СуммаБонуса"_s, Currency()},
+                                                                      {u"НомерТелефона"_s, QString()},
+                                                                      {u"АдресЭлектроннойПочты"_s, QString()},
+                                                                      {u"ТекстДляЧека"_s, QString()},
+                                                                      {u"КартаЗапрещена"_s, false},
+                                                                      {u"НеВестиНакопление"_s, false},
+                                                                      {u"СхемаСообщений"_s, Variant()},
+                                                                      {u"ТипКарты"_s, 0},
+                                                                      {u"ИспользоватьКакПлатежную"_s, false},
+                                                                      {u"ДеньРождения"_s, DateTime()},
+                                                                      {u"Группы"_s, Variant()}};
+                      for (const auto& [key, value] : defaults) {
+                        if (!fields->KeyIndex(key)) fields->Insert(key, value);
+                      }
+                      // The messages of the card's scheme, here none.
+                      if (!fields->KeyIndex(u"Сообщения")) {
+                        const auto messages = ValueTable::Make();
+                        for (const QString& column :
+                             {u"Сумма"_s, u"КоличествоЧеков"_s, u"ТекстДляЭкрана"_s, u"ТекстДляЧека"_s})
+                          messages->AddColumn(column);
+                        fields->Insert(u"Сообщения"_s, Variant(messages));
+                      }
                       return Variant(std::make_shared<CatalogItem>(fields, false, u"Дисконтные карты"_s));
                     }
                     const Variant values[] = {QString(), QString()};
                     return Variant(std::make_shared<CatalogItem>(
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Дисконтные карты"_s));
+                  }),
+      // A discount card changed with the check's figures: the shop file's card of that code takes
+      // them.
+      Row::Method(319, u"ChangeDiscountCardFigures", u"изменитьдисконтнуюкарту",
+                  [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
+                     const Variant& checks, const Variant& bonus) {
+                    ChangeCard(
+                        self.GetShop(), code,
+                        {{"Накопление", accumulated}, {"КоличествоЧеков", checks}, {"СуммаБонуса", bonus}});
+                  }),
+      // The same without the configuration's handlers, with the name and the properties (a map of
+      // property names to values) too.
+      Row::Method(317, u"ChangeDiscountCard", u"изменитьдисконтнуюкартубезобработчиков",
+                  [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
+                     const Variant& checks, const Variant& bonus, const Variant& name, Variant& properties) {
+                    std::vector<std::pair<std::string, Variant>> fields{{"Накопление", accumulated},
+                                                                        {"КоличествоЧеков", checks},
+                                                                        {"СуммаБонуса", bonus},
+                                                                        {"Наименование", name}};
+                    if (!properties.IsEmpty()) {
+                      for (const Variant& item : properties)
+                        fields.emplace_back(item.Get(u"Ключ").ToText().toStdString(), item.Get(u"Значение"));
+                    }
+                    ChangeCard(self.GetShop(), code, fields);
+                    self.GetStand().Record(u"ИзменениеДисконтнойКарты: " + code.ToText());
+                  }),
+      // A permanent transaction added to a table of the journal's columns, made when none is given:
+      // (table, cashier code, type, date (Undefined for now), quantity, goods code, sum, price,
+      // section). The check number and the POS are the workplace's.
+      Row::Method(318, u"AddTransactionToTable", u"добавитьтранзакциювтаблицу",
+                  [](DataAccessObject& self, Args args) {
+                    if (args.size() != 9) return CallResult::Refused(hr::kBadParamCount);
+                    std::shared_ptr<ValueTable> table = args[0].As<ValueTable>();
+                    if (!table) {
+                      table = ValueTable::Make();
+                      for (const QStringView column : kJournalColumns) table->AddColumn(column.toString());
+                    }
+                    const auto row = table->AddRow();
+                    const Shop& shop = self.GetShop();
+                    (*row)[u"КодКассира"] = args[1];
+                    (*row)[u"ТипТранзакции"] = args[2];
+                    (*row)[u"ДатаТранзакции"] = args[3].IsEmpty() ? Variant(Now()) : args[3];
+                    (*row)[u"Количество"] = args[4];
+                    (*row)[u"КодТовара"] = args[5];
+                    (*row)[u"Сумма"] = args[6];
+                    (*row)[u"Цена"] = args[7];
+                    (*row)[u"Секция"] = args[8];
+                    (*row)[u"НомерЧека"] = shop.settings->Find(u"НомерЧека").value_or(Variant(0));
+                    (*row)[u"НомерПОС"] = shop.settings->Find(u"номерпос").value_or(Variant(0));
+                    return CallResult(Variant(table));
                   }),
       // The common module's cloud-exchange settings: the shop file's values, else none (0).
       Row::Method(146, u"AutoUpdate", u"АвтоматическоеОбновлениеПО",

@@ -509,6 +509,7 @@ class ModeRoad : public SaleRoad {
   ModeRoad() : SaleRoad(ShopForModes()) {
     host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
     host_.Set("kkm1", "секции", Json::array({1}));
+    host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
     Till("открытьчек", {nullptr, kNull});
   }
   void Scan(const char* barcode) {
@@ -517,6 +518,16 @@ class ModeRoad : public SaleRoad {
   }
   // Closes in cash what the form's total is; the configuration opens the next check.
   Json CloseInCash() {
+    // A check that loads an earlier one leaves no pay types; the configuration gives it its own.
+    host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
+    if (host_.Call("pays", "Количество") == 0) {
+      host_.Send({{"on", "pays"}, {"call", "Добавить"}, {"as", "cash"}});
+      for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+               {"ВидОплаты", 1}, {"СтрокаКэш", Object("cash_kind")}, {"СпособОплаты", 0}})
+        host_.Set("cash", name, value);
+    } else {
+      host_.Send({{"on", "pays"}, {"call", "Получить"}, {"args", {0}}, {"as", "cash"}});
+    }
     const Json total = host_.Get("form", "промежуточныйитог");
     host_.Set("kkm1", "сумма", total);
     host_.Set("cash", "Сумма", total);
@@ -552,6 +563,37 @@ TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
   const std::string paper = Paper();
   EXPECT_EQ(paper.find("ИТОГ 143,9"), paper.rfind("ИТОГ 143,9")) << paper;
   EXPECT_NE(paper.find("ИТОГ 143,9"), std::string::npos) << paper;
+}
+
+// The buyer's e-mail address given at the close is stored on the check's discount card, once: a
+// second check with the same address leaves the card as it is.
+TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
+  host_.Set("data", "сохранятьданныепокупателявдк", 1);
+  const auto card = [&](const std::string& as) {
+    host_.Send(
+        {{"on", "data"}, {"call", "получитьдисконтнуюкарту"}, {"args", {"2400000000013"}}, {"as", as}});
+  };
+  for (int check = 0; check < 2; ++check) {
+    SCOPED_TRACE(check);
+    card("card");
+    host_.Set("form", "дисконтнаякарта", Object("card"));
+    host_.Call("form", "установитьданныепокупателя", {"buyer@example.com"});
+    Scan("4600000000017");
+    ASSERT_EQ(CloseInCash(), true) << Messages();
+    Till("открытьчек", {nullptr, kNull});
+  }
+  card("stored");
+  EXPECT_EQ(host_.Get("stored", "АдресЭлектроннойПочты"), "buyer@example.com");
+  const std::string messages = Messages();
+  EXPECT_EQ(messages.find("ИзменениеДисконтнойКарты: 2400000000013"),
+            messages.rfind("ИзменениеДисконтнойКарты: 2400000000013"))
+      << messages;
+  EXPECT_THAT(messages, HasSubstr("ИзменениеДисконтнойКарты: 2400000000013"));
+  const std::vector<std::string> rows = Journal();
+  EXPECT_EQ(
+      std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("121 "); }),
+      1)
+      << testing::PrintToString(rows);
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has
