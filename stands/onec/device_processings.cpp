@@ -192,10 +192,17 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
 
   // The processing's own settings, which a device's settings may change.
   static std::map<QString, Variant> Defaults() {
-    return {
-        {u"получатьномерсменыизфр"_s, 0}, {u"безндс"_s, 0},         {u"ффд"_s, u"1.2"_s},
-        {u"выгружатьархивфн"_s, 0},       {u"фн"_s, QString()},     {u"естькомандаперезагрузкиккт"_s, false},
-        {u"чекначалпечататься"_s, false}, {u"фискальный"_s, false}, {u"типчека"_s, 0}};
+    return {{u"получатьномерсменыизфр"_s, 0},
+            {u"безндс"_s, 0},
+            {u"ффд"_s, u"1.2"_s},
+            {u"выгружатьархивфн"_s, 0},
+            {u"фн"_s, QString()},
+            {u"естькомандаперезагрузкиккт"_s, false},
+            {u"чекначалпечататься"_s, false},
+            {u"фискальный"_s, false},
+            {u"типчека"_s, 0},
+            {u"использоватьнесколькосно"_s, 0},
+            {u"статуссмены"_s, 1}};
   }
 
  private:
@@ -637,6 +644,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (self.driver && !self.Driven(self.driver->CloseShift())) return false;
                       self.Report(args, u"Z-ОТЧЕТ"_s);
                       self.state.shift_open = false;
+                      self.Device(args)[u"статуссмены"_s] = 1;
                       self.state.shift_sums.clear();
                       ++self.state.z_reports;
                       ++self.state.documents;
@@ -660,6 +668,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.state.shift_open = true;
                       ++self.state.shift_number;
                       if (driven_shift > 0) self.state.shift_number = driven_shift;
+                      self.Device(args)[u"статуссмены"_s] = 2;
                       ++self.state.documents;
                       self.state.paper << Format(u"ОТКРЫТИЕ СМЕНЫ %d", self.state.shift_number);
                       return true;

@@ -700,27 +700,26 @@ const MemberTable<Form>& Form::Members() {
                     const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
                     if (manager.IsEmpty()) Raise(u"Менеджер оплат не создан");
                     manager.Call(u"ClearGoods");
-                    const auto hundredths = [](const Variant& value) {
+                    // In units of `scale` to the currency unit, as the manager counts.
+                    const auto scaled = [](const Variant& value, int scale) {
                       return static_cast<int32_t>(value.ToCurrency()
-                                                      .Times(Currency(100), Rounding::kHalfEven, 0)
+                                                      .Times(Currency(scale), Rounding::kHalfEven, 0)
                                                       .ToKopecks(Rounding::kHalfEven) /
                                                   100);
                     };
                     for (const Variant& line : self.Field(u"составчека")) {
                       const int kind = line.Get(u"тип").ToInt();
                       if (kind == 2 || kind == 4) continue;
-                      const Currency net =
+                      const Variant net =
                           line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
-                      const int32_t amount = hundredths(Variant(net));
-                      manager.Call(
-                          u"AddGood", line.Get(u"кодтовара").ToText(), line.Get(u"наименование").ToText(),
-                          static_cast<int32_t>(line.Get(u"количествосостава")
-                                                   .ToCurrency()
-                                                   .Times(Currency(1000), Rounding::kHalfEven, 0)
-                                                   .ToKopecks(Rounding::kHalfEven) /
-                                               100),
-                          hundredths(line.Get(u"цена")), amount, hundredths(line.Get(u"суммаскидки")), 0,
-                          line.Get(u"штрихкод").ToText(), amount, -1);
+                      // A line loaded from transactions names its goods by кодтовара, a scanned one by код.
+                      const std::optional<Variant> loaded = line.TryCall(u"кодтовара");
+                      const QString code = (loaded ? *loaded : line.Get(u"код")).ToText();
+                      manager.Call(u"AddGood", code, line.Get(u"наименование").ToText(),
+                                   scaled(line.Get(u"количествосостава"), 1000),
+                                   scaled(line.Get(u"цена"), 100), scaled(net, 100),
+                                   scaled(line.Get(u"суммаскидки"), 100), 0, line.Get(u"штрихкод").ToText(),
+                                   scaled(net, 100), -1);
                     }
                   }),
       // The payment manager's last error, shown to the cashier.

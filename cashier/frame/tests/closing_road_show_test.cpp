@@ -392,6 +392,7 @@ TEST_F(DrivenRoad, ACardAndCashSaleReachesTheRegisterOnce) {
   EXPECT_THAT(tape, testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=100.00"));
   EXPECT_THAT(tape, testing::ContainsRegex("СДАЧА +=11.00"));
   EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
+  EXPECT_THAT(Messages(), testing::Not(HasSubstr("Ошибка")));
   EXPECT_EQ(host_.Finish(), 0);
 }
 
@@ -594,6 +595,47 @@ TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
       std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("121 "); }),
       1)
       << testing::PrintToString(rows);
+}
+
+// The payment manager's path for the bonus part of a return: the form hands the check's goods to
+// the real payment manager, whose bonus module asks its client how much of them the card may pay;
+// a failed query is shown with the manager's own error.
+TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
+  const QString till = TestPath(u"bonus_till"_s);
+  MakeFolders(till);
+  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
+    ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
+  ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
+  ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  MakeFolders(TestPath(u"stands"_s));
+  ReplaceFile(TestPath(u"stands/BonusorManaged.json"_s), R"({"cards": {"4000": {"balance": 10000}}})");
+  host_.Send({{"on", "objects"},
+              {"call", "СоздатьОбщийОбъект"},
+              {"args", {"Tendora.Trovin", "МенеджерОплат"}},
+              {"as", "manager"}});
+  ASSERT_EQ(host_.Call("manager", "Init", {till.toStdString()}), 1);
+  Scan("4600000000017");
+  Scan("4600000000024");
+
+  const auto query = [&](const char* card) {
+    host_.Set("manager", "PayType", host_.Call("manager", "GetPayTypeIndex", {1}));
+    EXPECT_EQ(host_.Call("manager", "GetMaxPayAmountOnCheckAllow", {host_.Get("manager", "PayType")}), 1);
+    host_.Set("manager", "CardNumber", card);
+    host_.Set("manager", "Amount", -14390);
+    host_.Call("form", "добавитьпокупкивменеджероплат");
+    host_.Call("manager", "ClearPays");
+    return host_.Call("manager", "GetMaxPayAmountOnCheck");
+  };
+  // The goods would take 143.90 of bonuses; the card holds 100.00.
+  ASSERT_EQ(query("4000"), 1) << host_.Get("manager", "LastErrorMsg");
+  EXPECT_EQ(host_.Get("manager", "Amount"), 10000);
+  const Json calls = Json::parse(ReadFile(TestPath(u"stands/BonusorManaged.json"_s)).toStdString())["calls"];
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back()["argument"]["Goods"].size(), 2u) << calls.back().dump();
+
+  EXPECT_EQ(query("9999"), 0);
+  host_.Call("form", "сообщениеобошибкеменеджераоплат");
+  EXPECT_THAT(Messages(), HasSubstr("Карта не найдена"));
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has
