@@ -234,10 +234,13 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
     const QStringList lines = LinesOf(block);
     for (const QString& line : lines) pending.push_back(PackageLine{.text = line});
   }
+  // A document that is not fiscal prints its registrations as text.
   bool FlushText() {
     QStringList lines;
     for (const PackageLine& line : pending) {
-      if (!line.fiscal) lines << line.text;
+      lines << (line.fiscal ? Format(u"%s %s x %s = %s", line.name, Money(line.quantity), Money(line.price),
+                                     Money(line.amount))
+                            : line.text);
     }
     pending.clear();
     return Driven(driver->PrintText(lines));

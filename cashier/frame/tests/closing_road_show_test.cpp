@@ -420,6 +420,18 @@ TEST_F(DrivenRoad, ScannedGoodsPaidByCardAndCash) {
   EXPECT_THAT(Tape(), testing::ContainsRegex("Секция 1\n +1.000 X 143.90 +=143.90"));
 }
 
+// In training mode the check reaches the register as a text document: its lines are on the tape,
+// and the fiscal drive holds no receipt.
+TEST_F(DrivenRoad, ATrainingCheckIsPrintedButNotFiscal) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "режимобучения", true);
+  Sell("Хлеб", Currency(100));
+  ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
+  EXPECT_THAT(Receipts(), testing::IsEmpty());
+  EXPECT_THAT(Tape(), HasSubstr("Нефискальный документ"));
+  EXPECT_THAT(Tape(), HasSubstr("Секция 1 1 x 100 = 100")) << Paper();
+}
+
 // A bank decline leaves no receipt, and the check then paid in cash gives one; a check cancelled
 // before its close never reaches the register.
 TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
