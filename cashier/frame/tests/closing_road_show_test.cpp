@@ -508,9 +508,11 @@ QString ShopForModes() {
                 {"Секция", type == 11 ? 1 : 0},
                 {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
   };
-  shop["journal"] = {row(70, 11, "00002", "1", "89.00", "89.00"), row(70, 500, "K70", "1", "89.00", "89.00"),
-                     row(70, 55, "", "0", "0", "89.00"), row(80, 700, "A80", "1", "150.00", "150.00"),
-                     row(80, 55, "", "0", "0", "150.00")};
+  shop["journal"] = {
+      row(70, 11, "00002", "1", "89.00", "89.00"),  row(70, 500, "K70", "1", "89.00", "89.00"),
+      row(70, 55, "", "0", "0", "89.00"),           row(80, 700, "A80", "1", "150.00", "150.00"),
+      row(80, 55, "", "0", "0", "150.00"),          row(61, 11, "00001", "2", "54.90", "109.80"),
+      row(61, 600, "P61", "1", "109.80", "109.80"), row(61, 55, "", "0", "0", "109.80")};
   const QString path = TestPath(u"modes_shop.json"_s);
   ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
   return path;
@@ -568,9 +570,10 @@ TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
     host_.Set("own", name, value);
   host_.Send({{"on", "data"}, {"call", "изменитьвремтранзакциюпоструктуре"}, {"args", {Object("own")}}});
   host_.Send({{"on", "data"}, {"call", "закончитьизменениевременныхтранзакций"}, {"args", {true}}});
+  const size_t before = Journal().size();
   ASSERT_EQ(CloseInCash(), true) << Messages();
   const std::vector<std::string> rows = Journal();
-  EXPECT_THAT(std::vector<std::string>(rows.begin() + 5, rows.end()),
+  EXPECT_THAT(std::vector<std::string>(rows.begin() + before, rows.end()),
               ElementsAre("600 143.90 1 143.90", "11 54.90 1.00 54.90", "11 89.00 1.00 89.00",
                           "40 0.00 1 143.90", "55 null null 143.90"));
   const std::string paper = Paper();
@@ -648,6 +651,21 @@ TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
   EXPECT_EQ(query("9999"), 0);
   host_.Call("form", "сообщениеобошибкеменеджераоплат");
   EXPECT_THAT(Messages(), HasSubstr("Карта не найдена"));
+}
+
+// A check whose lines were loaded on the form but never printed on the register (the form of
+// the stand loads a prepayment's lines without printing them): the register has no check to
+// close, so the closing fails and keeps the lines, and nothing is written.
+TEST_F(ModeRoad, ARegisterThatPrintedNoLineOfTheCheckFailsTheClose) {
+  ASSERT_EQ(Till("оформитьотгрузкупопредоплате", {"P61", Object("form")})["value"], true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 1);
+  const size_t journal = Journal().size();
+  host_.Set("kkm1", "суммапредоплаты", host_.Get("form", "промежуточныйитог"));
+  EXPECT_EQ(CloseInCash(), false);
+  EXPECT_THAT(Messages(), HasSubstr("Строки чека не напечатаны, чек не закрыт."));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 1);
+  EXPECT_EQ(Journal().size(), journal);
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), false);
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has
