@@ -582,8 +582,6 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       const QString text = code.ToText();
                       return text.size() == 20 && text.startsWith(u"RU-") && text[9] == u'-';
                     }),
-        // This configuration marks no technical codes.
-        Row::Method(145, u"IsTechnicalMark", u"ЭтоТехническийКМ", [](Self&, Variant&) { return false; }),
         Row::Method(146, u"StrToAnsi", u"strtoansi",
                     [](Self&, const QString& text) {
                       if (text.isEmpty()) Raise(u"Пустая строка");

@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "stands/onec/peripheral_processings.h"
+#include "stands/onec/register_driver.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/value_table.h"
 
@@ -65,6 +66,9 @@ class Processing : public Automated<T>, public Value1C {
     error_ = text;
     return false;
   }
+  // What a kind does once a device is initialised, and once one is released.
+  bool Initialised(int /*number*/) { return true; }
+  void Released() {}
 
   CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
     if (!raises_.isEmpty() && id != kErrorText) Raise(raises_);
@@ -103,12 +107,13 @@ class Processing : public Automated<T>, public Value1C {
                           no_vat != device.end() && no_vat->second.Type() == VarType::kBool)
                         no_vat->second = no_vat->second.ToBool() ? 1 : 0;
                       self.settings_[number] = device;
-                      return true;
+                      return self.Initialised(number);
                     }),
         Row::Method(3, u"Done", u"Деинициализация",
                     [](T& self, Args args) {
                       Expect(args, 1);
                       self.devices_.erase(args[0].To<int32_t>());
+                      self.Released();
                     }),
         Row::Method(4, u"SetParameter", u"УстановитьПараметр",
                     [](T& self, Args args) {
@@ -182,19 +187,111 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   QString Presentation() const override { return u"ВнешняяОбработкаОбъект.ФискальныйРегистратор"_s; }
 
   RegisterState state;
+  // The register that the processing drives; none for one that keeps its register in process.
+  std::unique_ptr<RegisterDriver> driver;
 
   // The processing's own settings, which a device's settings may change.
   static std::map<QString, Variant> Defaults() {
-    return {
-        {u"получатьномерсменыизфр"_s, 0}, {u"безндс"_s, 0},         {u"ффд"_s, u"1.2"_s},
-        {u"выгружатьархивфн"_s, 0},       {u"фн"_s, QString()},     {u"естькомандаперезагрузкиккт"_s, false},
-        {u"чекначалпечататься"_s, false}, {u"фискальный"_s, false}, {u"типчека"_s, 0}};
+    return {{u"получатьномерсменыизфр"_s, 0},
+            {u"безндс"_s, 0},
+            {u"ффд"_s, u"1.2"_s},
+            {u"выгружатьархивфн"_s, 0},
+            {u"фн"_s, QString()},
+            {u"естькомандаперезагрузкиккт"_s, false},
+            {u"чекначалпечататься"_s, false},
+            {u"фискальный"_s, false},
+            {u"типчека"_s, 0},
+            {u"использоватьнесколькосно"_s, 0},
+            {u"статуссмены"_s, 1}};
   }
 
  private:
   using Self = FiscalProcessing;
+  friend class Processing<FiscalProcessing>;
 
   bool NeedShift() { return state.shift_open || Fail(u"Смена не открыта"_s); }
+
+  // With a driver: the register is reached when a device is initialised, and its shift read.
+  bool Initialised(int /*number*/) {
+    if (!driver) return true;
+    if (!driver->Open()) return Fail(driver->Error());
+    ReadShift();
+    return true;
+  }
+  void Released() {
+    if (driver && devices_.empty()) driver->Close();
+  }
+  void ReadShift() {
+    const int shift = driver->ShiftState();
+    if (shift != 0) state.shift_open = shift != 1;
+  }
+  // The driver's answer: false takes its error text.
+  bool Driven(bool done) { return done || Fail(driver->Error()); }
+  // Lines printed while a document is open wait for it: those of a check go with its package,
+  // the rest to a text document at ОкончаниеПечати.
+  void Queue(const Variant& block) {
+    if (!driver) return;
+    const QStringList lines = LinesOf(block);
+    for (const QString& line : lines) pending.push_back(PackageLine{.text = line});
+  }
+  // A document that is not fiscal prints its registrations as text.
+  bool FlushText() {
+    QStringList lines;
+    for (const PackageLine& line : pending) {
+      lines << (line.fiscal ? Format(u"%s %s x %s = %s", line.name, Money(line.quantity), Money(line.price),
+                                     Money(line.amount))
+                            : line.text);
+    }
+    pending.clear();
+    return Driven(driver->PrintText(lines));
+  }
+  // The last fiscal line of the open check; null when it has none.
+  PackageLine* LastLine() {
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+      if (it->fiscal) return &*it;
+    }
+    return nullptr;
+  }
+  // A discount (below 0 its storno) on a line: its amount and unit price less it.
+  static void Discount(PackageLine& line, Currency sum) {
+    line.amount -= sum;
+    line.discount += sum;
+    line.price = line.amount.DividedBy(line.quantity, Rounding::kHalfEven, 2);
+  }
+  // Sends the closed check: its lines and what paid it. False with the register's error.
+  bool SendCheck(Args args) {
+    PackagePayments payments;
+    // The check types of the processing: sale, return, expense, expense return.
+    payments.operation = state.check_type + 1;
+    for (const Variant& row : args[2]) {
+      const Currency paid = row.Get(u"сумма").ToCurrency();
+      switch (row.Get(u"видоплатывккм").To<int32_t>()) {
+        case 1: payments.cash += paid; break;
+        case 2: payments.electronic += paid; break;
+        case 3: payments.prepayment += paid; break;
+        case 4: payments.postpayment += paid; break;
+        case 5: payments.barter += paid; break;
+        default:
+          return Fail(Format(u"Неизвестный вид оплаты ККМ %d", row.Get(u"видоплатывккм").To<int32_t>()));
+      }
+    }
+    ClosedReceipt receipt;
+    std::vector<PackageLine> lines;
+    std::swap(lines, pending);
+    if (!driver->ProcessCheck(lines, payments, receipt)) {
+      pending = std::move(lines);
+      return Fail(driver->Error());
+    }
+    // The close counts the check and its document as an in-process register does.
+    if (receipt.number > 0) state.check_number = receipt.number - 1;
+    if (receipt.document > 0) state.documents = receipt.document - 1;
+    if (receipt.shift > 0) state.shift_number = receipt.shift;
+    last_sign = receipt.sign;
+    return true;
+  }
+
+  std::vector<PackageLine> pending;  // the open document's lines, with a driver
+  QString last_sign;                 // the fiscal sign of the driver's last receipt
   bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
   void Print(const Variant& block) { state.paper << LinesOf(block); }
   void EndDocument() {
@@ -208,6 +305,7 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   bool Correction(Args args) {
     Expect(args, 2);
     Device(args);
+    if (driver) return Fail(u"Чек коррекции не поддерживается обработкой драйвера"_s);
     if (!NeedShift()) return false;
     if (state.printing) return Fail(u"Документ уже открыт"_s);
     const auto data = args[1].As<Structure>();
@@ -249,6 +347,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 2);
                       self.Device(args);
                       self.Print(args[1]);
+                      if (self.driver && !self.state.printing)
+                        return self.Driven(self.driver->PrintText(LinesOf(args[1])));
+                      self.Queue(args[1]);
                       return true;
                     }),
         Row::Method(12, u"RegisterDate", u"ДатаККМ",
@@ -283,6 +384,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       const bool fiscal = args[1].ToBool();
                       if (fiscal && !self.NeedShift()) return false;
                       self.state.printing = true;
+                      self.pending.clear();
                       self.state.fiscal = fiscal;
                       self.state.check_type = args[2].To<int32_t>();
                       device[u"чекначалпечататься"_s] = true;
@@ -296,7 +398,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args)[u"чекначалпечататься"_s] = false;
                       if (self.state.check_open) return self.Fail(u"Чек не закрыт"_s);
                       self.state.printing = false;
-                      return true;
+                      return !self.driver || self.FlushText();
                     }),
         Row::Method(18, u"OpenCheck", u"ОткрытьЧек",
                     [](Self& self, Args args) {
@@ -326,6 +428,31 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Print(args[1]);
                       self.state.paper << Format(u"%s x %s = %s", Money(price), Money(quantity), Money(sum));
                       self.state.check_sum += sum;
+                      if (self.driver) {
+                        PackageLine line{.fiscal = true, .quantity = quantity, .price = price, .amount = sum};
+                        const Variant data = unit_price ? args[7] : Variant();
+                        const auto field = [&](QStringView name) {
+                          const auto structure = data.As<Structure>();
+                          const std::optional<Variant> value =
+                              structure ? structure->Find(name) : std::nullopt;
+                          return value && !value->IsEmpty() ? *value : Variant();
+                        };
+                        line.name = field(u"Наименование").ToText();
+                        if (line.name.isEmpty()) line.name = LinesOf(args[1]).join(u' ').trimmed();
+                        // A line of a whole section comes with no text of its own.
+                        if (line.name.isEmpty()) line.name = Format(u"Секция %d", args[4].To<int32_t>());
+                        if (const Variant method = field(u"ПризнакСпособаРасчета"); !method.IsEmpty())
+                          line.method = method.To<int32_t>();
+                        if (const Variant subject = field(u"ПризнакПредметаРасчета"); !subject.IsEmpty())
+                          line.subject = subject.To<int32_t>();
+                        if (!args[5].IsEmpty()) {
+                          for (const Variant& tax : args[5]) {
+                            line.tax_number = tax.Get(u"налогвккм").To<int32_t>();
+                            line.tax += tax.Get(u"сумманалога").ToCurrency();
+                          }
+                        }
+                        self.pending.push_back(line);
+                      }
                       // The tax table of the line: the tax each register tax number carries.
                       if (!args[5].IsEmpty()) {
                         for (const Variant& tax : args[5])
@@ -341,7 +468,23 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.NeedCheck()) return false;
                       self.Print(args[2]);
-                      self.state.check_sum -= args[1].ToCurrency();
+                      const Currency discount = args[1].ToCurrency();
+                      if (self.driver) {
+                        // Spread over the lines by their amounts, the rest of the rounding on the last.
+                        Currency left = discount;
+                        const Currency total = self.state.check_sum;
+                        PackageLine* last = self.LastLine();
+                        for (PackageLine& line : self.pending) {
+                          if (!line.fiscal || &line == last || total == Currency()) continue;
+                          const Currency share = discount.Times(line.amount, Rounding::kHalfEven, 2)
+                                                     .DividedBy(total, Rounding::kHalfEven, 2);
+                          Discount(line, share);
+                          left -= share;
+                        }
+                        if (!last) return self.Fail(u"Нет позиций для скидки"_s);
+                        Discount(*last, left);
+                      }
+                      self.state.check_sum -= discount;
                       return true;
                     }),
         Row::Method(21, u"DiscountOnBuy", u"СкидкаНаПокупку",
@@ -350,6 +493,11 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.NeedCheck()) return false;
                       self.Print(args[3]);
+                      if (self.driver) {
+                        PackageLine* line = self.LastLine();
+                        if (!line) return self.Fail(u"Нет позиций для скидки"_s);
+                        Discount(*line, args[1].ToCurrency());
+                      }
                       self.state.check_sum -= args[1].ToCurrency();
                       return true;
                     }),
@@ -358,6 +506,11 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 4);
                       self.Device(args);
                       if (!self.NeedCheck()) return false;
+                      if (self.driver) {
+                        PackageLine* line = self.LastLine();
+                        if (!line) return self.Fail(u"Нет позиций для скидки"_s);
+                        Discount(*line, -args[1].ToCurrency());
+                      }
                       self.state.check_sum += args[1].ToCurrency();
                       return true;
                     }),
@@ -368,6 +521,16 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (!self.NeedCheck()) return false;
                       // The price of a storno is the amount of the line it takes back.
                       self.Print(args[1]);
+                      if (self.driver) {
+                        // The register takes a check whole: the storno takes back the last line of
+                        // that amount before it is sent.
+                        const Currency amount = args[2].ToCurrency();
+                        const auto it = std::find_if(
+                            self.pending.rbegin(), self.pending.rend(),
+                            [&](const PackageLine& line) { return line.fiscal && line.amount == amount; });
+                        if (it == self.pending.rend()) return self.Fail(u"Нет позиции для сторно"_s);
+                        self.pending.erase(std::next(it).base());
+                      }
                       self.state.check_sum -= args[2].ToCurrency();
                       return true;
                     }),
@@ -393,6 +556,11 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (change > cash) return self.Fail(u"Сдача больше наличных"_s);
                       const int type = self.state.check_type;
                       const Currency net_cash = cash - change;
+                      if (self.state.fiscal && type != 0 && type != 3 && net_cash > self.state.drawer)
+                        return self.Fail(u"Недостаточно наличности"_s);
+                      if (self.driver) {
+                        if (!(self.state.fiscal ? self.SendCheck(args) : self.FlushText())) return false;
+                      }
                       self.state.paper << u"ИТОГ " + Money(sum) << u"СДАЧА " + Money(change);
                       if (!self.state.fiscal) {
                         // A document that is not fiscal moves no money and counts in no total.
@@ -419,6 +587,8 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
                       self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
+                      // Nothing of the check has reached a driven register.
+                      self.pending.clear();
                       // A cancelled document is over; a closed one waits for ОкончаниеПечати,
                       // which follows what is printed after the check.
                       self.Device(args)[u"чекначалпечататься"_s] = false;
@@ -436,7 +606,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 1);
                       self.Device(args);
                       self.stand_->Record(Format(u"ОткрытьЯщик: %d", args[0].To<int32_t>()));
-                      return true;
+                      return !self.driver || self.Driven(self.driver->OpenDrawer());
                     }),
         // Above 0 an income, otherwise a payout of the absolute value.
         Row::Method(28, u"CashIncome", u"ВнесениеДенегВККМ",
@@ -445,6 +615,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.NeedShift()) return false;
                       const Currency sum = args[1].ToCurrency();
+                      if (sum <= Currency() && sum.Abs() > self.state.drawer)
+                        return self.Fail(u"Недостаточно наличности"_s);
+                      if (self.driver && !self.Driven(self.driver->CashInOut(sum))) return false;
                       if (sum > Currency()) {
                         self.state.drawer += sum;
                         self.state.paper << u"ВНЕСЕНИЕ " + Money(sum);
@@ -460,6 +633,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 7);
                       self.Device(args);
                       if (!self.NeedShift()) return false;
+                      if (self.driver && !self.Driven(self.driver->XReport())) return false;
                       self.Report(args, u"X-ОТЧЕТ"_s);
                       ++self.state.x_reports;
                       return true;
@@ -470,8 +644,10 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       self.Device(args);
                       if (!self.NeedShift()) return false;
                       if (self.state.printing) return self.Fail(u"Документ не закрыт"_s);
+                      if (self.driver && !self.Driven(self.driver->CloseShift())) return false;
                       self.Report(args, u"Z-ОТЧЕТ"_s);
                       self.state.shift_open = false;
+                      self.Device(args)[u"статуссмены"_s] = 1;
                       self.state.shift_sums.clear();
                       ++self.state.z_reports;
                       ++self.state.documents;
@@ -481,6 +657,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                     [](Self& self, Args args) {
                       Expect(args, 1);
                       self.Device(args);
+                      if (self.driver && !self.Driven(self.driver->SettlementsReport())) return false;
                       self.state.paper << u"ОТЧЕТ О СОСТОЯНИИ РАСЧЕТОВ"_s;
                       return true;
                     }),
@@ -489,8 +666,12 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       Expect(args, 2);
                       self.Device(args);
                       if (self.state.shift_open) return self.Fail(u"Смена уже открыта"_s);
+                      int driven_shift = 0;
+                      if (self.driver && !self.Driven(self.driver->OpenShift(driven_shift))) return false;
                       self.state.shift_open = true;
                       ++self.state.shift_number;
+                      if (driven_shift > 0) self.state.shift_number = driven_shift;
+                      self.Device(args)[u"статуссмены"_s] = 2;
                       ++self.state.documents;
                       self.state.paper << Format(u"ОТКРЫТИЕ СМЕНЫ %d", self.state.shift_number);
                       return true;
@@ -499,6 +680,7 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                     [](Self& self, Args args) {
                       Expect(args, 1);
                       self.Device(args);
+                      if (self.driver) self.ReadShift();
                       return !self.state.shift_open;
                     }),
         Row::Method(34, u"CheckNumber", u"ПолучитьНомерЧека",
@@ -540,6 +722,8 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       if (args[1].Get(u"RegistrationReasonCode").To<int32_t>() != 3)
                         return self.Fail(u"Неверная причина перерегистрации"_s);
                       if (self.state.shift_open) return self.Fail(u"Смена открыта"_s);
+                      if (self.driver)
+                        return self.Fail(u"Перерегистрация не поддерживается обработкой драйвера"_s);
                       self.state.tax_type = args[1].Get(u"TaxType").To<int32_t>();
                       ++self.state.reregistrations;
                       ++self.state.documents;
@@ -645,7 +829,9 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                 Raise(u"Документ не найден в ФН"_s);
               const int number = args[1].To<int32_t>() > 0 ? args[1].To<int32_t>() : self.state.documents;
               device[u"фд"_s] = number;
-              device[u"фпд"_s] = u"%1"_s.arg(number * 7919, 10, 10, QChar(u'0'));
+              device[u"фпд"_s] = self.driver && number == self.state.documents && !self.last_sign.isEmpty()
+                                     ? self.last_sign
+                                     : u"%1"_s.arg(number * 7919, 10, 10, QChar(u'0'));
               device[u"фн"_s] = u"9999078900001234"_s;
               device[u"времяфд"_s] = u"20261228T1200"_s;
               return 0;
@@ -904,6 +1090,11 @@ Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& des
   };
   if (kind == u"fiscal") {
     const auto fiscal = std::make_shared<FiscalProcessing>(stand, raises);
+    if (description.contains("driver")) {
+      fiscal->driver = std::make_unique<RegisterDriver>(
+          [link = StandLink(stand)] { return std::shared_ptr<Stand>(link)->Connection(); },
+          description["driver"]);
+    }
     stand->AddTape([weak = std::weak_ptr<FiscalProcessing>(fiscal)] {
       const auto alive = weak.lock();
       return alive ? alive->state.paper : QStringList();

@@ -41,6 +41,7 @@ const std::vector<std::pair<QStringView, Variant>>& CheckColumns() {
       {u"допцена", 0},
       {u"суммапокупки", 0},
       {u"суммаскидки", 0},
+      {u"суммасоскидкой", 0},
       {u"суммапорежимучека", 0},
       {u"строкиномер", 0},
       {u"доступендляизменения", false},
@@ -470,14 +471,17 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(7, u"SignOfSum", u"получитьзнаксуммычека",
                   [](Form& self) { return self.Field(u"типчека_продажа").ToBool() ? 1 : -1; }),
       Row::Method(8, u"AutomaticDiscount", u"автоматическаяскидканапокупку", [](Form&, const Variant&) {}),
-      // The subtotal: the sums of the lines not cancelled, less their discounts.
+      // Each line's sum less its discount, and the subtotal: those of the lines not cancelled.
       Row::Method(9, u"CalculateDiscounts", u"рассчетскидки",
                   [](Form& self) {
                     Currency total;
                     for (const Variant& line : self.Field(u"составчека")) {
+                      const Currency net =
+                          line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      if (line.TryCall(u"суммасоскидкой")) line.Set(u"суммасоскидкой", net);
                       const int kind = line.Get(u"тип").ToInt();
                       if (kind == 2 || kind == 4) continue;
-                      total += line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      total += net;
                     }
                     self.Fields().Insert(u"промежуточныйитог"_s, total);
                   }),
@@ -762,12 +766,6 @@ const MemberTable<Form>& Form::Members() {
                     return 2;
                   }),
       // The cashier enters the buyer's e-mail address or telephone number: the stand's next answer.
-      // The check's goods handed to the payment manager, and its last error shown: the stand tells
-      // of both.
-      Row::Method(86, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
-                  [](Form& self) { self.stand_->Record(u"ПокупкиВМенеджерОплат"_s); }),
-      Row::Method(87, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
-                  [](Form& self) { self.stand_->Record(u"ОшибкаМенеджераОплат"_s); }),
       // The discount transactions of the check the form holds, as the data module selects them.
       Row::Method(88, u"DiscountTransactionTable", u"получитьтаблицутранзакций",
                   [](Form& self, Variant& kind) {
@@ -783,6 +781,43 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(
           84, u"SetBuyerData", u"установитьданныепокупателя",
           [](Form& self, const Variant& data) { self.Fields().Insert(u"получитьданныепокупателя"_s, data); }),
+      // The check's goods handed to the payment manager: each line not cancelled, in hundredths and
+      // thousandths as the manager counts, the whole of its amount open to bonuses.
+      Row::Method(87, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
+                  [](Form& self) {
+                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
+                    if (manager.IsEmpty()) Raise(u"Менеджер оплат не создан");
+                    manager.Call(u"ClearGoods");
+                    // In units of `scale` to the currency unit, as the manager counts.
+                    const auto scaled = [](const Variant& value, int scale) {
+                      return static_cast<int32_t>(value.ToCurrency()
+                                                      .Times(Currency(scale), Rounding::kHalfEven, 0)
+                                                      .ToKopecks(Rounding::kHalfEven) /
+                                                  100);
+                    };
+                    for (const Variant& line : self.Field(u"составчека")) {
+                      const int kind = line.Get(u"тип").ToInt();
+                      if (kind == 2 || kind == 4) continue;
+                      const Variant net =
+                          line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+                      // A line loaded from transactions names its goods by кодтовара, a scanned one by код.
+                      const std::optional<Variant> loaded = line.TryCall(u"кодтовара");
+                      const QString code = (loaded ? *loaded : line.Get(u"код")).ToText();
+                      manager.Call(u"AddGood", code, line.Get(u"наименование").ToText(),
+                                   scaled(line.Get(u"количествосостава"), 1000),
+                                   scaled(line.Get(u"цена"), 100), scaled(net, 100),
+                                   scaled(line.Get(u"суммаскидки"), 100), 0, line.Get(u"штрихкод").ToText(),
+                                   scaled(net, 100), -1);
+                    }
+                  }),
+      // The payment manager's last error, shown to the cashier.
+      Row::Method(91, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
+                  [](Form& self) {
+                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
+                    self.stand_->Record(u"Ошибка: " + (manager.IsEmpty()
+                                                           ? u"Менеджер оплат не создан"_s
+                                                           : manager.Get(u"LastErrorMsg").ToText()));
+                  }),
       // The number of a closed check that the cashier typed in the main input field; nothing when
       // it holds none.
       Row::Method(81, u"AskCheckNumber", u"получитьномерчека",
@@ -1163,6 +1198,7 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"датачека", Variant()},
       {u"необновлятьформу", false},
       {u"составчекаизменяем", true},
+      {u"дисконтнобонусныйпроцессинг_кодкарты", Variant()},
       {u"частичнозакрыт", false},
       {u"сменаоткрывается", true},
       {u"наличностьвящике", Currency()},

@@ -18,6 +18,31 @@ const QStringView kTransactionColumns[] = {u"Код",        u"ТипТранз�
                                            u"КодТовара",  u"Цена",          u"Количество", u"Сумма",
                                            u"НомерЛУККМ", u"Параметр10"};
 
+// A value written back into the shop file's data: texts, Booleans, numbers and sums as the file
+// gives them; anything else as 1C presents it.
+nlohmann::ordered_json JsonOf(const Variant& value) {
+  switch (value.Type()) {
+    case VarType::kEmpty:
+    case VarType::kNull: return nullptr;
+    case VarType::kBool: return value.ToBool();
+    case VarType::kText: return value.ToText().toStdString();
+    case VarType::kCurrency: return {{"currency", value.ToCurrency().ToString(u'.').toStdString()}};
+    default:
+      if (value.IsNumber()) return value.ToCurrency().ToString(u'.').toDouble();
+      return PresentationOf(value).toStdString();
+  }
+}
+
+// The shop file's discount card of `code` takes the fields; a code it lacks raises.
+void ChangeCard(Shop& shop, const Variant& code, const std::vector<std::pair<std::string, Variant>>& fields) {
+  for (nlohmann::ordered_json& card : shop.discount_cards) {
+    if (QString::fromStdString(card.value("Код", "")) != code.ToText()) continue;
+    for (const auto& [name, value] : fields) card[name] = JsonOf(value);
+    return;
+  }
+  Raise(u"Дисконтная карта не найдена: " + code.ToText());
+}
+
 // The columns of a permanent transaction, as записатьтранзакции takes them.
 const QStringView kJournalColumns[] = {
     u"ДатаТранзакции",      u"КодКассира", u"КодТовара", u"Количество",    u"НомерПОС",
@@ -250,14 +275,25 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         self.GetShop().settings->Find(u"обнулятьнумерациючековпосле");
                     return last && last->ToInt() > 0 && number.ToInt() > last->ToInt();
                   }),
-      // A discount card changed without the configuration's handlers: the stand keeps no cards of
-      // its own and tells what the card's contact data became.
+      // A discount card changed without the configuration's handlers, with the name and the
+      // properties (a map of property names to values) too: the shop file's card of that code takes
+      // them, and the stand tells what the card's contact data became.
       Row::Method(318, u"ChangeDiscountCardQuietly", u"изменитьдисконтнуюкартубезобработчиков",
-                  [](DataAccessObject& self, const Variant& code, const Variant&, const Variant&,
-                     const Variant&, const Variant&, Variant& properties) {
-                    self.GetStand().Record(u"ИзменениеКарты: " + code.ToText() + u" " +
-                                           properties.Call(u"Получить", u"НомерТелефона"_s).ToText() + u" " +
-                                           properties.Call(u"Получить", u"АдресЭлектроннойПочты"_s).ToText());
+                  [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
+                     const Variant& checks, const Variant& bonus, const Variant& name, Variant& properties) {
+                    std::vector<std::pair<std::string, Variant>> fields{{"Накопление", accumulated},
+                                                                        {"КоличествоЧеков", checks},
+                                                                        {"СуммаБонуса", bonus},
+                                                                        {"Наименование", name}};
+                    QString contact;
+                    if (!properties.IsEmpty()) {
+                      for (const Variant& item : properties)
+                        fields.emplace_back(item.Get(u"Ключ").ToText().toStdString(), item.Get(u"Значение"));
+                      contact = u" " + properties.Call(u"Получить", u"НомерТелефона"_s).ToText() + u" " +
+                                properties.Call(u"Получить", u"АдресЭлектроннойПочты"_s).ToText();
+                    }
+                    ChangeCard(self.GetShop(), code, fields);
+                    self.GetStand().Record(u"ИзменениеДисконтнойКарты: " + code.ToText() + contact);
                   }),
       // A row for записатьтранзакции: the table (Undefined makes one), the cashier's code, the type,
       // the time (Undefined: now), Количество, КодТовара, Цена, Сумма and Секция; the check and
@@ -706,11 +742,14 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
               (*row)[u"остаток"] = Variant((*row)[u"остаток"].ToCurrency() - quantity.ToCurrency());
             }
           }),
-      // A closed check's change of a discount card: its accumulation, checks and bonus, as the
-      // cashier would see them in the catalogue.
+      // A closed check's change of a discount card: its accumulation, checks and bonus, which the
+      // shop file's card of that code takes, as the cashier would see them in the catalogue.
       Row::Method(322, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
                   [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
                      const Variant& checks, const Variant& bonus) {
+                    ChangeCard(
+                        self.GetShop(), code,
+                        {{"Накопление", accumulated}, {"КоличествоЧеков", checks}, {"СуммаБонуса", bonus}});
                     self.GetStand().Record(u"ИзменитьДисконтнуюКарту: " + PresentationOf(code) + u", " +
                                            PresentationOf(accumulated) + u", " + PresentationOf(checks) +
                                            u", " + PresentationOf(bonus));
@@ -759,6 +798,31 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       auto fields = Structure::Make();
                       for (const auto& [key, value] : listed.items())
                         fields->Insert(QString::fromStdString(key), FromJson(value));
+                      // The attributes of the configuration's catalogue that the file leaves out.
+                      const std::pair<QString, Variant> defaults[] = {{u"Накопление"_s, Currency()},
+                                                                      {u"КоличествоЧеков"_s, 0},
+                                                                      {u"СуммаБонуса"_s, Currency()},
+                                                                      {u"НомерТелефона"_s, QString()},
+                                                                      {u"АдресЭлектроннойПочты"_s, QString()},
+                                                                      {u"ТекстДляЧека"_s, QString()},
+                                                                      {u"КартаЗапрещена"_s, false},
+                                                                      {u"НеВестиНакопление"_s, false},
+                                                                      {u"СхемаСообщений"_s, Variant()},
+                                                                      {u"ТипКарты"_s, 0},
+                                                                      {u"ИспользоватьКакПлатежную"_s, false},
+                                                                      {u"ДеньРождения"_s, DateTime()},
+                                                                      {u"Группы"_s, Variant()}};
+                      for (const auto& [key, value] : defaults) {
+                        if (!fields->KeyIndex(key)) fields->Insert(key, value);
+                      }
+                      // The messages of the card's scheme, here none.
+                      if (!fields->KeyIndex(u"Сообщения")) {
+                        const auto messages = ValueTable::Make();
+                        for (const QString& column :
+                             {u"Сумма"_s, u"КоличествоЧеков"_s, u"ТекстДляЭкрана"_s, u"ТекстДляЧека"_s})
+                          messages->AddColumn(column);
+                        fields->Insert(u"Сообщения"_s, Variant(messages));
+                      }
                       return Variant(std::make_shared<CatalogItem>(fields, false, u"Дисконтные карты"_s));
                     }
                     const Variant values[] = {QString(), QString()};

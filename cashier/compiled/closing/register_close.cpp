@@ -171,7 +171,17 @@ bool ClosingRun::CloseOnRegisters() {
     }
 
     const bool started = kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, false);
-    if (!started && row.Get(u"естьненапечананныеоплатыуслуг") != Value(true) && !after_lost_link) continue;
+    if (!started && row.Get(u"естьненапечананныеоплатыуслуг") != Value(true) && !after_lost_link) {
+      // A register that carries lines with a sum, none of them printed on it, has no check to
+      // close: passing it over would end the check as closed with no receipt.
+      if (HasLine(form, kkm) && !WithoutSum(form, kkm)) {
+        docancelallbankpay(form, false);
+        AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k.Get(u"имяустройства")) +
+                                                u"\". Строки чека не напечатаны, чек не закрыт.");
+        return fail(false);
+      }
+      continue;
+    }
     if (after_lost_link) {
       closecheck_closefiscalcheck_бул(kkm, mode, true, form);
     } else if (started) {

@@ -10,6 +10,7 @@
 #include "platform/core/currency.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon {
 namespace {
@@ -322,6 +323,351 @@ TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
                                             "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
 }
 
+// The register stand on loopback, before the road whose shop names its port.
+struct ServedRegister {
+  stand::RegisterStand register_stand;
+  uint16_t port = register_stand.ServeTcp();
+};
+
+// The shop whose fiscal processing drives the register's equipment add-in on `port`.
+QString ShopWithADrivenRegister(uint16_t port) {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {{"prog_id", "AddIn.Fiskora1C30"},
+                                                           {"cashier", "Иванова"},
+                                                           {"parameters",
+                                                            {{"ConnectionType", 6},
+                                                             {"IPAddress", "127.0.0.1"},
+                                                             {"TCPPort", port},
+                                                             {"Timeout", 2000},
+                                                             {"AdminPassword", 30}}}};
+  const QString path = TestPath(u"driven_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class DrivenRoad : private ServedRegister, public SaleRoad {
+ protected:
+  DrivenRoad() : SaleRoad(ShopWithADrivenRegister(port)) {}
+  template <class Action>
+  auto On(Action&& action) {
+    return register_stand.With(
+        [&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
+  }
+  std::vector<stand::FiscalRegister::DriveDocument> Receipts() {
+    return On([](stand::FiscalRegister& device) {
+      std::vector<stand::FiscalRegister::DriveDocument> receipts;
+      for (const auto& document : device.DriveDocuments()) {
+        if (document.type == 3) receipts.push_back(document);
+      }
+      return receipts;
+    });
+  }
+  std::string Tape() {
+    return On([](stand::FiscalRegister& device) {
+      QStringList lines(device.Tape().begin(), device.Tape().end());
+      return lines.join(u'\n').toStdString();
+    });
+  }
+};
+
+// The card-and-cash sale through the register's equipment add-in: one receipt in the fiscal drive
+// of the check's total, the card charged once, the register's drawer taking the cash less the
+// change, and the tape showing both parts.
+TEST_F(DrivenRoad, ACardAndCashSaleReachesTheRegisterOnce) {
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  const int64_t drawer = On([](stand::FiscalRegister& device) { return device.Cash(); });
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const auto receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 1u) << Tape();
+  EXPECT_EQ(receipts[0].sum, 18900);
+  EXPECT_EQ(On([](stand::FiscalRegister& device) { return device.Cash(); }) - drawer, 8900);
+  // The check goes by section: one line of the section's 189.00, paid in cash and by card.
+  const std::string tape = Tape();
+  EXPECT_THAT(tape, testing::ContainsRegex("ИТОГ +=189.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("НАЛИЧНЫМИ +=100.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=100.00"));
+  EXPECT_THAT(tape, testing::ContainsRegex("СДАЧА +=11.00"));
+  EXPECT_THAT(Journal(), ElementsAre("40 11.00 1 100.00", "40 0.00 2 100.00", "55 null null 189.00"));
+  EXPECT_THAT(Messages(), testing::Not(HasSubstr("Ошибка")));
+  EXPECT_EQ(host_.Finish(), 0);
+}
+
+// The goods scanned, part paid by card: the stock of each goods goes down once, the bank charges
+// the card once, one receipt reaches the register.
+TEST_F(DrivenRoad, ScannedGoodsPaidByCardAndCash) {
+  CardPayType(100000);
+  host_.Set("kkm1", "секции", Json::array({1}));  // the register serves the goods' section
+  for (const char* barcode : {"4600000000017", "4600000000024"}) {
+    ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
+        << Messages();
+  }
+  EXPECT_EQ(host_.Get("form", "промежуточныйитог"), Json({{"currency", "143.90"}}));
+  // The pay form gives each register its part, as the configuration does.
+  host_.Set("kkm1", "сумма", Json({{"currency", "143.90"}}));
+  const Json closed = Close(Currency(50), Currency(100), Currency::FromKopecks(610));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 14390);
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "11.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "29.00"}}));
+  EXPECT_THAT(Journal(), ElementsAre("11 54.90 1.00 54.90", "11 89.00 1.00 89.00", "40 6.10 1 50.00",
+                                     "40 0.00 2 100.00", "55 null null 143.90"));
+  EXPECT_THAT(Tape(), testing::ContainsRegex("Секция 1\n +1.000 X 143.90 +=143.90"));
+}
+
+// In training mode the check reaches the register as a text document: its lines are on the tape,
+// and the fiscal drive holds no receipt.
+TEST_F(DrivenRoad, ATrainingCheckIsPrintedButNotFiscal) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "режимобучения", true);
+  Sell("Хлеб", Currency(100));
+  ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
+  EXPECT_THAT(Receipts(), testing::IsEmpty());
+  EXPECT_THAT(Tape(), HasSubstr("Нефискальный документ"));
+  EXPECT_THAT(Tape(), HasSubstr("Секция 1 1 x 100 = 100")) << Paper();
+}
+
+// A bank decline leaves no receipt, and the check then paid in cash gives one; a check cancelled
+// before its close never reaches the register.
+TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
+  CardPayType(5000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОТКАЗАНО"));
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  host_.Set("card", "Сумма", 0);
+  ASSERT_EQ(Close(Currency(200), Currency(), Currency(11)).value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u);
+  EXPECT_EQ(Receipts()[0].sum, 18900);
+
+  Sell("Кефир", Currency(60));
+  ASSERT_EQ(Till("закрытьчек", {1, kNull}).value("value", Json()), true) << Messages();
+  EXPECT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+}
+
+// What the opening of the next check sets on the form.
+void AddOpeningFields(Json& shop) {
+  for (const char* field : {"скидкасчекавпроцентах",
+                            "количество",
+                            "масса",
+                            "скидкасчекавденьгах",
+                            "кассир",
+                            "организация",
+                            "номероригчекапродажи",
+                            "кодоригсно",
+                            "режиморигчека",
+                            "уидчекапродажи",
+                            "количествотоваравчеке",
+                            "код",
+                            "штрихкод",
+                            "наименование",
+                            "количествосостава",
+                            "цена",
+                            "суммапокупки",
+                            "секция",
+                            "остаток",
+                            "суммаскидки",
+                            "процентскидки",
+                            "продавец",
+                            "скидкаокруглением",
+                            "отображатьскидкувденьгах",
+                            "причинавозврата",
+                            "количествостроквчеке",
+                            "суммабезскидки"})
+    if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+}
+
+// The shop for the checks of the other modes: no confirmations asked, and the journal with the
+// credit sale 70 of a milk and the advance 80 of 150.00.
+QString ShopForModes() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  for (const char* name : {"ПодтверждениеПредоплаты", "ПодтверждениеВозвратаПредоплаты",
+                           "ПодбиратьЧекПредоплатыБезОстаткаАванса",
+                           "ИспользоватьЧекПредоплатыДляОплатыАвансом", "ПодтверждениеВозвратаОплатыКредита"})
+    shop["settings"][name] = false;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["form"]["подборбезтаблицы"] = false;
+  shop["form"]["сертификаты"] = {{"table", Json::array()}};
+  AddOpeningFields(shop);
+  const auto row = [](int check, int type, const char* goods, const char* quantity, const char* price,
+                      const char* sum) {
+    return Json{{"ТипТранзакции", type},
+                {"КодТовара", goods},
+                {"Количество", Json{{"currency", quantity}}},
+                {"Цена", Json{{"currency", price}}},
+                {"Сумма", Json{{"currency", sum}}},
+                {"НомерЧека", check},
+                {"НомерПОС", 3},
+                {"Секция", type == 11 ? 1 : 0},
+                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
+  };
+  shop["journal"] = {
+      row(70, 11, "00002", "1", "89.00", "89.00"),  row(70, 500, "K70", "1", "89.00", "89.00"),
+      row(70, 55, "", "0", "0", "89.00"),           row(80, 700, "A80", "1", "150.00", "150.00"),
+      row(80, 55, "", "0", "0", "150.00"),          row(61, 11, "00001", "2", "54.90", "109.80"),
+      row(61, 600, "P61", "1", "109.80", "109.80"), row(61, 55, "", "0", "0", "109.80")};
+  const QString path = TestPath(u"modes_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+// Goods scanned into the open check on register 1.
+class ModeRoad : public SaleRoad {
+ protected:
+  ModeRoad() : SaleRoad(ShopForModes()) {
+    host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+    host_.Set("kkm1", "секции", Json::array({1}));
+    host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
+    Till("открытьчек", {nullptr, kNull});
+  }
+  void Scan(const char* barcode) {
+    ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
+        << Messages();
+  }
+  // Closes in cash what the form's total is; the configuration opens the next check.
+  Json CloseInCash() {
+    // A check that loads an earlier one leaves no pay types; the configuration gives it its own.
+    host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
+    if (host_.Call("pays", "Количество") == 0) {
+      host_.Send({{"on", "pays"}, {"call", "Добавить"}, {"as", "cash"}});
+      for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+               {"ВидОплаты", 1}, {"СтрокаКэш", Object("cash_kind")}, {"СпособОплаты", 0}})
+        host_.Set("cash", name, value);
+    } else {
+      host_.Send({{"on", "pays"}, {"call", "Получить"}, {"args", {0}}, {"as", "cash"}});
+    }
+    const Json total = host_.Get("form", "промежуточныйитог");
+    host_.Set("kkm1", "сумма", total);
+    host_.Set("cash", "Сумма", total);
+    host_.Call("stand", "AnswerNext", {0});
+    const Json closed = Till("закрытьчек", {0, kNull});
+    return closed.value("value", Json());
+  }
+};
+
+// A prepayment check closed by "закрытьчек": the register takes the whole sum, the journal holds the
+// prepayment under its name with the goods and the payment, and the receipt is printed once.
+TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
+  ASSERT_EQ(Till("оформитьпредоплату", {nullptr, Object("form")})["value"], true) << Messages();
+  Scan("4600000000017");
+  Scan("4600000000024");
+  // The configuration names the prepayment and gives its sum to the register and to its
+  // transaction.
+  const Json total = host_.Get("form", "промежуточныйитог");
+  host_.Set("kkm1", "суммапредоплаты", total);
+  host_.Send({{"on", "data"}, {"call", "начатьизменениевременныхтранзакций"}});
+  host_.Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
+  host_.Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {600, "ТипТранзакции"}}, {"as", "own"}});
+  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+           {"КодТовара", "P1"}, {"Количество", 1}, {"Цена", total}, {"Сумма", total}})
+    host_.Set("own", name, value);
+  host_.Send({{"on", "data"}, {"call", "изменитьвремтранзакциюпоструктуре"}, {"args", {Object("own")}}});
+  host_.Send({{"on", "data"}, {"call", "закончитьизменениевременныхтранзакций"}, {"args", {true}}});
+  const size_t before = Journal().size();
+  ASSERT_EQ(CloseInCash(), true) << Messages();
+  const std::vector<std::string> rows = Journal();
+  EXPECT_THAT(std::vector<std::string>(rows.begin() + before, rows.end()),
+              ElementsAre("600 143.90 1 143.90", "11 54.90 1.00 54.90", "11 89.00 1.00 89.00",
+                          "40 0.00 1 143.90", "55 null null 143.90"));
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 143,9"), paper.rfind("ИТОГ 143,9")) << paper;
+  EXPECT_NE(paper.find("ИТОГ 143,9"), std::string::npos) << paper;
+}
+
+// The buyer's e-mail address given at the close is stored on the check's discount card, once: a
+// second check with the same address leaves the card as it is.
+TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
+  host_.Set("data", "сохранятьданныепокупателявдк", 1);
+  const auto card = [&](const std::string& as) {
+    host_.Send(
+        {{"on", "data"}, {"call", "получитьдисконтнуюкарту"}, {"args", {"2400000000013"}}, {"as", as}});
+  };
+  for (int check = 0; check < 2; ++check) {
+    SCOPED_TRACE(check);
+    card("card");
+    host_.Set("form", "дисконтнаякарта", Object("card"));
+    host_.Call("form", "установитьданныепокупателя", {"buyer@example.com"});
+    Scan("4600000000017");
+    ASSERT_EQ(CloseInCash(), true) << Messages();
+    Till("открытьчек", {nullptr, kNull});
+  }
+  card("stored");
+  EXPECT_EQ(host_.Get("stored", "АдресЭлектроннойПочты"), "buyer@example.com");
+  const std::string messages = Messages();
+  EXPECT_EQ(messages.find("ИзменениеДисконтнойКарты: 2400000000013"),
+            messages.rfind("ИзменениеДисконтнойКарты: 2400000000013"))
+      << messages;
+  EXPECT_THAT(messages, HasSubstr("ИзменениеДисконтнойКарты: 2400000000013"));
+  const std::vector<std::string> rows = Journal();
+  EXPECT_EQ(
+      std::count_if(rows.begin(), rows.end(), [](const std::string& row) { return row.starts_with("121 "); }),
+      1)
+      << testing::PrintToString(rows);
+}
+
+// The payment manager's path for the bonus part of a return: the form hands the check's goods to
+// the real payment manager, whose bonus module asks its client how much of them the card may pay;
+// a failed query is shown with the manager's own error.
+TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
+  const QString till = TestPath(u"bonus_till"_s);
+  MakeFolders(till);
+  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
+    ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
+  ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
+  ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  MakeFolders(TestPath(u"stands"_s));
+  ReplaceFile(TestPath(u"stands/BonusorManaged.json"_s), R"({"cards": {"4000": {"balance": 10000}}})");
+  host_.Send({{"on", "objects"},
+              {"call", "СоздатьОбщийОбъект"},
+              {"args", {"Tendora.Trovin", "МенеджерОплат"}},
+              {"as", "manager"}});
+  ASSERT_EQ(host_.Call("manager", "Init", {till.toStdString()}), 1);
+  Scan("4600000000017");
+  Scan("4600000000024");
+
+  const auto query = [&](const char* card) {
+    host_.Set("manager", "PayType", host_.Call("manager", "GetPayTypeIndex", {1}));
+    EXPECT_EQ(host_.Call("manager", "GetMaxPayAmountOnCheckAllow", {host_.Get("manager", "PayType")}), 1);
+    host_.Set("manager", "CardNumber", card);
+    host_.Set("manager", "Amount", -14390);
+    host_.Call("form", "добавитьпокупкивменеджероплат");
+    host_.Call("manager", "ClearPays");
+    return host_.Call("manager", "GetMaxPayAmountOnCheck");
+  };
+  // The goods would take 143.90 of bonuses; the card holds 100.00.
+  ASSERT_EQ(query("4000"), 1) << host_.Get("manager", "LastErrorMsg");
+  EXPECT_EQ(host_.Get("manager", "Amount"), 10000);
+  const Json calls = Json::parse(ReadFile(TestPath(u"stands/BonusorManaged.json"_s)).toStdString())["calls"];
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back()["argument"]["Goods"].size(), 2u) << calls.back().dump();
+
+  EXPECT_EQ(query("9999"), 0);
+  host_.Call("form", "сообщениеобошибкеменеджераоплат");
+  EXPECT_THAT(Messages(), HasSubstr("Карта не найдена"));
+}
+
+// A check whose lines were loaded on the form but never printed on the register (the form of
+// the stand loads a prepayment's lines without printing them): the register has no check to
+// close, so the closing fails and keeps the lines, and nothing is written.
+TEST_F(ModeRoad, ARegisterThatPrintedNoLineOfTheCheckFailsTheClose) {
+  ASSERT_EQ(Till("оформитьотгрузкупопредоплате", {"P61", Object("form")})["value"], true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 1);
+  const size_t journal = Journal().size();
+  host_.Set("kkm1", "суммапредоплаты", host_.Get("form", "промежуточныйитог"));
+  EXPECT_EQ(CloseInCash(), false);
+  EXPECT_THAT(Messages(), HasSubstr("Строки чека не напечатаны, чек не закрыт."));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 1);
+  EXPECT_EQ(Journal().size(), journal);
+  EXPECT_EQ(host_.Get("kkm1", "чекзакрыт"), false);
+}
+
 // The shop with a hook after each register's fiscal close that answers false: the register has
 // closed the check, and its answer is lost on the way back.
 QString ShopThatLosesTheAnswer() {
@@ -367,35 +713,7 @@ QString ShopWithASale() {
     shop["rights"][right] = true;
   shop["language"]["69"] = "Нет чеков для возврата: %п1";
   shop["form"]["сертификаты"] = {{"table", Json::array()}};
-  // What the opening of the next check sets on the form.
-  for (const char* field : {"скидкасчекавпроцентах",
-                            "количество",
-                            "масса",
-                            "скидкасчекавденьгах",
-                            "кассир",
-                            "организация",
-                            "номероригчекапродажи",
-                            "кодоригсно",
-                            "режиморигчека",
-                            "уидчекапродажи",
-                            "количествотоваравчеке",
-                            "код",
-                            "штрихкод",
-                            "наименование",
-                            "количествосостава",
-                            "цена",
-                            "суммапокупки",
-                            "секция",
-                            "остаток",
-                            "суммаскидки",
-                            "процентскидки",
-                            "продавец",
-                            "скидкаокруглением",
-                            "отображатьскидкувденьгах",
-                            "причинавозврата",
-                            "количествостроквчеке",
-                            "суммабезскидки"})
-    if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+  AddOpeningFields(shop);
   // A return's pay types keep what the sold check paid by each.
   for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
   const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
@@ -466,15 +784,23 @@ TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
   ASSERT_EQ(Till("сторнопозициивчеке", {Object("milk"), kNull, true})["value"], true) << Messages();
   ASSERT_EQ(CloseReturn(Currency::FromKopecks(16470)).value("value", Json()), true) << Messages();
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  // The loaves come back into stock once; the milk, cancelled out of the return, does not.
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "15.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "30.00"}}));
 
   ASSERT_EQ(Return(), true) << Messages();
   ASSERT_EQ(host_.Call("lines", "Количество"), 1) << "only the milk is left to return";
   host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "left"}});
   EXPECT_EQ(host_.Get("left", "кодтовара"), "00002");
   ASSERT_EQ(CloseReturn(Currency(89)).value("value", Json()), true) << Messages();
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "31.00"}}));
 
   EXPECT_EQ(Return(), false);
   EXPECT_THAT(Messages(), HasSubstr("Нет чеков для возврата: 57"));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "15.00"}}));
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00002"}), Json({{"currency", "31.00"}}));
+  // The drawer paid out each return once: 1000 taken in, 164.70 and 89.00 given back.
+  EXPECT_EQ(Till("fnkkm_getcashindrawer", {Object("kkm1")})["value"], Json({{"currency", "746.30"}}));
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
   const std::string paper = Paper();
   EXPECT_THAT(paper, HasSubstr("ИТОГ 164,7"));

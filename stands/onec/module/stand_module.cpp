@@ -37,6 +37,14 @@ class StandControl final : public Automated<StandControl> {
                         lines.push_back(line);
                       return Variant(std::move(lines));
                     }),
+        // The stock of the goods of code `code` as the shop keeps it; Empty for a code it lacks.
+        Row::Method(9, u"Stock", u"Остаток",
+                    [](StandControl& self, const QString& code) {
+                      for (const auto& row : self.Loaded().GetShop().goods->Rows()) {
+                        if ((*row)[u"код"].ToText() == code) return (*row)[u"остаток"];
+                      }
+                      return Variant();
+                    }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {
                       self.Loaded().SetHandler(hook, handler);

@@ -629,7 +629,8 @@ class BonusManager final : public Dispatch {
     const QString name = kNames[id - 1].toString();
     if (name == u"getpaytypeindex") return Variant(3);
     if (name == u"getmaxpayamountoncheckallow") return Variant(args[0].ToInt() == 3 ? 1 : 0);
-    if (name == u"clearpays") return Variant();
+    if (name == u"clearpays" || name == u"cleargoods" || name == u"addgood") return Variant();
+    if (name == u"lasterrormsg") return Variant(u"Модуль не ответил"_s);
     if (name == u"getmaxpayamountoncheck") {
       if (query != 0) properties_[u"amount"_s] = allowed;
       return Variant(query);
@@ -651,7 +652,10 @@ class BonusManager final : public Dispatch {
                                            u"checknumber",
                                            u"rrn",
                                            u"authcode",
-                                           u"discountamount"};
+                                           u"discountamount",
+                                           u"cleargoods",
+                                           u"addgood",
+                                           u"lasterrormsg"};
   std::map<QString, Variant> properties_;
 };
 
@@ -701,7 +705,7 @@ TEST_F(ClosingPayments, AReturnsBonusPayTypeTakesWhatTheManagerAllows) {
   // A failed query stops with the manager's error.
   manager->query = 0;
   EXPECT_FALSE(перераспределитьсуммыво(Form()));
-  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОшибкаМенеджераОплат"_s));
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"Ошибка: Модуль не ответил"_s));
 
   Form().Set(u"этовозвратпономеру", false);
   EXPECT_FALSE(требуетсяперерастпределитьсуммыво(Form()));
