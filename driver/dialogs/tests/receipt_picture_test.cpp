@@ -1,5 +1,6 @@
-// A receipt as the customer gets it: a sale rung up by the engine on the register stand, its tape's
-// text and the QR code printed under it drawn into one picture, "receipt.png" among the screenshots.
+// A receipt as the customer gets it: the sale of the main example rung up by the engine on the
+// register stand, its tape's text and the QR code printed under it drawn into one picture,
+// "receipt.png" among the screenshots.
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -68,10 +69,13 @@ TEST(ReceiptPicture, ASaleOnTheStandIsDrawnWithTheCodeOfItsFiscalData) {
     printer.StringForPrinting = QString::fromUtf16(line.name);
     ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
   }
+  printer.Summ1 = Currency::FromKopecks(1000);
+  printer.StringForPrinting = u"Скидка по карте покупателя"_s;
+  ASSERT_EQ(printer.Discount(), 0) << printer.ResultCodeDescription;
   printer.Summ1 = Currency::FromKopecks(30000);
   printer.StringForPrinting = QString();
   ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
-  EXPECT_EQ(printer.Change, Currency::FromKopecks(30000 - 12735 - 12900));
+  EXPECT_EQ(printer.Change, Currency::FromKopecks(30000 - 12735 - 12900 + 1000));
 
   QFile text(tape_file);
   ASSERT_TRUE(text.open(QIODevice::ReadOnly));
@@ -103,7 +107,7 @@ TEST(ReceiptPicture, ASaleOnTheStandIsDrawnWithTheCodeOfItsFiscalData) {
   QProcess reader;
   reader.start(u"zbarimg"_s, {u"--quiet"_s, picture});
   ASSERT_TRUE(reader.waitForFinished(30000));
-  EXPECT_THAT(printer.BarCode.toStdString(), testing::HasSubstr("&s=256.35&"));
+  EXPECT_THAT(printer.BarCode.toStdString(), testing::HasSubstr("&s=246.35&"));
   EXPECT_EQ(QString::fromUtf8(reader.readAllStandardOutput()).trimmed(), u"QR-Code:"_s + printer.BarCode);
 
   QLabel shown;
