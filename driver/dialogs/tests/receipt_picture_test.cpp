@@ -92,8 +92,8 @@ TEST(ReceiptPicture, ASaleOnTheStandIsDrawnWithTheCodeOfItsFiscalData) {
   // The code of the receipt's fiscal data, which the buyer scans to check the receipt.
   const std::vector<QByteArray> before =
       stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.PictureRows(); });
-  printer.BarCode = u"t=20261228T1015&s=%1&fn=%2&i=%3&fp=%4&n=1"_s.arg(
-      printed(u"ИТОГ"), printer.SerialNumber, printed(u"ФД"), printed(u"ФП"));
+  printer.BarCode = u"t=20261228T1015&s=%1&fn=%2&i=%3&fp=%4&n=1"_s.arg(printed(u"ИТОГ"), printer.SerialNumber,
+                                                                       printed(u"ФД"), printed(u"ФП"));
   printer.BarcodeType = 3, printer.BarcodeAlignment = 0;
   printer.FirstLineNumber = 1, printer.LineNumber = 200;
   ASSERT_EQ(printer.PrintBarcodeGraph(), 0) << printer.ResultCodeDescription;
