@@ -15,13 +15,6 @@ namespace {
 
 constexpr int kComNumber = 6;
 
-// The time that a tenth of the lines stay under.
-Seconds LowQuantile(std::vector<Seconds>& times) {
-  const auto nth = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 10);
-  std::ranges::nth_element(times, nth);
-  return *nth;
-}
-
 double LongAgainstShortReceiptLine() {
   ChildProcess stand(BuildPath(u"bin/register-stand"_s),
                      {u"--pty"_s, u"COM"_s + QString::number(kComNumber)});
@@ -50,9 +43,8 @@ double LongAgainstShortReceiptLine() {
     if (printer.CloseCheck() != 0) throw Error(printer.ResultCodeDescription);
     return times;
   };
-  // A line is a round trip to another process, so a busy machine adds spells of waiting far longer
-  // than the line itself. A low quantile drops them; taken over each tenth of the long receipt apart,
-  // it still shows a line that grows more costly as the receipt grows.
+  // A line is a round trip to another process, so its cost is weighed by LowQuantile; taken over each
+  // tenth of the long receipt apart, it still shows a line that grows more costly as the receipt grows.
   std::vector<Seconds> short_lines;
   std::array<std::vector<Seconds>, 10> long_tenths;
   for (int run = 0; run < 5; ++run) {
@@ -61,7 +53,7 @@ double LongAgainstShortReceiptLine() {
     for (size_t i = 0; i < lines.size(); ++i) long_tenths[i / 100].push_back(lines[i]);
   }
   Seconds long_line{};
-  for (std::vector<Seconds>& tenth : long_tenths) long_line += LowQuantile(tenth) / long_tenths.size();
+  for (const std::vector<Seconds>& tenth : long_tenths) long_line += LowQuantile(tenth) / long_tenths.size();
   return long_line / LowQuantile(short_lines);
 }
 
