@@ -32,4 +32,16 @@ Seconds LowQuantile(std::vector<Seconds> times) {
   return *nth;
 }
 
+double StepTimeRatio(const SteppedRun& measured, const SteppedRun& baseline, int runs) {
+  std::vector<Seconds> measured_steps, baseline_steps;
+  const auto timer = [](std::vector<Seconds>& steps) {
+    return [&steps](const Action& step) { steps.push_back(TimeOf(step)); };
+  };
+  for (int run = 0; run < runs; ++run) {
+    measured(timer(measured_steps));
+    baseline(timer(baseline_steps));
+  }
+  return LowQuantile(std::move(measured_steps)) / LowQuantile(std::move(baseline_steps));
+}
+
 }  // namespace tillon::bench
