@@ -1,6 +1,6 @@
 // What the driver object costs over the link it drives: a status command made through the object,
 // log off and on, against a bare loop that exchanges the same bytes with the same register on the
-// same pseudo terminal; and the creation of an object.
+// same pseudo terminal, each exchange weighed alone (StepTimeRatio); and the creation of an object.
 #include "bench/figure.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/dispatch.h"
@@ -51,27 +51,31 @@ double StatusAgainstBareLoop(bool log) {
   if (!ready || !ready->startsWith("serving")) throw Error(u"the register stand did not start"_s);
 
   Driver driver(log);
-  const auto through_object = [&] {
+  const auto through_object = [&](const StepTimer& time) {
     for (int i = 0; i < kExchanges; ++i) {
-      if (driver.Call(u"GetShortECRStatus") != 0) throw Error(u"the status command failed"_s);
+      time([&] {
+        if (driver.Call(u"GetShortECRStatus") != 0) throw Error(u"the status command failed"_s);
+      });
     }
     driver.Call(u"Disconnect");  // the bare loop takes the port next
   };
   // The bytes of one short-status command in link protocol 1, as the driver exchanges them.
   const QByteArray command("\x02\x05\x10\x1E\x00\x00\x00\x0B", 8);
-  const auto bare = [&] {
+  const auto bare = [&](const StepTimer& time) {
     SerialPort port(kComNumber);
     for (int i = 0; i < kExchanges; ++i) {
-      const Deadline deadline = Deadline::After(2s);
-      port.Write(QByteArray(1, kEnq), deadline);
-      port.ReadExactly(1, deadline);  // NAK: the register is idle
-      port.Write(command, deadline);
-      const QByteArray head = port.ReadExactly(3, deadline);  // ACK, STX, length
-      port.ReadExactly(static_cast<uint8_t>(head[2]) + 1, deadline);
-      port.Write(QByteArray(1, kAck), deadline);
+      time([&] {
+        const Deadline deadline = Deadline::After(2s);
+        port.Write(QByteArray(1, kEnq), deadline);
+        port.ReadExactly(1, deadline);  // NAK: the register is idle
+        port.Write(command, deadline);
+        const QByteArray head = port.ReadExactly(3, deadline);  // ACK, STX, length
+        port.ReadExactly(static_cast<uint8_t>(head[2]) + 1, deadline);
+        port.Write(QByteArray(1, kAck), deadline);
+      });
     }
   };
-  return TimeRatio(through_object, bare);
+  return StepTimeRatio(through_object, bare);
 }
 
 double ObjectCreation() {

@@ -1,7 +1,8 @@
 // A status command through the engine, log off and on, against the same bytes exchanged by a bare loop with
 // the same register on the same pseudo terminal. What the engine adds over the wire's own cost
 // (its lock, the command record, the protocol's reads byte by byte, the answer's decoding) must stay
-// a fraction of it.
+// a fraction of it. Each exchange is weighed alone (StepTimeRatio): a log line is written at every
+// exchange, so no cost of the log falls between the steps.
 #include "bench/figure.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/io/process.h"
@@ -35,25 +36,29 @@ double StatusAgainstBareLoop(bool log_on) {
   printer.ClosePort();
 
   const QByteArray command = Frame(QByteArray::fromHex("101e000000"));
-  const auto engine = [&] {
+  const auto engine = [&](const StepTimer& time) {
     for (int i = 0; i < kExchanges; ++i) {
-      if (printer.GetShortECRStatus() != 0) throw Error(printer.ResultCodeDescription);
+      time([&] {
+        if (printer.GetShortECRStatus() != 0) throw Error(printer.ResultCodeDescription);
+      });
     }
     printer.ClosePort();
   };
-  const auto bare = [&] {
+  const auto bare = [&](const StepTimer& time) {
     SerialPort port(kComNumber);
     for (int i = 0; i < kExchanges; ++i) {
-      const Deadline deadline = Deadline::After(2s);
-      port.Write(QByteArray(1, kEnq), deadline);
-      port.ReadExactly(1, deadline);  // NAK: the register is idle
-      port.Write(command, deadline);
-      const QByteArray head = port.ReadExactly(3, deadline);  // ACK, STX, length
-      port.ReadExactly(static_cast<uint8_t>(head[2]) + 1, deadline);
-      port.Write(QByteArray(1, kAck), deadline);
+      time([&] {
+        const Deadline deadline = Deadline::After(2s);
+        port.Write(QByteArray(1, kEnq), deadline);
+        port.ReadExactly(1, deadline);  // NAK: the register is idle
+        port.Write(command, deadline);
+        const QByteArray head = port.ReadExactly(3, deadline);  // ACK, STX, length
+        port.ReadExactly(static_cast<uint8_t>(head[2]) + 1, deadline);
+        port.Write(QByteArray(1, kAck), deadline);
+      });
     }
   };
-  const double ratio = TimeRatio(engine, bare);
+  const double ratio = StepTimeRatio(engine, bare);
   printer.SetLogOn(false);
   return ratio;
 }
