@@ -53,7 +53,6 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x29, "Feed document", 7, true, true, &FiscalRegister::FeedDocument},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
-      {0x29, "Feed document", 7, true, true, &FiscalRegister::FeedDocument},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
       {0x41, "Z report", 5, true, true, &FiscalRegister::ZReport},
@@ -401,15 +400,6 @@ uint8_t FiscalRegister::PrintDocumentTitle(Request& request) {
 uint8_t FiscalRegister::PrintString(Request& request) {
   request.Take(1);  // which tapes
   Print(FromAnsi(request.Rest()).section(QChar(0), 0, 0));
-  request.Put(request.operator_number, 1);
-  return kOk;
-}
-
-// Feeds the tapes by a number of empty lines.
-uint8_t FiscalRegister::FeedDocument(Request& request) {
-  request.Take(1);  // which tapes
-  const int lines = static_cast<int>(request.Take(1));
-  for (int i = 0; i < lines; ++i) Print(QString());
   request.Put(request.operator_number, 1);
   return kOk;
 }

@@ -234,7 +234,6 @@ class FiscalRegister {
   uint8_t ResetTables();
   uint8_t WriteSdCardBlock(Request& request);
   uint8_t PrintString(Request& request);
-  uint8_t FeedDocument(Request& request);
   // Graphics memory: lines loaded by number, printed by range into the tape's picture.
   uint8_t LoadGraphicsLine(Request& request);
   uint8_t LoadGraphicsLines(Request& request);

@@ -532,7 +532,8 @@ TEST_F(FiscalClose, TheBuyersContactIsKeptOnTheDiscountCard) {
   Value kept = card("", "buyer@mail.ru");
   EXPECT_TRUE(getcustomerdata_бул(Form()));
   EXPECT_EQ(GenString(kept.Get(u"номертелефона")), u"+79001234567");
-  EXPECT_THAT(changes(), ElementsAre(u"ИзменениеДисконтнойКарты: 2400000000013 +79001234567 buyer@mail.ru"_s));
+  EXPECT_THAT(changes(),
+              ElementsAre(u"ИзменениеДисконтнойКарты: 2400000000013 +79001234567 buyer@mail.ru"_s));
   EXPECT_THAT(Journal(), ElementsAre(u"121 12,5 1 3"_s));
   Form().Set(u"получитьданныепокупателя", u"other@mail.ru"_s);
   EXPECT_TRUE(getcustomerdata_бул(Form()));
