@@ -236,6 +236,7 @@ struct Outcome {
   int failed_step = -1;        // the first step that the engine reported failed
   bool close_unknown = false;  // the close failed for the caller, and the register had closed
   Milliseconds longest{0};     // the longest step on the clock
+  int32_t document_after = 0;  // the document number in the status after the receipt
   QString failure;             // empty when every rule held
 };
 
@@ -313,7 +314,10 @@ class Till {
     }
 
     // The cashier's look: the status, and a receipt left open is cancelled.
-    if (const QString wrong = Recover(); !wrong.isEmpty()) return Failed(outcome, wrong);
+    const bool register_closed = port_->device.ShiftReceipts() == receipts_before + 1;
+    const bool close_failed = results.size() == Receipt().size() && results.back().second != 0;
+    if (const QString wrong = Recover(close_failed, register_closed, outcome); !wrong.isEmpty())
+      return Failed(outcome, wrong);
     const size_t next_receipt = executed_.size();
     if (const QString twice = RanTwice(executed_before, next_receipt); !twice.isEmpty())
       return Failed(outcome, twice);
@@ -375,14 +379,21 @@ class Till {
     return {};
   }
 
-  QString Recover() {
-    // A line that holds a late byte passes nothing else until it is through: the cashier asks
-    // again for as long as that may take.
+  // What docs/faults.md tells the cashier to do when a step failed: ask the status until the
+  // register answers, and cancel a receipt still open (mode 8). When the close failed, the mode
+  // alone tells whether it was carried out.
+  QString Recover(bool close_failed, bool closed, Outcome& outcome) {
     int rc = printer_.GetECRStatus();
+    // A line that holds a late byte passes nothing else until it is through.
     for (const Milliseconds start = Ticks(); rc != 0 && Ticks() - start < kLatest * 2;)
       rc = printer_.GetECRStatus();
     if (rc != 0) return Format("the status after the receipt gives %1", rc);
-    if (printer_.FECRMode == 8 && printer_.CancelCheck() != 0)
+    outcome.document_after = printer_.DocumentNumber;
+    const bool open = printer_.FECRMode == 8;
+    if (close_failed && open == closed)
+      return Format("the status says the failed close was %1",
+                    open ? u"not carried out"_s : u"carried out"_s);
+    if (open && printer_.CancelCheck() != 0)
       return Format("the open receipt would not cancel: %1", printer_.ResultCode);
     return {};
   }
@@ -477,12 +488,15 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
     return;
   }
   int64_t sizes[2] = {0, 0};
+  int32_t closed_document = 0;  // what the status shows once the receipt is closed
   {
     Till till(GetParam());
     ASSERT_TRUE(till.Connect());
-    ASSERT_TRUE(till.Run(std::nullopt).failure.isEmpty());
+    const Outcome outcome = till.Run(std::nullopt);
+    ASSERT_TRUE(outcome.failure.isEmpty());
     sizes[0] = till.Sent(Way::kToRegister);
     sizes[1] = till.Sent(Way::kToHost);
+    closed_document = outcome.document_after;
   }
   const int step = SampleStep();
   int cases = 0, undetectable = 0, failures = 0, refused = 0, close_unknown = 0;
@@ -508,7 +522,11 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
           continue;
         }
         refused += outcome.failed_step >= 0 ? 1 : 0;
-        close_unknown += outcome.close_unknown ? 1 : 0;
+        if (outcome.close_unknown) {
+          ++close_unknown;
+          EXPECT_EQ(outcome.document_after, closed_document)
+              << Describe(fault) << ": the status does not show the closed receipt's number";
+        }
         if (!outcome.failure.isEmpty() && ++failures <= 20)
           ADD_FAILURE() << Describe(fault) << ": " << outcome.failure;
       }
