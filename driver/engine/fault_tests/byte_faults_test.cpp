@@ -316,7 +316,8 @@ class Till {
     // The cashier's look: the status, and a receipt left open is cancelled.
     const bool register_closed = port_->device.ShiftReceipts() == receipts_before + 1;
     const bool close_failed = results.size() == Receipt().size() && results.back().second != 0;
-    if (const QString wrong = Recover(close_failed, register_closed, outcome); !wrong.isEmpty())
+    if (const QString wrong = Recover(close_failed, register_closed, executed_before, outcome);
+        !wrong.isEmpty())
       return Failed(outcome, wrong);
     const size_t next_receipt = executed_.size();
     if (const QString twice = RanTwice(executed_before, next_receipt); !twice.isEmpty())
@@ -380,9 +381,10 @@ class Till {
   }
 
   // What docs/faults.md tells the cashier to do when a step failed: ask the status until the
-  // register answers, and cancel a receipt still open (mode 8). When the close failed, the mode
-  // alone tells whether it was carried out.
-  QString Recover(bool close_failed, bool closed, Outcome& outcome) {
+  // register answers. When the close failed, the mode alone tells whether it was carried out. A
+  // receipt still open (mode 8) shows in its subtotal the lines that the register took, and is
+  // cancelled.
+  QString Recover(bool close_failed, bool closed, size_t receipt_from, Outcome& outcome) {
     int rc = printer_.GetECRStatus();
     // A line that holds a late byte passes nothing else until it is through.
     for (const Milliseconds start = Ticks(); rc != 0 && Ticks() - start < kLatest * 2;)
@@ -393,9 +395,38 @@ class Till {
     if (close_failed && open == closed)
       return Format("the status says the failed close was %1",
                     open ? u"not carried out"_s : u"carried out"_s);
-    if (open && printer_.CancelCheck() != 0)
+    if (!open && close_failed) {
+      // The receipt's fiscal document, found by the number that the status gave.
+      if (printer_.FNFindDocument() != 0)
+        return Format("the drive does not find document %1", outcome.document_after);
+      if (printer_.DocumentType != 3 || printer_.Summ1 != Currency::FromKopecks(kReceiptTotal))
+        return Format("document %1 is not the receipt: type %2, sum %3", outcome.document_after,
+                      printer_.DocumentType, printer_.Summ1.ToString());
+    }
+    if (!open) return {};
+    if (printer_.CheckSubTotal() != 0) return Format("the subtotal gives %1", printer_.ResultCode);
+    if (printer_.Summ1 != Currency::FromKopecks(Registered(receipt_from)))
+      return Format("the subtotal %1 is not that of the lines taken, %2", printer_.Summ1.ToString(),
+                    Currency::FromKopecks(Registered(receipt_from)).ToString());
+    if (printer_.CancelCheck() != 0)
       return Format("the open receipt would not cancel: %1", printer_.ResultCode);
     return {};
+  }
+
+  // The sum in kopecks of the sales that the register took since `from`: quantity (five bytes, in
+  // thousandths) times price (five bytes, kopecks), after the code and the password.
+  int64_t Registered(size_t from) const {
+    int64_t sum = 0;
+    for (size_t i = from; i < executed_.size(); ++i) {
+      if (CommandCode(executed_[i].command) != 0x80 || !Clean(executed_[i])) continue;
+      const auto number = [&](qsizetype at) {
+        int64_t value = 0;
+        for (int b = 4; b >= 0; --b) value = value * 256 + static_cast<uint8_t>(executed_[i].command[at + b]);
+        return value;
+      };
+      sum += number(5) * number(10) / 1000;
+    }
+    return sum;
   }
 
   QString NextReceipt() {

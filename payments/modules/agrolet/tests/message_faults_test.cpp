@@ -222,6 +222,9 @@ class MessageFaults : public ::testing::Test {
       if (!Charges(check).isEmpty()) return u"the cancellation left the charge in place"_s;
       if (charged_but_failed && cancelled != 1)
         return u"the cancellation of the charge was reported failed"_s;
+      if (!charged_but_failed &&
+          (cancelled != 0 || host_.Get("pos", "LastErrorMsg") != "Попытка отменить не последнюю операцию"))
+        return u"the cancellation of a payment never made did not say so"_s;
     }
     if (Pay(check + 1, 500) != 1 || Charges(check + 1).size() != 1) return u"the next payment failed"_s;
     return {};
