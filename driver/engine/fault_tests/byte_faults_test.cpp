@@ -52,13 +52,17 @@ Milliseconds LateBy(Kind kind, int64_t at) {
   return kind == Kind::kLate ? kLate[at % 4] : kVeryLate[at % 3];
 }
 constexpr Milliseconds kLatest = 75s;
+// How long a serial cable stays out.
+constexpr Milliseconds kOutage = 3s;
 
 // The fault injector, between the driver and the register. It counts the bytes that each side sends
 // and does its one fault to the chosen byte; a cut loses that byte and all that follow in its
 // transmission, and leaves the port closed until the driver opens it again.
 class Line {
  public:
-  explicit Line(MemoryRegisterPort& port) : port_(port) {
+  // `serial`: a cut is a cable pulled out and put back, which loses every byte for a while and
+  // leaves the port open; otherwise it ends the connection.
+  Line(MemoryRegisterPort& port, bool serial) : port_(port), serial_(serial) {
     port.to_register = [this](const QByteArray& bytes) { return Pass(Way::kToRegister, bytes); };
     port.to_host = [this](const QByteArray& bytes) { return Pass(Way::kToHost, bytes); };
   }
@@ -80,6 +84,7 @@ class Line {
  private:
   QByteArray Pass(Way way, const QByteArray& bytes) {
     if (!counting_) return bytes;
+    if (Ticks() < silent_until_) return {};
     if (trace_)
       std::cout << (way == Way::kToRegister ? "  > " : "  < ") << sent_[static_cast<int>(way)] << ": "
                 << bytes.toHex(' ').toStdString() << "\n";
@@ -105,7 +110,11 @@ class Line {
         break;
       case Kind::kCut:
         out.truncate(at);
-        port_.Cut();
+        if (serial_) {
+          silent_until_ = Ticks() + kOutage;
+        } else {
+          port_.Cut();
+        }
         break;
     }
     return out;
@@ -117,6 +126,8 @@ class Line {
   std::optional<LineFault> fault_;
   bool done_ = false;
   bool trace_ = false;
+  const bool serial_;
+  Milliseconds silent_until_{0};
 };
 
 // A local connection driver over the in-memory port, which keeps each command that came back
@@ -227,6 +238,7 @@ struct Link {
   stand::LinkProtocol protocol;
   bool tcp;
   bool skip_enq = false;  // protocol 1 sends no ENQ before a command once one exchange has worked
+  stand::ModelFamily family = stand::ModelFamily::kClassic;
 };
 
 struct Outcome {
@@ -243,7 +255,8 @@ struct Outcome {
 class Till {
  public:
   explicit Till(Link link)
-      : port_(std::make_shared<MemoryRegisterPort>(clock_, link.protocol)), line_(*port_) {
+      : port_(std::make_shared<MemoryRegisterPort>(clock_, link.protocol, link.family)),
+        line_(*port_, !link.tcp) {
     printer_.SetModelsFolder(TestPath());
     printer_.ConnectionType = link.tcp ? 6 : 0;
     printer_.ConnectionParams().ProtocolType = link.protocol == stand::LinkProtocol::kV2 ? 1 : 0;
@@ -572,17 +585,17 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
             << " s on the clock\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ByteFaults,
-                         ::testing::Values(Link{stand::LinkProtocol::kV1, false},
-                                           Link{stand::LinkProtocol::kV1, true},
-                                           Link{stand::LinkProtocol::kV1, false, true},
-                                           Link{stand::LinkProtocol::kV2, false},
-                                           Link{stand::LinkProtocol::kV2, true}),
-                         [](const auto& info) {
-                           return std::string(info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
-                                  (info.param.tcp ? "OverTcp" : "OverSerial") +
-                                  (info.param.skip_enq ? "WithoutEnq" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Links, ByteFaults,
+    ::testing::Values(Link{stand::LinkProtocol::kV1, false}, Link{stand::LinkProtocol::kV1, true},
+                      Link{stand::LinkProtocol::kV1, false, true}, Link{stand::LinkProtocol::kV2, false},
+                      Link{stand::LinkProtocol::kV2, true},
+                      Link{stand::LinkProtocol::kV2, false, false, stand::ModelFamily::kSecond}),
+    [](const auto& info) {
+      return std::string(info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
+             (info.param.tcp ? "OverTcp" : "OverSerial") + (info.param.skip_enq ? "WithoutEnq" : "") +
+             (info.param.family == stand::ModelFamily::kSecond ? "SecondFamily" : "");
+    });
 
 }  // namespace
 }  // namespace tillon::driver
