@@ -544,6 +544,7 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
   }
   const int step = SampleStep();
   int cases = 0, undetectable = 0, failures = 0, refused = 0, close_unknown = 0;
+  std::map<std::string, int> unknown_by_kind;
   Milliseconds longest{0};
   for (const Way way : {Way::kToRegister, Way::kToHost}) {
     for (const Kind kind : kKinds) {
@@ -568,6 +569,7 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
         refused += outcome.failed_step >= 0 ? 1 : 0;
         if (outcome.close_unknown) {
           ++close_unknown;
+          ++unknown_by_kind[kKindNames[static_cast<int>(kind)]];
           EXPECT_EQ(outcome.document_after, closed_document)
               << Describe(fault) << ": the status does not show the closed receipt's number";
         }
@@ -580,9 +582,10 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
   std::cout << "[ byte faults ] " << cases << " cases, every " << step << (step == 1 ? "" : "th") << " of "
             << sizes[0] << " bytes to the register and " << sizes[1] << " to the host: " << refused
             << " ended the receipt with an error, " << close_unknown
-            << " of them a close that the register had done; " << undetectable
-            << " passed the check byte; the longest step took " << longest.count() / 1000.0
-            << " s on the clock\n";
+            << " of them a close that the register had done (";
+  for (const auto& [kind, count] : unknown_by_kind) std::cout << kind << " " << count << " ";
+  std::cout << "); " << undetectable << " passed the check byte; the longest step took "
+            << longest.count() / 1000.0 << " s on the clock\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
