@@ -1,10 +1,10 @@
 // A fault at every message of a card payment: the cashier pays through the payment manager in
 // tillhost and the module, while a line between the module and the PIN-pad stand drops, damages or
 // repeats one message of the exchange in one direction (the request, the acknowledgements, the
-// answer), or cuts the connection there. For every case: the terminal charges the card at most
-// once, a payment reported as done is one that the terminal made, a payment that the terminal made
-// and the module reported failed is reversed by the cancellation that the cashier then runs, and
-// the next payment goes through.
+// answer), or is cut there; over TCP, and under TILLON_SOAK=1 on a serial line too. For every
+// case: the terminal charges the card at most once, a payment reported as done is one that the
+// terminal made, a payment that the terminal made and the module reported failed is reversed by
+// the cancellation that the cashier then runs (docs/faults.md), and the next payment goes through.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +13,8 @@
 
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/serial_port.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/testing/python_peer.h"
@@ -51,22 +53,40 @@ std::optional<QByteArray> TakeMessage(QByteArray& pending) {
   return message;
 }
 
-// The line between the module and the stand: it takes each connection that the module opens,
-// opens one to the stand, and carries the messages both ways, doing its one fault to the chosen
-// one. A cut closes both connections there.
+// The line between the module and the stand. Over TCP it takes each connection that the module
+// opens and opens one to the stand; on a serial line it joins the module's port, a pseudo-terminal
+// linked as COM4, to the stand's COM5. It carries the messages both ways and does its one fault to
+// the chosen one. A cut closes both connections there; on a serial line, where a port is opened
+// anew for each exchange, it is a cable out for the rest of the exchange.
 class FaultyLine {
  public:
+  static constexpr int kTillPort = 4, kStandPort = 5;
+
+  // Over TCP to the stand at `stand_port`; on a serial line when it is 0.
   explicit FaultyLine(int stand_port) : stand_port_(static_cast<uint16_t>(stand_port)) {
-    thread_ = std::jthread([this](std::stop_token stop) { Serve(stop); });
+    if (stand_port_ != 0) {
+      listener_.emplace();
+      thread_ = std::jthread([this](std::stop_token stop) { ServeTcp(stop); });
+    } else {
+      till_port_.emplace();
+      till_port_->LinkAsCom(kTillPort);
+      thread_ = std::jthread([this](std::stop_token stop) { ServeSerial(stop); });
+    }
+  }
+  ~FaultyLine() {
+    thread_.request_stop();
+    thread_.join();
+    if (till_port_) till_port_->Close();
   }
 
-  uint16_t Port() const { return listener_.Port(); }
+  uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
 
   // For the next exchange; nothing to carry it all unharmed.
   void Arm(std::optional<MessageFault> fault) {
     const std::lock_guard lock(mutex_);
     fault_ = fault;
     done_ = false;
+    cut_ = false;
     sent_[0] = sent_[1] = 0;
   }
   int Sent(Way way) {
@@ -75,9 +95,9 @@ class FaultyLine {
   }
 
  private:
-  void Serve(std::stop_token stop) {
+  void ServeTcp(std::stop_token stop) {
     while (!stop.stop_requested()) {
-      std::unique_ptr<TcpSocket> till = listener_.Accept(Deadline::After(200ms), stop);
+      std::unique_ptr<TcpSocket> till = listener_->Accept(Deadline::After(200ms), stop);
       if (!till) continue;
       std::unique_ptr<TcpSocket> terminal;
       try {
@@ -85,15 +105,32 @@ class FaultyLine {
       } catch (const Error&) {
         continue;
       }
-      {
-        std::stop_source ended;
-        std::stop_callback forward(stop, [&] { ended.request_stop(); });
-        std::jthread up([&] { Carry(*till, *terminal, Way::kToTerminal, ended); });
-        Carry(*terminal, *till, Way::kToTill, ended);
-      }
+      CarryBothWays(*till, *terminal, stop);
       till->Close();
       terminal->Close();
     }
+  }
+
+  void ServeSerial(std::stop_token stop) {
+    // The stand makes its end once it has started; until then the port is absent.
+    std::unique_ptr<SerialPort> terminal;
+    while (!terminal && !stop.stop_requested()) {
+      try {
+        terminal = std::make_unique<SerialPort>(kStandPort, SerialSettings{.speed = 19200});
+      } catch (const Error&) {
+        Sleep(50ms, stop);
+      }
+    }
+    if (!terminal) return;
+    CarryBothWays(*till_port_, *terminal, stop);
+    terminal->Close();
+  }
+
+  void CarryBothWays(Stream& till, Stream& terminal, std::stop_token stop) {
+    std::stop_source ended;
+    std::stop_callback forward(stop, [&] { ended.request_stop(); });
+    std::jthread up([&] { Carry(till, terminal, Way::kToTerminal, ended); });
+    Carry(terminal, till, Way::kToTill, ended);
   }
 
   void Carry(Stream& from, Stream& to, Way way, std::stop_source& ended) {
@@ -113,7 +150,10 @@ class FaultyLine {
             case Kind::kDrop: break;
             case Kind::kDamage: to.Write(Damaged(*message)); break;
             case Kind::kRepeat: to.Write(*message + *message); break;
-            case Kind::kCut: ended.request_stop(); return;
+            case Kind::kCut:
+              if (stand_port_ == 0) break;  // the cable stays out: FaultFor drops what follows
+              ended.request_stop();
+              return;
           }
         }
       }
@@ -123,11 +163,15 @@ class FaultyLine {
     ended.request_stop();
   }
 
+  // The fault for the next message `way`, if it is the chosen one; a message on a cut serial line
+  // is dropped.
   std::optional<Kind> FaultFor(Way way) {
     const std::lock_guard lock(mutex_);
     const int at = sent_[static_cast<int>(way)]++;
+    if (cut_) return Kind::kDrop;
     if (done_ || !fault_ || fault_->way != way || fault_->at != at) return std::nullopt;
     done_ = true;
+    cut_ = fault_->kind == Kind::kCut && stand_port_ == 0;
     return fault_->kind;
   }
 
@@ -143,16 +187,36 @@ class FaultyLine {
   }
 
   const uint16_t stand_port_;
-  TcpListener listener_;
+  std::optional<TcpListener> listener_;
+  std::optional<PseudoTerminal> till_port_;
   std::mutex mutex_;
   std::optional<MessageFault> fault_;
   bool done_ = false;
+  bool cut_ = false;
   int sent_[2] = {0, 0};
   std::jthread thread_;
 };
 
-class MessageFaults : public ::testing::Test {
+bool Soaking() {
+  const char* soak = std::getenv("TILLON_SOAK");
+  return soak && *soak && QByteArrayView(soak) != "0";
+}
+
+// The parameter: the PIN pad on a serial line, else on TCP.
+class MessageFaults : public ::testing::TestWithParam<bool> {
  protected:
+  static PythonPeer StartStand() {
+    if (!GetParam()) return PythonPeer(u"stands/agrolet/pin_pad.py"_s);
+    return PythonPeer(u"stands/agrolet/pin_pad.py"_s,
+                      {u"--link"_s, SerialPortLinkPath(FaultyLine::kStandPort)});
+  }
+  static QByteArray Settings(uint16_t port) {
+    if (GetParam())
+      return "UseComPort=1\r\nnCom=" + QByteArray::number(FaultyLine::kTillPort) +
+             "\r\nBaudRate=19200\r\nCC_Timeout=1\r\n";
+    return "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(port) + "\r\nCC_Timeout=1\r\n";
+  }
+
   MessageFaults() {
     const QString folder = TestPath(u"till"_s);
     MakeFolders(folder);
@@ -160,9 +224,7 @@ class MessageFaults : public ::testing::Test {
     ReplaceFile(folder + u"/Tendora.ini"_s,
                 ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Agrolet.so\r\n"));
     ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-    ReplaceFile(
-        folder + u"/AgroletProperty.ini"_s,
-        "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(line_.Port()) + "\r\nCC_Timeout=1\r\n");
+    ReplaceFile(folder + u"/AgroletProperty.ini"_s, Settings(line_.Port()));
     host_.New("Tendora.Trovin", "pos");
     EXPECT_EQ(host_.Call("pos", "Init", {folder.toStdString()}), 1);
     host_.Set("pos", "PayType", 1);
@@ -230,12 +292,15 @@ class MessageFaults : public ::testing::Test {
     return {};
   }
 
-  PythonPeer stand_{u"stands/agrolet/pin_pad.py"_s};
-  FaultyLine line_{stand_.Port()};
+  PythonPeer stand_ = StartStand();
+  FaultyLine line_{GetParam() ? 0 : stand_.Port()};
   TillHost host_;
 };
 
-TEST_F(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
+// CI runs the exchange over TCP; `./test soak` on the serial line as well, whose time-outs are
+// longer (20 s for an acknowledgement).
+TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
+  if (GetParam() && !Soaking()) GTEST_SKIP() << "the serial line runs under TILLON_SOAK=1";
   // The messages of an exchange without faults: the request and the acknowledgement of the answer
   // one way, the acknowledgement of the request and the answer the other.
   line_.Arm(std::nullopt);
@@ -263,6 +328,9 @@ TEST_F(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
   std::cout << "[ message faults ] " << cases << " cases: " << unknown
             << " charged the card and reported the payment failed, and the cancellation reversed it\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, MessageFaults, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
 
 }  // namespace
 }  // namespace tillon
