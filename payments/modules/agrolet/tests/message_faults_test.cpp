@@ -297,10 +297,17 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
   TillHost host_;
 };
 
-// CI runs the exchange over TCP; `./test soak` on the serial line as well, whose time-outs are
-// longer (20 s for an acknowledgement).
+// On the serial line, whose time-outs are longer (20 s for an acknowledgement), CI runs only the
+// cases that once found the stand at fault: an acknowledgement lost, so that the answer came first,
+// or turned into NAK, and the request repeated. `./test soak` runs them all.
+bool InSample(const MessageFault& fault) {
+  return (fault.way == Way::kToTill && fault.at == 0 &&
+          (fault.kind == Kind::kDrop || fault.kind == Kind::kDamage)) ||
+         (fault.way == Way::kToTerminal && fault.at == 0 && fault.kind == Kind::kRepeat);
+}
+
 TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
-  if (GetParam() && !Soaking()) GTEST_SKIP() << "the serial line runs under TILLON_SOAK=1";
+  const bool sample = GetParam() && !Soaking();
   // The messages of an exchange without faults: the request and the acknowledgement of the answer
   // one way, the acknowledgement of the request and the answer the other.
   line_.Arm(std::nullopt);
@@ -312,8 +319,10 @@ TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
   for (const Way way : {Way::kToTerminal, Way::kToTill}) {
     for (const Kind kind : {Kind::kDrop, Kind::kDamage, Kind::kRepeat, Kind::kCut}) {
       for (int at = 0; at < sizes[static_cast<int>(way)]; ++at) {
+        const MessageFault fault{way, kind, at};
+        if (sample && !InSample(fault)) continue;
         bool failed_after_charge = false;
-        const QString wrong = Case(check += 2, MessageFault{way, kind, at}, failed_after_charge);
+        const QString wrong = Case(check += 2, fault, failed_after_charge);
         ++cases;
         if (failed_after_charge) {
           ++unknown;
