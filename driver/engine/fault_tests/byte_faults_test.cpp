@@ -239,6 +239,7 @@ struct Link {
   bool tcp;
   bool skip_enq = false;  // protocol 1 sends no ENQ before a command once one exchange has worked
   stand::ModelFamily family = stand::ModelFamily::kClassic;
+  int retries = 4;  // CommandRetryCount
 };
 
 struct Outcome {
@@ -262,6 +263,7 @@ class Till {
     printer_.ConnectionParams().ProtocolType = link.protocol == stand::LinkProtocol::kV2 ? 1 : 0;
     printer_.ConnectionParams().Timeout = 100;
     printer_.ConnectionParams().DoNotSendENQ = link.skip_enq;
+    printer_.ConnectionParams().CommandRetryCount = link.retries;
     printer_.SetDriverFactory([this](int32_t, TConnectionParams* params) -> PrinterDriverPtr {
       return std::make_unique<LineDriver>(port_, params, sent_, taken_);
     });
@@ -588,15 +590,19 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
             << longest.count() / 1000.0 << " s on the clock\n";
 }
 
+// The row with one try for a command found an answer held since its ACK was lost taken for the
+// next command, which the register had refused.
 INSTANTIATE_TEST_SUITE_P(
     Links, ByteFaults,
     ::testing::Values(Link{stand::LinkProtocol::kV1, false}, Link{stand::LinkProtocol::kV1, true},
-                      Link{stand::LinkProtocol::kV1, false, true}, Link{stand::LinkProtocol::kV2, false},
-                      Link{stand::LinkProtocol::kV2, true},
+                      Link{stand::LinkProtocol::kV1, false, true},
+                      Link{stand::LinkProtocol::kV1, false, true, stand::ModelFamily::kClassic, 1},
+                      Link{stand::LinkProtocol::kV2, false}, Link{stand::LinkProtocol::kV2, true},
                       Link{stand::LinkProtocol::kV2, false, false, stand::ModelFamily::kSecond}),
     [](const auto& info) {
       return std::string(info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
              (info.param.tcp ? "OverTcp" : "OverSerial") + (info.param.skip_enq ? "WithoutEnq" : "") +
+             (info.param.retries != 4 ? "OneTry" : "") +
              (info.param.family == stand::ModelFamily::kSecond ? "SecondFamily" : "");
     });
 
