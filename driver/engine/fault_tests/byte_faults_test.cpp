@@ -239,7 +239,7 @@ struct Link {
   bool tcp;
   bool skip_enq = false;  // protocol 1 sends no ENQ before a command once one exchange has worked
   stand::ModelFamily family = stand::ModelFamily::kClassic;
-  int retries = 4;  // CommandRetryCount
+  int retries = 0;  // CommandRetryCount, when not 0; else the engine's initial value
 };
 
 struct Outcome {
@@ -263,7 +263,7 @@ class Till {
     printer_.ConnectionParams().ProtocolType = link.protocol == stand::LinkProtocol::kV2 ? 1 : 0;
     printer_.ConnectionParams().Timeout = 100;
     printer_.ConnectionParams().DoNotSendENQ = link.skip_enq;
-    printer_.ConnectionParams().CommandRetryCount = link.retries;
+    if (link.retries != 0) printer_.ConnectionParams().CommandRetryCount = link.retries;
     printer_.SetDriverFactory([this](int32_t, TConnectionParams* params) -> PrinterDriverPtr {
       return std::make_unique<LineDriver>(port_, params, sent_, taken_);
     });
@@ -602,7 +602,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::string(info.param.protocol == stand::LinkProtocol::kV1 ? "V1" : "V2") +
              (info.param.tcp ? "OverTcp" : "OverSerial") + (info.param.skip_enq ? "WithoutEnq" : "") +
-             (info.param.retries != 4 ? "OneTry" : "") +
+             (info.param.retries == 1 ? "OneTry" : "") +
              (info.param.family == stand::ModelFamily::kSecond ? "SecondFamily" : "");
     });
 
