@@ -47,8 +47,10 @@ void TPrinterProtocol::Send(TCommandRec& command) {
     SwitchToPlainTransfer();
     FPort->Purge();
     SetCmdTimeout(FParams->Timeout);
+    // Without the ENQ exchange, an answer whose acknowledgement was lost may still be held.
+    const bool stale_answer_possible = FParams->DoNotSendENQ && FParams->ENQSent;
     if (!FPlainTransferMode) ReadAnswer(true);
-    SendCommand(Encode(command.Command), command.Command);
+    const FrameFate fate = SendCommand(Encode(command.Command), command.Command);
     if (command.Command.startsWith("\xFE\xFB")) return;
 
     SetCmdTimeout(command.Timeout);
@@ -67,6 +69,13 @@ void TPrinterProtocol::Send(TCommandRec& command) {
         ReadAnswer(false);
       }
     }
+    // After a refusal the held answer is this command's only if the device took the frame after
+    // all; one equal to the previous answer may be that answer, held since its ACK was lost.
+    if (fate == FrameFate::kAnswerPending && stale_answer_possible && FOutput == FLastAnswer) {
+      FLogger.Error(u"The answer held is the previous one: the command may not have run");
+      NoHardwareError();
+    }
+    FLastAnswer = FOutput;
     command.Answer = FOutput;
     command.TxData = FRawInput;
     command.RxData = FRawOutput;

@@ -20,9 +20,10 @@ class TPrinterProtocol final : public IPrinterProtocol {
   // Refuses data over 255 bytes before anything is sent. A NAK to the frame is followed by ENQ, and
   // the frame goes again only when the device answers that with NAK (it did not take it), so an
   // ACK damaged on the line never runs a command twice. An ACK lost or damaged into another byte
-  // is followed by ENQ too, and an answer that the device holds is taken. An answer with a wrong
-  // check byte is asked for again and never returned; one that does not come after the second
-  // read gives -1.
+  // is followed by ENQ too, and an answer that the device holds is taken; with `DoNotSendENQ`,
+  // where the device may still hold the previous answer, one equal to that gives -1. An answer
+  // with a wrong check byte is asked for again and never returned; one that does not come after
+  // the second read gives -1.
   void Send(TCommandRec& command) override;
   QByteArray Encode(const QByteArray& data) override;
   void Sync() override {}
@@ -59,6 +60,7 @@ class TPrinterProtocol final : public IPrinterProtocol {
   QByteArray FOutput;
   QByteArray FRawInput;
   QByteArray FRawOutput;
+  QByteArray FLastAnswer;  // the data of the last answer returned
   bool FPlainTransferMode = false;
   bool FSwitchingToPlain = false;
   bool FFakeDataFlag = false;

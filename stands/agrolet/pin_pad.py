@@ -15,6 +15,9 @@ input, one a line, and end with it:
                     decline   decline the operation (result 2)
     state           prints one JSON line: the batch, the closed days, the requests seen,
                     the NAKs sent and received
+
+A request that comes again, byte for byte, while the answer to it has not been acknowledged is the
+host sending it once more: it is answered with result 11 and not run again.
 """
 
 import argparse
@@ -53,6 +56,9 @@ class Terminal:
         self.naks_sent = 0
         self.naks_received = 0
         self.next_code = 1
+        # The last request whose answer the host never acknowledged: the same request once more is
+        # the host sending it again, and is refused as one already in hand instead of run twice.
+        self.unacknowledged = None
 
     def take_fault(self, *kinds):
         with self.lock:
@@ -127,9 +133,10 @@ class Line:
 
     def __init__(self, read, write):
         self.read_some, self.write = read, write
+        self.unread = b""
 
     def read(self, count):
-        data = b""
+        data, self.unread = self.unread[:count], self.unread[count:]
         while len(data) < count:
             chunk = self.read_some(count - len(data))
             if not chunk:
@@ -167,7 +174,11 @@ def serve(terminal, line):
         line.write(bytes([ACK]))
         if terminal.take_fault("silence"):
             continue
-        answer = terminal.operate(frame)
+        if frame == terminal.unacknowledged:
+            answer = terminal.answer(frame, 11)
+        else:
+            answer = terminal.operate(frame)
+        terminal.unacknowledged = frame
         for _ in range(3):
             fault = terminal.take_fault("badcheck", "split")
             if fault == "badcheck":
@@ -179,6 +190,11 @@ def serve(terminal, line):
             else:
                 line.write(answer)
             reply = line.read(1)
+            if reply[0] == ACK:
+                terminal.unacknowledged = None
+            elif reply[0] != NAK:
+                # The host took no answer and has begun its next request.
+                line.unread = reply + line.unread
             if reply[0] != NAK:
                 break
             with terminal.lock:

@@ -213,6 +213,12 @@ void FiscalRegister::SetPaperOut(bool out) { paper_out_ = out; }
 DateTime FiscalRegister::Now() const { return tillon::Now() + Milliseconds(clock_offset_ms_); }
 
 QByteArray FiscalRegister::Execute(const QByteArray& data) {
+  QByteArray answer = RunCommand(data);
+  if (execute_sink_ && !data.isEmpty()) execute_sink_(data, answer);
+  return answer;
+}
+
+QByteArray FiscalRegister::RunCommand(const QByteArray& data) {
   if (data.isEmpty()) return {};
   auto first = static_cast<uint8_t>(data[0]);
   uint16_t code = first;

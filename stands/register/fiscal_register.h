@@ -55,6 +55,10 @@ class FiscalRegister {
 
   // Runs the command `data` and returns its answer. Never raises.
   QByteArray Execute(const QByteArray& data);
+  // Called with each command as it ran and the answer it gave, refused ones included.
+  void OnExecute(std::function<void(const QByteArray& data, const QByteArray& answer)> sink) {
+    execute_sink_ = std::move(sink);
+  }
 
   // How often each command code (0xFF00 plus the sub-code for 0xFF commands) has run, refused ones
   // included.
@@ -201,6 +205,7 @@ class FiscalRegister {
   static QByteArray ResetCode() { return QByteArray::fromHex("5a3c7e01"); }
 
  private:
+  QByteArray RunCommand(const QByteArray& data);
   struct Request;
   using Handler = uint8_t (FiscalRegister::*)(Request&);
   struct Command {
@@ -424,6 +429,7 @@ class FiscalRegister {
   std::vector<FontLine> font_lines_;
   std::map<int, FontSymbol> user_font_;
   std::function<void(const QString&)> print_sink_;
+  std::function<void(const QByteArray&, const QByteArray&)> execute_sink_;
   std::map<int, QByteArray> graphics_;                    // the 320-dot lines by number
   std::array<std::map<int, QByteArray>, 2> graphics512_;  // the two buffers of the 512 format
   std::vector<QByteArray> picture_;

@@ -123,6 +123,28 @@ TEST(LinkProtocolV1Test, SkipsEnqOnlyBeforeCommandsWithDoNotSendEnq) {
   EXPECT_EQ(link.Runs(0x11), 3);
 }
 
+// Found by the byte sweep: the host's ACK of an answer is lost, so the device holds that answer;
+// the next frame, sent without ENQ, is refused, and the ENQ that follows the NAK finds the old
+// answer held. Taken, it would report a command that never ran as done.
+TEST(LinkProtocolV1Test, WithDoNotSendEnqTheHeldPreviousAnswerIsNotTakenForARefusedCommand) {
+  MemoryLink link(LinkProtocol::kV1);
+  link.params.DoNotSendENQ = true;
+  ASSERT_EQ(link.Send(kStatus), 0);
+  bool lose_ack = true;
+  link.port->to_register = [&](const QByteArray& bytes) {
+    if (!lose_ack || bytes != Hex("06")) return bytes;
+    lose_ack = false;
+    return QByteArray();
+  };
+  ASSERT_EQ(link.Send(kStatus), 0);
+  EXPECT_FALSE(lose_ack);
+  link.port->wire.AddFault({What::kFrame, Action::kDrop});
+  EXPECT_EQ(link.Send(kStatus), -1);
+  EXPECT_EQ(link.Runs(0x11), 2) << "the refused frame never ran";
+  EXPECT_EQ(link.Send(kStatus), 0) << "the next command makes the ENQ exchange again";
+  EXPECT_EQ(link.Runs(0x11), 3);
+}
+
 TEST(LinkProtocolV1Test, RefusesDataLongerThanItsLengthByte) {
   MemoryLink link(LinkProtocol::kV1);
   EXPECT_EQ(link.Send(QByteArray(256, '\x17')), kOtherError);

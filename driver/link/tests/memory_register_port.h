@@ -17,8 +17,11 @@ class MemoryRegisterPort final : public ISerialPort {
   MemoryRegisterPort(ManualClock& clock, stand::LinkProtocol protocol,
                      stand::ModelFamily family = stand::ModelFamily::kClassic)
       : clock_(clock), device(family), wire(device, protocol, [this](const QByteArray& bytes, int delay_ms) {
-          if (mute) return;
-          for (char byte : bytes) incoming_.push_back({Ticks() + Milliseconds(delay_ms), byte});
+          if (mute || !opened_) return;  // what comes while the port is closed is lost
+          const QByteArray sent = to_host ? to_host(bytes) : bytes;
+          for (char byte : sent) incoming_.push_back({Ticks() + Milliseconds(delay_ms), byte});
+          for (char byte : late) incoming_.push_back({Ticks() + Milliseconds(delay_ms) + late_by, byte});
+          late.clear();
         }) {}
 
   void Open() override {
@@ -32,7 +35,7 @@ class MemoryRegisterPort final : public ISerialPort {
   void Write(const QByteArray& data) override {
     if (!opened_) NoHardwareError();
     written += data;
-    wire.Receive(data);
+    wire.Receive(to_register ? to_register(data) : data);
     if (wire.HangUpWanted()) {
       wire.ClearHangUp();
       opened_ = false;
@@ -60,8 +63,21 @@ class MemoryRegisterPort final : public ISerialPort {
     for (char byte : bytes) incoming_.push_back({Ticks() + delay, byte});
   }
 
+  // The line is cut: what is on its way is lost, and the port reads and writes nothing until it is
+  // opened again, which the register takes as a new connection.
+  void Cut() {
+    incoming_.clear();
+    opened_ = false;
+    wire.NewConnection();
+  }
+
   ManualClock& clock_;
   stand::FiscalRegister device;
+  // What the line does to the bytes on their way, each way; nothing when empty. What `to_host`
+  // puts into `late` follows what it returns, `late_by` later.
+  std::function<QByteArray(const QByteArray&)> to_register, to_host;
+  QByteArray late;
+  Milliseconds late_by{0};
   stand::RegisterWire wire;
   QByteArray written;  // everything the driver wrote
   bool mute = false;   // the register sends nothing at all

@@ -1,0 +1,345 @@
+// A fault at every message of a card payment: the cashier pays through the payment manager in
+// tillhost and the module, while a line between the module and the PIN-pad stand drops, damages or
+// repeats one message of the exchange in one direction (the request, the acknowledgements, the
+// answer), or is cut there; over TCP, and under TILLON_SOAK=1 on a serial line too. For every
+// case: the terminal charges the card at most once, a payment reported as done is one that the
+// terminal made, a payment that the terminal made and the module reported failed is reversed by
+// the cancellation that the cashier then runs (docs/faults.md), and the next payment goes through.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <mutex>
+#include <thread>
+
+#include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/serial_port.h"
+#include "platform/io/tcp.h"
+#include "platform/storage/files.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+
+enum class Way { kToTerminal, kToTill };
+enum class Kind { kDrop, kDamage, kRepeat, kCut };
+
+constexpr const char* kWayNames[] = {"to the terminal", "to the till"};
+constexpr const char* kKindNames[] = {"drop", "damage", "repeat", "cut"};
+
+struct MessageFault {
+  Way way;
+  Kind kind;
+  int at;  // the message's place among those sent that way in the exchange
+};
+
+// The next whole message at the front of `pending`: a frame (STX, a length of two bytes, then as
+// many bytes as the length counts from itself, the check byte last), or one byte of anything else.
+std::optional<QByteArray> TakeMessage(QByteArray& pending) {
+  if (pending.isEmpty()) return std::nullopt;
+  qsizetype size = 1;
+  if (pending[0] == '\x02') {
+    if (pending.size() < 3) return std::nullopt;
+    const int length = (static_cast<uint8_t>(pending[1]) << 8) | static_cast<uint8_t>(pending[2]);
+    if (length >= 3 && length <= 200) size = length + 1;
+    if (pending.size() < size) return std::nullopt;
+  }
+  QByteArray message = pending.first(size);
+  pending.remove(0, size);
+  return message;
+}
+
+// The line between the module and the stand. Over TCP it takes each connection that the module
+// opens and opens one to the stand; on a serial line it joins the module's port, a pseudo-terminal
+// linked as COM4, to the stand's COM5. It carries the messages both ways and does its one fault to
+// the chosen one. A cut closes both connections there; on a serial line, where a port is opened
+// anew for each exchange, it is a cable out for the rest of the exchange.
+class FaultyLine {
+ public:
+  static constexpr int kTillPort = 4, kStandPort = 5;
+
+  // Over TCP to the stand at `stand_port`; on a serial line when it is 0.
+  explicit FaultyLine(int stand_port) : stand_port_(static_cast<uint16_t>(stand_port)) {
+    if (stand_port_ != 0) {
+      listener_.emplace();
+      thread_ = std::jthread([this](std::stop_token stop) { ServeTcp(stop); });
+    } else {
+      till_port_.emplace();
+      till_port_->LinkAsCom(kTillPort);
+      thread_ = std::jthread([this](std::stop_token stop) { ServeSerial(stop); });
+    }
+  }
+  ~FaultyLine() {
+    thread_.request_stop();
+    thread_.join();
+    if (till_port_) till_port_->Close();
+  }
+
+  uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
+
+  // For the next exchange; nothing to carry it all unharmed.
+  void Arm(std::optional<MessageFault> fault) {
+    const std::lock_guard lock(mutex_);
+    fault_ = fault;
+    done_ = false;
+    cut_ = false;
+    sent_[0] = sent_[1] = 0;
+  }
+  int Sent(Way way) {
+    const std::lock_guard lock(mutex_);
+    return sent_[static_cast<int>(way)];
+  }
+
+ private:
+  void ServeTcp(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      std::unique_ptr<TcpSocket> till = listener_->Accept(Deadline::After(200ms), stop);
+      if (!till) continue;
+      std::unique_ptr<TcpSocket> terminal;
+      try {
+        terminal = std::make_unique<TcpSocket>(u"127.0.0.1"_s, stand_port_, Deadline::After(5s), stop);
+      } catch (const Error&) {
+        continue;
+      }
+      CarryBothWays(*till, *terminal, stop);
+      till->Close();
+      terminal->Close();
+    }
+  }
+
+  void ServeSerial(std::stop_token stop) {
+    // The stand makes its end once it has started; until then the port is absent.
+    std::unique_ptr<SerialPort> terminal;
+    while (!terminal && !stop.stop_requested()) {
+      try {
+        terminal = std::make_unique<SerialPort>(kStandPort, SerialSettings{.speed = 19200});
+      } catch (const Error&) {
+        Sleep(50ms, stop);
+      }
+    }
+    if (!terminal) return;
+    CarryBothWays(*till_port_, *terminal, stop);
+    terminal->Close();
+  }
+
+  void CarryBothWays(Stream& till, Stream& terminal, std::stop_token stop) {
+    std::stop_source ended;
+    std::stop_callback forward(stop, [&] { ended.request_stop(); });
+    std::jthread up([&] { Carry(till, terminal, Way::kToTerminal, ended); });
+    Carry(terminal, till, Way::kToTill, ended);
+  }
+
+  void Carry(Stream& from, Stream& to, Way way, std::stop_source& ended) {
+    const std::stop_token stop = ended.get_token();
+    QByteArray pending;
+    try {
+      while (!stop.stop_requested()) {
+        const QByteArray bytes = from.ReadSome(4096, Deadline::After(100ms), stop);
+        pending += bytes;
+        while (const std::optional<QByteArray> message = TakeMessage(pending)) {
+          const std::optional<Kind> fault = FaultFor(way);
+          if (!fault) {
+            to.Write(*message);
+            continue;
+          }
+          switch (*fault) {
+            case Kind::kDrop: break;
+            case Kind::kDamage: to.Write(Damaged(*message)); break;
+            case Kind::kRepeat: to.Write(*message + *message); break;
+            case Kind::kCut:
+              if (stand_port_ == 0) break;  // the cable stays out: FaultFor drops what follows
+              ended.request_stop();
+              return;
+          }
+        }
+      }
+    } catch (const Error&) {
+      // One side ended its connection: so does the line, on the other side too.
+    }
+    ended.request_stop();
+  }
+
+  // The fault for the next message `way`, if it is the chosen one; a message on a cut serial line
+  // is dropped.
+  std::optional<Kind> FaultFor(Way way) {
+    const std::lock_guard lock(mutex_);
+    const int at = sent_[static_cast<int>(way)]++;
+    if (cut_) return Kind::kDrop;
+    if (done_ || !fault_ || fault_->way != way || fault_->at != at) return std::nullopt;
+    done_ = true;
+    cut_ = fault_->kind == Kind::kCut && stand_port_ == 0;
+    return fault_->kind;
+  }
+
+  // A single byte becomes its partner (ACK and NAK trade places); a frame gets one bit wrong in
+  // the middle.
+  static QByteArray Damaged(QByteArray message) {
+    if (message.size() == 1) {
+      message[0] = static_cast<char>(message[0] ^ 0x13);
+    } else {
+      message[message.size() / 2] = static_cast<char>(message[message.size() / 2] ^ 0x01);
+    }
+    return message;
+  }
+
+  const uint16_t stand_port_;
+  std::optional<TcpListener> listener_;
+  std::optional<PseudoTerminal> till_port_;
+  std::mutex mutex_;
+  std::optional<MessageFault> fault_;
+  bool done_ = false;
+  bool cut_ = false;
+  int sent_[2] = {0, 0};
+  std::jthread thread_;
+};
+
+bool Soaking() {
+  const char* soak = std::getenv("TILLON_SOAK");
+  return soak && *soak && QByteArrayView(soak) != "0";
+}
+
+// The parameter: the PIN pad on a serial line, else on TCP.
+class MessageFaults : public ::testing::TestWithParam<bool> {
+ protected:
+  static PythonPeer StartStand() {
+    if (!GetParam()) return PythonPeer(u"stands/agrolet/pin_pad.py"_s);
+    return PythonPeer(u"stands/agrolet/pin_pad.py"_s,
+                      {u"--link"_s, SerialPortLinkPath(FaultyLine::kStandPort)});
+  }
+  static QByteArray Settings(uint16_t port) {
+    if (GetParam())
+      return "UseComPort=1\r\nnCom=" + QByteArray::number(FaultyLine::kTillPort) +
+             "\r\nBaudRate=19200\r\nCC_Timeout=1\r\n";
+    return "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(port) + "\r\nCC_Timeout=1\r\n";
+  }
+
+  MessageFaults() {
+    const QString folder = TestPath(u"till"_s);
+    MakeFolders(folder);
+    ReplaceFile(folder + u"/Agrolet.so"_s, ReadFile(BuildPath(u"lib/Agrolet.so"_s)));
+    ReplaceFile(folder + u"/Tendora.ini"_s,
+                ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Agrolet.so\r\n"));
+    ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    ReplaceFile(folder + u"/AgroletProperty.ini"_s, Settings(line_.Port()));
+    host_.New("Tendora.Trovin", "pos");
+    EXPECT_EQ(host_.Call("pos", "Init", {folder.toStdString()}), 1);
+    host_.Set("pos", "PayType", 1);
+    host_.Set("pos", "KKMNumber", 2);
+  }
+  ~MessageFaults() override {
+    try {
+      host_.Call("pos", "Done");
+    } catch (const Error& error) {
+      ADD_FAILURE() << ErrorText(error);
+    }
+  }
+
+  int Pay(int check, int amount) {
+    host_.Set("pos", "CheckNumber", check);
+    host_.Set("pos", "Amount", amount);
+    host_.Set("pos", "CardNumber", "");
+    host_.Set("pos", "AuthCode", "");
+    host_.Set("pos", "RRN", "");
+    return host_.Call("pos", "Pay").get<int>();
+  }
+  int CancelLast(int check) {
+    host_.Set("pos", "CheckNumber", check);
+    return host_.Call("pos", "CancelLastTransaction").get<int>();
+  }
+
+  // The purchases of the check that the terminal's open batch holds.
+  QJsonArray Charges(int check) {
+    stand_.Process().Write("state\n");
+    const QByteArray line = stand_.Process().ReadLine(Deadline::After(10s)).value_or("{}");
+    QJsonArray charges;
+    for (const QJsonValue operation : QJsonDocument::fromJson(line).object()[u"batch"].toArray()) {
+      if (operation[u"check"].toString() == QString::number(check) &&
+          operation[u"kind"].toString() == u"purchase")
+        charges.append(operation);
+    }
+    return charges;
+  }
+
+  // The payment of `check` under `fault`, the cashier's cancellation when it failed, and the next
+  // payment; what broke a rule, or nothing.
+  QString Case(int check, std::optional<MessageFault> fault, bool& charged_but_failed) {
+    line_.Arm(fault);
+    const int paid = Pay(check, 1000 + check);
+    line_.Arm(std::nullopt);
+    const QJsonArray charges = Charges(check);
+    if (charges.size() > 1) return u"the terminal charged the card %1 times"_s.arg(charges.size());
+    if (paid == 1) {
+      if (charges.size() != 1) return u"the payment was reported done, but the terminal made none"_s;
+      if (host_.Get("pos", "AuthCode").get<std::string>() !=
+          charges[0][u"auth_code"].toString().toStdString())
+        return u"the payment was reported with another authorisation code"_s;
+    } else {
+      charged_but_failed = charges.size() == 1;
+      // The cashier does not know whether the terminal made it, and cancels it to be sure.
+      const int cancelled = CancelLast(check);
+      if (!Charges(check).isEmpty()) return u"the cancellation left the charge in place"_s;
+      if (charged_but_failed && cancelled != 1)
+        return u"the cancellation of the charge was reported failed"_s;
+      if (!charged_but_failed &&
+          (cancelled != 0 || host_.Get("pos", "LastErrorMsg") != "Попытка отменить не последнюю операцию"))
+        return u"the cancellation of a payment never made did not say so"_s;
+    }
+    if (Pay(check + 1, 500) != 1 || Charges(check + 1).size() != 1) return u"the next payment failed"_s;
+    return {};
+  }
+
+  PythonPeer stand_ = StartStand();
+  FaultyLine line_{GetParam() ? 0 : stand_.Port()};
+  TillHost host_;
+};
+
+// On the serial line, whose time-outs are longer (20 s for an acknowledgement), CI runs only the
+// cases that once found the stand at fault: an acknowledgement lost, so that the answer came first,
+// or turned into NAK, and the request repeated. `./test soak` runs them all.
+bool InSample(const MessageFault& fault) {
+  return (fault.way == Way::kToTill && fault.at == 0 &&
+          (fault.kind == Kind::kDrop || fault.kind == Kind::kDamage)) ||
+         (fault.way == Way::kToTerminal && fault.at == 0 && fault.kind == Kind::kRepeat);
+}
+
+TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
+  const bool sample = GetParam() && !Soaking();
+  // The messages of an exchange without faults: the request and the acknowledgement of the answer
+  // one way, the acknowledgement of the request and the answer the other.
+  line_.Arm(std::nullopt);
+  ASSERT_EQ(Pay(1, 700), 1);
+  const int sizes[2] = {line_.Sent(Way::kToTerminal), line_.Sent(Way::kToTill)};
+  EXPECT_EQ(sizes[0], 2);
+  EXPECT_EQ(sizes[1], 2);
+  int check = 10, cases = 0, unknown = 0;
+  for (const Way way : {Way::kToTerminal, Way::kToTill}) {
+    for (const Kind kind : {Kind::kDrop, Kind::kDamage, Kind::kRepeat, Kind::kCut}) {
+      for (int at = 0; at < sizes[static_cast<int>(way)]; ++at) {
+        const MessageFault fault{way, kind, at};
+        if (sample && !InSample(fault)) continue;
+        bool failed_after_charge = false;
+        const QString wrong = Case(check += 2, fault, failed_after_charge);
+        ++cases;
+        if (failed_after_charge) {
+          ++unknown;
+          std::cout << "[ message faults ] " << kKindNames[static_cast<int>(kind)] << " message " << at << " "
+                    << kWayNames[static_cast<int>(way)] << ": charged, and reported failed\n";
+        }
+        EXPECT_EQ(wrong, u""_s) << kKindNames[static_cast<int>(kind)] << " message " << at << " "
+                                << kWayNames[static_cast<int>(way)];
+      }
+    }
+  }
+  std::cout << "[ message faults ] " << cases << " cases: " << unknown
+            << " charged the card and reported the payment failed, and the cancellation reversed it\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, MessageFaults, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Serial" : "Tcp"; });
+
+}  // namespace
+}  // namespace tillon
