@@ -20,7 +20,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds
                       -Wno-stringop-overflow -Wno-stringop-overread)
 endif()
-add_link_options(-fuse-ld=mold)
+# The system's own linker. mold 1.10 at times begins the relro range a few bytes before the writable
+# segment, in a page that is not mapped, and the loader then refuses to start the program ("cannot
+# apply additional memory protection after relocation"); lld 14 lacks --require-defined.
 
 # Bytes never turn into text without a named code page; a string literal is UTF-8.
 add_compile_definitions(QT_RESTRICTED_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_KEYWORDS QT_NO_DEBUG)
