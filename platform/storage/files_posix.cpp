@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -102,14 +103,18 @@ QString FollowLinks(QStringView path) {
   return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
 }
 
-// A hidden file beside `target` that takes the target's name only once it is whole.
+// A file beside `target` that takes the target's name only once it is whole. It has no name while it
+// is written, so that a writer killed meanwhile leaves nothing behind; a file system that cannot
+// make nameless files gets a hidden one at once.
 class Draft {
  public:
   Draft(QStringView target, FileAccess access)
-      : target_(target.toString()), path_(UniqueSibling(target)), file_(TryOpen(path_, kFlags, access)) {
+      : target_(target.toString()), path_(UniqueSibling(target)), file_(OpenNameless(target, access)) {
     if (file_ < 0) Fail(u"create", target_);
   }
-  ~Draft() { unlink(SystemPath(path_).constData()); }
+  ~Draft() {
+    if (named_) unlink(SystemPath(path_).constData());
+  }
 
   // Some file systems have no modes, so a refusal is no failure.
   void SetMode(mode_t mode) { fchmod(file_, mode & 0777); }
@@ -119,9 +124,14 @@ class Draft {
     Flush(file_, target_);
   }
 
-  void Publish() { RenameFile(path_, target_); }
+  void Publish() {
+    Name();
+    RenameFile(path_, target_);
+    named_ = false;
+  }
 
   bool PublishIfFree() {
+    Name();
     const QByteArray from = SystemPath(path_);
     const QByteArray to = SystemPath(target_);
     int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
@@ -139,8 +149,27 @@ class Draft {
     return JoinPath(FolderOf(path), u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16));
   }
 
+  int OpenNameless(QStringView target, FileAccess access) {
+    const int nameless =
+        TryOpen(FolderOf(target).isEmpty() ? u"."_s : FolderOf(target), O_TMPFILE | O_WRONLY, access);
+    if (nameless >= 0) return nameless;
+    named_ = true;
+    return TryOpen(path_, kFlags, access);
+  }
+
+  // Gives a nameless draft its hidden name.
+  void Name() {
+    if (named_) return;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(int(file_));
+    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, SystemPath(path_).constData(), AT_SYMLINK_FOLLOW) != 0) {
+      Fail(u"create", target_);
+    }
+    named_ = true;
+  }
+
   const QString target_;
   const QString path_;
+  bool named_ = false;
   const Descriptor file_;
 };
 
@@ -183,6 +212,48 @@ void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability)
   file.Sync();
   const bool may_be_new = file.Size() == bytes.size();
   if (may_be_new) FlushEntry(path);
+}
+
+namespace {
+
+// Where the last whole line of the file ends: its size, unless a writer died in the middle of a line.
+off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
+  char buffer[4096];
+  for (off_t end = size; end > 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
+    const ssize_t count =
+        Uninterrupted([&] { return pread(descriptor, buffer, static_cast<size_t>(end - start), start); });
+    if (count <= 0) Fail(u"read", path, count < 0 ? errno : EIO);
+    for (ssize_t at = count; at > 0; --at) {
+      if (buffer[at - 1] == '\n') return start + at;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability) {
+  if (!lines.endsWith('\n')) throw Error(u"A journal line must end in LF: \"%1\""_s.arg(path));
+  const Descriptor file(Open(path, O_RDWR | O_CREAT | O_APPEND));
+  // Released by the close, or by the death of the process.
+  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path);
+  struct stat status;
+  if (fstat(file, &status) != 0) Fail(u"measure", path);
+  off_t whole = status.st_size;
+  if (whole > 0) whole = EndOfLastLine(file, whole, path);
+  if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
+    Fail(u"truncate", path);
+  }
+  try {
+    WriteAll(file, lines, path);
+    if (durability == Durability::kSynced) Flush(file, path);
+  } catch (const SystemError&) {
+    if (Uninterrupted([&] { return ftruncate(file, whole); }) == 0) fdatasync(file);
+    throw;
+  }
+  if (durability == Durability::kSynced && status.st_size == 0) FlushEntry(path);
 }
 
 void TruncateFile(QStringView path, int64_t size) {
