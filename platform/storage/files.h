@@ -36,11 +36,13 @@ void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = F
 // Creates the file when it is missing.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
-// Appends to a journal of lines that each end in LF, which then holds only whole lines whatever
-// befalls its writers: the appenders of one journal take turns, a line that a killed writer left
-// without its end is cut off first, and a line that does not fit on the disk is taken back before
-// the error is raised. `lines` must end in LF.
-void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability = Durability::kSynced);
+// Appends to a journal of records, which then holds only whole records whatever befalls its
+// writers: the appenders of one journal take turns, a record that a killed writer left unfinished
+// is cut off first, and one that does not fit on the disk is taken back before the error is raised.
+// A record is a line that ends in LF or, when `record_size` is given, that many bytes; `records`
+// must end where a record does.
+void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
+                     qsizetype record_size = 0);
 
 // Cuts an existing file to `size` bytes, durably.
 void TruncateFile(QStringView path, int64_t size = 0);

@@ -234,15 +234,20 @@ off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
 
 }  // namespace
 
-void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability) {
-  if (!lines.endsWith('\n')) throw Error(u"A journal line must end in LF: \"%1\""_s.arg(path));
+void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size) {
+  const bool whole_records = record_size > 0 ? lines.size() % record_size == 0 : lines.endsWith('\n');
+  if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path));
   const Descriptor file(Open(path, O_RDWR | O_CREAT | O_APPEND));
   // Released by the close, or by the death of the process.
   if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path);
   struct stat status;
   if (fstat(file, &status) != 0) Fail(u"measure", path);
   off_t whole = status.st_size;
-  if (whole > 0) whole = EndOfLastLine(file, whole, path);
+  if (record_size > 0) {
+    whole -= whole % record_size;
+  } else if (whole > 0) {
+    whole = EndOfLastLine(file, whole, path);
+  }
   if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
     Fail(u"truncate", path);
   }
