@@ -69,6 +69,7 @@ TEST(ReceiptDBKill, EveryPostedReceiptSurvivesAndTheFileStaysWhole) {
     ASSERT_LE(found, acknowledged + 1);
     acknowledged = found;
   }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
   TRecDB db;
   db.SetFileName(file);
   if (acknowledged > 0) {

@@ -46,6 +46,7 @@ TEST(PaymentJournalKill, EveryAcknowledgedRecordIsFoundWhole) {
     }
     if (Find(journal, acknowledged + 1)) ++acknowledged;  // written whole, killed before it said so
   }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
   ASSERT_TRUE(journal.Append(Record(acknowledged + 1)));
   EXPECT_EQ(FileSize(journal.Path()), (acknowledged + 1) * journal.RecordSize());
   int read = 0, in_order = 0;

@@ -63,6 +63,7 @@ TEST(Kill, AReplacedFileIsTheOldOrTheNew) {
     ASSERT_LE(found, acknowledged + 1);
     acknowledged = found;
   }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
   // A draft that its writer could not finish is swept by the next replace of that folder.
   EXPECT_LE(Drafts(TestPath()).size(), 1);
 }
@@ -98,6 +99,7 @@ TEST(Kill, TheRegistryKeepsEveryAcknowledgedUpdate) {
     }
     acknowledged = found;
   }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
 }
 
 // A journal line long enough to cross the pages of the file now and then.
@@ -154,6 +156,7 @@ TEST(Kill, AJournalKeepsWholeLinesAndEveryAcknowledgedOne) {
       ASSERT_LE(found, acknowledged + 1);
       acknowledged = found;
     }
+    EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
     AppendToJournal(TestPath(u"journal.txt"_s), JournalLine(acknowledged + 1));
     EXPECT_EQ(JournalLines(ReadFile(TestPath(u"journal.txt"_s)), false), acknowledged + 1);
   }
@@ -192,6 +195,7 @@ TEST(Kill, ADatabaseKeepsEveryCommittedRow) {
     ASSERT_LE(found, acknowledged + 1);
     acknowledged = found;
   }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
 }
 
 class FullDisk : public testing::Test {
