@@ -104,22 +104,29 @@ QString FollowLinks(QStringView path) {
 }
 
 // A file beside `target` that takes the target's name only once it is whole. It has no name while it
-// is written, so that a writer killed meanwhile leaves nothing behind; a file system that cannot
-// make nameless files gets a hidden one at once.
+// is written, so that a writer killed meanwhile leaves nothing behind; where the file system cannot
+// make nameless files, or give them a name, it is a hidden file from the start.
 class Draft {
  public:
   Draft(QStringView target, FileAccess access)
-      : target_(target.toString()), path_(UniqueSibling(target)), file_(OpenNameless(target, access)) {
-    if (file_ < 0) Fail(u"create", target_);
+      : target_(target.toString()), path_(UniqueSibling(target)), access_(access), file_(OpenNameless()) {
+    if (file_ < 0) file_ = OpenNamed();
   }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
   ~Draft() {
+    if (file_ >= 0) close(file_);
     if (named_) unlink(SystemPath(path_).constData());
   }
 
   // Some file systems have no modes, so a refusal is no failure.
-  void SetMode(mode_t mode) { fchmod(file_, mode & 0777); }
+  void SetMode(mode_t mode) {
+    mode_ = mode & 0777;
+    fchmod(file_, *mode_);
+  }
 
   void Fill(QByteArrayView content) {
+    content_ = content;
     WriteAll(file_, content, target_);
     Flush(file_, target_);
   }
@@ -143,34 +150,45 @@ class Draft {
   }
 
  private:
-  static constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
-
   static QString UniqueSibling(QStringView path) {
     return JoinPath(FolderOf(path), u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16));
   }
 
-  int OpenNameless(QStringView target, FileAccess access) {
-    const int nameless =
-        TryOpen(FolderOf(target).isEmpty() ? u"."_s : FolderOf(target), O_TMPFILE | O_WRONLY, access);
-    if (nameless >= 0) return nameless;
-    named_ = true;
-    return TryOpen(path_, kFlags, access);
+  int OpenNameless() const {
+    const QString folder = FolderOf(target_);
+    return TryOpen(folder.isEmpty() ? u"."_s : folder, O_TMPFILE | O_WRONLY, access_);
   }
 
-  // Gives a nameless draft its hidden name.
+  int OpenNamed() {
+    const int file = TryOpen(path_, O_WRONLY | O_CREAT | O_EXCL, access_);
+    if (file < 0) Fail(u"create", target_);
+    named_ = true;
+    return file;
+  }
+
+  // Gives a nameless draft its hidden name: through /proc, or by writing it again under that name.
   void Name() {
     if (named_) return;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(int(file_));
-    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, SystemPath(path_).constData(), AT_SYMLINK_FOLLOW) != 0) {
-      Fail(u"create", target_);
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_);
+    const QByteArray name = SystemPath(path_);
+    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      named_ = true;
+      return;
     }
-    named_ = true;
+    close(file_);
+    file_ = -1;
+    file_ = OpenNamed();
+    if (mode_) fchmod(file_, *mode_);
+    Fill(content_);
   }
 
   const QString target_;
   const QString path_;
+  const FileAccess access_;
   bool named_ = false;
-  const Descriptor file_;
+  std::optional<mode_t> mode_;
+  QByteArrayView content_;
+  int file_;
 };
 
 // A rename asks only the folder's permission; a read-only file or a device must not fall to it.

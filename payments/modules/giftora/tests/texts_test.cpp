@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::giftora {
@@ -298,6 +299,21 @@ TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
   ReadSettings(read, path);
   EXPECT_EQ(read.Port, 7443);
   EXPECT_EQ(WriteSettings(settings, TestPath("no/such/Properties.xml")), -1);
+}
+
+TEST(GiftoraSettings, AFullDiskFailsTheSaveAndKeepsTheSettingsThatWereThere) {
+  SmallDisk disk(1 << 20);
+  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
+  const QString path = disk.Path(u"Properties.xml"_s);
+  PaySettings settings;
+  settings.Host = "gateway.example.internal";
+  ASSERT_EQ(WriteSettings(settings, path), 0);
+  const QByteArray before = ReadFile(path);
+  disk.Fill();
+  settings.Host = "another.gateway.example.internal";
+  EXPECT_EQ(WriteSettings(settings, path), -1);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(GiftoraSettings, ThePasswordKeyIsASetting) {
