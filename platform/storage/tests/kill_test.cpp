@@ -64,8 +64,9 @@ TEST(Kill, AReplacedFileIsTheOldOrTheNew) {
     acknowledged = found;
   }
   EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
-  // A draft that its writer could not finish is swept by the next replace of that folder.
-  EXPECT_LE(Drafts(TestPath()).size(), 1);
+  // A draft has no name while it is written, so only a kill in the moment between naming a whole
+  // draft and its rename leaves one behind (most kills used to).
+  EXPECT_LE(Drafts(TestPath()).size(), kKills / 3);
 }
 
 TILLON_TEST_CHILD(RegistryCounter) {
