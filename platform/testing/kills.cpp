@@ -25,8 +25,10 @@ QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chron
   ChildProcess child(ProgramPath(), ChildArguments(name), piped);
   const std::optional<QByteArray> ready = child.ReadLine(Deadline::After(std::chrono::minutes(1)));
   if (!ready) throw Error(u"The writer \"%1\" did not start"_s.arg(QString::fromLatin1(name)));
+  // One run in eight may last ten times longer, so that a loaded machine too sees writes finish.
+  const int64_t bound = longest.count() * (random() % 8 == 0 ? 10 : 1);
   std::this_thread::sleep_for(
-      std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, longest.count())(random)));
+      std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, bound)(random)));
   const bool ended = child.Wait(Deadline::After(Milliseconds(0))).has_value();
   child.Kill();
   QByteArray output = child.ReadAll(Deadline::After(std::chrono::minutes(1)));

@@ -16,10 +16,10 @@ namespace tillon {
 uint32_t KillSeed();
 
 // Starts the test child `name` and waits for its first line, which says that it is about to write;
-// lets it run for a random time below `longest`, kills it with SIGKILL and returns the lines that
-// it wrote after the first. The child writes a line, with Acknowledge, only once the write that it
-// names has returned, so every line is a write that was acknowledged before the kill. A child that
-// ends by itself, or says nothing for a minute, raises.
+// lets it run for a random time below `longest` (one run in eight, below ten times that), kills it with
+// SIGKILL and returns the lines that it wrote after the first. The child writes a line, with Acknowledge,
+// only once the write that it names has returned, so every line is a write that was acknowledged before the
+// kill. A child that ends by itself, or says nothing for a minute, raises.
 QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
                               const ProcessOptions& options = {});
 
