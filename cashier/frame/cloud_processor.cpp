@@ -7,6 +7,7 @@
 #include "cashier/frame/component_log.h"
 #include "cashier/frame/hex_digests.h"
 #include "platform/core/format.h"
+#include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "platform/storage/secrets.h"
 
@@ -323,12 +324,14 @@ bool CloudProcessor::SaveFile(const QString& id, const QString& path) {
     Log(1, Format(u"GetFileFromTLV: parts missing %s", id));
     return false;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::NewOnly) || file.write(data) != data.size() || !file.flush()) {
-    file.remove();
+  // Under its name only once it is whole, so that a crash leaves no torn file that would be read,
+  // and stop this one from ever being saved.
+  try {
+    if (!CreateNewFile(path, data)) return false;
+  } catch (const std::exception& error) {
+    Log(1, Format(u"GetFileFromTLV: %s", ErrorText(error)));
     return false;
   }
-  file.close();
   Log(1, u"GetFileFromTLV: success ");
   return db_.Execute(u"DELETE FROM `files` WHERE (`id` = ?)", {id}) == kDone;
 }
@@ -368,13 +371,13 @@ bool CloudProcessor::SaveUpdate(const QString& path) {
     ++next;
   }
   if (next - 1 != count || count == 0) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
-      !file.flush()) {
-    file.remove();
+  // The parts go only once the file is whole on the disk.
+  try {
+    ReplaceFile(path, data);
+  } catch (const std::exception& error) {
+    Log(1, Format(u"The update cannot be written: %s", ErrorText(error)));
     return false;
   }
-  file.close();
   if (db_.Execute(u"DELETE FROM `updates`") != kDone) return false;
   return db_.SetProp(u"update_lock", QString::number(config_version_number_));
 }

@@ -65,13 +65,14 @@ int OpenTextFile::Close(bool save) {
   if (!open_) return kNotOpen;
   int code = kDone;
   if (save) {
-    QFile file(name_);
-    if (!lock_ || !file.open(QIODevice::ReadWrite) || !file.resize(0)) {
+    QByteArray text;
+    for (const QByteArray& line : lines_) text += line + "\r\n";
+    // Replaced whole, so that a crash or a full disk leaves the text that was there.
+    try {
+      if (!lock_) throw Error(u"The file is not held");
+      ReplaceFile(name_, text);
+    } catch (const std::exception&) {
       code = kFailed;
-    } else {
-      QByteArray text;
-      for (const QByteArray& line : lines_) text += line + "\r\n";
-      if (file.write(text) != text.size()) code = kFailed;
     }
   }
   Forget();

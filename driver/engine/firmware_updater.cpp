@@ -12,6 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/io/serial_port.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -292,8 +293,7 @@ QString TFWUpdater::ExportTables(TFiscalPrinter& Driver, const QString& Serial) 
   QFile::remove(fresh);
   Driver.FileName = fresh;
   Check(Driver, Driver.ExportTables());
-  QFile::remove(FBackupFile);
-  if (!QFile::rename(fresh, FBackupFile)) throw Error(u"Cannot replace the table backup " + FBackupFile);
+  RenameFile(fresh, FBackupFile);  // in one step: a crash leaves the old backup or the new
   return FBackupFile;
 }
 

@@ -71,12 +71,25 @@ void TRecDB::UnLock() {
   FSemaphore.Close();
 }
 
+// The new file is made whole beside the old one and takes its name in one step, so that a writer
+// killed meanwhile leaves the old file or a complete new one: never a file without its tables,
+// which CreateDBIfMissing would take for a journal and every later receipt would fail to enter.
 void TRecDB::MakeSchema() {
-  RemoveFile(FFileName);
-  Database db(FFileName, Database::Mode::kCreate);
-  db.Execute(kCreateReceipts);
-  db.Execute(kCreateFormat);
-  db.Execute(kInsertFormat);
+  const QString draft = FFileName + u".new";
+  RemoveFile(draft);
+  RemoveFile(draft + u"-journal");
+  {
+    Database db(draft, Database::Mode::kCreate);
+    Transaction transaction(db);
+    db.Execute(kCreateReceipts);
+    db.Execute(kCreateFormat);
+    db.Execute(kInsertFormat);
+    transaction.Commit();
+  }
+  // A journal that a killed writer left belongs to the file being replaced, and would be played
+  // back into the new one.
+  RemoveFile(FFileName + u"-journal");
+  RenameFile(draft, FFileName);
 }
 
 void TRecDB::CreateDB() {
@@ -104,7 +117,7 @@ bool TRecDB::CreateDBIfMissing() {
   return false;
 }
 
-void TRecDB::PostReceipt(const TReceiptDBRec& rec) {
+bool TRecDB::PostReceipt(const TReceiptDBRec& rec) {
   FLogger.Debug(u"Post Receipt in " + FFileName);
   try {
     Lock();
@@ -115,9 +128,11 @@ void TRecDB::PostReceipt(const TReceiptDBRec& rec) {
                EncodeUnixTime(rec.RecDateTime), rec.RecType, rec.SessionNumber,
                rec.Summ.ToKopecks(Rounding::kHalfEven), rec.RecInSession, rec.RecNumber,
                QStringView(rec.Operator), rec.TaxType);
+    return true;
   } catch (const std::exception& error) {
     FLogger.Error(u"Post receipt error: " + ErrorText(error));
   }
+  return false;
 }
 
 TReceiptDBRec TRecDB::FindReceipt(uint32_t number) {

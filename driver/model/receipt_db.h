@@ -40,7 +40,7 @@ struct TReceiptDBRec {
 };
 
 // Used by one thread at a time, its owner's. Only StartSessionRequest raises: every other failure
-// goes to the log and reads as a missing row.
+// goes to the log and reads as a missing row, or as false from PostReceipt.
 class TRecDB {
  public:
   TRecDB();
@@ -51,7 +51,7 @@ class TRecDB {
   const QString& FileName() const { return FFileName; }
   void SetFileName(const QString& file_name) { FFileName = file_name; }
 
-  // Makes a new, empty database in FileName, deleting whatever file had that name. Runs under the
+  // Makes a new, empty database in FileName, replacing whatever file had that name. Runs under the
   // semaphore, so that a writer posting at that moment is not lost between the delete and the
   // schema.
   void CreateDB();
@@ -59,8 +59,9 @@ class TRecDB {
   // both run under the semaphore, so that two writers that find the file missing at once do not
   // delete each other's first receipts. True when it made the file. Errors as CreateDB's.
   bool CreateDBIfMissing();
-  // Appends one receipt under the semaphore.
-  void PostReceipt(const TReceiptDBRec& rec);
+  // Appends one receipt under the semaphore. True once it is committed; false, with the file as it
+  // was, when it could not be (a missing file, a full disk).
+  [[nodiscard]] bool PostReceipt(const TReceiptDBRec& rec);
   // The first row with that fiscal document number; IsFound false when there is none.
   TReceiptDBRec FindReceipt(uint32_t number);
   // Starts the query of every receipt of `session`, ending one that runs. Raises when the file

@@ -31,7 +31,7 @@ QByteArray FixedWidthJournal::Encode(const JournalRecord& record) const {
 
 bool FixedWidthJournal::Append(const JournalRecord& record) const {
   try {
-    AppendToFile(path_, Encode(record), Durability::kSynced);
+    AppendToJournal(path_, Encode(record), Durability::kSynced, record_size_);
     return true;
   } catch (const std::exception&) {
     return false;

@@ -36,6 +36,14 @@ void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access = F
 // Creates the file when it is missing.
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability = Durability::kCached);
 
+// Appends to a journal of records, which then holds only whole records whatever befalls its
+// writers: the appenders of one journal take turns, a record that a killed writer left unfinished
+// is cut off first, and one that does not fit on the disk is taken back before the error is raised.
+// A record is a line that ends in LF or, when `record_size` is given, that many bytes; `records`
+// must end where a record does.
+void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
+                     qsizetype record_size = 0);
+
 // Cuts an existing file to `size` bytes, durably.
 void TruncateFile(QStringView path, int64_t size = 0);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -102,26 +103,42 @@ QString FollowLinks(QStringView path) {
   return realpath(SystemPath(path).constData(), resolved) ? QString::fromUtf8(&resolved[0]) : path.toString();
 }
 
-// A hidden file beside `target` that takes the target's name only once it is whole.
+// A file beside `target` that takes the target's name only once it is whole. It has no name while it
+// is written, so that a writer killed meanwhile leaves nothing behind; where the file system cannot
+// make nameless files, or give them a name, it is a hidden file from the start.
 class Draft {
  public:
   Draft(QStringView target, FileAccess access)
-      : target_(target.toString()), path_(UniqueSibling(target)), file_(TryOpen(path_, kFlags, access)) {
-    if (file_ < 0) Fail(u"create", target_);
+      : target_(target.toString()), path_(UniqueSibling(target)), access_(access), file_(OpenNameless()) {
+    if (file_ < 0) file_ = OpenNamed();
   }
-  ~Draft() { unlink(SystemPath(path_).constData()); }
+  Draft(const Draft&) = delete;
+  Draft& operator=(const Draft&) = delete;
+  ~Draft() {
+    if (file_ >= 0) close(file_);
+    if (named_) unlink(SystemPath(path_).constData());
+  }
 
   // Some file systems have no modes, so a refusal is no failure.
-  void SetMode(mode_t mode) { fchmod(file_, mode & 0777); }
+  void SetMode(mode_t mode) {
+    mode_ = mode & 0777;
+    fchmod(file_, *mode_);
+  }
 
   void Fill(QByteArrayView content) {
+    content_ = content;
     WriteAll(file_, content, target_);
     Flush(file_, target_);
   }
 
-  void Publish() { RenameFile(path_, target_); }
+  void Publish() {
+    Name();
+    RenameFile(path_, target_);
+    named_ = false;
+  }
 
   bool PublishIfFree() {
+    Name();
     const QByteArray from = SystemPath(path_);
     const QByteArray to = SystemPath(target_);
     int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
@@ -133,15 +150,45 @@ class Draft {
   }
 
  private:
-  static constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL;
-
   static QString UniqueSibling(QStringView path) {
     return JoinPath(FolderOf(path), u".tillon-%1.tmp"_s.arg(QRandomGenerator::system()->generate64(), 0, 16));
   }
 
+  int OpenNameless() const {
+    const QString folder = FolderOf(target_);
+    return TryOpen(folder.isEmpty() ? u"."_s : folder, O_TMPFILE | O_WRONLY, access_);
+  }
+
+  int OpenNamed() {
+    const int file = TryOpen(path_, O_WRONLY | O_CREAT | O_EXCL, access_);
+    if (file < 0) Fail(u"create", target_);
+    named_ = true;
+    return file;
+  }
+
+  // Gives a nameless draft its hidden name: through /proc, or by writing it again under that name.
+  void Name() {
+    if (named_) return;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_);
+    const QByteArray name = SystemPath(path_);
+    if (linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0) {
+      named_ = true;
+      return;
+    }
+    close(file_);
+    file_ = -1;
+    file_ = OpenNamed();
+    if (mode_) fchmod(file_, *mode_);
+    Fill(content_);
+  }
+
   const QString target_;
   const QString path_;
-  const Descriptor file_;
+  const FileAccess access_;
+  bool named_ = false;
+  std::optional<mode_t> mode_;
+  QByteArrayView content_;
+  int file_;
 };
 
 // A rename asks only the folder's permission; a read-only file or a device must not fall to it.
@@ -183,6 +230,53 @@ void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability)
   file.Sync();
   const bool may_be_new = file.Size() == bytes.size();
   if (may_be_new) FlushEntry(path);
+}
+
+namespace {
+
+// Where the last whole line of the file ends: its size, unless a writer died in the middle of a line.
+off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
+  char buffer[4096];
+  for (off_t end = size; end > 0;) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
+    const ssize_t count =
+        Uninterrupted([&] { return pread(descriptor, buffer, static_cast<size_t>(end - start), start); });
+    if (count <= 0) Fail(u"read", path, count < 0 ? errno : EIO);
+    for (ssize_t at = count; at > 0; --at) {
+      if (buffer[at - 1] == '\n') return start + at;
+    }
+    end = start;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size) {
+  const bool whole_records = record_size > 0 ? lines.size() % record_size == 0 : lines.endsWith('\n');
+  if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path));
+  const Descriptor file(Open(path, O_RDWR | O_CREAT | O_APPEND));
+  // Released by the close, or by the death of the process.
+  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path);
+  struct stat status;
+  if (fstat(file, &status) != 0) Fail(u"measure", path);
+  off_t whole = status.st_size;
+  if (record_size > 0) {
+    whole -= whole % record_size;
+  } else if (whole > 0) {
+    whole = EndOfLastLine(file, whole, path);
+  }
+  if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
+    Fail(u"truncate", path);
+  }
+  try {
+    WriteAll(file, lines, path);
+    if (durability == Durability::kSynced) Flush(file, path);
+  } catch (const SystemError&) {
+    if (Uninterrupted([&] { return ftruncate(file, whole); }) == 0) fdatasync(file);
+    throw;
+  }
+  if (durability == Durability::kSynced && status.st_size == 0) FlushEntry(path);
 }
 
 void TruncateFile(QStringView path, int64_t size) {

@@ -9,7 +9,9 @@
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
@@ -101,6 +103,59 @@ TEST(CloudThreads, QueuedTicketsSurviveAKillAndArriveInOrder) {
     EXPECT_EQ(ticket->Find(2600)->Text(), u"ticket "_s + QString::number(i));
   }
   EXPECT_TRUE(Eventually([&] { return processor->Setting(u"ticket_qeue", {}).ToInt() == 0; }));
+}
+
+// Queues ticket after ticket with no service listening, saying each once it is queued.
+TILLON_TEST_CHILD(CloudQueueingAtRandom) {
+  const auto port = static_cast<uint16_t>(qEnvironmentVariableIntValue("CLOUD_TEST_PORT"));
+  std::unique_ptr<CloudProcessor> processor = Processor(qEnvironmentVariable("CLOUD_TEST_FOLDER"), At(port));
+  Acknowledge("ready");
+  for (int i = qEnvironmentVariableIntValue("CLOUD_TEST_NEXT");; ++i) {
+    TlvItem ticket = TlvItem::Stlv(2805);
+    ticket.AddChild(TlvItem::Ascii(2600, u"ticket "_s + QString::number(i)));
+    if (!processor->QueueTicket(ticket)) return 1;
+    Acknowledge(QByteArray::number(i));
+  }
+}
+
+TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
+  const uint32_t seed = KillSeed();
+  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
+  std::mt19937 random(seed);
+  const QString folder = TestPath();
+  const uint16_t port = TcpListener().Port();  // free, and nothing listens there
+  int acknowledged = 0;
+  for (int kill = 0; kill < 30; ++kill) {
+    const QByteArrayList queued =
+        RunUntilKilled("CloudQueueingAtRandom", random, std::chrono::milliseconds(60),
+                       {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder},
+                                        {u"CLOUD_TEST_PORT"_s, QString::number(port)},
+                                        {u"CLOUD_TEST_NEXT"_s, QString::number(acknowledged + 1)}}});
+    if (!queued.isEmpty()) acknowledged = queued.last().toInt();
+    const int found = Processor(folder, At(port))->Setting(u"ticket_qeue", {}).ToInt();
+    ASSERT_GE(found, acknowledged) << "a queued ticket is lost after kill " << kill;
+    ASSERT_LE(found, acknowledged + 1);
+    acknowledged = found;
+  }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
+}
+
+TEST(CloudKill, AFullDiskRefusesATicketAndKeepsTheQueue) {
+  SmallDisk disk(1 << 20);
+  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  const uint16_t port = TcpListener().Port();
+  std::unique_ptr<CloudProcessor> processor = Processor(disk.Path(), At(port));
+  TlvItem ticket = TlvItem::Stlv(2805);
+  ticket.AddChild(TlvItem::Ascii(2600, QString(3000, u't')));
+  ASSERT_TRUE(processor->QueueTicket(ticket));
+  disk.Fill(8000);
+  int queued = 1;
+  while (queued < 200 && processor->QueueTicket(ticket)) ++queued;
+  ASSERT_LT(queued, 200) << "a full disk took every ticket";
+  EXPECT_EQ(processor->Setting(u"ticket_qeue", {}).ToInt(), queued);
+  processor.reset();
+  RemoveFile(disk.Path(u"filler"_s));
+  EXPECT_EQ(Processor(disk.Path(), At(port))->Setting(u"ticket_qeue", {}).ToInt(), queued);
 }
 
 TEST(CloudThreads, AFileGoesOutAndOneComesInAcrossCutConnections) {

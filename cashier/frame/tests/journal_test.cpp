@@ -8,6 +8,7 @@
 #include "cashier/runtime/value.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
@@ -107,6 +108,48 @@ TEST_F(Journal, FailsTheCallWhenTheTransactionLacksAField) {
   VariantArray params{transaction};
   EXPECT_ANY_THROW(ArrayForm::Run(*FindMethodRow(u"добавитьтранзакциювжурнал"), params));
   EXPECT_FALSE(FileExists(folder_ + u"/journal/20240305.log"));
+}
+
+// Writes the sales of check 1, 2, ... into the day's journal, saying each check once it is written.
+TILLON_TEST_CHILD(JournalWriter) {
+  TransactionJournal journal;
+  journal.Activate();
+  journal.SetFolder(TestPath(u"journal"_s));
+  Acknowledge("ready");
+  for (int check = qEnvironmentVariableIntValue("JOURNAL_NEXT");; ++check) {
+    Transaction sale = Sale();
+    sale.check_number = check;
+    sale.goods_code = QString(300 + check % 200, u'7');
+    journal.Write(sale);
+    Acknowledge(QByteArray::number(check));
+  }
+}
+
+TEST(JournalKill, KeepsEveryWrittenCheckAndOnlyWholeLines) {
+  const uint32_t seed = KillSeed();
+  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
+  std::mt19937 random(seed);
+  const QString file = TestPath(u"journal/20240305.log"_s);
+  int acknowledged = 0;
+  for (int kill = 0; kill < 30; ++kill) {
+    const QByteArrayList checks =
+        RunUntilKilled("JournalWriter", random, std::chrono::milliseconds(40),
+                       {.environment = {{u"JOURNAL_NEXT"_s, QString::number(acknowledged + 1)}}});
+    if (!checks.isEmpty()) acknowledged = checks.last().toInt();
+    QByteArrayList lines = TryReadFile(file).value_or(QByteArray()).split('\n');
+    lines.removeLast();  // what follows the last LF: nothing, or a line that the next write cuts off
+    int found = 0;
+    for (const QByteArray& line : lines) {
+      Transaction sale = Sale();
+      sale.check_number = ++found;
+      sale.goods_code = QString(300 + found % 200, u'7');
+      ASSERT_EQ(line, (JournalLine(sale) + u"\r").toUtf8()) << "kill " << kill;
+    }
+    ASSERT_GE(found, acknowledged) << "a written check is lost";
+    ASSERT_LE(found, acknowledged + 1);
+    acknowledged = found;
+  }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
 }
 
 }  // namespace

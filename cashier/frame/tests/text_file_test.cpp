@@ -6,12 +6,26 @@
 #include "platform/storage/files.h"
 #include "platform/storage/locks.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::tallix {
 namespace {
 
 using namespace text_code;
+
+TEST(TextFile, ASaveOnAFullDiskFailsAndKeepsTheTextThatWasThere) {
+  SmallDisk disk(1 << 20);
+  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  const QString path = disk.Path(u"lines.txt"_s);
+  ReplaceFile(path, "one\r\ntwo\r\n");
+  OpenTextFile file;
+  ASSERT_EQ(file.Open(path), kDone);
+  disk.Fill();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(file.Add(u"a line more than the disk has room for"_s), kDone) << i;
+  EXPECT_EQ(file.Close(true), kFailed);
+  EXPECT_EQ(ReadFile(path), "one\r\ntwo\r\n");
+}
 
 TEST(TextFile, EditsTheLinesAndSavesThemOnlyWhenAsked) {
   const QString path = TestPath(u"lines.txt"_s);

@@ -33,7 +33,7 @@ class ReceiptDatabase : public EngineTest {
     rec.RecType = type;
     rec.SessionNumber = session;
     rec.Summ = Currency::Parse(u"150,5");
-    db.PostReceipt(rec);
+    EXPECT_TRUE(db.PostReceipt(rec));
   }
 
   std::vector<QString> Printed() const {

@@ -26,7 +26,7 @@ TILLON_TEST_CHILD(ReceiptWriter) {
     rec.RecText = u"ЧЕК " + QString::number(number);
     rec.RecDateTime = DateTime::Make(2026, 12, 28, 12);
     rec.Summ = Currency(int32_t(number));
-    db.PostReceipt(rec);
+    EXPECT_TRUE(db.PostReceipt(rec));
   }
   return 0;
 }

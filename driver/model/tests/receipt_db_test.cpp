@@ -43,7 +43,7 @@ class ReceiptDB : public testing::Test {
 };
 
 TEST_F(ReceiptDB, AReceiptReadsBackAsPosted) {
-  db_.PostReceipt(Receipt(7, 12, Currency::Parse(u"123,45")));
+  EXPECT_TRUE(db_.PostReceipt(Receipt(7, 12, Currency::Parse(u"123,45"))));
   const TReceiptDBRec found = db_.FindReceipt(7);
   ASSERT_TRUE(found.IsFound);
   EXPECT_EQ(found.FDNumber, 7u);
@@ -79,7 +79,7 @@ TEST_F(ReceiptDB, SumsAreKeptInWholeKopecksWithoutA32BitLimit) {
   };
   uint32_t number = 0;
   for (const auto& c : cases) {
-    db_.PostReceipt(Receipt(++number, 1, Currency::Parse(c.posted)));
+    EXPECT_TRUE(db_.PostReceipt(Receipt(++number, 1, Currency::Parse(c.posted))));
     EXPECT_EQ(db_.FindReceipt(number).Summ, Currency::Parse(c.read)) << QString::fromUtf16(c.posted);
   }
 }
@@ -108,10 +108,10 @@ TEST(ReceiptDBTime, SecondsFromTheStoredZeroRoundHalvesToEven) {
 
 TEST_F(ReceiptDB, TheSessionQueryGivesEveryReceiptOfTheSessionAndThenNothing) {
   EXPECT_FALSE(db_.GetNextDocument().IsFound);  // no query yet
-  db_.PostReceipt(Receipt(5, 2, 10));
-  db_.PostReceipt(Receipt(5, 2, 20));  // the same number twice
-  db_.PostReceipt(Receipt(6, 3, 30));
-  db_.PostReceipt(Receipt(8, 2, 40));
+  EXPECT_TRUE(db_.PostReceipt(Receipt(5, 2, 10)));
+  EXPECT_TRUE(db_.PostReceipt(Receipt(5, 2, 20)));  // the same number twice
+  EXPECT_TRUE(db_.PostReceipt(Receipt(6, 3, 30)));
+  EXPECT_TRUE(db_.PostReceipt(Receipt(8, 2, 40)));
 
   EXPECT_TRUE(db_.FindReceipt(5).IsFound);
   EXPECT_FALSE(db_.FindReceipt(9).IsFound);
@@ -139,13 +139,13 @@ TEST_F(ReceiptDB, TheSessionQueryGivesEveryReceiptOfTheSessionAndThenNothing) {
   EXPECT_TRUE(db_.GetNextDocument().IsFound);
   TRecDB writer;
   writer.SetFileName(file_);
-  writer.PostReceipt(Receipt(9, 4, 50));
+  EXPECT_TRUE(writer.PostReceipt(Receipt(9, 4, 50)));
   EXPECT_EQ(Count(file_, u"SELECT count(*) FROM receipts"), 5);
   EXPECT_TRUE(db_.GetNextDocument().IsFound) << "the query goes on";
 }
 
 TEST_F(ReceiptDB, CreatingStartsTheFileAnewUnlessOnlyMissingIsAsked) {
-  db_.PostReceipt(Receipt(1, 1, 1));
+  EXPECT_TRUE(db_.PostReceipt(Receipt(1, 1, 1)));
   EXPECT_FALSE(db_.CreateDBIfMissing());
   EXPECT_EQ(Count(file_, u"SELECT count(*) FROM receipts"), 1);
 
@@ -164,7 +164,7 @@ TEST(ReceiptDBErrors, AMissingOrBrokenFileReadsAsNoReceipt) {
     if (file.endsWith(u"junk.db")) ReplaceFile(file, QByteArray(4096, 'x'));
     TRecDB db;
     db.SetFileName(file);
-    db.PostReceipt(Receipt(1, 1, 1));  // logged, not raised
+    EXPECT_FALSE(db.PostReceipt(Receipt(1, 1, 1))) << file;  // logged, not raised
     EXPECT_FALSE(db.FindReceipt(1).IsFound) << file;
     EXPECT_THROW(db.StartSessionRequest(1), Error) << file;
     EXPECT_FALSE(db.QueryStarted());
@@ -187,7 +187,7 @@ TEST(ReceiptDBThreads, WritersThatAllFindTheFileMissingKeepEveryReceipt) {
         db.SetFileName(file);
         for (int i = 0; i < kReceipts; ++i) {
           db.CreateDBIfMissing();
-          db.PostReceipt(Receipt(static_cast<uint32_t>(w * 1000 + i), w, 1));
+          EXPECT_TRUE(db.PostReceipt(Receipt(static_cast<uint32_t>(w * 1000 + i), w, 1)));
         }
       });
     }

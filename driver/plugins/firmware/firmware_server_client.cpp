@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -208,28 +209,18 @@ void TVeskoClient::GetFirmware(const QString& Serial, bool WithKeys, DateTime& V
     FileName = name;
     return;
   }
-  const QString temporary = name + u".tmp";
-  FLogger.Debug(u"writing firmware to " + temporary);
-  try {
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error(u"Cannot create " + temporary);
-    file.write(answer.FirmwareData);
-    for (int64_t part = 2; part <= answer.PartCount; ++part) {
-      FLogger.Debug(Format(u"FW read part %d/%d", part, answer.PartCount));
-      CheckCancelled();
-      TVeskoAnswerRec next;
-      Read(Serial, WithKeys, next, static_cast<int32_t>(part));
-      CheckAnswer(next);
-      file.write(next.FirmwareData);
-    }
-    if (!file.flush()) throw Error(u"Cannot write " + temporary);
-    file.close();
-    FLogger.Debug(u"Rename " + temporary + u" to " + name);
-    if (!QFile::rename(temporary, name)) throw Error(u"Cannot rename " + temporary);
-  } catch (...) {
-    QFile::remove(temporary);
-    throw;
+  QByteArray firmware = answer.FirmwareData;
+  for (int64_t part = 2; part <= answer.PartCount; ++part) {
+    FLogger.Debug(Format(u"FW read part %d/%d", part, answer.PartCount));
+    CheckCancelled();
+    TVeskoAnswerRec next;
+    Read(Serial, WithKeys, next, static_cast<int32_t>(part));
+    CheckAnswer(next);
+    firmware += next.FirmwareData;
   }
+  // Under its name only once it is whole, since a file of that name is taken as downloaded.
+  FLogger.Debug(u"writing firmware to " + name);
+  ReplaceFile(name, firmware);
   FileName = name;
 }
 

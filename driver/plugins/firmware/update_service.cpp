@@ -10,6 +10,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/io/http.h"
+#include "platform/storage/files.h"
 
 namespace tillon::driver {
 namespace {
@@ -90,16 +91,7 @@ void HttpDownloadFile(const QString& Url, const QString& FileName) {
   if (const auto length = response.Header("Content-Length");
       length && length->trimmed().toLongLong() != response.body.size())
     throw Error(u"The download of " + Url + u" is incomplete");
-  const QString temporary = FileName + u".tmp";
-  QFile file(temporary);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw Error(u"Cannot create " + temporary);
-  const bool written = file.write(response.body) == response.body.size() && file.flush();
-  file.close();
-  if (!written || !(QFile::remove(FileName) || !QFileInfo::exists(FileName)) ||
-      !QFile::rename(temporary, FileName)) {
-    QFile::remove(temporary);
-    throw Error(u"Cannot write " + FileName);
-  }
+  ReplaceFile(FileName, response.body);
 }
 
 bool CorrectFolderName(const QString& Name) { return StrToDat(Name).has_value(); }

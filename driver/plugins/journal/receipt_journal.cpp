@@ -464,10 +464,9 @@ void TDBReceiptFilePlugin::WriteDB() {
     try {
       name = GetFileNameTxt();
       FTextFile.SetFileName(name);
-      FTextFile.Write(FRecText);
-      FTextFile.Write(u"\r\n"_s);
+      FTextFile.Write(FRecText + u"\r\n"_s);  // one receipt, one write: a crash keeps it whole or not at all
     } catch (const std::exception& error) {
-      FLogger.Debug(u"Error Write Text file "_s + name + u": "_s + ErrorText(error));
+      FLogger.Error(u"Error Write Text file "_s + name + u": "_s + ErrorText(error));
     }
   }
   if (FParams.EnabledDB) {
@@ -492,9 +491,10 @@ void TDBReceiptFilePlugin::WriteDB() {
       rec.RecNumber = FRecNumber;
       rec.RecInSession = FRecInSessionNumber;
       rec.TaxType = FTaxType;
-      FDB.PostReceipt(rec);
+      // The receipt stands in the fiscal drive; only this copy of it is missing.
+      if (!FDB.PostReceipt(rec)) FLogger.Error(u"The receipt is not in "_s + name);
     } catch (const std::exception& error) {
-      FLogger.Debug(u"Error Write to DB "_s + name + u": "_s + ErrorText(error));
+      FLogger.Error(u"Error Write to DB "_s + name + u": "_s + ErrorText(error));
     }
   }
   FRecText.clear();

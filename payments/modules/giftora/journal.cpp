@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 #include "platform/core/format.h"
+#include "platform/storage/files.h"
 
 namespace tillon::giftora {
 namespace {
@@ -21,9 +22,11 @@ std::map<int32_t, std::pair<QByteArray, QByteArray>> ReadIdentities(const QStrin
   std::map<int32_t, std::pair<QByteArray, QByteArray>> identities;
   QFile file(IdentityPath(path));
   if (!file.open(QIODevice::ReadOnly)) return identities;
-  for (const QByteArray& line : file.readAll().split('\n')) {
+  QByteArrayList lines = file.readAll().split('\n');
+  lines.removeLast();  // nothing, or a line that a killed writer left unfinished
+  for (const QByteArray& line : lines) {
     const QList<QByteArray> parts = line.split('\t');
-    if (parts.size() != 3) continue;  // an unfinished last line
+    if (parts.size() != 3) continue;
     bool ok = false;
     const int32_t number = parts[0].toInt(&ok);
     if (ok) identities[number] = {QByteArray::fromHex(parts[1]), QByteArray::fromHex(parts[2])};
@@ -72,10 +75,12 @@ int32_t AppendTransaction(const QString& path, Transaction transaction) {
   }
   file.close();
   // Without its line the record still gives what it holds of both.
-  QFile identities(IdentityPath(path));
-  if (identities.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    identities.write(QByteArray::number(transaction.record.Number) + '\t' +
-                     transaction.TransactionId.toHex() + '\t' + transaction.CardNumber.toHex() + '\n');
+  try {
+    AppendToJournal(IdentityPath(path),
+                    QByteArray::number(transaction.record.Number) + '\t' + transaction.TransactionId.toHex() +
+                        '\t' + transaction.CardNumber.toHex() + '\n',
+                    Durability::kCached);
+  } catch (const std::exception&) {
   }
   return 0;
 }

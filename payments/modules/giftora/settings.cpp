@@ -9,6 +9,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 
 namespace tillon::giftora {
 namespace {
@@ -114,15 +115,13 @@ int32_t WriteSettings(const PaySettings& settings, const QString& path) {
     std::ostringstream stream;
     pt::write_xml(stream, tree, pt::xml_writer_make_settings<std::string>(' ', 0, "utf-8"));
     if (!stream) return -1;
-    QFile file(path);
     // A password byte equal to the key's at its place enciphers to zero, which no XML text holds
     // raw: it goes as a character reference, which the reader turns back into the byte.
     std::string text;
     for (const char c : stream.str()) text += c == '\0' ? std::string("&#0;") : std::string(1, c);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return -1;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-      return -1;
-    return file.flush() ? 0 : -1;
+    // Replaced whole: a crash or a full disk leaves the settings that were there.
+    ReplaceFile(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return 0;
   } catch (const std::exception&) {
     return -1;
   }

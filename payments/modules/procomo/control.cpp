@@ -240,7 +240,8 @@ int32_t CTerminalControl::Approved(TPayStructure0& record, WaitWindow& window, b
   const Receipt receipt = MakeReceipt(approved, settings_);
   record.StringFoPrint = string_for_print_.Keep(receipt.text);
   try {
-    AppendToFile(close_day_path_, receipt.list_record);
+    // Each record ends in LF, so that one torn by a kill is cut off and not read into the next.
+    AppendToJournal(close_day_path_, receipt.list_record, Durability::kCached);
   } catch (const std::exception&) {
     // A list that cannot be written loses the entry; the payment stands.
   }

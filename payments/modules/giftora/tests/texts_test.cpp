@@ -9,6 +9,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::giftora {
@@ -266,6 +267,23 @@ TEST_F(GiftoraJournal, AMissingJournal) {
   EXPECT_EQ(AppendTransaction(TestPath("no/such/folder/Transactions.dt"), Entry(0, 1)), -1);
 }
 
+TEST_F(GiftoraJournal, AnIdentityLineLeftUnfinishedIsNeitherReadNorGluedToTheNext) {
+  ASSERT_EQ(AppendTransaction(path_, Entry(0, 100, "12345678901234567890")), 0);
+  const QString identities = path_ + u".ids"_s;
+  const QByteArray whole = ReadFile(identities);
+  ReplaceFile(identities, whole.left(whole.size() - 5));  // killed inside the card number
+  std::vector<Transaction> offline;
+  ReadOfflineTransactions(offline, path_);
+  ASSERT_EQ(offline.size(), 1u);
+  EXPECT_EQ(offline[0].CardNumber, "12345678901234");  // the record's own field, not half the line's
+
+  ASSERT_EQ(AppendTransaction(path_, Entry(0, 200, "98765432109876543210")), 0);
+  ReadOfflineTransactions(offline, path_);
+  ASSERT_EQ(offline.size(), 2u);
+  EXPECT_EQ(offline[1].CardNumber, "98765432109876543210");
+  EXPECT_EQ(ReadFile(identities).count('\n'), 1);
+}
+
 TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
   qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
   const QString path = TestPath("Properties.xml");
@@ -298,6 +316,21 @@ TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
   ReadSettings(read, path);
   EXPECT_EQ(read.Port, 7443);
   EXPECT_EQ(WriteSettings(settings, TestPath("no/such/Properties.xml")), -1);
+}
+
+TEST(GiftoraSettings, AFullDiskFailsTheSaveAndKeepsTheSettingsThatWereThere) {
+  SmallDisk disk(1 << 20);
+  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
+  const QString path = disk.Path(u"Properties.xml"_s);
+  PaySettings settings;
+  settings.Host = "gateway.example.internal";
+  ASSERT_EQ(WriteSettings(settings, path), 0);
+  const QByteArray before = ReadFile(path);
+  disk.Fill();
+  settings.Host = "another.gateway.example.internal";
+  EXPECT_EQ(WriteSettings(settings, path), -1);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 TEST(GiftoraSettings, ThePasswordKeyIsASetting) {

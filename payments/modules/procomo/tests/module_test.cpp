@@ -244,6 +244,21 @@ TEST_F(ProcomoTest, TheReceiptMergesTheBanksText) {
   EXPECT_THAT(signed_slip.slip.toStdString(), testing::HasSubstr(ToAnsi(u"(Подпись клиента)").toStdString()));
 }
 
+TEST_F(ProcomoTest, AListRecordTornByAKillIsNotCountedNorGluedToTheNext) {
+  Start("Width=8\r\nPrintCloseDay=1\r\n");
+  const QByteArray whole = ToAnsi(u"1;2026;\"ОПЛАТА\";**11;0xDE^^VISA~bank;00000001;1;1000\x01\n"_s);
+  const QByteArray torn = ToAnsi(u"5;2026;\"ВОЗВРАТ\";**55;0xDE^^MIR~bank;00000001;5;12"_s);  // of 1234
+  ReplaceFile(List(), whole);
+  ASSERT_EQ(Pay(100).result, 1);
+  const Answer untorn = Call(close_day_, 0);
+  ASSERT_EQ(untorn.result, 1);
+  ReplaceFile(List(), whole + torn);
+  ASSERT_EQ(Pay(100).result, 1);
+  const Answer close = Call(close_day_, 0);
+  EXPECT_EQ(close.result, 1);
+  EXPECT_EQ(close.slip, untorn.slip);
+}
+
 TEST_F(ProcomoTest, HostileListRecordsAreReadWithoutACrash) {
   Start("Width=8\r\nPrintCloseDay=1\r\n");
   ReplaceFile(List(), ToAnsi(u"1;2026;\"ОПЛАТА\";**11;0xDE^^VISA~bank;text;00000001;1;1000\x01\n"

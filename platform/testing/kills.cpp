@@ -1,0 +1,78 @@
+#include "platform/testing/kills.h"
+
+#include <cstdio>
+#include <thread>
+
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+
+uint32_t KillSeed() {
+  bool given = false;
+  const uint32_t seed = qEnvironmentVariable("TILLON_TEST_SEED").toUInt(&given);
+  return given ? seed : std::random_device()();
+}
+
+QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
+                              const ProcessOptions& options) {
+  ProcessOptions piped = options;
+  piped.output = ChildStream::kPiped;
+  ChildProcess child(ProgramPath(), ChildArguments(name), piped);
+  const std::optional<QByteArray> ready = child.ReadLine(Deadline::After(std::chrono::minutes(1)));
+  if (!ready) throw Error(u"The writer \"%1\" did not start"_s.arg(QString::fromLatin1(name)));
+  // One run in eight may last ten times longer, so that a loaded machine too sees writes finish.
+  const int64_t bound = longest.count() * (random() % 8 == 0 ? 10 : 1);
+  std::this_thread::sleep_for(
+      std::chrono::microseconds(std::uniform_int_distribution<int64_t>(0, bound)(random)));
+  const bool ended = child.Wait(Deadline::After(Milliseconds(0))).has_value();
+  child.Kill();
+  QByteArray output = child.ReadAll(Deadline::After(std::chrono::minutes(1)));
+  if (ended) {
+    throw Error(u"The writer \"%1\" ended before it was killed: %2"_s.arg(QString::fromLatin1(name),
+                                                                          QString::fromUtf8(output)));
+  }
+  if (output.endsWith('\n')) output.chop(1);
+  return output.isEmpty() ? QByteArrayList() : output.split('\n');
+}
+
+void Acknowledge(QByteArrayView line) {
+  std::fwrite(line.data(), 1, static_cast<size_t>(line.size()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+SmallDisk::SmallDisk(int64_t bytes) : folder_(TestPath(u"small-disk-%1"_s.arg(bytes))) {
+  MakeFolders(folder_);
+  const ProcessResult result = RunProcess(
+      u"mount"_s,
+      {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=%1,mode=0777"_s.arg(bytes), u"tillon-test"_s, folder_});
+  mounted_ = result.exit_code == 0;
+  if (!mounted_) refusal_ = QString::fromUtf8(result.error_output + result.output).trimmed();
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) RunProcess(u"umount"_s, {u"-l"_s, folder_});
+}
+
+QString SmallDisk::Path(const QString& relative) const {
+  if (!mounted_) return {};
+  return relative.isEmpty() ? folder_ : JoinPath(folder_, relative);
+}
+
+void SmallDisk::Fill(int64_t keep) {
+  const QString filler = Path(u"filler"_s);
+  for (int64_t chunk = 1 << 20; chunk > 0; chunk /= 2) {
+    try {
+      while (true) AppendToFile(filler, QByteArray(static_cast<qsizetype>(chunk), 'f'));
+    } catch (const SystemError&) {
+    }
+  }
+  if (keep > 0) TruncateFile(filler, std::max<int64_t>(0, FileSize(filler) - keep));
+}
+
+}  // namespace tillon

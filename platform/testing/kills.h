@@ -1,0 +1,51 @@
+// Writers killed at random moments, for the tests that a crash keeps every file whole and loses
+// nothing that was acknowledged.
+#pragma once
+
+#include <QByteArrayList>
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+#include "platform/io/process.h"
+
+namespace tillon {
+
+// The seed of a test's kills: $TILLON_TEST_SEED when it is set, so that a failing run can be
+// replayed, else a fresh one. A test shows it in its failures.
+uint32_t KillSeed();
+
+// Starts the test child `name` and waits for its first line, which says that it is about to write;
+// lets it run for a random time below `longest` (one run in eight, below ten times that), kills it with
+// SIGKILL and returns the lines that it wrote after the first. The child writes a line, with Acknowledge,
+// only once the write that it names has returned, so every line is a write that was acknowledged before the
+// kill. A child that ends by itself, or says nothing for a minute, raises.
+QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chrono::microseconds longest,
+                              const ProcessOptions& options = {});
+
+// Puts `line` and a LF on the standard output at once, where the parent sees it even if this
+// process dies the next moment.
+void Acknowledge(QByteArrayView line);
+
+// A file system of its own, `bytes` large, mounted on a fresh folder for as long as this lives: a
+// disk that a test can fill. Mounting needs root; without it Path() is empty and Refusal() says why.
+class SmallDisk {
+ public:
+  explicit SmallDisk(int64_t bytes);
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  ~SmallDisk();
+
+  // The folder, or empty when it could not be mounted.
+  QString Path(const QString& relative = {}) const;
+  const QString& Refusal() const { return refusal_; }
+  // Takes all the space that is left but `keep` bytes, in a file of its own.
+  void Fill(int64_t keep = 0);
+
+ private:
+  QString folder_;
+  QString refusal_;
+  bool mounted_ = false;
+};
+
+}  // namespace tillon
