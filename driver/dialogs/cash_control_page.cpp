@@ -27,7 +27,8 @@ namespace {
 
 namespace fk = fiskora;
 
-// Lets through only the digits, backspace and the character 12; a pasted text is judged on "OK".
+// Of the characters typed, lets through only the digits, backspace and the character 12; a pasted
+// text is judged on "OK". Keys that type nothing (moving, deleting, Tab, Enter, Esc) work as anywhere.
 class DigitKeys : public QObject {
  public:
   using QObject::QObject;
@@ -36,7 +37,15 @@ class DigitKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->text().isEmpty()) return false;  // moving, selecting, deleting
+    if (key->text().isEmpty()) return false;
+    switch (key->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape: return false;
+      default: break;
+    }
     const QChar c = key->text().front();
     return !(c.isDigit() && c.unicode() < 0x80) && c != u'\b' && c.unicode() != 12;
   }
@@ -109,7 +118,8 @@ class TfmCashParams : public TParamPage {
     data_->addWidget(frames_);
     data_->addWidget(pos_control_);
 
-    connect(list_, &QListWidget::itemClicked, this,
+    // The set chosen by mouse or by keyboard.
+    connect(list_, &QListWidget::currentRowChanged, this,
             [this] { ui::ShowingErrors([this] { ListBoxClick(); }); });
     connect(cash_protocol_, &QComboBox::currentIndexChanged, this,
             [this] { SetActivePage(GetProtocolPage()); });
@@ -153,8 +163,11 @@ class TfmCashParams : public TParamPage {
     }
     enabled_->setChecked(FParams.Enabled);
     (FParams.Mode == cmPortParams ? port_params_ : common_)->setChecked(true);
-    list_->clear();
-    for (int i = 0; i < FParams.GetCount(); ++i) list_->addItem(FParams.GetItem(i).Caption);
+    {
+      const QSignalBlocker quiet(list_);
+      list_->clear();
+      for (int i = 0; i < FParams.GetCount(); ++i) list_->addItem(FParams.GetItem(i).Caption);
+    }
     if (FParams.GetCount() > 0) UpdateParams(std::clamp(FParams.ItemIndex, 0, FParams.GetCount() - 1));
     SetActivePage(GetProtocolPage());
   }
@@ -187,7 +200,10 @@ class TfmCashParams : public TParamPage {
   void UpdateParams(int index) {
     FParams.ItemIndex = index;
     const TCashParamRec& set = FParams.GetItem(index);
-    list_->setCurrentRow(index);
+    {
+      const QSignalBlocker quiet(list_);
+      list_->setCurrentRow(index);
+    }
     port_->setText(set.Port);
     host_->setText(set.Host);
     password_->setText(QString::number(set.Password));

@@ -329,16 +329,18 @@ TParamPage* MakeFirmwareUpdatePage(const DialogContext& context) {
   TFirmwareUpdateParams& p = *params;
   std::array<bool, 4>& bits = *ffd;
   const ui::Rows rows = {
-      UpDownRow(u"Задержка перед записью прошивки:", SecondsProperty(d, fk::FWUpdDelayBeforeWrite), 1, 32000)
+      UpDownRow(u"Задержка перед записью прошивки:", SecondsProperty(d, fk::FWUpdDelayBeforeWrite), 1, 32000,
+                u"сек.")
           .Named(u"udDelayBeforeWrite"),
-      UpDownRow(u"Таймаут записи прошики:", SecondsProperty(d, fk::FWUpdWriteTimeout), 1, 32000)
+      UpDownRow(u"Таймаут записи прошики:", SecondsProperty(d, fk::FWUpdWriteTimeout), 1, 32000, u"сек.")
           .Named(u"udWriteTimeout"),
-      UpDownRow(u"Задержка перед поиском:", SecondsProperty(d, fk::FWUpdDelayBeforeSearch), 1, 32000)
+      UpDownRow(u"Задержка перед поиском:", SecondsProperty(d, fk::FWUpdDelayBeforeSearch), 1, 32000, u"сек.")
           .Named(u"udDelayBeforeSearch"),
-      UpDownRow(u"Задержка после перезагрузки:", SecondsProperty(d, fk::FWUpdDelayAfterReboot), 1, 32000)
+      UpDownRow(u"Задержка после перезагрузки:", SecondsProperty(d, fk::FWUpdDelayAfterReboot), 1, 32000,
+                u"сек.")
           .Named(u"udDelayAfterReboot"),
       ui::CheckRow(u"Автоматически обновлять прошивку", p.Enabled).Named(u"chkEnabled"),
-      UpDownRow(u"Проверять обновления каждые", p.PollInterval, 1, 32000).Named(u"udPollInterval"),
+      UpDownRow(u"Проверять обновления каждые", p.PollInterval, 1, 32000, u"минут").Named(u"udPollInterval"),
       ui::ChoiceRow(u"Способ обновления:", p.FWUpdateMethod,
                     ui::Numbered({u"DFU (подключение через USB)"_s, u"XMODEM (подключение черезр RS-232)"_s}))
           .Named(u"cbUpdateMethod"),
@@ -350,7 +352,8 @@ TParamPage* MakeFirmwareUpdatePage(const DialogContext& context) {
       ui::CheckRow(u"Уст. признак \"маркированные товары\" (ФФД 1.2)", bits[1]).Named(u"chkMarking"),
       ui::CheckRow(u"Уст. признак \"ломбардная деятельность\" (ФФД 1.2)", bits[2]).Named(u"chkPawnShop"),
       ui::CheckRow(u"Уст. признак \"страховая деятельность\" (ФФД 1.2)", bits[3]).Named(u"chkAssurance"),
-      UpDownRow(u"Ожидать отправки сообщений в ОФД: ", IntProperty(d, fk::FWUpdateFFDWaitInterval), 1, 32000)
+      UpDownRow(u"Ожидать отправки сообщений в ОФД: ", IntProperty(d, fk::FWUpdateFFDWaitInterval), 1, 32000,
+                u"минут")
           .Named(u"udFFDWaitInterval"),
       ui::CheckRow(u"Печатать статус обновления", BoolProperty(d, fk::FWUpdPrintStatus))
           .Named(u"chkFWUpdPrintStatus"),

@@ -3,6 +3,7 @@
 // are the driver's properties.
 #include <QApplication>
 #include <QLineEdit>
+#include <limits>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/base_form.h"
@@ -16,11 +17,14 @@ namespace {
 
 namespace fk = fiskora;
 
-// A time-out kept in milliseconds and shown in whole seconds.
+// A time-out kept in milliseconds and shown in whole seconds; a number of seconds whose milliseconds
+// the setting cannot hold is refused, never wrapped round.
 template <class T>
-ui::Binding<int> Seconds(T& milliseconds) {
-  return {[&milliseconds] { return static_cast<int>(milliseconds / 1000); },
-          [&milliseconds](int seconds) { milliseconds = static_cast<T>(seconds * 1000); }};
+ui::Row SecondsRow(QStringView caption, T& milliseconds) {
+  const ui::Binding<int> seconds = {
+      [&milliseconds] { return static_cast<int>(milliseconds / 1000); },
+      [&milliseconds](int value) { milliseconds = static_cast<T>(value * 1000); }};
+  return ui::IntegerRow(caption, seconds, 0, std::numeric_limits<int32_t>::max() / 1000);
 }
 
 ui::Row ReadOnlyRow(QStringView caption) {
@@ -64,8 +68,7 @@ TParamPage* MakePinpadPage(const DialogContext&) {
   const ui::Rows rows = {
       ui::CheckRow(u"Использовать пинпад для безналичной оплаты", p.Enabled).Named(u"chkEnabled"),
       ui::TextRow(u"IP адрес пинпада:", p.Host).Named(u"edtHost"),
-      ui::IntegerRow(u"Таймаут ожидания транзакции, сек:", Seconds(p.TransactionTimeout))
-          .Named(u"edtTransactionTimeout"),
+      SecondsRow(u"Таймаут ожидания транзакции, сек:", p.TransactionTimeout).Named(u"edtTransactionTimeout"),
       ButtonRow(u"Проверка связи",
                 [page] {
                   RowsPage& shown = **page;
@@ -99,7 +102,7 @@ TParamPage* MakeSlipPage(const DialogContext&) {
       ui::CheckRow(u"Передавать расширенную информацию в ОФД-Я", p.Enabled).Named(u"chkEnabled"),
       ui::TextRow(u"Адрес ОФД:", p.Host).Named(u"edtHost"),
       ui::IntegerRow(u"Порт ОФД:", p.Port, 0, 65535).Named(u"edtPort"),
-      ui::IntegerRow(u"Таймаут ожидания ответа, сек:", Seconds(p.Timeout)).Named(u"edtTimeout"),
+      SecondsRow(u"Таймаут ожидания ответа, сек:", p.Timeout).Named(u"edtTimeout"),
   };
   return new PluginPage<TOFDYaSlipPluginParams>(u"ОФД-Я", std::move(params), rows, u"TfmOFDYaSlip");
 }

@@ -96,10 +96,17 @@ ui::Binding<QString> TextProperty(const IFiskora49& driver, fiskora::Property<QS
   return {[=] { return driver.Get(property); }, [=](QString value) { driver.Set(property, value); }};
 }
 
-ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum) {
+ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum, QStringView unit) {
   const auto get = value.get;
   value.get = [=] { return std::clamp(get(), minimum, maximum); };
-  return ui::IntegerRow(caption, value, minimum, maximum);
+  ui::Row row = ui::IntegerRow(caption, value, minimum, maximum);
+  if (unit.isEmpty()) return row;
+  row.make_editor = [make = row.make_editor, text = unit.toString()] {
+    ui::Editor editor = make();
+    editor.side_button = new QLabel(text);
+    return editor;
+  };
+  return row;
 }
 
 ui::Row ButtonRow(QStringView caption, std::function<void()> action) {

@@ -108,8 +108,9 @@ ui::Binding<bool> BoolProperty(const IFiskora49& driver, fiskora::Property<bool>
 ui::Binding<QString> TextProperty(const IFiskora49& driver, fiskora::Property<QString> property);
 
 // An edit with an up-down control: a driver value outside the range shows as the nearest end, as the
-// up-down gives it; a typed value outside it is refused.
-ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum);
+// up-down gives it; a typed value outside it is refused. A `unit` stands after the edit.
+ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum,
+                  QStringView unit = {});
 
 // A push button among the rows, which runs `action` with errors shown.
 ui::Row ButtonRow(QStringView caption, std::function<void()> action);

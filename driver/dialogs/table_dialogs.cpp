@@ -7,14 +7,21 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <map>
 
+#include "driver/common/driver_utils.h"
 #include "driver/dialogs/base_form.h"
+#include "driver/model/storage_type.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
@@ -43,8 +50,9 @@ QPushButton* Button(QStringView name, QStringView caption) {
 
 // One table as the editors show it: in the grid a row per table row and a column per field; in the
 // vertical form a row per field with its number, name and value. Only the value cells are edited,
-// and an edit is written to the register at once; a refused one is shown and the cell keeps the
-// value the register has.
+// and an edit is written to the register at once; a refused one is shown, and the cell then shows
+// the value the register has in the grid, and the text as typed in the vertical form, to be put
+// right there.
 class TableModel : public QAbstractTableModel {
  public:
   TableModel(TTableManager& manager, TPrinterTable& table, bool vertical)
@@ -69,13 +77,24 @@ class TableModel : public QAbstractTableModel {
       return field ? field->Data().Name : QString();
     }
     const TField* field = FieldAt(index);
-    return field ? field->Value() : QString();
+    if (!field) return QString();
+    if (const auto typed = refused_.find(field); typed != refused_.end()) return typed->second;
+    return field->Value();
   }
 
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     TField* field = FieldAt(index);
-    if (role != Qt::EditRole || !field || value.toString() == field->Value()) return false;
+    if (role != Qt::EditRole || !field) return false;
+    if (value.toString() == field->Value()) {
+      if (refused_.erase(field) > 0) Q_EMIT dataChanged(index, index);
+      return false;
+    }
     const bool written = ui::ShowingErrors([&] { manager_.WriteField(*field, value.toString()); });
+    if (written || !vertical_) {
+      refused_.erase(field);
+    } else {
+      refused_[field] = value.toString();
+    }
     Q_EMIT dataChanged(index, index);
     return written;
   }
@@ -98,17 +117,23 @@ class TableModel : public QAbstractTableModel {
     return field ? field->Data().Name : QString();
   }
 
-  void Reload(const QModelIndex& index) { Q_EMIT dataChanged(index, index); }
+  // After the cell's field was read again.
+  void Reload(const QModelIndex& index) {
+    refused_.erase(FieldAt(index));
+    Q_EMIT dataChanged(index, index);
+  }
 
  private:
   TTableManager& manager_;
   TPrinterTable& table_;
   bool vertical_;
+  std::map<const TField*, QString> refused_;  // the vertical form's texts that the register refused
 };
 
 // The grid, which can be told to write what is being typed in its current cell.
 class Grid : public QTableView {
  public:
+  bool Editing() const { return state() == EditingState; }
   void CommitEditing() {
     if (state() == EditingState && QApplication::focusWidget()) commitData(QApplication::focusWidget());
   }
@@ -119,6 +144,9 @@ class TfmTable : public QDialog {
   TfmTable(const DialogContext& context, TTableManager& manager, TPrinterTable& table)
       : QDialog(ui::DialogParent()),
         manager_(manager),
+        number_(table.Data().Number),
+        vertical_(table.Data().RowCount == 1),
+        root_(GetRegRootKey(GetStorageType())),
         model_(manager, table, table.Data().RowCount == 1),
         grid_(new Grid),
         status_(new QStatusBar) {
@@ -127,11 +155,20 @@ class TfmTable : public QDialog {
     setWindowTitle(table.Data().Name);
     grid_->setObjectName(u"Grid"_s);
     grid_->setModel(&model_);
-    grid_->setFont(QFont(u"Courier New"_s));
+    QFont font(u"Courier New"_s);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(16);
+    grid_->setFont(font);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->resizeColumnsToContents();
-    if (vertical) grid_->verticalHeader()->hide();
+    if (vertical) {
+      grid_->verticalHeader()->hide();
+    } else if (auto* corner = grid_->findChild<QAbstractButton*>()) {
+      // "Ряд" over the row numbers, in the corner that Qt leaves blank.
+      corner->installEventFilter(this);
+      grid_->verticalHeader()->setMinimumWidth(40);
+    }
     type_ = new QLabel;
     range_ = new QLabel;
     size_ = new QLabel;
@@ -153,8 +190,38 @@ class TfmTable : public QDialog {
     layout->addWidget(grid_, 1);
     layout->addWidget(status_);
     resize(640, 420);
+    setMinimumSize(size());
+    // The window opens where it was closed for this table, unless that is off the screen now; one
+    // never opened is centred.
+    if (const std::optional<TWindowPlace> place = ReadTableWindowParams(number_, root_)) {
+      const QRect rect(place->left, place->top, place->width, place->height);
+      if (!screen() || screen()->availableGeometry().intersects(rect)) setGeometry(rect);
+    }
     TranslateTexts(*this, context.translate);
+    if (context.translate) corner_title_ = context.translate(corner_title_);
     grid_->setCurrentIndex(model_.index(0, vertical ? 2 : 0));
+  }
+
+  // The place of the window's inside, as setGeometry takes it back.
+  ~TfmTable() override {
+    const QRect place = geometry();
+    SaveTableWindowParams(number_, {place.x(), place.y(), place.width(), place.height()}, root_);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* corner = qobject_cast<QAbstractButton*>(watched);
+    if (!corner || event->type() != QEvent::Paint) return QDialog::eventFilter(watched, event);
+    QStyleOptionHeader option;
+    option.initFrom(corner);
+    option.rect = corner->rect();
+    option.position = QStyleOptionHeader::OnlyOneSection;
+    option.text = corner_title_;
+    option.textAlignment = Qt::AlignCenter;
+    QPainter painter(corner);
+    painter.setFont(grid_->horizontalHeader()->font());
+    option.fontMetrics = painter.fontMetrics();
+    corner->style()->drawControl(QStyle::CE_Header, &option, &painter, corner);
+    return true;
   }
 
   void ReadField() {
@@ -165,19 +232,29 @@ class TfmTable : public QDialog {
     }
   }
 
-  // The cell as typed, written when it differs from the value the register has.
-  void WriteField() { grid_->CommitEditing(); }
+  // The cell as typed, or as the register refused it before, written when it differs from the value
+  // the register has.
+  void WriteField() {
+    if (grid_->Editing()) return grid_->CommitEditing();
+    const QModelIndex index = grid_->currentIndex();
+    model_.setData(index, model_.data(index, Qt::EditRole), Qt::EditRole);
+  }
 
  private:
   void Describe(const QModelIndex& index) {
+    // In the vertical editor any cell of a row describes that row's field.
     const TField* field = model_.FieldAt(index);
-    if (!field && index.isValid()) field = model_.FieldAt(model_.index(index.row(), 2));
+    if (!field && vertical_ && index.isValid()) field = model_.FieldAt(model_.index(index.row(), 2));
     type_->setText(field ? field->FieldTypeText() : QString());
     range_->setText(field ? field->Range() : QString());
     size_->setText(field ? field->MaxLen() : QString());
   }
 
   TTableManager& manager_;
+  QString corner_title_ = u"Ряд"_s;
+  int32_t number_;
+  bool vertical_;
+  RegistryRoot root_;
   TableModel model_;
   Grid* grid_;
   QStatusBar* status_;
@@ -214,7 +291,9 @@ void ShowWriteTableReportDlg(const DialogContext& context, const TTableReport& r
                                item.ErrorText};
     for (int c = 0; c < cells.size(); ++c) grid->setItem(i, c, new QTableWidgetItem(cells[c]));
   }
+  grid->setWordWrap(false);
   grid->resizeColumnsToContents();
+  const int columns = grid->horizontalHeader()->length();
   auto* status = new QStatusBar;
   status->showMessage(Format(u"Количество ошибок: %d", report.GetCount()));
   auto* save = Button(u"btnSave", u"Сохранить");
@@ -242,6 +321,12 @@ void ShowWriteTableReportDlg(const DialogContext& context, const TTableReport& r
   layout->addLayout(buttons);
   layout->addWidget(status);
   dialog.setMinimumSize(475, 345);
+  // Wide enough for the longest error, as far as the screen allows.
+  const QMargins margins = layout->contentsMargins();
+  const int wanted = columns + 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() +
+                     margins.left() + margins.right();
+  const int screen = dialog.screen() ? dialog.screen()->availableGeometry().width() : wanted;
+  dialog.resize(std::clamp(wanted, 475, std::max(475, screen)), 345);
   TranslateTexts(dialog, context.translate);
   dialog.exec();
 }
@@ -274,6 +359,7 @@ void ShowWriteTableErrorDlg(const DialogContext& context, const TTableReport& re
   buttons->addWidget(show);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(&dialog);
+  layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog border
   layout->addLayout(top);
   layout->addLayout(buttons);
   TranslateTexts(dialog, context.translate);
@@ -301,8 +387,12 @@ class TfmImportExport : public QDialog {
     list_->setColumnWidth(0, 40);
     const auto action = [this](QPushButton* button, void (TfmImportExport::*work)()) {
       connect(button, &QPushButton::clicked, this, [this, work] {
-        ButtonsDisabled disabled(*this, focused_);
-        ui::ShowingErrors([this, work] { (this->*work)(); });
+        {
+          ButtonsDisabled disabled(*this, focused_);
+          ui::ShowingErrors([this, work] { (this->*work)(); });
+        }
+        // Enabled again as they were before, the write and the save follow the data held now.
+        UpdateButtons();
       });
       return button;
     };
@@ -337,10 +427,15 @@ class TfmImportExport : public QDialog {
   }
 
  private:
-  void UpdatePage() {
+  void UpdateButtons() {
     const bool empty = manager_.GetIsEmpty();
     write_->setEnabled(!empty);
     save_->setEnabled(!empty);
+  }
+
+  void UpdatePage() {
+    UpdateButtons();
+    const bool empty = manager_.GetIsEmpty();
     status_->setText(
         empty ? u"Данные таблиц не загружены. Вы можете прочитать их из устройства или загрузить из файла."_s
               : u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл."_s);
@@ -385,29 +480,39 @@ class TfmImportExport : public QDialog {
     }
   }
 
-  // The format that the name's extension asks for: ".txt" the INI format, anything else CSV.
-  int FormatOf(const QString& path) const {
-    return path.endsWith(manager_.GetExtension(1), Qt::CaseInsensitive) ? 1 : 0;
-  }
-
+  // The format is the one of the filter chosen, whatever the name says; a saved name gets its
+  // format's extension unless it ends in it already.
   void Save() {
-    const std::optional<QString> path =
-        ui::ChooseFileToSave({.start = Start(), .filter = Filter(), .default_suffix = u"csv"_s});
+    int format = 0;
+    std::optional<QString> path =
+        ui::ChooseFileToSave({.start = Start(), .filter = Filter(), .chosen_filter = &format});
     if (!path) return;
     UpdateObject();
     Remember(*path);
-    manager_.SaveToFile(*path, FormatOf(*path));
+    if (const QString extension = manager_.GetExtension(format);
+        !path->endsWith(extension, Qt::CaseInsensitive)) {
+      *path += extension;
+    }
+    manager_.SaveToFile(*path, format);
   }
 
   void Load() {
-    const std::optional<QString> path = ui::ChooseFileToOpen({.start = Start(), .filter = Filter()});
+    int format = 0;
+    const std::optional<QString> path =
+        ui::ChooseFileToOpen({.start = Start(), .filter = Filter(), .chosen_filter = &format});
     if (!path) return;
     Remember(*path);
-    manager_.LoadFromFile(*path, FormatOf(*path));
+    manager_.LoadFromFile(*path, format);
     UpdatePage();
   }
 
-  QString Filter() const { return u"Таблицы CSV (*.csv);;Файлы таблиц (*.txt)"_s; }
+  // The manager's filters, "Name|pattern|" each, as the chooser takes them.
+  QString Filter() const {
+    const QStringList parts = manager_.GetFileFilter().split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i];
+    return filters.join(u";;"_s);
+  }
   QString Start() const { return Folder() + manager_.FileName.section(u'/', -1); }
   static QString& Folder() {
     static QString folder;
@@ -435,10 +540,14 @@ class TfmTables : public QDialog {
     list_->setRootIsDecorated(false);
     list_->setHeaderLabels({u"№"_s, u"Название"_s, u"Рядов"_s, u"Полей"_s});
     list_->setColumnWidth(0, 30);
-    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    list_->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    // Enter is taken here, before the list reports an activation and the dialog presses its default
+    // button: either would open the table a second time.
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenTable(); });
-    connect(list_, &QTreeWidget::itemActivated, this, [this] { OpenTable(); });
+    list_->installEventFilter(this);
     auto* open = Button(u"btnOpen", u"Открыть...");
     auto* init = Button(u"btnInit", u"Сброс настроек");
     auto* import_export = Button(u"btnImportExport", u"Импорт/Экспорт");
@@ -468,9 +577,34 @@ class TfmTables : public QDialog {
       list_->addTopLevelItem(item);
     }
     if (QTreeWidgetItem* first = list_->topLevelItem(0)) list_->setCurrentItem(first);
+    OpenWideEnough();
   }
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_ || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+    OpenTable();
+    return true;
+  }
+
+  // The window opens as wide as its longest table name needs, and may be made as small as its
+  // minimum.
+  void OpenWideEnough() {
+    int names = list_->header()->sectionSizeHint(1);
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) {
+      names = std::max(names, list_->fontMetrics().horizontalAdvance(list_->topLevelItem(i)->text(1)) + 16);
+    }
+    const int wanted = list_->columnWidth(0) + names + list_->header()->sectionSizeHint(2) +
+                       list_->header()->sectionSizeHint(3) + 2 * list_->frameWidth() +
+                       list_->verticalScrollBar()->sizeHint().width();
+    list_->setMinimumWidth(wanted);
+    const QSize size = sizeHint().expandedTo(minimumSize());
+    list_->setMinimumWidth(0);
+    resize(size);
+  }
+
   void OpenTable() {
     ButtonsDisabled disabled(*this, focused_);
     QTreeWidgetItem* item = list_->currentItem();

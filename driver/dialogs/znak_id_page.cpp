@@ -39,7 +39,8 @@ TParamPage* MakeZnakIDPage(const DialogContext& context) {
   };
   const ui::Rows rows = {
       ui::CheckRow(u"Автоматически управлять индикацией сканера ЗНАК ID при проверке КМ",
-                   BoolProperty(d, fk::MCScannerAutoSendMCStatus)),
+                   BoolProperty(d, fk::MCScannerAutoSendMCStatus))
+          .Named(u"chkMCScannerAutoSendMCStatus"),
       ui::ChoiceRow(u"COM порт сканера:", IntProperty(d, fk::MCScannerComNumber), ui::Numbered(ports, 1))
           .Named(u"cbScannerComPort"),
       ButtonRow(u"Найти сканер",

@@ -52,9 +52,10 @@ void ShowError(QStringView caption, QStringView text);
 
 struct PathRequest {
   QString caption;
-  QString start;           // the file or folder offered first
-  QString filter;          // as "Таблицы (*.csv);;Все файлы (*)"
-  QString default_suffix;  // added to a name that has none, as "csv"
+  QString start;                 // the file or folder offered first
+  QString filter;                // as "Таблицы (*.csv);;Все файлы (*)"
+  QString default_suffix;        // added to a name that has none, as "csv"
+  int* chosen_filter = nullptr;  // when given, takes the index of the filter in use when the user chose
 };
 
 // The path chosen, or nothing after Cancel. These raise NoDisplayError.

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QSettings>
+#include <algorithm>
 
 #include "platform/core/export.h"
 #include "platform/ui/application.h"
@@ -57,6 +58,10 @@ class QtPromptWidgets : public PromptWidgets {
     dialog.setOption(QFileDialog::ShowDirsOnly, kind == PathKind::kFolder);
     dialog.setDefaultSuffix(request.default_suffix);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (request.chosen_filter) {
+      *request.chosen_filter =
+          std::max(0, static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())));
+    }
     return dialog.selectedFiles().value(0);
   }
 

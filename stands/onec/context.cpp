@@ -644,13 +644,6 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                         map->Insert(kind, analog);
                       return Variant(map);
                     }),
-        // A text read as a decimal number, 0 when it is none.
-        Row::Method(159, u"CommonNumber", u"общчисло",
-                    [](Self&, Variant& value) {
-                      bool ok = false;
-                      const double number = value.ToText().trimmed().replace(u',', u'.').toDouble(&ok);
-                      return ok ? Variant(number) : Variant(0);
-                    }),
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self&, const Variant& kind, const Variant&) {
                       const int type = kind.ToInt();

@@ -124,7 +124,7 @@ std::shared_ptr<ValueTable> Attributes(const Json& goods) {
   const Json attributes = goods.value("допреквизиты", Json::object());
   for (const auto& [code, value] : attributes.items())
     rows.push_back({{"Код", std::stoi(code)}, {"Значение", value}});
-  return Table({u"Код", u"Значение"}, rows);
+  return Table({u"Код", u"ТипРеквизита", u"ПодтипРеквизита", u"НазваниеДляОтчета", u"Значение"}, rows);
 }
 
 class Form final : public KeyedObject<Form>, public Value1C {
@@ -400,6 +400,41 @@ class VerificationForm final : public Automated<VerificationForm>, public Value1
   StandLink stand_;
 };
 
+// The quantity request: the cashier's entry is scripted, so the amount (получитьсумму) or the value
+// asked for by типзапроса (выполнитьоткрытиемодально) is the stand's next answer, Undefined when the
+// cashier cancels.
+class QuantityForm final : public KeyedObject<QuantityForm>, public Value1C {
+ public:
+  static const MemberTable<QuantityForm>& Members() {
+    using Row = Member<QuantityForm>;
+    static const MemberTable<QuantityForm> table{
+        Row::Method(1, u"GetSum", u"получитьсумму",
+                    [](QuantityForm& self, const std::optional<Variant>&) {
+                      return self.stand_->NextAnswer(u"Сумма"_s);
+                    }),
+        Row::Method(2, u"OpenModal", u"выполнитьоткрытиемодально",
+                    [](QuantityForm& self, const std::optional<Variant>&) {
+                      return self.stand_->NextAnswer(u"Запрос " + self.fields_->ValueAt(0).ToText());
+                    }),
+    };
+    return table;
+  }
+  explicit QuantityForm(const std::shared_ptr<Stand>& stand) : stand_(stand), fields_(Structure::Make()) {
+    fields_->Insert(u"типзапроса"_s, 0);
+  }
+  QString Presentation() const override { return u"ФормаЗапросКоличества"_s; }
+
+ private:
+  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
+  QString KeyName(int key) override { return fields_->KeyAt(key); }
+  Variant GetKey(int key) override { return fields_->ValueAt(key); }
+  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
+
+  StandLink stand_;
+  std::shared_ptr<Structure> fields_;
+  friend class Member<QuantityForm>;
+};
+
 const MemberTable<Form>& Form::Members() {
   using Row = Member<Form>;
   static const MemberTable<Form> table{
@@ -553,10 +588,10 @@ const MemberTable<Form>& Form::Members() {
       Row::Method(85, u"AccumulationOnRegister", u"ПолучитьСуммуНакопленияПоККМ",
                   [](Form&, Variant& kkm) { return kkm.Get(u"сумма"); }),
       // The card's record on its chip; the stand's cards have none, so it is only told.
-      Row::Method(86, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
+      Row::Method(89, u"RefreshChipRecord", u"ОбновитьЗаписьМайфер",
                   [](Form& self, const Variant&) { self.stand_->Record(u"ОбновитьЗаписьМайфер"_s); }),
       // The limits of a payment by credit card, which the stand's cards always keep.
-      Row::Method(87, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
+      Row::Method(90, u"CreditCardLimits", u"КонтрольОграниченийОплатыКредитнойКартой",
                   [](Form&, const Variant&, bool) { return true; }),
       Row::Method(40, u"EmptyOfdContents", u"ПолучитьПустойСоставЧекаОФД",
                   [](Form&) {
@@ -727,6 +762,19 @@ const MemberTable<Form>& Form::Members() {
                     return 2;
                   }),
       // The cashier enters the buyer's e-mail address or telephone number: the stand's next answer.
+      // The check's goods handed to the payment manager, and its last error shown: the stand tells
+      // of both.
+      Row::Method(86, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
+                  [](Form& self) { self.stand_->Record(u"ПокупкиВМенеджерОплат"_s); }),
+      Row::Method(87, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
+                  [](Form& self) { self.stand_->Record(u"ОшибкаМенеджераОплат"_s); }),
+      // The discount transactions of the check the form holds, as the data module selects them.
+      Row::Method(88, u"DiscountTransactionTable", u"получитьтаблицутранзакций",
+                  [](Form& self, Variant& kind) {
+                    return self.stand_->Global()
+                        .Get(u"тиллон5_dataaccess")
+                        .Call(u"получитьвыборкускидок", kind);
+                  }),
       Row::Method(83, u"EnterBuyerContact", u"функцияформырегистрации_вводпочтытелефона",
                   [](Form& self) {
                     self.Fields().Insert(u"получитьданныепокупателя"_s,
@@ -1064,6 +1112,8 @@ Variant NewCommonForm(const std::shared_ptr<Stand>& stand, const QString& name) 
   if (SameText(name, u"ОбщаяФорма.ФормаВерификации")) return std::make_shared<VerificationForm>(stand);
   Raise(u"Неизвестная общая форма: " + name);
 }
+
+Variant NewQuantityForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<QuantityForm>(stand); }
 
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand) {
   return std::make_shared<CheckChoiceForm>(stand);

@@ -62,5 +62,8 @@ Variant NewPaymentForm(const std::shared_ptr<Stand>& stand);
 // "ОбщаяФорма.ФормаВерификации", which verifies a card by the stand's next answer; any other name
 // raises.
 Variant NewCommonForm(const std::shared_ptr<Stand>& stand, const QString& name);
+// "Регистрация.ФормаЗапросКоличества": the amount or the value that the cashier enters is the
+// stand's next answer.
+Variant NewQuantityForm(const std::shared_ptr<Stand>& stand);
 
 }  // namespace tillon::onec

@@ -30,6 +30,7 @@ const QStringView kRegisterColumns[] = {u"номер",         u"наимено�
 // What a register keeps of the open check, as the configuration's list has it.
 const QStringView kRegisterCheckColumns[] = {u"сумма",
                                              u"суммабезскидки",
+                                             u"суммаскидкипокупок",
                                              u"суммаклиента",
                                              u"суммаскидки",
                                              u"суммапредоплаты",
@@ -73,6 +74,13 @@ Variant UserCode(const Variant& user) {
 }
 
 // Journal rows as the shared base gives them: each with its КодТранзакции as Код too.
+// Values as the stand tells them, Undefined by its name.
+QString Told(std::initializer_list<Variant> values) {
+  QStringList told;
+  for (const Variant& value : values) told << (value.IsEmpty() ? u"Неопределено"_s : value.ToText());
+  return told.join(u' ');
+}
+
 std::shared_ptr<ValueTable> JournalRows(const Shop& shop, const std::function<bool(ValueTableRow&)>& taken) {
   const auto rows = ValueTable::Make();
   rows->AddColumn(u"Код"_s);
@@ -219,7 +227,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(308, u"ChangeTransactionByStructure", u"изменитьвремтранзакциюпоструктуре",
                   [](DataAccessObject& self, const Variant& changed) {
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != changed.Get(u"Код")) continue;
                       for (const QStringView column : kTransactionColumns)
@@ -235,16 +242,76 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                   }),
       Row::Method(310, u"KeepBaseSettings", u"отт_устанавливатьсохранениенастроек",
                   [](DataAccessObject&) { return false; }),
-      // The shop never resets its check numbering.
+      // The numbering starts again past the shop's setting ОбнулятьНумерациюЧековПосле, when it is
+      // above 0.
       Row::Method(311, u"NumberingMustBeReset", u"необходимообнулитьнумерациючеков",
-                  [](DataAccessObject&, Variant&) { return false; }),
-      // The number of the last check the journal ended, 0 without one.
-      Row::Method(317, u"LastCheckNumberByTransactions", u"получитьпоследнийномерчекапотранзакциям",
-                  [](DataAccessObject& self) {
-                    int last = 0;
-                    for (const auto& row : self.GetShop().journal->Rows())
-                      if ((*row)[u"ТипТранзакции"].ToInt() == 55) last = (*row)[u"НомерЧека"].ToInt();
-                    return last;
+                  [](DataAccessObject& self, Variant& number) {
+                    const std::optional<Variant> last =
+                        self.GetShop().settings->Find(u"обнулятьнумерациючековпосле");
+                    return last && last->ToInt() > 0 && number.ToInt() > last->ToInt();
+                  }),
+      // A discount card changed without the configuration's handlers: the stand keeps no cards of
+      // its own and tells what the card's contact data became.
+      Row::Method(318, u"ChangeDiscountCardQuietly", u"изменитьдисконтнуюкартубезобработчиков",
+                  [](DataAccessObject& self, const Variant& code, const Variant&, const Variant&,
+                     const Variant&, const Variant&, Variant& properties) {
+                    self.GetStand().Record(u"ИзменениеКарты: " + code.ToText() + u" " +
+                                           properties.Call(u"Получить", u"НомерТелефона"_s).ToText() + u" " +
+                                           properties.Call(u"Получить", u"АдресЭлектроннойПочты"_s).ToText());
+                  }),
+      // A row for записатьтранзакции: the table (Undefined makes one), the cashier's code, the type,
+      // the time (Undefined: now), Количество, КодТовара, Цена, Сумма and Секция; the check and
+      // the POS are the workplace's.
+      Row::Method(319, u"AddTransactionToTable", u"добавитьтранзакциювтаблицу",
+                  [](DataAccessObject& self, Args args) -> CallResult {
+                    if (args.size() != 9) return CallResult::Refused(hr::kBadParamCount);
+                    const Shop& shop = self.GetShop();
+                    Variant table = args[0];
+                    if (table.IsEmpty()) {
+                      const auto made = ValueTable::Make();
+                      for (const QStringView column : kJournalColumns) made->AddColumn(column.toString());
+                      table = Variant(made);
+                    }
+                    const auto row = ObjectOf<ValueTable>(table, u"ТаблицаЗначений")->AddRow();
+                    (*row)[u"КодКассира"] = args[1];
+                    (*row)[u"ТипТранзакции"] = args[2];
+                    (*row)[u"ДатаТранзакции"] = args[3].IsEmpty() ? Variant(Now()) : args[3];
+                    (*row)[u"Количество"] = args[4];
+                    (*row)[u"КодТовара"] = args[5];
+                    (*row)[u"Цена"] = args[6];
+                    (*row)[u"Сумма"] = args[7];
+                    (*row)[u"Секция"] = args[8];
+                    (*row)[u"НомерЧека"] = shop.settings->Find(u"номерчека").value_or(Variant(0));
+                    (*row)[u"НомерПОС"] = shop.settings->Find(u"номерпос").value_or(Variant(0));
+                    return CallResult(table);
+                  }),
+      // The certificate store is the configuration's; the stand tells what it was asked: a new
+      // certificate (kind, code, nominal, rest, state), and a change (kind, code, value, state and,
+      // after a sale, the new nominal and rest or Undefined).
+      Row::Method(320, u"CreateCertificate", u"создатьсертификат",
+                  [](DataAccessObject& self, const Variant& kind, const Variant& code, const Variant& nominal,
+                     const Variant& rest, const Variant& state) {
+                    self.GetStand().Record(u"СоздатьСертификат: " + Told({kind, code, nominal, rest, state}));
+                  }),
+      Row::Method(321, u"ChangeCertificate", u"изменитьсертификат",
+                  [](DataAccessObject& self, const Variant& kind, const Variant& code, const Variant& value,
+                     const Variant& state, const std::optional<Variant>& changes) {
+                    QString told = Told({kind, code, value, state});
+                    if (changes) {
+                      told += u' ' + (changes->IsEmpty() ? Told({*changes})
+                                                         : Told({changes->Get(u"Номинал")}) + u'/' +
+                                                               Told({changes->Get(u"Остаток")}));
+                    }
+                    self.GetStand().Record(u"ИзменитьСертификат: " + told);
+                  }),
+      // The number of the last check that the journal ends, 0 before the first.
+      Row::Method(317, u"LastJournalCheckNumber", u"получитьпоследнийномерчекапотранзакциям",
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
+                    Variant number = 0;
+                    for (const auto& row : self.GetShop().journal->Rows()) {
+                      if ((*row)[u"ТипТранзакции"].ToInt() == 55) number = (*row)[u"НомерЧека"];
+                    }
+                    return number;
                   }),
       // The right, then whether to ask for a supervisor and whether to tell the cashier, which the
       // stand does not do, a fourth argument the stand passes over, and the variable that gets the
@@ -315,7 +382,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     // Key 0 asks for a new transaction, under a key above those of the check's own.
                     int number = args[0].To<int32_t>();
                     std::shared_ptr<ValueTableRow> row;
@@ -514,7 +580,6 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     if (args.empty() || args.size() > std::size(kTransactionColumns))
                       return CallResult::Refused(hr::kBadParamCount);
                     Shop& shop = self.GetShop();
-                    if (shop.changing_transactions == 0) Raise(u"Изменение временных транзакций не начато");
                     const int number = args[0].To<int32_t>();
                     for (const auto& row : shop.transactions->Rows()) {
                       if ((*row)[u"Код"] != Variant(number)) continue;
@@ -643,7 +708,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
           }),
       // A closed check's change of a discount card: its accumulation, checks and bonus, as the
       // cashier would see them in the catalogue.
-      Row::Method(317, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
+      Row::Method(322, u"ChangeDiscountCard", u"ИзменитьДисконтнуюКарту",
                   [](DataAccessObject& self, const Variant& code, const Variant& accumulated,
                      const Variant& checks, const Variant& bonus) {
                     self.GetStand().Record(u"ИзменитьДисконтнуюКарту: " + PresentationOf(code) + u", " +
@@ -653,7 +718,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       // A credit card by its code among the data module's получитькредитныекарты (structures with
       // код, наименование and, when given, кредит and картазапрещена); the empty card for a code
       // that none has.
-      Row::Method(318, u"GetCreditCard", u"ПолучитьКредитнуюКарту",
+      Row::Method(323, u"GetCreditCard", u"ПолучитьКредитнуюКарту",
                   [](DataAccessObject& self, const Variant& code) {
                     const std::optional<Variant> cards =
                         self.GetShop().settings->Find(u"получитькредитныекарты");
@@ -674,7 +739,7 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                         Structure::Make(u"Код,Наименование"_s, values), true, u"Кредитные карты"_s));
                   }),
       // A closed check's change of a credit card's balance.
-      Row::Method(319, u"ChangeCreditCard", u"ИзменитьКредитнуюКарту",
+      Row::Method(324, u"ChangeCreditCard", u"ИзменитьКредитнуюКарту",
                   [](DataAccessObject& self, const Variant& code, Variant& credit) {
                     self.GetStand().Record(u"ИзменитьКредитнуюКарту: " + PresentationOf(code) + u", " +
                                            PresentationOf(credit));

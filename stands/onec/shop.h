@@ -97,7 +97,9 @@ class Shop {
   bool devices_active = true;
   // The open check's temporary transactions; КодКассира is the code of the user who wrote each.
   std::shared_ptr<ValueTable> transactions;
-  int changing_transactions = 0;  // the depth of начать / закончить
+  // The depth of начать / закончить. A write outside them is a change of its own, which the
+  // configuration's store commits at once.
+  int changing_transactions = 0;
   // The permanent transactions, each with its КодТранзакции, from 1 on; the shop file's "journal"
   // gives those written before.
   std::shared_ptr<ValueTable> journal;

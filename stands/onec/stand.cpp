@@ -110,6 +110,7 @@ void Stand::LoadShared(const Json& file) {
   ShareObject(u"МенеджерБлокировок"_s, Variant(std::make_shared<LockManager>(shared_from_this())));
   ShareObject(u"Регистрация.ФормаВыбораЕдиницыТовара"_s, NewUnitChoiceForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаРасчета"_s, NewPaymentForm(shared_from_this()));
+  ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, NewQuantityForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаВыбораНомер1"_s, NewCheckChoiceForm(shared_from_this()));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));

@@ -71,6 +71,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xE0, "Open shift", 5, true, true, &FiscalRegister::OpenShift},
       {0x1E, "Write table", 10, true, false, &FiscalRegister::WriteTable},
       {0x1F, "Read table", 9, true, false, &FiscalRegister::ReadTable},
+      {0x24, "Initialise tables", 5, true, false, &FiscalRegister::InitTables},
       {0x21, "Set time", 8, true, false, &FiscalRegister::SetTime},
       {0x22, "Set date", 8, true, false, &FiscalRegister::SetDate},
       {0x23, "Confirm date", 8, true, false, &FiscalRegister::ConfirmDate},
@@ -172,6 +173,7 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
       u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
   SetUpFiscalDrive();
   SetUpRegisterTables();
+  factory_tables_ = tables_;
   // The drive was registered, and its report sent to the operator, when the register was put to
   // work.
   AddDocument(1, QByteArray::fromHex("2604 0100 01") + QByteArray::fromHex("e903 0100 00"));
@@ -446,6 +448,13 @@ uint8_t FiscalRegister::ReadTable(Request& request) {
   const auto& cells = found->second.cells[row - 1];
   if (field < 1 || field > static_cast<int>(cells.size())) return kBadLength;
   request.Put(cells[field - 1].value);
+  return kOk;
+}
+
+// Every table back to the values it left the factory with; only the system administrator may.
+uint8_t FiscalRegister::InitTables(Request& request) {
+  if (request.operator_number != 30) return kWrongPassword;
+  tables_ = factory_tables_;
   return kOk;
 }
 

@@ -203,6 +203,7 @@ class FiscalRegister {
   uint8_t ConfirmDate(Request& request);
   uint8_t ReadTable(Request& request);
   uint8_t WriteTable(Request& request);
+  uint8_t InitTables(Request& request);
   uint8_t TableStruct(Request& request);
   uint8_t FontParams(Request& request);
   uint8_t FieldStruct(Request& request);
@@ -366,8 +367,9 @@ class FiscalRegister {
   uint8_t baud_index_ = 6;
   uint8_t timeout_byte_ = 150;
   std::map<int, Table> tables_;
-  QByteArray fn_buffer_;    // what the fiscal drive has for the operator
-  QByteArray fn_incoming_;  // what is being written to it
+  std::map<int, Table> factory_tables_;  // what the table reset puts back
+  QByteArray fn_buffer_;                 // what the fiscal drive has for the operator
+  QByteArray fn_incoming_;               // what is being written to it
   struct Receipt {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;

@@ -45,10 +45,15 @@ void пересчитатьсуммыпорежимучека(const Value& form)
   const bool credit = Same(mode, 3);
   if (!Same(mode, 2) && !credit) return;
   const Value data = Data();
-  const Value groups = NewObject(u"соответствие");
-  const Value normalise = form.Get(u"функциискидки");
-  const Currency sign = Currency(GenToInteger(form.Call(u"получитьзнаксуммычека")));
+  // The register's amount with the check's sign, brought onto a group's rows.
+  const auto spread = [&](const Value& key, Value& rows, QStringView column) {
+    const Currency amount = RegisterAmount(key, credit);
+    const Currency sign = Currency(GenToInteger(form.Call(u"получитьзнаксуммычека")));
+    form.Get(u"функциискидки")
+        .Call(u"номализоватьсуммывколлкции", amount.Times(sign, Rounding::kHalfEven), ByRef(rows), column);
+  };
   if (GenToBoolean(form.Get(u"просмотрчека"))) {
+    const Value groups = NewObject(u"соответствие");
     for (const Value line : form.Get(u"составчека")) {
       line.Set(u"суммапорежимучека", 0);
       if (GenToInteger(form.Call(u"влияниепокупкинасуммучека", line)) != 0)
@@ -56,9 +61,7 @@ void пересчитатьсуммыпорежимучека(const Value& form)
     }
     for (const Value group : groups) {
       Value lines = group.Get(u"значение");
-      normalise.Call(u"номализоватьсуммывколлкции",
-                     RegisterAmount(group.Get(u"ключ"), credit).Times(sign, Rounding::kHalfEven),
-                     ByRef(lines), u"СуммаСоСкидкой");
+      spread(group.Get(u"ключ"), lines, u"СуммаСоСкидкой");
       for (const Value line : lines) {
         line.Set(u"суммапорежимучека", line.Get(u"суммасоскидкой"));
         line.Set(u"суммасоскидкой",
@@ -68,6 +71,7 @@ void пересчитатьсуммыпорежимучека(const Value& form)
     return;
   }
   const Value temporary = data.Get(u"получитьвремтранзакциичека");
+  const Value groups = NewObject(u"соответствие");
   for (const Value line : form.Get(u"составчека")) {
     line.Set(u"суммапорежимучека", 0);
     if (GenToInteger(form.Call(u"влияниепокупкинасуммучека", line)) == 0) continue;
@@ -79,9 +83,7 @@ void пересчитатьсуммыпорежимучека(const Value& form)
   const Value lines = form.Get(u"составчека");
   for (const Value group : groups) {
     Value transactions = group.Get(u"значение");
-    normalise.Call(u"номализоватьсуммывколлкции",
-                   RegisterAmount(group.Get(u"ключ"), credit).Times(sign, Rounding::kHalfEven),
-                   ByRef(transactions), u"Сумма");
+    spread(group.Get(u"ключ"), transactions, u"Сумма");
     for (const Value t : transactions) {
       const int32_t code = GenToInteger(t.Get(u"код"));
       GenGetItem(lines, code / 100 - 1).Set(u"суммапорежимучека", Global().Call(u"абс", t.Get(u"сумма")));
@@ -117,9 +119,10 @@ Currency получитьсуммуоплатыскидкойккм(const Value&
   const Value pays = kkm.Get(u"видыоплаты");
   if (!pays.IsEmpty()) {
     for (const Value row : pays) {
+      // A row that pays nothing is passed over before its pay type is looked at.
+      if (GenToFloat(row.Get(u"сумма")) == Currency(0)) continue;
       const Value cache = row.Get(u"строкаво").Get(u"строкакэш");
-      if (GenToFloat(row.Get(u"сумма")) == Currency(0) || GenToInteger(cache.Get(u"номероплатывккм")) != 0 ||
-          GenToBoolean(cache.Get(u"учитыватькакскидку")))
+      if (GenToInteger(cache.Get(u"номероплатывккм")) != 0 || GenToBoolean(cache.Get(u"учитыватькакскидку")))
         continue;
       sum = sum + GenToFloat(row.Get(u"сумма"));
     }

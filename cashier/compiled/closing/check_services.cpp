@@ -37,10 +37,9 @@ void dowriteadditionaltrans(const Value& form) {
     const Value pays = kkm.value().Get(u"видыоплаты");
     if (pays.IsEmpty()) continue;
     for (const Value row : pays) {
+      if (GenToFloat(row.Get(u"сумма")) <= Currency(0)) continue;
       const Value cache = row.Get(u"строкаво").Get(u"строкакэш");
-      if (GenToFloat(row.Get(u"сумма")) <= Currency(0) || cache.IsEmpty() ||
-          GenToInteger(cache.Get(u"номероплатывккм")) != kCreditPayNumber)
-        continue;
+      if (cache.IsEmpty() || GenToInteger(cache.Get(u"номероплатывккм")) != kCreditPayNumber) continue;
       const Value added = credits.Call(u"добавить");
       added.Set(u"номерккм", kkm.Number());
       added.Set(u"сумма", row.Get(u"сумма"));

@@ -71,14 +71,15 @@ void updatedc(const Value& form, const Value& card, const QString& buyer_data) {
     handler->Run(ByRef(form_ref), ByRef(card_ref), ByRef(data_ref));
     if (handler->Refused()) return;
   }
-  const QString given = GenString(data_ref);
   const Value data = Data();
-  if (card_ref.IsEmpty() || GenToBoolean(card_ref.Call(u"пустая")) || GenIsBlankString(given)) return;
+  if (card_ref.IsEmpty() || GenToBoolean(card_ref.Call(u"пустая")) || GenIsBlankString(GenString(data_ref)))
+    return;
   // The default address stands for a buyer who gave none; it never belongs on a card.
-  if (given == GenString(data.Get(u"отключениепечати_почтапоумолчанию"))) return;
-  Value probe = given;
-  const ContactKind kind = KindOf(form_ref, probe);
+  if (GenString(data_ref) == GenString(data.Get(u"отключениепечати_почтапоумолчанию"))) return;
+  // The form may clean the data up; the card gets them as cleaned.
+  const ContactKind kind = KindOf(form_ref, data_ref);
   if (kind == ContactKind::kNone) return;
+  const QString given = GenString(data_ref);
 
   bool changed = false;
   const int32_t store = Setting(u"сохранятьданныепокупателявдк");

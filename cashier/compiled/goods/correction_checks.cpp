@@ -93,7 +93,7 @@ Value selectcheckforcorrectionfromtrans(int32_t number, Value& first, Value& las
         const Value row = GenGetItem(goods, i);
         if (GenToFloat(row.Get(u"количествотовара")) == Currency()) goods.Call(u"удалить", row);
       }
-      if (Count(goods) > 0) list.Call(u"добавить", t, Presentation(number, t, sort));
+      if (Count(goods) > 0) list.Call(u"добавить", t, Presentation(GenToInteger(number_ref), t, sort));
       goods.Call(u"очистить");
       // Each check is of its own sort: a prepayment before it does not make it one.
       sort = CheckSort::kOrdinary;

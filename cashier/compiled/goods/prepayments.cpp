@@ -50,12 +50,12 @@ bool ShippedInFull(const Value& prepayments, Currency original) {
 QString SpentText(const Value& prepayments) {
   const Value first = GenGetItem(prepayments, 0);
   const Value last = GenGetItem(prepayments, Count(prepayments) - 1);
-  if (GenToFloat(last.Get(u"количество")) > Currency())
-    return u"По данному чеку предоплаты был оформлен возврат!"_s;
   const Value global = Global();
   const QString word1 = GenString(global.Call(u"получитьязыковуюстроку", 379)).toLower();
   const Value number = global.Call(u"глФормат", first.Get(u"номерчека"), u"ЧГ=;ЧН="_s);
   const QString word2 = GenString(global.Call(u"получитьязыковуюстроку", 386)).toLower();
+  if (GenToFloat(last.Get(u"количество")) > Currency())
+    return u"По данному чеку предоплаты был оформлен возврат!"_s;
   return GenString(global.Call(u"получитьязыковуюстроку", 387,
                                NewObject(u"структура", u"_1, _2, _3"_s, word1, number, word2)));
 }
@@ -102,14 +102,12 @@ bool prepayment(const Value&, const Value& form) {
     return false;
   }
   const bool several = GenToBoolean(data.Get(u"работаснесколькимиккм"));
-  data.Call(u"начатьизменениевременныхтранзакций");
   for (const Value kkm : data.Get(u"списокккм")) {
     const Value number = kkm.Get(u"номер");
     if (several || GenToBoolean(Global().Call(u"СравнитьДваЗначения", number, data.Get(u"использоватьккм"))))
       data.Call(u"писатьвремтранзакцию", 0, kType(TransactionType::kPrepayment), Value(), 0, QString(), 0, 0,
                 0, number, QString());
   }
-  data.Call(u"закончитьизменениевременныхтранзакций", true);
   ResetForm(form);
   return true;
 }

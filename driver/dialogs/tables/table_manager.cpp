@@ -265,11 +265,10 @@ QStringList TTableManager::ReadTablesHeader() {
   FileName = model + u"_№"_s + serial;
   const DateTime now = Now();
   return {
-      Format(u"%s: %s", u"Драйвер ККТ", version_),
-      Format(u"%s: %s; №%s", u"Модель", model, serial),
+      Format(u"%s: %s", u"Драйвер ККТ", version_), Format(u"%s: %s; №%s", u"Модель", model, serial),
       Format(u"%s: %s.%d (%s)", u"Версия ПО", driver_.GetECRSoftVersion(), driver_.GetECRBuild(),
              driver_.GetECRSoftDate().DateText()),
-      Format(u"%s: %s %s", u"Текущая дата", now.DateText(), now.TimeText()),
+      Format(u"%s: %s %s", u"Текущая дата", now.DateText(), now.Format(u"h:nn")),  // the short formats
   };
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTest>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
@@ -97,6 +98,29 @@ TEST_F(CashControlPage, OkWritesTheEditedSetsAndTheDriverReadsThem) {
 
   EXPECT_TRUE(driver_.Get(fk::CashControlEnabled));
   EXPECT_EQ(driver_.Get(fk::CashControlHost), u"10.1.1.1");
+}
+
+TEST_F(CashControlPage, TheKeyboardMovesBetweenTheSetsAndOutOfThePassword) {
+  user_.Expect([](ui::Window& dialog) {
+    Select(dialog, 3);
+    dialog.Type(u"edtPort", u"5003");
+    auto& list = dialog.Find<QListWidget>(u"ListBox");
+    QTest::keyClick(&list, Qt::Key_Down);  // COM4, whose set now shows
+    EXPECT_EQ(dialog.Text(u"edtPort"), u"4000");
+    QTest::keyClick(&list, Qt::Key_Up);  // COM3 kept its edit
+    EXPECT_EQ(dialog.Text(u"edtPort"), u"5003");
+    auto& password = dialog.Find<QLineEdit>(u"edtPassword");
+    password.setFocus();
+    QTest::keyClicks(&password, "7a");
+    EXPECT_EQ(password.text(), u"307");
+    QTest::keyClick(&password, Qt::Key_Tab);
+    EXPECT_EQ(dialog.Widget().focusWidget(), &dialog.Find<QWidget>(u"cbCashProtocol"));
+    dialog.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  TCashParams stored = Stored();
+  EXPECT_EQ(stored.ItemByCaption(u"COM3"_s).Port, u"5003");
+  EXPECT_EQ(stored.ItemByCaption(u"COM3"_s).Password, 307);
 }
 
 TEST_F(CashControlPage, DefaultsAndCancelLeaveTheFileAlone) {

@@ -84,6 +84,22 @@ TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys
   EXPECT_EQ(slips.Timeout, 30000);
 }
 
+TEST_F(OnlineServicePages, ATimeOutWhoseMillisecondsDoNotFitIsRefused) {
+  driver_.Set(fk::ParamsPageIndex, 20);
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Tick(u"Использовать пинпад для безналичной оплаты");
+    dialog.Type(u"edtTransactionTimeout", u"3000000");  // 3e9 ms
+    dialog.Press(u"OK");  // refused: the box comes next, and the dialog stays open
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Значение должно быть в диапазоне от 0 до 2147483");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  TPinpadLurvikParams pinpad;
+  pinpad.Load(logger_);
+  EXPECT_FALSE(pinpad.Enabled);
+  EXPECT_EQ(pinpad.TransactionTimeout, 300000);
+}
+
 TEST_F(OnlineServicePages, TheFastPaymentPageStoresTheDriversPropertiesForTheNextProcess) {
   driver_.Set(fk::ParamsPageIndex, 24);
   user_.Expect([](ui::Window& dialog) {

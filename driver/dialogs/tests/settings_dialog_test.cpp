@@ -302,6 +302,25 @@ TEST_F(SettingsDialog, TheScannerPageStoresItsPortAndSaysWhenNoScannerAnswers) {
 namespace tillon::driver {
 namespace {
 
+// With no scanner and no register every step of the agreement fails: each is said, and the code is
+// never said to be printed.
+TEST_F(SettingsDialog, TheScannersQrCodeIsSaidPrintedOnlyWhenEveryStepSucceeded) {
+  driver_.Set(fk::ParamsPageIndex, 23);
+  driver_.Set(fk::ComNumber, 99);
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Press(u"Распечатать QR код для согласования со сканером");
+    dialog.Press(u"Отмена");
+  });
+  for (int step = 0; step < 4; ++step) {
+    user_.Expect([](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+      EXPECT_TRUE(box.Message().startsWith(u"(")) << box.Message().toStdString();
+      box.Press(u"OK");
+    });
+  }
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
 TEST_F(SettingsDialog, TheLanguageIsWrittenAtOnceAndStaysAfterCancel) {
   driver_.Set(fk::ParamsPageIndex, 12);
   user_.Expect([](ui::Window& dialog) {

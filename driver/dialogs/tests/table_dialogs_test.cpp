@@ -1,11 +1,15 @@
 // The table windows through the driver's ShowTablesDlg, against the register stand: the tables
 // exported, imported and written back, a refused field reported, one table edited.
 #include <QApplication>
+#include <QLabel>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/driver_utils.h"
+#include "driver/model/storage_type.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -88,10 +92,11 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
     dialog.Press(u"Записать");
     dialog.Press(u"Закрыть");
   });
-  user_.ExpectChooser(ini);
-  user_.ExpectChooser(ini);
+  constexpr int kIni = 1;  // the chooser's second filter
+  user_.ExpectChooser(ini, kIni);
+  user_.ExpectChooser(ini, kIni);
   user_.ExpectMessage(u"Данные в таблицы были успешно загружены");
-  user_.ExpectChooser(ini);
+  user_.ExpectChooser(ini, kIni);
   user_.Expect([](ui::Window& warning) {
     EXPECT_EQ(warning.Title(), u"Внимание!");
     EXPECT_EQ(warning.Text(u"lblErrorCount"), u"Всего ошибок: 1");
@@ -109,6 +114,82 @@ TEST_F(TableDialogs, ExportImportAndARefusedFieldInTheReport) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
 }
 
+// The filter chosen decides the format, whatever the name says, and a saved name gets the format's
+// extension unless it ends in it.
+TEST_F(TableDialogs, TheChosenFilterDecidesTheFormatAndTheExtension) {
+  const QString folder = TestPath(u"files/"_s);
+  MakeFolders(folder);
+  struct Save {
+    QString typed;
+    int filter;
+    QString written;
+    const char* starts;
+  };
+  const std::vector<Save> saves = {
+      {u"plain"_s, 0, u"plain.csv"_s, "/// "},
+      {u"named.TXT"_s, 1, u"named.TXT"_s, "[2]"},
+      {u"named.txt"_s, 0, u"named.txt.csv"_s, "/// "},
+      {u"tables.csv"_s, 1, u"tables.csv.txt"_s, "[2]"},
+  };
+  user_.Expect([&](ui::Window& tables) {
+    tables.Press(u"Импорт/Экспорт");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Title(), u"Импорт/экспорт таблиц");
+    TickOnly(dialog, 2);
+    dialog.Press(u"Прочитать");
+    for (size_t i = 0; i < saves.size(); ++i) dialog.Press(u"Сохранить");
+    // A CSV file under an INI name is read as CSV when the CSV filter is chosen.
+    ReplaceFile(folder + u"csv-inside.txt"_s, ReadFile(folder + u"plain.csv"_s));
+    TickOnly(dialog, 1);
+    dialog.Press(u"Открыть");
+    auto& list = dialog.Find<QTreeWidget>(u"ListView");
+    EXPECT_EQ(list.topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(list.topLevelItem(1)->checkState(0), Qt::Checked);
+    EXPECT_EQ(dialog.Text(u"StatusBar"),
+              u"Данные таблиц загружены. Вы можете записать их в устройство или сохранить в файл.");
+    // A file that holds nothing for this register leaves nothing to write or save.
+    ReplaceFile(folder + u"other.txt"_s, ToAnsi(u"[77]\r\n0001.0001=1\r\n"_s));
+    dialog.Press(u"Открыть");
+    EXPECT_FALSE(dialog.Find<QWidget>(u"Записать").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"Сохранить").isEnabled());
+    EXPECT_EQ(dialog.Text(u"StatusBar"),
+              u"Данные таблиц не загружены. Вы можете прочитать их из устройства или загрузить из файла.");
+    dialog.Press(u"Закрыть");
+  });
+  for (const Save& save : saves) user_.ExpectChooser(folder + save.typed, save.filter);
+  user_.ExpectChooser(folder + u"csv-inside.txt"_s, 0);
+  user_.ExpectChooser(folder + u"other.txt"_s, 1);
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+  for (const Save& save : saves) {
+    EXPECT_TRUE(FromAnsi(ReadFile(folder + save.written)).startsWith(QLatin1StringView(save.starts)))
+        << save.written.toStdString();
+  }
+  EXPECT_FALSE(FileExists(folder + u"plain"_s));
+  EXPECT_FALSE(FileExists(folder + u"named.txt"_s));
+}
+
+TEST_F(TableDialogs, TheResetPutsTheFactoryValuesBackOnlyAfterOk) {
+  const QString factory = Cell(2, 1, 2);
+  SetCell(2, 1, 2, u"Другое имя"_s);
+  user_.Expect([&](ui::Window& tables) {
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), u"Другое имя");
+    tables.Press(u"Сброс настроек");
+    EXPECT_EQ(Cell(2, 1, 2), factory);
+    tables.Press(u"Закрыть");
+  });
+  for (const QString& button : {u"Отмена"_s, u"OK"_s}) {
+    user_.Expect([button](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Сброс настроек");
+      EXPECT_EQ(box.Message(), u"Вы уверены, что хотите выполнить сброс настроек таблиц?");
+      box.Press(button);
+    });
+  }
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+}
+
 TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   user_.Expect([](ui::Window& tables) {
     auto& list = tables.Find<QTreeWidget>(u"ListView");
@@ -120,11 +201,90 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
     auto& grid = editor.Find<QTableView>(u"Grid");
     EXPECT_EQ(editor.Widget().objectName(), u"TfmTable");
     grid.model()->setData(grid.model()->index(0, 1), u"Старший кассир"_s);
+    // A refused value is said, and the cell shows the register's again.
+    EXPECT_FALSE(grid.model()->setData(grid.model()->index(0, 0), u"100000000"_s));
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), u"1");
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });
+  user_.ExpectMessage(u"Неверное значение поля (100000000)");
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
+  EXPECT_EQ(Cell(2, 1, 1), u"1");
+}
+
+TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
+  user_.Expect([](ui::Window& tables) {
+    tables.Press(u"Открыть...");  // table 1, selected first, has one row
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& editor) {
+    EXPECT_EQ(editor.Widget().objectName(), u"TfmVTable");
+    auto& grid = editor.Find<QTableView>(u"Grid");
+    QAbstractItemModel& model = *grid.model();
+    EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), u"Значение");
+    EXPECT_EQ(model.index(13, 0).data().toInt(), 14);
+    EXPECT_EQ(model.index(13, 1).data().toString(), u"Начисление налогов");
+    grid.setCurrentIndex(model.index(13, 1));  // the name describes its field too
+    QStringList status;
+    for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
+    EXPECT_THAT(status.join(u'|').toStdString(),
+                testing::HasSubstr("Тип: число|Диапазон:0..1|Размер, байт: 1"));
+    EXPECT_TRUE(model.setData(model.index(13, 2), u"1"_s));
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"5"_s));  // refused: the box below
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"5");    // kept, to be put right
+    EXPECT_FALSE(model.setData(model.index(13, 2), u"1"_s));  // the register's value: nothing to write
+    EXPECT_EQ(model.index(13, 2).data().toString(), u"1");
+    editor.Widget().close();
+  });
+  user_.ExpectMessage(u"Неверное значение поля (5)");
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  EXPECT_EQ(Cell(1, 1, 14), u"1");
+}
+
+TEST_F(TableDialogs, AnEditorReopensWhereItWasClosedIfThatIsOnTheScreen) {
+  const QRect moved(30, 40, 700, 500);
+  // Opened first, then again where it was left, then after a place off the screen was stored.
+  for (const int pass : {0, 1, 2}) {
+    if (pass == 2) SaveTableWindowParams(2, {-5000, -5000, 700, 500}, GetRegRootKey(GetStorageType()));
+    user_.Expect([](ui::Window& tables) {
+      auto& list = tables.Find<QTreeWidget>(u"ListView");
+      list.setCurrentItem(list.topLevelItem(1));
+      tables.Press(u"Открыть...");
+      tables.Press(u"Закрыть");
+    });
+    user_.Expect([&](ui::Window& editor) {
+      QWidget& window = editor.Widget();
+      if (pass == 1) {
+        EXPECT_EQ(window.geometry(), moved);
+      } else {
+        EXPECT_EQ(window.size(), QSize(640, 420));
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.geometry()));
+      }
+      if (pass == 0) window.setGeometry(moved);
+      window.close();
+    });
+    ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  }
+}
+
+TEST_F(TableDialogs, ADoubleClickOrEnterOpensTheTableOnce) {
+  user_.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    const QRect row = list.visualItemRect(list.topLevelItem(1));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, row.center());
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Return);
+    tables.Press(u"Закрыть");
+  });
+  for (int times = 0; times < 2; ++times) {
+    user_.Expect([](ui::Window& editor) {
+      EXPECT_EQ(editor.Widget().objectName(), u"TfmTable");
+      editor.Widget().close();
+    });
+  }
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
 }
 
 }  // namespace

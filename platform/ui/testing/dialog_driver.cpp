@@ -61,8 +61,8 @@ void DialogDriver::ExpectPlainMessage(QStringView text, QStringView button) {
   });
 }
 
-void DialogDriver::ExpectChooser(const QString& path) {
-  Expect([path](Window& chooser) { chooser.ChoosePath(path); });
+void DialogDriver::ExpectChooser(const QString& path, int filter) {
+  Expect([path, filter](Window& chooser) { chooser.ChoosePath(path, filter); });
 }
 
 void DialogDriver::ExpectWaitWindow(Step step) { wait_steps_.push_back(std::move(step)); }

@@ -35,8 +35,8 @@ class DialogDriver : private QObject {
   // The same, for a box that must show no icon.
   void ExpectPlainMessage(QStringView text, QStringView button = u"OK");
 
-  // A file or folder chooser.
-  void ExpectChooser(const QString& path);
+  // A file or folder chooser, answered with the filter of that index in use when it is given.
+  void ExpectChooser(const QString& path, int filter = -1);
 
   // Wait windows have a queue of their own, and pass unremarked while it is empty.
   void ExpectWaitWindow(Step step);

@@ -1,9 +1,11 @@
 #include "platform/ui/testing/window.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -100,7 +102,18 @@ void Window::Choose(QStringView key, QStringView item) const {
 
 void Window::Press(QStringView key) const { Usable(Find<QAbstractButton>(key), key).click(); }
 
-void Window::ChoosePath(const QString& path) const {
+void Window::ChoosePath(const QString& path, int filter) const {
+  if (filter >= 0) {
+    auto& chooser = static_cast<QFileDialog&>(widget_);
+    if (filter >= chooser.nameFilters().size())
+      throw Error(u"The chooser has no filter "_s + QString::number(filter));
+    chooser.selectNameFilter(chooser.nameFilters().at(filter));
+  }
+  // A user types the name with the focus in its field, which drops the file selected at the start;
+  // without the focus the chooser would take that file over the typed one.
+  for (auto* view : widget_.findChildren<QAbstractItemView*>()) {
+    if (view->selectionModel()) view->selectionModel()->clearSelection();
+  }
   Find<QLineEdit>(u"fileNameEdit").setText(path);
   static_cast<QDialog&>(widget_).accept();
 }

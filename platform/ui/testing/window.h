@@ -37,8 +37,9 @@ class Window {
   void Choose(QStringView key, QStringView item) const;  // in a drop-down list
   void Press(QStringView key) const;
 
-  // Enters the path into a file or folder chooser and confirms it.
-  void ChoosePath(const QString& path) const;
+  // Enters the path into a file or folder chooser and confirms it, with the filter of that index in
+  // use when it is given.
+  void ChoosePath(const QString& path, int filter = -1) const;
 
   void Screenshot(QStringView name) const { ui::Screenshot(widget_, name); }
 

@@ -40,10 +40,13 @@ TEST_F(StandTest, RefusesWhat1CRefuses) {
       {"unknown right", [&] { Data().Call(u"праводоступно", u"ПравоНаВсё"); }},
       {"question with no answer", [&] { global_.Call(u"интерфвопросданет", u"Продолжить?"); }},
       {"unknown format parameter", [&] { global_.Call(u"глФормат", 1, u"ЧДЦ=2; ЧЖ=1"); }},
-      {"transactions outside their bracket",
-       [&] { Data().Call(u"писатьвремтранзакцию", 100, 11, kOmitted, 1, u"1", 1, 1, 1, 1, u""); }},
+      {"a change ended that was not begun",
+       [&] { Data().Call(u"закончитьизменениевременныхтранзакций", true); }},
   };
   for (const auto& [name, action] : cases) EXPECT_THROW(action(), AutomationError) << name;
+  // A temporary transaction written outside a change is a change of its own.
+  Data().Call(u"писатьвремтранзакцию", 100, 11, kOmitted, 1, u"1", 1, 1, 1, 1, u"");
+  EXPECT_EQ(Data().Call(u"получитьвремтранзакциичека").Call(u"Количество"), 1);
   EXPECT_EQ(RaisedText([&] { New(u"Фигня"); }), u"Тип не определен (Фигня)");
 }
 

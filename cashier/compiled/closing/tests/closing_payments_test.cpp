@@ -1,6 +1,8 @@
 // The payments of a closing as the temporary transactions, the bank and the registers see them.
 #include <gmock/gmock.h>
 
+#include <map>
+
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
@@ -29,14 +31,16 @@ const char kShop[] = R"({
                "выбиратькредитнуюкарту": 9, "способвыбораплатежнойкарты": 0, "показыватьреквизитыкарты": false,
                "запретитьоплатукредитабезплатежнойкарты": true, "вестиучеткредитапокартам": true,
                "контролькредита": true, "выбиратьпродавца": 1, "способвыборапродавца": 0,
+               "дисконтнобонусныйпроцессинг": 0, "номерчека": 12, "номерпос": 3,
                "получитьпродавцов": [{"код": " 007 ", "наименование": "Иванов"}],
                "получитькредитныекарты": []},
+  "session": {"режимотладки": false},
   "registers": [{"номер": 1, "секции": [1], "имяустройства": "ККМ 1"},
                 {"номер": 2, "секции": [2], "имяустройства": "ККМ 2"}],
   "form": {"текущийрежимчека": 0, "видыоплаты": null, "оплатыуслуг": null, "сертификаты": null,
            "промежуточныйитог": 0, "частичнозакрыт": false, "безоплатыпобанку": false, "этовозвратпономеру": false, "платкарта": null,
            "картабанка": "", "ид_окна": 1, "стоимостьуслуги": null, "просмотрчека": false,
-           "отказбанка": false, "авансы": null}
+           "отказбанка": false, "авансы": null, "дисконтнобонусныйпроцессинг_кодкарты": null}
 })";
 
 struct PayRowData {
@@ -274,6 +278,7 @@ TEST_F(ClosingPayments, CreditPayRowsBecomeTheirRegistersCredit) {
   Pay({1, 9, 15, Money("300")});
   Pay({1, 10, 15, Money("200")});
   Pay({2, 1, 1, Money("50")});
+  Kkm(2).Get(u"видыоплаты").Call(u"добавить").Set(u"сумма", 0);  // no pay type, nothing paid
   dowriteadditionaltrans(Form());
   const QStringList written = Transactions();
   ASSERT_EQ(written.size(), 1);
@@ -418,6 +423,8 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), 0, Form()), Money("6"));
   EXPECT_EQ(получитьсуммускидкиккм(Kkm(2), -1, Form()), Money("5"));
+  Form().Set(u"ид_окна", Value());  // a check viewed outside the window: the form's own table
+  EXPECT_EQ(получитьсуммускидкиккм(Kkm(1), -1, Form()), Money("5"));
 
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("0"));
   Kkm(1).Set(u"сумма", 40);
@@ -425,6 +432,8 @@ TEST_F(ClosingPayments, ARegistersDiscountSums) {
   Pay({1, 4, 0, Money("20")});
   Pay({1, 5, 0, Money("9"), 0, true});  // counts as a discount: not a payment here
   Pay({1, 1, 1, Money("5")});
+  const Value unset = Kkm(1).Get(u"видыоплаты").Call(u"добавить");  // no pay type, nothing paid
+  unset.Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("40"));
   Kkm(1).Set(u"сумма", 0);
   EXPECT_EQ(получитьсуммуоплатыскидкойккм(Kkm(1)), Money("50"));
@@ -600,6 +609,146 @@ TEST_F(ClosingPayments, TheOnlySellerIsTakenForTheCurrentLine) {
   setassistant(Form());
   EXPECT_EQ(GenString(Form().Get(u"продавец")), u"");
   EXPECT_EQ(Transactions().size(), 1);
+}
+
+// The payment manager with a bonus module that answers the most it allows on the check: `allowed`
+// (in hundredths, as the module answers it), or the failure of the query.
+class BonusManager final : public Dispatch {
+ public:
+  Variant allowed;
+  int query = 1;
+
+  std::optional<DispId> FindMember(QStringView name) override {
+    for (size_t i = 0; i < std::size(kNames); ++i)
+      if (name.compare(kNames[i], Qt::CaseInsensitive) == 0) return static_cast<DispId>(i + 1);
+    return std::nullopt;
+  }
+
+ protected:
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
+    const QString name = kNames[id - 1].toString();
+    if (name == u"getpaytypeindex") return Variant(3);
+    if (name == u"getmaxpayamountoncheckallow") return Variant(args[0].ToInt() == 3 ? 1 : 0);
+    if (name == u"clearpays") return Variant();
+    if (name == u"getmaxpayamountoncheck") {
+      if (query != 0) properties_[u"amount"_s] = allowed;
+      return Variant(query);
+    }
+    if (kind == InvokeKind::kPut) properties_[name] = args.back();
+    return properties_[name];
+  }
+
+ private:
+  static constexpr QStringView kNames[] = {u"getpaytypeindex",
+                                           u"getmaxpayamountoncheckallow",
+                                           u"clearpays",
+                                           u"getmaxpayamountoncheck",
+                                           u"paytype",
+                                           u"cardnumber",
+                                           u"cardinputtype",
+                                           u"amount",
+                                           u"cashnumber",
+                                           u"checknumber",
+                                           u"rrn",
+                                           u"authcode",
+                                           u"discountamount"};
+  std::map<QString, Variant> properties_;
+};
+
+// A return by the sold check's number with a bonus pay type: the bonus takes what the manager
+// allows, and the other pay types take up the difference from the last of them to the first.
+TEST_F(ClosingPayments, AReturnsBonusPayTypeTakesWhatTheManagerAllows) {
+  const auto manager = std::make_shared<BonusManager>();
+  const Variant shared{ObjectPtr(manager)};
+  stand_->ShareObject(u"МенеджерОплат"_s, shared);
+  Data().Set(u"дисконтнобонусныйпроцессинг", 5);
+  Form().Set(u"этовозвратпономеру", true);
+  Form().Set(u"типчека_продажа", false);
+  Form().Set(u"дисконтнобонусныйпроцессинг_кодкарты", Value());
+  Form().Get(u"видыоплаты").Get(u"колонки").Call(u"добавить", u"ОригСуммаВозврата");
+  const Value line = Form().Get(u"составчека").Call(u"добавить");
+  line.Set(u"номерлуккм", 1);
+  Kkm(1).Set(u"суммабезскидки", 300);
+  Kkm(1).Set(u"суммаскидкипокупок", 0);
+  Kkm(1).Set(u"суммаскидки", 0);
+  Kkm(1).Set(u"дисконтнобонуснаякарта", NewObject(u"структура", u"RRN, AuthCode", u"77"_s, u"A1"_s));
+  for (const auto& [kind, bank, sum] : {std::tuple{7, 5, "100"}, {2, 1, "50"}, {1, 0, "150"}})
+    Pay({1, kind, kind, Money(sum), bank}).Get(u"строкаво").Set(u"оригсуммавозврата", Money(sum));
+  const auto sums = [&] {
+    QStringList shown;
+    for (const Value row : Form().Get(u"видыоплаты")) shown << GenString(row.Get(u"сумма"));
+    return shown;
+  };
+  ASSERT_TRUE(требуетсяперерастпределитьсуммыво(Form()));
+
+  // No bonus at all: the bonus pay type keeps the sum it had.
+  manager->allowed = 0;
+  shared.Set(u"discountamount", -1);
+  ASSERT_TRUE(перераспределитьсуммыво(Form()));
+  EXPECT_THAT(sums(), ElementsAre(u"100"_s, u"50"_s, u"150"_s));
+
+  shared.Set(u"discountamount", 0);
+  manager->allowed = Money("-28000");
+  ASSERT_TRUE(перераспределитьсуммыво(Form()));
+  EXPECT_THAT(sums(), ElementsAre(u"280"_s, u"20"_s, u"0"_s)) << "the cash first, then the card";
+  EXPECT_EQ(shared.Get(u"checknumber"), Data().Get(u"номерчека"));
+  EXPECT_EQ(shared.Get(u"rrn").ToText(), u"77");
+
+  manager->allowed = Money("-13000");
+  ASSERT_TRUE(перераспределитьсуммыво(Form()));
+  EXPECT_THAT(sums(), ElementsAre(u"130"_s, u"50"_s, u"120"_s)) << "each starts again from the sold sums";
+
+  // A failed query stops with the manager's error.
+  manager->query = 0;
+  EXPECT_FALSE(перераспределитьсуммыво(Form()));
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОшибкаМенеджераОплат"_s));
+
+  Form().Set(u"этовозвратпономеру", false);
+  EXPECT_FALSE(требуетсяперерастпределитьсуммыво(Form()));
+}
+
+// A certificate the closed check sold is made or filled in the store, one it returned is given back
+// as spent in part or not; a kind that is not looked up on sale leaves the store alone.
+TEST_F(ClosingPayments, ACertificateSoldOrReturnedIsActivatedInTheStore) {
+  const struct {
+    bool sale;
+    int32_t way;
+    const char* stored;  // "code nominal rest", or none
+    const char* barcode;
+    const char* asked;  // what the store is asked, or nothing
+  } kCases[] = {
+      {true, 1, nullptr, "", "СоздатьСертификат: 1 2400000000013 1000 1000 0"},
+      {true, 1, nullptr, "2400000000020", "СоздатьСертификат: 1 2400000000020 1000 1000 0"},
+      {true, 1, "C1 0 0", "", "ИзменитьСертификат: 1 C1 Неопределено 0 1000/1000"},
+      {true, 1, "C1 1000 1000", "", "ИзменитьСертификат: 1 C1 Неопределено 0 Неопределено"},
+      {false, 1, "C1 1000 400", "", "ИзменитьСертификат: 1 C1 0 1"},
+      {false, 1, "C1 1000 1000", "", "ИзменитьСертификат: 1 C1 Неопределено -1"},
+      {false, 1, nullptr, "", "ИзменитьСертификат: 1 2400000000013 Неопределено -1"},
+      {true, 0, nullptr, "", nullptr},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.asked ? c.asked : "nothing");
+    Form().Set(u"типчека_продажа", c.sale);
+    Value line = NewObject(u"структура", u"Штрихкод", u"2400000000013"_s);
+    Value stored;
+    if (c.stored) {
+      const QStringList parts = QString::fromUtf8(c.stored).split(u' ');
+      stored = NewObject(u"структура", u"Код, Номинал, Остаток", parts[0], Money(parts[1].toLatin1()),
+                         Money(parts[2].toLatin1()));
+    }
+    Value certificate =
+        NewObject(u"структура", u"ВидСертификата, Сертификат, Штрихкод, Номинал",
+                  NewObject(u"структура", u"Код, СпособПоискаСертификатаПриПродаже", 1, c.way), stored,
+                  QString::fromUtf8(c.barcode), Money("1000"));
+    Value form = Form();
+    const qsizetype before = stand_->Messages().size();
+    активироватьсертификат(line, certificate, form);
+    const QStringList asked = stand_->Messages().mid(before);
+    if (c.asked)
+      EXPECT_THAT(asked, ElementsAre(QString::fromUtf8(c.asked)));
+    else
+      EXPECT_THAT(asked, IsEmpty());
+  }
 }
 
 // Certificates tied to a pay type fall by as much as the pay type fell below its sold sum.

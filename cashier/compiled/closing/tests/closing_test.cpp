@@ -208,6 +208,19 @@ TEST_F(Closing, RegisterNumbersRunPastEveryRegisterAndWrapAfter9999) {
   kkm_.value().Set(u"номерчека", 3);
   setchecknumberkkm(kkm_, Form());
   EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), 3) << "a register keeps the number it has";
+
+  // Numbered each by its own counter, or by the common number while the counter gives none; by
+  // the common number throughout the logical checks.
+  Setting(u"номерчека", 40);
+  const int32_t counter = kkm_getreceiptnumber_инт(kkm_, 1);
+  for (const auto& [throughout, logical, expected] :
+       {std::tuple{false, false, counter != 0 ? counter : 40}, {true, true, 40}}) {
+    Setting(u"сквознаянумерациячеков", throughout);
+    Setting(u"сквознаянумерациялогическихчеков", logical);
+    kkm_.value().Set(u"номерчека", 0);
+    setchecknumberkkm(kkm_, Form());
+    EXPECT_EQ(GenToInteger(kkm_.value().Get(u"номерчека")), expected) << throughout;
+  }
 }
 
 TEST_F(Closing, TheRegistersPartGoesIntoTheJournalOnceAndMovesTheStock) {

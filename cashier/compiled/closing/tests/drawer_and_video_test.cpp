@@ -29,6 +29,8 @@ class DrawerAndVideo : public testing::Test {
                      {{"ИмяОбработки", "Fiscal.epf"}, {"ЛУ", 2}, {"ИмяУстройства", "ККМ 2"}}});
     shop["settings"]["ОткрыватьЯщикПоСекции"] = by_section;
     shop["settings"]["ВыбиратьКредитнуюКарту"] = 2;
+    shop["settings"]["ИспользоватьВидеонаблюдение"] = "";
+    shop["settings"]["ПроверятьСуммуВДЯПередВозвратом"] = false;
     shop["form"]["платкарта"] = nullptr;
     shop["form"]["видыоплаты"] = nullptr;
     stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
@@ -120,6 +122,60 @@ TEST_F(DrawerAndVideo, TheCameraSeesTheLiveLinesTheSubtotalAndEachPaymentWithIts
                                   u"Видеоконтроль: Подитог(150; 10)",
                                   u"Видеоконтроль: Оплата(150; 10; 1; 100; 30; Неопределено)",
                                   u"Видеоконтроль: Оплата(150; 10; 2; 50; 0; PC7)"));
+}
+
+// Before the check is printed the camera hears of its total, the customer's sum and the change;
+// without video surveillance it hears nothing and the closing goes on all the same.
+TEST_F(DrawerAndVideo, TheCameraHearsOfTheChangeBeforeThePrinting) {
+  Open(false);
+  form_.Set(u"промежуточныйитог", Currency(150));
+  const Value pays = NewObject(u"таблицазначений");
+  pays.Get(u"колонки").Call(u"добавить", u"Сумма"_s);
+  for (const int sum : {100, 70}) pays.Call(u"добавить").Set(u"сумма", Currency(sum));
+  form_.Set(u"видыоплаты", pays);
+  const auto events = [&] { return stand_->Messages().mid(seen_).filter(u"ОтправитьСобытие"_s); };
+  int32_t mode = 0;
+  DataModule::Get().value().Set(u"использоватьвидеонаблюдение", QString());
+  EXPECT_TRUE(beforeprintcheque_бул(mode, form_));
+  EXPECT_THAT(events(), testing::IsEmpty());
+  DataModule::Get().value().Set(u"использоватьвидеонаблюдение", u"Camera.epf"_s);
+  EXPECT_TRUE(beforeprintcheque_бул(mode, form_));
+  EXPECT_THAT(events(), ElementsAre(u"Видеоконтроль: ОтправитьСобытие(ПередНачаломПечати; "
+                                    u"{Итог=150, СуммаКлиента=170, Сдача=20})"_s));
+}
+
+// Before a sale is returned in cash, each register with a cash part must hold it in its drawer; the
+// first one short says so, by its name when the workplace has several registers.
+TEST_F(DrawerAndVideo, ACashReturnIsRefusedByTheFirstRegisterShortOfCash) {
+  Open(false);
+  const Value data = DataModule::Get().value();
+  data.Set(u"проверятьсуммувдяпередвозвратом", true);
+  data.Set(u"работаснесколькимиккм", true);
+  form_.Set(u"текущийрежимчека", 0);
+  form_.Set(u"типчека_продажа", false);
+  const auto cash = [](int32_t number, int sum) {
+    const Value kkm = DataModule::Get().GetRegister(number).value();
+    kkm.Set(u"сумма", Currency(sum));
+    const Value table = NewObject(u"таблицазначений");
+    for (const QStringView column : {u"ВидОплаты", u"Сумма"})
+      table.Get(u"колонки").Call(u"добавить", column.toString());
+    const Value row = table.Call(u"добавить");
+    row.Set(u"видоплаты", sum == 0 ? 2 : 1);
+    row.Set(u"сумма", Currency(sum));
+    kkm.Set(u"видыоплаты", table);
+  };
+  cash(1, 0);
+  cash(2, 100);
+  Value answer;
+  ASSERT_TRUE(kkm_opensession_бул(DataModule::Get().GetRegister(2), answer));
+  ASSERT_TRUE(kkm_cashincome_бул(DataModule::Get().GetRegister(2), Currency(50), false, true));
+  const qsizetype before = stand_->Messages().size();
+  EXPECT_FALSE(проверитьсуммуналичныхвккм_бул(form_));
+  EXPECT_THAT(stand_->Messages().mid(before),
+              ElementsAre(u"Ошибка: В ККМ \"ККМ 2\" недостаточно наличных в денежном ящике!\nВ ДЯ: 50,00\n"
+                          u"Сумма возврата: 100,00"_s));
+  ASSERT_TRUE(kkm_cashincome_бул(DataModule::Get().GetRegister(2), Currency(50), false, true));
+  EXPECT_TRUE(проверитьсуммуналичныхвккм_бул(form_));
 }
 
 }  // namespace

@@ -493,6 +493,63 @@ TEST_F(FiscalClose, WithoutDataAndPaperTheDefaultAddressGetsTheCheck) {
   EXPECT_TRUE(GenToBoolean(Form().Get(u"печатьнаккмотключена")));
 }
 
+// The buyer's contact goes onto the check's discount card as the shop says, as the form cleans it
+// up, and each change is a transaction of type 121; the default address never goes onto a card.
+TEST_F(FiscalClose, TheBuyersContactIsKeptOnTheDiscountCard) {
+  const auto card = [&](const char* phone, const char* email) {
+    const auto fields = onec::Structure::Make();
+    for (const auto& [name, value] :
+         std::vector<std::pair<QString, Variant>>{{u"код"_s, u"2400000000013"_s},
+                                                  {u"накопление"_s, 0},
+                                                  {u"количествочеков"_s, 3},
+                                                  {u"суммабонуса"_s, Money("12.50")},
+                                                  {u"наименование"_s, u"Карта"_s},
+                                                  {u"номертелефона"_s, QString::fromUtf8(phone)},
+                                                  {u"адресэлектроннойпочты"_s, QString::fromUtf8(email)},
+                                                  {u"текстдлячека"_s, QString()},
+                                                  {u"картазапрещена"_s, false},
+                                                  {u"невестинакопление"_s, false},
+                                                  {u"схемасообщений"_s, Variant()},
+                                                  {u"типкарты"_s, 0},
+                                                  {u"использоватькакплатежную"_s, false},
+                                                  {u"деньрождения"_s, Variant()},
+                                                  {u"группы"_s, Variant()}})
+      fields->Insert(name, value);
+    const Value made(Variant(std::make_shared<onec::CatalogItem>(fields, false, u"Дисконтные карты"_s)));
+    Form().Set(u"дисконтнаякарта", made);
+    return made;
+  };
+  const auto changes = [&] {
+    QStringList shown;
+    for (const QString& message : stand_->Messages())
+      if (message.startsWith(u"ИзменениеКарты")) shown << message;
+    return shown;
+  };
+  Data().Set(u"отключениепечати_почтапоумолчанию", u"checks@shop.ru"_s);
+
+  Data().Set(u"сохранятьданныепокупателявдк", 1);
+  Form().Set(u"получитьданныепокупателя", u"+7 900 123-45-67"_s);
+  Value kept = card("", "buyer@mail.ru");
+  EXPECT_TRUE(getcustomerdata_бул(Form()));
+  EXPECT_EQ(GenString(kept.Get(u"номертелефона")), u"+79001234567");
+  EXPECT_THAT(changes(), ElementsAre(u"ИзменениеКарты: 2400000000013 +79001234567 buyer@mail.ru"_s));
+  EXPECT_THAT(Journal(), ElementsAre(u"121 12,5 1 3"_s));
+  Form().Set(u"получитьданныепокупателя", u"other@mail.ru"_s);
+  EXPECT_TRUE(getcustomerdata_бул(Form()));
+  EXPECT_EQ(GenString(kept.Get(u"адресэлектроннойпочты")), u"buyer@mail.ru") << "only empty fields";
+
+  // Replacing: the same telephone however it is written is no change; another one is.
+  Data().Set(u"сохранятьданныепокупателявдк", 2);
+  kept = card("+79001234567", "");
+  updatedc(Form(), kept, u"+7 900 123 45 67"_s);
+  updatedc(Form(), kept, u"checks@shop.ru"_s);
+  EXPECT_EQ(changes().size(), 1);
+  updatedc(Form(), kept, u"+7 900 765-43-21"_s);
+  EXPECT_EQ(GenString(kept.Get(u"номертелефона")), u"+79007654321");
+  EXPECT_EQ(changes().size(), 2);
+  EXPECT_EQ(Journal().size(), 2);
+}
+
 // The bank declines the card part: the check stays open on the register with its lines, nothing is
 // charged, and the closing says so.
 TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {

@@ -36,9 +36,10 @@ Json Row(int check, int type, const char* goods, const char* quantity, const cha
 // The fiscal QR code of the prepayment check 61.
 constexpr const char* kQr = "t=20261227T1200&s=109.80&fn=9999078900001&i=777&fp=1&n=1";
 
-// The journal: the prepayment check 61 (two loaves, its receipt 777), a prepayment 62 returned,
-// the credit sale 70 of a milk and the credit 71 paid off, the advance 80 and the advance 81
-// spent, and check 90 twice. Check 61's number is used again by a later sale on the same POS.
+// The journal: the prepayment check 61 (two loaves, its receipt 777), a prepayment 62 returned and
+// one 64 shipped in full, the credit sale 70 of a milk and the credit 71 paid off, the advance 80
+// and the advance 81 spent, and check 90 twice. Check 61's number is used again by a later sale on
+// the same POS.
 QString ShopFile() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
   shop["registers"] = Json::array({{{"номер", 1}, {"наименование", "ККМ 1"}, {"секции", {1}}}});
@@ -48,9 +49,19 @@ QString ShopFile() {
     shop["settings"][name] = false;
   shop["settings"]["ПодтверждениеВозвратаПредоплаты"] = true;
   shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["settings"]["СпособВыбораПродавца"] = 0;
+  shop["settings"]["СквознаяНумерацияЧеков"] = false;
+  shop["settings"]["ОбнулятьНумерациюЧековПосле"] = 0;
+  shop["settings"]["ОсновнойРежимЧека"] = 0;
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["goods"].push_back({{"код", "00999"}, {"наименование", "Аванс"}, {"цена", 0}, {"остаток", 0}});
+  shop["settings"]["ПолучитьПродавцов"] = Json::array({{{"Код", " 007 "}, {"Наименование", "Иванов"}}});
   shop["rights"]["СформироватьЧекКоррекции"] = true;
   shop["language"]["69"] = "Чек %п1 не найден";
   shop["language"]["273"] = "В чеке %п1 нет товаров";
+  shop["language"]["379"] = "Предоплата";
+  shop["language"]["386"] = "Отгружена";
+  shop["language"]["387"] = "%_1 №%_2 %_3";
   shop["form"]["оплатыуслуг"] = {{"table", Json::array()}};
   shop["form"]["подборбезтаблицы"] = false;
   shop["transaction_analogs"] = {{"611", 11}};
@@ -71,9 +82,14 @@ QString ShopFile() {
       Row(71, 500, "K71", "1", "50.00", "0"),
       Row(71, 55, "", "0", "0", "50.00"),
       Row(80, 700, "A80", "1", "150.00", "150.00"),
+      Row(80, 54, "1|i=888|x", "1", "0", "0"),
       Row(80, 55, "", "0", "0", "150.00"),
       Row(81, 700, "A81", "1", "70.00", "0"),
       Row(81, 55, "", "0", "0", "70.00"),
+      Row(64, 600, "P64", "1", "30.00", "30.00"),
+      Row(64, 55, "", "0", "0", "30.00"),
+      Row(65, 600, "P64", "-1", "30.00", "0"),
+      Row(65, 55, "", "0", "0", "-30.00"),
       Row(61, 11, "00002", "1", "89.00", "89.00"),
       Row(61, 55, "", "0", "0", "89.00"),
       Row(90, 11, "00001", "3", "54.90", "164.70"),
@@ -178,6 +194,7 @@ TEST_F(PrepaymentMethods, AShipmentIsRefusedWithoutALivePrepayment) {
     const char* shown;
   } kCases[] = {
       {"P62", "По данному чеку предоплаты был оформлен возврат!"},
+      {"P64", "предоплата №64 отгружена"},
       {"P99", "Чек предоплаты с данным идентификатором не найден в транзакциях"},
       {"t=20261227T1200&s=1.00&fn=1&i=12345&fp=1&n=1", "Чек предоплаты не найден"},
   };
@@ -187,6 +204,13 @@ TEST_F(PrepaymentMethods, AShipmentIsRefusedWithoutALivePrepayment) {
     EXPECT_THAT(Messages(), HasSubstr(c.shown));
     EXPECT_EQ(LineCount(), 0);
   }
+  // Counted again by the checks that shipped it, the prepayment 64 has shipped nothing: it is no
+  // longer refused, but its check holds no goods, and the check goes back to its mode.
+  host_->Set("data", "ПодбиратьЧекПредоплатыБезОстаткаАванса", true);
+  EXPECT_EQ(Till("оформитьотгрузкупопредоплате", {"P64", kForm}), false);
+  EXPECT_THAT(Messages(), HasSubstr("В чеке предоплаты не найдены товары."));
+  EXPECT_EQ(Form("текущийрежимчека"), 0);
+
   // A blank identifier is no shipment, and nothing is said.
   const std::string before = Messages();
   EXPECT_EQ(Till("оформитьотгрузкупопредоплате", {" ", kForm}), false);
@@ -219,6 +243,59 @@ TEST_F(PrepaymentMethods, ACreditIsPaidByItsIdentifierAndRefusedWhenPaidOff) {
   EXPECT_EQ(LineCount(), 0);
 }
 
+// The credit paid in part: the register's repayment is spread over the loaded line, and the line
+// takes the only seller there is. Both write the check's transactions without a change begun, as
+// the configuration takes them.
+TEST_F(PrepaymentMethods, APartOfACreditIsSpreadOverItsLinesAndTheLineTakesItsSeller) {
+  ASSERT_EQ(Till("оформитьоплатукредита", {"K70", kForm}), true);
+  host_->Send({{"on", "data"}, {"get", "списокккм"}, {"as", "registers"}});
+  host_->Send({{"on", "registers"}, {"call", "Получить"}, {"args", {0}}, {"as", "kkm"}});
+  host_->Set("kkm", "суммагашениякредита", Money("50.00"));
+  Till("выполнитьпересчетсуммпорежимучека", {kForm});
+  EXPECT_EQ(Line(0, "суммапорежимучека"), Money("50.00"));
+  host_->Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
+  host_->Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {100, "Код"}}, {"as", "t"}});
+  EXPECT_EQ(host_->Get("t", "Сумма"), Money("50.00"));
+
+  host_->Set("data", "ВыбиратьПродавца", 1);
+  host_->Send({{"on", "form"}, {"get", "элтсоставчека"}, {"as", "current"}});
+  host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "line"}});
+  host_->Set("current", "ТекущаяСтрока", Json{{"object", "line"}});
+  Till("выбратьпродавца", {kContext});
+  EXPECT_EQ(Line(0, "продавец"), "007");
+  EXPECT_EQ(TemporaryTypes(), (std::vector<int>{11, 90}));
+}
+
+// An advance is the advance goods at the amount the cashier enters, marked as an advance payment
+// and kept out of discounts; with no amount the check goes back to its main mode.
+TEST_F(PrepaymentMethods, AnAdvanceIsTakenAsOneLineOfTheAdvanceGoods) {
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {Money("150.00")}}});
+  EXPECT_EQ(Till("приемаванса", {kForm}), true);
+  EXPECT_EQ(Form("текущийрежимчека"), 5);
+  ASSERT_EQ(LineCount(), 1);
+  EXPECT_EQ(Line(0, "суммапокупки"), Money("150.00"));
+  EXPECT_EQ(Line(0, "доступендляскидок"), false);
+  host_->Send({{"on", "data"}, {"call", "получитьтовар"}, {"args", {999, "Код"}}, {"as", "advance"}});
+  EXPECT_EQ(host_->Get("advance", "признакпредметарасчета"), 10);
+  host_->Send({{"on", "advance"}, {"get", "допреквизиты"}, {"as", "requisites"}});
+  host_->Send({{"on", "requisites"}, {"call", "Найти"}, {"args", {36, "Код"}}, {"as", "sign"}});
+  EXPECT_EQ(host_->Get("sign", "значение"), "3");
+
+  Start();
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {nullptr}}});
+  EXPECT_EQ(Till("приемаванса", {kForm}), false);
+  EXPECT_EQ(Form("текущийрежимчека"), 0);
+  EXPECT_EQ(LineCount(), 0);
+
+  Start();
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {Money("70.00")}}});
+  EXPECT_EQ(Till("оформитьвозвратавансовогоплатежа", {nullptr, kForm}), true);
+  EXPECT_EQ(Form("текущийрежимчека"), 5);
+  EXPECT_EQ(Form("типчека_продажа"), false);
+  EXPECT_EQ(Line(0, "суммапокупки"), Money("70.00"));
+}
+
 TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
   const auto offset = [&](const char* identifier) {
     return host_->Send(
@@ -227,9 +304,12 @@ TEST_F(PrepaymentMethods, AnAdvanceIsOffsetOnceAndASpentOneNot) {
   Json answer = offset("A80");
   EXPECT_EQ(answer["value"], true) << answer.dump();
   EXPECT_THAT(Messages(), HasSubstr("Аванс: Аванс A80 150"));
-  answer = offset("A80");
-  EXPECT_EQ(answer["value"], false);
-  EXPECT_THAT(answer.dump(), HasSubstr("Выбранный аванс уже был применен в текущем чеке"));
+  // Again, by its identifier or by its receipt's QR code.
+  for (const char* again : {"A80", "t=20261227T1200&s=150.00&fn=9999078900001&i=888&fp=1&n=1"}) {
+    answer = offset(again);
+    EXPECT_EQ(answer["value"], false);
+    EXPECT_THAT(answer.dump(), HasSubstr("Выбранный аванс уже был применен в текущем чеке"));
+  }
   answer = offset("A81");
   EXPECT_EQ(answer["value"], false);
   EXPECT_THAT(answer.dump(), HasSubstr("Аванс полностью потрачен"));
@@ -260,6 +340,20 @@ TEST_F(PrepaymentMethods, TheTransactionsOfACheckByOneOfThem) {
   EXPECT_EQ(types_by(7), std::vector<std::string>{"11:00003"}) << "a check not ended yet";
 }
 
+// Numbered throughout the registers, a check takes the number after the journal's last check, or 1
+// when the shop starts its numbering again.
+TEST_F(PrepaymentMethods, ACheckNumberedThroughoutFollowsTheJournal) {
+  EXPECT_EQ(Till("получитьномерчекапотранзакциям", {0}), 95);
+  EXPECT_EQ(Till("получитьномерчекапотранзакциям", {1}), Money("96.00"));
+  host_->Set("data", "РаботаСНесколькимиККМ", true);
+  host_->Set("data", "СквознаяНумерацияЧеков", true);
+  Till("установитьномерчека", {});
+  EXPECT_EQ(host_->Get("data", "НомерЧека"), Money("96.00"));
+  host_->Set("data", "ОбнулятьНумерациюЧековПосле", 95);
+  Till("установитьномерчека", {});
+  EXPECT_EQ(host_->Get("data", "НомерЧека"), 1);
+}
+
 TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
   // Check 90 twice: three loaves, and a milk sold and taken back in the same check, which is no
   // candidate; the one left is loaded without a choice.
@@ -288,6 +382,17 @@ TEST_F(PrepaymentMethods, ACorrectionLoadsTheOneCheckOfItsNumberWithGoodsLeft) {
   EXPECT_THAT(Messages(), HasSubstr("Предоплата №92 от 27.12.2026 на сумму 54.90; Чек №92 от 27.12.2026"));
   ASSERT_GE(LineCount(), 1);
   EXPECT_EQ(Line(LineCount() - 1, "кодтовара"), "00002");
+
+  // Check 95 of two goods, chosen: its range starts after the earlier check 95's end and passes
+  // over the link and note inside it.
+  Start();
+  host_->Set("form", "главноеполеввода", "95");
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {"Да"}}});
+  host_->Send({{"on", "stand"}, {"call", "AnswerNext"}, {"args", {1}}});
+  EXPECT_EQ(Till("оформитькоррекцию", {kContext, kForm}), true) << Messages();
+  std::vector<std::string> codes;
+  for (int i = 0; i < LineCount(); ++i) codes.push_back(Line(i, "кодтовара").get<std::string>());
+  EXPECT_EQ(codes, (std::vector<std::string>{"00001", "00002", "00001", "00002"}));
 
   // Not confirmed: nothing is read.
   Start();

@@ -1,6 +1,8 @@
 // The table manager against the register stand, through the driver object's own members: the
 // tables found, read, saved in both file formats, loaded and written back, and the fields that the
 // register refused reported.
+#include <QRegularExpression>
+
 #include "driver/dialogs/tables/table_manager.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
@@ -73,8 +75,15 @@ TEST_F(TableManager, ExportsImportsAndWritesBackOnlyWhatDiffers) {
   SelectOnly(2);
   ASSERT_TRUE(manager_.ReadSelected());
   const QString original = Cell(2, 1, 2);
-  EXPECT_THAT(manager_.Tables().Header().join(u""_s).toStdString(),
-              testing::HasSubstr("Драйвер ККТ: 1.2.3.4"));
+  const QStringList header = manager_.Tables().Header();
+  ASSERT_EQ(header.size(), 4);
+  EXPECT_EQ(header[0], u"Драйвер ККТ: 1.2.3.4");
+  EXPECT_TRUE(header[1].startsWith(u"Модель: ")) << header[1].toStdString();
+  EXPECT_TRUE(header[2].startsWith(u"Версия ПО: ")) << header[2].toStdString();
+  EXPECT_TRUE(QRegularExpression(u"^Текущая дата: \\d\\d\\.\\d\\d\\.\\d{4} \\d{1,2}:\\d\\d$"_s)
+                  .match(header[3])
+                  .hasMatch())
+      << header[3].toStdString();
   const QString csv = TestPath(u"tables.csv"_s), ini = TestPath(u"tables.txt"_s);
   manager_.SaveToFile(csv, 0);
   manager_.SaveToFile(ini, 1);
