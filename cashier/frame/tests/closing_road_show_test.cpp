@@ -9,6 +9,8 @@
 #include "platform/core/code_page.h"
 #include "platform/core/currency.h"
 #include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -24,12 +26,13 @@ const Json kNull = {{"null", true}};
 const char kCard[] = "5100200030004000";
 
 // The payment manager's till folder: its files and the card terminal module beside them.
-// `terminals` gives each register's terminal.
-QString MakeTill(const QByteArray& terminals) {
+// `terminals` gives each register's terminal; `log` is the manager's own settings file.
+QString MakeTill(const QByteArray& terminals, const QByteArray& log = {}) {
   const QString folder = TestPath(u"till"_s);
   MakeFolders(folder);
   ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
   ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
+  if (!log.isEmpty()) ReplaceFile(folder + u"/Tendora_Settings.ini"_s, log);
   ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
   ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;" + terminals + "\r\n");
   return folder;
@@ -142,13 +145,13 @@ class SaleRoad : public testing::Test {
   void CardPayType(int balance, const QByteArray& terminals = "1-T1;2-T1;") {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
-    host_.Call("desk", "AddCard", {kCard, balance, false});
+    host_.Call("desk", "AddCard", {card_, balance, false});
     host_.Send({{"on", "objects"},
                 {"call", "СоздатьОбщийОбъект"},
                 {"args", {"Tendora.Trovin", "МенеджерОплат"}},
                 {"as", "manager"}});
-    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals).toStdString()}), 1);
-    host_.Set("form", "картабанка", std::string(kCard) + "=2712");
+    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals, manager_log_).toStdString()}), 1);
+    host_.Set("form", "картабанка", track_);
     host_.Send(
         {{"on", "1c"},
          {"call", "NewObject"},
@@ -165,7 +168,7 @@ class SaleRoad : public testing::Test {
     host_.Set("card", "СтрокаКэш", Object("card_kind"));
     host_.Set("card", "СпособОплаты", 0);
   }
-  int Balance() { return host_.Call("desk", "Balance", {kCard}); }
+  int Balance() { return host_.Call("desk", "Balance", {card_}); }
 
   // Closes the check in mode 0 with the pay types entered, the cashier's payment form giving
   // `change`.
@@ -199,6 +202,9 @@ class SaleRoad : public testing::Test {
   }
 
   TillHost host_;
+  std::string card_ = kCard;
+  std::string track_ = card_ + "=2712";  // track 2 as the cashier's form gives it
+  QByteArray manager_log_;
   int lines_ = 0;
   Currency total_;
   std::vector<Currency> sums_;
@@ -486,6 +492,55 @@ TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
                                      "11 89.00 -1.00 -89.00", "12 89.00 1.00 89.00", "40 0.00 1 -164.70",
                                      "55 null null -164.70", "80 253.70 4 57", "11 89.00 -1.00 -89.00",
                                      "40 0.00 1 -89.00", "55 null null -89.00"));
+}
+
+// The component's log at every level and code, into the test's folder "logs", before the component
+// reads its settings.
+class ComponentLogAtFullest {
+ protected:
+  ComponentLogAtFullest() {
+    MakeFolders(TestPath(u"logs"_s));
+    UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5", [](RegistryKey& key) {
+      key.SetText(u"LogDir", TestPath(u"logs"_s));
+      key.SetInteger(u"LogLevel", 9);
+      key.SetText(u"LogCodeC", u"ABCDEFGHIJKLMNOPQRTUVWXYZ0123456789"_s);
+    });
+  }
+};
+
+// The sale's road with every log at its fullest: the component's, and the payment manager's at
+// level 9 with its method calls, which carry the card module's lines too. The card on the desk is
+// one of its own, so that nothing else on the road could hold its number.
+class LoudSaleRoad : private ComponentLogAtFullest, public SaleRoad {
+ protected:
+  LoudSaleRoad() {
+    card_ = "2200770112358132";
+    track_ = card_ + "=2912101987654321";
+    manager_log_ = "[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" +
+                   TestPath(u"logs/tendora.log"_s).toUtf8() + "\r\n";
+  }
+};
+
+// A card declined and then a card and cash sale: neither the card's number nor its track, which the
+// form gives and the terminal answers with, is written anywhere the till writes. The stands keep
+// their own state, which is the bank's and the register's, not the till's.
+TEST_F(LoudSaleRoad, NoCardNumberOrTrackReachesALog) {
+  CardPayType(15000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(), Currency(189), Currency(0)).value("value", Json()), false);
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 15000 - 10000);
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QString logs = TestPath(u"logs"_s);
+  EXPECT_THAT(ReadFile(logs + u"/tendora.log").toStdString(), HasSubstr("Pay"))
+      << "the manager's log took the road";
+  EXPECT_GE(CountFiles(logs), 2) << "the component's log took the road too";
+  EXPECT_THAT(FindPlanted(TestPath(), {QString::fromStdString(card_), QString::fromStdString(track_)},
+                          {u"stands"_s}),
+              testing::IsEmpty());
 }
 
 }  // namespace
