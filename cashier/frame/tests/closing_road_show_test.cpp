@@ -10,6 +10,7 @@
 #include "platform/core/currency.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/storage/secrets.h"
 #include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 
@@ -494,10 +495,13 @@ TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
                                      "40 0.00 1 -89.00", "55 null null -89.00"));
 }
 
-// The component's log at every level and code, into the test's folder "logs", before the component
-// reads its settings.
+// The component's log at every level and code, into the test's folder "logs", and the cloud's
+// keys, sealed as the installation stores them, before the component reads its settings.
 class ComponentLogAtFullest {
  protected:
+  static constexpr const char* kCloudKeys[] = {"5a6b7c8d9e0f11223344556677889900",
+                                               "a1b2c3d4e5f60718293a4b5c6d7e8f90",
+                                               "0f1e2d3c4b5a69788796a5b4c3d2e1f0"};
   ComponentLogAtFullest() {
     MakeFolders(TestPath(u"logs"_s));
     UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5", [](RegistryKey& key) {
@@ -505,13 +509,19 @@ class ComponentLogAtFullest {
       key.SetInteger(u"LogLevel", 9);
       key.SetText(u"LogCodeC", u"ABCDEFGHIJKLMNOPQRTUVWXYZ0123456789"_s);
     });
+    UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5\\Cloud", [](RegistryKey& key) {
+      key.SetText(u"WorkplaceId", u"12345"_s);
+      const char* const names[] = {"WorkplaceKey", "TestPayServiceKey", "TestServiceKey"};
+      for (size_t i = 0; i < std::size(names); ++i)
+        key.SetText(QString::fromLatin1(names[i]), QString::fromLatin1(SealSetting(kCloudKeys[i])));
+    });
   }
 };
 
 // The sale's road with every log at its fullest: the component's, and the payment manager's at
 // level 9 with its method calls, which carry the card module's lines too. The card on the desk is
 // one of its own, so that nothing else on the road could hold its number.
-class LoudSaleRoad : private ComponentLogAtFullest, public SaleRoad {
+class LoudSaleRoad : protected ComponentLogAtFullest, public SaleRoad {
  protected:
   LoudSaleRoad() {
     card_ = "2200770112358132";
@@ -521,10 +531,13 @@ class LoudSaleRoad : private ComponentLogAtFullest, public SaleRoad {
   }
 };
 
-// A card declined and then a card and cash sale: neither the card's number nor its track, which the
-// form gives and the terminal answers with, is written anywhere the till writes. The stands keep
-// their own state, which is the bank's and the register's, not the till's.
-TEST_F(LoudSaleRoad, NoCardNumberOrTrackReachesALog) {
+// A card declined and then a card and cash sale, and the cash server's token parameters signed with
+// the cloud's key: neither the card's number nor its track, which the form gives and the terminal
+// answers with, nor a cloud key, is written anywhere the till writes. The stands keep their own
+// state, which is the bank's and the register's, not the till's.
+TEST_F(LoudSaleRoad, NoCardNumberTrackOrKeyReachesALog) {
+  Till("au_получитьпараметрыдляполучениятокена", {}, "token");
+  EXPECT_NE(host_.Get("token", "KDeviceHash"), "") << "the workplace key signed the parameters";
   CardPayType(15000);
   Sell("Хлеб", Currency(100));
   Sell("Молоко", Currency(89));
@@ -538,9 +551,9 @@ TEST_F(LoudSaleRoad, NoCardNumberOrTrackReachesALog) {
   EXPECT_THAT(ReadFile(logs + u"/tendora.log").toStdString(), HasSubstr("Pay"))
       << "the manager's log took the road";
   EXPECT_GE(CountFiles(logs), 2) << "the component's log took the road too";
-  EXPECT_THAT(FindPlanted(TestPath(), {QString::fromStdString(card_), QString::fromStdString(track_)},
-                          {u"stands"_s}),
-              testing::IsEmpty());
+  std::vector<QString> secrets = {QString::fromStdString(card_), QString::fromStdString(track_)};
+  for (const char* key : kCloudKeys) secrets.push_back(QString::fromLatin1(key));
+  EXPECT_THAT(FindPlanted(TestPath(), secrets, {u"stands"_s}), testing::IsEmpty());
 }
 
 }  // namespace
