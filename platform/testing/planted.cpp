@@ -49,7 +49,8 @@ QStringList FindPlanted(const QString& folder, const std::vector<QString>& secre
     const QByteArray content = TryReadFile(folder + u'/' + file).value_or(QByteArray());
     for (const QString& secret : secrets) {
       for (const auto& [form, name] : Forms(secret)) {
-        if (content.contains(form)) findings << file + u": "_s + secret + u" ("_s + QString::fromLatin1(name) + u")"_s;
+        if (content.contains(form))
+          findings << file + u": "_s + secret + u" ("_s + QString::fromLatin1(name) + u")"_s;
       }
     }
   }

@@ -14,7 +14,8 @@ namespace tillon {
 // as it stands, in UTF-16, in code page 1251, and as hexadecimal digits of either case, with blanks
 // between the bytes or without. Each finding reads "file: secret (form)", the file relative to
 // `folder`.
-QStringList FindPlanted(const QString& folder, const std::vector<QString>& secrets, const QStringList& skip = {});
+QStringList FindPlanted(const QString& folder, const std::vector<QString>& secrets,
+                        const QStringList& skip = {});
 
 // How many files under `folder` FindPlanted would read, skipping the same subfolders: a search that
 // read nothing proves nothing.

@@ -91,9 +91,11 @@ class FiscalRegister {
   void SetMode(uint8_t mode) { mode_ = mode; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
-  uint32_t SysAdminPassword() const { return 30; }
+  uint32_t SysAdminPassword() const { return passwords_[30]; }
   // Operators 1 to 30 have their numbers as passwords until one is given a password of its own.
-  void SetOperatorPassword(uint8_t operator_number, uint32_t password) { passwords_.at(operator_number) = password; }
+  void SetOperatorPassword(uint8_t operator_number, uint32_t password) {
+    passwords_.at(operator_number) = password;
+  }
 
   // The register's money, in kopecks: the cash in the drawer, and the shift's takings by receipt
   // type (sale, purchase, return of a sale, return of a purchase).

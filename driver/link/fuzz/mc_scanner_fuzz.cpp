@@ -23,7 +23,8 @@ void Answer(PseudoTerminal& terminal, QByteArrayView input, std::stop_token stop
       continue;
     }
     if (request.isEmpty()) continue;
-    const qsizetype length = at < input.size() ? std::min<qsizetype>(static_cast<uint8_t>(input[at]), input.size() - at - 1) : 0;
+    const qsizetype length =
+        at < input.size() ? std::min<qsizetype>(static_cast<uint8_t>(input[at]), input.size() - at - 1) : 0;
     const QByteArray answer = at < input.size() ? input.sliced(at + 1, length).toByteArray() : QByteArray();
     at += 1 + length;
     try {

@@ -41,7 +41,9 @@ class Configuration final : public Dispatch {
       const qlonglong n = a[0].IsText() ? a[0].ToText().toLongLong() : a[0].ToInt64();
       return Variant(QString::number(n, 16).toUpper().rightJustified(a[1].ToInt(), u'0'));
     };
-    own_[u"глвозвестивстепень"_s] = [](Args a) { return Variant(std::pow(a[0].ToDouble(), a[1].ToDouble())); };
+    own_[u"глвозвестивстепень"_s] = [](Args a) {
+      return Variant(std::pow(a[0].ToDouble(), a[1].ToDouble()));
+    };
     own_[u"общдата"_s] = [](Args a) {
       const QString t = a[0].ToText();
       return Variant(DateTime::Make(t.mid(6, 2).toInt() + 2000, t.mid(3, 2).toInt(), t.left(2).toInt()));

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray text(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
   AnswerElements answer;
   const QList<QByteArray> elements = text.split('\x1f');
-  for (qsizetype i = 0; i < elements.size() && i < static_cast<qsizetype>(answer.size()); ++i) answer[i] = elements[i];
+  for (qsizetype i = 0; i < elements.size() && i < static_cast<qsizetype>(answer.size()); ++i)
+    answer[i] = elements[i];
   CTerminalSettings settings;
   settings.PrintCloseDay = data[0] % 3;
   settings.Width = data[0] % 64;

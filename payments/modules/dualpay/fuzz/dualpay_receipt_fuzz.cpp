@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const QByteArrayView receipt(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1));
   const qsizetype width = data[0] % 64;
-  const QByteArray slip = CControlPay::ExtractSection(receipt, "0xDF^") + "\n" +
-                          CControlPay::ExtractSection(receipt, "0xDA^");
+  const QByteArray slip =
+      CControlPay::ExtractSection(receipt, "0xDF^") + "\n" + CControlPay::ExtractSection(receipt, "0xDA^");
   const QByteArray fitted = payments::FitSlipLines(slip, width);
   if (fitted.size() < slip.size()) __builtin_trap();  // lines are never cut
   (void)CControlPay::ExtractSection(receipt, "0xDE^");

@@ -19,7 +19,8 @@ constexpr char kPassword[] = "Zq7pw19Gk";
 class GiftoraThroughTillhost : public GiftoraTest {
  protected:
   GiftoraThroughTillhost()
-      : GiftoraTest({u"--login"_s, QString::fromLatin1(kLogin), u"--password"_s, QString::fromLatin1(kPassword)}) {}
+      : GiftoraTest(
+            {u"--login"_s, QString::fromLatin1(kLogin), u"--password"_s, QString::fromLatin1(kPassword)}) {}
 
   // A till folder: the manager's ini files and a copy of the module, whose own files go beside it.
   QString MakeTill() {

@@ -11,8 +11,8 @@
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
-#include "platform/testing/planted.h"
 #include "platform/storage/sqlite.h"
+#include "platform/testing/planted.h"
 #include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::servora {
@@ -257,8 +257,9 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
     const QString till = Folder();
     ReplaceFile(till + u"Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Платежи\r\nDll=" + till + u"Servora.so\r\n"));
     ReplaceFile(till + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-    ReplaceFile(till + u"Tendora_Settings.ini"_s,
-                ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + till + u"tendora.log\r\n"));
+    ReplaceFile(
+        till + u"Tendora_Settings.ini"_s,
+        ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + till + u"tendora.log\r\n"));
     TillHost host({}, {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file}}});
     host.New("Tendora.Trovin", "pos");
     ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
