@@ -554,6 +554,9 @@ TEST_F(LoudSaleRoad, NoCardNumberTrackOrKeyReachesALog) {
   std::vector<QString> secrets = {QString::fromStdString(card_), QString::fromStdString(track_)};
   for (const char* key : kCloudKeys) secrets.push_back(QString::fromLatin1(key));
   EXPECT_THAT(FindPlanted(TestPath(), secrets, {u"stands"_s}), testing::IsEmpty());
+  // The search does find what the logs hold, in their code page.
+  EXPECT_THAT(FindPlanted(TestPath(), {u"Установка параметра 'Amount'"_s}),
+              testing::Contains(u"logs/tendora.log: Установка параметра 'Amount' (code page 1251)"_s));
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ TEST_F(LoudDriverRoad, NoPasswordOrKeyReachesTheLog) {
   for (const auto& [name, value] : kOtherPasswords) secrets.push_back(QString::number(value));
   for (const auto& [name, value] : kKeys) secrets.push_back(QString::fromLatin1(value));
   EXPECT_THAT(FindPlanted(TestPath(), secrets), testing::IsEmpty());
+  // The search does find what the log holds, a frame among it.
+  EXPECT_THAT(FindPlanted(TestPath(), {u"02 01 FC FD"_s}),
+              testing::Contains(u"logs/fiskora.log: 02 01 FC FD (as it stands)"_s));
 }
 
 }  // namespace
