@@ -188,6 +188,13 @@ const FiscalRegister::Table* FiscalRegister::FindTable(int number) const {
   return found == tables_.end() ? nullptr : &found->second;
 }
 
+std::optional<uint8_t> FiscalRegister::OperatorOf(uint32_t password) const {
+  for (uint8_t number = 1; number < passwords_.size(); ++number) {
+    if (passwords_[number] == password) return number;
+  }
+  return std::nullopt;
+}
+
 int FiscalRegister::RunCount(uint16_t code) const {
   const auto found = runs_.find(code);
   return found == runs_.end() ? 0 : found->second;
@@ -252,9 +259,9 @@ QByteArray FiscalRegister::RunCommand(const QByteArray& data) {
 
   Request request{data, header};
   if (command->needs_password) {
-    const auto password = static_cast<uint32_t>(request.Take(4));
-    if (password < 1 || password > 30) return refuse(kWrongPassword);
-    request.operator_number = static_cast<uint8_t>(password);
+    const std::optional<uint8_t> operator_number = OperatorOf(static_cast<uint32_t>(request.Take(4)));
+    if (!operator_number) return refuse(kWrongPassword);
+    request.operator_number = *operator_number;
   }
   if (command->prints && paper_out_) return refuse(kNoReceiptPaper);
   if (const uint8_t denied = Authorize(code, data); denied != kOk) return refuse(denied);

@@ -98,7 +98,11 @@ class FiscalRegister {
   std::pair<int, int> ExchangeParams() const { return {baud_index_, timeout_byte_}; }
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
-  uint32_t SysAdminPassword() const { return 30; }
+  uint32_t SysAdminPassword() const { return passwords_[30]; }
+  // Operators 1 to 30 have their numbers as passwords until one is given a password of its own.
+  void SetOperatorPassword(uint8_t operator_number, uint32_t password) {
+    passwords_.at(operator_number) = password;
+  }
 
   // The register's money, in kopecks: the cash in the drawer, and the shift's takings by receipt
   // type (sale, purchase, return of a sale, return of a purchase).
@@ -206,6 +210,8 @@ class FiscalRegister {
 
  private:
   QByteArray RunCommand(const QByteArray& data);
+  // The operator whose password this is; nothing for a password that no operator has.
+  std::optional<uint8_t> OperatorOf(uint32_t password) const;
   struct Request;
   using Handler = uint8_t (FiscalRegister::*)(Request&);
   struct Command {
@@ -373,6 +379,11 @@ class FiscalRegister {
   QByteArray DeviceDate() const;
   QByteArray DeviceTime() const;
 
+  std::array<uint32_t, 31> passwords_ = [] {
+    std::array<uint32_t, 31> passwords{};
+    for (uint32_t i = 0; i < passwords.size(); ++i) passwords[i] = i;
+    return passwords;
+  }();
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip

@@ -9,6 +9,9 @@
 #include "platform/core/code_page.h"
 #include "platform/core/currency.h"
 #include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+#include "platform/storage/secrets.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -25,12 +28,13 @@ const Json kNull = {{"null", true}};
 const char kCard[] = "5100200030004000";
 
 // The payment manager's till folder: its files and the card terminal module beside them.
-// `terminals` gives each register's terminal.
-QString MakeTill(const QByteArray& terminals) {
+// `terminals` gives each register's terminal; `log` is the manager's own settings file.
+QString MakeTill(const QByteArray& terminals, const QByteArray& log = {}) {
   const QString folder = TestPath(u"till"_s);
   MakeFolders(folder);
   ReplaceFile(folder + u"/Dualpay.so"_s, ReadFile(BuildPath(u"lib/Dualpay.so"_s)));
   ReplaceFile(folder + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Карта\r\nDll=" + folder + u"/Dualpay.so\r\n"));
+  if (!log.isEmpty()) ReplaceFile(folder + u"/Tendora_Settings.ini"_s, log);
   ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
   ReplaceFile(folder + u"/InpasDualConnectorProperty.ini"_s, "TerminalID=;" + terminals + "\r\n");
   return folder;
@@ -143,13 +147,13 @@ class SaleRoad : public testing::Test {
   void CardPayType(int balance, const QByteArray& terminals = "1-T1;2-T1;") {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
-    host_.Call("desk", "AddCard", {kCard, balance, false});
+    host_.Call("desk", "AddCard", {card_, balance, false});
     host_.Send({{"on", "objects"},
                 {"call", "СоздатьОбщийОбъект"},
                 {"args", {"Tendora.Trovin", "МенеджерОплат"}},
                 {"as", "manager"}});
-    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals).toStdString()}), 1);
-    host_.Set("form", "картабанка", std::string(kCard) + "=2712");
+    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals, manager_log_).toStdString()}), 1);
+    host_.Set("form", "картабанка", track_);
     host_.Send(
         {{"on", "1c"},
          {"call", "NewObject"},
@@ -166,7 +170,7 @@ class SaleRoad : public testing::Test {
     host_.Set("card", "СтрокаКэш", Object("card_kind"));
     host_.Set("card", "СпособОплаты", 0);
   }
-  int Balance() { return host_.Call("desk", "Balance", {kCard}); }
+  int Balance() { return host_.Call("desk", "Balance", {card_}); }
 
   // Closes the check in mode 0 with the pay types entered, the cashier's payment form giving
   // `change`.
@@ -200,6 +204,9 @@ class SaleRoad : public testing::Test {
   }
 
   TillHost host_;
+  std::string card_ = kCard;
+  std::string track_ = card_ + "=2712";  // track 2 as the cashier's form gives it
+  QByteArray manager_log_;
   int lines_ = 0;
   Currency total_;
   std::vector<Currency> sums_;
@@ -812,6 +819,70 @@ TEST_F(ReturnRoad, SellReturnPartThenTheRestAndAThirdReturnIsRefused) {
                                      "11 89.00 -1.00 -89.00", "12 89.00 1.00 89.00", "40 0.00 1 -164.70",
                                      "55 null null -164.70", "80 253.70 4 57", "11 89.00 -1.00 -89.00",
                                      "40 0.00 1 -89.00", "55 null null -89.00"));
+}
+
+// The component's log at every level and code, into the test's folder "logs", and the cloud's
+// keys, sealed as the installation stores them, before the component reads its settings.
+class ComponentLogAtFullest {
+ protected:
+  static constexpr const char* kCloudKeys[] = {"5a6b7c8d9e0f11223344556677889900",
+                                               "a1b2c3d4e5f60718293a4b5c6d7e8f90",
+                                               "0f1e2d3c4b5a69788796a5b4c3d2e1f0"};
+  ComponentLogAtFullest() {
+    MakeFolders(TestPath(u"logs"_s));
+    UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5", [](RegistryKey& key) {
+      key.SetText(u"LogDir", TestPath(u"logs"_s));
+      key.SetInteger(u"LogLevel", 9);
+      key.SetText(u"LogCodeC", u"ABCDEFGHIJKLMNOPQRTUVWXYZ0123456789"_s);
+    });
+    UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5\\Cloud", [](RegistryKey& key) {
+      key.SetText(u"WorkplaceId", u"12345"_s);
+      const char* const names[] = {"WorkplaceKey", "TestPayServiceKey", "TestServiceKey"};
+      for (size_t i = 0; i < std::size(names); ++i)
+        key.SetText(QString::fromLatin1(names[i]), QString::fromLatin1(SealSetting(kCloudKeys[i])));
+    });
+  }
+};
+
+// The sale's road with every log at its fullest: the component's, and the payment manager's at
+// level 9 with its method calls, which carry the card module's lines too. The card on the desk is
+// one of its own, so that nothing else on the road could hold its number.
+class LoudSaleRoad : protected ComponentLogAtFullest, public SaleRoad {
+ protected:
+  LoudSaleRoad() {
+    card_ = "2200770112358132";
+    track_ = card_ + "=2912101987654321";
+    manager_log_ = "[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" +
+                   TestPath(u"logs/tendora.log"_s).toUtf8() + "\r\n";
+  }
+};
+
+// A card declined and then a card and cash sale, and the cash server's token parameters signed with
+// the cloud's key: neither the card's number nor its track, which the form gives and the terminal
+// answers with, nor a cloud key, is written anywhere the till writes. The stands keep their own
+// state, which is the bank's and the register's, not the till's.
+TEST_F(LoudSaleRoad, NoCardNumberTrackOrKeyReachesALog) {
+  Till("au_получитьпараметрыдляполучениятокена", {}, "token");
+  EXPECT_NE(host_.Get("token", "KDeviceHash"), "") << "the workplace key signed the parameters";
+  CardPayType(15000);
+  Sell("Хлеб", Currency(100));
+  Sell("Молоко", Currency(89));
+  EXPECT_EQ(Close(Currency(), Currency(189), Currency(0)).value("value", Json()), false);
+  const Json closed = Close(Currency(100), Currency(100), Currency(11));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 15000 - 10000);
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QString logs = TestPath(u"logs"_s);
+  EXPECT_THAT(ReadFile(logs + u"/tendora.log").toStdString(), HasSubstr("Pay"))
+      << "the manager's log took the road";
+  EXPECT_GE(CountFiles(logs), 2) << "the component's log took the road too";
+  std::vector<QString> secrets = {QString::fromStdString(card_), QString::fromStdString(track_)};
+  for (const char* key : kCloudKeys) secrets.push_back(QString::fromLatin1(key));
+  EXPECT_THAT(FindPlanted(TestPath(), secrets, {u"stands"_s}), testing::IsEmpty());
+  // The search does find what the logs hold, in their code page.
+  EXPECT_THAT(FindPlanted(TestPath(), {u"Установка параметра 'Amount'"_s}),
+              testing::Contains(u"logs/tendora.log: Установка параметра 'Amount' (code page 1251)"_s));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include "host/testing/till_host.h"
 #include "platform/io/process.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -453,6 +456,47 @@ TEST_F(Fiskora1C30OnStand, AFailedRegistrationCancelsItsReport) {
   });
   // The drive is free for the next attempt.
   EXPECT_EQ(Call("ОперацияФН", {device, 1, parameters}).first, true) << LastError();
+}
+
+// The driver's log on in its saved settings before the driver reads them.
+class DriverLogOn {
+ protected:
+  DriverLogOn() {
+    MakeFolders(TestPath(u"logs"_s));
+    UpdateRegistry(RegistryRoot::kCurrentUser, u"\\SOFTWARE\\KorvelT\\Fiskora\\Param", [](RegistryKey& key) {
+      key.SetInteger(u"LogOn", 1);
+      key.SetText(u"ComLogFile", TestPath(u"logs/fiskora1c.log"_s));
+    });
+  }
+};
+
+class LoudFiskora1C30 : private DriverLogOn, public Fiskora1C30OnStand {};
+
+// With the driver's log on and the administrator's password one of its own that no other value on
+// the road could hold, a shift with a receipt writes the password nowhere, in decimal or as the
+// frames carry it.
+TEST_F(LoudFiskora1C30, TheLogOfAShiftHoldsNoPassword) {
+  constexpr uint32_t kPassword = 73914026;
+  On([&](stand::FiscalRegister& device) { device.SetOperatorPassword(30, kPassword); });
+  Param("AdminPassword", kPassword);
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  std::string sale = kMixedVatSale;
+  sale.erase(sale.find(" MarkingCode="), std::string(" MarkingCode=\"MDEwNDYwMDAwMDAwMDAwMDIxQUJD\"").size());
+  Output("СформироватьЧек", {device, false, sale});
+  Output("ЗакрытьСмену", {device, kCashier});
+  EXPECT_EQ(Call("Отключить", {device}).first, true) << LastError();
+  EXPECT_EQ(host_.Finish(), 0);
+
+  EXPECT_TRUE(ReadFile(TestPath(u"logs/fiskora1c.log"_s)).contains("2A 2A 2A 2A"))
+      << "the log took the road, the password's place in its frames hidden";
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((kPassword >> (8 * i)) & 0xFF);
+  EXPECT_THAT(FindPlanted(TestPath(),
+                          {QString::number(kPassword), QString::fromLatin1(bytes.toHex(' ')),
+                           QString::fromLatin1(bytes.toHex(' ').toUpper()),
+                           QString::fromLatin1(bytes.toHex()), QString::fromLatin1(bytes.toHex().toUpper())}),
+              testing::IsEmpty());
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ QByteArray Copy(const char* text) { return text ? QByteArray(text) : QByteArray(
 
 QByteArray Ansi(QStringView text) { return ToAnsi(text); }
 
-GiftoraTest::GiftoraTest()
-    : gateway_(u"stands/giftgateway/gift_gateway.py"_s, certificates_.ServerArguments()) {
+GiftoraTest::GiftoraTest(const QStringList& gateway_arguments)
+    : gateway_(u"stands/giftgateway/gift_gateway.py"_s, certificates_.ServerArguments() + gateway_arguments) {
   MakeFolders(Folder());
   qputenv("TILLON_CA_FILE", certificates_.ca_file.toLocal8Bit());
   qputenv("TILLON_GIFTORA_PASSWORD_KEY", kPasswordKey);

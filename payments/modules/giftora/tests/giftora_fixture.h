@@ -48,7 +48,8 @@ class GiftoraTest : public testing::Test {
   using PayFunction = int32_t(TPayStructure5*);
   using CardFunction = int32_t(TGiftCardStructure2*);
 
-  GiftoraTest();
+  // `gateway_arguments` go to the gateway stand after its certificates.
+  explicit GiftoraTest(const QStringList& gateway_arguments = {});
   ~GiftoraTest() override;
 
   // Writes Properties.xml for the stand and calls Init with the module's path.

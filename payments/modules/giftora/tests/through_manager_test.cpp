@@ -5,14 +5,23 @@
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/testing/planted.h"
 
 namespace tillon::giftora {
 namespace {
 
 using HostJson = TillHost::Json;
 
+// The gateway's login and password, the password distinctive enough to be searched for.
+constexpr char kLogin[] = "kassa";
+constexpr char kPassword[] = "Zq7pw19Gk";
+
 class GiftoraThroughTillhost : public GiftoraTest {
  protected:
+  GiftoraThroughTillhost()
+      : GiftoraTest(
+            {u"--login"_s, QString::fromLatin1(kLogin), u"--password"_s, QString::fromLatin1(kPassword)}) {}
+
   // A till folder: the manager's ini files and a copy of the module, whose own files go beside it.
   QString MakeTill() {
     const QString folder = TestPath("till");
@@ -26,8 +35,8 @@ class GiftoraThroughTillhost : public GiftoraTest {
         ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + folder + u"/tendora.log\r\n"));
     PaySettings settings;
     settings.Port = gateway_.Port();
-    settings.Login = "kassa";
-    settings.Password = "secret";
+    settings.Login = kLogin;
+    settings.Password = kPassword;
     EXPECT_EQ(WriteSettings(settings, folder + u"/Properties.xml"_s), 0);
     return folder;
   }
@@ -93,6 +102,14 @@ TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
   EXPECT_EQ(last["amount"], "1450");
   EXPECT_EQ(ReadFile(journal), "");
   EXPECT_EQ(host.Finish(), 0);
+
+  // With the manager's log at its fullest all day, neither the password, nor its key, nor the
+  // two as the request's header carries them, is written anywhere the till writes.
+  EXPECT_THAT(ReadFile(till + u"/tendora.log"_s).toStdString(), testing::HasSubstr("ACTIVATEGIFTCARD()"));
+  const QByteArray header = (QByteArray(kLogin) + ':' + kPassword).toBase64();
+  EXPECT_THAT(FindPlanted(TestPath(), {QString::fromLatin1(kPassword), QString::fromLatin1(kPasswordKey),
+                                       QString::fromLatin1(header)}),
+              testing::IsEmpty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/sqlite.h"
+#include "platform/testing/planted.h"
 #include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::servora {
@@ -256,6 +257,9 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
     const QString till = Folder();
     ReplaceFile(till + u"Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Платежи\r\nDll=" + till + u"Servora.so\r\n"));
     ReplaceFile(till + u"Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+    ReplaceFile(
+        till + u"Tendora_Settings.ini"_s,
+        ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + till + u"tendora.log\r\n"));
     TillHost host({}, {.environment = {{u"TILLON_CA_FILE"_s, certificates_.ca_file}}});
     host.New("Tendora.Trovin", "pos");
     ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
@@ -272,6 +276,16 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
   ASSERT_EQ(store.Open(Folder()), 0);
   EXPECT_EQ(store.NextNumber(), 2);
   Start();
+
+  // Neither the module's log nor the manager's at its fullest, nor any file the till wrote, holds
+  // the host's password, alone or as the request's header carries it.
+  const QByteArray header = (QByteArray(kLogin) + ':' + kPassword).toBase64();
+  for (const QByteArray& line : Log()) {
+    EXPECT_FALSE(line.contains(kPassword) || line.contains(header)) << line.constData();
+  }
+  EXPECT_THAT(ReadFile(Folder() + u"tendora.log"_s).toStdString(), testing::HasSubstr("SERVICEPAY("));
+  EXPECT_THAT(FindPlanted(TestPath(), {QString::fromLatin1(kPassword), QString::fromLatin1(header)}),
+              testing::IsEmpty());
 }
 
 TEST_F(ServoraModule, NoResendThreadAfterAFailedConnectionUntilAStepConnects) {

@@ -16,7 +16,7 @@ namespace tillon::servora {
 using Json = nlohmann::ordered_json;
 
 inline constexpr char kLogin[] = "kvo2718394";
-inline constexpr char kPassword[] = "123456";
+inline constexpr char kPassword[] = "Sv9pw27Xq";  // distinctive, to be searched for
 // A client of the stand with one template.
 inline constexpr char kClientPhone[] = "9161112233";
 inline constexpr char kBik[] = "044525225";

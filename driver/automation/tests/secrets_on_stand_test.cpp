@@ -1,0 +1,93 @@
+// The driver's log at its fullest through a day's sale on the register stand: the passwords and
+// keys that the till gives the driver never reach the log, in any form it writes.
+#include "host/testing/till_host.h"
+#include "platform/storage/files.h"
+#include "platform/testing/planted.h"
+#include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon {
+namespace {
+
+using Json = TillHost::Json;
+
+// A number as the driver and its log may write it: in decimal, and as the four bytes of a command
+// frame, low byte first, in hexadecimal of either case.
+std::vector<QString> Forms(uint32_t password) {
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((password >> (8 * i)) & 0xFF);
+  return {QString::number(password), QString::fromLatin1(bytes.toHex(' ')),
+          QString::fromLatin1(bytes.toHex(' ').toUpper()), QString::fromLatin1(bytes.toHex()),
+          QString::fromLatin1(bytes.toHex().toUpper())};
+}
+
+class LoudDriverRoad : public testing::Test {
+ protected:
+  // The operator's password, the administrator's and the others that the driver keeps; none of
+  // their bytes is 2A, which is what the log shows in a password's place.
+  static constexpr uint32_t kPassword = 73914026;
+  static constexpr std::pair<const char*, uint32_t> kOtherPasswords[] = {{"SysAdminPassword", 62839105},
+                                                                         {"SCPassword", 58203917},
+                                                                         {"NewPasswordTI", 46172039},
+                                                                         {"CashControlPassword", 91827364}};
+  static constexpr std::pair<const char*, const char*> kKeys[] = {
+      {"MCScannerKeyHex", "5EC7E7A1B2C3D4E5F60718293A4B5C6D"}, {"Token", "tok-8f3c2d1e9b7a6f54"}};
+
+  LoudDriverRoad() {
+    stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      device.SetOperatorPassword(30, kPassword);
+    });
+    MakeFolders(TestPath(u"logs"_s));
+    host_.New("Addin.Fiskora", "d");
+    host_.Set("d", "LogOn", true);
+    host_.Set("d", "ComLogFile", TestPath(u"logs/fiskora.log"_s).toStdString());
+    host_.Set("d", "ConnectionType", 6);
+    host_.Set("d", "IPAddress", "127.0.0.1");
+    host_.Set("d", "TCPPort", stand_.ServeTcp());
+    host_.Set("d", "Timeout", 2000);
+    host_.Set("d", "Password", kPassword);
+    for (const auto& [name, value] : kOtherPasswords) host_.Set("d", name, value);
+    for (const auto& [name, value] : kKeys) host_.Set("d", name, value);
+  }
+
+  void Run(const std::string& method) {
+    EXPECT_EQ(host_.Call("d", method), 0) << method << ": " << host_.Get("d", "ResultCodeDescription");
+  }
+  void Money(const std::string& name, const char* sum) { host_.Set("d", name, Json{{"currency", sum}}); }
+
+  stand::RegisterStand stand_;
+  TillHost host_;
+};
+
+TEST_F(LoudDriverRoad, NoPasswordOrKeyReachesTheLog) {
+  Run("Connect");
+  Money("Summ1", "1000.00");
+  Run("CashIncome");
+  host_.Set("d", "Quantity", 1.5);
+  Money("Price", "84.90");
+  host_.Set("d", "Department", 1);
+  host_.Set("d", "StringForPrinting", "Хлеб");
+  Run("Sale");
+  Money("Summ1", "300.00");
+  host_.Set("d", "StringForPrinting", "");
+  Run("CloseCheck");
+  Run("PrintReportWithoutCleaning");
+  Run("PrintReportWithCleaning");
+  // What the client reads back of its passwords is its own business; it is no log.
+  EXPECT_EQ(host_.Get("d", "Password"), kPassword);
+  Run("Disconnect");
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QByteArray log = ReadFile(TestPath(u"logs/fiskora.log"_s));
+  EXPECT_TRUE(log.contains("CloseCheck")) << "the log took the whole road";
+  std::vector<QString> secrets = Forms(kPassword);
+  for (const auto& [name, value] : kOtherPasswords) secrets.push_back(QString::number(value));
+  for (const auto& [name, value] : kKeys) secrets.push_back(QString::fromLatin1(value));
+  EXPECT_THAT(FindPlanted(TestPath(), secrets), testing::IsEmpty());
+  // The search does find what the log holds, a frame among it.
+  EXPECT_THAT(FindPlanted(TestPath(), {u"02 01 FC FD"_s}),
+              testing::Contains(u"logs/fiskora.log: 02 01 FC FD (as it stands)"_s));
+}
+
+}  // namespace
+}  // namespace tillon
