@@ -89,12 +89,7 @@ void TDevice1C::SetAdminPassword() const { GetDriver().Set(F::Password, FParams.
 
 void TDevice1C::SetCashierPassword(const QString& name) const {
   FLogger.Debug(u"SetCashierPassword "_s + name);
-  const IFiskora49& driver = GetDriver();
-  driver.Set(F::TableNumber, 2);
-  driver.Set(F::RowNumber, 30);
-  driver.Set(F::FieldNumber, 2);
-  driver.Set(F::ValueOfFieldString, name.isEmpty() ? u" "_s : name);
-  Check(driver.Call(F::WriteTable));
+  WriteTableStr(2, 30, 2, name.isEmpty() ? u" "_s : name);
 }
 
 void TDevice1C::SetCashierVATIN(const QString& inn) const {
@@ -123,6 +118,14 @@ void TDevice1C::SendStrTag(int tag, const QString& text) const {
   driver.Set(F::TagType, 7);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега "_s + QString::number(tag));
+}
+
+void TDevice1C::SendByteTag(int tag, int value) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TagNumber, tag);
+  driver.Set(F::TagType, 0);
+  driver.Set(F::TagValueInt, value);
+  Check(driver.Call(F::FNSendTag));
 }
 
 void TDevice1C::AddStrTag(int tag, const QString& text) const {
@@ -318,6 +321,15 @@ void TDevice1C::WriteTableInt(int table, int row, int value, int field) const {
   } else {
     driver.Set(F::ValueOfFieldInteger, value);
   }
+  Check(driver.Call(F::WriteTable));
+}
+
+void TDevice1C::WriteTableStr(int table, int row, int field, const QString& value) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TableNumber, table);
+  driver.Set(F::RowNumber, row);
+  driver.Set(F::FieldNumber, field);
+  driver.Set(F::ValueOfFieldString, value);
   Check(driver.Call(F::WriteTable));
 }
 

@@ -76,6 +76,8 @@ class TDevice1C {
   void SetCashierVATIN(const QString& inn) const;
   void SetSenderEmail(const QString& email) const;
   void SendStrTag(int tag, const QString& text) const;
+  // Sends the one-byte tag, even when `value` is 0.
+  void SendByteTag(int tag, int value) const;
   void AddStrTag(int tag, const QString& text) const;
   void SendStrTagOperation(int tag, const QString& text) const;
 
@@ -102,6 +104,8 @@ class TDevice1C {
   // on the model; any other number is itself.
   int CorrectTableNumber(int table) const;
   void WriteTableInt(int table, int row, int value, int field) const;
+  // Writes `value` to the text field as it is numbered: `table` is not corrected.
+  void WriteTableStr(int table, int row, int field, const QString& value) const;
   QString ReadTableStr(int table, int row, int field) const;
   int ReadTableInt(int table, int row, int field) const;
   int ReadModelParam(int number) const;

@@ -360,14 +360,7 @@ void TDevice1C3::ProgramPayNames() {
   for (int k = 1; k <= 3; ++k) {
     const QString& name = FParams.Paynames[static_cast<size_t>(k - 1)];
     if (name.isEmpty()) continue;
-    if (ReadTableStr(5, k + 1, 1) != name) {
-      const IFiskora49& driver = GetDriver();
-      driver.Set(F::TableNumber, 5);
-      driver.Set(F::RowNumber, k + 1);
-      driver.Set(F::FieldNumber, 1);
-      driver.Set(F::ValueOfFieldString, name);
-      Check(driver.Call(F::WriteTable));
-    }
+    if (ReadTableStr(5, k + 1, 1) != name) WriteTableStr(5, k + 1, 1, name);
   }
   FPayProgrammed = true;
 }

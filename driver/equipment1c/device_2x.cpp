@@ -197,12 +197,7 @@ void TDevice1C3::SendTags2x(const TPositions1C& package) {
     SendStrTag(1016, agent.MoneyTransferOperatorVATIN);
   }
   if (package.FPurveyorData.Enabled) SendStrTag(1171, package.FPurveyorData.PurveyorPhone);
-  if (!package.FAgentSign.isEmpty()) {
-    driver.Set(F::TagNumber, 1057);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, SignByte(package.FAgentSign));
-    Check(driver.Call(F::FNSendTag));
-  }
+  if (!package.FAgentSign.isEmpty()) SendByteTag(1057, SignByte(package.FAgentSign));
   if (package.FUserAttribute.Enabled) {
     BeginSTLVTag(1084);
     AddTagStr(1085, package.FUserAttribute.Name.left(64));

@@ -11,7 +11,6 @@ namespace F = fiskora;
 namespace {
 
 constexpr int kModelWithoutAgentField = 16;
-constexpr int kTagByte = 0;
 
 bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
 
@@ -137,13 +136,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
   const IFiskora49& driver = GetDriver();
   const int model = GetModelID();
   const int table = ReadModelParam(72);
-  const auto write = [&](int field, const QString& value) {
-    driver.Set(F::TableNumber, table);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, field);
-    driver.Set(F::ValueOfFieldString, value);
-    Check(driver.Call(F::WriteTable));
-  };
+  const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
   write(9, rec.SaleAddress);
   write(10, rec.OFDCompany);
   write(12, rec.OFDCompanyINN);
@@ -152,13 +145,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
   write(14, rec.SaleLocation);
   write(15, rec.SenderEmail);
   if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-  if (Bit(rec.WorkMode, 2)) {
-    driver.Set(F::TableNumber, 24);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-    Check(driver.Call(F::WriteTable));
-  }
+  if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
   driver.Set(F::INN, rec.INN);
   driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
   driver.Set(F::TaxType, rec.Tax);
@@ -167,13 +154,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
 }
 
 void TDevice1C3::WriteFiscalTags(const TTableParametersRec& rec) {
-  const IFiskora49& driver = GetDriver();
-  if (GetModelID() == kModelWithoutAgentField) {
-    driver.Set(F::TagNumber, 1057);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, rec.Agent);
-    Check(driver.Call(F::FNSendTag));
-  }
+  if (GetModelID() == kModelWithoutAgentField) SendByteTag(1057, rec.Agent);
   if (!IsModelType2()) WriteTableInt(18, 1, rec.RegistrationReasonCodeEx, 22);
   SetCashierVATIN(rec.CashierINN);
   SendStrTag(1117, rec.SenderEmail);

@@ -16,7 +16,7 @@ namespace F = fiskora;
 
 namespace {
 
-constexpr int kTagByte = 0, kTagUnixTime = 6;
+constexpr int kTagUnixTime = 6;
 constexpr int kModelWithoutAgentField = 16;
 
 bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
@@ -361,13 +361,7 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
   const IFiskora49& driver = GetDriver();
   if (type == 1 || type == 2) {
     const int table = ReadModelParam(72);
-    const auto write = [&](int field, const QString& value) {
-      driver.Set(F::TableNumber, table);
-      driver.Set(F::RowNumber, 1);
-      driver.Set(F::FieldNumber, field);
-      driver.Set(F::ValueOfFieldString, value);
-      Check(driver.Call(F::WriteTable));
-    };
+    const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
     write(9, rec.AddressSettle);
     write(10, rec.OFDOrganizationName);
     write(12, rec.OFDVATIN);
@@ -377,13 +371,7 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
     driver.Set(F::TaxType, int(rec.Tax));
     driver.Set(F::WorkMode, int(rec.WorkMode));
     if (type == 2) driver.Set(F::RegistrationReasonCode, rec.ReasonCode);
-    if (Bit(rec.WorkMode, 2)) {
-      driver.Set(F::TableNumber, 24);
-      driver.Set(F::RowNumber, 1);
-      driver.Set(F::FieldNumber, 1);
-      driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-      Check(driver.Call(F::WriteTable));
-    }
+    if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
     const int code = driver.Call(type == 1 ? F::FNBuildRegistrationReport : F::FNBuildReregistrationReport);
     if (code > 0) {
       const QString description = driver.Get(F::ResultCodeDescription);
@@ -414,23 +402,11 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
   FLogger.Debug(u"SignOfLottery "_s + (rec.SignOfLottery ? u"True"_s : u"False"_s));
   SetCashierPassword(rec.CashierName);
   const IFiskora49& driver = GetDriver();
-  const auto send_byte = [&](int tag, int value) {
-    driver.Set(F::TagNumber, tag);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, value);
-    Check(driver.Call(F::FNSendTag));
-  };
   if (type == 1 || type == 2) {
     try {
       const int model = GetModelID();
       const int table = ReadModelParam(72);
-      const auto write = [&](int field, const QString& value) {
-        driver.Set(F::TableNumber, table);
-        driver.Set(F::RowNumber, 1);
-        driver.Set(F::FieldNumber, field);
-        driver.Set(F::ValueOfFieldString, value);
-        Check(driver.Call(F::WriteTable));
-      };
+      const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
       write(9, rec.AddressSettle);
       write(10, rec.OFDOrganizationName);
       write(12, rec.OFDVATIN);
@@ -439,23 +415,17 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
       write(14, rec.PlaceSettle);
       write(15, rec.SenderEmail);
       if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-      if (Bit(rec.WorkMode, 2)) {
-        driver.Set(F::TableNumber, 24);
-        driver.Set(F::RowNumber, 1);
-        driver.Set(F::FieldNumber, 1);
-        driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-        Check(driver.Call(F::WriteTable));
-      }
+      if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
       driver.Set(F::INN, rec.VATIN);
       driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
       driver.Set(F::TaxType, int(rec.Tax));
       driver.Set(F::WorkMode, int(rec.WorkMode));
       driver.Set(F::ReportTypeInt, type == 1 ? 0 : 2);
       Check(driver.Call(F::FNBeginRegistrationReport));
-      if (model == kModelWithoutAgentField) send_byte(1057, rec.Agent);
-      if (rec.SaleExcisableGoods) send_byte(1207, 1);
-      if (rec.SignOfGambling) send_byte(1193, 1);
-      if (rec.SignOfLottery) send_byte(1126, 1);
+      if (model == kModelWithoutAgentField) SendByteTag(1057, rec.Agent);
+      if (rec.SaleExcisableGoods) SendByteTag(1207, 1);
+      if (rec.SignOfGambling) SendByteTag(1193, 1);
+      if (rec.SignOfLottery) SendByteTag(1126, 1);
       SetCashierVATIN(rec.CashierVATIN);
       SendStrTag(1117, rec.SenderEmail);
       if (type == 1) {
