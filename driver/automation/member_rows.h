@@ -19,7 +19,7 @@
 #include "driver/automation/fiskora.h"
 #include "driver/automation/fiskora49_members.h"
 #include "driver/automation/property_views.h"
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::driver::rows {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"

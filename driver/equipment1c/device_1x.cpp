@@ -2,8 +2,8 @@
 // one, and receipts built line by line.
 #include <cmath>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"

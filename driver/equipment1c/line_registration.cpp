@@ -1,7 +1,7 @@
 // The receipt's tags and its fiscal lines, each line one operation of the fiscal drive with the
 // tags bound to it.
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
 #include "platform/core/decimal.h"

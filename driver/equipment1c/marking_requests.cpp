@@ -3,10 +3,10 @@
 #include <pugixml.hpp>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/text.h"
 

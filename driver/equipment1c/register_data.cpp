@@ -1,7 +1,7 @@
 // The 3.x register's registration data: read for 1C (GetDataKKT), and written by 1C to register
 // the register, change its registration or close its fiscal drive (OperationFN).
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 

@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_path_22.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"

@@ -1,9 +1,9 @@
 // Shifts, status, reports, cash documents and text documents of the 3.x register.
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"

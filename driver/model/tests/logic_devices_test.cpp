@@ -3,7 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "driver/model/storage_type.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
