@@ -270,14 +270,7 @@ void TDevice1C3::CloseFiscalCheck(const std::array<Currency, 17>& summs, bool us
 }
 
 void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-      // the correction's own outcome is what 1C is told
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrectionOld: "_s + xml);
   const IFiskora49& driver = GetDriver();
   try {

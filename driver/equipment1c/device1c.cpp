@@ -405,13 +405,7 @@ void TDevice1C::Open3() {
   Disconnect();
   ApplyDeviceParams();
   // The lock is taken on the port of this device's settings, which are applied by now.
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   Check(GetDriver().Call(F::Connect));
   CheckStatus();
   if (IsPrinterRecOpened()) {

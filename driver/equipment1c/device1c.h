@@ -19,6 +19,7 @@
 #include "driver/equipment1c/positions_2x.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver::onec {
 
@@ -83,6 +84,17 @@ class TDevice1C {
 
   void LockPort() const;
   void UnlockPort() const;
+  // Takes the port lock until the scope ends. A failure to release it is dropped: the outcome of
+  // the operation itself is what 1C is told.
+  [[nodiscard]] auto HoldPort() const {
+    LockPort();
+    return ScopeGuard([this] {
+      try {
+        UnlockPort();
+      } catch (const std::exception&) {
+      }
+    });
+  }
   // Never raises: a failure is only traced.
   void WaitForPrinting() const;
   // Repeats `command` while the register is busy printing (80 or 75), a bounded number of times.

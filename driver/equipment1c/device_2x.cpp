@@ -390,13 +390,7 @@ void TDevice1C3::LineTags2x(const TFiscalString22& line) {
 }
 
 void TDevice1C3::OpenShiftFN(const QString& cashier, int32_t& session, int32_t& document) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(cashier);
   Check(driver.Call(F::OpenSession));
@@ -408,13 +402,7 @@ void TDevice1C3::OpenShiftFN(const QString& cashier, int32_t& session, int32_t& 
 }
 
 void TDevice1C3::CloseShiftFN(const QString& cashier, int32_t& session, int32_t& document) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(cashier);
   Check(driver.Call(F::PrintReportWithCleaning));
@@ -465,13 +453,7 @@ void TDevice1C3::OpenShiftFN22(const QString& input, QString& output, int32_t& s
   }
   // The input is read first: a malformed one starts nothing.
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   Check(driver.Call(F::GetECRStatus));
   const int mode = driver.Get(F::ECRMode);
@@ -498,13 +480,7 @@ void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& 
     return;
   }
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);
   CloseSessionCounters counters;
@@ -527,13 +503,7 @@ void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& 
 }
 
 void TDevice1C3::ReportCurrentStatusOfSettelements() {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ReportCurrentStatusOfSettelements");
   SetAdminPassword();
   PrintAndWait(F::FNBuildCalculationStateReport);
@@ -548,13 +518,7 @@ void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QStri
     return;
   }
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);
   CloseSessionCounters counters;
@@ -576,13 +540,7 @@ void TDevice1C3::CashInOutcome2x(const QString& cashier, double amount) {
     return FLogger.Debug(FOwner.FBPOVersion == 22 ? u"KgKKT data CashInOutcome" : u"KgKKT CashInOutcome");
   if (IsCloud()) return FLogger.Debug(u"Orange data CashInOutcome");
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   WaitForPrinting();
   CheckReceiptClosed();
   if (!cashier.isEmpty()) SetCashierPassword(cashier);

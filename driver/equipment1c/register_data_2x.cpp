@@ -176,13 +176,7 @@ void TDevice1C3::GetCurrentStatus2x(int32_t& check_number, int32_t& session_numb
     status = StatusXml(0, 0, Now());
     return;
   }
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetAdminPassword();
   Check(driver.Call(F::GetECRStatus));
@@ -452,13 +446,7 @@ void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString&
                                           TCheckOutput2x& output) {
   // The package is read before anything reaches the register.
   const CheckCorrection2x rec = ParseCheckCorrection(package);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrection: "_s + package);
   SetCashierPassword(cashier);
   const IFiskora49& driver = GetDriver();
@@ -501,13 +489,7 @@ void TDevice1C3::ProcessCheckCorrection22(const QString& package, TCheckOutput2x
     return;
   }
   const TCheckCorrectionParamsRec22 rec = ParseCheckCorrection22(package);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrection: "_s + package);
   SetCashierPassword(rec.CashierName);
   const IFiskora49& driver = GetDriver();
