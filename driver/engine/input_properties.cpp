@@ -186,12 +186,6 @@ QByteArray TFiscalPrinter::GetTaxValue_() {
   return TaxValueEnabled ? GetTaxValue() : QByteArray(5, static_cast<char>(0xFF));
 }
 
-QByteArray TFiscalPrinter::GetTaxValueN_(int index) {
-  const bool enabled[] = {TaxValue1Enabled, TaxValue2Enabled, TaxValue3Enabled,
-                          TaxValue4Enabled, TaxValue5Enabled, TaxValue6Enabled};
-  return enabled[index - 1] ? GetTaxValueN(index) : QByteArray(5, static_cast<char>(0xFF));
-}
-
 int32_t TFiscalPrinter::GetTax(int index) const {
   const int32_t taxes[] = {Tax1, Tax2, Tax3, Tax4};
   const int32_t value = taxes[index - 1];
