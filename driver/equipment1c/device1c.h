@@ -361,6 +361,13 @@ class TDevice1C3 : public TDevice1C {
 
   TTableParametersRec ReadTableParameters();
   TTableParametersRec ReadTableParametersOD() const;
+  // The cloud register's tax systems as the settings enable them: bit n for system n.
+  uint32_t CloudTaxSystems() const;
+  // Asks the drive for its fiscalization result. A register not yet registered answers 1 or 2 and
+  // still has its other data to give; any other failure raises.
+  void RequestFiscalizationResult() const;
+  // The automatic register's number from `table`, or empty when the register cannot read it.
+  QString ReadAutomaticNumber(int table) const;
   void WriteFiscalParams(const TTableParametersRec& rec);
   void WriteFiscalTags(const TTableParametersRec& rec);
 

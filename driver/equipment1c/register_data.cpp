@@ -71,9 +71,7 @@ TTableParametersRec TDevice1C3::ReadTableParameters() {
   rec.IsAssurance = Bit(extended, 6);
   if (rec.IsAutomatic) rec.AutomaticNumber = ReadTableStr(ReadModelParam(75), 1, 1);
 
-  // A register not yet registered answers 1 or 2, and still has its other data to give.
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  RequestFiscalizationResult();
   const QString systems = BitList(static_cast<uint32_t>(driver.Get(F::TaxType)), 5);
   rec.TaxationSystems = systems.isEmpty() ? u"0"_s : systems;
   rec.DocumentNumber = QString::number(driver.Get(F::DocumentNumber));
@@ -86,15 +84,34 @@ TTableParametersRec TDevice1C3::ReadTableParametersOD() const {
   TTableParametersRec rec;
   rec.FFDVersionFN = rec.FFDVersionKKT = u"1.0.5"_s;
   rec.DateTime_ = Now();
+  const QString list = BitList(CloudTaxSystems(), 5);
+  rec.TaxationSystems = list.isEmpty() ? u"0"_s : list;
+  return rec;
+}
+
+uint32_t TDevice1C3::CloudTaxSystems() const {
   uint32_t bits = 0;
   const bool systems[] = {FParams.ODTaxOSN,  FParams.ODTaxUSND, FParams.ODTaxUSNDMR,
                           FParams.ODTaxENVD, FParams.ODTaxESN,  FParams.ODTaxPSN};
   for (int bit = 0; bit < 6; ++bit) {
     if (systems[bit]) bits |= 1u << bit;
   }
-  const QString list = BitList(bits, 5);
-  rec.TaxationSystems = list.isEmpty() ? u"0"_s : list;
-  return rec;
+  return bits;
+}
+
+void TDevice1C3::RequestFiscalizationResult() const {
+  const int result = GetDriver().Call(F::FNGetFiscalizationResult);
+  if (result != 0 && result != 1 && result != 2) Check(result);
+}
+
+QString TDevice1C3::ReadAutomaticNumber(int table) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TableNumber, table);
+  driver.Set(F::RowNumber, 1);
+  driver.Set(F::FieldNumber, 1);
+  driver.Call(F::ReadTable);
+  // A failed read leaves the previous field in the driver: the number is then unknown.
+  return driver.Call(F::ReadTable) == 0 ? driver.Get(F::ValueOfFieldString) : QString();
 }
 
 void TDevice1C3::OperationFN32(int type, const QString& parameters) {

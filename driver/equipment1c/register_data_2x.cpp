@@ -208,17 +208,8 @@ void TDevice1C3::GetDataKKT2x(QString& output) {
   const int taxes = ReadTableInt(table, 1, 5), work = ReadTableInt(table, 1, 6);
   const QString organization = ReadTableStr(table, 1, 7), address = ReadTableStr(table, 1, 9),
                 ofd = ReadTableStr(table, 1, 10), ofd_vatin = ReadTableStr(table, 1, 12);
-  QString automatic;
-  if (Bit(work, 2)) {
-    driver.Set(F::TableNumber, 24);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Call(F::ReadTable);
-    // A failed read leaves the previous field in the driver: the number is then unknown.
-    if (driver.Call(F::ReadTable) == 0) automatic = driver.Get(F::ValueOfFieldString);
-  }
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  const QString automatic = Bit(work, 2) ? ReadAutomaticNumber(24) : QString();
+  RequestFiscalizationResult();
   const QString document_number = QString::number(driver.Get(F::DocumentNumber));
   const DateTime when = driver.Get(F::Date).At(driver.Get(F::Time));
   const QString ffd = GetFFDVersion();
@@ -252,12 +243,6 @@ void TDevice1C3::GetDataKKT22(QString& output) {
   pugi::xml_node node = document.append_child("Parameters");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data GetDataKKT22");
-    uint32_t bits = 0;
-    const bool systems[] = {FParams.ODTaxOSN,  FParams.ODTaxUSND, FParams.ODTaxUSNDMR,
-                            FParams.ODTaxENVD, FParams.ODTaxESN,  FParams.ODTaxPSN};
-    for (int bit = 0; bit < 6; ++bit) {
-      if (systems[bit]) bits |= 1u << bit;
-    }
     const std::pair<const char*, QString> fixed[] = {
         {"KKTNumber", {}},
         {"KKTSerialNumber", {}},
@@ -268,7 +253,7 @@ void TDevice1C3::GetDataKKT22(QString& output) {
         {"OrganizationName", {}},
         {"VATIN", {}},
         {"AddressSettle", {}},
-        {"TaxVariant", GetTaxVariant(static_cast<int>(bits))},
+        {"TaxVariant", GetTaxVariant(static_cast<int>(CloudTaxSystems()))},
         {"FFDVersionFN", u"1.0.5"_s},
         {"FFDVersionKKT", u"1.0.5"_s},
         {"AutomaticNumber", {}},
@@ -304,17 +289,8 @@ void TDevice1C3::GetDataKKT22(QString& output) {
   const int work = ReadTableInt(table, 1, 6);
   const QString organization = ReadTableStr(table, 1, 7), address = ReadTableStr(table, 1, 9),
                 ofd = ReadTableStr(table, 1, 10), ofd_vatin = ReadTableStr(table, 1, 12);
-  QString automatic;
-  if (Bit(work, 2)) {
-    driver.Set(F::TableNumber, ReadModelParam(75));
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Call(F::ReadTable);
-    // A failed read leaves the previous field in the driver: the number is then unknown.
-    if (driver.Call(F::ReadTable) == 0) automatic = driver.Get(F::ValueOfFieldString);
-  }
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  const QString automatic = Bit(work, 2) ? ReadAutomaticNumber(ReadModelParam(75)) : QString();
+  RequestFiscalizationResult();
   const QString document_number = QString::number(driver.Get(F::DocumentNumber));
   const DateTime when = driver.Get(F::Date).At(driver.Get(F::Time));
   const QString ffd = GetFFDVersion();
