@@ -297,7 +297,7 @@ void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
     SendStrTag(1179, package.FCorrectionData.Number);
     if (package.FCorrectionData.Enabled) {
       driver.Set(F::TagNumber, 1178);
-      driver.Set(F::TagType, 6);
+      driver.Set(F::TagType, kTagUnixTime);
       driver.Set(F::TagValueDateTime, package.FCorrectionData.Date.Date());
       Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1178");
     }

@@ -96,7 +96,7 @@ void TDevice1C::SetCashierVATIN(const QString& inn) const {
   if (inn.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, 1203);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, inn);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1203");
 }
@@ -106,7 +106,7 @@ void TDevice1C::SetSenderEmail(const QString& email) const {
   if (email.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, 1117);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, email);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1117");
 }
@@ -115,7 +115,7 @@ void TDevice1C::SendStrTag(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега "_s + QString::number(tag));
 }
@@ -123,7 +123,7 @@ void TDevice1C::SendStrTag(int tag, const QString& text) const {
 void TDevice1C::SendByteTag(int tag, int value) const {
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 0);
+  driver.Set(F::TagType, kTagByte);
   driver.Set(F::TagValueInt, value);
   Check(driver.Call(F::FNSendTag));
 }
@@ -132,7 +132,7 @@ void TDevice1C::AddStrTag(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNAddTag), u"Ошибка передачи тега "_s + QString::number(tag));
 }
@@ -141,7 +141,7 @@ void TDevice1C::SendStrTagOperation(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNSendTagOperation),
         u"Ошибка передачи тега "_s + QString::number(tag) + u" в операции"_s);

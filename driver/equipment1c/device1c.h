@@ -23,6 +23,14 @@
 
 namespace tillon::driver::onec {
 
+// The types of a fiscal-drive tag, as the driver's TagType takes them.
+inline constexpr int kTagByte = 0, kTagVLN = 3, kTagUnixTime = 6, kTagString = 7, kTagSTLV = 8, kTagBytes = 9,
+                     kTagFVLN = 11;
+// The model whose fiscal-drive table has no field for the agent's types: it takes tag 1057 instead.
+inline constexpr int kModelWithoutAgentField = 16;
+
+inline bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
+
 // The driver's receipt types of OpenCheck, which number purchases and returns apart from 1C.
 enum class DriverCheckType : int { kSale = 0, kPurchase = 1, kSaleReturn = 2, kPurchaseReturn = 3 };
 DriverCheckType ToDriverCheckType(OperationType1C type);

@@ -17,8 +17,6 @@ namespace F = fiskora;
 
 namespace {
 
-constexpr int kTagByte = 0, kTagVLN = 3, kTagString = 7;
-
 // Rounds to a multiple of `step`, halves away from zero.
 double ExRound(double value, double step) { return std::round(value / step) * step; }
 double R2(double value) { return ExRound(value, 0.01); }

@@ -13,8 +13,6 @@ namespace F = fiskora;
 
 namespace {
 
-constexpr int kTagByte = 0, kTagVLN = 3, kTagUnixTime = 6, kTagString = 7, kTagBytes = 9;
-
 // 1 shifted left by the number in the trimmed text; raises for text that is no number.
 int SignBit(const QString& text) {
   bool ok = false;

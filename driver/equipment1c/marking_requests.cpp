@@ -15,8 +15,6 @@ namespace F = fiskora;
 
 namespace {
 
-constexpr int kTagByte = 0, kTagVLN = 3, kTagSTLV = 8, kTagFVLN = 11;
-
 // The value of `number` among the top-level items of `tlv`, read as a little-endian integer.
 std::optional<int> TlvInteger(const QByteArray& tlv, int number) {
   for (qsizetype at = 0; at + 4 <= tlv.size();) {

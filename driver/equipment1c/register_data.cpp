@@ -8,14 +8,6 @@
 namespace tillon::driver::onec {
 namespace F = fiskora;
 
-namespace {
-
-constexpr int kModelWithoutAgentField = 16;
-
-bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
-
-}  // namespace
-
 void TDevice1C3::GetDataKKT32(QString& output) {
   FLogger.Debug(u"GetDataKKT");
   if (IsKg()) return FLogger.Debug(u"KgKKT GetDataKKT32");

@@ -16,11 +16,6 @@ namespace F = fiskora;
 
 namespace {
 
-constexpr int kTagUnixTime = 6;
-constexpr int kModelWithoutAgentField = 16;
-
-bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
-
 // False for an empty text, "0" and "false" in any case.
 bool IsTrue(const QString& text) {
   return !text.isEmpty() && text != u"0" && text.compare(u"FALSE", Qt::CaseInsensitive) != 0;
