@@ -120,6 +120,11 @@ void TDevice1C::SendStrTag(int tag, const QString& text) const {
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега "_s + QString::number(tag));
 }
 
+void TDevice1C::SendAgentTags(const std::array<QString, 7>& texts) const {
+  static constexpr int kTags[] = {1044, 1073, 1074, 1075, 1026, 1005, 1016};
+  for (size_t i = 0; i < texts.size(); ++i) SendStrTag(kTags[i], texts[i]);
+}
+
 void TDevice1C::SendByteTag(int tag, int value) const {
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);

@@ -85,6 +85,9 @@ class TDevice1C {
   void SetCashierVATIN(const QString& inn) const;
   void SetSenderEmail(const QString& email) const;
   void SendStrTag(int tag, const QString& text) const;
+  // The paying agent's tags 1044, 1073, 1074, 1075, 1026, 1005 and 1016, in this order; an empty
+  // one is left out.
+  void SendAgentTags(const std::array<QString, 7>& texts) const;
   // Sends the one-byte tag, even when `value` is 0.
   void SendByteTag(int tag, int value) const;
   void AddStrTag(int tag, const QString& text) const;

@@ -186,13 +186,9 @@ void TDevice1C3::SendTags2x(const TPositions1C& package) {
   SendStrTag(1192, package.FAdditionalAttribute);
   if (!package.FAdditionalAttribute.isEmpty()) PrintPair(u"ДОП.РЕКВ."_s, package.FAdditionalAttribute);
   if (const TAgentData22& agent = package.FAgentData; agent.Enabled) {
-    SendStrTag(1044, agent.PayingAgentOperation);
-    SendStrTag(1073, agent.PayingAgentPhone);
-    SendStrTag(1074, agent.ReceivePaymentsOperatorPhone);
-    SendStrTag(1075, agent.MoneyTransferOperatorPhone);
-    SendStrTag(1026, agent.MoneyTransferOperatorName);
-    SendStrTag(1005, agent.MoneyTransferOperatorAddress);
-    SendStrTag(1016, agent.MoneyTransferOperatorVATIN);
+    SendAgentTags({agent.PayingAgentOperation, agent.PayingAgentPhone, agent.ReceivePaymentsOperatorPhone,
+                   agent.MoneyTransferOperatorPhone, agent.MoneyTransferOperatorName,
+                   agent.MoneyTransferOperatorAddress, agent.MoneyTransferOperatorVATIN});
   }
   if (package.FPurveyorData.Enabled) SendStrTag(1171, package.FPurveyorData.PurveyorPhone);
   if (!package.FAgentSign.isEmpty()) SendByteTag(1057, SignByte(package.FAgentSign));

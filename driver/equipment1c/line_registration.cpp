@@ -79,13 +79,9 @@ void TDevice1C3::SendTags32(const TPositions1C3& package, bool correction) {
   SendStrTag(1192, package.FAdditionalAttribute);
   if (!package.FAdditionalAttribute.isEmpty()) PrintPair(u"ДОП.РЕКВ."_s, package.FAdditionalAttribute);
   if (const TAgentData& agent = package.FAgentData; agent.Enabled) {
-    SendStrTag(1044, agent.AgentOperation);
-    SendStrTag(1073, agent.AgentPhone);
-    SendStrTag(1074, agent.PaymentProcessorPhone);
-    SendStrTag(1075, agent.AcquirerOperatorPhone);
-    SendStrTag(1026, agent.AcquirerOperatorName);
-    SendStrTag(1005, agent.AcquirerOperatorAddress);
-    SendStrTag(1016, agent.AcquirerOperatorINN);
+    SendAgentTags({agent.AgentOperation, agent.AgentPhone, agent.PaymentProcessorPhone,
+                   agent.AcquirerOperatorPhone, agent.AcquirerOperatorName, agent.AcquirerOperatorAddress,
+                   agent.AcquirerOperatorINN});
   }
   if (package.FVendorData.Enabled) SendStrTag(1171, package.FVendorData.VendorPhone);
   if (!package.FAgentType.isEmpty()) {
