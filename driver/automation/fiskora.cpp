@@ -15,18 +15,8 @@ FiskoraDialogs& Dialogs() {
 
 namespace rows {
 
-Row Later(DispId id, QStringView name, QStringView russian_name) {
-  return Row::Method(id, name, russian_name, [](TFiskora& self) { return self.Engine().NotBuiltYet(); });
-}
-
 Row Zero(DispId id, QStringView name, QStringView russian_name) {
   return Row::Method(id, name, russian_name, [](TFiskora&) { return int32_t{0}; });
-}
-
-void RaiseNotBuilt(TFiskora& self) {
-  E& engine = self.Engine();
-  engine.NotBuiltYet();
-  throw EDriverError(engine.ResultCode, engine.ResultCodeDescription);
 }
 
 }  // namespace rows

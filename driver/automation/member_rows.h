@@ -4,7 +4,6 @@
 //
 //   Property<kLong, &S::CheckType>(fiskora::CheckType.id, u"CheckType", u"ТипЧека"),
 //   Op<&E::Beep>(fiskora::Beep.id, u"Beep", u"Гудок"),
-//   Later(fiskora::Buy.id, u"Buy", u"Покупка"),  // its engine operation comes later: answers -12
 //
 // The DISPID of each member is written once, in its typed handle (fiskora49_members.h).
 //
@@ -19,7 +18,7 @@
 #include "driver/automation/fiskora.h"
 #include "driver/automation/fiskora49_members.h"
 #include "driver/automation/property_views.h"
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::driver::rows {
@@ -173,18 +172,11 @@ inline Row Method(DispId id, QStringView name, QStringView russian_name, int32_t
   return Row::Method(id, name, russian_name, work);
 }
 
-// A method whose engine operation this version lacks: result -12 in ResultCode, never success.
-Row Later(DispId id, QStringView name, QStringView russian_name);
-// A property whose engine value this version lacks: ResultCode -12, and the access fails with its text.
-template <As kAs>
-Row LaterProperty(DispId id, QStringView name, QStringView russian_name, bool writable);
 // A method that does nothing and answers 0.
 Row Zero(DispId id, QStringView name, QStringView russian_name);
 // A property that always reads the empty value of its type; a put is accepted and has no effect.
 template <As kAs>
 Row Fixed(DispId id, QStringView name, QStringView russian_name, bool writable);
-
-[[noreturn]] void RaiseNotBuilt(TFiskora& self);
 
 template <int kIndex>
 QString SummAsString(const E& engine) {
@@ -200,15 +192,6 @@ std::vector<Row> IFiskoraRows();
 std::vector<Row> IFiskora2To47Rows();
 std::vector<Row> IFiskora48Rows();
 std::vector<Row> IFiskora49Rows();
-
-template <As kAs>
-Row LaterProperty(DispId id, QStringView name, QStringView russian_name, bool writable) {
-  constexpr auto read = [](TFiskora& self) -> Variant { RaiseNotBuilt(self); };
-  constexpr auto write = [](TFiskora& self, const Variant&) { RaiseNotBuilt(self); };
-  return (writable ? Row::Property(id, name, russian_name, read, write)
-                   : Row::ReadOnly(id, name, russian_name, read))
-      .Typed(TypeOf(kAs));
-}
 
 template <As kAs>
 Row Fixed(DispId id, QStringView name, QStringView russian_name, bool writable) {

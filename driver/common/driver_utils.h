@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
-#include "driver/link/driver_error.h"
 #include "platform/automation/variant.h"
 #include "platform/storage/registry.h"
 

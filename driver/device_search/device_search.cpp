@@ -2,9 +2,9 @@
 
 #include "driver/automation/fiskora49.h"
 #include "driver/automation/fiskora49_members.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/resources.h"
 #include "driver/link/baud_rates.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
 #include "platform/core/date_time.h"

@@ -4,9 +4,9 @@
 // key (0xFF 0x66), and only then sends the command. The key is written into the register once
 // (0xFE 0xE9), replaced under the old one, and kept on the computer in AuthKey or the key file.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/aes_routines.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/bytes.h"

@@ -1,9 +1,9 @@
 // Getting and dropping the connection driver, connecting to the device, the port operations under
 // the engine lock, the start-of-log block, and the connection properties.
+#include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/connection_drivers.h"
-#include "driver/link/driver_error.h"
 #include "driver/link/ppp_link.h"
 #include "driver/link/remote_driver.h"
 #include "platform/core/clock.h"

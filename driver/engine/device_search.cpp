@@ -1,9 +1,9 @@
 // The engine's own search for a register: every baud rate on every serial port, on the caller's
 // thread.
+#include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/baud_rates.h"
 #include "driver/link/com_port.h"
-#include "driver/link/driver_error.h"
 
 namespace tillon::driver {
 

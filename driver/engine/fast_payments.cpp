@@ -1,10 +1,10 @@
 // Fast payments: through the payment server, whose answers the engine copies into its properties,
 // with the payment's QR code on the customer display; and through the register's own online
 // payment commands.
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/string_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/link/qr_display.h"
 #include "driver/model/trovin_client.h"
 #include "platform/core/code_page.h"

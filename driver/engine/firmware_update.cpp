@@ -2,8 +2,8 @@
 // while an updater runs, and the plug-in settings shown as engine properties.
 #include <QFileInfo>
 
+#include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 
 namespace tillon::driver {
 

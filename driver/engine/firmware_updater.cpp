@@ -4,10 +4,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
 #include "driver/engine/firmware_transfer.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"

@@ -5,9 +5,9 @@
 // Every command here is 0xFF, a sub-code, the operator password and the request fields; the answers
 // are decoded by the decoders at the end of this file, which the engine's decoder table takes up.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/fn_report.h"
 #include "driver/model/tlv_parser.h"
 #include "driver/model/tlv_tags.h"

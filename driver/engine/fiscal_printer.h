@@ -346,7 +346,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QByteArray GetTaxValue();
   QByteArray GetTaxValueN(int index);  // TaxValue1 to TaxValue6
   QByteArray GetTaxValue_();
-  QByteArray GetTaxValueN_(int index);
   QByteArray GetSumm(int index);  // Summ1 to Summ16, 5 bytes
   QByteArray GetSumm1_();
   QByteArray GetPrice();

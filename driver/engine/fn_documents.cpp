@@ -6,9 +6,9 @@
 #include <QFile>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"

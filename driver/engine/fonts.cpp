@@ -4,10 +4,10 @@
 #include <span>
 
 #include "driver/common/device_errors.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"

@@ -7,10 +7,10 @@
 #include <QtGlobal>
 #include <chrono>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/barcode_render.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"

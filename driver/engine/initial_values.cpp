@@ -1,11 +1,11 @@
 // The engine's birth and death, the initial values of its properties and the defaults of its
 // settings, and the operations that touch no device command of their own.
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/log_file.h"
 #include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/date_time.h"
 

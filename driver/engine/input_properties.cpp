@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/format.h"
 
@@ -184,12 +184,6 @@ QByteArray TFiscalPrinter::GetTaxValueN(int index) {
 
 QByteArray TFiscalPrinter::GetTaxValue_() {
   return TaxValueEnabled ? GetTaxValue() : QByteArray(5, static_cast<char>(0xFF));
-}
-
-QByteArray TFiscalPrinter::GetTaxValueN_(int index) {
-  const bool enabled[] = {TaxValue1Enabled, TaxValue2Enabled, TaxValue3Enabled,
-                          TaxValue4Enabled, TaxValue5Enabled, TaxValue6Enabled};
-  return enabled[index - 1] ? GetTaxValueN(index) : QByteArray(5, static_cast<char>(0xFF));
 }
 
 int32_t TFiscalPrinter::GetTax(int index) const {

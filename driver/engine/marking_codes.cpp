@@ -2,9 +2,9 @@
 // the client accepts or declines the result (0xFF 0x69), and the code is bound to the receipt line
 // (0xFF 0x67). The order of the steps is the client's; the engine keeps no state between them.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/link/mc_scanner.h"
 #include "driver/model/format_tlv.h"
 #include "driver/model/tlv_parser.h"

@@ -1,9 +1,9 @@
 // Which catalogue entry describes the connected device, and how clients read the catalogue and the
 // current model's parameters; the conversion of texts to and from the device's code page.
+#include "driver/common/driver_error.h"
 #include "driver/common/module_files.h"
 #include "driver/common/text_encoding.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/model_catalogue_file.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"

@@ -7,9 +7,9 @@
 // while the network is used. What the poll thread reads of the caller's settings it reads from
 // FOFDWanted, which the caller's thread refreshes; it talks to the device through a command sender
 // of its own, so that it writes none of the engine's properties.
+#include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/command_sender.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/ofd_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"

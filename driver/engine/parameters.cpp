@@ -4,10 +4,10 @@
 #include <functional>
 #include <vector>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
 #include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/aes_routines.h"
 #include "driver/model/storage_type.h"
 #include "platform/core/error.h"

@@ -2,9 +2,9 @@
 // session one by one, and a stored receipt printed again with its QR code.
 #include <QRegularExpression>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/module_files.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/storage_type.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"

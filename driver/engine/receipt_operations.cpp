@@ -2,9 +2,9 @@
 // in the device, and the shift. Each reads its input properties left to right as the frame carries
 // them; a bad one is -9 and nothing is sent.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/date_time.h"

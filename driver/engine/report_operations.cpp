@@ -1,9 +1,9 @@
 // Session reports, the fiscal memory, the control tape and the memory module. Most are one fixed
 // frame; the Z report alone may print the shift's control tape before it tries again.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
 #include "platform/core/date_time.h"

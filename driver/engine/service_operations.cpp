@@ -3,10 +3,10 @@
 // and the operations whose engine side comes with a later part of the driver, which answer -12.
 #include "driver/common/bin_utils.h"
 #include "driver/common/device_errors.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/string_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/automation/dispatch.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"

@@ -1,8 +1,8 @@
 // Slip documents: a sheet in the slip printer on which the device prints a fiscal receipt, or free
 // text, at the places the driver gives. Each fiscal command has a full form, which carries the
 // layout of every printed element, and a standard form, which leaves it to the device.
+#include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/code_page.h"
 
 namespace tillon::driver {

@@ -1,9 +1,9 @@
 // The device's state, registers and identity, and its basic settings: date, time, exchange
 // parameters, point position, service-centre password, modem parameters, presenter and screen.
 #include "driver/common/device_errors.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/date_time.h"
 #include "platform/core/format.h"

@@ -2,10 +2,10 @@
 // the other operations, and the export of all tables to a file and their import back.
 #include <memory>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/resources.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/table_file_format.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"

@@ -3,9 +3,9 @@
 // and the few tags that have properties of their own. Long data reaches the device's data buffer
 // first, 64 bytes a command (0xDD).
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/format_tlv.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"

@@ -2,10 +2,10 @@
 // document's frame and attributes, paper cutting and feeding, and the device's print and report
 // buffers with the filters that make their lines readable.
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/string_utils.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"

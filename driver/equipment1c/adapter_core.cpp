@@ -1,6 +1,6 @@
 #include "driver/equipment1c/adapter_core.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -270,14 +270,7 @@ void TDevice1C3::CloseFiscalCheck(const std::array<Currency, 17>& summs, bool us
 }
 
 void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-      // the correction's own outcome is what 1C is told
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrectionOld: "_s + xml);
   const IFiskora49& driver = GetDriver();
   try {
@@ -304,7 +297,7 @@ void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
     SendStrTag(1179, package.FCorrectionData.Number);
     if (package.FCorrectionData.Enabled) {
       driver.Set(F::TagNumber, 1178);
-      driver.Set(F::TagType, 6);
+      driver.Set(F::TagType, kTagUnixTime);
       driver.Set(F::TagValueDateTime, package.FCorrectionData.Date.Date());
       Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1178");
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -89,19 +89,14 @@ void TDevice1C::SetAdminPassword() const { GetDriver().Set(F::Password, FParams.
 
 void TDevice1C::SetCashierPassword(const QString& name) const {
   FLogger.Debug(u"SetCashierPassword "_s + name);
-  const IFiskora49& driver = GetDriver();
-  driver.Set(F::TableNumber, 2);
-  driver.Set(F::RowNumber, 30);
-  driver.Set(F::FieldNumber, 2);
-  driver.Set(F::ValueOfFieldString, name.isEmpty() ? u" "_s : name);
-  Check(driver.Call(F::WriteTable));
+  WriteTableStr(2, 30, 2, name.isEmpty() ? u" "_s : name);
 }
 
 void TDevice1C::SetCashierVATIN(const QString& inn) const {
   if (inn.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, 1203);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, inn);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1203");
 }
@@ -111,7 +106,7 @@ void TDevice1C::SetSenderEmail(const QString& email) const {
   if (email.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, 1117);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, email);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега 1117");
 }
@@ -120,16 +115,29 @@ void TDevice1C::SendStrTag(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNSendTag), u"Ошибка передачи тега "_s + QString::number(tag));
+}
+
+void TDevice1C::SendAgentTags(const std::array<QString, 7>& texts) const {
+  static constexpr int kTags[] = {1044, 1073, 1074, 1075, 1026, 1005, 1016};
+  for (size_t i = 0; i < texts.size(); ++i) SendStrTag(kTags[i], texts[i]);
+}
+
+void TDevice1C::SendByteTag(int tag, int value) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TagNumber, tag);
+  driver.Set(F::TagType, kTagByte);
+  driver.Set(F::TagValueInt, value);
+  Check(driver.Call(F::FNSendTag));
 }
 
 void TDevice1C::AddStrTag(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNAddTag), u"Ошибка передачи тега "_s + QString::number(tag));
 }
@@ -138,7 +146,7 @@ void TDevice1C::SendStrTagOperation(int tag, const QString& text) const {
   if (text.isEmpty()) return;
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TagNumber, tag);
-  driver.Set(F::TagType, 7);
+  driver.Set(F::TagType, kTagString);
   driver.Set(F::TagValueStr, text);
   Check(driver.Call(F::FNSendTagOperation),
         u"Ошибка передачи тега "_s + QString::number(tag) + u" в операции"_s);
@@ -321,6 +329,15 @@ void TDevice1C::WriteTableInt(int table, int row, int value, int field) const {
   Check(driver.Call(F::WriteTable));
 }
 
+void TDevice1C::WriteTableStr(int table, int row, int field, const QString& value) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TableNumber, table);
+  driver.Set(F::RowNumber, row);
+  driver.Set(F::FieldNumber, field);
+  driver.Set(F::ValueOfFieldString, value);
+  Check(driver.Call(F::WriteTable));
+}
+
 QString TDevice1C::ReadTableStr(int table, int row, int field) const {
   const IFiskora49& driver = GetDriver();
   driver.Set(F::TableNumber, CorrectTableNumber(table));
@@ -393,13 +410,7 @@ void TDevice1C::Open3() {
   Disconnect();
   ApplyDeviceParams();
   // The lock is taken on the port of this device's settings, which are applied by now.
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   Check(GetDriver().Call(F::Connect));
   CheckStatus();
   if (IsPrinterRecOpened()) {

@@ -19,8 +19,17 @@
 #include "driver/equipment1c/positions_2x.h"
 #include "driver/equipment1c/table_parameters.h"
 #include "platform/core/currency.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver::onec {
+
+// The types of a fiscal-drive tag, as the driver's TagType takes them.
+inline constexpr int kTagByte = 0, kTagVLN = 3, kTagUnixTime = 6, kTagString = 7, kTagSTLV = 8, kTagBytes = 9,
+                     kTagFVLN = 11;
+// The model whose fiscal-drive table has no field for the agent's types: it takes tag 1057 instead.
+inline constexpr int kModelWithoutAgentField = 16;
+
+inline bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
 
 // The driver's receipt types of OpenCheck, which number purchases and returns apart from 1C.
 enum class DriverCheckType : int { kSale = 0, kPurchase = 1, kSaleReturn = 2, kPurchaseReturn = 3 };
@@ -76,11 +85,27 @@ class TDevice1C {
   void SetCashierVATIN(const QString& inn) const;
   void SetSenderEmail(const QString& email) const;
   void SendStrTag(int tag, const QString& text) const;
+  // The paying agent's tags 1044, 1073, 1074, 1075, 1026, 1005 and 1016, in this order; an empty
+  // one is left out.
+  void SendAgentTags(const std::array<QString, 7>& texts) const;
+  // Sends the one-byte tag, even when `value` is 0.
+  void SendByteTag(int tag, int value) const;
   void AddStrTag(int tag, const QString& text) const;
   void SendStrTagOperation(int tag, const QString& text) const;
 
   void LockPort() const;
   void UnlockPort() const;
+  // Takes the port lock until the scope ends. A failure to release it is dropped: the outcome of
+  // the operation itself is what 1C is told.
+  [[nodiscard]] auto HoldPort() const {
+    LockPort();
+    return ScopeGuard([this] {
+      try {
+        UnlockPort();
+      } catch (const std::exception&) {
+      }
+    });
+  }
   // Never raises: a failure is only traced.
   void WaitForPrinting() const;
   // Repeats `command` while the register is busy printing (80 or 75), a bounded number of times.
@@ -102,6 +127,8 @@ class TDevice1C {
   // on the model; any other number is itself.
   int CorrectTableNumber(int table) const;
   void WriteTableInt(int table, int row, int value, int field) const;
+  // Writes `value` to the text field as it is numbered: `table` is not corrected.
+  void WriteTableStr(int table, int row, int field, const QString& value) const;
   QString ReadTableStr(int table, int row, int field) const;
   int ReadTableInt(int table, int row, int field) const;
   int ReadModelParam(int number) const;
@@ -345,6 +372,13 @@ class TDevice1C3 : public TDevice1C {
 
   TTableParametersRec ReadTableParameters();
   TTableParametersRec ReadTableParametersOD() const;
+  // The cloud register's tax systems as the settings enable them: bit n for system n.
+  uint32_t CloudTaxSystems() const;
+  // Asks the drive for its fiscalization result. A register not yet registered answers 1 or 2 and
+  // still has its other data to give; any other failure raises.
+  void RequestFiscalizationResult() const;
+  // The automatic register's number from `table`, or empty when the register cannot read it.
+  QString ReadAutomaticNumber(int table) const;
   void WriteFiscalParams(const TTableParametersRec& rec);
   void WriteFiscalTags(const TTableParametersRec& rec);
 

@@ -2,8 +2,8 @@
 // one, and receipts built line by line.
 #include <cmath>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
@@ -306,13 +306,7 @@ void TDevice1C3::Open2() {
   Check(driver.Call(F::Disconnect));
   ApplyDeviceParams();
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   CheckStatus();
   FLineLength = GetLineLength();
   FCapOpenCheck = driver.Get(F::CapOpenCheck);
@@ -360,27 +354,14 @@ void TDevice1C3::ProgramPayNames() {
   for (int k = 1; k <= 3; ++k) {
     const QString& name = FParams.Paynames[static_cast<size_t>(k - 1)];
     if (name.isEmpty()) continue;
-    if (ReadTableStr(5, k + 1, 1) != name) {
-      const IFiskora49& driver = GetDriver();
-      driver.Set(F::TableNumber, 5);
-      driver.Set(F::RowNumber, k + 1);
-      driver.Set(F::FieldNumber, 1);
-      driver.Set(F::ValueOfFieldString, name);
-      Check(driver.Call(F::WriteTable));
-    }
+    if (ReadTableStr(5, k + 1, 1) != name) WriteTableStr(5, k + 1, 1, name);
   }
   FPayProgrammed = true;
 }
 
 void TDevice1C3::OpenCheck1x(bool fiscal, bool is_return, bool cancel_open, int32_t& check_number,
                              int32_t& session_number) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetAdminPassword();
   WaitForPrinting();
@@ -424,13 +405,7 @@ void TDevice1C3::OpenCheck1x(bool fiscal, bool is_return, bool cancel_open, int3
 }
 
 void TDevice1C3::CloseCheck1x(double cash, double card, double credit, double certificate, double discount) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetAdminPassword();
   CheckReceiptOpened();
@@ -453,13 +428,7 @@ void TDevice1C3::CloseCheck1x(double cash, double card, double credit, double ce
 }
 
 void TDevice1C3::CancelCheck1x() {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   CancelAnyCheck();
 }
 
@@ -509,13 +478,7 @@ int TDevice1C3::CheckTaxOld(float tax) {
 void TDevice1C3::SellLine(const QString& name, double quantity, double price, double amount, int department,
                           const std::array<int, 4>& taxes) {
   CheckReceiptOpened();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   const int64_t q = Round2(std::abs(quantity * 1000));
   const int64_t p = Round2(std::abs(price * 100));
@@ -608,13 +571,7 @@ void TDevice1C3::PrintXReport1x() {
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintXReport");
   FLogger.Debug(u"PrintXReport");
   CheckReceiptClosed();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   PrintAndWait(F::PrintReportWithoutCleaning);
 }
@@ -624,25 +581,13 @@ void TDevice1C3::PrintZReport1x() {
   if (IsCloud()) return FLogger.Debug(u"Orange data PrintZReport");
   FLogger.Debug(u"PrintZReport");
   CheckReceiptClosed();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   PrintAndWait(F::PrintReportWithCleaning);
 }
 
 void TDevice1C3::CheckPrintingStatus() {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   Check(GetDriver().Call(F::GetShortECRStatus));
   const int submode = GetDriver().Get(F::ECRAdvancedMode);
@@ -651,13 +596,7 @@ void TDevice1C3::CheckPrintingStatus() {
 }
 
 void TDevice1C3::ContinuePrinting() {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   Check(GetDriver().Call(F::GetShortECRStatus));
   if (GetDriver().Get(F::ECRAdvancedMode) == 3) {
@@ -669,13 +608,7 @@ void TDevice1C3::ContinuePrinting() {
 void TDevice1C3::OpenCashDrawer1x(int drawer) {
   if (IsKg()) return FLogger.Debug(u"KgKKT OpenCashDrawer");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenCashDrawer");
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   GetDriver().Set(F::DrawerNumber, drawer);
   Check(GetDriver().Call(F::OpenDrawer));
@@ -684,38 +617,20 @@ void TDevice1C3::OpenCashDrawer1x(int drawer) {
 void TDevice1C3::OpenSession() {
   if (IsKg()) return FLogger.Debug(u"KgKKT OpenSession");
   if (IsCloud()) return FLogger.Debug(u"Orange data OpenSession");
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   if (GetModelID() != kModelWithoutShiftCommand) Check(GetDriver().Call(F::OpenSession));
 }
 
 void TDevice1C3::OpenShift1x() {
   CheckReceiptClosed();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   if (GetModelID() != kModelWithoutShiftCommand) PrintAndWait(F::OpenSession);
 }
 
 void TDevice1C3::DeviceControl(const QString& tx, QString& rx) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   rx.clear();
   GetDriver().Set(F::TransferBytes, tx);
   Check(GetDriver().Call(F::ExchangeBytes));
@@ -723,13 +638,7 @@ void TDevice1C3::DeviceControl(const QString& tx, QString& rx) {
 }
 
 void TDevice1C3::PrintBarCode1x(const QString& type, const QString& barcode) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   if (type == u"EAN13") {
     driver.Set(F::BarCode, barcode);
@@ -782,13 +691,7 @@ void TDevice1C3::LoadLogo(const Variant& values, const QString& file_name, bool 
 
 int TDevice1C3::GetLineLength1x() {
   if (IsKg() || IsCloud()) return 40;
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   return GetLineLength();
 }

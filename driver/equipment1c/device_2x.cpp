@@ -3,10 +3,10 @@
 #include <cmath>
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_path_22.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/decimal.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
@@ -16,8 +16,6 @@ namespace tillon::driver::onec {
 namespace F = fiskora;
 
 namespace {
-
-constexpr int kTagByte = 0, kTagVLN = 3, kTagString = 7;
 
 // Rounds to a multiple of `step`, halves away from zero.
 double ExRound(double value, double step) { return std::round(value / step) * step; }
@@ -188,21 +186,12 @@ void TDevice1C3::SendTags2x(const TPositions1C& package) {
   SendStrTag(1192, package.FAdditionalAttribute);
   if (!package.FAdditionalAttribute.isEmpty()) PrintPair(u"ДОП.РЕКВ."_s, package.FAdditionalAttribute);
   if (const TAgentData22& agent = package.FAgentData; agent.Enabled) {
-    SendStrTag(1044, agent.PayingAgentOperation);
-    SendStrTag(1073, agent.PayingAgentPhone);
-    SendStrTag(1074, agent.ReceivePaymentsOperatorPhone);
-    SendStrTag(1075, agent.MoneyTransferOperatorPhone);
-    SendStrTag(1026, agent.MoneyTransferOperatorName);
-    SendStrTag(1005, agent.MoneyTransferOperatorAddress);
-    SendStrTag(1016, agent.MoneyTransferOperatorVATIN);
+    SendAgentTags({agent.PayingAgentOperation, agent.PayingAgentPhone, agent.ReceivePaymentsOperatorPhone,
+                   agent.MoneyTransferOperatorPhone, agent.MoneyTransferOperatorName,
+                   agent.MoneyTransferOperatorAddress, agent.MoneyTransferOperatorVATIN});
   }
   if (package.FPurveyorData.Enabled) SendStrTag(1171, package.FPurveyorData.PurveyorPhone);
-  if (!package.FAgentSign.isEmpty()) {
-    driver.Set(F::TagNumber, 1057);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, SignByte(package.FAgentSign));
-    Check(driver.Call(F::FNSendTag));
-  }
+  if (!package.FAgentSign.isEmpty()) SendByteTag(1057, SignByte(package.FAgentSign));
   if (package.FUserAttribute.Enabled) {
     BeginSTLVTag(1084);
     AddTagStr(1085, package.FUserAttribute.Name.left(64));
@@ -395,13 +384,7 @@ void TDevice1C3::LineTags2x(const TFiscalString22& line) {
 }
 
 void TDevice1C3::OpenShiftFN(const QString& cashier, int32_t& session, int32_t& document) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(cashier);
   Check(driver.Call(F::OpenSession));
@@ -413,13 +396,7 @@ void TDevice1C3::OpenShiftFN(const QString& cashier, int32_t& session, int32_t& 
 }
 
 void TDevice1C3::CloseShiftFN(const QString& cashier, int32_t& session, int32_t& document) {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(cashier);
   Check(driver.Call(F::PrintReportWithCleaning));
@@ -470,13 +447,7 @@ void TDevice1C3::OpenShiftFN22(const QString& input, QString& output, int32_t& s
   }
   // The input is read first: a malformed one starts nothing.
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   Check(driver.Call(F::GetECRStatus));
   const int mode = driver.Get(F::ECRMode);
@@ -503,13 +474,7 @@ void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& 
     return;
   }
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);
   CloseSessionCounters counters;
@@ -532,13 +497,7 @@ void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& 
 }
 
 void TDevice1C3::ReportCurrentStatusOfSettelements() {
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ReportCurrentStatusOfSettelements");
   SetAdminPassword();
   PrintAndWait(F::FNBuildCalculationStateReport);
@@ -553,13 +512,7 @@ void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QStri
     return;
   }
   const TInputParametersRec rec = XMLToInputParameters(input);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);
   CloseSessionCounters counters;
@@ -581,13 +534,7 @@ void TDevice1C3::CashInOutcome2x(const QString& cashier, double amount) {
     return FLogger.Debug(FOwner.FBPOVersion == 22 ? u"KgKKT data CashInOutcome" : u"KgKKT CashInOutcome");
   if (IsCloud()) return FLogger.Debug(u"Orange data CashInOutcome");
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   WaitForPrinting();
   CheckReceiptClosed();
   if (!cashier.isEmpty()) SetCashierPassword(cashier);

@@ -83,8 +83,9 @@ constexpr QStringView kKg = u"Kg ККТ";
         [](const TDeviceParams17& d) { return Flag(d.field); }, NoChoices    \
   }
 
-const std::vector<ParamRow>& Rows() {
-  static const std::vector<ParamRow> rows = {
+// The rows that settings of several interfaces share, each group in its order.
+std::vector<ParamRow> LinkAndDevice() {
+  return {
       INTEGER(kLink, kLink, ConnectionType, u"Тип подключения", ConnectionTypes),
       INTEGER(kLink, kLink, ProtocolType, u"Тип протокола", ProtocolTypes),
       INTEGER(kLink, kLink, Port, u"Порт", Ports),
@@ -95,15 +96,20 @@ const std::vector<ParamRow>& Rows() {
       INTEGER(kLink, kLink, TCPPort, u"TCP порт", NoChoices),
       INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
       INTEGER(kDevice, kDevice, QRCodeDotWidth, u"Толщина точки QR Code (3-8)", NoChoices),
-      BOOLEAN(kDevice, kDevice, CheckClock, u"Синхронизировать часы ККТ перед открытием смены"),
-      BOOLEAN(kFormat, kFormat, DisablePrintReports,
-              u"Не печатать фискальные отчеты и чеки внесения/выемки на бумаге"),
+  };
+}
+
+std::vector<ParamRow> ItemFormat() {
+  return {
       FLAG_TEXT(kFormat, kFormat, EnablePaymentSignPrint, u"Печатать признак и способ расчета (ФФД 1.05)"),
       INTEGER(kFormat, kFormat, ItemNameLength,
               u"Кол-во используемых символов наименования товара (0 - использовать целиком)", NoChoices),
       INTEGER(kFormat, kFormat, CheckFontNumber, u"Номер шрифта тела чека", NoChoices),
-      BOOLEAN(kFormat, kFormat, EnableNonFiscalHeader, u"Печатать заголовок нефиск. документа"),
-      BOOLEAN(kFormat, kFormat, EnableNonFiscalFooter, u"Печатать окончание нефиск. документа"),
+  };
+}
+
+std::vector<ParamRow> CloudLink() {
+  return {
       FLAG_TEXT(kCloud, kCloud, ODEnabled, u"Включить передачу данных в Orange Data"),
       TEXT(kCloud, kCloud, ODServerURL, u"URL сервера"),
       TEXT(kCloud, kCloud, ODINN, u"ИНН"),
@@ -115,24 +121,58 @@ const std::vector<ParamRow>& Rows() {
       INTEGER(kCloud, kCloud, ODRetryCount, u"Количество попыток подтверждения документа", NoChoices),
       INTEGER(kCloud, kCloud, ODRetryTimeout, u"Время между попытками подтверждения документа, сек.",
               NoChoices),
-      ParamRow{kCloud, u"ФФД", "ODFFDVersion", u"Версия ФФД", ParamKind::kTextNumber,
-               [](TDeviceParams17& p, const Variant& v) {
-                 bool ok = false;
-                 const int value = v.ToText().trimmed().toInt(&ok);
-                 if (!ok) throw AutomationError(hr::kTypeMismatch, u"Could not convert variant to Integer"_s);
-                 p.ODFFDVersion = value;
-               },
-               [](const TDeviceParams17& d) { return Number(d.ODFFDVersion); }, FFDVersions},
-      BOOLEAN(kCloud, u"Параметры ККТ", ODKKTRetailDelivery, u"ККТ для развозной торговли"),
+  };
+}
+
+std::vector<ParamRow> CloudTaxSystems() {
+  return {
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxOSN, u"ОСН"),
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSND, u"УСН доход"),
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSNDMR, u"УСН доход минус расход"),
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxENVD, u"ЕНВД"),
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxESN, u"ЕСН"),
       BOOLEAN(kCloud, u"Системы налогообложения", ODTaxPSN, u"ПСН"),
-      BOOLEAN(kKg, kKg, KgKKTEnabled, u"Работать с Kg KKT"),
-      TEXT(kKg, kKg, KgKKTUrl, u"URL ККТ в формате http://<адрес>:80"),
   };
+}
+
+std::vector<ParamRow> Joined(std::initializer_list<std::vector<ParamRow>> groups) {
+  std::vector<ParamRow> rows;
+  for (const std::vector<ParamRow>& group : groups) rows.insert(rows.end(), group.begin(), group.end());
+  return rows;
+}
+
+const std::vector<ParamRow>& Rows() {
+  static const std::vector<ParamRow> rows = Joined({
+      LinkAndDevice(),
+      {
+          BOOLEAN(kDevice, kDevice, CheckClock, u"Синхронизировать часы ККТ перед открытием смены"),
+          BOOLEAN(kFormat, kFormat, DisablePrintReports,
+                  u"Не печатать фискальные отчеты и чеки внесения/выемки на бумаге"),
+      },
+      ItemFormat(),
+      {
+          BOOLEAN(kFormat, kFormat, EnableNonFiscalHeader, u"Печатать заголовок нефиск. документа"),
+          BOOLEAN(kFormat, kFormat, EnableNonFiscalFooter, u"Печатать окончание нефиск. документа"),
+      },
+      CloudLink(),
+      {
+          ParamRow{kCloud, u"ФФД", "ODFFDVersion", u"Версия ФФД", ParamKind::kTextNumber,
+                   [](TDeviceParams17& p, const Variant& v) {
+                     bool ok = false;
+                     const int value = v.ToText().trimmed().toInt(&ok);
+                     if (!ok)
+                       throw AutomationError(hr::kTypeMismatch, u"Could not convert variant to Integer"_s);
+                     p.ODFFDVersion = value;
+                   },
+                   [](const TDeviceParams17& d) { return Number(d.ODFFDVersion); }, FFDVersions},
+          BOOLEAN(kCloud, u"Параметры ККТ", ODKKTRetailDelivery, u"ККТ для развозной торговли"),
+      },
+      CloudTaxSystems(),
+      {
+          BOOLEAN(kKg, kKg, KgKKTEnabled, u"Работать с Kg KKT"),
+          TEXT(kKg, kKg, KgKKTUrl, u"URL ККТ в формате http://<адрес>:80"),
+      },
+  });
   return rows;
 }
 
@@ -149,21 +189,6 @@ QString Same(const QString& text) { return text; }
 
 constexpr QStringView kTaxes = u"Налоговые ставки и типы оплат";
 constexpr QStringView kLog = u"Настройка лога";
-
-std::vector<ParamRow> LinkAndDevice() {
-  return {
-      INTEGER(kLink, kLink, ConnectionType, u"Тип подключения", ConnectionTypes),
-      INTEGER(kLink, kLink, ProtocolType, u"Тип протокола", ProtocolTypes),
-      INTEGER(kLink, kLink, Port, u"Порт", Ports),
-      INTEGER(kLink, kLink, Baudrate, u"Скорость", Speeds),
-      INTEGER(kLink, kLink, Timeout, u"Таймаут", NoChoices),
-      TEXT(kLink, kLink, ComputerName, u"Имя компьютера"),
-      TEXT(kLink, kLink, IPAddress, u"IP адрес"),
-      INTEGER(kLink, kLink, TCPPort, u"TCP порт", NoChoices),
-      INTEGER(kDevice, kDevice, AdminPassword, u"Пароль администратора", NoChoices),
-      INTEGER(kDevice, kDevice, QRCodeDotWidth, u"Толщина точки QR Code (3-8)", NoChoices),
-  };
-}
 
 std::vector<ParamRow> TaxesAndLog(bool v22) {
   std::vector<ParamRow> rows;
@@ -226,40 +251,9 @@ const std::vector<ParamRow>& Rows11() {
 }
 
 const std::vector<ParamRow>& Rows2x(bool v22) {
-  static const std::vector<ParamRow> rows21 = [] {
-    std::vector<ParamRow> rows = LinkAndDevice();
-    for (ParamRow& row : TaxesAndLog(false)) rows.push_back(row);
-    return rows;
-  }();
-  static const std::vector<ParamRow> rows22 = [] {
-    std::vector<ParamRow> rows = LinkAndDevice();
-    for (ParamRow& row : TaxesAndLog(true)) rows.push_back(row);
-    const std::vector<ParamRow> cloud = {
-        FLAG_TEXT(kFormat, kFormat, EnablePaymentSignPrint, u"Печатать признак и способ расчета (ФФД 1.05)"),
-        INTEGER(kFormat, kFormat, ItemNameLength,
-                u"Кол-во используемых символов наименования товара (0 - использовать целиком)", NoChoices),
-        INTEGER(kFormat, kFormat, CheckFontNumber, u"Номер шрифта тела чека", NoChoices),
-        FLAG_TEXT(kCloud, kCloud, ODEnabled, u"Включить передачу данных в Orange Data"),
-        TEXT(kCloud, kCloud, ODServerURL, u"URL сервера"),
-        TEXT(kCloud, kCloud, ODINN, u"ИНН"),
-        TEXT(kCloud, kCloud, ODGroup, u"Группа"),
-        TEXT(kCloud, kCloud, ODCertFileName, u"Путь к файлу клиентского сертификата (.crt)"),
-        TEXT(kCloud, kCloud, ODKeyFileName, u"Путь к файлу клиентского ключа (.key)"),
-        TEXT(kCloud, kCloud, ODSignKeyFileName, u"Путь к файлу ключа для подписи запросов (.pem)"),
-        TEXT(kCloud, kCloud, ODKeyName, u"Название ключа для проверки подписи (опционально)"),
-        INTEGER(kCloud, kCloud, ODRetryCount, u"Количество попыток подтверждения документа", NoChoices),
-        INTEGER(kCloud, kCloud, ODRetryTimeout, u"Время между попытками подтверждения документа, сек.",
-                NoChoices),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxOSN, u"ОСН"),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSND, u"УСН доход"),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxUSNDMR, u"УСН доход минус расход"),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxENVD, u"ЕНВД"),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxESN, u"ЕСН"),
-        BOOLEAN(kCloud, u"Системы налогообложения", ODTaxPSN, u"ПСН"),
-    };
-    rows.insert(rows.end(), cloud.begin(), cloud.end());
-    return rows;
-  }();
+  static const std::vector<ParamRow> rows21 = Joined({LinkAndDevice(), TaxesAndLog(false)});
+  static const std::vector<ParamRow> rows22 =
+      Joined({LinkAndDevice(), TaxesAndLog(true), ItemFormat(), CloudLink(), CloudTaxSystems()});
   return v22 ? rows22 : rows21;
 }
 

@@ -2,9 +2,9 @@
 
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {

@@ -1,88 +1,30 @@
 #include "driver/equipment1c/fiskora1c1x.h"
 
-#include <cstdlib>
-
-#include "driver/common/language.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
 
-TFiskora1C::TFiskora1C() : FLogger(u"TFiskora1C"_s) { FLogger.Debug(u"Initialize"); }
-TFiskora1C::~TFiskora1C() {
-  FDriver.reset();
-  FLogger.Debug(u"Destroy");
-}
-TDriver1Cst& TFiskora1C::GetDriver() {
-  if (!FDriver) FDriver = std::make_unique<TDriver1Cst>();
-  return *FDriver;
-}
+TFiskora1C::TFiskora1C() : TFiskoraShell(u"TFiskora1C"_s) {}
 AddInPolicy TFiskora1C::Policy() { return {.extension_name = u"Fiskora1C", .dual_interface_lists = true}; }
 
-TFiskora1C11::TFiskora1C11() : FLogger(u"TFiskora1C11"_s) { FLogger.Debug(u"Initialize"); }
-TFiskora1C11::~TFiskora1C11() {
-  FDriver.reset();
-  FLogger.Debug(u"Destroy");
-}
-TDriver1Cst11& TFiskora1C11::GetDriver() {
-  if (!FDriver) FDriver = std::make_unique<TDriver1Cst11>();
-  return *FDriver;
-}
+TFiskora1C11::TFiskora1C11() : TFiskoraShell(u"TFiskora1C11"_s) {}
 AddInPolicy TFiskora1C11::Policy() {
   return {.extension_name = u"Fiskora1C11", .dual_interface_lists = true};
 }
 
 namespace {
 
-template <class... Strings>
-void Empty(Strings&... strings) {
-  (strings.clear(), ...);
-}
-
-QString Bool(bool value) { return value ? u"True"_s : u"False"_s; }
-
-// Where the maker's driver can be downloaded; an installation's value.
-QString DownloadURL() {
-  const char* value = std::getenv("TILLON_FISKORA_DOWNLOAD_URL");
-  return value != nullptr ? QString::fromUtf8(value) : QString();
-}
-
-// "%s(DeviceID: %s)" before and "%s: %s" after.
-template <class Self, class Call>
-bool Traced(Self& self, QStringView member, const QString& device_id, Call&& call) {
-  self.GetLogger().Debug(Format(u"%s(DeviceID: %s)", member.toString(), device_id));
-  const bool done = call();
-  self.GetLogger().Debug(Format(u"%s: %s", member.toString(), Bool(done)));
-  return done;
-}
+using fiskora::Bool;
+using fiskora::DownloadURL;
+using fiskora::Empty;
+using fiskora::Traced;
 
 // The members that mean the same in both classes, with their own DISPIDs.
 template <class Self>
-struct Shared {
+struct Shared : fiskora::Shared<Self> {
   using Row = Member<Self>;
 
-  static Row GetVersion() {
-    return Row::Method(201, u"GetVersion", u"ПолучитьНомерВерсии", [](Self& self) -> QString {
-      self.GetLogger().Debug(u"GetVersion");
-      const QString version = self.GetDriver().GetVersion();
-      self.GetLogger().Debug(Format(u"%s: %s", u"GetVersion"_s, version));
-      return version;
-    });
-  }
-  static Row GetLastError(int id) {
-    return Row::Method(id, u"GetLastError", u"ПолучитьОшибку", [](Self& self, QString& text) -> int32_t {
-      Empty(text);
-      self.GetLogger().Debug(u"GetLastError");
-      const int32_t code = self.GetDriver().GetLastError(text);
-      self.GetLogger().Debug(Format(u"%s(ErrorDescription: %s): %d", u"GetLastError"_s, text, code));
-      return code;
-    });
-  }
-  static Row Close(int id) {
-    return Row::Method(id, u"Close", u"Отключить", [](Self& self, const QString& device_id) {
-      return Traced(self, u"Close", device_id, [&] { return self.GetDriver().Close(device_id); });
-    });
-  }
   static Row PrintXReport(int id) {
     return Row::Method(id, u"PrintXReport", u"НапечататьОтчетБезГашения",
                        [](Self& self, const QString& device_id) {
@@ -95,16 +37,6 @@ struct Shared {
                        [](Self& self, const QString& device_id) {
                          return Traced(self, u"PrintZReport", device_id,
                                        [&] { return self.GetDriver().PrintZReport(device_id); });
-                       });
-  }
-  static Row CashInOutcome(int id) {
-    return Row::Method(id, u"CashInOutcome", u"НапечататьЧекВнесенияВыемки",
-                       [](Self& self, const QString& device_id, double amount) {
-                         self.GetLogger().Debug(FormatInvariant(u"%s(DeviceID: %s, Amount: %.2f)",
-                                                                u"CashInOutcome"_s, device_id, amount));
-                         const bool done = self.GetDriver().CashInOutcome(device_id, amount);
-                         self.GetLogger().Debug(u"CashInOutcome: "_s + Bool(done));
-                         return done;
                        });
   }
   static Row OpenCheck(int id) {
@@ -318,55 +250,13 @@ const MemberTable<TFiskora1C11>& TFiskora1C11::Members() {
                     return true;
                   }),
       S::GetLastError(203),
-      Row::Method(204, u"GetParameters", u"ПолучитьПараметры",
-                  [](Self& self, QString& parameters) {
-                    Empty(parameters);
-                    self.GetLogger().Debug(u"GetParameters");
-                    const bool done = self.GetDriver().GetParameters(parameters);
-                    self.GetLogger().Debug(
-                        Format(u"GetParameters(TableParameters: %s): %s", parameters, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(205, u"SetParameter", u"УстановитьПараметр",
-                  [](Self& self, const QString& name, const Variant& value) {
-                    self.GetLogger().Debug(Format(u"SetParameter(%s, %s)", name, TracedValue(name, value)));
-                    const bool done = self.GetDriver().SetParameter(name, value);
-                    self.GetLogger().Debug(u"SetParameter: "_s + Bool(done));
-                    return done;
-                  }),
-      Row::Method(206, u"Open", u"Подключить",
-                  [](Self& self, QString& device_id) {
-                    Empty(device_id);
-                    self.GetLogger().Debug(u"Open("_s + device_id + u")"_s);
-                    const bool done = self.GetDriver().Open(device_id);
-                    self.GetLogger().Debug(u"Open: "_s + Bool(done));
-                    return done;
-                  }),
+      S::GetParameters(204),
+      S::SetParameter(205),
+      S::Open(206),
       S::Close(207),
-      Row::Method(208, u"DeviceTest", u"ТестУстройства",
-                  [](Self& self, QString& description, QString& demo_mode) {
-                    Empty(description, demo_mode);
-                    self.GetLogger().Debug(u"DeviceTest");
-                    const bool done = self.GetDriver().DeviceTest(description, demo_mode);
-                    self.GetLogger().Debug(
-                        Format(u"DeviceTest(%s, %s): %s", description, demo_mode, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(209, u"GetAdditionalActions", u"ПолучитьДополнительныеДействия",
-                  [](Self& self, QString& actions) {
-                    Empty(actions);
-                    self.GetLogger().Debug(u"GetAdditionalActions");
-                    const bool done = self.GetDriver().GetAdditionalActions(actions);
-                    self.GetLogger().Debug(Format(u"GetAdditionalActions(%s): %s", actions, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(210, u"DoAdditionalAction", u"ВыполнитьДополнительноеДействие",
-                  [](Self& self, const QString& name) {
-                    self.GetLogger().Debug(u"DoAdditionalAction("_s + name + u")"_s);
-                    const bool done = self.GetDriver().DoAdditionalAction(name);
-                    self.GetLogger().Debug(u"DoAdditionalAction: "_s + Bool(done));
-                    return done;
-                  }),
+      S::DeviceTest(208),
+      S::GetAdditionalActions(209),
+      S::DoAdditionalAction(210),
       S::OpenCheck(211),
       Row::Method(
           212, u"PrintFiscalString", u"НапечататьФискСтроку",
@@ -416,22 +306,9 @@ const MemberTable<TFiskora1C11>& TFiskora1C11::Members() {
       S::CashInOutcome(217),
       S::PrintXReport(218),
       S::PrintZReport(219),
-      Row::Method(220, u"OpenCashDrawer", u"ОткрытьДенежныйЯщик",
-                  [](Self& self, const QString& device_id) {
-                    self.GetLogger().Debug(u"OpenCashDrawer(DeviceID: "_s + device_id + u")"_s);
-                    const bool done = self.GetDriver().OpenCashDrawer(device_id, 0);
-                    self.GetLogger().Debug(u"OpenCashDrawer: "_s + Bool(done));
-                    return done;
-                  }),
-      Row::Method(221, u"GetLineLength", u"ПолучитьШиринуСтроки",
-                  [](Self& self, const QString& device_id, int32_t& length) {
-                    self.GetLogger().Debug(u"GetLineLength(DeviceID: "_s + device_id + u")"_s);
-                    const bool done = self.GetDriver().GetLineLength(device_id, length);
-                    self.GetLogger().Debug(Format(u"GetLineLength(LineLength: %d): %s", length, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(222, u"SetLang", u"",
-                  [](Self&, int32_t language) { driver::SetLanguage(language != 0 ? u"EN"_s : u"RU"_s); }),
+      S::OpenCashDrawer(220),
+      S::GetLineLength(221),
+      S::SetLang(222),
       Row::Method(223, u"OpenShift", u"ОткрытьСмену",
                   [](Self& self, const QString& device_id) {
                     return Traced(self, u"OpenShift", device_id,

@@ -5,47 +5,28 @@
 // Threads: apartment model; the calls of one object come one at a time.
 #pragma once
 
-#include <memory>
-
-#include "driver/common/logger.h"
 #include "driver/equipment1c/driver1x.h"
-#include "platform/automation/addin_frame.h"
+#include "driver/equipment1c/fiskora1c_shell.h"
 
 namespace tillon::driver::onec {
 
-class TFiskora1C : public AddIn<TFiskora1C> {
+class TFiskora1C : public TFiskoraShell<TFiskora1C, TDriver1Cst> {
  public:
   TFiskora1C();
-  ~TFiskora1C() override;
 
   static const MemberTable<TFiskora1C>& Members();
   static AddInPolicy Policy();
 
-  TDriver1Cst& GetDriver();
-  const TLogger& GetLogger() const { return FLogger; }
-
   // The fourth payment of CloseCheck.
   double FPayType4 = 0;
-
- private:
-  std::unique_ptr<TDriver1Cst> FDriver;
-  TLogger FLogger;
 };
 
-class TFiskora1C11 : public AddIn<TFiskora1C11> {
+class TFiskora1C11 : public TFiskoraShell<TFiskora1C11, TDriver1Cst11> {
  public:
   TFiskora1C11();
-  ~TFiskora1C11() override;
 
   static const MemberTable<TFiskora1C11>& Members();
   static AddInPolicy Policy();
-
-  TDriver1Cst11& GetDriver();
-  const TLogger& GetLogger() const { return FLogger; }
-
- private:
-  std::unique_ptr<TDriver1Cst11> FDriver;
-  TLogger FLogger;
 };
 
 }  // namespace tillon::driver::onec

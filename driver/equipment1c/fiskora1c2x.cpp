@@ -1,58 +1,26 @@
 #include "driver/equipment1c/fiskora1c2x.h"
 
-#include <cstdlib>
-
-#include "driver/common/language.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
 
-TFiskora1C17::TFiskora1C17() : FLogger(u"TFiskora1C17"_s) { FLogger.Debug(u"Initialize"); }
-TFiskora1C17::~TFiskora1C17() {
-  FDriver.reset();
-  FLogger.Debug(u"Destroy");
-}
-TDriver1Cst17& TFiskora1C17::GetDriver() {
-  if (!FDriver) FDriver = std::make_unique<TDriver1Cst17>();
-  return *FDriver;
-}
+TFiskora1C17::TFiskora1C17() : TFiskoraShell(u"TFiskora1C17"_s) {}
 AddInPolicy TFiskora1C17::Policy() {
   return {.extension_name = u"Fiskora1C17", .dual_interface_lists = true};
 }
 
-TFiskora1C22::TFiskora1C22() : FLogger(u"TFiskora1C22"_s) { FLogger.Debug(u"Initialize"); }
-TFiskora1C22::~TFiskora1C22() {
-  FDriver.reset();
-  FLogger.Debug(u"Destroy");
-}
-TDriver1Cst22& TFiskora1C22::GetDriver() {
-  if (!FDriver) FDriver = std::make_unique<TDriver1Cst22>();
-  return *FDriver;
-}
+TFiskora1C22::TFiskora1C22() : TFiskoraShell(u"TFiskora1C22"_s) {}
 AddInPolicy TFiskora1C22::Policy() {
   return {.extension_name = u"Fiskora1C22", .dual_interface_lists = true};
 }
 
 namespace {
 
-template <class... Strings>
-void Empty(Strings&... strings) {
-  (strings.clear(), ...);
-}
+using fiskora::Bool;
+using fiskora::DownloadURL;
+using fiskora::Empty;
 
-// Where the maker's driver can be downloaded; an installation's value.
-QString DownloadURL() {
-  const char* value = std::getenv("TILLON_FISKORA_DOWNLOAD_URL");
-  return value != nullptr ? QString::fromUtf8(value) : QString();
-}
-
-QString Bool(bool value) { return value ? u"True"_s : u"False"_s; }
-
-// Any language but 0 selects the English texts.
-void SetLang(int32_t language) { driver::SetLanguage(language != 0 ? u"EN"_s : u"RU"_s); }
-
-// The members that both classes share, with the same DISPIDs.
 // What GetDescription tells of each interface.
 template <int32_t kRevision>
 void Describe(QString& name, QString& description) {
@@ -65,17 +33,13 @@ void Describe(QString& name, QString& description) {
   }
 }
 
+// The members that both classes share, with the same DISPIDs.
 template <class Self, int32_t kRevision>
 std::vector<Member<Self>> CommonMembers() {
   using Row = Member<Self>;
+  using S = fiskora::Shared<Self>;
   return {
-      Row::Method(201, u"GetVersion", u"ПолучитьНомерВерсии",
-                  [](Self& self) -> QString {
-                    self.GetLogger().Debug(u"GetVersion");
-                    const QString version = self.GetDriver().GetVersion();
-                    self.GetLogger().Debug(u"GetVersion: "_s + version);
-                    return version;
-                  }),
+      S::GetVersion(),
       Row::Method(202, u"GetDescription", u"ПолучитьОписание",
                   [](Self&, QString& out_name, QString& out_description, QString& equipment_type,
                      int32_t& interface_revision, bool& integration_library, bool& main_driver_installed,
@@ -88,70 +52,14 @@ std::vector<Member<Self>> CommonMembers() {
                     download_url = DownloadURL();
                     return true;
                   }),
-      Row::Method(203, u"GetLastError", u"ПолучитьОшибку",
-                  [](Self& self, QString& text) -> int32_t {
-                    Empty(text);
-                    self.GetLogger().Debug(u"GetLastError");
-                    const int32_t code = self.GetDriver().GetLastError(text);
-                    self.GetLogger().Debug(
-                        Format(u"%s(ErrorDescription: %s): %d", u"GetLastError"_s, text, code));
-                    return code;
-                  }),
-      Row::Method(204, u"GetParameters", u"ПолучитьПараметры",
-                  [](Self& self, QString& parameters) {
-                    Empty(parameters);
-                    self.GetLogger().Debug(u"GetParameters");
-                    const bool done = self.GetDriver().GetParameters(parameters);
-                    self.GetLogger().Debug(
-                        Format(u"GetParameters(TableParameters: %s): %s", parameters, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(205, u"SetParameter", u"УстановитьПараметр",
-                  [](Self& self, const QString& name, const Variant& value) {
-                    self.GetLogger().Debug(Format(u"SetParameter(%s, %s)", name, TracedValue(name, value)));
-                    const bool done = self.GetDriver().SetParameter(name, value);
-                    self.GetLogger().Debug(u"SetParameter: "_s + Bool(done));
-                    return done;
-                  }),
-      Row::Method(206, u"Open", u"Подключить",
-                  [](Self& self, QString& device_id) {
-                    Empty(device_id);
-                    self.GetLogger().Debug(u"Open("_s + device_id + u")"_s);
-                    const bool done = self.GetDriver().Open(device_id);
-                    self.GetLogger().Debug(u"Open: "_s + Bool(done));
-                    return done;
-                  }),
-      Row::Method(207, u"Close", u"Отключить",
-                  [](Self& self, const QString& device_id) {
-                    self.GetLogger().Debug(Format(u"%s(DeviceID: %s)", u"Close"_s, device_id));
-                    const bool done = self.GetDriver().Close(device_id);
-                    self.GetLogger().Debug(u"Close: "_s + Bool(done));
-                    return done;
-                  }),
-      Row::Method(208, u"DeviceTest", u"ТестУстройства",
-                  [](Self& self, QString& description, QString& demo_mode) {
-                    Empty(description, demo_mode);
-                    self.GetLogger().Debug(u"DeviceTest");
-                    const bool done = self.GetDriver().DeviceTest(description, demo_mode);
-                    self.GetLogger().Debug(
-                        Format(u"DeviceTest(%s, %s): %s", description, demo_mode, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(209, u"GetAdditionalActions", u"ПолучитьДополнительныеДействия",
-                  [](Self& self, QString& actions) {
-                    Empty(actions);
-                    self.GetLogger().Debug(u"GetAdditionalActions");
-                    const bool done = self.GetDriver().GetAdditionalActions(actions);
-                    self.GetLogger().Debug(Format(u"GetAdditionalActions(%s): %s", actions, Bool(done)));
-                    return done;
-                  }),
-      Row::Method(210, u"DoAdditionalAction", u"ВыполнитьДополнительноеДействие",
-                  [](Self& self, const QString& name) {
-                    self.GetLogger().Debug(u"DoAdditionalAction("_s + name + u")"_s);
-                    const bool done = self.GetDriver().DoAdditionalAction(name);
-                    self.GetLogger().Debug(u"DoAdditionalAction: "_s + Bool(done));
-                    return done;
-                  }),
+      S::GetLastError(203),
+      S::GetParameters(204),
+      S::SetParameter(205),
+      S::Open(206),
+      S::Close(207),
+      S::DeviceTest(208),
+      S::GetAdditionalActions(209),
+      S::DoAdditionalAction(210),
   };
 }
 
@@ -160,6 +68,7 @@ std::vector<Member<Self>> CommonMembers() {
 const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
   using Self = TFiskora1C17;
   using Row = Member<Self>;
+  using S = fiskora::Shared<Self>;
   static const MemberTable<Self> table = [] {
     std::vector<Row> rows = CommonMembers<Self, 2001>();
     std::vector<Row> own = {
@@ -208,14 +117,7 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
               return self.GetDriver().ProcessCorrectionCheck(device_id, cashier, package, check_number,
                                                              session_number, fiscal_sign, address);
             }),
-        Row::Method(217, u"CashInOutcome", u"НапечататьЧекВнесенияВыемки",
-                    [](Self& self, const QString& device_id, double amount) {
-                      self.GetLogger().Debug(FormatInvariant(u"%s(DeviceID: %s, Amount: %.2f)",
-                                                             u"CashInOutcome"_s, device_id, amount));
-                      const bool done = self.GetDriver().CashInOutcome(device_id, amount);
-                      self.GetLogger().Debug(u"CashInOutcome: "_s + Bool(done));
-                      return done;
-                    }),
+        S::CashInOutcome(217),
         Row::Method(218, u"GetCurrentStatus", u"ПолучитьТекущееСостояние",
                     [](Self& self, const QString& device_id, int32_t& check_number, int32_t& session_number,
                        int32_t& session_state, QString& status) {
@@ -228,27 +130,14 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
                       self.GetLogger().Debug(u"ReportCurrentStatusOfSettlements");
                       return self.GetDriver().ReportCurrentStatusOfSettlements(device_id);
                     }),
-        Row::Method(220, u"OpenCashDrawer", u"ОткрытьДенежныйЯщик",
-                    [](Self& self, const QString& device_id) {
-                      self.GetLogger().Debug(u"OpenCashDrawer(DeviceID: "_s + device_id + u")"_s);
-                      const bool done = self.GetDriver().OpenCashDrawer(device_id, 0);
-                      self.GetLogger().Debug(u"OpenCashDrawer: "_s + Bool(done));
-                      return done;
-                    }),
-        Row::Method(221, u"GetLineLength", u"ПолучитьШиринуСтроки",
-                    [](Self& self, const QString& device_id, int32_t& length) {
-                      self.GetLogger().Debug(u"GetLineLength(DeviceID: "_s + device_id + u")"_s);
-                      const bool done = self.GetDriver().GetLineLength(device_id, length);
-                      self.GetLogger().Debug(
-                          Format(u"GetLineLength(LineLength: %d): %s", length, Bool(done)));
-                      return done;
-                    }),
+        S::OpenCashDrawer(220),
+        S::GetLineLength(221),
         Row::Method(222, u"PrintTextDocument", u"НапечататьТекстовыйДокумент",
                     [](Self& self, const QString& device_id, const QString& package) {
                       self.GetLogger().Debug(u"PrintTextDocument");
                       return self.GetDriver().PrintTextDocument(device_id, package);
                     }),
-        Row::Method(223, u"SetLang", u"", [](Self&, int32_t language) { SetLang(language); }),
+        S::SetLang(223),
         Row::Method(224, u"PrintXReport", u"НапечататьОтчетБезГашения",
                     [](Self& self, const QString& device_id) {
                       self.GetLogger().Debug(u"PrintXReport");
@@ -264,6 +153,7 @@ const MemberTable<TFiskora1C17>& TFiskora1C17::Members() {
 const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
   using Self = TFiskora1C22;
   using Row = Member<Self>;
+  using S = fiskora::Shared<Self>;
   static const MemberTable<Self> table = [] {
     std::vector<Row> rows = CommonMembers<Self, 2002>();
     std::vector<Row> own = {
@@ -355,22 +245,9 @@ const MemberTable<TFiskora1C22>& TFiskora1C22::Members() {
                       self.GetLogger().Debug(u"ReportCurrentStatusOfSettlements");
                       return self.GetDriver().ReportCurrentStatusOfSettlements(device_id, input, output);
                     }),
-        Row::Method(222, u"OpenCashDrawer", u"ОткрытьДенежныйЯщик",
-                    [](Self& self, const QString& device_id) {
-                      self.GetLogger().Debug(u"OpenCashDrawer(DeviceID: "_s + device_id + u")"_s);
-                      const bool done = self.GetDriver().OpenCashDrawer(device_id, 0);
-                      self.GetLogger().Debug(u"OpenCashDrawer: "_s + Bool(done));
-                      return done;
-                    }),
-        Row::Method(223, u"GetLineLength", u"ПолучитьШиринуСтроки",
-                    [](Self& self, const QString& device_id, int32_t& length) {
-                      self.GetLogger().Debug(u"GetLineLength(DeviceID: "_s + device_id + u")"_s);
-                      const bool done = self.GetDriver().GetLineLength(device_id, length);
-                      self.GetLogger().Debug(
-                          Format(u"GetLineLength(LineLength: %d): %s", length, Bool(done)));
-                      return done;
-                    }),
-        Row::Method(224, u"SetLang", u"", [](Self&, int32_t language) { SetLang(language); }),
+        S::OpenCashDrawer(222),
+        S::GetLineLength(223),
+        S::SetLang(224),
     };
     rows.insert(rows.end(), own.begin(), own.end());
     return MemberTable<Self>(std::move(rows));

@@ -6,44 +6,25 @@
 // Threads: apartment model; the calls of one object come one at a time.
 #pragma once
 
-#include <memory>
-
-#include "driver/common/logger.h"
 #include "driver/equipment1c/driver2x.h"
-#include "platform/automation/addin_frame.h"
+#include "driver/equipment1c/fiskora1c_shell.h"
 
 namespace tillon::driver::onec {
 
-class TFiskora1C17 : public AddIn<TFiskora1C17> {
+class TFiskora1C17 : public TFiskoraShell<TFiskora1C17, TDriver1Cst17> {
  public:
   TFiskora1C17();
-  ~TFiskora1C17() override;
 
   static const MemberTable<TFiskora1C17>& Members();
   static AddInPolicy Policy();
-
-  TDriver1Cst17& GetDriver();
-  const TLogger& GetLogger() const { return FLogger; }
-
- private:
-  std::unique_ptr<TDriver1Cst17> FDriver;
-  TLogger FLogger;
 };
 
-class TFiskora1C22 : public AddIn<TFiskora1C22> {
+class TFiskora1C22 : public TFiskoraShell<TFiskora1C22, TDriver1Cst22> {
  public:
   TFiskora1C22();
-  ~TFiskora1C22() override;
 
   static const MemberTable<TFiskora1C22>& Members();
   static AddInPolicy Policy();
-
-  TDriver1Cst22& GetDriver();
-  const TLogger& GetLogger() const { return FLogger; }
-
- private:
-  std::unique_ptr<TDriver1Cst22> FDriver;
-  TLogger FLogger;
 };
 
 }  // namespace tillon::driver::onec

@@ -5,17 +5,7 @@
 
 namespace tillon::driver::onec {
 
-TFiskora1C30::TFiskora1C30() : FLogger(u"TFiskora1C30"_s) { FLogger.Debug(u"Initialize"); }
-
-TFiskora1C30::~TFiskora1C30() {
-  FDriver.reset();
-  FLogger.Debug(u"Destroy");
-}
-
-TDriver1Cst30& TFiskora1C30::GetDriver() {
-  if (!FDriver) FDriver = std::make_unique<TDriver1Cst30>();
-  return *FDriver;
-}
+TFiskora1C30::TFiskora1C30() : TFiskoraShell(u"TFiskora1C30"_s) {}
 
 AddInPolicy TFiskora1C30::Policy() {
   return {.extension_name = u"Fiskora1C30", .dual_interface_lists = true};
@@ -26,12 +16,7 @@ namespace {
 using Self = TFiskora1C30;
 using Row = Member<Self>;
 
-// Every out string is emptied before the adapter runs, so a failing call never hands back an
-// earlier call's value.
-template <class... Strings>
-void Empty(Strings&... strings) {
-  (strings.clear(), ...);
-}
+using fiskora::Empty;
 
 }  // namespace
 
@@ -44,15 +29,7 @@ const MemberTable<TFiskora1C30>& TFiskora1C30::Members() {
                     Empty(description);
                     return self.GetDriver().GetDescription(description);
                   }),
-      Row::Method(203, u"GetLastError", u"ПолучитьОшибку",
-                  [](Self& self, QString& description) -> int32_t {
-                    Empty(description);
-                    self.GetLogger().Debug(u"GetLastError");
-                    const int32_t code = self.GetDriver().GetLastError(description);
-                    self.GetLogger().Debug(
-                        Format(u"%s(ErrorDescription: %s): %d", u"GetLastError"_s, description, code));
-                    return code;
-                  }),
+      fiskora::Shared<Self>::GetLastError(203),
       Row::Method(204, u"GetParameters", u"ПолучитьПараметры",
                   [](Self& self, QString& parameters) {
                     Empty(parameters);

@@ -6,29 +6,17 @@
 // Threads: apartment model; the calls of one object come one at a time.
 #pragma once
 
-#include <memory>
-
-#include "driver/common/logger.h"
 #include "driver/equipment1c/driver30.h"
-#include "platform/automation/addin_frame.h"
+#include "driver/equipment1c/fiskora1c_shell.h"
 
 namespace tillon::driver::onec {
 
-class TFiskora1C30 : public AddIn<TFiskora1C30> {
+class TFiskora1C30 : public TFiskoraShell<TFiskora1C30, TDriver1Cst30> {
  public:
   TFiskora1C30();
-  ~TFiskora1C30() override;
 
   static const MemberTable<TFiskora1C30>& Members();
   static AddInPolicy Policy();
-
-  // Raises what creating the adapter raises.
-  TDriver1Cst30& GetDriver();
-  const TLogger& GetLogger() const { return FLogger; }
-
- private:
-  std::unique_ptr<TDriver1Cst30> FDriver;
-  TLogger FLogger;
 };
 
 }  // namespace tillon::driver::onec

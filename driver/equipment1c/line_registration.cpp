@@ -1,7 +1,7 @@
 // The receipt's tags and its fiscal lines, each line one operation of the fiscal drive with the
 // tags bound to it.
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/code_page.h"
 #include "platform/core/decimal.h"
@@ -12,8 +12,6 @@ namespace tillon::driver::onec {
 namespace F = fiskora;
 
 namespace {
-
-constexpr int kTagByte = 0, kTagVLN = 3, kTagUnixTime = 6, kTagString = 7, kTagBytes = 9;
 
 // 1 shifted left by the number in the trimmed text; raises for text that is no number.
 int SignBit(const QString& text) {
@@ -81,13 +79,9 @@ void TDevice1C3::SendTags32(const TPositions1C3& package, bool correction) {
   SendStrTag(1192, package.FAdditionalAttribute);
   if (!package.FAdditionalAttribute.isEmpty()) PrintPair(u"ДОП.РЕКВ."_s, package.FAdditionalAttribute);
   if (const TAgentData& agent = package.FAgentData; agent.Enabled) {
-    SendStrTag(1044, agent.AgentOperation);
-    SendStrTag(1073, agent.AgentPhone);
-    SendStrTag(1074, agent.PaymentProcessorPhone);
-    SendStrTag(1075, agent.AcquirerOperatorPhone);
-    SendStrTag(1026, agent.AcquirerOperatorName);
-    SendStrTag(1005, agent.AcquirerOperatorAddress);
-    SendStrTag(1016, agent.AcquirerOperatorINN);
+    SendAgentTags({agent.AgentOperation, agent.AgentPhone, agent.PaymentProcessorPhone,
+                   agent.AcquirerOperatorPhone, agent.AcquirerOperatorName, agent.AcquirerOperatorAddress,
+                   agent.AcquirerOperatorINN});
   }
   if (package.FVendorData.Enabled) SendStrTag(1171, package.FVendorData.VendorPhone);
   if (!package.FAgentType.isEmpty()) {

@@ -3,10 +3,10 @@
 #include <pugixml.hpp>
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/text.h"
 
@@ -14,8 +14,6 @@ namespace tillon::driver::onec {
 namespace F = fiskora;
 
 namespace {
-
-constexpr int kTagByte = 0, kTagVLN = 3, kTagSTLV = 8, kTagFVLN = 11;
 
 // The value of `number` among the top-level items of `tlv`, read as a little-endian integer.
 std::optional<int> TlvInteger(const QByteArray& tlv, int number) {

@@ -1,21 +1,12 @@
 // The 3.x register's registration data: read for 1C (GetDataKKT), and written by 1C to register
 // the register, change its registration or close its fiscal drive (OperationFN).
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
 namespace F = fiskora;
-
-namespace {
-
-constexpr int kModelWithoutAgentField = 16;
-constexpr int kTagByte = 0;
-
-bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
-
-}  // namespace
 
 void TDevice1C3::GetDataKKT32(QString& output) {
   FLogger.Debug(u"GetDataKKT");
@@ -72,9 +63,7 @@ TTableParametersRec TDevice1C3::ReadTableParameters() {
   rec.IsAssurance = Bit(extended, 6);
   if (rec.IsAutomatic) rec.AutomaticNumber = ReadTableStr(ReadModelParam(75), 1, 1);
 
-  // A register not yet registered answers 1 or 2, and still has its other data to give.
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  RequestFiscalizationResult();
   const QString systems = BitList(static_cast<uint32_t>(driver.Get(F::TaxType)), 5);
   rec.TaxationSystems = systems.isEmpty() ? u"0"_s : systems;
   rec.DocumentNumber = QString::number(driver.Get(F::DocumentNumber));
@@ -87,15 +76,34 @@ TTableParametersRec TDevice1C3::ReadTableParametersOD() const {
   TTableParametersRec rec;
   rec.FFDVersionFN = rec.FFDVersionKKT = u"1.0.5"_s;
   rec.DateTime_ = Now();
+  const QString list = BitList(CloudTaxSystems(), 5);
+  rec.TaxationSystems = list.isEmpty() ? u"0"_s : list;
+  return rec;
+}
+
+uint32_t TDevice1C3::CloudTaxSystems() const {
   uint32_t bits = 0;
   const bool systems[] = {FParams.ODTaxOSN,  FParams.ODTaxUSND, FParams.ODTaxUSNDMR,
                           FParams.ODTaxENVD, FParams.ODTaxESN,  FParams.ODTaxPSN};
   for (int bit = 0; bit < 6; ++bit) {
     if (systems[bit]) bits |= 1u << bit;
   }
-  const QString list = BitList(bits, 5);
-  rec.TaxationSystems = list.isEmpty() ? u"0"_s : list;
-  return rec;
+  return bits;
+}
+
+void TDevice1C3::RequestFiscalizationResult() const {
+  const int result = GetDriver().Call(F::FNGetFiscalizationResult);
+  if (result != 0 && result != 1 && result != 2) Check(result);
+}
+
+QString TDevice1C3::ReadAutomaticNumber(int table) const {
+  const IFiskora49& driver = GetDriver();
+  driver.Set(F::TableNumber, table);
+  driver.Set(F::RowNumber, 1);
+  driver.Set(F::FieldNumber, 1);
+  driver.Call(F::ReadTable);
+  // A failed read leaves the previous field in the driver: the number is then unknown.
+  return driver.Call(F::ReadTable) == 0 ? driver.Get(F::ValueOfFieldString) : QString();
 }
 
 void TDevice1C3::OperationFN32(int type, const QString& parameters) {
@@ -137,13 +145,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
   const IFiskora49& driver = GetDriver();
   const int model = GetModelID();
   const int table = ReadModelParam(72);
-  const auto write = [&](int field, const QString& value) {
-    driver.Set(F::TableNumber, table);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, field);
-    driver.Set(F::ValueOfFieldString, value);
-    Check(driver.Call(F::WriteTable));
-  };
+  const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
   write(9, rec.SaleAddress);
   write(10, rec.OFDCompany);
   write(12, rec.OFDCompanyINN);
@@ -152,13 +154,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
   write(14, rec.SaleLocation);
   write(15, rec.SenderEmail);
   if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-  if (Bit(rec.WorkMode, 2)) {
-    driver.Set(F::TableNumber, 24);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-    Check(driver.Call(F::WriteTable));
-  }
+  if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
   driver.Set(F::INN, rec.INN);
   driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
   driver.Set(F::TaxType, rec.Tax);
@@ -167,13 +163,7 @@ void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
 }
 
 void TDevice1C3::WriteFiscalTags(const TTableParametersRec& rec) {
-  const IFiskora49& driver = GetDriver();
-  if (GetModelID() == kModelWithoutAgentField) {
-    driver.Set(F::TagNumber, 1057);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, rec.Agent);
-    Check(driver.Call(F::FNSendTag));
-  }
+  if (GetModelID() == kModelWithoutAgentField) SendByteTag(1057, rec.Agent);
   if (!IsModelType2()) WriteTableInt(18, 1, rec.RegistrationReasonCodeEx, 22);
   SetCashierVATIN(rec.CashierINN);
   SendStrTag(1117, rec.SenderEmail);

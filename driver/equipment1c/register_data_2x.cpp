@@ -3,10 +3,10 @@
 #include <QRegularExpression>
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/cloud_path_22.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -15,11 +15,6 @@ namespace tillon::driver::onec {
 namespace F = fiskora;
 
 namespace {
-
-constexpr int kTagByte = 0, kTagUnixTime = 6;
-constexpr int kModelWithoutAgentField = 16;
-
-bool Bit(int value, int bit) { return (value & (1 << bit)) != 0; }
 
 // False for an empty text, "0" and "false" in any case.
 bool IsTrue(const QString& text) {
@@ -176,13 +171,7 @@ void TDevice1C3::GetCurrentStatus2x(int32_t& check_number, int32_t& session_numb
     status = StatusXml(0, 0, Now());
     return;
   }
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetAdminPassword();
   Check(driver.Call(F::GetECRStatus));
@@ -214,17 +203,8 @@ void TDevice1C3::GetDataKKT2x(QString& output) {
   const int taxes = ReadTableInt(table, 1, 5), work = ReadTableInt(table, 1, 6);
   const QString organization = ReadTableStr(table, 1, 7), address = ReadTableStr(table, 1, 9),
                 ofd = ReadTableStr(table, 1, 10), ofd_vatin = ReadTableStr(table, 1, 12);
-  QString automatic;
-  if (Bit(work, 2)) {
-    driver.Set(F::TableNumber, 24);
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Call(F::ReadTable);
-    // A failed read leaves the previous field in the driver: the number is then unknown.
-    if (driver.Call(F::ReadTable) == 0) automatic = driver.Get(F::ValueOfFieldString);
-  }
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  const QString automatic = Bit(work, 2) ? ReadAutomaticNumber(24) : QString();
+  RequestFiscalizationResult();
   const QString document_number = QString::number(driver.Get(F::DocumentNumber));
   const DateTime when = driver.Get(F::Date).At(driver.Get(F::Time));
   const QString ffd = GetFFDVersion();
@@ -258,12 +238,6 @@ void TDevice1C3::GetDataKKT22(QString& output) {
   pugi::xml_node node = document.append_child("Parameters");
   if (IsCloud()) {
     FLogger.Debug(u"Orange data GetDataKKT22");
-    uint32_t bits = 0;
-    const bool systems[] = {FParams.ODTaxOSN,  FParams.ODTaxUSND, FParams.ODTaxUSNDMR,
-                            FParams.ODTaxENVD, FParams.ODTaxESN,  FParams.ODTaxPSN};
-    for (int bit = 0; bit < 6; ++bit) {
-      if (systems[bit]) bits |= 1u << bit;
-    }
     const std::pair<const char*, QString> fixed[] = {
         {"KKTNumber", {}},
         {"KKTSerialNumber", {}},
@@ -274,7 +248,7 @@ void TDevice1C3::GetDataKKT22(QString& output) {
         {"OrganizationName", {}},
         {"VATIN", {}},
         {"AddressSettle", {}},
-        {"TaxVariant", GetTaxVariant(static_cast<int>(bits))},
+        {"TaxVariant", GetTaxVariant(static_cast<int>(CloudTaxSystems()))},
         {"FFDVersionFN", u"1.0.5"_s},
         {"FFDVersionKKT", u"1.0.5"_s},
         {"AutomaticNumber", {}},
@@ -310,17 +284,8 @@ void TDevice1C3::GetDataKKT22(QString& output) {
   const int work = ReadTableInt(table, 1, 6);
   const QString organization = ReadTableStr(table, 1, 7), address = ReadTableStr(table, 1, 9),
                 ofd = ReadTableStr(table, 1, 10), ofd_vatin = ReadTableStr(table, 1, 12);
-  QString automatic;
-  if (Bit(work, 2)) {
-    driver.Set(F::TableNumber, ReadModelParam(75));
-    driver.Set(F::RowNumber, 1);
-    driver.Set(F::FieldNumber, 1);
-    driver.Call(F::ReadTable);
-    // A failed read leaves the previous field in the driver: the number is then unknown.
-    if (driver.Call(F::ReadTable) == 0) automatic = driver.Get(F::ValueOfFieldString);
-  }
-  const int result = driver.Call(F::FNGetFiscalizationResult);
-  if (result != 0 && result != 1 && result != 2) Check(result);
+  const QString automatic = Bit(work, 2) ? ReadAutomaticNumber(ReadModelParam(75)) : QString();
+  RequestFiscalizationResult();
   const QString document_number = QString::number(driver.Get(F::DocumentNumber));
   const DateTime when = driver.Get(F::Date).At(driver.Get(F::Time));
   const QString ffd = GetFFDVersion();
@@ -361,13 +326,7 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
   const IFiskora49& driver = GetDriver();
   if (type == 1 || type == 2) {
     const int table = ReadModelParam(72);
-    const auto write = [&](int field, const QString& value) {
-      driver.Set(F::TableNumber, table);
-      driver.Set(F::RowNumber, 1);
-      driver.Set(F::FieldNumber, field);
-      driver.Set(F::ValueOfFieldString, value);
-      Check(driver.Call(F::WriteTable));
-    };
+    const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
     write(9, rec.AddressSettle);
     write(10, rec.OFDOrganizationName);
     write(12, rec.OFDVATIN);
@@ -377,13 +336,7 @@ void TDevice1C3::OperationFN2x(int type, const QString& parameters) {
     driver.Set(F::TaxType, int(rec.Tax));
     driver.Set(F::WorkMode, int(rec.WorkMode));
     if (type == 2) driver.Set(F::RegistrationReasonCode, rec.ReasonCode);
-    if (Bit(rec.WorkMode, 2)) {
-      driver.Set(F::TableNumber, 24);
-      driver.Set(F::RowNumber, 1);
-      driver.Set(F::FieldNumber, 1);
-      driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-      Check(driver.Call(F::WriteTable));
-    }
+    if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
     const int code = driver.Call(type == 1 ? F::FNBuildRegistrationReport : F::FNBuildReregistrationReport);
     if (code > 0) {
       const QString description = driver.Get(F::ResultCodeDescription);
@@ -414,23 +367,11 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
   FLogger.Debug(u"SignOfLottery "_s + (rec.SignOfLottery ? u"True"_s : u"False"_s));
   SetCashierPassword(rec.CashierName);
   const IFiskora49& driver = GetDriver();
-  const auto send_byte = [&](int tag, int value) {
-    driver.Set(F::TagNumber, tag);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, value);
-    Check(driver.Call(F::FNSendTag));
-  };
   if (type == 1 || type == 2) {
     try {
       const int model = GetModelID();
       const int table = ReadModelParam(72);
-      const auto write = [&](int field, const QString& value) {
-        driver.Set(F::TableNumber, table);
-        driver.Set(F::RowNumber, 1);
-        driver.Set(F::FieldNumber, field);
-        driver.Set(F::ValueOfFieldString, value);
-        Check(driver.Call(F::WriteTable));
-      };
+      const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
       write(9, rec.AddressSettle);
       write(10, rec.OFDOrganizationName);
       write(12, rec.OFDVATIN);
@@ -439,23 +380,17 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
       write(14, rec.PlaceSettle);
       write(15, rec.SenderEmail);
       if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-      if (Bit(rec.WorkMode, 2)) {
-        driver.Set(F::TableNumber, 24);
-        driver.Set(F::RowNumber, 1);
-        driver.Set(F::FieldNumber, 1);
-        driver.Set(F::ValueOfFieldString, rec.AutomaticNumber);
-        Check(driver.Call(F::WriteTable));
-      }
+      if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
       driver.Set(F::INN, rec.VATIN);
       driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
       driver.Set(F::TaxType, int(rec.Tax));
       driver.Set(F::WorkMode, int(rec.WorkMode));
       driver.Set(F::ReportTypeInt, type == 1 ? 0 : 2);
       Check(driver.Call(F::FNBeginRegistrationReport));
-      if (model == kModelWithoutAgentField) send_byte(1057, rec.Agent);
-      if (rec.SaleExcisableGoods) send_byte(1207, 1);
-      if (rec.SignOfGambling) send_byte(1193, 1);
-      if (rec.SignOfLottery) send_byte(1126, 1);
+      if (model == kModelWithoutAgentField) SendByteTag(1057, rec.Agent);
+      if (rec.SaleExcisableGoods) SendByteTag(1207, 1);
+      if (rec.SignOfGambling) SendByteTag(1193, 1);
+      if (rec.SignOfLottery) SendByteTag(1126, 1);
       SetCashierVATIN(rec.CashierVATIN);
       SendStrTag(1117, rec.SenderEmail);
       if (type == 1) {
@@ -482,13 +417,7 @@ void TDevice1C3::ProcessCheckCorrection2x(const QString& cashier, const QString&
                                           TCheckOutput2x& output) {
   // The package is read before anything reaches the register.
   const CheckCorrection2x rec = ParseCheckCorrection(package);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrection: "_s + package);
   SetCashierPassword(cashier);
   const IFiskora49& driver = GetDriver();
@@ -531,13 +460,7 @@ void TDevice1C3::ProcessCheckCorrection22(const QString& package, TCheckOutput2x
     return;
   }
   const TCheckCorrectionParamsRec22 rec = ParseCheckCorrection22(package);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   FLogger.Debug(u"ProcessCheckCorrection: "_s + package);
   SetCashierPassword(rec.CashierName);
   const IFiskora49& driver = GetDriver();

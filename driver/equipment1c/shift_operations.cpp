@@ -1,9 +1,9 @@
 // Shifts, status, reports, cash documents and text documents of the 3.x register.
 #include <pugixml.hpp>
 
+#include "driver/common/driver_error.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -165,13 +165,7 @@ void TDevice1C3::PrintTextDocument32(const QString& xml) {
   // The document is read before anything is printed: a malformed one opens nothing.
   TPositions1C3 package;
   package.ReadFromXML(xml, true);
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   SetAdminPassword();
   OpenCheck(false, false, true);
   for (const TPosition1C3& item : package.FList) {
@@ -234,13 +228,7 @@ void TDevice1C3::CashInOutcome32(double amount, const QString& input) {
   FLogger.Debug(input);
   const TInputParametersRec rec = XMLToInputParameters(input);
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard unlock([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-  });
+  const auto port = HoldPort();
   WaitForPrinting();
   CheckReceiptClosed();
   SetCashierPassword(rec.CashierName);

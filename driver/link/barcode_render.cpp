@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/resources.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/format.h"
 
 using namespace Qt::StringLiterals;

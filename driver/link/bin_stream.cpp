@@ -1,6 +1,6 @@
 #include "driver/link/bin_stream.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 
 namespace tillon::driver {
 

@@ -1,7 +1,7 @@
 #include "driver/link/com_port.h"
 #include "platform/core/format.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/io/serial_port.h"
 
 namespace tillon::driver {

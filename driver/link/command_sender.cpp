@@ -3,7 +3,7 @@
 #include "driver/common/bin_utils.h"
 #include "driver/common/command_names.h"
 #include "driver/common/device_errors.h"
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/automation/hresult.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"

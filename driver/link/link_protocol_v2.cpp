@@ -1,7 +1,7 @@
 #include "driver/link/link_protocol_v2.h"
 #include "platform/core/format.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "driver/common/code_texts.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -37,11 +38,7 @@ QString CommErrorName(CommError error) {
 EVMCScannerError::~EVMCScannerError() = default;
 
 QString GetDeviceName(uint8_t ADeviceType) {
-  struct Row {
-    uint8_t type;
-    const char16_t* name;
-  };
-  static constexpr Row kNames[] = {
+  static constexpr CodeText<uint8_t> kNames[] = {
       {100, u"scanbat"},
       {150, u"burstscan_2"},
       {152, u"burstscan_2"},
@@ -63,18 +60,11 @@ QString GetDeviceName(uint8_t ADeviceType) {
       {207, u"IronScan_plus_v3"},
       {208, u"MCC"},
   };
-  for (const Row& row : kNames) {
-    if (row.type == ADeviceType) return QString::fromUtf16(row.name);
-  }
-  return u"Неизвестная модель"_s;
+  return FindText(kNames, ADeviceType).value_or(u"Неизвестная модель"_s);
 }
 
 QString VMCErrorCodeToStr(uint8_t ACode) {
-  struct Row {
-    uint8_t code;
-    const char16_t* text;
-  };
-  static constexpr Row kTexts[] = {
+  static constexpr CodeText<uint8_t> kTexts[] = {
       {0x00, u"Ошибок нет"},
       {0x02, u"Сканер занят"},
       {0x04, u"Некорректные параметры в команде"},
@@ -88,10 +78,7 @@ QString VMCErrorCodeToStr(uint8_t ACode) {
       {0xC4, u"Имитовставка не прошла проверку"},
       {0xC6, u"Не установлен ключ AES-128 CMAC для включения индикатора Честный ЗНАК"},
   };
-  for (const Row& row : kTexts) {
-    if (row.code == ACode) return QString::fromUtf16(row.text);
-  }
-  return u"Неизвестная ошибка"_s;
+  return FindText(kTexts, ACode).value_or(u"Неизвестная ошибка"_s);
 }
 
 uint8_t TVMCScanner::GetCRC(QByteArrayView Data) {

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "driver/link/link_log.h"
 #include "platform/core/text.h"
 

@@ -1,8 +1,8 @@
 #include "driver/link/printer_device.h"
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver {

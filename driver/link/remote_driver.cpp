@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/frame_masking.h"
 #include "driver/common/logger.h"
-#include "driver/link/driver_error.h"
 #include "platform/automation/hresult.h"
 #include "platform/core/format.h"
 #include "platform/io/network.h"

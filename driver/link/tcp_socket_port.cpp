@@ -1,7 +1,7 @@
 #include "driver/link/tcp_socket_port.h"
 #include "platform/core/format.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/io/tcp.h"
 
 namespace tillon::driver {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
 #include "driver/common/driver_utils.h"
 #include "driver/common/resources.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/logger.h"
 #include "driver/common/register_names.h"
-#include "driver/link/driver_error.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 

@@ -197,9 +197,9 @@ void Parse(const Json& j, TSbpGetProcessingInfos& r) {
 
 // Reads the answer of a POST operation labelled `label`: a status other than 200, an answer that is
 // no JSON object and a non-zero `errorCode` all raise.
-template <class Record>
-Record CheckedAnswer(const QString& label, int status, const QString& reason, const QByteArray& body,
-                     bool crlf = false) {
+template <class Record, class Reply>
+Record CheckedAnswer(const QString& label, const Reply& answer, bool crlf = false) {
+  const auto& [status, reason, body] = answer;
   if (status != 200) {
     throw Error(label + u" error:"_s + QString::number(status) + u", "_s + reason + u"; "_s +
                 QString::fromUtf8(body));
@@ -217,6 +217,17 @@ Record CheckedAnswer(const QString& label, int status, const QString& reason, co
   }
   return record;
 }
+
+// The fields that open every request after the authorization, in this order.
+Json RequestBody(const QString& processing_name, const QString& request_id, const QString& token) {
+  Json body = Json::object();
+  body["processingName"] = Utf8(processing_name);
+  body["requestId"] = Utf8(request_id);
+  body["token"] = Utf8(token);
+  return body;
+}
+
+QByteArray Dump(const Json& body) { return QByteArray::fromStdString(body.dump()); }
 
 void MaskSecrets(Json& json) {
   if (json.is_object()) {
@@ -282,19 +293,15 @@ void TTrovinClient::Authorize(const QString& Login, const QString& Password, con
   body["Login"] = Utf8(Login);
   body["Password"] = Utf8(Password);
   body["INN"] = Utf8(INN);
-  const Answer answer = Post(u"api/v1/AuthorizeByLogin"_s, QByteArray::fromStdString(body.dump()));
-  FAuthorizeResult =
-      CheckedAnswer<TSbpAuthorizeResp>(u"Authorize"_s, answer.status, answer.reason, answer.body);
+  const Answer answer = Post(u"api/v1/AuthorizeByLogin"_s, Dump(body));
+  FAuthorizeResult = CheckedAnswer<TSbpAuthorizeResp>(u"Authorize"_s, answer);
 }
 
 TSbpCreatePayDataResp TTrovinClient::CreatePayData(const QString& RequestId, const QString& ClientPaymentId,
                                                    uint64_t Amount, const QString& CashLink,
                                                    const QString& PaymentPurpose) {
   const QString qrc_id = CashLink.isEmpty() ? QString() : ExtractCashLinkCode(CashLink);
-  Json body = Json::object();
-  body["processingName"] = Utf8(FProcessingName);
-  body["requestId"] = Utf8(RequestId);
-  body["token"] = Utf8(GetToken());
+  Json body = RequestBody(FProcessingName, RequestId, GetToken());
   body["clientPaymentId"] = Utf8(ClientPaymentId);
   body["amount"] = Amount;
   if (!qrc_id.isEmpty()) {
@@ -302,19 +309,15 @@ TSbpCreatePayDataResp TTrovinClient::CreatePayData(const QString& RequestId, con
     body["useStaticCode"] = true;
   }
   if (!PaymentPurpose.isEmpty()) body["paymentPurpose"] = Utf8(PaymentPurpose);
-  const Answer answer = Post(u"api/v1/CreatePayData"_s, QByteArray::fromStdString(body.dump()));
-  return CheckedAnswer<TSbpCreatePayDataResp>(u"CreatePayData"_s, answer.status, answer.reason, answer.body);
+  const Answer answer = Post(u"api/v1/CreatePayData"_s, Dump(body));
+  return CheckedAnswer<TSbpCreatePayDataResp>(u"CreatePayData"_s, answer);
 }
 
 TSbpGetPayStatusResp TTrovinClient::GetPayStatus(const QString& RequestId, const QString& ClientPaymentId) {
-  Json body = Json::object();
-  body["processingName"] = Utf8(FProcessingName);
-  body["requestId"] = Utf8(RequestId);
-  body["token"] = Utf8(GetToken());
+  Json body = RequestBody(FProcessingName, RequestId, GetToken());
   body["clientPaymentId"] = Utf8(ClientPaymentId);
-  const Answer answer = Post(u"api/v1/GetPayStatus"_s, QByteArray::fromStdString(body.dump()));
-  TSbpGetPayStatusResp record =
-      CheckedAnswer<TSbpGetPayStatusResp>(u"GetPayStatus"_s, answer.status, answer.reason, answer.body);
+  const Answer answer = Post(u"api/v1/GetPayStatus"_s, Dump(body));
+  TSbpGetPayStatusResp record = CheckedAnswer<TSbpGetPayStatusResp>(u"GetPayStatus"_s, answer);
   record.rawData = QString::fromUtf8(answer.body);
   return record;
 }
@@ -323,14 +326,11 @@ TSbpCancelResp TTrovinClient::Cancel(const QString& RequestId, const QString& Cl
                                      const QString& CancelClientPaymentId) {
   FLogger.Debug(u"Cancel(requestId: "_s + RequestId + u"; clientPaymentId: "_s + ClientPaymentId +
                 u"; cancelClientPaymentId: "_s + CancelClientPaymentId + u")"_s);
-  Json body = Json::object();
-  body["processingName"] = Utf8(FProcessingName);
-  body["requestId"] = Utf8(RequestId);
-  body["token"] = Utf8(GetToken());
+  Json body = RequestBody(FProcessingName, RequestId, GetToken());
   body["clientPaymentId"] = Utf8(ClientPaymentId);
   body["cancelClientPaymentId"] = Utf8(CancelClientPaymentId);
-  const Answer answer = Post(u"api/v1/Cancel"_s, QByteArray::fromStdString(body.dump()));
-  return CheckedAnswer<TSbpCancelResp>(u"Cancel"_s, answer.status, answer.reason, answer.body, true);
+  const Answer answer = Post(u"api/v1/Cancel"_s, Dump(body));
+  return CheckedAnswer<TSbpCancelResp>(u"Cancel"_s, answer, true);
 }
 
 TSbpRefundResp TTrovinClient::Refund(const QString& RequestId, const QString& ServerPaymentId,
@@ -338,26 +338,19 @@ TSbpRefundResp TTrovinClient::Refund(const QString& RequestId, const QString& Se
   FLogger.Debug(u"Refund(requestId: "_s + RequestId + u"; serverPaymentId: "_s + ServerPaymentId +
                 u"; refundPaymentClientId: "_s + RefundPaymentClientId + u"; AmountToRefund: "_s +
                 QString::number(AmountToRefund) + u")"_s);
-  Json body = Json::object();
-  body["processingName"] = Utf8(FProcessingName);
-  body["requestId"] = Utf8(RequestId);
-  body["token"] = Utf8(GetToken());
+  Json body = RequestBody(FProcessingName, RequestId, GetToken());
   body["serverPaymentId"] = Utf8(ServerPaymentId);
   body["refundPaymentClientId"] = Utf8(RefundPaymentClientId);
   body["amountToRefund"] = AmountToRefund;
-  const Answer answer = Post(u"api/v1/Refund"_s, QByteArray::fromStdString(body.dump()));
-  return CheckedAnswer<TSbpRefundResp>(u"Refund"_s, answer.status, answer.reason, answer.body, true);
+  const Answer answer = Post(u"api/v1/Refund"_s, Dump(body));
+  return CheckedAnswer<TSbpRefundResp>(u"Refund"_s, answer, true);
 }
 
 TSbpCreateCashRegisterCodeResp TTrovinClient::CreateCashRegisterCode(const QString& RequestId) {
   FLogger.Debug(u"CreateCashRegisterCode(requestId: "_s + RequestId + u")"_s);
-  Json body = Json::object();
-  body["processingName"] = Utf8(FProcessingName);
-  body["requestId"] = Utf8(RequestId);
-  body["token"] = Utf8(GetToken());
-  const Answer answer = Post(u"api/v1/CreateCashRegisterCode"_s, QByteArray::fromStdString(body.dump()));
-  return CheckedAnswer<TSbpCreateCashRegisterCodeResp>(u"CreateCashRegisterCode"_s, answer.status,
-                                                       answer.reason, answer.body);
+  Json body = RequestBody(FProcessingName, RequestId, GetToken());
+  const Answer answer = Post(u"api/v1/CreateCashRegisterCode"_s, Dump(body));
+  return CheckedAnswer<TSbpCreateCashRegisterCodeResp>(u"CreateCashRegisterCode"_s, answer);
 }
 
 TSbpGetProcessingInfos TTrovinClient::GetProcessingInfos() {

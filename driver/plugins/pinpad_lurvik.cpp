@@ -1,6 +1,7 @@
 #include "driver/plugins/pinpad_lurvik.h"
 
 #include "driver/common/bin_utils.h"
+#include "driver/common/code_texts.h"
 #include "platform/core/bytes.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -30,11 +31,7 @@ QByteArray Required(const QByteArray& Value, uint16_t Register) {
 }  // namespace
 
 QString PinpadErrorToDescription(int32_t Code) {
-  struct Row {
-    int32_t code;
-    const char16_t* text;
-  };
-  static constexpr Row kTexts[] = {
+  static constexpr CodeText<int32_t> kTexts[] = {
       {0x1000, u"Ошибка пинпада - отмена пользователем"},
       {0x1001, u"Ошибка пинпада - таймаут"},
       {0x1002, u"Ошибка пинпада - ошибка обработки карты"},
@@ -52,9 +49,7 @@ QString PinpadErrorToDescription(int32_t Code) {
       {0x300B, u"Ошибка хоста - метод не поддерживается"},
       {0x300C, u"Ошибка хоста - ошибка данных ридера"},
   };
-  for (const Row& row : kTexts) {
-    if (row.code == Code) return QString::fromUtf16(row.text);
-  }
+  if (const std::optional<QString> text = FindText(kTexts, Code)) return *text;
   return u"Ошибка пинпада - Неизвестная ошибка, "_s + Format(u"%.4X", Code);
 }
 

@@ -4,11 +4,16 @@
 namespace tillon::tendora {
 namespace {
 
-int32_t ClearLines(auto& lines, auto& records, auto& pointers, auto& categories) {
-  const auto count = static_cast<int32_t>(lines.size());
+// Drops the records made of the lines, which point into them.
+void Forget(auto& records, auto& pointers, auto& categories) {
   records.clear();
   pointers.clear();
   categories.clear();
+}
+
+int32_t ClearLines(auto& lines, auto& records, auto& pointers, auto& categories) {
+  const auto count = static_cast<int32_t>(lines.size());
+  Forget(records, pointers, categories);
   lines.clear();
   return count;
 }
@@ -21,14 +26,34 @@ std::vector<const char*> CategoryPointers(const std::vector<QByteArray>& texts) 
   return pointers;
 }
 
+// The records of `lines` in their order, each made by `make` and given its own category texts;
+// nothing when there are no lines. The records of an earlier call are dropped first.
+template <class Line, class Record, class Make>
+const Record* const* Structure(const std::vector<Line>& lines, std::vector<Record>& records,
+                               std::vector<const Record*>& pointers,
+                               std::vector<std::vector<const char*>>& categories, Make make) {
+  Forget(records, pointers, categories);
+  if (lines.empty()) return nullptr;
+  records.reserve(lines.size());
+  categories.reserve(lines.size());
+  for (const Line& line : lines) {
+    categories.push_back(CategoryPointers(line.categories));
+    const std::vector<const char*>& own = categories.back();
+    Record record = make(line);
+    record.CategoriesCount = static_cast<int32_t>(own.size());
+    record.Categories = own.empty() ? nullptr : own.data();
+    records.push_back(record);
+  }
+  for (const Record& record : records) pointers.push_back(&record);
+  return pointers.data();
+}
+
 bool IsBlankOrControl(QChar c) { return c.unicode() <= 32; }
 
 }  // namespace
 
 void TGoodsList::AddGood(Line line) {
-  records_.clear();
-  pointers_.clear();
-  categories_.clear();
+  Forget(records_, pointers_, categories_);
   if (line.max_bonus == -1) line.max_bonus = line.amount;
   if (line.max_paid_bonus == -1) line.max_paid_bonus = line.amount;
   lines_.push_back(std::move(line));
@@ -37,16 +62,8 @@ void TGoodsList::AddGood(Line line) {
 int32_t TGoodsList::ClearGoods() { return ClearLines(lines_, records_, pointers_, categories_); }
 
 const TGoodsArray* const* TGoodsList::Get_Structure() {
-  records_.clear();
-  pointers_.clear();
-  categories_.clear();
-  if (lines_.empty()) return nullptr;
-  records_.reserve(lines_.size());
-  categories_.reserve(lines_.size());
-  for (const Line& line : lines_) {
-    categories_.push_back(CategoryPointers(line.categories));
-    const std::vector<const char*>& categories = categories_.back();
-    records_.push_back({
+  return Structure(lines_, records_, pointers_, categories_, [](const Line& line) {
+    return TGoodsArray{
         .Articul = line.articul.constData(),
         .Name = line.name.constData(),
         .Quant = line.quant,
@@ -57,44 +74,26 @@ const TGoodsArray* const* TGoodsList::Get_Structure() {
         .Barcode = line.barcode.constData(),
         .MaxBonus = line.max_bonus,
         .MaxPaidBonus = line.max_paid_bonus,
-        .CategoriesCount = static_cast<int32_t>(categories.size()),
-        .Categories = categories.empty() ? nullptr : categories.data(),
-    });
-  }
-  for (const TGoodsArray& record : records_) pointers_.push_back(&record);
-  return pointers_.data();
+    };
+  });
 }
 
 void TPaysList::AddPay(Line line) {
-  records_.clear();
-  pointers_.clear();
-  categories_.clear();
+  Forget(records_, pointers_, categories_);
   lines_.push_back(std::move(line));
 }
 
 int32_t TPaysList::ClearPays() { return ClearLines(lines_, records_, pointers_, categories_); }
 
 const TPaysArray* const* TPaysList::Get_Structure() {
-  records_.clear();
-  pointers_.clear();
-  categories_.clear();
-  if (lines_.empty()) return nullptr;
-  records_.reserve(lines_.size());
-  categories_.reserve(lines_.size());
-  for (const Line& line : lines_) {
-    categories_.push_back(CategoryPointers(line.categories));
-    const std::vector<const char*>& categories = categories_.back();
-    records_.push_back({
+  return Structure(lines_, records_, pointers_, categories_, [](const Line& line) {
+    return TPaysArray{
         .Articul = line.articul,
         .ArticulInKKM = line.articul_in_kkm,
         .PayName = line.pay_name.constData(),
         .Amount = line.amount,
-        .CategoriesCount = static_cast<int32_t>(categories.size()),
-        .Categories = categories.empty() ? nullptr : categories.data(),
-    });
-  }
-  for (const TPaysArray& record : records_) pointers_.push_back(&record);
-  return pointers_.data();
+    };
+  });
 }
 
 void TTrovinFields::SetStringForPrint(const QString& text) {

@@ -6,8 +6,8 @@
 #include <deque>
 #include <map>
 
+#include "driver/common/driver_error.h"
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/driver_error.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "driver/common/driver_error.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/connection_params.h"
-#include "driver/link/driver_error.h"
 #include "driver/link/printer_protocol.h"
 #include "driver/link/serial_port_interface.h"
 #include "platform/core/clock.h"

@@ -1,6 +1,6 @@
 #include "driver/link/barcode_render.h"
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {

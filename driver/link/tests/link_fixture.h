@@ -6,10 +6,10 @@
 #include <memory>
 #include <mutex>
 
+#include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
 #include "driver/link/command_rec.h"
 #include "driver/link/connection_params.h"
-#include "driver/link/driver_error.h"
 #include "driver/link/printer_protocol.h"
 #include "driver/link/tests/memory_register_port.h"
 #include "platform/core/code_page.h"

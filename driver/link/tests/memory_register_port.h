@@ -5,7 +5,7 @@
 
 #include <deque>
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "driver/link/serial_port_interface.h"
 #include "platform/core/clock.h"
 #include "stands/register/register_wire.h"

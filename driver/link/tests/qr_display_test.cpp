@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/testing/testing.h"
 

@@ -1,11 +1,9 @@
 #include "driver/model/logic_devices.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include "driver/link/driver_error.h"
+#include "driver/common/driver_error.h"
 #include "driver/model/storage_type.h"
 #include "platform/storage/files.h"
+#include "platform/testing/forked_child.h"
 #include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
@@ -232,13 +230,10 @@ void ExpectWhole(const TLogicDevices& list) {
 }
 
 TEST(LogicDevices, AnotherProcessSeesWholeSavesOnly) {
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  ForkedChild child([] {
     TLogicDevices list = Named(u"child"_s, 7);
     for (int i = 0; i < 150; ++i) list.Save(1);
-    _exit(0);
-  }
+  });
   TLogicDevices mine = Named(u"parent"_s, 3);
   for (int i = 0; i < 150; ++i) {
     mine.Save(1);
@@ -246,18 +241,10 @@ TEST(LogicDevices, AnotherProcessSeesWholeSavesOnly) {
     seen.Load(1);
     ExpectWhole(seen);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(child.Succeeded());
 
   // The other process's last save is what a new load shows, once this one stops saving.
-  const pid_t last = fork();
-  ASSERT_GE(last, 0);
-  if (last == 0) {
-    Named(u"child"_s, 7).Save(1);
-    _exit(0);
-  }
-  ASSERT_EQ(waitpid(last, &status, 0), last);
+  ASSERT_TRUE(ForkedChild([] { Named(u"child"_s, 7).Save(1); }).Succeeded());
   TLogicDevices seen;
   seen.Load(1);
   EXPECT_EQ(seen.Count(), 7);

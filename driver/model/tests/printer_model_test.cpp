@@ -1,7 +1,7 @@
 #include "driver/model/printer_model.h"
 
+#include "driver/common/driver_error.h"
 #include "driver/common/register_names.h"
-#include "driver/link/driver_error.h"
 #include "driver/model/installation_settings.h"
 #include "platform/testing/testing.h"
 

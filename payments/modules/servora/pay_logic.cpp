@@ -162,6 +162,83 @@ bool CPayLogic::VerifyPayment(PayContext& context, int32_t number, const QByteAr
   return false;
 }
 
+CPayLogic::Step CPayLogic::LoadTemplates(PayContext& context, PayOutputs& out, QByteArray& templates) {
+  Log(A(u"Получение шаблонов"));
+  // Nothing of an earlier phone's answer is offered for this one.
+  out.full_name.clear();
+  templates.clear();
+  QByteArray name, text;
+  const int32_t r = context.exchange.SelectCredit(context.store.NextTransId(), out.account, name, text);
+  Step step = Step::kChooseTemplate;
+  if (r == kExchangeOk) {
+    out.full_name = name;
+    templates = text;
+  } else {
+    LogFailure(A(u"Ошибка получения шаблонов - ") + N(r));
+    if (r == kCreditError || r == kResultNotOk) {
+      step = context.prompts->AskYesNo(A(u"Внимание"),
+                                       A(u"Произошла ошибка получения шаблонов оплаты для данного номера. "
+                                         u"Зарегистрировать нового плательщика в системе?"))
+                 ? Step::kRegister
+                 : Step::kChooseService;
+    }
+  }
+  if (step == Step::kChooseTemplate) Log(A(u"Выбор шаблона"));
+  return step;
+}
+
+CPayLogic::Step CPayLogic::RegisterClient(PayContext& context, PayOutputs& out) {
+  PaymentPrompts& prompts = *context.prompts;
+  Log(A(u"Регистрация клиента"));
+  const std::optional<ClientForm> client = prompts.RegisterClient();
+  if (client) {
+    QByteArray description;
+    const int32_t r =
+        context.exchange.RegisterClient(context.store.NextTransId(), out.account, *client, description);
+    if (r != kExchangeOk) {
+      prompts.ShowError(A(u"Ошибка"), A(u"Возникла ошибка при регистрации клиента: ") + description);
+      LogFailure(A(u"Ошибка регистрации клиента - ") + N(r) + '(' + description + ')');
+      return Step::kChooseService;
+    }
+    out.full_name = client->fam + ' ' + client->name + ' ' + client->sname;
+  }
+  Log(A(u"Выбор шаблона"));
+  return Step::kChooseTemplate;
+}
+
+CPayLogic::Step CPayLogic::NewTemplate(PayContext& context, PayOutputs& out, QByteArray& template_number) {
+  PaymentPrompts& prompts = *context.prompts;
+  const std::optional<QByteArray> bik = prompts.AskValue(A(u"Введите БИК банка:"));
+  if (!bik) return Step::kChooseTemplate;
+  out.bik = *bik;
+  Log(A(u"Получение параметров банка"));
+  CClientExchange::BankParameters bank;
+  if (const int32_t r = context.exchange.CheckParams(context.store.NextTransId(), out.bik, bank);
+      r != kExchangeOk) {
+    LogFailure(A(u"Ошибка получения параметров банка - ") + N(r));
+    return Step::kChooseTemplate;
+  }
+  out.bank = bank.bank;
+  const std::optional<std::array<QByteArray, 3>> values =
+      prompts.AskTemplateParams({.bik = out.bik,
+                                 .bank = bank.bank,
+                                 .labels = {bank.pname[0], bank.pname[1], bank.pname[2]},
+                                 .dest = bank.dest});
+  if (!values) return Step::kChooseTemplate;
+  const QByteArray params = out.bik + ';' + (*values)[0] + ';' + (*values)[1] + ';' + (*values)[2];
+  Log(A(u"Регистрация шаблона"));
+  QByteArray tid, description;
+  if (const int32_t r = context.exchange.RegisterTemplate(context.store.NextTransId(), out.account, params,
+                                                          tid, description);
+      r != kExchangeOk) {
+    prompts.ShowError(A(u"Ошибка"), A(u"Возникла ошибка при регистрации шаблона: ") + description);
+    LogFailure(A(u"Ошибка регистрации шаблона - ") + N(r) + '(' + description + ')');
+    return Step::kChooseTemplate;
+  }
+  template_number = tid;
+  return Step::kVerifyCredit;
+}
+
 int32_t CPayLogic::Pay(PayContext& context, int32_t number, int32_t amount, PayOutputs& out) {
   try {
     Log(A(u"Запрос баланса"));
@@ -239,50 +316,8 @@ int32_t CPayLogic::Pay(PayContext& context, int32_t number, int32_t amount, PayO
           step = Step::kLoadTemplates;
           break;
         }
-        case Step::kLoadTemplates: {
-          Log(A(u"Получение шаблонов"));
-          // Nothing of an earlier phone's answer is offered for this one.
-          out.full_name.clear();
-          templates.clear();
-          QByteArray name, text;
-          const int32_t r =
-              context.exchange.SelectCredit(context.store.NextTransId(), out.account, name, text);
-          step = Step::kChooseTemplate;
-          if (r == kExchangeOk) {
-            out.full_name = name;
-            templates = text;
-          } else {
-            LogFailure(A(u"Ошибка получения шаблонов - ") + N(r));
-            if (r == kCreditError || r == kResultNotOk) {
-              step = prompts.AskYesNo(A(u"Внимание"),
-                                      A(u"Произошла ошибка получения шаблонов оплаты для данного номера. "
-                                        u"Зарегистрировать нового плательщика в системе?"))
-                         ? Step::kRegister
-                         : Step::kChooseService;
-            }
-          }
-          if (step == Step::kChooseTemplate) Log(A(u"Выбор шаблона"));
-          break;
-        }
-        case Step::kRegister: {
-          Log(A(u"Регистрация клиента"));
-          const std::optional<ClientForm> client = prompts.RegisterClient();
-          if (client) {
-            QByteArray description;
-            const int32_t r = context.exchange.RegisterClient(context.store.NextTransId(), out.account,
-                                                              *client, description);
-            if (r != kExchangeOk) {
-              prompts.ShowError(A(u"Ошибка"), A(u"Возникла ошибка при регистрации клиента: ") + description);
-              LogFailure(A(u"Ошибка регистрации клиента - ") + N(r) + '(' + description + ')');
-              step = Step::kChooseService;
-              break;
-            }
-            out.full_name = client->fam + ' ' + client->name + ' ' + client->sname;
-          }
-          Log(A(u"Выбор шаблона"));
-          step = Step::kChooseTemplate;
-          break;
-        }
+        case Step::kLoadTemplates: step = LoadTemplates(context, out, templates); break;
+        case Step::kRegister: step = RegisterClient(context, out); break;
         case Step::kChooseTemplate: {
           const std::optional<QByteArray> entry = prompts.ChooseTemplate(out.full_name, templates);
           if (!entry) {
@@ -299,39 +334,7 @@ int32_t CPayLogic::Pay(PayContext& context, int32_t number, int32_t amount, PayO
           }
           break;
         }
-        case Step::kNewTemplate: {
-          step = Step::kChooseTemplate;
-          const std::optional<QByteArray> bik = prompts.AskValue(A(u"Введите БИК банка:"));
-          if (!bik) break;
-          out.bik = *bik;
-          Log(A(u"Получение параметров банка"));
-          CClientExchange::BankParameters bank;
-          if (const int32_t r = context.exchange.CheckParams(context.store.NextTransId(), out.bik, bank);
-              r != kExchangeOk) {
-            LogFailure(A(u"Ошибка получения параметров банка - ") + N(r));
-            break;
-          }
-          out.bank = bank.bank;
-          const std::optional<std::array<QByteArray, 3>> values =
-              prompts.AskTemplateParams({.bik = out.bik,
-                                         .bank = bank.bank,
-                                         .labels = {bank.pname[0], bank.pname[1], bank.pname[2]},
-                                         .dest = bank.dest});
-          if (!values) break;
-          const QByteArray params = out.bik + ';' + (*values)[0] + ';' + (*values)[1] + ';' + (*values)[2];
-          Log(A(u"Регистрация шаблона"));
-          QByteArray tid, description;
-          if (const int32_t r = context.exchange.RegisterTemplate(context.store.NextTransId(), out.account,
-                                                                  params, tid, description);
-              r != kExchangeOk) {
-            prompts.ShowError(A(u"Ошибка"), A(u"Возникла ошибка при регистрации шаблона: ") + description);
-            LogFailure(A(u"Ошибка регистрации шаблона - ") + N(r) + '(' + description + ')');
-            break;
-          }
-          template_number = tid;
-          step = Step::kVerifyCredit;
-          break;
-        }
+        case Step::kNewTemplate: step = NewTemplate(context, out, template_number); break;
         case Step::kVerifyCredit: {
           Log(A(u"Проверка платежа"));
           if (!VerifyPayment(context, number, kCreditOperator, template_number, amount, out)) {

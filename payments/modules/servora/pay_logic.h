@@ -83,6 +83,12 @@ class CPayLogic {
   bool VerifyPayment(PayContext& context, int32_t number, const QByteArray& service,
                      const QByteArray& account, int32_t amount, PayOutputs& out);
   int32_t StoreFailed(PayContext& context, const StoreError& error);
+  // The steps of a credit repayment that ask the exchange and the cashier; each gives the next step.
+  // The payer's templates for the phone in `out.account`, or an offer to register the payer.
+  Step LoadTemplates(PayContext& context, PayOutputs& out, QByteArray& templates);
+  Step RegisterClient(PayContext& context, PayOutputs& out);
+  // A template for a bank that the cashier names; its number goes to `template_number`.
+  Step NewTemplate(PayContext& context, PayOutputs& out, QByteArray& template_number);
   // Stores `transaction` as refused; false, with the store's error in the record, when it cannot.
   bool MarkSending(PayContext& context, const StoredTransaction& transaction);
   int32_t SendPayment(PayContext& context, StoredTransaction& transaction);
