@@ -854,6 +854,11 @@ const MemberTable<Form>& Form::Members() {
                                                                              : u"Аванс "_s) +
                            transaction.Get(u"КодТовара").ToText();
                   }),
+      // The advance as the configuration keeps it: its identifier (also as the prepayment's, which
+      // the shared base knows it by), its source (the kind: 1 an advance, 2 a prepayment), the
+      // balance left on it and the part of it that pays this check, the least of the balance and
+      // the check's subtotal. With the form's field видоплатыаванса (the advance pay type's cache
+      // row) that part pays the check as a pay row of that type which carries the identifier.
       Row::Method(
           80, u"AddAdvancePayment", u"добавитьавансовыйплатеж",
           [](Form& self, Variant& sum, Variant& name, const Variant& identifier, Variant& kind, Variant&) {
@@ -862,15 +867,30 @@ const MemberTable<Form>& Form::Members() {
               advances = Variant(Array::Make());
               self.Fields().Insert(u"авансы"_s, advances);
             }
-            const Variant values[] = {identifier, sum, name, kind};
+            const Currency balance = sum.ToCurrency();
+            const Currency used = std::min(balance, self.Field(u"промежуточныйитог").ToCurrency());
+            const Variant values[] = {identifier, identifier, kind, balance, used, name, kind};
             advances.Call(u"Добавить",
-                          Variant(Structure::Make(u"Идентификатор, Сумма, Наименование, Вид"_s, values)));
+                          Variant(Structure::Make(
+                              u"Идентификатор, ИдентификаторПредоплаты, ИсточникАванса, Остаток, Сумма, "
+                              u"Наименование, Вид"_s,
+                              values)));
             self.stand_->Record(u"Аванс: " + name.ToText() + u" " + PresentationOf(sum));
+            const Variant cache = self.Field(u"видоплатыаванса");
+            if (cache.IsEmpty()) return true;
+            const auto pays = ObjectOf<ValueTable>(self.Field(u"видыоплаты"), u"ТаблицаЗначений");
+            if (!pays->ColumnIndex(u"Идентификатор"_s)) pays->AddColumn(u"Идентификатор"_s, {}, QString());
+            const auto row = pays->AddRow();
+            (*row)[u"ВидОплаты"] = cache.Get(u"ВидОплаты");
+            (*row)[u"Сумма"] = used;
+            (*row)[u"СтрокаКэш"] = cache;
+            (*row)[u"СпособОплаты"] = 0;
+            (*row)[u"Идентификатор"] = identifier;
             return true;
           }),
       Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
                   [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
-      // The configuration's own opening of a check: the lines and totals gone, a sale again.
+      // The configuration's own opening of a check: the lines, totals and advances gone, a sale again.
       Row::Method(
           73, u"OpenCheck", u"открытьчек",
           [](Form& self, const std::optional<bool>&, const std::optional<bool>&) {
@@ -880,6 +900,7 @@ const MemberTable<Form>& Form::Members() {
             self.Fields().Insert(u"количествостроквчеке"_s, 0);
             self.Fields().Insert(u"типчека_продажа"_s, true);
             self.Fields().Insert(u"этовозвратпономеру"_s, false);
+            self.Fields().Insert(u"авансы"_s, Variant());
           }),
       Row::Method(75, u"ReturnDiscounts", u"возвратпономеру_рассчетскидки", [](Form&, Variant&, Variant&) {}),
       Row::Method(76, u"LineActivated", u"составчекаприактивизациистроки", [](Form&, const Variant&) {}),

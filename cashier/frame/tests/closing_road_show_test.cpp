@@ -495,6 +495,17 @@ QString ShopForModes() {
   shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
   shop["form"]["подборбезтаблицы"] = false;
   shop["form"]["сертификаты"] = {{"table", Json::array()}};
+  // The pay type that advances and prepayments pay with: the register's prepayment.
+  shop["form"]["видоплатыаванса"] = {{"ВидОплаты", 7},
+                                     {"НомерОплатыВККМ", 3},
+                                     {"УчитыватьКакСкидку", false},
+                                     {"СхемаПрименимости", nullptr},
+                                     {"НомерБанковскойОплаты", 0},
+                                     {"НомерБанковскойОплатыБПО", 0},
+                                     {"НомерБанковскойОплатыIPS", 0},
+                                     {"НазваниеПлатежнойСистемыВеб", ""},
+                                     {"Доступность", true},
+                                     {"НеОткрыватьЯщик", false}};
   AddOpeningFields(shop);
   const auto row = [](int check, int type, const char* goods, const char* quantity, const char* price,
                       const char* sum) {
@@ -531,8 +542,9 @@ class ModeRoad : public SaleRoad {
     ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
         << Messages();
   }
-  // Closes in cash what the form's total is; the configuration opens the next check.
-  Json CloseInCash() {
+  // Closes with `cash` in cash (the form's total when not given), the advances the check holds
+  // paying the rest.
+  Json CloseInCash(std::optional<Json> cash_sum = std::nullopt) {
     // A check that loads an earlier one leaves no pay types; the configuration gives it its own.
     host_.Send({{"on", "form"}, {"get", "видыоплаты"}, {"as", "pays"}});
     if (host_.Call("pays", "Количество") == 0) {
@@ -545,7 +557,7 @@ class ModeRoad : public SaleRoad {
     }
     const Json total = host_.Get("form", "промежуточныйитог");
     host_.Set("kkm1", "сумма", total);
-    host_.Set("cash", "Сумма", total);
+    host_.Set("cash", "Сумма", cash_sum.value_or(total));
     host_.Call("stand", "AnswerNext", {0});
     const Json closed = Till("закрытьчек", {0, kNull});
     return closed.value("value", Json());
@@ -579,6 +591,38 @@ TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
   const std::string paper = Paper();
   EXPECT_EQ(paper.find("ИТОГ 143,9"), paper.rfind("ИТОГ 143,9")) << paper;
   EXPECT_NE(paper.find("ИТОГ 143,9"), std::string::npos) << paper;
+}
+
+// An advance offset against a sale pays it through "закрытьчек": the advance's pay row is written
+// with the advance's balance less what it paid, so the next check finds that balance; the same
+// advance is not taken twice into one check.
+TEST_F(ModeRoad, AnAdvanceIsOffsetOnce) {
+  const auto offset = [&] {
+    return host_.Send(
+        {{"on", "till"}, {"call", "зачетаванса"}, {"args", {"A80", 0, false, Object("form"), ""}}});
+  };
+  Scan("4600000000017");
+  ASSERT_EQ(offset()["value"], true) << Messages();
+  const Json again = offset();
+  EXPECT_EQ(again["value"], false);
+  EXPECT_THAT(again.dump(), HasSubstr("Выбранный аванс уже был применен в текущем чеке"));
+  const size_t before = Journal().size();
+  ASSERT_EQ(CloseInCash(Money(Currency())), true) << Messages();
+  const std::vector<std::string> rows = Journal();
+  EXPECT_THAT(
+      std::vector<std::string>(rows.begin() + before, rows.end()),
+      ElementsAre("11 54.90 1.00 54.90", "40 0.00 7 54.90", "700 0 -54.90 95.10", "55 null null 54.90"));
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 54,9"), paper.rfind("ИТОГ 54,9")) << paper;
+  EXPECT_NE(paper.find("ИТОГ 54,9"), std::string::npos) << paper;
+  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "11.00"}}));
+
+  // The next check finds what is left of the advance.
+  host_.Call("form", "открытьчек", {true, true});
+  Till("открытьчек", {nullptr, kNull});
+  Scan("4600000000024");
+  ASSERT_EQ(offset()["value"], true) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Аванс: Аванс A80 95,1"));
 }
 
 // The buyer's e-mail address given at the close is stored on the check's discount card, once: a
