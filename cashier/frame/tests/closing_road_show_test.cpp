@@ -179,6 +179,13 @@ class SaleRoad : public testing::Test {
 
   std::string Paper(int kkm = 1) { return host_.Call("stand", "Paper", {kkm - 1}).dump(); }
   std::string Messages() { return host_.Get("stand", "Messages").dump(); }
+  // The stock of goods `code`, as the shop file or a change left it.
+  Currency Stock(const char* code) {
+    const Json stock = host_.Call("stand", "Stock", {code});
+    return stock.is_object()
+               ? Currency::Parse(QString::fromStdString(stock["currency"].get<std::string>()), u'.')
+               : Currency(stock.get<int>());
+  }
   // Each journal row as "type price quantity sum".
   std::vector<std::string> Journal() {
     host_.Send({{"on", "stand"}, {"get", "Journal"}, {"as", "journal"}});
@@ -506,6 +513,15 @@ QString ShopForModes() {
                                      {"НазваниеПлатежнойСистемыВеб", ""},
                                      {"Доступность", true},
                                      {"НеОткрыватьЯщик", false}};
+  // A prepayment check's and a credit payment check's goods and end go to the journal under the
+  // types of their check mode.
+  shop["transaction_analogs"] = {{"611", 11}, {"612", 12}, {"613", 13}, {"655", 55},
+                                 {"511", 11}, {"512", 12}, {"513", 13}, {"555", 55}};
+  shop["rights"]["Сторно"] = true;
+  shop["form"]["общийкэшвидовоплаты"]["table"].push_back({{"ВидОплаты", 7}, {"номероплатывккм", 3}});
+  shop["language"]["379"] = "Предоплата";
+  shop["language"]["386"] = "Отгружена";
+  shop["language"]["387"] = "%_1 №%_2 %_3";
   AddOpeningFields(shop);
   const auto row = [](int check, int type, const char* goods, const char* quantity, const char* price,
                       const char* sum) {
@@ -542,6 +558,24 @@ class ModeRoad : public SaleRoad {
     ASSERT_EQ(Till("добавитьпозициюпоштрихкоду", {barcode, -1, kNull, true, true, 0})["value"], true)
         << Messages();
   }
+  // A prepayment check of a loaf and a milk closed in cash, named `identifier` by the configuration,
+  // which gives its sum to the register and to its transaction.
+  void Prepay(const char* identifier) {
+    ASSERT_EQ(Till("оформитьпредоплату", {nullptr, Object("form")})["value"], true) << Messages();
+    Scan("4600000000017");
+    Scan("4600000000024");
+    const Json total = host_.Get("form", "промежуточныйитог");
+    host_.Set("kkm1", "суммапредоплаты", total);
+    host_.Send({{"on", "data"}, {"call", "начатьизменениевременныхтранзакций"}});
+    host_.Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
+    host_.Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {600, "ТипТранзакции"}}, {"as", "own"}});
+    for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+             {"КодТовара", identifier}, {"Количество", 1}, {"Цена", total}, {"Сумма", total}})
+      host_.Set("own", name, value);
+    host_.Send({{"on", "data"}, {"call", "изменитьвремтранзакциюпоструктуре"}, {"args", {Object("own")}}});
+    host_.Send({{"on", "data"}, {"call", "закончитьизменениевременныхтранзакций"}, {"args", {true}}});
+    ASSERT_EQ(CloseInCash(), true) << Messages();
+  }
   // Closes with `cash` in cash (the form's total when not given), the advances the check holds
   // paying the rest.
   Json CloseInCash(std::optional<Json> cash_sum = std::nullopt) {
@@ -565,32 +599,70 @@ class ModeRoad : public SaleRoad {
 };
 
 // A prepayment check closed by "закрытьчек": the register takes the whole sum, the journal holds the
-// prepayment under its name with the goods and the payment, and the receipt is printed once.
+// prepayment under its name with the goods and the payment, and the receipt is printed once. The
+// goods are not shipped yet: they go under the prepayment check's own type and stay in stock.
 TEST_F(ModeRoad, APrepaymentCheckIsClosed) {
-  ASSERT_EQ(Till("оформитьпредоплату", {nullptr, Object("form")})["value"], true) << Messages();
-  Scan("4600000000017");
-  Scan("4600000000024");
-  // The configuration names the prepayment and gives its sum to the register and to its
-  // transaction.
-  const Json total = host_.Get("form", "промежуточныйитог");
-  host_.Set("kkm1", "суммапредоплаты", total);
-  host_.Send({{"on", "data"}, {"call", "начатьизменениевременныхтранзакций"}});
-  host_.Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "temporary"}});
-  host_.Send({{"on", "temporary"}, {"call", "Найти"}, {"args", {600, "ТипТранзакции"}}, {"as", "own"}});
-  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
-           {"КодТовара", "P1"}, {"Количество", 1}, {"Цена", total}, {"Сумма", total}})
-    host_.Set("own", name, value);
-  host_.Send({{"on", "data"}, {"call", "изменитьвремтранзакциюпоструктуре"}, {"args", {Object("own")}}});
-  host_.Send({{"on", "data"}, {"call", "закончитьизменениевременныхтранзакций"}, {"args", {true}}});
   const size_t before = Journal().size();
-  ASSERT_EQ(CloseInCash(), true) << Messages();
+  Prepay("P1");
   const std::vector<std::string> rows = Journal();
   EXPECT_THAT(std::vector<std::string>(rows.begin() + before, rows.end()),
-              ElementsAre("600 143.90 1 143.90", "11 54.90 1.00 54.90", "11 89.00 1.00 89.00",
-                          "40 0.00 1 143.90", "55 null null 143.90"));
+              ElementsAre("600 143.90 1 143.90", "611 54.90 1.00 54.90", "611 89.00 1.00 89.00",
+                          "40 0.00 1 143.90", "655 null null 143.90"));
   const std::string paper = Paper();
   EXPECT_EQ(paper.find("ИТОГ 143,9"), paper.rfind("ИТОГ 143,9")) << paper;
   EXPECT_NE(paper.find("ИТОГ 143,9"), std::string::npos) << paper;
+  EXPECT_EQ(Stock("00001"), Currency(12));
+  EXPECT_EQ(Stock("00002"), Currency(30));
+}
+
+// The prepayment shipped in two parts, each shipment closed by "закрытьчек" and paid by the
+// prepayment: the bread first, the milk cancelled out of it, then the milk. Each goods leaves the
+// stock once, as it is shipped; the prepayment's balance goes down to 0 and a third shipment is
+// refused.
+TEST_F(ModeRoad, APrepaymentIsShippedInTwoParts) {
+  // The configuration prints the lines it loads through the component it attached.
+  host_.Set("1c", "Тиллон5_Компонента", Object("till"));
+  Prepay("P1");
+  const auto ship = [&] {
+    Till("открытьчек", {nullptr, kNull});
+    return Till("оформитьотгрузкупопредоплате", {"P1", Object("form")}).value("value", Json());
+  };
+  const auto since = [&](size_t before) {
+    const std::vector<std::string> rows = Journal();
+    return std::vector<std::string>(rows.begin() + before, rows.end());
+  };
+
+  ASSERT_EQ(ship(), true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 2);
+  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {1}}, {"as", "milk"}});
+  ASSERT_EQ(Till("сторнопозициивчеке", {Object("milk"), kNull, true})["value"], true) << Messages();
+  size_t before = Journal().size();
+  ASSERT_EQ(CloseInCash(Money(Currency())), true) << Messages();
+  EXPECT_THAT(since(before), ElementsAre("11 54.90 1.00 54.90", "11 89.00 1.00 89.00",
+                                         "12 89.00 -1.00 -89.00", "40 0.00 7 54.90", "700 0 -54.90 89.00",
+                                         "600 0 -54.90 89.00", "55 null null 54.90"));
+  EXPECT_EQ(Stock("00001"), Currency(11));
+  EXPECT_EQ(Stock("00002"), Currency(30));
+
+  ASSERT_EQ(ship(), true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 1) << "only the milk is left to ship";
+  before = Journal().size();
+  ASSERT_EQ(CloseInCash(Money(Currency())), true) << Messages();
+  EXPECT_THAT(since(before), ElementsAre("11 89.00 1.00 89.00", "40 0.00 7 89.00", "700 0 -89.00 0.00",
+                                         "600 0 -89.00 0.00", "55 null null 89.00"));
+  EXPECT_EQ(Stock("00001"), Currency(11));
+  EXPECT_EQ(Stock("00002"), Currency(29));
+
+  before = Journal().size();
+  EXPECT_EQ(ship(), false);
+  EXPECT_THAT(Messages(), HasSubstr("предоплата №"));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  EXPECT_EQ(Journal().size(), before);
+  const std::string paper = Paper();
+  for (const char* total : {"ИТОГ 143,9", "ИТОГ 54,9", "ИТОГ 89"})
+    EXPECT_EQ(paper.find(total), paper.rfind(total)) << total << paper;
+  EXPECT_THAT(paper, HasSubstr("ИТОГ 54,9"));
+  EXPECT_THAT(paper, HasSubstr("ИТОГ 89"));
 }
 
 // An advance offset against a sale pays it through "закрытьчек": the advance's pay row is written
@@ -615,10 +687,9 @@ TEST_F(ModeRoad, AnAdvanceIsOffsetOnce) {
   const std::string paper = Paper();
   EXPECT_EQ(paper.find("ИТОГ 54,9"), paper.rfind("ИТОГ 54,9")) << paper;
   EXPECT_NE(paper.find("ИТОГ 54,9"), std::string::npos) << paper;
-  EXPECT_EQ(host_.Call("stand", "Stock", {"00001"}), Json({{"currency", "11.00"}}));
+  EXPECT_EQ(Stock("00001"), Currency(11));
 
   // The next check finds what is left of the advance.
-  host_.Call("form", "открытьчек", {true, true});
   Till("открытьчек", {nullptr, kNull});
   Scan("4600000000024");
   ASSERT_EQ(offset()["value"], true) << Messages();
