@@ -991,10 +991,11 @@ void Form::AddShipped(const QString& identifier, std::map<QString, Currency>& ta
 bool Form::FillReturn(const Variant& transactions, int mode) {
   const Shop& shop = stand_->GetShop();
   int end = 0;
-  QString prepayment;
+  QString prepayment, credit;
   for (const Variant& t : transactions) {
     if (shop.BasicType(t.Get(u"ТипТранзакции").ToInt()) == 55) end = t.Get(u"Код").ToInt();
     if (t.Get(u"ТипТранзакции").ToInt() == 600) prepayment = t.Get(u"КодТовара").ToText().trimmed();
+    if (t.Get(u"ТипТранзакции").ToInt() == 500) credit = t.Get(u"КодТовара").ToText().trimmed();
   }
   if (end == 0) return false;
   // What earlier returns took back, by goods code.
@@ -1086,6 +1087,25 @@ bool Form::FillReturn(const Variant& transactions, int mode) {
       const Variant last = balances.Call(u"Получить", count - 1);
       AddAdvance(last.Get(u"Сумма"), u"Предоплата " + prepayment, prepayment, 2);
     }
+  }
+  // A credit payment pays off what is left of the credit, up to the goods' sum: the register keeps
+  // the credit and the part paid, and the check's credit transaction the part paid and the balance
+  // left after it.
+  if (sale && mode == 3 && !credit.isEmpty() && number > 0) {
+    const Variant balances = data.Call(u"получитьтранзакциидляоплатыкредита", credit);
+    const int count = balances.Call(u"Количество").ToInt();
+    const Currency balance =
+        count > 0 ? balances.Call(u"Получить", count - 1).Get(u"Сумма").ToCurrency() : Currency();
+    const Currency paid = std::min(balance, total);
+    const Variant kkm = data.Call(u"получитьккм", (*loaded.front())[u"номерлуккм"]);
+    kkm.Set(u"идентификаторкредита", credit);
+    kkm.Set(u"остатоккредита", balance);
+    kkm.Set(u"суммагашениякредита", paid);
+    data.Call(u"начатьизменениевременныхтранзакций");
+    data.Call(u"писатьвремтранзакцию", 0, 500, kOmitted, 0, credit, Currency(), paid, balance - paid,
+              kkm.Get(u"номер"), QString());
+    data.Call(u"закончитьизменениевременныхтранзакций");
+    Fields().Insert(u"промежуточныйитог"_s, paid);
   }
   // A sale's lines are printed as they come, unless the whole check is printed at its close: the
   // configuration prints them through the component it attached. Without one it only loads them.

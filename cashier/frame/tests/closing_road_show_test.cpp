@@ -696,6 +696,35 @@ TEST_F(ModeRoad, AnAdvanceIsOffsetOnce) {
   EXPECT_THAT(Messages(), HasSubstr("Аванс: Аванс A80 95,1"));
 }
 
+// The credit sale 70 paid off in a credit payment check closed by "закрытьчек": its milk, loaded and
+// printed, is paid in cash; the check's goods and end go under the credit payment check's types, so
+// the milk, which left the stock when it was sold, does not leave it again; the credit's balance
+// is 0 and a second payment is refused.
+TEST_F(ModeRoad, ACreditIsPaidOff) {
+  host_.Set("1c", "Тиллон5_Компонента", Object("till"));
+  const auto pay = [&] {
+    Till("открытьчек", {nullptr, kNull});
+    return Till("оформитьоплатукредита", {"K70", Object("form")}).value("value", Json());
+  };
+  ASSERT_EQ(pay(), true) << Messages();
+  ASSERT_EQ(host_.Call("lines", "Количество"), 1);
+  const size_t before = Journal().size();
+  ASSERT_EQ(CloseInCash(), true) << Messages();
+  const std::vector<std::string> rows = Journal();
+  EXPECT_THAT(
+      std::vector<std::string>(rows.begin() + before, rows.end()),
+      ElementsAre("511 89.00 1.00 89.00", "500 0.00 89.00 0.00", "40 0.00 1 89.00", "555 null null 89.00"));
+  EXPECT_EQ(Stock("00002"), Currency(30));
+  const std::string paper = Paper();
+  EXPECT_EQ(paper.find("ИТОГ 89"), paper.rfind("ИТОГ 89")) << paper;
+  EXPECT_NE(paper.find("ИТОГ 89"), std::string::npos) << paper;
+
+  EXPECT_EQ(pay(), false);
+  EXPECT_THAT(Messages(), HasSubstr("Кредит полностью оплачен!"));
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+  EXPECT_EQ(Journal().size(), rows.size());
+}
+
 // The buyer's e-mail address given at the close is stored on the check's discount card, once: a
 // second check with the same address leaves the card as it is.
 TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
