@@ -18,6 +18,7 @@ namespace {
 using Json = TillHost::Json;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 Json Money(Currency sum) { return {{"currency", sum.ToString(u'.').toStdString()}}; }
 Json Object(const std::string& name) { return {{"object", name}}; }
@@ -330,31 +331,12 @@ TEST_F(SaleRoad, TheSecondRegisterFailsAndTheCloseIsRetried) {
                                             "40 0.00 1 42.00", "40 0.00 2 47.00", "55 null null 89.00"));
 }
 
-// The register stand on loopback, before the road whose shop names its port.
+// The register stand on loopback, before the road whose shop names its port, and what its fiscal
+// drive and its tape hold.
 struct ServedRegister {
   stand::RegisterStand register_stand;
   uint16_t port = register_stand.ServeTcp();
-};
 
-// The shop whose fiscal processing drives the register's equipment add-in on `port`.
-QString ShopWithADrivenRegister(uint16_t port) {
-  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
-  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {{"prog_id", "AddIn.Fiskora1C30"},
-                                                           {"cashier", "Иванова"},
-                                                           {"parameters",
-                                                            {{"ConnectionType", 6},
-                                                             {"IPAddress", "127.0.0.1"},
-                                                             {"TCPPort", port},
-                                                             {"Timeout", 2000},
-                                                             {"AdminPassword", 30}}}};
-  const QString path = TestPath(u"driven_shop.json"_s);
-  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
-  return path;
-}
-
-class DrivenRoad : private ServedRegister, public SaleRoad {
- protected:
-  DrivenRoad() : SaleRoad(ShopWithADrivenRegister(port)) {}
   template <class Action>
   auto On(Action&& action) {
     return register_stand.With(
@@ -375,6 +357,28 @@ class DrivenRoad : private ServedRegister, public SaleRoad {
       return lines.join(u'\n').toStdString();
     });
   }
+};
+
+// The shop `base` whose fiscal processing drives the register's equipment add-in on `port`.
+QString ShopWithADrivenRegister(uint16_t port,
+                                const QString& base = SourcePath(u"examples/closing_sale_shop.json"_s)) {
+  Json shop = Json::parse(ReadFile(base).toStdString());
+  shop["processings"]["FPrinters/Fiscal.epf"]["driver"] = {{"prog_id", "AddIn.Fiskora1C30"},
+                                                           {"cashier", "Иванова"},
+                                                           {"parameters",
+                                                            {{"ConnectionType", 6},
+                                                             {"IPAddress", "127.0.0.1"},
+                                                             {"TCPPort", port},
+                                                             {"Timeout", 2000},
+                                                             {"AdminPassword", 30}}}};
+  const QString path = TestPath(u"driven_shop.json"_s);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
+}
+
+class DrivenRoad : protected ServedRegister, public SaleRoad {
+ protected:
+  DrivenRoad() : SaleRoad(ShopWithADrivenRegister(port)) {}
 };
 
 // The card-and-cash sale through the register's equipment add-in: one receipt in the fiscal drive
@@ -548,7 +552,7 @@ QString ShopForModes() {
 // Goods scanned into the open check on register 1.
 class ModeRoad : public SaleRoad {
  protected:
-  ModeRoad() : SaleRoad(ShopForModes()) {
+  explicit ModeRoad(const QString& shop = ShopForModes()) : SaleRoad(shop) {
     host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
     host_.Set("kkm1", "секции", Json::array({1}));
     host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
@@ -723,6 +727,36 @@ TEST_F(ModeRoad, ACreditIsPaidOff) {
   EXPECT_THAT(Messages(), HasSubstr("Кредит полностью оплачен!"));
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
   EXPECT_EQ(Journal().size(), rows.size());
+}
+
+class DrivenModeRoad : protected ServedRegister, public ModeRoad {
+ protected:
+  DrivenModeRoad() : ModeRoad(ShopWithADrivenRegister(port, ShopForModes())) {}
+};
+
+// A prepayment and its shipment through the register's equipment add-in: two receipts in the
+// fiscal drive, the shipment's paid by the prepayment, and the drawer taking the money once.
+TEST_F(DrivenModeRoad, AShipmentReachesTheRegisterPaidByThePrepayment) {
+  host_.Set("1c", "Тиллон5_Компонента", Object("till"));
+  const int64_t drawer = On([](stand::FiscalRegister& device) { return device.Cash(); });
+  Prepay("P1");
+  Till("открытьчек", {nullptr, kNull});
+  ASSERT_EQ(Till("оформитьотгрузкупопредоплате", {"P1", Object("form")}).value("value", Json()), true)
+      << Messages();
+  ASSERT_EQ(CloseInCash(Money(Currency())), true) << Messages();
+  const auto receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 2u) << Tape();
+  EXPECT_EQ(receipts[0].sum, 14390);
+  EXPECT_EQ(receipts[1].sum, 14390);
+  EXPECT_EQ(On([](stand::FiscalRegister& device) { return device.Cash(); }) - drawer, 14390) << Tape();
+  // The prepayment's receipt is paid in cash, the shipment's not: the register stand shows a
+  // payment that is not cash under the register's second pay type.
+  const std::string tape = Tape();
+  const size_t shipment = tape.find("ЧЕК 3");
+  ASSERT_NE(shipment, std::string::npos) << tape;
+  EXPECT_THAT(tape.substr(0, shipment), testing::ContainsRegex("НАЛИЧНЫМИ +=143.90")) << tape;
+  EXPECT_THAT(tape.substr(shipment), Not(HasSubstr("НАЛИЧНЫМИ"))) << tape;
+  EXPECT_THAT(tape.substr(shipment), testing::ContainsRegex("ТИП ОПЛАТЫ 2 +=143.90")) << tape;
 }
 
 // The buyer's e-mail address given at the close is stored on the check's discount card, once: a
