@@ -882,9 +882,7 @@ const MemberTable<Form>& Form::Members() {
                   }),
       // The advance as the configuration keeps it: its identifier (also as the prepayment's, which
       // the shared base knows it by), its source (the kind: 1 an advance, 2 a prepayment), the
-      // balance left on it and the part of it that pays this check, the least of the balance and
-      // the check's subtotal. With the form's field видоплатыаванса (the advance pay type's cache
-      // row) that part pays the check as a pay row of that type which carries the identifier.
+      // balance left on it and the part of it that pays this check, which the payment form settles.
       Row::Method(
           80, u"AddAdvancePayment", u"добавитьавансовыйплатеж",
           [](Form& self, Variant& sum, Variant& name, const Variant& identifier, Variant& kind, Variant&) {
