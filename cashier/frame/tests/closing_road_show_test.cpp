@@ -831,9 +831,9 @@ TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
   EXPECT_THAT(Messages(), HasSubstr("Карта не найдена"));
 }
 
-// A check whose lines were loaded on the form but never printed on the register (the form of
-// the stand loads a prepayment's lines without printing them): the register has no check to
-// close, so the closing fails and keeps the lines, and nothing is written.
+// A check whose lines were loaded on the form but never printed on the register (a configuration
+// that keeps no component loads a prepayment's lines without printing them): the register has no
+// check to close, so the closing fails and keeps the lines, and nothing is written.
 TEST_F(ModeRoad, ARegisterThatPrintedNoLineOfTheCheckFailsTheClose) {
   ASSERT_EQ(Till("оформитьотгрузкупопредоплате", {"P61", Object("form")})["value"], true) << Messages();
   ASSERT_EQ(host_.Call("lines", "Количество"), 1);
