@@ -642,9 +642,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                         map->Insert(kind, analog);
                       return Variant(map);
                     }),
+        // The configuration's variable that holds the cashier component it attached.
+        Row::Property(
+            160, u"CashierComponent", u"Тиллон5_Компонента",
+            [](Self& self) { return self.stand_->Component(); },
+            [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
+        // A check's end, also under an analog type of a check mode (655 of a prepayment check).
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
-                    [](Self&, const Variant& kind, const Variant&) {
-                      const int type = kind.ToInt();
+                    [](Self& self, const Variant& kind, const Variant&) {
+                      const int type = self.stand_->GetShop().BasicType(kind.ToInt());
                       return type == 55 || type == 56 || type == 58;
                     }),
     };

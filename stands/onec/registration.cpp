@@ -145,8 +145,20 @@ class Form final : public KeyedObject<Form>, public Value1C {
   }
   static bool Flag(const Variant& value) { return value.IsBool() && value.ToBool(); }
 
+  // The check loaded from a closed check's transactions in check mode `mode`.
+  bool FillReturn(const Variant& transactions, int mode);
+  // What the shipments of prepayment `identifier` took: the goods of each check that holds one of
+  // its balance transactions (a 600 with a section), by goods code.
+  void AddShipped(const QString& identifier, std::map<QString, Currency>& taken);
+  // The advance joins the check (see добавитьавансовыйплатеж).
+  void AddAdvance(const Variant& balance, const QString& name, const Variant& identifier,
+                  const Variant& kind);
+  // The configuration's payment form pays with each advance of the check its part of the
+  // subtotal, the least of its balance and what the advances before it left: with the form's
+  // field видоплатыаванса (the advance pay type's cache row), as a pay row of that type which
+  // carries the advance's identifier.
+  void FitAdvances();
   // What is in the check of that goods, in its base unit.
-  bool FillReturn(const Variant& transactions);
   Currency InCheck(const Variant& goods) {
     Currency taken;
     for (const Variant& line : Field(u"составчека")) {
@@ -360,7 +372,7 @@ class UnitChoiceForm final : public KeyedObject<UnitChoiceForm>, public Value1C 
 };
 
 // The payment form: the cashier's entry is scripted, so the change it gives is the stand's next
-// answer (Undefined when the cashier cancels).
+// answer (Undefined when the cashier cancels). The advances of the check pay their part.
 class PaymentForm final : public Automated<PaymentForm>, public Value1C {
  public:
   static const MemberTable<PaymentForm>& Members() {
@@ -368,6 +380,8 @@ class PaymentForm final : public Automated<PaymentForm>, public Value1C {
     static const MemberTable<PaymentForm> table{
         Row::Method(1, u"GetChange", u"получитьсдачу",
                     [](PaymentForm& self, Variant&, Variant&, bool, const Variant&, Variant&) {
+                      if (const auto form = self.stand_->SharedObject(u"Регистрация.Форма"_s).As<Form>())
+                        form->FitAdvances();
                       return self.stand_->NextAnswer(u"Сдача"_s);
                     }),
     };
@@ -609,7 +623,10 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ФайлЗакрытияЧека: " + QString::number(number));
                   }),
       // The check's temporary transactions with the cashier and the workplace that the journal
-      // takes from them; the stand's checks hold no goods sets to unfold.
+      // takes from them; the stand's checks hold no goods sets to unfold. A prepayment check (check
+      // mode 2) and a credit payment check (mode 3) give them under the types of that mode, 600 or
+      // 500 above their own, where the shop's analog types have such a type for them: so the goods
+      // of a prepayment move no stock until they are shipped.
       Row::Method(42, u"TransactionsWithSets", u"ПолучитьВременныеТранзакцииСНаборами",
                   [](Form& self, Variant&) {
                     const Variant data = self.stand_->Global().Get(u"Тиллон5_DataAccess");
@@ -620,9 +637,14 @@ const MemberTable<Form>& Form::Members() {
                     const Variant pos = shop.settings->Find(u"НомерПОС").value_or(Variant(1));
                     for (const QStringView column : {u"КодКассира", u"НомерПОС", u"Скидка"})
                       table->AddColumn(column.toString());
+                    const int mode = self.Field(u"текущийрежимчека").ToInt();
+                    const int offset = mode == 2 ? 600 : mode == 3 ? 500 : 0;
                     for (const Variant& row : copy) {
                       row.Set(u"КодКассира", cashier);
                       row.Set(u"НомерПОС", pos);
+                      const int type = row.Get(u"ТипТранзакции").ToInt();
+                      if (offset != 0 && type > 0 && type < 100 && shop.BasicType(type + offset) == type)
+                        row.Set(u"ТипТранзакции", type + offset);
                     }
                     return copy;
                   }),
@@ -650,9 +672,13 @@ const MemberTable<Form>& Form::Members() {
                     self.stand_->Record(u"ТоварныйЧек"_s);
                     return true;
                   }),
-      // The check's payments, and the corrections of the two kinds of card, confirmed once it closed.
+      // The check's payments, and the corrections of the two kinds of card, confirmed once it closed;
+      // the advances it used are spent with it.
       Row::Method(47, u"ConfirmPayments", u"ПодтверждениеОплаты",
-                  [](Form& self) { self.stand_->Record(u"ПодтверждениеОплаты"_s); }),
+                  [](Form& self) {
+                    self.Fields().Insert(u"авансы"_s, Variant());
+                    self.stand_->Record(u"ПодтверждениеОплаты"_s);
+                  }),
       Row::Method(
           48, u"ConfirmBonusCard", u"ПодтверждениеКорректировкиДисконтноБонуснойКарты",
           [](Form& self) { self.stand_->Record(u"ПодтверждениеКорректировкиДисконтноБонуснойКарты"_s); }),
@@ -854,23 +880,18 @@ const MemberTable<Form>& Form::Members() {
                                                                              : u"Аванс "_s) +
                            transaction.Get(u"КодТовара").ToText();
                   }),
+      // The advance as the configuration keeps it: its identifier (also as the prepayment's, which
+      // the shared base knows it by), its source (the kind: 1 an advance, 2 a prepayment), the
+      // balance left on it and the part of it that pays this check, which the payment form settles.
       Row::Method(
           80, u"AddAdvancePayment", u"добавитьавансовыйплатеж",
           [](Form& self, Variant& sum, Variant& name, const Variant& identifier, Variant& kind, Variant&) {
-            Variant advances = self.Field(u"авансы");
-            if (advances.IsEmpty()) {
-              advances = Variant(Array::Make());
-              self.Fields().Insert(u"авансы"_s, advances);
-            }
-            const Variant values[] = {identifier, sum, name, kind};
-            advances.Call(u"Добавить",
-                          Variant(Structure::Make(u"Идентификатор, Сумма, Наименование, Вид"_s, values)));
-            self.stand_->Record(u"Аванс: " + name.ToText() + u" " + PresentationOf(sum));
+            self.AddAdvance(sum, name.ToText(), identifier, kind);
             return true;
           }),
       Row::Method(72, u"ResetRegistration", u"функцияформырегистрации_сброс",
                   [](Form& self) { self.stand_->Record(u"СбросФормыРегистрации"_s); }),
-      // The configuration's own opening of a check: the lines and totals gone, a sale again.
+      // The configuration's own opening of a check: the lines, totals and advances gone, a sale again.
       Row::Method(
           73, u"OpenCheck", u"открытьчек",
           [](Form& self, const std::optional<bool>&, const std::optional<bool>&) {
@@ -880,6 +901,7 @@ const MemberTable<Form>& Form::Members() {
             self.Fields().Insert(u"количествостроквчеке"_s, 0);
             self.Fields().Insert(u"типчека_продажа"_s, true);
             self.Fields().Insert(u"этовозвратпономеру"_s, false);
+            self.Fields().Insert(u"авансы"_s, Variant());
           }),
       Row::Method(75, u"ReturnDiscounts", u"возвратпономеру_рассчетскидки", [](Form&, Variant&, Variant&) {}),
       Row::Method(76, u"LineActivated", u"составчекаприактивизациистроки", [](Form&, const Variant&) {}),
@@ -887,10 +909,10 @@ const MemberTable<Form>& Form::Members() {
       // become the lines of the return, each with its own temporary transaction, signed as a
       // return's.
       Row::Method(77, u"FillFromTransactions", u"подобратьчекпотаблицетранзакций",
-                  [](Form& self, Variant& transactions, Variant& table, const std::optional<int>&) {
+                  [](Form& self, Variant& transactions, Variant& table, const std::optional<int>& mode) {
                     // The form's field подборбезтаблицы leaves the pick table as it came.
                     if (!self.Field(u"подборбезтаблицы").ToBool()) table = ValueTable::Make();
-                    return self.FillReturn(transactions);
+                    return self.FillReturn(transactions, mode ? *mode : 0);
                   }),
       Row::Method(16, u"MassOnScales", u"получитьмассунавесах",
                   [](Form& self, Variant& error) {
@@ -904,11 +926,75 @@ const MemberTable<Form>& Form::Members() {
 
 bool IsGoodsType(int type) { return (type >= 1 && type <= 4) || (type >= 11 && type <= 14); }
 
-bool Form::FillReturn(const Variant& transactions) {
+void Form::AddAdvance(const Variant& sum, const QString& name, const Variant& identifier,
+                      const Variant& kind) {
+  Variant advances = Field(u"авансы");
+  if (advances.IsEmpty()) {
+    advances = Variant(Array::Make());
+    Fields().Insert(u"авансы"_s, advances);
+  }
+  const Currency balance = sum.ToCurrency();
+  const Currency used = std::min(balance, Field(u"промежуточныйитог").ToCurrency());
+  const Variant values[] = {identifier, identifier, kind, balance, used, name, kind};
+  advances.Call(u"Добавить", Variant(Structure::Make(
+                                 u"Идентификатор, ИдентификаторПредоплаты, ИсточникАванса, Остаток, Сумма, "
+                                 u"Наименование, Вид"_s,
+                                 values)));
+  stand_->Record(u"Аванс: " + name + u" " + PresentationOf(sum));
+}
+
+void Form::FitAdvances() {
+  const Variant cache = Field(u"видоплатыаванса");
+  if (cache.IsEmpty()) return;
+  const auto pays = ObjectOf<ValueTable>(Field(u"видыоплаты"), u"ТаблицаЗначений");
+  if (!pays->ColumnIndex(u"Идентификатор"_s)) pays->AddColumn(u"Идентификатор"_s, {}, QString());
+  Currency left = Field(u"промежуточныйитог").ToCurrency();
+  for (const Variant& advance : Field(u"авансы")) {
+    const Currency used = std::max(Currency(), std::min(advance.Get(u"Остаток").ToCurrency(), left));
+    left -= used;
+    advance.Set(u"Сумма", used);
+    std::shared_ptr<ValueTableRow> row;
+    for (const auto& pay : pays->Rows())
+      if (SameValue((*pay)[u"Идентификатор"], advance.Get(u"Идентификатор"))) row = pay;
+    if (!row) {
+      row = pays->AddRow();
+      (*row)[u"ВидОплаты"] = cache.Get(u"ВидОплаты");
+      (*row)[u"СтрокаКэш"] = cache;
+      (*row)[u"СпособОплаты"] = 0;
+      (*row)[u"Идентификатор"] = advance.Get(u"Идентификатор");
+    }
+    (*row)[u"Сумма"] = used;
+  }
+}
+
+void Form::AddShipped(const QString& identifier, std::map<QString, Currency>& taken) {
+  const Shop& shop = stand_->GetShop();
+  const auto& rows = shop.journal->Rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto& balance = *rows[i];
+    if (balance[u"ТипТранзакции"].ToInt() != 600 || balance[u"Секция"].ToInt() <= 0 ||
+        balance[u"КодТовара"].ToText().trimmed() != identifier)
+      continue;
+    for (size_t j = i; j-- > 0;) {
+      auto& row = *rows[j];
+      const int type = shop.BasicType(row[u"ТипТранзакции"].ToInt());
+      if (row[u"НомерЧека"] != balance[u"НомерЧека"] || row[u"НомерПОС"] != balance[u"НомерПОС"] ||
+          type == 55 || type == 56 || type == 58)
+        break;
+      if (IsGoodsType(type)) taken[row[u"КодТовара"].ToText()] += row[u"Количество"].ToCurrency();
+    }
+  }
+}
+
+bool Form::FillReturn(const Variant& transactions, int mode) {
   const Shop& shop = stand_->GetShop();
   int end = 0;
-  for (const Variant& t : transactions)
-    if (t.Get(u"ТипТранзакции").ToInt() == 55) end = t.Get(u"Код").ToInt();
+  QString prepayment, credit;
+  for (const Variant& t : transactions) {
+    if (shop.BasicType(t.Get(u"ТипТранзакции").ToInt()) == 55) end = t.Get(u"Код").ToInt();
+    if (t.Get(u"ТипТранзакции").ToInt() == 600) prepayment = t.Get(u"КодТовара").ToText().trimmed();
+    if (t.Get(u"ТипТранзакции").ToInt() == 500) credit = t.Get(u"КодТовара").ToText().trimmed();
+  }
   if (end == 0) return false;
   // What earlier returns took back, by goods code.
   std::map<QString, Currency> returned;
@@ -932,9 +1018,14 @@ bool Form::FillReturn(const Variant& transactions) {
   // A shipment or a credit payment loads the check as a sale; a return with the sign of one.
   const bool sale = Field(u"типчека_продажа").ToBool();
   const int sign = sale ? 1 : -1;
+  // A shipment takes what the shipments before it have left of the prepayment.
+  const bool shipment = sale && mode == 4 && !prepayment.isEmpty();
+  if (shipment) AddShipped(prepayment, returned);
+  std::vector<std::shared_ptr<ValueTableRow>> loaded;
   data.Call(u"начатьизменениевременныхтранзакций");
   for (const Variant& t : transactions) {
-    const int type = t.Get(u"ТипТранзакции").ToInt();
+    // The goods of a prepayment check come back under their own type.
+    const int type = shop.BasicType(t.Get(u"ТипТранзакции").ToInt());
     if (!IsGoodsType(type)) continue;
     const QString code = t.Get(u"КодТовара").ToText();
     Currency quantity = t.Get(u"Количество").ToCurrency().Abs();
@@ -949,6 +1040,7 @@ bool Form::FillReturn(const Variant& transactions) {
     const Variant kkm = data.Call(u"получитьккмпосекции", section);
     const int register_number = kkm.IsEmpty() ? 1 : kkm.Get(u"номер").ToInt();
     const auto line = lines->AddRow();
+    loaded.push_back(line);
     ++number;
     for (const auto& [name, value] : {std::pair<QStringView, Variant>{u"номерстроки", number},
                                       {u"тип", 0},
@@ -985,6 +1077,46 @@ bool Form::FillReturn(const Variant& transactions) {
   Fields().Insert(u"суммабезскидки"_s, total);
   Fields().Insert(u"количествотоваравчеке"_s, goods);
   Fields().Insert(u"количествостроквчеке"_s, number);
+  // The prepayment's balance pays the shipment.
+  if (shipment && number > 0) {
+    const Variant balances = data.Call(u"получитьтранзакциипредоплаты", prepayment);
+    const int count = balances.Call(u"Количество").ToInt();
+    if (count > 0) {
+      const Variant last = balances.Call(u"Получить", count - 1);
+      AddAdvance(last.Get(u"Сумма"), u"Предоплата " + prepayment, prepayment, 2);
+    }
+  }
+  // A credit payment pays off what is left of the credit, up to the goods' sum: the register keeps
+  // the credit and the part paid, and the check's credit transaction the part paid and the balance
+  // left after it.
+  if (sale && mode == 3 && !credit.isEmpty() && number > 0) {
+    const Variant balances = data.Call(u"получитьтранзакциидляоплатыкредита", credit);
+    const int count = balances.Call(u"Количество").ToInt();
+    const Currency balance =
+        count > 0 ? balances.Call(u"Получить", count - 1).Get(u"Сумма").ToCurrency() : Currency();
+    const Currency paid = std::min(balance, total);
+    const Variant kkm = data.Call(u"получитьккм", (*loaded.front())[u"номерлуккм"]);
+    kkm.Set(u"идентификаторкредита", credit);
+    kkm.Set(u"остатоккредита", balance);
+    kkm.Set(u"суммагашениякредита", paid);
+    data.Call(u"начатьизменениевременныхтранзакций");
+    data.Call(u"писатьвремтранзакцию", 0, 500, kOmitted, 0, credit, Currency(), paid, balance - paid,
+              kkm.Get(u"номер"), QString());
+    data.Call(u"закончитьизменениевременныхтранзакций");
+    Fields().Insert(u"промежуточныйитог"_s, paid);
+  }
+  // A sale's lines are printed as they come, unless the whole check is printed at its close: the
+  // configuration prints them through the component it attached. Without one it only loads them.
+  const Variant component = stand_->Component();
+  if (!sale || component.IsEmpty() || data.Get(u"печататькаждуюстроку").ToInt() == 2) return true;
+  const Variant form = stand_->SharedObject(u"Регистрация.Форма"_s);
+  for (const auto& line : loaded) {
+    const Variant kkm = data.Call(u"получитьккм", (*line)[u"номерлуккм"]);
+    const Variant layout = data.Get(u"макетчека");
+    const Variant block = component.Call(u"получитьблокпокупкичека", Variant(line), kkm, layout, form);
+    if (!component.Call(u"печататьпокупкунаккм", Variant(line), kkm, false, layout, form, block).ToBool())
+      return false;
+  }
   return true;
 }
 

@@ -69,6 +69,11 @@ class Shop {
   // получитьаналогитиповтранзакций: a transaction type and the type it counts as
   // ("transaction_analogs").
   std::map<int, int> transaction_analogs;
+  // The basic type that `type` stands for: its analog, or itself without one.
+  int BasicType(int type) const {
+    const auto it = transaction_analogs.find(type);
+    return it == transaction_analogs.end() ? type : it->second;
+  }
   // The disk of the information base, which сброситьбуфердиска flushes when given none.
   QString database_disk;
   // The processings whose language files загрузитьязыковойпакет loaded, in order.

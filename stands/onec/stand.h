@@ -69,6 +69,12 @@ class Stand : public std::enable_shared_from_this<Stand> {
   void AddTape(std::function<QStringList()> tape) { tapes_.push_back(std::move(tape)); }
   QStringList Tape(size_t index) const { return index < tapes_.size() ? tapes_[index]() : QStringList(); }
 
+  // The cashier component as the configuration keeps it once it has attached it, whose registered
+  // methods the configuration's own procedures call. Held weakly: the component holds the
+  // connection, which keeps the stand. Component() is Empty when none is kept or it is gone.
+  void SetComponent(const Variant& component) { component_ = component.ToObject(); }
+  Variant Component() const { return Variant(component_.lock()); }
+
   // A shared object of the object manager ("LogicalModules", "Регистрация.Форма", ...).
   void ShareObject(const QString& name, const Variant& object);
   // Empty when none has the name. Names are blind to case.
@@ -83,6 +89,7 @@ class Stand : public std::enable_shared_from_this<Stand> {
   void LoadShared(const nlohmann::ordered_json& file);
 
   std::weak_ptr<Unknown> connection_;
+  std::weak_ptr<Unknown> component_;
   std::unique_ptr<Shop> shop_;
   QStringList messages_;
   std::deque<Variant> answers_;

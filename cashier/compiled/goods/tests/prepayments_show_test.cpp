@@ -263,7 +263,8 @@ TEST_F(PrepaymentMethods, APartOfACreditIsSpreadOverItsLinesAndTheLineTakesItsSe
   host_->Set("current", "ТекущаяСтрока", Json{{"object", "line"}});
   Till("выбратьпродавца", {kContext});
   EXPECT_EQ(Line(0, "продавец"), "007");
-  EXPECT_EQ(TemporaryTypes(), (std::vector<int>{11, 90}));
+  // The credit payment check holds the credit's transaction, which its close and its return read.
+  EXPECT_EQ(TemporaryTypes(), (std::vector<int>{11, 500, 90}));
 }
 
 // An advance is the advance goods at the amount the cashier enters, marked as an advance payment
