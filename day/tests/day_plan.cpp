@@ -68,10 +68,10 @@ int64_t Total(const std::vector<Line>& lines) {
 void DrawFault(Dice& dice, PlannedCheck& check) {
   if (!dice.OneIn(10)) return;
   const bool pays_by_card = check.card > 0;
-  switch (dice.Between(0, pays_by_card ? 4 : 2)) {
+  switch (dice.Between(0, pays_by_card ? 6 : 3)) {
     case 0:
       check.fault = Fault::kLinkLost;
-      check.fault_point = static_cast<int>(dice.Between(0, 8));
+      check.fault_point = static_cast<int>(dice.Between(0, 16));
       break;
     case 1: {
       // A line, a tag of the document, or the close refuses.
@@ -88,8 +88,17 @@ void DrawFault(Dice& dice, PlannedCheck& check) {
       check.fault_command = dice.OneIn(2) ? 0xFF45 : 0xFF46;
       check.fault_error = 0x2F;
       break;
-    case 3: check.fault = Fault::kBankDecline; break;
-    default: check.fault = Fault::kBankOffline; break;
+    case 3:
+      check.fault = Fault::kLineNoise;
+      check.fault_point = static_cast<int>(dice.Between(0, 16));
+      check.fault_error = static_cast<uint8_t>(dice.Between(1, 255));  // the mask
+      break;
+    case 4: check.fault = Fault::kBankDecline; break;
+    case 5: check.fault = Fault::kBankOffline; break;
+    default:
+      check.fault = Fault::kBankSlipLost;
+      check.fault_point = static_cast<int>(dice.Between(0, 1));  // missing, or no text
+      break;
   }
 }
 
@@ -167,8 +176,9 @@ const char* KindName(CheckKind kind) {
 }
 
 const char* FaultName(Fault fault) {
-  static constexpr const char* kNames[] = {
-      "none", "link lost", "register error", "register restart", "bank decline", "bank offline"};
+  static constexpr const char* kNames[] = {"none",           "link lost",        "line noise",
+                                           "register error", "register restart", "bank decline",
+                                           "bank offline",   "bank slip lost"};
   return kNames[static_cast<int>(fault)];
 }
 

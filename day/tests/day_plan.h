@@ -38,10 +38,12 @@ enum class CheckKind {
 enum class Fault {
   kNone,
   kLinkLost,         // the register's connection ends at a point of the check
+  kLineNoise,        // a byte of one of the register's answers arrives damaged
   kRegisterError,    // the register refuses one command of the check
   kRegisterRestart,  // the register restarts after doing a command, before its answer leaves
   kBankDecline,      // the bank declines the card: the customer pays cash
   kBankOffline,      // the terminal cannot be reached: the customer pays cash
+  kBankSlipLost,     // the terminal approves, and its slip is missing or no text
 };
 
 struct Line {

@@ -167,6 +167,11 @@ void ShopDay::ArmFault(const PlannedCheck& check) {
     case Fault::kLinkLost:
       register_.Control(u"fault answer hangup skip="_s + QString::number(check.fault_point));
       break;
+    case Fault::kLineNoise:
+      register_.Control(u"fault answer damage skip=%1 byte=%2 mask=%3"_s.arg(check.fault_point)
+                            .arg(check.fault_point % 5)
+                            .arg(check.fault_error, 2, 16, QChar(u'0')));
+      break;
     case Fault::kRegisterError:
       register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
         device.FailNext(check.fault_command, check.fault_error, check.fault_point);
@@ -178,6 +183,9 @@ void ShopDay::ArmFault(const PlannedCheck& check) {
       });
       break;
     case Fault::kBankOffline: host_->Call("desk", "SetFault", {kTerminal, "offline"}); break;
+    case Fault::kBankSlipLost:
+      host_->Call("desk", "SetFault", {kTerminal, check.fault_point == 0 ? "no_receipt" : "broken_receipt"});
+      break;
   }
   if (check.fault != Fault::kNone) ++counts_.faults;
 }

@@ -94,7 +94,7 @@ TEST(ShopDay, TheSameSeedPlansTheSameDay) {
     faults.insert(FaultName(check.fault));
   }
   EXPECT_EQ(kinds.size(), 8u);
-  EXPECT_EQ(faults.size(), 6u);
+  EXPECT_EQ(faults.size(), 8u);
 }
 
 }  // namespace
