@@ -150,7 +150,7 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
       const int64_t total = Total(check.lines);
       const bool card = check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
                         ((check.kind == CheckKind::kMarked || check.kind == CheckKind::kPrepayment ||
-                          check.kind == CheckKind::kStorno) &&
+                          check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked) &&
                          dice.OneIn(2));
       if (card) {
         check.card = check.kind == CheckKind::kMixed ? dice.Between(1, total - 1) : total;
@@ -162,7 +162,7 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
     if (check.fault == Fault::kBankDecline) check.card_number = Track(DayCards().back());
     if (check.kind == CheckKind::kPrepayment) prepayments.push_back(index);
     if (check.kind == CheckKind::kCash || check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
-        check.kind == CheckKind::kStorno)
+        check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked)
       sales.push_back(index);
     day.push_back(std::move(check));
   }

@@ -88,10 +88,10 @@ bool PlannedReturn(const PlannedCheck& check) { return check.kind == CheckKind::
 
 }  // namespace
 
-ShopDay::ShopDay()
+ShopDay::ShopDay(int operator_refusals)
     : till_folder_(TestPath(u"till"_s)),
       journal_folder_(TestPath(u"journal"_s)),
-      operator_(u"stands/ofd/ofd_server.py"_s) {
+      operator_(u"stands/ofd/ofd_server.py"_s, {u"--refuse"_s, QString::number(operator_refusals)}) {
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(operator_.Port()));
   });
@@ -239,7 +239,7 @@ bool ShopDay::CheckMarkingCodes(const PlannedCheck& check) {
     const std::string guid = "{" + std::to_string(check.index) + "}";
     const std::string request = "<RequestKM GUID=\"" + guid + "\" MarkingCode=\"" +
                                 line.marking_code.toLatin1().toBase64().toStdString() +
-                                "\" PlannedStatus=\"1\"/>";
+                                "\" PlannedStatus=\"" + (PlannedReturn(check) ? "3" : "1") + "\"/>";
     if (host_->Send({{"call", "ЗапросКМ"}, {"on", "kkt"}, {"args", {device_, request, ""}}})
             .value("value", Json()) != true)
       return false;

@@ -46,7 +46,8 @@ struct ProcessFigures {
 
 class ShopDay {
  public:
-  ShopDay();
+  // The operator's server refuses its first `operator_refusals` messages.
+  explicit ShopDay(int operator_refusals = 0);
   ~ShopDay();
 
   // Opens the shift with a float in the drawer.

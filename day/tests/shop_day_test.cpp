@@ -31,7 +31,7 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
 
   QElapsedTimer clock;
   clock.start();
-  ShopDay day;
+  ShopDay day(static_cast<int>(Dice(seed).Between(0, 3)));
   day.Open();
   std::vector<ProcessFigures> figures;  // after every thousand checks
   for (const PlannedCheck& check : plan) {
