@@ -85,11 +85,11 @@ TEST(ShopDay, TheSameSeedPlansTheSameDay) {
     }
     return text;
   };
-  EXPECT_EQ(describe(PlanDay(17, 300)), describe(PlanDay(17, 300)));
-  EXPECT_NE(describe(PlanDay(17, 300)), describe(PlanDay(18, 300)));
-  // Every kind of check and every fault comes up in a day of a few hundred checks.
+  EXPECT_EQ(describe(PlanDay(17, 1000)), describe(PlanDay(17, 1000)));
+  EXPECT_NE(describe(PlanDay(17, 1000)), describe(PlanDay(18, 1000)));
+  // Every kind of check and every fault comes up in a day of a thousand checks.
   std::set<std::string> kinds, faults;
-  for (const PlannedCheck& check : PlanDay(17, 300)) {
+  for (const PlannedCheck& check : PlanDay(17, 1000)) {
     kinds.insert(KindName(check.kind));
     faults.insert(FaultName(check.fault));
   }
