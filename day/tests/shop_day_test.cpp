@@ -1,5 +1,6 @@
 // A shop's day from a seed, and the books of the till, the register, its drive, the operator and
-// the bank agreeing at its end. TILLON_DAY_SEED replays a day; TILLON_DAY_CHECKS makes it longer.
+// the bank agreeing at its end. TILLON_DAY_SEED replays a day; TILLON_DAY_CHECKS makes it longer;
+// TILLON_DAY_TIMES prints each check with its kind, fault and time.
 // A day of more than a thousand checks also watches the till's memory and descriptors, which must
 // stay flat once the first thousand have warmed it up.
 #include <QElapsedTimer>
