@@ -1066,7 +1066,10 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdateOFDWanted();
   void OFDThreadProc(std::stop_token Stop);
   void OFDDelay(int64_t Milliseconds_, const std::stop_token& Stop);
-  int OFDExchange(std::stop_token Stop);
+  // Relays one message of the drive to the operator and its answer back. True when a message went
+  // and its answer was written, unless it is `last`, the one sent before: a message offered again
+  // was not taken, and the thread waits its period before it tries again.
+  bool OFDExchange(std::stop_token Stop, QByteArray& last);
   QByteArray OFDSendData(const QByteArray& Data, const QString& Server, int32_t Port, std::stop_token Stop);
 
   // The fiscal drive's part of the decoder table, and its decoders.

@@ -84,9 +84,11 @@ void TFiscalPrinter::OFDStopPoll() {
 
 void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
   try {
+    // A drive that holds more messages is drained at once: a till that sells faster than one
+    // check a period would otherwise never catch up. The period is waited when nothing went.
+    QByteArray last;
     while (!OFDNeedCancel()) {
-      OFDExchange(Stop);
-      OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
+      if (!OFDExchange(Stop, last)) OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
     }
   } catch (const std::exception& error) {
     FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
@@ -112,12 +114,13 @@ QByteArray TFiscalPrinter::OFDSendData(const QByteArray& Data, const QString& Se
   return client.SendData(Data);
 }
 
-int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
+bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
   // A remote driver server runs the exchange itself.
-  if (FPollConnectionType == 1) return 0;
+  if (FPollConnectionType == 1) return false;
   FLogger.Debug(u"OFDExchange.begin");
+  bool sent = false;
   try {
-    if (OFDNeedCancel()) return 0;
+    if (OFDNeedCancel()) return false;
     PollHost host(*this);
     TPrinterDevice device(std::make_shared<TCommandSender>(&host), FPollPassword);
     const auto locked = [&](auto&& step) {
@@ -143,7 +146,7 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
     });
     if (rc != 0 || OFDNeedCancel() || message.isEmpty()) {
       FLogger.Debug(u"OFDExchange.end");
-      return 0;
+      return false;
     }
     const QByteArray answer = OFDSendData(message, server, port, Stop);
     if (!OFDNeedCancel()) {
@@ -151,14 +154,15 @@ int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
         FLogger.Error(u"OFD Data length = 0");
       } else {
         // A failed write is seen in the next round: the drive offers the message again.
-        locked([&] { return device.WriteOFDData(answer); });
+        sent = locked([&] { return device.WriteOFDData(answer); }) == 0 && message != last;
+        last = message;
       }
     }
   } catch (const std::exception& error) {
     FLogger.Error(u"OFDExchange: "_s + ErrorText(error));
   }
   FLogger.Debug(u"OFDExchange.end");
-  return 0;
+  return sent;
 }
 
 QByteArray TFiscalPrinter::ReadOFDData() {

@@ -418,7 +418,8 @@ class FiscalRegister {
   struct Receipt {
     int type = 0;  // 0 sale, 1 purchase, 2 return of a sale, 3 return of a purchase
     uint8_t operator_number = 0;
-    int64_t total = 0;  // kopecks, after line discounts and charges
+    int64_t total = 0;    // kopecks, after line discounts and charges
+    int64_t prepaid = 0;  // set against an earlier prepayment, by the drive's close alone
     bool correction = false;
   };
   QString drive_number_ = u"9999078900001234"_s;

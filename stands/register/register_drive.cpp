@@ -140,7 +140,11 @@ QByteArray FiscalRegister::ReceiptTags(int type, int64_t total, const std::array
   tags += bytes(open_.tags);
   tags += TlvVln(1020, static_cast<uint64_t>(total));
   const int64_t cash = std::max<int64_t>(total - paid[1] - paid[2] - paid[3], 0);
-  tags += TlvVln(1031, static_cast<uint64_t>(cash)) + TlvVln(1081, static_cast<uint64_t>(total - cash));
+  // What was not paid in cash was paid electronically, or by an earlier prepayment.
+  const int64_t prepaid = std::min(receipt_->prepaid, total - cash);
+  tags +=
+      TlvVln(1031, static_cast<uint64_t>(cash)) + TlvVln(1081, static_cast<uint64_t>(total - cash - prepaid));
+  if (prepaid != 0) tags += TlvVln(1215, static_cast<uint64_t>(prepaid));
   return tags;
 }
 

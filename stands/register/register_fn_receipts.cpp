@@ -187,6 +187,7 @@ uint8_t FiscalRegister::FnCloseReceipt(Request& request) {
   if (!OneBitOfSix(tax_system)) return kBadLength;
   std::array<int64_t, 4> paid{sums[0], 0, 0, 0};
   for (size_t i = 1; i < sums.size(); ++i) paid[1] += sums[i];
+  receipt_->prepaid = sums[13];  // the fourteenth sum: prepayments set against the receipt
   int64_t change = 0;
   if (const uint8_t error = FinishReceipt(paid, 0, text, change); error != kOk) return error;
   last_receipt_taxes_ = taxes;

@@ -97,6 +97,21 @@ TEST_F(OFDExchangeThreads, ThePollThreadDrainsTheDriveWhileReceiptsRun) {
   EXPECT_FALSE(printer.OFDPollRunning());
 }
 
+// A backlog in the drive goes out in one go: the poll period is waited only when nothing went, else
+// a till selling faster than one check a period would never catch up.
+TEST_F(OFDExchangeThreads, ABacklogGoesOutWithoutWaitingAPeriodForEachMessage) {
+  printer.OFDPollPeriod = 3600;
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  for (int i = 1; i <= 5; ++i) Sell(100 * i);
+  EXPECT_EQ(Unsent(), 6);
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.GetShortECRStatus(), 0);
+  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
+  EXPECT_EQ(With([](auto& device) { return device.AcknowledgedDocuments(); }), 6);
+  ASSERT_EQ(printer.Disconnect(), 0);
+}
+
 TEST_F(OFDExchangeThreads, NoThreadRunsUnlessTheExchangeIsWanted) {
   printer.SetAutoOFDExchange(true);  // the stand's model reports no exchange of its own
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;

@@ -119,5 +119,44 @@ TEST(RegisterSales, ADiscountOnTheWholeReceiptLowersItsTotal) {
   EXPECT_EQ(device.ShiftTotal(0), 9000);
 }
 
+// A drive close keeps cash, electronic money and a prepayment set against the receipt apart in the
+// receipt's tags, as the drive reports them to the operator.
+TEST(RegisterSales, ADriveCloseKeepsCashCardAndPrepaymentApart) {
+  FiscalRegister device;
+  ASSERT_EQ(Error(device.Execute(Plain(0xE0))), kOk);
+  // The drive's commands answer their two code bytes before the error byte.
+  const auto drive_error = [](const QByteArray& answer) { return static_cast<uint8_t>(answer[2]); };
+  ASSERT_EQ(drive_error(device.Execute(Hex("ff46") + Le(1, 4) + Hex("01") + Le(1000000, 6) + Le(6000, 5) +
+                                       Le(0, 5) + Le(0, 5) + Hex("20 01 04 01") + ToAnsi(u"Хлеб"_s))),
+            kOk);
+  std::array<uint64_t, 16> sums{};
+  sums[0] = 1000;   // cash
+  sums[1] = 2000;   // electronic
+  sums[13] = 3000;  // the prepayment
+  QByteArray close = Hex("ff45") + Le(1, 4);
+  for (const uint64_t sum : sums) close += Le(sum, 5);
+  close += Hex("00") + QByteArray(30, '\0') + Hex("01");
+  ASSERT_EQ(drive_error(device.Execute(close)), kOk);
+  const QByteArray& tlv = device.DriveDocuments().back().tlv;
+  const auto value = [&](uint16_t wanted) {
+    for (qsizetype at = 0; at + 4 <= tlv.size();) {
+      const auto byte = [&](qsizetype i) { return static_cast<uint8_t>(tlv[i]); };
+      const int length = byte(at + 2) | (byte(at + 3) << 8);
+      if ((byte(at) | (byte(at + 1) << 8)) == wanted) {
+        uint64_t number = 0;
+        for (int i = length - 1; i >= 0; --i) number = (number << 8) | byte(at + 4 + i);
+        return static_cast<int64_t>(number);
+      }
+      at += 4 + length;
+    }
+    return int64_t{-1};
+  };
+  EXPECT_EQ(value(1020), 6000);
+  EXPECT_EQ(value(1031), 1000);
+  EXPECT_EQ(value(1081), 2000);
+  EXPECT_EQ(value(1215), 3000);
+  EXPECT_EQ(device.Cash(), 1000);
+}
+
 }  // namespace
 }  // namespace tillon::stand

@@ -1,0 +1,115 @@
+// A shop's day on one till: tillhost with the cashier's component, the driver's 1C class, the
+// payment manager and its card module, in the shop's place the 1C stand, and beside them the
+// register stand with its fiscal drive, the operator's server and the bank's terminal stand. The
+// cashier below rings up the planned checks as a careful configuration does, and keeps what it was
+// told; the books of all five are read back at the end of the day.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "day/tests/day_plan.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/python_peer.h"
+#include "stands/register/register_stand.h"
+
+namespace tillon::day {
+
+// A check as the cashier was told it went: the fiscal document it became, and what was paid how.
+struct RungCheck {
+  int index = 0;
+  bool is_return = false;
+  int64_t total = 0;
+  int64_t cash = 0;  // what stays in the drawer (negative for a return)
+  int64_t card = 0;
+  int64_t prepaid = 0;  // an earlier prepayment set against it
+  QString rrn, auth_code;
+  uint32_t document = 0;
+  QString fiscal_sign;  // empty when the cashier found the receipt in the drive after an error
+};
+
+// What happened to the day's checks, for the report that a failing seed prints.
+struct DayCounts {
+  int rung = 0;
+  int not_made = 0;   // a return or settlement whose partner never went through
+  int abandoned = 0;  // refused twice
+  int recovered = 0;  // the driver said no, and the drive held the receipt
+  int retried = 0;    // refused, undone, and rung again
+  int paid_in_cash_instead = 0;
+  int faults = 0;
+};
+
+struct ProcessFigures {
+  int64_t rss_kib = 0;
+  int descriptors = 0;
+};
+
+class ShopDay {
+ public:
+  // The operator's server refuses its first `operator_refusals` messages.
+  explicit ShopDay(int operator_refusals = 0);
+  ~ShopDay();
+
+  // Opens the shift with a float in the drawer.
+  void Open();
+  // Rings up one planned check, with its fault.
+  void Ring(const PlannedCheck& check);
+  // Closes the bank's day and the shift, and waits until the operator has every document.
+  void Close();
+
+  // Each returns an empty text when that book agrees with what the cashier was told, else what
+  // differs. The cashier's journal is read back from its files.
+  QString CompareJournal() const;
+  QString CompareRegister();
+  QString CompareDrive();
+  QString CompareOperator();
+  QString CompareBank();
+
+  const DayCounts& Counts() const { return counts_; }
+  // What went wrong while the checks were rung, such as a card payment that could not be undone.
+  const QStringList& Problems() const { return problems_; }
+  // The memory and open descriptors of the till's process.
+  ProcessFigures TillFigures() const;
+
+ private:
+  struct Payment {
+    bool paid = false;
+    QString rrn, auth_code;
+  };
+  enum class Told { kDone, kRecovered, kRefused };
+
+  void ArmFault(const PlannedCheck& check);
+  void DisarmBank();
+  Payment PayByCard(int64_t amount, const QString& track, int check_number, const QString& auth_code = {},
+                    const QString& rrn = {});
+  QString Package(const PlannedCheck& check, bool is_return, const RungCheck& money) const;
+  bool CheckMarkingCodes(const PlannedCheck& check);
+  Told RegisterReceipt(const QString& package, RungCheck& rung);
+  uint32_t LastDocument();
+  void Journal(const PlannedCheck& check, const RungCheck& rung);
+
+  QString till_folder_, journal_folder_;
+  stand::RegisterStand register_;
+  PythonPeer operator_;
+  std::unique_ptr<TillHost> host_;
+  std::string device_;
+  std::map<int, RungCheck> rung_;       // by the planned check's index
+  std::map<int, int64_t> prepayments_;  // prepayments not yet settled: their totals
+  DayCounts counts_;
+  struct RegisterTotals {
+    int64_t sales = 0, returns = 0, cash = 0;
+    int receipts = 0;
+  };
+  RegisterTotals before_z_;                     // the register's shift totals just before its Z report
+  TillHost::Json bank_;                         // the bank's world before the day's settlement
+  TillHost::Json settlement_;                   // the settlement of the day's batch
+  std::map<uint32_t, int> operator_documents_;  // what the operator's server accepted: how often
+  QStringList problems_;                        // what went wrong while the day ran
+  int64_t opening_cash_ = 0;
+  uint32_t last_document_ = 0;  // the drive's last document as the cashier last learnt it
+  int journal_code_ = 0;
+  uint32_t first_document_ = 0;  // the shift's opening
+  uint32_t closing_document_ = 0;
+};
+
+}  // namespace tillon::day
