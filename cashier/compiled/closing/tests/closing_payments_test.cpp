@@ -4,13 +4,13 @@
 #include <map>
 
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
+#include "stands/onec/overrides.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/stand.h"
 
@@ -335,7 +335,7 @@ TEST_F(ClosingPayments, TheBankPayHookSeesThePaymentsDueAndMayTakeThemOver) {
   Pay({1, 2, 2, Money("100"), 1});
   Pay({2, 2, 2, Money("50"), 1});
   const Value state = NewObject(u"структура", u"_отказ", true);
-  const auto handler = std::make_shared<Overrides>(state);
+  const auto handler = std::make_shared<onec::Overrides>(state);
   QStringList due;
   handler->Add(u"protectedmodules_dobankpay_предобработка"_s, [&](Args args) {
     for (const Variant& row : args[0])
@@ -571,7 +571,7 @@ TEST_F(ClosingPayments, TheChosenPayCardIsShownBeforeItIsTaken) {
                          u"Карта "_s + QString::fromUtf16(code), Money("500"), blocked));
   Data().Set(u"получитькредитныекарты", cards);
   const Value fields = NewObject(u"структура", u"режимотображения, карта", -1, Value());
-  const auto details = std::make_shared<Overrides>(fields);
+  const auto details = std::make_shared<onec::Overrides>(fields);
   QString accepted;
   details->Add(u"открытьмодально"_s, [&](Args) { return Variant(accepted); });
   stand_->ShareObject(u"ОбщаяФорма.ПросмотрКредитнойКарты"_s, Variant(ObjectPtr(details)));

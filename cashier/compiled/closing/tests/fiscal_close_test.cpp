@@ -4,7 +4,6 @@
 
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/closing/customer_data.h"
-#include "cashier/compiled/closing/tests/overrides.h"
 #include "cashier/compiled/closing/tests/payment_till.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
@@ -13,6 +12,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/overrides.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -765,7 +765,7 @@ TEST_F(FiscalClose, AMergeThatChangesTheSubtotalIsTold) {
     Sell(2, u"Молоко"_s, Currency(50));
     Form().Set(u"промежуточныйитог", Currency(150));
     Form().Set(u"текущийрежимчека", c.mode);
-    const auto form = std::make_shared<Overrides>(Form());
+    const auto form = std::make_shared<onec::Overrides>(Form());
     int merges = 0;
     form->Add(u"объединитьпозициичека"_s, [&](Args) {
       ++merges;
@@ -835,7 +835,7 @@ TEST_F(FiscalClose, AReturnByNumberSpreadsItsPayTypes) {
 TEST_F(FiscalClose, TheChangeIsWhatTheMainInputFieldLeaves) {
   Sell(1, u"Хлеб"_s, Currency(100));
   Form().Set(u"промежуточныйитог", Currency(100));
-  const auto form = std::make_shared<Overrides>(Form());
+  const auto form = std::make_shared<onec::Overrides>(Form());
   form->Add(u"установитьглавноеполеввода"_s, [](Args args) {
     args[0] = Currency(15);
     return Variant();

@@ -10,6 +10,7 @@
 #include "cashier/compiled/marking/gs1.h"
 #include "cashier/runtime/module_variables.h"
 #include "platform/core/error.h"
+#include "stands/onec/overrides.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -23,50 +24,29 @@ const char kShop[] = R"({
 })";
 
 // The stand's global context with the marking functions that the configuration gives.
-class Configuration final : public Dispatch {
- public:
-  using Function = std::function<Variant(Args)>;
-
-  explicit Configuration(Variant stand_global) : stand_(std::move(stand_global)) {
-    own_[u"общэтокизмеховогоизделия"_s] = [](Args a) {
-      const QString code = a[0].ToText();
-      return Variant(code.size() == 20 && code.startsWith(u"RU-") && code[9] == u'-');
-    };
-    own_[u"этотехническийкм"_s] = [](Args) { return Variant(false); };
-    own_[u"strtoansi"_s] = [](Args a) {
-      const QString text = a[0].ToText();
-      return Variant(text.isEmpty() || text[0].unicode() > 127 ? int('?') : int(text[0].unicode()));
-    };
-    own_[u"dectohex"_s] = [](Args a) {
-      const qlonglong n = a[0].IsText() ? a[0].ToText().toLongLong() : a[0].ToInt64();
-      return Variant(QString::number(n, 16).toUpper().rightJustified(a[1].ToInt(), u'0'));
-    };
-    own_[u"глвозвестивстепень"_s] = [](Args a) {
-      return Variant(std::pow(a[0].ToDouble(), a[1].ToDouble()));
-    };
-    own_[u"общдата"_s] = [](Args a) {
-      const QString t = a[0].ToText();
-      return Variant(DateTime::Make(t.mid(6, 2).toInt() + 2000, t.mid(3, 2).toInt(), t.left(2).toInt()));
-    };
-  }
-
-  std::optional<DispId> FindMember(QStringView name) override {
-    const auto it = own_.find(name.toString().toLower());
-    if (it != own_.end()) return kOwn - static_cast<DispId>(std::distance(own_.begin(), it));
-    return stand_.As<Dispatch>()->FindMember(name);
-  }
-
- protected:
-  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
-    if (id <= kOwn) return std::next(own_.begin(), kOwn - id)->second(args);
-    return stand_.As<Dispatch>()->Invoke(id, kind, args);
-  }
-
- private:
-  static constexpr DispId kOwn = -1000;
-  Variant stand_;
-  std::map<QString, Function> own_;
-};
+std::shared_ptr<onec::Overrides> NewConfiguration(const Variant& stand_global) {
+  auto config = std::make_shared<onec::Overrides>(stand_global);
+  config->Add(u"общэтокизмеховогоизделия"_s, [](Args a) {
+    const QString code = a[0].ToText();
+    return Variant(code.size() == 20 && code.startsWith(u"RU-") && code[9] == u'-');
+  });
+  config->Add(u"этотехническийкм"_s, [](Args) { return Variant(false); });
+  config->Add(u"strtoansi"_s, [](Args a) {
+    const QString text = a[0].ToText();
+    return Variant(text.isEmpty() || text[0].unicode() > 127 ? int('?') : int(text[0].unicode()));
+  });
+  config->Add(u"dectohex"_s, [](Args a) {
+    const qlonglong n = a[0].IsText() ? a[0].ToText().toLongLong() : a[0].ToInt64();
+    return Variant(QString::number(n, 16).toUpper().rightJustified(a[1].ToInt(), u'0'));
+  });
+  config->Add(u"глвозвестивстепень"_s,
+              [](Args a) { return Variant(std::pow(a[0].ToDouble(), a[1].ToDouble())); });
+  config->Add(u"общдата"_s, [](Args a) {
+    const QString t = a[0].ToText();
+    return Variant(DateTime::Make(t.mid(6, 2).toInt() + 2000, t.mid(3, 2).toInt(), t.left(2).toInt()));
+  });
+  return config;
+}
 
 class Connection final : public Dispatch {
  public:
@@ -113,7 +93,7 @@ Value Table(const Element (&elements)[N]) {
 
 struct Till {
   Till() {
-    config = std::make_shared<Configuration>(stand->Global());
+    config = NewConfiguration(stand->Global());
     SetConnection(Value(ObjectPtr(std::make_shared<Connection>(config))));
     const Value settings(Variant(stand->GetShop().settings));
     settings.Call(u"вставить", u"получитьтаблицуописанияип", Table(kDescription));
@@ -122,7 +102,7 @@ struct Till {
     settings.Call(u"вставить", u"получитьмассивтаблицпереопределенияописанияип", overrides);
   }
   std::shared_ptr<onec::Stand> stand = onec::Stand::FromJson(kShop);
-  std::shared_ptr<Configuration> config;
+  std::shared_ptr<onec::Overrides> config;
 };
 
 }  // namespace

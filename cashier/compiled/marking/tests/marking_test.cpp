@@ -13,6 +13,7 @@
 #include "cashier/runtime/module_variables.h"
 #include "platform/core/text.h"
 #include "platform/testing/testing.h"
+#include "stands/onec/overrides.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -34,31 +35,7 @@ const char kShop[] = R"({
 const QString kGs = QString(QChar(kGroupSeparator));
 
 // The stand's global context with the configuration's own functions that the marking code asks for.
-class Configuration final : public Dispatch {
- public:
-  using Function = std::function<Variant(Args)>;
-
-  explicit Configuration(Variant stand_global) : stand_(std::move(stand_global)) {}
-  void Add(const QString& name, Function function) { own_[name.toLower()] = std::move(function); }
-
-  std::optional<DispId> FindMember(QStringView name) override {
-    const auto it = own_.find(name.toString().toLower());
-    if (it != own_.end()) return kOwn - static_cast<DispId>(std::distance(own_.begin(), it));
-    return stand_.As<Dispatch>()->FindMember(name);
-  }
-
- protected:
-  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
-    if (id <= kOwn) return std::next(own_.begin(), kOwn - id)->second(args);
-    return stand_.As<Dispatch>()->Invoke(id, kind, args);
-  }
-
- private:
-  // Below every member id that the stand gives.
-  static constexpr DispId kOwn = -1000;
-  Variant stand_;
-  std::map<QString, Function> own_;
-};
+using Configuration = onec::Overrides;
 
 class Connection final : public Dispatch {
  public:

@@ -1,5 +1,6 @@
 // A stand object with some of its members answered by the test: what a configuration of its own
-// would do differently. Every other member goes to the object itself.
+// would do differently (the configuration's own functions, a form's other answers). Every other
+// member goes to the object itself.
 #pragma once
 
 #include <functional>
@@ -8,7 +9,7 @@
 #include "platform/automation/dispatch.h"
 #include "platform/core/text.h"
 
-namespace tillon::cashier {
+namespace tillon::onec {
 
 class Overrides final : public Dispatch {
  public:
@@ -36,4 +37,4 @@ class Overrides final : public Dispatch {
   std::map<QString, Function> own_;
 };
 
-}  // namespace tillon::cashier
+}  // namespace tillon::onec
