@@ -72,23 +72,16 @@ bool loanpayment(QString identifier, const Value& form) {
     ResetForm(form);
     return switched;
   }
-  if (const auto own = TransactionOfFiscalQr(
-          identifier, form, {TransactionType::kCreditPayment},
+  if (!TakeIdentifierOfFiscalQr(
+          identifier, form, TransactionType::kCreditPayment,
           {u"Чек кредита не найден", u"Не удалось получить данные чека для оплаты кредита",
-           u"Считанный чек не является чеком оплаты в кредит!"})) {
-    if (!own->refusal.isEmpty()) {
-      ShowError(own->refusal);
-      return false;
-    }
-    identifier = own->goods_code;
-  }
-  Value credits;
-  if (!ReadSharedBase([&] { credits = data.Call(u"получитьтранзакциидляоплатыкредита", identifier); }))
+           u"Считанный чек не является чеком оплаты в кредит!"}))
     return false;
-  if (credits.IsEmpty() || Count(credits) == 0) {
-    ShowError(u"Чек для оплаты кредита с данным идентификатором не найден в транзакциях"_s);
-    return false;
-  }
+  const std::optional<Value> found =
+      SharedTransactions(u"получитьтранзакциидляоплатыкредита", identifier,
+                         u"Чек для оплаты кредита с данным идентификатором не найден в транзакциях");
+  if (!found) return false;
+  const Value& credits = *found;
   const Value first = GenGetItem(credits, 0);
   const Value last = GenGetItem(credits, Count(credits) - 1);
   if (GenToFloat(last.Get(u"сумма")) == Currency() && GenToFloat(first.Get(u"цена")) > Currency()) {

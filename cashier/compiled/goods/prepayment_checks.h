@@ -34,6 +34,11 @@ std::optional<QrTransaction> TransactionOfFiscalQr(const QString& identifier, co
                                                    const std::vector<TransactionType>& types,
                                                    const QrRefusals& refusals);
 
+// When `identifier` is the text of a fiscal QR code, puts the goods code of its transaction of the
+// one wanted type in its place; false when the code leads to none, which the cashier is told.
+bool TakeIdentifierOfFiscalQr(QString& identifier, const Value& form, TransactionType type,
+                              const QrRefusals& refusals);
+
 // One read of the shared transaction table, asked again while the base answers -1. False when it
 // answered anything else but 0.
 template <class Read>
@@ -47,6 +52,11 @@ bool ReadSharedBase(Read read) {
     if (outcome != -1) return false;
   }
 }
+
+// The transactions that the shared base's `method` of the data module gives for `identifier`, read
+// as ReadSharedBase reads; nothing when the base could not be read or holds none, which the cashier
+// is told as `missing`.
+std::optional<Value> SharedTransactions(QStringView method, const QString& identifier, QStringView missing);
 
 // Prepayments.
 bool prepayment(const Value& parameter, const Value& form);

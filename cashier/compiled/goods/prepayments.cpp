@@ -152,24 +152,16 @@ bool prepaymentshipment(QString identifier, const Value& form) {
     return false;
   }
   const Value data = Data();
-  if (const auto own =
-          TransactionOfFiscalQr(identifier, form, {TransactionType::kPrepayment},
+  if (!TakeIdentifierOfFiscalQr(identifier, form, TransactionType::kPrepayment,
                                 {u"Чек предоплаты не найден", u"Не удалось получить данные чека предоплаты",
-                                 u"Считанный чек не является чеком предоплаты!"})) {
-    if (!own->refusal.isEmpty()) {
-      ShowError(own->refusal);
-      return false;
-    }
-    identifier = own->goods_code;
-  }
+                                 u"Считанный чек не является чеком предоплаты!"}))
+    return false;
 
-  Value prepayments;
-  if (!ReadSharedBase([&] { prepayments = data.Call(u"получитьтранзакциипредоплаты", identifier); }))
-    return false;
-  if (prepayments.IsEmpty() || Count(prepayments) == 0) {
-    ShowError(u"Чек предоплаты с данным идентификатором не найден в транзакциях"_s);
-    return false;
-  }
+  const std::optional<Value> found =
+      SharedTransactions(u"получитьтранзакциипредоплаты", identifier,
+                         u"Чек предоплаты с данным идентификатором не найден в транзакциях");
+  if (!found) return false;
+  const Value& prepayments = *found;
   const Value first = GenGetItem(prepayments, 0);
   const Value last = GenGetItem(prepayments, Count(prepayments) - 1);
 
@@ -250,6 +242,29 @@ bool prepaymentshipment(QString identifier, const Value& form) {
   sendtosaledisplay(8, NewObject(u"структура", u"ПромежуточныйИтог"_s, form.Get(u"промежуточныйитог")));
   ResetForm(form);
   return true;
+}
+
+bool TakeIdentifierOfFiscalQr(QString& identifier, const Value& form, TransactionType type,
+                              const QrRefusals& refusals) {
+  const std::optional<QrTransaction> own = TransactionOfFiscalQr(identifier, form, {type}, refusals);
+  if (!own) return true;
+  if (!own->refusal.isEmpty()) {
+    ShowError(own->refusal);
+    return false;
+  }
+  identifier = own->goods_code;
+  return true;
+}
+
+std::optional<Value> SharedTransactions(QStringView method, const QString& identifier, QStringView missing) {
+  const Value data = Data();
+  Value transactions;
+  if (!ReadSharedBase([&] { transactions = data.Call(method, identifier); })) return std::nullopt;
+  if (transactions.IsEmpty() || Count(transactions) == 0) {
+    ShowError(missing.toString());
+    return std::nullopt;
+  }
+  return transactions;
 }
 
 }  // namespace tillon::cashier
