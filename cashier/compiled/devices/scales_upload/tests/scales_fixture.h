@@ -13,6 +13,7 @@
 #include "platform/testing/testing.h"
 #include "stands/label_scales/drivers.h"
 #include "stands/label_scales/loaders.h"
+#include "stands/onec/overrides.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::cashier {
