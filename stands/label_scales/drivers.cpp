@@ -78,8 +78,6 @@ void KorvelDriver::Deliver(const std::function<void(LabelScale&)>& change) {
   Ok();
 }
 
-Record KorvelDriver::CurrentRecord(bool) const { return fields_; }
-
 void KorvelDriver::PutField(const QString& name, const Variant& value) {
   if (name == u"namefirst" || name == u"namesecond") {
     fields_[name] = Bounded(value, name, 28);
@@ -100,11 +98,6 @@ void KorvelDriver::PutField(const QString& name, const Variant& value) {
 const MemberTable<KorvelDriver>& KorvelDriver::Members() {
   using Row = Member<KorvelDriver>;
   using Self = KorvelDriver;
-  const auto field = [](DispId id, QStringView name) {
-    (void)id;
-    return name;
-  };
-  (void)field;
   static const MemberTable<KorvelDriver> table{
       Row::Property(
           1, u"LDNumber", {}, [](Self& self) { return self.ld_number_; },
@@ -373,11 +366,6 @@ const MemberTable<AclasDriver>& AclasDriver::Members() {
 const MemberTable<CasLpDriver>& CasLpDriver::Members() {
   using Row = Member<CasLpDriver>;
   using Self = CasLpDriver;
-  const auto fail = [](Self& self, int code, const QString& text) {
-    self.code_ = code;
-    self.text_ = text;
-  };
-  (void)fail;
 #define TILLON_CASLP_FIELD(id, name, read)                                       \
   Row::Property(                                                                 \
       id, name, {}, [](Self& self) { return self.fields_[name##_s.toLower()]; }, \

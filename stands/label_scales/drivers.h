@@ -35,7 +35,6 @@ class KorvelDriver final : public Automated<KorvelDriver> {
   // Checks the state for a data call; false with the code set when it may not run.
   bool Ready();
   void Deliver(const std::function<void(LabelScale&)>& change);
-  Record CurrentRecord(bool block) const;
   void PutField(const QString& name, const Variant& value);
 
   int version_ms_, version_ls_;
