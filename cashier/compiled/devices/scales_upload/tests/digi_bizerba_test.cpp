@@ -49,8 +49,13 @@ TEST_F(Digi, TheFileNamedByTheAddressIsLoadedAndTheLogSaysSo) {
                                    .срокхранения = 20,
                                    .весовойтовар = false},
                                   {.код = 123456, .plu = 10}});
-  stand_->AddWaitHook(
-      [this](int) { EXPECT_FALSE(QFile::exists(Path(u"digi/sm034.txt"_s))) << "taken by then"; });
+  stand_->AddWaitHook([this](int) {
+    EXPECT_FALSE(QFile::exists(Path(u"digi/sm034.txt"_s))) << "taken by then";
+    // A later record of a file of that name from another address must not count.
+    ReplaceFile(Path(u"digi/sclogo.csv"_s),
+                Bytes(Path(u"digi/sclogo.csv"_s)) +
+                    ToAnsi(u"05.03.24,10:00:01,10.1.2.99,3," + Path(u"digi/sm034.txt"_s) + u"\r\n"));
+  });
   ASSERT_TRUE(Upload(Settings(), Data(goods))) << error_;
   const auto& biscuits = scale_->plus.at(9);
   EXPECT_EQ(biscuits.at(u"barcode"_s), u"220123"_s);
