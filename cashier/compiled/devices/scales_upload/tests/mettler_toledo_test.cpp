@@ -84,6 +84,17 @@ TEST_F(Toledo, AFailedTransferIsFoundInTheLogAndNeverTakenForLoaded) {
       u"Весы: Весы 7, номер: 7 - невозможно загрузить библиотеки весов: TransferEth.dll, код ошибки: -1");
 }
 
+TEST_F(Toledo, ALibraryThatWillNotUnloadIsReportedButTheGoodsStayLoaded) {
+  const auto stuck = std::make_shared<onec::Overrides>(Object(driver_));
+  stuck->Add(u"unloaddll"_s, [](Args) -> Variant { throw Error(u"Библиотека занята"_s); });
+  EXPECT_TRUE(рэв_загрузкаочисткавесовметротоледо(Value(Variant(ObjectPtr(stuck))), Settings(false),
+                                                  Data(GoodsTable({{.plu = 5}})), true, error_));
+  EXPECT_EQ(
+      error_,
+      u"Весы: Весы 7, номер: 7 - невозможно выгрузить библиотеки весов: TransferEth.dll, код ошибки: 0");
+  EXPECT_TRUE(scale_->plus.contains(5));
+}
+
 TEST_F(Toledo, AutonomousGoodsFileReadsAsTheLoadersFixedFields) {
   const Value goods = GoodsTable({{.код = 2001,
                                    .plu = 42,
