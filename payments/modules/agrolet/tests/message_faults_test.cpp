@@ -341,6 +341,8 @@ TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
   // one way, the acknowledgement of the request and the answer the other.
   line_.Arm(std::nullopt);
   ASSERT_EQ(Pay(1, 700), 1);
+  // The till's last acknowledgement may still be on its way through the line when Pay returns.
+  Eventually([&] { return line_.Sent(Way::kToTerminal) >= 2 && line_.Sent(Way::kToTill) >= 2; });
   const int sizes[2] = {line_.Sent(Way::kToTerminal), line_.Sent(Way::kToTill)};
   EXPECT_EQ(sizes[0], 2);
   EXPECT_EQ(sizes[1], 2);
