@@ -1,0 +1,143 @@
+// The 1C:Enterprise client as the launcher sees it: it takes the command line of the real one,
+// refuses what that would refuse (an unknown mode or switch, a missing infobase, a wrong user or
+// password), and in enterprise mode does what the cashier component does to the run-state files.
+// It appends one JSON line a run to "1cv8-stand.runs" in the infobase folder, and reads what to do
+// from the section [run] of "1cv8-stand.ini" there:
+//   finish      the finish word written into "<POS>.zfn" (none: no finish file)
+//   run_ms      how long the cashier works before the end
+//   after       "exit" (default) or "hang": run on after the finish file until killed
+//   exit_code   the code it ends with
+//   crash       1: end without the component's end, leaving its marker file behind
+// and the accounts from [users]: name=password (none: any user is let in).
+
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStringList>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/core/text.h"
+#include "platform/io/system.h"
+#include "platform/storage/locks.h"
+
+namespace tillon {
+namespace {
+
+QStringList SwitchesWithValue() {
+  return {u"/F"_s, u"/N"_s, u"/P"_s, u"/C"_s, u"/ReduceEventLogSize"_s, u"/Out"_s};
+}
+QStringList PlainSwitches() { return {u"/IBCheckAndRepair"_s, u"/DisableStartupMessages"_s}; }
+
+int Refuse(const QString& text, int code) {
+  std::fprintf(stderr, "1cv8: %s\n", text.toLocal8Bit().constData());
+  return code;
+}
+
+// What the platform answers the configuration that asks for a launch parameter by name.
+QString LaunchParameter(const QString& launch, const QString& name) {
+  const QRegularExpression pattern(u"\\+" + name + u"=\"([^\"]*)\"",
+                                   QRegularExpression::CaseInsensitiveOption);
+  const auto match = pattern.match(launch);
+  return match.hasMatch() ? match.captured(1) : QString();
+}
+
+int RunClient(QStringList arguments) {
+  if (arguments.isEmpty()) return Refuse(u"no mode"_s, 2);
+  const QString mode = arguments.takeFirst();
+  if (mode != u"ENTERPRISE" && mode != u"CONFIG") return Refuse(u"unknown mode " + mode, 2);
+
+  const QStringList all_arguments = arguments;
+  std::map<QString, QString> values;
+  QStringList options;
+  for (qsizetype i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (SwitchesWithValue().contains(argument)) {
+      if (i + 1 >= arguments.size()) return Refuse(argument + u" without a value", 2);
+      values[argument] = arguments[++i];
+    } else if (PlainSwitches().contains(argument) || (argument.startsWith(u'-') && mode == u"CONFIG")) {
+      options << argument;
+    } else {
+      return Refuse(u"unknown switch " + argument, 2);
+    }
+  }
+
+  const QString folder = values[u"/F"_s];
+  if (folder.isEmpty() || !QFile::exists(folder + u"/1Cv8.1CD"))
+    return Refuse(u"no infobase in " + folder, 3);
+  QSettings control(folder + u"/1cv8-stand.ini", QSettings::IniFormat);
+
+  nlohmann::ordered_json run = {{"pid", CurrentProcessId()},
+                                {"mode", mode.toStdString()},
+                                {"F", folder.toStdString()},
+                                {"N", values[u"/N"_s].toStdString()},
+                                {"P", values[u"/P"_s].toStdString()},
+                                {"C", values[u"/C"_s].toStdString()},
+                                {"options", options.join(u' ').toStdString()},
+                                {"arguments", [&] {
+                                   nlohmann::json list = nlohmann::json::array();
+                                   for (const QString& argument : all_arguments)
+                                     list.push_back(argument.toStdString());
+                                   return list;
+                                 }()}};
+  QFile runs(folder + u"/1cv8-stand.runs");
+  if (runs.open(QIODevice::Append)) runs.write(QByteArray::fromStdString(run.dump()) + "\n");
+  runs.close();
+
+  control.beginGroup(u"users"_s);
+  const QStringList users = control.childKeys();
+  if (!users.isEmpty() &&
+      (!users.contains(values[u"/N"_s]) || control.value(values[u"/N"_s]).toString() != values[u"/P"_s])) {
+    return Refuse(u"wrong user or password"_s, 1);
+  }
+  control.endGroup();
+
+  control.beginGroup(u"run"_s);
+  const int exit_code = control.value(u"exit_code"_s, 0).toInt();
+  if (mode == u"CONFIG") return exit_code;
+
+  const QString launch = values[u"/C"_s];
+  if (!launch.startsWith(u"STARTER+")) return exit_code;  // the configuration runs without its starter
+  const int pos = LaunchParameter(launch, u"POSNUMBER"_s).toInt();
+  const QString marker = folder + u"/" + QString::number(pos) + u".xfn";
+  std::unique_ptr<FileLock> lock;
+  if (pos > 0) {
+    lock = std::make_unique<FileLock>(marker);
+    if (lock->TryLock()) {
+      QFile file(marker);
+      if (file.open(QIODevice::ReadWrite)) file.write("Start at 15.03.2024 10:00:00");
+    } else {
+      lock.reset();
+    }
+  }
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(control.value(u"run_ms"_s, 0).toInt()));
+  if (control.value(u"crash"_s, 0).toInt() == 1) std::_Exit(exit_code);
+
+  if (lock) {
+    QFile::remove(marker);
+    lock.reset();
+  }
+  const QString finish = control.value(u"finish"_s).toString();
+  if (!finish.isEmpty() && pos > 0) {
+    QFile file(folder + u"/" + QString::number(pos) + u".zfn");
+    if (file.open(QIODevice::WriteOnly)) file.write("\xEF\xBB\xBF" + finish.toLatin1() + "\r\n");
+  }
+  if (control.value(u"after"_s).toString() == u"hang") {
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+  }
+  return exit_code;
+}
+
+}  // namespace
+}  // namespace tillon
+
+int main(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return tillon::RunClient(arguments);
+}
