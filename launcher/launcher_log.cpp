@@ -3,7 +3,9 @@
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <mutex>
 #include <vector>
 
@@ -51,6 +53,8 @@ Logger GetLauncherLogger(const QString& name) {
   if (state.path.isEmpty()) return NullLogger();
   try {
     if (state.sinks.empty()) {
+      // As the system's file functions, the log makes no folder of its own.
+      if (!QFileInfo(state.path).dir().exists()) return NullLogger();
       state.sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
           QFile::encodeName(state.path).toStdString(), kLogFileBytes, kLogFiles));
     }

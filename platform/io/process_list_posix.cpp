@@ -32,6 +32,11 @@ std::vector<RunningProcess> RunningProcesses() {
     const uint32_t id = entry.toUInt(&number);
     if (!number || id == 0) continue;
     try {
+      // An ended process that nobody has reaped yet runs no more.
+      const auto stat = TryReadFile(u"/proc/" + entry + u"/stat");
+      if (!stat) continue;
+      const qsizetype end = stat->lastIndexOf(')');
+      if (end >= 0 && stat->mid(end + 2, 1) == "Z") continue;
       QString name = ProgramNameOf(u"/proc/" + entry);
       if (!name.isEmpty()) processes.push_back({id, std::move(name)});
     } catch (const std::exception&) {

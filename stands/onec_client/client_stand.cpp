@@ -101,7 +101,10 @@ int RunClient(QStringList arguments) {
   if (mode == u"CONFIG") return exit_code;
 
   const QString launch = values[u"/C"_s];
-  if (!launch.startsWith(u"STARTER+")) return exit_code;  // the configuration runs without its starter
+  if (!launch.startsWith(u"STARTER+")) {  // the configuration runs without its starter
+    std::this_thread::sleep_for(std::chrono::milliseconds(control.value(u"run_ms"_s, 0).toInt()));
+    return exit_code;
+  }
   const int pos = LaunchParameter(launch, u"POSNUMBER"_s).toInt();
   const QString marker = folder + u"/" + QString::number(pos) + u".xfn";
   std::unique_ptr<FileLock> lock;
