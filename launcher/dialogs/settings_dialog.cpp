@@ -122,6 +122,7 @@ SettingsDialog::SettingsDialog(const QString& program_folder, Workstation& works
   setObjectName(u"PropertiesDlg"_s);
   setWindowTitle(u"Загрузчик Корвел-Т: Тиллон - Настройки. Версия: " + GetProductInfo().version);
   tabs_ = new QTabWidget;
+  tabs_->setUsesScrollButtons(false);
   tabs_->addTab(MakeCashierPage(), u"Параметры Корвел-Т:Тиллон"_s);
   tabs_->addTab(MakeClientPage(), u"Конфигурация 1С"_s);
   tabs_->addTab(MakeTasksPage(), u"Регламентные процедуры"_s);
@@ -228,7 +229,7 @@ QWidget* SettingsDialog::MakeTasksPage() {
     layout->addWidget(slot.schedule_label, 1, 0);
     layout->addWidget(slot.schedule, 1, 1);
     layout->addWidget(slot.month_day, 1, 2);
-    layout->addWidget(slot.weekday, 1, 3);
+    layout->addWidget(slot.weekday, 1, 2);
     layout->addWidget(slot.command_label, 2, 0);
     layout->addWidget(slot.command, 2, 1, 1, 3);
     grid->addWidget(group, i, 0);

@@ -1,6 +1,7 @@
 #include "launcher/dialogs/status_window.h"
 
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -27,7 +28,6 @@ WaitDialog::WaitDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
   setPalette(palette);
-  setStyleSheet(u"#WaitDialog { border: 3px solid #a0a0a0; }"_s);
 
   QFont font(u"Microsoft Sans Serif"_s, 20, QFont::Bold);
   setFont(font);
@@ -43,7 +43,14 @@ WaitDialog::WaitDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint
   small.setPointSize(font.pointSize() * 2 / 3);
   detail_->setFont(small);
 
-  auto* layout = new QVBoxLayout(this);
+  // The sizing border of a window without a caption.
+  auto* frame = new QFrame;
+  frame->setFrameStyle(QFrame::Box | QFrame::Raised);
+  frame->setLineWidth(2);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  auto* layout = new QVBoxLayout(frame);
   layout->addWidget(main_);
   layout->addWidget(warning_);
   layout->addWidget(detail_);
