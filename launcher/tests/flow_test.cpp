@@ -167,6 +167,7 @@ TEST_F(LaunchTest, RunningClientIsEndedOrRefusedByTheSetting) {
     running.push_back(workstation_.Start(BuildPath(u"bin/1cv8"_s), {u"ENTERPRISE"_s, u"/F"_s, Db()}));
     workstation_.own.insert(running.back()->Id());
   }
+  while (Runs().size() < 2) std::this_thread::sleep_for(10ms);  // both have read their part
   Set(u"advancedparams"_s, u"findprocessoption"_s, u"1"_s);
   user_.ExpectMessage(u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!"_s);
   Launch();

@@ -69,7 +69,20 @@ int RunClient(QStringList arguments) {
   const QString folder = values[u"/F"_s];
   if (folder.isEmpty() || !QFile::exists(folder + u"/1Cv8.1CD"))
     return Refuse(u"no infobase in " + folder, 3);
+  // All that the run does is read before it is written down, so that a test may change the file
+  // for the next run as soon as this one shows.
   QSettings control(folder + u"/1cv8-stand.ini", QSettings::IniFormat);
+  control.beginGroup(u"users"_s);
+  std::map<QString, QString> accounts;
+  for (const QString& user : control.childKeys()) accounts[user] = control.value(user).toString();
+  control.endGroup();
+  control.beginGroup(u"run"_s);
+  const int exit_code = control.value(u"exit_code"_s, 0).toInt();
+  const int run_ms = control.value(u"run_ms"_s, 0).toInt();
+  const bool crash = control.value(u"crash"_s, 0).toInt() == 1;
+  const QString finish = control.value(u"finish"_s).toString();
+  const bool hang = control.value(u"after"_s).toString() == u"hang";
+  control.endGroup();
 
   nlohmann::ordered_json run = {{"pid", CurrentProcessId()},
                                 {"mode", mode.toStdString()},
@@ -88,21 +101,17 @@ int RunClient(QStringList arguments) {
   if (runs.open(QIODevice::Append)) runs.write(QByteArray::fromStdString(run.dump()) + "\n");
   runs.close();
 
-  control.beginGroup(u"users"_s);
-  const QStringList users = control.childKeys();
-  if (!users.isEmpty() &&
-      (!users.contains(values[u"/N"_s]) || control.value(values[u"/N"_s]).toString() != values[u"/P"_s])) {
-    return Refuse(u"wrong user or password"_s, 1);
+  if (!accounts.empty()) {
+    const auto account = accounts.find(values[u"/N"_s]);
+    if (account == accounts.end() || account->second != values[u"/P"_s]) {
+      return Refuse(u"wrong user or password"_s, 1);
+    }
   }
-  control.endGroup();
-
-  control.beginGroup(u"run"_s);
-  const int exit_code = control.value(u"exit_code"_s, 0).toInt();
   if (mode == u"CONFIG") return exit_code;
 
   const QString launch = values[u"/C"_s];
   if (!launch.startsWith(u"STARTER+")) {  // the configuration runs without its starter
-    std::this_thread::sleep_for(std::chrono::milliseconds(control.value(u"run_ms"_s, 0).toInt()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
     return exit_code;
   }
   const int pos = LaunchParameter(launch, u"POSNUMBER"_s).toInt();
@@ -118,19 +127,18 @@ int RunClient(QStringList arguments) {
     }
   }
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(control.value(u"run_ms"_s, 0).toInt()));
-  if (control.value(u"crash"_s, 0).toInt() == 1) std::_Exit(exit_code);
+  std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+  if (crash) std::_Exit(exit_code);
 
   if (lock) {
     QFile::remove(marker);
     lock.reset();
   }
-  const QString finish = control.value(u"finish"_s).toString();
   if (!finish.isEmpty() && pos > 0) {
     QFile file(folder + u"/" + QString::number(pos) + u".zfn");
     if (file.open(QIODevice::WriteOnly)) file.write("\xEF\xBB\xBF" + finish.toLatin1() + "\r\n");
   }
-  if (control.value(u"after"_s).toString() == u"hang") {
+  if (hang) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   return exit_code;
