@@ -29,7 +29,7 @@ int InitInstance(const QStringList& arguments) {
   } catch (const std::exception& error) {
     const QString text = ErrorText(error).left(290);
     LogError(GetLauncherLogger(u"Application"_s), text);
-    ui::ShowError(u"Posgate", text);
+    ui::ShowError(u"Posgate: Ошибка", text);
   }
   return 0;
 }
