@@ -93,21 +93,29 @@ TEST_F(LaunchTest, DebugLogIsWrittenOnlyWithTheSwitch) {
 }
 
 TEST_F(LaunchTest, StaleMarkersRunTheMaintenanceAndAReindex) {
-  Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, u"5"_s);  // compression
-  Set(u"proc_shedule"_s, u"regtask_runtype_0"_s, u"0"_s);
-  Set(u"proc_shedule"_s, u"regtask_shedule_0"_s, u"1"_s);  // daily
+  for (const auto& [slot, kind] :
+       {std::pair{u"0"_s, u"5"_s}, std::pair{u"1"_s, u"6"_s}}) {  // compression, journal
+    Set(u"proc_shedule"_s, u"regtask_opertype_" + slot, kind);
+    Set(u"proc_shedule"_s, u"regtask_runtype_" + slot, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_shedule_" + slot, u"1"_s);  // daily
+  }
   ReplaceFile(Db(u"1.xfn"_s), "Start at 16.05.2024 09:00:00");
   ReplaceFile(Db(u"2.xfn"_s), "Start at 16.05.2024 09:00:00");
   Client({});
   Launch();
 
   const auto runs = Runs();
-  ASSERT_EQ(runs.size(), 3u);
+  ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(Text(runs[0], "mode"), "CONFIG");
   EXPECT_EQ(Text(runs[0], "options"), "/IBCheckAndRepair -IBCompression");
-  EXPECT_EQ(Text(runs[1], "mode"), "CONFIG");
-  EXPECT_EQ(Text(runs[1], "options"), "/IBCheckAndRepair -ReIndex");
-  EXPECT_EQ(Text(runs[2], "mode"), "ENTERPRISE");
+  EXPECT_EQ(runs[1].at("arguments").back(), "2024-05-12");
+  EXPECT_EQ(Text(runs[2], "mode"), "CONFIG");
+  EXPECT_EQ(Text(runs[2], "options"), "/IBCheckAndRepair -ReIndex");
+  EXPECT_EQ(Text(runs[3], "mode"), "ENTERPRISE");
+  for (int i : {0, 1}) {
+    EXPECT_THAT(runs[i].at("files"), ::testing::Contains("1Cv8.CSt")) << "no safety copy guarded run " << i;
+  }
+  EXPECT_THAT(runs[2].at("files"), ::testing::Not(::testing::Contains("1Cv8.CSt")));
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "the safety copy outlived its pass";
   EXPECT_TRUE(FileExists(Db(u"1.xfn"_s))) << "the launcher deletes no marker";
   const IniFile ini(App(u"Posgate.ini"_s));
@@ -116,10 +124,10 @@ TEST_F(LaunchTest, StaleMarkersRunTheMaintenanceAndAReindex) {
   EXPECT_THAT(status_.shown, ::testing::Contains(u"Регламентная процедура  Паковка"_s));
   EXPECT_THAT(status_.shown, ::testing::Contains(u" Индексация..."_s));
 
-  // Stamped today, the daily task waits for tomorrow; the marker of POS 1 still asks for a re-index.
+  // Stamped today, the daily tasks wait for tomorrow; the stale markers still ask for a re-index.
   Launch();
-  EXPECT_EQ(Runs().size(), 5u);
-  EXPECT_EQ(Text(Runs()[3], "options"), "/IBCheckAndRepair -ReIndex");
+  EXPECT_EQ(Runs().size(), 6u);
+  EXPECT_EQ(Text(Runs()[4], "options"), "/IBCheckAndRepair -ReIndex");
 }
 
 TEST_F(LaunchTest, MarkerOfARunningComponentSkipsTheMaintenance) {

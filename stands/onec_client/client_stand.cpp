@@ -1,7 +1,8 @@
 // The 1C:Enterprise client as the launcher sees it: it takes the command line of the real one,
 // refuses what that would refuse (an unknown mode or switch, a missing infobase, a wrong user or
 // password), and in enterprise mode does what the cashier component does to the run-state files.
-// It appends one JSON line a run to "1cv8-stand.runs" in the infobase folder, and reads what to do
+// It appends one JSON line a run to "1cv8-stand.runs" in the infobase folder (its command line and
+// the files that the folder held at its start), and reads what to do
 // from the section [run] of "1cv8-stand.ini" there:
 //   finish      the finish word written into "<POS>.zfn" (none: no finish file)
 //   run_ms      how long the cashier works before the end
@@ -91,6 +92,13 @@ int RunClient(QStringList arguments) {
                                 {"P", values[u"/P"_s].toStdString()},
                                 {"C", values[u"/C"_s].toStdString()},
                                 {"options", options.join(u' ').toStdString()},
+                                {"files",
+                                 [&] {
+                                   nlohmann::json list = nlohmann::json::array();
+                                   for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name))
+                                     list.push_back(name.toStdString());
+                                   return list;
+                                 }()},
                                 {"arguments", [&] {
                                    nlohmann::json list = nlohmann::json::array();
                                    for (const QString& argument : all_arguments)
