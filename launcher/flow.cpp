@@ -169,7 +169,7 @@ bool CLauncherFlow::CheckRunningClient() {
       client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
       if (client_processes_.empty()) return true;
       LogInfo(logger_, u"Обнаружен уже запущенный процесс 1С.");
-      for (uint32_t id : client_processes_) environment_.workstation.EndProgram(id);
+      TerminateProcesses(environment_.workstation, client_processes_);
       return true;
     default: return true;
   }

@@ -4,11 +4,11 @@
 #include <QFileInfo>
 
 #include "launcher/launcher_log.h"
+#include "launcher/workstation.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
-#include "platform/io/process_list.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -109,8 +109,8 @@ QString GetDatabaseSource(const CLauncherPaths& paths) {
   return paths.GetDbDir();
 }
 
-bool TerminateProcesses(const std::vector<uint32_t>& ids) {
-  for (uint32_t id : ids) EndProcess(id);
+bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& ids) {
+  for (uint32_t id : ids) workstation.EndProgram(id);
   return true;
 }
 

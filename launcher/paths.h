@@ -10,6 +10,7 @@
 namespace tillon::posgate {
 
 class CLauncherSettings;
+class Workstation;
 
 // The values of one launch, filled from the settings by the flow and handed to the maintenance
 // tasks, the script commands and the path templates.
@@ -68,7 +69,7 @@ void DeleteFilesOlderThan(const QString& pattern, int days);
 QString GetDatabaseSource(const CLauncherPaths& paths);
 
 // Ends each process with no chance to clean up.
-bool TerminateProcesses(const std::vector<uint32_t>& ids);
+bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& ids);
 
 // The lines of a list file as a list box shows them: a UTF-8 byte order mark makes the file UTF-8,
 // otherwise code page 1251; nothing is trimmed or skipped.

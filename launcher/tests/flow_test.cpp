@@ -54,6 +54,16 @@ TEST_F(LaunchTest, ClientThatStaysAfterItsFinishWordIsEnded) {
   EXPECT_THAT(workstation_.actions, ElementsAre(u"logoff"_s));
 }
 
+TEST_F(LaunchTest, ClientWindowIsBroughtBackEverySoManySeconds) {
+  Client("run_ms=300\n");
+  Launch();
+  EXPECT_TRUE(workstation_.restored.empty());
+  Set(u"advancedparams"_s, u"restorewindowtime"_s, u"1"_s);
+  Launch();
+  ASSERT_FALSE(workstation_.restored.empty());
+  EXPECT_EQ(workstation_.restored.front(), Runs().back().at("pid").get<uint32_t>());
+}
+
 TEST_F(LaunchTest, RestartWordStartsTheLauncherAgain) {
   Client("finish=RESTART\n");
   EXPECT_EQ(Launch({u"-d"_s}), kRestart);

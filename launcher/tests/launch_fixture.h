@@ -19,10 +19,15 @@ namespace tillon::posgate {
 class TestWorkstation : public Workstation {
  public:
   QStringList actions;
-  std::set<uint32_t> own;  // the running clients that the launcher may see; other tests run theirs
+  std::set<uint32_t> own;          // the running clients that the launcher may see; other tests run theirs
+  std::vector<uint32_t> restored;  // the processes whose window was asked for
 
   std::vector<uint32_t> FindPrograms(const QString& name) override;
   uint32_t StartDetached(const QString& program, const QStringList& arguments) override;
+  bool RestoreWindow(uint32_t id) override {
+    restored.push_back(id);
+    return true;
+  }
   void PowerOff() override { actions << u"poweroff"_s; }
   void Reboot() override { actions << u"reboot"_s; }
   void LogOff() override { actions << u"logoff"_s; }
