@@ -24,10 +24,11 @@ ScriptCommandExecute::ScriptCommandExecute(const CLauncherPaths& paths, Workstat
                                            const QString& program, const QString& arguments)
     : ScriptCommand(paths, workstation),
       program_(ExpandPathTemplate(program, paths)),
-      arguments_(ExpandPathTemplate(arguments, paths)) {}
+      arguments_(ExpandPathTemplate(arguments, paths)),
+      logged_arguments_(arguments_) {}
 
 bool ScriptCommandExecute::Execute(IStatusDlg&) {
-  LogInfo(logger_, u"Execute: {} {}", {program_, arguments_});
+  LogInfo(logger_, u"Execute: {} {}", {program_, logged_arguments_});
   return RunAndWait();
 }
 
@@ -42,13 +43,17 @@ bool ScriptCommandExecute::RunAndWait() {
 ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer,
                                  const QString& extra)
     : ScriptCommandExecute(paths, workstation, paths.client_executable,
-                           BuildScript1CParameters(paths, designer, extra)) {}
+                           BuildScript1CParameters(paths, designer, extra)) {
+  logged_arguments_ = ExpandPathTemplate(BuildScript1CParameters(paths, designer, extra, true), paths);
+}
 
-QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra) {
+QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
+                                bool masked) {
+  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
   const auto quoted = [](const QString& text) { return u'"' + text + u'"'; };
   QString line = designer ? u"CONFIG"_s : u"ENTERPRISE"_s;
   line += u" /F " + quoted(paths.database_folder);
-  line += u" /N " + quoted(paths.database_user) + u" /P " + quoted(paths.database_password);
+  line += u" /N " + quoted(paths.database_user) + u" /P " + quoted(secret(paths.database_password));
   if (!extra.isEmpty()) line += u" " + extra;
   if (!designer) {
     QString launch = u"STARTER+"_s;
@@ -58,7 +63,7 @@ QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, cons
     if (paths.no_full_screen) launch += u"+NOFULLSCREEN";
     if (paths.self_checkout) launch += u"+SSCO=1";
     if (paths.exit) launch += u"+EXIT";
-    launch += u"+USR=\"" + paths.cashier_user + u"\"+PWD=\"" + paths.cashier_password + u"\"";
+    launch += u"+USR=\"" + paths.cashier_user + u"\"+PWD=\"" + secret(paths.cashier_password) + u"\"";
     launch += u"+POSNUMBER=\"\"" + QString::number(paths.pos_number) + u"\"\"";
     line += u" /C \"" + launch + u"\"";
   }

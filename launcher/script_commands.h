@@ -41,6 +41,7 @@ class ScriptCommandExecute : public ScriptCommand {
   virtual bool RunAndWait();
 
   QString program_, arguments_;
+  QString logged_arguments_;  // the arguments with their passwords starred
 };
 
 // "1c": the client in designer ("CONFIG") or enterprise mode with `extra` parameters.
@@ -49,8 +50,10 @@ class ScriptCommand1C : public ScriptCommandExecute {
   ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer, const QString& extra);
 };
 
-// The client's parameters of a "1c" command, built from the path record.
-QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra);
+// The client's parameters of a "1c" command, built from the path record; with `masked`, the
+// passwords are written as "***", for the log.
+QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
+                                bool masked = false);
 
 // A command of the update service ("cp", "zip", "script"): raises when it runs, before it changes
 // anything.

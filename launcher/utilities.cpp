@@ -31,7 +31,8 @@ std::unique_ptr<StartedProgram> ShellExecuteProgram(Workstation& workstation, co
   try {
     return workstation.Start(file, SplitCommandLine(parameters));
   } catch (const std::exception& error) {
-    LogError(Utilities(), u"{} {}: {}", {file, parameters, ErrorText(error)});
+    // The parameters may carry passwords, so only the program is named.
+    LogError(Utilities(), u"{}: {}", {file, ErrorText(error)});
     return nullptr;
   }
 }

@@ -95,11 +95,19 @@ TEST_F(LaunchTest, DebugLogIsWrittenOnlyWithTheSwitch) {
   ASSERT_GE(lines.size(), 2);
   EXPECT_THAT(lines[0], HasText(u"[I] Main | ПO: Posgate"_s));
   EXPECT_THAT(lines[1], HasText(u"[I] Main | Параметры старта: -d-rau "_s));
-  // The password never reaches the log.
+  // No password reaches the log, neither of the client's run nor of the re-index before it.
   Set(u"1c"_s, u"bdpass"_s, u"db-secret"_s);
+  Set(u"cassier"_s, u"cpass"_s, u"cashier-secret"_s);
+  ReplaceFile(Db(u"1.xfn"_s), "Start at 16.05.2024 09:00:00");
   Launch({u"-d"_s});
-  EXPECT_FALSE(ReadFile(Db(u"posgate.log"_s)).contains("db-secret"));
-  EXPECT_EQ(Text(Runs().back(), "P"), "db-secret");
+  const QByteArray log = ReadFile(Db(u"posgate.log"_s));
+  EXPECT_FALSE(log.contains("db-secret"));
+  EXPECT_FALSE(log.contains("cashier-secret"));
+  EXPECT_TRUE(log.contains("ScriptCommand | Execute: "));
+  const auto runs = Runs();
+  EXPECT_EQ(Text(runs[runs.size() - 2], "mode"), "CONFIG");
+  EXPECT_EQ(Text(runs[runs.size() - 2], "P"), "db-secret");
+  EXPECT_THAT(Text(runs.back(), "C"), ::testing::HasSubstr(R"(PWD="cashier-secret")"));
 }
 
 TEST_F(LaunchTest, StaleMarkersRunTheMaintenanceAndAReindex) {
