@@ -286,8 +286,9 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
       }
     }
   }
-  // A component writes its finish file as the client ends, often within the pass's pause; read late,
-  // the word would be lost and the stale file would end the next client.
+  // The component writes its finish file as the client ends. Should that fall between a pass's look
+  // and its test of the client's end, the word would be lost, and the file left behind would end
+  // the next client as soon as it started.
   if (!found) look_for_finish();
   return result;
 }
