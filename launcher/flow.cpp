@@ -255,6 +255,14 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   LogInfo(logger_, u"{} {} {}", {executable, masked, QString()});
   COneCProcess client(environment_.workstation, executable, BuildClientCommandLine(settings_, extra),
                       settings_.runlogin, settings_.GetRunPassword(), settings_.runasuser == 1);
+  // A finish file that is there before the client starts is an earlier run's, which the launcher
+  // did not live to read: taken for this run's, it would end the new client in the middle of its
+  // work and the session with it.
+  const QString finish_file = MakeFinishFlagName(settings_.bdfolder, settings_.pos);
+  if (FileExists(finish_file)) {
+    LogInfo(logger_, u"Удален файл флага предыдущего запуска: {}", {finish_file});
+    RemoveFile(finish_file);
+  }
   auto program = client.Start();
   if (!program) return kExit;
 

@@ -45,6 +45,18 @@ TEST_F(LaunchTest, ClientThatEndsWithoutAFinishFileEndsNothingElse) {
   EXPECT_TRUE(workstation_.actions.isEmpty());
 }
 
+TEST_F(LaunchTest, FinishFileOfAnEarlierRunDoesNotEndTheNewClient) {
+  ReplaceFile(Db(u"2.zfn"_s),
+              "\xEF\xBB\xBF"
+              "SHUTDOWN\r\n");
+  Set(u"cassier"_s, u"waittime"_s, u"0"_s);
+  Client("run_ms=300\nexit_code=5\n");
+  EXPECT_EQ(Launch(), kNoFinish);
+  EXPECT_TRUE(workstation_.actions.isEmpty());
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+  EXPECT_FALSE(FileExists(Db(u"2.xfn"_s))) << "the client was ended before its component's end";
+}
+
 TEST_F(LaunchTest, ClientThatStaysAfterItsFinishWordIsEnded) {
   Set(u"cassier"_s, u"waittime"_s, u"2"_s);
   Client("finish=LOGOUT\nafter=hang\n");
