@@ -21,14 +21,14 @@ constexpr char kPattern[] = "%Y-%m-%d %H:%M:%S.%e [%L] %n | %v";
 
 // The process's one log state. Channels are held by their owners; the state holds only the sinks
 // that new channels share.
-struct LogState {
+struct LauncherLogState {
   std::mutex mutex;
   std::vector<spdlog::sink_ptr> sinks;
   QString path;
 };
 
-LogState& State() {
-  static LogState* state = new LogState;  // outlives the channels of static objects
+LauncherLogState& State() {
+  static LauncherLogState* state = new LauncherLogState;  // outlives the channels of static objects
   return *state;
 }
 
@@ -48,7 +48,7 @@ void Write(const Logger& logger, spdlog::level::level_enum level, QStringView fo
 }  // namespace
 
 Logger GetLauncherLogger(const QString& name) {
-  LogState& state = State();
+  LauncherLogState& state = State();
   std::lock_guard lock(state.mutex);
   if (state.path.isEmpty()) return NullLogger();
   try {
@@ -70,7 +70,7 @@ Logger GetLauncherLogger(const QString& name) {
 }
 
 void SetLauncherLogPath(const QString& path) {
-  LogState& state = State();
+  LauncherLogState& state = State();
   std::lock_guard lock(state.mutex);
   state.sinks.clear();
   state.path = path;

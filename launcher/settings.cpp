@@ -264,7 +264,7 @@ QString CLauncherSettings::GetRunPassword() const { return OpenPassword(runpassw
 
 void CLauncherSettings::SetRunPassword(const QString& plain) { runpassword = SealPassword(plain.left(100)); }
 
-QString CLauncherSettings::ShortcutName() const {
+QString CLauncherSettings::GetShortcutName() const {
   return shortcutname.isEmpty() ? QString::fromUtf16(kDefaultShortcut) : shortcutname;
 }
 

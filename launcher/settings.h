@@ -53,7 +53,7 @@ class CLauncherSettings {
   void SetRunPassword(const QString& plain);
 
   // `shortcutname`, or the default name.
-  QString ShortcutName() const;
+  QString GetShortcutName() const;
 
   QString ProgramFolder() const { return program_folder_; }
   QString IniPath() const;

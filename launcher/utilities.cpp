@@ -65,7 +65,7 @@ QString DateTimeTextShifted(DateTime time, int days) {
 
 // The name of a setting ends in ".lnk", the Windows form; the session here reads desktop entries.
 QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
-  QString name = settings.ShortcutName();
+  QString name = settings.GetShortcutName();
   if (name.endsWith(u".lnk", Qt::CaseInsensitive)) name.chop(4);
   return JoinPath(startup ? workstation.StartupFolder() : workstation.DesktopFolder(), name + u".desktop");
 }
@@ -74,7 +74,7 @@ void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& s
   const QString path = GetShortcutPath(workstation, settings, startup);
   // The target is the launcher's own name, whatever the running file is called.
   const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
-  QString name = settings.ShortcutName();
+  QString name = settings.GetShortcutName();
   if (name.endsWith(u".lnk", Qt::CaseInsensitive)) name.chop(4);
   const QString entry = u"[Desktop Entry]\nType=Application\nName=" + name + u"\nExec=\"" + program +
                         u"\"\nPath=" + settings.ProgramFolder() + u"\n";

@@ -13,7 +13,7 @@ class WidgetDialogs final : public PosgateDialogs {
  public:
   void EditSettings(const QString& program_folder, Workstation& workstation) override {
     ui::RequireDisplay();
-    SettingsDialog dialog(program_folder, workstation, ui::DialogParent());
+    PropertiesDlg dialog(program_folder, workstation, ui::DialogParent());
     dialog.exec();
   }
 

@@ -117,7 +117,7 @@ QString FormatLastRun(const RegTask& task) {
       .arg(weekday);
 }
 
-SettingsDialog::SettingsDialog(const QString& program_folder, Workstation& workstation, QWidget* parent)
+PropertiesDlg::PropertiesDlg(const QString& program_folder, Workstation& workstation, QWidget* parent)
     : QDialog(parent), settings_(program_folder), workstation_(workstation) {
   setObjectName(u"PropertiesDlg"_s);
   setWindowTitle(u"Загрузчик Корвел-Т: Тиллон - Настройки. Версия: " + GetProductInfo().version);
@@ -134,9 +134,9 @@ SettingsDialog::SettingsDialog(const QString& program_folder, Workstation& works
   QPushButton* apply = buttons->addButton(u"Применить"_s, QDialogButtonBox::ApplyRole);
   QPushButton* cancel = buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
   ok->setDefault(true);
-  connect(ok, &QPushButton::clicked, this, &SettingsDialog::accept);
-  connect(apply, &QPushButton::clicked, this, &SettingsDialog::Save);
-  connect(cancel, &QPushButton::clicked, this, &SettingsDialog::reject);
+  connect(ok, &QPushButton::clicked, this, &PropertiesDlg::accept);
+  connect(apply, &QPushButton::clicked, this, &PropertiesDlg::Save);
+  connect(cancel, &QPushButton::clicked, this, &PropertiesDlg::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(tabs_);
@@ -144,7 +144,7 @@ SettingsDialog::SettingsDialog(const QString& program_folder, Workstation& works
   Load();
 }
 
-QWidget* SettingsDialog::MakeCashierPage() {
+QWidget* PropertiesDlg::MakeCashierPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
   debug_ = Check(u"Debug"_s, "debug");
@@ -162,7 +162,7 @@ QWidget* SettingsDialog::MakeCashierPage() {
   return page;
 }
 
-QWidget* SettingsDialog::MakeClientPage() {
+QWidget* PropertiesDlg::MakeClientPage() {
   auto* page = new QWidget;
   auto* form = new QFormLayout(page);
   bdfolder_ = Edit("bdfolder");
@@ -191,12 +191,12 @@ QWidget* SettingsDialog::MakeClientPage() {
                                   u"Принудительно завершить и продолжить запуск"_s});
   form->addRow(new QLabel(u"Действия, если при запуске будет обнаружен другой запущенный процесс 1С:"_s));
   form->addRow(findprocessoption_);
-  connect(version_, &QComboBox::currentIndexChanged, this, &SettingsDialog::FollowDependencies);
-  connect(runasuser_, &QCheckBox::toggled, this, &SettingsDialog::FollowDependencies);
+  connect(version_, &QComboBox::currentIndexChanged, this, &PropertiesDlg::FollowDependencies);
+  connect(runasuser_, &QCheckBox::toggled, this, &PropertiesDlg::FollowDependencies);
   return page;
 }
 
-QWidget* SettingsDialog::MakeTasksPage() {
+QWidget* PropertiesDlg::MakeTasksPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   QStringList month_days;
@@ -252,7 +252,7 @@ QWidget* SettingsDialog::MakeTasksPage() {
   return page;
 }
 
-QWidget* SettingsDialog::MakeAdvancedPage() {
+QWidget* PropertiesDlg::MakeAdvancedPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   auto* top = new QFormLayout;
@@ -293,11 +293,11 @@ QWidget* SettingsDialog::MakeAdvancedPage() {
   backup_layout->addRow(on_update);
   layout->addWidget(backup);
   layout->addStretch();
-  connect(backup_upgrade_type_, &QComboBox::currentIndexChanged, this, &SettingsDialog::FollowDependencies);
+  connect(backup_upgrade_type_, &QComboBox::currentIndexChanged, this, &PropertiesDlg::FollowDependencies);
   return page;
 }
 
-QWidget* SettingsDialog::MakeBackupListsPage() {
+QWidget* PropertiesDlg::MakeBackupListsPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   const auto list_column = [&](int column, const QString& title, const char* name, QListWidget*& list) {
@@ -332,7 +332,7 @@ QWidget* SettingsDialog::MakeBackupListsPage() {
   return page;
 }
 
-void SettingsDialog::Load() {
+void PropertiesDlg::Load() {
   settings_.Load();
   const CLauncherSettings& s = settings_;
   SetChecked(debug_, s.debug);
@@ -393,13 +393,13 @@ void SettingsDialog::Load() {
   for (int i = 0; i < kTaskSlots; ++i) ShowTaskSlot(i);
 }
 
-void SettingsDialog::FollowDependencies() {
+void PropertiesDlg::FollowDependencies() {
   exefile1c_->setEnabled(version_->currentIndex() == 4);
   for (QLineEdit* edit : {rundomain_, runlogin_, runpassword_}) edit->setEnabled(runasuser_->isChecked());
   archbckupupdate_->setEnabled(backup_upgrade_type_->currentIndex() == 0);
 }
 
-void SettingsDialog::ShowTaskSlot(int index) {
+void PropertiesDlg::ShowTaskSlot(int index) {
   TaskSlot& slot = slots_[index];
   const int kind = KindOfPosition(slot.kind->currentIndex());
   const bool any = kind != 0;
@@ -416,7 +416,7 @@ void SettingsDialog::ShowTaskSlot(int index) {
   slot.command_label->setText(kind == 8 ? u"Скрипт:"_s : u"Команда:"_s);
 }
 
-void SettingsDialog::Save() {
+void PropertiesDlg::Save() {
   CLauncherSettings& s = settings_;
   s.debug = Checked(debug_);
   s.iepictures = Checked(iepictures_);
@@ -482,7 +482,7 @@ void SettingsDialog::Save() {
   SaveListToFile(exclude, s.GetExcludeListPath());
 }
 
-void SettingsDialog::accept() {
+void PropertiesDlg::accept() {
   Save();
   QDialog::accept();
 }

@@ -19,9 +19,9 @@ namespace tillon::posgate {
 
 class Workstation;
 
-class SettingsDialog : public QDialog {
+class PropertiesDlg : public QDialog {
  public:
-  SettingsDialog(const QString& program_folder, Workstation& workstation, QWidget* parent = nullptr);
+  PropertiesDlg(const QString& program_folder, Workstation& workstation, QWidget* parent = nullptr);
 
   // Writes what the dialog shows.
   void Save();
