@@ -36,7 +36,10 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
   Set(u"1c"_s, u"bduser"_s, u"Администратор"_s);
   MakeFolders(workstation_.DesktopFolder());
   ReplaceFile(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop", "[Desktop Entry]\n");
-  user_.Expect([](Window& dialog) {
+  const QString startup = workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop";
+  const QString desktop = workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop";
+  MakeFolders(TestPath(u"other db"_s));
+  user_.Expect([&](Window& dialog) {
     EXPECT_THAT(dialog.Title(), HasText(u"Загрузчик Корвел-Т: Тиллон - Настройки. Версия: "_s));
     for (int tab = 0; tab < 5; ++tab) {
       ToTab(dialog, tab);
@@ -55,11 +58,16 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
     dialog.Tick(u"Запускать от имени пользователя");
     dialog.Type(u"runlogin", u"kassa");
     dialog.Type(u"runpassword", u"run-secret");
+    dialog.Press(u"bdfolder_browse");
+    EXPECT_EQ(dialog.Text(u"bdfolder"), TestPath(u"other db"_s));
     dialog.Choose(u"progruntype", u"Автозагрузка");
     dialog.Press(u"Применить");
+    EXPECT_TRUE(FileExists(startup));
+    EXPECT_TRUE(FileExists(desktop)) << "the desktop's shortcut stays";
     dialog.Choose(u"progruntype", u"Обычный");
     dialog.Press(u"OK");
   });
+  user_.ExpectChooser(TestPath(u"other db"_s));
   Open();
 
   const IniFile ini(App(u"Posgate.ini"_s));
@@ -67,13 +75,14 @@ TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
   EXPECT_EQ(ini.Text(u"cassier", u"debug"), u"1");
   EXPECT_EQ(ini.Text(u"1c", u"runlogin"), u"kassa");
   EXPECT_EQ(ini.Text(u"program", u"progruntype"), u"1");
+  EXPECT_EQ(ini.Text(u"1c", u"bdfolder"), TestPath(u"other db"_s));
   EXPECT_FALSE(ReadFile(App(u"Posgate.ini"_s)).contains("run-secret"));
   CLauncherSettings settings(App());
   settings.Load();
   EXPECT_EQ(settings.GetRunPassword(), u"run-secret");
   EXPECT_EQ(settings.cpass, u"kassa-1");
-  EXPECT_TRUE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
-  EXPECT_FALSE(FileExists(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
+  EXPECT_TRUE(FileExists(desktop));
+  EXPECT_FALSE(FileExists(startup));
   EXPECT_THAT(workstation_.actions, ::testing::ElementsAre(u"shell restored"_s, u"shell restored"_s));
 }
 
