@@ -140,15 +140,21 @@ void ReadKey(const IniFile& ini, const Key& key, CLauncherSettings& settings) {
   }
 }
 
+// A value that no ini file can hold (one with a line break) keeps the file's old value, and the
+// other keys are written all the same.
 void WriteKey(IniFile& ini, const Key& key, const CLauncherSettings& settings) {
-  switch (key.kind) {
-    case Kind::kFlag:
-    case Kind::kNumber:
-      ini.SetText(key.section, key.name, QString::number(static_cast<uint32_t>(settings.*key.number)));
-      break;
-    case Kind::kText:
-    case Kind::kStored: ini.SetText(key.section, key.name, settings.*key.text); break;
-    case Kind::kPassword: ini.SetText(key.section, key.name, SealPassword(settings.*key.text)); break;
+  try {
+    switch (key.kind) {
+      case Kind::kFlag:
+      case Kind::kNumber:
+        ini.SetText(key.section, key.name, QString::number(static_cast<uint32_t>(settings.*key.number)));
+        break;
+      case Kind::kText:
+      case Kind::kStored: ini.SetText(key.section, key.name, settings.*key.text); break;
+      case Kind::kPassword: ini.SetText(key.section, key.name, SealPassword(settings.*key.text)); break;
+    }
+  } catch (const Error& error) {
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {error.Message()});
   }
 }
 
@@ -185,7 +191,11 @@ void WriteTasks(IniFile& ini, const std::array<RegTask, kTaskSlots>& tasks) {
     number(u"monthday_", i, task.monthday);
     number(u"shedule_", i, task.shedule);
     number(u"weekday_", i, task.weekday);
-    ini.SetText(kTasks, TaskKey(u"cmdstr_", i), task.cmdstr);
+    try {
+      ini.SetText(kTasks, TaskKey(u"cmdstr_", i), task.cmdstr);
+    } catch (const Error& error) {
+      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {error.Message()});
+    }
     number(u"LastRunDateTime_Year_", i, task.last_year);
     number(u"LastRunDateTime_Month_", i, task.last_month);
     number(u"LastRunDateTime_Day_", i, task.last_day);

@@ -67,6 +67,21 @@ TEST(LauncherSettings, ReadsAsThePrivateProfileFunctionsDo) {
   EXPECT_EQ(settings.exit, 0);
 }
 
+TEST(LauncherSettings, ValueThatNoIniFileHoldsKeepsItsOldValueAlone) {
+  CLauncherSettings settings(Folder(u"app"_s));
+  settings.cuser = u"anna"_s;
+  settings.Save();
+  settings.cuser = u"two\nlines"_s;
+  settings.freeparam2 = u" SHOP=7 "_s;
+  settings.tasks[0].cmdstr = u"a\rb"_s;
+  settings.Save();
+  CLauncherSettings read(settings.ProgramFolder());
+  read.Load();
+  EXPECT_EQ(read.cuser, u"anna");
+  EXPECT_EQ(read.freeparam2, u" SHOP=7 ");
+  EXPECT_TRUE(read.tasks[0].cmdstr.isEmpty());
+}
+
 TEST(LauncherSettings, UpdateFileIsMergedSavedAndDeleted) {
   const QString folder = Folder(u"app"_s);
   const QString drop = Folder(u"drop"_s);
