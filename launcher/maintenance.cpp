@@ -64,7 +64,9 @@ bool IsDue(const RegTask& task, int phase, DateTime today) {
     case 0: return true;
     case 1: return !last || *last != today;
     case 2: {
-      const DateTime scheduled = AddDays(today, -((SundayBasedWeekday(today) - task.weekday + 7) % 7));
+      const int back =
+          ((SundayBasedWeekday(today) - task.weekday) % 7 + 7) % 7;  // a stored weekday may be any number
+      const DateTime scheduled = AddDays(today, -back);
       return !last || *last < scheduled;
     }
     case 3: return !last || *last < MonthlyDay(today, task.monthday);
