@@ -4,15 +4,9 @@
 #include "launcher/launcher_log.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
-#include "platform/io/dialog_library.h"
 #include "platform/io/prompts.h"
 
 namespace tillon::posgate {
-
-PosgateDialogs& LoadPosgateDialogs() {
-  static const int kBeside = 0;
-  return LoadDialogs<PosgateDialogs>(u"PosgateDialogs", "GetPosgateDialogs", &kBeside);
-}
 
 GuiObject::GuiObject() = default;
 
