@@ -38,6 +38,25 @@ TEST_F(LaunchTest, ClientGetsItsLaunchParametersAndTheFinishWordEndsTheSession) 
                                          u"Проверка наличия регламентных процедур"_s));
 }
 
+// The client runs the real cashier component, which reads its POS number from the launch parameter
+// string and leaves its run-state files where the launcher looks for them.
+TEST_F(LaunchTest, CashierComponentTellsTheLauncherHowTheSessionEnds) {
+  const auto component = [&](const char* answers) {
+    Client("host=" + BuildPath(u"bin/tillhost"_s).toUtf8() +
+           "\nshop=" + SourcePath(u"examples/shop.json"_s).toUtf8() + "\nrun_ms=200\n" + answers);
+  };
+  component("shutdown=1\n");
+  EXPECT_EQ(Launch(), kShutdown);
+  component("restart=1\n");
+  EXPECT_EQ(Launch({u"-d"_s}), kRestart);
+  component("");
+  EXPECT_EQ(Launch(), kExit);
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s, HasText(u" -rst -d"_s)));
+  EXPECT_EQ(Runs().size(), 3u);
+  EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+}
+
 TEST_F(LaunchTest, ClientThatEndsWithoutAFinishFileEndsNothingElse) {
   Client("run_ms=50\nexit_code=0\n");
   EXPECT_EQ(Launch(), kNoFinish);

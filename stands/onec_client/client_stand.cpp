@@ -9,6 +9,9 @@
 //   after       "exit" (default) or "hang": run on after the finish file until killed
 //   exit_code   the code it ends with
 //   crash       1: end without the component's end, leaving its marker file behind
+//   host, shop  run the real cashier component instead, in the console host `host` over the 1C stand's
+//               shop file `shop`, whose settings then take
+//   shutdown, restart  the configuration's answers on how the workplace ends
 // and the accounts from [users]: name=password (none: any user is let in).
 
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include <thread>
 
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/locks.h"
 
@@ -45,6 +49,40 @@ QString LaunchParameter(const QString& launch, const QString& name) {
                                    QRegularExpression::CaseInsensitiveOption);
   const auto match = pattern.match(launch);
   return match.hasMatch() ? match.captured(1) : QString();
+}
+
+// The configuration with the real cashier component: the console host plays 1C over `shop`, the
+// stand's shop, made the information base of `folder` with the launch parameter of this run.
+int RunComponent(const QString& host, const QString& shop, const QString& folder, const QString& launch,
+                 bool shutdown, bool restart, int run_ms) {
+  QFile source(shop);
+  if (!source.open(QIODevice::ReadOnly)) return Refuse(u"no shop " + shop, 4);
+  nlohmann::ordered_json base = nlohmann::ordered_json::parse(source.readAll().toStdString());
+  base["connection_string"] = "File=\"" + folder.toStdString() + "\";";
+  base["launch_parameter"] = launch.toStdString();
+  base["settings"]["ВыключатьКомпьютер"] = shutdown;
+  base["settings"]["ПерезапуститьПО"] = restart;
+  const QString file = folder + u"/1cv8-stand-shop.json";
+  QFile target(file);
+  if (!target.open(QIODevice::WriteOnly)) return Refuse(u"cannot write " + file, 4);
+  target.write(QByteArray::fromStdString(base.dump()));
+  target.close();
+
+  ChildProcess console(host, {u"--shop"_s, file}, {.error_output = ChildStream::kInherited});
+  console.Write("{\"attach\":\"AddIn.Tallix\",\"as\":\"till\"}\n");
+  const auto answer = console.ReadLine(Deadline::After(60s));
+  if (!answer || !answer->contains("\"ok\":true")) {
+    return Refuse(u"the component did not attach: " + QString::fromUtf8(answer.value_or("nothing")), 5);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+  // The configuration's end of work, as the cashier closes the workplace.
+  console.Write("{\"on\":\"till\",\"call\":\"_FreeObjects\"}\n");
+  const auto freed = console.ReadLine(Deadline::After(60s));
+  if (!freed || !freed->contains("\"ok\":true")) {
+    return Refuse(u"the component did not end its work: " + QString::fromUtf8(freed.value_or("nothing")), 5);
+  }
+  console.CloseInput();
+  return console.Wait().value_or(-1);
 }
 
 int RunClient(QStringList arguments) {
@@ -83,6 +121,10 @@ int RunClient(QStringList arguments) {
   const bool crash = control.value(u"crash"_s, 0).toInt() == 1;
   const QString finish = control.value(u"finish"_s).toString();
   const bool hang = control.value(u"after"_s).toString() == u"hang";
+  const QString host = control.value(u"host"_s).toString();
+  const QString shop = control.value(u"shop"_s).toString();
+  const bool shutdown = control.value(u"shutdown"_s, 0).toInt() == 1;
+  const bool restart = control.value(u"restart"_s, 0).toInt() == 1;
   control.endGroup();
 
   nlohmann::ordered_json run = {{"pid", CurrentProcessId()},
@@ -120,6 +162,11 @@ int RunClient(QStringList arguments) {
   const QString launch = values[u"/C"_s];
   if (!launch.startsWith(u"STARTER+")) {  // the configuration runs without its starter
     std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+    return exit_code;
+  }
+  if (!host.isEmpty()) {
+    const int code = RunComponent(host, shop, folder, launch, shutdown, restart, run_ms);
+    if (code != 0) return Refuse(u"the console host ended with " + QString::number(code), code);
     return exit_code;
   }
   const int pos = LaunchParameter(launch, u"POSNUMBER"_s).toInt();
