@@ -11,6 +11,7 @@
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/global_functions.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -26,6 +27,8 @@ class Metadata final : public Automated<Metadata>, public Value1C {
         Row::Method(1, u"Name", u"Имя", [](Metadata& self) { return self.stand_->GetShop().metadata_name; }),
         Row::Method(2, u"Version", u"Версия",
                     [](Metadata& self) { return self.stand_->GetShop().metadata_version; }),
+        Row::ReadOnly(3, u"Enums", u"Перечисления",
+                      [](Metadata& self) { return EnumerationMetadata(self.stand_->GetShop().file); }),
     };
     return table;
   }
@@ -648,6 +651,33 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
             [](Self& self) { return self.stand_->Component(); },
             [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
+        // The main form's layout: the configuration's enumerations, the platform's enumerations of
+        // the form, the pictures by resolution and the configuration's event log.
+        Row::ReadOnly(161, u"Enums", u"Перечисления",
+                      [](Self& self) { return ConfigurationEnumerations(self.stand_->GetShop().file); }),
+        Row::ReadOnly(162, u"ControlBorderType", u"ТипРамкиЭлементаУправления",
+                      [](Self&) { return *PlatformEnumeration(u"ТипРамкиЭлементаУправления"); }),
+        Row::ReadOnly(163, u"ControlEdge", u"ГраницаЭлементаУправления",
+                      [](Self&) { return *PlatformEnumeration(u"ГраницаЭлементаУправления"); }),
+        Row::ReadOnly(164, u"Orientation", u"Ориентация",
+                      [](Self&) { return *PlatformEnumeration(u"Ориентация"); }),
+        Row::ReadOnly(165, u"HorizontalAlign", u"ГоризонтальноеПоложение",
+                      [](Self&) { return *PlatformEnumeration(u"ГоризонтальноеПоложение"); }),
+        Row::ReadOnly(166, u"VerticalAlign", u"ВертикальноеПоложение",
+                      [](Self&) { return *PlatformEnumeration(u"ВертикальноеПоложение"); }),
+        Row::ReadOnly(167, u"PictureLocation", u"ПоложениеКартинкиНадписи",
+                      [](Self&) { return *PlatformEnumeration(u"ПоложениеКартинкиНадписи"); }),
+        Row::ReadOnly(168, u"PictureSize", u"РазмерКартинки",
+                      [](Self&) { return *PlatformEnumeration(u"РазмерКартинки"); }),
+        Row::Method(169, u"PictureByResolution", u"получитькартинкупоразрешению",
+                    [](Self& self, Args args) {
+                      return CallResult(PictureByResolution(self.stand_->GetShop().file, args));
+                    }),
+        Row::Method(170, u"WriteLog", u"общзаписатьвжурналрегистрации",
+                    [](Self& self, const QString& text, const Variant& level) {
+                      if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
+                      self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + text);
+                    }),
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self& self, const Variant& kind, const Variant&) {
                       const int type = self.stand_->GetShop().BasicType(kind.ToInt());

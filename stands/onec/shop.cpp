@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::onec {
@@ -893,6 +894,7 @@ Variant FromJson(const Json& json) {
         return *moment;
       }
       if (json.size() == 1 && json.contains("table")) return TableOf(json["table"]);
+      if (auto value = FormValueOfJson(json)) return *value;
       return StructureOf(json);
     default: throw Error(u"Shop file: a value of an unknown kind");
   }
@@ -918,7 +920,7 @@ Variant NewFigures(const Json& json) {
   return figures;
 }
 
-Shop::Shop(Stand&, const Json& file) {
+Shop::Shop(Stand&, const Json& file) : file(file) {
   try {
     const Json& metadata = file.at("metadata");
     metadata_name = Text(metadata.at("name"));

@@ -1,0 +1,124 @@
+// The values of an ordinary form's look, as 1C's Новый makes them: Цвет, Шрифт, Рамка, Картинка,
+// Действие, and the platform's enumerations of the form (ТипРамкиЭлементаУправления,
+// ГраницаЭлементаУправления, Ориентация ...). Colours, fonts, frames and enumeration values compare
+// by value; a picture is itself.
+#pragma once
+
+#include "stands/onec/values.h"
+
+namespace tillon::onec {
+
+// Цвет(red, green, blue): each component 0 to 255; anything else is 1C's refusal.
+class Color final : public Automated<Color>, public Value1C {
+ public:
+  static const MemberTable<Color>& Members();
+  Color(int red, int green, int blue) : red(red), green(green), blue(blue) {}
+  QString Presentation() const override { return u"Цвет"_s; }
+  bool SameAs(const Variant& other) const override;
+
+  int red;
+  int green;
+  int blue;
+};
+
+// Шрифт. Made from a name, or from another font whose look the arguments change:
+//   Новый Шрифт(name, size, bold, italic, underline, strikeout)
+//   Новый Шрифт(font, name, size, bold, italic, underline, strikeout)
+// An argument left out or Undefined keeps the base font's (or the default's) value. A font made
+// without a size has the size -1: the platform's own.
+class Font final : public Automated<Font>, public Value1C {
+ public:
+  static const MemberTable<Font>& Members();
+  static std::shared_ptr<Font> Make(Args arguments);
+  QString Presentation() const override { return u"Шрифт"_s; }
+  bool SameAs(const Variant& other) const override;
+
+  QString name;
+  double size = -1;
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikeout = false;
+};
+
+// An enumeration value of the platform, such as ТипРамкиЭлементаУправления.Выпуклая.
+class EnumValue final : public Automated<EnumValue>, public Value1C {
+ public:
+  static const MemberTable<EnumValue>& Members();
+  EnumValue(QString enumeration, QString name) : enumeration(std::move(enumeration)), name(std::move(name)) {}
+  QString Presentation() const override { return name; }
+  QString TypeName() const override { return enumeration; }
+  bool SameAs(const Variant& other) const override;
+
+  QString enumeration;
+  QString name;
+};
+
+// A platform enumeration: each value a property of its name, blind to case.
+class Enumeration final : public Dispatch, public Value1C {
+ public:
+  Enumeration(QString name, QStringList values) : name_(std::move(name)), values_(std::move(values)) {}
+  std::optional<DispId> FindMember(QStringView name) override;
+  QString Presentation() const override { return name_; }
+  // The value of that name; raises for one the enumeration lacks.
+  Variant Value(QStringView name) const;
+  // Its values in order; Индекс(value) gives a value's place among them.
+  std::unique_ptr<Enumerator> NewEnum() override;
+
+ protected:
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override;
+
+ private:
+  QString name_;
+  QStringList values_;
+};
+
+// The platform's enumeration of that name (ТипРамкиЭлементаУправления, ГраницаЭлементаУправления,
+// Ориентация, ГоризонтальноеПоложение, ВертикальноеПоложение, ПоложениеКартинкиНадписи,
+// РазмерКартинки), blind to case; nothing for another name.
+std::optional<Variant> PlatformEnumeration(QStringView name);
+// Whether `value` is a value of that enumeration.
+bool IsEnumValue(const Variant& value, QStringView enumeration);
+
+// Рамка(type, thickness): a ТипРамкиЭлементаУправления and a thickness of 0 to 5 (1 when left out).
+class Frame final : public Automated<Frame>, public Value1C {
+ public:
+  static const MemberTable<Frame>& Members();
+  Frame(Variant type, int thickness) : type(std::move(type)), thickness(thickness) {}
+  QString Presentation() const override { return u"Рамка"_s; }
+  bool SameAs(const Variant& other) const override;
+  QString TypeText() const { return type.As<EnumValue>()->name; }
+
+  Variant type;
+  int thickness;
+};
+
+// Картинка: an empty one from Новый, or one of the configuration's named pictures with its size.
+class Picture final : public Automated<Picture>, public Value1C {
+ public:
+  static const MemberTable<Picture>& Members();
+  Picture(QString name = {}, int width = 0, int height = 0)
+      : name(std::move(name)), width(width), height(height) {}
+  QString Presentation() const override { return u"Картинка"_s; }
+
+  QString name;  // empty for an empty picture
+  int width;
+  int height;
+};
+
+// Действие: a procedure of the form, by name.
+class Action final : public Automated<Action>, public Value1C {
+ public:
+  static const MemberTable<Action>& Members();
+  explicit Action(QString name) : name(std::move(name)) {}
+  QString Presentation() const override { return u"Действие"_s; }
+  bool SameAs(const Variant& other) const override;
+
+  QString name;
+};
+
+// Новый of the form's values: "цвет", "шрифт", "рамка", "картинка", "действие"; nothing for another
+// type.
+std::optional<Variant> NewFormValue(QStringView type, Args arguments);
+
+}  // namespace tillon::onec

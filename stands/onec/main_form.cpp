@@ -1,0 +1,305 @@
+#include "stands/onec/main_form.h"
+
+#include "platform/core/text.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+#include "stands/onec/value_table.h"
+
+namespace tillon::onec {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString Text(const Json& json) { return QString::fromStdString(json.get<std::string>()); }
+
+Json Layout(const Json& shop) { return shop.value("layout", Json::object()); }
+
+// The elements the main form was designed with, by kind: they outlive every rebuild.
+constexpr std::pair<QStringView, QStringView> kPredefined[] = {
+    {u"Панель", u"Панель"},
+    {u"ТабличноеПоле", u"СоставЧека"},
+    {u"ПолеВвода", u"ГлавноеПолеВвода"},
+    {u"Надпись", u"Часы"},
+    {u"Индикатор", u"ИндикаторЗагрузки"},
+    {u"ТабличноеПоле", u"СоставЧека1"},
+    {u"ПолеВвода", u"ГлавноеПолеВвода1"},
+    {u"Надпись", u"Часы1"},
+    {u"Надпись", u"Надпись_РежимОбучения"},
+    {u"КонтекстноеМеню", u"км_Кнопка"},
+};
+
+// A value tree as far as the menu structure uses one: its rows can be added, counted and cleared,
+// and the tree copied.
+class MenuRows final : public Automated<MenuRows>, public Value1C {
+ public:
+  static const MemberTable<MenuRows>& Members() {
+    using Row = Member<MenuRows>;
+    static const MemberTable<MenuRows> table{
+        Row::Method(1, u"Add", u"Добавить",
+                    [](MenuRows& self) {
+                      self.rows.push_back(Structure::Make(u"Кнопка"_s));
+                      return self.rows.back();
+                    }),
+        Row::Method(2, u"Count", u"Количество",
+                    [](MenuRows& self) { return static_cast<int>(self.rows.size()); }),
+        Row::Method(3, u"Clear", u"Очистить", [](MenuRows& self) { self.rows.clear(); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"КоллекцияСтрокДереваЗначений"_s; }
+  std::unique_ptr<Enumerator> NewEnum() override {
+    return EnumerateItems(VariantArray(rows.begin(), rows.end()));
+  }
+
+  std::vector<Variant> rows;
+};
+
+class MenuTree final : public Automated<MenuTree>, public Value1C {
+ public:
+  static const MemberTable<MenuTree>& Members() {
+    using Row = Member<MenuTree>;
+    static const MemberTable<MenuTree> table{
+        Row::ReadOnly(1, u"Rows", u"Строки", [](MenuTree& self) { return self.rows; }),
+        Row::Method(2, u"Copy", u"Скопировать",
+                    [](MenuTree& self) {
+                      auto copy = std::make_shared<MenuTree>();
+                      copy->rows->rows = self.rows->rows;
+                      return copy;
+                    }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ДеревоЗначений"_s; }
+
+  std::shared_ptr<MenuRows> rows = std::make_shared<MenuRows>();
+};
+
+class IndicatorManager final : public Automated<IndicatorManager>, public Value1C {
+ public:
+  static const MemberTable<IndicatorManager>& Members() {
+    using Row = Member<IndicatorManager>;
+    static const MemberTable<IndicatorManager> table{
+        Row::Method(1, u"Unsubscribe", u"отписатьотобновления",
+                    [](IndicatorManager& self, const Variant& form) {
+                      if (!form.IsObject()) Raise(u"Неверный тип параметра: ожидается форма");
+                      self.stand_->Record(u"Индикаторы: форма отписана"_s);
+                    }),
+        Row::Method(
+            2, u"Subscribe", u"подписатьнаобновление",
+            [](IndicatorManager& self, const Variant& form, const QString& label, const QString& name) {
+              if (!form.IsObject()) Raise(u"Неверный тип параметра: ожидается форма");
+              self.stand_->Record(u"Индикаторы: " + label + u" <- " + name);
+            }),
+        Row::Method(3, u"Settings", u"получитьмассивнастроекиндикаторов",
+                    [](IndicatorManager& self) {
+                      auto items = Array::Make();
+                      for (const Json& item : self.settings_) {
+                        const Variant values[] = {Text(item.at("name")), Text(item.at("displayName"))};
+                        items->Add(Structure::Make(u"name,displayName"_s, values));
+                      }
+                      return items;
+                    }),
+    };
+    return table;
+  }
+  IndicatorManager(const std::shared_ptr<Stand>& stand, Json settings)
+      : stand_(stand), settings_(std::move(settings)) {}
+  QString Presentation() const override { return u"МенеджерИндикаторов"_s; }
+
+ private:
+  StandLink stand_;
+  Json settings_;
+};
+
+std::shared_ptr<ValueTable> Table(std::initializer_list<QStringView> columns) {
+  auto table = ValueTable::Make();
+  for (const QStringView column : columns) table->AddColumn(column.toString());
+  return table;
+}
+
+// A row of the file into a table whose columns are given: numbers default to 0, texts to "".
+void FillRow(ValueTable& table, const Json& row, const Json& shop) {
+  const auto added = table.AddRow();
+  for (const auto& [key, value] : row.items()) {
+    const QString column = QString::fromStdString(key);
+    if (!table.ColumnIndex(column)) throw Error(u"Shop file: the layout's table has no column " + column);
+    Variant cell = FromJson(value);
+    if (column.startsWith(u"Картинка") && value.is_string()) {
+      const Json size = Layout(shop).value("pictures", Json::object()).value(key, Json::array({0, 0}));
+      cell = Variant(std::make_shared<Picture>(Text(value), size.at(0).get<int>(), size.at(1).get<int>()));
+    }
+    (*added)[column] = cell;
+  }
+}
+
+std::shared_ptr<Map> Captions(const Json& captions, QStringView enumeration) {
+  auto map = std::make_shared<Map>();
+  for (const auto& [field, caption] : captions.items())
+    map->Insert(Variant(std::make_shared<EnumValue>(enumeration.toString(), QString::fromStdString(field))),
+                Text(caption));
+  return map;
+}
+
+QStringList Names(const Json& list) {
+  QStringList names;
+  for (const Json& name : list) names << Text(name);
+  return names;
+}
+
+}  // namespace
+
+void AddLayoutAttributes(Structure& fields, const Json& shop) {
+  const Json layout = Layout(shop);
+  auto elements = std::make_shared<FormElements>();
+  auto predefined = std::make_shared<ValueList>();
+  for (const auto& [kind, name] : kPredefined)
+    predefined->Add(Variant(elements->Add(kind.toString(), name.toString())));
+  fields.Insert(u"элементыформы"_s, elements);
+  fields.Insert(u"предопределённыеэлементы"_s, predefined);
+  fields.Insert(u"панель"_s, elements->Find(u"Панель"));
+  fields.Insert(u"элтсоставчека"_s, elements->Find(u"СоставЧека"));
+  fields.Insert(u"элтглавноеполеввода"_s, elements->Find(u"ГлавноеПолеВвода"));
+  fields.Insert(u"элтчасы"_s, elements->Find(u"Часы"));
+  fields.Insert(u"элтиндикаторзагрузки"_s, elements->Find(u"ИндикаторЗагрузки"));
+  fields.Insert(u"элтнадпись_режимобучения"_s, elements->Find(u"Надпись_РежимОбучения"));
+
+  for (const QString& flag : {u"перегружатьэлементы"_s, u"перегружатьменю"_s, u"отображаютсягк"_s})
+    fields.Insert(flag, true);
+  fields.Insert(u"перегружатьфункциикнопок"_s, false);
+  fields.Insert(u"таблицарежимов"_s, std::make_shared<Map>());
+  const Variant progress[] = {0, QString()};
+  fields.Insert(u"формапрогресса"_s, Structure::Make(u"ИндикаторЗагрузки,ТекстСообщения"_s, progress));
+  fields.Insert(u"текгорячиеклавиши"_s, Table({u"Кнопка"}));
+  fields.Insert(u"структураменю"_s, std::make_shared<MenuTree>());
+  auto buttons = Table({u"Элемент", u"Код", u"Имя", u"Лево", u"Верх", u"Доступность", u"НомерПОС", u"Функция",
+                        u"Ширина", u"Высота", u"Картинка", u"Картинка_н", u"Картинка_нд"});
+  for (const Json& row : layout.value("buttons", Json::array())) FillRow(*buttons, row, shop);
+  fields.Insert(u"кнопки"_s, buttons);
+  fields.Insert(u"кнопкинапанели"_s, std::make_shared<ValueList>());
+  fields.Insert(u"координаты"_s,
+                Table({u"ИД", u"ИмяЭлемента", u"Лево", u"Право", u"Верх", u"Высота", u"Наименование"}));
+  fields.Insert(u"колонкисоставачека"_s, Table({u"ИмяЭлемента", u"Наименование", u"Ширина"}));
+  fields.Insert(u"элементыотображениякартинки"_s, Array::Make());
+  fields.Insert(u"кэшпараметровоформлениягк"_s, Variant());
+  fields.Insert(u"числоколонок_гк"_s, 0);
+  fields.Insert(u"числострок_гк"_s, 0);
+  fields.Insert(u"рамкавогнутая"_s, Variant());
+  fields.Insert(u"рамкавыпуклая"_s, Variant());
+  fields.Insert(u"альтернативныйэлемент"_s, Variant());
+  fields.Insert(u"приактивизациистрокисоставачека"_s,
+                std::make_shared<Action>(u"СоставЧекаПриАктивизацииСтроки"_s));
+  fields.Insert(u"привыводестрокисоставачека"_s, std::make_shared<Action>(u"СоставЧекаПриВыводеСтроки"_s));
+  fields.Insert(u"структурасвойствкнопки"_s, Structure::Make());
+  fields.Insert(u"списокполейшапки"_s,
+                Captions(layout.value("header_captions", Json::object()), u"ПоляФормыРегистрации_Шапка"));
+  fields.Insert(u"списокполейсостава"_s,
+                Captions(layout.value("content_captions", Json::object()), u"ПоляФормыРегистрации_Состав"));
+  fields.Insert(u"цветчетныхгк"_s, std::make_shared<Color>(255, 250, 205));
+  fields.Insert(u"цветнечетныхгк"_s, std::make_shared<Color>(224, 238, 255));
+  fields.Insert(u"картиказакрытьгк"_s, std::make_shared<Picture>(u"ЗакрытьГК"_s, 16, 16));
+  // The look that the layout editor changes directly.
+  fields.Insert(u"цветполя"_s, std::make_shared<Color>(255, 255, 255));
+  fields.Insert(u"цветтекста"_s, std::make_shared<Color>(0, 0, 0));
+  fields.Insert(u"цветфонашапки"_s, std::make_shared<Color>(204, 204, 213));
+  fields.Insert(u"цветтексташапки"_s, std::make_shared<Color>(0, 0, 0));
+  fields.Insert(u"цветфонавыделения"_s, std::make_shared<Color>(128, 154, 194));
+  fields.Insert(u"цветтекставыделения"_s, std::make_shared<Color>(255, 255, 255));
+  for (const QString& font : {u"шрифт"_s, u"шрифтшапки"_s}) {
+    Variant look[] = {u"Arial"_s, 10};
+    fields.Insert(font, Variant(Font::Make(look)));
+  }
+  fields.Insert(u"автовысотаячейки"_s, false);
+  fields.Insert(u"высотаячейки"_s, 1);
+  // What the layout leaves for the rows of storno and returns.
+  for (const QString& name :
+       {u"цветтекстасторно"_s, u"шрифтсторно"_s, u"цветтекставозврата"_s, u"шрифтвозврата"_s})
+    fields.Insert(name, Variant());
+  fields.Insert(u"персональныенастройкивозврата"_s, false);
+  fields.Insert(u"персональныенастройкисторно"_s, false);
+  fields.Insert(u"ширина"_s, layout.value("width", 1024));
+}
+
+void LoadInterfaceElements(Structure& fields, const Json& shop, const Variant& mode) {
+  if (!mode.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+  auto coordinates = Table({u"ИД", u"ИмяЭлемента", u"Лево", u"Право", u"Верх", u"Высота", u"Наименование"});
+  auto columns = Table({u"ИмяЭлемента", u"Наименование", u"Ширина"});
+  const Json modes = Layout(shop).value("modes", Json::object());
+  const std::string key = std::to_string(mode.To<int32_t>());
+  if (modes.contains(key)) {
+    for (const Json& row : modes[key].value("coordinates", Json::array())) {
+      const auto added = coordinates->AddRow();
+      (*added)[u"ИмяЭлемента"] = QString();
+      (*added)[u"Наименование"] = QString();
+      for (const QStringView column : {u"ИД", u"Лево", u"Право", u"Верх", u"Высота"}) (*added)[column] = 0;
+      for (const auto& [name, value] : row.items()) (*added)[QString::fromStdString(name)] = FromJson(value);
+    }
+    for (const Json& row : modes[key].value("columns", Json::array())) FillRow(*columns, row, shop);
+  }
+  fields.Insert(u"координаты"_s, coordinates);
+  fields.Insert(u"колонкисоставачека"_s, columns);
+}
+
+void MakeHotKeyStructure(Structure& fields, const Variant& rows) {
+  const auto menu = ObjectOf<MenuRows>(rows, u"КоллекцияСтрокДереваЗначений");
+  const Variant keys = fields.Find(u"текгорячиеклавиши").value_or(Variant());
+  for (const Variant& key : keys)
+    menu->rows.push_back(Structure::Make(u"Кнопка"_s, std::array{key.Get(u"Кнопка")}));
+}
+
+Variant ConfigurationEnumerations(const Json& shop) {
+  const Json layout = Layout(shop);
+  auto enumerations = Structure::Make();
+  enumerations->Insert(u"ПоляФормыРегистрации_Шапка"_s,
+                       std::make_shared<Enumeration>(u"ПоляФормыРегистрации_Шапка"_s,
+                                                     Names(layout.value("header_fields", Json::array()))));
+  enumerations->Insert(u"ПоляФормыРегистрации_Состав"_s,
+                       std::make_shared<Enumeration>(u"ПоляФормыРегистрации_Состав"_s,
+                                                     Names(layout.value("content_fields", Json::array()))));
+  return enumerations;
+}
+
+Variant EnumerationMetadata(const Json& shop) {
+  const Json layout = Layout(shop);
+  auto metadata = Structure::Make();
+  for (const auto& [name, list] : {std::pair{u"ПоляФормыРегистрации_Шапка"_s, "header_fields"},
+                                   std::pair{u"ПоляФормыРегистрации_Состав"_s, "content_fields"}}) {
+    auto values = Array::Make();
+    for (const QString& value : Names(layout.value(list, Json::array())))
+      values->Add(Structure::Make(u"Имя"_s, std::array{Variant(value)}));
+    metadata->Insert(name, Structure::Make(u"ЗначенияПеречисления"_s, std::array{Variant(values)}));
+  }
+  return metadata;
+}
+
+Variant PictureByResolution(const Json& shop, Args arguments) {
+  if (arguments.size() < 2 || arguments.size() > 4) Raise(u"Неверное количество параметров");
+  if (!arguments[0].IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+  const Json pictures = Layout(shop).value("pictures", Json::object());
+  const std::string name = arguments[0].ToText().toStdString();
+  if (!pictures.contains(name)) return {};
+  const int width = pictures[name].at(0).get<int>();
+  const int height = pictures[name].at(1).get<int>();
+  if (arguments.size() > 2 && !arguments[2].IsOmitted()) arguments[2] = width;
+  if (arguments.size() > 3 && !arguments[3].IsOmitted()) arguments[3] = height;
+  return std::make_shared<Picture>(arguments[0].ToText(), width, height);
+}
+
+Variant NewIndicatorManager(const std::shared_ptr<Stand>& stand, const Json& shop) {
+  return std::make_shared<IndicatorManager>(stand, Layout(shop).value("indicators", Json::array()));
+}
+
+std::optional<Variant> FormValueOfJson(const Json& json) {
+  if (!json.is_object() || json.size() != 1) return std::nullopt;
+  if (json.contains("цвет")) {
+    const Json& rgb = json["цвет"];
+    return Variant(std::make_shared<Color>(rgb.at(0).get<int>(), rgb.at(1).get<int>(), rgb.at(2).get<int>()));
+  }
+  if (json.contains("шрифт")) {
+    VariantArray arguments;
+    for (const Json& argument : json["шрифт"]) arguments.push_back(FromJson(argument));
+    return Variant(Font::Make(arguments));
+  }
+  return std::nullopt;
+}
+
+}  // namespace tillon::onec
