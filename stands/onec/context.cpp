@@ -673,6 +673,14 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self& self, Args args) {
                       return CallResult(PictureByResolution(self.stand_->GetShop().file, args));
                     }),
+        // The configuration's rounding of a layout size: to `digits` decimals, halves away from
+        // zero; the third argument is the configuration's own and must be a number.
+        Row::Method(171, u"RoundNumber", u"округлитьчисло",
+                    [](Self&, Variant& number, Variant& digits, Variant& mode) {
+                      if (!number.IsNumber() || !digits.IsNumber() || !mode.IsNumber())
+                        Raise(u"Неверный тип параметра");
+                      return RoundNumber(number, digits.To<int32_t>(), 1);
+                    }),
         Row::Method(170, u"WriteLog", u"общзаписатьвжурналрегистрации",
                     [](Self& self, const QString& text, const Variant& level) {
                       if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");

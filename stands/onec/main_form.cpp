@@ -132,6 +132,14 @@ void FillRow(ValueTable& table, const Json& row, const Json& shop) {
   }
 }
 
+// The form's buttons: a row a function button, in the columns the form's table has.
+std::shared_ptr<ValueTable> Buttons(const Json& rows, const Json& shop) {
+  auto buttons = Table({u"Элемент", u"Код", u"Имя", u"Лево", u"Верх", u"Доступность", u"НомерПОС", u"Функция",
+                        u"Ширина", u"Высота", u"Картинка", u"Картинка_н", u"Картинка_нд"});
+  for (const Json& row : rows) FillRow(*buttons, row, shop);
+  return buttons;
+}
+
 std::shared_ptr<Map> Captions(const Json& captions, QStringView enumeration) {
   auto map = std::make_shared<Map>();
   for (const auto& [field, caption] : captions.items())
@@ -154,6 +162,9 @@ void AddLayoutAttributes(Structure& fields, const Json& shop) {
   auto predefined = std::make_shared<ValueList>();
   for (const auto& [kind, name] : kPredefined)
     predefined->Add(Variant(elements->Add(kind.toString(), name.toString())));
+  // The second check table, input field and clock are the form's spares, which no layout places.
+  for (const QStringView spare : {u"СоставЧека1", u"ГлавноеПолеВвода1", u"Часы1"})
+    elements->Find(spare)->SetProperty(u"Видимость", false);
   fields.Insert(u"элементыформы"_s, elements);
   fields.Insert(u"предопределённыеэлементы"_s, predefined);
   fields.Insert(u"панель"_s, elements->Find(u"Панель"));
@@ -171,10 +182,7 @@ void AddLayoutAttributes(Structure& fields, const Json& shop) {
   fields.Insert(u"формапрогресса"_s, Structure::Make(u"ИндикаторЗагрузки,ТекстСообщения"_s, progress));
   fields.Insert(u"текгорячиеклавиши"_s, Table({u"Кнопка"}));
   fields.Insert(u"структураменю"_s, std::make_shared<MenuTree>());
-  auto buttons = Table({u"Элемент", u"Код", u"Имя", u"Лево", u"Верх", u"Доступность", u"НомерПОС", u"Функция",
-                        u"Ширина", u"Высота", u"Картинка", u"Картинка_н", u"Картинка_нд"});
-  for (const Json& row : layout.value("buttons", Json::array())) FillRow(*buttons, row, shop);
-  fields.Insert(u"кнопки"_s, buttons);
+  fields.Insert(u"кнопки"_s, Buttons(layout.value("buttons", Json::array()), shop));
   fields.Insert(u"кнопкинапанели"_s, std::make_shared<ValueList>());
   fields.Insert(u"координаты"_s,
                 Table({u"ИД", u"ИмяЭлемента", u"Лево", u"Право", u"Верх", u"Высота", u"Наименование"}));
@@ -235,6 +243,10 @@ void LoadInterfaceElements(Structure& fields, const Json& shop, const Variant& m
     }
     for (const Json& row : modes[key].value("columns", Json::array())) FillRow(*columns, row, shop);
   }
+  fields.Insert(
+      u"кнопки"_s,
+      Buttons(modes.value(key, Json::object()).value("buttons", Layout(shop).value("buttons", Json::array())),
+              shop));
   fields.Insert(u"координаты"_s, coordinates);
   fields.Insert(u"колонкисоставачека"_s, columns);
 }

@@ -33,8 +33,9 @@ class StandLink;
 // Adds to the fields of the main form its elements, their references and the layout's attributes.
 void AddLayoutAttributes(Structure& fields, const nlohmann::ordered_json& shop);
 
-// заргузитьэлементыинтерфейса(режим): the mode's coordinates and check columns into the form's
-// координаты and колонкисоставачека, as new tables. A mode the file does not give leaves both empty.
+// заргузитьэлементыинтерфейса(режим): the mode's coordinates, check columns and buttons into the
+// form's координаты, колонкисоставачека and кнопки, as new tables. A mode the file does not give
+// leaves the first two empty; its buttons are the mode's "buttons", else the layout's.
 void LoadInterfaceElements(Structure& fields, const nlohmann::ordered_json& shop, const Variant& mode);
 
 // создатьструктуругк(строки): one row of the menu structure for each current hot key.
