@@ -669,6 +669,13 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       [](Self&) { return *PlatformEnumeration(u"ПоложениеКартинкиНадписи"); }),
         Row::ReadOnly(168, u"PictureSize", u"РазмерКартинки",
                       [](Self&) { return *PlatformEnumeration(u"РазмерКартинки"); }),
+        Row::ReadOnly(172, u"IndicatorSmoothing", u"РежимСглаживанияИндикатора",
+                      [](Self&) { return *PlatformEnumeration(u"РежимСглаживанияИндикатора"); }),
+        Row::ReadOnly(173, u"ColumnLocation", u"ПоложениеКолонки",
+                      [](Self&) { return *PlatformEnumeration(u"ПоложениеКолонки"); }),
+        Row::Method(
+            174, u"PictureByCode", u"получитькартинкупокоду",
+            [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
         Row::Method(169, u"PictureByResolution", u"получитькартинкупоразрешению",
                     [](Self& self, Args args) {
                       return CallResult(PictureByResolution(self.stand_->GetShop().file, args));

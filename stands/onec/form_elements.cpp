@@ -73,7 +73,7 @@ constexpr PropertyRow kIndicator[] = {
     {u"Значение", kNumber},
     {u"ОтображатьПроценты", kBoolean},
     {u"Ориентация", kEnum, u"Ориентация"},
-    {u"СтильОтображения", kAny},
+    {u"СтильОтображения", kEnum, u"РежимСглаживанияИндикатора"},
     {u"ЦветРамки", kColor},
     {u"ЦветФона", kColor},
     {u"Шрифт", kFont},
@@ -186,6 +186,7 @@ Variant Default(const PropertyRow& row, const KindRow& kind) {
       if (row.enumeration == u"ВертикальноеПоложение") value = u"Центр";
       if (row.enumeration == u"ПоложениеКартинкиНадписи") value = u"Лево";
       if (row.enumeration == u"РазмерКартинки") value = u"АвтоРазмер";
+      if (row.enumeration == u"РежимСглаживанияИндикатора") value = u"Плавный";
       return std::make_shared<EnumValue>(row.enumeration.toString(), value.toString());
     }
     case kAny: return {};
@@ -208,7 +209,8 @@ void Check(const PropertyRow& row, const Variant& value) {
     case kFont: return expect(value.As<Font>() != nullptr, u"Шрифт");
     case kFrame: return expect(value.As<Frame>() != nullptr, u"Рамка");
     case kPicture: return expect(value.IsEmpty() || value.As<Picture>() != nullptr, u"Картинка");
-    case kEnum: return expect(IsEnumValue(value, row.enumeration), row.enumeration);
+    // An empty value leaves the platform's own choice.
+    case kEnum: return expect(value.IsEmpty() || IsEnumValue(value, row.enumeration), row.enumeration);
     case kAny: return;
     case kColumns:
     case kPages: Raise(Format(u"Свойство %s только для чтения", row.name));

@@ -75,12 +75,14 @@ class Enumeration final : public Dispatch, public Value1C {
 
 // The platform's enumeration of that name (ТипРамкиЭлементаУправления, ГраницаЭлементаУправления,
 // Ориентация, ГоризонтальноеПоложение, ВертикальноеПоложение, ПоложениеКартинкиНадписи,
-// РазмерКартинки), blind to case; nothing for another name.
+// РазмерКартинки, РежимСглаживанияИндикатора, ПоложениеКолонки), blind to case; nothing for another
+// name.
 std::optional<Variant> PlatformEnumeration(QStringView name);
 // Whether `value` is a value of that enumeration.
 bool IsEnumValue(const Variant& value, QStringView enumeration);
 
-// Рамка(type, thickness): a ТипРамкиЭлементаУправления and a thickness of 0 to 5 (1 when left out).
+// Рамка(type, thickness): a ТипРамкиЭлементаУправления and a thickness of 0 to 5; left out, 0 for
+// БезРамки and 1 for the others.
 class Frame final : public Automated<Frame>, public Value1C {
  public:
   static const MemberTable<Frame>& Members();

@@ -26,52 +26,56 @@ constexpr std::pair<QStringView, QStringView> kPredefined[] = {
     {u"Надпись", u"Часы1"},
     {u"Надпись", u"Надпись_РежимОбучения"},
     {u"КонтекстноеМеню", u"км_Кнопка"},
+    {u"КонтекстноеМеню", u"КонтекстноеМенюЭлемента"},
 };
 
-// A value tree as far as the menu structure uses one: its rows can be added, counted and cleared,
-// and the tree copied.
-class MenuRows final : public Automated<MenuRows>, public Value1C {
+// A value tree as far as the form's trees use one: its rows, each a structure of the tree's
+// columns, can be added, counted and cleared, and the tree copied.
+class TreeRows final : public Automated<TreeRows>, public Value1C {
  public:
-  static const MemberTable<MenuRows>& Members() {
-    using Row = Member<MenuRows>;
-    static const MemberTable<MenuRows> table{
+  static const MemberTable<TreeRows>& Members() {
+    using Row = Member<TreeRows>;
+    static const MemberTable<TreeRows> table{
         Row::Method(1, u"Add", u"Добавить",
-                    [](MenuRows& self) {
-                      self.rows.push_back(Structure::Make(u"Кнопка"_s));
+                    [](TreeRows& self) {
+                      self.rows.push_back(Structure::Make(self.columns));
                       return self.rows.back();
                     }),
         Row::Method(2, u"Count", u"Количество",
-                    [](MenuRows& self) { return static_cast<int>(self.rows.size()); }),
-        Row::Method(3, u"Clear", u"Очистить", [](MenuRows& self) { self.rows.clear(); }),
+                    [](TreeRows& self) { return static_cast<int>(self.rows.size()); }),
+        Row::Method(3, u"Clear", u"Очистить", [](TreeRows& self) { self.rows.clear(); }),
     };
     return table;
   }
+  explicit TreeRows(QString columns) : columns(std::move(columns)) {}
   QString Presentation() const override { return u"КоллекцияСтрокДереваЗначений"_s; }
   std::unique_ptr<Enumerator> NewEnum() override {
     return EnumerateItems(VariantArray(rows.begin(), rows.end()));
   }
 
+  QString columns;  // "a, b, c"
   std::vector<Variant> rows;
 };
 
-class MenuTree final : public Automated<MenuTree>, public Value1C {
+class Tree final : public Automated<Tree>, public Value1C {
  public:
-  static const MemberTable<MenuTree>& Members() {
-    using Row = Member<MenuTree>;
-    static const MemberTable<MenuTree> table{
-        Row::ReadOnly(1, u"Rows", u"Строки", [](MenuTree& self) { return self.rows; }),
+  static const MemberTable<Tree>& Members() {
+    using Row = Member<Tree>;
+    static const MemberTable<Tree> table{
+        Row::ReadOnly(1, u"Rows", u"Строки", [](Tree& self) { return self.rows; }),
         Row::Method(2, u"Copy", u"Скопировать",
-                    [](MenuTree& self) {
-                      auto copy = std::make_shared<MenuTree>();
+                    [](Tree& self) {
+                      auto copy = std::make_shared<Tree>(self.rows->columns);
                       copy->rows->rows = self.rows->rows;
                       return copy;
                     }),
     };
     return table;
   }
+  explicit Tree(const QString& columns) : rows(std::make_shared<TreeRows>(columns)) {}
   QString Presentation() const override { return u"ДеревоЗначений"_s; }
 
-  std::shared_ptr<MenuRows> rows = std::make_shared<MenuRows>();
+  std::shared_ptr<TreeRows> rows;
 };
 
 class IndicatorManager final : public Automated<IndicatorManager>, public Value1C {
@@ -181,7 +185,12 @@ void AddLayoutAttributes(Structure& fields, const Json& shop) {
   const Variant progress[] = {0, QString()};
   fields.Insert(u"формапрогресса"_s, Structure::Make(u"ИндикаторЗагрузки,ТекстСообщения"_s, progress));
   fields.Insert(u"текгорячиеклавиши"_s, Table({u"Кнопка"}));
-  fields.Insert(u"структураменю"_s, std::make_shared<MenuTree>());
+  fields.Insert(u"структураменю"_s, std::make_shared<Tree>(u"Кнопка"_s));
+  // What the form designer shows of the elements it placed, and its flags of the main elements.
+  fields.Insert(u"дереворазмещенныхэлементов"_s, std::make_shared<Tree>(u"Имя, Наименование, Параметры"_s));
+  for (const QString& flag : {u"индикаторзагрузкинаформе"_s, u"часынаформе"_s, u"полевводанаформе"_s,
+                              u"составчеканаформе"_s, u"горячиеклавишинаформе"_s})
+    fields.Insert(flag, false);
   fields.Insert(u"кнопки"_s, Buttons(layout.value("buttons", Json::array()), shop));
   fields.Insert(u"кнопкинапанели"_s, std::make_shared<ValueList>());
   fields.Insert(u"координаты"_s,
@@ -252,7 +261,7 @@ void LoadInterfaceElements(Structure& fields, const Json& shop, const Variant& m
 }
 
 void MakeHotKeyStructure(Structure& fields, const Variant& rows) {
-  const auto menu = ObjectOf<MenuRows>(rows, u"КоллекцияСтрокДереваЗначений");
+  const auto menu = ObjectOf<TreeRows>(rows, u"КоллекцияСтрокДереваЗначений");
   const Variant keys = fields.Find(u"текгорячиеклавиши").value_or(Variant());
   for (const Variant& key : keys)
     menu->rows.push_back(Structure::Make(u"Кнопка"_s, std::array{key.Get(u"Кнопка")}));
@@ -294,6 +303,18 @@ Variant PictureByResolution(const Json& shop, Args arguments) {
   if (arguments.size() > 2 && !arguments[2].IsOmitted()) arguments[2] = width;
   if (arguments.size() > 3 && !arguments[3].IsOmitted()) arguments[3] = height;
   return std::make_shared<Picture>(arguments[0].ToText(), width, height);
+}
+
+Variant PictureByCode(const Json& shop, const Variant& code) {
+  if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+  const Json layout = Layout(shop);
+  const std::string key = std::to_string(code.To<int32_t>());
+  const Json codes = layout.value("pictures_by_code", Json::object());
+  if (!codes.contains(key)) return {};
+  const std::string name = codes[key].get<std::string>();
+  const Json size = layout.value("pictures", Json::object()).value(name, Json::array({0, 0}));
+  return std::make_shared<Picture>(QString::fromStdString(name), size.at(0).get<int>(),
+                                   size.at(1).get<int>());
 }
 
 Variant NewIndicatorManager(const std::shared_ptr<Stand>& stand, const Json& shop) {

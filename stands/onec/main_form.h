@@ -12,6 +12,7 @@
 //     "header_captions": {"Кассир": "Кассир:"},        списокполейшапки (field -> caption)
 //     "content_captions": {...},                       списокполейсостава
 //     "pictures": {"пл_Регистрация": [1024, 768]},     получитькартинкупоразрешению, by name
+//     "pictures_by_code": {"5": "Логотип"},            получитькартинкупокоду
 //     "indicators": [{"name": "...", "displayName": "..."}],
 //     "buttons": [{"Имя": "...", "Лево": 0, "Верх": 0, "Ширина": 0, "Высота": 0, "Картинка": "name"}],
 //     "modes": {"2": {"coordinates": [{"ИД": 1, "ИмяЭлемента": "", "Лево": 0, "Право": 0,
@@ -48,6 +49,9 @@ Variant EnumerationMetadata(const nlohmann::ordered_json& shop);
 // получитькартинкупоразрешению(name, mode or size[, width, height]): the named picture of the
 // shop file, or Undefined; `width` and `height`, when given, receive its size.
 Variant PictureByResolution(const nlohmann::ordered_json& shop, Args arguments);
+
+// получитькартинкупокоду(code): the picture that "pictures_by_code" names for the code, or Undefined.
+Variant PictureByCode(const nlohmann::ordered_json& shop, const Variant& code);
 
 // "МенеджерОбъектов.МенеджерИндикаторов": the forms it refreshes and the labels subscribed to each
 // indicator, as the stand's messages say ("Индикаторы: ...").

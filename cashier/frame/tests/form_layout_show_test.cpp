@@ -61,7 +61,7 @@ TEST_F(FormLayout, RebuildOfTheRegistrationFormThroughTheComponent) {
   EXPECT_EQ(host_->Get("form", "перегружатьэлементы"), false);
   EXPECT_EQ(Geometry("Часы"), (std::vector{515, 457, 120, 18}));
   EXPECT_EQ(Geometry("гкподложка"), (std::vector{98, 198, 155, 84}));
-  EXPECT_EQ(Geometry("дкл_13_0000"), (std::vector{100, 200, 50, 40}));
+  EXPECT_EQ(Geometry("дкл_14_0000"), (std::vector{100, 200, 50, 40}));
   const int count = host_->Call("elements", "Количество");
 
   // The placer by its English name, on the form it is given, in the layout editor: it adds the

@@ -145,19 +145,19 @@ TEST_F(ClassicRebuild, ResolutionZeroPlacesTheMainElementsAndTheHeader) {
 TEST_F(ClassicRebuild, ResolutionZeroButtonsHotKeysAndModeTable) {
   ASSERT_TRUE(reloadelements(Form()));
 
-  // Ten elements the form was designed with; the buttons come next, the grid after them.
-  const auto pay = Element(u"кн_10");
+  // Eleven elements the form was designed with; the buttons come next, the grid after them.
+  const auto pay = Element(u"кн_11");
   EXPECT_EQ(Geometry(pay), (Rect{650, 90, 60, 60}));
   EXPECT_EQ(pay->Property(u"Картинка").As<onec::Picture>()->name, u"кн_Оплата");
-  const auto storno = Element(u"кн_11");
+  const auto storno = Element(u"кн_12");
   EXPECT_EQ(Geometry(storno), (Rect{120, 210, 40, 40}));  // never smaller than a new picture field
   EXPECT_TRUE(storno->Property(u"Видимость").ToBool());   // on the panel, but the grid is not compact
 
   const auto underlay = Element(u"гкподложка");
   EXPECT_EQ(Geometry(underlay), (Rect{98, 198, 155, 84}));
   EXPECT_FALSE(underlay->Property(u"Видимость").ToBool());
-  const QString keys[] = {u"дкл_13_0000"_s, u"дкл_14_0001"_s, u"дкл_15_0002"_s,
-                          u"дкл_16_0003"_s, u"дкл_17_0004"_s, u"дкл_18_0005"_s};
+  const QString keys[] = {u"дкл_14_0000"_s, u"дкл_15_0001"_s, u"дкл_16_0002"_s,
+                          u"дкл_17_0003"_s, u"дкл_18_0004"_s, u"дкл_19_0005"_s};
   const Rect places[] = {{100, 200, 50, 40}, {151, 200, 50, 40}, {202, 200, 50, 40},
                          {100, 241, 50, 40}, {151, 241, 50, 40}, {202, 241, 50, 40}};
   for (int i = 0; i < 6; ++i) {
@@ -173,7 +173,7 @@ TEST_F(ClassicRebuild, ResolutionZeroButtonsHotKeysAndModeTable) {
   EXPECT_TRUE(Element(keys[1])->Property(u"Рамка").As<onec::Frame>()->TypeText() == u"Выпуклая");
 
   const auto date = Numbered(u"Дата"_s);
-  EXPECT_EQ(OnPanel(), (QStringList{u"кн_11"_s, u"Надпись" + date->Name(), date->Name()}));
+  EXPECT_EQ(OnPanel(), (QStringList{u"кн_12"_s, u"Надпись" + date->Name(), date->Name()}));
 
   // The mode table: the buttons table itself, the keys as the current hot keys, the background.
   const Value buttons = Form().Get(u"кнопки");
@@ -288,7 +288,7 @@ TEST_F(ClassicRebuild, RefusalsLeaveTheFlagsAndOnlyTheFirstTwoModeEntries) {
     EXPECT_FALSE(reloadelements(Form())) << c.resolution << " " << c.mode;
     EXPECT_TRUE(Form().Get(u"перегружатьэлементы").ToBool());
     EXPECT_EQ(Form().Get(u"таблицарежимов").Call(u"количество").ToInt(), 2);
-    EXPECT_EQ(Elements()->Items().size(), 10u);  // nothing placed
+    EXPECT_EQ(Elements()->Items().size(), 11u);  // nothing placed
     EXPECT_TRUE(Elements()->Find(u"Часы")->Property(u"Лево").ToInt() == 0);
   }
 }
@@ -300,7 +300,7 @@ TEST_F(ClassicRebuild, SecondRebuildDeletesWhatTheFirstAddedAndNothingElse) {
   ASSERT_TRUE(reloadelements(Form()));
   EXPECT_EQ(Elements()->Items().size(), first);
   EXPECT_TRUE(Elements()->Find(u"км_Кнопка"));
-  EXPECT_TRUE(Elements()->Find(u"кн_10"));
+  EXPECT_TRUE(Elements()->Find(u"кн_11"));
 
   // Without a reload asked for, nothing changes.
   EXPECT_TRUE(reloadelements(Form()));
@@ -346,7 +346,7 @@ TEST_F(ClassicRebuild, EditingModeSeparatorsStripsAndBindings) {
   ASSERT_EQ(date->Bindings().size(), 1u);
   EXPECT_EQ(date->Bindings()[0].target, u"Разделитель6_1");
   // In editing, the buttons carry the context menu and no grid is built.
-  EXPECT_TRUE(SameValue(Element(u"кн_10")->Property(u"КонтекстноеМеню"), Variant(Element(u"км_Кнопка"))));
+  EXPECT_TRUE(SameValue(Element(u"кн_11")->Property(u"КонтекстноеМеню"), Variant(Element(u"км_Кнопка"))));
   EXPECT_FALSE(Elements()->Find(u"гкподложка"));
   EXPECT_THAT(OnPanel(), IsEmpty());
 }
