@@ -275,6 +275,65 @@ TEST_F(ClassicRebuild, ResolutionTwoExtendedWithTrainingMode) {
   EXPECT_EQ(formats, (QStringList{u""_s, u"ЧДЦ=0; ЧН=0; ЧГ=0,0"_s}));
 }
 
+TEST_F(ClassicRebuild, CompactModeOfTheBarEdition) {
+  Setting(u"типпрограммы"_s, u"Велтар"_s);
+  Setting(u"разрешениеэкрана"_s, 2);
+  Setting(u"текущийграфическийрежим"_s, 10);
+  Variant font_arguments[] = {u"Arial"_s, 14, true};
+  Setting(u"шрифтгорячихклавиш"_s, Variant(onec::Font::Make(font_arguments)));
+  ASSERT_TRUE(reloadelements(Form()));
+  Picture(u"classic_compact"_s, 1280, 1024);
+
+  EXPECT_EQ(Geometry(Element(u"СоставЧека")), (Rect{10, 10, 500, 147}));
+  EXPECT_EQ(Geometry(Element(u"ГлавноеПолеВвода")), (Rect{530, 10, 270, 77}));
+  EXPECT_EQ(FontSize(Element(u"ГлавноеПолеВвода")), 24);
+  EXPECT_EQ(Geometry(Element(u"Надпись_РежимОбучения")), (Rect{10, 122, 500, 32}));
+  EXPECT_EQ(Geometry(Element(u"Часы")), (Rect{840, 740, 166, 19}));  // as D and E
+  // The compact tops of the first header row and of area 5.
+  EXPECT_EQ(Numbered(u"Кассир"_s)->Number(u"Верх"), 80);
+  EXPECT_EQ(Numbered(u"КоличествоСостава"_s)->Number(u"Верх"), 180);
+
+  // The bar edition keeps 8 × 5; compact keys are visible, the first one keeps its caption; the
+  // configured hot-key font is used as it is; a button on the panel is hidden.
+  const Value buttons = Form().Get(u"кнопки");
+  EXPECT_EQ(buttons.Call(u"количество").ToInt(), 1 + 40);
+  const auto first_key = Element(u"дкл_13_0000");
+  EXPECT_TRUE(first_key->Property(u"Видимость").ToBool());
+  EXPECT_TRUE(first_key->Property(u"Заголовок").ToText().isEmpty());
+  EXPECT_EQ(first_key->Property(u"Шрифт").As<onec::Font>()->name, u"Arial");
+  EXPECT_EQ(Geometry(Element(u"дкл_52_0039")), (Rect{520 + 7 * 41, 200 + 4 * 31, 40, 30}));
+  EXPECT_FALSE(Element(u"кн_11")->Property(u"Видимость").ToBool());
+
+  // "Индикатор_12" is indicator 2; "Индикатор_3" has no setting: no caption, "...", no subscription.
+  const auto second = Numbered(u"Индикатор_12"_s);
+  EXPECT_EQ(Element(u"Надпись" + second->Name())->Property(u"Заголовок").ToText(), u"Влаж.:");
+  EXPECT_THAT(stand_->Messages(), testing::Contains(u"Индикаторы: " + second->Name() + u" <- Влажность"));
+  const auto third = Numbered(u"Индикатор_3"_s);
+  EXPECT_FALSE(Elements()->Find(u"Надпись" + third->Name()));
+  EXPECT_EQ(Geometry(third), (Rect{326, 743, 175, 22}));
+  EXPECT_EQ(third->Property(u"Заголовок").ToText(), u"...");
+}
+
+TEST_F(ClassicRebuild, BarEditionOrdinaryRowsWithTheHotKeysOff) {
+  // Mode 11 of the bar edition at resolution 1: no compact rows in branch B, and a key table of no
+  // rows turns the hot keys off, so the panel is not considered for buttons.
+  Setting(u"типпрограммы"_s, u"Велтар"_s);
+  Setting(u"разрешениеэкрана"_s, 1);
+  Setting(u"текущийграфическийрежим"_s, 11);
+  ASSERT_TRUE(reloadelements(Form()));
+  EXPECT_EQ(Geometry(Element(u"СоставЧека")), (Rect{8, 178, 624, 193}));
+  EXPECT_EQ(Geometry(Element(u"Часы")), (Rect{653, 576, 140, 19}));
+  EXPECT_FALSE(Elements()->Find(u"гкподложка"));
+  EXPECT_TRUE(Element(u"кн_12")->Property(u"Видимость").ToBool());
+  EXPECT_THAT(OnPanel(), IsEmpty());
+  // No check-table parameters for the mode: the built-in look, the table font at 10.
+  const auto table = Element(u"СоставЧека");
+  EXPECT_EQ(table->Property(u"ЦветФонаПоля").As<onec::Color>()->red, 238);
+  EXPECT_EQ(table->Property(u"Шрифт").As<onec::Font>()->name, u"MS Shell Dlg");
+  EXPECT_EQ(FontSize(table), 10);
+  EXPECT_FALSE(Form().Get(u"персональныенастройкисторно").ToBool());
+}
+
 TEST_F(ClassicRebuild, RefusalsLeaveTheFlagsAndOnlyTheFirstTwoModeEntries) {
   const struct {
     int resolution;
