@@ -24,7 +24,7 @@ struct LayoutValues {
 
 struct Run {
   Value form;
-  bool editing = false;
+  bool editing = false;  // РежимНастройки: the layout editor runs
   LayoutData data;
 
   Value header_fields;   // ПоляШапки: field name -> caption
@@ -35,36 +35,36 @@ struct Run {
   bool extended = false;
   Value elements;
   Value graphic_mode;
-  Value picture_field_type;
-  Value label_type;
-  bool use_hot_keys = false;
+  Value picture_field_type;   // ТипПолеКартинки
+  Value label_type;           // ТипНадпись
+  bool use_hot_keys = false;  // ИспользоватьГорячиеКлавиши
 
   // The hot-key panel.
-  int32_t panel_left = 0;
-  int32_t panel_top = 0;
-  int32_t panel_width = 0;
-  int32_t panel_height = 0;
-  int32_t key_columns = 0;
-  int32_t key_rows = 0;
-  int32_t key_width = 0;
-  int32_t key_height = 0;
-  bool compact = false;  // КомпактныйРежим of the panel
-  Value hot_key_font;
+  int32_t panel_left = 0;    // ЛевоПанелиГК
+  int32_t panel_top = 0;     // ВерхПанелиГК
+  int32_t panel_width = 0;   // ШиринаПанелиГК
+  int32_t panel_height = 0;  // ВысотаПанелиГК
+  int32_t key_columns = 0;   // ЧислоКолонокГК
+  int32_t key_rows = 0;      // ЧислоСтрокГК
+  int32_t key_width = 0;     // ШиринаКнопкиГК
+  int32_t key_height = 0;    // ВысотаКнопкиГК
+  bool compact = false;      // КомпактныйРежим of the panel
+  Value hot_key_font;  // ШрифтГорячихКлавиш; Undefined when the configuration sets none
 
   LayoutValues layout{};
   bool auto_name_height = false;  // АвтоВысотаНаименования
   Value name_cell_height = 1;     // ВысотаЯчейкиНаименования
 
-  Value indicator_settings;
-  Value numeric_fields;  // ЧисловыеПоляСостава
-  bool separator_added = false;
-  int32_t group_counters[4] = {0, 0, 0, 0};  // СчетчикГруппы3 .. СчетчикГруппы6
+  Value indicator_settings;                  // НастройкиИндикаторов
+  Value numeric_fields;                      // ЧисловыеПоляСостава
+  bool separator_added = false;              // РазделительДобавлен
+  int32_t group_counters[4] = {0, 0, 0, 0};  // СчетчикГруппы3, СчетчикГруппы4, СчетчикГруппы5, СчетчикГруппы6
 
   // The coordinates row being walked.
-  bool is_indicator = false;
-  QString indicator_name;
-  QString indicator_presentation;
-  QString original_name;  // ИсходноеИмя
+  bool is_indicator = false;       // ЭтоИндикатор
+  QString indicator_name;          // ИмяИндикатора
+  QString indicator_presentation;  // ПредставлениеИндикатора
+  QString original_name;           // ИсходноеИмя
 
   Value Element(QStringView name) const { return form.Get(name); }
   bool IsBarEdition() const { return data.ProgramType() == u"Велтар"; }

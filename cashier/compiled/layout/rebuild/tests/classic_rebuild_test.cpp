@@ -79,7 +79,7 @@ class ClassicRebuild : public testing::Test {
 
 TEST_F(ClassicRebuild, ResolutionZeroPlacesTheMainElementsAndTheHeader) {
   ASSERT_TRUE(reloadelements(Form()));
-  Picture(u"classic_800"_s, 800, 600);
+  Picture(u"cashier_form_800"_s, 800, 600);
 
   EXPECT_EQ(Geometry(Element(u"Часы")), (Rect{515, 457, 120, 18}));
   EXPECT_EQ(FontSize(Element(u"Часы")), 10);
@@ -241,7 +241,7 @@ TEST_F(ClassicRebuild, ResolutionTwoExtendedWithTrainingMode) {
   Setting(u"положениеточки"_s, 2);
   Setting(u"разделятьтриады"_s, false);
   ASSERT_TRUE(reloadelements(Form()));
-  Picture(u"classic_1280"_s, 1280, 1024);
+  Picture(u"cashier_form_1280"_s, 1280, 1024);
 
   EXPECT_EQ(Geometry(Element(u"Часы")), (Rect{840, 740, 166, 19}));  // the height is left as it was
   EXPECT_EQ(FontSize(Element(u"Часы")), 14);
@@ -282,7 +282,7 @@ TEST_F(ClassicRebuild, CompactModeOfTheBarEdition) {
   Variant font_arguments[] = {u"Arial"_s, 14, true};
   Setting(u"шрифтгорячихклавиш"_s, Variant(onec::Font::Make(font_arguments)));
   ASSERT_TRUE(reloadelements(Form()));
-  Picture(u"classic_compact"_s, 1280, 1024);
+  Picture(u"cashier_form_compact"_s, 1280, 1024);
 
   EXPECT_EQ(Geometry(Element(u"СоставЧека")), (Rect{10, 10, 500, 147}));
   EXPECT_EQ(Geometry(Element(u"ГлавноеПолеВвода")), (Rect{530, 10, 270, 77}));
