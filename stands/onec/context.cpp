@@ -676,6 +676,24 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(
             174, u"PictureByCode", u"получитькартинкупокоду",
             [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
+        Row::Method(175, u"StoredFormParameters", u"получитьпараметрыформыаиизрегистра",
+                    [](Self& self, const std::optional<Variant>&) {
+                      return StoredFormParameters(self.stand_->GetShop().file);
+                    }),
+        Row::Method(176, u"ScreenSize", u"получитьразрешениеэкрана",
+                    [](Self& self, Variant& width, Variant& height) {
+                      ScreenSize(self.stand_->GetShop().file, width, height);
+                    }),
+        Row::Method(177, u"ColourOfText", u"строкувцвет",
+                    [](Self&, const QString& text) { return ColourOfText(text); }),
+        Row::Method(178, u"FontOfText", u"строкувшрифт",
+                    [](Self&, const QString& text, const Variant& size) { return FontOfText(text, size); }),
+        Row::Method(
+            179, u"TitleCase", u"титульныйрегистрслова",
+            [](Self&, const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }),
+        Row::Method(
+            180, u"ButtonProperties", u"установитьсвойствакнопки",
+            [](Self&, const std::optional<Variant>&, const Variant& own) { return ButtonProperties(own); }),
         Row::Method(169, u"PictureByResolution", u"получитькартинкупоразрешению",
                     [](Self& self, Args args) {
                       return CallResult(PictureByResolution(self.stand_->GetShop().file, args));

@@ -305,6 +305,49 @@ Variant PictureByResolution(const Json& shop, Args arguments) {
   return std::make_shared<Picture>(arguments[0].ToText(), width, height);
 }
 
+Variant StoredFormParameters(const Json& shop) {
+  const Json layout = Layout(shop);
+  if (!layout.contains("adaptive_parameters")) return {};
+  return FromJson(Json{{"table", layout["adaptive_parameters"]}});
+}
+
+void ScreenSize(const Json& shop, Variant& width, Variant& height) {
+  const Json screen = Layout(shop).value("screen", Json::array({1024, 768}));
+  width = screen.at(0).get<int>();
+  height = screen.at(1).get<int>();
+}
+
+Variant ColourOfText(const QString& text) {
+  const QStringList parts = text.split(u',');
+  if (parts.size() != 3) return {};
+  int rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    bool ok = false;
+    rgb[i] = parts[i].trimmed().toInt(&ok);
+    if (!ok || rgb[i] < 0 || rgb[i] > 255) return {};
+  }
+  return std::make_shared<Color>(rgb[0], rgb[1], rgb[2]);
+}
+
+Variant FontOfText(const QString& text, const Variant& size) {
+  if (text.trimmed().isEmpty()) return {};
+  Variant arguments[] = {text, size};
+  return Font::Make(arguments);
+}
+
+Variant ButtonProperties(const Variant& own) {
+  const auto frame = [](QStringView type, int thickness) {
+    return Variant(std::make_shared<Frame>(
+        Variant(std::make_shared<EnumValue>(u"ТипРамкиЭлементаУправления"_s, type.toString())), thickness));
+  };
+  const Variant frames[] = {frame(u"Выпуклая", 1), frame(u"Вдавленная", 1), frame(u"БезРамки", 0)};
+  auto look = Structure::Make(u"Рамка, Рамка_н, Рамка_нд"_s, frames);
+  if (const auto given = own.As<Structure>()) {
+    for (int i = 0; i < given->Count(); ++i) look->Insert(given->KeyAt(i), given->ValueAt(i));
+  }
+  return look;
+}
+
 Variant PictureByCode(const Json& shop, const Variant& code) {
   if (!code.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
   const Json layout = Layout(shop);

@@ -50,6 +50,19 @@ Variant EnumerationMetadata(const nlohmann::ordered_json& shop);
 // shop file, or Undefined; `width` and `height`, when given, receive its size.
 Variant PictureByResolution(const nlohmann::ordered_json& shop, Args arguments);
 
+// получитьпараметрыформыаиизрегистра(): the stored element parameters of the adaptive layout
+// ("adaptive_parameters", a table), or Undefined.
+Variant StoredFormParameters(const nlohmann::ordered_json& shop);
+// получитьразрешениеэкрана(width, height): the screen ("screen": [width, height], else 1024 × 768).
+void ScreenSize(const nlohmann::ordered_json& shop, Variant& width, Variant& height);
+// строкувцвет("r, g, b"): the colour, or Undefined for a text that is none.
+Variant ColourOfText(const QString& text);
+// строкувшрифт(name, size): the font of that name and size, or Undefined for a blank name.
+Variant FontOfText(const QString& text, const Variant& size);
+// установитьсвойствакнопки(, structure): the look of a button: its frames рамка (raised), рамка_н
+// (sunken, when pressed) and рамка_нд (none, when unavailable), and what the structure gives.
+Variant ButtonProperties(const Variant& own);
+
 // получитькартинкупокоду(code): the picture that "pictures_by_code" names for the code, or Undefined.
 Variant PictureByCode(const nlohmann::ordered_json& shop, const Variant& code);
 

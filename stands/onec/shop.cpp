@@ -243,6 +243,22 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                              row[u"КодТовара"].ToText().split(u'|').contains(document);
                     }));
                   }),
+      // The main form's layout: the version of an interface's stored parameters and the function of
+      // a key of the keyboard layout, from the shop file's "layout".
+      Row::Method(325, u"InterfaceVersion", u"получитьверсиюинтерфейса",
+                  [](DataAccessObject& self, const QString& kind) {
+                    const Json versions = self.GetShop()
+                                              .file.value("layout", Json::object())
+                                              .value("interface_versions", Json::object());
+                    return versions.value(kind.toStdString(), 0);
+                  }),
+      Row::Method(326, u"KeyboardLayout", u"получитьраскладкуклавиатуры",
+                  [](DataAccessObject& self, Variant& code) {
+                    const Json keys =
+                        self.GetShop().file.value("layout", Json::object()).value("keyboard", Json::object());
+                    const std::string key = std::to_string(code.To<int32_t>());
+                    return keys.contains(key) ? FromJson(keys[key]) : Variant();
+                  }),
       Row::Method(307, u"PosTerminal", u"получитьпостерминал",
                   [](DataAccessObject& self) {
                     const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");

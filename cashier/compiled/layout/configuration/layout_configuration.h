@@ -31,6 +31,15 @@ class LayoutData : public View {
   // The value tables with a row per graphic mode in column "ГрафическийРежим".
   Value HotKeyParameters() const { return value_.Get(u"параметрыклавишподбора"); }
   Value CheckTableParameters() const { return value_.Get(u"параметрытабличнойчастичека"); }
+  // The background colour of the adaptive interface.
+  Value MainBackgroundColour() const { return value_.Get(u"аиосновнойцветфонаинтерфейса"); }
+  // The version of the stored parameters of an interface ("АИ").
+  int32_t InterfaceVersion(QStringView kind) const {
+    return GenToInteger(value_.Call(u"получитьверсиюинтерфейса", kind));
+  }
+  int32_t PosTerminalCode() const { return GenToInteger(value_.Get(u"получитьпостерминал").Get(u"код")); }
+  // Undefined, or the key's наименование and функция; the module may change `code`.
+  Value KeyboardLayout(Value& code) const { return value_.Call(u"получитьраскладкуклавиатуры", ByRef(code)); }
 };
 
 // The levels of the configuration's event log.
@@ -41,6 +50,24 @@ void WriteLayoutLog(const QString& text, LogLevel level);
 
 // глФормат(number, format): the configuration's number formatting.
 QString FormatNumber(const Value& number, QStringView format);
+
+// получитьпараметрыформыаиизрегистра: the stored element parameters of the adaptive layout, or
+// Undefined. Its argument is left out.
+Value StoredFormParameters();
+// получитьразрешениеэкрана: the screen's size into the two variables.
+void ScreenSize(Value& width, Value& height);
+// получитькартинкупокоду: the configuration's picture of that code, or Undefined.
+Value PictureByCode(int32_t code);
+// строкувцвет and строкувшрифт: a colour or a font of the configuration's texts, or Undefined for
+// a text that is none.
+Value ColourOfText(const QString& text);
+Value FontOfText(const QString& text, const Value& size);
+// титульныйрегистрслова.
+QString TitleCase(const QString& text);
+// установитьсвойствакнопки(, own): the look of a button (рамка, рамка_н, рамка_нд and the rest).
+Value ButtonProperties(const Value& own);
+// A path as the local system writes it.
+QString AdaptPath(const QString& path);
 
 // A platform type by its name: "Надпись", "ПолеКартинки", "Разделитель" ...
 Value TypeByName(QStringView name);
