@@ -703,60 +703,60 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
         // The main form's layout: the configuration's enumerations, the platform's enumerations of
         // the form, the pictures by resolution and the configuration's event log.
-        Row::ReadOnly(161, u"Enums", u"Перечисления",
+        Row::ReadOnly(261, u"Enums", u"Перечисления",
                       [](Self& self) { return ConfigurationEnumerations(self.stand_->GetShop().file); }),
-        Row::ReadOnly(162, u"ControlBorderType", u"ТипРамкиЭлементаУправления",
-                      [](Self&) { return *PlatformEnumeration(u"ТипРамкиЭлементаУправления"); }),
-        Row::ReadOnly(163, u"ControlEdge", u"ГраницаЭлементаУправления",
-                      [](Self&) { return *PlatformEnumeration(u"ГраницаЭлементаУправления"); }),
-        Row::ReadOnly(164, u"Orientation", u"Ориентация",
-                      [](Self&) { return *PlatformEnumeration(u"Ориентация"); }),
-        Row::ReadOnly(165, u"HorizontalAlign", u"ГоризонтальноеПоложение",
-                      [](Self&) { return *PlatformEnumeration(u"ГоризонтальноеПоложение"); }),
-        Row::ReadOnly(166, u"VerticalAlign", u"ВертикальноеПоложение",
-                      [](Self&) { return *PlatformEnumeration(u"ВертикальноеПоложение"); }),
-        Row::ReadOnly(167, u"PictureLocation", u"ПоложениеКартинкиНадписи",
-                      [](Self&) { return *PlatformEnumeration(u"ПоложениеКартинкиНадписи"); }),
-        Row::ReadOnly(168, u"PictureSize", u"РазмерКартинки",
-                      [](Self&) { return *PlatformEnumeration(u"РазмерКартинки"); }),
-        Row::ReadOnly(172, u"IndicatorSmoothing", u"РежимСглаживанияИндикатора",
-                      [](Self&) { return *PlatformEnumeration(u"РежимСглаживанияИндикатора"); }),
-        Row::ReadOnly(173, u"ColumnLocation", u"ПоложениеКолонки",
-                      [](Self&) { return *PlatformEnumeration(u"ПоложениеКолонки"); }),
+        Row::ReadOnly(262, u"ControlBorderType", u"ТипРамкиЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ТипРамкиЭлементаУправления"); }),
+        Row::ReadOnly(263, u"ControlEdge", u"ГраницаЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ГраницаЭлементаУправления"); }),
+        Row::ReadOnly(264, u"Orientation", u"Ориентация",
+                      [](Self&) { return NewEnumeration(u"Ориентация"); }),
+        Row::ReadOnly(265, u"HorizontalAlign", u"ГоризонтальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ГоризонтальноеПоложение"); }),
+        Row::ReadOnly(266, u"VerticalAlign", u"ВертикальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ВертикальноеПоложение"); }),
+        Row::ReadOnly(267, u"PictureLocation", u"ПоложениеКартинкиНадписи",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКартинкиНадписи"); }),
+        Row::ReadOnly(268, u"PictureSize", u"РазмерКартинки",
+                      [](Self&) { return NewEnumeration(u"РазмерКартинки"); }),
+        Row::ReadOnly(272, u"IndicatorSmoothing", u"РежимСглаживанияИндикатора",
+                      [](Self&) { return NewEnumeration(u"РежимСглаживанияИндикатора"); }),
+        Row::ReadOnly(273, u"ColumnLocation", u"ПоложениеКолонки",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКолонки"); }),
         Row::Method(
-            174, u"PictureByCode", u"получитькартинкупокоду",
+            274, u"PictureByCode", u"получитькартинкупокоду",
             [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
-        Row::Method(175, u"StoredFormParameters", u"получитьпараметрыформыаиизрегистра",
+        Row::Method(275, u"StoredFormParameters", u"получитьпараметрыформыаиизрегистра",
                     [](Self& self, const std::optional<Variant>&) {
                       return StoredFormParameters(self.stand_->GetShop().file);
                     }),
-        Row::Method(176, u"ScreenSize", u"получитьразрешениеэкрана",
+        Row::Method(276, u"ScreenSize", u"получитьразрешениеэкрана",
                     [](Self& self, Variant& width, Variant& height) {
                       ScreenSize(self.stand_->GetShop().file, width, height);
                     }),
-        Row::Method(177, u"ColourOfText", u"строкувцвет",
+        Row::Method(277, u"ColourOfText", u"строкувцвет",
                     [](Self&, const QString& text) { return ColourOfText(text); }),
-        Row::Method(178, u"FontOfText", u"строкувшрифт",
+        Row::Method(278, u"FontOfText", u"строкувшрифт",
                     [](Self&, const QString& text, const Variant& size) { return FontOfText(text, size); }),
         Row::Method(
-            179, u"TitleCase", u"титульныйрегистрслова",
+            279, u"TitleCase", u"титульныйрегистрслова",
             [](Self&, const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }),
         Row::Method(
-            180, u"ButtonProperties", u"установитьсвойствакнопки",
+            280, u"ButtonProperties", u"установитьсвойствакнопки",
             [](Self&, const std::optional<Variant>&, const Variant& own) { return ButtonProperties(own); }),
-        Row::Method(169, u"PictureByResolution", u"получитькартинкупоразрешению",
+        Row::Method(269, u"PictureByResolution", u"получитькартинкупоразрешению",
                     [](Self& self, Args args) {
                       return CallResult(PictureByResolution(self.stand_->GetShop().file, args));
                     }),
         // The configuration's rounding of a layout size: to `digits` decimals, halves away from
         // zero; the third argument is the configuration's own and must be a number.
-        Row::Method(171, u"RoundNumber", u"округлитьчисло",
+        Row::Method(271, u"RoundNumber", u"округлитьчисло",
                     [](Self&, Variant& number, Variant& digits, Variant& mode) {
                       if (!number.IsNumber() || !digits.IsNumber() || !mode.IsNumber())
                         Raise(u"Неверный тип параметра");
                       return RoundNumber(number, digits.To<int32_t>(), 1);
                     }),
-        Row::Method(170, u"WriteLog", u"общзаписатьвжурналрегистрации",
+        Row::Method(270, u"WriteLog", u"общзаписатьвжурналрегистрации",
                     [](Self& self, const QString& text, const Variant& level) {
                       if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
                       self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + text);

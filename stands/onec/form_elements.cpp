@@ -272,7 +272,7 @@ CallResult FormElement::DoInvoke(DispId id, InvokeKind kind, Args args) {
         !IsEnumValue(args[2], u"ГраницаЭлементаУправления"))
       Raise(u"Неверный тип параметра: ожидается ГраницаЭлементаУправления");
     const auto target = ObjectOf<FormElement>(args[1], u"ЭлементФормы");
-    bindings_.push_back({args[0].As<EnumValue>()->name, target->Name(), args[2].As<EnumValue>()->name});
+    bindings_.push_back({args[0].As<EnumValue>()->Name(), target->Name(), args[2].As<EnumValue>()->Name()});
     return {};
   }
   if (id == kSetAction) {

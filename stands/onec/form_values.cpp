@@ -5,26 +5,6 @@
 namespace tillon::onec {
 namespace {
 
-// The platform's enumerations of the ordinary form, with the values the stand knows.
-struct EnumerationRow {
-  QStringView name;
-  std::initializer_list<QStringView> values;
-};
-
-const EnumerationRow kEnumerations[] = {
-    {u"ТипРамкиЭлементаУправления",
-     {u"БезРамки", u"Вдавленная", u"Выпуклая", u"Двойная", u"ДвойноеПодчеркивание", u"Одинарная",
-      u"Подчеркивание", u"Скругленная", u"ЧертаСверху"}},
-    {u"ГраницаЭлементаУправления", {u"Лево", u"Право", u"Верх", u"Низ", u"Центр"}},
-    {u"Ориентация", {u"Авто", u"Вертикально", u"Горизонтально"}},
-    {u"ГоризонтальноеПоложение", {u"Авто", u"Лево", u"ПоШирине", u"Центр", u"Право"}},
-    {u"ВертикальноеПоложение", {u"Авто", u"Верх", u"Центр", u"Низ"}},
-    {u"ПоложениеКартинкиНадписи", {u"Нет", u"Лево", u"Право", u"Верх", u"Низ", u"За"}},
-    {u"РазмерКартинки", {u"АвтоРазмер", u"Пропорционально", u"Растянуть", u"РеальныйРазмер", u"Черепица"}},
-    {u"РежимСглаживанияИндикатора", {u"Плавный", u"Прерывистый", u"ПрерывистыйНаклонный"}},
-    {u"ПоложениеКолонки", {u"ВТойЖеКолонке", u"НаСледующейСтроке", u"НоваяКолонка"}},
-};
-
 int Component(const Variant& value) {
   if (!value.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
   const double number = value.ToDouble();
@@ -105,65 +85,9 @@ bool Font::SameAs(const Variant& other) const {
          font->underline == underline && font->strikeout == strikeout;
 }
 
-const MemberTable<EnumValue>& EnumValue::Members() {
-  static const MemberTable<EnumValue> table{};
-  return table;
-}
-
-bool EnumValue::SameAs(const Variant& other) const {
-  const auto value = other.As<EnumValue>();
-  return value && value->enumeration == enumeration && value->name == name;
-}
-
-constexpr DispId kIndexOf = 10000;
-
-std::optional<DispId> Enumeration::FindMember(QStringView name) {
-  if (SameText(name, u"Индекс") || SameText(name, u"IndexOf")) return kIndexOf;
-  for (qsizetype i = 0; i < values_.size(); ++i) {
-    if (SameText(values_[i], name)) return static_cast<DispId>(i + 1);
-  }
-  return std::nullopt;
-}
-
-Variant Enumeration::Value(QStringView name) const {
-  for (const QString& value : values_) {
-    if (SameText(value, name)) return std::make_shared<EnumValue>(name_, value);
-  }
-  Raise(Format(u"Значение не найдено: %s.%s", name_, name));
-}
-
-std::unique_ptr<Enumerator> Enumeration::NewEnum() {
-  VariantArray items;
-  for (const QString& value : values_) items.push_back(Variant(std::make_shared<EnumValue>(name_, value)));
-  return EnumerateItems(std::move(items));
-}
-
-CallResult Enumeration::DoInvoke(DispId id, InvokeKind kind, Args args) {
-  if (kind == InvokeKind::kPut) return CallResult::Refused(hr::kMemberNotFound);
-  if (id == kIndexOf) {
-    if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
-    const auto value = args[0].As<EnumValue>();
-    if (!value || value->enumeration != name_)
-      Raise(u"Неверный тип параметра: ожидается значение перечисления");
-    return Variant(static_cast<int32_t>(values_.indexOf(value->name)));
-  }
-  if (!args.empty()) return CallResult::Refused(hr::kBadParamCount);
-  return Variant(std::make_shared<EnumValue>(name_, values_[id - 1]));
-}
-
-std::optional<Variant> PlatformEnumeration(QStringView name) {
-  for (const EnumerationRow& row : kEnumerations) {
-    if (!SameText(row.name, name)) continue;
-    QStringList values;
-    for (const QStringView value : row.values) values << value.toString();
-    return Variant(std::make_shared<Enumeration>(row.name.toString(), values));
-  }
-  return std::nullopt;
-}
-
 bool IsEnumValue(const Variant& value, QStringView enumeration) {
   const auto item = value.As<EnumValue>();
-  return item && SameText(item->enumeration, enumeration);
+  return item && SameText(item->Enumeration(), enumeration);
 }
 
 const MemberTable<Frame>& Frame::Members() {
@@ -216,7 +140,7 @@ std::optional<Variant> NewFormValue(QStringView type, Args arguments) {
     most(2);
     if (arguments.empty() || !IsEnumValue(arguments[0], u"ТипРамкиЭлементаУправления"))
       Raise(u"Неверный тип параметра: ожидается ТипРамкиЭлементаУправления");
-    int thickness = arguments[0].As<EnumValue>()->name == u"БезРамки" ? 0 : 1;
+    int thickness = arguments[0].As<EnumValue>()->Name() == u"БезРамки" ? 0 : 1;
     if (Given(arguments, 1)) {
       if (!arguments[1].IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
       thickness = arguments[1].To<int32_t>();

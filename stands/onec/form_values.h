@@ -1,10 +1,9 @@
 // The values of an ordinary form's look, as 1C's Новый makes them: Цвет, Шрифт, Рамка, Картинка,
-// Действие, and the platform's enumerations of the form (ТипРамкиЭлементаУправления,
-// ГраницаЭлементаУправления, Ориентация ...). Colours, fonts, frames and enumeration values compare
-// by value; a picture is itself.
+// Действие. Colours, fonts and frames compare by value; a picture is itself. The enumerations of
+// the form are the platform's system enumerations (enumerations.h).
 #pragma once
 
-#include "stands/onec/values.h"
+#include "stands/onec/enumerations.h"
 
 namespace tillon::onec {
 
@@ -41,43 +40,6 @@ class Font final : public Automated<Font>, public Value1C {
   bool strikeout = false;
 };
 
-// An enumeration value of the platform, such as ТипРамкиЭлементаУправления.Выпуклая.
-class EnumValue final : public Automated<EnumValue>, public Value1C {
- public:
-  static const MemberTable<EnumValue>& Members();
-  EnumValue(QString enumeration, QString name) : enumeration(std::move(enumeration)), name(std::move(name)) {}
-  QString Presentation() const override { return name; }
-  QString TypeName() const override { return enumeration; }
-  bool SameAs(const Variant& other) const override;
-
-  QString enumeration;
-  QString name;
-};
-
-// A platform enumeration: each value a property of its name, blind to case.
-class Enumeration final : public Dispatch, public Value1C {
- public:
-  Enumeration(QString name, QStringList values) : name_(std::move(name)), values_(std::move(values)) {}
-  std::optional<DispId> FindMember(QStringView name) override;
-  QString Presentation() const override { return name_; }
-  // The value of that name; raises for one the enumeration lacks.
-  Variant Value(QStringView name) const;
-  // Its values in order; Индекс(value) gives a value's place among them.
-  std::unique_ptr<Enumerator> NewEnum() override;
-
- protected:
-  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override;
-
- private:
-  QString name_;
-  QStringList values_;
-};
-
-// The platform's enumeration of that name (ТипРамкиЭлементаУправления, ГраницаЭлементаУправления,
-// Ориентация, ГоризонтальноеПоложение, ВертикальноеПоложение, ПоложениеКартинкиНадписи,
-// РазмерКартинки, РежимСглаживанияИндикатора, ПоложениеКолонки), blind to case; nothing for another
-// name.
-std::optional<Variant> PlatformEnumeration(QStringView name);
 // Whether `value` is a value of that enumeration.
 bool IsEnumValue(const Variant& value, QStringView enumeration);
 
@@ -89,7 +51,7 @@ class Frame final : public Automated<Frame>, public Value1C {
   Frame(Variant type, int thickness) : type(std::move(type)), thickness(thickness) {}
   QString Presentation() const override { return u"Рамка"_s; }
   bool SameAs(const Variant& other) const override;
-  QString TypeText() const { return type.As<EnumValue>()->name; }
+  QString TypeText() const { return type.As<EnumValue>()->Name(); }
 
   Variant type;
   int thickness;

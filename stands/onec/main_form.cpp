@@ -115,6 +115,43 @@ class IndicatorManager final : public Automated<IndicatorManager>, public Value1
   Json settings_;
 };
 
+// An enumeration of the configuration (Перечисления.ПоляФормыРегистрации_Шапка ...): its values
+// as read-only members, in order for For Each, and Индекс(value).
+class ConfigurationEnumeration final : public Dispatch, public Value1C {
+ public:
+  ConfigurationEnumeration(QString name, QStringList values)
+      : name_(std::move(name)), values_(std::move(values)) {}
+  std::optional<DispId> FindMember(QStringView name) override {
+    if (SameText(name, u"Индекс") || SameText(name, u"IndexOf")) return kIndexOf;
+    for (qsizetype i = 0; i < values_.size(); ++i)
+      if (SameText(values_[i], name)) return static_cast<DispId>(i + 1);
+    return std::nullopt;
+  }
+  QString Presentation() const override { return u"ПеречислениеМенеджер." + name_; }
+  std::unique_ptr<Enumerator> NewEnum() override {
+    VariantArray items;
+    for (const QString& value : values_) items.push_back(Variant(std::make_shared<EnumValue>(name_, value)));
+    return EnumerateItems(std::move(items));
+  }
+
+ protected:
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override {
+    if (kind == InvokeKind::kPut) return CallResult::Refused(hr::kMemberNotFound);
+    if (id == kIndexOf) {
+      if (args.size() != 1) return CallResult::Refused(hr::kBadParamCount);
+      const auto value = EnumerationArgument(args[0], name_);
+      return Variant(static_cast<int32_t>(values_.indexOf(value->Name())));
+    }
+    if (!args.empty()) return CallResult::Refused(hr::kBadParamCount);
+    return Variant(std::make_shared<EnumValue>(name_, values_[id - 1]));
+  }
+
+ private:
+  static constexpr DispId kIndexOf = 10000;
+  QString name_;
+  QStringList values_;
+};
+
 std::shared_ptr<ValueTable> Table(std::initializer_list<QStringView> columns) {
   auto table = ValueTable::Make();
   for (const QStringView column : columns) table->AddColumn(column.toString());
@@ -270,12 +307,14 @@ void MakeHotKeyStructure(Structure& fields, const Variant& rows) {
 Variant ConfigurationEnumerations(const Json& shop) {
   const Json layout = Layout(shop);
   auto enumerations = Structure::Make();
-  enumerations->Insert(u"ПоляФормыРегистрации_Шапка"_s,
-                       std::make_shared<Enumeration>(u"ПоляФормыРегистрации_Шапка"_s,
-                                                     Names(layout.value("header_fields", Json::array()))));
-  enumerations->Insert(u"ПоляФормыРегистрации_Состав"_s,
-                       std::make_shared<Enumeration>(u"ПоляФормыРегистрации_Состав"_s,
-                                                     Names(layout.value("content_fields", Json::array()))));
+  enumerations->Insert(
+      u"ПоляФормыРегистрации_Шапка"_s,
+      std::make_shared<ConfigurationEnumeration>(u"ПоляФормыРегистрации_Шапка"_s,
+                                                 Names(layout.value("header_fields", Json::array()))));
+  enumerations->Insert(
+      u"ПоляФормыРегистрации_Состав"_s,
+      std::make_shared<ConfigurationEnumeration>(u"ПоляФормыРегистрации_Состав"_s,
+                                                 Names(layout.value("content_fields", Json::array()))));
   return enumerations;
 }
 

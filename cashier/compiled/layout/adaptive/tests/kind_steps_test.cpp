@@ -64,7 +64,7 @@ class KindSteps : public testing::Test {
       if (i++ == index) return row;
     return {};
   }
-  static QString EnumName(const Variant& value) { return value.As<onec::EnumValue>()->name; }
+  static QString EnumName(const Variant& value) { return value.As<onec::EnumValue>()->Name(); }
   static std::array<int, 3> Rgb(const Variant& value) {
     const auto c = value.As<onec::Color>();
     return {c->red, c->green, c->blue};

@@ -123,7 +123,7 @@ TEST_F(ClassicRebuild, ResolutionZeroPlacesTheMainElementsAndTheHeader) {
   // Area 4: "Цена" is four characters of width 9; a numeric field is right-aligned.
   const auto price = Numbered(u"ЦенаСостава"_s);
   EXPECT_EQ(Geometry(price), (Rect{50, 391, 151, 17}));
-  EXPECT_EQ(price->Property(u"ГоризонтальноеПоложение").As<onec::EnumValue>()->name, u"Право");
+  EXPECT_EQ(price->Property(u"ГоризонтальноеПоложение").As<onec::EnumValue>()->Name(), u"Право");
   const auto price_caption = Element(u"Надпись" + price->Name());
   EXPECT_EQ(Geometry(price_caption), (Rect{8, 391, 41, 17}));
   EXPECT_EQ(price_caption->Property(u"Заголовок").ToText(), u"Цена:");
@@ -379,7 +379,7 @@ TEST_F(ClassicRebuild, EditingModeSeparatorsStripsAndBindings) {
 
   const auto separator = Element(u"Разделитель1_2");
   EXPECT_EQ(Geometry(separator), (Rect{141, 22, 6, 64}));
-  EXPECT_EQ(separator->Property(u"Ориентация").As<onec::EnumValue>()->name, u"Вертикально");
+  EXPECT_EQ(separator->Property(u"Ориентация").As<onec::EnumValue>()->Name(), u"Вертикально");
   const auto cashier = Numbered(u"Кассир"_s);
   ASSERT_EQ(cashier->Bindings().size(), 1u);
   EXPECT_EQ(cashier->Bindings()[0].border, u"Право");
