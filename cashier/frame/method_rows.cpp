@@ -6,6 +6,7 @@
 #include "cashier/frame/closing_methods.h"
 #include "cashier/frame/cloud_methods.h"
 #include "cashier/frame/device_methods.h"
+#include "cashier/frame/form_layout_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
@@ -132,7 +133,7 @@ constexpr MethodRow kMethods[] = {
     {u"получитьблокпокупкичека", {}, u"VVTC", u'V', {Null()}, &BuyBlockMethod},
     {u"получитьблоквнесениявыплаты", {}, u"TFB", u'V', {}, &CashIncomeBlockMethod},
     {u"получитьблокотчета", {}, u"TVB", u'V', {}, &ReportBlockMethod},
-    {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}},  // the adaptive interface chooses the procedure
+    {u"перегрузитьэлементы", {}, u"C", u'V', {Null()}, &ReloadElementsMethod},  // the adaptive interface chooses the procedure
     {u"печатьпростыхстрокнаккм", {}, u"VTB", u'B', {}, &PrintEasyStringsMethod},
     {u"условиемаксимальногоколичестватоваравчекесоблюдено", {}, u"VVVVV", u'B', {Int(0), Int(0)}, &MaxQuantityHoldsMethod},
     {u"получитьномерчекапотранзакциям", {}, u"V", u'V', {Int(0)}, &CheckNumberFromTransactionsMethod},
@@ -213,7 +214,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnvc_init", {}, u"TT", u'V', {}, &VcInitMethod},
     {u"fnvc_done", {}, u"", u'V', {}, &VcDoneMethod},
     {u"fnvc_isinited", {}, u"", u'V', {}, &VcIsInitedMethod},
-    {u"разместитьэлементы", {}, u"VV", u'V', {}},
+    {u"разместитьэлементы", {}, u"VV", u'V', {}, &PutElementsMethod},
     {u"выполнитьзагрузкувесов", {}, u"VVVVT&", u'V', {Text()}, &UploadScalesMethod},
     {u"fnscale_settings", {}, u"TIT&", u'B', {}, &ScaleSettingsMethod},
     {u"fnscale_init", {}, u"IVV", u'V', {Null(), Null()}, &ScaleInitMethod},

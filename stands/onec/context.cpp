@@ -12,6 +12,7 @@
 #include "stands/onec/device_processings.h"
 #include "stands/onec/enumerations.h"
 #include "stands/onec/global_functions.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
@@ -27,6 +28,8 @@ class Metadata final : public Automated<Metadata>, public Value1C {
         Row::Method(1, u"Name", u"Имя", [](Metadata& self) { return self.stand_->GetShop().metadata_name; }),
         Row::Method(2, u"Version", u"Версия",
                     [](Metadata& self) { return self.stand_->GetShop().metadata_version; }),
+        Row::ReadOnly(3, u"Enums", u"Перечисления",
+                      [](Metadata& self) { return EnumerationMetadata(self.stand_->GetShop().file); }),
     };
     return table;
   }
@@ -698,6 +701,66 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
             [](Self& self) { return self.stand_->Component(); },
             [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
+        // The main form's layout: the configuration's enumerations, the platform's enumerations of
+        // the form, the pictures by resolution and the configuration's event log.
+        Row::ReadOnly(261, u"Enums", u"Перечисления",
+                      [](Self& self) { return ConfigurationEnumerations(self.stand_->GetShop().file); }),
+        Row::ReadOnly(262, u"ControlBorderType", u"ТипРамкиЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ТипРамкиЭлементаУправления"); }),
+        Row::ReadOnly(263, u"ControlEdge", u"ГраницаЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ГраницаЭлементаУправления"); }),
+        Row::ReadOnly(264, u"Orientation", u"Ориентация",
+                      [](Self&) { return NewEnumeration(u"Ориентация"); }),
+        Row::ReadOnly(265, u"HorizontalAlign", u"ГоризонтальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ГоризонтальноеПоложение"); }),
+        Row::ReadOnly(266, u"VerticalAlign", u"ВертикальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ВертикальноеПоложение"); }),
+        Row::ReadOnly(267, u"PictureLocation", u"ПоложениеКартинкиНадписи",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКартинкиНадписи"); }),
+        Row::ReadOnly(268, u"PictureSize", u"РазмерКартинки",
+                      [](Self&) { return NewEnumeration(u"РазмерКартинки"); }),
+        Row::ReadOnly(272, u"IndicatorSmoothing", u"РежимСглаживанияИндикатора",
+                      [](Self&) { return NewEnumeration(u"РежимСглаживанияИндикатора"); }),
+        Row::ReadOnly(273, u"ColumnLocation", u"ПоложениеКолонки",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКолонки"); }),
+        Row::Method(
+            274, u"PictureByCode", u"получитькартинкупокоду",
+            [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
+        Row::Method(275, u"StoredFormParameters", u"получитьпараметрыформыаиизрегистра",
+                    [](Self& self, const std::optional<Variant>&) {
+                      return StoredFormParameters(self.stand_->GetShop().file);
+                    }),
+        Row::Method(276, u"ScreenSize", u"получитьразрешениеэкрана",
+                    [](Self& self, Variant& width, Variant& height) {
+                      ScreenSize(self.stand_->GetShop().file, width, height);
+                    }),
+        Row::Method(277, u"ColourOfText", u"строкувцвет",
+                    [](Self&, const QString& text) { return ColourOfText(text); }),
+        Row::Method(278, u"FontOfText", u"строкувшрифт",
+                    [](Self&, const QString& text, const Variant& size) { return FontOfText(text, size); }),
+        Row::Method(
+            279, u"TitleCase", u"титульныйрегистрслова",
+            [](Self&, const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }),
+        Row::Method(
+            280, u"ButtonProperties", u"установитьсвойствакнопки",
+            [](Self&, const std::optional<Variant>&, const Variant& own) { return ButtonProperties(own); }),
+        Row::Method(269, u"PictureByResolution", u"получитькартинкупоразрешению",
+                    [](Self& self, Args args) {
+                      return CallResult(PictureByResolution(self.stand_->GetShop().file, args));
+                    }),
+        // The configuration's rounding of a layout size: to `digits` decimals, halves away from
+        // zero; the third argument is the configuration's own and must be a number.
+        Row::Method(271, u"RoundNumber", u"округлитьчисло",
+                    [](Self&, Variant& number, Variant& digits, Variant& mode) {
+                      if (!number.IsNumber() || !digits.IsNumber() || !mode.IsNumber())
+                        Raise(u"Неверный тип параметра");
+                      return RoundNumber(number, digits.To<int32_t>(), 1);
+                    }),
+        Row::Method(270, u"WriteLog", u"общзаписатьвжурналрегистрации",
+                    [](Self& self, const QString& text, const Variant& level) {
+                      if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
+                      self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + text);
+                    }),
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self& self, const Variant& kind, const Variant&) {
                       const int type = self.stand_->GetShop().BasicType(kind.ToInt());

@@ -188,6 +188,16 @@ constexpr QStringView kTypeNames[] = {
     u"Надпись",
     u"Индикатор",
     u"ТабличноеПоле",
+    u"ПолеВвода",
+    u"Разделитель",
+    u"РамкаГруппы",
+    u"Панель",
+    u"КонтекстноеМеню",
+    u"Цвет",
+    u"Шрифт",
+    u"Рамка",
+    u"Картинка",
+    u"Действие",
 };
 
 // A value of the type Тип: equal to another of the same name.

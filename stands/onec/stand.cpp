@@ -5,6 +5,8 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/form_values.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/online_cash_module.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
@@ -115,6 +117,7 @@ void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.ФормаРасчета"_s, NewPaymentForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, NewQuantityForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаВыбораНомер1"_s, NewCheckChoiceForm(shared_from_this()));
+  ShareObject(u"МенеджерОбъектов.МенеджерИндикаторов"_s, NewIndicatorManager(shared_from_this(), file));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
@@ -200,6 +203,7 @@ Variant NewValue(QStringView type, Args arguments) {
     if (id.isNull()) Raise(u"Неверный формат уникального идентификатора");
     return std::make_shared<Uuid>(id);
   }
+  if (auto value = NewFormValue(type, arguments)) return *value;
   Raise(Format(u"Тип не определен (%s)", type));
 }
 
