@@ -151,7 +151,9 @@ TEST_F(Glintel, ARunningStringComesInFromTheRightOnceAndStopsAtTheLeftEdge) {
   EXPECT_EQ(Call("FRunStr", {"Касса", 2, 1, 0, 0, 0}), 0);
   EXPECT_EQ(Get("RunStr2On"), 1);
   ASSERT_TRUE(Eventually([&] { return Call("GetRunStrState", {2}) == 0; }));
-  EXPECT_EQ(display.Lines(), (QByteArrayList{QByteArray(20, ' '), ToAnsi(u"Касса").leftJustified(20)}));
+  const QByteArrayList shown{QByteArray(20, ' '), ToAnsi(u"Касса").leftJustified(20)};
+  EXPECT_TRUE(Eventually([&] { return display.Lines() == shown; }))
+      << display.Lines().join('|').toStdString();
   // Twenty steps, each a move to the line's start and its twenty characters.
   EXPECT_EQ(display.Received().count("\x1b\x48\x14"), 20);
   EXPECT_EQ(display.Refused(), 0);
