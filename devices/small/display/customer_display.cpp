@@ -3,6 +3,7 @@
 #include <array>
 
 #include "devices/small/display/android_link.h"
+#include "devices/small/display/command_text.h"
 #include "devices/small/display/conversions.h"
 #include "devices/small/display/hid_devices.h"
 #include "platform/core/code_page.h"
@@ -74,24 +75,6 @@ QString Hex(QByteArrayView bytes) { return QString::fromLatin1(bytes.toByteArray
 
 const char16_t* const kModelNames[kModelCount] = {u"Datecs", u"Firich\\CD5220", u"DSP800", u"NCR 5972-1",
                                                   u"WINCOR", u"NCR 5974",       u"Epson"};
-
-std::optional<QByteArray> DecodeCommandText(QStringView text) {
-  QByteArray bytes;
-  for (qsizetype at = 0; at < text.size(); at += 4) {
-    if (at + 4 > text.size() || text.mid(at, 2) != u"#$") return std::nullopt;
-    bool number = false;
-    const uint value = text.mid(at + 2, 2).toUInt(&number, 16);
-    if (!number) return std::nullopt;
-    bytes.append(static_cast<char>(value));
-  }
-  return bytes;
-}
-
-QString EncodeCommandText(QByteArrayView bytes) {
-  QString text;
-  for (const char byte : bytes) text += u"#$" + u"%1"_s.arg(uint8_t(byte), 2, 16, QChar(u'0')).toUpper();
-  return text;
-}
 
 TCustomerDisplay::TCustomerDisplay()
     : running_(std::make_unique<TRunStrPlay>(RunningOutput{

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devices/small/display/command_text.h"
 #include "devices/small/display/result_codes.h"
 #include "devices/small/display/running_strings.h"
 #include "platform/io/serial_port.h"
@@ -150,10 +151,5 @@ class TCustomerDisplay {
   std::unique_ptr<SerialPort> port_;
   std::unique_ptr<TRunStrPlay> running_;  // last: its worker uses the rest
 };
-
-// The "#$HH" groups of a command text as bytes; nothing when a group is malformed.
-std::optional<QByteArray> DecodeCommandText(QStringView text);
-// Each byte as "#$" and two hexadecimal digits.
-QString EncodeCommandText(QByteArrayView bytes);
 
 }  // namespace tillon::glintel

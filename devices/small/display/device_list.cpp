@@ -59,6 +59,8 @@ void TLogDevList::Load() {
     CurrentDeviceIndex = 0;
     Save();
   }
+  // Sorted as the list was when it was saved, so that the saved index names the same device.
+  Sort();
   if (CurrentDeviceIndex < 0 || CurrentDeviceIndex >= Count()) CurrentDeviceIndex = 0;
 }
 

@@ -264,7 +264,8 @@ TEST_F(Glintel, SettingsAndRunningStringsComeBackWithTheList) {
   VirtualDisplay display(kCom, VirtualDisplay::Model::kDatecs);
   SaveDevice(0, Serial(0, 1));
   {
-    TillHost first;
+    // With no display to be found, the window refuses to open, once the list is saved.
+    TillHost first({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
     first.New("Glintel.v1_2", "d");
     EXPECT_EQ(first.Call("d", "FRunStr", {"Привет", 1, 2, -1, 10, 2}), 0);
     first.Set("d", "BaudRate", 9);
