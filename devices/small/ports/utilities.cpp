@@ -18,15 +18,24 @@ struct KeyPath {
   QString subkey;
 };
 
-// The store keeps three of the system's roots; the others have no values to give.
+// The store keeps three of the system's roots; the others are known but have no values to give.
 std::optional<KeyPath> SplitKeyPath(const QString& path) {
   const qsizetype slash = path.indexOf(u'\\');
   if (slash < 0) return std::nullopt;
   const QString root = path.left(slash).toUpper();
   const QString subkey = path.mid(slash + 1);
-  if (root == u"HKEY_CURRENT_USER") return KeyPath{RegistryRoot::kCurrentUser, subkey};
-  if (root == u"HKEY_LOCAL_MACHINE") return KeyPath{RegistryRoot::kLocalMachine, subkey};
-  if (root == u"HKEY_CLASSES_ROOT") return KeyPath{RegistryRoot::kClasses, subkey};
+  static const std::pair<QStringView, std::optional<RegistryRoot>> kRoots[] = {
+      {u"HKEY_CLASSES_ROOT", RegistryRoot::kClasses},
+      {u"HKEY_CURRENT_USER", RegistryRoot::kCurrentUser},
+      {u"HKEY_LOCAL_MACHINE", RegistryRoot::kLocalMachine},
+      {u"HKEY_USERS", std::nullopt},
+      {u"HKEY_PERFORMANCE_DATA", std::nullopt},
+      {u"HKEY_CURRENT_CONFIG", std::nullopt},
+      {u"HKEY_DYN_DATA", std::nullopt},
+  };
+  for (const auto& [name, known] : kRoots) {
+    if (root == name) return known ? std::optional(KeyPath{*known, subkey}) : std::nullopt;
+  }
   return std::nullopt;
 }
 

@@ -64,7 +64,8 @@ QString TextToHex(const QString& text) {
 }
 
 // "Ввод имени  устройства": the edited name after "Ok", nothing after "Отменить".
-std::optional<QString> AskName(QWidget* owner, const QString& name) {
+std::optional<QString> AskName(QWidget* owner, const QString& name,
+                               const QString& prompt = u"Введите имя  устройства :"_s) {
   QDialog dialog(owner);
   dialog.setWindowTitle(u"Ввод имени  устройства"_s);
   auto* edit = new QLineEdit(name);
@@ -74,7 +75,7 @@ std::optional<QString> AskName(QWidget* owner, const QString& name) {
   QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(new QLabel(u"Введите имя  устройства :"_s));
+  layout->addWidget(new QLabel(prompt));
   layout->addWidget(edit);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(ok);
@@ -387,7 +388,7 @@ class SettingsWindow : public QDialog {
   }
 
   void Add() {
-    const std::optional<QString> name = AskName(this, u"Без названия"_s);
+    const std::optional<QString> name = AskName(this, u"Без названия"_s, u"Введите имя устройства"_s);
     if (name && model_.AddDevice(*name) != kOk) ui::ShowError(u"Ошибка", u"Невозможно добавить устройство");
     Fill();
   }
