@@ -154,7 +154,10 @@ HResult TAddInObject::CallAsProc(int index, Args params) {
   if (!method) return AddIn::CallAsProc(index, params);
   const QString logger = MethodLogger(*method);
   LogParams(logger, u"Call proc, params:", params);
+  // The frame's procedure call runs through CallAsFunc, which must not log the call again.
+  in_procedure_ = true;
   const HResult status = AddIn::CallAsProc(index, params);
+  in_procedure_ = false;
   if (status == hr::kOk) LogInfo(logger, u"finished.");
   return status;
 }
@@ -162,7 +165,7 @@ HResult TAddInObject::CallAsProc(int index, Args params) {
 HResult TAddInObject::CallAsFunc(int index, Variant& result, Args params) {
   refusal_.clear();
   const MemberInfo* method = Class().methods.At(index);
-  if (!method) return AddIn::CallAsFunc(index, result, params);
+  if (!method || in_procedure_) return AddIn::CallAsFunc(index, result, params);
   const QString logger = MethodLogger(*method);
   LogParams(logger, u"Call meth, params:", params);
   const HResult status = AddIn::CallAsFunc(index, result, params);

@@ -32,6 +32,7 @@ class TAddInObject : public AddIn<TAddInObject> {
   std::shared_ptr<IAsyncEvent> events_;
   std::shared_ptr<IPropertyProfile> profile_;
   QString refusal_;
+  bool in_procedure_ = false;
 };
 
 // The module's file version, four numbers joined by points.
