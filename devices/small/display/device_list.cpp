@@ -27,7 +27,12 @@ TLogDevList::~TLogDevList() = default;
 std::unique_ptr<TCustomerDisplay> TLogDevList::LoadDevice(const QString& key_name, const RegistryKey& key) {
   auto display = std::make_unique<TCustomerDisplay>();
   display->KeyName = key_name;
-  LoadDisplaySettings(*display, key);
+  try {
+    LoadDisplaySettings(*display, key);
+  } catch (const Error&) {
+    // A saved start command that cannot be read fails its device's switching on, which the next
+    // Enable reports, and never the loading of the whole list.
+  }
   display->RunningStrings().SetStopSmb(15);
   if (!display->Enabled()) return display;
   for (int slot = 1; slot <= kSlotCount; ++slot) {

@@ -198,6 +198,21 @@ TEST_F(Glintel, TheListAddsByTheSmallestFreeNumberAndDeletesTheCurrent) {
   EXPECT_EQ(Call("ClearDispl"), -1);  // a serial device switched off has no link
 }
 
+TEST_F(Glintel, AStartCommandThatCannotBeReadFailsOnlyItsSwitchingOn) {
+  PseudoTerminal wire;
+  wire.LinkAsCom(kCom);
+  auto broken = Serial(0, 1);
+  broken[u"StartCommandStrBin"_s] = u"#$1B#$4"_s;
+  SaveDevice(0, broken);
+  Start();
+  EXPECT_EQ(Get("DeviceCount"), 1);
+  const Json refused = host_.Send({{"on", "d"}, {"set", "Enable"}, {"value", 1}});
+  EXPECT_EQ(refused["ok"], false);
+  Set("Enable", 0);
+  host_.Send({{"on", "d"}, {"set", "CurrentDeviceName"}, {"value", "x"}});
+  EXPECT_EQ(Get("CurrentDeviceName"), "Касса");
+}
+
 TEST_F(Glintel, HidReportsCarryThePayloadAndItsLength) {
   const QString root = TestPath(u"hid"_s);
   const QString device = root + u"/sys/class/hidraw/hidraw3/device";
