@@ -227,7 +227,12 @@ TEST_F(Portavo, AFormTakesItsTextsFromXml) {
   EXPECT_EQ(form->caption, u"Итог: всего \"дня\"");
 }
 
-TEST_F(Portavo, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
+// A monitor runs a thread of its own, so this runs under ThreadSanitizer too. (The commutator's
+// test does not: under that load a query's answer can come later than the link's read time-out,
+// which then counts as no answer, as it would on the wire.)
+class PortavoThreads : public Portavo {};
+
+TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   const QString folder = TestPath(u"Обмен/"_s);
   MakeFolders(folder);
   const Variant addin = Attach();
@@ -325,7 +330,7 @@ TEST_F(Portavo, TheCommutatorSwitchesLampsAndReportsTheirChanges) {
   ASSERT_TRUE(Eventually([&] { return stand.Lamp(1); }));
   EXPECT_EQ(stand.Frames(), Hex("a4 0d 00 01 4e"));
   EXPECT_EQ(addin.Call(u"УстановитьСостояниеКаналаКЕ1", 2, 255), false);
-  ASSERT_TRUE(Eventually([&] { return !stand.Lamp(2); }));
+  ASSERT_TRUE(Eventually([&] { return !stand.Lamp(2); })) << stand.Frames().toHex(' ').toStdString();
   EXPECT_TRUE(connection_->Events().isEmpty());  // interval 0 polls nothing
 
   EXPECT_EQ(addin.Call(u"InitKE1", 6, 3, 20), true);
