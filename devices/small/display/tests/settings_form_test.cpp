@@ -73,6 +73,32 @@ TEST(GlintelSettings, TheWindowListsAddsTestsAndSavesOnlyWhatWasApplied) {
   EXPECT_EQ(key.Find(u"Device4")->Text(u"Name"), u"Касса у окна");
 }
 
+TEST(GlintelSettings, TheDisplaysSpeedIsSetAndThePortFollows) {
+  VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Choose(u"Номер порта", u"COM4");
+    form.Press(u"Дополнительно");
+    EXPECT_TRUE(form.Find<QWidget>(u"Установить скорость:").isVisible());
+    form.Press(u"Применить");
+    form.Choose(u"display_speed", u"19200");
+    form.Press(u"Установить скорость:");
+    EXPECT_EQ(form.Text(u"Скорость"), u"19200");
+    form.Press(u"OK");
+  });
+  user.Expect([](ui::Window& more) {
+    more.Tick(u"Использование дисплея Корвел-Д");
+    more.Press(u"Закрыть");
+  });
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  driver.Call(u"ShowVisual");
+  EXPECT_EQ(driver.Get(u"BaudRate"), 9);
+  EXPECT_TRUE(display.AwaitReceived(3));
+  EXPECT_TRUE(display.Received().contains(Hex("1b fa 05")));
+  driver.Set(u"Enable", 1);
+  EXPECT_EQ(display.PeerSpeed(), 19200);
+}
+
 TEST(GlintelSettings, TheCommandTextTurnsToCharactersAndBack) {
   ui::DialogDriver user;
   user.Expect([](ui::Window& form) {
