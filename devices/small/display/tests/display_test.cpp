@@ -119,6 +119,28 @@ TEST_F(Glintel, CommandsGoOutAsTheirModelSpellsThem) {
   EXPECT_EQ(wire.ReadSome(100, Deadline::After(100ms)), QByteArray());
 }
 
+TEST_F(Glintel, EachConversionGivesItsCharacterTable) {
+  PseudoTerminal wire;
+  wire.LinkAsCom(kCom);
+  SaveDevice(0, Serial(0, 1));
+  Start();
+  EXPECT_EQ(wire.ReadExactly(2, Deadline::After(2s)), Hex("1f 01"));
+  const std::tuple<int, std::string, const char*> cases[] = {
+      {0, "Ая1", "c0 ff 31"},     {1, "Ая1", "80 ef 31"},
+      {2, "Ёжик", "45 83 85 4b"}, {3, "Яя Ё", "ca ca 20 a8"},
+      {4, "Бб", "da da"},         {5, "ЁёБя", "45 b8 a0 c7"},
+      {6, "Жё", "ea 84"},         {7, "Ая Ёё", "b0 ef 20 a1 f1"},
+  };
+  for (const auto& [conversion, text, bytes] : cases) {
+    Set("ConvertSymbols", conversion);
+    EXPECT_EQ(Call("EnterStr", {-1, text}), 0);  // outside the screen: no cursor move first
+    EXPECT_EQ(wire.ReadExactly(Hex(bytes).size(), Deadline::After(2s)), Hex(bytes)) << conversion;
+  }
+  Set("ConvertSymbols", 8);
+  EXPECT_EQ(Code(), -2);
+  EXPECT_EQ(Get("ConvertSymbols"), 7);
+}
+
 TEST_F(Glintel, TheVirtualDisplayShowsWhatTheTillWrites) {
   VirtualDisplay display(kCom, VirtualDisplay::Model::kEpson);
   auto values = Serial(6);
