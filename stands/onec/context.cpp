@@ -8,12 +8,14 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
+#include "stands/onec/xml_values.h"
 
 namespace tillon::onec {
 namespace {
@@ -647,6 +649,24 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
             160, u"CashierComponent", u"Тиллон5_Компонента",
             [](Self& self) { return self.stand_->Component(); },
             [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
+        // The platform's folders and XML values, and the configuration's empty date and text of a
+        // value, as the EGAIS exchange asks for them.
+        Row::Method(200, u"CreateDirectory", u"СоздатьКаталог",
+                    [](Self&, const QString& path) {
+                      try {
+                        MakeFolders(Slashed(path));
+                      } catch (const Error&) {
+                        Raise(u"Ошибка создания каталога: " + path);
+                      }
+                    }),
+        Row::Method(201, u"XMLString", u"XMLСтрока",
+                    [](Self&, const Variant& value) { return XmlString(value); }),
+        Row::ReadOnly(202, u"XMLNodeType", u"ТипУзлаXML", [](Self&) { return XmlNodeTypes(); }),
+        Row::ReadOnly(203, u"TextEncoding", u"КодировкаТекста", [](Self&) { return TextEncodings(); }),
+        Row::Method(204, u"EmptyDate", u"ПолучитьПустуюДату",
+                    [](Self&) { return Variant(DateTime::Make(1, 1, 1)); }),
+        Row::Method(205, u"ValueAsText", u"ВернутьЗначениеКакСтроку",
+                    [](Self&, const Variant& value) { return PresentationOf(value); }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self& self, const Variant& kind, const Variant&) {

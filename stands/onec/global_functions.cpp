@@ -109,7 +109,14 @@ QString FormatMoment(const Variant& value, const Parameters& parameters) {
   if (moment == DateTime::Make(1, 1, 1) || moment == DateTime::Make(100, 1, 1)) {
     return Parameter(parameters, u"ДП"_s);
   }
-  if (parameters.contains(u"ДФ"_s)) return FormatDate(moment, Parameter(parameters, u"ДФ"_s));
+  if (parameters.contains(u"ДФ"_s)) {
+    // ДФ takes the Russian letters of the pattern too: д, М, г, Ч, ч, м, с.
+    QString pattern = Parameter(parameters, u"ДФ"_s);
+    constexpr std::pair<char16_t, char16_t> kLetters[] = {
+        {u'д', u'd'}, {u'М', u'M'}, {u'г', u'y'}, {u'Ч', u'H'}, {u'ч', u'h'}, {u'м', u'm'}, {u'с', u's'}};
+    for (const auto& [russian, latin] : kLetters) pattern.replace(QChar(russian), QChar(latin));
+    return FormatDate(moment, pattern);
+  }
   const QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
   if (kind == u"Д") return FormatDate(moment, u"dd.MM.yyyy"_s);
   if (kind == u"В") return FormatDate(moment, u"H:mm:ss"_s);

@@ -1,0 +1,22 @@
+// ДеревоЗначений, ЧтениеXML, ЗаписьXML, ЧтениеТекста and ЗаписьТекста, with the enumerations
+// ТипУзлаXML and КодировкаТекста that go with them.
+#pragma once
+
+#include <optional>
+
+#include "stands/onec/values.h"
+
+namespace tillon::onec {
+
+// Новый for the types of this file; nothing for a type that is not one of them.
+std::optional<Variant> NewXmlOrTextValue(QStringView lower_case_type, Args arguments);
+
+// The global context's ТипУзлаXML and КодировкаТекста.
+Variant XmlNodeTypes();
+Variant TextEncodings();
+
+// XMLСтрока: a date as "yyyy-mm-ddThh:mm:ss", a number with a point and no grouping, a Boolean as
+// "true" or "false", a text as it is.
+QString XmlString(const Variant& value);
+
+}  // namespace tillon::onec
