@@ -38,7 +38,8 @@ Value удалитьссылкиотправкиакта_и_полученият
     return result;
   }
   const QString host = GenTrimAll(host_text);
-  const std::optional<QString> act = FirstLink(result, u"opt/in"_s, u"in/WayBillAct/"_s, reply_id, host, port,
+  // Acts of every format version: the UTM files a version-4 act under in/WayBillAct_v4/.
+  const std::optional<QString> act = FirstLink(result, u"opt/in"_s, u"in/WayBillAct"_s, reply_id, host, port,
                                                u"Ошибка удаления запроса на отправку файла акта: "_s);
   if (!act) return result;
   if (act->isEmpty()) {
