@@ -397,11 +397,23 @@ class XmlWriter final : public Automated<XmlWriter>, public Value1C {
 class ValueTree;
 class ValueTreeRow;
 
+// The columns of a tree, which its rows share: a row that outlives its tree still reads its cells.
+struct TreeColumns {
+  QStringList names;
+
+  std::optional<int> IndexOf(QStringView name) const {
+    for (qsizetype i = 0; i < names.size(); ++i)
+      if (SameText(names[i], name)) return static_cast<int>(i);
+    return std::nullopt;
+  }
+};
+
 class ValueTreeRows final : public Automated<ValueTreeRows>, public Value1C {
  public:
   static const MemberTable<ValueTreeRows>& Members();
-  ValueTreeRows(std::weak_ptr<ValueTree> tree, std::weak_ptr<ValueTreeRow> parent)
-      : tree_(std::move(tree)), parent_(std::move(parent)) {}
+  ValueTreeRows(std::shared_ptr<TreeColumns> columns, std::weak_ptr<ValueTree> tree,
+                std::weak_ptr<ValueTreeRow> parent)
+      : columns_(std::move(columns)), tree_(std::move(tree)), parent_(std::move(parent)) {}
   QString Presentation() const override { return u"КоллекцияСтрокДереваЗначений"_s; }
   std::unique_ptr<Enumerator> NewEnum() override;
 
@@ -411,6 +423,7 @@ class ValueTreeRows final : public Automated<ValueTreeRows>, public Value1C {
   // Own rows, then with `deep` each one's subtree after it.
   void Walk(bool deep, const std::function<void(const std::shared_ptr<ValueTreeRow>&)>& visit) const;
 
+  std::shared_ptr<TreeColumns> columns_;
   std::weak_ptr<ValueTree> tree_;
   std::weak_ptr<ValueTreeRow> parent_;
 };
@@ -420,19 +433,16 @@ class ValueTree final : public Automated<ValueTree>, public Value1C {
   static const MemberTable<ValueTree>& Members();
   static std::shared_ptr<ValueTree> Make() {
     auto tree = std::make_shared<ValueTree>();
-    tree->rows_ = std::make_shared<ValueTreeRows>(tree, std::weak_ptr<ValueTreeRow>());
+    tree->columns = std::make_shared<TreeColumns>();
+    tree->rows_ = std::make_shared<ValueTreeRows>(tree->columns, tree, std::weak_ptr<ValueTreeRow>());
     tree->self_ = tree;
     return tree;
   }
   QString Presentation() const override { return u"ДеревоЗначений"_s; }
 
-  std::optional<int> ColumnIndex(QStringView name) const {
-    for (qsizetype i = 0; i < columns.size(); ++i)
-      if (SameText(columns[i], name)) return static_cast<int>(i);
-    return std::nullopt;
-  }
+  std::optional<int> ColumnIndex(QStringView name) const { return columns->IndexOf(name); }
 
-  QStringList columns;
+  std::shared_ptr<TreeColumns> columns;
 
  private:
   std::shared_ptr<ValueTreeRows> rows_;
@@ -444,12 +454,14 @@ class ValueTreeRow final : public KeyedObject<ValueTreeRow>, public Value1C {
   static const MemberTable<ValueTreeRow>& Members();
   QString Presentation() const override { return u"СтрокаДереваЗначений"_s; }
 
-  static std::shared_ptr<ValueTreeRow> Make(std::weak_ptr<ValueTree> tree,
+  static std::shared_ptr<ValueTreeRow> Make(const std::shared_ptr<TreeColumns>& columns,
+                                            std::weak_ptr<ValueTree> tree,
                                             std::weak_ptr<ValueTreeRow> parent) {
     auto row = std::make_shared<ValueTreeRow>();
+    row->columns_ = columns;
     row->tree_ = tree;
     row->parent_ = std::move(parent);
-    row->rows_ = std::make_shared<ValueTreeRows>(tree, row);
+    row->rows_ = std::make_shared<ValueTreeRows>(columns, tree, row);
     return row;
   }
 
@@ -467,17 +479,15 @@ class ValueTreeRow final : public KeyedObject<ValueTreeRow>, public Value1C {
     if (!tree) Raise(u"Дерево значений удалено");
     return tree;
   }
-  std::optional<int> FindKey(QStringView name) override {
-    const auto tree = tree_.lock();
-    return tree ? tree->ColumnIndex(name) : std::nullopt;
-  }
-  QString KeyName(int key) override { return Tree()->columns[key]; }
+  std::optional<int> FindKey(QStringView name) override { return columns_->IndexOf(name); }
+  QString KeyName(int key) override { return columns_->names[key]; }
   Variant GetKey(int key) override { return size_t(key) < values_.size() ? values_[key] : Variant(); }
   void SetKey(int key, const Variant& value) override {
     if (values_.size() <= size_t(key)) values_.resize(key + 1);
     values_[key] = value;
   }
 
+  std::shared_ptr<TreeColumns> columns_;
   std::weak_ptr<ValueTree> tree_;
   std::weak_ptr<ValueTreeRow> parent_;
   std::shared_ptr<ValueTreeRows> rows_;
@@ -496,10 +506,11 @@ class ValueTreeColumns final : public Automated<ValueTreeColumns>, public Value1
                       const auto tree = self.Tree();
                       if (name.isEmpty() || tree->ColumnIndex(name))
                         Raise(Format(u"Неверное имя колонки: '%s'", name));
-                      tree->columns.append(name);
+                      tree->columns->names.append(name);
                     }),
-        Row::Method(2, u"Count", u"Количество",
-                    [](ValueTreeColumns& self) { return static_cast<int>(self.Tree()->columns.size()); }),
+        Row::Method(
+            2, u"Count", u"Количество",
+            [](ValueTreeColumns& self) { return static_cast<int>(self.Tree()->columns->names.size()); }),
         Row::Method(3, u"Find", u"Найти",
                     [](ValueTreeColumns& self, const QString& name) {
                       return self.Tree()->ColumnIndex(name).has_value();
@@ -549,11 +560,11 @@ const MemberTable<ValueTreeRow>& ValueTreeRow::Members() {
   return table;
 }
 
-QStringList ColumnList(const std::optional<QString>& columns, const ValueTree& tree) {
-  if (!columns || Trim(*columns).isEmpty()) return tree.columns;
+QStringList ColumnList(const std::optional<QString>& columns, const TreeColumns& tree) {
+  if (!columns || Trim(*columns).isEmpty()) return tree.names;
   QStringList names;
   for (const QString& name : columns->split(u',')) {
-    if (!tree.ColumnIndex(Trim(name))) Raise(Format(u"Колонка не найдена: '%s'", Trim(name)));
+    if (!tree.IndexOf(Trim(name))) Raise(Format(u"Колонка не найдена: '%s'", Trim(name)));
     names.append(Trim(name));
   }
   return names;
@@ -564,7 +575,7 @@ const MemberTable<ValueTreeRows>& ValueTreeRows::Members() {
   static const MemberTable<ValueTreeRows> table{
       Row::Method(1, u"Add", u"Добавить",
                   [](ValueTreeRows& self) {
-                    auto row = ValueTreeRow::Make(self.tree_, self.parent_);
+                    auto row = ValueTreeRow::Make(self.columns_, self.tree_, self.parent_);
                     self.rows.push_back(row);
                     return row;
                   }),
@@ -579,9 +590,7 @@ const MemberTable<ValueTreeRows>& ValueTreeRows::Members() {
       Row::Method(4, u"Find", u"Найти",
                   [](ValueTreeRows& self, const Variant& value, const std::optional<QString>& columns,
                      const std::optional<bool>& deep) {
-                    const auto tree = self.tree_.lock();
-                    if (!tree) Raise(u"Дерево значений удалено");
-                    const QStringList names = ColumnList(columns, *tree);
+                    const QStringList names = ColumnList(columns, *self.columns_);
                     Variant found;
                     self.Walk(deep.value_or(false), [&](const std::shared_ptr<ValueTreeRow>& row) {
                       if (!found.IsEmpty()) return;

@@ -69,6 +69,12 @@ std::optional<QString> FolderOrExchange(const QString& folder, const Value& resu
   return GenString(exchange.Get(u"КаталогФайлов"));
 }
 
+Value ListOf(std::initializer_list<QString> items) {
+  const Value list = NewObject(u"списокзначений");
+  for (const QString& item : items) list.Call(u"добавить", item);
+  return list;
+}
+
 bool SameValues(const Value& a, const Value& b) {
   return GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", a, b));
 }

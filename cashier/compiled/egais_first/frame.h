@@ -40,6 +40,8 @@ inline const QString kNoModule = QStringLiteral("Не загружен моду�
 // as the directory's own failure says.
 std::optional<QString> FolderOrExchange(const QString& folder, const Value& result);
 
+// A new value list of these texts.
+Value ListOf(std::initializer_list<QString> items);
 // СравнитьДваЗначения of the configuration.
 bool SameValues(const Value& a, const Value& b);
 // A value of ТипУзлаXML by its name ("началоэлемента").
