@@ -1,5 +1,6 @@
 #include "cashier/frame/egais_methods.h"
 
+#include "cashier/compiled/egais_first/cheque.h"
 #include "cashier/compiled/egais_first/egais.h"
 
 namespace tillon::tallix {
@@ -82,6 +83,16 @@ void EgaisActConfirmationMethod(ArrayForm& call) {
 
 void EgaisActMethod(ArrayForm& call) {
   call.Result() = cashier::оформитьактподтвержденияотказарасхождения_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisSendChequeMethod(ArrayForm& call) {
+  call.Result() = cashier::createandsendcheque(call.Value(0), call.Value(1), call.Date(2), call.Integer(3),
+                                               call.Boolean(4), call.Value(5));
+}
+
+void EgaisCancelChequeMethod(ArrayForm& call) {
+  call.Result() = cashier::cancelcheque(call.Integer(0), call.Integer(1), cashier::GenString(call.Value(2)),
+                                        call.Value(3));
 }
 
 }  // namespace tillon::tallix

@@ -23,5 +23,7 @@ void EgaisValueTreeMethod(ArrayForm& call);
 void EgaisParseWaybillMethod(ArrayForm& call);
 void EgaisActConfirmationMethod(ArrayForm& call);
 void EgaisActMethod(ArrayForm& call);
+void EgaisSendChequeMethod(ArrayForm& call);
+void EgaisCancelChequeMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

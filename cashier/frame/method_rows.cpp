@@ -261,8 +261,8 @@ constexpr MethodRow kMethods[] = {
     {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}},
     {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}},
     {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},  // the procedure of the EDO status, for the marking system
-    {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},
-    {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
+    {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}, &EgaisSendChequeMethod},
+    {u"отправитьотменувтт", {}, u"IIVV", u'V', {}, &EgaisCancelChequeMethod},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}, &CheckTransactionsByOneMethod},
     {u"разобратьштрихкодgs1", {}, u"T", u'V', {}, &ParseGs1Method},
     {u"извлечьштрихкодизgs1", {}, u"T", u'T', {}, &ExtractBarcodeFromGs1Method},

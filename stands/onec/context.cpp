@@ -667,6 +667,32 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&) { return Variant(DateTime::Make(1, 1, 1)); }),
         Row::Method(205, u"ValueAsText", u"ВернутьЗначениеКакСтроку",
                     [](Self&, const Variant& value) { return PresentationOf(value); }),
+        // A document requisite's value as the type of its code: 1 text, 2 number, 3 date, 4 Boolean
+        // ("true", "Да", "1" or a number other than 0); `otherwise` when it does not read.
+        Row::Method(206, u"TypedRequisite", u"ПолучитьТипизированноеЗначениеРеквизитаДокумента",
+                    [](Self&, const Variant& value, int type, const Variant& otherwise) {
+                      switch (type) {
+                        case 1: return Variant(value.IsEmpty() ? QString() : PresentationOf(value));
+                        case 2: return CommonNumber(value, otherwise);
+                        case 3: return value.IsDate() ? value : otherwise;
+                        case 4: {
+                          if (value.IsBool()) return value;
+                          if (value.IsNumber()) return Variant(value.ToCurrency() != Currency());
+                          const QString text = value.IsText() ? Trim(value.ToText()) : QString();
+                          return Variant(SameText(text, u"true") || SameText(text, u"Да") || text == u"1");
+                        }
+                        default: Raise(Format(u"Неизвестный тип реквизита: %d", type));
+                      }
+                    }),
+        // "1.2.3.4" as Версия, Подверсия, Релиз and Сборка; missing parts are 0.
+        Row::Method(207, u"VersionStructure", u"ПолучитьСтруктуруВерсия",
+                    [](Self&, const QString& version) {
+                      const QStringList parts = version.split(u'.');
+                      std::array<Variant, 4> numbers;
+                      for (size_t i = 0; i < numbers.size(); ++i)
+                        numbers[i] = i < size_t(parts.size()) ? parts[i].toInt() : 0;
+                      return Variant(Structure::Make(u"Версия, Подверсия, Релиз, Сборка"_s, numbers));
+                    }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self& self, const Variant& kind, const Variant&) {

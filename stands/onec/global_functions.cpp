@@ -14,8 +14,8 @@ namespace {
 using Parameters = std::map<QString, QString>;
 
 Parameters ParseFormat(const QString& format) {
-  static const QStringList kKnown = {u"ЧЦ"_s,  u"ЧДЦ"_s, u"ЧРД"_s, u"ЧРГ"_s, u"ЧГ"_s, u"ЧН"_s,
-                                     u"ЧВН"_s, u"ДФ"_s,  u"ДЛФ"_s, u"ДП"_s,  u"БЛ"_s, u"БИ"_s};
+  static const QStringList kKnown = {u"ЧЦ"_s, u"ЧДЦ"_s, u"ЧРД"_s, u"ЧРГ"_s, u"ЧГ"_s, u"ЧН"_s, u"ЧВН"_s,
+                                     u"ДФ"_s, u"ДЛФ"_s, u"ДП"_s,  u"БЛ"_s,  u"БИ"_s, u"ЧО"_s};
   Parameters parameters;
   for (const QString& part : format.split(u';')) {
     if (Trim(part).isEmpty()) continue;
@@ -50,6 +50,8 @@ int IntParameter(const Parameters& parameters, const QString& name, int otherwis
 
 QString FormatNumber(const Variant& value, const Parameters& parameters) {
   const Currency number = value.ToCurrency();
+  if (IntParameter(parameters, u"ЧО"_s, 1) != 1)
+    Raise(u"Неверное значение параметра форматной строки: ЧО=" + Parameter(parameters, u"ЧО"_s));
   if (number == 0) return Parameter(parameters, u"ЧН"_s);
   const QString point = Parameter(parameters, u"ЧРД"_s, u","_s);
   const QChar decimal_point = point.isEmpty() ? u',' : point[0];

@@ -354,7 +354,8 @@ class XmlReader final : public Automated<XmlReader>, public Value1C {
   std::optional<size_t> attribute_;
 };
 
-// ЗаписьXML into a string, the one use the configuration makes of it.
+// ЗаписьXML into a string. An element without content is closed as "<name .../>"; attribute values
+// are escaped as the platform escapes them.
 class XmlWriter final : public Automated<XmlWriter>, public Value1C {
  public:
   static const MemberTable<XmlWriter>& Members() {
@@ -364,19 +365,60 @@ class XmlWriter final : public Automated<XmlWriter>, public Value1C {
                     [](XmlWriter& self, const std::optional<Variant>& encoding) {
                       self.encoding_ = encoding && encoding->IsText() ? encoding->ToText() : u"UTF-8"_s;
                       self.text_ = QString();
+                      self.open_.clear();
+                      self.tag_pending_ = false;
                     }),
         Row::Method(2, u"WriteRaw", u"ЗаписатьБезОбработки",
-                    [](XmlWriter& self, const QString& text) { self.Text() += text; }),
+                    [](XmlWriter& self, const QString& text) {
+                      self.CloseTag();
+                      self.Text() += text;
+                    }),
         Row::Method(3, u"WriteXMLDeclaration", u"ЗаписатьОбъявлениеXML",
                     [](XmlWriter& self) {
                       self.Text() += u"<?xml version=\"1.0\" encoding=\"" + self.encoding_ + u"\"?>";
                     }),
         Row::Method(4, u"Close", u"Закрыть",
                     [](XmlWriter& self) {
+                      if (!self.open_.isEmpty()) Raise(u"Не закрыт элемент " + self.open_.back());
                       const QString text = self.Text();
                       self.text_.reset();
                       return text;
                     }),
+        Row::Method(5, u"WriteStartElement", u"ЗаписатьНачалоЭлемента",
+                    [](XmlWriter& self, const QString& name, const std::optional<QString>&) {
+                      if (name.isEmpty()) Raise(u"Неверное имя элемента");
+                      self.CloseTag();
+                      self.Text() += u"<" + name;
+                      self.open_.append(name);
+                      self.tag_pending_ = true;
+                    }),
+        Row::Method(
+            6, u"WriteAttribute", u"ЗаписатьАтрибут",
+            [](XmlWriter& self, const QString& name, const Variant& value) {
+              if (!self.tag_pending_) Raise(u"Атрибут можно записать только в начале элемента");
+              QString text = value.IsText() ? value.ToText() : XmlString(value);
+              text.replace(u"&"_s, u"&amp;"_s).replace(u"<"_s, u"&lt;"_s).replace(u"\""_s, u"&quot;"_s);
+              self.Text() += u" " + name + u"=\"" + text + u"\"";
+            }),
+        Row::Method(7, u"WriteEndElement", u"ЗаписатьКонецЭлемента",
+                    [](XmlWriter& self) {
+                      if (self.open_.isEmpty()) Raise(u"Нет открытого элемента");
+                      if (self.tag_pending_) {
+                        self.Text() += u"/>";
+                        self.tag_pending_ = false;
+                      } else {
+                        self.Text() += u"</" + self.open_.back() + u">";
+                      }
+                      self.open_.removeLast();
+                    }),
+        Row::Method(
+            8, u"WriteText", u"ЗаписатьТекст",
+            [](XmlWriter& self, const QString& text) {
+              self.CloseTag();
+              QString escaped = text;
+              self.Text() +=
+                  escaped.replace(u"&"_s, u"&amp;"_s).replace(u"<"_s, u"&lt;"_s).replace(u">"_s, u"&gt;"_s);
+            }),
     };
     return table;
   }
@@ -387,9 +429,16 @@ class XmlWriter final : public Automated<XmlWriter>, public Value1C {
     if (!text_) Raise(u"Объект ЗаписьXML не открыт");
     return *text_;
   }
+  void CloseTag() {
+    if (!tag_pending_) return;
+    Text() += u">";
+    tag_pending_ = false;
+  }
 
   QString encoding_;
   std::optional<QString> text_;
+  QStringList open_;
+  bool tag_pending_ = false;
 };
 
 // ДеревоЗначений. Rows hold their values by column place; a column added later reads Undefined in

@@ -13,10 +13,20 @@ certificates, tickets), and "in", what the shop sent. Its own answers:
 
 An act on a waybill (a type that begins with WayBillAct) gets EGAIS's ticket on "out" under the
 act's identifier: Accepted when a certificate B on "out" registers the act's WBRegId, else
-Rejected with the reason. What a test plants or reads goes through /stand/:
+Rejected with the reason.
+
+    POST   /xml                                a retail cheque, part "xml_file" (Cheque.xml): every Bottle
+                                               mark of 68 or 150 characters; a sale's mark must be unsold,
+                                               a return's (negative price) sold. Answered <A><url>...</url>
+                                               <sign>...</sign></A>, or <A><error>...</error></A> (status
+                                               200, as the module answers a refused mark)
+
+What a test plants or reads goes through /stand/:
 
     POST /stand/out/<Type>[?replyId=...]       a document from EGAIS; answers its link
     GET  /stand/state                          both lists as JSON
+    POST /stand/refuse?mark=...                 the next cheque with this mark is refused
+    GET  /stand/sold                           the marks sold, as JSON
 
 Usage: utm_server.py [--fsrar ID] (only documents of that owner are taken; any owner when absent)
 """
@@ -66,6 +76,9 @@ class Utm(stand_server.Stand):
         self.numbers = itertools.count(1)
         self.documents = []  # {"folder", "type", "number", "reply_id", "content"}
         self.host = None
+        self.sold = []  # marks in the order sold
+        self.refused = set()
+        self.cheques = []
 
     def link(self, document):
         return f"http://{self.host}/opt/{document['folder']}/{document['type']}/{document['number']}"
@@ -102,6 +115,8 @@ class Utm(stand_server.Stand):
                 return refusal("Документ не найден", 404)
             self.documents.remove(document)
             return stand_server.Response(b"", 200)
+        if request.method == "POST" and path == "/xml":
+            return self.cheque(request)
         if request.method == "POST" and re.fullmatch(r"/opt/in/[A-Za-z0-9_]+", path):
             return self.upload(request, path[len("/opt/in/"):])
         return refusal("Неизвестный ресурс", 404)
@@ -115,6 +130,62 @@ class Utm(stand_server.Stand):
             lines.append(f'<url{reply} timestamp="{datetime.datetime.now().isoformat()}">{self.link(document)}</url>')
         lines += ["<ver>2</ver>", "</A>"]
         return xml_answer("\n".join(lines))
+
+    def part(self, request, filename):
+        """The content of the form's part xml_file, or a refusal."""
+        boundary = re.search(r"boundary=([^;\s]+)", request.headers.get("Content-Type", ""))
+        if not request.headers.get("Content-Type", "").startswith("multipart/form-data") or not boundary:
+            return None, refusal("Ожидается multipart/form-data")
+        opening = b"--" + boundary.group(1).encode() + b"\r\n"
+        closing = b"\r\n--" + boundary.group(1).encode() + b"--"
+        body = request.body
+        if not body.startswith(opening) or closing not in body:
+            return None, refusal("Неверная граница составного запроса")
+        head, separator, content = body[len(opening):body.index(closing)].partition(b"\r\n\r\n")
+        if not separator or b'form-data; name="xml_file"' not in head or filename.encode() not in head:
+            return None, refusal("Не найдена часть xml_file")
+        return content, None
+
+    def cheque(self, request):
+        content, refused = self.part(request, 'filename="Cheque.xml"')
+        if refused:
+            return refused
+        try:
+            root = ElementTree.fromstring(content)
+        except ElementTree.ParseError as error:
+            return refusal(f"Документ не является корректным XML: {error}")
+        missing = [name for name in ("inn", "address", "name", "kassa", "shift", "number", "datetime")
+                   if name not in root.attrib]
+        if root.tag != "Cheque" or missing:
+            return refusal(f"Неверный чек: нет атрибутов {missing}")
+        bottles = [b for b in root if b.tag == "Bottle"]
+        errors = []
+        for bottle in bottles:
+            mark, price = bottle.get("barcode", ""), bottle.get("price", "")
+            if len(mark) not in (68, 150):
+                errors.append(f"Неверная длина марки {mark}")
+            elif mark in self.refused:
+                self.refused.discard(mark)
+                errors.append(f"Марка [{mark}]. не прошла проверку")
+            elif not price.startswith("-") and mark in self.sold:
+                errors.append(f"Марка {mark} уже продана")
+            elif price.startswith("-") and mark not in self.sold:
+                errors.append(f"Марка {mark} не продавалась")
+        if errors:
+            return xml_answer('<?xml version="1.0" encoding="UTF-8" standalone="no"?><A><error>'
+                              + escape("; ".join(errors)) + "</error><ver>1</ver></A>")
+        for bottle in bottles:
+            mark = bottle.get("barcode")
+            if bottle.get("price", "").startswith("-"):
+                self.sold.remove(mark)
+            else:
+                self.sold.append(mark)
+        identifier = str(uuid.uuid4())
+        self.cheques.append(root.attrib)
+        sign = hashlib.sha256(content).hexdigest().upper() * 4
+        url = f"https://check.egais.ru?id={identifier}&amp;dt={root.get('datetime')}&amp;cn={escape(root.get('kassa'))}"
+        return xml_answer(f'<?xml version="1.0" encoding="UTF-8" standalone="no"?><A><url>{url}</url>'
+                          f"<sign>{sign}</sign><ver>1</ver></A>")
 
     def upload(self, request, kind):
         boundary = re.search(r"boundary=([^;\s]+)", request.headers.get("Content-Type", ""))
@@ -188,6 +259,11 @@ class Utm(stand_server.Stand):
                 return refusal(f"Документ не является корректным XML: {error}")
             return stand_server.Response(self.link(self.add("out", match.group(1), request.body,
                                                             query.get("replyId"))))
+        if request.method == "POST" and path == "/stand/refuse":
+            self.refused.add(query["mark"])
+            return stand_server.Response("")
+        if request.method == "GET" and path == "/stand/sold":
+            return stand_server.Response.of_json(self.sold)
         if request.method == "GET" and path == "/stand/state":
             return stand_server.Response.of_json([
                 {"folder": d["folder"], "type": d["type"], "link": self.link(d), "replyId": d["reply_id"],
