@@ -12,6 +12,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import urllib.request
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -19,9 +20,16 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT,
 
 
 class Host:
+    """tillhost with the example shop, whose configuration has loaded its EGAIS logic module."""
+
     def __init__(self):
-        self.process = subprocess.Popen([os.path.join(BUILD, "bin", "tillhost"), "--shop",
-                                         os.path.join(ROOT, "examples", "shop.json")],
+        with open(os.path.join(ROOT, "examples", "shop.json"), encoding="utf-8") as file:
+            shop = json.load(file)
+        shop["egais"] = {}
+        self.shop = tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8")
+        json.dump(shop, self.shop, ensure_ascii=False)
+        self.shop.flush()
+        self.process = subprocess.Popen([os.path.join(BUILD, "bin", "tillhost"), "--shop", self.shop.name],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
 
     def send(self, request):
