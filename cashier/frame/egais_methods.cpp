@@ -95,4 +95,8 @@ void EgaisCancelChequeMethod(ArrayForm& call) {
                                         call.Value(3));
 }
 
+void EgaisDataTransferMethod(ArrayForm& call) {
+  call.Result() = cashier::передатьданные_в_егаис_вар(call.Value(0));
+}
+
 }  // namespace tillon::tallix

@@ -25,5 +25,6 @@ void EgaisActConfirmationMethod(ArrayForm& call);
 void EgaisActMethod(ArrayForm& call);
 void EgaisSendChequeMethod(ArrayForm& call);
 void EgaisCancelChequeMethod(ArrayForm& call);
+void EgaisDataTransferMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -270,7 +270,7 @@ constexpr MethodRow kMethods[] = {
     {u"определитьтипштрихкода", {}, u"VV", u'T', {Null()}, &BarcodeTypeMethod},
     {u"добавитьразделителикм", {}, u"T", u'T', {}, &AddMarkingSeparatorsMethod},
     {u"получитьосновныереквизитыштрихкода", {}, u"V", u'V', {}, &BarcodeDetailsMethod},
-    {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}},
+    {u"егс_передатьданные_в_егаис", {}, u"V", u'V', {}, &EgaisDataTransferMethod},
     {u"егс_отправитьзапросегаис_товарпокодуегаис_v2", {}, u"VV", u'V', {}},
     {u"егс_получитьфайлпоссылке_с_утм", {}, u"TTTTI", u'V', {}, &EgaisFileByLinkMethod},
     {u"егс_разобратьфайлсправочникаалкогольнойпродукции_v2", {}, u"T", u'V', {}},

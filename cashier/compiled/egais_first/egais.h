@@ -128,10 +128,23 @@ Value егс_сформироватьфайлакт_v4_вар(const QString& kin
                                      const QString& boundary, const QString& fsrar_id, const QString& number,
                                      const Value& positions, const Value& extra);
 
+// Every outgoing query and document through one call: written, sent, and the UTM's signature read.
+Value передатьданные_в_егаис_вар(const Value& parameters);
+
 // What this part calls of the second part of the module.
 Value егс_получитьструктуруинформацииоконтрагентепоузлу_v2_вар(const Value& row);
 Value егс_разобратьфайлподписи_вар(const QString& file_name);
 int32_t егс_получитьпорядковыйномерссылки_инт(const QString& link);
 int32_t егс_получитьмодульчисла_инт(int32_t number);
+// The writers of the second part, which raise until that part is built.
+Value егс_сформироватьфайлзапросаакцизныхмарок_вар(const QString& fsrar_id, const Value& parameters,
+                                                   const QString& file_name, const QString& folder,
+                                                   const QString& boundary);
+Value егс_сформироватьфайлзапросасправок_v2_вар(const QString& fsrar_id, const Value& parameters,
+                                                const QString& query, const QString& file_name,
+                                                const QString& folder, const QString& boundary);
+Value егс_сформироватьфайлдокументаегаис_вар(const Value& document, const QString& file_name,
+                                             const QString& folder, const QString& boundary,
+                                             const Value& parameters);
 
 }  // namespace tillon::cashier

@@ -101,4 +101,27 @@ int32_t егс_получитьпорядковыйномерссылки_инт
 
 int32_t егс_получитьмодульчисла_инт(int32_t number) { return number < 0 ? -number : number; }
 
+namespace {
+
+[[noreturn]] void NotAvailable(QStringView procedure) {
+  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
+}
+
+}  // namespace
+
+Value егс_сформироватьфайлзапросаакцизныхмарок_вар(const QString&, const Value&, const QString&,
+                                                   const QString&, const QString&) {
+  NotAvailable(u"егс_сформироватьфайлзапросаакцизныхмарок_вар");
+}
+
+Value егс_сформироватьфайлзапросасправок_v2_вар(const QString&, const Value&, const QString&, const QString&,
+                                                const QString&, const QString&) {
+  NotAvailable(u"егс_сформироватьфайлзапросасправок_v2_вар");
+}
+
+Value егс_сформироватьфайлдокументаегаис_вар(const Value&, const QString&, const QString&, const QString&,
+                                             const Value&) {
+  NotAvailable(u"егс_сформироватьфайлдокументаегаис_вар");
+}
+
 }  // namespace tillon::cashier

@@ -205,3 +205,69 @@ TEST_F(EgaisWithoutModule, EveryRequestSaysTheModuleIsNotLoaded) {
 
 }  // namespace
 }  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+class EgaisDataTransfer : public EgaisTest {
+ protected:
+  Value Parameters(const QString& type, const QString& host, const QString& fsrar_id) {
+    const Value query = NewObject(u"структура");
+    query.Call(u"вставить", u"КОД"_s, u"0000000000012345678"_s);
+    const Value parameters = NewObject(u"структура");
+    const std::pair<QString, Value> keys[] = {
+        {u"Хост"_s, host},
+        {u"Порт"_s, utm_.Port()},
+        {u"FSRAR_ID"_s, fsrar_id},
+        {u"ТипЗапроса"_s, type},
+        {u"СтруктураПараметрыЗапроса"_s, query},
+        {u"КаталогХраненияФайлов"_s, u""_s},
+    };
+    for (const auto& [key, value] : keys) parameters.Call(u"вставить", key, value);
+    return parameters;
+  }
+
+  UtmStand utm_;
+};
+
+TEST_F(EgaisDataTransfer, ANomenclatureQueryIsWrittenSentAndSigned) {
+  const Value result =
+      передатьданные_в_егаис_вар(Parameters(u"ЗапросНоменклатурыЕГАИС_v2"_s, utm_.Host(), u"030000000001"_s));
+  ASSERT_TRUE(Done(result)) << Text(result);
+  EXPECT_THAT(Keys(result), testing::ElementsAre(u"Выполнено", u"КодОшибки", u"ОписаниеОшибки",
+                                                 u"ПолеSignПодписиУТМ", u"ПолеURLПодписиУТМ", u"ТекстФайла"));
+  EXPECT_EQ(result.Get(u"ПолеURLПодписиУТМ").ToText().size(), 36);
+  EXPECT_FALSE(result.Get(u"ПолеSignПодписиУТМ").ToText().isEmpty());
+  EXPECT_EQ(result.Get(u"ТекстФайла").ToText(), u"");
+  EXPECT_TRUE(FileExists(Exchange() + u"QueryAPSingle_v2.xml"));
+  EXPECT_TRUE(FileExists(Exchange() + u"Ans_AP_v2.xml"));
+  EXPECT_THAT(utm_.State().toStdString(), HasSubstr("<qp:Value>0000000000012345678</qp:Value>"));
+}
+
+TEST_F(EgaisDataTransfer, TheTypeIsCheckedBeforeTheHostAndTheHostBeforeTheOwner) {
+  EXPECT_EQ(Code(передатьданные_в_егаис_вар(Parameters(u"ЗапросЧегоТо"_s, u""_s, u""_s))), 53);
+  EXPECT_EQ(Code(передатьданные_в_егаис_вар(Parameters(u"ЗапросНоменклатурыЕГАИС_v2"_s, u" "_s, u""_s))), 3);
+  const Value owner =
+      передатьданные_в_егаис_вар(Parameters(u"ЗапросНоменклатурыЕГАИС_v2"_s, utm_.Host(), u""_s));
+  EXPECT_EQ(Code(owner), 30);
+  EXPECT_EQ(Text(owner), u"Не заполнен FSRAR_ID");
+  EXPECT_THAT(Requests(), IsEmpty());
+  const Value refused =
+      передатьданные_в_егаис_вар(Parameters(u"ЗапросНоменклатурыЕГАИС_v2"_s, utm_.Host(), u"030000000999"_s));
+  EXPECT_EQ(Code(refused), 777);
+  EXPECT_THAT(Text(refused).toStdString(), HasSubstr("Документ другого владельца"));
+}
+
+TEST_F(EgaisDataTransfer, ADocumentWhoseWriterIsNotBuiltRaises) {
+  const Value parameters =
+      Parameters(u"ОтправитьПеремещение_в_ТорговыйЗал"_s, utm_.Host(), u"030000000001"_s);
+  const Value document = NewObject(u"структура");
+  document.Call(u"вставить", u"Номер"_s, u"АБ-12/3"_s);
+  document.Call(u"вставить", u"Дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9));
+  parameters.Get(u"СтруктураПараметрыЗапроса").Call(u"вставить", u"ДокументСсылка"_s, document);
+  EXPECT_THAT(RaisedText([&] { передатьданные_в_егаис_вар(parameters); }).toStdString(),
+              HasSubstr("егс_сформироватьфайлдокументаегаис_вар is not available in this build"));
+}
+
+}  // namespace
+}  // namespace tillon::cashier
