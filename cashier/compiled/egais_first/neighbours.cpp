@@ -1,6 +1,6 @@
 // The routines of the module's second part that this part calls, as that part describes them to
 // its neighbours: the version-2 organisation element, the UTM's signature answer and two number
-// helpers. The writers of query and document files belong to the second part alone.
+// routines. The writers of query and document files belong to the second part alone.
 #include "cashier/compiled/egais_first/frame.h"
 
 namespace tillon::cashier {
