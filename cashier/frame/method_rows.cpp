@@ -96,7 +96,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnvc_total", {}, u"VV", u'-', {}, &VcEventMethod<cashier::VideoEvent::kTotal>},
     {u"fnvc_report", {}, u"VVV", u'-', {}, &VcEventMethod<cashier::VideoEvent::kReport>},
     {u"fnvc_sendevent", {}, u"VV", u'-', {Null()}, &VcEventMethod<cashier::VideoEvent::kSendEvent>},  // a Null second parameter becomes a new map
-    {u"выполнитьочисткувесов", {}, u"VVVT&", u'-', {Text()}},
+    {u"выполнитьочисткувесов", {}, u"VVVT&", u'-', {Text()}, &ClearScalesMethod},
     {u"fnvc_pushcheck", {}, u"F", u'-', {}, &VcEventMethod<cashier::VideoEvent::kPushCheck>},
     {u"fnvc_popcheck", {}, u"VVV", u'-', {}, &VcEventMethod<cashier::VideoEvent::kPopCheck>},
     {u"fnvc_scanoutofcheck", {}, u"V", u'-', {}, &VcEventMethod<cashier::VideoEvent::kScanOutOfCheck>},
@@ -215,7 +215,7 @@ constexpr MethodRow kMethods[] = {
     {u"fnvc_done", {}, u"", u'V', {}, &VcDoneMethod},
     {u"fnvc_isinited", {}, u"", u'V', {}, &VcIsInitedMethod},
     {u"разместитьэлементы", {}, u"VV", u'V', {}},
-    {u"выполнитьзагрузкувесов", {}, u"VVVVT&", u'V', {Text()}},
+    {u"выполнитьзагрузкувесов", {}, u"VVVVT&", u'V', {Text()}, &UploadScalesMethod},
     {u"fnscale_settings", {}, u"TIT&", u'B', {}, &ScaleSettingsMethod},
     {u"fnscale_init", {}, u"IVV", u'V', {Null(), Null()}, &ScaleInitMethod},
     {u"fnscale_done", {}, u"IV", u'V', {Null()}, &ScaleDoneMethod},

@@ -11,6 +11,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/enumerations.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
@@ -167,6 +168,28 @@ class ServerFunctions final : public Automated<ServerFunctions>, public Value1C 
     return table;
   }
   QString Presentation() const override { return u"ОбщийМодуль"_s; }
+};
+
+// альтернативныефункции: the configuration's replacements of platform functions. Its wait is a
+// pause on the process's clock, during which whatever the stand lets run meanwhile runs first.
+class AlternativeFunctions final : public Automated<AlternativeFunctions>, public Value1C {
+ public:
+  static const MemberTable<AlternativeFunctions>& Members() {
+    using Row = Member<AlternativeFunctions>;
+    static const MemberTable<AlternativeFunctions> table{
+        Row::Method(1, u"Wait", u"wait",
+                    [](AlternativeFunctions& self, int milliseconds) {
+                      if (milliseconds < 0) Raise(u"Неверное значение параметра: время ожидания");
+                      self.stand_->Wait(milliseconds);
+                    }),
+    };
+    return table;
+  }
+  explicit AlternativeFunctions(StandLink stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"ОбщийМодуль"_s; }
+
+ private:
+  StandLink stand_;
 };
 
 // The configuration's JSON texts: objects are structures, arrays are arrays, and a text in the form
@@ -370,10 +393,37 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(15, u"DoMessageBox", u"Предупреждение",
                     [](Self& self, const QString& text, const std::optional<int>&,
                        const std::optional<QString>&) { self.stand_->Record(u"Предупреждение: " + text); }),
-        Row::Method(16, u"DoQueryBox", u"Вопрос",
-                    [](Self& self, const QString& text, const Variant&, const std::optional<int>&,
-                       const std::optional<Variant>&,
-                       const std::optional<QString>&) { return self.stand_->NextAnswer(text); }),
+        // Strict about the dialog mode and the default; a scripted answer in text ("Да", "Нет") is
+        // the dialog's return code of that name.
+        Row::Method(
+            16, u"DoQueryBox", u"Вопрос",
+            [](Self& self, const QString& text, const Variant& mode, const std::optional<int>& timeout,
+               const std::optional<Variant>& by_default, const std::optional<QString>&) {
+              EnumerationArgument(mode, u"РежимДиалогаВопрос");
+              if (timeout && *timeout < 0) Raise(u"Неверное значение параметра: таймаут");
+              if (by_default && !by_default->IsEmpty())
+                EnumerationArgument(*by_default, u"КодВозвратаДиалога");
+              const Variant answer = self.stand_->NextAnswer(text);
+              if (answer.IsText()) return EnumerationValue(u"КодВозвратаДиалога", answer.ToText());
+              return Variant(EnumerationArgument(answer, u"КодВозвратаДиалога"));
+            }),
+        Row::ReadOnly(161, u"TextEncoding", u"КодировкаТекста",
+                      [](Self&) { return NewEnumeration(u"КодировкаТекста"); }),
+        Row::ReadOnly(162, u"QuestionDialogMode", u"РежимДиалогаВопрос",
+                      [](Self&) { return NewEnumeration(u"РежимДиалогаВопрос"); }),
+        Row::ReadOnly(163, u"DialogReturnCode", u"КодВозвратаДиалога",
+                      [](Self&) { return NewEnumeration(u"КодВозвратаДиалога"); }),
+        // The status line of the client window.
+        Row::Method(164, u"Status", u"Состояние",
+                    [](Self& self, const std::optional<QString>& text, const std::optional<Variant>&,
+                       const std::optional<Variant>&, const std::optional<Variant>&) {
+                      self.stand_->Record(u"Состояние: " + text.value_or(QString()));
+                    }),
+        // The folder of the client's program files, with the separator at the end.
+        Row::Method(165, u"BinDir", u"КаталогПрограммы",
+                    [](Self& self) { return self.stand_->ProgramFolder(); }),
+        Row::ReadOnly(166, u"AlternativeFunctions", u"АльтернативныеФункции",
+                      [](Self& self) { return std::make_shared<AlternativeFunctions>(self.stand_); }),
         Row::Method(17, u"CurrentDate", u"ТекущаяДата", [](Self&) { return Now(); }),
         Row::Method(
             18, u"Utf8Hex", u"получитьhexстрокуutf8представленияunicodeстроки",

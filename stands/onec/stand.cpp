@@ -1,6 +1,9 @@
 #include "stands/onec/stand.h"
 
+#include "platform/core/clock.h"
+#include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "stands/onec/documents.h"
 #include "stands/onec/egais_module.h"
 #include "stands/onec/online_cash_module.h"
@@ -126,6 +129,7 @@ void Stand::LoadShared(const Json& file) {
     SetHandler(name, std::make_shared<ScriptedHandler>(method, script.value("refuse", false),
                                                        onec::FromJson(script.value("answer", Json()))));
   }
+  if (file.contains("program_folder")) program_folder_ = QString::fromStdString(file["program_folder"]);
   const Json answers = file.value("answers", Json::array());
   for (const Json& answer : answers) AnswerNext(onec::FromJson(answer));
 }
@@ -136,6 +140,19 @@ Variant Stand::NextAnswer(const QString& question) {
   Variant answer = answers_.front();
   answers_.pop_front();
   return answer;
+}
+
+void Stand::Wait(int milliseconds) {
+  Record(Format(u"Пауза: %d", milliseconds));
+  for (const auto& hook : wait_hooks_) hook(milliseconds);
+  Sleep(Milliseconds(milliseconds));
+}
+
+QString Stand::ProgramFolder() const {
+  QString folder = program_folder_.isEmpty() ? TempFolder() + u"/bin" : program_folder_;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  QDir().mkpath(folder);
+  return folder;
 }
 
 void Stand::ShareObject(const QString& name, const Variant& object) {

@@ -59,6 +59,32 @@ Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
 // nothing. What 1C raises travels on.
 Value OpenProcessingForm(const QString& path);
 
+// The processing's form as the data module opens it: for the settings dialog, or under `key` for
+// the device's work. What 1C raises travels on.
+Value OpenDataModuleForm(const QString& path, bool for_settings, const QString& key = {});
+// The form for a settings dialog of the file: the kind's cached one, else one the data module
+// opens. Empty, after message 225, when the file gives none.
+Value SettingsForm(const DeviceKind& kind, const QString& file_name);
+
+// A device put into the kind's list from 1-based `row_number` of its settings table, with its
+// form under a fresh key (see ListDevice).
+struct ListedDevice {
+  Value list;
+  Value row;
+  QString key;
+  QString file_name;
+  Value form;
+  Value item;
+};
+// Opens the form of the table row's processing through the data module and adds the device to
+// the list, with its форма, номер, типустройства, имяустройства and, with `logical_number`, its
+// номерлу; the form goes into the kind's cache. The data module's list `list_name` and table
+// `table_name` serve where `list` and `table` are Null. Nothing for a row outside the table, and
+// nothing after message 176 when the form does not open.
+std::optional<ListedDevice> ListDevice(const DeviceKind& kind, QStringView list_name, QStringView table_name,
+                                       int32_t row_number, const Value& list, const Value& table,
+                                       bool logical_number);
+
 // Shows the configuration's message `number` with п1 (and п2, п3 when given), with `title` when one
 // is given.
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2 = kOmitted,

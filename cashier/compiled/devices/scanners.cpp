@@ -3,12 +3,6 @@
 namespace tillon::cashier {
 namespace {
 
-Value OpenForm(const QString& path, bool for_settings, const QString& key = {}) {
-  const Value data = DataModule::Get().value();
-  if (for_settings) return data.Call(u"получитьформувнешнейобработки", path, true);
-  return data.Call(u"получитьформувнешнейобработки", path, false, QString(), key);
-}
-
 void ReportScannerError(const Value& number, QStringView method_text, const QString& message) {
   AppDispatch().Call(u"интерфошибка",
                      получитьописаниеошибкиисполнения(number, method_text.toString(), message));
@@ -50,16 +44,8 @@ Value getscannerform(const Value& key, const Value& number) {
 
 bool scanner_settings_бул(const QString& file_name, QString& settings) {
   if (file_name.isEmpty()) return false;
-  Value form;
-  if (HasProcessingCache(kScanners)) form = FindProcessing(kScanners, file_name, 0);
-  if (form.IsEmpty()) {
-    const QString path = ProcessingPath(kScanners.folder, file_name);
-    form = OpenForm(path, true);
-    if (form.IsEmpty()) {
-      ShowLanguageMessage(225, path, kOmitted, kOmitted, u"Настройка"_s);
-      return false;
-    }
-  }
+  const Value form = SettingsForm(kScanners, file_name);
+  if (form.IsEmpty()) return false;
   Value value = settings;
   bool answer = false;
   try {
@@ -73,26 +59,11 @@ bool scanner_settings_бул(const QString& file_name, QString& settings) {
 }
 
 Value scanner_init(int32_t row_number, const Value& list_argument, const Value& table_argument) {
-  const Value data = DataModule::Get().value();
-  const Value list = list_argument.IsNull() ? data.Get(u"списоксканеров") : list_argument;
-  const Value table = table_argument.IsNull() ? data.Get(u"таблицанастроексканеров") : table_argument;
-  if (row_number < 1 || row_number > GenToInteger(table.Call(u"количество"))) return {};
-  const Value row = GenGetItem(table, row_number - 1);
-  const QString key = GenString(NewObject(u"УникальныйИдентификатор"));
-  const QString file_name = GenString(row.Get(u"имяобработки"));
-  const Value form = OpenForm(ProcessingPath(kScanners.folder, file_name), false, key);
-  if (form.IsEmpty()) {
-    ShowLanguageMessage(176, file_name + u": " + GenString(row.Get(u"имяустройства")), kOmitted, kOmitted,
-                        u"Ошибка"_s);
-    return {};
-  }
-  const Value item = list.Call(u"добавить");
-  item.Set(u"форма", key);
-  item.Set(u"номер", row.Get(u"номерстроки"));
-  item.Set(u"типустройства", row.Get(u"имяобработки"));
-  item.Set(u"имяустройства", row.Get(u"имяустройства"));
+  const auto listed = ListDevice(kScanners, u"списоксканеров", u"таблицанастроексканеров", row_number,
+                                 list_argument, table_argument, false);
+  if (!listed) return {};
+  const auto& [list, row, key, file_name, form, item] = *listed;
   const Register scanner(item);
-  AddProcessing(kScanners, key, form, scanner.Number());
   bool ready = false;
   try {
     ready = GenToBoolean(form.Call(u"инициализация", item.Get(u"номер"), row.Get(u"параметры")));
