@@ -1,5 +1,5 @@
 // The platform's system enumerations that the configuration passes to its own functions
-// (КодировкаТекста, РежимДиалогаВопрос, КодВозвратаДиалога). A value knows its enumeration and
+// (КодировкаТекста, РежимДиалогаВопрос, КодВозвратаДиалога, ТипУзлаXML). A value knows its enumeration and
 // compares by its name, as 1C compares enumeration values; a name the enumeration lacks raises.
 #pragma once
 

@@ -7,78 +7,14 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "stands/onec/enumerations.h"
 
 namespace tillon::onec {
 namespace {
 
-// A value of one of the platform's enumerations: equal by СравнитьДваЗначения to another of the same
-// enumeration and name, as 1C's enumeration values are.
-class EnumValue final : public Automated<EnumValue>, public Value1C {
- public:
-  static const MemberTable<EnumValue>& Members() {
-    static const MemberTable<EnumValue> table{};
-    return table;
-  }
-  EnumValue(QString type, QString name) : type_(std::move(type)), name_(std::move(name)) {}
-  QString Presentation() const override { return name_; }
-  QString TypeName() const override { return type_; }
-  bool SameAs(const Variant& other) const override {
-    const auto value = other.As<EnumValue>();
-    return value && value->type_ == type_ && value->name_ == name_;
-  }
-
- private:
-  QString type_;
-  QString name_;
-};
-
-Variant Enum(QStringView type, QStringView name) {
-  return std::make_shared<EnumValue>(type.toString(), name.toString());
-}
-
 constexpr QStringView kNodeType = u"ТипУзлаXML";
-constexpr QStringView kEncoding = u"КодировкаТекста";
 
-class NodeTypes final : public Automated<NodeTypes>, public Value1C {
- public:
-  static const MemberTable<NodeTypes>& Members() {
-    using Row = Member<NodeTypes>;
-    static const MemberTable<NodeTypes> table{
-        Row::ReadOnly(1, u"StartElement", u"НачалоЭлемента",
-                      [](NodeTypes&) { return Enum(kNodeType, u"НачалоЭлемента"); }),
-        Row::ReadOnly(2, u"EndElement", u"КонецЭлемента",
-                      [](NodeTypes&) { return Enum(kNodeType, u"КонецЭлемента"); }),
-        Row::ReadOnly(3, u"Text", u"Текст", [](NodeTypes&) { return Enum(kNodeType, u"Текст"); }),
-        Row::ReadOnly(4, u"Comment", u"Комментарий",
-                      [](NodeTypes&) { return Enum(kNodeType, u"Комментарий"); }),
-        Row::ReadOnly(5, u"ProcessingInstruction", u"ИнструкцияОбработки",
-                      [](NodeTypes&) { return Enum(kNodeType, u"ИнструкцияОбработки"); }),
-        Row::ReadOnly(6, u"CDATASection", u"СекцияCDATA",
-                      [](NodeTypes&) { return Enum(kNodeType, u"СекцияCDATA"); }),
-        Row::ReadOnly(7, u"DocumentTypeDefinition", u"ОпределениеТипаДокумента",
-                      [](NodeTypes&) { return Enum(kNodeType, u"ОпределениеТипаДокумента"); }),
-        Row::ReadOnly(8, u"Attribute", u"Атрибут", [](NodeTypes&) { return Enum(kNodeType, u"Атрибут"); }),
-        Row::ReadOnly(9, u"None", u"Ничего", [](NodeTypes&) { return Enum(kNodeType, u"Ничего"); }),
-    };
-    return table;
-  }
-  QString Presentation() const override { return u"ПеречислениеТипУзлаXML"_s; }
-};
-
-class Encodings final : public Automated<Encodings>, public Value1C {
- public:
-  static const MemberTable<Encodings>& Members() {
-    using Row = Member<Encodings>;
-    static const MemberTable<Encodings> table{
-        Row::ReadOnly(1, u"ANSI", u"ANSI", [](Encodings&) { return Enum(kEncoding, u"ANSI"); }),
-        Row::ReadOnly(2, u"OEM", u"OEM", [](Encodings&) { return Enum(kEncoding, u"OEM"); }),
-        Row::ReadOnly(3, u"UTF8", u"UTF8", [](Encodings&) { return Enum(kEncoding, u"UTF8"); }),
-        Row::ReadOnly(4, u"System", u"Системная", [](Encodings&) { return Enum(kEncoding, u"Системная"); }),
-    };
-    return table;
-  }
-  QString Presentation() const override { return u"ПеречислениеКодировкаТекста"_s; }
-};
+Variant Enum(QStringView type, QStringView name) { return EnumerationValue(type, name); }
 
 enum class Encoding { kUtf8, kAnsi, kOem };
 
@@ -86,13 +22,10 @@ enum class Encoding { kUtf8, kAnsi, kOem };
 Encoding EncodingOf(const std::optional<Variant>& value) {
   if (!value || value->IsEmpty()) return Encoding::kUtf8;
   QString name;
-  if (const auto known = value->As<EnumValue>()) {
-    if (known->TypeName() != kEncoding) Raise(u"Неверный тип параметра: ожидается КодировкаТекста");
-    name = known->Presentation();
-  } else if (value->IsText()) {
+  if (value->IsText()) {
     name = value->ToText();
   } else {
-    Raise(u"Неверный тип параметра: ожидается КодировкаТекста");
+    name = EnumerationArgument(*value, u"КодировкаТекста")->Name();
   }
   if (SameText(name, u"UTF8") || SameText(name, u"UTF-8")) return Encoding::kUtf8;
   if (SameText(name, u"ANSI") || SameText(name, u"windows-1251") || SameText(name, u"Системная"))
@@ -721,9 +654,6 @@ std::optional<Variant> NewXmlOrTextValue(QStringView type, Args arguments) {
   }
   return std::nullopt;
 }
-
-Variant XmlNodeTypes() { return std::make_shared<NodeTypes>(); }
-Variant TextEncodings() { return std::make_shared<Encodings>(); }
 
 QString XmlString(const Variant& value) {
   if (value.IsEmpty()) return {};

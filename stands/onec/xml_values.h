@@ -1,5 +1,5 @@
-// ДеревоЗначений, ЧтениеXML, ЗаписьXML, ЧтениеТекста and ЗаписьТекста, with the enumerations
-// ТипУзлаXML and КодировкаТекста that go with them.
+// ДеревоЗначений, ЧтениеXML, ЗаписьXML, ЧтениеТекста and ЗаписьТекста. Node types and encodings are
+// values of the system enumerations ТипУзлаXML and КодировкаТекста.
 #pragma once
 
 #include <optional>
@@ -10,10 +10,6 @@ namespace tillon::onec {
 
 // Новый for the types of this file; nothing for a type that is not one of them.
 std::optional<Variant> NewXmlOrTextValue(QStringView lower_case_type, Args arguments);
-
-// The global context's ТипУзлаXML and КодировкаТекста.
-Variant XmlNodeTypes();
-Variant TextEncodings();
 
 // XMLСтрока: a date as "yyyy-mm-ddThh:mm:ss", a number with a point and no grouping, a Boolean as
 // "true" or "false", a text as it is.
