@@ -4,7 +4,9 @@
 //
 //   "egais": {}
 //
-// and every request goes into the stand's messages as "УТМ: GET host:port/resource".
+// and every request goes into the stand's messages as "УТМ: GET host:port/resource". A status
+// other than 2xx is a failure whose text names the status and the UTM's body; the UTM removes a
+// link without a body, and the module answers that with the status line.
 #pragma once
 
 #include "stands/onec/stand.h"
