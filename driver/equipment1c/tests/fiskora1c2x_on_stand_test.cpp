@@ -2,6 +2,8 @@
 // the register stand on TCP.
 #include <gmock/gmock.h>
 
+#include <regex>
+
 #include "host/testing/till_host.h"
 #include "platform/io/process.h"
 #include "platform/testing/testing.h"
@@ -56,6 +58,29 @@ void ExpectWellFormed(const std::string& xml) {
   lint.CloseInput();
   const QByteArray errors = lint.ReadAllErrors();
   EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml;
+}
+
+// The names of the attributes of the register data's one node, in their order.
+std::vector<std::string> AttributeNames(const std::string& xml) {
+  std::vector<std::string> names;
+  const std::regex attribute(R"(\s(\w+)=")");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attribute); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  names.erase(names.begin(), std::find(names.begin(), names.end(), "KKTNumber"));
+  return names;
+}
+
+// What both interfaces' register data begin with.
+const std::vector<std::string> kRegisterDataNames = {
+    "KKTNumber",      "KKTSerialNumber",  "Fiscal",          "DocumentNumber", "DateTime",
+    "FNSerialNumber", "OrganizationName", "VATIN",           "AddressSettle",  "TaxVariant",
+    "FFDVersionFN",   "FFDVersionKKT",    "AutomaticNumber", "OfflineMode",    "AutomaticMode",
+    "ServiceSign",    "BSOSign"};
+
+std::vector<std::string> RegisterDataNames(std::initializer_list<std::string> rest) {
+  std::vector<std::string> names = kRegisterDataNames;
+  names.insert(names.end(), rest);
+  return names;
 }
 
 int Receipts(const stand::FiscalRegister& device) {
@@ -326,6 +351,9 @@ TEST_F(Fiskora1C2xOnStand, Interface22StatusDataAndCorrection) {
   ExpectWellFormed(data[1].get<std::string>());
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(Fiscal="true")"));
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(AutomaticNumber="")"));
+  EXPECT_EQ(AttributeNames(data[1].get<std::string>()),
+            RegisterDataNames({"DataEncryption", "CalcOnlineSign", "OFDOrganizationName", "OFDVATIN",
+                               "FNSWebSite", "SenderEmail", "PlaceSettle", "SignOfAgent"}));
 
   const char correction[] = R"(<CheckCorrectionPackage>
   <Parameters CashierName="Иванова" CashierVATIN="770000000001" CorrectionType="0" TaxVariant="0"
@@ -378,6 +406,8 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(got, true) << LastError();
   ExpectWellFormed(data[1].get<std::string>());
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(BSOSign="false")"));
+  EXPECT_EQ(AttributeNames(data[1].get<std::string>()),
+            RegisterDataNames({"OFDOrganizationName", "OFDVATIN"}));
   const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);
