@@ -1,6 +1,9 @@
 #include "driver/equipment1c/devices_adapter.h"
 
+#include <pugixml.hpp>
+
 #include "driver/common/driver_error.h"
+#include "driver/equipment1c/xml_values.h"
 
 namespace tillon::driver::onec {
 
@@ -45,6 +48,40 @@ bool DevicesAdapter::Close(const QString& device_id) {
     device.Close();
     FDevice = nullptr;
     FDevices->Remove(device);
+  });
+}
+
+bool DevicesAdapter::DeviceTest(QString& description, QString& demo_mode) {
+  (void)demo_mode;
+  FLogger.Debug(u"DeviceTest");
+  const bool passed = OnTemporaryDevice([&](TDevice1C3& device) { description = device.DeviceTest2(); });
+  if (!passed) description = ErrorText();
+  return passed;
+}
+
+bool DevicesAdapter::GetAdditionalActions(QString& actions) {
+  pugi::xml_document document;
+  pugi::xml_node root = document.append_child("Actions");
+  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
+                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
+    pugi::xml_node action = root.append_child("Action");
+    SetAttribute(action, "Name", name);
+    SetAttribute(action, "Caption", caption);
+  }
+  actions = XmlText(document);
+  return true;
+}
+
+bool DevicesAdapter::DoAdditionalAction(const QString& name) {
+  FLogger.Debug(u"DoAdditionalAction");
+  return OnTemporaryDevice([&](TDevice1C3& device) {
+    if (name != u"TaxReport" && name != u"DepartmentReport") return;
+    device.Open3();
+    if (name == u"TaxReport") {
+      device.PrintTaxReport();
+    } else {
+      device.PrintDepartmentReport();
+    }
   });
 }
 

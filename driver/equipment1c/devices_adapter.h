@@ -14,6 +14,11 @@ namespace tillon::driver::onec {
 class DevicesAdapter : public AdapterCore {
  public:
   bool Close(const QString& device_id);
+  // On a device of the adapter's settings that lives for the call alone.
+  bool DeviceTest(QString& description, QString& demo_mode);
+  // The tax report and the department report.
+  bool GetAdditionalActions(QString& actions);
+  bool DoAdditionalAction(const QString& name);
 
  protected:
   // Raises what creating the driver object raises.

@@ -61,40 +61,6 @@ bool TDriver1Cst17::Open(QString& device_id) {
   return OpenDevice(device_id, false);
 }
 
-bool TDriver1Cst17::DeviceTest(QString& description, QString& demo_mode) {
-  (void)demo_mode;
-  FLogger.Debug(u"DeviceTest");
-  const bool passed = OnTemporaryDevice([&](TDevice1C3& device) { description = device.DeviceTest2(); });
-  if (!passed) description = ErrorText();
-  return passed;
-}
-
-bool TDriver1Cst17::GetAdditionalActions(QString& actions) {
-  pugi::xml_document document;
-  pugi::xml_node root = document.append_child("Actions");
-  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
-                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
-    pugi::xml_node action = root.append_child("Action");
-    SetAttribute(action, "Name", name);
-    SetAttribute(action, "Caption", caption);
-  }
-  actions = XmlText(document);
-  return true;
-}
-
-bool TDriver1Cst17::DoAdditionalAction(const QString& name) {
-  FLogger.Debug(u"DoAdditionalAction");
-  return OnTemporaryDevice([&](TDevice1C3& device) {
-    if (name != u"TaxReport" && name != u"DepartmentReport") return;
-    device.Open3();
-    if (name == u"TaxReport") {
-      device.PrintTaxReport();
-    } else {
-      device.PrintDepartmentReport();
-    }
-  });
-}
-
 bool TDriver1Cst17::GetLineLength(const QString& device_id, int32_t& length) {
   return OnDevice(device_id, false, [&](TDevice1C3& device) { length = device.GetLineLength(); });
 }

@@ -22,9 +22,6 @@ class TDriver1Cst17 : public DevicesAdapter {
   bool GetParameters(QString& parameters);
   bool SetParameter(const QString& name, const Variant& value);
   bool Open(QString& device_id);
-  bool DeviceTest(QString& description, QString& demo_mode);
-  bool GetAdditionalActions(QString& actions);
-  bool DoAdditionalAction(const QString& name);
   bool GetLineLength(const QString& device_id, int32_t& length);
   bool OpenCashDrawer(const QString& device_id, int32_t drawer);
   bool PrintXReport(const QString& device_id);

@@ -79,45 +79,6 @@ bool TDriver1Cst30::Open(QString& device_id) {
   return OpenDevice(device_id, true);
 }
 
-bool TDriver1Cst30::DeviceTest(QString& description, QString& demo_mode) {
-  (void)demo_mode;
-  FLogger.Debug(u"DeviceTest");
-  const bool passed = OnTemporaryDevice([&](TDevice1C3& device) { description = device.DeviceTest2(); });
-  if (!passed) description = ErrorText();
-  return passed;
-}
-
-bool TDriver1Cst30::GetAdditionalActions(QString& actions) {
-  pugi::xml_document document;
-  pugi::xml_node root = document.append_child("Actions");
-  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
-                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
-    pugi::xml_node action = root.append_child("Action");
-    SetAttribute(action, "Name", name);
-    SetAttribute(action, "Caption", caption);
-  }
-  actions = XmlText(document);
-  return true;
-}
-
-bool TDriver1Cst30::DoAdditionalAction(const QString& name) {
-  FLogger.Debug(u"DoAdditionalAction");
-  TDevice1C3& device = FDevices->Add();
-  device.FParams = FParams;
-  const bool done = Guarded([&] {
-    if (name != u"TaxReport" && name != u"DepartmentReport") return;
-    device.Open3();
-    if (name == u"TaxReport") {
-      device.PrintTaxReport();
-    } else {
-      device.PrintDepartmentReport();
-    }
-  });
-  if (FDevice == &device) FDevice = nullptr;
-  FDevices->Remove(device);
-  return done;
-}
-
 bool TDriver1Cst30::GetDataKKT(const QString& device_id, QString& parameters) {
   FLogger.Debug(u"GetDataKKT "_s + device_id);
   const bool done = OnDevice(

@@ -24,9 +24,6 @@ class TDriver1Cst30 : public DevicesAdapter {
   bool GetParameters(QString& parameters);
   bool SetParameter(const QString& name, const Variant& value);
   bool Open(QString& device_id);
-  bool DeviceTest(QString& description, QString& demo_mode);
-  bool GetAdditionalActions(QString& actions);
-  bool DoAdditionalAction(const QString& name);
   bool GetDataKKT(const QString& device_id, QString& parameters);
   bool OperationFN(const QString& device_id, int32_t type, const QString& parameters);
   bool OpenShift(const QString& device_id, const QString& input, QString& output);
