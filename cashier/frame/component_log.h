@@ -19,5 +19,4 @@ void LogMessage(int level, QStringView text, QStringView category = kAddInCatego
 // Writes the line, whatever the level, when `code` is part of "LogCodeC" and holds no "SC".
 void LogCodedMessage(QStringView code, QStringView text, QStringView category = kAddInCategory);
 
-
 }  // namespace tillon::tallix
