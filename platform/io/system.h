@@ -13,6 +13,8 @@ uint32_t CurrentThreadId();
 
 // The host name up to its first dot.
 QString ComputerName();
+// The login name of the process's user, or the user's number when it has none.
+QString UserName();
 
 // The absolute path of the running program.
 QString ProgramPath();

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -22,6 +23,15 @@ QString ComputerName() {
   std::array<char, HOST_NAME_MAX + 1> name{};
   if (gethostname(name.data(), name.size()) != 0) throw SystemError(u"Cannot get the computer name", errno);
   return QString::fromUtf8(name.data()).section(u'.', 0, 0);
+}
+
+QString UserName() {
+  const uid_t user = geteuid();
+  std::array<char, 4096> texts{};
+  passwd entry{};
+  passwd* found = nullptr;
+  getpwuid_r(user, &entry, texts.data(), texts.size(), &found);
+  return found ? QString::fromUtf8(found->pw_name) : QString::number(user);
 }
 
 QString ProgramPath() {
