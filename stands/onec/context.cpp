@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
@@ -641,6 +642,32 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       for (const auto& [kind, analog] : self.stand_->GetShop().transaction_analogs)
                         map->Insert(kind, analog);
                       return Variant(map);
+                    }),
+        // The document exchange's platform and configuration functions.
+        Row::ReadOnly(200, u"TextEncoding", u"КодировкаТекста", [](Self&) { return TextEncodings(); }),
+        Row::Method(201, u"CreateDirectory", u"СоздатьКаталог",
+                    [](Self& self, const QString& path) {
+                      if (!QDir().mkpath(Slashed(path))) Raise(u"Не удалось создать каталог " + path);
+                      self.stand_->Record(u"СоздатьКаталог: " + Slashed(path));
+                    }),
+        Row::Method(202, u"HttpConnection", u"получитьhttpсоединениетиллон",
+                    [](Self& self, Args args) { return ConfigurationConnection(self.stand_, args); }),
+        Row::Method(203, u"HttpRequest", u"получитьhttpзапростиллон",
+                    [](Self&, Args args) { return ConfigurationRequest(args); }),
+        Row::Method(204, u"UrlStructure", u"структураurl",
+                    [](Self&, const QString& url) { return UrlStructure(url); }),
+        Row::Method(205, u"EncodeUrlFull", u"encodeurlfull",
+                    [](Self&, const Variant& value) { return EncodeUrlFull(value); }),
+        Row::Method(206, u"ClientPlatformVersion", u"получитьверсиюплатформынаклиенте",
+                    [](Self& self) { return self.stand_->GetShop().exchange.platform_version; }),
+        Row::Method(207, u"CompareVersions", u"сравнитьверсииконфигураций",
+                    [](Self&, const QString& a, const QString& b) { return CompareVersions(a, b); }),
+        Row::Method(208, u"ComObject", u"глcomобъект",
+                    [](Self& self, const QString& prog_id) { return ComObject(self.stand_, prog_id); }),
+        Row::Method(209, u"DateFromUnix", u"ПреобразоватьДатуИзФорматаUnix",
+                    [](Self&, const Variant& seconds) {
+                      if (!seconds.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+                      return DateTime::FromUnix(seconds.ToInt64());
                     }),
         // The configuration's variable that holds the cashier component it attached.
         Row::Property(

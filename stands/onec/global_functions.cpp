@@ -110,7 +110,11 @@ QString FormatMoment(const Variant& value, const Parameters& parameters) {
     return Parameter(parameters, u"ДП"_s);
   }
   if (parameters.contains(u"ДФ"_s)) return FormatDate(moment, Parameter(parameters, u"ДФ"_s));
-  const QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
+  QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
+  // The English letters of the same forms.
+  if (kind == u"D") kind = u"Д"_s;
+  if (kind == u"T") kind = u"В"_s;
+  if (kind == u"DT") kind = u"ДВ"_s;
   if (kind == u"Д") return FormatDate(moment, u"dd.MM.yyyy"_s);
   if (kind == u"В") return FormatDate(moment, u"H:mm:ss"_s);
   if (kind == u"ДВ") return FormatDate(moment, u"dd.MM.yyyy H:mm:ss"_s);

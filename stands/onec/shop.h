@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/value_table.h"
 
@@ -108,6 +109,8 @@ class Shop {
   // The permanent transactions, each with its КодТранзакции, from 1 on; the shop file's "journal"
   // gives those written before.
   std::shared_ptr<ValueTable> journal;
+  // What the document exchange finds of 1C and the configuration ("exchange").
+  ExchangeSettings exchange;
 };
 
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),

@@ -2,6 +2,7 @@
 
 #include "platform/storage/files.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/online_cash_module.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
@@ -183,6 +184,7 @@ Variant NewValue(QStringView type, Args arguments) {
     if (id.isNull()) Raise(u"Неверный формат уникального идентификатора");
     return std::make_shared<Uuid>(id);
   }
+  if (name == u"записьтекста") return NewTextWriter(arguments);
   Raise(Format(u"Тип не определен (%s)", type));
 }
 

@@ -1,0 +1,66 @@
+// The compiled module edofunctions: the exchange of electronic documents with the EDO Lite operator
+// and with the marking system's true-api, and ds20functions, the Data Service client.
+//
+// Every procedure works on 1C values and answers with a new result correspondence (see
+// получитьбазовыйвозвратфункции_вар): `Результат` Empty means failure, and the two descriptions say
+// why. Failures are results; only what a Part leaves unguarded raises. Runs on 1C's calling thread.
+#pragma once
+
+#include "cashier/runtime/library.h"
+
+namespace tillon::cashier {
+
+// The module's log flags. Set by every operation from the configuration's log level (above 0: the
+// operations' call entries; above 1: the transport's as well) and kept until the next one.
+struct EdoLogFlags {
+  bool ВестиЛогЭДО = false;
+  bool ВестиПодробныйЛогЭДО = false;
+};
+EdoLogFlags& EdoLog();
+
+// The module body, which the component's initialisation runs: both flags off.
+void edofunctions_initglobalvar();
+
+// Typical values and conversions.
+
+// The configuration's document type (1 to 6) of an EDO Lite type code; 0 for any other code.
+int32_t получитьтиповоезначениетипадокумента_эдоlite_инт(int32_t code);
+// The configuration's EDO Lite status of a status code; -1 for Empty and any code it does not know.
+int32_t получитьтиповоезначениестатусадокумента_эдоlite_инт(const Value& code);
+// The configuration's GISMT status (0, 1, 2) of a status text, compared upper-cased; -1 otherwise.
+int32_t получитьтиповоезначениестатусадокумента_гисмт_инт(const QString& status);
+// A new Соответствие: Результат Empty, КодСостояния 0, ОписаниеОшибки and ПолноеОписаниеОшибки "".
+Value получитьбазовыйвозвратфункции_вар();
+// A new Соответствие of a product's keys, each Empty.
+Value получитьпустыеданныепродукта_вар();
+// Of a correspondence its "current", else its "previous"; any other value as it is.
+Value получитьзначениесвойствапродукцииукд_вар(const Value& value);
+// The address without each "https://" and then each "http://" (case-sensitive).
+QString получитьхостсерверабезпротокола_стр(const QString& address);
+// A Массив of one Соответствие (column name to value) a row; the columns are those of the first
+// row's table.
+Value преобразоватьстрокитаблицывсоответствия_вар(const Value& rows);
+// The text without CR and LF.
+QString привестистрокуbase64кформатированномузначению_стр(const QString& text);
+// The configuration's text of a requisite value, by the requisite type of that code.
+QString привестиреквизиткформатированномузначению_стр(const Value& value, int32_t type_code);
+// "00" in front of a code of exactly 18 characters.
+QString привестикодидентификатораупаковкикsscc_стр(const QString& code);
+// The date of a time stamp as the marking system writes it (2023-05-12T10:20:30.123Z), its zone
+// dropped; Empty when it does not read.
+Value преобразоватьстрокустранногоформатавдату(const Value& text);
+
+// Whether 1C gives the value the type of that name.
+bool ЭтоТипа(const Value& value, QStringView type_name);
+
+// The exchange log.
+
+// The log folder, ending with the path separator: the configuration's путьклогамэдо, else
+// EDM_logs in the external components folder. Created when missing.
+QString получитькаталоглогов_стр();
+// Appends one line, time-stamped, to the day's file; a line that cannot be written is lost quietly.
+void сделатьзаписьвлог(const QString& text);
+// Both flags from the configuration's log level.
+void УстановитьФлагиЛогаЭДО();
+
+}  // namespace tillon::cashier

@@ -1,0 +1,476 @@
+#include "stands/onec/exchange_services.h"
+
+#include <openssl/cms.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <QFile>
+
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "platform/io/http.h"
+#include "platform/storage/files.h"
+#include "stands/onec/shop.h"
+#include "stands/onec/stand.h"
+
+namespace tillon::onec {
+namespace {
+
+// A text of the HTTP objects and the writer by the encoding value; UTF-8 when none is named.
+QByteArray Encoded(const QString& text, const std::optional<Variant>& encoding) {
+  if (!encoding || encoding->IsEmpty()) return text.toUtf8();
+  const auto value = encoding->As<TextEncoding>();
+  if (!value) Raise(u"Неверный тип параметра: ожидается КодировкаТекста");
+  const QString name = value->Presentation();
+  if (name == u"ANSI") return ToAnsi(text);
+  if (name == u"OEM") return ToOem(text);
+  return text.toUtf8();
+}
+
+class TextEncodingEnum final : public Automated<TextEncodingEnum>, public Value1C {
+ public:
+  static const MemberTable<TextEncodingEnum>& Members() {
+    using Row = Member<TextEncodingEnum>;
+    static const MemberTable<TextEncodingEnum> table{
+        Row::ReadOnly(1, u"UTF8", u"UTF8",
+                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"UTF8"_s); }),
+        Row::ReadOnly(2, u"ANSI", u"ANSI",
+                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"ANSI"_s); }),
+        Row::ReadOnly(3, u"OEM", u"OEM",
+                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"OEM"_s); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"ПеречислениеКодировкаТекста"_s; }
+};
+
+// ЗаписьТекста: each line goes with the line separator, which the file gets as its own separator.
+// A UTF-8 file that it starts begins with a byte-order mark.
+class TextWriter final : public Automated<TextWriter>, public Value1C {
+ public:
+  static const MemberTable<TextWriter>& Members() {
+    using Row = Member<TextWriter>;
+    static const MemberTable<TextWriter> table{
+        Row::Method(1, u"WriteLine", u"ЗаписатьСтроку",
+                    [](TextWriter& self, const QString& line) { self.Write(line + self.separator_); }),
+        Row::Method(2, u"Write", u"Записать",
+                    [](TextWriter& self, const QString& text) { self.Write(text); }),
+        Row::Method(3, u"Close", u"Закрыть", [](TextWriter& self) { self.file_.close(); }),
+    };
+    return table;
+  }
+  TextWriter(const QString& path, std::optional<Variant> encoding, QString separator, bool append,
+             QString file_separator)
+      : encoding_(std::move(encoding)),
+        separator_(std::move(separator)),
+        file_separator_(std::move(file_separator)),
+        file_(path) {
+    const bool fresh = !append || !QFile::exists(path);
+    if (!file_.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+      Raise(Format(u"Ошибка при открытии файла: '%s'", path));
+    const bool utf8 =
+        !encoding_ || encoding_->IsEmpty() || encoding_->As<TextEncoding>()->Presentation() == u"UTF8";
+    if (fresh && utf8) file_.write("\xEF\xBB\xBF");
+  }
+  QString Presentation() const override { return u"ЗаписьТекста"_s; }
+
+ private:
+  void Write(const QString& text) {
+    if (!file_.isOpen()) Raise(u"Запись текста не открыта");
+    QString out = text;
+    if (!file_separator_.isEmpty()) out.replace(separator_, file_separator_);
+    file_.write(Encoded(out, encoding_));
+  }
+
+  std::optional<Variant> encoding_;
+  QString separator_;
+  QString file_separator_;
+  QFile file_;
+};
+
+Variant HeadersMap(const std::vector<HttpHeader>& headers) {
+  const auto map = std::make_shared<Map>();
+  for (const HttpHeader& header : headers)
+    if (map->Get(QString::fromLatin1(header.name)).IsEmpty())
+      map->Insert(QString::fromLatin1(header.name), QString::fromUtf8(header.value));
+  return map;
+}
+
+class HttpAnswer final : public Automated<HttpAnswer>, public Value1C {
+ public:
+  static const MemberTable<HttpAnswer>& Members() {
+    using Row = Member<HttpAnswer>;
+    static const MemberTable<HttpAnswer> table{
+        Row::ReadOnly(1, u"StatusCode", u"КодСостояния",
+                      [](HttpAnswer& self) { return self.response_.status; }),
+        Row::ReadOnly(2, u"Headers", u"Заголовки", [](HttpAnswer& self) { return self.headers_; }),
+        Row::Method(3, u"GetBodyAsString", u"ПолучитьТелоКакСтроку",
+                    [](HttpAnswer& self, const std::optional<Variant>& encoding) {
+                      const QByteArray& body = self.response_.body;
+                      const bool ansi = encoding && encoding->As<TextEncoding>() &&
+                                        encoding->As<TextEncoding>()->Presentation() == u"ANSI";
+                      const QByteArray type =
+                          self.response_.Header("Content-Type").value_or(QByteArray()).toLower();
+                      if (ansi || (!encoding && type.contains("windows-1251"))) return FromAnsi(body);
+                      return QString::fromUtf8(body.startsWith("\xEF\xBB\xBF") ? body.mid(3) : body);
+                    }),
+    };
+    return table;
+  }
+  explicit HttpAnswer(HttpResponse response)
+      : response_(std::move(response)), headers_(HeadersMap(response_.headers)) {}
+  QString Presentation() const override { return u"HTTPОтвет"_s; }
+
+ private:
+  HttpResponse response_;
+  Variant headers_;
+};
+
+class HttpRequestObject final : public Automated<HttpRequestObject>, public Value1C {
+ public:
+  static const MemberTable<HttpRequestObject>& Members() {
+    using Row = Member<HttpRequestObject>;
+    static const MemberTable<HttpRequestObject> table{
+        Row::Property(1, u"ResourceAddress", u"АдресРесурса", &HttpRequestObject::resource),
+        Row::Property(
+            2, u"Headers", u"Заголовки", [](HttpRequestObject& self) { return self.headers; },
+            [](HttpRequestObject& self, const Variant& headers) {
+              ObjectOf<Map>(headers, u"Соответствие");
+              self.headers = headers;
+            }),
+        Row::Method(3, u"SetBodyFromString", u"УстановитьТелоИзСтроки",
+                    [](HttpRequestObject& self, const QString& text, const std::optional<Variant>& encoding,
+                       const std::optional<Variant>&) { self.body = Encoded(text, encoding); }),
+        Row::Method(4, u"GetBodyAsString", u"ПолучитьТелоКакСтроку",
+                    [](HttpRequestObject& self) { return QString::fromUtf8(self.body); }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"HTTPЗапрос"_s; }
+
+  QString resource;
+  Variant headers = std::make_shared<Map>();
+  QByteArray body;
+};
+
+class HttpConnectionObject final : public Automated<HttpConnectionObject>, public Value1C {
+ public:
+  static const MemberTable<HttpConnectionObject>& Members() {
+    using Row = Member<HttpConnectionObject>;
+    static const MemberTable<HttpConnectionObject> table{
+        Row::Method(
+            1, u"Get", u"Получить",
+            [](HttpConnectionObject& self, const Variant& request) { return self.Send("GET", request); }),
+        Row::Method(
+            2, u"Post", u"ОтправитьДляОбработки",
+            [](HttpConnectionObject& self, const Variant& request) { return self.Send("POST", request); }),
+        Row::ReadOnly(3, u"Host", u"Сервер", [](HttpConnectionObject& self) { return self.host_; }),
+        Row::ReadOnly(4, u"Port", u"Порт", [](HttpConnectionObject& self) { return self.port_; }),
+    };
+    return table;
+  }
+  HttpConnectionObject(QString host, int port, bool secure)
+      : host_(std::move(host)), port_(port), secure_(secure) {}
+  QString Presentation() const override { return u"HTTPСоединение"_s; }
+
+ private:
+  Variant Send(const QByteArray& method, const Variant& value) {
+    const auto request = ObjectOf<HttpRequestObject>(value, u"HTTPЗапрос");
+    QString resource = request->resource;
+    while (resource.startsWith(u'/')) resource.remove(0, 1);
+    HttpRequest http{
+        .method = method,
+        .url = Format(u"%s://%s:%d/%s", secure_ ? u"https"_s : u"http"_s, host_, port_, resource),
+        .body = request->body,
+        .connect_timeout = 5s,
+        .total_timeout = 30s};
+    for (const Variant& item : request->headers)
+      http.headers.push_back({item.Get(u"Ключ").ToText().toUtf8(), item.Get(u"Значение").ToText().toUtf8()});
+    if (!request->body.isEmpty() || method == "POST")
+      http.headers.push_back({"Content-Length", QByteArray::number(request->body.size())});
+    try {
+      return std::make_shared<HttpAnswer>(SendHttp(http));
+    } catch (const HttpError& error) {
+      Raise(error.Message());
+    }
+  }
+
+  QString host_;
+  int port_;
+  bool secure_;
+};
+
+// The crypto provider's objects.
+
+QByteArray ReadPem(const QString& path) {
+  const std::optional<QByteArray> bytes = TryReadFile(path);
+  if (!bytes) Raise(Format(u"Не удалось прочитать файл %s", path));
+  return *bytes;
+}
+
+X509* LoadCertificate(const QByteArray& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+  X509* certificate = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  if (!certificate) Raise(u"Неверный сертификат");
+  return certificate;
+}
+
+QString Thumbprint(const QString& certificate_file) {
+  X509* certificate = LoadCertificate(ReadPem(certificate_file));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  X509_digest(certificate, EVP_sha1(), digest, &size);
+  X509_free(certificate);
+  return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), size).toHex().toUpper());
+}
+
+class Certificate final : public Automated<Certificate>, public Value1C {
+ public:
+  static const MemberTable<Certificate>& Members() {
+    using Row = Member<Certificate>;
+    static const MemberTable<Certificate> table{
+        Row::ReadOnly(1, u"Thumbprint", u"Thumbprint", [](Certificate& self) { return self.thumbprint_; }),
+    };
+    return table;
+  }
+  explicit Certificate(ExchangeSettings::StoredCertificate stored)
+      : stored_(std::move(stored)), thumbprint_(Thumbprint(stored_.certificate_file)) {}
+  QString Presentation() const override { return u"CAdESCOM.Certificate"_s; }
+  const ExchangeSettings::StoredCertificate& Stored() const { return stored_; }
+
+ private:
+  ExchangeSettings::StoredCertificate stored_;
+  QString thumbprint_;
+};
+
+class CertificateStore final : public Automated<CertificateStore>, public Value1C {
+ public:
+  static const MemberTable<CertificateStore>& Members() {
+    using Row = Member<CertificateStore>;
+    static const MemberTable<CertificateStore> table{
+        Row::Method(1, u"Open", u"Open",
+                    [](CertificateStore& self, int location, const QString& name, int mode) {
+                      if (location != 2 || name != u"My" || mode != 0)
+                        Raise(u"Хранилище сертификатов не открыто: неверные параметры");
+                      self.certificates_ = Array::Make();
+                      for (const auto& stored : self.stand_->GetShop().exchange.store)
+                        self.certificates_.As<Array>()->Add(std::make_shared<Certificate>(stored));
+                    }),
+        Row::Method(2, u"Close", u"Close", [](CertificateStore& self) { self.certificates_ = Variant(); }),
+        Row::ReadOnly(3, u"Certificates", u"Certificates",
+                      [](CertificateStore& self) {
+                        if (self.certificates_.IsEmpty()) Raise(u"Хранилище сертификатов не открыто");
+                        return self.certificates_;
+                      }),
+    };
+    return table;
+  }
+  explicit CertificateStore(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"CAdESCOM.Store"_s; }
+
+ private:
+  StandLink stand_;
+  Variant certificates_;
+};
+
+class Signer final : public Automated<Signer>, public Value1C {
+ public:
+  static const MemberTable<Signer>& Members() {
+    using Row = Member<Signer>;
+    static const MemberTable<Signer> table{
+        Row::Property(
+            1, u"Certificate", u"Certificate", [](Signer& self) { return self.certificate; },
+            [](Signer& self, const Variant& certificate) {
+              ObjectOf<Certificate>(certificate, u"Certificate");
+              self.certificate = certificate;
+            }),
+        Row::Property(2, u"KeyPin", u"KeyPin", &Signer::key_pin),
+        Row::Property(3, u"Options", u"Options", &Signer::options),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"CAdESCOM.CPSigner"_s; }
+
+  Variant certificate;
+  Variant key_pin;  // Empty until set
+  int options = 0;
+};
+
+class SignedData final : public Automated<SignedData>, public Value1C {
+ public:
+  static const MemberTable<SignedData>& Members() {
+    using Row = Member<SignedData>;
+    static const MemberTable<SignedData> table{
+        Row::Property(1, u"ContentEncoding", u"ContentEncoding", &SignedData::content_encoding),
+        Row::Property(2, u"Content", u"Content", &SignedData::content),
+        Row::Method(3, u"SignCades", u"SignCades",
+                    [](SignedData& self, const Variant& signer, int type, bool detached, int encoding) {
+                      return self.Sign(*ObjectOf<Signer>(signer, u"CPSigner"), type, detached, encoding);
+                    }),
+    };
+    return table;
+  }
+  QString Presentation() const override { return u"CAdESCOM.CadesSignedData"_s; }
+
+  int content_encoding = 0;
+  QString content;
+
+ private:
+  Variant Sign(const Signer& signer, int type, bool detached, int encoding) {
+    if (type != 1) Raise(u"Неподдерживаемый тип подписи");
+    const auto certificate = signer.certificate.As<Certificate>();
+    if (!certificate) Raise(u"Не задан сертификат подписанта");
+    const ExchangeSettings::StoredCertificate& stored = certificate->Stored();
+    if (!stored.pin.isEmpty() &&
+        (signer.key_pin.IsEmpty() ? QString() : signer.key_pin.ToText()) != stored.pin)
+      Raise(u"Неправильный PIN-код контейнера закрытого ключа (0x8010006B)");
+    QByteArray data;
+    if (content_encoding == 1) {
+      const auto decoded =
+          QByteArray::fromBase64Encoding(content.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+      if (!decoded) Raise(u"Неверные данные Base64 (0x80093101)");
+      data = *decoded;
+    } else {
+      data = QByteArray(reinterpret_cast<const char*>(content.utf16()), content.size() * 2);
+    }
+    const QByteArray key_pem = ReadPem(stored.key_file);
+    BIO* key_bio = BIO_new_mem_buf(key_pem.constData(), static_cast<int>(key_pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(key_bio, nullptr, nullptr, nullptr);
+    BIO_free(key_bio);
+    X509* signing = LoadCertificate(ReadPem(stored.certificate_file));
+    STACK_OF(X509)* chain = sk_X509_new_null();
+    if (!stored.chain_file.isEmpty()) {
+      const QByteArray pem = ReadPem(stored.chain_file);
+      BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+      while (X509* issuer = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) sk_X509_push(chain, issuer);
+      BIO_free(bio);
+      // The root is the last; without the whole chain it stays out.
+      if (signer.options == 0 && sk_X509_num(chain) > 0) X509_free(sk_X509_pop(chain));
+    }
+    BIO* in = BIO_new_mem_buf(data.constData(), static_cast<int>(data.size()));
+    CMS_ContentInfo* cms =
+        key ? CMS_sign(signing, key, chain, in, CMS_BINARY | (detached ? CMS_DETACHED : 0)) : nullptr;
+    QByteArray der;
+    if (cms) {
+      const int size = i2d_CMS_ContentInfo(cms, nullptr);
+      der.resize(size);
+      auto* out = reinterpret_cast<unsigned char*>(der.data());
+      i2d_CMS_ContentInfo(cms, &out);
+      CMS_ContentInfo_free(cms);
+    }
+    BIO_free(in);
+    sk_X509_pop_free(chain, X509_free);
+    X509_free(signing);
+    EVP_PKEY_free(key);
+    if (der.isEmpty()) Raise(u"Не удалось создать подпись (0x80090008)");
+    if (encoding == 1) return Variant(der);
+    // The provider breaks its Base64 into lines.
+    const QByteArray base64 = der.toBase64();
+    QByteArray lines;
+    for (qsizetype at = 0; at < base64.size(); at += 64) lines += base64.mid(at, 64) + "\r\n";
+    return QString::fromLatin1(lines);
+  }
+};
+
+}  // namespace
+
+const MemberTable<TextEncoding>& TextEncoding::Members() {
+  static const MemberTable<TextEncoding> table{};
+  return table;
+}
+
+bool TextEncoding::SameAs(const Variant& other) const {
+  const auto encoding = other.As<TextEncoding>();
+  return encoding && encoding->name_ == name_;
+}
+
+Variant TextEncodings() { return std::make_shared<TextEncodingEnum>(); }
+
+Variant NewTextWriter(Args arguments) {
+  if (arguments.empty() || arguments.size() > 5)
+    Raise(u"Неверное количество параметров конструктора: ЗаписьТекста");
+  const auto argument = [&](size_t index) -> std::optional<Variant> {
+    if (index >= arguments.size() || arguments[index].IsOmitted()) return std::nullopt;
+    return arguments[index];
+  };
+  const QString separator = argument(2) ? argument(2)->To<QString>() : u"\r\n"_s;
+  return std::make_shared<TextWriter>(arguments[0].To<QString>(), argument(1), separator,
+                                      argument(3) ? argument(3)->ToBool() : false,
+                                      argument(4) ? argument(4)->To<QString>() : separator);
+}
+
+Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args arguments) {
+  if (arguments.size() != 8) Raise(u"Неверное количество параметров: получитьhttpсоединениетиллон");
+  QString host = arguments[0].To<QString>();
+  const bool secure = arguments[5].ToBool();
+  if (Trim(host).isEmpty()) {
+    arguments[7] = u"Не указан адрес сервера"_s;
+    return {};
+  }
+  int port = stand->GetShop().exchange.http_port;
+  if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
+    port = host.mid(colon + 1).toInt();
+    host = host.left(colon);
+  }
+  if (port == 0) port = secure ? 443 : 80;
+  return std::make_shared<HttpConnectionObject>(host, port, secure);
+}
+
+Variant ConfigurationRequest(Args arguments) {
+  if (arguments.size() != 3) Raise(u"Неверное количество параметров: получитьhttpзапростиллон");
+  const auto request = std::make_shared<HttpRequestObject>();
+  request->resource = arguments[0].To<QString>();
+  if (!arguments[1].IsEmpty()) {
+    ObjectOf<Map>(arguments[1], u"Соответствие");
+    const auto headers = std::make_shared<Map>();
+    for (const Variant& item : arguments[1]) headers->Insert(item.Get(u"Ключ"), item.Get(u"Значение"));
+    request->headers = headers;
+  }
+  return request;
+}
+
+Variant UrlStructure(const QString& url) {
+  QString rest = Trim(url);
+  QString scheme;
+  if (const qsizetype at = rest.indexOf(u"://"); at >= 0) {
+    scheme = rest.left(at).toLower();
+    rest = rest.mid(at + 3);
+  }
+  const qsizetype slash = rest.indexOf(u'/');
+  const QString authority = slash < 0 ? rest : rest.left(slash);
+  const QString path = slash < 0 ? QString() : rest.mid(slash);
+  const qsizetype at = authority.lastIndexOf(u'@');
+  const QString credentials = at < 0 ? QString() : authority.left(at);
+  const QString server = at < 0 ? authority : authority.mid(at + 1);
+  const qsizetype colon = server.indexOf(u':');
+  const Variant port = colon < 0 ? Variant() : Variant(server.mid(colon + 1).toInt());
+  return Structure::Make(
+      u"Схема, Логин, Пароль, ИмяСервера, Хост, Порт, ПутьНаСервере"_s,
+      std::array<Variant, 7>{scheme, credentials.section(u':', 0, 0), credentials.section(u':', 1), server,
+                             colon < 0 ? server : server.left(colon), port, path});
+}
+
+QString EncodeUrlFull(const Variant& value) { return PercentEncode(PresentationOf(value).toUtf8()); }
+
+int CompareVersions(const QString& a, const QString& b) {
+  const QStringList x = a.split(u'.');
+  const QStringList y = b.split(u'.');
+  for (qsizetype i = 0; i < std::max(x.size(), y.size()); ++i) {
+    const int p = x.value(i).toInt();
+    const int q = y.value(i).toInt();
+    if (p != q) return p < q ? -1 : 1;
+  }
+  return 0;
+}
+
+Variant ComObject(const std::shared_ptr<Stand>& stand, const QString& prog_id) {
+  if (!stand->GetShop().exchange.crypto_provider) return {};
+  if (SameText(prog_id, u"CAdESCOM.CPSigner")) return std::make_shared<Signer>();
+  if (SameText(prog_id, u"CAdESCOM.Store")) return std::make_shared<CertificateStore>(stand);
+  if (SameText(prog_id, u"CAdESCOM.CadesSignedData")) return std::make_shared<SignedData>();
+  return {};
+}
+
+}  // namespace tillon::onec

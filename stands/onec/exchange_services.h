@@ -1,0 +1,67 @@
+// What the document exchange uses of 1C and the configuration: text encodings and the text writer,
+// the platform's HTTP connection, request and answer, the configuration's functions around them,
+// and the signing objects of the crypto provider, which the stand makes with OpenSSL.
+#pragma once
+
+#include <map>
+
+#include "stands/onec/values.h"
+
+namespace tillon::onec {
+
+class Stand;
+
+// КодировкаТекста.UTF8, .ANSI, .OEM: values whose presentation is the encoding's name.
+class TextEncoding final : public Automated<TextEncoding>, public Value1C {
+ public:
+  static const MemberTable<TextEncoding>& Members();
+  explicit TextEncoding(QString name) : name_(std::move(name)) {}
+  QString Presentation() const override { return name_; }
+  QString TypeName() const override { return u"КодировкаТекста"_s; }
+  bool SameAs(const Variant& other) const override;
+
+ private:
+  QString name_;
+};
+
+// The enumeration КодировкаТекста.
+Variant TextEncodings();
+
+// Новый ЗаписьТекста(file, encoding, line separator, append, line separator in the file).
+Variant NewTextWriter(Args arguments);
+
+// The stand's peers over HTTP: the port taken for an address that names none (the configuration's
+// connection function decides the port), and the session's offset from universal time.
+struct ExchangeSettings {
+  int http_port = 0;
+  int64_t session_offset = 3 * 3600;
+  QString platform_version = u"8.3.22.1709"_s;
+  // эдо_получитьсертификат: the certificate (Отпечаток, Пароль) of each register number.
+  std::map<int, Variant> certificates;
+  // The current user's store "My" of the crypto provider.
+  struct StoredCertificate {
+    QString certificate_file;  // PEM
+    QString key_file;          // PEM
+    QString chain_file;        // PEM of the issuers, root last; may be empty
+    QString pin;               // the key container's PIN; empty: none asked
+  };
+  std::vector<StoredCertificate> store;
+  // Whether the crypto provider is installed: without it its objects cannot be made.
+  bool crypto_provider = true;
+};
+
+// получитьhttpсоединениетиллон(host, ..., secure, ..., error text): the platform's connection, or
+// Empty with the error text.
+Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args arguments);
+// получитьhttpзапростиллон(resource, headers, error text).
+Variant ConfigurationRequest(Args arguments);
+// структураurl: Схема, Логин, Пароль, ИмяСервера, Хост, Порт, ПутьНаСервере of an address.
+Variant UrlStructure(const QString& url);
+// encodeurlfull: every byte of the UTF-8 text but letters, digits and "-._~" as %XX.
+QString EncodeUrlFull(const Variant& value);
+// сравнитьверсииконфигураций: -1, 0 or 1, part by part as numbers.
+int CompareVersions(const QString& a, const QString& b);
+// глcomобъект: the crypto provider's objects by ProgID; Empty for any other.
+Variant ComObject(const std::shared_ptr<Stand>& stand, const QString& prog_id);
+
+}  // namespace tillon::onec
