@@ -207,6 +207,15 @@ Shop::Json JsonOfValue(const Variant& value) {
     for (const Variant& item : value) items.push_back(JsonOfValue(item));
     return items;
   }
+  if (value.As<Map>()) {
+    Shop::Json object = Shop::Json::object();
+    for (const Variant& item : value) {
+      const Variant key = item.Get(u"Ключ");
+      if (!key.IsText()) Raise(u"Недопустимый тип ключа соответствия для JSON");
+      object[key.ToText().toStdString()] = JsonOfValue(item.Get(u"Значение"));
+    }
+    return object;
+  }
   if (value.As<Structure>()) {
     Shop::Json object = Shop::Json::object();
     for (const Variant& item : value)

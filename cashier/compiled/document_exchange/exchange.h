@@ -63,4 +63,37 @@ void сделатьзаписьвлог(const QString& text);
 // Both flags from the configuration's log level.
 void УстановитьФлагиЛогаЭДО();
 
+// Request data: what an operation asks for, as the HTTP request that the transport sends.
+
+// The method, resource address and body of the request data's ТипЗапроса, with the operation's own
+// error text in both descriptions; `headers` gets the content headers. Результат Истина, or Empty
+// for a type that the API format does not know.
+Value обработатьданныезапроса_вар(const Value& request, const Value& settings, const Value& headers);
+
+// The transport of EDO Lite and the marking system's true-api.
+
+// The connection settings of one operation: the server address of the API format ("ЭДОLite" or the
+// marking system), the certificate's thumbprint and PIN, and the cached connection.
+Value получитьнастройкиподключения_вар(const Value& certificate, const QString& api_format);
+Value получитьhttpсоединение_вар(const Value& settings);
+Value прочитатьответjson_вар(const QString& text);
+Value проверитьhttpответ_вар(const Value& answer);
+// Follows up to six redirects; `settings` keeps the connection and any new address.
+Value отправитьhttpзапрос_вар(const QString& method, const Value& settings, const QString& resource,
+                              const Value& headers, const QString& body);
+Value запроситьавторизацию_вар(const Value& settings);
+Value запроситьтокен_вар(const Value& authorisation, const Value& settings);
+Value получитьтокен_вар(const Value& settings);
+// Sends the request data with a bearer token, which it obtains when the request data has none and
+// keeps there; an answer that the token is not valid is repeated once with a new one.
+Value передатьданныенасервер_вар(const Value& request, const Value& settings, bool repeat);
+Value локструктураuri_вар(const QString& uri);
+bool толькоцифрывстроке_бул(const Value& value, bool spaces_count);
+
+// A CAdES-BES signature of the data's text by the certificate of that thumbprint in the current
+// user's store, through the crypto provider's objects. `parameters` may give Пароль,
+// ОткрепитьПодпись, Base64НаВходе, ДвоичныеДанныеНаВыходе and
+// СохранитьВсюЦепочкуСертификатовВместеСКорневым.
+Value подписатьданные_вар(const Value& data, const QString& thumbprint, const Value& parameters);
+
 }  // namespace tillon::cashier

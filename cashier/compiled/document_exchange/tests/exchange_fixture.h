@@ -28,8 +28,8 @@ class ExchangeTest : public testing::Test {
                    {"путьклогамэдо", ""}}},
                  {"session", {{"режимотладки", false}, {"linux", true}}},
                  {"exchange", exchange}};
-    shop["settings"].update(settings);
-    shop["session"].update(session);
+    if (settings.is_object()) shop["settings"].update(settings);
+    if (session.is_object()) shop["session"].update(session);
     stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));
     SetConnection(Value(stand_->Connection()));
     edofunctions_initglobalvar();
