@@ -6,6 +6,7 @@
 #include "cashier/frame/closing_methods.h"
 #include "cashier/frame/cloud_methods.h"
 #include "cashier/frame/device_methods.h"
+#include "cashier/frame/exchange_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
 #include "cashier/frame/method_table.h"
@@ -112,7 +113,7 @@ constexpr MethodRow kMethods[] = {
     {u"егс_записатьлог", {}, u"V", u'-', {}},
     {u"вериф_настройка", {}, u"TT&", u'-', {}, &VerificationSettingsMethod},
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
-    {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
+    {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}, &HmacAuthorizationMethod},
     {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
     {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}, &AddByCodeMethod},  // its own pre-processing hook, with a5 as it came; then related goods
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}, &AddByBarcodeMethod},  // related goods after a line added at price -1
@@ -293,9 +294,9 @@ constexpr MethodRow kMethods[] = {
     {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}},
     {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}},
     {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}},
-    {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}},
-    {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}},
-    {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}},
+    {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}, &Ds20CheckLinkMethod},
+    {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}, &Ds20GoodsArrayMethod},
+    {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}, &Ds20GoodsDataMethod},
     {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &PayServiceTokenParametersMethod},
     {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}, &CashServerTokenParametersMethod},
     {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &CloudTokenParametersMethod},

@@ -678,6 +678,21 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!seconds.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
                       return DateTime::FromUnix(seconds.ToInt64());
                     }),
+        Row::Method(210, u"WinHttpObject", u"получитьобъектwinhttp",
+                    [](Self& self) { return WinHttpObject(self.stand_); }),
+        Row::Method(211, u"HttpGet", u"http_отправитьgetзапрос",
+                    [](Self&, const Variant& winhttp, const QString& url, const Variant& headers) {
+                      return ConfigurationGet(winhttp, url, headers);
+                    }),
+        Row::Method(212, u"HttpRequest1C", u"http_отправитьзапрос1с",
+                    [](Self&, const Variant& connection, const QString& method, const QString& base,
+                       const QString& path, int, const Variant& headers) {
+                      if (!connection.IsEmpty()) Raise(u"Неверный тип параметра: ожидается Неопределено");
+                      return ConfigurationRequest1C(method, base, path, headers);
+                    }),
+        Row::Method(213, u"HttpPost", u"http_отправитьpostзапрос",
+                    [](Self&, const Variant&, const QString& address, const QString& text, bool,
+                       const Variant& parameters) { return ConfigurationPost(address, text, parameters); }),
         // The configuration's variable that holds the cashier component it attached.
         Row::Property(
             160, u"CashierComponent", u"Тиллон5_Компонента",

@@ -374,6 +374,93 @@ class SignedData final : public Automated<SignedData>, public Value1C {
   }
 };
 
+// WinHttp.WinHttpRequest.5.1, synchronous only.
+class WinHttpRequest final : public Automated<WinHttpRequest>, public Value1C {
+ public:
+  static const MemberTable<WinHttpRequest>& Members() {
+    using Row = Member<WinHttpRequest>;
+    static const MemberTable<WinHttpRequest> table{
+        Row::Method(1, u"Open", u"Open",
+                    [](WinHttpRequest& self, const QString& method, const QString& url,
+                       const std::optional<bool>& async) {
+                      if (async.value_or(false)) Raise(u"Асинхронные запросы не поддерживаются");
+                      self.request_ = HttpRequest{.method = method.toLatin1(), .url = url};
+                      self.opened_ = true;
+                      self.response_.reset();
+                    }),
+        Row::Method(2, u"SetRequestHeader", u"SetRequestHeader",
+                    [](WinHttpRequest& self, const QString& name, const QString& value) {
+                      if (!self.opened_) Raise(u"Запрос не открыт (0x80072F76)");
+                      self.request_.headers.push_back({name.toUtf8(), value.toUtf8()});
+                    }),
+        Row::Method(3, u"SetTimeouts", u"SetTimeouts",
+                    [](WinHttpRequest& self, int resolve, int connect, int send, int receive) {
+                      self.timeouts_ = {resolve, connect, send, receive};
+                    }),
+        Row::Method(4, u"Send", u"Send",
+                    [](WinHttpRequest& self, const std::optional<QString>& body) {
+                      if (!self.opened_) Raise(u"Запрос не открыт (0x80072F76)");
+                      self.request_.body = body.value_or(QString()).toUtf8();
+                      self.request_.connect_timeout = std::chrono::milliseconds(self.timeouts_[1]);
+                      self.request_.total_timeout =
+                          std::chrono::milliseconds(self.timeouts_[2] == 0 || self.timeouts_[3] == 0
+                                                        ? 0
+                                                        : self.timeouts_[2] + self.timeouts_[3]);
+                      try {
+                        self.response_ = SendHttp(self.request_);
+                      } catch (const HttpError& error) {
+                        Raise(error.Message());
+                      }
+                      self.stand_->GetShop().exchange_requests.push_back(self.request_);
+                    }),
+        Row::ReadOnly(5, u"Status", u"Status", [](WinHttpRequest& self) { return self.Answer().status; }),
+        Row::ReadOnly(6, u"ResponseText", u"ResponseText",
+                      [](WinHttpRequest& self) { return QString::fromUtf8(self.Answer().body); }),
+    };
+    return table;
+  }
+  explicit WinHttpRequest(std::shared_ptr<Stand> stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"WinHttp.WinHttpRequest.5.1"_s; }
+
+ private:
+  const HttpResponse& Answer() const {
+    if (!response_) Raise(u"Ответ еще не получен (0x80072F8F)");
+    return *response_;
+  }
+
+  StandLink stand_;
+  HttpRequest request_;
+  bool opened_ = false;
+  std::array<int, 4> timeouts_{0, 60000, 30000, 30000};
+  std::optional<HttpResponse> response_;
+};
+
+std::vector<HttpHeader> HeadersOf(const Variant& headers) {
+  std::vector<HttpHeader> list;
+  if (headers.IsEmpty()) return list;
+  for (const Variant& item : headers) {
+    QString name = item.Get(u"Ключ").ToText();
+    const QString value = PresentationOf(item.Get(u"Значение"));
+    if (value.isEmpty()) continue;
+    if (name == u"fullAuthorization") name = u"Authorization"_s;
+    list.push_back({name.toUtf8(), value.toUtf8()});
+  }
+  return list;
+}
+
+Variant AnswerStructure(HttpRequest request) {
+  int code = 0;
+  QString text, error;
+  try {
+    const HttpResponse response = SendHttp(request);
+    code = response.status;
+    text = QString::fromUtf8(response.body);
+  } catch (const HttpError& failure) {
+    error = failure.Message();
+  }
+  return Structure::Make(u"КодОтвета, ТекстОтвета, ТекстОшибки"_s, std::array<Variant, 3>{code, text, error});
+}
+
 }  // namespace
 
 const MemberTable<TextEncoding>& TextEncoding::Members() {
@@ -470,7 +557,43 @@ Variant ComObject(const std::shared_ptr<Stand>& stand, const QString& prog_id) {
   if (SameText(prog_id, u"CAdESCOM.CPSigner")) return std::make_shared<Signer>();
   if (SameText(prog_id, u"CAdESCOM.Store")) return std::make_shared<CertificateStore>(stand);
   if (SameText(prog_id, u"CAdESCOM.CadesSignedData")) return std::make_shared<SignedData>();
+  if (SameText(prog_id, u"WinHttp.WinHttpRequest.5.1")) return WinHttpObject(stand);
   return {};
+}
+
+Variant WinHttpObject(const std::shared_ptr<Stand>& stand) {
+  if (!stand->GetShop().exchange.winhttp) return {};
+  return std::make_shared<WinHttpRequest>(stand);
+}
+
+Variant ConfigurationGet(const Variant& winhttp, const QString& url, const Variant& headers) {
+  ObjectOf<WinHttpRequest>(winhttp, u"WinHttp.WinHttpRequest.5.1");
+  return AnswerStructure({.method = "GET",
+                          .url = url,
+                          .headers = HeadersOf(headers),
+                          .connect_timeout = 5s,
+                          .total_timeout = 30s});
+}
+
+Variant ConfigurationRequest1C(const QString& method, const QString& base, const QString& path,
+                               const Variant& headers) {
+  return AnswerStructure({.method = method.toLatin1(),
+                          .url = base + path,
+                          .headers = HeadersOf(headers),
+                          .connect_timeout = 5s,
+                          .total_timeout = 30s});
+}
+
+Variant ConfigurationPost(const QString& address, const QString& text, const Variant& parameters) {
+  const Variant headers = parameters.Call(u"Получить", u"headers"_s);
+  const Variant receive = parameters.Call(u"Получить", u"receiveTO"_s);
+  return AnswerStructure(
+      {.method = "POST",
+       .url = address,
+       .headers = HeadersOf(headers),
+       .body = text.toUtf8(),
+       .connect_timeout = 5s,
+       .total_timeout = std::chrono::milliseconds(receive.IsEmpty() ? 30000 : receive.ToInt())});
 }
 
 }  // namespace tillon::onec

@@ -48,6 +48,8 @@ struct ExchangeSettings {
   std::vector<StoredCertificate> store;
   // Whether the crypto provider is installed: without it its objects cannot be made.
   bool crypto_provider = true;
+  // Whether the Windows HTTP request object can be made.
+  bool winhttp = true;
 };
 
 // получитьhttpсоединениетиллон(host, ..., secure, ..., error text): the platform's connection, or
@@ -61,7 +63,21 @@ Variant UrlStructure(const QString& url);
 QString EncodeUrlFull(const Variant& value);
 // сравнитьверсииконфигураций: -1, 0 or 1, part by part as numbers.
 int CompareVersions(const QString& a, const QString& b);
-// глcomобъект: the crypto provider's objects by ProgID; Empty for any other.
+// глcomобъект: the crypto provider's objects and the Windows HTTP request by ProgID; Empty for any
+// other.
 Variant ComObject(const std::shared_ptr<Stand>& stand, const QString& prog_id);
+// получитьобъектwinhttp: the Windows HTTP request object, or Empty.
+Variant WinHttpObject(const std::shared_ptr<Stand>& stand);
+// The configuration's requests with a headers correspondence, answered as the structure КодОтвета,
+// ТекстОтвета, ТекстОшибки (КодОтвета 0 and the transport's text when no answer came). The key
+// "fullAuthorization" is sent as Authorization; empty values are not sent.
+// http_отправитьgetзапрос(WinHTTP object, URL, headers).
+Variant ConfigurationGet(const Variant& winhttp, const QString& url, const Variant& headers);
+// http_отправитьзапрос1с(Empty, method, scheme and host, path with query, 0, headers).
+Variant ConfigurationRequest1C(const QString& method, const QString& base, const QString& path,
+                               const Variant& headers);
+// http_отправитьpostзапрос(connection, address, text, flag, parameters): a POST with the headers and
+// the time-outs (ms) of the parameters.
+Variant ConfigurationPost(const QString& address, const QString& text, const Variant& parameters);
 
 }  // namespace tillon::onec

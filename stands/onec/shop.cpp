@@ -1026,6 +1026,7 @@ Shop::Shop(Stand&, const Json& file) {
     exchange.platform_version =
         Text(peers.value("platform_version", Json(exchange.platform_version.toStdString())));
     exchange.crypto_provider = peers.value("crypto_provider", true);
+    exchange.winhttp = peers.value("winhttp", true);
     const Json register_certificates = peers.value("certificates", Json::object());
     for (const auto& [number, certificate] : register_certificates.items())
       exchange.certificates[StrToInt(QString::fromStdString(number))] = FromJson(certificate);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/io/http.h"
 #include "stands/onec/exchange_services.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/value_table.h"
@@ -111,6 +112,8 @@ class Shop {
   std::shared_ptr<ValueTable> journal;
   // What the document exchange finds of 1C and the configuration ("exchange").
   ExchangeSettings exchange;
+  // The requests that the Windows HTTP objects sent, in order.
+  std::vector<HttpRequest> exchange_requests;
 };
 
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),

@@ -27,7 +27,7 @@ class ExchangeTest : public testing::Test {
                    {"типведениялогаэдо", 0},
                    {"путьклогамэдо", ""}}},
                  {"session", {{"режимотладки", false}, {"linux", true}}},
-                 {"exchange", exchange}};
+                 {"exchange", exchange.is_object() ? exchange : Json::object()}};
     if (settings.is_object()) shop["settings"].update(settings);
     if (session.is_object()) shop["session"].update(session);
     stand_ = onec::Stand::FromJson(QByteArray::fromStdString(shop.dump()));

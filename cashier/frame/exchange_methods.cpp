@@ -1,0 +1,41 @@
+#include "cashier/frame/exchange_methods.h"
+
+#include "cashier/compiled/document_exchange/data_service.h"
+#include "cashier/compiled/document_exchange/exchange.h"
+#include "cashier/frame/cloud_processor.h"
+#include "cashier/frame/hex_digests.h"
+
+namespace tillon::tallix {
+namespace {
+
+// The workplace's identity as the cloud exchange's settings keep it, read afresh for each call.
+cashier::Workplace ThisWorkplace() {
+  const CloudSettings settings = CloudSettings::Load();
+  return {.uin = settings.workplace_id,
+          .key = settings.workplace_key,
+          .sha256 = [](const QString& hex) { return Sha256OfHex(hex); },
+          .hmac_sha256 = [](const QString& key, const QString& hex) { return HmacSha256OfHex(key, hex); }};
+}
+
+}  // namespace
+
+void Ds20CheckLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::проверитьсвязь_вар(ThisWorkplace(), call.Boolean(0), call.Text(1), call.Text(2));
+}
+
+void Ds20GoodsArrayMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьмассивтоваровпоштрихкоду_вар(ThisWorkplace(), call.Text(0), call.Text(1));
+}
+
+void Ds20GoodsDataMethod(ArrayForm& call) {
+  cashier::Value goods;
+  call.Result() = cashier::получитьданныепоштрихкоду_вар(ThisWorkplace(), call.Text(0), goods, call.Text(2));
+  call.Value(1) = goods;
+}
+
+void HmacAuthorizationMethod(ArrayForm& call) {
+  call.Result() = cashier::gethmacauthorization_стр(ThisWorkplace(), call.Text(0), call.Text(1), call.Text(2),
+                                                    call.Text(3), call.Text(4), call.Boolean(5));
+}
+
+}  // namespace tillon::tallix
