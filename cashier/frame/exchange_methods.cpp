@@ -4,6 +4,7 @@
 #include "cashier/compiled/document_exchange/exchange.h"
 #include "cashier/frame/cloud_processor.h"
 #include "cashier/frame/hex_digests.h"
+#include "platform/core/text.h"
 
 namespace tillon::tallix {
 namespace {
@@ -36,6 +37,35 @@ void Ds20GoodsDataMethod(ArrayForm& call) {
 void HmacAuthorizationMethod(ArrayForm& call) {
   call.Result() = cashier::gethmacauthorization_стр(ThisWorkplace(), call.Text(0), call.Text(1), call.Text(2),
                                                     call.Text(3), call.Text(4), call.Boolean(5));
+}
+
+void GismtCreateDocumentMethod(ArrayForm& call) {
+  call.Result() =
+      cashier::создатьдокумент_вар(call.Text(0), call.Text(1), call.Text(2), call.Text(3), call.Value(4));
+}
+
+void GismtDocumentStatusMethod(ArrayForm& call) {
+  call.Result() =
+      cashier::получитьстатусдокумента_вар(call.Text(0), call.Integer(1), u"ГИСМТ"_s, call.Text(2));
+}
+
+void EdoDocumentStatusMethod(ArrayForm& call) {
+  call.Result() =
+      cashier::получитьстатусдокумента_вар(call.Text(0), call.Integer(1), u"ЭДОLite"_s, QString());
+}
+
+void EdoClarificationMethod(ArrayForm& call) {
+  call.Result() = cashier::отправитьзапроснауточнение_вар(call.Text(0), call.Text(1), call.Integer(2));
+}
+
+void EdoAcceptanceMethod(ArrayForm& call) {
+  call.Result() = cashier::отправитьзапроснаутверждение_вар(call.Text(0), call.Value(1), call.Text(2),
+                                                            call.Text(3), call.Boolean(4), call.Boolean(5),
+                                                            call.Value(6), call.Integer(7));
+}
+
+void EdoDiscrepancyMethod(ArrayForm& call) {
+  call.Result() = cashier::проверитьналичиерасхожденийвдокументе_вар(call.Value(0));
 }
 
 }  // namespace tillon::tallix

@@ -10,5 +10,11 @@ void Ds20CheckLinkMethod(ArrayForm& call);
 void Ds20GoodsArrayMethod(ArrayForm& call);
 void Ds20GoodsDataMethod(ArrayForm& call);
 void HmacAuthorizationMethod(ArrayForm& call);
+void GismtCreateDocumentMethod(ArrayForm& call);
+void GismtDocumentStatusMethod(ArrayForm& call);
+void EdoDocumentStatusMethod(ArrayForm& call);
+void EdoClarificationMethod(ArrayForm& call);
+void EdoAcceptanceMethod(ArrayForm& call);
+void EdoDiscrepancyMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -259,8 +259,8 @@ constexpr MethodRow kMethods[] = {
     {u"гисмт_получитьстатусыкодовмаркировки", {}, u"VVVTV", u'V', {}},
     {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}},
     {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}},
-    {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}},
-    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},  // the procedure of the EDO status, for the marking system
+    {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}, &GismtCreateDocumentMethod},
+    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}, &GismtDocumentStatusMethod},  // the procedure of the EDO status, for the marking system
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}, &CheckTransactionsByOneMethod},
@@ -290,10 +290,10 @@ constexpr MethodRow kMethods[] = {
     {u"узб_создатьиотправитьчек", {}, u"VT&", u'V', {}, &UzbSendCheckMethod},
     {u"узб_отменитьчек", {}, u"VB", u'V', {True()}, &UzbCancelCheckMethod},
     {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}},
-    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}},  // the procedure of the marking-system status, for EDO
-    {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}},
-    {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}},
-    {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}},
+    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}, &EdoDocumentStatusMethod},  // the procedure of the marking-system status, for EDO
+    {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}, &EdoClarificationMethod},
+    {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}, &EdoAcceptanceMethod},
+    {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}, &EdoDiscrepancyMethod},
     {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}, &Ds20CheckLinkMethod},
     {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}, &Ds20GoodsArrayMethod},
     {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}, &Ds20GoodsDataMethod},

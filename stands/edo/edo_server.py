@@ -7,7 +7,9 @@ gives {"token"} when the signature verifies against --signers-ca and signs the c
 UTF-16LE. Every other request needs "Authorization: Bearer <token>"; a token that the stand does not
 know, or one that /stand/expire dropped, is answered 401 with "Token is not valid".
 
-EDO Lite keeps incoming and outgoing documents with their events; true-api keeps the documents
+EDO Lite keeps incoming and outgoing documents with their events: a clarification (status 8), and a
+buyer's title (status 4), whose receipt the buyer fetches as windows-1251 and posts back signed
+(detached, Base64); the stand checks the signature over the receipt's bytes. True-api keeps the documents
 created through it and checks each one's detached signature over the decoded product document.
 Tests steer it through "/stand/..." with JSON bodies:
 
@@ -121,15 +123,38 @@ class Edo(stand_server.Stand):
             return stand_server.Response.of_json({"error_message": "Requested entity was not found"}, 404)
         if len(parts) == 2 and request.method == "GET":
             return stand_server.Response.of_json(document)
+        if len(parts) == 5 and parts[2] == "events" and folder == "incoming":
+            event = next((each for each in self.events if each["id"] == parts[3] and each["document"] == parts[1]), None)
+            if event is None or event["status"] != 4:
+                return stand_server.Response.of_json({"error_message": "Requested entity was not found"}, 404)
+            if parts[4] == "content" and request.method == "GET":
+                return stand_server.Response(event["receipt"].encode("cp1251"), 200,
+                                             {"Content-Type": "application/xml; charset=windows-1251"})
+            if parts[4] == "signature" and request.method == "POST":
+                if request.headers.get("Content-Encoding") != "base64" or request.headers.get("Content-Type") != "text/plain":
+                    return stand_server.Response.of_json({"error_message": "The signature goes as Base64 text"}, 415)
+                try:
+                    signature = base64.b64decode(request.body, validate=True)
+                except ValueError:
+                    return stand_server.Response.of_json({"error_message": "Signature is not Base64"}, 400)
+                if self.verified(signature, event["receipt"].encode("cp1251")) is None:
+                    return stand_server.Response.of_json({"error_message": "Signature does not verify"}, 400)
+                event["signed"] = True
+                document["status"] = 4
+                return stand_server.Response.of_json({"id": event["id"]})
         if len(parts) == 3 and parts[2] == "events" and request.method == "POST" and folder == "incoming":
             if not request.headers.get("Content-Type", "").startswith("application/json"):
                 return stand_server.Response.of_json({"error_message": "Content-Type must be JSON"}, 415)
-            event = request.json()
+            # The operator reads the JSON of the events in windows-1251, as the buyers send it.
+            event = json.loads(request.body.decode("cp1251"))
             if event.get("status") not in (4, 8):
                 return stand_server.Response.of_json({"error_message": "Unknown event status"}, 400)
             event_id = "event-%d" % next(self.numbers)
-            self.events.append({"document": parts[1], "id": event_id, **event})
-            document["status"] = event["status"]
+            receipt = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Квитанция Документ=\"%s\" Событие=\"%s\"/>" % (
+                parts[1], event_id)
+            self.events.append({"document": parts[1], "id": event_id, "receipt": receipt, **event})
+            if event["status"] == 8:
+                document["status"] = 8
             return stand_server.Response.of_json({"id": event_id})
         return stand_server.Response.of_json({"error_message": "Method not allowed"}, 405)
 

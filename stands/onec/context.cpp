@@ -261,10 +261,11 @@ class JsonModule final : public Automated<JsonModule>, public Value1C {
     static const MemberTable<JsonModule> table{
         Row::Method(1, u"ReadJson", u"ПрочитатьТекстВФорматеJSON",
                     [](JsonModule&, const QString& text) { return ReadJsonText(text); }),
-        Row::Method(2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
-                    [](JsonModule&, const Variant& value) {
-                      return QString::fromStdString(JsonOfValue(value).dump());
-                    }),
+        // The configuration's further arguments (formatting flags) change nothing here.
+        Row::Method(
+            2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
+            [](JsonModule&, const Variant& value, const std::optional<bool>&, const std::optional<bool>&,
+               const std::optional<bool>&) { return QString::fromStdString(JsonOfValue(value).dump()); }),
     };
     return table;
   }
@@ -678,6 +679,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!seconds.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
                       return DateTime::FromUnix(seconds.ToInt64());
                     }),
+        Row::Method(214, u"Base64OfText", u"получитьстрокуbase64",
+                    [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }),
+        Row::Method(215, u"Base64String", u"Base64Строка",
+                    [](Self&, const Variant& data) { return Base64Lines(data); }),
         Row::Method(210, u"WinHttpObject", u"получитьобъектwinhttp",
                     [](Self& self) { return WinHttpObject(self.stand_); }),
         Row::Method(211, u"HttpGet", u"http_отправитьgetзапрос",

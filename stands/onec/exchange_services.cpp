@@ -108,8 +108,10 @@ class HttpAnswer final : public Automated<HttpAnswer>, public Value1C {
         Row::Method(3, u"GetBodyAsString", u"ПолучитьТелоКакСтроку",
                     [](HttpAnswer& self, const std::optional<Variant>& encoding) {
                       const QByteArray& body = self.response_.body;
-                      const bool ansi = encoding && encoding->As<TextEncoding>() &&
-                                        encoding->As<TextEncoding>()->Presentation() == u"ANSI";
+                      const bool ansi =
+                          encoding && ((encoding->As<TextEncoding>() &&
+                                        encoding->As<TextEncoding>()->Presentation() == u"ANSI") ||
+                                       (encoding->IsText() && SameText(encoding->ToText(), u"windows-1251")));
                       const QByteArray type =
                           self.response_.Header("Content-Type").value_or(QByteArray()).toLower();
                       if (ansi || (!encoding && type.contains("windows-1251"))) return FromAnsi(body);
@@ -474,6 +476,30 @@ bool TextEncoding::SameAs(const Variant& other) const {
 }
 
 Variant TextEncodings() { return std::make_shared<TextEncodingEnum>(); }
+
+const MemberTable<BinaryData>& BinaryData::Members() {
+  using Row = Member<BinaryData>;
+  static const MemberTable<BinaryData> table{
+      Row::Method(1, u"Size", u"Размер",
+                  [](BinaryData& self) { return static_cast<int>(self.bytes_.size()); }),
+  };
+  return table;
+}
+
+Variant NewBinaryData(Args arguments) {
+  if (arguments.size() != 1) Raise(u"Неверное количество параметров конструктора: ДвоичныеДанные");
+  const QString path = arguments[0].To<QString>();
+  const std::optional<QByteArray> bytes = TryReadFile(path);
+  if (!bytes) Raise(Format(u"Ошибка при открытии файла: '%s'", path));
+  return std::make_shared<BinaryData>(*bytes);
+}
+
+QString Base64Lines(const Variant& data) {
+  const QByteArray base64 = ObjectOf<BinaryData>(data, u"ДвоичныеДанные")->Bytes().toBase64();
+  QStringList lines;
+  for (qsizetype at = 0; at < base64.size(); at += 76) lines << QString::fromLatin1(base64.mid(at, 76));
+  return lines.join(u"\r\n"_s);
+}
 
 Variant NewTextWriter(Args arguments) {
   if (arguments.empty() || arguments.size() > 5)

@@ -24,6 +24,22 @@ class TextEncoding final : public Automated<TextEncoding>, public Value1C {
   QString name_;
 };
 
+// ДвоичныеДанные of a file, read when it is made.
+class BinaryData final : public Automated<BinaryData>, public Value1C {
+ public:
+  static const MemberTable<BinaryData>& Members();
+  explicit BinaryData(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  QString Presentation() const override { return u"ДвоичныеДанные"_s; }
+  const QByteArray& Bytes() const { return bytes_; }
+
+ private:
+  QByteArray bytes_;
+};
+// Новый ДвоичныеДанные(file).
+Variant NewBinaryData(Args arguments);
+// Base64Строка: the platform's Base64, broken into lines of 76 characters by CR LF.
+QString Base64Lines(const Variant& data);
+
 // The enumeration КодировкаТекста.
 Variant TextEncodings();
 

@@ -185,6 +185,7 @@ Variant NewValue(QStringView type, Args arguments) {
     return std::make_shared<Uuid>(id);
   }
   if (name == u"записьтекста") return NewTextWriter(arguments);
+  if (name == u"двоичныеданные") return NewBinaryData(arguments);
   Raise(Format(u"Тип не определен (%s)", type));
 }
 

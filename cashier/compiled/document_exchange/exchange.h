@@ -96,4 +96,31 @@ bool толькоцифрывстроке_бул(const Value& value, bool spaces
 // СохранитьВсюЦепочкуСертификатовВместеСКорневым.
 Value подписатьданные_вар(const Value& data, const QString& thumbprint, const Value& parameters);
 
+// Signing a document and handing the signature to the server.
+
+// Has the server make the buyer's file (unless the request data has its event identifier), fetches
+// the receipt to sign (unless given), signs its windows-1251 bytes detached and posts the signature.
+Value подписатьдокумент_эдоlite_вар(const Value& request, const Value& settings);
+// Signs the body of a new marking-system document detached and creates the document with it.
+Value подписатьдокумент_гисмт_вар(const Value& request, const Value& settings);
+
+// Readers of an answer about one document.
+Value обработатьhttpответ_получениедокументапономеру_вар(const Value& answer, const Value& settings);
+Value обработатьhttpответ_создатьдокумент_вар(const Value& answer, const Value& settings);
+
+// The operations that the configuration calls.
+Value получитьстатусдокумента_вар(const QString& number, int32_t register_number, const QString& api_format,
+                                  const QString& product_group);
+Value отправитьзапроснауточнение_вар(const QString& text, const QString& id, int32_t register_number);
+Value отправитьзапроснаутверждение_вар(const QString& id, const Value& acceptance_date,
+                                       const QString& event_id, const QString& receipt, bool silent,
+                                       bool form_argument, const Value& form, int32_t register_number);
+Value создатьдокумент_вар(const QString& body, const QString& type, const QString& format,
+                          const QString& product_group, const Value& certificate);
+Value получитьдокументыпофильтру_вар(const Value& filter, const Value& certificate);
+
+// Whether the counted goods of a received document differ from its lines, with the message for
+// the cashier: ЕстьРасхождения and СообщениеОРасхождении.
+Value проверитьналичиерасхожденийвдокументе_вар(const Value& document);
+
 }  // namespace tillon::cashier
