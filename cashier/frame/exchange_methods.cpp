@@ -2,6 +2,7 @@
 
 #include "cashier/compiled/document_exchange/data_service.h"
 #include "cashier/compiled/document_exchange/exchange.h"
+#include "cashier/compiled/document_exchange/marking_system.h"
 #include "cashier/frame/cloud_processor.h"
 #include "cashier/frame/hex_digests.h"
 #include "platform/core/text.h"
@@ -66,6 +67,22 @@ void EdoAcceptanceMethod(ArrayForm& call) {
 
 void EdoDiscrepancyMethod(ArrayForm& call) {
   call.Result() = cashier::проверитьналичиерасхожденийвдокументе_вар(call.Value(0));
+}
+
+void GismtCodeStatusesMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьстатусыкодовмаркировки(
+      call.Value(0), call.Value(1), cashier::GenString(call.Value(2)), call.Text(3), call.Value(4));
+}
+
+void GismtOlderCodeStatusesMethod(ArrayForm& call) {
+  call.Result() = cashier::удалить_получитьстатусыкодовмаркировки(
+      call.Value(0), cashier::GenToBoolean(call.Value(1)), call.Value(2), call.Text(3));
+}
+
+void GismtPlaceStatusesMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьстатусыместосуществлениядеятельности(
+      cashier::GenToBoolean(call.Value(0)), call.Value(1), call.Value(2), call.Value(3), call.Value(4),
+      call.Value(5));
 }
 
 }  // namespace tillon::tallix

@@ -16,5 +16,8 @@ void EdoDocumentStatusMethod(ArrayForm& call);
 void EdoClarificationMethod(ArrayForm& call);
 void EdoAcceptanceMethod(ArrayForm& call);
 void EdoDiscrepancyMethod(ArrayForm& call);
+void GismtCodeStatusesMethod(ArrayForm& call);
+void GismtOlderCodeStatusesMethod(ArrayForm& call);
+void GismtPlaceStatusesMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -256,9 +256,9 @@ constexpr MethodRow kMethods[] = {
     {u"егс_получитькодошибкипоописанию", {}, u"T", u'I', {}},
     {u"егс_удалитьссылкиотправкиакта_и_получениятикета_вар", {}, u"TTI", u'V', {}},
     {u"егс_оформитьактподтвержденияотказарасхождения", {}, u"TV", u'V', {}},
-    {u"гисмт_получитьстатусыкодовмаркировки", {}, u"VVVTV", u'V', {}},
-    {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}},
-    {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}},
+    {u"гисмт_получитьстатусыкодовмаркировки", {}, u"VVVTV", u'V', {}, &GismtCodeStatusesMethod},
+    {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}, &GismtOlderCodeStatusesMethod},
+    {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}, &GismtPlaceStatusesMethod},
     {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}, &GismtCreateDocumentMethod},
     {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}, &GismtDocumentStatusMethod},  // the procedure of the EDO status, for the marking system
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}},

@@ -17,7 +17,13 @@ Tests steer it through "/stand/..." with JSON bodies:
     /stand/expire    {}                                   every token issued so far stops being valid
     /stand/next      {"status", "body", "headers", "count", "path"}   the next requests (to that path only,
                      when one is given) get this answer instead
+    /stand/code      {"cis", ...}                          the record that the codes check gives of a code
+    /stand/blocked   {"groups": [...]}                     the product groups blocked at every place
     /stand/state     answers {"requests", "documents", "created", "events", "tokens"}
+
+The checks before a sale (".../codes/check" and ".../mods/info", POSTs of JSON) need the header
+X-RegistrationKey of --registration-key (of --sandbox-registration-key under "/sandbox") or
+X-API-KEY of an --api-key.
 """
 
 import base64
@@ -32,8 +38,12 @@ import stand_server
 
 
 class Edo(stand_server.Stand):
-    def __init__(self, signers_ca):
+    def __init__(self, signers_ca, registration_key, sandbox_registration_key, api_keys):
         self.signers_ca = signers_ca
+        self.registration_keys = {False: registration_key, True: sandbox_registration_key}
+        self.api_keys = set(api_keys)
+        self.codes = {}
+        self.blocked = set()
         self.challenges = {}
         self.tokens = set()
         self.documents = {"incoming": {}, "outgoing": {}}
@@ -93,6 +103,8 @@ class Edo(stand_server.Stand):
             return stand_server.Response(body if isinstance(body, str) else json.dumps(body, ensure_ascii=False),
                                          answer.get("status", 500), answer.get("headers", {}))
         path = request.path
+        if path.endswith(("/api/v4/true-api/codes/check", "/api/v3/true-api/mods/info")):
+            return self.checks(request, path)
         if path in ("/api/v1/session", "/api/v3/true-api/auth/key", "/api/v3/true-api/auth/simpleSignIn"):
             if request.method == "GET" and path != "/api/v3/true-api/auth/simpleSignIn":
                 return self.challenge()
@@ -183,6 +195,33 @@ class Edo(stand_server.Stand):
             return stand_server.Response.of_json(answer)
         return stand_server.Response.of_json({"error_message": "Not found"}, 404)
 
+    # The checks before a sale, for the workplace's registration key (the sandbox's under "/sandbox")
+    # or an API key of --api-key.
+    def checks(self, request, path):
+        sandbox = path.startswith("/sandbox/")
+        if sandbox:
+            path = path[len("/sandbox"):]
+        key = request.headers.get("X-RegistrationKey")
+        if request.headers.get("X-API-KEY") not in self.api_keys and key != self.registration_keys[sandbox]:
+            return stand_server.Response.of_json({"error_message": "Неверный ключ регистрации"}, 403)
+        if request.method != "POST" or request.headers.get("Content-Type") != "application/json":
+            return stand_server.Response.of_json({"error_message": "POST of JSON expected"}, 400)
+        body = request.json()
+        if path == "/api/v4/true-api/codes/check":
+            if not isinstance(body.get("codes"), list):
+                return stand_server.Response.of_json({"code": 1, "description": "codes expected"}, 400)
+            records = [self.codes.get(code, {"cis": code, "valid": False, "verified": False, "utilised": False,
+                                             "realizable": False}) for code in body["codes"]]
+            return stand_server.Response.of_json({"code": 0, "description": "ok", "codes": records,
+                                                  "reqId": str(uuid.uuid4()), "reqTimestamp": 1700000000000})
+        groups = body.get("pg")
+        if not isinstance(groups, list) or "inn" not in body or not ("kpp" in body or "fiasId" in body):
+            return stand_server.Response.of_json({"error_message": "inn, pg and kpp or fiasId expected"}, 400)
+        info = [{"productGroup": group, "status": "blocked" if group in self.blocked else "active"} for group in groups]
+        mods = [{"productGroup": group, "isBlocked": group in self.blocked, "place": body.get("kpp", body.get("fiasId"))}
+                for group in groups]
+        return stand_server.Response.of_json({"productGroupInfo": info, "mods": mods})
+
     def steer(self, request):
         body = request.json() if request.body else {}
         command = request.path[len("/stand/"):]
@@ -191,6 +230,10 @@ class Edo(stand_server.Stand):
             self.documents[body.get("folder", "incoming")][str(document["id"])] = document
         elif command == "created":
             self.created[body["number"]].update(body["change"])
+        elif command == "code":
+            self.codes[body["cis"]] = body
+        elif command == "blocked":
+            self.blocked = set(body["groups"])
         elif command == "expire":
             self.tokens.clear()
         elif command == "next":
@@ -205,5 +248,9 @@ class Edo(stand_server.Stand):
 if __name__ == "__main__":
     parser = stand_server.argument_parser()
     parser.add_argument("--signers-ca", required=True, help="the authority of the signers' certificates (PEM)")
+    parser.add_argument("--registration-key", default="", help="the workplaces' registration key of the checks")
+    parser.add_argument("--sandbox-registration-key", default="", help="the same, of the sandbox")
+    parser.add_argument("--api-key", action="append", default=[], help="an API key of the checks")
     options = parser.parse_args()
-    stand_server.serve(Edo(options.signers_ca), options)
+    stand_server.serve(Edo(options.signers_ca, options.registration_key, options.sandbox_registration_key,
+                           options.api_key), options)

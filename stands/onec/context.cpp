@@ -683,6 +683,18 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }),
         Row::Method(215, u"Base64String", u"Base64Строка",
                     [](Self&, const Variant& data) { return Base64Lines(data); }),
+        // The cashier's number, proposed in `number`: the next scripted answer, a number or Empty for
+        // a cancel.
+        Row::Method(216, u"InputNumber", u"ВвестиЧисло",
+                    [](Self& self, Variant& number, const std::optional<QString>& prompt,
+                       const std::optional<int>&, const std::optional<int>&, const std::optional<int>&) {
+                      const Variant answer = self.stand_->NextAnswer(prompt.value_or(QString()));
+                      self.stand_->Record(u"ВвестиЧисло: "_s + prompt.value_or(QString()) + u" (" +
+                                          PresentationOf(number) + u")");
+                      if (!answer.IsNumber()) return false;
+                      number = answer;
+                      return true;
+                    }),
         Row::Method(210, u"WinHttpObject", u"получитьобъектwinhttp",
                     [](Self& self) { return WinHttpObject(self.stand_); }),
         Row::Method(211, u"HttpGet", u"http_отправитьgetзапрос",

@@ -619,7 +619,7 @@ Variant ConfigurationPost(const QString& address, const QString& text, const Var
        .headers = HeadersOf(headers),
        .body = text.toUtf8(),
        .connect_timeout = 5s,
-       .total_timeout = std::chrono::milliseconds(receive.IsEmpty() ? 30000 : receive.ToInt())});
+       .total_timeout = std::chrono::seconds(receive.IsEmpty() ? 30 : std::max(1, receive.ToInt()))});
 }
 
 }  // namespace tillon::onec

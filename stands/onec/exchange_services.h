@@ -66,6 +66,8 @@ struct ExchangeSettings {
   bool crypto_provider = true;
   // Whether the Windows HTTP request object can be made.
   bool winhttp = true;
+  // получитьтокенгисмт: the marking system's API token of each key.
+  std::map<QString, QString> gismt_tokens;
 };
 
 // получитьhttpсоединениетиллон(host, ..., secure, ..., error text): the platform's connection, or
@@ -93,7 +95,7 @@ Variant ConfigurationGet(const Variant& winhttp, const QString& url, const Varia
 Variant ConfigurationRequest1C(const QString& method, const QString& base, const QString& path,
                                const Variant& headers);
 // http_отправитьpostзапрос(connection, address, text, flag, parameters): a POST with the headers and
-// the time-outs (ms) of the parameters.
+// the receive time-out (seconds, at least one) of the parameters.
 Variant ConfigurationPost(const QString& address, const QString& text, const Variant& parameters);
 
 }  // namespace tillon::onec

@@ -163,6 +163,13 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     const auto it = certificates.find(number.ToInt());
                     return it == certificates.end() ? Variant() : it->second;
                   }),
+      // The marking system's API token of a key; "" without one.
+      Row::Method(904, u"GismtToken", u"получитьтокенгисмт",
+                  [](DataAccessObject& self, Variant& key) {
+                    const auto& tokens = self.GetShop().exchange.gismt_tokens;
+                    const auto it = tokens.find(PresentationOf(key));
+                    return it == tokens.end() ? QString() : it->second;
+                  }),
       Row::Method(902, u"SessionToUniversal", u"преобразоватьдатусеансакуниверсальной",
                   [](DataAccessObject& self, const Variant& date) {
                     if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
@@ -1027,6 +1034,9 @@ Shop::Shop(Stand&, const Json& file) {
         Text(peers.value("platform_version", Json(exchange.platform_version.toStdString())));
     exchange.crypto_provider = peers.value("crypto_provider", true);
     exchange.winhttp = peers.value("winhttp", true);
+    const Json gismt_tokens = peers.value("gismt_tokens", Json::object());
+    for (const auto& [key, token] : gismt_tokens.items())
+      exchange.gismt_tokens[QString::fromStdString(key)] = Text(token);
     const Json register_certificates = peers.value("certificates", Json::object());
     for (const auto& [number, certificate] : register_certificates.items())
       exchange.certificates[StrToInt(QString::fromStdString(number))] = FromJson(certificate);

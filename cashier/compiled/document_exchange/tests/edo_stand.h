@@ -13,9 +13,10 @@ namespace tillon::cashier {
 
 class EdoStandTest : public ExchangeTest {
  protected:
-  EdoStandTest()
-      : peer_(u"stands/edo/edo_server.py"_s,
-              certificates_.ServerArguments() + QStringList{u"--signers-ca"_s, certificates_.ca_file}) {
+  explicit EdoStandTest(const QStringList& more = {})
+      : peer_(
+            u"stands/edo/edo_server.py"_s,
+            certificates_.ServerArguments() + QStringList{u"--signers-ca"_s, certificates_.ca_file} + more) {
     qputenv("TILLON_CA_FILE", certificates_.ca_file.toLocal8Bit());
   }
   ~EdoStandTest() override { qunsetenv("TILLON_CA_FILE"); }

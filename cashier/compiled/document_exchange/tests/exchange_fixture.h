@@ -25,6 +25,8 @@ class ExchangeTest : public testing::Test {
                  {"settings",
                   {{"КаталогВнешнихКомпонент", TestPath(u"addins/"_s).toStdString()},
                    {"типведениялогаэдо", 0},
+                   {"контролькмгисмт_использоватьтокен", false},
+                   {"контролькмгисмт_токен", ""},
                    {"путьклогамэдо", ""}}},
                  {"session", {{"режимотладки", false}, {"linux", true}}},
                  {"exchange", exchange.is_object() ? exchange : Json::object()}};
