@@ -10,11 +10,13 @@
 namespace tillon::tallix {
 namespace {
 
-// The workplace's identity as the cloud exchange's settings keep it, read afresh for each call.
+// The workplace's identity, as the cloud exchange's settings keep it, read afresh for each call.
+QString получитьуникальныйидентификационныйномер_стр() { return CloudSettings::Load().workplace_id; }
+QString получитьhexключ_стр() { return CloudSettings::Load().workplace_key.toUpper(); }
+
 cashier::Workplace ThisWorkplace() {
-  const CloudSettings settings = CloudSettings::Load();
-  return {.uin = settings.workplace_id,
-          .key = settings.workplace_key,
+  return {.uin = получитьуникальныйидентификационныйномер_стр(),
+          .key = получитьhexключ_стр(),
           .sha256 = [](const QString& hex) { return Sha256OfHex(hex); },
           .hmac_sha256 = [](const QString& key, const QString& hex) { return HmacSha256OfHex(key, hex); }};
 }

@@ -14,7 +14,6 @@ void SetBoth(const Value& result, const QString& text) {
   Put(result, u"ОписаниеОшибки"_s, text);
   Put(result, u"ПолноеОписаниеОшибки"_s, text);
 }
-QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 QString Utf8Hex(const QString& text) {
   return GenString(AppDispatch().Call(u"получитьhexстрокуutf8представленияunicodeстроки", text));
 }
@@ -46,16 +45,30 @@ QString gethmacauthorization_стр(const Workplace& workplace, const QString& h
   const QString signed_text = method + lf + host + lf + path + lf + query + lf + parameters + content;
   const QString mac_hex = workplace.hmac_sha256(key, Utf8Hex(signed_text));
   if (mac_hex.isEmpty()) return {};
-  return u"pavox-hmac-sha256 uin="_s + Quoted(uin) + u","_s +
-         (add_sn ? u"sn="_s + Quoted(uin) + u","_s : QString()) + u"nonce="_s + Quoted(nonce) + u","_s +
-         u"timestamp="_s + Quoted(timestamp) + u","_s + u"mac="_s + Quoted(Base64OfHex(mac_hex));
+  return u"pavox-hmac-sha256 uin="_s + ограничитьдвойнымикавычками_стр(uin) + u","_s +
+         (add_sn ? u"sn="_s + ограничитьдвойнымикавычками_стр(uin) + u","_s : QString()) + u"nonce="_s +
+         ограничитьдвойнымикавычками_стр(nonce) + u","_s + u"timestamp="_s +
+         ограничитьдвойнымикавычками_стр(timestamp) + u","_s + u"mac="_s +
+         ограничитьдвойнымикавычками_стр(Base64OfHex(mac_hex));
 }
+
+QString сформироватьзаголовокавторизации_стр(const Workplace& workplace, const QString& host,
+                                             const QString& path, const QString& method, const QString& query,
+                                             const QString& body) {
+  return gethmacauthorization_стр(workplace, host, path, method, query, body, false);
+}
+
+QString получитьадрессерверабезпротокола_стр(const QString& address) {
+  return GenStrReplace(GenStrReplace(address, u"https://"_s, {}), u"http://"_s, {});
+}
+
+QString ограничитьдвойнымикавычками_стр(const QString& text) { return u'"' + text + u'"'; }
 
 Value получитьмассивтоваров_вар(const Workplace& workplace, const Value& winhttp, bool use_platform,
                                 const QString& address, const QString& barcode, const QString& marking_type) {
   const Value result = получитьбазовыйвозвратфункциидс_вар();
   const bool secure = GenStrFind(address, u"https"_s) > 0;
-  const QString rest = получитьхостсерверабезпротокола_стр(address);
+  const QString rest = получитьадрессерверабезпротокола_стр(address);
   const int32_t slash = GenStrFind(rest, u"/"_s);
   if (slash == 0) {
     SetBoth(result, u"Указан адрес сервера неверного формата"_s);

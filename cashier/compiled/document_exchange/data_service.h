@@ -28,6 +28,15 @@ QString gethmacauthorization_стр(const Workplace& workplace, const QString& h
                                  const QString& method, const QString& query, const QString& body,
                                  bool add_sn);
 
+// The header of a request without the sn part.
+QString сформироватьзаголовокавторизации_стр(const Workplace& workplace, const QString& host,
+                                             const QString& path, const QString& method, const QString& query,
+                                             const QString& body);
+// The address without each "https://" and then each "http://".
+QString получитьадрессерверабезпротокола_стр(const QString& address);
+// The text between two double quotes.
+QString ограничитьдвойнымикавычками_стр(const QString& text);
+
 // The goods of a barcode from the address's service: Результат the service's "goods" array.
 Value получитьмассивтоваров_вар(const Workplace& workplace, const Value& winhttp, bool use_platform,
                                 const QString& address, const QString& barcode, const QString& marking_type);

@@ -96,7 +96,7 @@ Value прочитатьответjson_вар(const QString& text) {
   const Value result = получитьбазовыйвозвратфункции_вар();
   const QString failure = u"Не удалось прочитать данные, полученные от сервера"_s;
   if (GenIsBlankString(text)) {
-    SetErrors(result, failure, failure + u". Получен пустой ответ"_s);
+    SetErrors(result, failure, u"Не удалось прочитать данные, полученные от сервера. Получен пустой ответ"_s);
     return result;
   }
   try {

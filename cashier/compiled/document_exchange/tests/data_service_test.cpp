@@ -2,8 +2,10 @@
 #include "cashier/compiled/document_exchange/data_service.h"
 
 #include "cashier/compiled/document_exchange/tests/exchange_fixture.h"
+#include "cashier/frame/array_form.h"
 #include "cashier/frame/hex_digests.h"
 #include "platform/io/http.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/test_certificates.h"
 #include "stands/onec/overrides.h"
@@ -130,6 +132,23 @@ TEST_F(DataService, FailuresAreResults) {
   const Value silent = получитьмассивтоваровпоштрихкоду_вар(TheWorkplace(), u"1"_s, QString());
   EXPECT_EQ(At(silent, u"КодСостояния"_s), 0);
   EXPECT_THAT(Error(silent), HasText(u"Произошла ошибка при отправке запроса: "_s));
+}
+
+TEST_F(DataService, TheRegisteredMethodSignsWithTheWorkplaceOfTheSettings) {
+  const tallix::MethodRow* row = tallix::FindMethodRow(u"ds20_получитьданныепоштрихкоду");
+  ASSERT_NE(row, nullptr);
+  std::vector<Variant> params{Variant(u"4600000000017"_s), Variant(), Variant(QString())};
+  EXPECT_EQ(tallix::ArrayForm::Run(*row, params), Variant(false));
+  EXPECT_EQ(params[2], Variant(u"Ошибка HTTP 401 с текстом (Неизвестное рабочее место)"_s))
+      << "without the settings the workplace is nobody";
+
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\KorvelT\\tillon5\\Cloud", [](RegistryKey& key) {
+    key.SetText(u"WorkplaceId", u"100200");
+    key.SetText(u"WorkplaceKey", QString::fromLatin1(kKey));
+  });
+  EXPECT_EQ(tallix::ArrayForm::Run(*row, params), Variant(true));
+  EXPECT_EQ(params[1].Get(u"Наименование"), Variant(u"Молоко 3,2%"_s));
+  EXPECT_EQ(params[2], Variant(QString()));
 }
 
 TEST_F(DataService, TheHeaderCarriesTheWorkplaceAndAFreshNonce) {
