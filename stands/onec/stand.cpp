@@ -186,6 +186,11 @@ Variant NewValue(QStringView type, Args arguments) {
   }
   if (name == u"записьтекста") return NewTextWriter(arguments);
   if (name == u"двоичныеданные") return NewBinaryData(arguments);
+  // The stand's tables keep a column's type and do not enforce it.
+  if (name == u"описаниетипов") {
+    count(1);
+    return Structure::Make(u"Типы"_s, std::array<Variant, 1>{arguments.empty() ? Variant() : arguments[0]});
+  }
   Raise(Format(u"Тип не определен (%s)", type));
 }
 

@@ -119,6 +119,11 @@ Value создатьдокумент_вар(const QString& body, const QString& 
                           const QString& product_group, const Value& certificate);
 Value получитьдокументыпофильтру_вар(const Value& filter, const Value& certificate);
 
+// A received EDO Lite document, as the document-by-number reader gave it, as the data to write:
+// ТекстДокумента, СтатусДокумента, ДатаДокумента, НомерДокумента, Сумма, СуммаБезНДС and the value
+// tables Товары, КодыМаркировки and Суммы. Fails without a content or without products.
+Value прочитатьполученныйдокумент_эдоlite_вар(const Value& fetched);
+
 // Whether the counted goods of a received document differ from its lines, with the message for
 // the cashier: ЕстьРасхождения and СообщениеОРасхождении.
 Value проверитьналичиерасхожденийвдокументе_вар(const Value& document);
