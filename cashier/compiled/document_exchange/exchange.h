@@ -117,7 +117,6 @@ Value отправитьзапроснаутверждение_вар(const QStr
                                        bool form_argument, const Value& form, int32_t register_number);
 Value создатьдокумент_вар(const QString& body, const QString& type, const QString& format,
                           const QString& product_group, const Value& certificate);
-Value получитьдокументыпофильтру_вар(const Value& filter, const Value& certificate);
 
 // A received EDO Lite document, as the document-by-number reader gave it, as the data to write:
 // ТекстДокумента, СтатусДокумента, ДатаДокумента, НомерДокумента, Сумма, СуммаБезНДС and the value

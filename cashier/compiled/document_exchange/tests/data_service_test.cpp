@@ -151,6 +151,26 @@ TEST_F(DataService, TheRegisteredMethodSignsWithTheWorkplaceOfTheSettings) {
   EXPECT_EQ(params[2], Variant(QString()));
 }
 
+TEST(ExchangeMethods, TheEnglishNamesReachTheSameRows) {
+  const std::pair<QStringView, QStringView> names[] = {
+      {u"_ehdolite_poluchitmzstatusdokumenta", u"эдоlite_получитьстатусдокумента"},
+      {u"_ehdolite_otpravitmzzaprosnautverzhdenie", u"эдоlite_отправитьзапроснаутверждение"},
+      {u"_ehdolite_proveritmznalichieraskhozhdenijjvdokumente",
+       u"эдоlite_проверитьналичиерасхожденийвдокументе"},
+      {u"_gismt_poluchitmzstatusymestosushhestvlenijadejatelmznosti",
+       u"гисмт_получитьстатусыместосуществлениядеятельности"},
+      {u"_udalitmz_gismt_poluchitmzstatusykodovmarkirovki", u"удалить_гисмт_получитьстатусыкодовмаркировки"},
+      {u"_ds20_proveritmzsvjazmz", u"ds20_проверитьсвязь"},
+      {u"_sformirovatmzzagolovokavtorizaciihmac", u"сформироватьзаголовокавторизацииhmac"},
+  };
+  for (const auto& [english, russian] : names) {
+    const tallix::MethodRow* row = tallix::FindMethodRow(english);
+    ASSERT_NE(row, nullptr) << english;
+    EXPECT_EQ(row, tallix::FindMethodRow(russian)) << english;
+    EXPECT_NE(row->procedure, nullptr) << russian;
+  }
+}
+
 TEST_F(DataService, TheHeaderCarriesTheWorkplaceAndAFreshNonce) {
   const QString first = gethmacauthorization_стр(TheWorkplace(), u"h"_s, u"/p"_s, u"GET"_s, {}, {}, true);
   const QString second = gethmacauthorization_стр(TheWorkplace(), u"h"_s, u"/p"_s, u"GET"_s, {}, {}, true);
