@@ -10,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/edo_documents.h"
 #include "stands/onec/exchange_services.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/registration.h"
@@ -325,8 +326,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
     using Self = GlobalContext;
     static const MemberTable<GlobalContext> table{
         Row::Method(1, u"NewObject", u"NewObject",
-                    [](Self&, Args args) {
+                    [](Self& self, Args args) {
                       if (args.empty()) return CallResult::Refused(hr::kBadParamCount);
+                      if (SameText(args[0].To<QString>(), u"запрос"))
+                        return CallResult(NewQuery(self.stand_, args.subspan(1)));
                       return CallResult(NewValue(args[0].To<QString>(), args.subspan(1)));
                     }),
         Row::Method(2, u"Metadata", u"Метаданные",
@@ -694,6 +697,11 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (!answer.IsNumber()) return false;
                       number = answer;
                       return true;
+                    }),
+        Row::Method(217, u"Catalogs", u"Справочники", [](Self& self) { return Catalogs(self.stand_); }),
+        Row::Method(218, u"TypedRequisite", u"получитьтипизированноезначениереквизитадокумента",
+                    [](Self&, const Variant& text, const Variant& type, const Variant&) {
+                      return TypedRequisite(text, PresentationOf(type));
                     }),
         Row::Method(210, u"WinHttpObject", u"получитьобъектwinhttp",
                     [](Self& self) { return WinHttpObject(self.stand_); }),

@@ -1034,6 +1034,8 @@ Shop::Shop(Stand&, const Json& file) {
         Text(peers.value("platform_version", Json(exchange.platform_version.toStdString())));
     exchange.crypto_provider = peers.value("crypto_provider", true);
     exchange.winhttp = peers.value("winhttp", true);
+    exchange_catalogs = peers.value("catalogs", Json::object());
+    exchange_documents = peers.value("documents", Json::array());
     const Json gismt_tokens = peers.value("gismt_tokens", Json::object());
     for (const auto& [key, token] : gismt_tokens.items())
       exchange.gismt_tokens[QString::fromStdString(key)] = Text(token);

@@ -112,6 +112,11 @@ class Shop {
   std::shared_ptr<ValueTable> journal;
   // What the document exchange finds of 1C and the configuration ("exchange").
   ExchangeSettings exchange;
+  // The catalogues типыдокумента and типыреквизитовдокумента ("document_types", "requisite_types":
+  // items with code, prefix and requisites, or code, type and subtype) and the stored documents of
+  // the kind Документ (ref, type, deleted, requisites of code and value), from "exchange".
+  Json exchange_catalogs = Json::object();
+  Json exchange_documents = Json::array();
   // The requests that the Windows HTTP objects sent, in order.
   std::vector<HttpRequest> exchange_requests;
 };

@@ -123,6 +123,15 @@ Value создатьдокумент_вар(const QString& body, const QString& 
 // tables Товары, КодыМаркировки and Суммы. Fails without a content or without products.
 Value прочитатьполученныйдокумент_эдоlite_вар(const Value& fetched);
 
+// The selection of the documents of a list: each received document's versions, matched against the
+// stored documents of the form's type, as those to load or update (ДокументыДляПолучения) and those
+// that only changed status (ДокументыСоСменойСтатуса), with the counts; under the request's filter
+// each version is fetched by number and checked against the recipient's KPP and incoming number.
+Value отобратьполученныедокументы_эдоlite_вар(const Value& received, const Value& form, const Value& request,
+                                              const Value& settings);
+// Adds a version row of one state to the state table, and links the row before it to it.
+Value добавитьновоесостояниедокумента_эдоlite_вар(const Value& states, const Value& state);
+
 // Whether the counted goods of a received document differ from its lines, with the message for
 // the cashier: ЕстьРасхождения and СообщениеОРасхождении.
 Value проверитьналичиерасхожденийвдокументе_вар(const Value& document);

@@ -1,0 +1,21 @@
+// What the intake of received EDO Lite documents finds of the configuration: the catalogues of
+// document types and of requisite types, the stored documents of the generic kind Документ with
+// their requisites, and the query over them.
+#pragma once
+
+#include "stands/onec/values.h"
+
+namespace tillon::onec {
+
+class Stand;
+
+// справочники(): типыдокумента() and типыреквизитовдокумента(), each with найтипокоду(code).
+Variant Catalogs(const std::shared_ptr<Stand>& stand);
+// Новый Запрос: the query of the stored documents of a type, Документ.Документ with its nested
+// Реквизиты, by the parameter ТипДокумента; any other text raises.
+Variant NewQuery(const std::shared_ptr<Stand>& stand, Args arguments);
+// получитьтипизированноезначениереквизитадокумента(text, type, subtype): a number for "Число", a
+// Boolean for "Булево" ("true" or "1"), the text otherwise.
+Variant TypedRequisite(const Variant& text, const QString& type);
+
+}  // namespace tillon::onec
