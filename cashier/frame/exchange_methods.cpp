@@ -71,6 +71,10 @@ void EdoDiscrepancyMethod(ArrayForm& call) {
   call.Result() = cashier::проверитьналичиерасхожденийвдокументе_вар(call.Value(0));
 }
 
+void EdoDocumentsByFilterMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьдокументыпофильтру_вар(call.Value(0), call.Value(1));
+}
+
 void GismtCodeStatusesMethod(ArrayForm& call) {
   call.Result() = cashier::получитьстатусыкодовмаркировки(
       call.Value(0), call.Value(1), cashier::GenString(call.Value(2)), call.Text(3), call.Value(4));

@@ -16,6 +16,7 @@ void EdoDocumentStatusMethod(ArrayForm& call);
 void EdoClarificationMethod(ArrayForm& call);
 void EdoAcceptanceMethod(ArrayForm& call);
 void EdoDiscrepancyMethod(ArrayForm& call);
+void EdoDocumentsByFilterMethod(ArrayForm& call);
 void GismtCodeStatusesMethod(ArrayForm& call);
 void GismtOlderCodeStatusesMethod(ArrayForm& call);
 void GismtPlaceStatusesMethod(ArrayForm& call);

@@ -289,7 +289,7 @@ constexpr MethodRow kMethods[] = {
     {u"вериф_отправитькодподтверждения", {}, u"TV&V", u'V', {}, &VerificationCodeMethod},
     {u"узб_создатьиотправитьчек", {}, u"VT&", u'V', {}, &UzbSendCheckMethod},
     {u"узб_отменитьчек", {}, u"VB", u'V', {True()}, &UzbCancelCheckMethod},
-    {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}},
+    {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}, &EdoDocumentsByFilterMethod},
     {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}, &EdoDocumentStatusMethod},  // the procedure of the marking-system status, for EDO
     {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}, &EdoClarificationMethod},
     {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}, &EdoAcceptanceMethod},

@@ -17,6 +17,7 @@ Tests steer it through "/stand/..." with JSON bodies:
     /stand/expire    {}                                   every token issued so far stops being valid
     /stand/next      {"status", "body", "headers", "count", "path"}   the next requests (to that path only,
                      when one is given) get this answer instead
+    /stand/version   {"id", "document"}    a version that the list does not show, fetched by its number
     /stand/code      {"cis", ...}                          the record that the codes check gives of a code
     /stand/blocked   {"groups": [...]}                     the product groups blocked at every place
     /stand/state     answers {"requests", "documents", "created", "events", "tokens"}
@@ -43,6 +44,7 @@ class Edo(stand_server.Stand):
         self.registration_keys = {False: registration_key, True: sandbox_registration_key}
         self.api_keys = set(api_keys)
         self.codes = {}
+        self.versions = {}
         self.blocked = set()
         self.challenges = {}
         self.tokens = set()
@@ -127,10 +129,12 @@ class Edo(stand_server.Stand):
         documents = self.documents[folder]
         if len(parts) == 1 and request.method == "GET":
             query = request.query()
+            if query.get("sortBy") != "created_at" or query.get("folder") != "0" or query.get("asc") != "true":
+                return stand_server.Response.of_json({"error_message": "Unknown list order"}, 400)
             listed = sorted(documents.values(), key=lambda document: document.get("created_at", 0))
             offset, limit = int(query.get("offset", 0)), int(query["limit"])
-            return stand_server.Response.of_json({"items": listed[offset:offset + limit], "total": len(listed)})
-        document = documents.get(parts[1])
+            return stand_server.Response.of_json({"count": len(listed), "items": listed[offset:offset + limit]})
+        document = documents.get(parts[1]) or self.versions.get(parts[1])
         if document is None:
             return stand_server.Response.of_json({"error_message": "Requested entity was not found"}, 404)
         if len(parts) == 2 and request.method == "GET":
@@ -230,6 +234,8 @@ class Edo(stand_server.Stand):
             self.documents[body.get("folder", "incoming")][str(document["id"])] = document
         elif command == "created":
             self.created[body["number"]].update(body["change"])
+        elif command == "version":
+            self.versions[body["id"]] = body["document"]
         elif command == "code":
             self.codes[body["cis"]] = body
         elif command == "blocked":

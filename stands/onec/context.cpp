@@ -699,6 +699,12 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return true;
                     }),
         Row::Method(217, u"Catalogs", u"Справочники", [](Self& self) { return Catalogs(self.stand_); }),
+        Row::Method(219, u"Documents", u"Документы", [](Self& self) { return Documents(self.stand_); }),
+        Row::ReadOnly(220, u"DocumentWriteMode", u"РежимЗаписиДокумента", [](Self&) { return WriteModes(); }),
+        Row::Method(221, u"FormattedRequisite", u"получитьформатированноезначениереквизитадокумента",
+                    [](Self&, const Variant& value, const Variant&, const Variant&) {
+                      return FormattedRequisite(value);
+                    }),
         Row::Method(218, u"TypedRequisite", u"получитьтипизированноезначениереквизитадокумента",
                     [](Self&, const Variant& text, const Variant& type, const Variant&) {
                       return TypedRequisite(text, PresentationOf(type));

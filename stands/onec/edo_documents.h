@@ -17,5 +17,12 @@ Variant NewQuery(const std::shared_ptr<Stand>& stand, Args arguments);
 // получитьтипизированноезначениереквизитадокумента(text, type, subtype): a number for "Число", a
 // Boolean for "Булево" ("true" or "1"), the text otherwise.
 Variant TypedRequisite(const Variant& text, const QString& type);
+// получитьформатированноезначениереквизитадокумента(value, type, subtype): the text under which a
+// requisite is kept: a date as yyyyMMddhhmmss, a number with a point, a Boolean as true or false.
+QString FormattedRequisite(const Variant& value);
+// документы(): документ().создатьдокумент(), a new document of the kind Документ.
+Variant Documents(const std::shared_ptr<Stand>& stand);
+// РежимЗаписиДокумента: Запись, Проведение, ОтменаПроведения.
+Variant WriteModes();
 
 }  // namespace tillon::onec

@@ -1036,6 +1036,7 @@ Shop::Shop(Stand&, const Json& file) {
     exchange.winhttp = peers.value("winhttp", true);
     exchange_catalogs = peers.value("catalogs", Json::object());
     exchange_documents = peers.value("documents", Json::array());
+    exchange_refuse_write = peers.value("refuse_write", false);
     const Json gismt_tokens = peers.value("gismt_tokens", Json::object());
     for (const auto& [key, token] : gismt_tokens.items())
       exchange.gismt_tokens[QString::fromStdString(key)] = Text(token);

@@ -117,6 +117,10 @@ class Shop {
   // the kind Документ (ref, type, deleted, requisites of code and value), from "exchange".
   Json exchange_catalogs = Json::object();
   Json exchange_documents = Json::array();
+  // The last number given to a new document or reference, and whether writing a document is refused
+  // ("refuse_write").
+  int exchange_numbers = 0;
+  bool exchange_refuse_write = false;
   // The requests that the Windows HTTP objects sent, in order.
   std::vector<HttpRequest> exchange_requests;
 };

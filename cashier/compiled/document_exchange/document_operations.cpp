@@ -190,4 +190,19 @@ Value создатьдокумент_вар(const QString& body, const QString& 
   return operation.Finish(обработатьhttpответ_создатьдокумент_вар(Item(answer, u"Результат"_s), *settings));
 }
 
+Value получитьдокументыпофильтру_вар(const Value& filter, const Value& certificate) {
+  Operation operation(u"ПолучитьДокументыПоФильтру"_s);
+  if (Operation::PlatformOld()) return operation.Fail(kPlatformForEdo);
+  const std::optional<Value> settings = operation.Settings(certificate, kEdoLite.toString());
+  if (!settings) return operation.Result();
+  const Value request =
+      NewRequest({{u"Фильтр"_s, filter}, {u"ТипЗапроса"_s, u"ПолучениеДокументовПоФильтру"_s}});
+  Value& result = operation.Result();
+  const Value answer = передатьданныенасервер_вар(request, *settings, false);
+  Put(result, u"КодСостояния"_s, Item(answer, u"КодСостояния"_s));
+  if (Failed(answer)) return operation.FailAs(answer);
+  return operation.Finish(
+      обработатьhttpответ_получитьдокументыпофильтру_вар(Item(answer, u"Результат"_s), request, *settings));
+}
+
 }  // namespace tillon::cashier

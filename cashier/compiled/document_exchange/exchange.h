@@ -129,6 +129,20 @@ Value прочитатьполученныйдокумент_эдоlite_вар(c
 // each version is fetched by number and checked against the recipient's KPP and incoming number.
 Value отобратьполученныедокументы_эдоlite_вар(const Value& received, const Value& form, const Value& request,
                                               const Value& settings);
+// Writes one received document into the configuration's document of the form's type (new, or the
+// stored one), its header requisites, lines and marking codes, and posts or unposts it by its
+// status. Результат Истина when it was written or needed no writing.
+Value записатьдокумент_эдоlite_вар(const Value& description, const Value& content, const Value& form,
+                                   int32_t pos_number);
+// Writes the fetched versions and the new statuses: ЕстьОшибкиПриЗаписи and КоличествоЗаписанных.
+Value записатьполученныедокументы_эдоlite_вар(const Value& to_receive, const Value& status_changes,
+                                              const Value& form, int32_t pos_number);
+// The documents of a filter: every page of the list, the selection, the fetch of each selected
+// version and the writing.
+Value обработатьhttpответ_получитьдокументыпофильтру_вар(const Value& answer, const Value& request,
+                                                         const Value& settings);
+Value получитьдокументыпофильтру_вар(const Value& filter, const Value& certificate);
+
 // Adds a version row of one state to the state table, and links the row before it to it.
 Value добавитьновоесостояниедокумента_эдоlite_вар(const Value& states, const Value& state);
 

@@ -29,6 +29,7 @@ class ExchangeTest : public testing::Test {
                    {"контролькмгисмт_токен", ""},
                    {"путьклогамэдо", ""}}},
                  {"session", {{"режимотладки", false}, {"linux", true}}},
+                 {"user", {{"Код", "7"}, {"Наименование", "Кассир"}}},
                  {"exchange", exchange.is_object() ? exchange : Json::object()}};
     if (settings.is_object()) shop["settings"].update(settings);
     if (session.is_object()) shop["session"].update(session);
