@@ -17,6 +17,7 @@ Tests steer it through "/stand/..." with JSON bodies:
     /stand/expire    {}                                   every token issued so far stops being valid
     /stand/next      {"status", "body", "headers", "count", "path"}   the next requests (to that path only,
                      when one is given) get this answer instead
+    /stand/documents {"count"}                             adds that many incoming documents without versions
     /stand/version   {"id", "document"}    a version that the list does not show, fetched by its number
     /stand/code      {"cis", ...}                          the record that the codes check gives of a code
     /stand/blocked   {"groups": [...]}                     the product groups blocked at every place
@@ -234,6 +235,10 @@ class Edo(stand_server.Stand):
             self.documents[body.get("folder", "incoming")][str(document["id"])] = document
         elif command == "created":
             self.created[body["number"]].update(body["change"])
+        elif command == "documents":
+            for number in range(body["count"]):
+                key = "bulk-%d" % number
+                self.documents["incoming"][key] = {"id": key, "status": 1, "created_at": 1000 + number, "documents": []}
         elif command == "version":
             self.versions[body["id"]] = body["document"]
         elif command == "code":

@@ -148,6 +148,17 @@ TEST_F(DocumentIntake, ReceivedDocumentsAreWrittenAndStatusesChanged) {
   EXPECT_EQ(At(again, u"КоличествоЗаписанных"_s), 0);
 }
 
+TEST_F(DocumentIntake, TheListIsReadPageByPage) {
+  Steer(u"documents"_s, {{"count", 448}});
+  const Value result = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(result, u"Результат"_s), true) << At(result, u"ПолноеОписаниеОшибки"_s).ToText();
+  QStringList pages = Requests().filter(u"GET /api/v1/incoming-documents?"_s);
+  for (QString& page : pages) page = page.section(u"&limit="_s, 1);
+  EXPECT_THAT(pages, ElementsAre(u"200", u"200&offset=200", u"200&offset=400"))
+      << "450 documents, 200 a page";
+  EXPECT_EQ(At(result, u"КоличествоЗаписанных"_s), 2);
+}
+
 TEST_F(DocumentIntake, FailuresOfTheList) {
   Steer(u"next"_s, {{"path", "/api/v1/incoming-documents"}, {"status", 200}, {"body", {{"count", 1}}}});
   EXPECT_EQ(At(получитьдокументыпофильтру_вар(Value(), Certificate1()), u"ОписаниеОшибки"_s),
