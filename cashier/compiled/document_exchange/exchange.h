@@ -3,7 +3,8 @@
 //
 // Every procedure works on 1C values and answers with a new result correspondence (see
 // получитьбазовыйвозвратфункции_вар): `Результат` Empty means failure, and the two descriptions say
-// why. Failures are results; only what a Part leaves unguarded raises. Runs on 1C's calling thread.
+// why. Failures are results; only the late-bound calls that a procedure does not guard raise. Runs
+// on 1C's calling thread.
 #pragma once
 
 #include "cashier/runtime/library.h"
