@@ -4,6 +4,7 @@
 #include "cashier/compiled/devices/online_cash.h"
 #include "cashier/compiled/devices/params_by_date.h"
 #include "cashier/compiled/devices/scales.h"
+#include "cashier/compiled/devices/scales_upload/label_scales.h"
 #include "cashier/compiled/devices/scanners.h"
 #include "cashier/compiled/devices/verification.h"
 #include "cashier/runtime/hooks.h"
@@ -325,6 +326,14 @@ void VerificationCodeMethod(ArrayForm& call) {
   cashier::Value value = V(call, 1);
   call.Result() = cashier::отправитькодподтверждения(call.Text(0), value, V(call, 2));
   call.Value(1) = value;
+}
+
+void UploadScalesMethod(ArrayForm& call) {
+  call.Result() = cashier::загрузкавесов(cashier::GenString(V(call, 0)), V(call, 1), V(call, 2), V(call, 3),
+                                         call.Text(4));
+}
+void ClearScalesMethod(ArrayForm& call) {
+  cashier::очисткавесов(cashier::GenString(V(call, 0)), V(call, 1), V(call, 2), call.Text(3));
 }
 
 void UzbSendCheckMethod(ArrayForm& call) {

@@ -65,6 +65,10 @@ void KkmRebootMethod(ArrayForm& call);
 void KkmGetSnoMethod(ArrayForm& call);
 void KkmOpenSessionMethod(ArrayForm& call);
 void ScaleSetParamMethod(ArrayForm& call);
+// Goods upload to a label-printing scale and clearing of its goods memory; the clearing's own
+// answer stays with the call, only its error text goes back.
+void UploadScalesMethod(ArrayForm& call);
+void ClearScalesMethod(ArrayForm& call);
 void ScaleBeforeOperationMethod(ArrayForm& call);
 void ScaleAfterOperationMethod(ArrayForm& call);
 void ScaleSettingsMethod(ArrayForm& call);

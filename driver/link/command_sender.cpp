@@ -10,7 +10,7 @@
 
 namespace tillon::driver {
 
-void TCommandSender::Execute(ICommand& command) {
+void TCommandSender::Execute(TCommand& command) {
   try {
     TBinStream request;
     command.Encode(request);

@@ -19,7 +19,7 @@ class TCommandSender final : public ICommandExecutor {
 
   // Failures become the command's result code and text: 0 and "Ошибок нет", a device error byte
   // with its text, or a negative driver code (which also clears the engine's connected flag).
-  void Execute(ICommand& command) override;
+  void Execute(TCommand& command) override;
 
   // Sends `data` and returns the raw answer; a repeatable command is tried up to
   // `CommandRetryCount` times, and at least once.

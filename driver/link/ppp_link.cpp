@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/common/module_files.h"
 #include "driver/link/link_log.h"
 #include "driver/link/printer_protocol.h"
 #include "driver/link/tcp_socket_port.h"
@@ -164,8 +163,6 @@ void TServerParamsRec::Save(const QString& file_name) const {
   file.SetText(kSettings, u"LogFile", LogFileName);
   file.Save();
 }
-
-QString ProxyServiceConfigFileName() { return GetModulePath() + u"relavon/relavon.ini"; }
 
 namespace {
 

@@ -85,10 +85,6 @@ struct TServerParamsRec {
   void Save(const QString& file_name) const;
 };
 
-// The file that the proxy settings page edits: "relavon.ini" in the folder "relavon" beside the
-// driver's module.
-QString ProxyServiceConfigFileName();
-
 // `params` must outlive the driver. Opening a closed port looks the TCP port up again, so a
 // service restarted on another port is found at the next connection.
 PrinterDriverPtr MakePPPDriver(TConnectionParams* params);

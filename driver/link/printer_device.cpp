@@ -14,7 +14,7 @@ constexpr qsizetype kMaxBufferLength = 0xFFFF;
 }  // namespace
 
 int32_t TPrinterDevice::FNGetBufferData(uint32_t& data_length, uint32_t& data_block_size) {
-  TFNGetBufferDataCommand command(FCommandSender);
+  TCommand command(FCommandSender, TCommandKind::kFNGetBufferData);
   command.InPassword = FSysAdminPassword;
   const int32_t result = command.Execute();
   if (result == 0) {
@@ -26,7 +26,7 @@ int32_t TPrinterDevice::FNGetBufferData(uint32_t& data_length, uint32_t& data_bl
 
 int32_t TPrinterDevice::FNReadBufferDataBlock(int32_t data_block_number, int32_t data_length,
                                               QByteArray& data_block) {
-  TFNReadBufferDataBlockCommand command(FCommandSender);
+  TCommand command(FCommandSender, TCommandKind::kFNReadBufferDataBlock);
   command.InPassword = FSysAdminPassword;
   command.InDataBlockNumber = data_block_number;
   command.InDataLength = data_length;
@@ -36,7 +36,7 @@ int32_t TPrinterDevice::FNReadBufferDataBlock(int32_t data_block_number, int32_t
 }
 
 int32_t TPrinterDevice::FNStartWriteBufferData(int32_t data_length, uint32_t& data_block_size) {
-  TFNStartWriteBufferDataCommand command(FCommandSender);
+  TCommand command(FCommandSender, TCommandKind::kFNStartWriteBufferData);
   command.InPassword = FSysAdminPassword;
   command.InDataLength = data_length;
   const int32_t result = command.Execute();
@@ -46,7 +46,7 @@ int32_t TPrinterDevice::FNStartWriteBufferData(int32_t data_length, uint32_t& da
 
 int32_t TPrinterDevice::FNWriteBufferDataBlock(int32_t data_block_number, int32_t data_length,
                                                const QByteArray& data_block) {
-  TFNWriteBufferDataBlockCommand command(FCommandSender);
+  TCommand command(FCommandSender, TCommandKind::kFNWriteBufferDataBlock);
   command.InPassword = FSysAdminPassword;
   command.InDataBlockNumber = data_block_number;
   command.InDataLength = data_length;
@@ -108,13 +108,13 @@ int32_t TPrinterDevice::WriteOFDData(const QByteArray& data) {
 }
 
 int32_t TPrinterDevice::ReadTableInt(int32_t table_number, int32_t row_number, int32_t field_number) {
-  TReadFieldStructCommand field(FCommandSender);
+  TCommand field(FCommandSender, TCommandKind::kReadFieldStruct);
   field.InPassword = FSysAdminPassword;
   field.InTableNumber = static_cast<uint32_t>(table_number);
   field.InFieldNumber = static_cast<uint8_t>(field_number);
   if (field.Execute() != 0) throw Error(field.ResultCodeDesctiption());
   if (field.OutIsString) throw Error(u"Field is not integer type");
-  TReadTableIntCommand read(FCommandSender);
+  TCommand read(FCommandSender, TCommandKind::kReadTableInt);
   read.InPassword = FSysAdminPassword;
   read.InTableNumber = static_cast<uint32_t>(table_number);
   read.InRowNumber = row_number;
@@ -125,24 +125,24 @@ int32_t TPrinterDevice::ReadTableInt(int32_t table_number, int32_t row_number, i
 }
 
 QString TPrinterDevice::ReadTableStr(int32_t table_number, int32_t row_number, int32_t field_number) {
-  TReadFieldStructCommand field(FCommandSender);
+  TCommand field(FCommandSender, TCommandKind::kReadFieldStruct);
   field.InPassword = FSysAdminPassword;
   field.InTableNumber = static_cast<uint32_t>(table_number);
   field.InFieldNumber = static_cast<uint8_t>(field_number);
   if (field.Execute() != 0) throw Error(field.ResultCodeDesctiption());
   if (!field.OutIsString) throw Error(u"Field is not string type");
-  TReadTableStrCommand read(FCommandSender);
+  TCommand read(FCommandSender, TCommandKind::kReadTableStr);
   read.InPassword = FSysAdminPassword;
   read.InTableNumber = static_cast<uint32_t>(table_number);
   read.InRowNumber = row_number;
   read.InFieldNumber = static_cast<uint8_t>(field_number);
   read.InFieldSize = field.OutFieldSize;
   if (read.Execute() != 0) throw Error(read.ResultCodeDesctiption());
-  return read.OutValue;
+  return read.OutText;
 }
 
 int32_t TPrinterDevice::ReadModel() {
-  TGetDeviceMetricsCommand command(FCommandSender);
+  TCommand command(FCommandSender, TCommandKind::kGetDeviceMetrics);
   if (command.Execute() != 0) throw Error(command.ResultCodeDesctiption());
   return static_cast<int32_t>(command.OutModel);
 }

@@ -117,11 +117,6 @@ std::optional<double> TryStrToFloat(QStringView text, QChar point) {
   return number ? number->ToDouble() : std::nullopt;
 }
 
-double StrToFloat(QStringView text, QChar point) {
-  if (const std::optional<double> value = TryStrToFloat(text, point)) return *value;
-  throw ConvertError(u"'"_s + text + u"' is not a valid floating point value");
-}
-
 QString FloatToStr(double value, QChar point) {
   if (std::isnan(value)) return u"NAN"_s;
   if (std::isinf(value)) return value < 0 ? u"-INF"_s : u"INF"_s;

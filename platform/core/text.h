@@ -55,7 +55,6 @@ inline constexpr QChar kRegionalPoint = u',';
 // A decimal number with an optional exponent, blanks around it allowed; `point` is the only
 // separator taken.
 std::optional<double> TryStrToFloat(QStringView text, QChar point = kRegionalPoint);
-double StrToFloat(QStringView text, QChar point = kRegionalPoint);
 
 // The shortest form with at most 15 significant digits: "12,5", "100", "1E20".
 QString FloatToStr(double value, QChar point = kRegionalPoint);

@@ -71,7 +71,6 @@ void ShowMessage(QStringView caption, QStringView text, Icon icon) {
 void ShowInformation(QStringView caption, QStringView text) {
   ShowMessage(caption, text, Icon::kInformation);
 }
-void ShowWarning(QStringView caption, QStringView text) { ShowMessage(caption, text, Icon::kWarning); }
 void ShowError(QStringView caption, QStringView text) { ShowMessage(caption, text, Icon::kError); }
 
 std::optional<QString> ChooseFileToOpen(const PathRequest& request) {

@@ -47,7 +47,6 @@ bool AskRetry(QStringView caption, QStringView text);
 // Boxes that need no answer. With no display the text goes to standard error and the caller goes on.
 void ShowMessage(QStringView caption, QStringView text, Icon icon = Icon::kNone);
 void ShowInformation(QStringView caption, QStringView text);
-void ShowWarning(QStringView caption, QStringView text);
 void ShowError(QStringView caption, QStringView text);
 
 struct PathRequest {

@@ -52,10 +52,6 @@ void Statement::Reset() {
   sqlite3_clear_bindings(handle_.get());
 }
 
-int Statement::ColumnCount() const { return sqlite3_column_count(handle_.get()); }
-QString Statement::ColumnName(int column) const {
-  return QString::fromUtf8(sqlite3_column_name(handle_.get(), column));
-}
 bool Statement::IsNull(int column) const { return sqlite3_column_type(handle_.get(), column) == SQLITE_NULL; }
 int64_t Statement::Integer(int column) const { return sqlite3_column_int64(handle_.get(), column); }
 double Statement::Double(int column) const { return sqlite3_column_double(handle_.get(), column); }
@@ -97,7 +93,6 @@ void Database::ExecuteScript(QStringView sql) {
   Require(handle_.get(), sqlite3_exec(handle_.get(), sql.toUtf8().constData(), nullptr, nullptr, nullptr));
 }
 
-int64_t Database::LastInsertId() const { return sqlite3_last_insert_rowid(handle_.get()); }
 int Database::Changes() const { return sqlite3_changes(handle_.get()); }
 
 Transaction::Transaction(Database& database) : database_(database) { database_.Execute(u"BEGIN IMMEDIATE"); }

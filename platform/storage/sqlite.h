@@ -53,8 +53,6 @@ class Statement {
   void Reset();
 
   // Columns count from 0. NULL reads as 0 or empty.
-  int ColumnCount() const;
-  QString ColumnName(int column) const;
   bool IsNull(int column) const;
   int64_t Integer(int column) const;
   double Double(int column) const;
@@ -96,7 +94,6 @@ class Database {
   // Runs any number of statements that have no parameters.
   void ExecuteScript(QStringView sql);
 
-  int64_t LastInsertId() const;
   // The rows that the last INSERT, UPDATE or DELETE touched.
   int Changes() const;
 

@@ -5,6 +5,9 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/io/process.h"
+#include "platform/io/system.h"
+
 namespace tillon {
 
 namespace {
@@ -29,6 +32,18 @@ std::optional<int> RunChild(int argc, char** argv) {
     return found == Children().end() ? 127 : found->second();
   }
   return std::nullopt;
+}
+
+bool AloneInItsProcess() {
+  const testing::UnitTest& unit = *testing::UnitTest::GetInstance();
+  if (unit.test_to_run_count() == 1) return true;
+  const testing::TestInfo& test = *unit.current_test_info();
+  const QString name = QString::fromLatin1(test.test_suite_name()) + u'.' + QString::fromLatin1(test.name());
+  const ProcessResult alone =
+      RunProcess(ProgramPath(), {u"--gtest_filter="_s + name}, {}, {.error_output = ChildStream::kPiped});
+  EXPECT_EQ(alone.exit_code, 0) << "the test alone in a process of its own:\n"
+                                << alone.output.toStdString() << alone.error_output.toStdString();
+  return false;
 }
 
 bool Eventually(const std::function<bool()>& condition) {

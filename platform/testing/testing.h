@@ -53,6 +53,12 @@ QStringList ChildArguments(const char* name);
 // The answer of the child named by `--tillon-child=NAME` among `arguments`, if one is.
 std::optional<int> RunChild(int argc, char** argv);
 
+// Whether the running test is the only one that its process runs. A test of what only a process's
+// first use sees (such as a log that holds its first lines back) asks first: when other tests share
+// the process, the test runs again alone in a copy of the test program, its outcome is this test's,
+// and the answer is false.
+bool AloneInItsProcess();
+
 bool Eventually(const std::function<bool()>& condition);
 
 MATCHER_P(HasText, part, "") { return QString(arg).contains(part); }

@@ -52,7 +52,6 @@ class Sections {
 
 void AddRow(QFormLayout& layout, const Row& row, const Editor& editor) {
   editor.widget->setObjectName(row.name.isEmpty() ? row.caption : row.name);
-  editor.widget->setToolTip(row.hint);
   auto* line = new QHBoxLayout;
   line->addWidget(editor.widget);
   if (editor.side_button) {

@@ -79,7 +79,6 @@ void CheckOnly(QButtonGroup& group, int id) {
 Row Row::Named(QStringView object_name) const { return With(*this, &Row::name, object_name); }
 Row Row::InGroup(QStringView title) const { return With(*this, &Row::group, title); }
 Row Row::OnTab(QStringView title) const { return With(*this, &Row::tab, title); }
-Row Row::WithHint(QStringView text) const { return With(*this, &Row::hint, text); }
 
 Row Row::EnabledBy(QStringView check_box, bool checked) const {
   Row row = With(*this, &Row::enabling_box, check_box);

@@ -62,7 +62,6 @@ struct Row {
   // Rows of one group share a frame, and rows of one tab a page.
   Row InGroup(QStringView title) const;
   Row OnTab(QStringView title) const;
-  Row WithHint(QStringView text) const;
 
   // The row is enabled only while the check box of that name is in that state.
   Row EnabledBy(QStringView check_box, bool checked = true) const;
@@ -74,7 +73,7 @@ struct Row {
 
   QString caption;
   std::function<Editor()> make_editor;
-  QString name, group, tab, hint, enabling_box;
+  QString name, group, tab, enabling_box;
   bool enabling_state = true;
   std::vector<Rule> rules;
 };

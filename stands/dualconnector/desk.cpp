@@ -30,11 +30,9 @@ const MemberTable<Desk>& Desk::Members() {
 
 void Desk::SetTerminals(const QString& ids) {
   TerminalState state = TerminalState::Load();
-  Json terminals = Json::array();
-  for (const QString& id : ids.split(u';', Qt::SkipEmptyParts)) {
-    terminals.push_back({{"id", id.toStdString()}, {"batch", 1}, {"transactions", Json::array()}});
-  }
-  state.Data()["terminals"] = std::move(terminals);
+  std::vector<std::string> terminals;
+  for (const QString& id : ids.split(u';', Qt::SkipEmptyParts)) terminals.push_back(id.toStdString());
+  state.ResetTerminals(terminals);
   state.Save();
 }
 
@@ -67,7 +65,7 @@ void Desk::SetCardOnTerminal(const QString& track) {
   state.Save();
 }
 
-QString Desk::State() { return QString::fromStdString(TerminalState::Load().Data().dump()); }
+QString Desk::State() { return QString::fromStdString(TerminalState::Load().Everything().dump()); }
 
 int64_t Desk::Balance(const QString& pan) {
   TerminalState state = TerminalState::Load();
@@ -78,7 +76,9 @@ int64_t Desk::Balance(const QString& pan) {
 
 int32_t Desk::OpenOperations(const QString& id) {
   TerminalState state = TerminalState::Load();
-  return static_cast<int32_t>(TerminalOrRaise(state, id)["transactions"].size());
+  int32_t operations = 0;
+  state.ForEachTransaction(TerminalOrRaise(state, id), [&](const Json&) { ++operations; });
+  return operations;
 }
 
 int32_t Desk::Settlements(const QString& id) {

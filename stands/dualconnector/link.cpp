@@ -91,13 +91,18 @@ std::optional<int64_t> AmountOf(const Packet& request, QStringView name) {
   return amount;
 }
 
-Json* FindPayment(Json& terminal, const std::string& auth_code, const std::string& rrn) {
-  for (Json& transaction : terminal["transactions"]) {
-    if (transaction["op"] == kPayment && transaction["auth_code"] == auth_code && transaction["rrn"] == rrn) {
-      return &transaction;
-    }
-  }
-  return nullptr;
+// The payment of the open batch, with what has been given back of it under "returned".
+std::optional<Json> FindPayment(const TerminalState& state, const Json& terminal,
+                                const std::string& auth_code, const std::string& rrn) {
+  std::optional<Json> payment;
+  int64_t returned = 0;
+  state.ForEachTransaction(terminal, [&](const Json& transaction) {
+    if (transaction["op"] == kPayment && transaction["auth_code"] == auth_code && transaction["rrn"] == rrn)
+      payment = transaction;
+    if (transaction.value("of_rrn", "") == rrn) returned += transaction["amount"].get<int64_t>();
+  });
+  if (payment) (*payment)["returned"] = returned;
+  return payment;
 }
 
 struct Totals {
@@ -105,9 +110,9 @@ struct Totals {
   int64_t paid = 0, returned = 0;
 };
 
-Totals TotalsOf(const Json& terminal) {
+Totals TotalsOf(const TerminalState& state, const Json& terminal) {
   Totals totals;
-  for (const Json& transaction : terminal["transactions"]) {
+  state.ForEachTransaction(terminal, [&](const Json& transaction) {
     if (transaction["op"] == kPayment) {
       ++totals.payments;
       totals.paid += transaction["amount"].get<int64_t>();
@@ -115,20 +120,20 @@ Totals TotalsOf(const Json& terminal) {
       ++totals.returns;
       totals.returned += transaction["amount"].get<int64_t>();
     }
-  }
+  });
   return totals;
 }
 
-QString TotalsText(const Json& terminal, QStringView title, bool each_line) {
-  const Totals totals = TotalsOf(terminal);
+QString TotalsText(const TerminalState& state, const Json& terminal, QStringView title, bool each_line) {
+  const Totals totals = TotalsOf(state, terminal);
   QString body =
       Heading(terminal, title) + u"ПАКЕТ:  " + QString::number(terminal["batch"].get<int>()) + u"\r\n";
   if (each_line) {
-    for (const Json& transaction : terminal["transactions"]) {
+    state.ForEachTransaction(terminal, [&](const Json& transaction) {
       body += OperationTitle(transaction["op"].get<int>()) + u"  " +
               Rubles(transaction["amount"].get<int64_t>()) + u"  " +
               QString::fromStdString(transaction["rrn"].get<std::string>()) + u"\r\n";
-    }
+    });
   }
   body += u"--------\r\n" + u"ОПЛАТ:  "_s + QString::number(totals.payments) + u"  " + Rubles(totals.paid) +
           u"\r\n" + u"ВОЗВРАТОВ:  " + QString::number(totals.returns) + u"  " + Rubles(totals.returned) +
@@ -153,8 +158,9 @@ class Terminal {
   }
 
   Answer Cancel(const std::string& pan, int64_t amount) {
-    Json* payment = FindPayment(terminal_, request_.Text(u"AuthorizationCode").toStdString(),
-                                request_.Text(u"ReferenceNumber").toStdString());
+    const std::optional<Json> payment =
+        FindPayment(state_, terminal_, request_.Text(u"AuthorizationCode").toStdString(),
+                    request_.Text(u"ReferenceNumber").toStdString());
     if (!payment) return Refused(terminal_, u"ОТКАЗ: ОПЕРАЦИЯ НЕ НАЙДЕНА"_s);
     const std::optional<int64_t> original = AmountOf(request_, u"AdditionalAmount");
     if (original != (*payment)["amount"].get<int64_t>())
@@ -165,29 +171,31 @@ class Terminal {
   Answer Refund(const std::string& pan, int64_t amount) {
     const std::string auth_code = request_.Text(u"AuthorizationCode").toStdString();
     const std::string rrn = request_.Text(u"ReferenceNumber").toStdString();
-    if (Json* payment = FindPayment(terminal_, auth_code, rrn)) return Return(kRefund, *payment, pan, amount);
+    if (const std::optional<Json> payment = FindPayment(state_, terminal_, auth_code, rrn))
+      return Return(kRefund, *payment, pan, amount);
     Refill(pan, amount);
     return Approve(kRefund, pan, amount, {{"auth_code", auth_code}});
   }
 
   Answer CloseDay() {
     Answer answer;
-    const Totals totals = TotalsOf(terminal_);
-    answer.receipt =
-        Receipt(TotalsText(terminal_, u"СВЕРКА ИТОГОВ", false) + u"========\r\nИТОГИ СОВПАЛИ\r\n", {});
+    const Totals totals = TotalsOf(state_, terminal_);
+    answer.receipt = Receipt(
+        TotalsText(state_, terminal_, u"СВЕРКА ИТОГОВ", false) + u"========\r\nИТОГИ СОВПАЛИ\r\n", {});
     terminal_["settlements"].push_back({{"batch", terminal_["batch"]},
                                         {"payments", totals.payments},
                                         {"paid", totals.paid},
                                         {"returns", totals.returns},
                                         {"returned", totals.returned}});
     terminal_["batch"] = terminal_["batch"].get<int>() + 1;
-    terminal_["transactions"] = Json::array();
+    state_.ClearTransactions(terminal_);
     return answer;
   }
 
   Answer Report(bool full) {
     Answer answer;
-    answer.receipt = Receipt(TotalsText(terminal_, full ? u"ПОЛНЫЙ ОТЧЁТ" : u"КРАТКИЙ ОТЧЁТ", full), {});
+    answer.receipt =
+        Receipt(TotalsText(state_, terminal_, full ? u"ПОЛНЫЙ ОТЧЁТ" : u"КРАТКИЙ ОТЧЁТ", full), {});
     return answer;
   }
 
@@ -199,11 +207,10 @@ class Terminal {
   }
 
  private:
-  Answer Return(int op, Json& payment, const std::string& pan, int64_t amount) {
+  Answer Return(int op, const Json& payment, const std::string& pan, int64_t amount) {
     if (pan != payment["pan"]) return Refused(terminal_, u"ОТКАЗ: ДРУГАЯ КАРТА"_s);
     const int64_t left = payment["amount"].get<int64_t>() - payment["returned"].get<int64_t>();
     if (amount > left) return Refused(terminal_, u"ОТКАЗ: СУММА БОЛЬШЕ ОСТАТКА"_s);
-    payment["returned"] = payment["returned"].get<int64_t>() + amount;
     Refill(pan, amount);
     return Approve(op, pan, amount, {{"auth_code", payment["auth_code"]}, {"of_rrn", payment["rrn"]}});
   }
@@ -221,9 +228,9 @@ class Terminal {
                         {"rrn", answer.rrn},
                         {"pan", pan},
                         {"trx_id", request_.Integer(u"TerminalTrxID")}});
-    terminal_["transactions"].push_back(std::move(transaction));
     answer.receipt = CardReceipt(terminal_, op, amount, answer);
     terminal_["last_receipt"] = answer.receipt.toStdString();
+    state_.AddTransaction(terminal_, std::move(transaction));
     return answer;
   }
 

@@ -8,14 +8,18 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/edo_documents.h"
+#include "stands/onec/enumerations.h"
 #include "stands/onec/exchange_services.h"
 #include "stands/onec/global_functions.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
+#include "stands/onec/xml_values.h"
 
 namespace tillon::onec {
 namespace {
@@ -28,6 +32,8 @@ class Metadata final : public Automated<Metadata>, public Value1C {
         Row::Method(1, u"Name", u"Имя", [](Metadata& self) { return self.stand_->GetShop().metadata_name; }),
         Row::Method(2, u"Version", u"Версия",
                     [](Metadata& self) { return self.stand_->GetShop().metadata_version; }),
+        Row::ReadOnly(3, u"Enums", u"Перечисления",
+                      [](Metadata& self) { return EnumerationMetadata(self.stand_->GetShop().file); }),
     };
     return table;
   }
@@ -167,6 +173,28 @@ class ServerFunctions final : public Automated<ServerFunctions>, public Value1C 
     return table;
   }
   QString Presentation() const override { return u"ОбщийМодуль"_s; }
+};
+
+// альтернативныефункции: the configuration's replacements of platform functions. Its wait is a
+// pause on the process's clock, during which whatever the stand lets run meanwhile runs first.
+class AlternativeFunctions final : public Automated<AlternativeFunctions>, public Value1C {
+ public:
+  static const MemberTable<AlternativeFunctions>& Members() {
+    using Row = Member<AlternativeFunctions>;
+    static const MemberTable<AlternativeFunctions> table{
+        Row::Method(1, u"Wait", u"wait",
+                    [](AlternativeFunctions& self, int milliseconds) {
+                      if (milliseconds < 0) Raise(u"Неверное значение параметра: время ожидания");
+                      self.stand_->Wait(milliseconds);
+                    }),
+    };
+    return table;
+  }
+  explicit AlternativeFunctions(StandLink stand) : stand_(std::move(stand)) {}
+  QString Presentation() const override { return u"ОбщийМодуль"_s; }
+
+ private:
+  StandLink stand_;
 };
 
 // The configuration's JSON texts: objects are structures, arrays are arrays, and a text in the form
@@ -382,10 +410,37 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         Row::Method(15, u"DoMessageBox", u"Предупреждение",
                     [](Self& self, const QString& text, const std::optional<int>&,
                        const std::optional<QString>&) { self.stand_->Record(u"Предупреждение: " + text); }),
-        Row::Method(16, u"DoQueryBox", u"Вопрос",
-                    [](Self& self, const QString& text, const Variant&, const std::optional<int>&,
-                       const std::optional<Variant>&,
-                       const std::optional<QString>&) { return self.stand_->NextAnswer(text); }),
+        // Strict about the dialog mode and the default; a scripted answer in text ("Да", "Нет") is
+        // the dialog's return code of that name.
+        Row::Method(
+            16, u"DoQueryBox", u"Вопрос",
+            [](Self& self, const QString& text, const Variant& mode, const std::optional<int>& timeout,
+               const std::optional<Variant>& by_default, const std::optional<QString>&) {
+              EnumerationArgument(mode, u"РежимДиалогаВопрос");
+              if (timeout && *timeout < 0) Raise(u"Неверное значение параметра: таймаут");
+              if (by_default && !by_default->IsEmpty())
+                EnumerationArgument(*by_default, u"КодВозвратаДиалога");
+              const Variant answer = self.stand_->NextAnswer(text);
+              if (answer.IsText()) return EnumerationValue(u"КодВозвратаДиалога", answer.ToText());
+              return Variant(EnumerationArgument(answer, u"КодВозвратаДиалога"));
+            }),
+        Row::ReadOnly(161, u"TextEncoding", u"КодировкаТекста",
+                      [](Self&) { return NewEnumeration(u"КодировкаТекста"); }),
+        Row::ReadOnly(162, u"QuestionDialogMode", u"РежимДиалогаВопрос",
+                      [](Self&) { return NewEnumeration(u"РежимДиалогаВопрос"); }),
+        Row::ReadOnly(163, u"DialogReturnCode", u"КодВозвратаДиалога",
+                      [](Self&) { return NewEnumeration(u"КодВозвратаДиалога"); }),
+        // The status line of the client window.
+        Row::Method(164, u"Status", u"Состояние",
+                    [](Self& self, const std::optional<QString>& text, const std::optional<Variant>&,
+                       const std::optional<Variant>&, const std::optional<Variant>&) {
+                      self.stand_->Record(u"Состояние: " + text.value_or(QString()));
+                    }),
+        // The folder of the client's program files, with the separator at the end.
+        Row::Method(165, u"BinDir", u"КаталогПрограммы",
+                    [](Self& self) { return self.stand_->ProgramFolder(); }),
+        Row::ReadOnly(166, u"AlternativeFunctions", u"АльтернативныеФункции",
+                      [](Self& self) { return std::make_shared<AlternativeFunctions>(self.stand_); }),
         Row::Method(17, u"CurrentDate", u"ТекущаяДата", [](Self&) { return Now(); }),
         Row::Method(
             18, u"Utf8Hex", u"получитьhexстрокуutf8представленияunicodeстроки",
@@ -657,38 +712,32 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       return Variant(map);
                     }),
         // The document exchange's platform and configuration functions.
-        Row::ReadOnly(200, u"TextEncoding", u"КодировкаТекста", [](Self&) { return TextEncodings(); }),
-        Row::Method(201, u"CreateDirectory", u"СоздатьКаталог",
-                    [](Self& self, const QString& path) {
-                      if (!QDir().mkpath(Slashed(path))) Raise(u"Не удалось создать каталог " + path);
-                      self.stand_->Record(u"СоздатьКаталог: " + Slashed(path));
-                    }),
-        Row::Method(202, u"HttpConnection", u"получитьhttpсоединениетиллон",
+        Row::Method(402, u"HttpConnection", u"получитьhttpсоединениетиллон",
                     [](Self& self, Args args) { return ConfigurationConnection(self.stand_, args); }),
-        Row::Method(203, u"HttpRequest", u"получитьhttpзапростиллон",
+        Row::Method(403, u"HttpRequest", u"получитьhttpзапростиллон",
                     [](Self&, Args args) { return ConfigurationRequest(args); }),
-        Row::Method(204, u"UrlStructure", u"структураurl",
+        Row::Method(404, u"UrlStructure", u"структураurl",
                     [](Self&, const QString& url) { return UrlStructure(url); }),
-        Row::Method(205, u"EncodeUrlFull", u"encodeurlfull",
+        Row::Method(405, u"EncodeUrlFull", u"encodeurlfull",
                     [](Self&, const Variant& value) { return EncodeUrlFull(value); }),
-        Row::Method(206, u"ClientPlatformVersion", u"получитьверсиюплатформынаклиенте",
+        Row::Method(406, u"ClientPlatformVersion", u"получитьверсиюплатформынаклиенте",
                     [](Self& self) { return self.stand_->GetShop().exchange.platform_version; }),
-        Row::Method(207, u"CompareVersions", u"сравнитьверсииконфигураций",
+        Row::Method(407, u"CompareVersions", u"сравнитьверсииконфигураций",
                     [](Self&, const QString& a, const QString& b) { return CompareVersions(a, b); }),
-        Row::Method(208, u"ComObject", u"глcomобъект",
+        Row::Method(408, u"ComObject", u"глcomобъект",
                     [](Self& self, const QString& prog_id) { return ComObject(self.stand_, prog_id); }),
-        Row::Method(209, u"DateFromUnix", u"ПреобразоватьДатуИзФорматаUnix",
+        Row::Method(409, u"DateFromUnix", u"ПреобразоватьДатуИзФорматаUnix",
                     [](Self&, const Variant& seconds) {
                       if (!seconds.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
                       return DateTime::FromUnix(seconds.ToInt64());
                     }),
-        Row::Method(214, u"Base64OfText", u"получитьстрокуbase64",
+        Row::Method(414, u"Base64OfText", u"получитьстрокуbase64",
                     [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }),
-        Row::Method(215, u"Base64String", u"Base64Строка",
+        Row::Method(415, u"Base64String", u"Base64Строка",
                     [](Self&, const Variant& data) { return Base64Lines(data); }),
         // The cashier's number, proposed in `number`: the next scripted answer, a number or Empty for
         // a cancel.
-        Row::Method(216, u"InputNumber", u"ВвестиЧисло",
+        Row::Method(416, u"InputNumber", u"ВвестиЧисло",
                     [](Self& self, Variant& number, const std::optional<QString>& prompt,
                        const std::optional<int>&, const std::optional<int>&, const std::optional<int>&) {
                       const Variant answer = self.stand_->NextAnswer(prompt.value_or(QString()));
@@ -698,30 +747,26 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       number = answer;
                       return true;
                     }),
-        Row::Method(217, u"Catalogs", u"Справочники", [](Self& self) { return Catalogs(self.stand_); }),
-        Row::Method(219, u"Documents", u"Документы", [](Self& self) { return Documents(self.stand_); }),
-        Row::ReadOnly(220, u"DocumentWriteMode", u"РежимЗаписиДокумента", [](Self&) { return WriteModes(); }),
-        Row::Method(221, u"FormattedRequisite", u"получитьформатированноезначениереквизитадокумента",
+        Row::Method(417, u"Catalogs", u"Справочники", [](Self& self) { return Catalogs(self.stand_); }),
+        Row::Method(419, u"Documents", u"Документы", [](Self& self) { return Documents(self.stand_); }),
+        Row::ReadOnly(420, u"DocumentWriteMode", u"РежимЗаписиДокумента", [](Self&) { return WriteModes(); }),
+        Row::Method(421, u"FormattedRequisite", u"получитьформатированноезначениереквизитадокумента",
                     [](Self&, const Variant& value, const Variant&, const Variant&) {
                       return FormattedRequisite(value);
                     }),
-        Row::Method(218, u"TypedRequisite", u"получитьтипизированноезначениереквизитадокумента",
-                    [](Self&, const Variant& text, const Variant& type, const Variant&) {
-                      return TypedRequisite(text, PresentationOf(type));
-                    }),
-        Row::Method(210, u"WinHttpObject", u"получитьобъектwinhttp",
+        Row::Method(410, u"WinHttpObject", u"получитьобъектwinhttp",
                     [](Self& self) { return WinHttpObject(self.stand_); }),
-        Row::Method(211, u"HttpGet", u"http_отправитьgetзапрос",
+        Row::Method(411, u"HttpGet", u"http_отправитьgetзапрос",
                     [](Self&, const Variant& winhttp, const QString& url, const Variant& headers) {
                       return ConfigurationGet(winhttp, url, headers);
                     }),
-        Row::Method(212, u"HttpRequest1C", u"http_отправитьзапрос1с",
+        Row::Method(412, u"HttpRequest1C", u"http_отправитьзапрос1с",
                     [](Self&, const Variant& connection, const QString& method, const QString& base,
                        const QString& path, int, const Variant& headers) {
                       if (!connection.IsEmpty()) Raise(u"Неверный тип параметра: ожидается Неопределено");
                       return ConfigurationRequest1C(method, base, path, headers);
                     }),
-        Row::Method(213, u"HttpPost", u"http_отправитьpostзапрос",
+        Row::Method(413, u"HttpPost", u"http_отправитьpostзапрос",
                     [](Self&, const Variant&, const QString& address, const QString& text, bool,
                        const Variant& parameters) { return ConfigurationPost(address, text, parameters); }),
         // The configuration's variable that holds the cashier component it attached.
@@ -729,7 +774,111 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
             160, u"CashierComponent", u"Тиллон5_Компонента",
             [](Self& self) { return self.stand_->Component(); },
             [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
+        // The platform's folders and XML values, and the configuration's empty date and text of a
+        // value, as the EGAIS exchange asks for them.
+        Row::Method(200, u"CreateDirectory", u"СоздатьКаталог",
+                    [](Self&, const QString& path) {
+                      try {
+                        MakeFolders(Slashed(path));
+                      } catch (const Error&) {
+                        Raise(u"Ошибка создания каталога: " + path);
+                      }
+                    }),
+        Row::Method(201, u"XMLString", u"XMLСтрока",
+                    [](Self&, const Variant& value) { return XmlString(value); }),
+        Row::ReadOnly(202, u"XMLNodeType", u"ТипУзлаXML",
+                      [](Self&) { return NewEnumeration(u"ТипУзлаXML"); }),
+        Row::Method(204, u"EmptyDate", u"ПолучитьПустуюДату",
+                    [](Self&) { return Variant(DateTime::Make(1, 1, 1)); }),
+        Row::Method(205, u"ValueAsText", u"ВернутьЗначениеКакСтроку",
+                    [](Self&, const Variant& value) { return PresentationOf(value); }),
+        // A document requisite's value as the type of its code: 1 text, 2 number, 3 date, 4 Boolean
+        // ("true", "Да", "1" or a number other than 0); `otherwise` when it does not read.
+        Row::Method(206, u"TypedRequisite", u"ПолучитьТипизированноеЗначениеРеквизитаДокумента",
+                    [](Self&, const Variant& value, int type, const Variant& otherwise) {
+                      switch (type) {
+                        case 1: return Variant(value.IsEmpty() ? QString() : PresentationOf(value));
+                        case 2: return CommonNumber(value, otherwise);
+                        case 3: return value.IsDate() ? value : otherwise;
+                        case 4: {
+                          if (value.IsBool()) return value;
+                          if (value.IsNumber()) return Variant(value.ToCurrency() != Currency());
+                          const QString text = value.IsText() ? Trim(value.ToText()) : QString();
+                          return Variant(SameText(text, u"true") || SameText(text, u"Да") || text == u"1");
+                        }
+                        default: Raise(Format(u"Неизвестный тип реквизита: %d", type));
+                      }
+                    }),
+        // "1.2.3.4" as Версия, Подверсия, Релиз and Сборка; missing parts are 0.
+        Row::Method(207, u"VersionStructure", u"ПолучитьСтруктуруВерсия",
+                    [](Self&, const QString& version) {
+                      const QStringList parts = version.split(u'.');
+                      std::array<Variant, 4> numbers;
+                      for (size_t i = 0; i < numbers.size(); ++i)
+                        numbers[i] = i < size_t(parts.size()) ? parts[i].toInt() : 0;
+                      return Variant(Structure::Make(u"Версия, Подверсия, Релиз, Сборка"_s, numbers));
+                    }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
+        // The main form's layout: the configuration's enumerations, the platform's enumerations of
+        // the form, the pictures by resolution and the configuration's event log.
+        Row::ReadOnly(261, u"Enums", u"Перечисления",
+                      [](Self& self) { return ConfigurationEnumerations(self.stand_->GetShop().file); }),
+        Row::ReadOnly(262, u"ControlBorderType", u"ТипРамкиЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ТипРамкиЭлементаУправления"); }),
+        Row::ReadOnly(263, u"ControlEdge", u"ГраницаЭлементаУправления",
+                      [](Self&) { return NewEnumeration(u"ГраницаЭлементаУправления"); }),
+        Row::ReadOnly(264, u"Orientation", u"Ориентация",
+                      [](Self&) { return NewEnumeration(u"Ориентация"); }),
+        Row::ReadOnly(265, u"HorizontalAlign", u"ГоризонтальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ГоризонтальноеПоложение"); }),
+        Row::ReadOnly(266, u"VerticalAlign", u"ВертикальноеПоложение",
+                      [](Self&) { return NewEnumeration(u"ВертикальноеПоложение"); }),
+        Row::ReadOnly(267, u"PictureLocation", u"ПоложениеКартинкиНадписи",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКартинкиНадписи"); }),
+        Row::ReadOnly(268, u"PictureSize", u"РазмерКартинки",
+                      [](Self&) { return NewEnumeration(u"РазмерКартинки"); }),
+        Row::ReadOnly(272, u"IndicatorSmoothing", u"РежимСглаживанияИндикатора",
+                      [](Self&) { return NewEnumeration(u"РежимСглаживанияИндикатора"); }),
+        Row::ReadOnly(273, u"ColumnLocation", u"ПоложениеКолонки",
+                      [](Self&) { return NewEnumeration(u"ПоложениеКолонки"); }),
+        Row::Method(
+            274, u"PictureByCode", u"получитькартинкупокоду",
+            [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
+        Row::Method(275, u"StoredFormParameters", u"получитьпараметрыформыаиизрегистра",
+                    [](Self& self, const std::optional<Variant>&) {
+                      return StoredFormParameters(self.stand_->GetShop().file);
+                    }),
+        Row::Method(276, u"ScreenSize", u"получитьразрешениеэкрана",
+                    [](Self& self, Variant& width, Variant& height) {
+                      ScreenSize(self.stand_->GetShop().file, width, height);
+                    }),
+        Row::Method(277, u"ColourOfText", u"строкувцвет",
+                    [](Self&, const QString& text) { return ColourOfText(text); }),
+        Row::Method(278, u"FontOfText", u"строкувшрифт",
+                    [](Self&, const QString& text, const Variant& size) { return FontOfText(text, size); }),
+        Row::Method(
+            279, u"TitleCase", u"титульныйрегистрслова",
+            [](Self&, const QString& text) { return text.left(1).toUpper() + text.mid(1).toLower(); }),
+        Row::Method(
+            280, u"ButtonProperties", u"установитьсвойствакнопки",
+            [](Self&, const std::optional<Variant>&, const Variant& own) { return ButtonProperties(own); }),
+        Row::Method(269, u"PictureByResolution", u"получитькартинкупоразрешению",
+                    [](Self& self, Args args) {
+                      return CallResult(PictureByResolution(self.stand_->GetShop().file, args));
+                    }),
+        // The configuration's rounding of a layout size: to `digits` decimals, halves away from
+        // zero; the third argument is the configuration's own and must be a number.
+        Row::Method(271, u"RoundNumber", u"округлитьчисло",
+                    [](Self&, Variant& number, Variant& digits, Variant& mode) {
+                      if (!number.IsNumber() || !digits.IsNumber() || !mode.IsNumber())
+                        Raise(u"Неверный тип параметра");
+                      return RoundNumber(number, digits.To<int32_t>(), 1);
+                    }),
+        Row::Method(270, u"WriteLog", u"общзаписатьвжурналрегистрации",
+                    [](Self& self, const QString& text, const Variant& level) {
+                      if (!level.As<LogLevel>()) Raise(u"Неверный тип параметра: ожидается уровень журнала");
+                      self.stand_->Record(u"Журнал: " + PresentationOf(level) + u": " + text);
+                    }),
         Row::Method(157, u"IsCheckEnd", u"этотранзакцияконцачека",
                     [](Self& self, const Variant& kind, const Variant&) {
                       const int type = self.stand_->GetShop().BasicType(kind.ToInt());

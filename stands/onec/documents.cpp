@@ -3,6 +3,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "stands/onec/enumerations.h"
 
 namespace tillon::onec {
 namespace {
@@ -11,10 +12,13 @@ enum class Encoding { kUtf8, kAnsi, kOem };
 
 Encoding EncodingOf(const std::optional<Variant>& name) {
   if (!name || name->IsEmpty()) return Encoding::kUtf8;
-  const QString text = name->To<QString>();
+  const QString text =
+      name->IsObject() ? EnumerationArgument(*name, u"КодировкаТекста")->Name() : name->To<QString>();
   if (SameText(text, u"UTF-8") || SameText(text, u"UTF8")) return Encoding::kUtf8;
   if (SameText(text, u"ANSI") || SameText(text, u"windows-1251")) return Encoding::kAnsi;
   if (SameText(text, u"OEM") || SameText(text, u"cp866")) return Encoding::kOem;
+  // The enumeration's other values are encodings that the stand does not write.
+  if (name->IsObject()) Raise(Format(u"Кодировка не поддерживается стендом: '%s'", text));
   Raise(Format(u"Неизвестная кодировка: '%s'", text));
 }
 

@@ -416,10 +416,4 @@ QString FormattedRequisite(const Variant& value) {
   return value.IsEmpty() ? QString() : PresentationOf(value);
 }
 
-Variant TypedRequisite(const Variant& text, const QString& type) {
-  if (type == u"Число") return CommonNumber(text, Variant(0));
-  if (type == u"Булево") return text.ToText() == u"true" || text.ToText() == u"1";
-  return text.IsEmpty() ? Variant(QString()) : Variant(text.ToText());
-}
-
 }  // namespace tillon::onec

@@ -14,9 +14,6 @@ Variant Catalogs(const std::shared_ptr<Stand>& stand);
 // Новый Запрос: the query of the stored documents of a type, Документ.Документ with its nested
 // Реквизиты, by the parameter ТипДокумента; any other text raises.
 Variant NewQuery(const std::shared_ptr<Stand>& stand, Args arguments);
-// получитьтипизированноезначениереквизитадокумента(text, type, subtype): a number for "Число", a
-// Boolean for "Булево" ("true" or "1"), the text otherwise.
-Variant TypedRequisite(const Variant& text, const QString& type);
 // получитьформатированноезначениереквизитадокумента(value, type, subtype): the text under which a
 // requisite is kept: a date as yyyyMMddhhmmss, a number with a point, a Boolean as true or false.
 QString FormattedRequisite(const Variant& value);

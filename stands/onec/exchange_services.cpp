@@ -5,89 +5,32 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
-#include <QFile>
-
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/http.h"
 #include "platform/storage/files.h"
+#include "stands/onec/enumerations.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::onec {
 namespace {
 
-// A text of the HTTP objects and the writer by the encoding value; UTF-8 when none is named.
+// A text of the HTTP objects by the encoding value (КодировкаТекста, or its name); UTF-8 when none is
+// named.
+QString EncodingName(const std::optional<Variant>& encoding) {
+  if (!encoding || encoding->IsEmpty()) return u"UTF8"_s;
+  if (encoding->IsText())
+    return SameText(encoding->ToText(), u"windows-1251") ? u"ANSI"_s : encoding->ToText();
+  return EnumerationArgument(*encoding, u"КодировкаТекста")->Name();
+}
+
 QByteArray Encoded(const QString& text, const std::optional<Variant>& encoding) {
-  if (!encoding || encoding->IsEmpty()) return text.toUtf8();
-  const auto value = encoding->As<TextEncoding>();
-  if (!value) Raise(u"Неверный тип параметра: ожидается КодировкаТекста");
-  const QString name = value->Presentation();
+  const QString name = EncodingName(encoding);
   if (name == u"ANSI") return ToAnsi(text);
   if (name == u"OEM") return ToOem(text);
   return text.toUtf8();
 }
-
-class TextEncodingEnum final : public Automated<TextEncodingEnum>, public Value1C {
- public:
-  static const MemberTable<TextEncodingEnum>& Members() {
-    using Row = Member<TextEncodingEnum>;
-    static const MemberTable<TextEncodingEnum> table{
-        Row::ReadOnly(1, u"UTF8", u"UTF8",
-                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"UTF8"_s); }),
-        Row::ReadOnly(2, u"ANSI", u"ANSI",
-                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"ANSI"_s); }),
-        Row::ReadOnly(3, u"OEM", u"OEM",
-                      [](TextEncodingEnum&) { return std::make_shared<TextEncoding>(u"OEM"_s); }),
-    };
-    return table;
-  }
-  QString Presentation() const override { return u"ПеречислениеКодировкаТекста"_s; }
-};
-
-// ЗаписьТекста: each line goes with the line separator, which the file gets as its own separator.
-// A UTF-8 file that it starts begins with a byte-order mark.
-class TextWriter final : public Automated<TextWriter>, public Value1C {
- public:
-  static const MemberTable<TextWriter>& Members() {
-    using Row = Member<TextWriter>;
-    static const MemberTable<TextWriter> table{
-        Row::Method(1, u"WriteLine", u"ЗаписатьСтроку",
-                    [](TextWriter& self, const QString& line) { self.Write(line + self.separator_); }),
-        Row::Method(2, u"Write", u"Записать",
-                    [](TextWriter& self, const QString& text) { self.Write(text); }),
-        Row::Method(3, u"Close", u"Закрыть", [](TextWriter& self) { self.file_.close(); }),
-    };
-    return table;
-  }
-  TextWriter(const QString& path, std::optional<Variant> encoding, QString separator, bool append,
-             QString file_separator)
-      : encoding_(std::move(encoding)),
-        separator_(std::move(separator)),
-        file_separator_(std::move(file_separator)),
-        file_(path) {
-    const bool fresh = !append || !QFile::exists(path);
-    if (!file_.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
-      Raise(Format(u"Ошибка при открытии файла: '%s'", path));
-    const bool utf8 =
-        !encoding_ || encoding_->IsEmpty() || encoding_->As<TextEncoding>()->Presentation() == u"UTF8";
-    if (fresh && utf8) file_.write("\xEF\xBB\xBF");
-  }
-  QString Presentation() const override { return u"ЗаписьТекста"_s; }
-
- private:
-  void Write(const QString& text) {
-    if (!file_.isOpen()) Raise(u"Запись текста не открыта");
-    QString out = text;
-    if (!file_separator_.isEmpty()) out.replace(separator_, file_separator_);
-    file_.write(Encoded(out, encoding_));
-  }
-
-  std::optional<Variant> encoding_;
-  QString separator_;
-  QString file_separator_;
-  QFile file_;
-};
 
 Variant HeadersMap(const std::vector<HttpHeader>& headers) {
   const auto map = std::make_shared<Map>();
@@ -108,10 +51,7 @@ class HttpAnswer final : public Automated<HttpAnswer>, public Value1C {
         Row::Method(3, u"GetBodyAsString", u"ПолучитьТелоКакСтроку",
                     [](HttpAnswer& self, const std::optional<Variant>& encoding) {
                       const QByteArray& body = self.response_.body;
-                      const bool ansi =
-                          encoding && ((encoding->As<TextEncoding>() &&
-                                        encoding->As<TextEncoding>()->Presentation() == u"ANSI") ||
-                                       (encoding->IsText() && SameText(encoding->ToText(), u"windows-1251")));
+                      const bool ansi = encoding && EncodingName(encoding) == u"ANSI";
                       const QByteArray type =
                           self.response_.Header("Content-Type").value_or(QByteArray()).toLower();
                       if (ansi || (!encoding && type.contains("windows-1251"))) return FromAnsi(body);
@@ -465,18 +405,6 @@ Variant AnswerStructure(HttpRequest request) {
 
 }  // namespace
 
-const MemberTable<TextEncoding>& TextEncoding::Members() {
-  static const MemberTable<TextEncoding> table{};
-  return table;
-}
-
-bool TextEncoding::SameAs(const Variant& other) const {
-  const auto encoding = other.As<TextEncoding>();
-  return encoding && encoding->name_ == name_;
-}
-
-Variant TextEncodings() { return std::make_shared<TextEncodingEnum>(); }
-
 const MemberTable<BinaryData>& BinaryData::Members() {
   using Row = Member<BinaryData>;
   static const MemberTable<BinaryData> table{
@@ -499,19 +427,6 @@ QString Base64Lines(const Variant& data) {
   QStringList lines;
   for (qsizetype at = 0; at < base64.size(); at += 76) lines << QString::fromLatin1(base64.mid(at, 76));
   return lines.join(u"\r\n"_s);
-}
-
-Variant NewTextWriter(Args arguments) {
-  if (arguments.empty() || arguments.size() > 5)
-    Raise(u"Неверное количество параметров конструктора: ЗаписьТекста");
-  const auto argument = [&](size_t index) -> std::optional<Variant> {
-    if (index >= arguments.size() || arguments[index].IsOmitted()) return std::nullopt;
-    return arguments[index];
-  };
-  const QString separator = argument(2) ? argument(2)->To<QString>() : u"\r\n"_s;
-  return std::make_shared<TextWriter>(arguments[0].To<QString>(), argument(1), separator,
-                                      argument(3) ? argument(3)->ToBool() : false,
-                                      argument(4) ? argument(4)->To<QString>() : separator);
 }
 
 Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args arguments) {

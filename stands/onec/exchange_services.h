@@ -1,5 +1,5 @@
-// What the document exchange uses of 1C and the configuration: text encodings and the text writer,
-// the platform's HTTP connection, request and answer, the configuration's functions around them,
+// What the document exchange uses of 1C and the configuration: the platform's HTTP connection,
+// request and answer, binary data, the configuration's functions around them,
 // and the signing objects of the crypto provider, which the stand makes with OpenSSL.
 #pragma once
 
@@ -10,19 +10,6 @@
 namespace tillon::onec {
 
 class Stand;
-
-// КодировкаТекста.UTF8, .ANSI, .OEM: values whose presentation is the encoding's name.
-class TextEncoding final : public Automated<TextEncoding>, public Value1C {
- public:
-  static const MemberTable<TextEncoding>& Members();
-  explicit TextEncoding(QString name) : name_(std::move(name)) {}
-  QString Presentation() const override { return name_; }
-  QString TypeName() const override { return u"КодировкаТекста"_s; }
-  bool SameAs(const Variant& other) const override;
-
- private:
-  QString name_;
-};
 
 // ДвоичныеДанные of a file, read when it is made.
 class BinaryData final : public Automated<BinaryData>, public Value1C {
@@ -39,12 +26,6 @@ class BinaryData final : public Automated<BinaryData>, public Value1C {
 Variant NewBinaryData(Args arguments);
 // Base64Строка: the platform's Base64, broken into lines of 76 characters by CR LF.
 QString Base64Lines(const Variant& data);
-
-// The enumeration КодировкаТекста.
-Variant TextEncodings();
-
-// Новый ЗаписьТекста(file, encoding, line separator, append, line separator in the file).
-Variant NewTextWriter(Args arguments);
 
 // The stand's peers over HTTP: the port taken for an address that names none (the configuration's
 // connection function decides the port), and the session's offset from universal time.

@@ -4,6 +4,7 @@
 
 #include "platform/automation/class_registry.h"
 #include "platform/core/clock.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -454,6 +455,12 @@ class QuantityForm final : public KeyedObject<QuantityForm>, public Value1C {
 const MemberTable<Form>& Form::Members() {
   using Row = Member<Form>;
   static const MemberTable<Form> table{
+      // The layout's procedures of the form (the first name is spelled as the configuration has it).
+      Row::Method(
+          200, u"LoadInterfaceElements", u"заргузитьэлементыинтерфейса",
+          [](Form& self, const Variant& mode) { LoadInterfaceElements(*self.fields_, self.shop_, mode); }),
+      Row::Method(201, u"MakeHotKeyStructure", u"создатьструктуругк",
+                  [](Form& self, const Variant& rows) { MakeHotKeyStructure(*self.fields_, rows); }),
       Row::Method(1, u"CheckMayChange", u"проверитьдоступностьизменениясоставачека",
                   [](Form& self) { return self.Field(u"составчекаизменяем").ToBool(); }),
       // As the configuration says it: the check's field, or a check that still holds lines while a
@@ -1352,6 +1359,7 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const Json& fie
       {u"штрихкод", QString()},
   };
   for (const auto& [name, value] : kDefaults) own.Insert(name.toString(), value);
+  AddLayoutAttributes(own, shop);
   for (const auto& [key, value] : fields.items()) own.Insert(QString::fromStdString(key), FromJson(value));
   return form;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/stand.h"
 
 namespace tillon::onec {
@@ -266,6 +267,22 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       return !document.isEmpty() && row[u"ТипТранзакции"].ToInt() == 54 &&
                              row[u"КодТовара"].ToText().split(u'|').contains(document);
                     }));
+                  }),
+      // The main form's layout: the version of an interface's stored parameters and the function of
+      // a key of the keyboard layout, from the shop file's "layout".
+      Row::Method(325, u"InterfaceVersion", u"получитьверсиюинтерфейса",
+                  [](DataAccessObject& self, const QString& kind) {
+                    const Json versions = self.GetShop()
+                                              .file.value("layout", Json::object())
+                                              .value("interface_versions", Json::object());
+                    return versions.value(kind.toStdString(), 0);
+                  }),
+      Row::Method(326, u"KeyboardLayout", u"получитьраскладкуклавиатуры",
+                  [](DataAccessObject& self, Variant& code) {
+                    const Json keys =
+                        self.GetShop().file.value("layout", Json::object()).value("keyboard", Json::object());
+                    const std::string key = std::to_string(code.To<int32_t>());
+                    return keys.contains(key) ? FromJson(keys[key]) : Variant();
                   }),
       Row::Method(307, u"PosTerminal", u"получитьпостерминал",
                   [](DataAccessObject& self) {
@@ -918,6 +935,7 @@ Variant FromJson(const Json& json) {
         return *moment;
       }
       if (json.size() == 1 && json.contains("table")) return TableOf(json["table"]);
+      if (auto value = FormValueOfJson(json)) return *value;
       return StructureOf(json);
     default: throw Error(u"Shop file: a value of an unknown kind");
   }
@@ -943,7 +961,7 @@ Variant NewFigures(const Json& json) {
   return figures;
 }
 
-Shop::Shop(Stand&, const Json& file) {
+Shop::Shop(Stand&, const Json& file) : file(file) {
   try {
     const Json& metadata = file.at("metadata");
     metadata_name = Text(metadata.at("name"));

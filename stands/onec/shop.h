@@ -28,6 +28,8 @@ class Shop {
   // тиллон5_dataaccess. It keeps the stand alive.
   ObjectPtr DataAccess(std::shared_ptr<Stand> stand);
 
+  // The shop file as it was read: the main form's layout reads its part on every call.
+  const Json file;
   QString metadata_name;
   QString metadata_version;
   QString connection_string;

@@ -1,11 +1,18 @@
 #include "stands/onec/stand.h"
 
+#include "platform/core/clock.h"
+#include "platform/core/format.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/egais_module.h"
 #include "stands/onec/exchange_services.h"
+#include "stands/onec/form_values.h"
+#include "stands/onec/main_form.h"
 #include "stands/onec/online_cash_module.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
+#include "stands/onec/xml_values.h"
 
 namespace tillon::onec {
 namespace {
@@ -113,6 +120,8 @@ void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.ФормаРасчета"_s, NewPaymentForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, NewQuantityForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаВыбораНомер1"_s, NewCheckChoiceForm(shared_from_this()));
+  ShareObject(u"МенеджерОбъектов.МенеджерИндикаторов"_s, NewIndicatorManager(shared_from_this(), file));
+  if (file.contains("egais")) ShareObject(u"МодульЛогики.ЕГАИС"_s, NewEgaisModule(shared_from_this()));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
@@ -124,6 +133,7 @@ void Stand::LoadShared(const Json& file) {
     SetHandler(name, std::make_shared<ScriptedHandler>(method, script.value("refuse", false),
                                                        onec::FromJson(script.value("answer", Json()))));
   }
+  if (file.contains("program_folder")) program_folder_ = QString::fromStdString(file["program_folder"]);
   const Json answers = file.value("answers", Json::array());
   for (const Json& answer : answers) AnswerNext(onec::FromJson(answer));
 }
@@ -134,6 +144,19 @@ Variant Stand::NextAnswer(const QString& question) {
   Variant answer = answers_.front();
   answers_.pop_front();
   return answer;
+}
+
+void Stand::Wait(int milliseconds) {
+  Record(Format(u"Пауза: %d", milliseconds));
+  for (const auto& hook : wait_hooks_) hook(milliseconds);
+  Sleep(Milliseconds(milliseconds));
+}
+
+QString Stand::ProgramFolder() const {
+  QString folder = program_folder_.isEmpty() ? TempFolder() + u"/bin" : program_folder_;
+  if (!folder.endsWith(u'/')) folder += u'/';
+  QDir().mkpath(folder);
+  return folder;
 }
 
 void Stand::ShareObject(const QString& name, const Variant& object) {
@@ -184,7 +207,8 @@ Variant NewValue(QStringView type, Args arguments) {
     if (id.isNull()) Raise(u"Неверный формат уникального идентификатора");
     return std::make_shared<Uuid>(id);
   }
-  if (name == u"записьтекста") return NewTextWriter(arguments);
+  if (auto value = NewFormValue(type, arguments)) return *value;
+  if (auto value = NewXmlOrTextValue(name, arguments)) return *value;
   if (name == u"двоичныеданные") return NewBinaryData(arguments);
   // The stand's tables keep a column's type and do not enforce it.
   if (name == u"описаниетипов") {

@@ -64,6 +64,15 @@ class Stand : public std::enable_shared_from_this<Stand> {
   void AnswerNext(const Variant& answer) { answers_.push_back(answer); }
   Variant NextAnswer(const QString& question);
 
+  // The configuration's pause of `milliseconds`: each hook runs first, in the order added, as the
+  // programs outside 1C would meanwhile (a scale's loader picking up its goods file), then the time
+  // passes on the process's clock. Each pause is recorded as "Пауза: n".
+  void Wait(int milliseconds);
+  void AddWaitHook(std::function<void(int milliseconds)> hook) { wait_hooks_.push_back(std::move(hook)); }
+  // КаталогПрограммы: the shop file's "program_folder", else a folder of the state folder; with
+  // the separator at the end.
+  QString ProgramFolder() const;
+
   // The paper of every fiscal processing, in the order they were created: each gives its printed
   // lines for as long as it lives.
   void AddTape(std::function<QStringList()> tape) { tapes_.push_back(std::move(tape)); }
@@ -97,6 +106,8 @@ class Stand : public std::enable_shared_from_this<Stand> {
   std::map<QString, Variant> shared_objects_;
   std::map<QString, Variant> handlers_;
   std::vector<std::function<QStringList()>> tapes_;
+  std::vector<std::function<void(int)>> wait_hooks_;
+  QString program_folder_;
 };
 
 }  // namespace tillon::onec

@@ -165,6 +165,27 @@ bool ReportOnPrinter(const DeviceCall& device, const Printer& printer, ReportVal
   return done;
 }
 
+// A report between the configuration's hooks before and after it, which get the report's
+// arguments: a before hook that answers takes the report's place, and the after hook has the last
+// word. `make` makes the report itself.
+template <class Make>
+bool HookedReport(const Register& kkm, bool flag, ReportArguments& report, QStringView before,
+                  QStringView after, Make&& make) {
+  ReportValues values(kkm, report);
+  const auto taken = values.WithHookArguments(
+      flag, [&](auto&&... arguments) { return PreProcess(FindHook(HookName{before}), arguments...); });
+  if (taken) {
+    values.TakeBack(report);
+    return GenToBoolean(*taken);
+  }
+  bool result = make(values);
+  result = values.WithHookArguments(flag, [&](auto&&... arguments) {
+    return PostProcess(FindHook(HookName{after}), result, arguments...);
+  });
+  values.TakeBack(report);
+  return result;
+}
+
 }  // namespace
 
 bool kkm_beginprint_бул(const Register& kkm, bool fiscal, int32_t check_type) {
@@ -408,68 +429,51 @@ bool kkm_cashincome_бул(const Register& kkm, Currency sum, bool flag, bool sh
 }
 
 bool kkm_xreport_бул(const Register& kkm, bool flag, ReportArguments& report) {
-  ReportValues values(kkm, report);
-  const HookName before{u"Контекст.KKM_XReport_бул.ПредОбработка"};
-  const HookName after{u"Контекст.KKM_XReport_бул.ПостОбработка"};
-  const auto taken = values.WithHookArguments(
-      flag, [&](auto&&... arguments) { return PreProcess(FindHook(before), arguments...); });
-  if (taken) {
-    values.TakeBack(report);
-    return GenToBoolean(*taken);
-  }
-  bool result = false;
-  if (const auto device = DeviceCall::Find(kkm)) {
-    if (const Printer printer = PrinterOf(*device); printer.unfiscal) {
-      result = ReportOnPrinter(*device, printer, values, [](const Register& to, ReportArguments& on_printer) {
-        return kkm_xreport_бул(to, true, on_printer);
-      });
-    } else {
-      result = values.OnProcessing<bool>(*device, u"xотчет", u"XОтчет", flag).value_or(false);
-    }
-  }
-  result = values.WithHookArguments(
-      flag, [&](auto&&... arguments) { return PostProcess(FindHook(after), result, arguments...); });
-  values.TakeBack(report);
-  return result;
+  return HookedReport(kkm, flag, report, u"Контекст.KKM_XReport_бул.ПредОбработка",
+                      u"Контекст.KKM_XReport_бул.ПостОбработка", [&](ReportValues& values) {
+                        const auto device = DeviceCall::Find(kkm);
+                        if (!device) return false;
+                        if (const Printer printer = PrinterOf(*device); printer.unfiscal) {
+                          return ReportOnPrinter(*device, printer, values,
+                                                 [](const Register& to, ReportArguments& on_printer) {
+                                                   return kkm_xreport_бул(to, true, on_printer);
+                                                 });
+                        }
+                        return values.OnProcessing<bool>(*device, u"xотчет", u"XОтчет", flag).value_or(false);
+                      });
 }
 
 bool kkm_zreport_бул(const Register& kkm, bool flag, ReportArguments& report) {
-  ReportValues values(kkm, report);
-  const HookName before{u"Контекст.KKM_ZReport_бул.ПредОбработка"};
-  const HookName after{u"Контекст.KKM_ZReport_бул.ПостОбработка"};
-  const auto taken = values.WithHookArguments(
-      flag, [&](auto&&... arguments) { return PreProcess(FindHook(before), arguments...); });
-  if (taken) {
-    values.TakeBack(report);
-    return GenToBoolean(*taken);
-  }
-  bool result = false;
-  if (const auto device = DeviceCall::Find(kkm)) {
-    int32_t number_from_register = 0;
-    if (const Printer printer = PrinterOf(*device); printer.unfiscal) {
-      result = ReportOnPrinter(*device, printer, values, [](const Register& to, ReportArguments& on_printer) {
-        return kkm_zreport_бул(to, true, on_printer);
-      });
-      if (result) values.integer1 = 1;
-    } else {
-      number_from_register = kkm_getintparam_инт(kkm, u"ПолучатьНомерСменыИзФР"_s, 0);
-      result = values.OnProcessing<bool>(*device, u"zотчет", u"ZОтчет", flag).value_or(false);
-      if (result) kkm_setparam(kkm, u"СтатусСмены"_s, 1);
-    }
-    if (!flag && result) {
-      const Value number = kkm.value().Get(u"номер");
-      const Value figures = Figures(number);
-      // A register whose module keeps no figures has nothing to start over; the report stands.
-      if (!figures.IsEmpty()) {
-        StartNextShift(number, figures);
-        if (number_from_register == 0) values.integer2 = figures.Get(u"номерсмены");
-      }
-    }
-  }
-  result = values.WithHookArguments(
-      flag, [&](auto&&... arguments) { return PostProcess(FindHook(after), result, arguments...); });
-  values.TakeBack(report);
-  return result;
+  return HookedReport(kkm, flag, report, u"Контекст.KKM_ZReport_бул.ПредОбработка",
+                      u"Контекст.KKM_ZReport_бул.ПостОбработка", [&](ReportValues& values) {
+                        const auto device = DeviceCall::Find(kkm);
+                        if (!device) return false;
+                        bool result = false;
+                        int32_t number_from_register = 0;
+                        if (const Printer printer = PrinterOf(*device); printer.unfiscal) {
+                          result = ReportOnPrinter(*device, printer, values,
+                                                   [](const Register& to, ReportArguments& on_printer) {
+                                                     return kkm_zreport_бул(to, true, on_printer);
+                                                   });
+                          if (result) values.integer1 = 1;
+                        } else {
+                          number_from_register = kkm_getintparam_инт(kkm, u"ПолучатьНомерСменыИзФР"_s, 0);
+                          result =
+                              values.OnProcessing<bool>(*device, u"zотчет", u"ZОтчет", flag).value_or(false);
+                          if (result) kkm_setparam(kkm, u"СтатусСмены"_s, 1);
+                        }
+                        if (!flag && result) {
+                          const Value number = kkm.value().Get(u"номер");
+                          const Value figures = Figures(number);
+                          // A register whose module keeps no figures has nothing to start over; the report
+                          // stands.
+                          if (!figures.IsEmpty()) {
+                            StartNextShift(number, figures);
+                            if (number_from_register == 0) values.integer2 = figures.Get(u"номерсмены");
+                          }
+                        }
+                        return result;
+                      });
 }
 
 bool kkm_calculationstatereport_бул(const Register& kkm) {

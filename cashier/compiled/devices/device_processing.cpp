@@ -85,6 +85,50 @@ Value OpenProcessingForm(const QString& path) {
   return AppDispatch().Get(u"внешниеобработки").Call(u"получитьформу", path);
 }
 
+Value OpenDataModuleForm(const QString& path, bool for_settings, const QString& key) {
+  const Value data = DataModule::Get().value();
+  if (for_settings) return data.Call(u"получитьформувнешнейобработки", path, true);
+  return data.Call(u"получитьформувнешнейобработки", path, false, QString(), key);
+}
+
+Value SettingsForm(const DeviceKind& kind, const QString& file_name) {
+  Value form;
+  if (HasProcessingCache(kind)) form = FindProcessing(kind, file_name, 0);
+  if (form.IsEmpty()) {
+    const QString path = ProcessingPath(kind.folder, file_name);
+    form = OpenDataModuleForm(path, true);
+    if (form.IsEmpty()) ShowLanguageMessage(225, path, kOmitted, kOmitted, u"Настройка"_s);
+  }
+  return form;
+}
+
+std::optional<ListedDevice> ListDevice(const DeviceKind& kind, QStringView list_name, QStringView table_name,
+                                       int32_t row_number, const Value& list_argument,
+                                       const Value& table_argument, bool logical_number) {
+  const Value data = DataModule::Get().value();
+  ListedDevice device;
+  device.list = list_argument.IsNull() ? data.Get(list_name) : list_argument;
+  const Value table = table_argument.IsNull() ? data.Get(table_name) : table_argument;
+  if (row_number < 1 || row_number > GenToInteger(table.Call(u"количество"))) return std::nullopt;
+  device.row = GenGetItem(table, row_number - 1);
+  device.key = GenString(NewObject(u"УникальныйИдентификатор"));
+  device.file_name = GenString(device.row.Get(u"имяобработки"));
+  device.form = OpenDataModuleForm(ProcessingPath(kind.folder, device.file_name), false, device.key);
+  if (device.form.IsEmpty()) {
+    ShowLanguageMessage(176, device.file_name + u": " + GenString(device.row.Get(u"имяустройства")), kOmitted,
+                        kOmitted, u"Ошибка"_s);
+    return std::nullopt;
+  }
+  device.item = device.list.Call(u"добавить");
+  device.item.Set(u"форма", device.key);
+  device.item.Set(u"номер", device.row.Get(u"номерстроки"));
+  device.item.Set(u"типустройства", device.row.Get(u"имяобработки"));
+  if (logical_number) device.item.Set(u"номерлу", device.row.Get(u"лу"));
+  device.item.Set(u"имяустройства", device.row.Get(u"имяустройства"));
+  AddProcessing(kind, device.key, device.form, Register(device.item).Number());
+  return device;
+}
+
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const Value& p3,
                          const QString& title) {
   const Value values = !p3.IsOmitted()   ? NewObject(u"структура", u"п1,п2,п3", p1, p2, p3)
@@ -101,6 +145,7 @@ void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const
 
 void ReportProcessingError(const Value& number, QStringView method_text, const QString& message,
                            const DeviceKind& kind) {
+  if (kind.report) return kind.report(number, method_text, message);
   ShowLanguageMessage(kind.error_message, number, method_text.toString(), message);
 }
 

@@ -13,18 +13,26 @@
 
 namespace tillon::cashier {
 
-// A kind of device: its folder, its processing cache and the message that reports a failed call.
+// A scanner's failed call, in the scanners' own text: "Ошибка сканера №…".
+void ReportScannerError(const Value& number, QStringView method_text, const QString& message);
+
+// A kind of device: its folder, its processing cache, the message that reports a failed call (or
+// the kind's own report) and the member that its processing knows a device by.
 struct DeviceKind {
   QStringView folder;  // "FPrinters\\": the separator as the configuration writes it
   ProcessingCache ModuleVariants::*cache;
   int32_t error_message;
+  void (*report)(const Value& number, QStringView method_text, const QString& message) = nullptr;
+  QStringView number_member = u"номерлу";
 };
 
 inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
-// Scanners report a failed call in a text of their own, not a numbered message.
-inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0};
+// Scanners report a failed call in a text of their own, not a numbered message, and are known to
+// their processing by their номер.
+inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0,
+                                      &ReportScannerError, u"номер"};
 // Verification methods are cached by their processing's name and report in texts of their own.
 inline constexpr DeviceKind kVerification{u"Verification\\", &ModuleVariants::verificationprocessings, 0};
 // Video control loads one processing at a time, a module variable of its own: it has no cache.
@@ -59,6 +67,32 @@ Value CreateProcessing(const QString& path, const Value& uniqueness = kOmitted);
 // nothing. What 1C raises travels on.
 Value OpenProcessingForm(const QString& path);
 
+// The processing's form as the data module opens it: for the settings dialog, or under `key` for
+// the device's work. What 1C raises travels on.
+Value OpenDataModuleForm(const QString& path, bool for_settings, const QString& key = {});
+// The form for a settings dialog of the file: the kind's cached one, else one the data module
+// opens. Empty, after message 225, when the file gives none.
+Value SettingsForm(const DeviceKind& kind, const QString& file_name);
+
+// A device put into the kind's list from 1-based `row_number` of its settings table, with its
+// form under a fresh key (see ListDevice).
+struct ListedDevice {
+  Value list;
+  Value row;
+  QString key;
+  QString file_name;
+  Value form;
+  Value item;
+};
+// Opens the form of the table row's processing through the data module and adds the device to
+// the list, with its форма, номер, типустройства, имяустройства and, with `logical_number`, its
+// номерлу; the form goes into the kind's cache. The data module's list `list_name` and table
+// `table_name` serve where `list` and `table` are Null. Nothing for a row outside the table, and
+// nothing after message 176 when the form does not open.
+std::optional<ListedDevice> ListDevice(const DeviceKind& kind, QStringView list_name, QStringView table_name,
+                                       int32_t row_number, const Value& list, const Value& table,
+                                       bool logical_number);
+
 // Shows the configuration's message `number` with п1 (and п2, п3 when given), with `title` when one
 // is given.
 void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2 = kOmitted,
@@ -77,14 +111,14 @@ class DeviceCall {
   const Value& Processing() const { return processing_; }
   const Register& Device() const { return device_; }
 
-  // Calls the processing's `method` with the device's номерлу first and converts the answer to R.
-  // What the call or the conversion raises is reported as message 251 with `method_text` and gives
-  // nothing.
+  // Calls the processing's `method` with the device's номерлу (or the kind's own member) first and
+  // converts the answer to R. What the call or the conversion raises is reported as message 251
+  // (or the kind's own report) with `method_text` and gives nothing.
   template <class R, class... Arguments>
   std::optional<R> Call(QStringView method, QStringView method_text, Arguments&&... arguments) const {
     try {
-      return Convert<R>(
-          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+      return Convert<R>(processing_.Call(method, device_.value().Get(kind_->number_member),
+                                         std::forward<Arguments>(arguments)...));
     } catch (const Error& error) {
       ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message(), *kind_);
       return std::nullopt;
@@ -94,8 +128,8 @@ class DeviceCall {
   template <class R, class... Arguments>
   std::optional<R> CallSilently(QStringView method, Arguments&&... arguments) const {
     try {
-      return Convert<R>(
-          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+      return Convert<R>(processing_.Call(method, device_.value().Get(kind_->number_member),
+                                         std::forward<Arguments>(arguments)...));
     } catch (const Error&) {
       return std::nullopt;
     }

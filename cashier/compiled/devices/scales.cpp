@@ -3,13 +3,6 @@
 namespace tillon::cashier {
 namespace {
 
-// The processing's form from the data module.
-Value OpenForm(const QString& path, bool for_settings, const QString& key = {}) {
-  const Value data = DataModule::Get().value();
-  if (for_settings) return data.Call(u"получитьформувнешнейобработки", path, true);
-  return data.Call(u"получитьформувнешнейобработки", path, false, QString(), key);
-}
-
 // The weighing operations that answer a Boolean and always leave their error text.
 bool Weighing(const Register& scales, QStringView method, QStringView method_text, bool show) {
   const auto device = DeviceCall::Find(scales, kScales);
@@ -33,16 +26,8 @@ Value getscaleform(const Value& key, const Value& number) {
 
 bool scale_settings_бул(const QString& file_name, int32_t number, QString& settings) {
   if (file_name.isEmpty()) return false;
-  Value form;
-  if (HasProcessingCache(kScales)) form = FindProcessing(kScales, file_name, 0);
-  if (form.IsEmpty()) {
-    const QString path = ProcessingPath(kScales.folder, file_name);
-    form = OpenForm(path, true);
-    if (form.IsEmpty()) {
-      ShowLanguageMessage(225, path, kOmitted, kOmitted, u"Настройка"_s);
-      return false;
-    }
-  }
+  const Value form = SettingsForm(kScales, file_name);
+  if (form.IsEmpty()) return false;
   Value number_value = number;
   Value value = settings;
   bool answer = false;
@@ -57,27 +42,11 @@ bool scale_settings_бул(const QString& file_name, int32_t number, QString& se
 }
 
 Value scale_init(int32_t row_number, const Value& list_argument, const Value& table_argument) {
-  const Value data = DataModule::Get().value();
-  const Value list = list_argument.IsNull() ? data.Get(u"списоквесов") : list_argument;
-  const Value table = table_argument.IsNull() ? data.Get(u"таблицанастроеквесов") : table_argument;
-  if (row_number < 1 || row_number > GenToInteger(table.Call(u"количество"))) return {};
-  const Value row = GenGetItem(table, row_number - 1);
-  const QString key = GenString(NewObject(u"УникальныйИдентификатор"));
-  const QString file_name = GenString(row.Get(u"имяобработки"));
-  const Value form = OpenForm(ProcessingPath(kScales.folder, file_name), false, key);
-  if (form.IsEmpty()) {
-    ShowLanguageMessage(176, file_name + u": " + GenString(row.Get(u"имяустройства")), kOmitted, kOmitted,
-                        u"Ошибка"_s);
-    return {};
-  }
-  const Value item = list.Call(u"добавить");
-  item.Set(u"форма", key);
-  item.Set(u"номер", row.Get(u"номерстроки"));
-  item.Set(u"типустройства", row.Get(u"имяобработки"));
-  item.Set(u"номерлу", row.Get(u"лу"));
-  item.Set(u"имяустройства", row.Get(u"имяустройства"));
+  const auto listed = ListDevice(kScales, u"списоквесов", u"таблицанастроеквесов", row_number, list_argument,
+                                 table_argument, true);
+  if (!listed) return {};
+  const auto& [list, row, key, file_name, form, item] = *listed;
   const Register scales(item);
-  AddProcessing(kScales, key, form, scales.Number());
 
   bool ready = false;
   try {

@@ -1,41 +1,10 @@
 #include "cashier/compiled/devices/scanners.h"
 
 namespace tillon::cashier {
-namespace {
-
-Value OpenForm(const QString& path, bool for_settings, const QString& key = {}) {
-  const Value data = DataModule::Get().value();
-  if (for_settings) return data.Call(u"получитьформувнешнейобработки", path, true);
-  return data.Call(u"получитьформувнешнейобработки", path, false, QString(), key);
-}
-
 void ReportScannerError(const Value& number, QStringView method_text, const QString& message) {
   AppDispatch().Call(u"интерфошибка",
                      получитьописаниеошибкиисполнения(number, method_text.toString(), message));
 }
-
-// The scanner's processing and a guarded call with the scanner's номер first.
-struct ScannerCall {
-  Register scanner;
-  Value form;
-
-  static std::optional<ScannerCall> Find(const Register& scanner) {
-    Value form = FindProcessing(kScanners, scanner.Key(), scanner.Number());
-    if (form.IsEmpty()) return std::nullopt;
-    return ScannerCall{scanner, std::move(form)};
-  }
-  template <class... Arguments>
-  std::optional<Value> Call(QStringView method, QStringView method_text, Arguments&&... arguments) const {
-    try {
-      return form.Call(method, scanner.value().Get(u"номер"), std::forward<Arguments>(arguments)...);
-    } catch (const Error& error) {
-      ReportScannerError(scanner.value().Get(u"номер"), method_text, error.Message());
-      return std::nullopt;
-    }
-  }
-};
-
-}  // namespace
 
 QString получитьописаниеошибкиисполнения(const Value& number, const Value& method, const Value& description) {
   QString text = u"Ошибка сканера №%п1% при вызове метода \"%п2%\":"_s + GenChar(10) + u"%п3%";
@@ -50,16 +19,8 @@ Value getscannerform(const Value& key, const Value& number) {
 
 bool scanner_settings_бул(const QString& file_name, QString& settings) {
   if (file_name.isEmpty()) return false;
-  Value form;
-  if (HasProcessingCache(kScanners)) form = FindProcessing(kScanners, file_name, 0);
-  if (form.IsEmpty()) {
-    const QString path = ProcessingPath(kScanners.folder, file_name);
-    form = OpenForm(path, true);
-    if (form.IsEmpty()) {
-      ShowLanguageMessage(225, path, kOmitted, kOmitted, u"Настройка"_s);
-      return false;
-    }
-  }
+  const Value form = SettingsForm(kScanners, file_name);
+  if (form.IsEmpty()) return false;
   Value value = settings;
   bool answer = false;
   try {
@@ -73,26 +34,11 @@ bool scanner_settings_бул(const QString& file_name, QString& settings) {
 }
 
 Value scanner_init(int32_t row_number, const Value& list_argument, const Value& table_argument) {
-  const Value data = DataModule::Get().value();
-  const Value list = list_argument.IsNull() ? data.Get(u"списоксканеров") : list_argument;
-  const Value table = table_argument.IsNull() ? data.Get(u"таблицанастроексканеров") : table_argument;
-  if (row_number < 1 || row_number > GenToInteger(table.Call(u"количество"))) return {};
-  const Value row = GenGetItem(table, row_number - 1);
-  const QString key = GenString(NewObject(u"УникальныйИдентификатор"));
-  const QString file_name = GenString(row.Get(u"имяобработки"));
-  const Value form = OpenForm(ProcessingPath(kScanners.folder, file_name), false, key);
-  if (form.IsEmpty()) {
-    ShowLanguageMessage(176, file_name + u": " + GenString(row.Get(u"имяустройства")), kOmitted, kOmitted,
-                        u"Ошибка"_s);
-    return {};
-  }
-  const Value item = list.Call(u"добавить");
-  item.Set(u"форма", key);
-  item.Set(u"номер", row.Get(u"номерстроки"));
-  item.Set(u"типустройства", row.Get(u"имяобработки"));
-  item.Set(u"имяустройства", row.Get(u"имяустройства"));
+  const auto listed = ListDevice(kScanners, u"списоксканеров", u"таблицанастроексканеров", row_number,
+                                 list_argument, table_argument, false);
+  if (!listed) return {};
+  const auto& [list, row, key, file_name, form, item] = *listed;
   const Register scanner(item);
-  AddProcessing(kScanners, key, form, scanner.Number());
   bool ready = false;
   try {
     ready = GenToBoolean(form.Call(u"инициализация", item.Get(u"номер"), row.Get(u"параметры")));
@@ -116,10 +62,10 @@ Value scanner_done(int32_t position, const Value& list_argument) {
 }
 
 QString scanner_geterrortext_стр(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
   try {
-    const QString text = GenString(device->form.Call(u"получитьописаниеошибки"));
+    const QString text = GenString(device->Processing().Call(u"получитьописаниеошибки"));
     if (show) {
       AppDispatch().Call(
           u"интерфошибка",
@@ -134,9 +80,9 @@ QString scanner_geterrortext_стр(const Register& scanner, bool show) {
 }
 
 bool scanner_connect_бул(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return false;
-  const std::optional<Value> answer = device->Call(u"подключиться", u"Подключиться");
+  const std::optional<Value> answer = device->Call<Value>(u"подключиться", u"Подключиться");
   if (!answer) {
     scanner.value().Set(u"текстошибки", u"Ошибка при выполнении функции \"Подключиться\""_s);
     return false;
@@ -147,9 +93,9 @@ bool scanner_connect_бул(const Register& scanner, bool show) {
 }
 
 bool scanner_disconnect_бул(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return false;
-  const std::optional<Value> answer = device->Call(u"отключиться", u"Отключиться");
+  const std::optional<Value> answer = device->Call<Value>(u"отключиться", u"Отключиться");
   if (!answer) return false;
   const bool disconnected = GenToBoolean(*answer);
   if (!disconnected && show) scanner_geterrortext_стр(scanner, true);
@@ -157,24 +103,24 @@ bool scanner_disconnect_бул(const Register& scanner, bool show) {
 }
 
 Value scanner_getparam(const Register& scanner, QString& name_out) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
-  return device->Call(u"получитьпараметр", u"ПолучитьПараметр", ByRef(name_out)).value_or(Value());
+  return device->Call<Value>(u"получитьпараметр", u"ПолучитьПараметр", ByRef(name_out)).value_or(Value());
 }
 
 void scanner_setparam(const Register& scanner, const QString& name, const Value& value) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return;
   QString name_copy = name;
   Value value_copy = value;
-  device->Call(u"установитьпараметр", u"УстановитьПараметр", ByRef(name_copy), ByRef(value_copy));
+  device->Call<Value>(u"установитьпараметр", u"УстановитьПараметр", ByRef(name_copy), ByRef(value_copy));
 }
 
 Value scanner_getdriverinfo(const Register& scanner) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
   try {
-    return device->form.Call(u"получитьинформациюодрайвере", scanner.value().Get(u"номер"));
+    return device->Processing().Call(u"получитьинформациюодрайвере", scanner.value().Get(u"номер"));
   } catch (const Error&) {
     const Value info = AppDispatch().Call(u"получитьструктуруинформацииодрайвере");
     const QString type = scanner.DeviceType();

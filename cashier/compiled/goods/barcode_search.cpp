@@ -80,6 +80,188 @@ void ApplyCard(const Value& form, const Value& barcode, const Value& card, bool 
   vc_discountcard(barcode, by_scanner ? 3 : 0, result);
 }
 
+// The units of the listed goods that are not kept by cuts, but for the barcode's own, added to the
+// list as rows of their own; units out of stock are left out and counted as `hidden` when `hide`.
+void AddUnits(const Value& data, const Value& goods_list, const Value& barcode, bool hide, bool& hidden) {
+  std::set<QString> seen;
+  const int32_t count = GenToInteger(goods_list.Call(u"количество"));
+  for (int32_t i = 0; i < count; ++i) {
+    const Value row = GenGetItem(goods_list, i);
+    if (row.Get(u"ЭтоЕдиница") == Value(true)) continue;
+    if (!seen.insert(GenString(row.Get(u"Код"))).second) continue;
+    const Value goods = data.Call(u"получитьтовар", row.Get(u"Код"), u"Код");
+    if (GenToBoolean(goods.Get(u"учётподопхарактеристикам"))) continue;
+    for (const Value unit : goods.Get(u"штрихкода")) {
+      if (!GenToBoolean(unit.Get(u"этоединица")) || Same(unit.Get(u"штрихкод"), barcode)) continue;
+      const Value stock = getgoodstock(goods, unit);
+      if (hide && GenToFloat(stock) <= Currency()) {
+        hidden = true;
+        continue;
+      }
+      const Value added = goods_list.Call(u"добавить");
+      added.Set(u"Код", row.Get(u"Код"));
+      added.Set(u"КодРазрезаХарактеристики", QString());
+      for (const QStringView column :
+           {u"Коэффициент", u"Наименование", u"НаименованиеДляКассы", u"Цена", u"Штрихкод"})
+        added.Set(column, unit.Get(column));
+      added.Set(u"Остаток", stock);
+      added.Set(u"ЭтоЕдиница", true);
+    }
+  }
+}
+
+// The certificate of the chosen match of goods and certificate kind into `found`, with its nominal;
+// one already in the check, one of the wrong status or, for a return, one with no balance is
+// refused to the cashier with false.
+bool TakeCertificate(const Value& data, const Value& found, const Value& match, const Value& barcode,
+                     const QString& text, const Value& form) {
+  const Value goods = data.Call(u"получитьтовар", match.Get(u"Код"), u"Код");
+  found.Set(u"Good", goods);
+  found.Set(u"BarcodeType", 1);
+  const Value kind = match.Get(u"ВидСертификата");
+  found.Set(u"SertificateType", kind);
+  found.Set(u"SertNominal", match.Get(u"Номинал"));
+  if (GenToInteger(kind.Get(u"способпоискасертификатаприпродаже")) != 0) {
+    for (const Value sold : form.Get(u"сертификатыпроданные")) {
+      if (GenTrimAll(GenString(sold.Get(u"Штрихкод"))) == GenTrimAll(text)) {
+        clearformandshowmessage(0, u"Сертификат уже добавлен"_s, form);
+        return false;
+      }
+    }
+    const Value certificates = data.Call(u"выбратьсертификат", kind.Get(u"Код"), barcode, u"Код");
+    if (GenToInteger(certificates.Call(u"количество")) > 0) {
+      const Value certificate = GenGetItem(certificates, 0);
+      found.Set(u"Sertificate", certificate);
+      const bool sale = GenToBoolean(form.Get(u"типчека_продажа"));
+      if (GenToInteger(certificate.Get(u"статус")) != (sale ? -1 : 0)) {
+        found.Set(u"Sertificate", Value());
+        clearformandshowmessage(314, QString(), form);
+        return false;
+      }
+      if (GenToFloat(certificate.Get(u"номинал")) != Currency())
+        found.Set(u"SertNominal", certificate.Get(u"номинал"));
+      if (!sale) {
+        const Currency balance = GenToFloat(certificate.Get(u"остаток"));
+        if (balance <= Currency()) {
+          clearformandshowmessage(0, u"У данного сертификата нулевой баланс. Возврат запрещен"_s, form);
+          return false;
+        }
+        const Currency nominal = GenToFloat(found.Get(u"SertNominal"));
+        if (nominal == Currency() || balance < nominal) goods.Set(u"цена", balance);
+      }
+    } else if (GenToInteger(kind.Get(u"способпоискасертификатаприпродаже")) == 1) {
+      clearformandshowmessage(314, QString(), form);
+      return false;
+    }
+    form.Set(u"количество", 1);
+  }
+  return true;
+}
+
+// The goods of the chosen row into `found`, with the unit of the row's barcode or the cut of the
+// row's cut code.
+void TakeGoods(const Value& data, const Value& found, const Value& row) {
+  const Value goods = data.Call(u"получитьтовар", row.Get(u"Код"), u"Код");
+  found.Set(u"Good", goods);
+  Value unit;
+  if (!GenToBoolean(goods.Get(u"учётподопхарактеристикам"))) {
+    unit = goods.Get(u"штрихкода").Call(u"найти", row.Get(u"Штрихкод"), u"Штрихкод");
+    if (!unit.IsEmpty() && !GenToBoolean(unit.Get(u"этоединица"))) unit = Value();
+  }
+  found.Set(u"Ed", unit);
+  const Value cuts = goods.Get(u"разрезыхарактеристик");
+  if (unit.IsEmpty() && GenValueIsFilled(cuts) && !GenString(row.Get(u"КодРазрезаХарактеристики")).isEmpty())
+    found.Set(u"GoodFeature", cuts.Call(u"найти", GenString(row.Get(u"КодРазрезаХарактеристики")), u"Код"));
+}
+
+// The checks that a scanned check's barcode (with the shop's prefix, into an empty check, for a
+// cashier who may see or return checks) or, when nothing else was found, a fiscal QR code leads
+// to, as rows of the choice table. True when the text was taken for a fiscal QR code.
+bool AddScannedChecks(const Value& data, const Value& global, const Value& form, const Value& table,
+                      const Value& barcode, const QString& text, std::vector<Source>& sources) {
+  // A row a transaction of the checks read, with `row_barcode` in its barcode column.
+  const auto offer = [&](const Value& transactions, const Value& row_barcode) {
+    if (!GenValueIsFilled(transactions)) {
+      ShowError(u"Не удалось получить данные сосканированного чека"_s);
+      return;
+    }
+    for (const Value transaction : transactions) {
+      AddChoiceRow(table, row_barcode, CheckName(transaction), GenToFloat(transaction.Get(u"сумма")).Abs());
+      sources.push_back({Source::Kind::kCheck, transaction});
+    }
+  };
+  bool qr = false;
+  const QString prefix = GenString(data.Get(u"префиксштрихкодачека"));
+  if (!GenIsBlankString(prefix) && GenToInteger(form.Get(u"составчека").Call(u"количество")) == 0 &&
+      GenLeft(text, GenStrLen(prefix)) == prefix &&
+      (Right(u"АннулированиеВозвратПоНомеруЧека"_s, false, false) ||
+       Right(u"ПросмотрПечатьЧека"_s, false, false))) {
+    data.Call(u"отт_установитьнастройкубд", u"РаботатьВОбщейБазе", true);
+    Value transactions;
+    do {
+      data.Call(u"отт_установитьнастройкубд", u"КодОперации", 6);
+      transactions = data.Call(u"получитьтранзакциипоштрихкодучека", barcode);
+    } while (GenToInteger(global.Call(u"отт_обработатьрезультатвыполнения", data)) == -1);
+    offer(transactions, barcode);
+  }
+  if (GenToInteger(table.Call(u"количество")) == 0 && IsFiscalQr(text)) {
+    qr = true;
+    const Value transactions = data.Call(u"получитьтранзакциичековпофискqr", barcode);
+    offer(transactions, QString());
+  }
+  return qr;
+}
+
+// Goods that the cashier creates for an unknown barcode, as a row of the list and of the choice
+// table.
+void AddCreatedGoods(const Value& global, const Value& form, const Value& table, const Value& goods_list,
+                     const Value& barcode, const QString& text, std::vector<Source>& sources) {
+  Value created;
+  bool price_asked = false;
+  if (good_createifno(created, barcode, text, price_asked, u"Штрихкод"_s, form) && !IsEmptyObject(created)) {
+    const Value added = goods_list.Call(u"добавить");
+    added.Set(u"Код", created.Get(u"код"));
+    added.Set(u"КодРазрезаХарактеристики", QString());
+    added.Set(u"Наименование", created.Get(u"наименование"));
+    added.Set(u"НаименованиеДляКассы", created.Get(u"наименованиедлякассы"));
+    added.Set(u"Штрихкод", barcode);
+    added.Set(u"Цена", created.Get(u"цена"));
+    added.Set(u"Остаток", getgoodstock(created, Value()));
+    added.Set(u"ЭтоЕдиница", false);
+    added.Set(u"Коэффициент", 1);
+    global.Call(u"заполнитьзначениясвойств", table.Call(u"добавить"), added);
+    sources.push_back({Source::Kind::kGoods, added});
+  }
+}
+
+// The discount card of the barcode as a row of the choice table, when cards are not processed
+// outside and the cashier may give one: a card the barcode names, or one made for it after the
+// card templates matched. False when the cashier would not have the new card applied.
+bool OfferCard(const Value& data, const Value& global, const Value& form, const Value& table,
+               const Value& barcode, const QString& text, const QString& templates, bool by_scanner,
+               Value& card, std::vector<Source>& sources) {
+  const bool manual_allowed = by_scanner || Right(u"РучнойВводДисконтнойКарты"_s, false, false);
+  if (GenToInteger(data.Get(u"внешнийдисконтныйпроцессинг")) == 0 && manual_allowed) {
+    card = data.Call(u"получитьдисконтнуюкарту", barcode);
+    if (IsEmptyObject(card) && !GenIsBlankString(templates)) {
+      card.Set(u"код", GenTrimAll(text));
+      if (GenToBoolean(form.Call(u"создатьновуюдк", card))) {
+        if (!SettingIs(u"применятькартупослееесоздания") &&
+            GenString(global.Call(u"интерфвопросданет", u"Применить созданную карту?")) != u"Да") {
+          return false;
+        }
+      } else {
+        card = data.Call(u"получитьдисконтнуюкарту", barcode);
+      }
+    }
+    if (!IsEmptyObject(card)) {
+      AddChoiceRow(table, barcode, card.Get(u"наименование"), 0);
+      sources.push_back({Source::Kind::kDiscountCard, card});
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Value getgoodslistbybarcode(const Value& barcode_value, bool hide, bool& hidden, QString& message) {
@@ -177,33 +359,8 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
   Value gift_cards;
   if (!card_only) {
     goods_list = getgoodslistbybarcode(barcode, hide, hidden, message);
-    if (SettingIs(u"выбиратьединицуприрегистрациипоштрихкоду")) {
-      std::set<QString> seen;
-      const int32_t count = GenToInteger(goods_list.Call(u"количество"));
-      for (int32_t i = 0; i < count; ++i) {
-        const Value row = GenGetItem(goods_list, i);
-        if (row.Get(u"ЭтоЕдиница") == Value(true)) continue;
-        if (!seen.insert(GenString(row.Get(u"Код"))).second) continue;
-        const Value goods = data.Call(u"получитьтовар", row.Get(u"Код"), u"Код");
-        if (GenToBoolean(goods.Get(u"учётподопхарактеристикам"))) continue;
-        for (const Value unit : goods.Get(u"штрихкода")) {
-          if (!GenToBoolean(unit.Get(u"этоединица")) || Same(unit.Get(u"штрихкод"), barcode)) continue;
-          const Value stock = getgoodstock(goods, unit);
-          if (hide && GenToFloat(stock) <= Currency()) {
-            hidden = true;
-            continue;
-          }
-          const Value added = goods_list.Call(u"добавить");
-          added.Set(u"Код", row.Get(u"Код"));
-          added.Set(u"КодРазрезаХарактеристики", QString());
-          for (const QStringView column :
-               {u"Коэффициент", u"Наименование", u"НаименованиеДляКассы", u"Цена", u"Штрихкод"})
-            added.Set(column, unit.Get(column));
-          added.Set(u"Остаток", stock);
-          added.Set(u"ЭтоЕдиница", true);
-        }
-      }
-    }
+    if (SettingIs(u"выбиратьединицуприрегистрациипоштрихкоду"))
+      AddUnits(data, goods_list, barcode, hide, hidden);
     for (const Value row : goods_list) {
       global.Call(u"заполнитьзначениясвойств", table.Call(u"добавить"), row);
       sources.push_back({Source::Kind::kGoods, row});
@@ -224,62 +381,13 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
   }
 
   Value card;
-  if (card_candidate) {
-    const bool manual_allowed = by_scanner || Right(u"РучнойВводДисконтнойКарты"_s, false, false);
-    if (GenToInteger(data.Get(u"внешнийдисконтныйпроцессинг")) == 0 && manual_allowed) {
-      card = data.Call(u"получитьдисконтнуюкарту", barcode);
-      if (IsEmptyObject(card) && !GenIsBlankString(templates)) {
-        card.Set(u"код", GenTrimAll(text));
-        if (GenToBoolean(form.Call(u"создатьновуюдк", card))) {
-          if (!SettingIs(u"применятькартупослееесоздания") &&
-              GenString(global.Call(u"интерфвопросданет", u"Применить созданную карту?")) != u"Да") {
-            return false;
-          }
-        } else {
-          card = data.Call(u"получитьдисконтнуюкарту", barcode);
-        }
-      }
-      if (!IsEmptyObject(card)) {
-        AddChoiceRow(table, barcode, card.Get(u"наименование"), 0);
-        sources.push_back({Source::Kind::kDiscountCard, card});
-      }
-    }
-  }
+  if (card_candidate &&
+      !OfferCard(data, global, form, table, barcode, text, templates, by_scanner, card, sources))
+    return false;
 
   bool qr = false;
   if (!card_only) {
-    const QString prefix = GenString(data.Get(u"префиксштрихкодачека"));
-    if (!GenIsBlankString(prefix) && GenToInteger(form.Get(u"составчека").Call(u"количество")) == 0 &&
-        GenLeft(text, GenStrLen(prefix)) == prefix &&
-        (Right(u"АннулированиеВозвратПоНомеруЧека"_s, false, false) ||
-         Right(u"ПросмотрПечатьЧека"_s, false, false))) {
-      data.Call(u"отт_установитьнастройкубд", u"РаботатьВОбщейБазе", true);
-      Value transactions;
-      do {
-        data.Call(u"отт_установитьнастройкубд", u"КодОперации", 6);
-        transactions = data.Call(u"получитьтранзакциипоштрихкодучека", barcode);
-      } while (GenToInteger(global.Call(u"отт_обработатьрезультатвыполнения", data)) == -1);
-      if (!GenValueIsFilled(transactions)) {
-        ShowError(u"Не удалось получить данные сосканированного чека"_s);
-      } else {
-        for (const Value transaction : transactions) {
-          AddChoiceRow(table, barcode, CheckName(transaction), GenToFloat(transaction.Get(u"сумма")).Abs());
-          sources.push_back({Source::Kind::kCheck, transaction});
-        }
-      }
-    }
-    if (GenToInteger(table.Call(u"количество")) == 0 && IsFiscalQr(text)) {
-      qr = true;
-      const Value transactions = data.Call(u"получитьтранзакциичековпофискqr", barcode);
-      if (!GenValueIsFilled(transactions)) {
-        ShowError(u"Не удалось получить данные сосканированного чека"_s);
-      } else {
-        for (const Value transaction : transactions) {
-          AddChoiceRow(table, QString(), CheckName(transaction), GenToFloat(transaction.Get(u"сумма")).Abs());
-          sources.push_back({Source::Kind::kCheck, transaction});
-        }
-      }
-    }
+    qr = AddScannedChecks(data, global, form, table, barcode, text, sources);
     if (GenToInteger(table.Call(u"количество")) == 0 && !hide && GenIsBlankString(message)) {
       const int32_t length = GenStrLen(text);
       if (length == 18 || length == 26) {
@@ -296,23 +404,7 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
           return added;
         }
       } else {
-        Value created;
-        bool price_asked = false;
-        if (good_createifno(created, barcode, text, price_asked, u"Штрихкод"_s, form) &&
-            !IsEmptyObject(created)) {
-          const Value added = goods_list.Call(u"добавить");
-          added.Set(u"Код", created.Get(u"код"));
-          added.Set(u"КодРазрезаХарактеристики", QString());
-          added.Set(u"Наименование", created.Get(u"наименование"));
-          added.Set(u"НаименованиеДляКассы", created.Get(u"наименованиедлякассы"));
-          added.Set(u"Штрихкод", barcode);
-          added.Set(u"Цена", created.Get(u"цена"));
-          added.Set(u"Остаток", getgoodstock(created, Value()));
-          added.Set(u"ЭтоЕдиница", false);
-          added.Set(u"Коэффициент", 1);
-          global.Call(u"заполнитьзначениясвойств", table.Call(u"добавить"), added);
-          sources.push_back({Source::Kind::kGoods, added});
-        }
+        AddCreatedGoods(global, form, table, goods_list, barcode, text, sources);
       }
     }
   }
@@ -359,67 +451,10 @@ bool selectgoodbybarcode(Value barcode, Value& found, Value& status, Value form,
                 Value(), Value(), 0, 0, 0, 0, Value(), Value(), 0, false, Value());
   const Source& source = sources[index];
   switch (source.kind) {
-    case Source::Kind::kGoods: {
-      const Value row = source.item;
-      const Value goods = data.Call(u"получитьтовар", row.Get(u"Код"), u"Код");
-      found.Set(u"Good", goods);
-      Value unit;
-      if (!GenToBoolean(goods.Get(u"учётподопхарактеристикам"))) {
-        unit = goods.Get(u"штрихкода").Call(u"найти", row.Get(u"Штрихкод"), u"Штрихкод");
-        if (!unit.IsEmpty() && !GenToBoolean(unit.Get(u"этоединица"))) unit = Value();
-      }
-      found.Set(u"Ed", unit);
-      const Value cuts = goods.Get(u"разрезыхарактеристик");
-      if (unit.IsEmpty() && GenValueIsFilled(cuts) &&
-          !GenString(row.Get(u"КодРазрезаХарактеристики")).isEmpty())
-        found.Set(u"GoodFeature",
-                  cuts.Call(u"найти", GenString(row.Get(u"КодРазрезаХарактеристики")), u"Код"));
+    case Source::Kind::kGoods: TakeGoods(data, found, source.item); break;
+    case Source::Kind::kCertificate:
+      if (!TakeCertificate(data, found, source.item, barcode, text, form)) return false;
       break;
-    }
-    case Source::Kind::kCertificate: {
-      const Value match = source.item;
-      const Value goods = data.Call(u"получитьтовар", match.Get(u"Код"), u"Код");
-      found.Set(u"Good", goods);
-      found.Set(u"BarcodeType", 1);
-      const Value kind = match.Get(u"ВидСертификата");
-      found.Set(u"SertificateType", kind);
-      found.Set(u"SertNominal", match.Get(u"Номинал"));
-      if (GenToInteger(kind.Get(u"способпоискасертификатаприпродаже")) != 0) {
-        for (const Value sold : form.Get(u"сертификатыпроданные")) {
-          if (GenTrimAll(GenString(sold.Get(u"Штрихкод"))) == GenTrimAll(text)) {
-            clearformandshowmessage(0, u"Сертификат уже добавлен"_s, form);
-            return false;
-          }
-        }
-        const Value certificates = data.Call(u"выбратьсертификат", kind.Get(u"Код"), barcode, u"Код");
-        if (GenToInteger(certificates.Call(u"количество")) > 0) {
-          const Value certificate = GenGetItem(certificates, 0);
-          found.Set(u"Sertificate", certificate);
-          const bool sale = GenToBoolean(form.Get(u"типчека_продажа"));
-          if (GenToInteger(certificate.Get(u"статус")) != (sale ? -1 : 0)) {
-            found.Set(u"Sertificate", Value());
-            clearformandshowmessage(314, QString(), form);
-            return false;
-          }
-          if (GenToFloat(certificate.Get(u"номинал")) != Currency())
-            found.Set(u"SertNominal", certificate.Get(u"номинал"));
-          if (!sale) {
-            const Currency balance = GenToFloat(certificate.Get(u"остаток"));
-            if (balance <= Currency()) {
-              clearformandshowmessage(0, u"У данного сертификата нулевой баланс. Возврат запрещен"_s, form);
-              return false;
-            }
-            const Currency nominal = GenToFloat(found.Get(u"SertNominal"));
-            if (nominal == Currency() || balance < nominal) goods.Set(u"цена", balance);
-          }
-        } else if (GenToInteger(kind.Get(u"способпоискасертификатаприпродаже")) == 1) {
-          clearformandshowmessage(314, QString(), form);
-          return false;
-        }
-        form.Set(u"количество", 1);
-      }
-      break;
-    }
     case Source::Kind::kGiftCard:
       if (!goodrecbygiftcard(found, source.item.Get(u"СтрокаПК"), text)) return false;
       break;

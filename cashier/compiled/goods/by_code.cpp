@@ -74,6 +74,82 @@ struct UnitChoice {
   bool characteristics_offered = false;
 };
 
+// The cashier's choice of a unit of the goods, of the goods themselves or of a cut of their
+// characteristics, in the unit choice form, with the input devices off meanwhile; the choice goes
+// into `choice`, `price`, `barcode` and `cut_code`. False, refused to the cashier, when nothing was
+// to be offered (all out of stock, counted as `hidden`, when `hide`) or nothing was chosen.
+bool OfferUnits(const Value& global, const Value& form, const Value& goods, bool by_characteristics,
+                bool hide, bool& hidden, UnitChoice& choice, Currency& price, QString& barcode,
+                QString& cut_code) {
+  const Value devices = global.Call(u"активироватьманипуляторы", false);
+  const Value choice_form = UnitChoiceForm();
+  const Value table = choice_form.Get(u"единицы");
+  table.Call(u"очистить");
+  std::vector<std::pair<Value, QString>> kinds;  // the row and what it stands for
+  Value base_barcode = QString();
+  bool base_noted = false;
+  if (!by_characteristics) {
+    for (Value unit : goods.Get(u"штрихкода")) {
+      if (!GenToBoolean(unit.Get(u"этоединица"))) {
+        if (!base_noted) base_barcode = unit.Get(u"штрихкод");
+        base_noted = true;
+        continue;
+      }
+      const Currency stock = GenToFloat(getgoodstock(goods, unit));
+      if (hide && stock <= Currency()) {
+        hidden = true;
+        continue;
+      }
+      Value row = table.Call(u"добавить");
+      Value context = form;
+      добавитьединицуквыборуприрегистрации(row, unit, context);
+      row.Set(u"Остаток", stock);
+      kinds.emplace_back(row, u"Единица"_s);
+    }
+  }
+  if (by_characteristics) {
+    добавитьразрезыхарактеристикктаблицевыбора(goods, table, hide, hidden);
+    choice.characteristics_offered = true;
+  } else {
+    const Value row = table.Call(u"вставить", 0);
+    row.Set(u"Штрихкод", base_barcode);
+    row.Set(u"Наименование", goods.Get(u"наименование"));
+    row.Set(u"Цена", goods.Get(u"цена"));
+    row.Set(u"Остаток", goods.Get(u"остаток"));
+    row.Set(u"Коэффициент", 1);
+    row.Set(u"Объект", goods);
+    kinds.emplace_back(row, u"Товар"_s);
+  }
+  if (GenToInteger(table.Call(u"количество")) == 0) {
+    global.Call(u"активироватьманипуляторы", devices);
+    return Refuse(form, 0,
+                  hidden ? kNoStockLeft.toString() : GenString(global.Call(u"получитьязыковуюстроку", 126)));
+  }
+  const Value row = ChooseRow(choice_form, table);
+  if (row.IsEmpty()) {
+    table.Call(u"очистить");
+    global.Call(u"активироватьманипуляторы", devices);
+    return Refuse(form);
+  }
+  QString kind;
+  for (const auto& [candidate, candidate_kind] : kinds) {
+    if (Same(candidate, row)) kind = candidate_kind;
+  }
+  if (kind == u"Единица") {
+    choice.unit = goods.Get(u"штрихкода").Call(u"найти", row.Get(u"Штрихкод"));
+    price = GenToFloat(choice.unit.Get(u"цена"));
+    barcode = GenTrimRight(GenString(row.Get(u"Штрихкод")));
+    choice.chosen = true;
+  } else if (kind.isEmpty()) {
+    price = GenToFloat(row.Get(u"Цена"));
+    barcode = GenString(row.Get(u"Штрихкод"));
+    cut_code = GenString(row.Get(u"Объект").Get(u"код"));
+  }
+  table.Call(u"очистить");
+  global.Call(u"активироватьманипуляторы", devices);
+  return true;
+}
+
 }  // namespace
 
 Value getgoodstock(const Value& goods, const Value& unit) {
@@ -219,74 +295,9 @@ bool addbycode(Value code, const QString& search_kind, const QString& unit_barco
     }
   }
   bool hidden = false;
-  if (offer && !choice.chosen) {
-    const Value devices = global.Call(u"активироватьманипуляторы", false);
-    const Value choice_form = UnitChoiceForm();
-    const Value table = choice_form.Get(u"единицы");
-    table.Call(u"очистить");
-    std::vector<std::pair<Value, QString>> kinds;  // the row and what it stands for
-    Value base_barcode = QString();
-    bool base_noted = false;
-    if (!by_characteristics) {
-      for (Value unit : goods.Get(u"штрихкода")) {
-        if (!GenToBoolean(unit.Get(u"этоединица"))) {
-          if (!base_noted) base_barcode = unit.Get(u"штрихкод");
-          base_noted = true;
-          continue;
-        }
-        const Currency stock = GenToFloat(getgoodstock(goods, unit));
-        if (hide && stock <= Currency()) {
-          hidden = true;
-          continue;
-        }
-        Value row = table.Call(u"добавить");
-        Value context = form;
-        добавитьединицуквыборуприрегистрации(row, unit, context);
-        row.Set(u"Остаток", stock);
-        kinds.emplace_back(row, u"Единица"_s);
-      }
-    }
-    if (by_characteristics) {
-      добавитьразрезыхарактеристикктаблицевыбора(goods, table, hide, hidden);
-      choice.characteristics_offered = true;
-    } else {
-      const Value row = table.Call(u"вставить", 0);
-      row.Set(u"Штрихкод", base_barcode);
-      row.Set(u"Наименование", goods.Get(u"наименование"));
-      row.Set(u"Цена", goods.Get(u"цена"));
-      row.Set(u"Остаток", goods.Get(u"остаток"));
-      row.Set(u"Коэффициент", 1);
-      row.Set(u"Объект", goods);
-      kinds.emplace_back(row, u"Товар"_s);
-    }
-    if (GenToInteger(table.Call(u"количество")) == 0) {
-      global.Call(u"активироватьманипуляторы", devices);
-      return Refuse(
-          form, 0, hidden ? kNoStockLeft.toString() : GenString(global.Call(u"получитьязыковуюстроку", 126)));
-    }
-    const Value row = ChooseRow(choice_form, table);
-    if (row.IsEmpty()) {
-      table.Call(u"очистить");
-      global.Call(u"активироватьманипуляторы", devices);
-      return Refuse(form);
-    }
-    QString kind;
-    for (const auto& [candidate, candidate_kind] : kinds) {
-      if (Same(candidate, row)) kind = candidate_kind;
-    }
-    if (kind == u"Единица") {
-      choice.unit = goods.Get(u"штрихкода").Call(u"найти", row.Get(u"Штрихкод"));
-      price = GenToFloat(choice.unit.Get(u"цена"));
-      barcode = GenTrimRight(GenString(row.Get(u"Штрихкод")));
-      choice.chosen = true;
-    } else if (kind.isEmpty()) {
-      price = GenToFloat(row.Get(u"Цена"));
-      barcode = GenString(row.Get(u"Штрихкод"));
-      cut_code = GenString(row.Get(u"Объект").Get(u"код"));
-    }
-    table.Call(u"очистить");
-    global.Call(u"активироватьманипуляторы", devices);
-  }
+  if (offer && !choice.chosen &&
+      !OfferUnits(global, form, goods, by_characteristics, hide, hidden, choice, price, barcode, cut_code))
+    return false;
   if (!choice.chosen && !choice.characteristics_offered) {
     if (by_characteristics) {
       if (!выбратьдопхарактеристикутовара(goods, price, barcode, cut_code, hide, hidden))

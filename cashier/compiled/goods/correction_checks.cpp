@@ -17,12 +17,6 @@ void ResetForm(const Value& form) { clearformandshowmessage(0, QString(), form);
 int32_t Count(const Value& collection) { return GenToInteger(collection.Call(u"количество")); }
 constexpr int32_t kMode = static_cast<int32_t>(CheckMode::kCorrection);
 
-enum class CheckSort : int32_t { kOrdinary = 0, kPrepayment = 2, kCreditPayment = 3 };
-
-bool IsGoods(int32_t kind) {
-  return (kind >= 1 && kind <= 4) || (kind >= 11 && kind <= 14) || (kind >= 31 && kind <= 33);
-}
-
 // A read of the shared base judged with the outcome's second argument False, asked again on -1.
 template <class Read>
 bool ReadWithOutcome(Read read) {
@@ -36,7 +30,19 @@ bool ReadWithOutcome(Read read) {
   }
 }
 
-QString Presentation(int32_t number, const Value& end, CheckSort sort) {
+}  // namespace
+
+int32_t AnalogType(const Value& analogs, int32_t own, CheckSort& sort) {
+  const Value analog = analogs.Call(u"получить", own);
+  if (analog.IsEmpty()) return own;
+  if (own > 600 && own < 699)
+    sort = CheckSort::kPrepayment;
+  else if (own > 500 && own < 599)
+    sort = CheckSort::kCreditPayment;
+  return GenToInteger(analog);
+}
+
+QString CheckPresentation(int32_t number, const Value& end, CheckSort sort) {
   const Value global = Global();
   QString prefix = u"Чек №"_s;
   if (GenToBoolean(global.Call(u"СравнитьДваЗначения", static_cast<int32_t>(sort), 2)))
@@ -47,8 +53,6 @@ QString Presentation(int32_t number, const Value& end, CheckSort sort) {
          GenString(global.Call(u"глФормат", end.Get(u"дататранзакции"), u"ДФ=dd.MM.yyyy"_s)) + u" на сумму " +
          GenString(global.Call(u"глФормат", end.Get(u"сумма"), u"ЧДЦ=2; ЧН=0.00; ЧРД=.; ЧГ="_s));
 }
-
-}  // namespace
 
 Value selectcheckforcorrectionfromtrans(int32_t number, Value& first, Value& last, Value& pos) {
   const Value data = Data();
@@ -69,17 +73,8 @@ Value selectcheckforcorrectionfromtrans(int32_t number, Value& first, Value& las
   const Value analogs = Global().Call(u"получитьаналогитиповтранзакций", false);
   CheckSort sort = CheckSort::kOrdinary;
   for (const Value t : transactions) {
-    const int32_t own = GenToInteger(t.Get(u"типтранзакции"));
-    const Value analog = analogs.Call(u"получить", own);
-    int32_t basic = own;
-    if (!analog.IsEmpty()) {
-      basic = GenToInteger(analog);
-      if (own > 600 && own < 699)
-        sort = CheckSort::kPrepayment;
-      else if (own > 500 && own < 599)
-        sort = CheckSort::kCreditPayment;
-    }
-    if (IsGoods(basic)) {
+    const int32_t basic = AnalogType(analogs, GenToInteger(t.Get(u"типтранзакции")), sort);
+    if (IsGoodsType(basic)) {
       const Value row = goods.Call(u"добавить");
       row.Set(u"кодтовара", t.Get(u"кодтовара"));
       const Currency quantity = GenToFloat(t.Get(u"количество"));
@@ -93,7 +88,7 @@ Value selectcheckforcorrectionfromtrans(int32_t number, Value& first, Value& las
         const Value row = GenGetItem(goods, i);
         if (GenToFloat(row.Get(u"количествотовара")) == Currency()) goods.Call(u"удалить", row);
       }
-      if (Count(goods) > 0) list.Call(u"добавить", t, Presentation(GenToInteger(number_ref), t, sort));
+      if (Count(goods) > 0) list.Call(u"добавить", t, CheckPresentation(GenToInteger(number_ref), t, sort));
       goods.Call(u"очистить");
       // Each check is of its own sort: a prepayment before it does not make it one.
       sort = CheckSort::kOrdinary;

@@ -41,6 +41,114 @@ void DropAdditionalPrices(const Value& form, const Value& line) {
   }
 }
 
+// The minimal retail price of the line's goods, or of its unit when the line sells a unit.
+Currency MinimumPrice(const Value& line, const Value& goods) {
+  if (!GenToBoolean(line.Get(u"этоединица"))) return GenToFloat(goods.Get(u"мрц"));
+  const Value row =
+      goods.Get(u"штрихкода").Call(u"найти", GenTrimRight(GenString(line.Get(u"штрихкод"))), u"Штрихкод");
+  return row.IsEmpty() ? Currency() : GenToFloat(row.Get(u"мрц"));
+}
+
+// Whether the free-price line at `quantity` and the higher of its price and `new_price` would take
+// its section (`section`, else its own) past the shop's maximal sum for a section.
+bool OverSectionMaximum(const Value& data, const Value& form, const Value& line, const Value& section,
+                        Currency quantity, Currency new_price) {
+  Value limit_section = section.IsEmpty() ? line.Get(u"секция") : section;
+  const Currency price = std::max(GenToFloat(line.Get(u"цена")), new_price);
+  const Currency maximum = GenToFloat(data.Get(u"максимальнаясуммавсекцию"));
+  return maximum != Currency() &&
+         RoundSum(получитьсуммупосекции(limit_section, form.Get(u"составчека"), line) +
+                      quantity.Times(price, Rounding::kHalfEven),
+                  2) > maximum;
+}
+
+// The line's new price, with the temporary transaction of its price change written, changed or
+// dropped; a price changed by hand keeps additional prices off the line from then on.
+void SetPrice(const Value& data, const Value& global, const Value& form, const Value& line, int32_t key,
+              Currency new_price, Currency old_price, const Value& price_transaction) {
+  bool price_changed = false;
+  Value price_ref = new_price;
+  if (IsEmptyObject(price_transaction)) {
+    if (!двадробныхравны_бул(new_price, GenToFloat(line.Get(u"оригцена")))) {
+      price_changed = true;
+      data.Call(u"писатьвремтранзакцию", key + 3, 30, kOmitted, line.Get(u"секция"), line.Get(u"код"),
+                line.Get(u"оригцена"), 0, ByRef(price_ref), line.Get(u"номерлуккм"), QString());
+    }
+  } else if (GenToFloat(price_transaction.Get(u"количество")) != Currency()) {
+    price_changed = true;
+    Value old_ref = old_price;
+    data.Call(u"изменитьвремтранзакцию", key + 3, kOmitted, global.Call(u"ТекущаяДата"), kOmitted, kOmitted,
+              ByRef(old_ref), kOmitted, ByRef(price_ref));
+  } else if (new_price == GenToFloat(line.Get(u"оригцена"))) {
+    data.Call(u"удалитьвремтранзакцию", key + 3);
+  } else {
+    price_changed = true;
+    data.Call(u"изменитьвремтранзакцию", key + 3, 30, kOmitted, line.Get(u"секция"), line.Get(u"код"),
+              line.Get(u"оригцена"), 0, ByRef(price_ref), line.Get(u"номерлуккм"));
+  }
+  line.Set(u"ценасостава", new_price);
+  line.Set(u"цена", new_price);
+  if (!Same(line.Get(u"цена"), line.Get(u"допцена"))) line.Set(u"оригцена", new_price);
+  if (GenToFloat(line.Get(u"оригцена")) == Currency()) line.Set(u"оригцена", new_price);
+  if (!GenToBoolean(line.Get(u"запретитьприменениедопцен")) && price_changed) {
+    line.Set(u"запретитьприменениедопцен", true);
+    DropAdditionalPrices(form, line);
+  }
+}
+
+// A return by number whose line's quantity changed: the discounts' correction into
+// `discount_correction`, and the part of the first pay type that paid the line by goods taken off
+// it and the check's payment; that part is returned.
+Currency CorrectReturnedLine(const Value& data, const Value& form, const Value& line, Currency old_quantity,
+                             Currency quantity_used, Value& discount_correction) {
+  Currency payment_correction;
+  Value line_ref = line;
+  Value old_ref = old_quantity;
+  form.Get(u"функциискидки")
+      .Call(u"возвратпономеру_редактированиеколичества", ByRef(line_ref), ByRef(old_ref),
+            ByRef(discount_correction));
+  const Value first = GenGetItem(form.Get(u"составчека"), 0);
+  const Value kkm = data.Call(u"получитьккм", first.Get(u"номерлуккм"));
+  for (const Value kind : kkm.Get(u"видыоплаты")) {
+    const Value by_goods = kind.Get(u"потоварам");
+    if (!GenValueIsFilled(by_goods)) continue;
+    const Value row = by_goods.Call(u"найти", line.Get(u"номерстроки"), u"СтрокиНомер");
+    if (row.IsEmpty() || GenToFloat(row.Get(u"оригсумма")) <= Currency()) break;
+    const Currency row_sum = GenToFloat(row.Get(u"сумма"));
+    const Currency original = GenToFloat(row.Get(u"оригсумма"));
+    if (quantity_used == Currency()) {
+      payment_correction = row_sum;
+      row.Set(u"сумма", Currency());
+    } else if (quantity_used == GenToFloat(row.Get(u"оригколичество"))) {
+      payment_correction = row_sum - original;
+      row.Set(u"сумма", original);
+    } else {
+      payment_correction =
+          RoundSum((old_quantity - quantity_used)
+                       .MulDiv(original, GenToFloat(row.Get(u"оригколичество")), Rounding::kHalfEven),
+                   2);
+      row.Set(u"сумма", row_sum - payment_correction);
+    }
+    kind.Set(u"сумма", GenToFloat(kind.Get(u"сумма")) - payment_correction);
+    const Value paid = form.Get(u"видыоплаты").Call(u"найти", kind.Get(u"видоплаты"), u"ВидОплаты");
+    if (!paid.IsEmpty()) paid.Set(u"сумма", GenToFloat(paid.Get(u"сумма")) - payment_correction);
+    break;
+  }
+  return payment_correction;
+}
+
+// The line's one tax figured again on the sum the line is paid with, its rate included in it.
+void TaxWholeLine(const Value& line) {
+  const Currency by_mode = GenToFloat(line.Get(u"суммапорежимучека"));
+  const Currency taxed = by_mode > Currency()
+                             ? by_mode
+                             : GenToFloat(line.Get(u"суммапокупки")) - GenToFloat(line.Get(u"суммаскидки"));
+  const Value tax = GenGetItem(line.Get(u"налоги"), 0);
+  const Currency rate = GenToFloat(tax.Get(u"ставка"));
+  tax.Set(u"сумма", taxed);
+  tax.Set(u"сумманалога", RoundSum(taxed.MulDiv(rate, rate + Currency(100), Rounding::kHalfEven), 2));
+}
+
 }  // namespace
 
 bool editbuy(const Value& line, const Value& quantity_value, const Value& price_value, const Value& section,
@@ -69,14 +177,7 @@ bool editbuy(const Value& line, const Value& quantity_value, const Value& price_
   }
   const Value goods = line.Get(u"товар");
   if (new_price > Currency()) {
-    Currency minimum;
-    if (GenToBoolean(line.Get(u"этоединица"))) {
-      const Value row =
-          goods.Get(u"штрихкода").Call(u"найти", GenTrimRight(GenString(line.Get(u"штрихкод"))), u"Штрихкод");
-      if (!row.IsEmpty()) minimum = GenToFloat(row.Get(u"мрц"));
-    } else {
-      minimum = GenToFloat(goods.Get(u"мрц"));
-    }
+    const Currency minimum = MinimumPrice(line, goods);
     if (minimum > Currency() && minimum > new_price) return Refuse(form, 390);
   }
   const Currency old_quantity = GenToFloat(line.Get(u"количествосостава"));
@@ -92,17 +193,9 @@ bool editbuy(const Value& line, const Value& quantity_value, const Value& price_
   }
   const bool free_price = GenToInteger(goods.Get(u"код")) == 0;
   if (free_price &&
-      !(new_quantity <= old_quantity && new_price <= GenToFloat(line.Get(u"цена")) && section.IsEmpty())) {
-    Value limit_section = section.IsEmpty() ? line.Get(u"секция") : section;
-    const Currency quantity = std::max(old_quantity, new_quantity);
-    const Currency price = std::max(GenToFloat(line.Get(u"цена")), new_price);
-    const Currency maximum = GenToFloat(data.Get(u"максимальнаясуммавсекцию"));
-    if (maximum != Currency() &&
-        RoundSum(получитьсуммупосекции(limit_section, form.Get(u"составчека"), line) +
-                     quantity.Times(price, Rounding::kHalfEven),
-                 2) > maximum) {
-      return Refuse(form, 136);
-    }
+      !(new_quantity <= old_quantity && new_price <= GenToFloat(line.Get(u"цена")) && section.IsEmpty()) &&
+      OverSectionMaximum(data, form, line, section, std::max(old_quantity, new_quantity), new_price)) {
+    return Refuse(form, 136);
   }
   const int32_t each_line = GenToInteger(data.Get(u"печататькаждуюстроку"));
   Currency new_base;
@@ -169,34 +262,7 @@ bool editbuy(const Value& line, const Value& quantity_value, const Value& price_
   const int32_t key = LineNumber(line) * 100;
   if (new_price != Currency()) {
     price_basis = new_price;
-    bool price_changed = false;
-    Value price_ref = new_price;
-    if (IsEmptyObject(price_transaction)) {
-      if (!двадробныхравны_бул(new_price, GenToFloat(line.Get(u"оригцена")))) {
-        price_changed = true;
-        data.Call(u"писатьвремтранзакцию", key + 3, 30, kOmitted, line.Get(u"секция"), line.Get(u"код"),
-                  line.Get(u"оригцена"), 0, ByRef(price_ref), line.Get(u"номерлуккм"), QString());
-      }
-    } else if (GenToFloat(price_transaction.Get(u"количество")) != Currency()) {
-      price_changed = true;
-      Value old_ref = old_price;
-      data.Call(u"изменитьвремтранзакцию", key + 3, kOmitted, global.Call(u"ТекущаяДата"), kOmitted, kOmitted,
-                ByRef(old_ref), kOmitted, ByRef(price_ref));
-    } else if (new_price == GenToFloat(line.Get(u"оригцена"))) {
-      data.Call(u"удалитьвремтранзакцию", key + 3);
-    } else {
-      price_changed = true;
-      data.Call(u"изменитьвремтранзакцию", key + 3, 30, kOmitted, line.Get(u"секция"), line.Get(u"код"),
-                line.Get(u"оригцена"), 0, ByRef(price_ref), line.Get(u"номерлуккм"));
-    }
-    line.Set(u"ценасостава", new_price);
-    line.Set(u"цена", new_price);
-    if (!Same(line.Get(u"цена"), line.Get(u"допцена"))) line.Set(u"оригцена", new_price);
-    if (GenToFloat(line.Get(u"оригцена")) == Currency()) line.Set(u"оригцена", new_price);
-    if (!GenToBoolean(line.Get(u"запретитьприменениедопцен")) && price_changed) {
-      line.Set(u"запретитьприменениедопцен", true);
-      DropAdditionalPrices(form, line);
-    }
+    SetPrice(data, global, form, line, key, new_price, old_price, price_transaction);
   }
   const Currency product = quantity_used.Times(price_basis, Rounding::kHalfEven);
   {
@@ -214,55 +280,15 @@ bool editbuy(const Value& line, const Value& quantity_value, const Value& price_
   if (GenToBoolean(form.Get(u"этовозвратпономеру")) || InCheckMode(form, 4)) {
     Value discount_correction = Currency();
     Currency payment_correction;
-    if (!Same(quantity_used, old_quantity)) {
-      Value line_ref = line;
-      Value old_ref = old_quantity;
-      form.Get(u"функциискидки")
-          .Call(u"возвратпономеру_редактированиеколичества", ByRef(line_ref), ByRef(old_ref),
-                ByRef(discount_correction));
-      const Value first = GenGetItem(form.Get(u"составчека"), 0);
-      const Value kkm = data.Call(u"получитьккм", first.Get(u"номерлуккм"));
-      for (const Value kind : kkm.Get(u"видыоплаты")) {
-        const Value by_goods = kind.Get(u"потоварам");
-        if (!GenValueIsFilled(by_goods)) continue;
-        const Value row = by_goods.Call(u"найти", line.Get(u"номерстроки"), u"СтрокиНомер");
-        if (row.IsEmpty() || GenToFloat(row.Get(u"оригсумма")) <= Currency()) break;
-        const Currency row_sum = GenToFloat(row.Get(u"сумма"));
-        const Currency original = GenToFloat(row.Get(u"оригсумма"));
-        if (quantity_used == Currency()) {
-          payment_correction = row_sum;
-          row.Set(u"сумма", Currency());
-        } else if (quantity_used == GenToFloat(row.Get(u"оригколичество"))) {
-          payment_correction = row_sum - original;
-          row.Set(u"сумма", original);
-        } else {
-          payment_correction =
-              RoundSum((old_quantity - quantity_used)
-                           .MulDiv(original, GenToFloat(row.Get(u"оригколичество")), Rounding::kHalfEven),
-                       2);
-          row.Set(u"сумма", row_sum - payment_correction);
-        }
-        kind.Set(u"сумма", GenToFloat(kind.Get(u"сумма")) - payment_correction);
-        const Value paid = form.Get(u"видыоплаты").Call(u"найти", kind.Get(u"видоплаты"), u"ВидОплаты");
-        if (!paid.IsEmpty()) paid.Set(u"сумма", GenToFloat(paid.Get(u"сумма")) - payment_correction);
-        break;
-      }
-    }
+    if (!Same(quantity_used, old_quantity))
+      payment_correction =
+          CorrectReturnedLine(data, form, line, old_quantity, quantity_used, discount_correction);
     correctvosum(old_sum - GenToFloat(line.Get(u"суммапокупки")) + GenToFloat(line.Get(u"суммаскидки")) +
                      GenToFloat(discount_correction) - payment_correction,
                  form);
   }
   form.Call(u"рассчетскидки");
-  if (InCheckMode(form, 6) && GenToInteger(line.Get(u"налоги").Call(u"количество")) > 0) {
-    const Currency by_mode = GenToFloat(line.Get(u"суммапорежимучека"));
-    const Currency taxed = by_mode > Currency()
-                               ? by_mode
-                               : GenToFloat(line.Get(u"суммапокупки")) - GenToFloat(line.Get(u"суммаскидки"));
-    const Value tax = GenGetItem(line.Get(u"налоги"), 0);
-    const Currency rate = GenToFloat(tax.Get(u"ставка"));
-    tax.Set(u"сумма", taxed);
-    tax.Set(u"сумманалога", RoundSum(taxed.MulDiv(rate, rate + Currency(100), Rounding::kHalfEven), 2));
-  }
+  if (InCheckMode(form, 6) && GenToInteger(line.Get(u"налоги").Call(u"количество")) > 0) TaxWholeLine(line);
   bracket.End();
   if (new_quantity != Currency()) {
     vc_editquantofbuy(line, 0);

@@ -39,6 +39,11 @@ std::optional<QrTransaction> TransactionOfFiscalQr(const QString& identifier, co
 bool TakeIdentifierOfFiscalQr(QString& identifier, const Value& form, TransactionType type,
                               const QrRefusals& refusals);
 
+// A check loaded from the transactions of an earlier one (whose first transaction is `first`) told
+// to the video control, line by line but for the kinds it does not show, and to the customer's
+// display with its subtotal; the form is reset for the cashier.
+void ShowLoadedCheck(const Value& data, const Value& first, const Value& form);
+
 // One read of the shared transaction table, asked again while the base answers -1. False when it
 // answered anything else but 0.
 template <class Read>
@@ -57,6 +62,21 @@ bool ReadSharedBase(Read read) {
 // as ReadSharedBase reads; nothing when the base could not be read or holds none, which the cashier
 // is told as `missing`.
 std::optional<Value> SharedTransactions(QStringView method, const QString& identifier, QStringView missing);
+
+// What a check of the shared base is, by the analogs of its transactions' types: a prepayment's
+// and a credit payment's types stand in for goods types.
+enum class CheckSort : int32_t { kOrdinary = 0, kPrepayment = 2, kCreditPayment = 3 };
+// The type that transaction type `own` stands for in `analogs` (the configuration's
+// получитьаналогитиповтранзакций), `own` itself when it has no analog; an analog of a prepayment
+// or credit payment type makes `sort` that sort.
+int32_t AnalogType(const Value& analogs, int32_t own, CheckSort& sort);
+// Goods sold, returned or cancelled, by the analog type.
+inline bool IsGoodsType(int32_t type) {
+  return (type >= 1 && type <= 4) || (type >= 11 && type <= 14) || (type >= 31 && type <= 33);
+}
+// The line that offers check `number`, ending with transaction `end`, for the cashier's choice:
+// "Чек №5 от 01.02.2026 на сумму 100.00", or "Предоплата №" or "Оплата кредита №" by `sort`.
+QString CheckPresentation(int32_t number, const Value& end, CheckSort sort);
 
 // Prepayments.
 bool prepayment(const Value& parameter, const Value& form);

@@ -1,6 +1,7 @@
 // The choice of the sold check of a return by number: the checks of that number rebuilt from the
 // shared transaction table, less those cancelled, those that are returns themselves and those
 // returned in full.
+#include "cashier/compiled/goods/prepayment_checks.h"
 #include "cashier/compiled/returns/returns.h"
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/shared_procedures.h"
@@ -12,11 +13,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 
-enum class CheckSort : int32_t { kOrdinary = 0, kPrepayment = 2, kCreditPayment = 3 };
-
-bool IsGoods(int32_t kind) {
-  return (kind >= 1 && kind <= 4) || (kind >= 11 && kind <= 14) || (kind >= 31 && kind <= 33);
-}
 bool CountsNegatively(int32_t kind) { return kind >= 31 && kind <= 33; }
 bool IsCancellation(int32_t kind) { return kind == 56 || kind == 58; }
 
@@ -74,7 +70,7 @@ bool SubtractReturns(const Value& end, const Value& sold) {
       return false;
     for (const Value t : return_check) {
       const int32_t kind = GenToInteger(t.Get(u"типтранзакции"));
-      if (IsGoods(kind)) {
+      if (IsGoodsType(kind)) {
         AddGoods(returned, t, kind);
       } else if (kind == 55) {
         break;
@@ -99,18 +95,6 @@ void DropReturnedGoods(const Value& sold) {
     const Value row = GenGetItem(sold, i);
     if (GenToFloat(row.Get(u"количествотовара")) <= Currency()) sold.Call(u"удалить", row);
   }
-}
-
-QString Presentation(int32_t number, const Value& end, CheckSort sort) {
-  const Value global = AppDispatch();
-  QString prefix = u"Чек №"_s;
-  if (GenToBoolean(global.Call(u"СравнитьДваЗначения", static_cast<int32_t>(sort), 2)))
-    prefix = u"Предоплата №"_s;
-  else if (GenToBoolean(global.Call(u"СравнитьДваЗначения", static_cast<int32_t>(sort), 3)))
-    prefix = u"Оплата кредита №"_s;
-  return prefix + GenString(global.Call(u"глФормат", number, u"ЧДЦ=0; ЧН=0; ЧГ="_s)) + u" от " +
-         GenString(global.Call(u"глФормат", end.Get(u"дататранзакции"), u"ДФ=dd.MM.yyyy"_s)) + u" на сумму " +
-         GenString(global.Call(u"глФормат", end.Get(u"сумма"), u"ЧДЦ=2; ЧН=0.00; ЧРД=.; ЧГ="_s));
 }
 
 }  // namespace
@@ -144,17 +128,8 @@ void selectcheckforreturnfromtrans(int32_t number, Value& first, Value& last, Va
     sort = CheckSort::kOrdinary;
   };
   for (const Value t : transactions) {
-    const int32_t own_kind = GenToInteger(t.Get(u"типтранзакции"));
-    const Value analog = analogs.Call(u"получить", own_kind);
-    int32_t kind = own_kind;
-    if (!analog.IsEmpty()) {
-      kind = GenToInteger(analog);
-      if (own_kind > 600 && own_kind < 699)
-        sort = CheckSort::kPrepayment;
-      else if (own_kind > 500 && own_kind < 599)
-        sort = CheckSort::kCreditPayment;
-    }
-    if (IsGoods(kind)) {
+    const int32_t kind = AnalogType(analogs, GenToInteger(t.Get(u"типтранзакции")), sort);
+    if (IsGoodsType(kind)) {
       AddGoods(sold, t, kind);
       continue;
     }
@@ -174,7 +149,7 @@ void selectcheckforreturnfromtrans(int32_t number, Value& first, Value& last, Va
     if (!SubtractReturns(t, sold)) return;
     DropReturnedGoods(sold);
     if (GenToInteger(sold.Call(u"количество")) > 0)
-      candidates.Call(u"добавить", t, Presentation(number, t, sort));
+      candidates.Call(u"добавить", t, CheckPresentation(number, t, sort));
     // Each check is of its own sort: a prepayment before it does not make it one.
     next_check();
   }

@@ -40,16 +40,32 @@ TTableManager::TTableManager(ITableWriter& driver, QString version)
   formats_.Add(std::make_unique<TIniPrinterTableFormat>());
 }
 
-void TTableManager::Start(QStringView caption, int max) {
-  if (progress_ && !TestMode) progress_->StartProgress(caption, max);
+bool TTableManager::WithProgress(QStringView caption, int max, const std::function<bool()>& body) {
+  const bool shown = progress_ && !TestMode;
+  if (shown) progress_->StartProgress(caption, max);
+  struct Hide {
+    TableProgress* progress;
+    ~Hide() {
+      if (progress) progress->StopProgress();
+    }
+  } hide{shown ? progress_ : nullptr};
+  return body();
+}
+
+bool TTableManager::EachSelected(QStringView caption, bool (TTableManager::*each)(TPrinterTable&)) {
+  const int steps = GetSelectedStepCount();
+  if (steps == 0) return true;
+  return WithProgress(caption, steps, [&] {
+    for (int i = 0; i < tables_.Count(); ++i) {
+      TPrinterTable& table = tables_.Items(i);
+      if (table.Selected && !(this->*each)(table)) return false;
+    }
+    return true;
+  });
 }
 
 void TTableManager::Step() {
   if (progress_ && !TestMode) progress_->StepProgress();
-}
-
-void TTableManager::Stop() {
-  if (progress_ && !TestMode) progress_->StopProgress();
 }
 
 bool TTableManager::CheckStopFlag() {
@@ -130,28 +146,13 @@ bool TTableManager::ReadFields(TPrinterTable& table) {
 }
 
 bool TTableManager::ReadTable(TPrinterTable& table) {
-  Start(u"Чтение таблицы", table.Data().RowCount * table.Data().FieldCount);
-  struct Hide {
-    TTableManager& self;
-    ~Hide() { self.Stop(); }
-  } hide{*this};
-  return ReadFields(table);
+  return WithProgress(u"Чтение таблицы", table.Data().RowCount * table.Data().FieldCount,
+                      [&] { return ReadFields(table); });
 }
 
 bool TTableManager::ReadSelected() {
   tables_.Header() = ReadTablesHeader();
-  const int steps = GetSelectedStepCount();
-  if (steps == 0) return true;
-  Start(u"Чтение таблиц", steps);
-  struct Hide {
-    TTableManager& self;
-    ~Hide() { self.Stop(); }
-  } hide{*this};
-  for (int i = 0; i < tables_.Count(); ++i) {
-    TPrinterTable& table = tables_.Items(i);
-    if (table.Selected && !ReadFields(table)) return false;
-  }
-  return true;
+  return EachSelected(u"Чтение таблиц", &TTableManager::ReadFields);
 }
 
 bool TTableManager::WriteFields(TPrinterTable& table) {
@@ -195,18 +196,7 @@ bool TTableManager::WriteFields(TPrinterTable& table) {
 
 bool TTableManager::WriteSelected() {
   report_.Clear();
-  const int steps = GetSelectedStepCount();
-  if (steps == 0) return true;
-  Start(u"Запись таблиц", steps);
-  struct Hide {
-    TTableManager& self;
-    ~Hide() { self.Stop(); }
-  } hide{*this};
-  for (int i = 0; i < tables_.Count(); ++i) {
-    TPrinterTable& table = tables_.Items(i);
-    if (table.Selected && !WriteFields(table)) return false;
-  }
-  return true;
+  return EachSelected(u"Запись таблиц", &TTableManager::WriteFields);
 }
 
 void TTableManager::ReadField(TField& field) {

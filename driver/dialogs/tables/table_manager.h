@@ -4,6 +4,8 @@
 // after a failed step; fields that the register refused are kept in a write report.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -106,9 +108,13 @@ class TTableManager {
   void Check(int code);
   bool ReadFields(TPrinterTable& table);
   bool WriteFields(TPrinterTable& table);
-  void Start(QStringView caption, int max);
+  // Runs `body` with the progress window `caption` of `max` steps shown, hidden again however
+  // `body` ends.
+  bool WithProgress(QStringView caption, int max, const std::function<bool()>& body);
+  // `each` on every selected table, in order, under the progress window; false at the first that
+  // did not go through.
+  bool EachSelected(QStringView caption, bool (TTableManager::*each)(TPrinterTable&));
   void Step();
-  void Stop();
 
   ITableWriter& driver_;
   QString version_;

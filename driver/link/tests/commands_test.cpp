@@ -41,13 +41,48 @@ TEST(BinStreamTest, WritesAndReadsNumbersInBothOrders) {
   EXPECT_EQ(stream.ReadString(), Hex("0D"));
 }
 
+TEST(CommandsTest, EachCommandWritesItsNameCodeAndRequest) {
+  struct Case {
+    TCommandKind kind;
+    const char16_t* name;
+    uint32_t code;
+    const char* request;
+  } cases[] = {
+      {TCommandKind::kFNGetBufferData, u"FNGetBufferData", 0xFF30, "FF30 1E000000"},
+      {TCommandKind::kFNReadBufferDataBlock, u"FNReadBufferDataBlock", 0xFF31, "FF31 1E000000 3412 56"},
+      {TCommandKind::kFNStartWriteBufferData, u"StartWriteBufferData", 0xFF32, "FF32 1E000000 5600"},
+      {TCommandKind::kFNWriteBufferDataBlock, u"WriteBufferDataBlock", 0xFF33, "FF33 1E000000 3412 56 ABCD"},
+      {TCommandKind::kGetDeviceMetrics, u"GetDeviceMetrics", 0xFC, "FC"},
+      {TCommandKind::kReadFieldStruct, u"ReadFieldStruct", 0x2E, "2E 1E000000 13 02"},
+      {TCommandKind::kReadTableInt, u"ReadTableInt", 0x1F, "1F 1E000000 13 0100 02"},
+      {TCommandKind::kReadTableStr, u"ReadTableStr", 0x1F, "1F 1E000000 13 0100 02"},
+  };
+  for (const Case& c : cases) {
+    TCommand command(nullptr, c.kind);
+    SCOPED_TRACE(command.GetName());
+    command.InPassword = 30;
+    command.InTableNumber = 0x113;  // one byte of it goes
+    command.InRowNumber = 1;
+    command.InFieldNumber = 2;
+    command.InDataBlockNumber = 0x1234;
+    command.InDataLength = 0x56;
+    command.InDataBlock = Hex("ABCD");
+    TBinStream data;
+    command.Encode(data);
+    EXPECT_EQ(command.GetName(), QString::fromUtf16(c.name));
+    EXPECT_EQ(command.GetCode(), c.code);
+    EXPECT_FALSE(command.GetCanRepeat());
+    EXPECT_EQ(data.GetData(), Hex(c.request));  // the blanks are skipped
+  }
+}
+
 TEST(CommandsTest, DecodeChecksTheLengthOfTheirFields) {
   auto run = [](TCommand& command, const QByteArray& payload) {
     TBinStream data;
     data.SetData(payload);
     return ResultOf([&] { command.Decode(data); });
   };
-  TReadFieldStructCommand field(nullptr);
+  TCommand field(nullptr, TCommandKind::kReadFieldStruct);
   const QByteArray name = QByteArray("Name").leftJustified(40, ' ');
   EXPECT_EQ(run(field, name + Hex("0114")), 0);
   EXPECT_EQ(field.OutFieldName, u"Name"_s);
@@ -58,17 +93,17 @@ TEST(CommandsTest, DecodeChecksTheLengthOfTheirFields) {
   EXPECT_EQ(run(field, name + Hex("0002") + Hex("0100") + Hex("E803")), 0);
   EXPECT_EQ(field.OutMaxValue, 1000);
 
-  TGetDeviceMetricsCommand metrics(nullptr);
+  TCommand metrics(nullptr, TCommandKind::kGetDeviceMetrics);
   EXPECT_EQ(run(metrics, Hex("000001020300")), 0);
   EXPECT_EQ(metrics.OutModel, 3u);
   EXPECT_TRUE(metrics.OutDeviceName.isEmpty());
   EXPECT_EQ(run(metrics, Hex("0000010203")), kBadAnswerLength);
 
-  TReadTableStrCommand text(nullptr);
+  TCommand text(nullptr, TCommandKind::kReadTableStr);
   text.InFieldSize = 10;
   EXPECT_EQ(run(text, QByteArray("abc  ")), 0);
-  EXPECT_EQ(text.OutValue, u"abc"_s);
-  TReadTableIntCommand number(nullptr);
+  EXPECT_EQ(text.OutText, u"abc"_s);
+  TCommand number(nullptr, TCommandKind::kReadTableInt);
   number.InFieldSize = 2;
   EXPECT_EQ(run(number, Hex("01")), kBadAnswerLength);
 }

@@ -53,7 +53,7 @@ class DocumentIntake : public EdoStandTest {
     Json requisite_types = Json::array();
     Json codes = Json::array();
     for (int code = 1; code <= 34; ++code) {
-      requisite_types.push_back({{"code", code}, {"type", code == 2 ? "Число" : "Строка"}});
+      requisite_types.push_back({{"code", code}, {"type", code == 2 ? 2 : 1}});
       codes.push_back(code);
     }
     AttachToStand({{"типведениялогаэдо", 2}},

@@ -10,12 +10,12 @@ using testing::ElementsAre;
 const Json kCatalogs = {
     {"document_types", {{{"code", 7}, {"prefix", "ЭД"}, {"requisites", {1, 2, 3, 4, 5, 6}}}}},
     {"requisite_types",
-     {{{"code", 1}, {"type", "Строка"}},
-      {{"code", 2}, {"type", "Число"}},
-      {{"code", 3}, {"type", "Строка"}},
-      {{"code", 4}, {"type", "Строка"}},
-      {{"code", 5}, {"type", "Строка"}},
-      {{"code", 6}, {"type", "Строка"}}}}};
+     {{{"code", 1}, {"type", 1}},
+      {{"code", 2}, {"type", 2}},
+      {{"code", 3}, {"type", 1}},
+      {{"code", 4}, {"type", 1}},
+      {{"code", 5}, {"type", 1}},
+      {{"code", 6}, {"type", 1}}}}};
 
 Json Stored(const char* ref, const char* id, const char* status, const char* update) {
   return {{"ref", ref},

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -81,8 +82,12 @@ class FaultyLine {
 
   uint16_t Port() const { return listener_ ? listener_->Port() : 0; }
 
-  // For the next exchange; nothing to carry it all unharmed.
+  // For the next exchange; nothing to carry it all unharmed. The last exchange's closing
+  // acknowledgement may still be on its way when the module has answered its caller: the line
+  // waits until it has carried nothing for a while, so that no late message of one exchange is
+  // counted, or harmed, as a message of the next.
   void Arm(std::optional<MessageFault> fault) {
+    WaitQuiet();
     const std::lock_guard lock(mutex_);
     fault_ = fault;
     done_ = false;
@@ -90,6 +95,7 @@ class FaultyLine {
     sent_[0] = sent_[1] = 0;
   }
   int Sent(Way way) {
+    WaitQuiet();
     const std::lock_guard lock(mutex_);
     return sent_[static_cast<int>(way)];
   }
@@ -139,6 +145,7 @@ class FaultyLine {
     try {
       while (!stop.stop_requested()) {
         const QByteArray bytes = from.ReadSome(4096, Deadline::After(100ms), stop);
+        if (!bytes.isEmpty()) Touch();
         pending += bytes;
         while (const std::optional<QByteArray> message = TakeMessage(pending)) {
           const std::optional<Kind> fault = FaultFor(way);
@@ -161,6 +168,27 @@ class FaultyLine {
       // One side ended its connection: so does the line, on the other side too.
     }
     ended.request_stop();
+  }
+
+  void Touch() {
+    const std::lock_guard lock(mutex_);
+    last_carried_ = std::chrono::steady_clock::now();
+  }
+
+  // Real time, not the test clock: it is the relay threads that must have had their turn.
+  void WaitQuiet() {
+    constexpr auto kQuiet = 250ms;
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+      std::chrono::steady_clock::time_point last;
+      {
+        const std::lock_guard lock(mutex_);
+        last = last_carried_;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last >= kQuiet || now >= give_up) return;
+      std::this_thread::sleep_for(kQuiet - (now - last));
+    }
   }
 
   // The fault for the next message `way`, if it is the chosen one; a message on a cut serial line
@@ -194,6 +222,7 @@ class FaultyLine {
   bool done_ = false;
   bool cut_ = false;
   int sent_[2] = {0, 0};
+  std::chrono::steady_clock::time_point last_carried_{};
   std::jthread thread_;
 };
 
@@ -312,6 +341,8 @@ TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
   // one way, the acknowledgement of the request and the answer the other.
   line_.Arm(std::nullopt);
   ASSERT_EQ(Pay(1, 700), 1);
+  // The till's last acknowledgement may still be on its way through the line when Pay returns.
+  Eventually([&] { return line_.Sent(Way::kToTerminal) >= 2 && line_.Sent(Way::kToTill) >= 2; });
   const int sizes[2] = {line_.Sent(Way::kToTerminal), line_.Sent(Way::kToTill)};
   EXPECT_EQ(sizes[0], 2);
   EXPECT_EQ(sizes[1], 2);

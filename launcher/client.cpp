@@ -1,0 +1,126 @@
+#include "launcher/client.h"
+
+#include <array>
+
+#include "launcher/settings.h"
+#include "launcher/workstation.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/io/prompts.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kErrorCaption[] = u"Posgate: Ошибка";
+constexpr int kRegistryText = 100;
+
+constexpr std::array<const char16_t*, 4> kApplicationKeys = {
+    u"V8.Application\\CLSID", u"V81.Application\\CLSID", u"V82.Application\\CLSID",
+    u"V83.Application\\CLSID"};
+
+std::optional<QString> DefaultValue(RegistryRoot root, const QString& path) {
+  const auto key = ReadRegistry(root, path);
+  if (!key) return std::nullopt;
+  const auto value = key->Text(u"");
+  if (!value) return std::nullopt;
+  return value->left(kRegistryText);
+}
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+// Inside the quoted /C argument a quotation mark is written twice.
+QString DoublyQuoted(const QString& text) { return u"\"\"" + text + u"\"\""; }
+
+}  // namespace
+
+QString GetOneCExeFileNameByVersion(int version, const CLauncherSettings& settings) {
+  const Logger logger = GetLauncherLogger(u"StarterProperties"_s);
+  if (version >= 0 && version < static_cast<int>(kApplicationKeys.size())) {
+    QString reading = QString::fromUtf16(kApplicationKeys[version]);
+    LogDebug(logger, u"Чтение из реестра CLSID: {}", {reading});
+    try {
+      const auto id = DefaultValue(RegistryRoot::kClasses, reading);
+      if (id) {
+        LogDebug(logger, u"Чтение из реестра пути к 1С по CLSID: {}", {*id});
+        reading = (GetBitness() == 32 ? u"SOFTWARE\\Classes\\CLSID\\"_s
+                                      : u"Software\\Wow6432Node\\Classes\\CLSID\\"_s) +
+                  *id + u"\\LocalServer32";
+        LogDebug(logger, u"Чтение из реестра пути: {}", {reading});
+        if (const auto path = DefaultValue(RegistryRoot::kLocalMachine, reading)) {
+          LogDebug(logger, u"GetOneCExeFileNameByVersion return");
+          return *path;
+        }
+      }
+    } catch (const std::exception&) {
+      // A damaged registry reads as a missing key.
+    }
+    LogDebug(logger, u"Ошибка чтения из реестра. {}", {reading});
+    ui::ShowError(kErrorCaption, u"Ошибка чтения из реестра.");
+    return {};
+  }
+  if (!settings.exefile1c.isEmpty() && FileExists(settings.exefile1c)) {
+    LogDebug(logger, u"Использование указанного файла 1С. {}", {settings.exefile1c});
+    LogDebug(logger, u"GetOneCExeFileNameByVersion return");
+    return settings.exefile1c;
+  }
+  LogError(logger, u"Неизвестная версия 1с.");
+  ui::ShowError(kErrorCaption, u"Неизвестная версия 1с.");
+  return {};
+}
+
+QString GetClientExecutable(const CLauncherSettings& settings) {
+  return GetOneCExeFileNameByVersion(settings.onecver, settings);
+}
+
+int GetBitness() { return 32; }
+
+QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra, bool masked) {
+  settings.Load();
+  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+  QString launch = u"STARTER+"_s;
+  if (settings.debug) launch += u"+DEBUG";
+  if (settings.oldtrovin) launch += u"+OLDTROVIN";
+  if (settings.iepictures) launch += u"+IEPICTURES";
+  if (settings.nofullscreen) launch += u"+NOFULLSCREEN";
+  if (settings.nemixselfcheckout) launch += u"+SSCO=1";
+  if (settings.exit) launch += u"+EXIT";
+  launch += u"+USR=" + DoublyQuoted(settings.cuser) + u"+PWD=" + DoublyQuoted(secret(settings.cpass));
+  launch += u"+POSNUMBER=" + DoublyQuoted(QString::number(settings.pos));
+  if (!settings.freeparam2.isEmpty()) launch += u"+" + settings.freeparam2;
+  if (!extra.isEmpty()) launch += u"+" + extra;
+  return u"ENTERPRISE " + settings.freeparam1 + u" /F " + Quoted(settings.bdfolder) + u" /N " +
+         Quoted(settings.bduser) + u" /P " + Quoted(secret(settings.bdpass)) + u" /C " + Quoted(launch);
+}
+
+COneCProcess::COneCProcess(Workstation& workstation, QString executable, QString parameters,
+                           QString run_login, QString run_password, bool run_as_user)
+    : workstation_(workstation),
+      executable_(std::move(executable)),
+      parameters_(std::move(parameters)),
+      run_login_(std::move(run_login)),
+      run_password_(std::move(run_password)),
+      run_as_user_(run_as_user),
+      logger_(GetLauncherLogger(u"AppUtils"_s)) {}
+
+COneCProcess::~COneCProcess() = default;
+
+std::unique_ptr<StartedProgram> COneCProcess::Start() {
+  if (executable_.isEmpty()) return nullptr;
+  const QStringList arguments = SplitCommandLine(parameters_);
+  try {
+    auto program = run_as_user_ ? workstation_.StartAsUser(run_login_, run_password_, executable_, arguments)
+                                : workstation_.Start(executable_, arguments);
+    process_id_ = program->Id();
+    return program;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    ui::ShowError(kErrorCaption, ErrorText(error));
+    return nullptr;
+  }
+}
+
+bool COneCProcess::RestoreWindow() { return process_id_ != 0 && workstation_.RestoreWindow(process_id_); }
+
+}  // namespace tillon::posgate

@@ -1,0 +1,51 @@
+// The 1C client: where its program is, the command line with the launch parameter string that the
+// cashier configuration and its component read, and one run of it.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "launcher/launcher_log.h"
+
+namespace tillon::posgate {
+
+class CLauncherSettings;
+class StartedProgram;
+class Workstation;
+
+// The client's program for the setting `1cver`: versions 0 to 3 through the registry entry of the
+// platform's automation server, any other the file of `exefile1c`. Empty, after a message box,
+// when it cannot be found.
+QString GetOneCExeFileNameByVersion(int version, const CLauncherSettings& settings);
+QString GetClientExecutable(const CLauncherSettings& settings);
+
+// 64 under an emulation of 32-bit programs on a 64-bit system, else 32. This system runs the
+// launcher natively.
+int GetBitness();
+
+// The client's parameters after reloading `settings`; `extra` is a further launch item ("AFTERPACK=…")
+// or empty. With `masked`, the passwords are written as "***", for the log.
+QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra, bool masked = false);
+
+// One run of the client, as the current user or as another one.
+class COneCProcess {
+ public:
+  COneCProcess(Workstation& workstation, QString executable, QString parameters, QString run_login,
+               QString run_password, bool run_as_user);
+  ~COneCProcess();
+
+  // The started client, or null after logging why it did not start.
+  std::unique_ptr<StartedProgram> Start();
+  // Brings the client's window to the front; false when none could be.
+  bool RestoreWindow();
+  uint32_t ProcessId() const { return process_id_; }
+
+ private:
+  Workstation& workstation_;
+  QString executable_, parameters_, run_login_, run_password_;
+  bool run_as_user_;
+  uint32_t process_id_ = 0;
+  Logger logger_;
+};
+
+}  // namespace tillon::posgate

@@ -1,0 +1,81 @@
+#include "launcher/dialogs/status_window.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "platform/core/text.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+QLabel* CentredLabel(const QString& text, const char* name) {
+  auto* label = new QLabel(text);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setAlignment(Qt::AlignCenter);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+WaitDialog::WaitDialog() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+  setObjectName(u"WaitDialog"_s);
+  setAutoFillBackground(true);
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  setPalette(palette);
+
+  QFont font(u"Microsoft Sans Serif"_s, 20, QFont::Bold);
+  setFont(font);
+  main_ = CentredLabel(u"Static"_s, "main");
+  warning_ =
+      CentredLabel(u"Пожалуйста, ожидайте и не выключайте компьютер до завершения операции!"_s, "warning");
+  QPalette red = warning_->palette();
+  red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+  warning_->setPalette(red);
+  detail_ = CentredLabel(u"----"_s, "detail");
+  QFont small = font;
+  small.setBold(true);
+  small.setPointSize(font.pointSize() * 2 / 3);
+  detail_->setFont(small);
+
+  // The sizing border of a window without a caption.
+  auto* frame = new QFrame;
+  frame->setFrameStyle(QFrame::Box | QFrame::Raised);
+  frame->setLineWidth(2);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  auto* layout = new QVBoxLayout(frame);
+  layout->addWidget(main_);
+  layout->addWidget(warning_);
+  layout->addWidget(detail_);
+  resize(540, 300);
+}
+
+void WaitDialog::SetMainText(const QString& text) {
+  main_->setText(text);
+  detail_->clear();
+}
+
+void WaitDialog::SetDetailText(const QString& text) { detail_->setText(text); }
+
+void WaitDialog::SetLineText(const QString& text, bool detail) { (detail ? detail_ : main_)->setText(text); }
+
+void WaitDialog::ShowNow() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
+  show();
+  raise();
+  repaint();
+  QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitDialog::Hide() { hide(); }
+
+}  // namespace tillon::posgate

@@ -1,0 +1,30 @@
+// The launcher's status window: borderless, in the middle of the screen, with a fixed warning in
+// red between the main line and the detail line. It repaints itself when its text changes, since
+// no event loop runs while the launcher works.
+#pragma once
+
+#include <QDialog>
+
+#include "launcher/status.h"
+
+class QLabel;
+
+namespace tillon::posgate {
+
+class WaitDialog : public QDialog, public StatusWindow {
+ public:
+  WaitDialog();
+
+  void SetMainText(const QString& text) override;
+  void SetDetailText(const QString& text) override;
+  void SetLineText(const QString& text, bool detail) override;
+  void ShowNow() override;
+  void Hide() override;
+
+ private:
+  QLabel* main_;
+  QLabel* warning_;
+  QLabel* detail_;
+};
+
+}  // namespace tillon::posgate

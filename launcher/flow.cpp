@@ -1,0 +1,383 @@
+#include "launcher/flow.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "launcher/client.h"
+#include "launcher/script_commands.h"
+#include "launcher/status.h"
+#include "launcher/utilities.h"
+#include "launcher/workstation.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/prompts.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kErrorCaption[] = u"Posgate: Ошибка";
+constexpr char16_t kWarningCaption[] = u"Posgate: Внимание";
+constexpr char16_t kDatabaseName[] = u"1Cv8.1CD";
+constexpr char16_t kSafetyCopyName[] = u"1Cv8.CSt";
+constexpr char16_t kClientProgram[] = u"1cv8.exe";
+// Within a pass of the wait the client's end is looked for this long before the second's pause.
+constexpr Milliseconds kExitLook = 20ms;
+
+bool CopyOver(const QString& from, const QString& to) {
+  const QString temporary = to + u".tmp";
+  QFile::remove(temporary);
+  if (!QFile::copy(NativePath(from), NativePath(temporary))) return false;
+  QFile::remove(NativePath(to));
+  return QFile::rename(NativePath(temporary), NativePath(to));
+}
+
+}  // namespace
+
+QString ParseCommandLine(const QStringList& arguments, LaunchSwitches& switches) {
+  QString joined;
+  for (const QString& argument : arguments) {
+    if (argument == u"-d" || argument == u"--debug") {
+      switches.debug = true;
+    } else if (argument == u"-rau" || argument == u"--runafterupgrade") {
+      switches.run_after_upgrade = true;
+    } else if (argument == u"-rfu" || argument == u"--resumefinalupgrade") {
+      switches.resume_final_upgrade = true;
+    } else if (argument == u"-rst" || argument == u"--restart") {
+      switches.restart = true;
+    } else if (argument.startsWith(u"-lrs")) {
+      uint64_t number = 0;
+      for (QChar c : QStringView(argument).mid(4)) {
+        if (!c.isDigit() || c.unicode() > u'9') break;
+        number = std::min<uint64_t>(number * 10 + (c.unicode() - u'0'), 1000);
+      }
+      switches.finish_code = number < 6 ? static_cast<int>(number) : 0;
+    }
+    joined += argument;
+  }
+  return joined;
+}
+
+QString DebugLogName(const LaunchSwitches& switches) {
+  if (switches.restart) return u"posgate_rst.log"_s;
+  if (switches.run_after_upgrade)
+    return switches.resume_final_upgrade ? u"posgate_rfu.log"_s : u"posgate_rau.log"_s;
+  return u"posgate.log"_s;
+}
+
+QString RestartParameters(bool resume_final_upgrade, bool debug, int code) {
+  QString parameters = code < 0 ? u"-rst"_s : u"-rau"_s;
+  if (debug) parameters += u" -d";
+  if (resume_final_upgrade) parameters += u" -rfu";
+  if (code > 0) parameters += u" -lrs" + QString::number(code);
+  return parameters;
+}
+
+CLauncherFlow::CLauncherFlow(const QStringList& arguments, const LauncherEnvironment& environment)
+    : environment_(environment),
+      logger_(GetLauncherLogger(u"Main"_s)),
+      settings_(environment.program_folder) {
+  finish_code_ = kExit;
+  if (!Init(arguments)) return;
+  if (switches_.resume_final_upgrade) {
+    LogInfo(logger_, u"Запуск 1С не требуется");
+  } else {
+    if (!UpdatePassBeforeStart(finish_code_)) return;
+    if (CheckRunStateFlags()) {
+      finish_code_ = RunClientAndWait({});
+      RunMaintenancePass(1);
+    }
+  }
+  if (UpdatePassAfterEnd(finish_code_)) FinalActions(finish_code_);
+  LogInfo(logger_, u"-- ЗАВЕРШЕНО --");
+}
+
+CLauncherFlow::~CLauncherFlow() = default;
+
+bool CLauncherFlow::Init(const QStringList& arguments) {
+  switches_ = {};
+  BuildExcludeNames();
+  settings_.Load();
+  const QString joined = ParseCommandLine(arguments, switches_);
+  finish_code_ = switches_.finish_code;
+  if (switches_.debug) SetupDebugLog();
+  LogStartInfo(joined);
+  FillPaths();
+  if (!FolderExists(paths_.GetDbDir())) {
+    const QString text = u"Не найден каталог БД!\n" + paths_.GetDbDir();
+    LogError(logger_, text);
+    ui::ShowError(kErrorCaption, text);
+    return false;
+  }
+  return true;
+}
+
+void CLauncherFlow::BuildExcludeNames() {
+  for (const char16_t* name : {u"posgate.log", u"posgate_rfu.log", u"posgate_rau.log", u"posgate_rst.log",
+                               u"*.xfn", u"*.sem", u"1cv8log", u"*.pdb", u"*.jnl"}) {
+    exclude_names_.Add(QString::fromUtf16(name));
+  }
+}
+
+void CLauncherFlow::SetupDebugLog() {
+  SetLauncherLogPath(JoinPath(settings_.bdfolder, DebugLogName(switches_)));
+}
+
+void CLauncherFlow::LogStartInfo(const QString& joined) {
+  logger_ = GetLauncherLogger(u"Main"_s);
+  const ProductInfo product = GetProductInfo();
+  LogInfo(logger_, u"ПO: {} {}", {product.name, product.version});
+  LogInfo(logger_, u"Параметры старта: {} ", {joined});
+}
+
+void CLauncherFlow::FillPaths() {
+  paths_ = {};
+  paths_.client_executable = GetClientExecutable(settings_);
+  paths_.database_folder = settings_.bdfolder;
+  paths_.database_user = settings_.bduser;
+  paths_.database_password = settings_.bdpass;
+  paths_.debug = settings_.debug;
+  paths_.old_payment_mode = settings_.oldtrovin;
+  paths_.pictures_through_browser = settings_.iepictures;
+  paths_.no_full_screen = settings_.nofullscreen;
+  paths_.exit = settings_.exit;
+  paths_.self_checkout = settings_.nemixselfcheckout;
+  paths_.cashier_user = settings_.cuser;
+  paths_.cashier_password = settings_.cpass;
+  paths_.pos_number = settings_.pos;
+  paths_.backup_folder = settings_.backupdir;
+  paths_.archive_backup_before_update = settings_.archbckupupdate;
+  paths_.archive_only_database = settings_.archonly1cd;
+  paths_.days_to_keep_backups = settings_.dayssavebackup;
+  paths_.journal_pack_days = settings_.jrnpackcountdays;
+  paths_.update_backup_kind = settings_.backup_upgrade_type;
+}
+
+bool CLauncherFlow::CheckRunningClient() {
+  switch (settings_.findprocessoption) {
+    case 1:
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      if (client_processes_.empty()) return true;
+      LogInfo(logger_, u"-- Обнаружен уже запущенный процесс 1С. Запуск будет прерван. --");
+      ui::ShowError(kErrorCaption, u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!");
+      return false;
+    case 2:
+      client_processes_ = environment_.workstation.FindPrograms(QString::fromUtf16(kClientProgram));
+      if (client_processes_.empty()) return true;
+      LogInfo(logger_, u"Обнаружен уже запущенный процесс 1С.");
+      TerminateProcesses(environment_.workstation, client_processes_);
+      return true;
+    default: return true;
+  }
+}
+
+QString CLauncherFlow::DatabaseFile() const { return JoinPath(settings_.bdfolder, kDatabaseName); }
+QString CLauncherFlow::SafetyCopy() const { return JoinPath(settings_.bdfolder, kSafetyCopyName); }
+
+bool CLauncherFlow::MakeSafetyCopy(bool& made) {
+  if (made) return true;
+  made = true;
+  return CopyOver(DatabaseFile(), SafetyCopy());
+}
+
+void CLauncherFlow::DeleteSafetyCopy() { QFile::remove(NativePath(SafetyCopy())); }
+
+void CLauncherFlow::CheckCopy1Cd() {
+  if (!FileExists(SafetyCopy())) return;
+  LogDebug(logger_, u"CheckCopy1Cd: Найден файл копии БД {}", {SafetyCopy()});
+  const ui::Button answer = ui::Ask(
+      {.caption = QString::fromUtf16(kWarningCaption),
+       .text =
+           u"Обнаружен прерванный процесс регламентного обслуживания БД.\nВозможно, файл базы данных 1Cv8.1CD "
+           u"поврежден.\nНажмите OK для восстановления файла из копии, сделанной перед началом регламентного "
+           u"обслуживания.\nПри отмене будет использован текущий файл базы данных."_s,
+       .icon = ui::Icon::kWarning,
+       .buttons = {ui::Button::kOk, ui::Button::kCancel}});
+  if (answer == ui::Button::kOk) {
+    Change1CdFile();
+  } else {
+    ChangeBackupFile();
+  }
+}
+
+void CLauncherFlow::Change1CdFile() {
+  LogDebug(logger_, u"Change1CdFile: Начало замены файла БД {} на {}", {DatabaseFile(), SafetyCopy()});
+  const bool copied = CopyOver(SafetyCopy(), DatabaseFile());
+  LogDebug(logger_, u"Change1CdFile: Результат замены файла БД {} на {}: {}",
+           {DatabaseFile(), SafetyCopy(), QString::number(copied)});
+}
+
+void CLauncherFlow::ChangeBackupFile() {
+  const QString renamed =
+      JoinPath(settings_.bdfolder, u"1Cv8_" + Now().Format(u"yyyy_mm_dd_hh_nn") + u".CSt");
+  LogDebug(logger_, u"ChangeBackupFile: Будет переименован файл  {} в {}", {SafetyCopy(), renamed});
+  if (!QFile::rename(NativePath(SafetyCopy()), NativePath(renamed))) return;
+  LogDebug(logger_, u"ChangeBackupFile:  Будет Удаление файла  {} ", {SafetyCopy()});
+  DeleteSafetyCopy();
+  LogDebug(logger_, u"ChangeBackupFile: Удаление файла  {} завершено", {SafetyCopy()});
+}
+
+bool CLauncherFlow::CheckRunStateFlags() {
+  LogInfo(logger_, u"Поиск файлов флагов");
+  const int locked = file_lock_.Lock(settings_.bdfolder);
+  switch (locked) {
+    case -1: LogInfo(logger_, u"Флаги найдены и блокированы"); break;
+    case 0:
+      LogInfo(logger_, u"Флаги не найдены");
+      RunMaintenancePass(0);
+      break;
+    case 1:
+      LogInfo(logger_, u"Флаги найдены и не блокированы");
+      RunMaintenancePass(0);
+      file_lock_.Unlock();
+      if (file_lock_.Lock(settings_.bdfolder) == 1 && settings_.indxafterfail) ReindexAfterFailure();
+      file_lock_.Unlock();
+      break;
+    default: LogInfo(logger_, u"Неизвестный результат FileLock: {}", {QString::number(locked)}); return false;
+  }
+  return true;
+}
+
+bool CLauncherFlow::ReindexAfterFailure() {
+  environment_.status.ShowStatus(u" Индексация..."_s);
+  ScriptCommand1C reindex(paths_, environment_.workstation, true, u"/IBCheckAndRepair -ReIndex"_s);
+  return reindex.Execute(environment_.status);
+}
+
+int CLauncherFlow::RunClientAndWait(const QString& extra) {
+  environment_.status.HideStatus();
+  const QString executable = GetClientExecutable(settings_);
+  const QString masked = BuildClientCommandLine(settings_, extra, true);
+  LogInfo(logger_, u"{} {} {}", {executable, masked, QString()});
+  COneCProcess client(environment_.workstation, executable, BuildClientCommandLine(settings_, extra),
+                      settings_.runlogin, settings_.GetRunPassword(), settings_.runasuser == 1);
+  // A finish file that is there before the client starts is an earlier run's, which the launcher
+  // did not live to read: taken for this run's, it would end the new client in the middle of its
+  // work and the session with it.
+  const QString finish_file = MakeFinishFlagName(settings_.bdfolder, settings_.pos);
+  if (FileExists(finish_file)) {
+    LogInfo(logger_, u"Удален файл флага предыдущего запуска: {}", {finish_file});
+    RemoveFile(finish_file);
+  }
+  auto program = client.Start();
+  if (!program) return kExit;
+
+  int result = kNoFinish;
+  bool found = false;
+  int counter = 0;
+  Milliseconds start = Ticks();
+  const auto look_for_finish = [&] {
+    result = CFileLock::ReadFinishFlag(settings_.bdfolder, settings_.pos);
+    if (result == kNoFinish) return;
+    environment_.status.ShowStatus({});
+    LogInfo(logger_, u"FOUND FINISH FLAG: {}", {QString::number(result)});
+    found = true;
+  };
+  for (bool running = true; running;) {
+    ++counter;
+    if (!found) {
+      counter = 0;
+      look_for_finish();
+    }
+    if (found && counter > settings_.waittime) program->Kill();
+    running = !program->Wait(Deadline::After(kExitLook)).has_value();
+    Sleep(1000ms);
+    if (settings_.restorewindowtime >= 1) {
+      if (!running) break;
+      if (start + std::chrono::seconds(settings_.restorewindowtime) < Ticks()) {
+        client.RestoreWindow();
+        start = Ticks();
+      }
+    }
+  }
+  // The component writes its finish file as the client ends. Should that fall between a pass's look
+  // and its test of the client's end, the word would be lost, and the file left behind would end
+  // the next client as soon as it started.
+  if (!found) look_for_finish();
+  return result;
+}
+
+void CLauncherFlow::FinalActions(int code) {
+  LogInfo(logger_, u"Финальные фействия:Начало");
+  try {
+    switch (code) {
+      case kShutdown:
+        LogInfo(logger_, u"SHUTDOWN");
+        environment_.workstation.PowerOff();
+        break;
+      case kLogout:
+        LogInfo(logger_, u"LOGOFF");
+        environment_.workstation.LogOff();
+        break;
+      case kReboot:
+        LogInfo(logger_, u"REBOOT");
+        environment_.workstation.Reboot();
+        break;
+      default: break;
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  LogInfo(logger_, u"Финальные фействия:Конец");
+}
+
+QStringList CLauncherFlow::PendingUpdates() const {
+  QStringList pending;
+  const QString self_update = JoinPath(paths_.GetDbDir(), u"ExtFiles/SelfUpdate");
+  if (FolderExists(self_update) && !QDir(self_update).isEmpty()) pending << self_update;
+  const QString packages = JoinPath(paths_.GetDbDir(), u"ExtFiles/SelfUpdateEx");
+  for (const char16_t* name : {u"update.run", u"start.sem"}) {
+    if (FileExists(JoinPath(packages, name))) pending << JoinPath(packages, name);
+  }
+  QStringList names;
+  ReadLinesToList(JoinPath(packages, u"UpdateList.txt"), names);
+  for (const QString& name : names) pending << JoinPath(packages, name);
+  return pending;
+}
+
+bool CLauncherFlow::UpdatePassBeforeStart(int) {
+  if (const QStringList pending = PendingUpdates(); !pending.isEmpty()) {
+    const QString text = u"Update work is waiting, but the update service is not available in this build: " +
+                         pending.join(u", ");
+    LogError(logger_, text);
+    ui::ShowError(kErrorCaption, text);
+  }
+  if (!CheckRunningClient()) return false;
+  CheckCopy1Cd();
+  return true;
+}
+
+bool CLauncherFlow::UpdatePassAfterEnd(int code) {
+  if (code == kRestart) {
+    RestartSelf(false, -1);
+    return false;
+  }
+  if (const QStringList pending = PendingUpdates(); !pending.isEmpty()) {
+    const QString text = u"Update work is waiting, but the update service is not available in this build: " +
+                         pending.join(u", ");
+    LogError(logger_, text);
+    ui::ShowError(kErrorCaption, text);
+  }
+  return true;
+}
+
+bool CLauncherFlow::RestartSelf(bool resume_final_upgrade, int code) {
+  const QString program = ProgramPath();
+  const QString parameters = RestartParameters(resume_final_upgrade, switches_.debug, code);
+  LogDebug(logger_, u"Запуск исполняемого файла {}: {}", {program, parameters});
+  uint32_t started = 0;
+  try {
+    started = environment_.workstation.StartDetached(program, parameters.split(u' '));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  LogDebug(logger_, u"Результат запуска исполняемого файла {} {}: {}",
+           {QString::number(started), program, parameters});
+  return started != 0;
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,92 @@
+// One launch of the cashier workplace, from the switches to the action that ends the session: the
+// update passes, the check for a running client, the run-state files and the maintenance tasks, the
+// client's run and its finish word. The whole launch runs inside the constructor.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "launcher/launcher_log.h"
+#include "launcher/paths.h"
+#include "launcher/run_state.h"
+#include "launcher/settings.h"
+
+namespace tillon::posgate {
+
+class IStatusDlg;
+class Workstation;
+
+// What a launch reaches outside itself; tests give their own.
+struct LauncherEnvironment {
+  Workstation& workstation;
+  IStatusDlg& status;
+  QString program_folder;  // where "Posgate.ini" lives; empty: the program's own folder
+};
+
+// The switches of one launch.
+struct LaunchSwitches {
+  bool debug = false;
+  bool run_after_upgrade = false;
+  bool resume_final_upgrade = false;
+  bool restart = false;
+  int finish_code = kExit;  // carried over by -lrs
+};
+
+// Reads the arguments after the program's name into `switches`; returns them joined, for the log.
+QString ParseCommandLine(const QStringList& arguments, LaunchSwitches& switches);
+// The debug log's file name for the switches.
+QString DebugLogName(const LaunchSwitches& switches);
+// The arguments of the launcher's own restart: "-rau" (or "-rst" for a code below 0), " -d",
+// " -rfu", and " -lrs" with a code above 0.
+QString RestartParameters(bool resume_final_upgrade, bool debug, int code);
+
+class CLauncherFlow {
+ public:
+  // Runs the whole launch with the arguments after the program's name.
+  CLauncherFlow(const QStringList& arguments, const LauncherEnvironment& environment);
+  ~CLauncherFlow();
+
+  // The finish code that the launch ended with.
+  int FinishCode() const { return finish_code_; }
+
+  bool Init(const QStringList& arguments);
+  bool CheckRunningClient();
+  bool CheckRunStateFlags();
+  bool ReindexAfterFailure();
+  int RunClientAndWait(const QString& extra);
+  void FinalActions(int code);
+  bool RunMaintenancePass(int phase);
+  bool RunMaintenanceTask(const RegTask& task);
+  bool UpdatePassBeforeStart(int code);
+  bool UpdatePassAfterEnd(int code);
+  bool RestartSelf(bool resume_final_upgrade, int code);
+
+  bool MakeSafetyCopy(bool& made);
+  void DeleteSafetyCopy();
+  void CheckCopy1Cd();
+  void Change1CdFile();
+  void ChangeBackupFile();
+
+ private:
+  void BuildExcludeNames();
+  void SetupDebugLog();
+  void LogStartInfo(const QString& joined);
+  void FillPaths();
+  QString DatabaseFile() const;
+  QString SafetyCopy() const;
+  // Update work that the configuration left for the update service.
+  QStringList PendingUpdates() const;
+
+  const LauncherEnvironment environment_;
+  Logger logger_;
+  CListForCheck exclude_names_;
+  LaunchSwitches switches_;
+  CFileLock file_lock_;
+  CLauncherSettings settings_;
+  std::vector<uint32_t> client_processes_;
+  CLauncherPaths paths_;
+  int finish_code_ = kExit;
+};
+
+}  // namespace tillon::posgate

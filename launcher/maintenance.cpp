@@ -1,0 +1,171 @@
+#include "launcher/maintenance.h"
+
+#include "launcher/client.h"
+#include "launcher/flow.h"
+#include "launcher/script_commands.h"
+#include "launcher/settings.h"
+#include "launcher/status.h"
+#include "launcher/utilities.h"
+#include "launcher/workstation.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/prompts.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kErrorCaption[] = u"Posgate: Ошибка";
+
+int SundayBasedWeekday(DateTime date) { return date.DayOfWeek() % 7; }
+
+DateTime AddDays(DateTime date, int days) { return date + std::chrono::days(days); }
+
+// The day of the month on or before `today` on which a monthly slot for day `n` falls due. When day
+// `n` does not come between the start of the search and today (a short month, or a day above 31),
+// the last day of the previous month stands for it, so that the slot is not due at every pass.
+DateTime MonthlyDay(DateTime today, int n) {
+  const int day = today.Fields().day;
+  if (day >= n) return AddDays(today, -(day - n));
+  for (DateTime date = AddDays(today, -(day - n + 31)); date <= today; date = AddDays(date, 1)) {
+    if (date.Fields().day == n) return date;
+  }
+  return AddDays(today, -day);
+}
+
+std::pair<QString, QString> SplitAtFirstBlank(const QString& text) {
+  const qsizetype blank = text.indexOf(u' ');
+  if (blank < 0) return {text, {}};
+  return {text.left(blank), text.mid(blank + 1)};
+}
+
+}  // namespace
+
+QString TaskKindName(int kind) {
+  switch (kind) {
+    case kFileCopy: return u"Копирование файлов"_s;
+    case kSystemCommand: return u"Команда системы"_s;
+    case kClientRun: return u"Запуск 1С"_s;
+    case kReindex: return u"Индексация"_s;
+    case kCompression: return u"Паковка"_s;
+    case kEventLogReduction: return u"Паковка журнала"_s;
+    case kArchive: return u"Архивация"_s;
+    case kTestAndRepair: return u"Тестирование и исправление"_s;
+    default: return {};
+  }
+}
+
+bool IsDue(const RegTask& task, int phase, DateTime today) {
+  if (task.opertype == kNoTask || task.opertype == kReserved || task.runtype != phase) return false;
+  today = today.Date();
+  const std::optional<DateTime> last = task.LastRunDate();
+  switch (task.shedule) {
+    case 0: return true;
+    case 1: return !last || *last != today;
+    case 2: {
+      const int back =
+          ((SundayBasedWeekday(today) - task.weekday) % 7 + 7) % 7;  // a stored weekday may be any number
+      const DateTime scheduled = AddDays(today, -back);
+      return !last || *last < scheduled;
+    }
+    case 3: return !last || *last < MonthlyDay(today, task.monthday);
+    default: return false;
+  }
+}
+
+bool CLauncherSettings::IsTaskDue(int index, int phase) {
+  Load();
+  return IsDue(tasks.at(index), phase, Now());
+}
+
+void CLauncherSettings::MarkTaskDone(int index) {
+  Load();
+  const DateTime now = Now();
+  const DateTimeFields fields = now.Fields();
+  RegTask& task = tasks.at(index);
+  task.last_year = fields.year;
+  task.last_month = fields.month;
+  task.last_day = fields.day;
+  task.last_weekday = now.DayOfWeek() % 7;
+  task.last_time = now.Time();
+  Save();
+}
+
+std::unique_ptr<ScriptCommand> BuildTaskCommand(const CLauncherPaths& paths, Workstation& workstation,
+                                                const RegTask& task, DateTime now) {
+  const auto designer = [&](const QString& parameters) {
+    return std::make_unique<ScriptCommand1C>(paths, workstation, true, parameters);
+  };
+  switch (task.opertype) {
+    case kFileCopy: return std::make_unique<ScriptCommandNotBuilt>(paths, workstation, u"cp"_s);
+    case kSystemCommand: {
+      const auto [program, arguments] = SplitAtFirstBlank(task.cmdstr);
+      return std::make_unique<ScriptCommandExecute>(paths, workstation, program, arguments);
+    }
+    case kClientRun: return std::make_unique<ScriptCommand1C>(paths, workstation, false, task.cmdstr);
+    case kReindex: return designer(u"/IBCheckAndRepair -ReIndex"_s);
+    case kCompression: return designer(u"/IBCheckAndRepair -IBCompression"_s);
+    case kEventLogReduction:
+      return designer(u"/ReduceEventLogSize " + DateTextShifted(now, -paths.journal_pack_days));
+    // The archive's first steps delete the old regular copies; without the archiver they would go
+    // with no new one made, so the command stops before any step.
+    case kArchive: return std::make_unique<ScriptCommandNotBuilt>(paths, workstation, u"zip"_s);
+    case kTestAndRepair:
+      return designer(
+          u"/IBCheckAndRepair -ReIndex -LogIntegrity -LogAndRefsIntegrity -RecalcTotals IBCompression "
+          u"-IBCompression -Rebuild -BadRefNone -BadDataNone"_s);
+    default: return nullptr;
+  }
+}
+
+bool CLauncherFlow::RunMaintenancePass(int phase) {
+  LogInfo(logger_,
+          phase == 1 ? u"Финальные регламентные процедуры: Начало" : u"Регламентные процедуры: Начало");
+  environment_.status.ShowStatus(u"Проверка наличия регламентных процедур"_s);
+  bool result = true;
+  bool copy_made = false;
+  for (int i = 0; i < kTaskSlots; ++i) {
+    if (!settings_.IsTaskDue(i, phase)) continue;
+    const RegTask task = settings_.tasks[i];
+    switch (task.opertype) {
+      case kReindex:
+      case kCompression:
+      case kEventLogReduction: MakeSafetyCopy(copy_made); break;
+      default: break;
+    }
+    if (task.opertype == kStarterScript) {
+      ScriptCommandNotBuilt script(paths_, environment_.workstation, u"script"_s);
+      try {
+        result = script.Execute(environment_.status);
+      } catch (const std::exception& error) {
+        LogError(logger_, u"{}", {ErrorText(error)});
+        ui::ShowError(kErrorCaption, ErrorText(error));
+        result = false;
+      }
+      continue;
+    }
+    result = RunMaintenanceTask(task);
+    if (result) settings_.MarkTaskDone(i);
+  }
+  if (copy_made) DeleteSafetyCopy();
+  if (phase == 1) LogInfo(logger_, u"Финальные регламентные процедуры: Конец");
+  LogInfo(logger_, u"Регламентные процедуры:Конец");
+  return result;
+}
+
+bool CLauncherFlow::RunMaintenanceTask(const RegTask& task) {
+  environment_.status.ShowStatus(u"Регламентная процедура  " + TaskKindName(task.opertype));
+  const auto command = BuildTaskCommand(paths_, environment_.workstation, task, Now());
+  bool result = false;
+  try {
+    result = command && command->Execute(environment_.status);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    ui::ShowError(kErrorCaption, ErrorText(error));
+  }
+  environment_.status.HideStatus();
+  return result;
+}
+
+}  // namespace tillon::posgate

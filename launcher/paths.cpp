@@ -1,0 +1,146 @@
+#include "launcher/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "launcher/launcher_log.h"
+#include "launcher/workstation.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+QString ReplaceEach(const QString& text, QStringView name, const QString& value) {
+  QString result;
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, from)) {
+    result += QStringView(text).mid(from, at - from);
+    result += value;
+    from = at + name.size();
+  }
+  return result + QStringView(text).mid(from);
+}
+
+QStringList Matches(const QString& pattern) {
+  const QString native = NativePath(pattern);
+  const QDir folder(FolderOf(native).isEmpty() ? u"."_s : FolderOf(native));
+  QStringList paths;
+  for (const QString& name : folder.entryList({FileNameOf(native)}, QDir::Files | QDir::Hidden)) {
+    paths << JoinPath(FolderOf(native), name);
+  }
+  return paths;
+}
+
+}  // namespace
+
+QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths) {
+  QString result = ReplaceEach(text, u"{db}", paths.GetDbDir());
+  result = ReplaceEach(result, u"{updt}", paths.GetUpdateDir());
+  result = ReplaceEach(result, u"{npos}", QString::number(paths.pos_number));
+  return ReplaceEach(result, u"{bck}", paths.GetBackupDir());
+}
+
+void CListForCheck::Add(const QString& name) { names_ << name.toLower(); }
+
+bool CListForCheck::Contains(const QString& path) const {
+  const QString lower = NativePath(path).toLower();
+  const QString name = FileNameOf(lower);
+  const QString extension = ExtensionOf(lower);
+  for (const QString& entry : names_) {
+    if (entry == lower || NativePath(entry) == lower || entry == name) return true;
+    if (entry.startsWith(u'*') && !extension.isEmpty() && entry.mid(1) == extension) return true;
+  }
+  return false;
+}
+
+void AddLowerToList(CListForCheck& list, const QString& text) { list.Add(text); }
+
+QString SplitToStringList(CListForCheck& list, const QString& text) {
+  const QStringList parts = text.split(u'|');
+  if (parts.size() < 2) return text;
+  for (qsizetype i = 1; i < parts.size(); ++i) list.Add(parts[i]);
+  return parts.first();
+}
+
+int ReadLinesToList(const QString& path, QStringList& list) {
+  const auto bytes = [&]() -> std::optional<QByteArray> {
+    try {
+      return TryReadFile(path);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }();
+  if (!bytes || bytes->isEmpty()) return 0;
+  QList<QByteArray> lines = bytes->split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (const QByteArray& line : lines) {
+    const QString text = Trim(FromAnsi(line));
+    if (!text.isEmpty()) list << text;
+  }
+  return static_cast<int>(lines.size());
+}
+
+void DeleteFilesByPattern(const QString& pattern) {
+  for (const QString& path : Matches(pattern)) QFile::remove(path);
+}
+
+void DeleteFilesOlderThan(const QString& pattern, int days) {
+  const DateTime midnight = Now().Date();
+  for (const QString& path : Matches(pattern)) {
+    const QFileInfo info(path);
+    QDateTime born = info.birthTime();
+    if (!born.isValid()) born = info.lastModified();  // file systems that keep no creation time
+    const QDateTime local = born.toLocalTime();
+    const DateTime created =
+        DateTime::Make(local.date().year(), local.date().month(), local.date().day(), local.time().hour(),
+                       local.time().minute(), local.time().second());
+    if (created + std::chrono::days(days) <= midnight) QFile::remove(path);
+  }
+}
+
+QString GetDatabaseSource(const CLauncherPaths& paths) {
+  if (paths.archive_only_database) return JoinPath(paths.GetDbDir(), u"1Cv8.1CD");
+  return paths.GetDbDir();
+}
+
+bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& ids) {
+  for (uint32_t id : ids) workstation.EndProgram(id);
+  return true;
+}
+
+QStringList LoadListFromFile(const QString& path) {
+  std::optional<QByteArray> bytes;
+  try {
+    bytes = TryReadFile(path);
+  } catch (const std::exception&) {
+  }
+  if (!bytes || bytes->isEmpty()) return {};
+  QList<QByteArray> lines = bytes->split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  const bool utf8 = lines.first().startsWith("\xEF\xBB\xBF");
+  if (utf8) lines.first().remove(0, 3);
+  QStringList list;
+  for (QByteArray line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+    list << (utf8 ? QString::fromUtf8(line) : FromAnsi(line));
+  }
+  return list;
+}
+
+void SaveListToFile(const QStringList& lines, const QString& path) {
+  QByteArray bytes;
+  for (const QString& line : lines) bytes += ToAnsi(line) + "\r\n";
+  try {
+    ReplaceFile(path, bytes);
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"FileOper"_s), u"{}: {}", {path, ErrorText(error)});
+  }
+}
+
+}  // namespace tillon::posgate

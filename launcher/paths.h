@@ -1,0 +1,80 @@
+// The launch's path record and the small operations on paths, lists and files that the launcher's
+// classes share.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace tillon::posgate {
+
+class CLauncherSettings;
+class Workstation;
+
+// The values of one launch, filled from the settings by the flow and handed to the maintenance
+// tasks, the script commands and the path templates.
+struct CLauncherPaths {
+  QString client_executable;
+  QString database_folder;  // {db}
+  QString database_user;
+  QString database_password;  // in clear
+  QString update_folder;      // {updt}: set by the update service
+  int32_t debug = 0, old_payment_mode = 0, pictures_through_browser = 0, no_full_screen = 0, exit = 0,
+          self_checkout = 0;
+  QString cashier_user;
+  QString cashier_password;  // in clear
+  int32_t pos_number = 0;    // {npos}
+  QString backup_folder;     // {bck}
+  int32_t archive_backup_before_update = 0, archive_only_database = 0, days_to_keep_backups = 0,
+          journal_pack_days = 5, update_backup_kind = 0;
+
+  QString GetDbDir() const { return database_folder; }
+  QString GetUpdateDir() const { return update_folder; }
+  QString GetBackupDir() const { return backup_folder; }
+};
+
+// Replaces {db}, {updt}, {npos} and {bck}, in that order. Each step goes on behind what it put in,
+// so a value is searched again only by the later steps.
+QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths);
+
+// Names stored in lower case and matched by whole path, by file name, or as "*" and an extension.
+class CListForCheck {
+ public:
+  void Add(const QString& name);
+  bool Contains(const QString& path) const;
+  const QStringList& Names() const { return names_; }
+  void Clear() { names_.clear(); }
+
+ private:
+  QStringList names_;
+};
+
+void AddLowerToList(CListForCheck& list, const QString& text);
+
+// The part before the first "|"; every part after a "|" goes into `list` in lower case, empty ones
+// too.
+QString SplitToStringList(CListForCheck& list, const QString& text);
+
+// Appends the file's non-empty lines, trimmed; the count of all lines read. Lines are in code page
+// 1251. A file that cannot be read has no lines.
+int ReadLinesToList(const QString& path, QStringList& list);
+
+// Deletes each file that the wildcard in the last part of `pattern` matches, ignoring failures.
+void DeleteFilesByPattern(const QString& pattern);
+// The same for the files whose creation time plus `days` lies at or before today's local midnight.
+void DeleteFilesOlderThan(const QString& pattern, int days);
+
+// The database folder, or only its "1Cv8.1CD" when the archive takes that alone.
+QString GetDatabaseSource(const CLauncherPaths& paths);
+
+// Ends each process with no chance to clean up.
+bool TerminateProcesses(Workstation& workstation, const std::vector<uint32_t>& ids);
+
+// The lines of a list file as a list box shows them: a UTF-8 byte order mark makes the file UTF-8,
+// otherwise code page 1251; nothing is trimmed or skipped.
+QStringList LoadListFromFile(const QString& path);
+// Writes the lines in code page 1251, each with a line end. Failures are not reported.
+void SaveListToFile(const QStringList& lines, const QString& path);
+
+}  // namespace tillon::posgate

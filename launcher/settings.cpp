@@ -1,0 +1,289 @@
+#include "launcher/settings.h"
+
+#include <QFileInfo>
+#include <vector>
+
+#include "launcher/launcher_log.h"
+#include "launcher/stored_passwords.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/ini_file.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kIniName[] = u"Posgate.ini";
+constexpr char16_t kUpdateName[] = u"Posgate.sett";
+constexpr char16_t kDefaultShortcut[] = u"Корвел-Т Тиллон.lnk";
+constexpr int kText = 99;
+constexpr int kPath = 509;
+constexpr int kCommand = 255;
+
+enum class Kind { kFlag, kNumber, kText, kPassword, kStored };
+
+// One key of the file; the table's order is the order of saving.
+struct Key {
+  const char16_t* section;
+  const char16_t* name;
+  Kind kind;
+  int32_t CLauncherSettings::*number = nullptr;
+  QString CLauncherSettings::*text = nullptr;
+  int limit = kText;
+  bool saved = true;
+};
+
+Key Flag(const char16_t* section, const char16_t* name, int32_t CLauncherSettings::*member) {
+  return {section, name, Kind::kFlag, member};
+}
+Key Number(const char16_t* section, const char16_t* name, int32_t CLauncherSettings::*member) {
+  return {section, name, Kind::kNumber, member};
+}
+Key Text(const char16_t* section, const char16_t* name, QString CLauncherSettings::*member,
+         int limit = kText) {
+  return {section, name, Kind::kText, nullptr, member, limit};
+}
+Key Password(const char16_t* section, const char16_t* name, QString CLauncherSettings::*member,
+             Kind kind = Kind::kPassword) {
+  return {section, name, kind, nullptr, member};
+}
+
+using S = CLauncherSettings;
+const std::vector<Key>& KeysBeforeTasks() {
+  static const std::vector<Key> keys = {
+      Flag(u"cassier", u"debug", &S::debug),
+      Flag(u"cassier", u"iepictures", &S::iepictures),
+      Flag(u"cassier", u"exit", &S::exit),
+      Flag(u"cassier", u"oldtrovin", &S::oldtrovin),
+      Flag(u"cassier", u"archbckupupdate", &S::archbckupupdate),
+      Flag(u"cassier", u"archonly1cd", &S::archonly1cd),
+      Flag(u"cassier", u"nofullscreen", &S::nofullscreen),
+      Flag(u"cassier", u"Nemixselfcheckout", &S::nemixselfcheckout),
+      Text(u"cassier", u"cuser", &S::cuser),
+      Password(u"cassier", u"cpass", &S::cpass),
+      Text(u"1c", u"freeparam1", &S::freeparam1),
+      Text(u"cassier", u"freeparam2", &S::freeparam2),
+      Number(u"cassier", u"pos", &S::pos),
+      Number(u"cassier", u"waittime", &S::waittime),
+      Text(u"1c", u"bdfolder", &S::bdfolder, kPath),
+      Text(u"1c", u"bduser", &S::bduser),
+      Password(u"1c", u"bdpass", &S::bdpass),
+      Number(u"1c", u"1cver", &S::onecver),
+      Text(u"1c", u"exefile1c", &S::exefile1c, kPath),
+      Flag(u"1c", u"runasuser", &S::runasuser),
+      Flag(u"1c", u"indxafterfail", &S::indxafterfail),
+      Text(u"1c", u"rundomain", &S::rundomain),
+      Text(u"1c", u"runlogin", &S::runlogin),
+      Password(u"1c", u"runpassword", &S::runpassword, Kind::kStored),
+      Number(u"program", u"progruntype", &S::progruntype),
+  };
+  return keys;
+}
+
+const std::vector<Key>& KeysAfterTasks() {
+  static const std::vector<Key> keys = [] {
+    std::vector<Key> list = {
+        Number(u"advancedparams", u"findprocessoption", &S::findprocessoption),
+        Text(u"backup", u"backupdir", &S::backupdir, kPath),
+        Number(u"backup", u"dayssavebackup", &S::dayssavebackup),
+        Number(u"advancedparams", u"restorewindowtime", &S::restorewindowtime),
+        Number(u"advancedparams", u"jrnpackcountdays", &S::jrnpackcountdays),
+        Number(u"backup", u"backup_upgrade_type", &S::backup_upgrade_type),
+        Text(u"advancedparams", u"upgrade_settings", &S::upgrade_settings, kPath),
+        Text(u"program", u"shortcutname", &S::shortcutname),
+    };
+    list.back().saved = false;
+    return list;
+  }();
+  return keys;
+}
+
+// The reading of Windows' private-profile functions, as the launcher relies on it: the number a
+// value starts with, a negative one as 0.
+int32_t ReadNumber(const IniFile& ini, QStringView section, QStringView key, int32_t current) {
+  if (!ini.Has(section, key)) return current;
+  return std::max(0, ini.Integer(section, key, 0));
+}
+
+QString ReadText(const IniFile& ini, QStringView section, QStringView key, const QString& current,
+                 int limit) {
+  const auto value = ini.Find(section, key);
+  return value ? value->left(limit) : current;
+}
+
+void ReadKey(const IniFile& ini, const Key& key, CLauncherSettings& settings) {
+  switch (key.kind) {
+    case Kind::kFlag: {
+      int32_t& value = settings.*key.number;
+      value = ReadNumber(ini, key.section, key.name, value) != 0 ? 1 : 0;
+      break;
+    }
+    case Kind::kNumber:
+      settings.*key.number = ReadNumber(ini, key.section, key.name, settings.*key.number);
+      break;
+    case Kind::kText:
+      settings.*key.text = ReadText(ini, key.section, key.name, settings.*key.text, key.limit);
+      break;
+    case Kind::kPassword:
+      if (const auto stored = ini.Find(key.section, key.name))
+        settings.*key.text = OpenPassword(*stored).left(kText);
+      break;
+    case Kind::kStored:
+      if (const auto stored = ini.Find(key.section, key.name)) settings.*key.text = *stored;
+      break;
+  }
+}
+
+// A value that no ini file can hold (one with a line break) keeps the file's old value, and the
+// other keys are written all the same.
+void WriteKey(IniFile& ini, const Key& key, const CLauncherSettings& settings) {
+  try {
+    switch (key.kind) {
+      case Kind::kFlag:
+      case Kind::kNumber:
+        ini.SetText(key.section, key.name, QString::number(static_cast<uint32_t>(settings.*key.number)));
+        break;
+      case Kind::kText:
+      case Kind::kStored: ini.SetText(key.section, key.name, settings.*key.text); break;
+      case Kind::kPassword: ini.SetText(key.section, key.name, SealPassword(settings.*key.text)); break;
+    }
+  } catch (const Error& error) {
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {error.Message()});
+  }
+}
+
+QString TaskKey(QStringView name, int index) { return u"regtask_"_s + name + QString::number(index); }
+
+constexpr char16_t kTasks[] = u"proc_shedule";
+
+void ReadTasks(const IniFile& ini, std::array<RegTask, kTaskSlots>& tasks) {
+  for (int i = 0; i < kTaskSlots; ++i) {
+    RegTask& task = tasks[i];
+    if (!ini.Has(kTasks, TaskKey(u"runtype_", i)) && task.runtype > 2) task.runtype = 2;
+    task.runtype = ReadNumber(ini, kTasks, TaskKey(u"runtype_", i), task.runtype);
+    if (!ini.Has(kTasks, TaskKey(u"opertype_", i)) && task.opertype > 10) task.opertype = 0;
+    task.opertype = ReadNumber(ini, kTasks, TaskKey(u"opertype_", i), task.opertype);
+    task.monthday = ReadNumber(ini, kTasks, TaskKey(u"monthday_", i), task.monthday);
+    task.shedule = ReadNumber(ini, kTasks, TaskKey(u"shedule_", i), task.shedule);
+    task.weekday = ReadNumber(ini, kTasks, TaskKey(u"weekday_", i), task.weekday);
+    task.cmdstr = ReadText(ini, kTasks, TaskKey(u"cmdstr_", i), task.cmdstr, kCommand);
+    task.last_year = ReadNumber(ini, kTasks, TaskKey(u"LastRunDateTime_Year_", i), task.last_year);
+    task.last_month = ReadNumber(ini, kTasks, TaskKey(u"LastRunDateTime_Month_", i), task.last_month);
+    task.last_day = ReadNumber(ini, kTasks, TaskKey(u"LastRunDateTime_Day_", i), task.last_day);
+    task.last_weekday = ReadNumber(ini, kTasks, TaskKey(u"LastRunDateTime_DayOfWeek_", i), task.last_weekday);
+  }
+}
+
+void WriteTasks(IniFile& ini, const std::array<RegTask, kTaskSlots>& tasks) {
+  const auto number = [&](QStringView name, int index, int32_t value) {
+    ini.SetText(kTasks, TaskKey(name, index), QString::number(static_cast<uint32_t>(value)));
+  };
+  for (int i = 0; i < kTaskSlots; ++i) {
+    const RegTask& task = tasks[i];
+    number(u"runtype_", i, task.runtype);
+    number(u"opertype_", i, task.opertype);
+    number(u"monthday_", i, task.monthday);
+    number(u"shedule_", i, task.shedule);
+    number(u"weekday_", i, task.weekday);
+    try {
+      ini.SetText(kTasks, TaskKey(u"cmdstr_", i), task.cmdstr);
+    } catch (const Error& error) {
+      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}", {error.Message()});
+    }
+    number(u"LastRunDateTime_Year_", i, task.last_year);
+    number(u"LastRunDateTime_Month_", i, task.last_month);
+    number(u"LastRunDateTime_Day_", i, task.last_day);
+    number(u"LastRunDateTime_DayOfWeek_", i, task.last_weekday);
+  }
+}
+
+QString DefaultBackupFolder() {
+  try {
+    const QString folder = TempFolder() + u'/';
+    return folder.size() > 260 ? QString() : folder;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::optional<DateTime> RegTask::LastRunDate() const {
+  if (last_day == 0) return std::nullopt;
+  try {
+    return DateTime::TryMake({.year = last_year, .month = last_month, .day = last_day});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+CLauncherSettings::CLauncherSettings(QString program_folder)
+    : backupdir(DefaultBackupFolder()),
+      program_folder_(program_folder.isEmpty() ? FolderOf(ProgramPath()) : NativePath(program_folder)) {}
+
+QString CLauncherSettings::IniPath() const { return JoinPath(program_folder_, kIniName); }
+
+bool CLauncherSettings::Load() {
+  ReadFile(IniPath());
+  QString update = upgrade_settings.isEmpty() ? QString() : JoinPath(upgrade_settings, kUpdateName);
+  if (update.isEmpty() || !FileExists(update)) update = JoinPath(program_folder_, kUpdateName);
+  if (FileExists(update)) {
+    ReadFile(update);
+    Save();
+    RemoveFile(update);
+  }
+  return true;
+}
+
+bool CLauncherSettings::ReadFile(const QString& path) {
+  try {
+    const IniFile ini(path);
+    for (const Key& key : KeysBeforeTasks()) ReadKey(ini, key, *this);
+    ReadTasks(ini, tasks);
+    for (const Key& key : KeysAfterTasks()) ReadKey(ini, key, *this);
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {path, ErrorText(error)});
+  }
+  return true;
+}
+
+bool CLauncherSettings::Save() const {
+  try {
+    IniFile ini = FileExists(IniPath()) ? IniFile(IniPath()) : IniFile();
+    for (const Key& key : KeysBeforeTasks()) WriteKey(ini, key, *this);
+    WriteTasks(ini, tasks);
+    for (const Key& key : KeysAfterTasks()) {
+      if (key.saved) WriteKey(ini, key, *this);
+    }
+    ReplaceFile(IniPath(), ini.ToBytes(), FileAccess::kOwnerOnly);
+  } catch (const std::exception& error) {
+    LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {IniPath(), ErrorText(error)});
+  }
+  return true;
+}
+
+void CLauncherSettings::ResetTasks() { tasks = {}; }
+
+QString CLauncherSettings::GetRunPassword() const { return OpenPassword(runpassword); }
+
+void CLauncherSettings::SetRunPassword(const QString& plain) { runpassword = SealPassword(plain.left(100)); }
+
+QString CLauncherSettings::GetShortcutName() const {
+  return shortcutname.isEmpty() ? QString::fromUtf16(kDefaultShortcut) : shortcutname;
+}
+
+QString CLauncherSettings::GetIncludeListPath() const {
+  return JoinPath(program_folder_, u"posgateer_include_backuplist.lst");
+}
+
+QString CLauncherSettings::GetExcludeListPath() const {
+  return JoinPath(program_folder_, u"posgateer_exclude_backuplist.lst");
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,236 @@
+// The settings dialog and the status window as the user sees them, through the launcher's dialog
+// library as the program loads it.
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTabWidget>
+
+#include "launcher/dialogs.h"
+#include "launcher/settings.h"
+#include "launcher/stored_passwords.h"
+#include "launcher/tests/launch_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/ini_file.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/window.h"
+
+namespace tillon::posgate {
+namespace {
+
+using ui::Window;
+
+class SettingsDialogTest : public LaunchTest {
+ protected:
+  void Open() { LoadPosgateDialogs().EditSettings(App(), workstation_); }
+  static void ToTab(Window& dialog, int index) {
+    dialog.Widget().findChild<QTabWidget*>()->setCurrentIndex(index);
+  }
+  static bool Shown(Window& dialog, QStringView key) { return dialog.Find(key).isVisible(); }
+};
+
+TEST_F(SettingsDialogTest, PagesShowTheFileAndOkWritesItBackWithTheStartMode) {
+  Set(u"cassier"_s, u"cpass"_s, SealPassword(u"kassa-1"_s));
+  Set(u"1c"_s, u"bduser"_s, u"Администратор"_s);
+  MakeFolders(workstation_.DesktopFolder());
+  ReplaceFile(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop", "[Desktop Entry]\n");
+  const QString startup = workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop";
+  const QString desktop = workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop";
+  MakeFolders(TestPath(u"other db"_s));
+  user_.Expect([&](Window& dialog) {
+    EXPECT_THAT(dialog.Title(), HasText(u"Загрузчик Корвел-Т: Тиллон - Настройки. Версия: "_s));
+    for (int tab = 0; tab < 5; ++tab) {
+      ToTab(dialog, tab);
+      dialog.Screenshot(u"posgate_settings_" + QString::number(tab + 1));
+    }
+    ToTab(dialog, 0);
+    EXPECT_EQ(dialog.Text(u"cpass"), u"kassa-1");
+    EXPECT_EQ(dialog.Text(u"pos"), u"2");
+    dialog.Type(u"pos", u"12 касса");
+    dialog.Tick(u"Debug");
+    ToTab(dialog, 1);
+    EXPECT_EQ(dialog.Text(u"bduser"), u"Администратор");
+    EXPECT_FALSE(dialog.Find(u"exefile1c").isEnabled() &&
+                 dialog.Text(u"1cver") != u"Укажу исполняемый файл платформы 1C");
+    EXPECT_FALSE(dialog.Find(u"runlogin").isEnabled());
+    dialog.Tick(u"Запускать от имени пользователя");
+    dialog.Type(u"runlogin", u"kassa");
+    dialog.Type(u"runpassword", u"run-secret");
+    dialog.Press(u"bdfolder_browse");
+    EXPECT_EQ(dialog.Text(u"bdfolder"), TestPath(u"other db"_s));
+    dialog.Choose(u"progruntype", u"Автозагрузка");
+    dialog.Press(u"Применить");
+    EXPECT_TRUE(FileExists(startup));
+    EXPECT_TRUE(FileExists(desktop)) << "the desktop's shortcut stays";
+    dialog.Choose(u"progruntype", u"Обычный");
+    dialog.Press(u"OK");
+  });
+  user_.ExpectChooser(TestPath(u"other db"_s));
+  Open();
+
+  const IniFile ini(App(u"Posgate.ini"_s));
+  EXPECT_EQ(ini.Text(u"cassier", u"pos"), u"12");
+  EXPECT_EQ(ini.Text(u"cassier", u"debug"), u"1");
+  EXPECT_EQ(ini.Text(u"1c", u"runlogin"), u"kassa");
+  EXPECT_EQ(ini.Text(u"program", u"progruntype"), u"1");
+  EXPECT_EQ(ini.Text(u"1c", u"bdfolder"), TestPath(u"other db"_s));
+  EXPECT_FALSE(ReadFile(App(u"Posgate.ini"_s)).contains("run-secret"));
+  CLauncherSettings settings(App());
+  settings.Load();
+  EXPECT_EQ(settings.GetRunPassword(), u"run-secret");
+  EXPECT_EQ(settings.cpass, u"kassa-1");
+  EXPECT_TRUE(FileExists(desktop));
+  EXPECT_FALSE(FileExists(startup));
+  EXPECT_THAT(workstation_.actions, ::testing::ElementsAre(u"shell restored"_s, u"shell restored"_s));
+}
+
+TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLauncher) {
+  user_.Expect([](Window& dialog) {
+    ToTab(dialog, 1);
+    dialog.Choose(u"progruntype", u"Автозагрузка");
+    dialog.Press(u"Применить");
+    dialog.Press(u"Отмена");
+  });
+  Open();
+  const QString entry =
+      QString::fromUtf8(ReadFile(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
+  EXPECT_THAT(entry, HasText(u"Exec=\"" + App(u"Posgate"_s) + u"\""));
+  EXPECT_FALSE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
+}
+
+TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {
+  Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, u"1"_s);  // file copy, which the list lacks
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Year_0"_s, u"2024"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Month_0"_s, u"3"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Day_0"_s, u"17"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_DayOfWeek_0"_s, u"0"_s);
+  user_.Expect([](Window& dialog) {
+    ToTab(dialog, 2);
+    EXPECT_EQ(dialog.Text(u"opertype_1"), u"<Отсутствует>");
+    EXPECT_EQ(dialog.Text(u"lastrun_1"), u"Выполнено: 17.03.2024  (Воскресенье) ");
+    EXPECT_EQ(dialog.Text(u"lastrun_2"), u"Выполнено: Никогда ");
+    EXPECT_TRUE(Shown(dialog, u"reset_1"));
+    EXPECT_FALSE(Shown(dialog, u"runtype_1"));
+    EXPECT_FALSE(Shown(dialog, u"shedule_1"));
+
+    dialog.Choose(u"opertype_2", u"Команда OC");
+    EXPECT_TRUE(Shown(dialog, u"cmdstr_2"));
+    EXPECT_EQ(dialog.Text(u"cmdlabel_2"), u"Команда:");
+    EXPECT_FALSE(Shown(dialog, u"lastrun_2"));
+    dialog.Type(u"cmdstr_2", u"/bin/true {db}");
+    dialog.Choose(u"shedule_2", u"Еженедельно");
+    EXPECT_TRUE(Shown(dialog, u"weekday_2"));
+    EXPECT_FALSE(Shown(dialog, u"monthday_2"));
+    dialog.Choose(u"weekday_2", u"Понедельник");
+    dialog.Choose(u"opertype_3", u"Сценарий Стартера");
+    EXPECT_EQ(dialog.Text(u"cmdlabel_3"), u"Скрипт:");
+    dialog.Choose(u"opertype_4", u"Индексация");
+    EXPECT_FALSE(Shown(dialog, u"cmdstr_4"));
+    dialog.Choose(u"shedule_4", u"Ежемесячно");
+    EXPECT_TRUE(Shown(dialog, u"monthday_4"));
+    dialog.Choose(u"monthday_4", u"31");
+    dialog.Screenshot(u"posgate_settings_tasks"_s);
+    dialog.Press(u"OK");
+  });
+  Open();
+  const IniFile ini(App(u"Posgate.ini"_s));
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_0"), u"0");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_1"), u"2");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_cmdstr_1"), u"/bin/true {db}");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_shedule_1"), u"2");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_weekday_1"), u"1");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_2"), u"8");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_opertype_3"), u"4");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_monthday_3"), u"31");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), u"17");
+}
+
+TEST_F(SettingsDialogTest, ResetOfTheLastRunIsWrittenOnlyBySaving) {
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Day_1"_s, u"3"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Month_1"_s, u"5"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_Year_1"_s, u"2024"_s);
+  Set(u"proc_shedule"_s, u"regtask_LastRunDateTime_DayOfWeek_1"_s, u"5"_s);
+  const QByteArray before = ReadFile(App(u"Posgate.ini"_s));
+  const auto reset_and = [this](QStringView closing) {
+    user_.Expect([closing = closing.toString()](Window& dialog) {
+      ToTab(dialog, 2);
+      dialog.Press(u"reset_2");  // answered No
+      EXPECT_EQ(dialog.Text(u"lastrun_2"), u"Выполнено: 03.05.2024  (Пятница) ");
+      dialog.Press(u"reset_2");  // answered Yes
+      EXPECT_EQ(dialog.Text(u"lastrun_2"), u"Выполнено: -");
+      dialog.Press(closing);
+    });
+    user_.ExpectMessage(
+        u"Будет сброшено время последнего выполнения Регламентной процедуры №2.\nПродолжить?"_s, u"Нет"_s);
+    user_.ExpectMessage(u"Регламентной процедуры №2"_s, u"Да"_s);
+  };
+  reset_and(u"Отмена");
+  Open();
+  EXPECT_EQ(ReadFile(App(u"Posgate.ini"_s)), before);
+  reset_and(u"OK");
+  Open();
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), u"0");
+}
+
+TEST_F(SettingsDialogTest, BackupListsAreEditedAndWrittenBesideTheLauncher) {
+  ReplaceFile(App(u"posgateer_include_backuplist.lst"_s),
+              "\xEF\xBB\xBF"
+              "\xD0\x91\xD0\xB0\xD0\xB7\xD0\xB0\n");
+  user_.Expect([](Window& dialog) {
+    ToTab(dialog, 4);
+    auto& include = dialog.Find<QListWidget>(u"include_list");
+    ASSERT_EQ(include.count(), 1);
+    EXPECT_EQ(include.item(0)->text(), u"База");
+    dialog.Type(u"add_text", u"*.tmp");
+    dialog.Press(u"в список исключений");
+    dialog.Press(u"в список копирования");
+    dialog.Press(u"exclude_list_remove");  // nothing selected
+    include.setCurrentRow(0);
+    dialog.Press(u"include_list_remove");
+    dialog.Screenshot(u"posgate_settings_lists"_s);
+    dialog.Press(u"OK");
+  });
+  Open();
+  EXPECT_EQ(ReadFile(App(u"posgateer_include_backuplist.lst"_s)), "*.tmp\r\n");
+  EXPECT_EQ(ReadFile(App(u"posgateer_exclude_backuplist.lst"_s)), "*.tmp\r\n");
+}
+
+QWidget* StatusWidget() {
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == u"WaitDialog") return widget;
+  }
+  return nullptr;
+}
+
+QString Line(const char* name) {
+  return StatusWidget()->findChild<QLabel*>(QString::fromLatin1(name))->text();
+}
+
+TEST(StatusWindow, LinesAndVisibility) {
+  {
+    GuiObject status;
+    status.SetStatusLine(u"before any window"_s, false);
+    status.HideStatus();
+    status.ShowDetail(u"архив 1 из 3"_s);
+    ASSERT_NE(StatusWidget(), nullptr);
+    EXPECT_EQ(Line("main"), u"Static");
+    EXPECT_EQ(Line("detail"), u"архив 1 из 3");
+    status.ShowStatus(u"Регламентная процедура  Архивация"_s);
+    EXPECT_TRUE(Line("detail").isEmpty());
+    status.ShowDetail(u"1Cv8.1CD"_s);
+    EXPECT_TRUE(StatusWidget()->isVisible());
+    ui::Screenshot(*StatusWidget(), u"posgate_status");
+    status.HideStatus();
+    status.SetStatusLine(u"D"_s, false);
+    EXPECT_EQ(Line("main"), u"D");
+    EXPECT_FALSE(StatusWidget()->isVisible());
+    status.ShowStatus(u"Проверка наличия регламентных процедур"_s);
+    EXPECT_TRUE(StatusWidget()->isVisible());
+  }
+  EXPECT_TRUE(StatusWidget() == nullptr || !StatusWidget()->isVisible());
+}
+
+}  // namespace
+}  // namespace tillon::posgate

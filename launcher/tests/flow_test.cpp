@@ -1,0 +1,301 @@
+#include <QDate>
+#include <QFile>
+
+#include "launcher/tests/launch_fixture.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/ini_file.h"
+#include "platform/storage/locks.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+std::string Text(const nlohmann::json& run, const char* key) { return run.at(key).get<std::string>(); }
+
+TEST_F(LaunchTest, ClientGetsItsLaunchParametersAndTheFinishWordEndsTheSession) {
+  Set(u"cassier"_s, u"debug"_s, u"1"_s);
+  Set(u"cassier"_s, u"exit"_s, u"1"_s);
+  Client("finish=SHUTDOWN\nrun_ms=150\n");
+  EXPECT_EQ(Launch(), kShutdown);
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Text(runs[0], "mode"), "ENTERPRISE");
+  EXPECT_EQ(Text(runs[0], "F"), Db().toStdString());
+  EXPECT_EQ(Text(runs[0], "N"), "");
+  EXPECT_EQ(Text(runs[0], "C"), R"(STARTER++DEBUG+EXIT+USR="cashier1"+PWD=""+POSNUMBER="2")");
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s));
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+  EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
+  EXPECT_THAT(status_.shown, ElementsAre(u"Проверка наличия регламентных процедур"_s, QString(),
+                                         u"Проверка наличия регламентных процедур"_s));
+}
+
+// The client runs the real cashier component, which reads its POS number from the launch parameter
+// string and leaves its run-state files where the launcher looks for them.
+TEST_F(LaunchTest, CashierComponentTellsTheLauncherHowTheSessionEnds) {
+  const auto component = [&](const char* answers) {
+    Client("host=" + BuildPath(u"bin/tillhost"_s).toUtf8() +
+           "\nshop=" + SourcePath(u"examples/shop.json"_s).toUtf8() + "\nrun_ms=200\n" + answers);
+  };
+  component("shutdown=1\n");
+  EXPECT_EQ(Launch(), kShutdown);
+  component("restart=1\n");
+  EXPECT_EQ(Launch({u"-d"_s}), kRestart);
+  component("");
+  EXPECT_EQ(Launch(), kExit);
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s, HasText(u" -rst -d"_s)));
+  EXPECT_EQ(Runs().size(), 3u);
+  EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+}
+
+TEST_F(LaunchTest, ClientThatEndsWithoutAFinishFileEndsNothingElse) {
+  Client("run_ms=50\nexit_code=0\n");
+  EXPECT_EQ(Launch(), kNoFinish);
+  EXPECT_EQ(Runs().size(), 1u);
+  EXPECT_TRUE(workstation_.actions.isEmpty());
+}
+
+TEST_F(LaunchTest, FinishFileOfAnEarlierRunDoesNotEndTheNewClient) {
+  ReplaceFile(Db(u"2.zfn"_s),
+              "\xEF\xBB\xBF"
+              "SHUTDOWN\r\n");
+  Set(u"cassier"_s, u"waittime"_s, u"0"_s);
+  Client("run_ms=300\nexit_code=5\n");
+  EXPECT_EQ(Launch(), kNoFinish);
+  EXPECT_TRUE(workstation_.actions.isEmpty());
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+  EXPECT_FALSE(FileExists(Db(u"2.xfn"_s))) << "the client was ended before its component's end";
+}
+
+TEST_F(LaunchTest, ClientThatStaysAfterItsFinishWordIsEnded) {
+  Set(u"cassier"_s, u"waittime"_s, u"2"_s);
+  Client("finish=LOGOUT\nafter=hang\n");
+  EXPECT_EQ(Launch(), kLogout);
+  const uint32_t pid = Runs().at(0).at("pid").get<uint32_t>();
+  EXPECT_FALSE(QFile::exists(u"/proc/" + QString::number(pid))) << "the hanging client was not ended";
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"logoff"_s));
+}
+
+TEST_F(LaunchTest, ClientWindowIsBroughtBackEverySoManySeconds) {
+  Client("run_ms=300\n");
+  Launch();
+  EXPECT_TRUE(workstation_.restored.empty());
+  Set(u"advancedparams"_s, u"restorewindowtime"_s, u"1"_s);
+  Launch();
+  ASSERT_FALSE(workstation_.restored.empty());
+  EXPECT_EQ(workstation_.restored.front(), Runs().back().at("pid").get<uint32_t>());
+}
+
+TEST_F(LaunchTest, RestartWordStartsTheLauncherAgain) {
+  Client("finish=RESTART\n");
+  EXPECT_EQ(Launch({u"-d"_s}), kRestart);
+  EXPECT_THAT(workstation_.actions, ElementsAre(HasText(u" -rst -d"_s)));
+}
+
+TEST_F(LaunchTest, ResumedFinalUpgradeRunsNoClientAndEndsWithItsCode) {
+  Client("finish=EXIT\n");
+  EXPECT_EQ(Launch({u"-rfu"_s, u"-lrs1"_s}), kShutdown);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s));
+}
+
+TEST_F(LaunchTest, MissingDatabaseFolderStopsEverything) {
+  Set(u"1c"_s, u"bdfolder"_s, TestPath(u"nowhere"_s));
+  user_.ExpectMessage(u"Не найден каталог БД!\n" + TestPath(u"nowhere"_s));
+  EXPECT_EQ(Launch({u"-d"_s}), kExit);
+  EXPECT_TRUE(Runs().empty());
+  EXPECT_TRUE(status_.shown.isEmpty());
+  EXPECT_FALSE(FileExists(TestPath(u"nowhere/posgate.log"_s)));
+}
+
+TEST_F(LaunchTest, DebugLogIsWrittenOnlyWithTheSwitch) {
+  Client({});
+  Launch({u"-rau"_s});
+  EXPECT_FALSE(FileExists(Db(u"posgate_rau.log"_s)));
+  Launch({u"-d"_s, u"-rau"_s});
+  const QStringList lines = FromAnsi(ReadFile(Db(u"posgate_rau.log"_s))).split(u"\n"_s);
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_THAT(lines[0], HasText(u"[I] Main | ПO: Posgate"_s));
+  EXPECT_THAT(lines[1], HasText(u"[I] Main | Параметры старта: -d-rau "_s));
+  // No password reaches the log, neither of the client's run nor of the re-index before it.
+  Set(u"1c"_s, u"bdpass"_s, u"db-secret"_s);
+  Set(u"cassier"_s, u"cpass"_s, u"cashier-secret"_s);
+  ReplaceFile(Db(u"1.xfn"_s), "Start at 16.05.2024 09:00:00");
+  Launch({u"-d"_s});
+  const QByteArray log = ReadFile(Db(u"posgate.log"_s));
+  EXPECT_FALSE(log.contains("db-secret"));
+  EXPECT_FALSE(log.contains("cashier-secret"));
+  EXPECT_TRUE(log.contains("ScriptCommand | Execute: "));
+  const auto runs = Runs();
+  EXPECT_EQ(Text(runs[runs.size() - 2], "mode"), "CONFIG");
+  EXPECT_EQ(Text(runs[runs.size() - 2], "P"), "db-secret");
+  EXPECT_THAT(Text(runs.back(), "C"), ::testing::HasSubstr(R"(PWD="cashier-secret")"));
+}
+
+TEST_F(LaunchTest, StaleMarkersRunTheMaintenanceAndAReindex) {
+  for (const auto& [slot, kind] :
+       {std::pair{u"0"_s, u"5"_s}, std::pair{u"1"_s, u"6"_s}}) {  // compression, journal
+    Set(u"proc_shedule"_s, u"regtask_opertype_" + slot, kind);
+    Set(u"proc_shedule"_s, u"regtask_runtype_" + slot, u"0"_s);
+    Set(u"proc_shedule"_s, u"regtask_shedule_" + slot, u"1"_s);  // daily
+  }
+  ReplaceFile(Db(u"1.xfn"_s), "Start at 16.05.2024 09:00:00");
+  ReplaceFile(Db(u"2.xfn"_s), "Start at 16.05.2024 09:00:00");
+  Client({});
+  Launch();
+
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 4u);
+  EXPECT_EQ(Text(runs[0], "mode"), "CONFIG");
+  EXPECT_EQ(Text(runs[0], "options"), "/IBCheckAndRepair -IBCompression");
+  EXPECT_EQ(runs[1].at("arguments").back(), "2024-05-12");
+  EXPECT_EQ(Text(runs[2], "mode"), "CONFIG");
+  EXPECT_EQ(Text(runs[2], "options"), "/IBCheckAndRepair -ReIndex");
+  EXPECT_EQ(Text(runs[3], "mode"), "ENTERPRISE");
+  for (int i : {0, 1}) {
+    EXPECT_THAT(runs[i].at("files"), ::testing::Contains("1Cv8.CSt")) << "no safety copy guarded run " << i;
+  }
+  EXPECT_THAT(runs[2].at("files"), ::testing::Not(::testing::Contains("1Cv8.CSt")));
+  EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "the safety copy outlived its pass";
+  EXPECT_TRUE(FileExists(Db(u"1.xfn"_s))) << "the launcher deletes no marker";
+  const IniFile ini(App(u"Posgate.ini"_s));
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), u"17");
+  EXPECT_EQ(ini.Text(u"proc_shedule", u"regtask_LastRunDateTime_DayOfWeek_0"), u"5");
+  EXPECT_THAT(status_.shown, ::testing::Contains(u"Регламентная процедура  Паковка"_s));
+  EXPECT_THAT(status_.shown, ::testing::Contains(u" Индексация..."_s));
+
+  // Stamped today, the daily tasks wait for tomorrow; the stale markers still ask for a re-index.
+  Launch();
+  EXPECT_EQ(Runs().size(), 6u);
+  EXPECT_EQ(Text(Runs()[4], "options"), "/IBCheckAndRepair -ReIndex");
+}
+
+TEST_F(LaunchTest, MarkerOfARunningComponentSkipsTheMaintenance) {
+  Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, u"4"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_0"_s, u"0"_s);
+  FileLock running(Db(u"3.xfn"_s));
+  ASSERT_TRUE(running.TryLock());
+  Client({});
+  Launch({u"-d"_s});
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(Text(runs[0], "mode"), "ENTERPRISE");
+  EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString(),
+              HasSubstr("Флаги найдены и блокированы"));
+}
+
+TEST_F(LaunchTest, TaskThatFailsIsNotStampedAndArchiveTouchesNoOldCopy) {
+  MakeFolders(TestPath(u"bck"_s));
+  ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "old");
+  Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
+  Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);  // after the end
+  Client({});
+  user_.ExpectMessage(u"not available in this build"_s);
+  Launch();
+  EXPECT_TRUE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)));
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 0);
+  EXPECT_EQ(Runs().size(), 1u) << "the client runs all the same";
+}
+
+TEST_F(LaunchTest, SystemCommandTaskRunsAndIsStamped) {
+  Set(u"proc_shedule"_s, u"regtask_opertype_2"_s, u"2"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_2"_s, u"0"_s);
+  Set(u"proc_shedule"_s, u"regtask_cmdstr_2"_s, u"/bin/sh -c \"echo {npos} > {db}/made; exit 3\""_s);
+  Client({});
+  Launch();
+  EXPECT_EQ(ReadFile(Db(u"made"_s)), "2\n");
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), u"17");
+}
+
+TEST_F(LaunchTest, RunningClientIsEndedOrRefusedByTheSetting) {
+  Client("run_ms=60000\n");
+  std::vector<std::unique_ptr<StartedProgram>> running;
+  for (int i = 0; i < 2; ++i) {
+    running.push_back(workstation_.Start(BuildPath(u"bin/1cv8"_s), {u"ENTERPRISE"_s, u"/F"_s, Db()}));
+    workstation_.own.insert(running.back()->Id());
+  }
+  while (Runs().size() < 2) std::this_thread::sleep_for(10ms);  // both have read their part
+  Set(u"advancedparams"_s, u"findprocessoption"_s, u"1"_s);
+  user_.ExpectMessage(u"Обнаружен уже запущенный процесс 1C предприятия, запуск будет прерван!"_s);
+  Launch();
+  EXPECT_FALSE(running[0]->Wait(Deadline::After(0ms)));
+
+  Set(u"advancedparams"_s, u"findprocessoption"_s, u"2"_s);
+  Client({});
+  Launch();
+  for (auto& client : running) EXPECT_EQ(client->Wait(Deadline::After(5000ms)), 128 + 9);
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(Text(runs[2], "C").substr(0, 8), "STARTER+");
+}
+
+TEST_F(LaunchTest, ClientAsAnotherUserIsNotAvailableHere) {
+  Set(u"1c"_s, u"runasuser"_s, u"1"_s);
+  Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
+  user_.ExpectMessage(u"Starting a program as the user \"kassa\" is not available on this system"_s);
+  EXPECT_EQ(Launch(), kExit);
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
+  ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
+  Client({});
+  user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"OK"_s);
+  Launch();
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the copy");
+  EXPECT_TRUE(FileExists(Db(u"1Cv8.CSt"_s))) << "the copy stays and is offered again";
+
+  user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"Отмена"_s);
+  Launch();
+  EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s)));
+  EXPECT_EQ(ReadFile(Db(u"1Cv8_2024_05_17_09_30.CSt"_s)), "the copy");
+  Launch();  // nothing is asked again
+}
+
+// A client whose component writes its finish file as the client ends, just after the launcher's
+// last look: the word must not be lost, nor the file left to end the next client.
+class EndingWithItsWord final : public StartedProgram {
+ public:
+  explicit EndingWithItsWord(QString finish_file) : finish_file_(std::move(finish_file)) {}
+  uint32_t Id() const override { return 1; }
+  std::optional<int> Wait(Deadline) override {
+    ReplaceFile(finish_file_,
+                "\xEF\xBB\xBF"
+                "REBOOT\r\n");
+    return 0;
+  }
+  void Kill() override {}
+
+ private:
+  QString finish_file_;
+};
+
+class FinishAtTheEnd : public TestWorkstation {
+ public:
+  QString finish_file;
+  std::unique_ptr<StartedProgram> Start(const QString&, const QStringList&) override {
+    return std::make_unique<EndingWithItsWord>(finish_file);
+  }
+};
+
+TEST_F(LaunchTest, FinishFileWrittenAsTheClientEndsIsRead) {
+  FinishAtTheEnd workstation;
+  workstation.finish_file = Db(u"2.zfn"_s);
+  CLauncherFlow flow({}, {.workstation = workstation, .status = status_, .program_folder = App()});
+  EXPECT_EQ(flow.FinishCode(), kReboot);
+  EXPECT_THAT(workstation.actions, ElementsAre(u"reboot"_s));
+  EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::posgate

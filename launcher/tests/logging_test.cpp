@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "launcher/launcher_log.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/testing/folders.h"
+
+namespace tillon::posgate {
+namespace {
+
+class LauncherLog : public ::testing::Test {
+ protected:
+  ~LauncherLog() override { SetLauncherLogPath({}); }
+};
+
+TEST_F(LauncherLog, ChannelsShareTheFileOfTheirTimeInCodePage1251) {
+  const Logger before = GetLauncherLogger(u"Main"_s);
+  LogInfo(before, u"nowhere");
+  SetLauncherLogPath(TestPath(u"posgate.log"_s));
+  const Logger main = GetLauncherLogger(u"Main"_s);
+  const Logger update = GetLauncherLogger(u"UpdateManager"_s);
+  LogInfo(main, u"ПO: {} {}", {u"Posgate"_s, u"1.0"_s});
+  LogError(update, u"Ошибка {}", {u"чтения"_s});
+  LogDebug(main, u"{} left {}", {u"one"_s});
+  LogInfo(before, u"still nowhere");
+  SetLauncherLogPath(TestPath(u"journal.jnl"_s));
+  LogInfo(main, u"to the first file");
+  LogInfo(GetLauncherLogger(u"Pack0012"_s), u"to the journal");
+
+  const QStringList lines = FromAnsi(ReadFile(TestPath(u"posgate.log"_s))).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith(u" [I] Main | ПO: Posgate 1.0")) << lines[0].toStdString();
+  EXPECT_EQ(lines[0].size(), 23 + QStringView(u" [I] Main | ПO: Posgate 1.0").size());
+  EXPECT_TRUE(lines[1].endsWith(u" [E] UpdateManager | Ошибка чтения"));
+  EXPECT_TRUE(lines[2].endsWith(u" [D] Main | one left {}"));
+  EXPECT_TRUE(lines[3].endsWith(u"Main | to the first file"));
+  EXPECT_TRUE(FromAnsi(ReadFile(TestPath(u"journal.jnl"_s))).contains(u"Pack0012 | to the journal"));
+}
+
+TEST_F(LauncherLog, FileRollsOverPastFiveMebibytesKeepingThree) {
+  SetLauncherLogPath(TestPath(u"logs/posgate.log"_s));
+  LogInfo(GetLauncherLogger(u"Main"_s), u"no folder, no file");
+  EXPECT_FALSE(FolderExists(TestPath(u"logs"_s)));
+
+  MakeFolders(TestPath(u"logs"_s));
+  SetLauncherLogPath(TestPath(u"logs/posgate.log"_s));
+  const Logger main = GetLauncherLogger(u"Main"_s);
+  const QString line(1000, u'x');
+  for (int i = 0; i < 4 * 5300; ++i) LogInfo(main, line);
+  const QStringList files = QDir(TestPath(u"logs"_s)).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(files,
+            QStringList({u"posgate.1.log"_s, u"posgate.2.log"_s, u"posgate.3.log"_s, u"posgate.log"_s}));
+  EXPECT_LE(FileSize(TestPath(u"logs/posgate.1.log"_s)), 5 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace tillon::posgate

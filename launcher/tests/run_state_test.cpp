@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "launcher/run_state.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/locks.h"
+#include "platform/testing/folders.h"
+
+namespace tillon::posgate {
+namespace {
+
+TEST(FinishFile, WordBecomesCodeAndTheFileGoes) {
+  struct Case {
+    QByteArray content;
+    int code;
+    bool stays;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBFRESTART\r\n", kRestart, false},
+      {"\xEF\xBB\xBF"
+       "SHUTDOWN\r\n",
+       kShutdown, false},
+      {"\xEF\xBB\xBFLOGOUT", kLogout, false},
+      {"\xEF\xBB\xBF"
+       "REBOOT\r\n",
+       kReboot, false},
+      {"\xEF\xBB\xBF"
+       "EXIT\r\n",
+       kExit, false},
+      {"\xEF\xBB\xBFshutdown\r\n", kExit, false},
+      {"\xEF\xBB\xBFRESTARTED", kRestart, false},
+      {"\xEF\xBB\xBFPOWEROFF\r\n", kExit, false},
+      {"\xEF\xBB\xBF", kExit, true},
+      {"", kExit, true},
+  };
+  MakeFolders(TestPath(u"db"_s));
+  for (const Case& c : cases) {
+    const QString path = MakeFinishFlagName(TestPath(u"db"_s), 12);
+    ReplaceFile(path, c.content);
+    EXPECT_EQ(CFileLock::ReadFinishFlag(TestPath(u"db"_s), 12), c.code) << c.content.toStdString();
+    EXPECT_EQ(FileExists(path), c.stays) << c.content.toStdString();
+  }
+  EXPECT_TRUE(MakeFinishFlagName(TestPath(u"db"_s), 12).endsWith(u"/db/12.zfn"));
+  RemoveFile(MakeFinishFlagName(TestPath(u"db"_s), 12));
+  EXPECT_EQ(CFileLock::ReadFinishFlag(TestPath(u"db"_s), 12), kNoFinish);
+}
+
+TEST(RunStateMarkers, StaleMarkersAreHeldUntilUnlockAndARunningOneIsLeftAlone) {
+  const QString db = TestPath(u"db"_s);
+  MakeFolders(db);
+  CFileLock lock;
+  EXPECT_EQ(lock.Lock(db), 0);
+
+  ReplaceFile(db + u"/1.xfn", "Start at 15.03.2024 10:00:00");
+  ReplaceFile(db + u"/2.xfn", "Start at 15.03.2024 10:00:00");
+  EXPECT_EQ(lock.Lock(db), 1);
+  EXPECT_EQ(lock.Names(), QStringList({u"1.xfn"_s, u"2.xfn"_s}));
+  FileLock component(db + u"/2.xfn");
+  EXPECT_FALSE(component.TryLock());
+  lock.Unlock();
+  ASSERT_TRUE(component.TryLock());  // now the component of POS 2 runs
+
+  EXPECT_EQ(lock.Lock(db), -1);
+  FileLock other(db + u"/1.xfn");
+  EXPECT_TRUE(other.TryLock()) << "a refused lock keeps nothing";
+  EXPECT_TRUE(FileExists(db + u"/1.xfn"));
+}
+
+}  // namespace
+}  // namespace tillon::posgate

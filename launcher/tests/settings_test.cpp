@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "launcher/settings.h"
+#include "launcher/stored_passwords.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/ini_file.h"
+#include "platform/testing/folders.h"
+
+namespace tillon::posgate {
+namespace {
+
+QString Folder(const QString& name) {
+  MakeFolders(TestPath(name));
+  return TestPath(name);
+}
+
+TEST(LauncherSettings, FirstSaveWritesEveryKeyButTheShortcutOwnerOnly) {
+  CLauncherSettings settings(Folder(u"app"_s));
+  settings.Load();
+  EXPECT_EQ(settings.pos, 1);
+  EXPECT_EQ(settings.waittime, 60);
+  EXPECT_EQ(settings.onecver, 1);
+  EXPECT_EQ(settings.indxafterfail, 1);
+  EXPECT_EQ(settings.archbckupupdate, 1);
+  EXPECT_EQ(settings.tasks[2].runtype, 2);
+  EXPECT_EQ(settings.tasks[2].weekday, 1);
+  EXPECT_FALSE(settings.backupdir.isEmpty());
+  settings.Save();
+
+  const IniFile ini(settings.IniPath());
+  for (const auto& [section, key] : std::vector<std::pair<QString, QString>>{
+           {u"cassier"_s, u"debug"_s},
+           {u"cassier"_s, u"Nemixselfcheckout"_s},
+           {u"1c"_s, u"1cver"_s},
+           {u"1c"_s, u"runpassword"_s},
+           {u"program"_s, u"progruntype"_s},
+           {u"advancedparams"_s, u"upgrade_settings"_s},
+           {u"backup"_s, u"backup_upgrade_type"_s},
+           {u"proc_shedule"_s, u"regtask_LastRunDateTime_DayOfWeek_3"_s}}) {
+    EXPECT_TRUE(ini.Has(section, key)) << section.toStdString() << " " << key.toStdString();
+  }
+  EXPECT_FALSE(ini.Has(u"program", u"shortcutname"));
+  EXPECT_EQ(ini.Text(u"cassier", u"waittime"), u"60");
+  EXPECT_EQ(QFile::permissions(settings.IniPath()) & 0x0077, QFileDevice::Permissions());
+}
+
+TEST(LauncherSettings, ReadsAsThePrivateProfileFunctionsDo) {
+  const QString folder = Folder(u"app"_s);
+  ReplaceFile(folder + u"/Posgate.ini",
+              "[cassier]\r\npos=-4\r\nwaittime=12s\r\ndebug=7\r\n[1c]\r\nbdfolder=C:\\Base\r\n"
+              "[proc_shedule]\r\nregtask_cmdstr_0=" +
+                  QByteArray(300, 'x') + "\r\n");
+  CLauncherSettings settings(folder);
+  settings.tasks[1].runtype = 9;  // a value that no file gave
+  settings.tasks[1].opertype = 12;
+  settings.Load();
+  EXPECT_EQ(settings.pos, 0);
+  EXPECT_EQ(settings.waittime, 12);
+  EXPECT_EQ(settings.debug, 1);
+  EXPECT_EQ(settings.bdfolder, u"C:\\Base");
+  EXPECT_EQ(settings.tasks[0].cmdstr.size(), 255);
+  EXPECT_EQ(settings.tasks[1].runtype, 2);
+  EXPECT_EQ(settings.tasks[1].opertype, 0);
+  EXPECT_EQ(settings.exit, 0);
+}
+
+TEST(LauncherSettings, ValueThatNoIniFileHoldsKeepsItsOldValueAlone) {
+  CLauncherSettings settings(Folder(u"app"_s));
+  settings.cuser = u"anna"_s;
+  settings.Save();
+  settings.cuser = u"two\nlines"_s;
+  settings.freeparam2 = u" SHOP=7 "_s;
+  settings.tasks[0].cmdstr = u"a\rb"_s;
+  settings.Save();
+  CLauncherSettings read(settings.ProgramFolder());
+  read.Load();
+  EXPECT_EQ(read.cuser, u"anna");
+  EXPECT_EQ(read.freeparam2, u" SHOP=7 ");
+  EXPECT_TRUE(read.tasks[0].cmdstr.isEmpty());
+}
+
+TEST(LauncherSettings, UpdateFileIsMergedSavedAndDeleted) {
+  const QString folder = Folder(u"app"_s);
+  const QString drop = Folder(u"drop"_s);
+  ReplaceFile(
+      folder + u"/Posgate.ini",
+      "[cassier]\r\npos=2\r\ncuser=anna\r\n[advancedparams]\r\nupgrade_settings=" + drop.toUtf8() + "\r\n");
+  ReplaceFile(folder + u"/Posgate.sett", "[cassier]\r\npos=9\r\n");
+  ReplaceFile(drop + u"/Posgate.sett", "[cassier]\r\npos=7\r\n");
+  CLauncherSettings settings(folder);
+  settings.Load();
+  EXPECT_EQ(settings.pos, 7);
+  EXPECT_EQ(settings.cuser, u"anna");
+  EXPECT_EQ(IniFile(settings.IniPath()).Text(u"cassier", u"pos"), u"7");
+  EXPECT_FALSE(FileExists(drop + u"/Posgate.sett"));
+  EXPECT_TRUE(FileExists(folder + u"/Posgate.sett"));  // left for a later start
+}
+
+TEST(LauncherSettings, PasswordsNeverStandInClearInTheFile) {
+  const QString folder = Folder(u"app"_s);
+  CLauncherSettings settings(folder);
+  settings.cpass = u"Кассир-1"_s;
+  settings.bdpass = u"secret-db"_s;
+  settings.SetRunPassword(u"a run-as password of more than twenty-four characters"_s);
+  settings.Save();
+
+  const QByteArray file = ReadFile(settings.IniPath());
+  for (const char* clear : {"secret-db", "twenty-four"}) EXPECT_FALSE(file.contains(clear)) << clear;
+  EXPECT_FALSE(file.contains(QString(u"Кассир-1"_s).toUtf8()));
+  CLauncherSettings read(folder);
+  read.Load();
+  EXPECT_EQ(read.cpass, u"Кассир-1");
+  EXPECT_EQ(read.bdpass, u"secret-db");
+  EXPECT_EQ(read.GetRunPassword(), u"a run-as password of more than twenty-four characters");
+  EXPECT_TRUE(CLauncherSettings(folder).GetRunPassword().isEmpty());
+}
+
+TEST(LauncherSettings, PasswordsOfEarlierVersionsAreReadAndSealedAtTheNextSave) {
+  const QString folder = Folder(u"app"_s);
+  const QString phrase = u"a pass phrase of thirty chars!"_s;
+  qputenv("TILLON_POSGATE_PASSPHRASE", phrase.toUtf8());
+  ReplaceFile(folder + u"/Posgate.ini", "[cassier]\r\ncpass=plain1\r\n[1c]\r\nbdpass=" +
+                                            LegacyEncipher(u"old-db"_s, phrase).toLatin1() + "\r\n");
+  CLauncherSettings settings(folder);
+  settings.Load();
+  qunsetenv("TILLON_POSGATE_PASSPHRASE");
+  EXPECT_EQ(settings.cpass, u"plain1");
+  EXPECT_EQ(settings.bdpass, u"old-db");
+  settings.Save();
+  EXPECT_FALSE(ReadFile(settings.IniPath()).contains("plain1"));
+  CLauncherSettings again(folder);
+  again.Load();
+  EXPECT_EQ(again.cpass, u"plain1");
+  EXPECT_EQ(again.bdpass, u"old-db");
+}
+
+TEST(LegacyPasswords, FormOfEarlierInstallations) {
+  const QString phrase = u"a pass phrase of thirty chars!"_s;
+  EXPECT_EQ(LegacyEncipher(u"1234"_s, phrase), LegacyEncipher(u"1234"_s, phrase));
+  EXPECT_EQ(LegacyEncipher(u"1234"_s, phrase).size(), 16);
+  EXPECT_TRUE(LegacyEncipher({}, phrase).isEmpty());
+  // A cipher unit of zero is kept as four zero digits and comes back: the plain text whose cipher
+  // has one is found by deciphering.
+  const QString stored = u"1a2b00005c6d"_s;
+  const QString plain = LegacyDecipher(stored, phrase);
+  ASSERT_EQ(plain.size(), 3);
+  EXPECT_EQ(LegacyEncipher(plain, phrase), stored);
+  // A remainder of one to three digits is no unit.
+  EXPECT_EQ(LegacyDecipher(LegacyEncipher(u"ab"_s, phrase).left(7), phrase), u"a");
+}
+
+}  // namespace
+}  // namespace tillon::posgate

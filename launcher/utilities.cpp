@@ -1,0 +1,122 @@
+#include "launcher/utilities.h"
+
+#include <QFile>
+
+#include "launcher/launcher_log.h"
+#include "launcher/settings.h"
+#include "launcher/workstation.h"
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/io/library.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kProgramName[] = u"Posgate";
+
+Logger Utilities() { return GetLauncherLogger(u"AppUtils"_s); }
+
+}  // namespace
+
+ProductInfo GetProductInfo() { return {QString::fromUtf16(kProgramName), ModuleFileVersion(ProgramPath())}; }
+
+std::unique_ptr<StartedProgram> ShellExecuteProgram(Workstation& workstation, const QString& file,
+                                                    const QString& parameters) {
+  try {
+    return workstation.Start(file, SplitCommandLine(parameters));
+  } catch (const std::exception& error) {
+    // The parameters may carry passwords, so only the program is named.
+    LogError(Utilities(), u"{}: {}", {file, ErrorText(error)});
+    return nullptr;
+  }
+}
+
+QString GetModuleFolder() {
+  const QString folder = FolderOf(ProgramPath());
+  return folder.isEmpty() ? QString() : folder + u'/';
+}
+
+QString GetTempFolder() {
+  try {
+    const QString folder = TempFolder() + u'/';
+    return folder.size() > 260 ? QString() : folder;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+bool IsOlderThanDays(DateTime time, int days) { return time + std::chrono::days(days) <= Now().Date(); }
+
+QString DateTextShifted(DateTime time, int days) {
+  if (time.Fields().year < 1900) time = DateTime::Make(1970, 1, 1);
+  return (time + std::chrono::days(days)).Format(u"yyyy-mm-dd");
+}
+
+QString DateTimeTextShifted(DateTime time, int days) {
+  if (time.Fields().year < 1900) time = DateTime::Make(1970, 1, 1);
+  return (time + std::chrono::days(days)).Format(u"yy_mm_dd_hh_nn_ss");
+}
+
+// The name of a setting ends in ".lnk", the Windows form; the session here reads desktop entries.
+QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
+  QString name = settings.GetShortcutName();
+  if (name.endsWith(u".lnk", Qt::CaseInsensitive)) name.chop(4);
+  return JoinPath(startup ? workstation.StartupFolder() : workstation.DesktopFolder(), name + u".desktop");
+}
+
+void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
+  const QString path = GetShortcutPath(workstation, settings, startup);
+  // The target is the launcher's own name, whatever the running file is called.
+  const QString program = JoinPath(settings.ProgramFolder(), kProgramName);
+  QString name = settings.GetShortcutName();
+  if (name.endsWith(u".lnk", Qt::CaseInsensitive)) name.chop(4);
+  const QString entry = u"[Desktop Entry]\nType=Application\nName=" + name + u"\nExec=\"" + program +
+                        u"\"\nPath=" + settings.ProgramFolder() + u"\n";
+  try {
+    MakeFolders(FolderOf(path));
+    ReplaceFile(path, entry.toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+  } catch (const std::exception& error) {
+    LogError(Utilities(), u"{}: {}", {path, ErrorText(error)});
+  }
+}
+
+void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup) {
+  const QString path = GetShortcutPath(workstation, settings, startup);
+  if (FileExists(path)) RemoveFile(path);
+}
+
+void SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore) {
+  try {
+    if (restore) {
+      workstation.RestoreShell();
+      return;
+    }
+    const QString batch = settings.WriteLauncherBatch();
+    if (!batch.isEmpty()) workstation.SetShell(batch);
+  } catch (const std::exception& error) {
+    LogError(Utilities(), u"{}", {ErrorText(error)});
+  }
+}
+
+QString CLauncherSettings::WriteLauncherBatch() const {
+  const QString folder = GetTempFolder();
+  if (folder.isEmpty()) return {};
+  const QString path = folder + u"Posgate.sh";
+  const QString script = u"#!/bin/sh\nexec \"" + JoinPath(program_folder_, kProgramName) + u"\" \"$@\"\n";
+  try {
+    ReplaceFile(path, script.toUtf8());
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+  } catch (const std::exception& error) {
+    LogError(Utilities(), u"{}: {}", {path, ErrorText(error)});
+  }
+  return path;
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,45 @@
+// Small operations that several parts of the launcher share.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "platform/core/date_time.h"
+
+namespace tillon::posgate {
+
+class CLauncherSettings;
+class StartedProgram;
+class Workstation;
+
+struct ProductInfo {
+  QString name;
+  QString version;  // empty when the program carries none
+};
+ProductInfo GetProductInfo();
+
+// Starts a program, or nothing when it cannot be: the "Open" of a file that is no program is not
+// available here.
+std::unique_ptr<StartedProgram> ShellExecuteProgram(Workstation& workstation, const QString& file,
+                                                    const QString& parameters);
+
+// The launcher's folder with its trailing separator.
+QString GetModuleFolder();
+// The user's temporary folder with its trailing separator; empty when it cannot be had.
+QString GetTempFolder();
+
+// Whether `time` plus `days` days lies at or before today's local midnight.
+bool IsOlderThanDays(DateTime time, int days);
+// "%Y-%m-%d" and "%y_%m_%d_%H_%M_%S" of `time` moved by whole days.
+QString DateTextShifted(DateTime time, int days);
+QString DateTimeTextShifted(DateTime time, int days);
+
+// The shortcut that starts the launcher: a desktop entry of the session's start or of the desktop.
+QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
+
+// Makes the launcher the user's shell (through its batch file), or gives the shell back.
+void SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore);
+
+}  // namespace tillon::posgate

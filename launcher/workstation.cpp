@@ -1,0 +1,130 @@
+#include "launcher/workstation.h"
+
+#include <QDir>
+#include <QProcess>
+
+#include "launcher/launcher_log.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/io/process_list.h"
+#include "platform/io/system.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+class ChildProgram final : public StartedProgram {
+ public:
+  ChildProgram(const QString& program, const QStringList& arguments)
+      : child_(std::make_unique<ChildProcess>(program, arguments,
+                                              ProcessOptions{.input = ChildStream::kInherited,
+                                                             .output = ChildStream::kInherited,
+                                                             .error_output = ChildStream::kInherited})) {}
+
+  uint32_t Id() const override { return static_cast<uint32_t>(child_->Id()); }
+  std::optional<int> Wait(Deadline deadline) override { return child_->Wait(deadline); }
+  void Kill() override { child_->Kill(); }
+
+ private:
+  // Its destruction would end a program that still runs; the launcher waits for the client first.
+  std::unique_ptr<ChildProcess> child_;
+};
+
+void RunSystemTool(const QString& program, const QStringList& arguments) {
+  const ProcessResult result = RunProcess(program, arguments);
+  if (result.exit_code != 0) {
+    throw Error(program + u' ' + arguments.join(u' ') + u" ended with code " +
+                QString::number(result.exit_code) + u": " +
+                QString::fromLocal8Bit(result.error_output).trimmed());
+  }
+}
+
+QString HomeOr(const char* variable, const QString& fallback) {
+  const QString value = qEnvironmentVariable(variable);
+  return value.isEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+Workstation::~Workstation() = default;
+
+std::unique_ptr<StartedProgram> Workstation::Start(const QString& program, const QStringList& arguments) {
+  return std::make_unique<ChildProgram>(NativePath(program), arguments);
+}
+
+std::unique_ptr<StartedProgram> Workstation::StartAsUser(const QString& login, const QString&, const QString&,
+                                                         const QStringList&) {
+  // Taking another account's password and logging on with it is the Windows logon service's work;
+  // this system offers no such call to an ordinary program.
+  throw Error(u"Starting a program as the user \"" + login + u"\" is not available on this system");
+}
+
+uint32_t Workstation::StartDetached(const QString& program, const QStringList& arguments) {
+  qint64 id = 0;
+  if (!QProcess::startDetached(NativePath(program), arguments, {}, &id) || id <= 0) {
+    throw Error(u"The program \"" + program + u"\" could not be started");
+  }
+  return static_cast<uint32_t>(id);
+}
+
+std::vector<uint32_t> Workstation::FindPrograms(const QString& name) {
+  std::vector<uint32_t> ids;
+  for (const RunningProcess& process : RunningProcesses()) {
+    if (IsProgramNamed(process, name)) ids.push_back(process.id);
+  }
+  return ids;
+}
+
+void Workstation::EndProgram(uint32_t id) { EndProcess(id); }
+
+bool Workstation::RestoreWindow(uint32_t) {
+  static bool said = false;
+  if (!said) {
+    said = true;
+    LogError(GetLauncherLogger(u"AppUtils"_s),
+             u"Bringing the client's window to the front is not available on this system");
+  }
+  return false;
+}
+
+void Workstation::PowerOff() { RunSystemTool(u"systemctl"_s, {u"poweroff"_s}); }
+
+void Workstation::Reboot() { RunSystemTool(u"systemctl"_s, {u"reboot"_s}); }
+
+void Workstation::LogOff() {
+  const QString session = qEnvironmentVariable("XDG_SESSION_ID");
+  if (!session.isEmpty()) {
+    RunSystemTool(u"loginctl"_s, {u"terminate-session"_s, session});
+  } else {
+    RunSystemTool(u"loginctl"_s, {u"terminate-user"_s, UserName()});
+  }
+}
+
+void Workstation::SetShell(const QString& program) {
+  throw Error(u"Making \"" + program + u"\" the session's shell is not available on this system");
+}
+
+void Workstation::RestoreShell() {
+  // Nothing was replaced, so the system's shell is in place.
+}
+
+QString Workstation::StartupFolder() {
+  const QString home = qEnvironmentVariable("TILLON_HOME");
+  if (!home.isEmpty()) return JoinPath(home, u"autostart");
+  return JoinPath(HomeOr("XDG_CONFIG_HOME", QDir::homePath() + u"/.config"), u"autostart");
+}
+
+QString Workstation::DesktopFolder() {
+  const QString home = qEnvironmentVariable("TILLON_HOME");
+  if (!home.isEmpty()) return JoinPath(home, u"Desktop");
+  return HomeOr("XDG_DESKTOP_DIR", QDir::homePath() + u"/Desktop");
+}
+
+Workstation& TheWorkstation() {
+  static Workstation* workstation = new Workstation;
+  return *workstation;
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,64 @@
+// The launcher's one seam to the machine and the user's session: programs it starts or ends, the
+// session's end, the shell, shortcuts and windows. Tests replace what they must not do for real.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/core/clock.h"
+
+namespace tillon::posgate {
+
+// A program started by the launcher. Destroying it ends the program if it still runs.
+class StartedProgram {
+ public:
+  virtual ~StartedProgram() = default;
+  virtual uint32_t Id() const = 0;
+  // The exit code once it ended; nothing while it runs at `deadline`.
+  virtual std::optional<int> Wait(Deadline deadline) = 0;
+  // Ends it at once.
+  virtual void Kill() = 0;
+};
+
+class Workstation {
+ public:
+  virtual ~Workstation();
+
+  // Starts `program` with the launcher's environment and folder. Raises SystemError.
+  virtual std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments);
+  // The same under another account of this machine. Raises Error where the system cannot.
+  virtual std::unique_ptr<StartedProgram> StartAsUser(const QString& login, const QString& password,
+                                                      const QString& program, const QStringList& arguments);
+
+  // Starts a program that outlives the launcher; its process identifier. Raises Error.
+  virtual uint32_t StartDetached(const QString& program, const QStringList& arguments);
+
+  // The identifiers of the running programs of that name ("1cv8.exe" finds "1cv8").
+  virtual std::vector<uint32_t> FindPrograms(const QString& name);
+  virtual void EndProgram(uint32_t id);
+
+  // Brings a window of the process to the front; false when it has none that could be.
+  virtual bool RestoreWindow(uint32_t process_id);
+
+  // The end of the session. Each reports a failure by raising; the caller goes on regardless.
+  virtual void PowerOff();
+  virtual void Reboot();
+  virtual void LogOff();
+
+  // Makes `program` the shell of the user's next session, or gives the system's shell back.
+  virtual void SetShell(const QString& program);
+  virtual void RestoreShell();
+
+  // Where the user's shortcuts of the session's start and of the desktop live.
+  virtual QString StartupFolder();
+  virtual QString DesktopFolder();
+};
+
+// The real machine.
+Workstation& TheWorkstation();
+
+}  // namespace tillon::posgate
