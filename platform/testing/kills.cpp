@@ -64,6 +64,26 @@ QString SmallDisk::Path(const QString& relative) const {
   return relative.isEmpty() ? folder_ : JoinPath(folder_, relative);
 }
 
+bool OnTheSmallDisk(const SmallDisk& disk) {
+  if (!disk.Path().isEmpty()) return true;
+  static constexpr char kInNamespace[] = "TILLON_SMALL_DISK_NAMESPACE";
+  if (qEnvironmentVariableIsSet(kInNamespace)) {
+    ADD_FAILURE() << "no small file system to fill, in a namespace of its own either: " << disk.Refusal();
+    return false;
+  }
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromLatin1(test.test_suite_name()) + u'.' + QString::fromLatin1(test.name());
+  const ProcessResult run = RunProcess(
+      u"unshare"_s,
+      {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, ProgramPath(), u"--gtest_filter="_s + name}, {},
+      {.environment = {{QString::fromLatin1(kInNamespace), u"1"_s}}, .error_output = ChildStream::kPiped});
+  EXPECT_EQ(run.exit_code, 0)
+      << "the test in a namespace of its own, as this process may not mount its disk (" << disk.Refusal()
+      << "):\n"
+      << run.output.toStdString() << run.error_output.toStdString();
+  return false;
+}
+
 void SmallDisk::Fill(int64_t keep) {
   const QString filler = Path(u"filler"_s);
   for (int64_t chunk = 1 << 20; chunk > 0; chunk /= 2) {

@@ -28,7 +28,8 @@ QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chron
 void Acknowledge(QByteArrayView line);
 
 // A file system of its own, `bytes` large, mounted on a fresh folder for as long as this lives: a
-// disk that a test can fill. Mounting needs root; without it Path() is empty and Refusal() says why.
+// disk that a test can fill. Mounting needs root, or a namespace of the test's own (OnTheSmallDisk);
+// without them Path() is empty and Refusal() says why.
 class SmallDisk {
  public:
   explicit SmallDisk(int64_t bytes);
@@ -47,5 +48,13 @@ class SmallDisk {
   QString refusal_;
   bool mounted_ = false;
 };
+
+// Whether the running test has `disk` in this process. When this process may not mount it, the test
+// runs again, alone, in a user and mount namespace of its own, where it may without root; its
+// outcome there is this test's, and the answer is false. Where neither can mount, the test fails.
+//
+//   SmallDisk disk(1 << 20);
+//   if (!OnTheSmallDisk(disk)) return;
+bool OnTheSmallDisk(const SmallDisk& disk);
 
 }  // namespace tillon
