@@ -44,17 +44,23 @@ class SmallDisk {
   void Fill(int64_t keep = 0);
 
  private:
+  friend bool OnTheSmallDisk(SmallDisk& disk);
   QString folder_;
   QString refusal_;
   bool mounted_ = false;
+  int64_t bytes_ = 0;
+  bool emulated_ = false;
 };
 
 // Whether the running test has `disk` in this process. When this process may not mount it, the test
 // runs again, alone, in a user and mount namespace of its own, where it may without root; its
-// outcome there is this test's, and the answer is false. Where neither can mount, the test fails.
+// outcome there is this test's, and the answer is false. Where the kernel gives no such namespace,
+// or it may not mount either, the platform's files and SQLite emulate the disk (EmulateSmallDisk)
+// and the answer is true;
+// TILLON_SMALL_DISK_EMULATED=1 chooses the emulation over the namespace.
 //
 //   SmallDisk disk(1 << 20);
 //   if (!OnTheSmallDisk(disk)) return;
-bool OnTheSmallDisk(const SmallDisk& disk);
+bool OnTheSmallDisk(SmallDisk& disk);
 
 }  // namespace tillon
