@@ -81,7 +81,7 @@ TEST(ReceiptDBKill, EveryPostedReceiptSurvivesAndTheFileStaysWhole) {
 
 TEST(ReceiptDBKill, AFullDiskRefusesTheReceiptAndKeepsTheOthers) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   TRecDB db;
   db.SetFileName(disk.Path(u"FS0000000000000001.db"_s));
   ASSERT_TRUE(db.CreateDBIfMissing());
