@@ -232,6 +232,42 @@ TEST_P(AdaptiveRebuild, DesignerRecordsWhatItPlaced) {
   Picture(u"adaptive_designer_" + QString::number(S(1024)), S(1024), S(768));
 }
 
+TEST_P(AdaptiveRebuild, RefusedResolutionAndThePostProcessingHandler) {
+  const Value form = Form();
+  stand_->GetShop().settings->Insert(u"разрешениеэкрана"_s, 3);
+  form.Get(u"кнопкинапанели").Call(u"добавить", u"Старая"_s);
+  EXPECT_FALSE(перегрузитьэлементыаи(form));
+  EXPECT_TRUE(form.Get(u"перегружатьэлементы").ToBool());  // the next call rebuilds again
+  EXPECT_EQ(form.Get(u"кнопкинапанели").Call(u"Количество").ToInt(), 0);
+  EXPECT_EQ(form.Get(u"таблицарежимов").Call(u"Количество").ToInt(), 0);
+
+  // A handler that refuses puts its answer in place of the layout's success.
+  stand_->GetShop().settings->Insert(u"разрешениеэкрана"_s, 1);
+  const QString hook = u"ProtectedModules.ЗаполнитьТаблицуРежимовАИ.ПостОбработка"_s;
+  const auto handler = onec::Stand::FromJson(R"({"metadata": {"name": "Касса", "version": "5"}, "handlers": {
+      "ProtectedModules.ЗаполнитьТаблицуРежимовАИ.ПостОбработка":
+        {"method": "protectedmodules_заполнитьтаблицурежимоваи_постобработка", "refuse": true, "answer": false}}})")
+                           ->Handler(hook);
+  stand_->SetHandler(hook, handler);
+  EXPECT_FALSE(перегрузитьэлементыаи(form));
+  EXPECT_TRUE(handler.Get(u"_результатвызова").ToBool());
+  EXPECT_EQ(handler.Get(u"Вызовы").Call(u"количество").ToInt(), 1);
+  EXPECT_EQ(form.Get(u"таблицарежимов").Call(u"Количество").ToInt(), 8);  // filled all the same
+}
+
+TEST_P(AdaptiveRebuild, OnlyTheButtonFunctionsAreRefreshed) {
+  const Value form = Form();
+  ASSERT_TRUE(перегрузитьэлементыаи(form));
+  const Value first = GenGetItem(form.Get(u"кнопки"), 0).Get(u"Функция");
+  first.Set(u"Функция", u"Устарела"_s);
+  form.Set(u"перегружатьфункциикнопок", true);
+  const size_t count = Elements()->Items().size();
+  EXPECT_TRUE(перегрузитьэлементыаи(form));
+  EXPECT_EQ(first.Get(u"Функция").ToText(), u"ИтогЧека");
+  EXPECT_FALSE(form.Get(u"перегружатьфункциикнопок").ToBool());
+  EXPECT_EQ(Elements()->Items().size(), count);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, AdaptiveRebuild, testing::Values(1.0, 0.78125));
 
 }  // namespace
