@@ -180,7 +180,7 @@ TEST_P(AdaptiveRebuild, MainFormFromTheStoredParameters) {
                        u"«Чассы» написано с ошибкой!"_s));
   EXPECT_THAT(stand_->Messages(),
               Contains(u"Журнал: Предупреждение: Параметры элемента «Чассы» не будут загружены!"_s));
-  Picture(u"adaptive_main_form_" + QString::number(S(1024)), S(1024), S(768));
+  Picture(u"cashier_form_adaptive_" + QString::number(S(1024)), S(1024), S(768));
 
   // A second call changes nothing: the reload flag is off.
   const size_t count = Elements()->Items().size();
@@ -229,7 +229,7 @@ TEST_P(AdaptiveRebuild, DesignerRecordsWhatItPlaced) {
   EXPECT_FALSE(Element(u"Гк_0_0_0")->Property(u"Видимость").ToBool());
   // The information area shows the keys as written; the cell without a name is recorded so.
   EXPECT_EQ(Element(u"Зн_1_0_1")->Property(u"Заголовок").ToText(), u"чек_кассир");
-  Picture(u"adaptive_designer_" + QString::number(S(1024)), S(1024), S(768));
+  Picture(u"cashier_form_designer_" + QString::number(S(1024)), S(1024), S(768));
 }
 
 TEST_P(AdaptiveRebuild, RefusedResolutionAndThePostProcessingHandler) {
