@@ -243,6 +243,32 @@ TEST_F(LayoutDriver, AttributeCellWidthsAndFonts) {
       1);
 }
 
+TEST_F(LayoutDriver, CellsWithoutANameInTheDesignerAndOnTheMainForm) {
+  const Row area{u"Польз_3"_s, 10, 20, 400, 30, u"[Вес;;;Ш1;50][Цена;Цена]"_s, {{u"ОТипОбласти"_s, 1}}};
+  MainForm({area});
+  EXPECT_FALSE(Elements()->Find(u"На_Вес"));
+  EXPECT_EQ(Elements()->Find(u"Зн_Вес")->Number(u"Лево"), 10);
+  EXPECT_TRUE(Elements()->Find(u"На_Цена"));
+
+  for (const QString& name : {u"Зн_Вес"_s, u"Зн_Цена"_s, u"На_Цена"_s})
+    Form().Get(u"элементыформы").Call(u"удалить", Value(Elements()->Find(name)));
+  Elements()->Add(u"КонтекстноеМеню"_s, u"КонтекстноеМенюЗависимогоЭлемента"_s);
+  расположитьэлементынаформеаи(Form(), 0, Table({area}), 1);
+  const auto name = Elements()->Find(u"На_Вес");
+  ASSERT_TRUE(name);
+  EXPECT_FALSE(name->Property(u"Видимость").ToBool());
+  EXPECT_EQ(Elements()->Find(u"Зн_Вес")->Property(u"Заголовок").ToText(), u"<Вес>");
+  EXPECT_EQ(Elements()->Find(u"Зн_Вес")->Number(u"Лево"), 10);
+  const Value tree = Form().Get(u"дереворазмещенныхэлементов").Get(u"строки");
+  const Value area_node = GenGetItem(tree, 0);
+  EXPECT_EQ(area_node.Get(u"Имя").ToText(), u"Польз_3");
+  const Value cell = GenGetItem(GenGetItem(area_node.Get(u"Строки"), 0).Get(u"Строки"), 0);
+  EXPECT_EQ(cell.Get(u"Имя").ToText(), u"Зн_Вес");
+  EXPECT_FALSE(cell.Get(u"Параметры").Get(u"РекСНаименованием").ToBool());
+  EXPECT_EQ(cell.Get(u"Параметры").Get(u"РекЗначениеРеквизита").ToText(), QString());
+  EXPECT_EQ(GenGetItem(cell.Get(u"Строки"), 0).Get(u"Имя").ToText(), u"На_Вес");
+}
+
 TEST_F(LayoutDriver, ButtonSpansFontsAndKeyCells) {
   MainForm({{u"Область_1"_s,
              0,
