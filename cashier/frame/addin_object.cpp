@@ -23,6 +23,13 @@ namespace {
 
 constexpr DispId kFirstProperty = 10000;
 
+// The configurations the component serves, by their metadata name. Kind 0 keeps its version in its
+// metadata, the others in their data-access module.
+struct KnownConfiguration {
+  int kind;
+  QStringView name;
+};
+
 constexpr KnownConfiguration kConfigurations[] = {
     {0, u"Тиллон5"},
     {1, u"Тиллон5Розница"},
@@ -98,8 +105,6 @@ QString MessageOf(const std::exception& error) {
 }
 
 }  // namespace
-
-std::span<const KnownConfiguration> KnownConfigurations() { return kConfigurations; }
 
 AddInObject::AddInObject() {
   // Once a process, before the first line is logged: the library itself starts nothing.

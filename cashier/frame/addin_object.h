@@ -7,14 +7,6 @@
 
 namespace tillon::tallix {
 
-// The configurations the component serves, by their metadata name. Kind 0 keeps its version in its
-// metadata, the others in their data-access module.
-struct KnownConfiguration {
-  int kind;
-  QStringView name;
-};
-std::span<const KnownConfiguration> KnownConfigurations();
-
 class AddInObject final : public AddInFrame, public Dispatch {
  public:
   AddInObject();

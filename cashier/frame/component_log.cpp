@@ -91,12 +91,6 @@ void LoadLogSettings() {
   if (!failure.isEmpty()) ui::ShowError(u"Error", failure);
 }
 
-QString LogFilePath(QStringView category) {
-  const LogSettings settings = Snapshot();
-  if (settings.level <= 0 || settings.folder.isEmpty()) return {};
-  return QDir(settings.folder).filePath(FileName(category));
-}
-
 void LogMessage(int level, QStringView text, QStringView category) {
   const LogSettings settings = Snapshot();
   if (settings.level <= 0 || settings.folder.isEmpty() || level > settings.level) return;

@@ -19,7 +19,4 @@ void LogMessage(int level, QStringView text, QStringView category = kAddInCatego
 // Writes the line, whatever the level, when `code` is part of "LogCodeC" and holds no "SC".
 void LogCodedMessage(QStringView code, QStringView text, QStringView category = kAddInCategory);
 
-// The file that `category` writes to; empty while logging is off.
-QString LogFilePath(QStringView category);
-
 }  // namespace tillon::tallix

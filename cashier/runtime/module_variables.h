@@ -43,6 +43,8 @@ struct ModuleVariants {
   Value epflist;
   // ЧекПродажиВозврата of the check operations: the sold check of a return by number, or Empty.
   Value чекпродаживозврата;
+  // The EGAIS error codes by name: a structure built at the first lookup.
+  Value egaiserrorcodes;
   // The loaded video-control processing; its name and protocol version outlive a clear.
   Value videocontrolprocessing;
   // The processing caches of the device kinds.

@@ -83,48 +83,87 @@ QByteArray TrimRightBytes(QByteArray bytes) {
 
 const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
   static const std::map<uint16_t, Decoder> decoders = [] {
-    std::map<uint16_t, Decoder> table{
-        {0x01, &TFiscalPrinter::Decode01},           {0x02, &TFiscalPrinter::Decode02},
-        {0x04, &TFiscalPrinter::Decode04},           {0x05, &TFiscalPrinter::Decode05},
-        {0x0D, &TFiscalPrinter::Decode0D},           {0x0F, &TFiscalPrinter::Decode0F},
-        {0x10, &TFiscalPrinter::Decode10},           {0x11, &TFiscalPrinter::Decode11},
-        {0x15, &TFiscalPrinter::Decode15},           {0x18, &TFiscalPrinter::Decode18},
-        {0x1A, &TFiscalPrinter::Decode1A},           {0x1B, &TFiscalPrinter::Decode1B},
-        {0x1F, &TFiscalPrinter::Decode1F},           {0x26, &TFiscalPrinter::Decode26},
-        {0x28, &TFiscalPrinter::DecodeOperatorOnly}, {0x2D, &TFiscalPrinter::Decode2D},
-        {0x2E, &TFiscalPrinter::Decode2E},           {0x4B, &TFiscalPrinter::Decode4B},
-        {0x4F, &TFiscalPrinter::DecodeOperatorOnly}, {0x50, &TFiscalPrinter::Decode18},
-        {0x51, &TFiscalPrinter::Decode18},           {0x62, &TFiscalPrinter::Decode62},
-        {0x63, &TFiscalPrinter::Decode63},           {0x64, &TFiscalPrinter::Decode64},
-        {0x65, &TFiscalPrinter::Decode0D},           {0x66, &TFiscalPrinter::Decode64},
-        {0x67, &TFiscalPrinter::Decode64},           {0x69, &TFiscalPrinter::Decode69},
-        {0x6A, &TFiscalPrinter::Decode6A},           {0x6B, &TFiscalPrinter::Decode6B},
-        {0x70, &TFiscalPrinter::Decode18},           {0x71, &TFiscalPrinter::Decode18},
-        {0x89, &TFiscalPrinter::Decode89},           {0xAB, &TFiscalPrinter::DecodeAB},
-        {0xB1, &TFiscalPrinter::DecodeB1},           {0xB3, &TFiscalPrinter::DecodeB3},
-        {0xC8, &TFiscalPrinter::DecodeC8},           {0xC9, &TFiscalPrinter::DecodeC9},
-        {0xDB, &TFiscalPrinter::DecodeDB},           {0xCC, &TFiscalPrinter::DecodeCC},
-        {0xCD, &TFiscalPrinter::DecodeCD},           {0xD0, &TFiscalPrinter::DecodeD0},
-        {0xD1, &TFiscalPrinter::DecodeD1},           {0xD2, &TFiscalPrinter::DecodeD2},
-        {0xD3, &TFiscalPrinter::DecodeD2},           {0xD4, &TFiscalPrinter::DecodeD4},
-        {0xD5, &TFiscalPrinter::DecodeOperatorOnly}, {0xD6, &TFiscalPrinter::DecodeD6},
-        {0xD7, &TFiscalPrinter::DecodeD7},           {0xD8, &TFiscalPrinter::DecodeOperatorOnly},
-        {0xD9, &TFiscalPrinter::DecodeOperatorOnly}, {0xDA, &TFiscalPrinter::DecodeD7},
-        {0xE5, &TFiscalPrinter::DecodeE5},           {0xE6, &TFiscalPrinter::DecodeE6},
-        {0xEA, &TFiscalPrinter::DecodeEA},           {0xEC, &TFiscalPrinter::DecodeEC},
-        {0xED, &TFiscalPrinter::DecodeED},           {0xEF, &TFiscalPrinter::DecodeEF},
-        {0xF0, &TFiscalPrinter::DecodeF0},           {0xF1, &TFiscalPrinter::DecodeF0},
-        {0xF7, &TFiscalPrinter::DecodeF7},           {0xF9, &TFiscalPrinter::DecodeF9},
-        {0xFC, &TFiscalPrinter::DecodeFC},           {0xFD, &TFiscalPrinter::DecodeFD},
-        {0xFF01, &TFiscalPrinter::DecodeFF01},       {0xFF04, &TFiscalPrinter::DecodeFF04},
-        {0xFF06, &TFiscalPrinter::DecodeFF06},       {0xFF0B, &TFiscalPrinter::DecodeFF0B},
-        {0xFF1A, &TFiscalPrinter::DecodeFF1A},       {0xAD, &TFiscalPrinter::DecodeAD},
-        {0xAE, &TFiscalPrinter::DecodeAE},           {0xBD, &TFiscalPrinter::DecodeBD},
-        {0xEB, &TFiscalPrinter::DecodeEB},           {0xEE, &TFiscalPrinter::DecodeEB},
-        {0xFF09, &TFiscalPrinter::DecodeFF09},       {0xFF4C, &TFiscalPrinter::DecodeFF4C},
-        {0xFF0A, &TFiscalPrinter::DecodeFF0A},       {0xFE, &TFiscalPrinter::DecodeFE},
-        {0xFF51, &TFiscalPrinter::DecodeFF51},       {0xFF52, &TFiscalPrinter::DecodeFF52},
-        {0xFF53, &TFiscalPrinter::DecodeFF53}};
+    std::map<uint16_t, Decoder> table{{0x01, &TFiscalPrinter::Decode01},
+                                      {0x02, &TFiscalPrinter::Decode02},
+                                      {0x04, &TFiscalPrinter::Decode04},
+                                      {0x05, &TFiscalPrinter::Decode05},
+                                      {0x0D, &TFiscalPrinter::Decode0D},
+                                      {0x0F, &TFiscalPrinter::Decode0F},
+                                      {0x10, &TFiscalPrinter::Decode10},
+                                      {0x11, &TFiscalPrinter::Decode11},
+                                      {0x15, &TFiscalPrinter::Decode15},
+                                      {0x18, &TFiscalPrinter::Decode18},
+                                      {0x1A, &TFiscalPrinter::Decode1A},
+                                      {0x1B, &TFiscalPrinter::Decode1B},
+                                      {0x1F, &TFiscalPrinter::Decode1F},
+                                      {0x26, &TFiscalPrinter::Decode26},
+                                      {0x28, &TFiscalPrinter::DecodeOperatorOnly},
+                                      {0x2D, &TFiscalPrinter::Decode2D},
+                                      {0x2E, &TFiscalPrinter::Decode2E},
+                                      {0x4B, &TFiscalPrinter::Decode4B},
+                                      {0x4F, &TFiscalPrinter::DecodeOperatorOnly},
+                                      {0x50, &TFiscalPrinter::Decode18},
+                                      {0x51, &TFiscalPrinter::Decode18},
+                                      {0x62, &TFiscalPrinter::Decode62},
+                                      {0x63, &TFiscalPrinter::Decode63},
+                                      {0x64, &TFiscalPrinter::Decode64},
+                                      {0x65, &TFiscalPrinter::Decode0D},
+                                      {0x66, &TFiscalPrinter::Decode64},
+                                      {0x67, &TFiscalPrinter::Decode64},
+                                      {0x69, &TFiscalPrinter::Decode69},
+                                      {0x6A, &TFiscalPrinter::Decode6A},
+                                      {0x6B, &TFiscalPrinter::Decode6B},
+                                      {0x70, &TFiscalPrinter::Decode18},
+                                      {0x71, &TFiscalPrinter::Decode18},
+                                      {0x89, &TFiscalPrinter::Decode89},
+                                      {0xAB, &TFiscalPrinter::DecodeAB},
+                                      {0xB1, &TFiscalPrinter::DecodeB1},
+                                      {0xB3, &TFiscalPrinter::DecodeB3},
+                                      {0xC8, &TFiscalPrinter::DecodeC8},
+                                      {0xC9, &TFiscalPrinter::DecodeC9},
+                                      {0xDB, &TFiscalPrinter::DecodeDB},
+                                      {0xCC, &TFiscalPrinter::DecodeCC},
+                                      {0xCD, &TFiscalPrinter::DecodeCD},
+                                      {0xD0, &TFiscalPrinter::DecodeD0},
+                                      {0xD1, &TFiscalPrinter::DecodeD1},
+                                      {0xD2, &TFiscalPrinter::DecodeD2},
+                                      {0xD3, &TFiscalPrinter::DecodeD2},
+                                      {0xD4, &TFiscalPrinter::DecodeD4},
+                                      {0xD5, &TFiscalPrinter::DecodeOperatorOnly},
+                                      {0xD6, &TFiscalPrinter::DecodeD6},
+                                      {0xD7, &TFiscalPrinter::DecodeD7},
+                                      {0xD8, &TFiscalPrinter::DecodeOperatorOnly},
+                                      {0xD9, &TFiscalPrinter::DecodeOperatorOnly},
+                                      {0xDA, &TFiscalPrinter::DecodeD7},
+                                      {0xE5, &TFiscalPrinter::DecodeE5},
+                                      {0xE6, &TFiscalPrinter::DecodeE6},
+                                      {0xEA, &TFiscalPrinter::DecodeEA},
+                                      {0xEC, &TFiscalPrinter::DecodeEC},
+                                      {0xED, &TFiscalPrinter::DecodeED},
+                                      {0xEF, &TFiscalPrinter::DecodeEF},
+                                      {0xF0, &TFiscalPrinter::DecodeF0},
+                                      {0xF1, &TFiscalPrinter::DecodeF0},
+                                      {0xF7, &TFiscalPrinter::DecodeF7},
+                                      {0xF9, &TFiscalPrinter::DecodeF9},
+                                      {0xFC, &TFiscalPrinter::DecodeFC},
+                                      {0xFD, &TFiscalPrinter::DecodeFD},
+                                      {0xFF01, &TFiscalPrinter::DecodeFF01},
+                                      {0xFF04, &TFiscalPrinter::DecodeFF04},
+                                      {0xFF06, &TFiscalPrinter::DecodeFNDocumentSign},
+                                      {0xFF0B, &TFiscalPrinter::DecodeFNSessionSign},
+                                      {0xFF1A, &TFiscalPrinter::DecodeFF1A},
+                                      {0xAD, &TFiscalPrinter::DecodeAD},
+                                      {0xAE, &TFiscalPrinter::DecodeAE},
+                                      {0xBD, &TFiscalPrinter::DecodeBD},
+                                      {0xEB, &TFiscalPrinter::DecodeEB},
+                                      {0xEE, &TFiscalPrinter::DecodeEB},
+                                      {0xFF09, &TFiscalPrinter::DecodeFF09},
+                                      {0xFF4C, &TFiscalPrinter::DecodeFF4C},
+                                      {0xFF0A, &TFiscalPrinter::DecodeFF0A},
+                                      {0xFE, &TFiscalPrinter::DecodeFE},
+                                      {0xFF51, &TFiscalPrinter::DecodeFF51},
+                                      {0xFF52, &TFiscalPrinter::DecodeFF52},
+                                      {0xFF53, &TFiscalPrinter::DecodeFF53}};
     for (const uint16_t change : {0x57, 0x76, 0x77, 0x85, 0x8E}) table[change] = &TFiscalPrinter::Decode85;
     // Commands whose answer holds only the operator's number.
     const std::pair<uint16_t, uint16_t> generic[] = {
@@ -792,19 +831,6 @@ void TFiscalPrinter::DecodeFF04(const QByteArray& Data) {
   CheckMinLength(Data.size(), 17);
   FNSoftVersion = TrimText(FromAnsi(Data.left(16)));
   FNSoftType = At(Data, 16);
-}
-
-void TFiscalPrinter::DecodeFF06(const QByteArray& Data) {
-  CheckMinLength(Data.size(), 8);
-  DocumentNumber = static_cast<int32_t>(Bin(Data, 0, 4));
-  FiscalSign = static_cast<int32_t>(Bin(Data, 4, 4));
-}
-
-void TFiscalPrinter::DecodeFF0B(const QByteArray& Data) {
-  CheckMinLength(Data.size(), 10);
-  SessionNumber = static_cast<uint16_t>(Bin(Data, 0, 2));
-  DocumentNumber = static_cast<int32_t>(Bin(Data, 2, 4));
-  FiscalSign = static_cast<int32_t>(Bin(Data, 6, 4));
 }
 
 void TFiscalPrinter::DecodeFF1A(const QByteArray& Data) {

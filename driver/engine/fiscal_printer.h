@@ -1106,7 +1106,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFNDocumentSign(const QByteArray& Data);
   void DecodeFNReceiptSign(const QByteArray& Data);
   void DecodeFF38(const QByteArray& Data);
-  void DecodeFF43(const QByteArray& Data);
+  void DecodeFNSessionSign(const QByteArray& Data);
   void DecodeFF45(const QByteArray& Data);
   void DecodeFEService(const QByteArray& Data);
 
@@ -1167,8 +1167,6 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void DecodeFD(const QByteArray& Data);
   void DecodeFF01(const QByteArray& Data);
   void DecodeFF04(const QByteArray& Data);
-  void DecodeFF06(const QByteArray& Data);
-  void DecodeFF0B(const QByteArray& Data);
   void DecodeFF1A(const QByteArray& Data);
   void DecodeOperatorOnly(const QByteArray& Data);
   void DecodeAD(const QByteArray& Data);

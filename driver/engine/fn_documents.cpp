@@ -426,7 +426,7 @@ QByteArray TFiscalPrinter::GetSysAdminPassword() const {
 void TFiscalPrinter::AddFiscalDocumentDecoders(std::map<uint16_t, Decoder>& Table) {
   for (const uint16_t code : {0xFF34, 0xFF3E}) Table[code] = &TFiscalPrinter::DecodeFNDocumentSign;
   for (const uint16_t code : {0xFF36, 0xFF4A}) Table[code] = &TFiscalPrinter::DecodeFNReceiptSign;
-  Table[0xFF43] = &TFiscalPrinter::DecodeFF43;
+  Table[0xFF43] = &TFiscalPrinter::DecodeFNSessionSign;
   Table[0xFF38] = &TFiscalPrinter::DecodeFF38;
   Table[0xFF45] = &TFiscalPrinter::DecodeFF45;
 }
@@ -446,8 +446,8 @@ void TFiscalPrinter::DecodeFNReceiptSign(const QByteArray& Data) {
   FiscalSign = static_cast<int32_t>(Bin(Data, 6, 4));
 }
 
-// The shift's closing: its number, the document number and fiscal sign.
-void TFiscalPrinter::DecodeFF43(const QByteArray& Data) {
+// A shift's opening or closing: its number, the document number and fiscal sign.
+void TFiscalPrinter::DecodeFNSessionSign(const QByteArray& Data) {
   CheckMinLength(Data.size(), 10);
   SessionNumber = static_cast<uint16_t>(Bin(Data, 0, 2));
   DocumentNumber = static_cast<int32_t>(Bin(Data, 2, 4));

@@ -138,15 +138,8 @@ QString TDevice1C3::ProcessCheckOD2(const QString& package, bool correction) {
 
 void TDevice1C3::doProcessCheck32(bool electronically, const QString& xml, bool correction) {
   FLogger.Debug(u"CheckPackage: "_s + xml);
-  LockPort();
-  const ScopeGuard release([&] {
-    FSessionRegOpened = false;
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-      // the attempt's own outcome is what 1C is told
-    }
-  });
+  const auto port = HoldPort();
+  const ScopeGuard closed([&] { FSessionRegOpened = false; });  // before the port goes
   SetAdminPassword();
   GetFFDVersion();
   TPositions1C3 package;

@@ -325,14 +325,8 @@ void TDevice1C3::DeviceTest(const Variant& values, QString& description) {
   Check(driver.Call(F::Disconnect));
   ApplyDeviceParams();
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard release([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-    driver.Call(F::Disconnect);
-  });
+  const ScopeGuard disconnect([&] { driver.Call(F::Disconnect); });  // after the port goes
+  const auto port = HoldPort();
   CheckStatus();
   Check(driver.Call(F::GetDeviceMetrics));
   description = Format(u"%s №", driver.Get(F::UDescription).trimmed());
@@ -675,14 +669,8 @@ void TDevice1C3::LoadLogo(const Variant& values, const QString& file_name, bool 
   Check(driver.Call(F::Disconnect));
   ApplyDeviceParams();
   SetAdminPassword();
-  LockPort();
-  const ScopeGuard release([&] {
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-    }
-    driver.Call(F::Disconnect);
-  });
+  const ScopeGuard disconnect([&] { driver.Call(F::Disconnect); });  // after the port goes
+  const auto port = HoldPort();
   driver.Set(F::FileName, file_name);
   driver.Set(F::CenterImage, center);
   Check(driver.Call(F::LoadImage));

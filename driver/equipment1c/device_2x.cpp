@@ -112,15 +112,8 @@ void TDevice1C3::ProcessCheck2x(const QString& cashier, bool electronically, con
 void TDevice1C3::doProcessCheck2x(const QString& cashier, bool electronically, const QString& xml) {
   FLogger.Debug(u"ProcessCheck( Cashier "_s + cashier + u")"_s);
   FLogger.Debug(u"CheckPackage: "_s + xml);
-  LockPort();
-  const ScopeGuard release([&] {
-    FSessionRegOpened = false;
-    try {
-      UnlockPort();
-    } catch (const std::exception&) {
-      // the attempt's own outcome is what 1C is told
-    }
-  });
+  const auto port = HoldPort();
+  const ScopeGuard closed([&] { FSessionRegOpened = false; });  // before the port goes
   SetAdminPassword();
   if (electronically && !IsModelType2()) WriteTableInt(17, 1, 1, 7);
   TPositions1C package;

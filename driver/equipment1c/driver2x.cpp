@@ -11,9 +11,7 @@ namespace tillon::driver::onec {
 namespace F = fiskora;
 
 TDriver1Cst17::TDriver1Cst17(int bpo_version)
-    : AdapterCore(bpo_version == 22 ? u"TDriver1Cst22"_s : u"TDriver1Cst17"_s) {
-  FDevices = std::make_unique<TDevices1C>(Fiskora_create());
-  FDevices->FBPOVersion = bpo_version;
+    : DevicesAdapter(bpo_version == 22 ? u"TDriver1Cst22"_s : u"TDriver1Cst17"_s, bpo_version) {
   FLogFile = FDevices->FDriver.Get(F::ComLogFile);
   // Nothing set yet: a device opened now works with an all-zero record.
   FParams = TDeviceParams17{};
@@ -29,32 +27,6 @@ TDriver1Cst17::TDriver1Cst17(int bpo_version)
 TDriver1Cst17::~TDriver1Cst17() = default;
 
 TDriver1Cst22::TDriver1Cst22() : TDriver1Cst17(22) {}
-
-TDevice1C3& TDriver1Cst17::SelectDevice(const QString& device_id) {
-  TDevice1C3* device = FDevices->ItemByID(ParseDeviceID(device_id));
-  if (!device) RaiseError(kInvalidProperty, u"Устройство с таким ИДУстройства не подключено"_s);
-  if (FDevice && FDevice != device) FDevice->Disconnect();
-  FDevice = device;
-  device->ApplyDeviceParams();
-  return *device;
-}
-
-template <class Work>
-bool TDriver1Cst17::OnDevice(const QString& device_id, bool clear, Work&& work, QStringView name) {
-  if (clear) ClearError();
-  const QString error_line = name.isEmpty() ? QString() : name.toString() + u" Error"_s;
-  return Guarded([&] { work(SelectDevice(device_id)); }, error_line);
-}
-
-template <class Work>
-bool TDriver1Cst17::OnTemporaryDevice(Work&& work) {
-  TDevice1C3& device = FDevices->Add();
-  device.FParams = FParams;
-  const bool done = Guarded([&] { work(device); });
-  if (FDevice == &device) FDevice = nullptr;
-  FDevices->Remove(device);
-  return done;
-}
 
 QString TDriver1Cst17::GetVersion() {
   ClearError();
@@ -86,64 +58,7 @@ bool TDriver1Cst17::SetParameter(const QString& name, const Variant& value) {
 
 bool TDriver1Cst17::Open(QString& device_id) {
   FLogger.Debug(u"Open "_s + device_id);
-  TDevice1C3& device = FDevices->Add();
-  device.FParams = FParams;
-  const bool opened = Guarded([&] {
-    device.Open3();
-    device_id = QString::number(device.FID);
-    SelectDevice(device_id);
-  });
-  if (!opened) {
-    FLogger.Error(u"Open Error"_s);
-    device_id.clear();
-    // The device that failed is freed and must not stay current.
-    if (FDevice == &device) FDevice = nullptr;
-    FDevices->Remove(device);
-  }
-  FLogger.Debug(u"Open.end");
-  return opened;
-}
-
-bool TDriver1Cst17::Close(const QString& device_id) {
-  return OnDevice(device_id, true, [&](TDevice1C3& device) {
-    device.Close();
-    FDevice = nullptr;
-    FDevices->Remove(device);
-  });
-}
-
-bool TDriver1Cst17::DeviceTest(QString& description, QString& demo_mode) {
-  (void)demo_mode;
-  FLogger.Debug(u"DeviceTest");
-  const bool passed = OnTemporaryDevice([&](TDevice1C3& device) { description = device.DeviceTest2(); });
-  if (!passed) description = ErrorText();
-  return passed;
-}
-
-bool TDriver1Cst17::GetAdditionalActions(QString& actions) {
-  pugi::xml_document document;
-  pugi::xml_node root = document.append_child("Actions");
-  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
-                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
-    pugi::xml_node action = root.append_child("Action");
-    SetAttribute(action, "Name", name);
-    SetAttribute(action, "Caption", caption);
-  }
-  actions = XmlText(document);
-  return true;
-}
-
-bool TDriver1Cst17::DoAdditionalAction(const QString& name) {
-  FLogger.Debug(u"DoAdditionalAction");
-  return OnTemporaryDevice([&](TDevice1C3& device) {
-    if (name != u"TaxReport" && name != u"DepartmentReport") return;
-    device.Open3();
-    if (name == u"TaxReport") {
-      device.PrintTaxReport();
-    } else {
-      device.PrintDepartmentReport();
-    }
-  });
+  return OpenDevice(device_id, false);
 }
 
 bool TDriver1Cst17::GetLineLength(const QString& device_id, int32_t& length) {
@@ -161,7 +76,7 @@ bool TDriver1Cst17::PrintXReport(const QString& device_id) {
 bool TDriver1Cst17::PrintTextDocument(const QString& device_id, const QString& package) {
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.PrintTextDocument32(package); },
-      u"PrintTextDocument");
+      u"PrintTextDocument Error");
   FLogger.Debug(u"PrintTextDocument.end");
   return done;
 }
@@ -182,7 +97,7 @@ bool TDriver1Cst17::ProcessCheck(const QString& device_id, const QString& cashie
         fiscal_sign = output.FiscalSign;
         address_site_inspections = output.AddressSiteInspections;
       },
-      u"ProcessCheck");
+      u"ProcessCheck Error");
   FLogger.Debug(u"ProcessCheck.end");
   return done;
 }
@@ -195,7 +110,7 @@ bool TDriver1Cst17::GetCurrentStatus(const QString& device_id, int32_t& check_nu
       [&](TDevice1C3& device) {
         device.GetCurrentStatus2x(check_number, session_number, session_state, status);
       },
-      u"GetCurrentStatus");
+      u"GetCurrentStatus Error");
   FLogger.Debug(u"GetCurrentStatus.end");
   return done;
 }
@@ -203,7 +118,7 @@ bool TDriver1Cst17::GetCurrentStatus(const QString& device_id, int32_t& check_nu
 bool TDriver1Cst17::GetDataKKT(const QString& device_id, QString& parameters) {
   FLogger.Debug(u"GetDataKKT");
   const bool done = OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT2x(parameters); }, u"GetDataKKT");
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT2x(parameters); }, u"GetDataKKT Error");
   FLogger.Debug(u"GetDataKKT.end");
   return done;
 }
@@ -213,7 +128,8 @@ bool TDriver1Cst17::OperationFN(const QString& device_id, int32_t type, const QS
   (void)cashier;  // the 2.x registration takes no cashier
   FLogger.Debug(u"OperationFN");
   const bool done = OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.OperationFN2x(type, parameters); }, u"OperationFN");
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN2x(type, parameters); },
+      u"OperationFN Error");
   FLogger.Debug(u"OperationFN.end");
   return done;
 }
@@ -233,7 +149,7 @@ bool TDriver1Cst17::ProcessCorrectionCheck(const QString& device_id, const QStri
         fiscal_sign = output.FiscalSign;
         address_site_inspections = output.AddressSiteInspections;
       },
-      u"ProcessCorrectionCheck");
+      u"ProcessCorrectionCheck Error");
   FLogger.Debug(u"ProcessCorrectionCheck.end");
   return done;
 }
@@ -243,7 +159,7 @@ bool TDriver1Cst17::OpenShiftFN(const QString& device_id, const QString& cashier
   FLogger.Debug(u"OpenShiftFN");
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.OpenShiftFN(cashier, session, document); },
-      u"OpenShiftFN");
+      u"OpenShiftFN Error");
   FLogger.Debug(u"OpenShiftFN.end");
   return done;
 }
@@ -253,7 +169,7 @@ bool TDriver1Cst17::CloseShiftFN(const QString& device_id, const QString& cashie
   FLogger.Debug(u"CloseShiftFN");
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.CloseShiftFN(cashier, session, document); },
-      u"CloseShiftFN");
+      u"CloseShiftFN Error");
   FLogger.Debug(u"CloseShiftFN.end");
   return done;
 }
@@ -266,7 +182,7 @@ bool TDriver1Cst17::ReportCurrentStatusOfSettlements(const QString& device_id) {
   FLogger.Debug(u"ReportCurrentStatusOfSettlements");
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettelements(); },
-      u"ReportCurrentStatusOfSettlements");
+      u"ReportCurrentStatusOfSettlements Error");
   FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
   return done;
 }
@@ -276,7 +192,7 @@ bool TDriver1Cst22::OpenShift(const QString& device_id, const QString& input, QS
   FLogger.Debug(u"OpenShift");
   return OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.OpenShiftFN22(input, output, session, document); },
-      u"OpenShift");
+      u"OpenShift Error");
 }
 
 bool TDriver1Cst22::CloseShift(const QString& device_id, const QString& input, QString& output,
@@ -284,7 +200,7 @@ bool TDriver1Cst22::CloseShift(const QString& device_id, const QString& input, Q
   FLogger.Debug(u"CloseShift");
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.CloseShiftFN22(input, output, session, document); },
-      u"CloseShift");
+      u"CloseShift Error");
   FLogger.Debug(u"CloseShift.end");
   return done;
 }
@@ -308,7 +224,7 @@ bool TDriver1Cst22::ReportCurrentStatusOfSettlements(const QString& device_id, c
   FLogger.Debug(u"ReportCurrentStatusOfSettlements "_s + input);
   const bool done = OnDevice(
       device_id, true, [&](TDevice1C3& device) { device.ReportCurrentStatusOfSettelements22(input, output); },
-      u"ReportCurrentStatusOfSettlements");
+      u"ReportCurrentStatusOfSettlements Error");
   FLogger.Debug(u"ReportCurrentStatusOfSettlements.end");
   return done;
 }
@@ -316,7 +232,7 @@ bool TDriver1Cst22::ReportCurrentStatusOfSettlements(const QString& device_id, c
 bool TDriver1Cst22::GetDataKKT(const QString& device_id, QString& parameters) {
   FLogger.Debug(u"GetDataKKT "_s + device_id);
   const bool done = OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT22(parameters); }, u"GetDataKKT");
+      device_id, true, [&](TDevice1C3& device) { device.GetDataKKT22(parameters); }, u"GetDataKKT Error");
   if (done) FLogger.Debug(u"TableParametersKKT  "_s + parameters);
   return done;
 }
@@ -325,7 +241,8 @@ bool TDriver1Cst22::OperationFN(const QString& device_id, int32_t type, const QS
   FLogger.Debug(u"OperationFN");
   // The device's own answer, whether the register path ran, is not 1C's.
   const bool done = OnDevice(
-      device_id, true, [&](TDevice1C3& device) { device.OperationFN22(type, parameters); }, u"OperationFN");
+      device_id, true, [&](TDevice1C3& device) { device.OperationFN22(type, parameters); },
+      u"OperationFN Error");
   FLogger.Debug(u"OperationFN.end");
   return done;
 }
@@ -345,7 +262,7 @@ bool TDriver1Cst22::ProcessCorrectionCheck(const QString& device_id, const QStri
         fiscal_sign = output.FiscalSign;
         address_site_inspections = output.AddressSiteInspections;
       },
-      u"ProcessCorrectionCheck");
+      u"ProcessCorrectionCheck Error");
   FLogger.Debug(u"ProcessCorrectionCheck.end");
   return done;
 }

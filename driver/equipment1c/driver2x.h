@@ -7,12 +7,11 @@
 #include <QString>
 #include <memory>
 
-#include "driver/equipment1c/adapter_core.h"
-#include "driver/equipment1c/device1c.h"
+#include "driver/equipment1c/devices_adapter.h"
 
 namespace tillon::driver::onec {
 
-class TDriver1Cst17 : public AdapterCore {
+class TDriver1Cst17 : public DevicesAdapter {
  public:
   // Raises what creating the driver object raises.
   TDriver1Cst17() : TDriver1Cst17(21) {}
@@ -23,10 +22,6 @@ class TDriver1Cst17 : public AdapterCore {
   bool GetParameters(QString& parameters);
   bool SetParameter(const QString& name, const Variant& value);
   bool Open(QString& device_id);
-  bool Close(const QString& device_id);
-  bool DeviceTest(QString& description, QString& demo_mode);
-  bool GetAdditionalActions(QString& actions);
-  bool DoAdditionalAction(const QString& name);
   bool GetLineLength(const QString& device_id, int32_t& length);
   bool OpenCashDrawer(const QString& device_id, int32_t drawer);
   bool PrintXReport(const QString& device_id);
@@ -52,20 +47,6 @@ class TDriver1Cst17 : public AdapterCore {
  protected:
   explicit TDriver1Cst17(int bpo_version);
 
-  // Makes the device of `device_id` current, applying its settings; raises -9 and leaves the
-  // current device as it was for an identifier that names no open device.
-  TDevice1C3& SelectDevice(const QString& device_id);
-  // The common call: resets the last error when asked, selects the device, runs `work`; false
-  // and the last error when anything raises. `name` gives the error line "<name> Error".
-  template <class Work>
-  bool OnDevice(const QString& device_id, bool clear, Work&& work, QStringView name = {});
-  // A device with the adapter's settings that lives only for `work`.
-  template <class Work>
-  bool OnTemporaryDevice(Work&& work);
-
-  TDeviceParams17 FParams;
-  std::unique_ptr<TDevices1C> FDevices;
-  TDevice1C3* FDevice = nullptr;
   QString FLogFile;
 };
 

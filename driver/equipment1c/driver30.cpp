@@ -21,28 +21,12 @@ QString DownloadURL() {
 
 }  // namespace
 
-TDriver1Cst30::TDriver1Cst30() : AdapterCore(u"TDriver1Cst30"_s), FParams(TDeviceParams17::Defaults()) {
-  FDevices = std::make_unique<TDevices1C>(Fiskora_create());
-  FDevices->FBPOVersion = 32;
+TDriver1Cst30::TDriver1Cst30() : DevicesAdapter(u"TDriver1Cst30"_s, 32) {
+  FParams = TDeviceParams17::Defaults();
   FLogger.Debug(u"Create");
 }
 
 TDriver1Cst30::~TDriver1Cst30() = default;
-
-TDevice1C3& TDriver1Cst30::SelectDevice(const QString& device_id) {
-  TDevice1C3* device = FDevices->ItemByID(ParseDeviceID(device_id));
-  if (!device) RaiseError(kInvalidProperty, u"Устройство с таким ИДУстройства не подключено"_s);
-  if (FDevice && FDevice != device) FDevice->Disconnect();
-  FDevice = device;
-  device->ApplyDeviceParams();
-  return *device;
-}
-
-template <class Work>
-bool TDriver1Cst30::OnDevice(const QString& device_id, bool clear, Work&& work, QStringView error_line) {
-  if (clear) ClearError();
-  return Guarded([&] { work(SelectDevice(device_id)); }, error_line);
-}
 
 bool TDriver1Cst30::GetDescription(QString& description) {
   const QString version = FFormatVersion == 34 ? u"3.7"_s : u"3.2"_s;
@@ -91,75 +75,8 @@ bool TDriver1Cst30::SetParameter(const QString& name, const Variant& value) {
 bool TDriver1Cst30::Open(QString& device_id) {
   GlobalLogger().Debug(u"Open");
   FLogger.Debug(u"Open");
-  TDevice1C3& device = FDevices->Add();
   FParams.FormatVersion = FFormatVersion;
-  device.FParams = FParams;
-  const bool opened = Guarded([&] {
-    device.Open3();
-    device_id = QString::number(device.FID);
-    SelectDevice(device_id);
-  });
-  if (!opened) {
-    FLogger.Error(u"Open Error "_s + FResultDescription);
-    device_id.clear();
-    // The device that failed is freed and must not stay current; a failure before it was selected
-    // leaves the current device as it was, which its next call connects again.
-    if (FDevice == &device) FDevice = nullptr;
-    FDevices->Remove(device);
-  }
-  FLogger.Debug(u"Open.end");
-  return opened;
-}
-
-bool TDriver1Cst30::Close(const QString& device_id) {
-  return OnDevice(device_id, true, [&](TDevice1C3& device) {
-    device.Close();
-    FDevice = nullptr;
-    FDevices->Remove(device);
-  });
-}
-
-bool TDriver1Cst30::DeviceTest(QString& description, QString& demo_mode) {
-  (void)demo_mode;
-  FLogger.Debug(u"DeviceTest");
-  TDevice1C3& device = FDevices->Add();
-  device.FParams = FParams;
-  const bool passed = Guarded([&] { description = device.DeviceTest2(); });
-  if (!passed) description = ErrorText();
-  if (FDevice == &device) FDevice = nullptr;
-  FDevices->Remove(device);
-  return passed;
-}
-
-bool TDriver1Cst30::GetAdditionalActions(QString& actions) {
-  pugi::xml_document document;
-  pugi::xml_node root = document.append_child("Actions");
-  for (const auto& [name, caption] : {std::pair{u"TaxReport"_s, u"Отчет по налогам"_s},
-                                      std::pair{u"DepartmentReport"_s, u"Отчет по отделам"_s}}) {
-    pugi::xml_node action = root.append_child("Action");
-    SetAttribute(action, "Name", name);
-    SetAttribute(action, "Caption", caption);
-  }
-  actions = XmlText(document);
-  return true;
-}
-
-bool TDriver1Cst30::DoAdditionalAction(const QString& name) {
-  FLogger.Debug(u"DoAdditionalAction");
-  TDevice1C3& device = FDevices->Add();
-  device.FParams = FParams;
-  const bool done = Guarded([&] {
-    if (name != u"TaxReport" && name != u"DepartmentReport") return;
-    device.Open3();
-    if (name == u"TaxReport") {
-      device.PrintTaxReport();
-    } else {
-      device.PrintDepartmentReport();
-    }
-  });
-  if (FDevice == &device) FDevice = nullptr;
-  FDevices->Remove(device);
-  return done;
+  return OpenDevice(device_id, true);
 }
 
 bool TDriver1Cst30::GetDataKKT(const QString& device_id, QString& parameters) {

@@ -6,12 +6,11 @@
 #include <QString>
 #include <memory>
 
-#include "driver/equipment1c/adapter_core.h"
-#include "driver/equipment1c/device1c.h"
+#include "driver/equipment1c/devices_adapter.h"
 
 namespace tillon::driver::onec {
 
-class TDriver1Cst30 : public AdapterCore {
+class TDriver1Cst30 : public DevicesAdapter {
  public:
   // Raises what creating the driver object raises.
   TDriver1Cst30();
@@ -25,10 +24,6 @@ class TDriver1Cst30 : public AdapterCore {
   bool GetParameters(QString& parameters);
   bool SetParameter(const QString& name, const Variant& value);
   bool Open(QString& device_id);
-  bool Close(const QString& device_id);
-  bool DeviceTest(QString& description, QString& demo_mode);
-  bool GetAdditionalActions(QString& actions);
-  bool DoAdditionalAction(const QString& name);
   bool GetDataKKT(const QString& device_id, QString& parameters);
   bool OperationFN(const QString& device_id, int32_t type, const QString& parameters);
   bool OpenShift(const QString& device_id, const QString& input, QString& output);
@@ -48,18 +43,6 @@ class TDriver1Cst30 : public AdapterCore {
   bool RequestKM(const QString& device_id, const QString& request, QString& result);
   bool GetProcessingKMResult(const QString& device_id, QString& result, int32_t& status);
   bool ConfirmKM(const QString& device_id, const QString& guid, int32_t type);
-
- private:
-  // Makes the device of `device_id` current, applying its settings; raises -9 and leaves the
-  // current device as it was for an identifier that names no open device.
-  TDevice1C3& SelectDevice(const QString& device_id);
-  // Runs `work` on the selected device, clearing the last error first when asked.
-  template <class Work>
-  bool OnDevice(const QString& device_id, bool clear, Work&& work, QStringView error_line = {});
-
-  TDeviceParams17 FParams;
-  std::unique_ptr<TDevices1C> FDevices;
-  TDevice1C3* FDevice = nullptr;
 };
 
 }  // namespace tillon::driver::onec

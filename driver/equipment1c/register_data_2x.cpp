@@ -159,6 +159,38 @@ QString RegionalDateTime(DateTime value) {
   return value.Time() == DateTime() ? value.Format(u"dd.mm.yyyy") : value.Format(u"dd.mm.yyyy hh:nn:ss");
 }
 
+// What both forms of the register's data begin with, in this order.
+struct RegisterAttributes {
+  const QString &number, &serial;
+  bool fiscal;
+  const QString& document_number;
+  const DateTime& when;
+  const QString &drive, &organization, &vatin, &address;
+  int taxes;
+  const QString &ffd, &automatic;
+  int work;  // the work modes' bits
+};
+
+void SetRegisterAttributes(pugi::xml_node node, const RegisterAttributes& data) {
+  SetAttribute(node, "KKTNumber", data.number);
+  SetAttribute(node, "KKTSerialNumber", data.serial);
+  SetAttribute(node, "Fiscal", To1Cbool(data.fiscal));
+  SetAttribute(node, "DocumentNumber", data.document_number);
+  SetAttribute(node, "DateTime", RegionalDateTime(data.when));
+  SetAttribute(node, "FNSerialNumber", data.drive);
+  SetAttribute(node, "OrganizationName", data.organization);
+  SetAttribute(node, "VATIN", data.vatin);
+  SetAttribute(node, "AddressSettle", data.address);
+  SetAttribute(node, "TaxVariant", GetTaxVariant(data.taxes));
+  SetAttribute(node, "FFDVersionFN", data.ffd);
+  SetAttribute(node, "FFDVersionKKT", data.ffd);
+  SetAttribute(node, "AutomaticNumber", data.automatic);
+  SetAttribute(node, "OfflineMode", To1Cbool(Bit(data.work, 1)));
+  SetAttribute(node, "AutomaticMode", To1Cbool(Bit(data.work, 2)));
+  SetAttribute(node, "ServiceSign", To1Cbool(Bit(data.work, 3)));
+  SetAttribute(node, "BSOSign", To1Cbool(Bit(data.work, 4)));
+}
+
 }  // namespace
 
 void TDevice1C3::GetCurrentStatus2x(int32_t& check_number, int32_t& session_number, int32_t& session_state,
@@ -210,23 +242,8 @@ void TDevice1C3::GetDataKKT2x(QString& output) {
   const QString ffd = GetFFDVersion();
   pugi::xml_document document;
   pugi::xml_node node = document.append_child("Parameters");
-  SetAttribute(node, "KKTNumber", number);
-  SetAttribute(node, "KKTSerialNumber", serial);
-  SetAttribute(node, "Fiscal", To1Cbool(fiscal));
-  SetAttribute(node, "DocumentNumber", document_number);
-  SetAttribute(node, "DateTime", RegionalDateTime(when));
-  SetAttribute(node, "FNSerialNumber", drive);
-  SetAttribute(node, "OrganizationName", organization);
-  SetAttribute(node, "VATIN", vatin);
-  SetAttribute(node, "AddressSettle", address);
-  SetAttribute(node, "TaxVariant", GetTaxVariant(taxes));
-  SetAttribute(node, "FFDVersionFN", ffd);
-  SetAttribute(node, "FFDVersionKKT", ffd);
-  SetAttribute(node, "AutomaticNumber", automatic);
-  SetAttribute(node, "OfflineMode", To1Cbool(Bit(work, 1)));
-  SetAttribute(node, "AutomaticMode", To1Cbool(Bit(work, 2)));
-  SetAttribute(node, "ServiceSign", To1Cbool(Bit(work, 3)));
-  SetAttribute(node, "BSOSign", To1Cbool(Bit(work, 4)));
+  SetRegisterAttributes(node, {number, serial, fiscal, document_number, when, drive, organization, vatin,
+                               address, taxes, ffd, automatic, work});
   SetAttribute(node, "OFDOrganizationName", ofd);
   SetAttribute(node, "OFDVATIN", ofd_vatin);
   output = XmlText(document);
@@ -289,23 +306,8 @@ void TDevice1C3::GetDataKKT22(QString& output) {
   const QString document_number = QString::number(driver.Get(F::DocumentNumber));
   const DateTime when = driver.Get(F::Date).At(driver.Get(F::Time));
   const QString ffd = GetFFDVersion();
-  SetAttribute(node, "KKTNumber", number);
-  SetAttribute(node, "KKTSerialNumber", serial);
-  SetAttribute(node, "Fiscal", To1Cbool(fiscal));
-  SetAttribute(node, "DocumentNumber", document_number);
-  SetAttribute(node, "DateTime", RegionalDateTime(when));
-  SetAttribute(node, "FNSerialNumber", drive);
-  SetAttribute(node, "OrganizationName", organization);
-  SetAttribute(node, "VATIN", vatin);
-  SetAttribute(node, "AddressSettle", address);
-  SetAttribute(node, "TaxVariant", GetTaxVariant(taxes));
-  SetAttribute(node, "FFDVersionFN", ffd);
-  SetAttribute(node, "FFDVersionKKT", ffd);
-  SetAttribute(node, "AutomaticNumber", automatic);
-  SetAttribute(node, "OfflineMode", To1Cbool(Bit(work, 1)));
-  SetAttribute(node, "AutomaticMode", To1Cbool(Bit(work, 2)));
-  SetAttribute(node, "ServiceSign", To1Cbool(Bit(work, 3)));
-  SetAttribute(node, "BSOSign", To1Cbool(Bit(work, 4)));
+  SetRegisterAttributes(node, {number, serial, fiscal, document_number, when, drive, organization, vatin,
+                               address, taxes, ffd, automatic, work});
   SetAttribute(node, "DataEncryption", To1Cbool(Bit(work, 0)));
   SetAttribute(node, "CalcOnlineSign", To1Cbool(Bit(work, 5)));
   SetAttribute(node, "OFDOrganizationName", ofd);

@@ -50,6 +50,15 @@ TillHost::Json TillHost::Call(const std::string& object, const std::string& meth
   return ValueOf({{"on", object}, {"call", method}, {"args", args}});
 }
 
+TillHost::Json TillHost::Expect(const std::string& object, const std::string& method,
+                                const std::vector<Json>& args, const std::string& as) {
+  Json request = {{"on", object}, {"call", method}, {"args", args}};
+  if (!as.empty()) request["as"] = as;
+  const Json answer = Send(request);
+  EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
+  return answer;
+}
+
 int TillHost::Finish() {
   ended_ = true;
   process_.CloseInput();

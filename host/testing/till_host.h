@@ -34,6 +34,10 @@ class TillHost {
   Json Get(const std::string& object, const std::string& property);
   void Set(const std::string& object, const std::string& property, const Json& value);
   Json Call(const std::string& object, const std::string& method, const std::vector<Json>& args = {});
+  // The call, its result named `as` when one is given, that the test expects to go through: the
+  // whole answer, and a failure of the test, with the answer, when it does not.
+  Json Expect(const std::string& object, const std::string& method, const std::vector<Json>& args,
+              const std::string& as = {});
 
   // Ends the input, which releases every object, and returns the exit code.
   int Finish();

@@ -25,8 +25,6 @@ class UdpSocket {
   // StoppedError or SystemError.
   void SendTo(const Endpoint& receiver, QByteArrayView bytes, Deadline deadline = Deadline::Never(),
               std::stop_token stop = {});
-  // Sends to 255.255.255.255.
-  void Broadcast(uint16_t port, QByteArrayView bytes);
 
   // The next datagram, whole; nothing on time-out or stop.
   std::optional<Datagram> Receive(Deadline deadline, std::stop_token stop = {});

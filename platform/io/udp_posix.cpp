@@ -31,10 +31,6 @@ void UdpSocket::SendTo(const Endpoint& receiver, QByteArrayView bytes, Deadline 
   }
 }
 
-void UdpSocket::Broadcast(uint16_t port, QByteArrayView bytes) {
-  SendTo({u"255.255.255.255"_s, port}, bytes);
-}
-
 std::optional<Datagram> UdpSocket::Receive(Deadline deadline, std::stop_token stop) {
   const WaitLimit limit(deadline, std::move(stop));
   while (socket_.Await(Descriptor::Direction::kRead, limit)) {

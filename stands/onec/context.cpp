@@ -8,6 +8,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/enumerations.h"
@@ -16,6 +17,7 @@
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
+#include "stands/onec/xml_values.h"
 
 namespace tillon::onec {
 namespace {
@@ -700,6 +702,50 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
             160, u"CashierComponent", u"Тиллон5_Компонента",
             [](Self& self) { return self.stand_->Component(); },
             [](Self& self, const Variant& component) { self.stand_->SetComponent(component); }),
+        // The platform's folders and XML values, and the configuration's empty date and text of a
+        // value, as the EGAIS exchange asks for them.
+        Row::Method(200, u"CreateDirectory", u"СоздатьКаталог",
+                    [](Self&, const QString& path) {
+                      try {
+                        MakeFolders(Slashed(path));
+                      } catch (const Error&) {
+                        Raise(u"Ошибка создания каталога: " + path);
+                      }
+                    }),
+        Row::Method(201, u"XMLString", u"XMLСтрока",
+                    [](Self&, const Variant& value) { return XmlString(value); }),
+        Row::ReadOnly(202, u"XMLNodeType", u"ТипУзлаXML",
+                      [](Self&) { return NewEnumeration(u"ТипУзлаXML"); }),
+        Row::Method(204, u"EmptyDate", u"ПолучитьПустуюДату",
+                    [](Self&) { return Variant(DateTime::Make(1, 1, 1)); }),
+        Row::Method(205, u"ValueAsText", u"ВернутьЗначениеКакСтроку",
+                    [](Self&, const Variant& value) { return PresentationOf(value); }),
+        // A document requisite's value as the type of its code: 1 text, 2 number, 3 date, 4 Boolean
+        // ("true", "Да", "1" or a number other than 0); `otherwise` when it does not read.
+        Row::Method(206, u"TypedRequisite", u"ПолучитьТипизированноеЗначениеРеквизитаДокумента",
+                    [](Self&, const Variant& value, int type, const Variant& otherwise) {
+                      switch (type) {
+                        case 1: return Variant(value.IsEmpty() ? QString() : PresentationOf(value));
+                        case 2: return CommonNumber(value, otherwise);
+                        case 3: return value.IsDate() ? value : otherwise;
+                        case 4: {
+                          if (value.IsBool()) return value;
+                          if (value.IsNumber()) return Variant(value.ToCurrency() != Currency());
+                          const QString text = value.IsText() ? Trim(value.ToText()) : QString();
+                          return Variant(SameText(text, u"true") || SameText(text, u"Да") || text == u"1");
+                        }
+                        default: Raise(Format(u"Неизвестный тип реквизита: %d", type));
+                      }
+                    }),
+        // "1.2.3.4" as Версия, Подверсия, Релиз and Сборка; missing parts are 0.
+        Row::Method(207, u"VersionStructure", u"ПолучитьСтруктуруВерсия",
+                    [](Self&, const QString& version) {
+                      const QStringList parts = version.split(u'.');
+                      std::array<Variant, 4> numbers;
+                      for (size_t i = 0; i < numbers.size(); ++i)
+                        numbers[i] = i < size_t(parts.size()) ? parts[i].toInt() : 0;
+                      return Variant(Structure::Make(u"Версия, Подверсия, Релиз, Сборка"_s, numbers));
+                    }),
         // A check's end, also under an analog type of a check mode (655 of a prepayment check).
         // The main form's layout: the configuration's enumerations, the platform's enumerations of
         // the form, the pictures by resolution and the configuration's event log.

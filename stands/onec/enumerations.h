@@ -1,8 +1,8 @@
 // The platform's system enumerations that the configuration passes to its own functions
-// (КодировкаТекста, РежимДиалогаВопрос, КодВозвратаДиалога) and those of an ordinary form's
-// elements (ТипРамкиЭлементаУправления, ГраницаЭлементаУправления, Ориентация ...). A value knows its
-// enumeration and compares by its name, as 1C compares enumeration values; a name the enumeration lacks
-// raises.
+// (КодировкаТекста, РежимДиалогаВопрос, КодВозвратаДиалога, ТипУзлаXML) and those of an ordinary
+// form's elements (ТипРамкиЭлементаУправления, ГраницаЭлементаУправления, Ориентация ...). A value
+// knows its enumeration and compares by its name, as 1C compares enumeration values; a name the
+// enumeration lacks raises.
 #pragma once
 
 #include "stands/onec/values.h"

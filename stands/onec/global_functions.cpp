@@ -14,8 +14,8 @@ namespace {
 using Parameters = std::map<QString, QString>;
 
 Parameters ParseFormat(const QString& format) {
-  static const QStringList kKnown = {u"ЧЦ"_s,  u"ЧДЦ"_s, u"ЧРД"_s, u"ЧРГ"_s, u"ЧГ"_s, u"ЧН"_s,
-                                     u"ЧВН"_s, u"ДФ"_s,  u"ДЛФ"_s, u"ДП"_s,  u"БЛ"_s, u"БИ"_s};
+  static const QStringList kKnown = {u"ЧЦ"_s, u"ЧДЦ"_s, u"ЧРД"_s, u"ЧРГ"_s, u"ЧГ"_s, u"ЧН"_s, u"ЧВН"_s,
+                                     u"ДФ"_s, u"ДЛФ"_s, u"ДП"_s,  u"БЛ"_s,  u"БИ"_s, u"ЧО"_s};
   Parameters parameters;
   for (const QString& part : format.split(u';')) {
     if (Trim(part).isEmpty()) continue;
@@ -50,6 +50,8 @@ int IntParameter(const Parameters& parameters, const QString& name, int otherwis
 
 QString FormatNumber(const Variant& value, const Parameters& parameters) {
   const Currency number = value.ToCurrency();
+  if (IntParameter(parameters, u"ЧО"_s, 1) != 1)
+    Raise(u"Неверное значение параметра форматной строки: ЧО=" + Parameter(parameters, u"ЧО"_s));
   if (number == 0) return Parameter(parameters, u"ЧН"_s);
   const QString point = Parameter(parameters, u"ЧРД"_s, u","_s);
   const QChar decimal_point = point.isEmpty() ? u',' : point[0];
@@ -109,7 +111,14 @@ QString FormatMoment(const Variant& value, const Parameters& parameters) {
   if (moment == DateTime::Make(1, 1, 1) || moment == DateTime::Make(100, 1, 1)) {
     return Parameter(parameters, u"ДП"_s);
   }
-  if (parameters.contains(u"ДФ"_s)) return FormatDate(moment, Parameter(parameters, u"ДФ"_s));
+  if (parameters.contains(u"ДФ"_s)) {
+    // ДФ takes the Russian letters of the pattern too: д, М, г, Ч, ч, м, с.
+    QString pattern = Parameter(parameters, u"ДФ"_s);
+    constexpr std::pair<char16_t, char16_t> kLetters[] = {
+        {u'д', u'd'}, {u'М', u'M'}, {u'г', u'y'}, {u'Ч', u'H'}, {u'ч', u'h'}, {u'м', u'm'}, {u'с', u's'}};
+    for (const auto& [russian, latin] : kLetters) pattern.replace(QChar(russian), QChar(latin));
+    return FormatDate(moment, pattern);
+  }
   const QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
   if (kind == u"Д") return FormatDate(moment, u"dd.MM.yyyy"_s);
   if (kind == u"В") return FormatDate(moment, u"H:mm:ss"_s);

@@ -6,7 +6,8 @@
 namespace tillon::onec {
 
 // Формат: a value by a format string of "name=value" parameters split by ";". Numbers: ЧЦ, ЧДЦ, ЧРД,
-// ЧРГ, ЧГ, ЧН, ЧВН (zero gives the text of ЧН, else ""; "ЧГ=" or "ЧГ=0" groups nothing, else by
+// ЧРГ, ЧГ, ЧН, ЧВН, ЧО (its form 1, "-1.1", alone) (zero gives the text of ЧН, else ""; "ЧГ=" or "ЧГ=0"
+// groups nothing, else by
 // threes with a no-break space). Dates: ДФ, ДЛФ (Д, В, ДВ, ДД), ДП. Booleans: БЛ, БИ. A parameter
 // that it does not know raises, so that a misspelt one shows.
 QString FormatValue(const Variant& value, const QString& format);

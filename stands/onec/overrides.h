@@ -1,6 +1,7 @@
 // A stand object with some of its members answered by the test: what a configuration of its own
 // would do differently (the configuration's own functions, a form's other answers). Every other
-// member goes to the object itself.
+// member goes to the object itself. And the connection that hands such a global context to the
+// component.
 #pragma once
 
 #include <functional>
@@ -35,6 +36,22 @@ class Overrides final : public Dispatch {
   static constexpr DispId kOwn = -1000;
   Variant object_;
   std::map<QString, Function> own_;
+};
+
+// A connection as 1C passes it to an add-in, whose AppDispatch is `global`: the stand's global
+// context as the overrides change it.
+class ConnectionTo final : public Dispatch {
+ public:
+  explicit ConnectionTo(ObjectPtr global) : global_(std::move(global)) {}
+  std::optional<DispId> FindMember(QStringView name) override {
+    return SameText(name, u"AppDispatch") ? std::optional<DispId>(1) : std::nullopt;
+  }
+
+ protected:
+  CallResult DoInvoke(DispId, InvokeKind, Args) override { return Variant(global_); }
+
+ private:
+  ObjectPtr global_;
 };
 
 }  // namespace tillon::onec

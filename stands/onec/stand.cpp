@@ -5,11 +5,13 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/documents.h"
+#include "stands/onec/egais_module.h"
 #include "stands/onec/form_values.h"
 #include "stands/onec/main_form.h"
 #include "stands/onec/online_cash_module.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
+#include "stands/onec/xml_values.h"
 
 namespace tillon::onec {
 namespace {
@@ -118,6 +120,7 @@ void Stand::LoadShared(const Json& file) {
   ShareObject(u"Регистрация.ФормаЗапросКоличества"_s, NewQuantityForm(shared_from_this()));
   ShareObject(u"Регистрация.ФормаВыбораНомер1"_s, NewCheckChoiceForm(shared_from_this()));
   ShareObject(u"МенеджерОбъектов.МенеджерИндикаторов"_s, NewIndicatorManager(shared_from_this(), file));
+  if (file.contains("egais")) ShareObject(u"МодульЛогики.ЕГАИС"_s, NewEgaisModule(shared_from_this()));
   if (file.contains("online_cash"))
     ShareObject(u"МЛ.ОнлайнКассаУЗБ"_s, NewOnlineCashModule(shared_from_this(), file["online_cash"]));
   const Json handlers = file.value("handlers", Json::object());
@@ -204,6 +207,7 @@ Variant NewValue(QStringView type, Args arguments) {
     return std::make_shared<Uuid>(id);
   }
   if (auto value = NewFormValue(type, arguments)) return *value;
+  if (auto value = NewXmlOrTextValue(name, arguments)) return *value;
   Raise(Format(u"Тип не определен (%s)", type));
 }
 

@@ -268,6 +268,39 @@ bool RespreadPartlyPaid(Currency change, const Value& form) {
   return false;
 }
 
+// A return by number's payments as the shop returns them (способвозвратавидовоплаты): 1, the
+// original pay rows' sums spread over what is returned, less what was paid by goods; 2 and 3, the
+// cashier's sums, recounted, a single pay row taking the whole for 2. True when the payments are
+// to be recounted.
+bool SetReturnedPayments(const Value& data, const Value& form) {
+  const int32_t way = GenToInteger(data.Get(u"способвозвратавидовоплаты"));
+  if (way == 1) {
+    const Value total = form.Get(u"промежуточныйитог");
+    const Value first_sum = form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата");
+    Value rows = NewObject(u"массив");
+    Currency by_goods;
+    if (!Same(total, first_sum)) {
+      const Value kkm = data.Call(u"получитьккм", GenGetItem(form.Get(u"составчека"), 0).Get(u"номерлуккм"));
+      for (const Value row : kkm.Get(u"видыоплаты")) {
+        if (row.Get(u"потоварам").IsEmpty()) {
+          row.Set(u"сумма", row.Get(u"строкаво").Get(u"оригсуммавозврата"));
+          rows.Call(u"добавить", row);
+        } else {
+          by_goods = by_goods + Sum(row);
+        }
+      }
+      form.Get(u"функциискидки")
+          .Call(u"номализоватьсуммывколлкции", GenToFloat(total) - by_goods, ByRef(rows), u"Сумма");
+      for (const Value row : rows) row.Get(u"строкаво").Set(u"сумма", row.Get(u"сумма"));
+    }
+  } else if (way == 2 || way == 3) {
+    const Value pays = form.Get(u"видыоплаты");
+    if (GenToInteger(pays.Call(u"количество")) == 1 && way != 3)
+      GenGetItem(pays, 0).Set(u"сумма", form.Get(u"промежуточныйитог"));
+  }
+  return way == 2 || way == 3;
+}
+
 }  // namespace
 
 bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Currency& change,
@@ -314,35 +347,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
       Global().Call(u"интерфошибка", before == after ? 324 : 310);
     }
   }
-  if (GenToBoolean(form.Get(u"этовозвратпономеру"))) {
-    const int32_t way = GenToInteger(data.Get(u"способвозвратавидовоплаты"));
-    if (way == 1) {
-      const Value total = form.Get(u"промежуточныйитог");
-      const Value first_sum = form.Get(u"видыоплаты").Call(u"итог", u"ОригСуммаВозврата");
-      Value rows = NewObject(u"массив");
-      Currency by_goods;
-      if (!Same(total, first_sum)) {
-        const Value kkm =
-            data.Call(u"получитьккм", GenGetItem(form.Get(u"составчека"), 0).Get(u"номерлуккм"));
-        for (const Value row : kkm.Get(u"видыоплаты")) {
-          if (row.Get(u"потоварам").IsEmpty()) {
-            row.Set(u"сумма", row.Get(u"строкаво").Get(u"оригсуммавозврата"));
-            rows.Call(u"добавить", row);
-          } else {
-            by_goods = by_goods + Sum(row);
-          }
-        }
-        form.Get(u"функциискидки")
-            .Call(u"номализоватьсуммывколлкции", GenToFloat(total) - by_goods, ByRef(rows), u"Сумма");
-        for (const Value row : rows) row.Get(u"строкаво").Set(u"сумма", row.Get(u"сумма"));
-      }
-    } else if (way == 2 || way == 3) {
-      recount = true;
-      const Value pays = form.Get(u"видыоплаты");
-      if (GenToInteger(pays.Call(u"количество")) == 1 && way != 3)
-        GenGetItem(pays, 0).Set(u"сумма", form.Get(u"промежуточныйитог"));
-    }
-  }
+  if (GenToBoolean(form.Get(u"этовозвратпономеру")) && SetReturnedPayments(data, form)) recount = true;
 
   Value given;
   for (;;) {

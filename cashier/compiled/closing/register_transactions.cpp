@@ -64,6 +64,47 @@ bool IsServicesRegister(const Register& kkm) {
   return !services_kkm.IsEmpty() && GenToInteger(services_kkm.Get(u"номер")) == kkm.Number();
 }
 
+// The certificates sold or paid with: each as its kind's transaction and its own, the latter
+// saying whether a sale uses it up.
+void WriteCertificates(const Value& form, int32_t sign, const Value& number) {
+  for (const Value row : form.Get(u"сертификаты")) {
+    const Currency sum = GenToFloat(row.Get(u"сумма"));
+    if (sum == Currency(0)) continue;
+    const Value kind = row.Get(u"видсертификата");
+    const Value certificate = row.Get(u"сертификат");
+    int32_t used_up = 0;
+    if (GenToBoolean(form.Get(u"типчека_продажа")) && !GenToBoolean(kind.Get(u"негасимый")) &&
+        !certificate.IsEmpty()) {
+      const Currency rest = GenToFloat(certificate.Get(u"остаток"));
+      used_up = rest <= sum || !GenToBoolean(kind.Get(u"возможнонеполноесписывание"));
+    }
+    WriteTemporary({TransactionType::kCertificateKind, kind.Get(u"номервидаоплаты"), row.Get(u"код122"),
+                    row.Get(u"номинал"), row.Get(u"кодвидасертификата"), sum * sign, number});
+    WriteTemporary(
+        {TransactionType::kCertificate, 0, row.Get(u"кодсертификата"), 0, used_up, sum * sign, number});
+  }
+}
+
+// The advance that pay row `pay` of register `k` offsets with `paid`, when the row names one: its
+// use and what is left of it, and the same as a prepayment's when it came from another check's
+// prepayment.
+void WriteAdvanceOffset(const Value& form, const Value& k, const Value& pay, Currency paid, int32_t sign,
+                        const Value& number) {
+  const Value id = pay.Get(u"строкаво").Get(u"идентификатор");
+  if (GenIsBlankString(GenString(id))) return;
+  const Value advance = form.Call(u"получитьавансовыйплатеж", id);
+  if (advance.IsEmpty()) return;
+  const Currency rest = GenString(advance.Get(u"идентификаторпредоплаты")) == u"order"
+                            ? Currency(0)
+                            : GenToFloat(advance.Get(u"остаток")) - GenToFloat(advance.Get(u"сумма")) * sign;
+  const Value used = -(paid * sign);
+  WriteTemporary(
+      {TransactionType::kAdvance, advance.Get(u"источникаванса"), Trimmed(id), 0, used, rest, number});
+  if (GenToInteger(advance.Get(u"источникаванса")) == 2 &&
+      !GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", k.Get(u"идентификаторпредоплаты"), id)))
+    WriteTemporary({TransactionType::kPrepayment, 1, Trimmed(id), 0, used, rest, number});
+}
+
 }  // namespace
 
 void WriteTemporary(const TemporaryTransaction& t) {
@@ -90,22 +131,7 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
     WriteTemporary({TransactionType::kPayCard, 0, pay_card.Get(u"код"),
                     GenToFloat(pay_card.Get(u"кредит")) + changes, 0, changes, number});
   }
-  for (const Value row : form.Get(u"сертификаты")) {
-    const Currency sum = GenToFloat(row.Get(u"сумма"));
-    if (sum == Currency(0)) continue;
-    const Value kind = row.Get(u"видсертификата");
-    const Value certificate = row.Get(u"сертификат");
-    int32_t used_up = 0;
-    if (GenToBoolean(form.Get(u"типчека_продажа")) && !GenToBoolean(kind.Get(u"негасимый")) &&
-        !certificate.IsEmpty()) {
-      const Currency rest = GenToFloat(certificate.Get(u"остаток"));
-      used_up = rest <= sum || !GenToBoolean(kind.Get(u"возможнонеполноесписывание"));
-    }
-    WriteTemporary({TransactionType::kCertificateKind, kind.Get(u"номервидаоплаты"), row.Get(u"код122"),
-                    row.Get(u"номинал"), row.Get(u"кодвидасертификата"), sum * sign, number});
-    WriteTemporary(
-        {TransactionType::kCertificate, 0, row.Get(u"кодсертификата"), 0, used_up, sum * sign, number});
-  }
+  WriteCertificates(form, sign, number);
 
   const Value card_sum = (GenToFloat(k.Get(u"сумма")) - GenToFloat(k.Get(u"суммаскидки"))) * sign;
   const auto card_taken = [&](const Value& state) {
@@ -165,20 +191,7 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
         WriteTemporary({TransactionType::kPaymentCardData, 0, Format1C(pay.Get(u"способоплаты"), u"ЧГ="), 7,
                         cache.Get(u"видоплаты"), signed_paid, number});
       if (advances.IsEmpty() || GenToInteger(advances.Call(u"количество")) == 0) continue;
-      const Value id = pay.Get(u"строкаво").Get(u"идентификатор");
-      if (GenIsBlankString(GenString(id))) continue;
-      const Value advance = form.Call(u"получитьавансовыйплатеж", id);
-      if (advance.IsEmpty()) continue;
-      const Currency rest =
-          GenString(advance.Get(u"идентификаторпредоплаты")) == u"order"
-              ? Currency(0)
-              : GenToFloat(advance.Get(u"остаток")) - GenToFloat(advance.Get(u"сумма")) * sign;
-      const Value used = -(paid * sign);
-      WriteTemporary(
-          {TransactionType::kAdvance, advance.Get(u"источникаванса"), Trimmed(id), 0, used, rest, number});
-      if (GenToInteger(advance.Get(u"источникаванса")) == 2 &&
-          !GenToBoolean(AppDispatch().Call(u"СравнитьДваЗначения", k.Get(u"идентификаторпредоплаты"), id)))
-        WriteTemporary({TransactionType::kPrepayment, 1, Trimmed(id), 0, used, rest, number});
+      WriteAdvanceOffset(form, k, pay, paid, sign, number);
     }
   }
 

@@ -145,6 +145,7 @@ void ShowLanguageMessage(int32_t number, const Value& p1, const Value& p2, const
 
 void ReportProcessingError(const Value& number, QStringView method_text, const QString& message,
                            const DeviceKind& kind) {
+  if (kind.report) return kind.report(number, method_text, message);
   ShowLanguageMessage(kind.error_message, number, method_text.toString(), message);
 }
 

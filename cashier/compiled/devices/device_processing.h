@@ -13,18 +13,26 @@
 
 namespace tillon::cashier {
 
-// A kind of device: its folder, its processing cache and the message that reports a failed call.
+// A scanner's failed call, in the scanners' own text: "Ошибка сканера №…".
+void ReportScannerError(const Value& number, QStringView method_text, const QString& message);
+
+// A kind of device: its folder, its processing cache, the message that reports a failed call (or
+// the kind's own report) and the member that its processing knows a device by.
 struct DeviceKind {
   QStringView folder;  // "FPrinters\\": the separator as the configuration writes it
   ProcessingCache ModuleVariants::*cache;
   int32_t error_message;
+  void (*report)(const Value& number, QStringView method_text, const QString& message) = nullptr;
+  QStringView number_member = u"номерлу";
 };
 
 inline constexpr DeviceKind kFiscalRegisters{u"FPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kSecondaryRegisters{u"SPrinters\\", &ModuleVariants::kkmprocessings, 251};
 inline constexpr DeviceKind kScales{u"Scales\\", &ModuleVariants::scaleprocessings, 336};
-// Scanners report a failed call in a text of their own, not a numbered message.
-inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0};
+// Scanners report a failed call in a text of their own, not a numbered message, and are known to
+// their processing by their номер.
+inline constexpr DeviceKind kScanners{u"Scanners\\", &ModuleVariants::scannerprocessings, 0,
+                                      &ReportScannerError, u"номер"};
 // Verification methods are cached by their processing's name and report in texts of their own.
 inline constexpr DeviceKind kVerification{u"Verification\\", &ModuleVariants::verificationprocessings, 0};
 // Video control loads one processing at a time, a module variable of its own: it has no cache.
@@ -103,14 +111,14 @@ class DeviceCall {
   const Value& Processing() const { return processing_; }
   const Register& Device() const { return device_; }
 
-  // Calls the processing's `method` with the device's номерлу first and converts the answer to R.
-  // What the call or the conversion raises is reported as message 251 with `method_text` and gives
-  // nothing.
+  // Calls the processing's `method` with the device's номерлу (or the kind's own member) first and
+  // converts the answer to R. What the call or the conversion raises is reported as message 251
+  // (or the kind's own report) with `method_text` and gives nothing.
   template <class R, class... Arguments>
   std::optional<R> Call(QStringView method, QStringView method_text, Arguments&&... arguments) const {
     try {
-      return Convert<R>(
-          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+      return Convert<R>(processing_.Call(method, device_.value().Get(kind_->number_member),
+                                         std::forward<Arguments>(arguments)...));
     } catch (const Error& error) {
       ReportProcessingError(device_.value().Get(u"номер"), method_text, error.Message(), *kind_);
       return std::nullopt;
@@ -120,8 +128,8 @@ class DeviceCall {
   template <class R, class... Arguments>
   std::optional<R> CallSilently(QStringView method, Arguments&&... arguments) const {
     try {
-      return Convert<R>(
-          processing_.Call(method, device_.DeviceNumber(), std::forward<Arguments>(arguments)...));
+      return Convert<R>(processing_.Call(method, device_.value().Get(kind_->number_member),
+                                         std::forward<Arguments>(arguments)...));
     } catch (const Error&) {
       return std::nullopt;
     }

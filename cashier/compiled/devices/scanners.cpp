@@ -1,35 +1,10 @@
 #include "cashier/compiled/devices/scanners.h"
 
 namespace tillon::cashier {
-namespace {
-
 void ReportScannerError(const Value& number, QStringView method_text, const QString& message) {
   AppDispatch().Call(u"интерфошибка",
                      получитьописаниеошибкиисполнения(number, method_text.toString(), message));
 }
-
-// The scanner's processing and a guarded call with the scanner's номер first.
-struct ScannerCall {
-  Register scanner;
-  Value form;
-
-  static std::optional<ScannerCall> Find(const Register& scanner) {
-    Value form = FindProcessing(kScanners, scanner.Key(), scanner.Number());
-    if (form.IsEmpty()) return std::nullopt;
-    return ScannerCall{scanner, std::move(form)};
-  }
-  template <class... Arguments>
-  std::optional<Value> Call(QStringView method, QStringView method_text, Arguments&&... arguments) const {
-    try {
-      return form.Call(method, scanner.value().Get(u"номер"), std::forward<Arguments>(arguments)...);
-    } catch (const Error& error) {
-      ReportScannerError(scanner.value().Get(u"номер"), method_text, error.Message());
-      return std::nullopt;
-    }
-  }
-};
-
-}  // namespace
 
 QString получитьописаниеошибкиисполнения(const Value& number, const Value& method, const Value& description) {
   QString text = u"Ошибка сканера №%п1% при вызове метода \"%п2%\":"_s + GenChar(10) + u"%п3%";
@@ -87,10 +62,10 @@ Value scanner_done(int32_t position, const Value& list_argument) {
 }
 
 QString scanner_geterrortext_стр(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
   try {
-    const QString text = GenString(device->form.Call(u"получитьописаниеошибки"));
+    const QString text = GenString(device->Processing().Call(u"получитьописаниеошибки"));
     if (show) {
       AppDispatch().Call(
           u"интерфошибка",
@@ -105,9 +80,9 @@ QString scanner_geterrortext_стр(const Register& scanner, bool show) {
 }
 
 bool scanner_connect_бул(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return false;
-  const std::optional<Value> answer = device->Call(u"подключиться", u"Подключиться");
+  const std::optional<Value> answer = device->Call<Value>(u"подключиться", u"Подключиться");
   if (!answer) {
     scanner.value().Set(u"текстошибки", u"Ошибка при выполнении функции \"Подключиться\""_s);
     return false;
@@ -118,9 +93,9 @@ bool scanner_connect_бул(const Register& scanner, bool show) {
 }
 
 bool scanner_disconnect_бул(const Register& scanner, bool show) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return false;
-  const std::optional<Value> answer = device->Call(u"отключиться", u"Отключиться");
+  const std::optional<Value> answer = device->Call<Value>(u"отключиться", u"Отключиться");
   if (!answer) return false;
   const bool disconnected = GenToBoolean(*answer);
   if (!disconnected && show) scanner_geterrortext_стр(scanner, true);
@@ -128,24 +103,24 @@ bool scanner_disconnect_бул(const Register& scanner, bool show) {
 }
 
 Value scanner_getparam(const Register& scanner, QString& name_out) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
-  return device->Call(u"получитьпараметр", u"ПолучитьПараметр", ByRef(name_out)).value_or(Value());
+  return device->Call<Value>(u"получитьпараметр", u"ПолучитьПараметр", ByRef(name_out)).value_or(Value());
 }
 
 void scanner_setparam(const Register& scanner, const QString& name, const Value& value) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return;
   QString name_copy = name;
   Value value_copy = value;
-  device->Call(u"установитьпараметр", u"УстановитьПараметр", ByRef(name_copy), ByRef(value_copy));
+  device->Call<Value>(u"установитьпараметр", u"УстановитьПараметр", ByRef(name_copy), ByRef(value_copy));
 }
 
 Value scanner_getdriverinfo(const Register& scanner) {
-  const auto device = ScannerCall::Find(scanner);
+  const auto device = DeviceCall::Find(scanner, kScanners);
   if (!device) return {};
   try {
-    return device->form.Call(u"получитьинформациюодрайвере", scanner.value().Get(u"номер"));
+    return device->Processing().Call(u"получитьинформациюодрайвере", scanner.value().Get(u"номер"));
   } catch (const Error&) {
     const Value info = AppDispatch().Call(u"получитьструктуруинформацииодрайвере");
     const QString type = scanner.DeviceType();

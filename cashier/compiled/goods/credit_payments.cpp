@@ -18,11 +18,6 @@ bool HasLines(const Value& form) { return Count(form.Get(u"составчека"
 constexpr int32_t kMode = static_cast<int32_t>(CheckMode::kCreditPayment);
 constexpr int32_t kCredit = static_cast<int32_t>(TransactionType::kCreditPayment);
 
-bool Reported(const Value& line) {
-  const int32_t kind = GenToInteger(line.Get(u"тип"));
-  return kind != 2 && kind != 4 && kind != 12;
-}
-
 // Loads the credit check's goods into the open check and settles the discounts for the payment.
 // False when nothing is left to pay; the cashier has been told.
 bool LoadCredit(Value check, const QString& identifier, const Value& form) {
@@ -101,13 +96,7 @@ bool loanpayment(QString identifier, const Value& form) {
     form.Call(u"открытьчек", true, true);
     return false;
   }
-  vc_opencheck(true, data.Get(u"номерчека"), first.Get(u"номерчека"), false, 0);
-  for (const Value line : form.Get(u"составчека"))
-    if (Reported(line))
-      vc_addbuy(0, line.Get(u"количествосостава"), line.Get(u"ценасостава"), line.Get(u"суммапокупкисостава"),
-                line.Get(u"штрихкод"), 0);
-  sendtosaledisplay(8, NewObject(u"структура", u"ПромежуточныйИтог"_s, form.Get(u"промежуточныйитог")));
-  ResetForm(form);
+  ShowLoadedCheck(data, first, form);
   return true;
 }
 

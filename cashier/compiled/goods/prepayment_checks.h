@@ -39,6 +39,11 @@ std::optional<QrTransaction> TransactionOfFiscalQr(const QString& identifier, co
 bool TakeIdentifierOfFiscalQr(QString& identifier, const Value& form, TransactionType type,
                               const QrRefusals& refusals);
 
+// A check loaded from the transactions of an earlier one (whose first transaction is `first`) told
+// to the video control, line by line but for the kinds it does not show, and to the customer's
+// display with its subtotal; the form is reset for the cashier.
+void ShowLoadedCheck(const Value& data, const Value& first, const Value& form);
+
 // One read of the shared transaction table, asked again while the base answers -1. False when it
 // answered anything else but 0.
 template <class Read>

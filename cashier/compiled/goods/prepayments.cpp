@@ -234,6 +234,11 @@ bool prepaymentshipment(QString identifier, const Value& form) {
     form.Call(u"открытьчек", true, true);
     return false;
   }
+  ShowLoadedCheck(data, first, form);
+  return true;
+}
+
+void ShowLoadedCheck(const Value& data, const Value& first, const Value& form) {
   vc_opencheck(true, data.Get(u"номерчека"), first.Get(u"номерчека"), false, 0);
   for (const Value line : form.Get(u"составчека"))
     if (Reported(line))
@@ -241,7 +246,6 @@ bool prepaymentshipment(QString identifier, const Value& form) {
                 line.Get(u"штрихкод"), 0);
   sendtosaledisplay(8, NewObject(u"структура", u"ПромежуточныйИтог"_s, form.Get(u"промежуточныйитог")));
   ResetForm(form);
-  return true;
 }
 
 bool TakeIdentifierOfFiscalQr(QString& identifier, const Value& form, TransactionType type,

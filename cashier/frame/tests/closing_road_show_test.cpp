@@ -107,11 +107,7 @@ class SaleRoad : public testing::Test {
   static std::string Kkm(int number) { return "kkm" + std::to_string(number); }
 
   Json Till(const std::string& method, const std::vector<Json>& args, const std::string& as = {}) {
-    Json request = {{"on", "till"}, {"call", method}, {"args", args}};
-    if (!as.empty()) request["as"] = as;
-    const Json answer = host_.Send(request);
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer;
+    return host_.Expect("till", method, args, as);
   }
 
   // A goods line of the check on register 1, printed on its paper as the lines of a check are.

@@ -22,9 +22,7 @@ class FiscalRegisterShow : public testing::Test {
   }
 
   Json Till(const std::string& method, const std::vector<Json>& args) {
-    const Json answer = host_.Send({{"on", "till"}, {"call", method}, {"args", args}});
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer;
+    return host_.Expect("till", method, args);
   }
   void Init(int row, const std::string& as) {
     host_.Send(

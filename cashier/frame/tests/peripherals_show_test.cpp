@@ -24,11 +24,7 @@ class PeripheralsShow : public testing::Test {
   }
 
   Json Till(const std::string& method, const std::vector<Json>& args, const std::string& as = {}) {
-    Json request = {{"on", "till"}, {"call", method}, {"args", args}};
-    if (!as.empty()) request["as"] = as;
-    const Json answer = host_.Send(request);
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer;
+    return host_.Expect("till", method, args, as);
   }
   void Shared(const std::string& name, const std::string& as) {
     host_.Send({{"on", "manager"}, {"call", "получитьобщийобъект"}, {"args", {name}}, {"as", as}});

@@ -39,11 +39,7 @@ class ReceiptShow : public testing::Test {
   }
 
   Json Till(const std::string& method, const std::vector<Json>& args, const std::string& as = {}) {
-    Json request = {{"on", "till"}, {"call", method}, {"args", args}};
-    if (!as.empty()) request["as"] = as;
-    const Json answer = host_.Send(request);
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer;
+    return host_.Expect("till", method, args, as);
   }
   // A goods line of the check, made in 1C.
   void Line(const std::string& as, int kind, int number, const std::string& sum, const Json& taxes) {

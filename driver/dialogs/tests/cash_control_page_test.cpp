@@ -18,13 +18,9 @@ namespace {
 
 namespace fk = fiskora;
 
-class CashControlPage : public testing::Test {
+class CashControlPage : public SettingsDialogTest {
  protected:
-  CashControlPage() {
-    qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF");
-    driver_.Set(fk::ParamsPageIndex, 1);
-  }
-  ~CashControlPage() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+  CashControlPage() { driver_.Set(fk::ParamsPageIndex, 1); }
 
   TCashParams Stored() const {
     TCashParams params;
@@ -33,10 +29,7 @@ class CashControlPage : public testing::Test {
     return params;
   }
 
-  const QString folder_ = UseOwnDriverModule();
   const QString file_ = folder_ + u"CashControl.cfg"_s;
-  ui::DialogDriver user_;
-  IFiskora49 driver_ = Fiskora_create();
 };
 
 void Select(ui::Window& dialog, int row) {

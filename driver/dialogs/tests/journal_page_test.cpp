@@ -12,23 +12,15 @@ namespace {
 
 namespace fk = fiskora;
 
-class JournalPage : public testing::Test {
+class JournalPage : public SettingsDialogTest {
  protected:
-  JournalPage() {
-    qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF");
-    driver_.Set(fk::ParamsPageIndex, 15);
-  }
-  ~JournalPage() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+  JournalPage() { driver_.Set(fk::ParamsPageIndex, 15); }
 
   TDBReceiptFileParams Stored() const {
     TDBReceiptFileParams params;
     params.Load(folder_);
     return params;
   }
-
-  const QString folder_ = UseOwnDriverModule();
-  ui::DialogDriver user_;
-  IFiskora49 driver_ = Fiskora_create();
 };
 
 TEST_F(JournalPage, OkStoresTheSettingsAndMakesTheLastLevelOfEachFolder) {

@@ -17,15 +17,9 @@ namespace {
 
 namespace fk = fiskora;
 
-class OnlineServicePages : public testing::Test {
+class OnlineServicePages : public SettingsDialogTest {
  protected:
-  OnlineServicePages() { qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF"); }
-  ~OnlineServicePages() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
-
-  const QString folder_ = UseOwnDriverModule();
   const TLogger logger_{u"test"_s};
-  ui::DialogDriver user_;
-  IFiskora49 driver_ = Fiskora_create();
 };
 
 TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys) {

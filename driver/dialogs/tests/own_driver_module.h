@@ -6,10 +6,14 @@
 
 #include <QFile>
 
+#include <gtest/gtest.h>
+
+#include "driver/automation/fiskora49_members.h"
 #include "platform/automation/com_server.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
 
 namespace tillon::driver {
 
@@ -27,5 +31,17 @@ inline QString UseOwnDriverModule() {
   }
   return folder;
 }
+
+// A test of the settings dialog on a driver of the test's own module copy. "OK" writes the
+// cash-control sets too, whose passwords are kept under the installation's key: the test sets one.
+class SettingsDialogTest : public testing::Test {
+ protected:
+  SettingsDialogTest() { qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF"); }
+  ~SettingsDialogTest() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+
+  const QString folder_ = UseOwnDriverModule();
+  ui::DialogDriver user_;
+  IFiskora49 driver_ = Fiskora_create();
+};
 
 }  // namespace tillon::driver

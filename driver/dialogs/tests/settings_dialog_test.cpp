@@ -26,16 +26,7 @@ QWidget* NextTabStop(QWidget& from) {
   return nullptr;
 }
 
-class SettingsDialog : public testing::Test {
- protected:
-  // "OK" writes the cash-control sets too, whose passwords are kept under the installation's key.
-  SettingsDialog() { qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF"); }
-  ~SettingsDialog() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
-
-  const QString module_folder_ = UseOwnDriverModule();
-  ui::DialogDriver user_;
-  IFiskora49 driver_ = Fiskora_create();
-};
+using SettingsDialog = SettingsDialogTest;
 
 TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
   driver_.Set(fk::ParamsPageIndex, 3);
@@ -114,7 +105,7 @@ TEST_F(SettingsDialog, OkWritesEveryPageAndSavesThemForTheNextProcess) {
 
   TillHost next;
   next.New("Addin.Fiskora", "d");
-  EXPECT_TRUE(FileExists(module_folder_ + u"Timeouts.cfg"_s));
+  EXPECT_TRUE(FileExists(folder_ + u"Timeouts.cfg"_s));
   const std::vector<std::pair<std::string, TillHost::Json>> stored = {
       {"LogOn", true},           {"LogMaxFileSize", 7},        {"LockTimeout", 1500},
       {"CommandRetryCount", 4},  {"TimeoutsUsing", 1},         {"FeedAfterCut", true},

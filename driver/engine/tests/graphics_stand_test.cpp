@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <optional>
 #include "driver/engine/fiscal_printer.h"
+
 #include "platform/core/clock.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
@@ -36,13 +38,16 @@ class GraphicsOnStand : public ::testing::Test {
         [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.PictureRows(); });
   }
 
+  // A test's own clock, made by the test; it outlives the stand, whose threads read it until they
+  // are joined.
+  std::optional<ManualClock> clock_;
   stand::RegisterStand stand_;
   TFiscalPrinter printer;
 };
 
 TEST_F(GraphicsOnStand, Code128OfEachSetIsReadFromTheTapeByEveryPrint) {
   ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
-  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  clock_.emplace(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   printer.GetPrinterModel().SetParamValue(MaxLineCount512, Variant(int32_t{1200}));
   struct Case {
@@ -133,7 +138,7 @@ class BarcodesOnStand : public GraphicsOnStand {
 
 TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
   ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
-  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  clock_.emplace(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   const QString text = u"t=20261228T0907&s=150.50&fn=9999078900012345&i=7&fp=3000000000&n=3"_s;
   struct Case {
@@ -172,7 +177,7 @@ TEST_F(BarcodesOnStand, AQRCodeDrawnByTheDriverIsReadFromTheTapeByEachPrint) {
 
 TEST_F(BarcodesOnStand, TheRegistersOwnBarcodesAreReadFromTheTape) {
   ASSERT_FALSE(QStandardPaths::findExecutable(u"zbarimg"_s).isEmpty()) << "zbarimg is in packages.txt";
-  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  clock_.emplace(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   SetCaps(false, false, true);
 

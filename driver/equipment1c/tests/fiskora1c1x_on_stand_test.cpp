@@ -2,7 +2,7 @@
 // register stand on TCP; 1.0 takes its settings in a values array of the 1C stand.
 #include <gmock/gmock.h>
 
-#include "host/testing/till_host.h"
+#include "driver/equipment1c/tests/driver_on_stand.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
@@ -10,20 +10,11 @@
 namespace tillon {
 namespace {
 
-using Json = TillHost::Json;
+using Json = DriverOnStand::Json;
 using ::testing::HasSubstr;
 
-class Fiskora1C1xOnStand : public ::testing::Test {
+class Fiskora1C1xOnStand : public DriverOnStand {
  protected:
-  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
-    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
-    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
-    return {answer.value("value", Json()), answer.value("args", Json::array())};
-  }
-  std::string LastError() {
-    const auto [code, args] = Call("ПолучитьОшибку", {""});
-    return code.dump() + " " + args[0].get<std::string>();
-  }
   // 1C's values array of interface 1.0: port, speed, passwords, time-out, serial, four rates, the
   // shift flag, the log flag, two payment names, the logo, then the link.
   void MakeValuesArray(const std::string& user_password = "1") {
@@ -39,13 +30,6 @@ class Fiskora1C1xOnStand : public ::testing::Test {
       ASSERT_EQ(added.value("ok", false), true) << added.dump();
     }
   }
-  template <class Action>
-  auto On(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
-
-  stand::RegisterStand stand_;
-  TillHost host_;
 };
 
 TEST_F(Fiskora1C1xOnStand, Interface10OpensByItsValuesArrayAndSellsAtTwoRates) {

@@ -2,15 +2,14 @@
 // the register stand on TCP.
 #include <gmock/gmock.h>
 
-#include "host/testing/till_host.h"
-#include "platform/io/process.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
+#include <regex>
+
+#include "driver/equipment1c/tests/driver_on_stand.h"
 
 namespace tillon {
 namespace {
 
-using Json = TillHost::Json;
+using Json = DriverOnStand::Json;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -50,58 +49,34 @@ constexpr char kMixedVatSale21[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 constexpr char kCashier[] =
     R"(<InputParameters><Parameters CashierName="Иванова" CashierVATIN="770000000001"/></InputParameters>)";
 
-void ExpectWellFormed(const std::string& xml) {
-  ChildProcess lint(u"xmllint"_s, {u"--noout"_s, u"-"_s});
-  lint.Write(QByteArray::fromStdString(xml));
-  lint.CloseInput();
-  const QByteArray errors = lint.ReadAllErrors();
-  EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml;
+// The names of the attributes of the register data's one node, in their order.
+std::vector<std::string> AttributeNames(const std::string& xml) {
+  std::vector<std::string> names;
+  const std::regex attribute(R"(\s(\w+)=")");
+  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), attribute); it != std::sregex_iterator(); ++it)
+    names.push_back((*it)[1]);
+  names.erase(names.begin(), std::find(names.begin(), names.end(), "KKTNumber"));
+  return names;
 }
 
-int Receipts(const stand::FiscalRegister& device) {
-  return static_cast<int>(std::count_if(device.DriveDocuments().begin(), device.DriveDocuments().end(),
-                                        [](const auto& document) { return document.type == 3; }));
+// What both interfaces' register data begin with.
+const std::vector<std::string> kRegisterDataNames = {
+    "KKTNumber",      "KKTSerialNumber",  "Fiscal",          "DocumentNumber", "DateTime",
+    "FNSerialNumber", "OrganizationName", "VATIN",           "AddressSettle",  "TaxVariant",
+    "FFDVersionFN",   "FFDVersionKKT",    "AutomaticNumber", "OfflineMode",    "AutomaticMode",
+    "ServiceSign",    "BSOSign"};
+
+std::vector<std::string> RegisterDataNames(std::initializer_list<std::string> rest) {
+  std::vector<std::string> names = kRegisterDataNames;
+  names.insert(names.end(), rest);
+  return names;
 }
 
 bool Has(const auto& tags, uint16_t tag) {
   return std::any_of(tags.begin(), tags.end(), [&](const auto& item) { return item.tag == tag; });
 }
 
-class Fiskora1C2xOnStand : public ::testing::Test {
- protected:
-  void Attach(const char* prog_id) {
-    host_.Attach(prog_id, "kkt");
-    Param("ConnectionType", 6);
-    Param("IPAddress", "127.0.0.1");
-    Param("TCPPort", stand_.ServeTcp());
-    Param("Timeout", 2000);
-    Param("AdminPassword", 30);
-  }
-  void Param(const std::string& name, const Json& value) {
-    ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true);
-  }
-  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
-    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
-    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
-    return {answer.value("value", Json()), answer.value("args", Json::array())};
-  }
-  std::string LastError() {
-    const auto [code, args] = Call("ПолучитьОшибку", {""});
-    return code.dump() + " " + args[0].get<std::string>();
-  }
-  std::string Open() {
-    const auto [done, args] = Call("Подключить", {""});
-    EXPECT_EQ(done, true) << LastError();
-    return args[0].get<std::string>();
-  }
-  template <class Action>
-  auto On(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
-
-  stand::RegisterStand stand_;
-  TillHost host_;
-};
+using Fiskora1C2xOnStand = DriverOnStand;
 
 TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
   Attach("AddIn.Fiskora1C22");
@@ -326,6 +301,9 @@ TEST_F(Fiskora1C2xOnStand, Interface22StatusDataAndCorrection) {
   ExpectWellFormed(data[1].get<std::string>());
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(Fiscal="true")"));
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(AutomaticNumber="")"));
+  EXPECT_EQ(AttributeNames(data[1].get<std::string>()),
+            RegisterDataNames({"DataEncryption", "CalcOnlineSign", "OFDOrganizationName", "OFDVATIN",
+                               "FNSWebSite", "SenderEmail", "PlaceSettle", "SignOfAgent"}));
 
   const char correction[] = R"(<CheckCorrectionPackage>
   <Parameters CashierName="Иванова" CashierVATIN="770000000001" CorrectionType="0" TaxVariant="0"
@@ -378,6 +356,8 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(got, true) << LastError();
   ExpectWellFormed(data[1].get<std::string>());
   EXPECT_THAT(data[1].get<std::string>(), HasSubstr(R"(BSOSign="false")"));
+  EXPECT_EQ(AttributeNames(data[1].get<std::string>()),
+            RegisterDataNames({"OFDOrganizationName", "OFDVATIN"}));
   const auto [read, status] = Call("ПолучитьТекущееСостояние", {device, 0, 0, 0, ""});
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);

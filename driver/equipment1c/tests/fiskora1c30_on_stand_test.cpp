@@ -2,7 +2,7 @@
 // on TCP: the real driver object below it, the stand's fiscal drive keeping the documents.
 #include <gmock/gmock.h>
 
-#include "host/testing/till_host.h"
+#include "driver/equipment1c/tests/driver_on_stand.h"
 #include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
@@ -13,7 +13,7 @@
 namespace tillon {
 namespace {
 
-using Json = TillHost::Json;
+using Json = DriverOnStand::Json;
 using ::testing::HasSubstr;
 
 constexpr char kMixedVatSale[] = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -39,43 +39,10 @@ constexpr char kMixedVatSale[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 constexpr char kCashier[] =
     R"(<InputParameters><Parameters CashierName="Иванова" CashierINN="770000000001"/></InputParameters>)";
 
-void ExpectWellFormed(const std::string& xml) {
-  ChildProcess lint(u"xmllint"_s, {u"--noout"_s, u"-"_s});
-  lint.Write(QByteArray::fromStdString(xml));
-  lint.CloseInput();
-  const QByteArray errors = lint.ReadAllErrors();
-  EXPECT_EQ(lint.Wait(), 0) << errors.toStdString() << xml;
-}
-
-class Fiskora1C30OnStand : public ::testing::Test {
+class Fiskora1C30OnStand : public DriverOnStand {
  protected:
-  Fiskora1C30OnStand() {
-    host_.Attach("AddIn.Fiskora1C30", "kkt");
-    Param("ConnectionType", 6);
-    Param("IPAddress", "127.0.0.1");
-    Param("TCPPort", stand_.ServeTcp());
-    Param("Timeout", 2000);
-    Param("AdminPassword", 30);
-  }
+  Fiskora1C30OnStand() { Attach("AddIn.Fiskora1C30"); }
 
-  void Param(const std::string& name, const Json& value) {
-    ASSERT_EQ(host_.Call("kkt", "УстановитьПараметр", {name, value}), true);
-  }
-  // The call's answer and its by-reference arguments as the member left them.
-  std::pair<Json, Json> Call(const std::string& member, const std::vector<Json>& args) {
-    const Json answer = host_.Send({{"call", member}, {"on", "kkt"}, {"args", args}});
-    EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
-    return {answer.value("value", Json()), answer.value("args", Json::array())};
-  }
-  std::string LastError() {
-    const auto [code, args] = Call("ПолучитьОшибку", {""});
-    return code.dump() + " " + args[0].get<std::string>();
-  }
-  std::string Open() {
-    const auto [done, args] = Call("Подключить", {""});
-    EXPECT_EQ(done, true) << LastError();
-    return args[0].get<std::string>();
-  }
   // The output document of a member whose output is its last argument; xmllint must take it.
   std::string Output(const std::string& member, std::vector<Json> args) {
     args.push_back("");
@@ -85,19 +52,7 @@ class Fiskora1C30OnStand : public ::testing::Test {
     ExpectWellFormed(xml);
     return xml;
   }
-  template <class Action>
-  auto On(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
-
-  stand::RegisterStand stand_;
-  TillHost host_;
 };
-
-int Receipts(const stand::FiscalRegister& device) {
-  return static_cast<int>(std::count_if(device.DriveDocuments().begin(), device.DriveDocuments().end(),
-                                        [](const auto& document) { return document.type == 3; }));
-}
 
 constexpr char kRequest[] =
     R"(<RequestKM GUID="{7d1c}" MarkingCode="MDEwNDYwMDAwMDAwMDAwMDIxQUJD" PlannedStatus="1"/>)";

@@ -2,6 +2,7 @@
 #include "driver/plugins/pinpad_plugin.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
@@ -69,6 +70,9 @@ class PinpadOnStandThreads : public ::testing::Test {
     return QStringList(tape.begin(), tape.end()).join(u'\n');
   }
 
+  // A test's own clock, made by the test; it outlives the stands, whose threads read it until they
+  // are joined.
+  std::optional<ManualClock> clock_;
   PythonPeer pinpad_{u"stands/pinpad/register_pinpad.py"_s};
   stand::RegisterStand register_;
   TFiscalPrinter printer;
@@ -153,7 +157,7 @@ TEST_F(PinpadOnStandThreads, AnApprovedPaymentClosesWithoutItsSlip) {
 // A register that stays busy after the close holds the till for about ten seconds of retries
 // of the slip, not for a minute; the receipt itself is closed and stays so.
 TEST_F(PinpadOnStandThreads, ASlipOnARegisterThatStaysBusyIsGivenUp) {
-  ManualClock clock(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
+  clock_.emplace(DateTime::Make(2024, 3, 15, 10), ManualClock::Sleepers::kAllMoveTime);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   Sell(150);
   With([](auto& device) {

@@ -170,6 +170,7 @@ TEST_F(StandTest, FormatLikeThePlatform) {
       {0, u"ЧДЦ=0; ЧН=0; ЧГ=", u"0"},
       {moment, u"ДФ=dd.MM.yyyy", u"25.05.2018"},
       {moment, u"ДФ='yyyyMMddHHmmss'", u"20180525090307"},
+      {moment, u"ДФ=\"гггг-ММ-дд ЧЧ:мм:сс\"", u"2018-05-25 09:03:07"},
       {moment, u"ДЛФ=В", u"9:03:07"},
       {moment, u"ДЛФ=ДД", u"25 мая 2018 г."},
       {DateTime::Make(1, 1, 1), u"ДП=нет даты", u"нет даты"},

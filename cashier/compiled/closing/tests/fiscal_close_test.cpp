@@ -193,8 +193,21 @@ class FiscalClose : public testing::Test {
     return rows;
   }
 
+  // The card, with `balance` on it, at the bank stand's terminal T1 behind a payment manager that
+  // 1C shares; the cashier has read it for the check.
+  void PayByCard(const QString& card, int balance) {
+    desk_ = Variant(CreateObject(u"TillonStand.ConnectorDesk"));
+    desk_.Call(u"SetTerminals", u"T1"_s);
+    desk_.Call(u"AddCard", card, balance, false, kOmitted);
+    manager_ = onec::NewPaymentManager(MakePaymentTill());
+    stand_->ShareObject(u"МенеджерОплат"_s, manager_);
+    Form().Set(u"картабанка", card + u"=2712");
+  }
+
   std::shared_ptr<onec::Stand> stand_;
   Register kkm_;
+  Variant desk_;
+  Variant manager_;
 };
 
 TEST_F(FiscalClose, ACashSaleIsRegisteredAsOneSaleAndClosedWithItsChange) {
@@ -554,12 +567,7 @@ TEST_F(FiscalClose, TheBuyersContactIsKeptOnTheDiscountCard) {
 // The bank declines the card part: the check stays open on the register with its lines, nothing is
 // charged, and the closing says so.
 TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
-  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
-  desk.Call(u"SetTerminals", u"T1"_s);
-  desk.Call(u"AddCard", u"4000111122223333"_s, 500, false, kOmitted);
-  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
-  stand_->ShareObject(u"МенеджерОплат"_s, manager);
-  Form().Set(u"картабанка", u"4000111122223333=2712"_s);
+  PayByCard(u"4000111122223333"_s, 500);
   Sell(1, u"Хлеб"_s, Currency(100));
   Form().Set(u"промежуточныйитог", Currency(100));
   Pay(2, Currency(100));
@@ -570,10 +578,10 @@ TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
   EXPECT_TRUE(State().check_open);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 1);
   EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
-  EXPECT_EQ(desk.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
+  EXPECT_EQ(desk_.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
   EXPECT_TRUE(Data().Call(u"получитьвремтранзакцию", 90010100).Call(u"Пустая").ToBool())
       << "no pay-type transaction is left behind";
-  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+  EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
 }
 
 // A cash sale closed by the closing's normal road on one register: the register's receipt, its
@@ -678,12 +686,7 @@ TEST_F(FiscalClose, TheGoodsCheckFollowsTheRegistersWhenTheLinesWerePrintedBefor
 // Card and cash: the card part goes to the bank through the payment manager once, the receipt
 // closes with both, and the cash less the change with the card is the check's total.
 TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
-  const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
-  desk.Call(u"SetTerminals", u"T1"_s);
-  desk.Call(u"AddCard", u"5100200030004000"_s, 10000, false, kOmitted);
-  const Variant manager = onec::NewPaymentManager(MakePaymentTill());
-  stand_->ShareObject(u"МенеджерОплат"_s, manager);
-  Form().Set(u"картабанка", u"5100200030004000=2712"_s);
+  PayByCard(u"5100200030004000"_s, 10000);
   Sell(1, u"Хлеб"_s, Currency(100));
   Form().Set(u"промежуточныйитог", Currency(100));
   Form().Set(u"суммабезскидки", Currency(100));
@@ -698,13 +701,13 @@ TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
   int32_t mode = 0;
   stand_->AnswerNext(Currency(10));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
-  EXPECT_EQ(desk.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "charged 60 once";
+  EXPECT_EQ(desk_.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "charged 60 once";
   EXPECT_FALSE(State().check_open);
   EXPECT_EQ(State().shift_sums[0], Currency(100));
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 10"_s));
   EXPECT_THAT(Journal(), Contains(u"40 0 2 60"_s)) << Journal().join(u"\n"_s).toStdString();
   EXPECT_THAT(Journal(), Contains(u"40 10 1 50"_s));
-  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+  EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.

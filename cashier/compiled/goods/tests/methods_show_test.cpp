@@ -38,9 +38,7 @@ class GoodsMethods : public testing::Test {
   }
 
   Json Till(const std::string& method, const std::vector<Json>& args) {
-    const Json answer = host_.Send({{"on", "till"}, {"call", method}, {"args", args}});
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer["value"];
+    return host_.Expect("till", method, args)["value"];
   }
   Json Line(int index, const std::string& column) {
     host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});

@@ -130,9 +130,7 @@ class PrepaymentMethods : public testing::Test {
     host_->Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
   }
   Json Till(const std::string& method, const std::vector<Json>& args) {
-    const Json answer = host_->Send({{"on", "till"}, {"call", method}, {"args", args}});
-    EXPECT_EQ(answer["ok"], true) << method << ": " << answer.dump();
-    return answer.value("value", Json());
+    return host_->Expect("till", method, args).value("value", Json());
   }
   Json Line(int index, const std::string& column) {
     host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});

@@ -48,20 +48,6 @@ std::shared_ptr<onec::Overrides> NewConfiguration(const Variant& stand_global) {
   return config;
 }
 
-class Connection final : public Dispatch {
- public:
-  explicit Connection(ObjectPtr global) : global_(std::move(global)) {}
-  std::optional<DispId> FindMember(QStringView name) override {
-    return SameText(name, u"AppDispatch") ? std::optional<DispId>(1) : std::nullopt;
-  }
-
- protected:
-  CallResult DoInvoke(DispId, InvokeKind, Args) override { return Variant(global_); }
-
- private:
-  ObjectPtr global_;
-};
-
 struct Element {
   const char16_t* ai;
   int point, max_length, min_length, data_type;
@@ -94,7 +80,7 @@ Value Table(const Element (&elements)[N]) {
 struct Till {
   Till() {
     config = NewConfiguration(stand->Global());
-    SetConnection(Value(ObjectPtr(std::make_shared<Connection>(config))));
+    SetConnection(Value(ObjectPtr(std::make_shared<onec::ConnectionTo>(config))));
     const Value settings(Variant(stand->GetShop().settings));
     settings.Call(u"вставить", u"получитьтаблицуописанияип", Table(kDescription));
     const Value overrides = NewObject(u"массив");

@@ -37,20 +37,6 @@ const QString kGs = QString(QChar(kGroupSeparator));
 // The stand's global context with the configuration's own functions that the marking code asks for.
 using Configuration = onec::Overrides;
 
-class Connection final : public Dispatch {
- public:
-  explicit Connection(ObjectPtr global) : global_(std::move(global)) {}
-  std::optional<DispId> FindMember(QStringView name) override {
-    return SameText(name, u"AppDispatch") ? std::optional<DispId>(1) : std::nullopt;
-  }
-
- protected:
-  CallResult DoInvoke(DispId, InvokeKind, Args) override { return Variant(global_); }
-
- private:
-  ObjectPtr global_;
-};
-
 // The ANSI (1251) code of a character.
 int Ansi(QChar c) {
   if (c.unicode() < 128) return c.unicode();
@@ -97,7 +83,7 @@ class Marking : public testing::Test {
       const int minute = t.size() > 8 ? t.mid(12, 2).toInt() : 0;
       return Variant(DateTime::Make(year, t.mid(3, 2).toInt(), t.left(2).toInt(), hour, minute));
     });
-    SetConnection(Value(ObjectPtr(std::make_shared<Connection>(config_))));
+    SetConnection(Value(ObjectPtr(std::make_shared<onec::ConnectionTo>(config_))));
     Setting(u"получитьтаблицуописанияип", Table(kDescription));
     Setting(u"получитьмассивтаблицпереопределенияописанияип", Value());
   }

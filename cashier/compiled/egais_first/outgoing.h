@@ -1,0 +1,17 @@
+// What the outgoing EGAIS documents share: the multipart wrapping and the namespace lines.
+#pragma once
+
+#include "cashier/compiled/egais_first/frame.h"
+
+namespace tillon::cashier::egais {
+
+// "--" boundary, the form-data header of the part "xml_file" named `file`, and the blank line.
+QString MultipartHead(const QString& boundary, QStringView file);
+// CR LF, "--" boundary "--", CR LF.
+QString MultipartTail(const QString& boundary);
+// `xmlns:prefix="base path"`; the prefix "xsi" takes the W3C's schema-instance namespace instead.
+// The base is the installation's setting EgaisNamespaceBase of the data module, else the one that
+// the EGAIS document schemas publish.
+QString NamespaceLine(QStringView prefix, QStringView path);
+
+}  // namespace tillon::cashier::egais

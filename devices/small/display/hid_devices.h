@@ -1,0 +1,35 @@
+// The HID devices of the machine, as customer displays on USB are reached. The system's raw HID
+// devices are read from sysfs and written through their device nodes; the setting TILLON_HID_ROOT
+// puts a folder before both paths, so that a stand can stand in for the hardware.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+#include "platform/core/text.h"
+
+namespace tillon::glintel {
+
+struct HidDevice {
+  QString name;                  // "%s VID=%.4x PID=%.4x": product, vendor, product number
+  QString node;                  // the device to write
+  int output_report_length = 0;  // in bytes, the report number included
+};
+
+// The devices present now, in the system's order. The list is read afresh at each call, which
+// stands in for the system's arrival and removal notices. Any thread may call.
+std::vector<HidDevice> PresentHidDevices();
+
+// The last present device of that name.
+std::optional<HidDevice> FindHidDevice(QStringView name);
+
+// Writes one whole report. False when the device is gone or refuses it.
+bool WriteHidReport(const HidDevice& device, QByteArrayView report);
+
+// The longest output report that a HID report descriptor declares, in bytes, with its number.
+int OutputReportLength(QByteArrayView descriptor);
+
+}  // namespace tillon::glintel

@@ -1,0 +1,43 @@
+// Running strings and a client's commands at once, with the driver in a process of its own (a
+// child of the test, so that ThreadSanitizer sees the worker, and so that its device list loads
+// from this test's registry whatever other tests of the program loaded before).
+#include "platform/automation/class_registry.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
+#include "platform/testing/testing.h"
+#include "stands/display/virtual_display.h"
+
+namespace tillon {
+namespace {
+
+// Plays a running string on line 1 while writing the total on line 2 forty times. The answer is
+// the number of calls that did not give 0.
+TILLON_TEST_CHILD(GlintelClient) {
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  int failures = 0;
+  driver.Set(u"PortNumber", 4);
+  driver.Set(u"XSize", 20);
+  driver.Set(u"YSize", 2);
+  driver.Set(u"Enable", 1);
+  driver.Set(u"StopSmb", 1);
+  failures += driver.Call(u"FRunStr", u"Скидка 10% на хлеб", 1, 1, -1, 0, 2) != 0;
+  for (int k = 0; k < 40; ++k) failures += driver.Call(u"EnterStr", 20, u"Итого: " + QString::number(k)) != 0;
+  Sleep(200ms);
+  failures += driver.Call(u"FStopStr", 1) != 0;
+  failures += driver.Call(u"ClearDispl") != 0;
+  driver.Set(u"Enable", 0);
+  return failures;
+}
+
+TEST(GlintelThreads, AStepAndAClientsCommandNeverInterleaveTheirBytes) {
+  VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
+  ChildProcess client(ProgramPath(), ChildArguments("GlintelClient"));
+  EXPECT_EQ(client.Wait(Deadline::After(60s)), 0);
+  ASSERT_TRUE(Eventually([&] { return display.Lines().value(0).trimmed().isEmpty(); }));
+  EXPECT_EQ(display.Refused(), 0);
+  EXPECT_GT(display.Received().count(Hex("1b 48 00")), 0) << "the worker stepped meanwhile";
+  EXPECT_EQ(display.Received().count(Hex("1b 48 14")), 40);
+}
+
+}  // namespace
+}  // namespace tillon

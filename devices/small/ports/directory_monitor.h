@@ -1,0 +1,19 @@
+// Directory monitors: one thread a folder, telling 1C of files added, deleted and changed through
+// external events of the source "KorvelFileMonitor". The folder is looked at every 100 ms; one that
+// vanishes is reported once and looked for every 500 ms until it is back. The list of monitors is
+// process-wide and changed on the 1C thread only.
+#pragma once
+
+#include <memory>
+
+#include "platform/automation/addin.h"
+
+namespace tillon::portavo {
+
+// A folder already watched, in any case of its letters, is not watched twice.
+void StartCatalogMonitoring(const QString& path, std::shared_ptr<IAsyncEvent> events);
+void StopCatalogMonitoring(const QString& path);
+// Stops and joins every monitor.
+void StopAllMonitors();
+
+}  // namespace tillon::portavo

@@ -1,0 +1,347 @@
+// The ports and commutator add-in as 1C meets it: attached with a connection that takes its
+// events, against a pty, a loopback server, files and a folder.
+#include <QDir>
+#include <thread>
+
+#include "platform/automation/attached_addin.h"
+#include "platform/automation/member_table.h"
+#include "platform/core/code_page.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/tcp.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+// What 1C hands an add-in at Init: it keeps the external events.
+class Connection : public Automated<Connection>, public IAsyncEvent {
+ public:
+  static const MemberTable<Connection>& Members() {
+    static const MemberTable<Connection> table{};
+    return table;
+  }
+  HResult SetEventBufferDepth(int depth) override {
+    depth_ = depth;
+    return hr::kOk;
+  }
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    const std::lock_guard lock(mutex_);
+    events_ << source.toString() + u"|" + message + u"|" + data;
+    return hr::kOk;
+  }
+  HResult CleanBuffer() override { return hr::kOk; }
+
+  QStringList Events() {
+    const std::lock_guard lock(mutex_);
+    return events_;
+  }
+  bool Await(const QString& event) {
+    return Eventually([&] { return Events().contains(event); });
+  }
+  int depth_ = 0;
+
+ private:
+  std::mutex mutex_;
+  QStringList events_;
+};
+
+// A form of 1C with a caption, a visibility and a button inside.
+class Control : public Automated<Control> {
+ public:
+  static const MemberTable<Control>& Members() {
+    using Row = Member<Control>;
+    static const MemberTable<Control> table{
+        Row::Property(1, u"Заголовок", {}, &Control::caption),
+        Row::Property(2, u"Видимость", {}, &Control::visible),
+        Row::ReadOnly(3, u"Кнопка", {}, [](Control& self) { return ObjectPtr(self.button); }),
+    };
+    return table;
+  }
+  QString caption;
+  bool visible = true;
+  std::shared_ptr<Control> button;
+};
+
+class Portavo : public testing::Test {
+ protected:
+  Variant Attach() { return AttachAddIn(u"AddIn.Portavo", connection_); }
+
+  std::shared_ptr<Connection> connection_ = std::make_shared<Connection>();
+};
+
+TEST_F(Portavo, NamesAreExactInEitherLanguage) {
+  const auto extender = Query<ILanguageExtender>(CreateObject(u"AddIn.Portavo"));
+  int index = -1;
+  EXPECT_EQ(extender->FindMethod(u"SendToCOM", index), hr::kOk);
+  const int english = index;
+  EXPECT_EQ(extender->FindMethod(u"ПослатьВПорт", index), hr::kOk);
+  EXPECT_EQ(index, english);
+  EXPECT_NE(extender->FindMethod(u"sendtocom", index), hr::kOk);
+  QString name;
+  EXPECT_EQ(extender->FindMethod(u"УстановитьОсновнойПринтер", index), hr::kOk);
+  EXPECT_EQ(extender->GetMethodName(index, 0, name), hr::kOk);
+  EXPECT_EQ(name, u"SetDefaultPrinter");
+  EXPECT_EQ(extender->GetMethodName(english, 0, name), hr::kOk);
+  EXPECT_EQ(name, u"ПослатьВПорт");
+  QString extension;
+  extender->RegisterExtensionAs(extension);
+  EXPECT_EQ(extension, u"Portavo");
+
+  const Variant addin = Attach();
+  EXPECT_EQ(connection_->depth_, 3000);
+  EXPECT_THAT(addin.Get(u"Version").ToText().toStdString(),
+              testing::MatchesRegex("[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+"));
+  EXPECT_EQ(addin.Get(u"Версия"), addin.Get(u"Version"));
+  ASSERT_EQ(Query<IInitDone>(extender)->Init(connection_), hr::kOk);
+  int version = -1, out = -1;
+  extender->FindProp(u"Version", version);
+  extender->FindProp(u"OutT", out);
+  EXPECT_EQ(extender->SetPropVal(version, Variant(u"9"_s)), hr::kFail);
+  EXPECT_EQ(extender->LastErrorDescription(), u"Property is not writable");
+  Variant value;
+  EXPECT_EQ(extender->GetPropVal(out, value), hr::kFail);
+  EXPECT_EQ(extender->LastErrorDescription(), u"Property is not readable");
+  EXPECT_EQ(extender->GetPropVal(version, value), hr::kOk);
+  Query<IInitDone>(extender)->Done();
+  addin.Set(u"ZeroChar", u"x");
+  EXPECT_EQ(addin.Get(u"НулевойСимвол"), u"");
+}
+
+TEST_F(Portavo, TheSerialPortOpensAndClosesAsTheModeSays) {
+  PseudoTerminal wire;
+  wire.LinkAsCom(3);
+  const Variant addin = Attach();
+  addin.Call(u"SetComParam", 3, 7, 0, 4, 0);
+  addin.Call(u"SetComParam", 3, 6, 9, 9, 9);  // codes outside the tables change nothing
+  EXPECT_EQ(addin.Call(u"SendToCOM", u"Чек"), 1);
+  EXPECT_EQ(wire.ReadExactly(3, Deadline::After(2s)), ToAnsi(u"Чек"));
+  EXPECT_EQ(wire.PeerSpeed(), 9600);
+  EXPECT_EQ(addin.Call(u"SendToCOM", u"a", 0), 0);  // mode 3 closed it
+  EXPECT_EQ(addin.Call(u"SendToCOM", u"b", 1), 1);
+  EXPECT_EQ(addin.Call(u"ПослатьВПорт", u"c", 0), 1);
+  EXPECT_EQ(addin.Call(u"SendToCOM", u"d", 2), 1);
+  EXPECT_EQ(addin.Call(u"SendToCOM", u"e", 0), 0);
+  EXPECT_EQ(wire.ReadExactly(3, Deadline::After(2s)), QByteArray("bcd"));
+  EXPECT_EQ(addin.Call(u"SendByteToCOM", 0x1b), 1);
+  EXPECT_EQ(wire.ReadExactly(1, Deadline::After(2s)), Hex("1b"));
+
+  std::jthread answer([&] {
+    std::this_thread::sleep_for(50ms);
+    wire.Write(Hex("05 ff 00"));
+  });
+  EXPECT_EQ(addin.Call(u"GetBytesFromCOM", 3), u"5\n255\n0\n");
+  answer.join();
+  EXPECT_EQ(addin.Call(u"ReadByteFromCOM"), -1);
+  EXPECT_EQ(addin.Call(u"GetBytesFromCOM", 0), u"");
+  addin.Call(u"SetComParam", 9, 7, 0, 4, 0);
+  EXPECT_EQ(addin.Call(u"SendByteToCOM", 1), 0);  // no COM9
+  EXPECT_EQ(addin.Call(u"AnsiToOem", u"Ёж"), FromAnsi(ToOem(u"Ёж")));
+}
+
+TEST_F(Portavo, TcpTakesTheWholeAnswerOrSaysWhyNot) {
+  const Variant addin = Attach();
+  uint16_t closed = 0;
+  {
+    TcpListener probe;
+    closed = probe.Port();
+  }
+  EXPECT_EQ(addin.Call(u"SendToTCP", u"127.0.0.1", closed, u"x"), -1);
+
+  TcpListener server;
+  const QByteArray answer = QByteArray(1500, 'z');
+  std::jthread peer([&] {
+    const std::unique_ptr<TcpSocket> client = server.Accept(Deadline::After(5s));
+    if (!client) return;
+    try {
+      client->ReadExactly(5, Deadline::After(5s));
+      client->Write(answer);
+      client->ReadSome(10, Deadline::After(5s));
+    } catch (const StreamClosedError&) {
+    }
+  });
+  EXPECT_EQ(addin.Call(u"ПослатьВСеть", u"127.0.0.1", server.Port(), u"hello", 2000),
+            QString::fromLatin1(answer));
+  peer.join();
+
+  std::jthread silent([&] {
+    const std::unique_ptr<TcpSocket> client = server.Accept(Deadline::After(5s));
+    try {
+      if (client) client->ReadSome(10, Deadline::After(3s));
+    } catch (const StreamClosedError&) {
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(addin.Call(u"SendToTCP", u"127.0.0.1", server.Port(), u"", 50), 0);
+  const auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(spent, 95ms);
+  EXPECT_LT(spent, 2s);
+}
+
+TEST_F(Portavo, FilesDigestsAndConversions) {
+  const Variant addin = Attach();
+  const QString file = TestPath(u"байты.bin"_s);
+  ReplaceFile(file, Hex("01 02 03 04 05 06"));
+  EXPECT_EQ(addin.Call(u"ReadBinaryFile", file, 2, 3), u"3\r\n4\r\n5\r\n");
+  EXPECT_EQ(addin.Call(u"ПрочитатьБинарныйФайл", file), u"1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+  EXPECT_EQ(addin.Call(u"ReadBinaryFile", TestPath(u"none"_s)), u"");
+
+  ReplaceFile(file, "abc");
+  EXPECT_EQ(addin.Call(u"MD5", file), u"900150983cd24fb0d6963f7d28e17f72");
+  EXPECT_NE(RaisedText([&] { addin.Call(u"MD5", TestPath(u"none"_s)); }), u"(nothing raised)");
+
+  EXPECT_EQ(addin.Call(u"HexConversion", 1, u"255", 4), u"00FF");
+  EXPECT_EQ(addin.Call(u"HexConversion", 2, u"FF", 0), u"255");
+  EXPECT_EQ(addin.Call(u"HexConversion", 1, u"abc", 4), u"");
+  EXPECT_EQ(addin.Call(u"HexConversion", 5, u"1", 4), u"");
+  const QString now = addin.Call(u"HexConversion", 3, u"", 16).ToText();
+  EXPECT_EQ(addin.Call(u"HexConversion", 4, now, 0), Now().Format(u"yyyymmdd"));
+  EXPECT_EQ(addin.Call(u"HexConversion", 4, u"zz", 0), u"18991230");
+}
+
+TEST_F(Portavo, RegistryStringsByTheRootsName) {
+  const Variant addin = Attach();
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_CURRENT_USER\\Software\\Till", u"Касса", u"Первая"), true);
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"hkey_current_user\\Software\\Till", u"Касса"), u"Первая");
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\Till")->Text(u"Касса"), u"Первая");
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_CURRENT_USER", u"Касса"), u"");
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_USERS\\Till", u"a", u"b"), false);
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_NOWHERE\\Till", u"a", u"b"), false);
+}
+
+TEST_F(Portavo, AFormTakesItsTextsFromXml) {
+  const QString file = TestPath(u"перевод.xml"_s);
+  ReplaceFile(file,
+              ToAnsi(u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                     u"<Формы><Касса>Заголовок=\"Итог: всего \"\"дня\"\"\"; Видимость=\" Ложь \" Нет=1"
+                     u"<Кнопка>Заголовок=Оплата</Кнопка><Пропало>Заголовок=x</Пропало></Касса></Формы>"));
+  const auto form = std::make_shared<Control>();
+  form->button = std::make_shared<Control>();
+  const Variant addin = Attach();
+  addin.Call(u"Localize", file, u"Формы\r\nКасса", Variant(ObjectPtr(form)));
+  EXPECT_EQ(form->caption, u"Итог: всего \"дня\"");
+  EXPECT_FALSE(form->visible);
+  EXPECT_EQ(form->button->caption, u"Оплата");
+  addin.Call(u"Перевод", file, u"Формы\r\nНет", Variant(ObjectPtr(form)));
+  EXPECT_EQ(form->caption, u"Итог: всего \"дня\"");
+}
+
+// A monitor runs a thread of its own, so this runs under ThreadSanitizer too. (The commutator's
+// test does not: under that load a query's answer can come later than the link's read time-out,
+// which then counts as no answer, as it would on the wire.)
+class PortavoThreads : public Portavo {};
+
+TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
+  const QString folder = TestPath(u"Обмен/"_s);
+  MakeFolders(folder);
+  const Variant addin = Attach();
+  addin.Call(u"StartCatalogMonitoring", folder);
+  addin.Call(u"ЗапуститьМониторингКаталога", folder.toUpper());
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Запущен|" + folder));
+  ReplaceFile(folder + u"чек.txt", "1");
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Добавление|" + folder + u"чек.txt"));
+  AppendToFile(folder + u"чек.txt", "23");
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Изменение|" + folder + u"чек.txt"));
+  RemoveFile(folder + u"чек.txt");
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Удаление|" + folder + u"чек.txt"));
+  QDir(folder).removeRecursively();
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Недоступен|" + folder));
+  MakeFolders(folder);
+  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Доступен|" + folder));
+  addin.Call(u"StopCatalogMonitoring", folder.toLower());
+  EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Остановлен|" + folder), 2);
+  EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
+}
+
+// A KE1 on the other end of a pty: it answers each frame whose check byte is right, and keeps its
+// channels' lamps.
+class Ke1Stand {
+ public:
+  explicit Ke1Stand(int com) {
+    port_.LinkAsCom(com);
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  }
+  QByteArray Frames() {
+    const std::lock_guard lock(mutex_);
+    return frames_;
+  }
+  void SetLamp(int channel, bool on) {
+    const std::lock_guard lock(mutex_);
+    lamps_[channel - 1] = on;
+  }
+  bool Lamp(int channel) {
+    const std::lock_guard lock(mutex_);
+    return lamps_[channel - 1];
+  }
+
+ private:
+  static uint8_t Check(QByteArrayView bytes) {
+    uint8_t crc = 0;
+    for (const char byte : bytes) {
+      for (int bit = 0, value = static_cast<uint8_t>(byte); bit < 8; ++bit, value >>= 1) {
+        const bool mix = (crc ^ value) & 1;
+        crc >>= 1;
+        if (mix) crc ^= 0x8c;
+      }
+    }
+    return crc;
+  }
+  void Run(std::stop_token stop) {
+    QByteArray pending;
+    while (!stop.stop_requested()) {
+      try {
+        pending += port_.ReadSome(64, Deadline::After(50ms), stop);
+      } catch (const Error&) {
+        return;
+      }
+      const std::lock_guard lock(mutex_);
+      while (pending.size() >= 4) {
+        const int size = pending[1] == '\x0d' ? 5 : 4;
+        if (pending.size() < size) break;
+        const QByteArray frame = pending.left(size);
+        pending.remove(0, size);
+        frames_ += frame;
+        if (frame[0] != '\xa4' || static_cast<uint8_t>(frame.back()) != Check(frame.mid(1, size - 2))) {
+          port_.Write(Hex("a4 0f 01"));
+        } else if (frame[1] == '\x0d') {
+          lamps_[static_cast<uint8_t>(frame[2])] = frame[3] != 0;
+          port_.Write(Hex("a4 00"));
+        } else {
+          port_.Write(lamps_[static_cast<uint8_t>(frame[2])] ? Hex("a4 01") : Hex("a4 00"));
+        }
+      }
+    }
+  }
+
+  PseudoTerminal port_;
+  std::mutex mutex_;
+  QByteArray frames_;
+  std::array<bool, 256> lamps_{};
+  std::jthread thread_;
+};
+
+TEST_F(Portavo, TheCommutatorSwitchesLampsAndReportsTheirChanges) {
+  Ke1Stand stand(6);
+  stand.SetLamp(2, true);
+  const Variant addin = Attach();
+  EXPECT_EQ(addin.Call(u"InitKE1", 6, 3, 0), true);
+  EXPECT_EQ(addin.Call(u"SetKE1ShannelState", 1, 1), false);
+  ASSERT_TRUE(Eventually([&] { return stand.Lamp(1); }));
+  EXPECT_EQ(stand.Frames(), Hex("a4 0d 00 01 4e"));
+  EXPECT_EQ(addin.Call(u"УстановитьСостояниеКаналаКЕ1", 2, 255), false);
+  ASSERT_TRUE(Eventually([&] { return !stand.Lamp(2); })) << stand.Frames().toHex(' ').toStdString();
+  EXPECT_TRUE(connection_->Events().isEmpty());  // interval 0 polls nothing
+
+  EXPECT_EQ(addin.Call(u"InitKE1", 6, 3, 20), true);
+  ASSERT_TRUE(connection_->Await(u"KorvelKE1|Light off|3"_s));
+  EXPECT_TRUE(connection_->Events().contains(u"KorvelKE1|Light on|1"));
+  EXPECT_TRUE(connection_->Events().contains(u"KorvelKE1|Light off|2"));
+  stand.SetLamp(3, true);
+  ASSERT_TRUE(connection_->Await(u"KorvelKE1|Light on|3"_s));
+  EXPECT_EQ(connection_->Events().size(), 4);
+  EXPECT_EQ(addin.Call(u"InitKE1", 17, 3, 0), false);
+}
+
+}  // namespace
+}  // namespace tillon

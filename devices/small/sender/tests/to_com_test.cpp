@@ -1,0 +1,167 @@
+// The sender as a client meets it: through its ProgID, against a pty, a loopback listener and a file.
+#include "platform/automation/class_registry.h"
+#include "platform/core/code_page.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/tcp.h"
+#include "platform/storage/files.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon {
+namespace {
+
+constexpr int kCom = 5;
+
+class Sender : public testing::Test {
+ protected:
+  Sender() { display_.LinkAsCom(kCom); }
+
+  Variant Make() {
+    Variant sender = CreateObject(u"Sender.ToCOM");
+    sender.Set(u"Port", kCom);
+    sender.Set(u"Enabled", 1);
+    return sender;
+  }
+  QByteArray Wire(qsizetype count) { return display_.ReadExactly(count, Deadline::After(2s)); }
+  QByteArray Nothing() { return display_.ReadSome(100, Deadline::After(100ms)); }
+
+  PseudoTerminal display_;
+};
+
+TEST_F(Sender, EachByteFormReachesThePort) {
+  const QString text = u"Итог 5"_s;
+  struct Case {
+    int convert, dos;
+    QByteArray bytes;
+  };
+  const QByteArray utf16 = QByteArray(reinterpret_cast<const char*>(u"Итог 5\r\n"), 16);
+  QByteArray dos_as_utf16;
+  for (const QChar character : FromAnsi(ToOem(text) + "\r\n")) {
+    dos_as_utf16 += char(character.unicode() & 0xff);
+    dos_as_utf16 += char(character.unicode() >> 8);
+  }
+  for (const Case& c : {Case{1, 0, ToAnsi(text) + "\r\n"}, Case{1, 1, Hex("88 e2 ae a3 20 35 0d 0a")},
+                        Case{0, 0, utf16}, Case{0, 1, dos_as_utf16}}) {
+    Variant sender = Make();
+    sender.Set(u"FlagConvert", c.convert);
+    sender.Set(u"DosCodePort", c.dos);
+    sender.Call(u"SendToCom", text);
+    EXPECT_EQ(Wire(c.bytes.size()), c.bytes) << c.convert << c.dos;
+  }
+  EXPECT_EQ(Nothing(), QByteArray());
+}
+
+TEST_F(Sender, HexKeepsOnlyItsDigitsAndReachesEveryDestination) {
+  Variant sender = Make();
+  sender.Set(u"FileName", TestPath(u"out.bin"_s));
+  sender.Set(u"InFile", 1);
+  sender.Call(u"SendHexToCom", u"1B zz 4 0 пробел 0d f");
+  EXPECT_EQ(Wire(3), Hex("1b 40 0d"));
+  EXPECT_EQ(ReadFile(TestPath(u"out.bin"_s)), Hex("1b 40 0d"));
+  sender.Call(u"SendHexToCom", u"пусто? xyz");
+  EXPECT_EQ(Nothing(), QByteArray());
+  EXPECT_EQ(ReadFile(TestPath(u"out.bin"_s)), Hex("1b 40 0d"));
+}
+
+TEST_F(Sender, TcpTakesItsOwnFormAndAFailedAddressWaitsItsTime) {
+  ManualClock clock;
+  uint16_t port = 0;
+  {
+    TcpListener probe;
+    port = probe.Port();
+  }
+  // The default address is the loopback one; only the port changes through the registry.
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\SenderToCOMPort", [&](RegistryKey& key) {
+    key.SetInteger(u"IOPort", port);
+    key.SetInteger(u"IO_on", 1);
+    key.SetInteger(u"Time", 30000);
+  });
+  Variant sender = CreateObject(u"Sender.ToCOM");
+  sender.Set(u"DosCodeTCP", 1);
+  sender.Call(u"SendToCom", u"первый");  // refused, and the address rests for 30 s
+  TcpListener listener(port);
+  sender.Call(u"SendToCom", u"второй");
+  clock.Advance(29s);
+  sender.Call(u"SendToCom", u"третий");
+  clock.Advance(1s);
+  sender.Call(u"SendToCom", u"Чек");
+  const std::unique_ptr<TcpSocket> peer = listener.Accept(Deadline::After(2s));
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(sender.Get(u"IPActive"), 1);
+  EXPECT_EQ(peer->ReadExactly(5, Deadline::After(2s)), ToOem(u"Чек\r\n"));
+  EXPECT_EQ(peer->ReadSome(100, Deadline::After(100ms)), QByteArray());
+}
+
+TEST_F(Sender, TheFileGainsLinesInItsCodePage) {
+  const QString path = TestPath(u"журнал.txt"_s);
+  Variant sender = CreateObject(u"Sender.ToCOM");
+  sender.Set(u"FileName", path);
+  sender.Set(u"InFile", 1);
+  sender.Call(u"SendToCom", u"Молоко");
+  sender.Call(u"SendToCom", u"");
+  sender.Set(u"DosCodeFile", 1);
+  sender.Set(u"SendEnd", 0);
+  sender.Call(u"SendToCom", u"Хлеб\r\nИтог");
+  EXPECT_EQ(ReadFile(path), ToAnsi(u"Молоко\r\n") + ToOem(u"Хлеб\r\nИтог\r\n"));
+}
+
+TEST_F(Sender, SettingsOutliveTheObjectAndBadValuesAreIgnored) {
+  {
+    Variant sender = Make();
+    sender.Set(u"BaudRate", 8);
+    sender.Set(u"BaudRate", 13);
+    sender.Set(u"Port", 0);
+    sender.Set(u"Port", 17);
+    sender.Set(u"Parity", 2);
+    sender.Set(u"StopBit", 3);
+    sender.Set(u"OutPutTimeout", 0x10000 + 500);
+    sender.Set(u"FlagConvert", 0);
+    EXPECT_EQ(sender.Get(u"OutPutTimeout"), 500);
+    EXPECT_EQ(display_.PeerSpeed(), 19200);
+  }
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\SenderToCOMPort");
+  EXPECT_EQ(key.Integer(u"Enabled"), 1);
+  EXPECT_EQ(key.Integer(u"Convert"), 0);
+  Variant again = CreateObject(u"Sender.ToCOM");
+  EXPECT_EQ(again.Get(u"Port"), kCom);
+  EXPECT_EQ(again.Get(u"BaudRate"), 8);
+  EXPECT_EQ(again.Get(u"Parity"), 2);
+  EXPECT_EQ(again.Get(u"StopBit"), 0);
+  EXPECT_EQ(again.Get(u"Enabled"), 1);
+  EXPECT_EQ(again.Get(u"FlagConvert"), 1);  // every new object converts
+  again.Call(u"SendToCom", u"1");
+  EXPECT_EQ(Wire(3), QByteArray("1\r\n"));
+}
+
+TEST_F(Sender, TheDialogAppliesOnOkAndSavesAtOnce) {
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Настройка свойств.");
+    EXPECT_EQ(form.Text(u"Скорость"), u"9600");
+    form.Choose(u"Порт", u"Com5");
+    form.Choose(u"Скорость", u"115200");
+    form.Tick(u"Передача в COM-порт");
+    form.Tick(u"dos_port");
+    form.Type(u"Проверка соединения, сек", u"20");
+    form.Screenshot(u"sender_settings");
+    form.Press(u"ok");
+  });
+  Variant sender = CreateObject(u"Sender.ToCOM");
+  sender.Call(u"ShowProperties");
+  EXPECT_EQ(sender.Get(u"Enabled"), 1);
+  EXPECT_EQ(display_.PeerSpeed(), 115200);
+  const RegistryKey key = *ReadRegistry(RegistryRoot::kCurrentUser, u"SOFTWARE\\SenderToCOMPort");
+  EXPECT_EQ(key.Integer(u"Port"), kCom);
+  EXPECT_EQ(key.Integer(u"Time"), 20000);
+  EXPECT_EQ(key.Integer(u"OemCOM"), 1);
+  sender.Call(u"SendToCom", u"Ы");
+  EXPECT_EQ(Wire(3), Hex("9b 0d 0a"));
+
+  user.Expect([](ui::Window& form) { form.Press(u"Закрыть"); });
+  sender.Call(u"ShowProperties");
+  EXPECT_EQ(sender.Get(u"Enabled"), 1);
+}
+
+}  // namespace
+}  // namespace tillon
