@@ -178,6 +178,47 @@ TEST_F(LayoutDriver, ByNameFindsTheMainElementsAndUnsubscribes) {
   EXPECT_THAT(stand_->Messages(), Contains(u"Индикаторы: форма отписана"_s));
 }
 
+TEST_F(LayoutDriver, CheckTableLookByDefaultAndByParameters) {
+  const auto rgb = [](const Variant& value) {
+    const auto c = value.As<onec::Color>();
+    return std::array{c->red, c->green, c->blue};
+  };
+  MainForm({{u"СоставЧека"_s, 0, 0, 15, 21}});
+  const auto table = Elements()->Find(u"СоставЧека");
+  EXPECT_EQ(table->Number(u"Ширина"), 20);
+  EXPECT_EQ(table->Number(u"Высота"), 21);
+  EXPECT_EQ(table->Property(u"Рамка").As<onec::Frame>()->TypeText(), u"Одинарная");
+  EXPECT_EQ(table->Property(u"Рамка").As<onec::Frame>()->thickness, 1);
+  EXPECT_EQ(rgb(table->Property(u"ЦветРамки")), (std::array{204, 204, 213}));
+  EXPECT_EQ(rgb(table->Property(u"ЦветФонаПоля")), (std::array{238, 238, 238}));
+  EXPECT_EQ(rgb(table->Property(u"ЦветФонаЧередованияСтрок")), (std::array{238, 238, 238}));
+  EXPECT_EQ(rgb(table->Property(u"ЦветФонаВыделения")), (std::array{128, 154, 194}));
+  EXPECT_EQ(rgb(table->Property(u"ЦветТекстаВыделения")), (std::array{255, 255, 255}));
+  EXPECT_TRUE(table->Property(u"ШрифтШапки").As<onec::Font>()->bold);
+  EXPECT_FALSE(table->Property(u"ИзменятьСоставСтрок").ToBool());
+  EXPECT_FALSE(Form().Get(u"персональныенастройкисторно").ToBool());
+  EXPECT_TRUE(Form().Get(u"цветтекстасторно").IsEmpty());  // not written without the personal look
+
+  const Value field = NewObject(u"цвет", 1, 2, 3);
+  const Value storno = NewObject(u"цвет", 200, 0, 0);
+  MainForm({{u"СоставЧека"_s,
+             0,
+             0,
+             300,
+             200,
+             {},
+             {{u"ТабТипРамки"_s, u"безрамки"_s},
+              {u"ТабЦветФонаПоля"_s, field},
+              {u"ТабПерсональноеСторно"_s, true},
+              {u"ТабЦветТекстаСторно"_s, storno}}}});
+  // Found in the frame types whatever its case, but no "БезРамки" for the thickness rule.
+  EXPECT_EQ(table->Property(u"Рамка").As<onec::Frame>()->TypeText(), u"БезРамки");
+  EXPECT_EQ(table->Property(u"Рамка").As<onec::Frame>()->thickness, 1);
+  EXPECT_EQ(rgb(table->Property(u"ЦветФонаЧередованияСтрок")), (std::array{1, 2, 3}));
+  EXPECT_EQ(rgb(Form().Get(u"цветтекстасторно")), (std::array{200, 0, 0}));
+  EXPECT_TRUE(Log(u"ТабТипРамки"_s).isEmpty());
+}
+
 TEST_F(LayoutDriver, CheckTableColumnPositionsFormatsAndProblems) {
   Setting(u"положениеточки"_s, 2);
   MainForm({{u"СоставЧека"_s, 0, 0, 300, 200,
