@@ -71,7 +71,7 @@ constexpr MethodRow kMethods[] = {
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
     {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
     {u"очиститькэшкартиноктовара", {}, u"", u'-', {}, &ClearPictureCacheMethod},
-    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},  // all four parameters reach the procedure
+    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}, &PlaceElementsMethod},  // all four parameters reach the procedure
     {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
     {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}, &CancelAllBankPaymentsMethod},
     {u"fnkkm_beep", {}, u"V", u'-', {}, &KkmBeepMethod},

@@ -841,6 +841,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       [](Self&) { return NewEnumeration(u"РежимСглаживанияИндикатора"); }),
         Row::ReadOnly(273, u"ColumnLocation", u"ПоложениеКолонки",
                       [](Self&) { return NewEnumeration(u"ПоложениеКолонки"); }),
+        Row::ReadOnly(290, u"ScrollBarUse", u"ИспользованиеПолосыПрокрутки",
+                      [](Self&) { return NewEnumeration(u"ИспользованиеПолосыПрокрутки"); }),
+        Row::ReadOnly(291, u"TableRowSelectionMode", u"РежимВыделенияСтрокиТабличногоПоля",
+                      [](Self&) { return NewEnumeration(u"РежимВыделенияСтрокиТабличногоПоля"); }),
         Row::Method(
             274, u"PictureByCode", u"получитькартинкупокоду",
             [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),
