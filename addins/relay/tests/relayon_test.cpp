@@ -205,3 +205,31 @@ TEST_F(RelayonServer, NamesAndStarts) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+using RelayonServerThreads = RelayonServer;
+
+TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
+  Start();
+  Post(R"("CONNECT")");
+  constexpr int kClients = 6;
+  std::vector<std::future<HttpResponse>> replies;
+  for (int i = 0; i < kClients; ++i) {
+    replies.push_back(std::async(std::launch::async, [&, i] { return Post("request " + QByteArray::number(i)); }));
+  }
+  // One request is with 1C at a time; 1C answers each with what it asked.
+  for (int answered = 1; answered <= kClients; ++answered) {
+    const QStringList events = connection_->Await(answered);
+    ASSERT_EQ(events.size(), answered);
+    const QString body = events.back().section(u'|', 2);
+    relay_.Call(u"Ответ", 200, u"text/plain"_s, u"answer to " + body);
+  }
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(replies[i].get().body, "answer to request " + QByteArray::number(i));
+  }
+}
+
+}  // namespace
+}  // namespace tillon

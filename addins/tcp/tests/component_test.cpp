@@ -226,3 +226,55 @@ TEST_F(TcpletComponent, AProcedureCallDoesItsWorkAndFails) {
 
 }  // namespace
 }  // namespace tillon
+
+namespace tillon {
+namespace {
+
+using TcpletComponentThreads = TcpletComponent;
+
+TEST_F(TcpletComponentThreads, FramesBothWaysWhileConnectingAnewAndEnding) {
+  TcpListener listener;
+  Attach();
+  Text host(u"127.0.0.1");
+  tVariant connect[] = {host.value, Integer(listener.Port()), Integer(5)};
+  tVariant result{};
+  ASSERT_TRUE(object_->CallAsFunc(0, &result, connect, 3));
+  ASSERT_TRUE(result.bVal);
+  std::unique_ptr<TcpSocket> peer = listener.Accept(Deadline::After(5s));
+  ASSERT_TRUE(peer);
+
+  constexpr int kFrames = 200;
+  std::jthread peer_writes([&] {
+    for (int i = 0; i < kFrames; ++i) peer->Write(Hex("01 00 00 00 7a"), Deadline::After(5s));
+  });
+  Text z(u"z");
+  for (int i = 0; i < kFrames; ++i) ASSERT_TRUE(object_->CallAsFunc(1, &result, &z.value, 1));
+  EXPECT_EQ(peer->ReadExactly(5 * kFrames, Deadline::After(10s)), Hex("01 00 00 00 7a").repeated(kFrames));
+  peer_writes.join();
+  EXPECT_EQ(connection_.Await(kFrames).size(), kFrames);
+
+  // A new connection while the old peer keeps writing: no error of the old one is told.
+  std::jthread old_peer_writes([&](std::stop_token stop) {
+    try {
+      while (!stop.stop_requested()) peer->Write(Hex("01 00 00 00 79"), Deadline::After(1s));
+    } catch (const std::exception&) {
+    }
+  });
+  ASSERT_TRUE(object_->CallAsFunc(0, &result, connect, 3));
+  std::unique_ptr<TcpSocket> second = listener.Accept(Deadline::After(5s));
+  ASSERT_TRUE(second);
+  old_peer_writes.request_stop();
+  old_peer_writes.join();
+  second->Write(Hex("04 00 00 00 6c 61 73 74"));
+  for (int round = 0; round < 200 && !connection_.Await(0).last().endsWith(u"last"); ++round) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const QStringList events = connection_.Await(0);
+  EXPECT_TRUE(events.last().endsWith(u"| last")) << events.last();
+  EXPECT_TRUE(events.filter(u"ErrorReceived").isEmpty());
+  ASSERT_EQ(destroy_(&object_), 0);
+  EXPECT_EQ(connection_.Await(0).size(), events.size());
+}
+
+}  // namespace
+}  // namespace tillon
