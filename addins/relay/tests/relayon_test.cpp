@@ -99,10 +99,12 @@ TEST_F(RelayonServer, RelaysARequestOfAConnectedClientTo1CAndBack) {
   int events = 0;
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.code);
-    auto reply =
-        std::async(std::launch::async, [&] { return Post(uR"({"sum": 150, "чек": 7})"_s.toUtf8()); });
+    // Text that code page 1251 cannot hold reaches 1C whole.
+    auto reply = std::async(std::launch::async,
+                            [&] { return Post(uR"({"sum": 150, "чек": 7, "note": "✓ 中"})"_s.toUtf8()); });
     ASSERT_EQ(connection_->Await(++events).size(), events);
-    EXPECT_EQ(connection_->Await(events).back(), uR"(WebServer|127.0.0.1|{"sum": 150, "чек": 7})");
+    EXPECT_EQ(connection_->Await(events).back(),
+              uR"(WebServer|127.0.0.1|{"sum": 150, "чек": 7, "note": "✓ 中"})");
     relay_.Call(u"Ответ", answer.code, QString::fromLatin1(answer.type), answer.body);
     const HttpResponse response = reply.get();
     EXPECT_EQ(response.status, answer.code);
@@ -217,7 +219,8 @@ TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
   constexpr int kClients = 6;
   std::vector<std::future<HttpResponse>> replies;
   for (int i = 0; i < kClients; ++i) {
-    replies.push_back(std::async(std::launch::async, [&, i] { return Post("request " + QByteArray::number(i)); }));
+    replies.push_back(
+        std::async(std::launch::async, [&, i] { return Post("request " + QByteArray::number(i)); }));
   }
   // One request is with 1C at a time; 1C answers each with what it asked.
   for (int answered = 1; answered <= kClients; ++answered) {
