@@ -130,6 +130,7 @@ TEST_F(TcpletComponent, ExportsKeepTheirContract) {
   EXPECT_EQ(create_(u"Korvel", &object_), 0);  // already set: nothing made
   EXPECT_EQ(object_, made);
   EXPECT_EQ(object_->GetInfo(), 2000);
+  EXPECT_EQ(ModuleFileVersion(library_.Path()), u"0.5.3.2");
   EXPECT_EQ(destroy_(&object_), 0);
   EXPECT_EQ(object_, nullptr);
 }
