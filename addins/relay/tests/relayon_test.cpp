@@ -109,6 +109,7 @@ TEST_F(RelayonServer, RelaysARequestOfAConnectedClientTo1CAndBack) {
     const HttpResponse response = reply.get();
     EXPECT_EQ(response.status, answer.code);
     EXPECT_EQ(response.Header("Content-Type"), answer.type);
+    EXPECT_EQ(response.Header("Content-Encoding"), "utf-8");
     EXPECT_EQ(QString::fromUtf8(response.body), answer.body);
   }
 

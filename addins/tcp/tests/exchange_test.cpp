@@ -81,6 +81,20 @@ TEST_F(TcpletExchange, MessagesGoBothWaysAsFrames) {
                                                    "StringReceived: A", "StringReceived: B"));
 }
 
+TEST_F(TcpletExchange, EventsBeyondThePlatformsQueueAreLost) {
+  FramePeer peer;
+  ConnectTo(peer);
+  // The add-in asks for a queue of 1000; 1C takes the events only between two calls.
+  std::string frames;
+  for (int i = 0; i < 1100; ++i) frames += "0100000041";
+  peer.Command("raw " + frames);
+  peer.Command(R"(frame "x")");
+  std::this_thread::sleep_for(2s);
+  const std::vector<std::string> events = Events();
+  EXPECT_EQ(events.size(), 1000u);
+  EXPECT_EQ(events.back(), "StringReceived: A");
+}
+
 TEST_F(TcpletExchange, EmptyTextIsNotSent) {
   FramePeer peer;
   ConnectTo(peer);
