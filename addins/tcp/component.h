@@ -87,7 +87,7 @@ auto safeExec(Callable callable, const char* function = "safeExec()") -> decltyp
   } catch (const std::exception& error) {
     Log::get()->error("{}   <---{}", error.what(), function);
   } catch (...) {
-    // Ending the process would end the cashier's 1C session with it.
+    // Ending the process would take the cashier's 1C client with it.
     Log::get()->critical("Unknown exception!   <---{}", function);
   }
   return EmptyOf<T>();

@@ -41,8 +41,8 @@ TEST(TcpletSettings, OnlyTheExactLineSwitchesTheLogOn) {
 TEST(TcpletReports, TellWhereAndWhat) {
   const std::source_location here = std::source_location::current();
   const std::string bare = Report("ZeroValueEx", {}, {}, here);
-  EXPECT_EQ(bare, std::string("Throw at ") + here.file_name() + ":" + std::to_string(here.line()) +
-                      " inside " + here.function_name() + "\nException: ZeroValueEx");
+  EXPECT_EQ(bare, "Throw at addins/tcp/tests/core_test.cpp:" + std::to_string(here.line()) + " inside " +
+                      here.function_name() + "\nException: ZeroValueEx");
   EXPECT_THAT(RaisedText([] { Throw<InvalidStateEx>("recv() returned 0", "nReceived != 0"); }).toStdString(),
               testing::EndsWith(
                   "\nException: InvalidStateEx\nCondition: nReceived != 0\nDescription: recv() returned 0"));
