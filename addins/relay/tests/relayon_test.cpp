@@ -3,6 +3,7 @@
 
 #include <future>
 
+#include "host/testing/till_host.h"
 #include "platform/automation/attached_addin.h"
 #include "platform/automation/member_table.h"
 #include "platform/io/http.h"
@@ -233,6 +234,36 @@ TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
   for (int i = 0; i < kClients; ++i) {
     EXPECT_EQ(replies[i].get().body, "answer to request " + QByteArray::number(i));
   }
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST(RelayonThroughHost, StartsServesAndStopsByItsNames) {
+  int port = 0;
+  {
+    TcpListener probe;
+    port = probe.Port();
+  }
+  TillHost host({}, {.environment = {{u"TILLON_RELAYON_PORT"_s, QString::number(port)},
+                                     {u"TILLON_RELAYON_INTERFACE"_s, u"loopback"_s}}});
+  host.Attach("AddIn.RelayonServer", "relay");
+  QDir().mkpath(TestPath(u"site"_s));
+  QFile page(TestPath(u"site/index.html"_s));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<p>Открыто</p>");
+  page.close();
+  EXPECT_EQ(host.Call("relay", "Запустить", {(TestPath(u"site"_s) + u"/").toStdString(), "index.html"}),
+            true);
+  const QString url = u"http://127.0.0.1:" + QString::number(port) + u"/";
+  EXPECT_EQ(SendHttp({.method = "POST", .url = url, .body = R"("CONNECT")"}).body, R"({"status": "OK"})");
+  EXPECT_EQ(host.Get("relay", "Connections"), "1/10");
+  EXPECT_EQ(SendHttp({.url = url}).body, "<p>Открыто</p>");
+  EXPECT_EQ(host.Call("relay", "Stop"), true);
+  EXPECT_THROW(SendHttp({.url = url}), HttpError);
 }
 
 }  // namespace
