@@ -7,6 +7,7 @@
 #include "platform/automation/attached_addin.h"
 #include "platform/automation/member_table.h"
 #include "platform/io/http.h"
+#include "platform/io/process.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
 
@@ -118,6 +119,33 @@ TEST_F(RelayonServer, RelaysARequestOfAConnectedClientTo1CAndBack) {
   EXPECT_EQ(relay_.Get(u"Connections"), Variant(u"0/10"_s));
   EXPECT_EQ(Post(R"({"sum": 1})").body,
             R"({"status": "NOT CONNECTED", "message": "Не установлено соединение"})");
+}
+
+TEST_F(RelayonServer, RefusesClientsBeyondTheMaximum) {
+  Start();
+  // Clients are told apart by their address: each of these posts from one of its own.
+  const char* script = R"(
+import socket, sys
+port = int(sys.argv[1])
+for n in range(2, 14):
+    body = b'"CONNECT"' if n != 13 else b'"DISCONNECT"'
+    s = socket.create_connection(("127.0.0.1", port), source_address=("127.0.0.%d" % n, 0))
+    s.sendall(b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+    answer = b""
+    while chunk := s.recv(4096):
+        answer += chunk
+    print(answer.split(b"\r\n\r\n", 1)[1].decode())
+)";
+  const ProcessResult run =
+      RunProcess(u"python3"_s, {u"-c"_s, QString::fromUtf8(script), QString::number(port_)});
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  const QStringList answers = QString::fromUtf8(run.output).trimmed().split(u'\n');
+  ASSERT_EQ(answers.size(), 12);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(answers[i], uR"({"status": "OK"})") << i;
+  // Full, whatever the body says.
+  EXPECT_EQ(answers[10], uR"({"status": "NOT CONNECTED", "message": "Достигнут максимум подключений"})");
+  EXPECT_EQ(answers[11], uR"({"status": "NOT CONNECTED", "message": "Достигнут максимум подключений"})");
+  EXPECT_EQ(relay_.Get(u"Connections"), Variant(u"10/10"_s));
 }
 
 TEST_F(RelayonServer, StopAnswersTheRequestThatWaits) {
