@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/json_codec.h"
+#include "host/native_addin.h"
 #include "host/surroundings.h"
 
 namespace tillon::host {
@@ -29,7 +30,10 @@ class Session {
   Json Invoke(const Json& request, const QString& member, VariantArray args);
   Json Success(const Variant& value = {}, const std::optional<QString>& name = {}, VariantArray args = {});
 
+  void DeliverEvents();
+
   ObjectPtr connection_;
+  std::vector<std::weak_ptr<NativeConnection>> native_connections_;
   NamedObjects objects_;
 };
 
