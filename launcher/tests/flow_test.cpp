@@ -36,8 +36,9 @@ TEST_F(LaunchTest, ClientGetsItsLaunchParametersAndTheFinishWordEndsTheSession) 
   EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s));
   EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
   EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
-  EXPECT_THAT(status_.shown, ElementsAre(u"Проверка наличия регламентных процедур"_s, QString(),
-                                         u"Проверка наличия регламентных процедур"_s));
+  EXPECT_THAT(status_.shown,
+              ElementsAre(u"Поиск  обновлений ..."_s, u"Проверка наличия регламентных процедур"_s, QString(),
+                          u"Проверка наличия регламентных процедур"_s, u"Поиск  обновлений ..."_s));
 }
 
 // The client runs the real cashier component, which reads its POS number from the launch parameter
