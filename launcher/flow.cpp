@@ -355,7 +355,8 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
             u"Найден  список пакетов обновления, завершенных с ошибками - обновление будет прервано");
     return true;
   }
-  while (step == kScriptSucceeded) {
+  // The loop takes one step at least: with nothing pending, on the package area itself.
+  do {
     step = manager.ProcessFirstPackage(false, code, switches_.debug);
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
@@ -378,7 +379,7 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
       manager.CompleteFirstItem(true);
     }
     LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
-  }
+  } while (step == kScriptSucceeded);
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
   return true;
@@ -401,7 +402,7 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     return false;
   }
   if (manager.HasErrorList()) return true;
-  while (step == kScriptSucceeded) {
+  do {
     step = manager.ProcessFirstPackage(true, code, switches_.debug);
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
@@ -421,7 +422,7 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     } else if (step != kNothingRun) {
       manager.CompleteFirstItem(true);
     }
-  }
+  } while (step == kScriptSucceeded);
   return true;
 }
 

@@ -36,9 +36,12 @@ TEST_F(LaunchTest, ClientGetsItsLaunchParametersAndTheFinishWordEndsTheSession) 
   EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s));
   EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
   EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
+  // Each update step looks for its files: the fixed folder's and the package area's before the
+  // client; after it, the fixed folder's and the area's after and before steps.
+  const QString looking = u"Поиск  обновлений ..."_s;
   EXPECT_THAT(status_.shown,
-              ElementsAre(u"Поиск  обновлений ..."_s, u"Проверка наличия регламентных процедур"_s, QString(),
-                          u"Проверка наличия регламентных процедур"_s, u"Поиск  обновлений ..."_s));
+              ElementsAre(looking, looking, u"Проверка наличия регламентных процедур"_s, QString(),
+                          u"Проверка наличия регламентных процедур"_s, looking, looking, looking));
 }
 
 // The client runs the real cashier component, which reads its POS number from the launch parameter
