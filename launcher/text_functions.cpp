@@ -1,6 +1,7 @@
 #include "launcher/text_functions.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
@@ -47,7 +48,12 @@ QString NarrowToWide(const QByteArray& bytes) {
   return text;
 }
 
-QByteArray Utf8ToAnsi(const QByteArray& bytes) { return ToAnsi(QString::fromUtf8(bytes)); }
+// A mark further on in a line is a character of the line, which the code page lacks.
+QByteArray Utf8ToAnsi(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  const QString text = decoder.decode(bytes);
+  return ToAnsi(text);
+}
 
 QString DecodeLine(QByteArray line) {
   if (line.startsWith(kByteOrderMark)) line = Utf8ToAnsi(line.mid(3));
