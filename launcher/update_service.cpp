@@ -228,7 +228,7 @@ int CUpdateService::RunUpdate(bool after_phase) {
     return result(kStepFailed);
   }
   LogInfo(logger_, u"Self update: starting update script");
-  ScriptCommandScript script(context_.paths, context_.workstation, u"{updt}/update.run"_s, {});
+  ScriptCommandScript script(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {});
   if (script.Execute(context_.status)) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);

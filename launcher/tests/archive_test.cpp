@@ -169,6 +169,45 @@ TEST_F(ArchiveTest, DamagedOrShortArchivesAreRefused) {
   EXPECT_FALSE(short_archive.Unzip(TestPath(u"short.zip"_s), TestPath(u"out"_s)));
 }
 
+// More entries than the classic end record can count: its counts hold 0xFFFF and the ZIP64 end
+// record the true one, for other tools and for this archiver.
+TEST_F(ArchiveTest, ManyEntriesTakeTheZip64EndRecord) {
+  constexpr int kEntries = 66'000;
+  const QString folder = TestPath(u"many/M"_s);
+  MakeFolders(folder);
+  for (int i = 0; i < kEntries; ++i) {
+    QFile file(folder + u"/" + QString::number(i));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString archive = TestPath(u"many.zip"_s);
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(folder, archive));
+  const QByteArray bytes = ReadFile(archive);
+  EXPECT_EQ(bytes.right(22).mid(8, 4), QByteArray("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(bytes.right(22 + 20).left(4), QByteArray("PK\x06\x07", 4));
+  EXPECT_EQ(Python(u"import zipfile\nprint(len(zipfile.ZipFile('" + archive + u"').infolist()))"),
+            QString::number(kEntries + 1));
+  MakeFolders(TestPath(u"out"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"out"_s)));
+  EXPECT_EQ(QDir(TestPath(u"out/M"_s)).entryList(QDir::Files).size(), kEntries);
+}
+
+TEST_F(ArchiveTest, Zip64FieldsOfOtherToolsAreRead) {
+  const QString archive = TestPath(u"zip64.zip"_s);
+  Python(
+      u"import zipfile\n"
+      "with zipfile.ZipFile('" +
+      archive +
+      u"', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  with z.open('big/a.bin', 'w', force_zip64=True) as f:\n"
+      "    f.write(b'zip64 ' * 1000)\n");
+  MakeFolders(TestPath(u"into/big"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/big/a.bin"_s)), QByteArray("zip64 ").repeated(1000));
+}
+
 TEST_F(ArchiveTest, SingleFileIsNamedAlone) {
   const QString archive = TestPath(u"one.zip"_s);
   CZipZh zip(nullptr);

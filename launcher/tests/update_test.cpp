@@ -201,3 +201,36 @@ TEST_F(UpdateTest, VerdictOfTheSelfCheckFailsThePackage) {
 
 }  // namespace
 }  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+class BackupKindTest : public UpdateTest {};
+
+TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"other.txt"_s), "not in the list");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+              "touch {db}/ExtFiles/data.txt broken\r\ntouch {db}/other.txt broken\r\nfails\r\n");
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);  // a copy, no archive
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "not in the list");
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/1Cv8.1CD"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/ExtFiles/SelfUpdate/update.run"_s)));
+
+  // A listed backup copies only what its list names, and a restore empties the folder first.
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+              "touch {db}/ExtFiles/data.txt broken\r\ntouch {db}/other.txt broken\r\nfails\r\n");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "1Cv8.1CD\r\nExtFiles/data.txt\r\n");
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+  EXPECT_FALSE(FileExists(Db(u"other.txt"_s))) << "what the list leaves out is not restored";
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::posgate
