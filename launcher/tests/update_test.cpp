@@ -5,6 +5,7 @@
 #include <QDirIterator>
 
 #include "launcher/tests/launch_fixture.h"
+#include "launcher/update_manager.h"
 #include "platform/core/code_page.h"
 #include "platform/core/crypto.h"
 #include "platform/core/text.h"
@@ -230,6 +231,62 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   EXPECT_FALSE(FileExists(Db(u"other.txt"_s))) << "what the list leaves out is not restored";
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)));
   EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+class ManagerTest : public UpdateTest {
+ protected:
+  CUpdateManager Manager() {
+    return CUpdateManager({.paths = paths_,
+                           .workstation = workstation_,
+                           .status = status_,
+                           .program = App(u"Posgate"_s),
+                           .update_key = {}});
+  }
+  CLauncherPaths paths_{.database_folder = Db()};
+};
+
+TEST_F(ManagerTest, ListsCountsAndTheVerdict) {
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "\r\n  P3 \r\nP4\r\n\r\nP5");
+  ReplaceFile(Lists(u"UpdateListFin.txt"_s), "01.05.24 10:00:00:000 P1\r\n01.05.24 10:00:00:000 P2\r\n");
+  ReplaceFile(Lists(u"UpdateError.txt"_s), "01.05.24 10:00:00:000 P2\r\n");
+  CUpdateManager manager = Manager();
+  EXPECT_EQ(manager.GetFirstPendingName(), u"P3");
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"4,6\"\"");
+  manager.CompleteFirstItem(false);
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "P4\r\nP5");
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s))).toStdString(),
+              ::testing::EndsWith("17.05.24 09:30:00:000 P3\r\n"));
+  manager.CompleteFirstItem(true);
+  manager.CompleteFirstItem(true);
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  // A failed package counts in the finished list and in the error list.
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"0,8\"\"");
+
+  struct Case {
+    QByteArray file;
+    bool zero;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"0\r\nline 1\r\nline 2\r\n", true, u"line 1\nline 2"_s},
+      {" 0\r\n", false, {}},
+      {"0 \r\n", false, {}},
+      {"\xEF\xBB\xBF"
+       "0\n\xD0\xB3\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE\n",
+       true, u"готово"_s},
+      {"1\r\n\xE3\xEE\xF2\xEE\xE2\xEE", false, u"готово"_s},
+  };
+  for (const Case& c : cases) {
+    ReplaceFile(Lists(u"LastResult.urs"_s), c.file);
+    EXPECT_EQ(manager.IsResultZero(), c.zero) << c.file.toStdString();
+    EXPECT_EQ(manager.ResultMessage(), c.message) << c.file.toStdString();
+  }
 }
 
 }  // namespace
