@@ -21,7 +21,7 @@ CUpdateManager::CUpdateManager(const UpdateContext& context)
   journals_ = JoinPath(packages_, u"Journals");
   result_file_ = JoinPath(packages_, u"LastResult.urs");
   try {
-    if (FolderExists(packages_)) MakeFolders(journals_);
+    MakeFolders(journals_);
   } catch (const std::exception&) {
   }
   LoadLists();

@@ -190,6 +190,16 @@ TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
   EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
 }
 
+TEST_F(UpdateTest, PackageNameThatLeadsOutOfThePackageAreaIsRefused) {
+  MakePackage(Db(u"ExtFiles/Outside"_s), "touch {db}/evil x\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "../Outside\r\n");
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" ../Outside\r\n"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  EXPECT_TRUE(QDir(Lists(u"Journals"_s)).isEmpty());
+}
+
 TEST_F(UpdateTest, VerdictOfTheSelfCheckFailsThePackage) {
   MakePackage(Package(), "rm {updt}/begin-au.sem\r\n");
   ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2\r\n");
