@@ -261,6 +261,29 @@ class ManagerTest : public UpdateTest {
   CLauncherPaths paths_{.database_folder = Db()};
 };
 
+TEST_F(ManagerTest, StartSemaphoreNamesThePhase) {
+  paths_.archive_backup_before_update = 1;
+  paths_.backup_folder = TestPath(u"bck"_s);
+  const UpdateContext context{.paths = paths_,
+                              .workstation = workstation_,
+                              .status = status_,
+                              .program = App(u"Posgate"_s),
+                              .update_key = TestPath(u"update-public.pem"_s)};
+  MakePackage(Package(), "touch {db}/ran x\r\n", "AFTER_FINISH");
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kNothingRun);
+  EXPECT_FALSE(FolderExists(TestPath(u"bck/BackupForUpdate"_s))) << "no backup for the other phase";
+  MakePackage(Package(), "touch {db}/ran x\r\n",
+              "\xEF\xBB\xBF"
+              "AFTER_FINISH");
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(true), kNothingRun)
+      << "a marked line is no after phase";
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kScriptSucceeded);
+  EXPECT_TRUE(FileExists(Db(u"ran"_s)));
+  EXPECT_EQ(paths_.update_folder, Package()) << "{updt} is the step's folder";
+  RemoveFile(Package(u"start.sem"_s));
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kNothingRun);
+}
+
 TEST_F(ManagerTest, ListsCountsAndTheVerdict) {
   ReplaceFile(Lists(u"UpdateList.txt"_s), "\r\n  P3 \r\nP4\r\n\r\nP5");
   ReplaceFile(Lists(u"UpdateListFin.txt"_s), "01.05.24 10:00:00:000 P1\r\n01.05.24 10:00:00:000 P2\r\n");
