@@ -355,8 +355,9 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
             u"Найден  список пакетов обновления, завершенных с ошибками - обновление будет прервано");
     return true;
   }
-  // The loop takes one step at least: with nothing pending, on the package area itself.
-  do {
+  // The loop takes one step at least, with nothing pending on the package area itself; after a
+  // failed step of the fixed folder, none.
+  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
     step = manager.ProcessFirstPackage(false, code, switches_.debug);
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
@@ -379,7 +380,7 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
       manager.CompleteFirstItem(true);
     }
     LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
-  } while (step == kScriptSucceeded);
+  }
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
   return true;
@@ -402,7 +403,7 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     return false;
   }
   if (manager.HasErrorList()) return true;
-  do {
+  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
     step = manager.ProcessFirstPackage(true, code, switches_.debug);
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
@@ -422,7 +423,7 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     } else if (step != kNothingRun) {
       manager.CompleteFirstItem(true);
     }
-  } while (step == kScriptSucceeded);
+  }
   return true;
 }
 

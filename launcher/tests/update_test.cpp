@@ -140,7 +140,12 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
               "touch {db}/ExtFiles/data.txt broken\r\nrm {db}/1Cv8.1CD\r\nCp x y\r\n");
+  MakePackage(Package(), "touch {db}/package x\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
   Run();
+  EXPECT_FALSE(FileExists(Db(u"package"_s)))
+      << "no package is installed after the fixed folder's step failed";
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1");
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/update.run"_s)))
