@@ -369,6 +369,7 @@ bool CUpdateService::Restore() {
     LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
              {backup_folder_, database_folder_});
     CZipZh archiver(&context_.status);
+    archiver.OnlyInside(FileNameOf(database_folder_));
     result = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), FolderOf(database_folder_));
   } else {
     LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",

@@ -503,7 +503,9 @@ bool CZipZh::ExtractAll(const QString& folder) {
     entry.attributes = static_cast<uint32_t>(Get(header, 38, 4));
     entry.offset = Get(header, 42, 4);
     LogDebug(logger_, u"Архиватор. Имя файла ({} байт): {}", {QString::number(name_size), entry.name});
-    if (EscapesItsFolder(entry.name)) {
+    const QString slashed = QString(entry.name).replace(u'\\', u'/');
+    if (EscapesItsFolder(entry.name) ||
+        (!only_inside_.isEmpty() && !slashed.startsWith(only_inside_ + u'/', Qt::CaseSensitive))) {
       LogError(logger_, u"An entry of the archive names a place outside its folder: {}", {entry.name});
       return false;
     }

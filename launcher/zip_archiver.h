@@ -32,6 +32,9 @@ class CZipZh : public CListForCheck {
   // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the
   // unpacking. Entries extracted before a failure stay.
   bool Unzip(const QString& archive, const QString& folder);
+  // Refuses, from then on, every entry that does not lie in `name`, a folder of the target folder:
+  // an archive of one folder restores nothing beside it.
+  void OnlyInside(const QString& name) { only_inside_ = name; }
 
  private:
   struct Entry;
@@ -53,7 +56,7 @@ class CZipZh : public CListForCheck {
   Logger logger_;
   IStatusDlg* status_;
   int level_ = -1;
-  QString archive_path_, data_path_, directory_path_;
+  QString archive_path_, data_path_, directory_path_, only_inside_;
   QFile archive_, data_, directory_;
   uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0;
   uint64_t total_bytes_ = 0, processed_bytes_ = 0;

@@ -143,6 +143,22 @@ TEST_F(ArchiveTest, EntriesThatLeaveTheirFolderAreRefused) {
     EXPECT_FALSE(unzip.Unzip(archive, TestPath(u"into"_s))) << name;
   }
   EXPECT_EQ(ReadFile(TestPath(u"into/ok.txt"_s)), "ok") << "entries before the refused one stay";
+  // A backup of one folder restores nothing beside it.
+  const QString backup = TestPath(u"backup.zip"_s);
+  Python(
+      u"import zipfile\n"
+      "with zipfile.ZipFile('" +
+      backup +
+      u"', 'w') as z:\n"
+      "  z.writestr('DB\\\\a.txt', 'a')\n"
+      "  z.writestr('DBX\\\\b.txt', 'b')\n");
+  MakeFolders(TestPath(u"into/DB"_s));
+  MakeFolders(TestPath(u"into/DBX"_s));
+  CZipZh restore(nullptr);
+  restore.OnlyInside(u"DB"_s);
+  EXPECT_FALSE(restore.Unzip(backup, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/DB/a.txt"_s)), "a");
+  EXPECT_FALSE(FileExists(TestPath(u"into/DBX/b.txt"_s)));
   EXPECT_TRUE(QDir(TestPath(u"outside"_s)).isEmpty());
   EXPECT_FALSE(FileExists(TestPath(u"evil.txt"_s)));
 }
