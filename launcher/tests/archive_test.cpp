@@ -209,6 +209,39 @@ TEST_F(ArchiveTest, ManyEntriesTakeTheZip64EndRecord) {
   EXPECT_EQ(QDir(TestPath(u"out/M"_s)).entryList(QDir::Files).size(), kEntries);
 }
 
+// A file of 4 GiB or more is a ZIP64 entry: both sizes of its local header are all ones and its
+// extra field carries them, as its central header does.
+TEST_F(ArchiveTest, HugeFileIsAZip64Entry) {
+  const QString folder = TestPath(u"huge"_s);
+  MakeFolders(folder);
+  const qint64 size = 0xFFFFFFFFLL + 10;
+  {
+    QFile file(folder + u"/sparse.bin");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));  // holes: no disk is taken
+  }
+  const QString archive = TestPath(u"huge.zip"_s);
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(folder + u"/sparse.bin", archive));
+  const QByteArray bytes = ReadFile(archive);
+  EXPECT_EQ(bytes.mid(18, 8), QByteArray(8, '\xFF'));
+  EXPECT_EQ(bytes.mid(28, 2), QByteArray("\x14\x00", 2));
+  EXPECT_EQ(bytes.mid(30 + 10, 4), QByteArray("\x01\x00\x10\x00", 4));
+  // The CRC-32 of that many zero bytes, by blocks of 1 MiB and the rest.
+  const std::vector<Bytef> zeros(1 << 20, 0);
+  const uLong block = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+  uLong crc = 0;
+  for (qint64 left = size; left > 0; left -= static_cast<qint64>(zeros.size())) {
+    const qint64 part = std::min<qint64>(left, static_cast<qint64>(zeros.size()));
+    crc = crc32_combine(crc, part == static_cast<qint64>(zeros.size()) ? block : crc32(0, zeros.data(), part),
+                        part);
+  }
+  EXPECT_EQ(Python(u"import zipfile\ni = zipfile.ZipFile('" + archive +
+                   u"').infolist()[0]\n"
+                   "print(i.filename, i.file_size, i.CRC)"),
+            u"sparse.bin %1 %2"_s.arg(size).arg(static_cast<quint64>(crc)));
+}
+
 TEST_F(ArchiveTest, Zip64FieldsOfOtherToolsAreRead) {
   const QString archive = TestPath(u"zip64.zip"_s);
   Python(
