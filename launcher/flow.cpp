@@ -6,6 +6,7 @@
 #include "launcher/client.h"
 #include "launcher/script_commands.h"
 #include "launcher/status.h"
+#include "launcher/update_manager.h"
 #include "launcher/utilities.h"
 #include "launcher/workstation.h"
 #include "platform/core/clock.h"
@@ -325,26 +326,60 @@ void CLauncherFlow::FinalActions(int code) {
   LogInfo(logger_, u"Финальные фействия:Конец");
 }
 
-QStringList CLauncherFlow::PendingUpdates() const {
-  QStringList pending;
-  const QString self_update = JoinPath(paths_.GetDbDir(), u"ExtFiles/SelfUpdate");
-  if (FolderExists(self_update) && !QDir(self_update).isEmpty()) pending << self_update;
-  const QString packages = JoinPath(paths_.GetDbDir(), u"ExtFiles/SelfUpdateEx");
-  for (const char16_t* name : {u"update.run", u"start.sem"}) {
-    if (FileExists(JoinPath(packages, name))) pending << JoinPath(packages, name);
-  }
-  QStringList names;
-  ReadLinesToList(JoinPath(packages, u"UpdateList.txt"), names);
-  for (const QString& name : names) pending << JoinPath(packages, name);
-  return pending;
+UpdateContext CLauncherFlow::Context() {
+  return {.paths = paths_,
+          .workstation = environment_.workstation,
+          .status = environment_.status,
+          .program = Program(),
+          .update_key = settings_.update_key};
 }
 
-bool CLauncherFlow::UpdatePassBeforeStart(int) {
-  if (const QStringList pending = PendingUpdates(); !pending.isEmpty()) {
-    const QString text = u"Update work is waiting, but the update service is not available in this build: " +
-                         pending.join(u", ");
+QString CLauncherFlow::Program() const {
+  return environment_.program.isEmpty() ? ProgramPath() : environment_.program;
+}
+
+bool CLauncherFlow::UpdatePassBeforeStart(int code) {
+  settings_.Load();
+  CUpdateManager manager(Context());
+  int step = manager.StartUpdateBefore(code, switches_.debug);
+  if (step == kInterruptedRunRestored) return true;
+  if (step == kRestartUnderWay) return false;
+  if (manager.HasResultFile() && !manager.IsResultZero()) {
+    const QString text = u"Ошибка обновления:\n" + manager.ResultMessage();
     LogError(logger_, text);
     ui::ShowError(kErrorCaption, text);
+    return true;
+  }
+  if (manager.HasErrorList()) {
+    LogInfo(logger_,
+            u"Найден  список пакетов обновления, завершенных с ошибками - обновление будет прервано");
+    return true;
+  }
+  // The loop takes one step at least, with nothing pending on the package area itself; after a
+  // failed step of the fixed folder, none.
+  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
+    step = manager.ProcessFirstPackage(false, code, switches_.debug);
+    if (step == kScriptSucceeded) {
+      if (!CheckRunStateFlags()) {
+        step = kStepFailed;
+        manager.CompleteFirstItem(true);
+      } else {
+        RunClientAndWait(manager.GetAfterPackParam());
+        if (manager.IsResultZero()) {
+          manager.CompleteFirstItem(false);
+        } else {
+          LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
+          step = kStepFailed;
+          manager.CompleteFirstItem(true);
+        }
+      }
+    } else if (step == kRestartUnderWay) {
+      // The new launcher starts the pass over; this one ends, so that only one runs the client.
+      return false;
+    } else if (step != kNothingRun) {
+      manager.CompleteFirstItem(true);
+    }
+    LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
   }
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
@@ -352,21 +387,48 @@ bool CLauncherFlow::UpdatePassBeforeStart(int) {
 }
 
 bool CLauncherFlow::UpdatePassAfterEnd(int code) {
+  settings_.Load();
+  CUpdateManager manager(Context());
   if (code == kRestart) {
     RestartSelf(false, -1);
     return false;
   }
-  if (const QStringList pending = PendingUpdates(); !pending.isEmpty()) {
-    const QString text = u"Update work is waiting, but the update service is not available in this build: " +
-                         pending.join(u", ");
+  int step = manager.StartUpdateAfter(code, switches_.debug);
+  if (step == kInterruptedRunRestored) return true;
+  if (step == kRestartUnderWay) return false;
+  if (manager.HasResultFile() && !manager.IsResultZero()) {
+    const QString text = u"Ошибка обновления:\n" + manager.ResultMessage();
     LogError(logger_, text);
     ui::ShowError(kErrorCaption, text);
+    return false;
+  }
+  if (manager.HasErrorList()) return true;
+  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
+    step = manager.ProcessFirstPackage(true, code, switches_.debug);
+    if (step == kScriptSucceeded) {
+      if (!CheckRunStateFlags()) {
+        step = kStepFailed;
+        manager.CompleteFirstItem(true);
+      } else {
+        RunClientAndWait(manager.GetAfterPackParam());
+        if (manager.IsResultZero()) {
+          manager.CompleteFirstItem(false);
+        } else {
+          step = kStepFailed;
+          manager.CompleteFirstItem(true);
+        }
+      }
+    } else if (step == kRestartUnderWay) {
+      return false;
+    } else if (step != kNothingRun) {
+      manager.CompleteFirstItem(true);
+    }
   }
   return true;
 }
 
 bool CLauncherFlow::RestartSelf(bool resume_final_upgrade, int code) {
-  const QString program = ProgramPath();
+  const QString program = Program();
   const QString parameters = RestartParameters(resume_final_upgrade, switches_.debug, code);
   LogDebug(logger_, u"Запуск исполняемого файла {}: {}", {program, parameters});
   uint32_t started = 0;

@@ -11,6 +11,7 @@
 #include "launcher/paths.h"
 #include "launcher/run_state.h"
 #include "launcher/settings.h"
+#include "launcher/update_service.h"
 
 namespace tillon::posgate {
 
@@ -22,6 +23,7 @@ struct LauncherEnvironment {
   Workstation& workstation;
   IStatusDlg& status;
   QString program_folder;  // where "Posgate.ini" lives; empty: the program's own folder
+  QString program;         // the launcher's executable, which an update replaces; empty: this program
 };
 
 // The switches of one launch.
@@ -75,8 +77,8 @@ class CLauncherFlow {
   void FillPaths();
   QString DatabaseFile() const;
   QString SafetyCopy() const;
-  // Update work that the configuration left for the update service.
-  QStringList PendingUpdates() const;
+  UpdateContext Context();
+  QString Program() const;
 
   const LauncherEnvironment environment_;
   Logger logger_;

@@ -11,6 +11,7 @@
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::posgate {
 
@@ -98,7 +99,10 @@ std::unique_ptr<ScriptCommand> BuildTaskCommand(const CLauncherPaths& paths, Wor
     return std::make_unique<ScriptCommand1C>(paths, workstation, true, parameters);
   };
   switch (task.opertype) {
-    case kFileCopy: return std::make_unique<ScriptCommandNotBuilt>(paths, workstation, u"cp"_s);
+    case kFileCopy: {
+      const auto [source, destination] = SplitAtFirstBlank(task.cmdstr);
+      return std::make_unique<ScriptCommandFile>(paths, workstation, source, destination);
+    }
     case kSystemCommand: {
       const auto [program, arguments] = SplitAtFirstBlank(task.cmdstr);
       return std::make_unique<ScriptCommandExecute>(paths, workstation, program, arguments);
@@ -108,9 +112,14 @@ std::unique_ptr<ScriptCommand> BuildTaskCommand(const CLauncherPaths& paths, Wor
     case kCompression: return designer(u"/IBCheckAndRepair -IBCompression"_s);
     case kEventLogReduction:
       return designer(u"/ReduceEventLogSize " + DateTextShifted(now, -paths.journal_pack_days));
-    // The archive's first steps delete the old regular copies; without the archiver they would go
-    // with no new one made, so the command stops before any step.
-    case kArchive: return std::make_unique<ScriptCommandNotBuilt>(paths, workstation, u"zip"_s);
+    case kArchive: {
+      const QString folder = paths.GetBackupDir();
+      DeleteFilesByPattern(JoinPath(folder, u"*.tmp"));
+      DeleteFilesByPattern(JoinPath(folder, u"*.eon"));
+      DeleteFilesOlderThan(JoinPath(folder, u"*_regularcopy.zip"), paths.days_to_keep_backups);
+      const QString archive = JoinPath(folder, DateTimeTextShifted(now, 0) + u"_regularcopy.zip");
+      return std::make_unique<ScriptCommandZip>(paths, workstation, GetDatabaseSource(paths), archive);
+    }
     case kTestAndRepair:
       return designer(
           u"/IBCheckAndRepair -ReIndex -LogIntegrity -LogAndRefsIntegrity -RecalcTotals IBCompression "
@@ -135,14 +144,8 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
       default: break;
     }
     if (task.opertype == kStarterScript) {
-      ScriptCommandNotBuilt script(paths_, environment_.workstation, u"script"_s);
-      try {
-        result = script.Execute(environment_.status);
-      } catch (const std::exception& error) {
-        LogError(logger_, u"{}", {ErrorText(error)});
-        ui::ShowError(kErrorCaption, ErrorText(error));
-        result = false;
-      }
+      ScriptCommandScript script(paths_, environment_.workstation, task.cmdstr, {});
+      result = script.Execute(environment_.status);
       continue;
     }
     result = RunMaintenanceTask(task);

@@ -54,7 +54,7 @@ bool CListForCheck::Contains(const QString& path) const {
   const QString extension = ExtensionOf(lower);
   for (const QString& entry : names_) {
     if (entry == lower || NativePath(entry) == lower || entry == name) return true;
-    if (entry.startsWith(u'*') && !extension.isEmpty() && entry.mid(1) == extension) return true;
+    if (entry.startsWith(u'*') && extension.size() >= 2 && entry.mid(1) == extension) return true;
   }
   return false;
 }

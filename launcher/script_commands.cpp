@@ -1,11 +1,17 @@
 #include "launcher/script_commands.h"
 
+#include "launcher/file_operations.h"
 #include "launcher/status.h"
+#include "launcher/text_functions.h"
 #include "launcher/utilities.h"
 #include "launcher/workstation.h"
+#include "launcher/zip_archiver.h"
 #include "platform/core/clock.h"
+#include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::posgate {
 
@@ -70,13 +76,228 @@ QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, cons
   return line;
 }
 
-ScriptCommandNotBuilt::ScriptCommandNotBuilt(const CLauncherPaths& paths, Workstation& workstation,
-                                             QString keyword)
-    : ScriptCommand(paths, workstation), keyword_(std::move(keyword)) {}
+QString ExpandScriptPath(const CLauncherPaths& paths, const QString& text) {
+  const CLauncherPaths copy = paths;
+  return ExpandPathTemplate(text, copy);
+}
 
-bool ScriptCommandNotBuilt::Execute(IStatusDlg&) {
-  throw Error(u"The script command \"" + keyword_ +
-              u"\" belongs to the update service, which is not available in this build");
+QString UnescapeControlChars(const QString& text) {
+  QString result = ReplaceAll(text, u"\\n"_s, u"\n"_s);
+  result = ReplaceAll(result, u"\\r"_s, u"\r"_s);
+  result = ReplaceAll(result, u"\\t"_s, u"\t"_s);
+  return ReplaceAll(result, u"\\v"_s, u"\v"_s);
+}
+
+QStringList SplitScriptLine(const QString& line) {
+  QStringList words;
+  QString rest = line;
+  while (!rest.isEmpty()) {
+    if (rest.front() == u' ') {
+      rest.remove(0, 1);
+      continue;
+    }
+    if (rest.front() == u'"') {
+      const qsizetype end = rest.indexOf(u"\" "_s, 1);
+      if (end >= 0) {
+        words << rest.mid(1, end - 1);
+        rest = rest.mid(end + 1);
+        continue;
+      }
+      if (rest.size() < 2 || rest.back() != u'"') throw Error(u"invalid argument");
+      words << rest.mid(1, rest.size() - 2);
+      break;
+    }
+    const qsizetype blank = rest.indexOf(u' ');
+    if (blank < 0) {
+      words << rest;
+      break;
+    }
+    words << rest.left(blank);
+    rest = rest.mid(blank + 1);
+  }
+  return words;
+}
+
+QString GetScriptToken(const QStringList& words, qsizetype index) {
+  return index < words.size() ? words[index] : QString();
+}
+
+std::shared_ptr<ScriptCommand> ParseScriptLine(const CLauncherPaths& paths, Workstation& workstation,
+                                               const QString& line) {
+  const QStringList words = SplitScriptLine(line);
+  const QString keyword = GetScriptToken(words, 0);
+  if (keyword.isEmpty() || keyword.startsWith(u';'))
+    return std::make_shared<ScriptCommandEmpty>(paths, workstation);
+  const QString first = GetScriptToken(words, 1);
+  const QString second = GetScriptToken(words, 2);
+  const QString rest = words.size() > 2 ? words.mid(2).join(u' ') : QString();
+  if (keyword == u"cp") return std::make_shared<ScriptCommandFile>(paths, workstation, first, second);
+  if (keyword == u"rn") return std::make_shared<ScriptCommandRename>(paths, workstation, first, second);
+  if (keyword == u"mv") return std::make_shared<ScriptCommandMove>(paths, workstation, first, second);
+  if (keyword == u"rm") return std::make_shared<ScriptCommandRm>(paths, workstation, first, second);
+  if (keyword == u"script") return std::make_shared<ScriptCommandScript>(paths, workstation, first, second);
+  if (keyword == u"1c") return std::make_shared<ScriptCommand1C>(paths, workstation, first == u"conf", rest);
+  if (keyword == u"sh") return std::make_shared<ScriptCommandExecute>(paths, workstation, first, rest);
+  if (keyword == u"zip") return std::make_shared<ScriptCommandZip>(paths, workstation, first, second);
+  if (keyword == u"touch") return std::make_shared<ScriptCommandTouch>(paths, workstation, first, second);
+  if (keyword == u"unzip") return std::make_shared<ScriptCommandUnzip>(paths, workstation, first, second);
+  return std::make_shared<ScriptCommandUnknown>(paths, workstation);
+}
+
+namespace {
+
+constexpr char16_t kIgnoreFailure[] = u"igner";
+// Scripts that run scripts deeper than this fail: a file that names itself would never end.
+constexpr int kDeepestScript = 32;
+thread_local int script_depth = 0;
+
+}  // namespace
+
+ScriptCommandScript::ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation,
+                                         const QString& file, QString flag)
+    : ScriptCommand(paths, workstation), file_(ExpandScriptPath(paths, file)), flag_(std::move(flag)) {}
+
+bool ScriptCommandScript::Execute(IStatusDlg& status) {
+  LogInfo(logger_, u"Execute script: {}", {file_});
+  status.ShowStatus(u"Выполнение: " + file_);
+  LogInfo(logger_, u"--- Starting script from file...");
+  bool result = false;
+  if (script_depth >= kDeepestScript) {
+    LogError(logger_, u"Scripts run one another deeper than {} levels: {}",
+             {QString::number(kDeepestScript), file_});
+  } else {
+    ++script_depth;
+    try {
+      result = RunLines(status);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+    }
+    --script_depth;
+  }
+  if (result) return true;
+  LogInfo(logger_, u"--- Script failed");
+  if (flag_ == kIgnoreFailure) {
+    LogInfo(logger_, u"... but 'igner' - Script return True ");
+    return true;
+  }
+  return false;
+}
+
+bool ScriptCommandScript::RunLines(IStatusDlg& status) {
+  LineEncoding encoding = LineEncoding::kUndecided;
+  int count = 0;
+  for (const QByteArray& bytes : ReadFileLines(file_)) {
+    const QString line = ReadTextLine(bytes, encoding);
+    const auto command = ParseScriptLine(paths_, workstation_, line);
+    if (command->IsUnknown()) {
+      LogError(logger_, u"Unknown command: {}", {line});
+      return false;
+    }
+    if (!command->Execute(status)) return false;
+    ++count;
+  }
+  LogInfo(logger_, u"--- Finish success. Commands loaded: {}", {QString::number(count)});
+  return true;
+}
+
+AbctractFileCommand::AbctractFileCommand(const CLauncherPaths& paths, Workstation& workstation,
+                                         const QString& source, const QString& destination, int code,
+                                         QString log_name)
+    : ScriptCommand(paths, workstation),
+      source_(ExpandScriptPath(paths, source)),
+      destination_(ExpandScriptPath(paths, destination)),
+      code_(code),
+      log_name_(std::move(log_name)) {}
+
+bool AbctractFileCommand::Execute(IStatusDlg& status) {
+  if (!destination_.isEmpty()) {
+    LogInfo(logger_, u"{}: {} -> {}", {log_name_, source_, destination_});
+  } else {
+    LogInfo(logger_, u"{}: {}", {log_name_, source_});
+  }
+  if (RunOperation(status)) {
+    LogInfo(logger_, u"{} success", {log_name_});
+    return true;
+  }
+  LogError(logger_, u"{} failed", {log_name_});
+  return false;
+}
+
+bool AbctractFileCommand::RunOperation(IStatusDlg& status) {
+  CFileOper operation(&status);
+  return operation.Process(source_, destination_, code_);
+}
+
+ScriptCommandFile::ScriptCommandFile(const CLauncherPaths& paths, Workstation& workstation,
+                                     const QString& source, const QString& destination)
+    : AbctractFileCommand(paths, workstation, source, destination, kCopyFiles, u"Copy"_s) {}
+ScriptCommandMove::ScriptCommandMove(const CLauncherPaths& paths, Workstation& workstation,
+                                     const QString& source, const QString& destination)
+    : AbctractFileCommand(paths, workstation, source, destination, kMoveFiles, u"Move"_s) {}
+ScriptCommandRename::ScriptCommandRename(const CLauncherPaths& paths, Workstation& workstation,
+                                         const QString& source, const QString& destination)
+    : AbctractFileCommand(paths, workstation, source, destination, kRenameFiles, u"Rename"_s) {}
+ScriptCommandRm::ScriptCommandRm(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                                 const QString& destination)
+    : AbctractFileCommand(paths, workstation, source, destination, kRemoveFiles, u"Remove"_s) {}
+
+ScriptCommandZip::ScriptCommandZip(const CLauncherPaths& paths, Workstation& workstation,
+                                   const QString& first, const QString& second)
+    : ScriptCommand(paths, workstation),
+      first_(ExpandScriptPath(paths, first)),
+      second_(ExpandScriptPath(paths, second)) {}
+
+bool ScriptCommandZip::Execute(IStatusDlg& status) { return RunArchiver(status, first_, second_); }
+
+bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, const QString& second) {
+  LogInfo(logger_, u"Zip {} {}", {first, second});
+  CZipZh archiver(&status);
+  for (const char16_t* name : {u"posgate.log", u"posgate_rfu.log", u"posgate_rau.log", u"posgate_rst.log",
+                               u"*.xfn", u"*.sem", u"1cv8log", u"*.pdb"}) {
+    archiver.Add(QString::fromUtf16(name));
+  }
+  const bool result = archiver.Zip(first, second);
+  if (result) {
+    LogInfo(logger_, u"Zip success");
+  } else {
+    LogError(logger_, u"Zip failed");
+  }
+  return result;
+}
+
+bool ScriptCommandUnzip::RunArchiver(IStatusDlg& status, const QString& first, const QString& second) {
+  LogInfo(logger_, u"Unzip {} {}", {first, second});
+  CZipZh archiver(&status);
+  const bool result = archiver.Unzip(first, second);
+  if (result) {
+    LogInfo(logger_, u"Unzip success");
+  } else {
+    LogError(logger_, u"Unzip failed");
+  }
+  return result;
+}
+
+ScriptCommandTouch::ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation,
+                                       const QString& file, const QString& text)
+    : ScriptCommand(paths, workstation),
+      file_(ExpandScriptPath(paths, file)),
+      text_(ExpandScriptPath(paths, UnescapeControlChars(text))) {}
+
+bool ScriptCommandTouch::Execute(IStatusDlg& status) {
+  LogInfo(logger_, u"Touch {} {}", {file_, text_});
+  WriteText(status, file_, text_);
+  LogInfo(logger_, u"Touch success");
+  return true;
+}
+
+bool ScriptCommandTouch::WriteText(IStatusDlg&, const QString& file, const QString& text) {
+  try {
+    ReplaceFile(NativePath(file), ToAnsi(ReplaceAll(text, u"\n"_s, u"\r\n"_s)));
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return false;
+  }
 }
 
 }  // namespace tillon::posgate

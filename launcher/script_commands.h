@@ -1,9 +1,9 @@
-// The commands that the maintenance tasks run: a program, or the 1C client, started and waited
-// for. The file, archive and script commands belong to the update service, which this build does
-// not have; their command raises a clear error when it runs.
+// The starter scripts: one command a line, run in order until one fails, and the command objects
+// that the maintenance tasks and the update service also build directly.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "launcher/launcher_log.h"
@@ -55,15 +55,117 @@ class ScriptCommand1C : public ScriptCommandExecute {
 QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
                                 bool masked = false);
 
-// A command of the update service ("cp", "zip", "script"): raises when it runs, before it changes
-// anything.
-class ScriptCommandNotBuilt : public ScriptCommand {
+// An empty line or a comment.
+class ScriptCommandEmpty : public ScriptCommand {
  public:
-  ScriptCommandNotBuilt(const CLauncherPaths& paths, Workstation& workstation, QString keyword);
+  using ScriptCommand::ScriptCommand;
+  bool Execute(IStatusDlg&) override { return true; }
+};
+
+// A line whose first word is no keyword; the runner stops at it.
+class ScriptCommandUnknown : public ScriptCommand {
+ public:
+  using ScriptCommand::ScriptCommand;
+  bool IsUnknown() const override { return true; }
+  bool Execute(IStatusDlg&) override { return true; }
+};
+
+// "script": runs the lines of a file. With the flag word "igner" it succeeds whatever they do.
+class ScriptCommandScript : public ScriptCommand {
+ public:
+  ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
+                      QString flag);
   bool Execute(IStatusDlg& status) override;
 
  private:
-  QString keyword_;
+  bool RunLines(IStatusDlg& status);
+
+  QString file_, flag_;
 };
+
+// "cp", "mv", "rn" and "rm" over the file-operation tree.
+class AbctractFileCommand : public ScriptCommand {
+ public:
+  AbctractFileCommand(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                      const QString& destination, int code, QString log_name);
+  bool Execute(IStatusDlg& status) override;
+
+ protected:
+  virtual bool RunOperation(IStatusDlg& status);
+
+  QString source_, destination_;
+  int code_;
+  QString log_name_;
+};
+
+class ScriptCommandFile : public AbctractFileCommand {
+ public:
+  ScriptCommandFile(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                    const QString& destination);
+};
+class ScriptCommandMove : public AbctractFileCommand {
+ public:
+  ScriptCommandMove(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                    const QString& destination);
+};
+class ScriptCommandRename : public AbctractFileCommand {
+ public:
+  ScriptCommandRename(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                      const QString& destination);
+};
+class ScriptCommandRm : public AbctractFileCommand {
+ public:
+  ScriptCommandRm(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                  const QString& destination);
+};
+
+// "zip": packs the first path into the archive of the second, without the launcher's logs, the
+// run-state and semaphore files, the client's event log and debug symbols.
+class ScriptCommandZip : public ScriptCommand {
+ public:
+  ScriptCommandZip(const CLauncherPaths& paths, Workstation& workstation, const QString& first,
+                   const QString& second);
+  bool Execute(IStatusDlg& status) override;
+
+ protected:
+  virtual bool RunArchiver(IStatusDlg& status, const QString& first, const QString& second);
+
+  QString first_, second_;
+};
+
+// "unzip": the archive of the first path into the folder of the second, every entry.
+class ScriptCommandUnzip : public ScriptCommandZip {
+ public:
+  using ScriptCommandZip::ScriptCommandZip;
+
+ protected:
+  bool RunArchiver(IStatusDlg& status, const QString& first, const QString& second) override;
+};
+
+// "touch": writes the text, in code page 1251 with CR LF line ends, over the file. It never fails.
+class ScriptCommandTouch : public ScriptCommand {
+ public:
+  ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
+                     const QString& text);
+  bool Execute(IStatusDlg& status) override;
+
+ private:
+  bool WriteText(IStatusDlg& status, const QString& file, const QString& text);
+
+  QString file_, text_;
+};
+
+// The words of a script line: blanks separate; a word that begins with a quote ends at a quote
+// followed by a blank, or at a quote that ends the line. Raises "invalid argument" for a quoted
+// word that never closes.
+QStringList SplitScriptLine(const QString& line);
+QString GetScriptToken(const QStringList& words, qsizetype index);
+QString ExpandScriptPath(const CLauncherPaths& paths, const QString& text);
+// "\n", "\r", "\t" and "\v" as the control characters.
+QString UnescapeControlChars(const QString& text);
+
+// The command of one line; never null. Raises "invalid argument" as SplitScriptLine does.
+std::shared_ptr<ScriptCommand> ParseScriptLine(const CLauncherPaths& paths, Workstation& workstation,
+                                               const QString& line);
 
 }  // namespace tillon::posgate

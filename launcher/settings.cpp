@@ -96,6 +96,7 @@ const std::vector<Key>& KeysAfterTasks() {
         Number(u"advancedparams", u"jrnpackcountdays", &S::jrnpackcountdays),
         Number(u"backup", u"backup_upgrade_type", &S::backup_upgrade_type),
         Text(u"advancedparams", u"upgrade_settings", &S::upgrade_settings, kPath),
+        Text(u"advancedparams", u"update_key", &S::update_key, kPath),
         Text(u"program", u"shortcutname", &S::shortcutname),
     };
     list.back().saved = false;

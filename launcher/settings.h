@@ -80,6 +80,8 @@ class CLauncherSettings {
   // [advancedparams]
   int32_t findprocessoption = 0, restorewindowtime = 0, jrnpackcountdays = 5;
   QString upgrade_settings;
+  // The PEM public key that every update package's signed list of files must verify under.
+  QString update_key;
   // [backup]
   QString backupdir;
   int32_t dayssavebackup = 1, backup_upgrade_type = 0;

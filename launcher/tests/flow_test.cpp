@@ -1,9 +1,11 @@
 #include <QDate>
+#include <QDir>
 #include <QFile>
 
 #include "launcher/tests/launch_fixture.h"
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/storage/files.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/locks.h"
@@ -34,8 +36,12 @@ TEST_F(LaunchTest, ClientGetsItsLaunchParametersAndTheFinishWordEndsTheSession) 
   EXPECT_THAT(workstation_.actions, ElementsAre(u"poweroff"_s));
   EXPECT_FALSE(FileExists(Db(u"2.zfn"_s)));
   EXPECT_FALSE(FileExists(Db(u"2.xfn"_s)));
-  EXPECT_THAT(status_.shown, ElementsAre(u"Проверка наличия регламентных процедур"_s, QString(),
-                                         u"Проверка наличия регламентных процедур"_s));
+  // Each update step looks for its files: the fixed folder's and the package area's before the
+  // client; after it, the fixed folder's and the area's after and before steps.
+  const QString looking = u"Поиск  обновлений ..."_s;
+  EXPECT_THAT(status_.shown,
+              ElementsAre(looking, looking, u"Проверка наличия регламентных процедур"_s, QString(),
+                          u"Проверка наличия регламентных процедур"_s, looking, looking, looking));
 }
 
 // The client runs the real cashier component, which reads its POS number from the launch parameter
@@ -193,18 +199,34 @@ TEST_F(LaunchTest, MarkerOfARunningComponentSkipsTheMaintenance) {
               HasSubstr("Флаги найдены и блокированы"));
 }
 
-TEST_F(LaunchTest, TaskThatFailsIsNotStampedAndArchiveTouchesNoOldCopy) {
+TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   MakeFolders(TestPath(u"bck"_s));
-  ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "old");
+  ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "made today: kept for a day");
+  ReplaceFile(TestPath(u"bck/left.tmp"_s), "a packing that was cut short");
   Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
   Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
   Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);  // after the end
   Client({});
-  user_.ExpectMessage(u"not available in this build"_s);
   Launch();
   EXPECT_TRUE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)));
-  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 0);
-  EXPECT_EQ(Runs().size(), 1u) << "the client runs all the same";
+  EXPECT_FALSE(FileExists(TestPath(u"bck/left.tmp"_s)));
+  const QStringList made = QDir(TestPath(u"bck"_s)).entryList({u"24_05_17_09_*_regularcopy.zip"_s});
+  ASSERT_EQ(made.size(), 1);
+  const QString archive = TestPath(u"bck/"_s + made[0]);
+  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-tq"_s, archive}).exit_code, 0);
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 17);
+  EXPECT_EQ(Runs().size(), 1u);
+
+  // A copy into a folder that cannot be made fails, and its slot waits for the next pass.
+  Set(u"proc_shedule"_s, u"regtask_opertype_2"_s, u"1"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_2"_s, u"1"_s);
+  Set(u"proc_shedule"_s, u"regtask_cmdstr_2"_s, u"{db}/1Cv8.1CD {db}/1Cv8.1CD/inside"_s);
+  Launch();
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 0);
+  Set(u"proc_shedule"_s, u"regtask_cmdstr_2"_s, u"{db}/1Cv8.1CD {bck}/copies"_s);
+  Launch();
+  EXPECT_EQ(ReadFile(TestPath(u"bck/copies/1Cv8.1CD"_s)), "the information base");
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
 }
 
 TEST_F(LaunchTest, SystemCommandTaskRunsAndIsStamped) {

@@ -132,4 +132,22 @@ QByteArray SignSha256(const QString& key_file, QByteArrayView data) {
   return signature;
 }
 
+bool VerifySha256(const QString& key_file, QByteArrayView data, QByteArrayView signature) {
+  QFile file(key_file);
+  const QByteArray pem = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  const std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())), &BIO_free);
+  const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
+  ERR_clear_error();
+  if (!key) throw Error(u"Unable to read public key");
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!context) throw Error(u"OpenSSL CTX create error");
+  const bool valid = EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+                     EVP_DigestVerify(context.get(), In(signature), static_cast<size_t>(signature.size()),
+                                      In(data), static_cast<size_t>(data.size())) == 1;
+  ERR_clear_error();
+  return valid;
+}
+
 }  // namespace tillon

@@ -17,6 +17,10 @@ QByteArray HmacSha256(QByteArrayView key, QByteArrayView data);
 // "EVP_DigestFinal failed: " with the library's result number.
 QByteArray SignSha256(const QString& key_file, QByteArrayView data);
 
+// Whether `signature` is SignSha256's of `data` under the private half of the PEM public key in
+// the file `key_file`. Raises "Unable to read public key" when the file holds none.
+bool VerifySha256(const QString& key_file, QByteArrayView data, QByteArrayView signature);
+
 // Fit for keys.
 QByteArray RandomBytes(int count);
 

@@ -12,6 +12,10 @@
 //   host, shop  run the real cashier component instead, in the console host `host` over the 1C stand's
 //               shop file `shop`, whose settings then take
 //   shutdown, restart  the configuration's answers on how the workplace ends
+//   afterpack   the verdict of the configuration's self-check after an update package: written,
+//               with "\n" as line ends, into ExtFiles/SelfUpdateEx/LastResult.urs when the launch
+//               string names AFTERPACK (none: the file is not written); with afterpack_utf8=1
+//               after the UTF-8 byte order mark
 // and the accounts from [users]: name=password (none: any user is let in).
 
 #include <nlohmann/json.hpp>
@@ -125,6 +129,8 @@ int RunClient(QStringList arguments) {
   const QString shop = control.value(u"shop"_s).toString();
   const bool shutdown = control.value(u"shutdown"_s, 0).toInt() == 1;
   const bool restart = control.value(u"restart"_s, 0).toInt() == 1;
+  const QString afterpack = control.value(u"afterpack"_s).toString();
+  const bool afterpack_utf8 = control.value(u"afterpack_utf8"_s, 0).toInt() == 1;
   control.endGroup();
 
   nlohmann::ordered_json run = {{"pid", CurrentProcessId()},
@@ -168,6 +174,13 @@ int RunClient(QStringList arguments) {
     const int code = RunComponent(host, shop, folder, launch, shutdown, restart, run_ms);
     if (code != 0) return Refuse(u"the console host ended with " + QString::number(code), code);
     return exit_code;
+  }
+  if (!afterpack.isEmpty() && !LaunchParameter(launch, u"AFTERPACK"_s).isEmpty()) {
+    QFile verdict(folder + u"/ExtFiles/SelfUpdateEx/LastResult.urs");
+    if (verdict.open(QIODevice::WriteOnly)) {
+      verdict.write((afterpack_utf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray()) +
+                    afterpack.toUtf8().replace("\\n", "\r\n"));
+    }
   }
   const int pos = LaunchParameter(launch, u"POSNUMBER"_s).toInt();
   const QString marker = folder + u"/" + QString::number(pos) + u".xfn";

@@ -77,5 +77,35 @@ TEST(Crypto, SignSha256IsAcceptedByTheOpensslTool) {
               testing::ThrowsMessage<Error>(testing::StrEq("Unable to read private key")));
 }
 
+TEST(Crypto, VerifySha256TakesWhatTheOpensslToolSigns) {
+  const QString key = TestPath(u"sign.pem"_s), public_key = TestPath(u"sign.pub"_s);
+  const QString data_file = TestPath(u"data"_s), signature_file = TestPath(u"signature"_s);
+  ASSERT_EQ(RunProcess(u"openssl"_s,
+                       {u"ecparam"_s, u"-name"_s, u"prime256v1"_s, u"-genkey"_s, u"-noout"_s, u"-out"_s, key})
+                .exit_code,
+            0);
+  ASSERT_EQ(RunProcess(u"openssl"_s, {u"ec"_s, u"-in"_s, key, u"-pubout"_s, u"-out"_s, public_key}).exit_code,
+            0);
+  const QByteArray data = "the list of a package's files\n";
+  QFile file(data_file);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(data);
+  file.close();
+  ASSERT_EQ(RunProcess(u"openssl"_s,
+                       {u"dgst"_s, u"-sha256"_s, u"-sign"_s, key, u"-out"_s, signature_file, data_file})
+                .exit_code,
+            0);
+  QFile signed_file(signature_file);
+  ASSERT_TRUE(signed_file.open(QIODevice::ReadOnly));
+  const QByteArray signature = signed_file.readAll();
+  EXPECT_TRUE(VerifySha256(public_key, data, signature));
+  EXPECT_FALSE(VerifySha256(public_key, data + " ", signature));
+  EXPECT_FALSE(VerifySha256(public_key, data, signature.left(signature.size() - 1)));
+  EXPECT_FALSE(VerifySha256(public_key, data, {}));
+  EXPECT_TRUE(VerifySha256(public_key, data, SignSha256(key, data)));
+  EXPECT_THAT([&] { VerifySha256(TestPath(u"missing.pem"_s), data, signature); },
+              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read public key")));
+}
+
 }  // namespace
 }  // namespace tillon

@@ -1,0 +1,248 @@
+#include "launcher/file_operations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "launcher/status.h"
+#include "launcher/text_functions.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kIfExists[] = u"ifex";
+constexpr int kProgressWidth = 49;  // a buffer of 50 with its terminator
+
+QString Join(const QString& root, const QString& sub_path, const QString& name = {}) {
+  QString path = NativePath(root);
+  for (const QString& part : {sub_path, name}) {
+    if (!part.isEmpty()) path = JoinPath(path, part);
+  }
+  return path;
+}
+
+bool HasEntries(const QString& folder) {
+  return !QDir(folder)
+              .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+              .isEmpty();
+}
+
+// A folder or a link to one counts as a folder only when it is not a link: a walk never leaves its
+// tree through a link.
+bool IsRealFolder(const QFileInfo& info) { return info.isDir() && !info.isSymLink(); }
+
+bool CopyOverwriting(const QString& from, const QString& to) {
+  if (QFileInfo(to).isSymLink() || QFileInfo::exists(to)) QFile::remove(to);
+  return QFile::copy(from, to);
+}
+
+}  // namespace
+
+CFileOper::CFileOper(IStatusDlg* status) : logger_(GetLauncherLogger(u"FileOper"_s)), status_(status) {
+  LogInfo(logger_, u"Инициализация");
+}
+
+bool CFileOper::Move(const QString& source, const QString& destination) {
+  return DoProcessing(source, destination, kMoveFiles);
+}
+bool CFileOper::Copy(const QString& source, const QString& destination) {
+  return DoProcessing(source, destination, kCopyFiles);
+}
+bool CFileOper::Remove(const QString& source, const QString& destination) {
+  return DoProcessing(source, destination, kRemoveFiles);
+}
+
+bool CFileOper::Rename(const QString& source, const QString& new_path) {
+  LogDebug(logger_, u"FO. Start Rename: {} -> {}", {source, new_path});
+  bool done = false;
+  try {
+    const QString from = NativePath(source);
+    const QString to = NativePath(new_path);
+    if (QFileInfo::exists(from) || QFileInfo(from).isSymLink()) {
+      if (!FolderOf(to).isEmpty()) MakeFolders(FolderOf(to));
+      if (IsRealFolder(QFileInfo(from))) {
+        done = !QFileInfo::exists(to) && QDir().rename(from, to);
+      } else {
+        RenameFile(from, to);
+        done = true;
+      }
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  LogDebug(logger_, u"FO. Start Rename: {}", {QString::number(done)});
+  return done;
+}
+
+bool CFileOper::Process(const QString& source, const QString& destination, int code) {
+  switch (code) {
+    case kMoveFiles: return Move(source, destination);
+    case kCopyFiles: return Copy(source, destination);
+    case kRemoveFiles: return Remove(source, destination);
+    case kRenameFiles: return Rename(source, destination);
+    default: return false;
+  }
+}
+
+bool CFileOper::DoProcessing(const QString& text, const QString& destination, int code) {
+  const QString source = SplitToStringList(*this, text);
+  const QString target = NativePath(destination);
+  if (code != kRemoveFiles && !FolderExists(target)) {
+    try {
+      MakeFolders(target);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"FO DoProcessing CreateDirIfNotExists Error: GetLastError= {} Name={} ",
+               {ErrorText(error), destination});
+      return false;
+    }
+  }
+  WalkNode node{.code = code};
+  if (source.contains(u'*')) {
+    node.mask = FileNameOf(source);
+    node.source_root = FolderOf(NativePath(source));
+    node.destination_root = target;
+    return ProcessingTree(node);
+  }
+  const QFileInfo info(NativePath(source));
+  if (!info.exists() && !info.isSymLink()) {
+    if (code == kRemoveFiles && destination == kIfExists) {
+      LogError(logger_, u"FO DoProcessing Exit True for 'ifex': Name={} ", {source});
+      return true;
+    }
+    LogError(logger_, u"FO DoProcessing IsPathDir Error: GetLastError= {} Name={} ", {u"2"_s, source});
+    return false;
+  }
+  if (IsRealFolder(info)) {
+    node.source_root = NativePath(source);
+    if (code == kRemoveFiles) return ProcessingTree(node);
+    node.destination_root = JoinPath(target, info.fileName());
+    try {
+      MakeFolders(node.destination_root);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"FO DoProcessing CreateDirIfNotExists II Error: GetLastError= {} Name={} ",
+               {ErrorText(error), node.destination_root});
+      return false;
+    }
+    return ProcessingTree(node);
+  }
+  const QString from = NativePath(source);
+  const QString to = JoinPath(target, info.fileName());
+  switch (code) {
+    case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
+    case kCopyFiles: return CopyOverwriting(from, to);
+    default: return QFile::remove(from);
+  }
+}
+
+void CFileOper::ShowFile(const WalkNode& node, const QString& name) {
+  if (!status_) return;
+  const QString file =
+      CompactPath(node.sub_path.isEmpty() ? name : node.sub_path + u'\\' + name, kProgressWidth);
+  switch (node.code) {
+    case kMoveFiles:
+      status_->ShowStatus(u"Перемещение из " + node.source_root + u"\nв  " + node.destination_root +
+                          u"\nФайл: " + file);
+      break;
+    case kCopyFiles:
+      status_->ShowStatus(u"Копирование из " + node.source_root + u"\nв  " + node.destination_root +
+                          u"\nФайл: " + file);
+      break;
+    case kRemoveFiles: status_->ShowStatus(u"Удаление из " + node.source_root + u"\nФайл: " + file); break;
+    case kRenameFiles:
+      status_->ShowStatus(u"Переименованиеиз " + node.source_root + u"\nв  " + node.destination_root);
+      break;
+    default: break;
+  }
+}
+
+bool CFileOper::ProcessingFile(const WalkNode& node, const QString& name) {
+  const QString from = Join(node.source_root, node.sub_path, name);
+  const QString to = Join(node.destination_root, node.sub_path, name);
+  ShowFile(node, name);
+  switch (node.code) {
+    case 0: return true;
+    case kMoveFiles: return !QFileInfo::exists(to) && QFile::rename(from, to);
+    case kCopyFiles: return CopyOverwriting(from, to);
+    case kRemoveFiles: return QFile::remove(from);
+    case kRenameFiles: return RenameFile(from, to), true;
+    default: LogError(logger_, u" Uncnow FO type: {}", {QString::number(node.code)}); return false;
+  }
+}
+
+bool CFileOper::ProcessingTree(WalkNode& node) {
+  const QString folder = Join(node.source_root, node.sub_path);
+  try {
+    if (!FolderExists(folder)) {
+      LogError(logger_, u"FO ProcessingTree Path not found: {}", {folder});
+      return true;
+    }
+    QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+    const bool masked = !node.mask.isEmpty() && node.mask != u"*";
+    const QStringList names =
+        masked ? QDir(folder).entryList({node.mask}, filters) : QDir(folder).entryList(filters);
+    // A walk without a mask meets "." first; with one, the folder's steps come with its first entry.
+    bool prepared = false;
+    const auto prepare = [&] {
+      if (prepared) return;
+      prepared = true;
+      if (node.code == kMoveFiles || node.code == kCopyFiles) {
+        MakeFolders(Join(node.destination_root, node.sub_path));
+      }
+    };
+    if (!masked) prepare();
+    bool result = true;
+    for (const QString& name : names) {
+      const QString path = Join(node.source_root, node.sub_path, name);
+      const QFileInfo info(path);
+      LogDebug(logger_, u"FO ProcessingTree  Найден Atr ={}: {} ",
+               {IsRealFolder(info) ? u"16"_s : u"32"_s, name});
+      if (Contains(path)) {
+        node.excluded = true;
+        continue;
+      }
+      prepare();
+      if (!IsRealFolder(info)) {
+        result = ProcessingFile(node, name);
+        LogDebug(logger_, u"FO ProcessingTree.ProcessingFile={}  LastError={} Source: {}",
+                 {QString::number(result), u"0"_s, path});
+      } else {
+        const bool excluded_before = node.excluded;
+        node.excluded = false;
+        const QString sub_path = node.sub_path;
+        node.sub_path = sub_path.isEmpty() ? name : sub_path + u'/' + name;
+        result = ProcessingTree(node);
+        node.sub_path = sub_path;
+        node.excluded = node.excluded || excluded_before;
+        LogDebug(logger_, u"FO ProcessingTree= {}  LastError= {} Source: {}",
+                 {QString::number(result), u"0"_s, path});
+      }
+      if (!result) {
+        LogError(logger_, u"FO ProcessingTree Failed LastError= {} Source: {}", {u"0"_s, path});
+        break;
+      }
+    }
+    if (prepared && (node.code == kMoveFiles || node.code == kRemoveFiles) && !node.excluded) {
+      const bool root = node.sub_path.isEmpty();
+      if (!(root && !node.mask.isEmpty())) {
+        if (masked && HasEntries(folder)) {
+          node.excluded = true;
+        } else {
+          QDir().rmdir(folder);
+        }
+      }
+    }
+    if (status_) status_->ShowStatus(u"  ВЫПОЛНЕНЕНО  "_s);
+    return result;
+  } catch (const std::exception& error) {
+    LogError(logger_, u" FO ProcessingTree  Type={}, Text={}, Data={}",
+             {u"Error"_s, ErrorText(error), folder});
+    return false;
+  }
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,51 @@
+// Copying, moving, removing and renaming files and whole folder trees for the script commands and
+// the update service. A walk goes depth-first, skips each entry that the exclusion list holds,
+// shows each file on the status window and stops at the first failure; nothing done before a
+// failure is undone.
+#pragma once
+
+#include <QString>
+
+#include "launcher/launcher_log.h"
+#include "launcher/paths.h"
+
+namespace tillon::posgate {
+
+class IStatusDlg;
+
+enum FileOperation : int { kMoveFiles = 1, kCopyFiles = 2, kRemoveFiles = 3, kRenameFiles = 4 };
+
+// The list this object is, is its exclusion list.
+class CFileOper : public CListForCheck {
+ public:
+  // `status` may be null: then nothing is shown.
+  explicit CFileOper(IStatusDlg* status);
+
+  // The source may carry exclusions, each after a "|". A source with "*" in it names the entries
+  // of its folder that the pattern matches, at every level; a folder is copied or moved with its
+  // own name into `destination`. Removing a missing source succeeds only with the destination
+  // "ifex".
+  bool Move(const QString& source, const QString& destination);
+  bool Copy(const QString& source, const QString& destination);
+  bool Remove(const QString& source, const QString& destination);
+  bool Rename(const QString& source, const QString& new_path);
+  // One of the four by its code; false for any other.
+  bool Process(const QString& source, const QString& destination, int code);
+
+ private:
+  struct WalkNode {
+    int code = 0;
+    QString source_root, destination_root, mask, sub_path;
+    bool excluded = false;
+  };
+
+  bool DoProcessing(const QString& source, const QString& destination, int code);
+  bool ProcessingTree(WalkNode& node);
+  bool ProcessingFile(const WalkNode& node, const QString& name);
+  void ShowFile(const WalkNode& node, const QString& name);
+
+  Logger logger_;
+  IStatusDlg* status_;
+};
+
+}  // namespace tillon::posgate

@@ -1,0 +1,270 @@
+// The archiver against the ZIP tools of the system: what it packs they test and list, and what
+// they pack it unpacks.
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "launcher/zip_archiver.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+using ::testing::ElementsAre;
+
+QString Python(const QString& script) {
+  const ProcessResult result = RunProcess(u"python3"_s, {u"-c"_s, script});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  return QString::fromUtf8(result.output).trimmed();
+}
+
+class ArchiveTest : public ::testing::Test {
+ protected:
+  ArchiveTest() {
+    MakeFolders(Pos(u"DB/ExtFiles/1cv8log"_s));
+    ReplaceFile(Pos(u"DB/1Cv8.1CD"_s), QByteArray(300'000, 'd') + "end");
+    ReplaceFile(Pos(u"DB/small.txt"_s), QByteArray(100, 's'));
+    ReplaceFile(Pos(u"DB/empty.txt"_s), "");
+    ReplaceFile(Pos(u"DB/picture.jpg"_s), QByteArray(5000, 'j'));
+    ReplaceFile(Pos(u"DB/posgate.log"_s), "log");
+    ReplaceFile(Pos(u"DB/ExtFiles/2.xfn"_s), "marker");
+    ReplaceFile(Pos(u"DB/ExtFiles/Отчёт.txt"_s), "отчёт");
+    ReplaceFile(Pos(u"DB/ExtFiles/1cv8log/1.lgp"_s), "event log");
+  }
+  QString Pos(const QString& name = {}) const { return JoinPath(TestPath(u"POS"_s), name); }
+
+  bool Pack(const QString& archive, bool exclusions) {
+    CZipZh zip(nullptr);
+    if (exclusions) {
+      for (const QString& name : {u"posgate.log"_s, u"*.xfn"_s, u"1cv8log"_s}) zip.Add(name);
+    }
+    return zip.Zip(Pos(u"DB"_s), archive);
+  }
+};
+
+TEST_F(ArchiveTest, PackedFolderIsWholeForOtherToolsAndUnpacksAgain) {
+  const QString archive = TestPath(u"db.zip"_s);
+  ASSERT_TRUE(Pack(archive, true));
+  EXPECT_FALSE(FileExists(TestPath(u"db.tmp"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db.eon"_s)));
+  const ProcessResult tested = RunProcess(u"unzip"_s, {u"-tq"_s, archive});
+  EXPECT_EQ(tested.exit_code, 0) << tested.output.toStdString();
+
+  // Names in code page 866 with "\" between folders, each folder before its contents; small files
+  // and pictures deflated at level 0, an empty file stored.
+  const QString listing = Python(
+      u"import zipfile\n"
+      "z = zipfile.ZipFile('" +
+      archive +
+      u"')\n"
+      "assert z.testzip() is None\n"
+      "for i in z.infolist():\n"
+      "  print(i.orig_filename.encode('cp437').decode('cp866'), i.compress_type, i.file_size, i.external_attr)\n");
+  const QStringList lines = listing.split(u'\n');
+  EXPECT_EQ(lines.first(), u"DB\\ 0 0 16");
+  EXPECT_TRUE(lines.contains(u"DB\\empty.txt 0 0 32"_s)) << listing;
+  EXPECT_TRUE(lines.contains(u"DB\\1Cv8.1CD 8 300003 32"_s)) << listing;
+  EXPECT_TRUE(lines.contains(u"DB\\ExtFiles\\Отчёт.txt 8 10 32"_s)) << listing;
+  EXPECT_FALSE(listing.contains(u"posgate.log")) << listing;
+  EXPECT_FALSE(listing.contains(u"2.xfn")) << listing;
+  EXPECT_FALSE(listing.contains(u"1cv8log")) << listing;
+  EXPECT_LT(lines.indexOf(u"DB\\ExtFiles\\ 0 0 16"_s), lines.indexOf(u"DB\\ExtFiles\\Отчёт.txt 8 10 32"_s));
+
+  MakeFolders(TestPath(u"out"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"out"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"out/DB/1Cv8.1CD"_s)), ReadFile(Pos(u"DB/1Cv8.1CD"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"out/DB/ExtFiles/Отчёт.txt"_s)), "отчёт");
+  EXPECT_EQ(ReadFile(TestPath(u"out/DB/empty.txt"_s)), "");
+  EXPECT_EQ(QFileInfo(TestPath(u"out/DB/1Cv8.1CD"_s)).lastModified().toSecsSinceEpoch() / 2,
+            QFileInfo(Pos(u"DB/1Cv8.1CD"_s)).lastModified().toSecsSinceEpoch() / 2);
+  EXPECT_FALSE(FileExists(TestPath(u"out/DB/posgate.log"_s)));
+}
+
+TEST_F(ArchiveTest, FailedPackingLeavesTheOldArchive) {
+  const QString archive = TestPath(u"db.zip"_s);
+  ReplaceFile(archive, "the old archive");
+  QFile::link(Pos(u"nowhere"_s), Pos(u"DB/ExtFiles/broken"_s));  // a file that cannot be read
+  EXPECT_FALSE(Pack(archive, false));
+  EXPECT_EQ(ReadFile(archive), "the old archive");
+  EXPECT_FALSE(FileExists(TestPath(u"db.tmp"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db.eon"_s)));
+  CZipZh zip(nullptr);
+  EXPECT_FALSE(zip.Zip(Pos(u"missing"_s), archive));
+}
+
+TEST_F(ArchiveTest, ArchiveInsideThePackedFolderDoesNotPackItself) {
+  ASSERT_TRUE(Pack(Pos(u"DB/ExtFiles/self.zip"_s), false));
+  const QString listing = Python(u"import zipfile\nprint([i.filename for i in zipfile.ZipFile('" +
+                                 Pos(u"DB/ExtFiles/self.zip"_s) + u"').infolist()])");
+  EXPECT_FALSE(listing.contains(u"self.")) << listing;
+}
+
+TEST_F(ArchiveTest, ArchivesOfOtherToolsUnpackIntoExistingFolders) {
+  const QString archive = TestPath(u"other.zip"_s);
+  Python(
+      u"import zipfile\n"
+      "with zipfile.ZipFile('" +
+      archive +
+      u"', 'w') as z:\n"
+      "  z.writestr('a/stored.txt', 'stored', compress_type=zipfile.ZIP_STORED)\n"
+      "  z.writestr('a/b/deflated.txt', 'deflated ' * 100, compress_type=zipfile.ZIP_DEFLATED)\n");
+  MakeFolders(TestPath(u"into/a/b"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/a/stored.txt"_s)), "stored");
+  EXPECT_EQ(ReadFile(TestPath(u"into/a/b/deflated.txt"_s)), QByteArray("deflated ").repeated(100));
+  MakeFolders(TestPath(u"empty"_s));
+  CZipZh missing_folders(nullptr);
+  EXPECT_FALSE(missing_folders.Unzip(archive, TestPath(u"empty"_s)));
+}
+
+TEST_F(ArchiveTest, EntriesThatLeaveTheirFolderAreRefused) {
+  MakeFolders(TestPath(u"into/inner"_s));
+  MakeFolders(TestPath(u"outside"_s));
+  QFile::link(TestPath(u"outside"_s), TestPath(u"into/inner/link"_s));
+  for (const QString& name : {u"../evil.txt"_s, u"/tmp/evil.txt"_s, u"C:\\\\evil.txt"_s,
+                              u"inner\\\\..\\\\..\\\\evil.txt"_s, u"inner/link/evil.txt"_s}) {
+    const QString archive = TestPath(u"evil.zip"_s);
+    Python(
+        u"import zipfile\n"
+        "with zipfile.ZipFile('" +
+        archive +
+        u"', 'w') as z:\n"
+        "  z.writestr('ok.txt', 'ok')\n"
+        "  z.writestr(zipfile.ZipInfo('" +
+        name + u"'), 'evil')\n");
+    CZipZh unzip(nullptr);
+    EXPECT_FALSE(unzip.Unzip(archive, TestPath(u"into"_s))) << name;
+  }
+  EXPECT_EQ(ReadFile(TestPath(u"into/ok.txt"_s)), "ok") << "entries before the refused one stay";
+  // A backup of one folder restores nothing beside it.
+  const QString backup = TestPath(u"backup.zip"_s);
+  Python(
+      u"import zipfile\n"
+      "with zipfile.ZipFile('" +
+      backup +
+      u"', 'w') as z:\n"
+      "  z.writestr('DB\\\\a.txt', 'a')\n"
+      "  z.writestr('DBX\\\\b.txt', 'b')\n");
+  MakeFolders(TestPath(u"into/DB"_s));
+  MakeFolders(TestPath(u"into/DBX"_s));
+  CZipZh restore(nullptr);
+  restore.OnlyInside(u"DB"_s);
+  EXPECT_FALSE(restore.Unzip(backup, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/DB/a.txt"_s)), "a");
+  EXPECT_FALSE(FileExists(TestPath(u"into/DBX/b.txt"_s)));
+  EXPECT_TRUE(QDir(TestPath(u"outside"_s)).isEmpty());
+  EXPECT_FALSE(FileExists(TestPath(u"evil.txt"_s)));
+}
+
+TEST_F(ArchiveTest, DamagedOrShortArchivesAreRefused) {
+  const QString archive = TestPath(u"db.zip"_s);
+  ASSERT_TRUE(Pack(archive, true));
+  QByteArray bytes = ReadFile(archive);
+  const qsizetype at = bytes.indexOf("DB\\small.txt") + 13;  // the first byte of its data
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+  ReplaceFile(archive, bytes);
+  MakeFolders(TestPath(u"out"_s));
+  CZipZh damaged(nullptr);
+  EXPECT_FALSE(damaged.Unzip(archive, TestPath(u"out"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"out/DB/small.txt"_s))) << "the file written so far stays";
+
+  CZipZh empty_archive(nullptr);
+  ASSERT_TRUE(RunProcess(u"python3"_s, {u"-c"_s, u"import zipfile; zipfile.ZipFile('" +
+                                                     TestPath(u"none.zip"_s) + u"', 'w').close()"_s})
+                  .exit_code == 0);
+  EXPECT_FALSE(empty_archive.Unzip(TestPath(u"none.zip"_s), TestPath(u"out"_s)));
+  ReplaceFile(TestPath(u"short.zip"_s), QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+  CZipZh short_archive(nullptr);
+  EXPECT_FALSE(short_archive.Unzip(TestPath(u"short.zip"_s), TestPath(u"out"_s)));
+}
+
+// More entries than the classic end record can count: its counts hold 0xFFFF and the ZIP64 end
+// record the true one, for other tools and for this archiver.
+TEST_F(ArchiveTest, ManyEntriesTakeTheZip64EndRecord) {
+  constexpr int kEntries = 66'000;
+  const QString folder = TestPath(u"many/M"_s);
+  MakeFolders(folder);
+  for (int i = 0; i < kEntries; ++i) {
+    QFile file(folder + u"/" + QString::number(i));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  const QString archive = TestPath(u"many.zip"_s);
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(folder, archive));
+  const QByteArray bytes = ReadFile(archive);
+  EXPECT_EQ(bytes.right(22).mid(8, 4), QByteArray("\xFF\xFF\xFF\xFF", 4));
+  EXPECT_EQ(bytes.right(22 + 20).left(4), QByteArray("PK\x06\x07", 4));
+  EXPECT_EQ(Python(u"import zipfile\nprint(len(zipfile.ZipFile('" + archive + u"').infolist()))"),
+            QString::number(kEntries + 1));
+  MakeFolders(TestPath(u"out"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"out"_s)));
+  EXPECT_EQ(QDir(TestPath(u"out/M"_s)).entryList(QDir::Files).size(), kEntries);
+}
+
+// A file of 4 GiB or more is a ZIP64 entry: both sizes of its local header are all ones and its
+// extra field carries them, as its central header does.
+TEST_F(ArchiveTest, HugeFileIsAZip64Entry) {
+  const QString folder = TestPath(u"huge"_s);
+  MakeFolders(folder);
+  const qint64 size = 0xFFFFFFFFLL + 10;
+  {
+    QFile file(folder + u"/sparse.bin");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(size));  // holes: no disk is taken
+  }
+  const QString archive = TestPath(u"huge.zip"_s);
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(folder + u"/sparse.bin", archive));
+  const QByteArray bytes = ReadFile(archive);
+  EXPECT_EQ(bytes.mid(18, 8), QByteArray(8, '\xFF'));
+  EXPECT_EQ(bytes.mid(28, 2), QByteArray("\x14\x00", 2));
+  EXPECT_EQ(bytes.mid(30 + 10, 4), QByteArray("\x01\x00\x10\x00", 4));
+  // The CRC-32 of that many zero bytes, by blocks of 1 MiB and the rest.
+  const std::vector<Bytef> zeros(1 << 20, 0);
+  const uLong block = crc32(0, zeros.data(), static_cast<uInt>(zeros.size()));
+  uLong crc = 0;
+  for (qint64 left = size; left > 0; left -= static_cast<qint64>(zeros.size())) {
+    const qint64 part = std::min<qint64>(left, static_cast<qint64>(zeros.size()));
+    crc = crc32_combine(crc, part == static_cast<qint64>(zeros.size()) ? block : crc32(0, zeros.data(), part),
+                        part);
+  }
+  EXPECT_EQ(Python(u"import zipfile\ni = zipfile.ZipFile('" + archive +
+                   u"').infolist()[0]\n"
+                   "print(i.filename, i.file_size, i.CRC)"),
+            u"sparse.bin %1 %2"_s.arg(size).arg(static_cast<quint64>(crc)));
+}
+
+TEST_F(ArchiveTest, Zip64FieldsOfOtherToolsAreRead) {
+  const QString archive = TestPath(u"zip64.zip"_s);
+  Python(
+      u"import zipfile\n"
+      "with zipfile.ZipFile('" +
+      archive +
+      u"', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+      "  with z.open('big/a.bin', 'w', force_zip64=True) as f:\n"
+      "    f.write(b'zip64 ' * 1000)\n");
+  MakeFolders(TestPath(u"into/big"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(archive, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/big/a.bin"_s)), QByteArray("zip64 ").repeated(1000));
+}
+
+TEST_F(ArchiveTest, SingleFileIsNamedAlone) {
+  const QString archive = TestPath(u"one.zip"_s);
+  CZipZh zip(nullptr);
+  ASSERT_TRUE(zip.Zip(Pos(u"DB/1Cv8.1CD"_s), archive));
+  EXPECT_EQ(
+      Python(u"import zipfile\nprint([i.filename for i in zipfile.ZipFile('" + archive + u"').infolist()])"),
+      u"['1Cv8.1CD']");
+}
+
+}  // namespace
+}  // namespace tillon::posgate

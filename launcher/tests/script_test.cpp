@@ -1,0 +1,143 @@
+// Starter scripts as files on disk, run line by line.
+#include <QDir>
+
+#include "launcher/file_operations.h"
+#include "launcher/script_commands.h"
+#include "launcher/tests/launch_fixture.h"
+#include "launcher/text_functions.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+TEST(ScriptLines, WordsAsTheLauncherSplitsThem) {
+  struct Case {
+    QString line;
+    QStringList words;
+  };
+  const std::vector<Case> cases = {
+      {u"cp a b c"_s, {u"cp"_s, u"a"_s, u"b"_s, u"c"_s}},
+      {u"   ;  a comment"_s, {u";"_s, u"a"_s, u"comment"_s}},
+      {u"sh \"/opt/my tool\" a \"b c\""_s, {u"sh"_s, u"/opt/my tool"_s, u"a"_s, u"b c"_s}},
+      {u"x \" lead\" y"_s, {u"x"_s, u" lead"_s, u"y"_s}},
+      {u"x \"\" y"_s, {u"x"_s, QString(), u"y"_s}},
+      {u"a\tb  c"_s, {u"a\tb"_s, u"c"_s}},
+      {u"touch f a\"b"_s, {u"touch"_s, u"f"_s, u"a\"b"_s}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitScriptLine(c.line), c.words) << c.line;
+  EXPECT_EQ(RaisedText([] { SplitScriptLine(u"cp \"open a"_s); }), u"invalid argument");
+  EXPECT_EQ(UnescapeControlChars(u"a\\nb\\\\nc\\t\\v\\r"_s), u"a\nb\\\nc\t\v\r");
+}
+
+TEST(ScriptLines, KeywordsWithCaseAndTheClientsParameters) {
+  CLauncherPaths paths;
+  paths.database_folder = u"/base"_s;
+  paths.cashier_user = u"cashier1"_s;
+  paths.pos_number = 3;
+  Workstation workstation;
+  EXPECT_TRUE(ParseScriptLine(paths, workstation, u"Cp a b"_s)->IsUnknown());
+  EXPECT_TRUE(ParseScriptLine(paths, workstation, u"Zip a b"_s)->IsUnknown());
+  EXPECT_FALSE(ParseScriptLine(paths, workstation, u"  ; cp"_s)->IsUnknown());
+  EXPECT_FALSE(ParseScriptLine(paths, workstation, u""_s)->IsUnknown());
+  EXPECT_EQ(BuildScript1CParameters(paths, true, {}), u"CONFIG /F \"/base\" /N \"\" /P \"\"");
+  EXPECT_EQ(
+      BuildScript1CParameters(paths, false, u"/X"_s),
+      u"ENTERPRISE /F \"/base\" /N \"\" /P \"\" /X /C \"STARTER++USR=\"cashier1\"+PWD=\"\"+POSNUMBER=\"\"3\"\"\"");
+  EXPECT_EQ(PathJoin(u"C:\\db\\"_s, u"ExtFiles"_s), u"C:\\db/ExtFiles");
+  EXPECT_EQ(PathJoin(u"C:\\db"_s, u"\\x"_s), u"C:\\db\\x");
+  EXPECT_EQ(PathJoin(u"C:\\db"_s, {}), u"C:\\db/");
+  EXPECT_EQ(ReplaceAll(u"aa"_s, u"a"_s, u"aa"_s), u"aaaa");
+}
+
+class ScriptTest : public ::testing::Test {
+ protected:
+  ScriptTest() {
+    paths_.database_folder = TestPath(u"db"_s);
+    paths_.update_folder = TestPath(u"upd"_s);
+    paths_.pos_number = 7;
+    MakeFolders(TestPath(u"db"_s));
+    MakeFolders(TestPath(u"upd"_s));
+  }
+  bool Run(const QString& file, const QString& flag = {}) {
+    return ScriptCommandScript(paths_, workstation_, file, flag).Execute(status_);
+  }
+  CLauncherPaths paths_;
+  Workstation workstation_;
+  RecordingStatus status_;
+};
+
+TEST_F(ScriptTest, LinesRunInOrderUntilOneFails) {
+  ReplaceFile(TestPath(u"upd/a.txt"_s), "a");
+  ReplaceFile(TestPath(u"upd/run.txt"_s),
+              "\xEF\xBB\xBF; копия\r\n"
+              "cp {updt}/a.txt {db}/copies extra words\r\n"
+              "touch {db}/{npos}.txt \"\xD0\xBF\xD0\xBE\xD1\x81 {npos}\\nend\"\r\n"
+              "sh /bin/sh -c \"exit 3\"\r\n"
+              "\xEF\xBB\xBFtouch {db}/later.txt x");  // a mark further on is text; no line end
+  EXPECT_FALSE(Run(TestPath(u"upd/run.txt"_s))) << "a line that begins with a mark is an unknown command";
+  EXPECT_EQ(ReadFile(TestPath(u"db/copies/a.txt"_s)), "a");
+  EXPECT_EQ(ReadFile(TestPath(u"db/7.txt"_s)), "\xEF\xEE\xF1 7\r\nend");
+  EXPECT_FALSE(FileExists(TestPath(u"db/later.txt"_s)));
+
+  ReplaceFile(TestPath(u"upd/fails.txt"_s), "rm {db}/missing\r\ntouch {db}/after x\r\n");
+  EXPECT_FALSE(Run(TestPath(u"upd/fails.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db/after"_s)));
+  ReplaceFile(TestPath(u"upd/outer.txt"_s),
+              "script {updt}/fails.txt igner\r\nrm {db}/missing ifex\r\ntouch {db}/outer x\r\n"
+              "script {updt}/fails.txt\r\ntouch {db}/never x\r\n");
+  EXPECT_FALSE(Run(TestPath(u"upd/outer.txt"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"db/outer"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db/never"_s)));
+  EXPECT_TRUE(Run(TestPath(u"upd/outer.txt"_s), u"igner"_s));
+
+  EXPECT_TRUE(Run(TestPath(u"upd/missing.txt"_s))) << "a missing script has no lines";
+  ReplaceFile(TestPath(u"upd/self.txt"_s), "script {updt}/self.txt\r\n");
+  EXPECT_FALSE(Run(TestPath(u"upd/self.txt"_s))) << "a script that runs itself ends";
+  ReplaceFile(TestPath(u"upd/open.txt"_s), "touch {db}/open \"never closed\r\n");
+  EXPECT_FALSE(Run(TestPath(u"upd/open.txt"_s)));
+}
+
+TEST_F(ScriptTest, FileOperationsWithMasksAndExclusions) {
+  for (const char16_t* name : {u"a/1.txt", u"a/2.log", u"a/x.txt/3.txt", u"a/x.txt/4.dat", u"a/temp/5.txt",
+                               u"a/s/6.tmp", u"a/s/7.txt", u"a/x.l", u"a/y."}) {
+    MakeFolders(FolderOf(TestPath(QString::fromUtf16(name))));
+    ReplaceFile(TestPath(QString::fromUtf16(name)), "x");
+  }
+  CFileOper copy(&status_);
+  ASSERT_TRUE(copy.Copy(TestPath(u"a/*.txt"_s), TestPath(u"c"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"c/1.txt"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"c/x.txt/3.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"c/x.txt/4.dat"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"c/2.log"_s)));
+
+  CFileOper excluding(nullptr);
+  ASSERT_TRUE(excluding.Copy(TestPath(u"a/*|*.log|temp|*.l"_s), TestPath(u"d"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"d/s/7.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"d/2.log"_s)));
+  EXPECT_FALSE(FolderExists(TestPath(u"d/temp"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"d/x.l"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"d/y."_s))) << "a bare dot is no extension";
+
+  CFileOper move(nullptr);
+  EXPECT_FALSE(move.Move(TestPath(u"d/1.txt"_s), TestPath(u"c"_s))) << "a move onto a file fails";
+  EXPECT_TRUE(CFileOper(nullptr).Copy(TestPath(u"d/1.txt"_s), TestPath(u"c"_s))) << "a copy overwrites";
+
+  EXPECT_TRUE(CFileOper(nullptr).Remove(TestPath(u"d/s/*.tmp"_s), {}));
+  EXPECT_FALSE(FileExists(TestPath(u"d/s/6.tmp"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"d/s/7.txt"_s)));
+  EXPECT_TRUE(CFileOper(nullptr).Remove(TestPath(u"d/*"_s), {}));
+  EXPECT_TRUE(QDir(TestPath(u"d"_s)).isEmpty());
+  EXPECT_TRUE(FolderExists(TestPath(u"d"_s)));
+  EXPECT_TRUE(CFileOper(nullptr).Remove(TestPath(u"d"_s), {}));
+  EXPECT_FALSE(FolderExists(TestPath(u"d"_s)));
+  EXPECT_TRUE(CFileOper(nullptr).Remove(TestPath(u"d"_s), u"ifex"_s));
+  EXPECT_FALSE(CFileOper(nullptr).Remove(TestPath(u"d"_s), {}));
+  EXPECT_FALSE(CFileOper(nullptr).Process(TestPath(u"a"_s), TestPath(u"e"_s), 5));
+}
+
+}  // namespace
+}  // namespace tillon::posgate

@@ -1,0 +1,331 @@
+// Update packages as the configuration leaves them in the database folder, installed by whole
+// launches against the 1C client stand.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+
+#include "launcher/tests/launch_fixture.h"
+#include "launcher/update_manager.h"
+#include "platform/core/code_page.h"
+#include "platform/core/crypto.h"
+#include "platform/core/text.h"
+#include "platform/io/process.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/testing.h"
+
+namespace tillon::posgate {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class UpdateTest : public LaunchTest {
+ protected:
+  UpdateTest() {
+    RunProcess(u"openssl"_s, {u"genpkey"_s, u"-algorithm"_s, u"EC"_s, u"-pkeyopt"_s,
+                              u"ec_paramgen_curve:P-256"_s, u"-out"_s, TestPath(u"update-private.pem"_s)});
+    RunProcess(u"openssl"_s, {u"pkey"_s, u"-in"_s, TestPath(u"update-private.pem"_s), u"-pubout"_s, u"-out"_s,
+                              TestPath(u"update-public.pem"_s)});
+    Set(u"advancedparams"_s, u"update_key"_s, TestPath(u"update-public.pem"_s));
+    Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
+    MakeFolders(TestPath(u"bck"_s));
+    ReplaceFile(App(u"Posgate"_s), "the launcher of today");
+    MakeFolders(Db(u"ExtFiles/SelfUpdateEx"_s));
+    ReplaceFile(Db(u"ExtFiles/data.txt"_s), "old data");
+    Client({});
+  }
+
+  QString Package(const QString& name = {}) const { return Db(u"ExtFiles/SelfUpdateEx/Pack1/"_s + name); }
+  QString Lists(const QString& name) const { return Db(u"ExtFiles/SelfUpdateEx/"_s + name); }
+
+  // A package folder with its script and its start semaphore, signed unless told otherwise.
+  void MakePackage(const QString& folder, const QByteArray& script, const QByteArray& phase = "BEFORE") {
+    MakeFolders(folder);
+    ReplaceFile(JoinPath(folder, u"update.run"), script);
+    ReplaceFile(JoinPath(folder, u"start.sem"), phase + "\r\n");
+    Sign(folder);
+  }
+  void Sign(const QString& folder) {
+    QByteArray manifest;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+      const QString path = files.next();
+      const QString name = QDir(folder).relativeFilePath(path);
+      if (name.startsWith(u"manifest.sha256")) continue;
+      manifest += QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256).toHex() + "  " +
+                  name.toUtf8() + "\n";
+    }
+    ReplaceFile(JoinPath(folder, u"manifest.sha256"), manifest);
+    ReplaceFile(JoinPath(folder, u"manifest.sha256.sig"),
+                SignSha256(TestPath(u"update-private.pem"_s), manifest));
+  }
+  int Run(const QStringList& arguments = {}) {
+    CLauncherFlow flow(arguments, {.workstation = workstation_,
+                                   .status = status_,
+                                   .program_folder = App(),
+                                   .program = App(u"Posgate"_s)});
+    return flow.FinishCode();
+  }
+  static std::string Text(const nlohmann::json& run, const char* key) {
+    return run.at(key).get<std::string>();
+  }
+};
+
+TEST_F(UpdateTest, ListedPackageRunsItsScriptThenTheClientChecksIt) {
+  MakePackage(Package(),
+              "; the new data\r\ntouch {db}/ExtFiles/data.txt \"new data\\nline 2\"\r\n"
+              "cp {updt}/payload.txt {db}/ExtFiles\r\nrm {updt}/begin-au.sem\r\n");
+  ReplaceFile(Package(u"payload.txt"_s), "payload");
+  Sign(Package());
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "  Pack1 \r\n\r\n");
+  ReplaceFile(Lists(u"UpdateListFin.txt"_s), "01.05.24 10:00:00:000 Pack0\r\n");
+  Client("afterpack=0\\nall is well\n");
+  Run();
+
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new data\r\nline 2");
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/payload.txt"_s)), "payload");
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_THAT(Text(runs[0], "C"), HasSubstr(R"(+AFTERPACK="2,2")"));
+  EXPECT_THAT(Text(runs[1], "C"), ::testing::Not(HasSubstr("AFTERPACK")));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s))).toStdString(), HasSubstr(":000 Pack1\r\n"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+  EXPECT_FALSE(FileExists(Package(u"start.sem"_s)));
+  const QString backup = TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s);
+  ASSERT_TRUE(FileExists(backup));
+  EXPECT_EQ(RunProcess(u"unzip"_s, {u"-tq"_s, backup}).exit_code, 0);
+  EXPECT_TRUE(FileExists(Lists(u"Journals/Pack1.jnl"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"Journals/Pack1.jnl"_s))).toStdString(),
+              HasSubstr("Self update: success"));
+}
+
+TEST_F(UpdateTest, PackageThatIsNotTheSignedOneNeverRuns) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+    const char* why;
+  };
+  const std::vector<Case> cases = {
+      {"a file added", [&] { ReplaceFile(Package(u"evil.sh"_s), "x"); },
+       "is not in its signed list: evil.sh"},
+      {"the script changed", [&] { ReplaceFile(Package(u"update.run"_s), "touch {db}/evil y\r\n"); },
+       "differs from its signed list: update.run"},
+      {"no signature", [&] { RemoveFile(Package(u"manifest.sha256.sig"_s)); }, "no signed list"},
+      {"signed by another", [&] { ReplaceFile(Package(u"manifest.sha256.sig"_s), QByteArray(71, 'x')); },
+       "does not match"},
+      {"no key set", [&] { Set(u"advancedparams"_s, u"update_key"_s, {}); }, "names no public key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveFile(Lists(u"UpdateError.txt"_s));
+    ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
+    QDir(Package()).removeRecursively();
+    Set(u"advancedparams"_s, u"update_key"_s, TestPath(u"update-public.pem"_s));
+    MakePackage(Package(), "touch {db}/evil x\r\n");
+    c.spoil();
+    user_.ExpectMessage(QString::fromUtf8(c.why));
+    Run();
+    EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+    EXPECT_TRUE(FileExists(Lists(u"UpdateError.txt"_s)));
+    EXPECT_FALSE(FolderExists(TestPath(u"bck/BackupForUpdate"_s)))
+        << "no backup is made for a refused package";
+    EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+  }
+}
+
+TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+              "touch {db}/ExtFiles/data.txt broken\r\nrm {db}/1Cv8.1CD\r\nCp x y\r\n");
+  MakePackage(Package(), "touch {db}/package x\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1");
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"package"_s)))
+      << "no package is installed after the fixed folder's step failed";
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack1");
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/update.run"_s)))
+      << "the restore leaves no script to run again";
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+  EXPECT_EQ(Runs().size(), 1u) << "the client runs on the old install";
+
+  // The cashier's work after the restore is not taken back by the next start.
+  ReplaceFile(Db(u"ExtFiles/data.txt"_s), "today's sales");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "today's sales");
+}
+
+TEST_F(UpdateTest, InterruptedRunIsRestoredAtTheNextStart) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
+  Run();  // succeeds, but its script forgot to take its begin marker away
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
+  const QByteArray marker = ReadFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s));
+  EXPECT_EQ(
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(marker.constData()), marker.size() / 2).left(8),
+      u"24-05-16");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/Posgate.new"_s), "the launcher of tomorrow");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), "{updt}/Posgate.new\r\n");
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+  EXPECT_EQ(ReadFile(App(u"Posgate.old"_s)), "the launcher of today");
+  EXPECT_TRUE(QFileInfo(App(u"Posgate"_s)).isExecutable());
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s)));
+  EXPECT_THAT(workstation_.actions, ElementsAre(u"start Posgate -rau -d -lrs3"_s));
+  EXPECT_TRUE(Runs().empty()) << "the new launcher runs the client";
+
+  // A flag that names a program outside its package installs nothing.
+  ReplaceFile(TestPath(u"elsewhere"_s), "a program of no package");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/StrtUpBeg.sem"_s), TestPath(u"elsewhere"_s).toUtf8());
+  Sign(Db(u"ExtFiles/SelfUpdate"_s));
+  user_.ExpectMessage(u"does not lie inside its update folder"_s);
+  Run();
+  EXPECT_EQ(ReadFile(App(u"Posgate"_s)), "the launcher of tomorrow");
+}
+
+TEST_F(UpdateTest, PackageNameThatLeadsOutOfThePackageAreaIsRefused) {
+  MakePackage(Db(u"ExtFiles/Outside"_s), "touch {db}/evil x\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "../Outside\r\n");
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"evil"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" ../Outside\r\n"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  EXPECT_TRUE(QDir(Lists(u"Journals"_s)).isEmpty());
+}
+
+TEST_F(UpdateTest, VerdictOfTheSelfCheckFailsThePackage) {
+  MakePackage(Package(), "rm {updt}/begin-au.sem\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2\r\n");
+  Client("afterpack=1\\nКонфигурация не прошла проверку\nafterpack_utf8=1\n");
+  user_.ExpectMessage(u"Ошибка обновления:\nКонфигурация не прошла проверку"_s);
+  Run();
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
+}
+
+}  // namespace
+}  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+class BackupKindTest : public UpdateTest {};
+
+TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  ReplaceFile(Db(u"other.txt"_s), "not in the list");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+              "touch {db}/ExtFiles/data.txt broken\r\ntouch {db}/other.txt broken\r\nfails\r\n");
+  Set(u"cassier"_s, u"archbckupupdate"_s, u"0"_s);  // a copy, no archive
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "not in the list");
+  EXPECT_TRUE(FileExists(TestPath(u"bck/BackupForUpdate/1Cv8.1CD"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/ExtFiles/SelfUpdate/update.run"_s)));
+
+  // A listed backup copies only what its list names, and a restore empties the folder first.
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s),
+              "touch {db}/ExtFiles/data.txt broken\r\ntouch {db}/other.txt broken\r\nfails\r\n");
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s), "1Cv8.1CD\r\nExtFiles/data.txt\r\n");
+  Set(u"backup"_s, u"backup_upgrade_type"_s, u"1"_s);
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
+  EXPECT_FALSE(FileExists(Db(u"other.txt"_s))) << "what the list leaves out is not restored";
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+}
+
+}  // namespace
+}  // namespace tillon::posgate
+
+namespace tillon::posgate {
+namespace {
+
+class ManagerTest : public UpdateTest {
+ protected:
+  CUpdateManager Manager() {
+    return CUpdateManager({.paths = paths_,
+                           .workstation = workstation_,
+                           .status = status_,
+                           .program = App(u"Posgate"_s),
+                           .update_key = {}});
+  }
+  CLauncherPaths paths_{.database_folder = Db()};
+};
+
+TEST_F(ManagerTest, StartSemaphoreNamesThePhase) {
+  paths_.archive_backup_before_update = 1;
+  paths_.backup_folder = TestPath(u"bck"_s);
+  const UpdateContext context{.paths = paths_,
+                              .workstation = workstation_,
+                              .status = status_,
+                              .program = App(u"Posgate"_s),
+                              .update_key = TestPath(u"update-public.pem"_s)};
+  MakePackage(Package(), "touch {db}/ran x\r\n", "AFTER_FINISH");
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kNothingRun);
+  EXPECT_FALSE(FolderExists(TestPath(u"bck/BackupForUpdate"_s))) << "no backup for the other phase";
+  MakePackage(Package(), "touch {db}/ran x\r\n",
+              "\xEF\xBB\xBF"
+              "AFTER_FINISH");
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(true), kNothingRun)
+      << "a marked line is no after phase";
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kScriptSucceeded);
+  EXPECT_TRUE(FileExists(Db(u"ran"_s)));
+  EXPECT_EQ(paths_.update_folder, Package()) << "{updt} is the step's folder";
+  RemoveFile(Package(u"start.sem"_s));
+  EXPECT_EQ(CUpdateService(context, Package()).RunUpdate(false), kNothingRun);
+}
+
+TEST_F(ManagerTest, ListsCountsAndTheVerdict) {
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "\r\n  P3 \r\nP4\r\n\r\nP5");
+  ReplaceFile(Lists(u"UpdateListFin.txt"_s), "01.05.24 10:00:00:000 P1\r\n01.05.24 10:00:00:000 P2\r\n");
+  ReplaceFile(Lists(u"UpdateError.txt"_s), "01.05.24 10:00:00:000 P2\r\n");
+  CUpdateManager manager = Manager();
+  EXPECT_EQ(manager.GetFirstPendingName(), u"P3");
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"4,6\"\"");
+  manager.CompleteFirstItem(false);
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "P4\r\nP5");
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s))).toStdString(),
+              ::testing::EndsWith("17.05.24 09:30:00:000 P3\r\n"));
+  manager.CompleteFirstItem(true);
+  manager.CompleteFirstItem(true);
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  // A failed package counts in the finished list and in the error list.
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"0,8\"\"");
+
+  struct Case {
+    QByteArray file;
+    bool zero;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"0\r\nline 1\r\nline 2\r\n", true, u"line 1\nline 2"_s},
+      {" 0\r\n", false, {}},
+      {"0 \r\n", false, {}},
+      {"\xEF\xBB\xBF"
+       "0\n\xD0\xB3\xD0\xBE\xD1\x82\xD0\xBE\xD0\xB2\xD0\xBE\n",
+       true, u"готово"_s},
+      {"1\r\n\xE3\xEE\xF2\xEE\xE2\xEE", false, u"готово"_s},
+  };
+  for (const Case& c : cases) {
+    ReplaceFile(Lists(u"LastResult.urs"_s), c.file);
+    EXPECT_EQ(manager.IsResultZero(), c.zero) << c.file.toStdString();
+    EXPECT_EQ(manager.ResultMessage(), c.message) << c.file.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace tillon::posgate

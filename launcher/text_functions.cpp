@@ -1,0 +1,93 @@
+#include "launcher/text_functions.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+bool IsSeparator(QChar c) { return c == u'\\' || c == u'/'; }
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
+QString StripTrailingSeparators(const QString& path) {
+  qsizetype end = path.size();
+  while (end > 0 && IsSeparator(path[end - 1])) --end;
+  return path.left(end);
+}
+
+QString PathJoin(const QString& first, const QString& second) {
+  const QString head = StripTrailingSeparators(first);
+  if (second.isEmpty() || !IsSeparator(second.front())) return head + u'/' + second;
+  return head + second;
+}
+
+QString ReplaceAll(const QString& text, const QString& what, const QString& with) {
+  if (what.isEmpty()) return text;
+  QString result;
+  qsizetype from = 0;
+  for (qsizetype at = text.indexOf(what); at >= 0; at = text.indexOf(what, from)) {
+    result += QStringView(text).mid(from, at - from);
+    result += with;
+    from = at + what.size();
+  }
+  return result + QStringView(text).mid(from);
+}
+
+QByteArray WideToNarrow(const QString& text) { return ToAnsi(text); }
+
+QString NarrowToWide(const QByteArray& bytes) {
+  QString text = FromAnsi(bytes);
+  while (text.endsWith(QChar(u'\0'))) text.chop(1);
+  return text;
+}
+
+// A mark further on in a line is a character of the line, which the code page lacks.
+QByteArray Utf8ToAnsi(const QByteArray& bytes) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+  const QString text = decoder.decode(bytes);
+  return ToAnsi(text);
+}
+
+QString DecodeLine(QByteArray line) {
+  if (line.startsWith(kByteOrderMark)) line = Utf8ToAnsi(line.mid(3));
+  return NarrowToWide(line);
+}
+
+QString ReadTextLine(QByteArray line, LineEncoding& encoding) {
+  if (encoding == LineEncoding::kUndecided) {
+    encoding = line.startsWith(kByteOrderMark) ? LineEncoding::kUtf8 : LineEncoding::kAnsi;
+    if (encoding == LineEncoding::kUtf8) line.remove(0, 3);
+  }
+  if (encoding == LineEncoding::kUtf8) line = Utf8ToAnsi(line);
+  return NarrowToWide(line);
+}
+
+QList<QByteArray> ReadFileLines(const QString& path) {
+  QFile file(QString(path).replace(u'\\', u'/'));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QList<QByteArray> lines = file.readAll().split('\n');
+  if (lines.last().isEmpty()) lines.removeLast();
+  for (QByteArray& line : lines) {
+    if (line.endsWith('\r')) line.chop(1);
+  }
+  return lines;
+}
+
+QString CompactPath(const QString& path, int width) {
+  if (path.size() <= width) return path;
+  qsizetype cut = path.size() - 1;
+  while (cut >= 0 && !IsSeparator(path[cut])) --cut;
+  const QString name = path.mid(cut + 1);
+  if (name.size() + 3 >= width) return name.left(std::max(0, width - 3)) + u"...";
+  const qsizetype head = width - 3 - (path.size() - cut);
+  return path.left(std::max<qsizetype>(0, head)) + u"..." + path.mid(cut);
+}
+
+}  // namespace tillon::posgate

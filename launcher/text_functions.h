@@ -1,0 +1,40 @@
+// The launcher's path joining, text replacement and conversions between text and 8-bit bytes. The
+// launcher's 8-bit text is code page 1251 ("ANSI"); a line of a text file is UTF-8 only when the
+// file's first line begins with the byte order mark.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tillon::posgate {
+
+// `first` without its trailing separators, one separator, and `second`; no separator of our own
+// when `second` begins with one.
+QString PathJoin(const QString& first, const QString& second);
+QString StripTrailingSeparators(const QString& path);
+
+// Each occurrence from left to right; the search goes on behind what was put in.
+QString ReplaceAll(const QString& text, const QString& what, const QString& with);
+
+QByteArray WideToNarrow(const QString& text);
+// Trailing NUL characters are dropped.
+QString NarrowToWide(const QByteArray& bytes);
+// UTF-8 bytes as code page 1251; a character that the page lacks becomes "?".
+QByteArray Utf8ToAnsi(const QByteArray& bytes);
+
+// One line on its own: a leading byte order mark makes it UTF-8.
+QString DecodeLine(QByteArray line);
+
+// How the lines of one file are read: the first line decides for all.
+enum class LineEncoding { kUndecided, kUtf8, kAnsi };
+QString ReadTextLine(QByteArray line, LineEncoding& encoding);
+
+// The lines of a file as a text stream reads them: each ends at a LF, a CR before it is dropped,
+// and a last line without one counts. A file that cannot be read has none.
+QList<QByteArray> ReadFileLines(const QString& path);
+
+// Only the beginning of `path` and its file name, with "..." between them, when it is longer than
+// `width` characters.
+QString CompactPath(const QString& path, int width);
+
+}  // namespace tillon::posgate

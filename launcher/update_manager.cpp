@@ -1,0 +1,153 @@
+#include "launcher/update_manager.h"
+
+#include "launcher/text_functions.h"
+#include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+CUpdateManager::CUpdateManager(const UpdateContext& context)
+    : context_(context), logger_(GetLauncherLogger(u"UpdateManager"_s)) {
+  const QString database = context_.paths.GetDbDir();
+  self_update_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdate"_s));
+  packages_ = NativePath(PathJoin(database, u"ExtFiles/SelfUpdateEx"_s));
+  pending_file_ = JoinPath(packages_, u"UpdateList.txt");
+  finished_file_ = JoinPath(packages_, u"UpdateListFin.txt");
+  error_file_ = JoinPath(packages_, u"UpdateError.txt");
+  journals_ = JoinPath(packages_, u"Journals");
+  result_file_ = JoinPath(packages_, u"LastResult.urs");
+  try {
+    MakeFolders(journals_);
+  } catch (const std::exception&) {
+  }
+  LoadLists();
+}
+
+void CUpdateManager::LoadLists() {
+  pending_.clear();
+  finished_.clear();
+  failed_.clear();
+  ReadLinesToList(pending_file_, pending_);
+  ReadLinesToList(finished_file_, finished_);
+  ReadLinesToList(error_file_, failed_);
+}
+
+QString CUpdateManager::GetFirstPendingName() const {
+  return pending_.isEmpty() ? QString() : Trim(pending_.first());
+}
+
+QString CUpdateManager::GetPackageDir(const QString& name) const {
+  return NativePath(PathJoin(packages_, name));
+}
+
+void CUpdateManager::CompleteFirstItem(bool failed) {
+  LoadLists();
+  if (pending_.isEmpty()) return;
+  const QString name = pending_.first();
+  const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + name) + "\r\n";
+  try {
+    AppendToFile(finished_file_, line, Durability::kSynced);
+    if (failed) AppendToFile(error_file_, line, Durability::kSynced);
+    const QStringList rest = pending_.mid(1);
+    if (rest.isEmpty()) {
+      RemoveFile(pending_file_);
+    } else {
+      ReplaceFile(pending_file_, ToAnsi(rest.join(u"\r\n")));
+    }
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  LoadLists();
+}
+
+bool CUpdateManager::HasResultFile() const { return FileExists(result_file_); }
+bool CUpdateManager::HasErrorList() const { return FileExists(error_file_); }
+
+QString CUpdateManager::ReadLastResult() {
+  QList<QByteArray> lines = ReadFileLines(result_file_);
+  code_.clear();
+  message_.clear();
+  if (lines.isEmpty()) return code_;
+  const bool utf8 = lines.first().startsWith("\xEF\xBB\xBF");
+  if (utf8) lines.first().remove(0, 3);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString text = NarrowToWide(utf8 ? Utf8ToAnsi(lines[i]) : lines[i]);
+    if (i == 0) {
+      code_ = text;
+    } else {
+      message_ += (i > 1 ? u"\n" : u"") + text;
+    }
+  }
+  return code_;
+}
+
+bool CUpdateManager::IsResultZero() { return ReadLastResult() == u"0"; }
+
+int CUpdateManager::GetFirstPackageIndex() const {
+  return pending_.isEmpty() ? 0 : static_cast<int>(finished_.size() + failed_.size() + 1);
+}
+
+int CUpdateManager::GetPackageCount() const {
+  return static_cast<int>(pending_.size() + finished_.size() + failed_.size());
+}
+
+QString CUpdateManager::GetAfterPackParam() const {
+  return u"AFTERPACK=\"\"" + QString::number(GetFirstPackageIndex()) + u',' +
+         QString::number(GetPackageCount()) + u"\"\"";
+}
+
+void CUpdateManager::SwitchJournal(const QString& name) {
+  if (name.isEmpty() || !IsPlainFileName(name)) {
+    SetLauncherLogPath({});
+    return;
+  }
+  SetLauncherLogPath(JoinPath(journals_, name + u".jnl"));
+  GetLauncherLogger(name);
+}
+
+int CUpdateManager::RunBeforeStep(const QString& folder, int code, bool debug) {
+  CUpdateService service(context_, folder);
+  if (!service.CheckInterruptedRun()) return kInterruptedRunRestored;
+  if (service.ReplaceLauncher(false, debug, code)) {
+    LogInfo(logger_, u"-- Завершено для обновления ---");
+    return kRestartUnderWay;
+  }
+  return service.RunUpdate(false);
+}
+
+int CUpdateManager::RunAfterStep(const QString& folder, int code, bool debug) {
+  CUpdateService service(context_, folder);
+  if (code == 4) {
+    service.RestartLauncher(false, debug, -1);
+    return kRestartUnderWay;
+  }
+  if (service.ReplaceLauncher(true, debug, code)) return kRestartUnderWay;
+  return service.RunUpdate(true);
+}
+
+int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool debug) {
+  const QString name = GetFirstPendingName();
+  // A name from the list that is no plain folder name would lead out of the package area.
+  if (!name.isEmpty() && !IsPlainFileName(name)) {
+    LogError(logger_, u"The update package \"{}\" is refused: its name is no folder of the package area",
+             {name});
+    return kStepFailed;
+  }
+  if (!debug) SwitchJournal(name);
+  const QString folder = name.isEmpty() ? packages_ : GetPackageDir(name);
+  int result = kNothingRun;
+  // A restart made by the after step leaves the rest of the pass to the new launcher.
+  if (with_after_step && RunAfterStep(folder, code, debug) == kRestartUnderWay) {
+    result = kRestartUnderWay;
+  } else {
+    result = RunBeforeStep(folder, code, debug);
+  }
+  if (!debug) SwitchJournal({});
+  return result;
+}
+
+}  // namespace tillon::posgate

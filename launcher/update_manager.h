@@ -1,0 +1,51 @@
+// The update packages that the cashier configuration lists for the workplace: the lists of pending,
+// finished and failed packages, the configuration's verdict after a package's self-check, the
+// journals of the packages, and one update step on a package. One manager serves one update pass.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "launcher/launcher_log.h"
+#include "launcher/update_service.h"
+
+namespace tillon::posgate {
+
+class CUpdateManager {
+ public:
+  // Builds the paths under the database folder, makes the Journals folder and loads the lists.
+  explicit CUpdateManager(const UpdateContext& context);
+
+  void LoadLists();
+  QString GetFirstPendingName() const;
+  QString GetPackageDir(const QString& name) const;
+  QString GetSelfUpdateDir() const { return self_update_; }
+  // Takes the first pending package off the list into the finished one, and also into the error
+  // list when it failed. The pending list is replaced whole, never left half written.
+  void CompleteFirstItem(bool failed);
+  // The code of "LastResult.urs", its message kept for ResultMessage.
+  QString ReadLastResult();
+  bool IsResultZero();
+  bool HasResultFile() const;
+  bool HasErrorList() const;
+  QString ResultMessage() const { return message_; }
+  int GetFirstPackageIndex() const;
+  int GetPackageCount() const;
+  // AFTERPACK=""first,total"" for the client's launch string.
+  QString GetAfterPackParam() const;
+  void SwitchJournal(const QString& name);
+  int RunBeforeStep(const QString& folder, int code, bool debug);
+  int RunAfterStep(const QString& folder, int code, bool debug);
+  int StartUpdateBefore(int code, bool debug) { return RunBeforeStep(self_update_, code, debug); }
+  int StartUpdateAfter(int code, bool debug) { return RunAfterStep(self_update_, code, debug); }
+  int ProcessFirstPackage(bool with_after_step, int code, bool debug);
+
+ private:
+  UpdateContext context_;
+  Logger logger_;
+  QString self_update_, packages_, pending_file_, finished_file_, error_file_, journals_, result_file_;
+  QStringList pending_, finished_, failed_;
+  QString code_, message_;
+};
+
+}  // namespace tillon::posgate

@@ -1,0 +1,386 @@
+#include "launcher/update_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "launcher/file_operations.h"
+#include "launcher/package_check.h"
+#include "launcher/script_commands.h"
+#include "launcher/status.h"
+#include "launcher/text_functions.h"
+#include "launcher/utilities.h"
+#include "launcher/workstation.h"
+#include "launcher/zip_archiver.h"
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/prompts.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr char16_t kErrorCaption[] = u"Posgate: Ошибка";
+constexpr char16_t kScriptName[] = u"update.run";
+constexpr char16_t kStartSemaphore[] = u"start.sem";
+constexpr char16_t kBeginMarker[] = u"begin-au.sem";
+constexpr char16_t kBackupName[] = u"BackupForUpdate";
+constexpr char16_t kBackupArchive[] = u"BackupForUpdate.zip";
+constexpr char16_t kIncludeList[] = u"posgateer_include_backuplist.lst";
+constexpr char16_t kExcludeList[] = u"posgateer_exclude_backuplist.lst";
+constexpr char16_t kAfterPhase[] = u"AFTER_FINISH";
+
+const QStringList& LogFiles() {
+  static const QStringList names = {u"posgate.log"_s, u"posgate_rfu.log"_s, u"posgate_rau.log"_s,
+                                    u"posgate_rst.log"_s};
+  return names;
+}
+
+QString FirstLine(const QString& path) {
+  const QList<QByteArray> lines = ReadFileLines(path);
+  return lines.isEmpty() ? QString() : DecodeLine(lines.first());
+}
+
+}  // namespace
+
+CUpdateService::CUpdateService(const UpdateContext& context, const QString& update_folder)
+    : context_(context), logger_(GetLauncherLogger(u"UpdateService"_s)) {
+  CLauncherPaths& paths = context_.paths;
+  database_folder_ = NativePath(StripTrailingSeparators(paths.GetDbDir()));
+  archive_ = paths.archive_backup_before_update != 0;
+  backup_kind_ = paths.update_backup_kind;
+  update_folder_ = NativePath(update_folder);
+  paths.update_folder = update_folder_;
+  if (!paths.GetBackupDir().isEmpty()) {
+    backup_folder_ = NativePath(PathJoin(paths.GetBackupDir(), QString::fromUtf16(kBackupName)));
+  } else if (const QString temp = GetTempFolder(); !temp.isEmpty()) {
+    backup_folder_ = NativePath(temp + kBackupName);
+    LogDebug(logger_, u"Каталог для BackUp (def) : {}", {backup_folder_});
+  }
+  LogDebug(logger_, u"Init self update");
+  LogDebug(logger_, u"\tUpdate dir: {}", {update_folder_});
+  LogDebug(logger_, u"\tDB dir: {}", {database_folder_});
+  LogDebug(logger_, u"\t1cv8.exe: {}", {paths.client_executable});
+  LogDebug(logger_, u"\tBackup dir: {}", {backup_folder_});
+  program_ = NativePath(context_.program);
+  if (program_.isEmpty()) LogError(logger_, u"Имя исполняемого файла не получено: {}", {u"0"_s});
+  program_folder_ = FolderOf(program_);
+  const QString stem = StemOf(program_);
+  program_backup_ = JoinPath(program_folder_, stem + u".bck");
+  program_old_ = JoinPath(program_folder_, stem + u".old");
+  program_new_ = JoinPath(program_folder_, stem + u".exx");
+  program_in_backup_ = JoinPath(backup_folder_, u"ExtFiles/" + FileNameOf(program_));
+  program_backup_in_backup_ = JoinPath(backup_folder_, u"ExtFiles/" + stem + u".bck");
+  LogDebug(logger_, u"\tStarter: {}", {program_});
+  LogDebug(logger_, u"\tStarter exe dirname: {}", {program_folder_});
+  LogDebug(logger_, u"\tStarter in backup: {}", {program_in_backup_});
+  LogDebug(logger_, u"\tStarter backup: {}", {program_backup_});
+  LogDebug(logger_, u"\tStarterbackup in backup: {}", {program_backup_in_backup_});
+}
+
+CUpdateService::~CUpdateService() { LogDebug(logger_, u"Завершение  UpdateService"); }
+
+void CUpdateService::Status(const QString& text) { context_.status.ShowStatus(text); }
+
+void CUpdateService::Refuse(const QString& what, const QString& reason) {
+  const QString text = what + u" in " + update_folder_ + u" is refused: " + reason;
+  LogError(logger_, text);
+  context_.status.HideStatus();
+  ui::ShowError(kErrorCaption, text);
+}
+
+bool CUpdateService::CheckInterruptedRun() {
+  const QString marker = JoinPath(update_folder_, kBeginMarker);
+  if (!FileExists(marker)) return true;
+  LogInfo(logger_, u"Self update: script failed, restoring from backup");
+  if (Restore()) {
+    // Restored once, the folder holds the old install again; a marker left in place would restore
+    // the same backup at every start, over all the work done since.
+    QFile::remove(marker);
+  } else {
+    LogError(logger_, u"Восстановление из бэкап не выполнено");
+  }
+  LogInfo(logger_, u"Self update: database restored");
+  return false;
+}
+
+bool CUpdateService::ReplaceLauncher(bool after_phase, bool debug, int code) {
+  const QString flag = JoinPath(update_folder_, after_phase ? u"StrtUpAfter.sem" : u"StrtUpBeg.sem");
+  if (!FileExists(flag)) return false;
+  LogDebug(logger_, u"Найден флаг обновления стартера {}", {flag});
+  LogInfo(logger_, u"Read semph-file: {}", {flag});
+  const QString named = ExpandPathTemplate(FirstLine(flag), context_.paths);
+  LogDebug(logger_, u"Прочитано имя Файла обновления стартера: {}", {named});
+  const QString file = NativePath(IsAbsolutePath(named) ? named : JoinPath(update_folder_, named));
+  if (named.isEmpty() || !FileExists(file)) {
+    LogDebug(logger_, u"Файл для обновления стартера НЕ НАЙДЕН!  {}", {named});
+    return false;
+  }
+  LogDebug(logger_, u"Найден файл обновления стартера:  {}", {file});
+  if (!IsInsideFolder(file, update_folder_)) {
+    Refuse(u"The new launcher"_s, u"it does not lie inside its update folder: " + file);
+    return false;
+  }
+  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
+    Refuse(u"The new launcher"_s, *refusal);
+    return false;
+  }
+  if (!InstallLauncher(file)) return false;
+  QFile::remove(flag);
+  RestartLauncher(after_phase, debug, code);
+  return true;
+}
+
+// The executable's name always holds a whole program, the old one or the new: the new one is
+// copied beside it first and renamed over it in one step, and the old one is kept as a copy.
+bool CUpdateService::InstallLauncher(const QString& file) {
+  try {
+    QFile::remove(program_old_);
+    QFile::remove(program_new_);
+    if (!QFile::copy(program_, program_old_)) {
+      LogDebug(logger_, u"Текущий файл НЕ переименован {}: {}", {program_, u"5"_s});
+      return false;
+    }
+    LogDebug(logger_, u"Текущий exe файл переименован {}: {}", {program_, program_old_});
+    LogDebug(logger_, u"Копирование с изменением имени  {} - {}", {file, program_new_});
+    bool copied = QFile::copy(file, program_new_);
+    if (copied) {
+      copied = QFile::setPermissions(
+          program_new_, QFile::permissions(program_) | QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    LogDebug(logger_, u"Копирование с изменением имени Результат {} ", {copied ? u"0"_s : u"1"_s});
+    if (!copied) {
+      QFile::remove(program_new_);
+      return false;
+    }
+    RenameFile(program_new_, program_);
+    return true;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    QFile::remove(program_new_);
+    return false;
+  }
+}
+
+bool CUpdateService::RestartLauncher(bool resume_final_upgrade, bool debug, int code) {
+  QString parameters = code < 0 ? u"-rst"_s : u"-rau"_s;
+  if (debug) parameters += u" -d";
+  if (resume_final_upgrade) parameters += u" -rfu";
+  if (code > 0) parameters += u" -lrs" + QString::number(code);
+  LogDebug(logger_, u"Начало запуска исполняемого файла {}: {}", {program_, parameters});
+  uint32_t started = 0;
+  try {
+    started = context_.workstation.StartDetached(program_, parameters.split(u' '));
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+  LogDebug(logger_, u"Результат запуска исполняемого файла {} {}: {}",
+           {QString::number(started), program_, parameters});
+  return started != 0;
+}
+
+int CUpdateService::RunUpdate(bool after_phase) {
+  LogInfo(logger_, u"Self update: check for final mode {}", {QString::number(after_phase)});
+  Status(u"Поиск  обновлений ..."_s);
+  const auto result = [&](int code) {
+    context_.status.HideStatus();
+    return code;
+  };
+  const QString semaphore = JoinPath(update_folder_, kStartSemaphore);
+  if (!FileExists(semaphore) || !FileExists(JoinPath(update_folder_, kScriptName))) {
+    LogInfo(logger_, u"Self update: semph or\\and update script files not found");
+    return result(kNothingRun);
+  }
+  LogInfo(logger_, u"Self update: files exists");
+  const QList<QByteArray> lines = ReadFileLines(semaphore);
+  const QString mode = lines.isEmpty() ? QString() : NarrowToWide(lines.first());
+  LogInfo(logger_, u"Чтение режима обновления: {}", {mode});
+  if ((mode == kAfterPhase) != after_phase) {
+    LogInfo(logger_, u"Self update: begin\\after mismatch");
+    return result(kNothingRun);
+  }
+  LogInfo(logger_, u"Self update: semph valid");
+  if (const auto refusal = PackageRefusal(update_folder_, context_.update_key)) {
+    Refuse(u"The update package"_s, *refusal);
+    return result(kStepFailed);
+  }
+  Status(u"Обновление: Создание резервной копии"_s);
+  LogInfo(logger_, u"Self update: create backup");
+  if (!CreateBackup()) {
+    LogInfo(logger_, u"Self update: can't create backup");
+    Status(u"Обновление не выполнено: Не удалось создать резервную копию."_s);
+    return result(kStepFailed);
+  }
+  Status(u"Обновление: Выполнение обновления"_s);
+  const QString stamp = (Now() - std::chrono::days(1)).Format(u"yy-mm-dd hh:nn:ss");
+  QByteArray marker;
+  for (QChar c : stamp) {
+    marker += static_cast<char>(c.unicode() & 0xFF);
+    marker += static_cast<char>(c.unicode() >> 8);
+  }
+  try {
+    ReplaceFile(JoinPath(update_folder_, kBeginMarker), marker);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+    return result(kStepFailed);
+  }
+  LogInfo(logger_, u"Self update: starting update script");
+  ScriptCommandScript script(context_.paths, context_.workstation, u"{updt}\\update.run"_s, {});
+  if (script.Execute(context_.status)) {
+    SwapInNewLauncher();
+    Status(u"Обновление выполнено"_s);
+    QFile::remove(semaphore);
+    LogInfo(logger_, u"Self update: success");
+    return result(kScriptSucceeded);
+  }
+  Status(u"Обновление не выполнено: Восстановление..."_s);
+  LogInfo(logger_, u"Self update: script failed, restoring from backup");
+  if (Restore()) {
+    QFile::remove(JoinPath(update_folder_, kBeginMarker));
+  } else {
+    LogError(logger_, u"Восстановление из бэкап не выполнено");
+  }
+  LogInfo(logger_, u"Self update: database restored");
+  return result(kStepFailed);
+}
+
+void CUpdateService::SwapInNewLauncher() {
+  if (!FileExists(program_backup_)) return;
+  QFile::remove(program_old_);
+  if (!QFile::copy(program_, program_old_)) return;
+  try {
+    RenameFile(program_backup_, program_);
+  } catch (const std::exception& error) {
+    LogError(logger_, u"{}", {ErrorText(error)});
+  }
+}
+
+bool CUpdateService::CreateBackup() {
+  if (backup_folder_.isEmpty()) return false;
+  LogDebug(logger_, u"Начало очистки каталога для BackUp : {}", {backup_folder_});
+  Status(u"Удаление старой резервной копии"_s);
+  ScriptCommandRm(context_.paths, context_.workstation, backup_folder_, u"ifex"_s).Execute(context_.status);
+  LogDebug(logger_, u"Завершение очистки каталога для BackUp : {}", {backup_folder_});
+  if (!QDir().mkdir(backup_folder_)) return false;
+  Status(u"Создание резервной копии"_s);
+  return backup_kind_ == 0 ? WholeFolderBackup() : ListedBackup();
+}
+
+bool CUpdateService::WholeFolderBackup() {
+  bool result = false;
+  if (archive_) {
+    LogDebug(logger_, u"Архивация в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
+    QFile::remove(program_backup_);
+    if (QFile::copy(program_, program_backup_)) {
+      CZipZh archiver(&context_.status);
+      for (const QString& name : LogFiles()) archiver.Add(name);
+      for (const QString& name : {u"*.xfn"_s, u"*.sem"_s, program_, u"update.run"_s, u"*.pdb"_s, u"1cv8log"_s,
+                                  u"*.jnl"_s, backup_folder_}) {
+        archiver.Add(name);
+      }
+      Status(u"Архивация каталога БД"_s);
+      result = archiver.Zip(database_folder_, JoinPath(backup_folder_, kBackupArchive));
+      QFile::remove(program_backup_);
+    }
+    LogDebug(logger_, u"Завершение архивации в каталог для BackUp: {}", {QString::number(result)});
+    return result;
+  }
+  LogDebug(logger_, u"Копирование в каталог для BackUp: {} -> {}", {database_folder_, backup_folder_});
+  CFileOper copy(&context_.status);
+  copy.Add(backup_folder_);  // a backup folder inside the database folder is not copied into itself
+  result = copy.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
+  const QString script = JoinPath(backup_folder_, u"ExtFiles/SelfUpdate/update.run");
+  const bool deleted = QFile::remove(script);
+  LogDebug(logger_, u"Удаление BackUp-копии скрипта ({}): ({}) {}",
+           {script, QString::number(deleted), u"0"_s});
+  const bool renamed = CFileOper(nullptr).Rename(program_in_backup_, program_backup_in_backup_);
+  LogDebug(logger_, u"Изменение расширения BackUp-копии исполняемого файла ({} -> {}): {}",
+           {program_in_backup_, program_backup_in_backup_, QString::number(renamed)});
+  LogDebug(logger_, u"Завершение копирование в каталог для BackUp : {}", {QString::number(result)});
+  return result;
+}
+
+bool CUpdateService::ListedBackup() {
+  const QString include = JoinPath(database_folder_, u"ExtFiles/"_s + kIncludeList);
+  const QString exclude = JoinPath(database_folder_, u"ExtFiles/"_s + kExcludeList);
+  LogInfo(logger_, u"Start BackUp list from file: {}", {include});
+  CFileOper tree(&context_.status);
+  LogInfo(logger_, u"Load exclude list from file: {}", {exclude});
+  int excluded = 0;
+  for (const QByteArray& line : ReadFileLines(exclude)) {
+    tree.Add(ExpandPathTemplate(DecodeLine(line), context_.paths));
+    ++excluded;
+  }
+  LogInfo(logger_, u"--- Finish  exclude list from file success. Count: {}", {QString::number(excluded)});
+  for (const QString& name : LogFiles()) tree.Add(name);
+  for (const QString& name :
+       {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, u"*.jnl"_s, backup_folder_}) {
+    tree.Add(name);
+  }
+  int lines = 0, copied = 0;
+  for (const QByteArray& line : ReadFileLines(include)) {
+    const QString entry = ExpandPathTemplate(DecodeLine(line), context_.paths);
+    ++lines;
+    LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
+    const QString source = database_folder_ + u'/' + entry;
+    const QString target = FolderOf(NativePath(backup_folder_ + u'/' + SplitToStringList(tree, entry)));
+    const bool done = tree.Copy(source, target);
+    if (done) ++copied;
+    LogInfo(logger_, u"BackUp ForUpgrade script  res: {}  copy: {} to {}",
+            {QString::number(done), source, target});
+  }
+  if (lines == 0) {
+    const bool done = tree.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
+    LogInfo(logger_, u"BackUp ForUpgrade script is clean res: {}  copy: {} to {}",
+            {QString::number(done), database_folder_, backup_folder_});
+  }
+  LogInfo(logger_, u"--- Finish  BackUp list from file success. Count: {}  StrCount: {}",
+          {QString::number(copied), QString::number(lines)});
+  return true;
+}
+
+bool CUpdateService::Restore() {
+  LogDebug(logger_, u"Восстановление из BackUp: {}", {backup_folder_});
+  if (backup_folder_.isEmpty() || !FolderExists(backup_folder_)) {
+    LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
+    return false;
+  }
+  const bool archived = backup_kind_ == 0 && archive_;
+  // The backup must be whole before the database folder is emptied for it.
+  if (archived && !FileExists(JoinPath(backup_folder_, kBackupArchive))) {
+    LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
+    return false;
+  }
+  Status(u"Очистка каталога БД"_s);
+  CFileOper cleaning(&context_.status);
+  for (const QString& name : LogFiles()) cleaning.Add(name);
+  for (const QString& name :
+       {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
+        QString::fromUtf16(kExcludeList), u"*.jnl"_s, backup_folder_}) {
+    cleaning.Add(name);
+  }
+  cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
+  Status(u"Восстановление из резервной копии"_s);
+  bool result = false;
+  if (archived) {
+    LogDebug(logger_, u"Восстановление из архива в каталоге BackUp в каталог БД: {} -> {}",
+             {backup_folder_, database_folder_});
+    CZipZh archiver(&context_.status);
+    archiver.OnlyInside(FileNameOf(database_folder_));
+    result = archiver.Unzip(JoinPath(backup_folder_, kBackupArchive), FolderOf(database_folder_));
+  } else {
+    LogDebug(logger_, u"Копирование из каталога BackUp в каталог БД: {} -> {}",
+             {backup_folder_, database_folder_});
+    result = ScriptCommandFile(context_.paths, context_.workstation, PathJoin(backup_folder_, u"*"_s),
+                               database_folder_)
+                 .Execute(context_.status);
+  }
+  LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
+  QFile::remove(program_backup_);
+  return result;
+}
+
+}  // namespace tillon::posgate

@@ -1,0 +1,71 @@
+// One update step on one update folder (the fixed DB/ExtFiles/SelfUpdate or a package folder of
+// DB/ExtFiles/SelfUpdateEx): the replacement of the launcher's executable with a restart, or the
+// folder's script "update.run" after a backup of the database folder, which is restored when the
+// script fails or when a later step finds that an earlier one never finished. Nothing of a package
+// runs before its signed list of files has been checked (package_check.h).
+#pragma once
+
+#include <QString>
+
+#include "launcher/launcher_log.h"
+#include "launcher/paths.h"
+
+namespace tillon::posgate {
+
+class IStatusDlg;
+class Workstation;
+
+// What a step did.
+enum StepResult : int {
+  kNothingRun = 0,
+  kScriptSucceeded = 1,
+  kRestartUnderWay = 2,
+  kInterruptedRunRestored = 4,
+  kStepFailed = 5,
+};
+
+// What a step needs of the launch.
+struct UpdateContext {
+  CLauncherPaths& paths;  // its update folder is set to the step's
+  Workstation& workstation;
+  IStatusDlg& status;
+  QString program;     // the launcher's executable
+  QString update_key;  // the setting `update_key`
+};
+
+class CUpdateService {
+ public:
+  CUpdateService(const UpdateContext& context, const QString& update_folder);
+  ~CUpdateService();
+
+  // False when the folder's begin marker says that an earlier run never finished; the database
+  // folder has then been restored from the backup.
+  bool CheckInterruptedRun();
+  // True when the launcher's executable was replaced and the new one started.
+  bool ReplaceLauncher(bool after_phase, bool debug, int code);
+  // 0, 1 or 5.
+  int RunUpdate(bool after_phase);
+  bool RestartLauncher(bool resume_final_upgrade, bool debug, int code);
+  bool CreateBackup();
+  bool Restore();
+
+  QString BackupFolder() const { return backup_folder_; }
+
+ private:
+  bool WholeFolderBackup();
+  bool ListedBackup();
+  void SwapInNewLauncher();
+  bool InstallLauncher(const QString& file);
+  void Refuse(const QString& what, const QString& reason);
+  void Status(const QString& text);
+
+  UpdateContext context_;
+  Logger logger_;
+  QString update_folder_, database_folder_, backup_folder_;
+  QString program_, program_folder_, program_backup_, program_old_, program_new_;
+  QString program_in_backup_, program_backup_in_backup_;
+  bool archive_ = true;
+  int backup_kind_ = 0;
+};
+
+}  // namespace tillon::posgate

@@ -1,0 +1,633 @@
+#include "launcher/zip_archiver.h"
+
+#include <zlib.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTimeZone>
+#include <vector>
+
+#include "launcher/status.h"
+#include "launcher/text_functions.h"
+#include "platform/core/code_page.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+#include "platform/storage/paths.h"
+
+namespace tillon::posgate {
+
+namespace {
+
+constexpr qsizetype kBlock = 0x80000;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+constexpr uint32_t kAllOnes32 = 0xFFFFFFFF;
+constexpr uint16_t kAllOnes16 = 0xFFFF;
+constexpr uint64_t kCentralZip64From = 0x7FFFFFFF;
+constexpr int kMaxName = 260;
+constexpr uint32_t kFolderAttribute = 0x10, kArchiveAttribute = 0x20, kReadOnlyAttribute = 0x01;
+
+void Put16(QByteArray& out, uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+void Put32(QByteArray& out, uint32_t value) {
+  Put16(out, static_cast<uint16_t>(value & 0xFFFF));
+  Put16(out, static_cast<uint16_t>(value >> 16));
+}
+void Put64(QByteArray& out, uint64_t value) {
+  Put32(out, static_cast<uint32_t>(value & 0xFFFFFFFF));
+  Put32(out, static_cast<uint32_t>(value >> 32));
+}
+uint64_t Get(const QByteArray& bytes, qsizetype at, int size) {
+  uint64_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = (value << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return value;
+}
+
+struct DosTime {
+  uint16_t time = 0, date = (1 << 5) | 1;
+};
+
+// The last-write time in DOS form, taken in UTC.
+DosTime ToDos(const QDateTime& moment) {
+  const QDateTime utc = moment.toUTC();
+  if (!utc.isValid() || utc.date().year() < 1980) return {};
+  const QDate date = utc.date();
+  const QTime time = utc.time();
+  return {.time = static_cast<uint16_t>((time.hour() << 11) | (time.minute() << 5) | (time.second() / 2)),
+          .date = static_cast<uint16_t>(((std::min(date.year(), 2107) - 1980) << 9) | (date.month() << 5) |
+                                        date.day())};
+}
+
+QDateTime FromDos(uint16_t time, uint16_t date) {
+  const QDate day(1980 + (date >> 9), (date >> 5) & 0x0F, date & 0x1F);
+  const QTime clock((time >> 11) & 0x1F, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  return QDateTime(day.isValid() ? day : QDate(1980, 1, 1), clock.isValid() ? clock : QTime(0, 0),
+                   QTimeZone::utc());
+}
+
+uint32_t AttributesOf(const QFileInfo& info) {
+  uint32_t attributes = info.isDir() ? kFolderAttribute : kArchiveAttribute;
+  if (!info.isWritable()) attributes |= kReadOnlyAttribute;
+  return attributes;
+}
+
+// Only the read-only bit of an entry's attributes has a meaning here; no entry is ever made
+// executable.
+void SetAttributesAndTime(QFile& file, uint32_t attributes, const QDateTime& time) {
+  file.setFileTime(time, QFileDevice::FileModificationTime);
+  if (attributes & kReadOnlyAttribute) {
+    file.setPermissions(file.permissions() & ~(QFileDevice::WriteOwner | QFileDevice::WriteUser |
+                                               QFileDevice::WriteGroup | QFileDevice::WriteOther));
+  }
+}
+
+bool IsStoredOnly(const QString& file, uint64_t size) {
+  if (size < 128) return true;
+  static const QStringList kPacked = {u".ZIP"_s, u".ARJ"_s, u".RAR"_s, u".CAB"_s, u".TAR"_s,
+                                      u".LZH"_s, u".7Z"_s,  u".JPG"_s, u".TIF"_s};
+  return kPacked.contains(ExtensionOf(file).toUpper());
+}
+
+bool EscapesItsFolder(const QString& name) {
+  if (name.startsWith(u'\\') || name.startsWith(u'/')) return true;
+  if (name.size() >= 2 && name[1] == u':') return true;
+  for (const QString& part : QString(name).replace(u'\\', u'/').split(u'/')) {
+    if (part == u"..") return true;
+  }
+  return false;
+}
+
+bool Inside(const QString& path, const QString& folder) {
+  return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+}  // namespace
+
+struct CZipZh::Entry {
+  QString name;
+  uint16_t method = 0;
+  DosTime time;
+  uint32_t crc = 0;
+  uint64_t compressed = 0, size = 0, offset = 0;
+  uint32_t attributes = 0;
+  bool folder = false;
+};
+
+CZipZh::CZipZh(IStatusDlg* status) : logger_(GetLauncherLogger(u"CZipZh"_s)), status_(status) {
+  LogInfo(logger_, u"Инициализация (c GUI) ");
+}
+
+CZipZh::~CZipZh() = default;
+
+bool CZipZh::IsOwnFile(const QString& path) const {
+  const QString native = NativePath(path);
+  return native == data_path_ || native == directory_path_ || native == archive_path_;
+}
+
+bool CZipZh::OpenTempFiles() {
+  data_.setFileName(data_path_);
+  directory_.setFileName(directory_path_);
+  if (!data_.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (!directory_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    data_.close();
+    data_.remove();
+    return false;
+  }
+  return true;
+}
+
+bool CZipZh::Zip(const QString& text, const QString& archive) {
+  archive_path_ = NativePath(archive);
+  const QString source = NativePath(StripTrailingSeparators(SplitToStringList(*this, text)));
+  const QFileInfo info(source);
+  if (source.isEmpty() || !info.exists()) return false;
+  const QString stem =
+      ExtensionOf(archive_path_).isEmpty() ? archive_path_ : ChangeExtension(archive_path_, {});
+  data_path_ = stem + u".tmp";
+  directory_path_ = stem + u".eon";
+  if (!OpenTempFiles()) return false;
+  const qsizetype prefix = source.size() - info.fileName().size();
+  entries_ = directory_size_ = directory_offset_ = 0;
+  processed_bytes_ = 0;
+  total_bytes_ = 0;
+  if (info.isDir()) {
+    QDirIterator files(source, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) total_bytes_ += static_cast<uint64_t>(files.nextFileInfo().size());
+  } else {
+    total_bytes_ = static_cast<uint64_t>(info.size());
+  }
+  if (total_bytes_ == 0) total_bytes_ = 1;
+  bool result = info.isDir() ? DirTreeToZip(source, prefix) : Compress(source, prefix);
+  if (result) result = GluelZip();
+  data_.close();
+  directory_.close();
+  if (result) {
+    LogDebug(logger_, u"Архиватор. Начато переименования: {} -> {}", {data_path_, archive_path_});
+    try {
+      RenameFile(data_path_, archive_path_);
+    } catch (const std::exception& error) {
+      LogError(logger_, u"{}", {ErrorText(error)});
+      result = false;
+    }
+    LogDebug(logger_, u"Архиватор. Результат переименования: {}", {result ? u"0"_s : u"1"_s});
+  }
+  QFile::remove(directory_path_);
+  if (!result) QFile::remove(data_path_);
+  return result;
+}
+
+bool CZipZh::DirTreeToZip(const QString& folder, qsizetype prefix) {
+  try {
+    bool result = AddFolderEntry(folder, prefix);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (!QDir(folder).isReadable()) return false;
+    for (const QFileInfo& entry : entries) {
+      if (!result) break;
+      const QString path = JoinPath(folder, entry.fileName());
+      if (entry.isDir() && !entry.isSymLink()) {
+        LogInfo(logger_, u"Архивация каталога: {}", {path});
+        if (!Contains(path)) result = DirTreeToZip(path, prefix);
+      } else {
+        LogInfo(logger_, u"Архивация файла: {}", {path});
+        if (Contains(path) || IsOwnFile(path)) {
+          processed_bytes_ += static_cast<uint64_t>(entry.size());
+        } else {
+          result = Compress(path, prefix);
+        }
+      }
+    }
+    return result;
+  } catch (const std::exception& error) {
+    LogError(logger_, u"Архиватор.DirTreeToZip exception   Type={}, Text={} Data={}",
+             {u"Error"_s, ErrorText(error), folder});
+    return false;
+  }
+}
+
+bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
+  Entry entry;
+  entry.name = folder.mid(prefix).replace(u'/', u'\\') + u'\\';
+  entry.offset = static_cast<uint64_t>(data_.pos());
+  const QFileInfo info(folder);
+  entry.time = ToDos(info.lastModified());
+  entry.attributes = AttributesOf(info);
+  entry.folder = true;
+  const QByteArray name = ToOem(entry.name);
+  QByteArray header;
+  Put32(header, kLocalSignature);
+  Put16(header, 20);
+  Put16(header, 0);
+  Put16(header, 0);
+  Put16(header, entry.time.time);
+  Put16(header, entry.time.date);
+  Put32(header, 0);
+  Put32(header, 0);
+  Put32(header, 0);
+  Put16(header, static_cast<uint16_t>(name.size()));
+  Put16(header, 0);
+  if (data_.write(header + name) != header.size() + name.size()) return false;
+  ++entries_;
+  return WriteCentralEntry(entry);
+}
+
+bool CZipZh::Compress(const QString& path, qsizetype prefix) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    LogError(logger_, u"{}: {}", {path, file.errorString()});
+    return false;
+  }
+  const QFileInfo info(path);
+  Entry entry;
+  entry.size = static_cast<uint64_t>(file.size());
+  entry.offset = static_cast<uint64_t>(data_.pos());
+  entry.name = path.mid(prefix).replace(u'/', u'\\');
+  entry.time = ToDos(info.lastModified());
+  entry.attributes = AttributesOf(info);
+  entry.method = entry.size > 0 ? 8 : 0;
+  const bool zip64 = entry.size >= kAllOnes32;
+  const QByteArray name = ToOem(entry.name);
+  const auto local_header = [&] {
+    QByteArray header;
+    Put32(header, kLocalSignature);
+    Put16(header, 20);
+    Put16(header, 0);
+    Put16(header, entry.method);
+    Put16(header, entry.time.time);
+    Put16(header, entry.time.date);
+    Put32(header, entry.crc);
+    Put32(header, zip64 ? kAllOnes32 : static_cast<uint32_t>(entry.compressed));
+    Put32(header, zip64 ? kAllOnes32 : static_cast<uint32_t>(entry.size));
+    Put16(header, static_cast<uint16_t>(name.size()));
+    Put16(header, zip64 ? 20 : 0);
+    header += name;
+    if (zip64) {
+      Put16(header, 1);
+      Put16(header, 16);
+      Put64(header, entry.size);
+      Put64(header, entry.compressed);
+    }
+    return header;
+  };
+  QByteArray header = local_header();
+  if (data_.write(header) != header.size()) {
+    LogError(logger_, u"Архиватор. PreWriteFullLFH exception   Type={}, Text={}.",
+             {u"Error"_s, data_.errorString()});
+    return false;
+  }
+  int last = Z_OK;
+  if (entry.size > 0) {
+    z_stream stream{};
+    const int level = IsStoredOnly(path, entry.size) ? 0 : level_;
+    if (const int started = deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_FILTERED); started != Z_OK) {
+      LogError(logger_, u"Архиватор. Не удалось инициализировать буффер сжатия: Ret= {}",
+               {QString::number(started)});
+      return false;
+    }
+    std::vector<Bytef> output(kBlock);
+    uLong crc = crc32(0, nullptr, 0);
+    bool failed = false;
+    for (bool finished = false; !finished && !failed;) {
+      QByteArray input = file.read(kBlock);
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size()));
+      // A file that shrank while it was read ends where its bytes end.
+      finished = static_cast<uint64_t>(file.pos()) >= entry.size || input.isEmpty();
+      processed_bytes_ += static_cast<uint64_t>(input.size());
+      ShowProgress(path);
+      stream.next_in = reinterpret_cast<Bytef*>(input.data());
+      stream.avail_in = static_cast<uInt>(input.size());
+      do {
+        stream.next_out = output.data();
+        stream.avail_out = static_cast<uInt>(output.size());
+        last = deflate(&stream, finished ? Z_FINISH : Z_NO_FLUSH);
+        const qsizetype produced = static_cast<qsizetype>(output.size() - stream.avail_out);
+        if (data_.write(reinterpret_cast<const char*>(output.data()), produced) != produced) {
+          LogError(logger_, u"Архиватор.compress exception   Type={}, Text={} ",
+                   {u"Error"_s, data_.errorString()});
+          failed = true;
+          break;
+        }
+        entry.compressed += static_cast<uint64_t>(produced);
+      } while (stream.avail_out == 0);
+      if (last == Z_STREAM_ERROR) failed = true;
+    }
+    deflateEnd(&stream);
+    entry.crc = static_cast<uint32_t>(crc);
+    if (failed || (last != Z_OK && last != Z_STREAM_END)) return false;
+  }
+  data_.flush();
+  file.close();
+  ++entries_;
+  header = local_header();
+  const qint64 end = data_.pos();
+  if (!data_.seek(static_cast<qint64>(entry.offset)) || data_.write(header) != header.size() ||
+      !data_.seek(end)) {
+    LogError(logger_, u"Архиватор. WriteFullLFH exception   Type={}, Text={}.",
+             {u"Error"_s, data_.errorString()});
+    return false;
+  }
+  return WriteCentralEntry(entry);
+}
+
+bool CZipZh::WriteCentralEntry(const Entry& entry) {
+  const bool sizes = entry.size >= kCentralZip64From;
+  const bool offset = entry.offset >= kCentralZip64From;
+  QByteArray extra;
+  if (sizes) {
+    Put64(extra, entry.size);
+    Put64(extra, entry.compressed);
+  }
+  if (offset) Put64(extra, entry.offset);
+  const QByteArray name = ToOem(entry.name);
+  QByteArray header;
+  Put32(header, kCentralSignature);
+  Put16(header, 20);
+  Put16(header, 20);
+  Put16(header, 0);
+  Put16(header, entry.method);
+  Put16(header, entry.time.time);
+  Put16(header, entry.time.date);
+  Put32(header, entry.crc);
+  Put32(header, sizes ? kAllOnes32 : static_cast<uint32_t>(entry.compressed));
+  Put32(header, sizes ? kAllOnes32 : static_cast<uint32_t>(entry.size));
+  Put16(header, static_cast<uint16_t>(name.size()));
+  Put16(header, static_cast<uint16_t>(extra.isEmpty() ? 0 : extra.size() + 4));
+  Put16(header, 0);
+  Put16(header, 0);
+  Put16(header, 0);
+  Put32(header, entry.attributes);
+  Put32(header, offset ? kAllOnes32 : static_cast<uint32_t>(entry.offset));
+  header += name;
+  if (!extra.isEmpty()) {
+    Put16(header, 1);
+    Put16(header, static_cast<uint16_t>(extra.size()));
+    header += extra;
+  }
+  return directory_.write(header) == header.size();
+}
+
+bool CZipZh::GluelZip() {
+  directory_.close();
+  if (!directory_.open(QIODevice::ReadOnly)) return false;
+  const uint64_t data_size = static_cast<uint64_t>(data_.pos());
+  const uint64_t size = static_cast<uint64_t>(directory_.size());
+  const bool zip64 = data_size >= kAllOnes32 || size >= kAllOnes32 || entries_ >= kAllOnes16;
+  while (!directory_.atEnd()) {
+    const QByteArray block = directory_.read(kBlock);
+    if (block.isEmpty() || data_.write(block) != block.size()) {
+      LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.",
+               {u"Error"_s, data_.errorString()});
+      return false;
+    }
+  }
+  QByteArray tail;
+  if (zip64) {
+    Put32(tail, kZip64EndSignature);
+    Put64(tail, 44);
+    Put16(tail, 0);
+    Put16(tail, 0);
+    Put32(tail, 0);
+    Put32(tail, 0);
+    Put64(tail, entries_);
+    Put64(tail, entries_);
+    Put64(tail, size);
+    Put64(tail, data_size);
+    Put32(tail, kZip64LocatorSignature);
+    Put32(tail, 0);
+    Put64(tail, data_size + size);
+    Put32(tail, 1);
+  }
+  const uint16_t count = entries_ >= kAllOnes16 ? kAllOnes16 : static_cast<uint16_t>(entries_);
+  Put32(tail, kEndSignature);
+  Put16(tail, 0);
+  Put16(tail, 0);
+  Put16(tail, count);
+  Put16(tail, count);
+  Put32(tail, size >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(size));
+  Put32(tail, data_size >= kAllOnes32 ? kAllOnes32 : static_cast<uint32_t>(data_size));
+  Put16(tail, 0);
+  if (data_.write(tail) != tail.size() || !data_.flush()) {
+    LogError(logger_, u"Архиватор.GluelZip exception   Type={}, Text={}.", {u"Error"_s, data_.errorString()});
+    return false;
+  }
+  return true;
+}
+
+void CZipZh::ShowProgress(const QString& file) {
+  if (!status_) return;
+  status_->ShowStatus(u"Архивация " + CompactPath(file, 49) + u" \n " + QString::number(processed_bytes_) +
+                      u" байт из " + QString::number(total_bytes_) + u"\n " +
+                      QString::number(100 * processed_bytes_ / total_bytes_) + u" %");
+}
+
+bool CZipZh::Unzip(const QString& archive, const QString& folder) {
+  archive_.setFileName(NativePath(archive));
+  if (!archive_.open(QIODevice::ReadOnly)) return false;
+  if (!FindEndRecord()) return false;
+  return ExtractAll(NativePath(folder));
+}
+
+bool CZipZh::FindEndRecord() {
+  const qint64 size = archive_.size();
+  if (size < 23) return false;
+  // The record is looked for from its latest possible place backwards, down to the second byte.
+  qint64 found = -1;
+  for (qint64 high = size - 22; high >= 1 && found < 0;) {
+    const qint64 low = std::max<qint64>(1, high - kBlock);
+    if (!archive_.seek(low)) return false;
+    const QByteArray window = archive_.read(high - low + 4);
+    for (qint64 at = high; at >= low; --at) {
+      if (at - low + 4 <= window.size() && Get(window, at - low, 4) == kEndSignature) {
+        found = at;
+        break;
+      }
+    }
+    high = low - 1;
+  }
+  if (found < 0 || !archive_.seek(found)) return false;
+  const QByteArray end = archive_.read(22);
+  if (end.size() != 22) return false;
+  entries_ = Get(end, 8, 2);
+  directory_size_ = Get(end, 12, 4);
+  directory_offset_ = Get(end, 16, 4);
+  if (Get(end, 8, 2) == kAllOnes16 || Get(end, 10, 2) == kAllOnes16 || directory_size_ == kAllOnes32 ||
+      directory_offset_ == kAllOnes32) {
+    if (found < 20 || !archive_.seek(found - 20)) return false;
+    const QByteArray locator = archive_.read(20);
+    if (locator.size() != 20 || Get(locator, 0, 4) != kZip64LocatorSignature) return false;
+    if (!archive_.seek(static_cast<qint64>(Get(locator, 8, 8)))) return false;
+    const QByteArray record = archive_.read(56);
+    if (record.size() != 56 || Get(record, 0, 4) != kZip64EndSignature) return false;
+    if (entries_ == kAllOnes16) entries_ = Get(record, 24, 8);
+    if (directory_size_ == kAllOnes32) directory_size_ = Get(record, 40, 8);
+    if (directory_offset_ == kAllOnes32) directory_offset_ = Get(record, 48, 8);
+  }
+  return true;
+}
+
+bool CZipZh::ExtractAll(const QString& folder) {
+  LogDebug(logger_, u"Архиватор. Количество CDFN: {}", {QString::number(entries_)});
+  const QString root = QFileInfo(folder).canonicalFilePath();
+  if (root.isEmpty()) return false;
+  uint64_t position = directory_offset_;
+  for (uint64_t done = 1; done <= entries_; ++done) {
+    if (!archive_.seek(static_cast<qint64>(position))) return false;
+    const QByteArray header = archive_.read(46);
+    if (header.size() != 46 || Get(header, 0, 4) != kCentralSignature) {
+      LogError(logger_, u"Архиватор. Неверная сигнатура CDFN: {}",
+               {QString::number(header.size() >= 4 ? Get(header, 0, 4) : 0)});
+      return false;
+    }
+    const int name_size = static_cast<int>(Get(header, 28, 2));
+    const int extra_size = static_cast<int>(Get(header, 30, 2));
+    const int comment_size = static_cast<int>(Get(header, 32, 2));
+    LogDebug(logger_, u"Архиватор. Длина имени файла: {} байт", {QString::number(name_size)});
+    if (name_size == 0 || name_size > kMaxName) return false;
+    Entry entry;
+    const QByteArray name = archive_.read(name_size);
+    if (name.size() != name_size) return false;
+    entry.name = FromOem(name);
+    entry.method = static_cast<uint16_t>(Get(header, 10, 2));
+    entry.time = {static_cast<uint16_t>(Get(header, 12, 2)), static_cast<uint16_t>(Get(header, 14, 2))};
+    entry.crc = static_cast<uint32_t>(Get(header, 16, 4));
+    entry.compressed = Get(header, 20, 4);
+    entry.size = Get(header, 24, 4);
+    entry.attributes = static_cast<uint32_t>(Get(header, 38, 4));
+    entry.offset = Get(header, 42, 4);
+    LogDebug(logger_, u"Архиватор. Имя файла ({} байт): {}", {QString::number(name_size), entry.name});
+    const QString slashed = QString(entry.name).replace(u'\\', u'/');
+    if (EscapesItsFolder(entry.name) ||
+        (!only_inside_.isEmpty() && !slashed.startsWith(only_inside_ + u'/', Qt::CaseSensitive))) {
+      LogError(logger_, u"An entry of the archive names a place outside its folder: {}", {entry.name});
+      return false;
+    }
+    const QString target = JoinPath(folder, QString(entry.name).replace(u'\\', u'/'));
+    if (!Contains(target)) {
+      const QByteArray extra = archive_.read(extra_size);
+      for (qsizetype at = 0; at + 4 <= extra.size();) {
+        const uint64_t id = Get(extra, at, 2);
+        const qsizetype size = static_cast<qsizetype>(Get(extra, at + 2, 2));
+        if (id == 1) {
+          qsizetype field = at + 4;
+          const qsizetype end = std::min(extra.size(), at + 4 + size);
+          for (uint64_t* value : {&entry.size, &entry.compressed, &entry.offset}) {
+            if (*value != kAllOnes32) continue;
+            if (field + 8 > end) break;
+            *value = Get(extra, field, 8);
+            field += 8;
+          }
+        }
+        at += 4 + size;
+      }
+      LogDebug(
+          logger_, u"Архиватор. Файл ({} байт) compressedSize={} offset={}",
+          {QString::number(entry.size), QString::number(entry.compressed), QString::number(entry.offset)});
+      // The place that the entry's folders lead to must be inside the target folder, also when a
+      // folder on the way is a link.
+      const QString parent = QFileInfo(FolderOf(target)).canonicalFilePath();
+      if (!parent.isEmpty() && !Inside(parent, root)) {
+        LogError(logger_, u"An entry of the archive names a place outside its folder: {}", {entry.name});
+        return false;
+      }
+      if (!ExtractEntry(entry, target)) return false;
+    }
+    position += 46 + static_cast<uint64_t>(name_size + extra_size + comment_size);
+    if (status_) {
+      status_->ShowStatus(u"Распаковка  \n   " + QString::number(100 * done / entries_) + u"%  (Элементов: " +
+                          QString::number(done) + u" из " + QString::number(entries_) + u")");
+    }
+  }
+  return true;
+}
+
+bool CZipZh::ExtractEntry(const Entry& entry, const QString& target) {
+  if (!archive_.seek(static_cast<qint64>(entry.offset))) return false;
+  const QByteArray local = archive_.read(30);
+  if (local.size() != 30 || Get(local, 0, 4) != kLocalSignature) {
+    LogError(logger_, u"Архиватор. Неверная сигнатура LocalFileHeader: {}",
+             {QString::number(local.size() >= 4 ? Get(local, 0, 4) : 0)});
+    return false;
+  }
+  LogDebug(logger_, u"Архиватор. Прочитан LocalFileHeader: Файл ({} байт) compressedSize={}",
+           {QString::number(Get(local, 22, 4)), QString::number(Get(local, 18, 4))});
+  if (!archive_.seek(archive_.pos() + static_cast<qint64>(Get(local, 26, 2) + Get(local, 28, 2))))
+    return false;
+  if (Get(local, 18, 4) == 0 && (entry.name.endsWith(u'/') || entry.name.endsWith(u'\\'))) {
+    const QString path = StripTrailingSeparators(target);
+    if (QFileInfo(path).isDir()) return true;
+    if (QFileInfo(path).isSymLink() || !QDir().mkdir(path)) {
+      LogError(logger_, u"Архиватор. Не удалось создать каталог {}: {}", {target, u"3"_s});
+      return false;
+    }
+    return true;  // a folder keeps the time of its making: its entries change it as they come
+  }
+  return UnzipFileData(entry, target);
+}
+
+bool CZipZh::UnzipFileData(const Entry& entry, const QString& target) {
+  // A link in the file's place is replaced, never written through.
+  if (QFileInfo(target).isSymLink()) QFile::remove(target);
+  QFile file(target);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    LogError(logger_, u"{}: {}", {target, file.errorString()});
+    return false;
+  }
+  z_stream stream{};
+  if (inflateInit2(&stream, -15) != Z_OK) return false;
+  std::vector<Bytef> output(kBlock);
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t consumed = 0;
+  bool failed = false;
+  while (consumed < entry.compressed && !failed) {
+    QByteArray input =
+        archive_.read(static_cast<qint64>(std::min<uint64_t>(kBlock, entry.compressed - consumed)));
+    if (input.isEmpty()) break;
+    consumed += static_cast<uint64_t>(input.size());
+    if (entry.method == 0) {
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(input.constData()), static_cast<uInt>(input.size()));
+      if (file.write(input) != input.size()) failed = true;
+      continue;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    int result = Z_OK;
+    do {
+      stream.next_out = output.data();
+      stream.avail_out = static_cast<uInt>(output.size());
+      result = inflate(&stream, Z_SYNC_FLUSH);
+      const qsizetype produced = static_cast<qsizetype>(output.size() - stream.avail_out);
+      crc = crc32(crc, output.data(), static_cast<uInt>(produced));
+      if (file.write(reinterpret_cast<const char*>(output.data()), produced) != produced) {
+        LogError(logger_, u"Архиватор. Write Buffer ToFile exception.  Type={}, Text={} ",
+                 {u"Error"_s, file.errorString()});
+        failed = true;
+        break;
+      }
+    } while (stream.avail_out == 0 && result == Z_OK);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
+      LogError(logger_, u"Архиватор. exception II  Type={}, Text={}.", {u"zlib"_s, QString::number(result)});
+      failed = true;
+    }
+  }
+  inflateEnd(&stream);
+  bool result = !failed && consumed == entry.compressed;
+  if (result && static_cast<uint32_t>(crc) != entry.crc) {
+    LogError(logger_, u"Архиватор. UnzipFileData Неверная котрольная сумма File={} {}!={}.",
+             {target, QString::number(static_cast<uint32_t>(crc)), QString::number(entry.crc)});
+    result = false;
+  }
+  file.flush();
+  SetAttributesAndTime(file, entry.attributes, FromDos(entry.time.time, entry.time.date));
+  file.close();
+  return result;
+}
+
+}  // namespace tillon::posgate

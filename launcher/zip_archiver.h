@@ -1,0 +1,65 @@
+// The launcher's ZIP archiver: one file or one folder tree into an archive of stored and deflated
+// entries (names in code page 866 with "\" between folders, times in DOS form taken in UTC, ZIP64
+// where sizes, offsets or counts outgrow the classic fields), and any such archive back into a
+// folder. Packing streams the data and the central directory into two temporary files beside the
+// archive and renames the joined whole into place, so an archive is there whole or not at all.
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <cstdint>
+
+#include "launcher/launcher_log.h"
+#include "launcher/paths.h"
+
+namespace tillon::posgate {
+
+class IStatusDlg;
+
+// The list this object is, is its exclusion list, for packing and unpacking alike. One object
+// serves one packing or one unpacking.
+class CZipZh : public CListForCheck {
+ public:
+  // `status` may be null: then no progress is shown.
+  explicit CZipZh(IStatusDlg* status);
+  ~CZipZh();
+
+  // Packs the file or folder `source` (which may carry exclusions after "|") into `archive`. Every
+  // name begins with the source's own name. On failure no archive is made and an existing one
+  // stays as it was.
+  bool Zip(const QString& source, const QString& archive);
+  // Extracts every entry that is not excluded into the existing `folder`. An entry whose name is
+  // absolute or climbs out with "..", or whose target would lie outside `folder`, fails the
+  // unpacking. Entries extracted before a failure stay.
+  bool Unzip(const QString& archive, const QString& folder);
+  // Refuses, from then on, every entry that does not lie in `name`, a folder of the target folder:
+  // an archive of one folder restores nothing beside it.
+  void OnlyInside(const QString& name) { only_inside_ = name; }
+
+ private:
+  struct Entry;
+
+  bool OpenTempFiles();
+  bool DirTreeToZip(const QString& folder, qsizetype prefix);
+  bool AddFolderEntry(const QString& folder, qsizetype prefix);
+  bool Compress(const QString& file, qsizetype prefix);
+  bool WriteCentralEntry(const Entry& entry);
+  bool GluelZip();
+  void ShowProgress(const QString& file);
+  bool IsOwnFile(const QString& path) const;
+
+  bool FindEndRecord();
+  bool ExtractAll(const QString& folder);
+  bool ExtractEntry(const Entry& entry, const QString& target);
+  bool UnzipFileData(const Entry& entry, const QString& target);
+
+  Logger logger_;
+  IStatusDlg* status_;
+  int level_ = -1;
+  QString archive_path_, data_path_, directory_path_, only_inside_;
+  QFile archive_, data_, directory_;
+  uint64_t entries_ = 0, directory_size_ = 0, directory_offset_ = 0;
+  uint64_t total_bytes_ = 0, processed_bytes_ = 0;
+};
+
+}  // namespace tillon::posgate
