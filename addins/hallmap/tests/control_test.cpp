@@ -12,6 +12,7 @@
 #include "platform/automation/connection_points.h"
 #include "platform/automation/member_table.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
 #include "platform/ui/testing/window.h"
 
 namespace tillon {
@@ -279,6 +280,37 @@ TEST_F(HallMap, AnItemPutOnTheFormShowsAboveEveryPage) {
   EXPECT_TRUE(Item(0).isVisible());
   EXPECT_THAT(Raised([&] { control_.Call(u"SetButtonProp", 99, 5); }), testing::HasSubstr("out of bounds"));
   EXPECT_EQ(Item(0).parentWidget(), form_);
+}
+
+TEST_F(HallMap, DoubleClicksAskForAnEditAndTheBackgroundDropsEverySelection) {
+  Add(4, {20, 20, 60, 30});
+  Add(1, {100, 20, 60, 30});
+  Mouse(Item(0), QEvent::MouseButtonDblClick, {5, 5});
+  EXPECT_THAT(sink_->Take(), testing::IsEmpty());  // only in edit mode
+  control_.Set(u"EditMode", true);
+  Mouse(Item(0), QEvent::MouseButtonDblClick, {5, 5});
+  EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnItemEdit()"));
+  EXPECT_EQ(control_.Get(u"ItemNo"), 0);
+
+  for (int item : {0, 1}) {
+    control_.Set(u"ItemNo", item);
+    control_.Call(u"SetItemSelection", true);
+  }
+  EXPECT_EQ(form_->findChildren<QWidget*>(u"SizePoint0"_s).size(), 2);
+  QWidget& page = *form_->findChild<QWidget*>(u"Page01"_s);
+  Click(page, {200, 150});
+  EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnClick()"));
+  EXPECT_EQ(form_->findChildren<QWidget*>(u"SizePoint0"_s).size(), 0);
+}
+
+TEST_F(HallMap, ColourChoiceGivesTheColourOrMinusOneWhenCancelled) {
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& dialog) { dialog.Press(u"Отмена"); });
+  EXPECT_EQ(control_.Call(u"ChooseColor"), -1);
+  control_.Set(u"Color", 0x102030);
+  EXPECT_EQ(control_.Get(u"Color"), 0x102030);
+  user.Expect([](ui::Window& dialog) { dialog.Press(u"OK"); });
+  EXPECT_EQ(control_.Call(u"ChooseColor"), 0x102030);
 }
 
 struct Colour : public Automated<Colour> {
