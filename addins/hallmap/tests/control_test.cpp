@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -238,6 +239,13 @@ TEST_F(HallMap, ContextMenuShowsWhatTheHostAllowsAndDeletesUnlessCancelled) {
   EXPECT_EQ(shown, QStringList({u"Изменить"_s, u"На передний план"_s, u"На задний план"_s}));
   menu->close();
 
+  Add(4, {30, 30, 50, 50});  // now above the label
+  menu->findChild<QAction*>(u"doEdit"_s)->trigger();
+  menu->findChild<QAction*>(u"doBringToFront"_s)->trigger();
+  EXPECT_EQ(form_->findChild<QWidget*>(u"Page01"_s)->childAt(35, 35), &Item(0));
+  menu->findChild<QAction*>(u"doSendToBack"_s)->trigger();
+  EXPECT_EQ(form_->findChild<QWidget*>(u"Page01"_s)->childAt(35, 35), &Item(1));
+
   sink_->replies[u"OnItemDelete"_s] = true;
   menu->findChild<QAction*>(u"doRemove"_s)->trigger();
   control_.Set(u"ItemNo", 0);
@@ -248,6 +256,7 @@ TEST_F(HallMap, ContextMenuShowsWhatTheHostAllowsAndDeletesUnlessCancelled) {
   EXPECT_THAT(sink_->Take(),
               testing::ElementsAre(u"OnBeforeItemEdit(False)", u"OnBeforeItemDelete(True)",
                                    u"OnBeforeBringToFront(False)", u"OnBeforeSendToBack(False)",
+                                   u"OnItemEdit()", u"OnBringToFront()", u"OnSendToBack()",
                                    u"OnItemDelete(True)", u"OnItemDelete(False)"));
 }
 
@@ -263,11 +272,37 @@ TEST_F(HallMap, TellsKeysWithTheirShiftStateAndTabsChangeOnlyByClick) {
                                    u"OnKeyDown(113110)", u"OnKeyDown(017001)", u"OnKeyDown(065001)",
                                    u"OnKeyPress(1)"));
 
+  // The handler may swallow a character or put another in its place.
+  auto* field = new QLineEdit(form_);
+  field->setFocus();
+  sink_->replies[u"OnKeyPress"_s] = int16_t(u'Б');
+  QTest::keyClicks(field, u"ab"_s);
+  sink_->replies[u"OnKeyPress"_s] = int16_t(0);
+  QTest::keyClicks(field, u"c"_s);
+  EXPECT_EQ(field->text(), u"ББ");
+  sink_->Take();
+
   Click(tabs, tabs.tabRect(1).center());
   EXPECT_EQ(control_.Get(u"ActivePage"), 1);
   EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnClick()"));
   control_.Set(u"ActivePage", 5);
   EXPECT_EQ(control_.Get(u"ActivePage"), 1);
+}
+
+TEST_F(HallMap, TheNotebookCanBeShiftedSoThatItsTabsLieAboveTheForm) {
+  auto& notebook = *form_->findChild<QTabWidget*>(u"FormPages"_s);
+  const int tab_row = notebook.tabBar()->sizeHint().height();
+
+  EXPECT_EQ(notebook.geometry(), QRect(0, 0, 283, tab_row + 212 + 4));
+  control_.Set(u"ItemNo", -1000);
+  control_.Call(u"SetItemPos", 0, 0, 1, 1);
+  EXPECT_EQ(notebook.geometry(), QRect(0, 2 - tab_row, 283, tab_row + 212 + 2));
+  Add(4, {10, 10, 60, 40});
+  const QImage frame = Item(0).grab().toImage();
+  EXPECT_EQ(frame.pixelColor(0, 30), frame.pixelColor(30, 30));  // no caption, no outline
+  control_.Call(u"SetItemText", u"Терраса");
+  const QImage captioned = Item(0).grab().toImage();
+  EXPECT_NE(captioned.pixelColor(0, 30), captioned.pixelColor(30, 30));
 }
 
 TEST_F(HallMap, AnItemPutOnTheFormShowsAboveEveryPage) {

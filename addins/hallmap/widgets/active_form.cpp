@@ -361,7 +361,7 @@ bool TActiveFormX::TabBarEvent(QEvent& event) {
 }
 
 bool TActiveFormX::PreviewKey(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+  if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || replacing_) return false;
   if (watched != this && !isAncestorOf(static_cast<QWidget*>(watched))) return false;
   const auto& key = static_cast<const QKeyEvent&>(*event);
   Variant state(KeyState(VirtualKey(key.key()), key.modifiers()));
@@ -373,7 +373,15 @@ bool TActiveFormX::PreviewKey(QObject* watched, QEvent* event) {
   }
   Variant code{int16_t(character)};
   Raise(HallEvent::kOnKeyPress, {&code, 1});
-  return code.ToInt() == 0;  // the handler swallowed the key
+  const int16_t answer = code.To<int16_t>();
+  if (answer == 0) return true;  // the handler swallowed the key
+  if (answer == int16_t(character)) return false;
+  // The handler put another key in its place, which the widget gets instead and the preview passes.
+  QKeyEvent replaced(QEvent::KeyPress, key.key(), key.modifiers(), QString(QChar(char16_t(answer))));
+  replacing_ = true;
+  QCoreApplication::sendEvent(watched, &replaced);
+  replacing_ = false;
+  return true;
 }
 
 bool TActiveFormX::eventFilter(QObject* watched, QEvent* event) {

@@ -98,6 +98,7 @@ class TActiveFormX : public QWidget {
   QPoint press_global_;
   QPointer<QWidget> menu_target_;
   bool deselect_armed_ = false;
+  bool replacing_ = false;  // a key that OnKeyPress replaced is on its way
 };
 
 }  // namespace tillon::hallmap
