@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <thread>
 
 #include "platform/automation/class_registry.h"
 #include "platform/automation/connection_points.h"
@@ -346,6 +347,21 @@ TEST_F(HallMap, ColourChoiceGivesTheColourOrMinusOneWhenCancelled) {
   EXPECT_EQ(control_.Get(u"Color"), 0x102030);
   user.Expect([](ui::Window& dialog) { dialog.Press(u"OK"); });
   EXPECT_EQ(control_.Call(u"ChooseColor"), 0x102030);
+
+  user.Expect([](ui::Window& dialog) { dialog.Press(u"Отмена"); });
+  EXPECT_EQ(control_.Call(u"ChooseFont"), false);
+  const Variant font = control_.Get(u"Font");
+  font.Set(u"Name", u"DejaVu Sans");
+  font.Set(u"Italic", true);
+  control_.Set(u"Font", font);
+  user.Expect([](ui::Window& dialog) { dialog.Press(u"OK"); });
+  EXPECT_EQ(control_.Call(u"ChooseFont"), true);
+  EXPECT_EQ(control_.Get(u"Font").Get(u"Name"), u"DejaVu Sans");  // seeded with the control's own
+  EXPECT_EQ(control_.Get(u"Font").Get(u"Italic"), true);
+
+  std::string elsewhere;
+  std::thread([&] { elsewhere = Raised([&] { control_.Get(u"ItemNo"); }); }).join();
+  EXPECT_THAT(elsewhere, testing::HasSubstr("only on the thread that made it"));
 }
 
 struct Colour : public Automated<Colour> {

@@ -2,6 +2,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QThread>
 #include <map>
 
 #include "addins/hallmap/control_factory.h"
@@ -102,7 +103,10 @@ class ActiveFormX : public Automated<ActiveFormX>, public ConnectionPoints {
     return true;
   }
 
+  // The control lives in the apartment of the thread that made it, which alone may call it.
   TActiveFormX& Form() const {
+    if (QThread::currentThread() != thread_)
+      throw Error(u"The hall map is called only on the thread that made it"_s);
     if (!form_) throw Error(u"The hall map's window is gone"_s);
     return *form_;
   }
@@ -235,6 +239,7 @@ class ActiveFormX : public Automated<ActiveFormX>, public ConnectionPoints {
       {214, 10},    {215, false}, {216, false}, {220, false}, {225, false},
   };
   QPointer<TActiveFormX> form_;
+  const QThread* thread_ = QThread::currentThread();
 };
 
 const MemberTable<ActiveFormX>& ActiveFormX::Members() {
