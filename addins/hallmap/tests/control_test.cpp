@@ -189,7 +189,12 @@ TEST_F(HallMap, DraggingAnItemMovesTheOtherSelectedItemsOfItsPageAndReportsTheDr
     control_.Call(u"SetItemSelection", true);
   }
 
-  DragBy(Item(0), {10, 10}, {40, 20});
+  // Through the window, as the window system hands the mouse over.
+  QWindow* window = form_->windowHandle();
+  const QPoint at = Item(0).mapTo(form_, QPoint(10, 10));
+  QTest::mousePress(window, Qt::LeftButton, {}, at);
+  for (int step = 1; step <= 4; ++step) QTest::mouseMove(window, at + QPoint(10, 5) * step);
+  QTest::mouseRelease(window, Qt::LeftButton, {}, at + QPoint(40, 20));
   EXPECT_THAT(sink_->Take(),
               testing::ElementsAre(u"OnItemDrag(True)", u"OnItemClick()", u"OnItemDrop(60, 40, 60, 30)"));
   control_.Set(u"ItemNo", 1);
@@ -230,9 +235,10 @@ TEST_F(HallMap, ContextMenuShowsWhatTheHostAllowsAndDeletesUnlessCancelled) {
   control_.Set(u"EditMode", true);
   Add(1, {20, 20, 60, 30});
   sink_->replies[u"OnBeforeItemDelete"_s] = true;
-  QContextMenuEvent open(QContextMenuEvent::Mouse, {5, 5}, Item(0).mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(&Item(0), &open);
+  // Through the window, as the window system hands a right click over.
+  QTest::mouseClick(form_->windowHandle(), Qt::RightButton, {}, Item(0).mapTo(form_, QPoint(5, 5)));
   auto* menu = form_->findChild<QMenu*>(u"PopupMenu1"_s);
+  EXPECT_TRUE(menu->isVisible());
   QStringList shown;
   for (QAction* action : menu->actions()) {
     if (action->isVisible()) shown.append(action->text());

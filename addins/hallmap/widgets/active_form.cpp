@@ -116,6 +116,7 @@ int TActiveFormX::AddItem(int type, int x, int y, int w, int h) {
   switch (ItemKind(type)) {
     case ItemKind::kLabel: {
       auto* label = new TKorvelLabel(page);
+      label->setFont(QApplication::font());  // its own, not the form's
       label->SetTransparent(true);
       label->SetAutoSize(false);
       item = label;
@@ -127,7 +128,6 @@ int TActiveFormX::AddItem(int type, int x, int y, int w, int h) {
   }
   item->setGeometry(x, y, w, h);
   item->installEventFilter(this);
-  item->setContextMenuPolicy(Qt::PreventContextMenu);
   item->show();
   items_.emplace_back(item);
   item_no_ = int(items_.size()) - 1;
