@@ -36,7 +36,10 @@ by default examples/shop.json beside the build.
 
 Requests
   {"new":"Tablora.SQLite3","as":"x"}       create an object by ProgID
-  {"attach":"ProgID","as":"x"}             create an add-in as 1C does: Init now, Done on release
+  {"attach":"ProgID","as":"x"}             create an add-in as 1C does: Init now, Done on release;
+                                           "AddIn.Tcplet.Korvel" is class Korvel of the native
+                                           add-in lib/Tcplet.so, whose events reach the stand
+                                           between two requests
   {"free":"x"}                             release an object; the end of input releases all
   {"on":"x","get":"Name"}                  read a property
   {"on":"x","set":"Name","value":V}        write a property

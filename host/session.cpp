@@ -87,6 +87,7 @@ Session::Session(const Surroundings& surroundings) : connection_(surroundings.co
 std::string Session::Answer(std::string_view line) {
   Json answer;
   try {
+    DeliverEvents();
     answer = Perform(Parse(line));
   } catch (const std::exception& error) {
     answer = Failure(error);
@@ -130,7 +131,24 @@ Json Session::New(const Json& request) {
 
 Json Session::Attach(const Json& request) {
   const QString prog_id = TextField(request, "attach");
-  return Create(request, [&] { return AttachAddIn(prog_id, connection_); });
+  return Create(request, [&]() -> Variant {
+    if (const std::optional<NativeClass> native_class = FindNativeClass(prog_id)) {
+      auto addin = std::make_shared<NativeAddIn>(*native_class);
+      native_connections_.push_back(addin->Connection());
+      return addin;
+    }
+    return AttachAddIn(prog_id, connection_);
+  });
+}
+
+// The events that native add-ins raised since the last request reach 1C's connection now.
+void Session::DeliverEvents() {
+  const auto events = Query<IAsyncEvent>(connection_);
+  std::erase_if(native_connections_, [&](const std::weak_ptr<NativeConnection>& link) {
+    const std::shared_ptr<NativeConnection> connection = link.lock();
+    if (connection) connection->Deliver(events.get());
+    return !connection;
+  });
 }
 
 Json Session::Free(const Json& request) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "host/json_codec.h"
+#include "host/native_addin.h"
 #include "host/surroundings.h"
 
 namespace tillon::host {
@@ -30,6 +31,8 @@ class Session {
   Json Invoke(const Json& request, const QString& member, VariantArray args);
   Json Success(const Variant& value = {}, const std::optional<QString>& name = {}, VariantArray args = {});
 
+  void DeliverEvents();
+
   // What the client's sinks heard since the last answer.
   struct Heard {
     QString source;
@@ -40,6 +43,7 @@ class Session {
   Json TakeHeard();
 
   ObjectPtr connection_;
+  std::vector<std::weak_ptr<NativeConnection>> native_connections_;
   std::shared_ptr<std::vector<Heard>> heard_ = std::make_shared<std::vector<Heard>>();
   NamedObjects objects_;
 };

@@ -1,5 +1,6 @@
 #include "cashier/frame/form_layout_methods.h"
 
+#include "cashier/compiled/layout/adaptive/adaptive_layout.h"
 #include "cashier/compiled/layout/classic/classic_layout.h"
 #include "cashier/compiled/layout/configuration/layout_configuration.h"
 #include "cashier/compiled/layout/rebuild/form_rebuild.h"
@@ -7,10 +8,15 @@
 
 namespace tillon::tallix {
 
-// The adaptive interface is a layout of its own, which this build does not hold.
+// The configuration's interface setting chooses the adaptive or the classic rebuild.
 void ReloadElementsMethod(ArrayForm& call) {
-  if (cashier::LayoutData::Get().UsesAdaptiveInterface()) RaiseNotBuilt(u"перегрузитьэлементыаи");
-  call.Result() = cashier::reloadelements(call.Value(0));
+  call.Result() = cashier::LayoutData::Get().UsesAdaptiveInterface()
+                      ? cashier::перегрузитьэлементыаи(call.Value(0))
+                      : cashier::reloadelements(call.Value(0));
+}
+
+void PlaceElementsMethod(ArrayForm& call) {
+  cashier::расположитьэлементынаформеаи(call.Value(0), call.Integer(1), call.Value(2), call.Integer(3));
 }
 
 void PutElementsMethod(ArrayForm& call) {

@@ -7,6 +7,7 @@
 #include "cashier/frame/cloud_methods.h"
 #include "cashier/frame/device_methods.h"
 #include "cashier/frame/egais_methods.h"
+#include "cashier/frame/exchange_methods.h"
 #include "cashier/frame/form_layout_methods.h"
 #include "cashier/frame/frame_methods.h"
 #include "cashier/frame/goods_methods.h"
@@ -70,7 +71,7 @@ constexpr MethodRow kMethods[] = {
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
     {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
     {u"очиститькэшкартиноктовара", {}, u"", u'-', {}, &ClearPictureCacheMethod},
-    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}},  // all four parameters reach the procedure
+    {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}, &PlaceElementsMethod},  // all four parameters reach the procedure
     {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
     {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}, &CancelAllBankPaymentsMethod},
     {u"fnkkm_beep", {}, u"V", u'-', {}, &KkmBeepMethod},
@@ -114,7 +115,7 @@ constexpr MethodRow kMethods[] = {
     {u"егс_записатьлог", {}, u"V", u'-', {}, &EgaisWriteLogMethod},
     {u"вериф_настройка", {}, u"TT&", u'-', {}, &VerificationSettingsMethod},
     {u"инициализация", {}, u"", u'V', {}, &RunMainPartsMethod},
-    {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}},
+    {u"сформироватьзаголовокавторизацииhmac", {}, u"TTTTTB", u'T', {Text(), Text(), False()}, &HmacAuthorizationMethod},
     {u"testsha256", {}, u"", u'T', {}, &TestSha256Method},
     {u"добавитьпозициюпокодуартикулу", {}, u"VTTFCIT", u'V', {Text(), Int(-1), Null(), Int(0), Text()}, &AddByCodeMethod},  // its own pre-processing hook, with a5 as it came; then related goods
     {u"добавитьпозициюпоштрихкоду", {}, u"TFCBBI", u'V', {Int(-1), Null(), False(), True(), Int(0)}, &AddByBarcodeMethod},  // related goods after a line added at price -1
@@ -257,11 +258,11 @@ constexpr MethodRow kMethods[] = {
     {u"егс_получитькодошибкипоописанию", {}, u"T", u'I', {}, &EgaisErrorCodeMethod},
     {u"егс_удалитьссылкиотправкиакта_и_получениятикета_вар", {}, u"TTI", u'V', {}, &EgaisDeleteActLinksMethod},
     {u"егс_оформитьактподтвержденияотказарасхождения", {}, u"TV", u'V', {}, &EgaisActMethod},
-    {u"гисмт_получитьстатусыкодовмаркировки", {}, u"VVVTV", u'V', {}},
-    {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}},
-    {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}},
-    {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}},
-    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}},  // the procedure of the EDO status, for the marking system
+    {u"гисмт_получитьстатусыкодовмаркировки", {}, u"VVVTV", u'V', {}, &GismtCodeStatusesMethod},
+    {u"удалить_гисмт_получитьстатусыкодовмаркировки", {}, u"VVVT", u'V', {Text()}, &GismtOlderCodeStatusesMethod},
+    {u"гисмт_получитьстатусыместосуществлениядеятельности", {}, u"VVVVVV", u'V', {Empty(), Empty()}, &GismtPlaceStatusesMethod},
+    {u"гисмт_создатьдокумент", {}, u"TTTTV", u'V', {}, &GismtCreateDocumentMethod},
+    {u"гисмт_получитьстатусдокумента", {}, u"TIT", u'V', {}, &GismtDocumentStatusMethod},  // the procedure of the EDO status, for the marking system
     {u"сформироватьиотправитьчек", {}, u"VVDIBV", u'V', {}, &EgaisSendChequeMethod},
     {u"отправитьотменувтт", {}, u"IIVV", u'V', {}, &EgaisCancelChequeMethod},
     {u"получитьтранзакциичекапооднойтранзакции", {}, u"V", u'V', {}, &CheckTransactionsByOneMethod},
@@ -290,14 +291,14 @@ constexpr MethodRow kMethods[] = {
     {u"вериф_отправитькодподтверждения", {}, u"TV&V", u'V', {}, &VerificationCodeMethod},
     {u"узб_создатьиотправитьчек", {}, u"VT&", u'V', {}, &UzbSendCheckMethod},
     {u"узб_отменитьчек", {}, u"VB", u'V', {True()}, &UzbCancelCheckMethod},
-    {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}},
-    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}},  // the procedure of the marking-system status, for EDO
-    {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}},
-    {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}},
-    {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}},
-    {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}},
-    {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}},
-    {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}},
+    {u"эдоlite_получитьдокументыпофильтру", {}, u"VV", u'V', {}, &EdoDocumentsByFilterMethod},
+    {u"эдоlite_получитьстатусдокумента", {}, u"TI", u'V', {}, &EdoDocumentStatusMethod},  // the procedure of the marking-system status, for EDO
+    {u"эдоlite_отправитьзапроснауточнение", {}, u"TTI", u'V', {}, &EdoClarificationMethod},
+    {u"эдоlite_отправитьзапроснаутверждение", {}, u"TVTTBBVI", u'V', {}, &EdoAcceptanceMethod},
+    {u"эдоlite_проверитьналичиерасхожденийвдокументе", {}, u"V", u'V', {}, &EdoDiscrepancyMethod},
+    {u"ds20_проверитьсвязь", {}, u"BTT", u'V', {}, &Ds20CheckLinkMethod},
+    {u"ds20_получитьмассивтоваровпоштрихкоду", {}, u"TT", u'V', {}, &Ds20GoodsArrayMethod},
+    {u"ds20_получитьданныепоштрихкоду", {}, u"TVT", u'V', {}, &Ds20GoodsDataMethod},
     {u"ips_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &PayServiceTokenParametersMethod},
     {u"au_получитьпараметрыдляполучениятокена", {}, u"", u'V', {}, &CashServerTokenParametersMethod},
     {u"ic_получитьпараметрыдляполучениятокена", {}, u"V", u'V', {}, &CloudTokenParametersMethod},

@@ -1,6 +1,7 @@
 #include "driver/automation/fiskora.h"
 
 #include "driver/automation/member_rows.h"
+#include "driver/common/frame_masking.h"
 #include "driver/common/module_files.h"
 #include "driver/common/resources.h"
 #include "platform/core/format.h"
@@ -128,6 +129,8 @@ TFiscalPrinter& TFiskora::Engine() {
 bool TFiskora::IsMasked(const MemberInfo& member) {
   if (member.secret) return true;
   if (member.tags & kMaskedBySbpName) return !FDriver || !IsOpenSbpName(FDriver->TrovinParamName);
+  if (member.tags & kMaskedInPasswordField)
+    return !FDriver || IsPasswordField(FDriver->GetTableNumber(), FDriver->GetFieldNumber());
   return false;
 }
 

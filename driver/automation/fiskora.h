@@ -23,6 +23,7 @@ namespace tillon::driver {
 inline constexpr uint32_t kSilent = 1;           // the member writes no log line at all
 inline constexpr uint32_t kNameOnly = 2;         // the name line only, never the value
 inline constexpr uint32_t kMaskedBySbpName = 4;  // secret unless TrovinParamName is known to be no secret
+inline constexpr uint32_t kMaskedInPasswordField = 8;  // secret while the table field chosen holds passwords
 
 // What the log shows in place of a secret value.
 inline constexpr QStringView kSecretMask = u"********";

@@ -332,7 +332,8 @@ std::vector<Row> IFiskoraRows() {
       Property<kBool, &S::UseSlipDocument>(fiskora::UseSlipDocument.id, u"UseSlipDocument",
                                            u"ИспользоватьПодкладнойДокумент"),
       Property<kLong, &E::GetValueOfFieldInteger, &E::SetValueOfFieldInteger>(
-          fiskora::ValueOfFieldInteger.id, u"ValueOfFieldInteger", u"ЗначениеПоляЦелое"),
+          fiskora::ValueOfFieldInteger.id, u"ValueOfFieldInteger", u"ЗначениеПоляЦелое")
+          .Tagged(kMaskedInPasswordField),
       Property<kText, &S::ValueOfFieldString>(fiskora::ValueOfFieldString.id, u"ValueOfFieldString",
                                               u"ЗначениеПоляСтрока"),
       Op<&E::PrintStringWithFont>(fiskora::PrintStringWithFont.id, u"PrintStringWithFont",

@@ -50,9 +50,26 @@ constexpr std::array<SecretField, 8> kSecrets = {{
     {0xFF53, {}, kReceived, 1, 10},
 }};
 
+// The fields of the tables that hold passwords: the operators' and administrators' passwords.
+struct PasswordField {
+  int table;
+  int field;
+};
+constexpr std::array kPasswordFields = {PasswordField{2, 1}};
+
+// Where the value of a table write (0x1E) begins, after the password, the table, the row and the
+// field.
+constexpr qsizetype kTableWriteValue = 8;
+
 qsizetype CodeLength(uint16_t code) { return code >= 0xFF00 || code == 0xFE ? 2 : 1; }
 
 }  // namespace
+
+bool IsPasswordField(int table, int field) {
+  return std::ranges::any_of(kPasswordFields, [&](const PasswordField& known) {
+    return known.table == table && known.field == field;
+  });
+}
 
 uint16_t CommandCodeOf(QByteArrayView data) {
   if (data.isEmpty()) return 0;
@@ -89,6 +106,9 @@ QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection d
     if (secret.sub_code && secret.sub_code != sub_code) continue;
     hide(fields + secret.offset, secret.length);
   }
+  if (direction == kSent && code == 0x1E && result.size() > fields + kTableWriteValue &&
+      IsPasswordField(static_cast<uint8_t>(result[fields + 4]), static_cast<uint8_t>(result[fields + 7])))
+    hide(fields + kTableWriteValue, result.size());
   // The check would give the secret away: the XOR byte gives the XOR of the password's bytes.
   if (hidden && check_bytes > 0) hide(std::max(fields, result.size() - check_bytes), check_bytes);
   result.truncate(std::max(cut, fields));

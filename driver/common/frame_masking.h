@@ -13,10 +13,15 @@ enum class FrameDirection { kSent, kReceived };
 // fiscal-drive prefix 0xFF. 0 for no bytes.
 uint16_t CommandCodeOf(QByteArrayView data);
 
+// Whether a field of the register's tables holds a password: then its value is a secret wherever it
+// goes, in a frame or a property.
+bool IsPasswordField(int table, int field);
+
 // `frame` fit for the log. Its command bytes (the code, then for an answer the error byte, then the
 // fields) start at `data_offset`, after whatever header the link puts first. A password or other
 // fixed-width secret shows as 2A ("*") bytes in its place, so the fields around it keep their
-// positions; a key of free length is cut off with everything after it. Frames of other commands,
+// positions; a key of free length is cut off with everything after it. A value written into a
+// password field of a table is hidden as a password is. Frames of other commands,
 // and the bytes before `data_offset`, are returned as they are.
 //
 // The last `check_bytes` bytes of `frame` are its check (the XOR byte of protocol 1, the CRC of

@@ -281,6 +281,16 @@ int TFiscalPrinter::DecodeOutput(const QByteArray& TxData, const QByteArray& Ans
     error = static_cast<uint8_t>(FRxData[1]);
     data = FRxData.mid(2);
   }
+  // An answer carries its command's code. One of another command is left over from an earlier
+  // exchange whose answer was not taken: this command may or may not have run, so it is not
+  // reported done, and the caller finds out before sending it again. A two-byte answer "FF error"
+  // is a refusal of any command of the FF range.
+  if (const uint16_t sent = CommandCode(TxData);
+      !TxData.isEmpty() && code != sent && !(code == 0xFF && (sent >> 8) == 0xFF)) {
+    FLogger.Error(
+        Format(u"The answer is that of command %.2x, not of %.2x: it is an earlier one", code, sent));
+    NoHardwareError();
+  }
   if (error != 0) {
     FCommandError = true;
     ResultCode = error;

@@ -62,6 +62,14 @@ bool FolderExists(QStringView path);
 
 int64_t FileSize(QStringView path);
 
+// A disk of `capacity` bytes at `folder`, for a test that may mount no small file system of its
+// own: from now on a write of this library or of SQLite that would make the files under `folder`
+// hold more than `capacity` bytes writes what fits and fails as on a full disk. One folder at a
+// time; an empty one ends it.
+void EmulateSmallDisk(QStringView folder, int64_t capacity);
+// The bytes that a file at `path` may still grow by: unlimited but under the emulated small disk.
+int64_t RoomOnTheDisk(QStringView path);
+
 // A log file held open, created when missing. Each Write is one system call at the file's end, so
 // the lines of several threads and processes never mix.
 class AppendFile {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDirIterator>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
@@ -79,9 +80,32 @@ QByteArray ReadAll(int descriptor, QStringView path) {
   return content;
 }
 
+struct SmallDisk {
+  std::mutex mutex;
+  QString folder;
+  int64_t capacity = 0;
+};
+SmallDisk& Emulated() {
+  static SmallDisk disk;
+  return disk;
+}
+
+// How much of `bytes`, written at the descriptor's place, fits on the disk.
+qsizetype Fitting(int descriptor, QByteArrayView bytes, QStringView path) {
+  const int64_t room = RoomOnTheDisk(path);
+  if (room == INT64_MAX) return bytes.size();
+  struct stat status;
+  const off_t at = lseek(descriptor, 0, SEEK_CUR);
+  if (fstat(descriptor, &status) != 0 || at < 0) return bytes.size();
+  const int64_t growth = std::max<int64_t>(0, at + bytes.size() - status.st_size);
+  return static_cast<qsizetype>(bytes.size() - std::max<int64_t>(0, growth - room));
+}
+
 void WriteAll(int descriptor, QByteArrayView bytes, QStringView path) {
   while (!bytes.isEmpty()) {
-    const ssize_t count = Uninterrupted([&] { return write(descriptor, bytes.data(), bytes.size()); });
+    const qsizetype fitting = Fitting(descriptor, bytes, path);
+    if (fitting <= 0) Fail(u"write", path, ENOSPC);
+    const ssize_t count = Uninterrupted([&] { return write(descriptor, bytes.data(), fitting); });
     if (count < 0) Fail(u"write", path);
     bytes = bytes.sliced(count);
   }
@@ -221,6 +245,28 @@ bool CreateNewFile(QStringView path, QByteArrayView content, FileAccess access) 
   Draft draft(path, access);
   draft.Fill(content);
   return draft.PublishIfFree();
+}
+
+void EmulateSmallDisk(QStringView folder, int64_t capacity) {
+  SmallDisk& disk = Emulated();
+  const std::scoped_lock lock(disk.mutex);
+  disk.folder = folder.isEmpty() ? QString() : FollowLinks(folder);
+  disk.capacity = capacity;
+}
+
+int64_t RoomOnTheDisk(QStringView path) {
+  SmallDisk& disk = Emulated();
+  const std::scoped_lock lock(disk.mutex);
+  if (disk.folder.isEmpty()) return INT64_MAX;
+  const QString where = FollowLinks(FolderOf(path));
+  if (where != disk.folder && !where.startsWith(disk.folder + u'/')) return INT64_MAX;
+  int64_t used = 0;
+  for (QDirIterator file(disk.folder, QDir::Files | QDir::Hidden | QDir::System,
+                         QDirIterator::Subdirectories);
+       file.hasNext();) {
+    used += file.nextFileInfo().size();
+  }
+  return std::max<int64_t>(0, disk.capacity - used);
 }
 
 void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability) {

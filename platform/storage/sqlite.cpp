@@ -2,7 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <climits>
+#include <cstring>
+
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
 namespace tillon {
@@ -15,6 +19,90 @@ void Require(sqlite3* database, int code) {
 int OpenFlags(Database::Mode mode) {
   if (mode == Database::Mode::kReadOnly) return SQLITE_OPEN_READONLY;
   return SQLITE_OPEN_READWRITE | (mode == Database::Mode::kCreate ? SQLITE_OPEN_CREATE : 0);
+}
+
+// The system's files as SQLite has them, but that a write the emulated small disk has no room for
+// fails as SQLite's own does on a full disk. Every other call goes to the system's own file.
+struct DiskFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // right behind this one, in the space that SQLite gives
+  char path[PATH_MAX];
+};
+
+sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<DiskFile*>(file)->real; }
+
+const sqlite3_io_methods& DiskFileMethods() {
+  static const sqlite3_io_methods methods = {
+      .iVersion = 3,
+      .xClose = [](sqlite3_file* file) { return Real(file)->pMethods->xClose(Real(file)); },
+      .xRead =
+          [](sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
+            return Real(file)->pMethods->xRead(Real(file), buffer, amount, offset);
+          },
+      .xWrite =
+          [](sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
+            sqlite3_int64 size = 0;
+            if (Real(file)->pMethods->xFileSize(Real(file), &size) == SQLITE_OK &&
+                offset + amount - size >
+                    RoomOnTheDisk(QString::fromUtf8(reinterpret_cast<DiskFile*>(file)->path)))
+              return SQLITE_FULL;
+            return Real(file)->pMethods->xWrite(Real(file), buffer, amount, offset);
+          },
+      .xTruncate = [](sqlite3_file* file,
+                      sqlite3_int64 size) { return Real(file)->pMethods->xTruncate(Real(file), size); },
+      .xSync = [](sqlite3_file* file, int flags) { return Real(file)->pMethods->xSync(Real(file), flags); },
+      .xFileSize = [](sqlite3_file* file,
+                      sqlite3_int64* size) { return Real(file)->pMethods->xFileSize(Real(file), size); },
+      .xLock = [](sqlite3_file* file, int lock) { return Real(file)->pMethods->xLock(Real(file), lock); },
+      .xUnlock = [](sqlite3_file* file, int lock) { return Real(file)->pMethods->xUnlock(Real(file), lock); },
+      .xCheckReservedLock =
+          [](sqlite3_file* file, int* out) {
+            return Real(file)->pMethods->xCheckReservedLock(Real(file), out);
+          },
+      .xFileControl = [](sqlite3_file* file, int op,
+                         void* arg) { return Real(file)->pMethods->xFileControl(Real(file), op, arg); },
+      .xSectorSize = [](sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); },
+      .xDeviceCharacteristics =
+          [](sqlite3_file* file) { return Real(file)->pMethods->xDeviceCharacteristics(Real(file)); },
+      .xShmMap =
+          [](sqlite3_file* file, int page, int size, int extend, void volatile** out) {
+            return Real(file)->pMethods->xShmMap(Real(file), page, size, extend, out);
+          },
+      .xShmLock = [](sqlite3_file* file, int offset, int n,
+                     int flags) { return Real(file)->pMethods->xShmLock(Real(file), offset, n, flags); },
+      .xShmBarrier = [](sqlite3_file* file) { Real(file)->pMethods->xShmBarrier(Real(file)); },
+      .xShmUnmap = [](sqlite3_file* file,
+                      int remove) { return Real(file)->pMethods->xShmUnmap(Real(file), remove); },
+      .xFetch = [](sqlite3_file* file, sqlite3_int64 offset, int amount,
+                   void** out) { return Real(file)->pMethods->xFetch(Real(file), offset, amount, out); },
+      .xUnfetch = [](sqlite3_file* file, sqlite3_int64 offset,
+                     void* page) { return Real(file)->pMethods->xUnfetch(Real(file), offset, page); },
+  };
+  return methods;
+}
+
+// The name of the file system that knows the emulated small disk, registered on first use.
+const char* SmallDiskVfs() {
+  static sqlite3_vfs vfs = [] {
+    sqlite3_vfs* system = sqlite3_vfs_find(nullptr);
+    sqlite3_vfs wrapped = *system;
+    wrapped.zName = "tillon-small-disk";
+    wrapped.pAppData = system;
+    wrapped.szOsFile = static_cast<int>(sizeof(DiskFile)) + system->szOsFile;
+    wrapped.xOpen = [](sqlite3_vfs* self, const char* name, sqlite3_file* file, int flags, int* out_flags) {
+      auto* system = static_cast<sqlite3_vfs*>(self->pAppData);
+      auto* disk = reinterpret_cast<DiskFile*>(file);
+      disk->real = reinterpret_cast<sqlite3_file*>(disk + 1);
+      std::memset(disk->path, 0, sizeof disk->path);
+      if (name) std::strncpy(disk->path, name, sizeof disk->path - 1);
+      const int code = system->xOpen(system, name, disk->real, flags, out_flags);
+      disk->base.pMethods = code == SQLITE_OK && disk->real->pMethods ? &DiskFileMethods() : nullptr;
+      return code;
+    };
+    return wrapped;
+  }();
+  static const bool registered = sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+  return registered ? vfs.zName : nullptr;
 }
 
 }  // namespace
@@ -71,7 +159,8 @@ Database::Database(QStringView path, Mode mode, Milliseconds busy_timeout)
   // SQLite would take the empty name for a temporary database and lose all that is written to it.
   if (path.isEmpty()) throw SqliteError(u"The database file is not named", SQLITE_CANTOPEN);
   sqlite3* handle = nullptr;
-  const int code = sqlite3_open_v2(NativePath(path).toUtf8().constData(), &handle, OpenFlags(mode), nullptr);
+  const int code = sqlite3_open_v2(NativePath(path).toUtf8().constData(), &handle, OpenFlags(mode),
+                                   RoomOnTheDisk(path) == INT64_MAX ? nullptr : SmallDiskVfs());
   handle_.reset(handle);
   Require(handle, code);
   sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));

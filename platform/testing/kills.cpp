@@ -47,6 +47,7 @@ void Acknowledge(QByteArrayView line) {
 }
 
 SmallDisk::SmallDisk(int64_t bytes) : folder_(TestPath(u"small-disk-%1"_s.arg(bytes))) {
+  bytes_ = bytes;
   MakeFolders(folder_);
   const ProcessResult result = RunProcess(
       u"mount"_s,
@@ -56,12 +57,36 @@ SmallDisk::SmallDisk(int64_t bytes) : folder_(TestPath(u"small-disk-%1"_s.arg(by
 }
 
 SmallDisk::~SmallDisk() {
-  if (mounted_) RunProcess(u"umount"_s, {u"-l"_s, folder_});
+  if (mounted_ && !emulated_) RunProcess(u"umount"_s, {u"-l"_s, folder_});
+  if (emulated_) EmulateSmallDisk({}, 0);
 }
 
 QString SmallDisk::Path(const QString& relative) const {
   if (!mounted_) return {};
   return relative.isEmpty() ? folder_ : JoinPath(folder_, relative);
+}
+
+bool OnTheSmallDisk(SmallDisk& disk) {
+  if (!disk.Path().isEmpty()) return true;
+  static constexpr char kInNamespace[] = "TILLON_SMALL_DISK_NAMESPACE";
+  // Inside the namespace the mount may still be refused (a security module's policy): then too.
+  if (qEnvironmentVariableIsSet(kInNamespace) || qEnvironmentVariableIsSet("TILLON_SMALL_DISK_EMULATED") ||
+      RunProcess(u"unshare"_s, {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, u"true"_s}).exit_code != 0) {
+    EmulateSmallDisk(disk.folder_, disk.bytes_);
+    disk.emulated_ = disk.mounted_ = true;
+    return true;
+  }
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromLatin1(test.test_suite_name()) + u'.' + QString::fromLatin1(test.name());
+  const ProcessResult run = RunProcess(
+      u"unshare"_s,
+      {u"--user"_s, u"--map-root-user"_s, u"--mount"_s, ProgramPath(), u"--gtest_filter="_s + name}, {},
+      {.environment = {{QString::fromLatin1(kInNamespace), u"1"_s}}, .error_output = ChildStream::kPiped});
+  EXPECT_EQ(run.exit_code, 0)
+      << "the test in a namespace of its own, as this process may not mount its disk (" << disk.Refusal()
+      << "):\n"
+      << run.output.toStdString() << run.error_output.toStdString();
+  return false;
 }
 
 void SmallDisk::Fill(int64_t keep) {

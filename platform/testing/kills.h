@@ -28,7 +28,8 @@ QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chron
 void Acknowledge(QByteArrayView line);
 
 // A file system of its own, `bytes` large, mounted on a fresh folder for as long as this lives: a
-// disk that a test can fill. Mounting needs root; without it Path() is empty and Refusal() says why.
+// disk that a test can fill. Mounting needs root, or a namespace of the test's own (OnTheSmallDisk);
+// without them Path() is empty and Refusal() says why.
 class SmallDisk {
  public:
   explicit SmallDisk(int64_t bytes);
@@ -43,9 +44,23 @@ class SmallDisk {
   void Fill(int64_t keep = 0);
 
  private:
+  friend bool OnTheSmallDisk(SmallDisk& disk);
   QString folder_;
   QString refusal_;
   bool mounted_ = false;
+  int64_t bytes_ = 0;
+  bool emulated_ = false;
 };
+
+// Whether the running test has `disk` in this process. When this process may not mount it, the test
+// runs again, alone, in a user and mount namespace of its own, where it may without root; its
+// outcome there is this test's, and the answer is false. Where the kernel gives no such namespace,
+// or it may not mount either, the platform's files and SQLite emulate the disk (EmulateSmallDisk)
+// and the answer is true;
+// TILLON_SMALL_DISK_EMULATED=1 chooses the emulation over the namespace.
+//
+//   SmallDisk disk(1 << 20);
+//   if (!OnTheSmallDisk(disk)) return;
+bool OnTheSmallDisk(SmallDisk& disk);
 
 }  // namespace tillon

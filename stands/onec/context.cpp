@@ -11,7 +11,9 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "stands/onec/device_processings.h"
+#include "stands/onec/edo_documents.h"
 #include "stands/onec/enumerations.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/global_functions.h"
 #include "stands/onec/main_form.h"
 #include "stands/onec/registration.h"
@@ -234,6 +236,15 @@ Shop::Json JsonOfValue(const Variant& value) {
     for (const Variant& item : value) items.push_back(JsonOfValue(item));
     return items;
   }
+  if (value.As<Map>()) {
+    Shop::Json object = Shop::Json::object();
+    for (const Variant& item : value) {
+      const Variant key = item.Get(u"Ключ");
+      if (!key.IsText()) Raise(u"Недопустимый тип ключа соответствия для JSON");
+      object[key.ToText().toStdString()] = JsonOfValue(item.Get(u"Значение"));
+    }
+    return object;
+  }
   if (value.As<Structure>()) {
     Shop::Json object = Shop::Json::object();
     for (const Variant& item : value)
@@ -279,10 +290,11 @@ class JsonModule final : public Automated<JsonModule>, public Value1C {
     static const MemberTable<JsonModule> table{
         Row::Method(1, u"ReadJson", u"ПрочитатьТекстВФорматеJSON",
                     [](JsonModule&, const QString& text) { return ReadJsonText(text); }),
-        Row::Method(2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
-                    [](JsonModule&, const Variant& value) {
-                      return QString::fromStdString(JsonOfValue(value).dump());
-                    }),
+        // The configuration's further arguments (formatting flags) change nothing here.
+        Row::Method(
+            2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
+            [](JsonModule&, const Variant& value, const std::optional<bool>&, const std::optional<bool>&,
+               const std::optional<bool>&) { return QString::fromStdString(JsonOfValue(value).dump()); }),
     };
     return table;
   }
@@ -342,8 +354,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
     using Self = GlobalContext;
     static const MemberTable<GlobalContext> table{
         Row::Method(1, u"NewObject", u"NewObject",
-                    [](Self&, Args args) {
+                    [](Self& self, Args args) {
                       if (args.empty()) return CallResult::Refused(hr::kBadParamCount);
+                      if (SameText(args[0].To<QString>(), u"запрос"))
+                        return CallResult(NewQuery(self.stand_, args.subspan(1)));
                       return CallResult(NewValue(args[0].To<QString>(), args.subspan(1)));
                     }),
         Row::Method(2, u"Metadata", u"Метаданные",
@@ -697,6 +711,64 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                         map->Insert(kind, analog);
                       return Variant(map);
                     }),
+        // The document exchange's platform and configuration functions.
+        Row::Method(402, u"HttpConnection", u"получитьhttpсоединениетиллон",
+                    [](Self& self, Args args) { return ConfigurationConnection(self.stand_, args); }),
+        Row::Method(403, u"HttpRequest", u"получитьhttpзапростиллон",
+                    [](Self&, Args args) { return ConfigurationRequest(args); }),
+        Row::Method(404, u"UrlStructure", u"структураurl",
+                    [](Self&, const QString& url) { return UrlStructure(url); }),
+        Row::Method(405, u"EncodeUrlFull", u"encodeurlfull",
+                    [](Self&, const Variant& value) { return EncodeUrlFull(value); }),
+        Row::Method(406, u"ClientPlatformVersion", u"получитьверсиюплатформынаклиенте",
+                    [](Self& self) { return self.stand_->GetShop().exchange.platform_version; }),
+        Row::Method(407, u"CompareVersions", u"сравнитьверсииконфигураций",
+                    [](Self&, const QString& a, const QString& b) { return CompareVersions(a, b); }),
+        Row::Method(408, u"ComObject", u"глcomобъект",
+                    [](Self& self, const QString& prog_id) { return ComObject(self.stand_, prog_id); }),
+        Row::Method(409, u"DateFromUnix", u"ПреобразоватьДатуИзФорматаUnix",
+                    [](Self&, const Variant& seconds) {
+                      if (!seconds.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+                      return DateTime::FromUnix(seconds.ToInt64());
+                    }),
+        Row::Method(414, u"Base64OfText", u"получитьстрокуbase64",
+                    [](Self&, const QString& text) { return QString::fromLatin1(text.toUtf8().toBase64()); }),
+        Row::Method(415, u"Base64String", u"Base64Строка",
+                    [](Self&, const Variant& data) { return Base64Lines(data); }),
+        // The cashier's number, proposed in `number`: the next scripted answer, a number or Empty for
+        // a cancel.
+        Row::Method(416, u"InputNumber", u"ВвестиЧисло",
+                    [](Self& self, Variant& number, const std::optional<QString>& prompt,
+                       const std::optional<int>&, const std::optional<int>&, const std::optional<int>&) {
+                      const Variant answer = self.stand_->NextAnswer(prompt.value_or(QString()));
+                      self.stand_->Record(u"ВвестиЧисло: "_s + prompt.value_or(QString()) + u" (" +
+                                          PresentationOf(number) + u")");
+                      if (!answer.IsNumber()) return false;
+                      number = answer;
+                      return true;
+                    }),
+        Row::Method(417, u"Catalogs", u"Справочники", [](Self& self) { return Catalogs(self.stand_); }),
+        Row::Method(419, u"Documents", u"Документы", [](Self& self) { return Documents(self.stand_); }),
+        Row::ReadOnly(420, u"DocumentWriteMode", u"РежимЗаписиДокумента", [](Self&) { return WriteModes(); }),
+        Row::Method(421, u"FormattedRequisite", u"получитьформатированноезначениереквизитадокумента",
+                    [](Self&, const Variant& value, const Variant&, const Variant&) {
+                      return FormattedRequisite(value);
+                    }),
+        Row::Method(410, u"WinHttpObject", u"получитьобъектwinhttp",
+                    [](Self& self) { return WinHttpObject(self.stand_); }),
+        Row::Method(411, u"HttpGet", u"http_отправитьgetзапрос",
+                    [](Self&, const Variant& winhttp, const QString& url, const Variant& headers) {
+                      return ConfigurationGet(winhttp, url, headers);
+                    }),
+        Row::Method(412, u"HttpRequest1C", u"http_отправитьзапрос1с",
+                    [](Self&, const Variant& connection, const QString& method, const QString& base,
+                       const QString& path, int, const Variant& headers) {
+                      if (!connection.IsEmpty()) Raise(u"Неверный тип параметра: ожидается Неопределено");
+                      return ConfigurationRequest1C(method, base, path, headers);
+                    }),
+        Row::Method(413, u"HttpPost", u"http_отправитьpostзапрос",
+                    [](Self&, const Variant&, const QString& address, const QString& text, bool,
+                       const Variant& parameters) { return ConfigurationPost(address, text, parameters); }),
         // The configuration's variable that holds the cashier component it attached.
         Row::Property(
             160, u"CashierComponent", u"Тиллон5_Компонента",
@@ -769,6 +841,10 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       [](Self&) { return NewEnumeration(u"РежимСглаживанияИндикатора"); }),
         Row::ReadOnly(273, u"ColumnLocation", u"ПоложениеКолонки",
                       [](Self&) { return NewEnumeration(u"ПоложениеКолонки"); }),
+        Row::ReadOnly(290, u"ScrollBarUse", u"ИспользованиеПолосыПрокрутки",
+                      [](Self&) { return NewEnumeration(u"ИспользованиеПолосыПрокрутки"); }),
+        Row::ReadOnly(291, u"TableRowSelectionMode", u"РежимВыделенияСтрокиТабличногоПоля",
+                      [](Self&) { return NewEnumeration(u"РежимВыделенияСтрокиТабличногоПоля"); }),
         Row::Method(
             274, u"PictureByCode", u"получитькартинкупокоду",
             [](Self& self, Variant& code) { return PictureByCode(self.stand_->GetShop().file, code); }),

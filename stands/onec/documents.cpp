@@ -94,9 +94,12 @@ const MemberTable<TextDocument>& TextDocument::Members() {
       Row::Method(8, u"SetText", u"УстановитьТекст",
                   [](TextDocument& self, const QString& text) { self.lines_ = SplitLines(text); }),
       Row::Method(9, u"Clear", u"Очистить", [](TextDocument& self) { self.lines_.clear(); }),
+      // The lines end in CR LF unless a separator is given.
       Row::Method(10, u"Write", u"Записать",
-                  [](TextDocument& self, const QString& path, const std::optional<Variant>& encoding) {
-                    ReplaceFile(path, Encode(JoinLines(self.lines_), EncodingOf(encoding)));
+                  [](TextDocument& self, const QString& path, const std::optional<Variant>& encoding,
+                     const std::optional<QString>& separator) {
+                    const QString text = separator ? self.lines_.join(*separator) : JoinLines(self.lines_);
+                    ReplaceFile(path, Encode(text, EncodingOf(encoding)));
                   }),
       Row::Method(11, u"Read", u"Прочитать",
                   [](TextDocument& self, const QString& path, const std::optional<Variant>& encoding) {

@@ -94,6 +94,17 @@ constexpr PropertyRow kTableField[] = {
     {u"ШрифтШапки", kFont},
     {u"ТекущаяСтрока", kAny},
     {u"Рамка", kFrame},
+    {u"ЦветРамки", kColor},
+    {u"ЧередованиеЦветовСтрок", kBoolean},
+    {u"ЦветФонаЧередованияСтрок", kColor},
+    {u"ГоризонтальнаяПолосаПрокрутки", kEnum, u"ИспользованиеПолосыПрокрутки"},
+    {u"ВертикальнаяПолосаПрокрутки", kEnum, u"ИспользованиеПолосыПрокрутки"},
+    {u"ВертикальныеЛинии", kBoolean},
+    {u"ИзменятьНастройкуКолонок", kBoolean},
+    {u"ИзменятьПозициюКолонок", kBoolean},
+    {u"ИзменятьСоставСтрок", kBoolean},
+    {u"РежимВыделенияСтроки", kEnum, u"РежимВыделенияСтрокиТабличногоПоля"},
+    {u"Значение", kAny},
 };
 
 constexpr PropertyRow kInputField[] = {
@@ -165,7 +176,8 @@ Variant Default(const PropertyRow& row, const KindRow& kind) {
       if (row.name == u"Высота") return kind.height;
       return 0;
     case kBoolean:
-      return row.name == u"Видимость" || row.name == u"Доступность" || row.name == u"АвтоКонтекстноеМеню";
+      return row.name == u"Видимость" || row.name == u"Доступность" || row.name == u"АвтоКонтекстноеМеню" ||
+             row.name == u"ВертикальныеЛинии" || row.name.startsWith(u"Изменять");
     case kText: return QString();
     case kColor:
       return row.name.startsWith(u"ЦветТекста") ? std::make_shared<Color>(0, 0, 0)
@@ -187,6 +199,8 @@ Variant Default(const PropertyRow& row, const KindRow& kind) {
       if (row.enumeration == u"ПоложениеКартинкиНадписи") value = u"Лево";
       if (row.enumeration == u"РазмерКартинки") value = u"АвтоРазмер";
       if (row.enumeration == u"РежимСглаживанияИндикатора") value = u"Плавный";
+      if (row.enumeration == u"ИспользованиеПолосыПрокрутки") value = u"ИспользоватьАвтоматически";
+      if (row.enumeration == u"РежимВыделенияСтрокиТабличногоПоля") value = u"Ячейка";
       return std::make_shared<EnumValue>(row.enumeration.toString(), value.toString());
     }
     case kAny: return {};
@@ -373,6 +387,17 @@ std::unique_ptr<Enumerator> FormElements::NewEnum() {
 
 // Колонки
 
+namespace {
+
+// A value of that system enumeration, or the refusal of 1C.
+Variant Enumerated(const Variant& value, QStringView enumeration) {
+  if (!IsEnumValue(value, enumeration))
+    Raise(Format(u"Неверный тип значения свойства: ожидается %s", enumeration));
+  return value;
+}
+
+}  // namespace
+
 const MemberTable<TableColumn>& TableColumn::Members() {
   using Row = Member<TableColumn>;
   static const MemberTable<TableColumn> table{
@@ -385,6 +410,23 @@ const MemberTable<TableColumn>& TableColumn::Members() {
       Row::Property(7, u"Format", u"Формат", &TableColumn::format),
       Row::Property(8, u"AutoCellHeight", u"АвтоВысотаЯчейки", &TableColumn::auto_height),
       Row::Property(9, u"CellHeight", u"ВысотаЯчейки", &TableColumn::cell_height),
+      Row::Property(
+          10, u"Location", u"Положение", [](TableColumn& self) { return self.location; },
+          [](TableColumn& self, const Variant& value) {
+            self.location = Enumerated(value, u"ПоложениеКолонки");
+          }),
+      Row::Property(
+          11, u"HorizontalAlignInColumn", u"ГоризонтальноеПоложениеВКолонке",
+          [](TableColumn& self) { return self.align; },
+          [](TableColumn& self, const Variant& value) {
+            self.align = Enumerated(value, u"ГоризонтальноеПоложение");
+          }),
+      Row::Property(
+          12, u"HorizontalAlignInHeader", u"ГоризонтальноеПоложениеВШапке",
+          [](TableColumn& self) { return self.header_align; },
+          [](TableColumn& self, const Variant& value) {
+            self.header_align = Enumerated(value, u"ГоризонтальноеПоложение");
+          }),
   };
   return table;
 }

@@ -90,6 +90,9 @@ class TableColumn final : public Automated<TableColumn>, public Value1C {
   QString format;
   bool auto_height = false;
   int cell_height = 1;
+  Variant location = std::make_shared<EnumValue>(u"ПоложениеКолонки"_s, u"НоваяКолонка"_s);
+  Variant align = std::make_shared<EnumValue>(u"ГоризонтальноеПоложение"_s, u"Лево"_s);
+  Variant header_align = std::make_shared<EnumValue>(u"ГоризонтальноеПоложение"_s, u"Лево"_s);
 };
 
 // Колонки of a table field; each column also a property of its name.

@@ -67,8 +67,10 @@ std::shared_ptr<Font> Font::Make(Args arguments) {
   }
   if (Given(arguments, at + 1)) {
     if (!arguments[at + 1].IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
-    font->size = arguments[at + 1].ToDouble();
-    if (font->size <= 0) Raise(u"Недопустимое значение параметра: размер шрифта");
+    // A size of 0 leaves the sample's size, or the platform's.
+    const double size = arguments[at + 1].ToDouble();
+    if (size < 0) Raise(u"Недопустимое значение параметра: размер шрифта");
+    if (size > 0) font->size = size;
   }
   bool* flags[] = {&font->bold, &font->italic, &font->underline, &font->strikeout};
   for (size_t i = 0; i < 4; ++i) {

@@ -119,7 +119,11 @@ QString FormatMoment(const Variant& value, const Parameters& parameters) {
     for (const auto& [russian, latin] : kLetters) pattern.replace(QChar(russian), QChar(latin));
     return FormatDate(moment, pattern);
   }
-  const QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
+  QString kind = Parameter(parameters, u"ДЛФ"_s, u"ДВ"_s).toUpper();
+  // The English letters of the same forms.
+  if (kind == u"D") kind = u"Д"_s;
+  if (kind == u"T") kind = u"В"_s;
+  if (kind == u"DT") kind = u"ДВ"_s;
   if (kind == u"Д") return FormatDate(moment, u"dd.MM.yyyy"_s);
   if (kind == u"В") return FormatDate(moment, u"H:mm:ss"_s);
   if (kind == u"ДВ") return FormatDate(moment, u"dd.MM.yyyy H:mm:ss"_s);

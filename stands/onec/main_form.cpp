@@ -29,6 +29,18 @@ constexpr std::pair<QStringView, QStringView> kPredefined[] = {
     {u"КонтекстноеМеню", u"КонтекстноеМенюЭлемента"},
 };
 
+// The column tags that the designer offers for the check table, with their presentations.
+constexpr std::pair<QStringView, QStringView> kColumnTags[] = {
+    {u"КАРТИНКА", u"Картинка"},
+    {u"НОМЕР", u"Номер"},
+    {u"КОД", u"Код"},
+    {u"НАИМЕНОВАНИЕ", u"Товар"},
+    {u"КОЛИЧЕСТВО", u"Количество"},
+    {u"ЦЕНА", u"Цена"},
+    {u"ИТОГ", u"Сумма"},
+    {u"ПРОЦЕНТ_СКИДКИ", u"Скидка, %"},
+};
+
 // A value tree as far as the form's trees use one: its rows, each a structure of the tree's
 // columns, can be added, counted and cleared, and the tree copied.
 class TreeRows final : public Automated<TreeRows>, public Value1C {
@@ -38,12 +50,21 @@ class TreeRows final : public Automated<TreeRows>, public Value1C {
     static const MemberTable<TreeRows> table{
         Row::Method(1, u"Add", u"Добавить",
                     [](TreeRows& self) {
-                      self.rows.push_back(Structure::Make(self.columns));
+                      // A row has the tree's columns and rows of its own.
+                      const auto row = Structure::Make(self.columns);
+                      row->Insert(u"Строки"_s, std::make_shared<TreeRows>(self.columns));
+                      self.rows.push_back(row);
                       return self.rows.back();
                     }),
         Row::Method(2, u"Count", u"Количество",
                     [](TreeRows& self) { return static_cast<int>(self.rows.size()); }),
         Row::Method(3, u"Clear", u"Очистить", [](TreeRows& self) { self.rows.clear(); }),
+        Row::Method(4, u"Get", u"Получить",
+                    [](TreeRows& self, int index) {
+                      if (index < 0 || size_t(index) >= self.rows.size())
+                        Raise(u"Индекс находится за границами диапазона");
+                      return self.rows[index];
+                    }),
     };
     return table;
   }
@@ -228,6 +249,13 @@ void AddLayoutAttributes(Structure& fields, const Json& shop) {
   for (const QString& flag : {u"индикаторзагрузкинаформе"_s, u"часынаформе"_s, u"полевводанаформе"_s,
                               u"составчеканаформе"_s, u"горячиеклавишинаформе"_s})
     fields.Insert(flag, false);
+  // The designer's sample table of the check, its line icons and the column tags it offers.
+  fields.Insert(u"составчекатабзнач"_s, Variant());
+  for (const QString& icon : {u"значокпродажи"_s, u"значоксторно"_s, u"значоквозврата"_s})
+    fields.Insert(icon, Variant());
+  auto tags = std::make_shared<ValueList>();
+  for (const auto& [tag, presentation] : kColumnTags) tags->Add(tag.toString(), presentation.toString());
+  fields.Insert(u"списокзначенийколонок"_s, tags);
   fields.Insert(u"кнопки"_s, Buttons(layout.value("buttons", Json::array()), shop));
   fields.Insert(u"кнопкинапанели"_s, std::make_shared<ValueList>());
   fields.Insert(u"координаты"_s,

@@ -88,6 +88,7 @@ const std::vector<std::pair<QStringView, Variant>>& GoodsDefaults() {
       {u"рецептурный", false},
       {u"группасвязанныхтоваров", 0},
       {u"признакпредметарасчета", 1},
+      {u"единицаизмерения", QString()},
   };
   return defaults;
 }

@@ -156,6 +156,31 @@ class DataAccessObject final : public KeyedObject<DataAccessObject>, public Valu
 const MemberTable<DataAccessObject>& DataAccessObject::Members() {
   using Row = Member<DataAccessObject>;
   static const MemberTable<DataAccessObject> table{
+      // The document exchange: the certificate of a register, by its number; Empty without one.
+      Row::Method(901, u"EdoCertificate", u"эдо_получитьсертификат",
+                  [](DataAccessObject& self, Variant& number) {
+                    if (!number.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+                    const auto& certificates = self.GetShop().exchange.certificates;
+                    const auto it = certificates.find(number.ToInt());
+                    return it == certificates.end() ? Variant() : it->second;
+                  }),
+      // The marking system's API token of a key; "" without one.
+      Row::Method(904, u"GismtToken", u"получитьтокенгисмт",
+                  [](DataAccessObject& self, Variant& key) {
+                    const auto& tokens = self.GetShop().exchange.gismt_tokens;
+                    const auto it = tokens.find(PresentationOf(key));
+                    return it == tokens.end() ? QString() : it->second;
+                  }),
+      Row::Method(902, u"SessionToUniversal", u"преобразоватьдатусеансакуниверсальной",
+                  [](DataAccessObject& self, const Variant& date) {
+                    if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
+                    return date.ToDate() - std::chrono::seconds(self.GetShop().exchange.session_offset);
+                  }),
+      Row::Method(903, u"UniversalToSession", u"преобразоватьуниверсальнуюдатуксеанса",
+                  [](DataAccessObject& self, const Variant& date) {
+                    if (!date.IsDate()) Raise(u"Неверный тип параметра: ожидается дата");
+                    return date.ToDate() + std::chrono::seconds(self.GetShop().exchange.session_offset);
+                  }),
       Row::Property(
           1, u"LanguageSupport", u"ЯзыковаяПоддержка", [](DataAccessObject&) { return QString(); },
           [](DataAccessObject& self, const QString& message) {
@@ -1020,6 +1045,26 @@ Shop::Shop(Stand&, const Json& file) : file(file) {
     for (const QStringView column : {u"типустройства", u"имяустройства"})
       verification_methods->AddColumn(column.toString());
     processings = file.value("processings", Json::object());
+    const Json peers = file.value("exchange", Json::object());
+    exchange.http_port = peers.value("http_port", 0);
+    exchange.session_offset = peers.value("session_offset", exchange.session_offset);
+    exchange.platform_version =
+        Text(peers.value("platform_version", Json(exchange.platform_version.toStdString())));
+    exchange.crypto_provider = peers.value("crypto_provider", true);
+    exchange.winhttp = peers.value("winhttp", true);
+    exchange_catalogs = peers.value("catalogs", Json::object());
+    exchange_documents = peers.value("documents", Json::array());
+    exchange_refuse_write = peers.value("refuse_write", false);
+    const Json gismt_tokens = peers.value("gismt_tokens", Json::object());
+    for (const auto& [key, token] : gismt_tokens.items())
+      exchange.gismt_tokens[QString::fromStdString(key)] = Text(token);
+    const Json register_certificates = peers.value("certificates", Json::object());
+    for (const auto& [number, certificate] : register_certificates.items())
+      exchange.certificates[StrToInt(QString::fromStdString(number))] = FromJson(certificate);
+    const Json stored_certificates = peers.value("store", Json::array());
+    for (const Json& stored : stored_certificates)
+      exchange.store.push_back({Text(stored.at("certificate")), Text(stored.at("key")),
+                                Text(stored.value("chain", Json(""))), Text(stored.value("pin", Json("")))});
     session = StructureOf(file.value("session", Json::object()));
     database_disk = Text(file.value("database_disk", Json("/")));
     base_settings = Structure::Make();

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/io/http.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/registration.h"
 #include "stands/onec/value_table.h"
 
@@ -110,6 +112,19 @@ class Shop {
   // The permanent transactions, each with its КодТранзакции, from 1 on; the shop file's "journal"
   // gives those written before.
   std::shared_ptr<ValueTable> journal;
+  // What the document exchange finds of 1C and the configuration ("exchange").
+  ExchangeSettings exchange;
+  // The catalogues типыдокумента and типыреквизитовдокумента ("document_types", "requisite_types":
+  // items with code, prefix and requisites, or code, type and subtype) and the stored documents of
+  // the kind Документ (ref, type, deleted, requisites of code and value), from "exchange".
+  Json exchange_catalogs = Json::object();
+  Json exchange_documents = Json::array();
+  // The last number given to a new document or reference, and whether writing a document is refused
+  // ("refuse_write").
+  int exchange_numbers = 0;
+  bool exchange_refuse_write = false;
+  // The requests that the Windows HTTP objects sent, in order.
+  std::vector<HttpRequest> exchange_requests;
 };
 
 // A value of the shop file: null, Booleans, numbers, texts, arrays (Массив), objects (Структура),

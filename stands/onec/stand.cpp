@@ -6,6 +6,7 @@
 #include "platform/storage/folders.h"
 #include "stands/onec/documents.h"
 #include "stands/onec/egais_module.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/form_values.h"
 #include "stands/onec/main_form.h"
 #include "stands/onec/online_cash_module.h"
@@ -208,6 +209,12 @@ Variant NewValue(QStringView type, Args arguments) {
   }
   if (auto value = NewFormValue(type, arguments)) return *value;
   if (auto value = NewXmlOrTextValue(name, arguments)) return *value;
+  if (name == u"двоичныеданные") return NewBinaryData(arguments);
+  // The stand's tables keep a column's type and do not enforce it.
+  if (name == u"описаниетипов") {
+    count(1);
+    return Structure::Make(u"Типы"_s, std::array<Variant, 1>{arguments.empty() ? Variant() : arguments[0]});
+  }
   Raise(Format(u"Тип не определен (%s)", type));
 }
 

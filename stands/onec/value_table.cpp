@@ -30,9 +30,19 @@ const MemberTable<ValueTableColumns>& ValueTableColumns::Members() {
   using Row = Member<ValueTableColumns>;
   static const MemberTable<ValueTableColumns> table{
       Row::Method(1, u"Add", u"Добавить",
-                  [](ValueTableColumns& self, const QString& name, const std::optional<Variant>&,
+                  [](ValueTableColumns& self, const QString& name, const std::optional<Variant>& type,
                      const std::optional<QString>& title, const std::optional<Variant>&) {
-                    self.Table()->AddColumn(name, title.value_or(QString()));
+                    // A column of one simple type, described by Новый ОписаниеТипов (a structure of
+                    // the one key Типы), starts its rows with that type's empty value.
+                    Variant blank;
+                    if (type && type->As<Structure>() && type->As<Structure>()->Count() == 1) {
+                      const QString kind = type->Get(u"Типы").ToText();
+                      if (kind == u"Строка") blank = QString();
+                      if (kind == u"Число") blank = 0;
+                      if (kind == u"Булево") blank = false;
+                      if (kind == u"Дата") blank = DateTime::Make(1, 1, 1);
+                    }
+                    self.Table()->AddColumn(name, title.value_or(QString()), blank);
                     return self.Table()->columns_.back();
                   }),
       Row::Method(2, u"Find", u"Найти",

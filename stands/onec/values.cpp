@@ -71,7 +71,9 @@ const MemberTable<Structure>& Structure::Members() {
 std::shared_ptr<Structure> Structure::Make(const QString& keys, std::span<const Variant> values) {
   auto structure = std::make_shared<Structure>();
   if (Trim(keys).isEmpty()) return structure;
-  const QStringList names = keys.split(u',');
+  QStringList names = keys.split(u',');
+  // A list that ends with a comma has no key after it.
+  if (names.size() > 1 && Trim(names.back()).isEmpty()) names.removeLast();
   for (qsizetype i = 0; i < names.size(); ++i) {
     structure->Insert(Trim(names[i]), size_t(i) < values.size() ? values[i] : Variant());
   }

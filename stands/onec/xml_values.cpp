@@ -50,29 +50,43 @@ QString Recognised(const QByteArray& bytes) {
   return decoder.hasError() ? FromAnsi(bytes) : text;
 }
 
-// ЗаписьТекста: the file is made (or emptied) as the writer is; each line ends in CR LF. UTF-8
-// begins with a byte-order mark, as the platform writes it.
+// ЗаписьТекста: the file is made (or emptied) as the writer is, unless it is appended to; each line
+// ends in the line separator (CR LF unless one is given), which the file gets as its own separator
+// when that is given. A UTF-8 file that the writer starts begins with a byte-order mark, as the
+// platform writes it.
 class TextWriter final : public Automated<TextWriter>, public Value1C {
  public:
   static const MemberTable<TextWriter>& Members() {
     using Row = Member<TextWriter>;
     static const MemberTable<TextWriter> table{
         Row::Method(1, u"WriteLine", u"ЗаписатьСтроку",
-                    [](TextWriter& self, const QString& line) { self.Append(line + u"\r\n"); }),
+                    [](TextWriter& self, const QString& line) { self.Append(line + self.separator_); }),
         Row::Method(2, u"Write", u"Записать",
                     [](TextWriter& self, const QString& text) { self.Append(text); }),
         Row::Method(3, u"Close", u"Закрыть", [](TextWriter& self) { self.open_ = false; }),
     };
     return table;
   }
-  TextWriter(QString path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {
+  TextWriter(QString path, Encoding encoding, QString separator = u"\r\n"_s, bool append = false,
+             QString file_separator = {})
+      : path_(std::move(path)),
+        encoding_(encoding),
+        separator_(std::move(separator)),
+        file_separator_(std::move(file_separator)) {
+    if (append) {
+      if (const std::optional<QByteArray> bytes = TryReadFile(path_)) {
+        content_ = *bytes;
+        return;
+      }
+    }
     Store(encoding_ == Encoding::kUtf8 ? QByteArray("\xEF\xBB\xBF") : QByteArray());
   }
   QString Presentation() const override { return u"ЗаписьТекста"_s; }
 
  private:
-  void Append(const QString& text) {
+  void Append(QString text) {
     if (!open_) Raise(u"Объект ЗаписьТекста закрыт");
+    if (!file_separator_.isEmpty()) text.replace(separator_, file_separator_);
     Store(content_ + Encoded(text, encoding_));
   }
   void Store(const QByteArray& content) {
@@ -86,6 +100,8 @@ class TextWriter final : public Automated<TextWriter>, public Value1C {
 
   QString path_;
   Encoding encoding_;
+  QString separator_;
+  QString file_separator_;
   QByteArray content_;
   bool open_ = true;
 };
@@ -645,7 +661,12 @@ std::optional<Variant> NewXmlOrTextValue(QStringView type, Args arguments) {
   if (type == u"записьтекста") {
     most(5);
     if (arguments.empty() || !arguments[0].IsText()) Raise(u"Не задано имя файла");
-    return Variant(std::make_shared<TextWriter>(arguments[0].ToText(), EncodingOf(argument(1))));
+    const std::optional<Variant> separator = argument(2);
+    const std::optional<Variant> append = argument(3);
+    const std::optional<Variant> file_separator = argument(4);
+    return Variant(std::make_shared<TextWriter>(
+        arguments[0].ToText(), EncodingOf(argument(1)), separator ? separator->ToText() : u"\r\n"_s,
+        append && append->ToBool(), file_separator ? file_separator->ToText() : QString()));
   }
   if (type == u"чтениетекста") {
     most(4);

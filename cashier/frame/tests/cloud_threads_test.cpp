@@ -142,7 +142,7 @@ TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
 
 TEST(CloudKill, AFullDiskRefusesATicketAndKeepsTheQueue) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   const uint16_t port = TcpListener().Port();
   std::unique_ptr<CloudProcessor> processor = Processor(disk.Path(), At(port));
   TlvItem ticket = TlvItem::Stlv(2805);

@@ -12,13 +12,16 @@ namespace {
 
 using Json = TillHost::Json;
 
-// The example shop with the settings and the form layout of the classic layout's own shop.
+// The example shop with the settings and the form layout of the classic or the adaptive layout's
+// own shop.
 QString ShopFile(bool adaptive) {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
-  const Json classic = Json::parse(
-      ReadFile(SourcePath(u"cashier/compiled/layout/rebuild/tests/classic_shop.json"_s)).toStdString());
-  for (const auto& [key, value] : classic["settings"].items()) shop["settings"][key] = value;
-  shop["layout"] = classic["layout"];
+  const Json own = Json::parse(
+      ReadFile(SourcePath(adaptive ? u"cashier/compiled/layout/rebuild/tests/adaptive_shop.json"_s
+                                   : u"cashier/compiled/layout/rebuild/tests/classic_shop.json"_s))
+          .toStdString());
+  for (const auto& [key, value] : own["settings"].items()) shop["settings"][key] = value;
+  shop["layout"] = own["layout"];
   shop["settings"]["использоватьадаптивныйинтерфейс"] = adaptive;
   const QString file = TestPath(u"shop.json"_s);
   ReplaceFile(file, QByteArray::fromStdString(shop.dump()));
@@ -76,12 +79,35 @@ TEST_F(FormLayout, RebuildOfTheRegistrationFormThroughTheComponent) {
   EXPECT_EQ(Geometry("Разделитель3_в")[0], 8);
 }
 
-TEST_F(FormLayout, AdaptiveInterfaceIsNotInThisBuild) {
+TEST_F(FormLayout, AdaptiveRebuildThroughTheComponent) {
   Start(true);
   const Json answer = Till("перегрузитьэлементы", {Json{{"null", true}}});
-  EXPECT_EQ(answer["ok"], false);
-  EXPECT_THAT(answer.dump(), testing::HasSubstr("перегрузитьэлементыаи"));
-  EXPECT_EQ(host_->Get("form", "перегружатьэлементы"), true);
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+  EXPECT_EQ(answer["value"], true);
+  EXPECT_EQ(host_->Get("form", "перегружатьэлементы"), false);
+  EXPECT_EQ(Geometry("СоставЧека"), (std::vector{10, 10, 600, 400}));
+  EXPECT_EQ(Geometry("Часы"), (std::vector{620, 10, 300, 30}));
+
+  // The layout by its English name in the by-name mode, with the rows taken as they are: the main
+  // elements are found and moved (the table's columns made anew), the areas' cells added once more
+  // beside the first ones.
+  host_->Send({{"on", "1c"}, {"call", "получитьпараметрыформыаиизрегистра"}, {"as", "rows"}});
+  host_->Send({{"on", "rows"}, {"call", "Найти"}, {"args", {"Часы", "Имя"}}, {"as", "clock"}});
+  host_->Send({{"on", "clock"}, {"set", "Лево"}, {"value", 700}});
+  host_->Send({{"on", "elements"}, {"get", "СоставЧека"}, {"as", "table"}});
+  host_->Send({{"on", "table"}, {"get", "Колонки"}, {"as", "columns"}});
+  host_->Call("columns", "Очистить");
+  const int count = host_->Call("elements", "Количество");
+  const Json placed =
+      Till("_raspolozhitmzehlementynaforme", {Json{{"object", "form"}}, 2, Json{{"object", "rows"}}, -1});
+  ASSERT_EQ(placed["ok"], true) << placed.dump();
+  EXPECT_EQ(Geometry("Часы")[0], 700);
+  EXPECT_GT(host_->Call("elements", "Количество").get<int>(), count);
+
+  // A mode the layout does not have is refused.
+  const Json refused =
+      Till("расположитьэлементынаформе", {Json{{"object", "form"}}, 5, Json{{"object", "rows"}}, 1});
+  EXPECT_EQ(refused["ok"], false);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ using namespace text_code;
 
 TEST(TextFile, ASaveOnAFullDiskFailsAndKeepsTheTextThatWasThere) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   const QString path = disk.Path(u"lines.txt"_s);
   ReplaceFile(path, "one\r\ntwo\r\n");
   OpenTextFile file;

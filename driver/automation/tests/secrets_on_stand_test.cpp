@@ -89,5 +89,32 @@ TEST_F(LoudDriverRoad, NoPasswordOrKeyReachesTheLog) {
               testing::Contains(u"logs/fiskora.log: 02 01 FC FD (as it stands)"_s));
 }
 
+// A password that the client writes into the register's table of operators' passwords travels as
+// a table field's value, and is no more to be logged than the password of a command.
+TEST_F(LoudDriverRoad, APasswordWrittenIntoTheTableReachesNoLog) {
+  constexpr uint32_t kNewPassword = 37162948;
+  Run("Connect");
+  host_.Set("d", "TableNumber", 2);
+  host_.Set("d", "RowNumber", 1);
+  host_.Set("d", "FieldNumber", 1);
+  Run("GetFieldStruct");
+  host_.Set("d", "ValueOfFieldInteger", kNewPassword);
+  Run("WriteTable");
+  // The name of an operator, in the same table, is no secret and shows.
+  host_.Set("d", "FieldNumber", 2);
+  Run("GetFieldStruct");
+  host_.Set("d", "ValueOfFieldString", "Петрова");
+  Run("WriteTable");
+  Run("Disconnect");
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QByteArray written = stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return device.FindTable(2)->cells[0][0].value;
+  });
+  EXPECT_EQ(written, QByteArray::fromHex(Forms(kNewPassword)[3].toLatin1())) << "the password was written";
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kNewPassword)), testing::IsEmpty());
+  EXPECT_THAT(FindPlanted(TestPath(), {u"Петрова"_s}), testing::Not(testing::IsEmpty()));
+}
+
 }  // namespace
 }  // namespace tillon

@@ -20,6 +20,7 @@
 #include "driver/link/printer_protocol.h"
 #include "driver/link/tests/memory_register_port.h"
 #include "platform/testing/testing.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
@@ -588,6 +589,52 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
   for (const auto& [kind, count] : unknown_by_kind) std::cout << kind << " " << count << " ";
   std::cout << "); " << undetectable << " passed the check byte; the longest step took "
             << longest.count() / 1000.0 << " s on the clock\n";
+}
+
+// Without the ENQ before each command nothing clears an answer that the register still holds from
+// an earlier exchange, and after a frame lost on the line it arrives as the answer of the next. Whatever
+// command it belonged to, the engine never takes it for this command's: the command fails as a lost answer
+// does, without being sent again, and the next one goes through.
+TEST(StaleAnswers, AnAnswerOfAnotherCommandIsNeverTakenForThisOnes) {
+  struct Case {
+    const char* held;  // the answer the register holds
+    uint16_t code;     // the command then sent
+  };
+  for (const Case& test : {Case{"1300 1e", 0x11}, Case{"1100 1e", 0x13}, Case{"ff0c00", 0x11}}) {
+    SCOPED_TRACE(test.held);
+    stand::RegisterStand stand({.protocol = stand::LinkProtocol::kV1});
+    TFiscalPrinter printer;
+    printer.SetModelsFolder(TestPath());
+    printer.ConnectionType = 6;
+    printer.ConnectionParams().Timeout = 3000;  // never reached unless the machine stalls
+    printer.ConnectionParams().DoNotSendENQ = true;
+    printer.ConnectionParams().UseIPAddress = true;
+    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    printer.ConnectionParams().TCPPort = stand.ServeTcp();
+    ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    const auto runs = [&] {
+      return stand.With(
+          [&](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(test.code); });
+    };
+    const auto send = [&] { return test.code == 0x13 ? printer.Beep() : printer.GetECRStatus(); };
+    // The frame is lost on the line, so the host asks with ENQ and is given the held answer.
+    stand.With([&](stand::FiscalRegister&, stand::RegisterWire& wire) {
+      wire.HoldStaleAnswer(Hex(test.held));
+      wire.AddFault({stand::WireFault::What::kFrame, stand::WireFault::Action::kDrop});
+    });
+    const int before = runs();
+    // Success is right only for a command that ran once after all: a slow line may have made the
+    // driver ask with ENQ first, which clears the held answer.
+    if (const int rc = send(); rc == 0) {
+      EXPECT_EQ(runs() - before, 1) << "an earlier answer was taken for this command's";
+    } else {
+      EXPECT_EQ(rc, -1) << printer.ResultCodeDescription;
+      EXPECT_LE(runs() - before, 1) << "sent again";
+    }
+    const int after = runs();
+    EXPECT_EQ(send(), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(runs() - after, 1);
+  }
 }
 
 // The row with one try for a command found an answer held since its ACK was lost taken for the

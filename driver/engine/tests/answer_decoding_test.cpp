@@ -25,10 +25,9 @@ TEST_F(AnswerDecoding, RegistrationResultsTakeTheirFormByLength) {
     for (int i = 0; i < test.size; ++i) data[i] = static_cast<char>(i);
     data[0] = 24, data[1] = 3, data[2] = 5, data[3] = 10, data[4] = 20;
     printer.DocumentNumber = 0;
-    const QByteArray answer =
-        ToLittleEndian(0xFF, 1) + ToLittleEndian(test.code & 0xFF, 1) + Hex("00") + data;
-    EXPECT_EQ(printer.Guarded([&] { return printer.DecodeOutput(Hex("ff09"), answer); }), test.rc)
-        << test.size;
+    const QByteArray command = ToLittleEndian(0xFF, 1) + ToLittleEndian(test.code & 0xFF, 1);
+    const QByteArray answer = command + Hex("00") + data;
+    EXPECT_EQ(printer.Guarded([&] { return printer.DecodeOutput(command, answer); }), test.rc) << test.size;
     EXPECT_EQ(printer.DocumentNumber, test.document_number) << test.size;
   }
   EXPECT_EQ(DateTime::FromDays(printer.FECRDate), DateTime::Make(2024, 3, 5));

@@ -59,7 +59,7 @@ TEST(PaymentJournalKill, EveryAcknowledgedRecordIsFoundWhole) {
 
 TEST(PaymentJournalKill, AFullDiskRefusesTheRecordAndLeavesTheJournalAsItWas) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   const FixedWidthJournal journal = Journal(disk.Path());
   ASSERT_TRUE(journal.Append(Record(1)));
   disk.Fill(journal.RecordSize() * 2 + 100);

@@ -201,14 +201,11 @@ TEST(Kill, ADatabaseKeepsEveryCommittedRow) {
 
 class FullDisk : public testing::Test {
  protected:
-  void SetUp() override {
-    if (disk_.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk_.Refusal();
-  }
-
   SmallDisk disk_{1 << 20};
 };
 
 TEST_F(FullDisk, AReplaceFailsAndLeavesTheOldFileWhole) {
+  if (!OnTheSmallDisk(disk_)) return;
   const QString path = disk_.Path(u"settings.bin"_s);
   ReplaceFile(path, Version(1));
   disk_.Fill(100'000);
@@ -219,6 +216,7 @@ TEST_F(FullDisk, AReplaceFailsAndLeavesTheOldFileWhole) {
 }
 
 TEST_F(FullDisk, TheRegistryRefusesAnUpdateAndKeepsTheLastOne) {
+  if (!OnTheSmallDisk(disk_)) return;
   qputenv("TILLON_HOME", disk_.Path().toUtf8());
   UpdateRegistry(RegistryRoot::kCurrentUser, u"Devices\\1",
                  [](RegistryKey& key) { key.SetInteger(u"Count", 1); });
@@ -235,6 +233,7 @@ TEST_F(FullDisk, TheRegistryRefusesAnUpdateAndKeepsTheLastOne) {
 }
 
 TEST_F(FullDisk, AnAppendFailsAndLeavesNoTornLine) {
+  if (!OnTheSmallDisk(disk_)) return;
   const QString path = disk_.Path(u"journal.txt"_s);
   AppendToJournal(path, JournalLine(1));
   disk_.Fill(1500);
@@ -251,6 +250,7 @@ TEST_F(FullDisk, AnAppendFailsAndLeavesNoTornLine) {
 }
 
 TEST_F(FullDisk, ADatabaseRefusesACommitAndKeepsWhatItHad) {
+  if (!OnTheSmallDisk(disk_)) return;
   const QString path = disk_.Path(u"receipts.db"_s);
   Database db(path);
   db.Execute(u"CREATE TABLE receipts (number INTEGER PRIMARY KEY, text TEXT)");

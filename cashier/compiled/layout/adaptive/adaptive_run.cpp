@@ -43,7 +43,9 @@ void Run::BuildEnumerations() {
 
 void Run::TakeRow(const Value& stored_row) {
   row = stored_row;
+  row_name = GenString(row.Get(u"имя"));
   caption = GenString(row.Get(u"наименование"));
+  composition = GenString(row.Get(u"состав"));
   parameters = row.Get(u"параметры");
   width = GenToInteger(row.Get(u"ширина"));
   height = GenToInteger(row.Get(u"высота"));

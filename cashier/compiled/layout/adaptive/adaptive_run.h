@@ -2,8 +2,8 @@
 // kind step follows: reading a stored parameter, turning a stored text into a platform value,
 // logging a problem of the stored data, the frame of a kind, the design record.
 //
-// The driver that walks the stored parameter table and fills the row values is not in this build;
-// the kind steps take a run as the walk leaves it for each row.
+// The driver (adaptive_layout.h) walks the stored parameter table and hands each row, its values
+// taken, to the kind step.
 #pragma once
 
 #include "cashier/compiled/layout/configuration/layout_configuration.h"
@@ -21,6 +21,15 @@ enum class Mode {
 struct Run {
   Value form;
   Mode mode = Mode::kMainForm;
+
+  int32_t pos_code = 0;     // КодПосТерминала
+  Value attribute_map;      // СоответствиеПараметрРеквизит: modes 1 and 2
+  Value column_map;         // СоответствиеПараметрКолонка: modes 1 and 2
+  Value button_properties;  // СвойстваКнопки
+  // The hot-key panel's colours (ОЦветФонаГК, ОЦветТекстаГК) as the last panel read them; the
+  // user areas after it take them too, and before any panel they are the panel's defaults.
+  Value hot_key_background;
+  Value hot_key_text;
 
   // The enumeration structures: stored texts to platform values.
   Value frame_types;      // ТипыРамок
@@ -45,8 +54,10 @@ struct Run {
 
   // The row being placed (СтрокаЭлемента) and its values.
   Value row;
+  QString row_name;      // the row's имя
   QString element_name;  // ИмяЭлемента
   QString caption;       // НаименованиеЭлемента
+  QString composition;   // СоставЭлемента
   Value parameters;      // ПараметрыЭлемента
   int32_t width = 0;     // ШиринаЭлемента
   int32_t height = 0;    // ВысотаЭлемента
@@ -98,5 +109,10 @@ void PlaceClock(Run& run);
 void PlaceInputField(Run& run);
 // A picture (rows named "Карти…"): a field of its own, or the background of the form.
 void PlacePicture(Run& run);
+// The check contents table (rows named "Соста…") and its columns from the composition.
+void PlaceCheckTable(Run& run);
+// An information area ("Облас…"), a user area ("Польз…") or the hot-key panel ("Горяч…"), with the
+// attribute or button cells of its grid.
+void PlaceArea(Run& run);
 
 }  // namespace tillon::cashier::adaptive

@@ -18,6 +18,22 @@ bool reloadelements(const Value& form);
 // post-processing handler may replace the result.
 bool заполнитьтаблицурежимов(const Value& form, const Value& button_filter);
 
+// The adaptive rebuild: every element that the form was not designed with is deleted and the
+// adaptive layout placed anew from the stored element parameters. True at once when the form asks
+// for no reload (the button functions refreshed first when it asks for that).
+bool перегрузитьэлементыаи(const Value& form);
+
+// The form's references and panel, the adaptive layout, and the mode table when it succeeded. The
+// configuration's post-processing handler may replace the result.
+bool заполнитьтаблицурежимоваи(const Value& form);
+
+// The form's column and button tables made anew and the main form laid out from the stored
+// element parameters; false, with nothing placed, for a screen resolution other than 0, 1 and 2.
+bool добавитьэлементы(const Value& form);
+
+// Each function button's name and function taken afresh from the keyboard layout by its code.
+void перегрузитьфункциикнопок(const Value& form);
+
 // The hot-key pass that both rebuilds run over the buttons without a function (`button_filter`):
 // those named "дкл_…" become the form's current hot keys, the others leave the buttons table.
 void HotKeyPass(const Value& form, const Value& button_filter);

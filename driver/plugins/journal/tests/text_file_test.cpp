@@ -23,7 +23,7 @@ TEST(TextJournal, ALineLeftHalfWrittenIsCutOffByTheNextReceipt) {
 
 TEST(TextJournal, AFullDiskRaisesAndLeavesTheFileAsItWas) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   TTextFile file;
   file.SetFileName(disk.Path(u"FS0001_20261228_0001.txt"_s));
   file.Write(kReceipt);

@@ -320,7 +320,7 @@ TEST(GiftoraSettings, TheFileRoundTripsAndKeepsDefaults) {
 
 TEST(GiftoraSettings, AFullDiskFailsTheSaveAndKeepsTheSettingsThatWereThere) {
   SmallDisk disk(1 << 20);
-  if (disk.Path().isEmpty()) GTEST_SKIP() << "no small file system to fill: " << disk.Refusal();
+  if (!OnTheSmallDisk(disk)) return;
   qputenv("TILLON_GIFTORA_PASSWORD_KEY", "GIFT_CARD_GATEWAY_PASSWORD_KEY");
   const QString path = disk.Path(u"Properties.xml"_s);
   PaySettings settings;

@@ -35,7 +35,7 @@ class KindSteps : public testing::Test {
     table_ = NewObject(u"таблицазначений");
     const Value& table = table_;
     for (const QStringView column :
-         {u"Имя", u"Наименование", u"Параметры", u"Ширина", u"Высота", u"Лево", u"Верх"})
+         {u"Имя", u"Наименование", u"Состав", u"Параметры", u"Ширина", u"Высота", u"Лево", u"Верх"})
       table.Get(u"Колонки").Call(u"Добавить", column);
     const Value row = table.Call(u"Добавить");
     row.Set(u"Имя", name);

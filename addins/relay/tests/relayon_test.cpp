@@ -1,0 +1,298 @@
+// The relay add-in as 1C attaches it, with HTTP clients on the loopback in front of it.
+#include <zlib.h>
+
+#include <future>
+
+#include "host/testing/till_host.h"
+#include "platform/automation/attached_addin.h"
+#include "platform/automation/member_table.h"
+#include "platform/io/http.h"
+#include "platform/io/process.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+// What 1C hands an add-in at Init: it keeps the external events, which come from the server's
+// connection threads.
+class Connection : public Automated<Connection>, public IAsyncEvent {
+ public:
+  static const MemberTable<Connection>& Members() {
+    static const MemberTable<Connection> table{};
+    return table;
+  }
+  HResult SetEventBufferDepth(int) override { return hr::kOk; }
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    const std::lock_guard lock(mutex_);
+    events_ << source.toString() + u"|" + message + u"|" + data;
+    arrived_.notify_all();
+    return hr::kOk;
+  }
+  HResult CleanBuffer() override { return hr::kOk; }
+  QStringList Await(qsizetype count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, 10s, [&] { return events_.size() >= count; });
+    return events_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  QStringList events_;
+};
+
+class RelayonServer : public testing::Test {
+ protected:
+  RelayonServer() {
+    {
+      TcpListener probe;
+      port_ = probe.Port();
+    }
+    qputenv("TILLON_RELAYON_PORT", QByteArray::number(port_));
+    qputenv("TILLON_RELAYON_INTERFACE", "loopback");
+    QDir().mkpath(TestPath(u"site"_s));
+    Write(u"site/index.html"_s, "<h1>Меню</h1>");
+    Write(u"site/app.js"_s, "let total = 0;");
+    Write(u"site/logo.png"_s, QByteArray(200, 'P'));
+  }
+  ~RelayonServer() override {
+    relay_ = {};
+    qunsetenv("TILLON_RELAYON_PORT");
+    qunsetenv("TILLON_RELAYON_INTERFACE");
+  }
+
+  static void Write(const QString& name, const QByteArray& bytes) {
+    QFile file(TestPath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  void Start() { ASSERT_EQ(relay_.Call(u"Запустить", TestPath(u"site/"_s), u"index.html"_s), Variant(true)); }
+  HttpResponse Post(const QByteArray& body, std::vector<HttpHeader> headers = {}) {
+    return SendHttp({.method = "POST", .url = Url(u"/api"), .headers = std::move(headers), .body = body});
+  }
+  HttpResponse Get(QStringView path, std::vector<HttpHeader> headers = {}) {
+    return SendHttp({.url = Url(path), .headers = std::move(headers)});
+  }
+  QString Url(QStringView path) const { return u"http://127.0.0.1:" + QString::number(port_) + path; }
+
+  std::shared_ptr<Connection> connection_ = std::make_shared<Connection>();
+  Variant relay_ = AttachAddIn(u"AddIn.RelayonServer", connection_);
+  int port_ = 0;
+};
+
+TEST_F(RelayonServer, RelaysARequestOfAConnectedClientTo1CAndBack) {
+  Start();
+  EXPECT_EQ(relay_.Get(u"Connections"), Variant(u""_s));
+  // The bare word is no CONNECT: it must be a JSON string.
+  EXPECT_EQ(Post("CONNECT").body, R"({"status": "NOT CONNECTED", "message": "Не установлено соединение"})");
+  EXPECT_EQ(Post(R"("CONNECT")").body, R"({"status": "OK"})");
+  EXPECT_EQ(relay_.Get(u"Подключения"), Variant(u"1/10"_s));
+
+  const struct {
+    int code;
+    const char* type;
+    QString body;
+  } answers[] = {
+      {200, "application/json", uR"({"paid": "150.00", "кассир": "Иванова"})"_s},
+      {500, "application/json", uR"({"error": "нет связи с банком"})"_s},
+      {200, "text/plain", u"not json at all"_s},
+  };
+  int events = 0;
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.code);
+    // Text that code page 1251 cannot hold reaches 1C whole.
+    auto reply = std::async(std::launch::async,
+                            [&] { return Post(uR"({"sum": 150, "чек": 7, "note": "✓ 中"})"_s.toUtf8()); });
+    ASSERT_EQ(connection_->Await(++events).size(), events);
+    EXPECT_EQ(connection_->Await(events).back(),
+              uR"(WebServer|127.0.0.1|{"sum": 150, "чек": 7, "note": "✓ 中"})");
+    relay_.Call(u"Ответ", answer.code, QString::fromLatin1(answer.type), answer.body);
+    const HttpResponse response = reply.get();
+    EXPECT_EQ(response.status, answer.code);
+    EXPECT_EQ(response.Header("Content-Type"), answer.type);
+    EXPECT_EQ(response.Header("Content-Encoding"), "utf-8");
+    EXPECT_EQ(QString::fromUtf8(response.body), answer.body);
+  }
+
+  EXPECT_EQ(Post(R"("DISCONNECT")").body, R"({"status": "OK"})");
+  EXPECT_EQ(relay_.Get(u"Connections"), Variant(u"0/10"_s));
+  EXPECT_EQ(Post(R"({"sum": 1})").body,
+            R"({"status": "NOT CONNECTED", "message": "Не установлено соединение"})");
+}
+
+TEST_F(RelayonServer, RefusesClientsBeyondTheMaximum) {
+  Start();
+  // Clients are told apart by their address: each of these posts from one of its own.
+  const char* script = R"(
+import socket, sys
+port = int(sys.argv[1])
+for n in range(2, 14):
+    body = b'"CONNECT"' if n != 13 else b'"DISCONNECT"'
+    s = socket.create_connection(("127.0.0.1", port), source_address=("127.0.0.%d" % n, 0))
+    s.sendall(b"POST / HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
+    answer = b""
+    while chunk := s.recv(4096):
+        answer += chunk
+    print(answer.split(b"\r\n\r\n", 1)[1].decode())
+)";
+  const ProcessResult run =
+      RunProcess(u"python3"_s, {u"-c"_s, QString::fromUtf8(script), QString::number(port_)});
+  ASSERT_EQ(run.exit_code, 0) << run.error_output.toStdString();
+  const QStringList answers = QString::fromUtf8(run.output).trimmed().split(u'\n');
+  ASSERT_EQ(answers.size(), 12);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(answers[i], uR"({"status": "OK"})") << i;
+  // Full, whatever the body says.
+  EXPECT_EQ(answers[10], uR"({"status": "NOT CONNECTED", "message": "Достигнут максимум подключений"})");
+  EXPECT_EQ(answers[11], uR"({"status": "NOT CONNECTED", "message": "Достигнут максимум подключений"})");
+  EXPECT_EQ(relay_.Get(u"Connections"), Variant(u"10/10"_s));
+}
+
+TEST_F(RelayonServer, StopAnswersTheRequestThatWaits) {
+  Start();
+  Post(R"("CONNECT")");
+  auto reply = std::async(std::launch::async, [&] { return Post("{}"); });
+  connection_->Await(1);
+  EXPECT_EQ(relay_.Call(u"Stop"), Variant(true));
+  const HttpResponse response = reply.get();
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.body, R"({"status": "NOT CONNECTED", "message": "Сервер остановлен"})");
+  EXPECT_THROW(Post("{}"), HttpError);  // nobody listens
+
+  // Started again, it remembers its clients.
+  Start();
+  auto again = std::async(std::launch::async, [&] { return Post("{}"); });
+  connection_->Await(2);
+  relay_.Call(u"Postresponse", 200, u"application/json"_s, uR"({"status": "OK"})"_s);
+  EXPECT_EQ(again.get().body, R"({"status": "OK"})");
+}
+
+TEST_F(RelayonServer, ServesFilesOfItsFolder) {
+  Start();
+  const HttpResponse index = Get(u"/");
+  EXPECT_EQ(index.status, 200);
+  EXPECT_EQ(index.body, "<h1>Меню</h1>");
+  EXPECT_EQ(index.Header("Content-Type"), "text/html");
+  EXPECT_EQ(Get(u"/app.js").Header("Content-Type"), "application/javascript");
+  EXPECT_EQ(Get(u"/missing.html").status, 404);
+
+  // A path out of the folder finds nothing, however it is written.
+  for (const char* target : {"/../site/index.html", "/%2e%2e/site/index.html", "/..\\site/index.html"}) {
+    TcpSocket socket(u"127.0.0.1"_s, static_cast<uint16_t>(port_), Deadline::After(5s));
+    socket.Write(QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray answer;
+    try {
+      for (;;) answer += socket.ReadSome(4096, Deadline::After(5s));
+    } catch (const StreamClosedError&) {
+    }
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 404 ")) << target << ": " << answer.toStdString();
+  }
+
+  const HttpResponse gzip = Get(u"/", {{"Accept-Encoding", "gzip, deflate"}});
+  EXPECT_EQ(gzip.Header("Content-Encoding"), "gzip");
+  EXPECT_EQ(gzip.body.left(2), Hex("1f 8b"));
+  const HttpResponse deflate = Get(u"/", {{"Accept-Encoding", "deflate"}});
+  EXPECT_EQ(deflate.Header("Content-Encoding"), "deflate");
+  uLongf size = 100;
+  QByteArray plain(100, '\0');
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(plain.data()), &size,
+                       reinterpret_cast<const Bytef*>(deflate.body.constData()), deflate.body.size()),
+            Z_OK);
+  EXPECT_EQ(plain.left(static_cast<qsizetype>(size)), "<h1>Меню</h1>");
+  const HttpResponse picture = Get(u"/logo.png", {{"Accept-Encoding", "gzip"}});
+  EXPECT_EQ(picture.Header("Content-Type"), "image/png");
+  EXPECT_FALSE(picture.Header("Content-Encoding"));
+  EXPECT_EQ(picture.body, QByteArray(200, 'P'));
+}
+
+TEST_F(RelayonServer, NamesAndStarts) {
+  const auto extender = Query<ILanguageExtender>(CreateObject(u"AddIn.RelayonServer"));
+  int index = 0;
+  EXPECT_EQ(extender->FindMethod(u"start", index), hr::kOk);
+  EXPECT_EQ(index, 3);
+  EXPECT_EQ(extender->FindProp(u"подключения", index), hr::kOk);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(extender->FindProp(u"Start", index), hr::kFalse);
+  EXPECT_EQ(index, -1);
+  QString name;
+  EXPECT_EQ(extender->GetMethodName(3, 0, name), hr::kOk);
+  EXPECT_EQ(name, u"Запустить");
+  EXPECT_EQ(extender->GetMethodName(3, 1, name), hr::kOk);
+  EXPECT_EQ(name, u"Start");
+  EXPECT_EQ(extender->GetMethodName(0, 0, name), hr::kFalse);
+  int count = 0;
+  EXPECT_EQ(extender->GetNMethods(count), hr::kOk);
+  EXPECT_EQ(count, 3);
+
+  Start();
+  // Started already: the folder stays.
+  EXPECT_EQ(relay_.Call(u"Start", TestPath(u"elsewhere/"_s), u"x.html"_s), Variant(true));
+  EXPECT_EQ(Get(u"/").body, "<h1>Меню</h1>");
+
+  // A second relay cannot have the port.
+  Variant second = AttachAddIn(u"AddIn.RelayonServer", connection_);
+  EXPECT_EQ(second.Call(u"Start", TestPath(u"site/"_s), u"index.html"_s), Variant(false));
+  EXPECT_THAT(second.Get(u"LastError").ToText().toStdString(), testing::Not(testing::IsEmpty()));
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+using RelayonServerThreads = RelayonServer;
+
+TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
+  Start();
+  Post(R"("CONNECT")");
+  constexpr int kClients = 6;
+  std::vector<std::future<HttpResponse>> replies;
+  for (int i = 0; i < kClients; ++i) {
+    replies.push_back(
+        std::async(std::launch::async, [&, i] { return Post("request " + QByteArray::number(i)); }));
+  }
+  // One request is with 1C at a time; 1C answers each with what it asked.
+  for (int answered = 1; answered <= kClients; ++answered) {
+    const QStringList events = connection_->Await(answered);
+    ASSERT_EQ(events.size(), answered);
+    const QString body = events.back().section(u'|', 2);
+    relay_.Call(u"Ответ", 200, u"text/plain"_s, u"answer to " + body);
+  }
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_EQ(replies[i].get().body, "answer to request " + QByteArray::number(i));
+  }
+}
+
+}  // namespace
+}  // namespace tillon
+
+namespace tillon {
+namespace {
+
+TEST(RelayonThroughHost, StartsServesAndStopsByItsNames) {
+  int port = 0;
+  {
+    TcpListener probe;
+    port = probe.Port();
+  }
+  TillHost host({}, {.environment = {{u"TILLON_RELAYON_PORT"_s, QString::number(port)},
+                                     {u"TILLON_RELAYON_INTERFACE"_s, u"loopback"_s}}});
+  host.Attach("AddIn.RelayonServer", "relay");
+  QDir().mkpath(TestPath(u"site"_s));
+  QFile page(TestPath(u"site/index.html"_s));
+  ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+  page.write("<p>Открыто</p>");
+  page.close();
+  EXPECT_EQ(host.Call("relay", "Запустить", {(TestPath(u"site"_s) + u"/").toStdString(), "index.html"}),
+            true);
+  const QString url = u"http://127.0.0.1:" + QString::number(port) + u"/";
+  EXPECT_EQ(SendHttp({.method = "POST", .url = url, .body = R"("CONNECT")"}).body, R"({"status": "OK"})");
+  EXPECT_EQ(host.Get("relay", "Connections"), "1/10");
+  EXPECT_EQ(SendHttp({.url = url}).body, "<p>Открыто</p>");
+  EXPECT_EQ(host.Call("relay", "Stop"), true);
+  EXPECT_THROW(SendHttp({.url = url}), HttpError);
+}
+
+}  // namespace
+}  // namespace tillon
