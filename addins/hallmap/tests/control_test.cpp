@@ -488,7 +488,7 @@ TEST(HallMapEvents, OneSinkAtATimeByItsInterface) {
   EXPECT_EQ(code([&] { points->Advise(u"IActiveFormXEvents", sink); }), kAdviseLimit);
   EXPECT_EQ(code([&] { points->Unadvise(cookie + 1); }), kNoConnection);
   points->Unadvise(cookie);
-  EXPECT_NE(points->Advise(u"IActiveFormXEvents", sink), cookie);
+  EXPECT_NE(points->Advise(u"{1e6438d6-da91-4b8d-ba0f-352f03c93eaf}", sink), cookie);
 }
 
 }  // namespace

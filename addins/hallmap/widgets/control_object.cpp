@@ -19,6 +19,7 @@ namespace tillon::hallmap {
 namespace {
 
 constexpr QStringView kEventsInterface = u"IActiveFormXEvents";
+constexpr QStringView kEventsInterfaceId = u"{1E6438D6-DA91-4B8D-BA0F-352F03C93EAF}";
 constexpr int kNotebook = -1000;
 
 // A colour as automation passes it: R + 256 G + 65536 B.
@@ -80,8 +81,11 @@ class ActiveFormX : public Automated<ActiveFormX>, public ConnectionPoints {
   static const MemberTable<ActiveFormX>& Members();
 
   QStringList EventInterfaces() override { return {kEventsInterface.toString()}; }
+  // By its name or its interface id.
   const TypeInfo* EventInfo(QStringView events_interface) override {
-    return events_interface.compare(kEventsInterface, Qt::CaseInsensitive) == 0 ? &HallEventInfo() : nullptr;
+    const bool ours = events_interface.compare(kEventsInterface, Qt::CaseInsensitive) == 0 ||
+                      events_interface.compare(kEventsInterfaceId, Qt::CaseInsensitive) == 0;
+    return ours ? &HallEventInfo() : nullptr;
   }
   uint32_t Advise(QStringView events_interface, ObjectPtr sink) override {
     if (!EventInfo(events_interface)) throw AutomationError(kNoConnection);
