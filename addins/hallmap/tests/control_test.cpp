@@ -411,6 +411,10 @@ TEST_F(HallMap, LabelsBlendTheirBackgroundAndRingTheirText) {
   EXPECT_EQ(form.pixelColor(corner), form.pixelColor(corner + QPoint(20, 20)));
 
   EXPECT_THAT(Raised([&] { control_.Call(u"SetItemFont", 5, 0, 0, 0); }), testing::Ne("(nothing raised)"));
+
+  control_.Call(u"SetButtonProp", 3, true);  // the label fits its caption
+  const QSize caption = Item(0).fontMetrics().size(Qt::TextSingleLine, u"Стол 12"_s);
+  EXPECT_EQ(Bounds(), QRect(QPoint(10, 10), caption));
 }
 
 TEST_F(HallMap, AHallBuiltReadBackAndBuiltAgainLooksTheSame) {
