@@ -44,6 +44,10 @@ Requests
   {"on":"x","get":"Name"}                  read a property
   {"on":"x","set":"Name","value":V}        write a property
   {"on":"x","call":"Name","args":[V,...]}  call a method; arguments go by reference
+  {"advise":"x","replies":{"Event":[V,...]}}
+                                           connect to the events of x (its first events interface,
+                                           or "interface"); the value is the cookie. By-reference
+                                           arguments of an event named in "replies" take its values
 
   "as" on a get or call names an object result, and frees what had that name. Without it an object
   comes back under the name it already has, or a new one such as "#1".
@@ -55,6 +59,8 @@ Values (V)
 
 Answers
   {"ok":true,"value":V,"args":[V,...]}     "args" are the arguments after the call
+  "events":[{"from":"x","event":"Name","args":[V,...]},...]
+                                           what connected objects raised since the last answer
   {"ok":false,"hresult":"0x80020006","error":"text"}
 
 A failed request does not stop the host. The exit code is 0 unless the input cannot be read.

@@ -2,6 +2,7 @@
 
 #include "platform/automation/attached_addin.h"
 #include "platform/automation/class_registry.h"
+#include "platform/automation/connection_points.h"
 #include "platform/core/format.h"
 
 namespace tillon::host {
@@ -49,6 +50,36 @@ Json Failure(const std::exception& error) {
 
 }  // namespace
 
+// A sink that the client connected to an object's events. Each event goes into the next answer as
+// it arrived, and its arguments then take the replies that the client gave for that event.
+class Session::ClientSink : public Dispatch {
+ public:
+  ClientSink(QString source, const TypeInfo* events, std::map<QString, VariantArray> replies,
+             std::shared_ptr<std::vector<Heard>> heard)
+      : source_(std::move(source)), events_(events), replies_(std::move(replies)), heard_(std::move(heard)) {}
+
+  std::optional<DispId> FindMember(QStringView) override { return std::nullopt; }
+
+ protected:
+  CallResult DoInvoke(DispId id, InvokeKind, Args args) override {
+    const MemberInfo* event = events_ ? events_->Find(id) : nullptr;
+    const QString name = event ? event->name.toString() : QString::number(id);
+    heard_->push_back({source_, name, VariantArray(args.begin(), args.end())});
+    if (const auto reply = replies_.find(name); reply != replies_.end()) {
+      for (size_t index = 0; index < reply->second.size() && index < args.size(); ++index) {
+        if (!reply->second[index].IsOmitted()) args[index] = reply->second[index];
+      }
+    }
+    return {};
+  }
+
+ private:
+  QString source_;
+  const TypeInfo* events_;
+  std::map<QString, VariantArray> replies_;
+  std::shared_ptr<std::vector<Heard>> heard_;
+};
+
 Session::Session(const Surroundings& surroundings) : connection_(surroundings.connection) {
   for (const auto& [name, object] : surroundings.named_objects) objects_.Set(name, object);
 }
@@ -61,6 +92,7 @@ std::string Session::Answer(std::string_view line) {
   } catch (const std::exception& error) {
     answer = Failure(error);
   }
+  if (Json heard = TakeHeard(); !heard.empty()) answer["events"] = std::move(heard);
   return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -77,6 +109,7 @@ Json Session::Perform(const Json& request) {
       {"get", {"on", "as"}, &Session::Get},
       {"set", {"on", "value"}, &Session::Set},
       {"call", {"on", "args", "as"}, &Session::Call},
+      {"advise", {"interface", "replies"}, &Session::Advise},
   };
   for (const Kind& kind : kKinds) {
     if (!request.contains(kind.verb)) continue;
@@ -88,7 +121,7 @@ Json Session::Perform(const Json& request) {
     }
     return (this->*kind.perform)(request);
   }
-  RaiseMalformed("expected an object with new, attach, free, get, set or call");
+  RaiseMalformed("expected an object with new, attach, free, get, set, call or advise");
 }
 
 Json Session::New(const Json& request) {
@@ -137,6 +170,38 @@ Json Session::Call(const Json& request) {
   const Json args = request.value("args", Json::array());
   if (!args.is_array()) RaiseMalformed("\"args\" must be an array");
   return Invoke(request, TextField(request, "call"), FromJson(args, objects_).ToArray());
+}
+
+Json Session::Advise(const Json& request) {
+  const QString source = TextField(request, "advise");
+  std::map<QString, VariantArray> replies;
+  if (request.contains("replies")) {
+    const Json& given = request["replies"];
+    if (!given.is_object()) RaiseMalformed("\"replies\" must be an object of arrays");
+    for (const auto& [event, values] : given.items()) {
+      if (!values.is_array()) RaiseMalformed("\"replies\" must be an object of arrays");
+      replies[QString::fromStdString(event)] = FromJson(values, objects_).ToArray();
+    }
+  }
+  const auto points = Query<ConnectionPoints>(objects_.Get(source));
+  if (!points) throw AutomationError(kNoConnection, u"'" + source + u"' raises no events");
+  const QStringList interfaces = points->EventInterfaces();
+  const QString events = request.contains("interface") ? TextField(request, "interface")
+                         : interfaces.isEmpty()        ? QString()
+                                                       : interfaces.front();
+  const auto sink =
+      std::make_shared<ClientSink>(source, points->EventInfo(events), std::move(replies), heard_);
+  return Success(int64_t(points->Advise(events, sink)));
+}
+
+Json Session::TakeHeard() {
+  Json heard = Json::array();
+  for (Heard& event : std::exchange(*heard_, {})) {
+    heard.push_back({{"from", event.source.toStdString()},
+                     {"event", event.event.toStdString()},
+                     {"args", ToJson(Variant(std::move(event.args)), objects_)}});
+  }
+  return heard;
 }
 
 Json Session::Create(const Json& request, const std::function<Variant()>& create) {

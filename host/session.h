@@ -25,6 +25,7 @@ class Session {
   Json Get(const Json& request);
   Json Set(const Json& request);
   Json Call(const Json& request);
+  Json Advise(const Json& request);
 
   Json Create(const Json& request, const std::function<Variant()>& create);
   Json Invoke(const Json& request, const QString& member, VariantArray args);
@@ -32,8 +33,18 @@ class Session {
 
   void DeliverEvents();
 
+  // What the client's sinks heard since the last answer.
+  struct Heard {
+    QString source;
+    QString event;
+    VariantArray args;
+  };
+  class ClientSink;
+  Json TakeHeard();
+
   ObjectPtr connection_;
   std::vector<std::weak_ptr<NativeConnection>> native_connections_;
+  std::shared_ptr<std::vector<Heard>> heard_ = std::make_shared<std::vector<Heard>>();
   NamedObjects objects_;
 };
 

@@ -86,6 +86,9 @@ TEST_F(HostTest, ABadRequestIsAnsweredAndChangesNothing) {
       {R"({"on":"x","get":"Missing"})", "0x80020006"},
       {R"({"new":"No.Such","as":"y"})", "0x800401F3"},
       {R"({"attach":"Tillon.HostProbe","as":"y"})", "0x80004002"},
+      {R"({"advise":"x"})", "0x80040200"},
+      {R"({"advise":"nobody"})", "0x80070057"},
+      {R"({"advise":"x","replies":[true]})", "0x80070057"},
   };
   for (const auto& [line, hresult] : cases) {
     SCOPED_TRACE(line.substr(0, 80));

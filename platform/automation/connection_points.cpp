@@ -1,0 +1,7 @@
+#include "platform/automation/connection_points.h"
+
+namespace tillon {
+
+ConnectionPoints::~ConnectionPoints() = default;
+
+}  // namespace tillon
