@@ -6,8 +6,4 @@ std::unique_ptr<TSerialDevice> MakeUsbReader() {
   throw EDriverError(kErrorNotSupported, u"Считыватель USB в этой сборке недоступен"_s);
 }
 
-std::unique_ptr<TSerialDevice> MakeTcpScanner() {
-  throw EDriverError(kErrorNotSupported, u"Сканер TCP/IP в этой сборке недоступен"_s);
-}
-
 }  // namespace tillon::scanners
