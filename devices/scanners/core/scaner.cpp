@@ -25,6 +25,9 @@ void TScanerLink::SetScanerObj(TScaner* scaner) {
 
 TScaner::TScaner() {
   StartLogWriter();
+  key_control_ = std::make_unique<TThKvKeyControl>([this] {
+    if (DeviceCount() > 0) CheckComPortDevices();
+  });
   // Made before the devices, whose ports may deliver as soon as they open; it delivers only once
   // enabled below.
   manager_ =
@@ -42,6 +45,7 @@ TScaner::TScaner() {
 }
 
 TScaner::~TScaner() {
+  key_control_.reset();
   {
     const std::lock_guard guard(links_lock_);
     for (TScanerLink* link : links_) link->scaner_ = nullptr;

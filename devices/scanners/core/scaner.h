@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "devices/scanners/core/events.h"
+#include "devices/scanners/core/key_control.h"
 #include "devices/scanners/core/scanner_devices.h"
 
 namespace tillon::scanners {
@@ -182,6 +183,9 @@ class TScaner {
   bool CheckComPortDevices();
   // Whether a serial barcode scanner other than the one at `without_index` uses the port.
   bool FindComDeviceWithPortNumber(int port_number, int without_index) const;
+  // What an arrival of a USB device calls: the re-binding follows once arrivals have settled.
+  void UsbArrival() { key_control_->UpdateDeviceEnabledReconnectComPort(); }
+  bool UsbArrivalPending() { return key_control_->ArrivalPending(); }
 
  private:
   friend class TScanerLink;
@@ -203,6 +207,7 @@ class TScaner {
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
   std::unique_ptr<TEventManager> manager_;
+  std::unique_ptr<TThKvKeyControl> key_control_;
 };
 
 }  // namespace tillon::scanners

@@ -1,5 +1,6 @@
 #include "devices/scanners/core/scaner.h"
 
+#include "platform/core/clock.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
@@ -61,7 +62,7 @@ int ErrorCode(const std::function<void()>& action) {
   return 0;
 }
 
-TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait) {
+TEST(ScannerCoreLive, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait) {
   SerialScannerStand scanner(210);
   TScaner core;
   Shell shell(core);
@@ -88,7 +89,7 @@ TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWa
   EXPECT_EQ(shell.AwaitEvents(4).size(), 4u);
 }
 
-TEST(ScannerCoreThreads, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
+TEST(ScannerCoreLive, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
   SerialScannerStand reader(211);
   SerialScannerStand keypad(212, {}, 9600, {.prefix = "\x02", .suffix = "\x03"});
   TScaner core;
@@ -121,7 +122,7 @@ TEST(ScannerCoreThreads, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
   EXPECT_EQ(shell.AwaitEvents(2).size(), 2u);
 }
 
-TEST(ScannerCoreThreads, AScannerAtAnotherSpeedGivesNoEvent) {
+TEST(ScannerCoreLive, AScannerAtAnotherSpeedGivesNoEvent) {
   SerialScannerStand scanner(213, {}, 19200);
   TScaner core;
   Shell shell(core);
@@ -135,7 +136,7 @@ TEST(ScannerCoreThreads, AScannerAtAnotherSpeedGivesNoEvent) {
   EXPECT_THAT(shell.AwaitEvents(1), testing::ElementsAre(Barcode(u"4600000000024"_s)));
 }
 
-TEST(ScannerCoreThreads, AnAdapterPluggedInUnderAnotherNumberIsFoundByItsHardwareId) {
+TEST(ScannerCoreLive, AnAdapterPluggedInUnderAnotherNumberIsFoundByItsHardwareId) {
   SerialScannerStand scanner(214, u"usb-Prolific_USB-Serial_A1-if00-port0"_s);
   SerialScannerStand other(216, u"usb-FTDI_FT232R_B2-if00-port0"_s);
   TScaner core;
@@ -305,7 +306,7 @@ TEST(ScannerCore, AParameterStringCarriesTheModelAndTheName) {
   EXPECT_EQ(ErrorCode([&] { core.SetParamsString(u"ValidTime=abc"_s); }), -6);
 }
 
-TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt) {
+TEST(ScannerCoreLive, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt) {
   SerialScannerStand reader(215);
   TScaner core;
   Shell shell(core);
@@ -331,6 +332,38 @@ TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt
   core.WritePortData();
   ASSERT_TRUE(reader.AwaitReceived(6));
   EXPECT_EQ(reader.Received(), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"));
+}
+
+}  // namespace
+}  // namespace tillon::scanners
+
+namespace tillon::scanners {
+namespace {
+
+TEST(ScannerCoreLive, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
+  ManualClock clock;
+  SerialScannerStand scanner(222, u"usb-Prolific_USB-Serial_C3-if00-port0"_s);
+  TScaner core;
+  core.ComAutoRecovery = true;
+  core.SetPortNumber(222);
+  core.SetDeviceEnabled(true);
+  const auto port = [&] { return core.PortNumber(); };
+
+  scanner.PlugIn(225);  // seen at the next look
+  clock.Advance(TThKvKeyControl::kLookEvery);
+  ASSERT_TRUE(Eventually([&] { return core.UsbArrivalPending(); }));
+  clock.Advance(2s);
+  core.UsbArrival();
+  clock.Advance(2s);
+  core.UsbArrival();
+  clock.Advance(TThKvKeyControl::kSettleTime - 100ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(core.UsbArrivalPending());
+  EXPECT_EQ(port(), 222);
+  clock.Advance(200ms);
+  ASSERT_TRUE(Eventually([&] { return !core.UsbArrivalPending(); }));
+  ASSERT_TRUE(Eventually([&] { return port() == 225; }));
+  EXPECT_TRUE(core.DeviceEnabled());
 }
 
 }  // namespace

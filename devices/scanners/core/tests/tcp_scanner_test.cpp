@@ -24,7 +24,7 @@ TEST(ScannerTcpPacket, IsLaidOutHighByteFirst) {
 
 uint16_t FreePort() { return TcpListener().Port(); }
 
-class ScannerTcpThreads : public testing::Test {
+class ScannerTcpLive : public testing::Test {
  protected:
   void SetUp() override {
     qputenv("TILLON_SCANNER_TCP_SERVER_PORT", QByteArray::number(server_port_));
@@ -47,7 +47,7 @@ class ScannerTcpThreads : public testing::Test {
   const uint16_t terminal_port_ = FreePort();
 };
 
-TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
+TEST_F(ScannerTcpLive, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   TcpScannerTerminal terminal(terminal_port_, server_port_);
   TScaner core;
   core.SetModel(9);
@@ -78,7 +78,7 @@ TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   EXPECT_FALSE(ServerListens());
 }
 
-TEST_F(ScannerTcpThreads, ASilentTerminalIsNotFoundAndLeavesTheServerClosed) {
+TEST_F(ScannerTcpLive, ASilentTerminalIsNotFoundAndLeavesTheServerClosed) {
   TcpScannerTerminal terminal(terminal_port_, server_port_);
   terminal.SetSilent(true);
   TScaner core;
