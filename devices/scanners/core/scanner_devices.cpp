@@ -10,6 +10,11 @@ namespace {
 
 QString DeviceKeyName(int number) { return u"Device" + QString::number(number); }
 
+// The registry values of each track's start and stop sentinels.
+constexpr QStringView kTrackValues[3][2] = {{u"Track1StartText", u"Track1StopText"},
+                                            {u"Track2StartText", u"Track2StopText"},
+                                            {u"Track3StartText", u"Track3StopText"}};
+
 // A value of another type than its own fails the device that holds it.
 class DeviceValues {
  public:
@@ -138,9 +143,8 @@ void TScanerDevice::LoadFromRegistry(const RegistryKey& key) {
   values.Text(u"IPAddress", [&](const QString& v) { kind->IPAddress = v; });
   values.Flag(u"ParseTracks", [&](bool v) { kind->ParseTracks = v; });
   for (int track = 1; track <= 3; ++track) {
-    const QString name = u"Track" + QString::number(track);
-    values.Text(QString(name + u"StartText"), [&](const QString& v) { kind->SetTrackStartText(track, v); });
-    values.Text(QString(name + u"StopText"), [&](const QString& v) { kind->SetTrackStopText(track, v); });
+    values.Text(kTrackValues[track - 1][0], [&](const QString& v) { kind->SetTrackStartText(track, v); });
+    values.Text(kTrackValues[track - 1][1], [&](const QString& v) { kind->SetTrackStopText(track, v); });
   }
   values.Integer(u"RTSEnabled", [&](int v) { kind->SetRTSEnabled(v); });
   values.Integer(u"DTREnabled", [&](int v) { kind->SetDTREnabled(v); });
@@ -190,9 +194,8 @@ void TScanerDevice::SaveToRegistry(RegistryKey& key) const {
   key.SetText(u"IPAddress", kind.IPAddress);
   key.SetBool(u"ParseTracks", kind.ParseTracks);
   for (int track = 1; track <= 3; ++track) {
-    const QString name = u"Track" + QString::number(track);
-    key.SetText(QString(name + u"StartText"), kind.TrackStartText(track));
-    key.SetText(QString(name + u"StopText"), kind.TrackStopText(track));
+    key.SetText(kTrackValues[track - 1][0], kind.TrackStartText(track));
+    key.SetText(kTrackValues[track - 1][1], kind.TrackStopText(track));
   }
   key.SetInteger(u"RTSEnabled", kind.RTSEnabled());
   key.SetInteger(u"DTREnabled", kind.DTREnabled());

@@ -6,6 +6,7 @@
 #include "devices/scanners/core/kinds.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::scanners {
@@ -21,7 +22,7 @@ bool NeedsQuotes(QStringView item) {
 int IntegerValue(const QString& key, const QString& value) {
   bool ok = false;
   const int number = value.trimmed().toInt(&ok);
-  if (!ok) throw EDriverError(kErrorInvalidValue, u"Недопустимое значение поля " + key + u": " + value);
+  if (!ok) throw EDriverError(kErrorInvalidValue, Format(u"Недопустимое значение поля %s: %s", key, value));
   return number;
 }
 
@@ -211,31 +212,30 @@ void TSerialDevice::Assign(const TSerialDevice& source) {
 }
 
 QString TSerialDevice::ParamsString() const {
-  const auto flag = [](bool on) { return on ? u"1"_s : u"0"_s; };
-  const auto number = [](int64_t value) { return QString::number(value); };
+  const auto flag = [](bool on) { return on ? 1 : 0; };
   return DelimitedText({
-      u"DeviceModel=" + number(ModelCode(Model())),
-      u"DeviceName=" + CurrentDeviceName,
-      u"DeviceEnabled=" + flag(device_enabled_),
-      u"PortNumber=" + number(port_number_),
-      u"IPAddress=" + IPAddress,
-      u"BaudRate=" + number(baud_rate_),
-      u"Parity=" + number(parity_),
-      u"DataBits=" + number(data_bits_),
-      u"StopBits=" + number(stop_bits_),
-      u"StartFlagText=" + start_flag_text_,
-      u"StopFlagText=" + stop_flag_text_,
-      u"ValidTime=" + number(ValidTime),
-      u"ReadTrack1=" + flag(ReadTrack1),
-      u"ReadTrack2=" + flag(ReadTrack2),
-      u"ReadTrack3=" + flag(ReadTrack3),
-      u"TimeDU=" + number(TimeDU),
-      u"TimeDC=" + number(TimeDC),
-      u"MinBarcodeLength=" + number(MinBarcodeLength),
-      u"TimeDelta=" + number(TimeDelta),
-      u"SendSentinel=" + flag(SendSentinel),
-      u"RTSEnabled=" + number(rts_enabled_),
-      u"DTREnabled=" + number(dtr_enabled_),
+      Format(u"DeviceModel=%d", ModelCode(Model())),
+      Format(u"DeviceName=%s", CurrentDeviceName),
+      Format(u"DeviceEnabled=%d", flag(device_enabled_)),
+      Format(u"PortNumber=%d", port_number_),
+      Format(u"IPAddress=%s", IPAddress),
+      Format(u"BaudRate=%d", baud_rate_),
+      Format(u"Parity=%d", parity_),
+      Format(u"DataBits=%d", data_bits_),
+      Format(u"StopBits=%d", stop_bits_),
+      Format(u"StartFlagText=%s", start_flag_text_),
+      Format(u"StopFlagText=%s", stop_flag_text_),
+      Format(u"ValidTime=%d", static_cast<int64_t>(ValidTime)),
+      Format(u"ReadTrack1=%d", flag(ReadTrack1)),
+      Format(u"ReadTrack2=%d", flag(ReadTrack2)),
+      Format(u"ReadTrack3=%d", flag(ReadTrack3)),
+      Format(u"TimeDU=%d", static_cast<int64_t>(TimeDU)),
+      Format(u"TimeDC=%d", static_cast<int64_t>(TimeDC)),
+      Format(u"MinBarcodeLength=%d", MinBarcodeLength),
+      Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta)),
+      Format(u"SendSentinel=%d", flag(SendSentinel)),
+      Format(u"RTSEnabled=%d", rts_enabled_),
+      Format(u"DTREnabled=%d", dtr_enabled_),
   });
 }
 

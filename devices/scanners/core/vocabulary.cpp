@@ -121,6 +121,8 @@ int BaudRateIndex(int code) {
 
 int DataBitsOfCode(int code) { return code >= 0 && code <= 4 ? 4 + code : 4; }
 
+QString PortItemCaption(int number) { return u"COM " + QString::number(number); }
+
 QString FlagTextToBin(QStringView text) {
   QString characters;
   if (!text.startsWith(u'#')) return characters;

@@ -95,6 +95,17 @@ inline constexpr std::array<int, 15> kBaudRateCodes = {0, 1, 2, 3, 4, 5, 7, 9, 1
 int BaudRateIndex(int code);
 int DataBitsOfCode(int code);  // 4 to 8 bits for the codes 0 to 4
 
+// The lists of the settings forms: a caption and the code it stands for.
+struct CodeItem {
+  QStringView caption;
+  int code;
+};
+inline constexpr CodeItem kParityItems[] = {
+    {u"Нет", 0}, {u"Нечетность", 1}, {u"Четность", 2}, {u"Сброшен", 3}, {u"Установлен", 4}};
+inline constexpr CodeItem kDataBitsItems[] = {{u"7 бит", 3}, {u"8 бит", 4}};
+// The port list: "COM 1" to "COM 256" with their numbers.
+QString PortItemCaption(int number);
+
 // "#13#10", "#$25": the characters of the codes. The text must begin with "#"; a number that is
 // empty, not a number or above 255 ends the decoding with what came before it.
 QString FlagTextToBin(QStringView text);
