@@ -62,7 +62,7 @@ int ErrorCode(const std::function<void()>& action) {
   return 0;
 }
 
-TEST(ScannerCoreLive, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait) {
+TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait) {
   SerialScannerStand scanner(210);
   TScaner core;
   Shell shell(core);
@@ -89,7 +89,7 @@ TEST(ScannerCoreLive, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait)
   EXPECT_EQ(shell.AwaitEvents(4).size(), 4u);
 }
 
-TEST(ScannerCoreLive, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
+TEST(ScannerCoreThreads, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
   SerialScannerStand reader(211);
   SerialScannerStand keypad(212, {}, 9600, {.prefix = "\x02", .suffix = "\x03"});
   TScaner core;
@@ -122,7 +122,7 @@ TEST(ScannerCoreLive, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
   EXPECT_EQ(shell.AwaitEvents(2).size(), 2u);
 }
 
-TEST(ScannerCoreLive, AScannerAtAnotherSpeedGivesNoEvent) {
+TEST(ScannerCoreThreads, AScannerAtAnotherSpeedGivesNoEvent) {
   SerialScannerStand scanner(213, {}, 19200);
   TScaner core;
   Shell shell(core);
@@ -136,7 +136,7 @@ TEST(ScannerCoreLive, AScannerAtAnotherSpeedGivesNoEvent) {
   EXPECT_THAT(shell.AwaitEvents(1), testing::ElementsAre(Barcode(u"4600000000024"_s)));
 }
 
-TEST(ScannerCoreLive, AnAdapterPluggedInUnderAnotherNumberIsFoundByItsHardwareId) {
+TEST(ScannerCoreThreads, AnAdapterPluggedInUnderAnotherNumberIsFoundByItsHardwareId) {
   SerialScannerStand scanner(214, u"usb-Prolific_USB-Serial_A1-if00-port0"_s);
   SerialScannerStand other(216, u"usb-FTDI_FT232R_B2-if00-port0"_s);
   TScaner core;
@@ -306,7 +306,7 @@ TEST(ScannerCore, AParameterStringCarriesTheModelAndTheName) {
   EXPECT_EQ(ErrorCode([&] { core.SetParamsString(u"ValidTime=abc"_s); }), -6);
 }
 
-TEST(ScannerCoreLive, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt) {
+TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt) {
   SerialScannerStand reader(215);
   TScaner core;
   Shell shell(core);
@@ -340,7 +340,7 @@ TEST(ScannerCoreLive, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt) {
 namespace tillon::scanners {
 namespace {
 
-TEST(ScannerCoreLive, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
+TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
   ManualClock clock;
   SerialScannerStand scanner(222, u"usb-Prolific_USB-Serial_C3-if00-port0"_s);
   TScaner core;

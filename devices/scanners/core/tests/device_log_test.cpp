@@ -41,7 +41,7 @@ TEST(ScannerDeviceLog, WritesUtf16LinesOnlyWhenEnabledAndNamed) {
   EXPECT_NO_THROW(unnamed.AddTrace(u"x"_s));
 }
 
-TEST(ScannerDeviceLogLive, TheWriterThreadAppendsUntilItIsStopped) {
+TEST(ScannerDeviceLogThreads, TheWriterThreadAppendsUntilItIsStopped) {
   TLogFile log;
   const QString path = TestPath(u"keys.log"_s);
   log.SetFileName(path);

@@ -49,7 +49,7 @@ QString Read(TScaner& core, const QString& event) {
   return reading;
 }
 
-TEST(ScannerExternalEventsLive, ReadingsOfEveryKindReachTheFrameInOrder) {
+TEST(ScannerExternalEventsThreads, ReadingsOfEveryKindReachTheFrameInOrder) {
   qputenv("TILLON_HID_ROOT", QFile::encodeName(TestPath(u"hid"_s)));
   SerialScannerStand scanner(230, u"usb-Scanner_D4-if00-port0"_s);
   SerialScannerStand keypad(231);

@@ -24,7 +24,7 @@ TEST(ScannerTcpPacket, IsLaidOutHighByteFirst) {
 
 uint16_t FreePort() { return TcpListener().Port(); }
 
-class ScannerTcpLive : public testing::Test {
+class ScannerTcpThreads : public testing::Test {
  protected:
   void SetUp() override {
     qputenv("TILLON_SCANNER_TCP_SERVER_PORT", QByteArray::number(server_port_));
@@ -47,7 +47,7 @@ class ScannerTcpLive : public testing::Test {
   const uint16_t terminal_port_ = FreePort();
 };
 
-TEST_F(ScannerTcpLive, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
+TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   TcpScannerTerminal terminal(terminal_port_, server_port_);
   TScaner core;
   core.SetModel(9);
@@ -78,7 +78,7 @@ TEST_F(ScannerTcpLive, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   EXPECT_FALSE(ServerListens());
 }
 
-TEST_F(ScannerTcpLive, ASilentTerminalIsNotFoundAndLeavesTheServerClosed) {
+TEST_F(ScannerTcpThreads, ASilentTerminalIsNotFoundAndLeavesTheServerClosed) {
   TcpScannerTerminal terminal(terminal_port_, server_port_);
   terminal.SetSilent(true);
   TScaner core;

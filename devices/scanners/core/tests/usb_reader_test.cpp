@@ -50,7 +50,7 @@ TEST(ScannerUsbTracks, TheCheckCharacterIgnoresParityAndABadCharacterIsLeftOut) 
   EXPECT_FALSE(blank.ResultRead());
 }
 
-TEST(ScannerUsbLive, ASwipeBecomesOneEventWithEveryTrack) {
+TEST(ScannerUsbThreads, ASwipeBecomesOneEventWithEveryTrack) {
   qputenv("TILLON_HID_ROOT", QFile::encodeName(TestPath(u"hid"_s)));
   UsbCardReaderStand reader;
   {
