@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/text.h"
+#include "platform/io/library.h"
 
 namespace tillon::scanners {
 namespace {
@@ -175,6 +176,12 @@ QString ExtractDelimited(QString& text, QStringView start, QStringView stop, boo
   text.remove(begin, end + 1 - begin);
   if (!keep_delimiters && !part.isEmpty()) part = part.mid(1, part.size() - 2);
   return part;
+}
+
+QString GetFileVersionText() {
+  static const int kHere = 0;
+  const QString version = ModuleFileVersion(ModulePathOf(&kHere));
+  return version.isEmpty() ? u"0.0.0.0"_s : version;
 }
 
 QString JoinTracks(QStringView t1, QStringView t2, QStringView t3, bool read1, bool read2, bool read3) {

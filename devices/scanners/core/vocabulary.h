@@ -123,6 +123,9 @@ QString ExtractDelimited(QString& text, QStringView start, QStringView stop, boo
 
 QString JoinTracks(QStringView t1, QStringView t2, QStringView t3, bool read1, bool read2, bool read3);
 
+// The version built into the module that holds the core ("%d.%d.%d.%d"), "0.0.0.0" without one.
+QString GetFileVersionText();
+
 // What the core answers as its Version, whatever the library's own.
 inline constexpr QStringView kCoreVersion = u"9.0.0.0";
 

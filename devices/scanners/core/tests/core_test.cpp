@@ -334,12 +334,6 @@ TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt
   EXPECT_EQ(reader.Received(), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"));
 }
 
-}  // namespace
-}  // namespace tillon::scanners
-
-namespace tillon::scanners {
-namespace {
-
 TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
   ManualClock clock;
   SerialScannerStand scanner(222, u"usb-Prolific_USB-Serial_C3-if00-port0"_s);

@@ -1,5 +1,7 @@
 #include "devices/scanners/core/vocabulary.h"
 
+#include "devices/scanners/core/comm.h"
+
 #include "platform/testing/testing.h"
 
 namespace tillon::scanners {
@@ -59,6 +61,14 @@ TEST(ScannerVocabulary, ExtractingADelimitedPartCutsItOut) {
   EXPECT_EQ(ExtractDelimited(text, u"%", u"?", true), QString());
   EXPECT_EQ(text, u"x%B123y");
   EXPECT_EQ(JoinTracks(u"a", u"b", u"c", true, false, true), u"ac");
+}
+
+TEST(ScannerVocabulary, TheLineFlagsWordFollowsFlowControlAndLines) {
+  EXPECT_EQ(ControlFlags(TFlowControl::fcNone, 1, 0), 0x11u);
+  EXPECT_EQ(ControlFlags(TFlowControl::fcCTS, 1, 1), 0x3015u);
+  EXPECT_EQ(ControlFlags(TFlowControl::fcSoftware, 0, 0), 0x301u);
+  // A test program carries no version of its own.
+  EXPECT_EQ(GetFileVersionText(), u"0.0.0.0");
 }
 
 }  // namespace
