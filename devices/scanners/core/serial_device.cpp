@@ -361,7 +361,9 @@ void TCommDevice::SetPortNumber(int number) {
       CloseDevice();
       OpenDevice();
     } catch (const std::exception&) {
-      // Swallowed as every failure to open is; the device reads as enabled until re-bound.
+      // Swallowed as every failure to open is, but the device no longer reads as open: it is
+      // still meant to be, so a re-binding opens it again.
+      SetOpenState(false);
     }
   }
 }

@@ -332,6 +332,14 @@ TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt
   core.WritePortData();
   ASSERT_TRUE(reader.AwaitReceived(6));
   EXPECT_EQ(reader.Received(), QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2"));
+
+  // Moved to a port with nothing on it, the device no longer reads as open, nor writes.
+  core.SetPortNumber(240);
+  EXPECT_FALSE(core.DeviceEnabled());
+  EXPECT_EQ(ErrorCode([&] { core.WritePortData(); }), -11);
+  core.SetPortNumber(215);
+  core.SetDeviceEnabled(true);
+  EXPECT_TRUE(core.DeviceEnabled());
 }
 
 TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
