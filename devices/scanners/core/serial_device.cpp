@@ -231,7 +231,7 @@ QString TSerialDevice::ParamsString() const {
       Format(u"ReadTrack3=%d", flag(ReadTrack3)),
       Format(u"TimeDU=%d", static_cast<int64_t>(TimeDU)),
       Format(u"TimeDC=%d", static_cast<int64_t>(TimeDC)),
-      Format(u"MinBarcodeLength=%d", MinBarcodeLength),
+      Format(u"MinBarcodeLength=%d", MinBarcodeLength.load()),
       Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta)),
       Format(u"SendSentinel=%d", flag(SendSentinel)),
       Format(u"RTSEnabled=%d", rts_enabled_),

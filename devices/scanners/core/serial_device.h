@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -36,17 +37,18 @@ class TSerialDevice {
   TLogFile* Log = nullptr;  // the logical device's, not owned
   TScanerDataEvent OnData;
 
-  // Settings stored as they are.
+  // Settings stored as they are. Those that the port's and the framing's threads read are atomic,
+  // so that a shell may change them while the device is open.
   int TrackCount = 1;
-  uint32_t ValidTime;  // ms that received text waits for more; 0 keeps it for ever
+  std::atomic<uint32_t> ValidTime;  // ms that received text waits for more; 0 keeps it for ever
   bool ExclusiveAccess = false;
   bool ReadTrack1 = true, ReadTrack2 = true, ReadTrack3 = true;
   uint32_t TimeDU = 100, TimeDC = 0, TimeDelta = 100;
-  int MinBarcodeLength = 4;
+  std::atomic<int> MinBarcodeLength = 4;
   bool SendSentinel = true;
   QString IPAddress;
   bool ParseTracks = true;
-  bool ConvertFromUTF8 = false;
+  std::atomic<bool> ConvertFromUTF8 = false;
   QString CurrentDeviceName;  // the logical device's name, carried by the parameter string
 
   int Parity() const { return parity_; }

@@ -89,6 +89,19 @@ TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWa
   EXPECT_EQ(shell.AwaitEvents(4).size(), 4u);
 }
 
+TEST(ScannerCoreThreads, AUtf8LetterSplitAcrossTwoReceptionsComesWhole) {
+  SerialScannerStand scanner(209);
+  TScaner core;
+  Shell shell(core);
+  core.SetPortNumber(209);
+  core.SetConvertFromUTF8(true);
+  core.SetDeviceEnabled(true);
+  scanner.SendRaw("46\xd0");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  scanner.SendRaw("\x9f\xd0\xb8\xd0\xb2\r");
+  EXPECT_THAT(shell.AwaitEvents(1), testing::ElementsAre(Barcode(u"46Пив"_s)));
+}
+
 TEST(ScannerCoreThreads, ACardReaderSplitsTheTracksAndAKeypadTakesItsFlagsOff) {
   SerialScannerStand reader(211);
   SerialScannerStand keypad(212, {}, 9600, {.prefix = "\x02", .suffix = "\x03"});
