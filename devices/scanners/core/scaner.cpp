@@ -250,7 +250,7 @@ void TScaner::SetCheckActive(bool on) {
         kErrorNotSupported,
         u"Проверка активности приложения в этой сборке недоступна: нет окна переднего плана"_s);
   }
-  check_active_ = false;
+  check_active_ = saved_check_active_ = false;
   const std::lock_guard guard(devices_lock_);
   for (int index = 0; index < devices_.Count(); ++index) {
     TSerialDevice& kind = devices_.Device(index).Kind();
@@ -297,6 +297,7 @@ void TScaner::LoadParams() {
       if (!key) continue;
       if (const auto v = key->Bool(u"OldVersion")) OldVersion = *v;
       if (const auto v = key->Bool(u"CheckActive")) {
+        saved_check_active_ = *v;
         try {
           SetCheckActive(*v);
         } catch (const EDriverError&) {
@@ -316,7 +317,7 @@ void TScaner::SaveParams() const {
   try {
     UpdateRegistry(RegistryRoot::kCurrentUser, kSettingsKeys[0], [this](RegistryKey& key) {
       key.SetBool(u"OldVersion", OldVersion);
-      key.SetBool(u"CheckActive", check_active_);
+      key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
       key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
       key.SetBool(u"ModeRDP", ModeRDP);
       key.SetBool(u"EnableDriverLog", driver_log_enabled_);

@@ -203,6 +203,7 @@ class TScaner {
   TScanerDevices devices_;
   TEventRec data_event_;
   bool check_active_ = false;
+  bool saved_check_active_ = false;  // as the settings hold it, kept though this build refuses it
   // The keyboard-hook driver's log switch and folder, kept for it across saves.
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
