@@ -1,0 +1,22 @@
+#include "devices/scanners/core/dialogs.h"
+
+#include "platform/io/dialog_library.h"
+
+namespace tillon::scanners {
+namespace {
+
+const int kKey = 0;
+
+ScannerDialogs& Dialogs() {
+  return LoadDialogs<ScannerDialogs>(u"ScannerDialogs", "GetScannerDialogs", &kKey);
+}
+
+}  // namespace
+
+bool ShowDeviceDialog(const Variant& driver) { return Dialogs().ShowDeviceDialog(driver); }
+
+void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) {
+  Dialogs().ShowAboutBox(title, lines, log_folder);
+}
+
+}  // namespace tillon::scanners
