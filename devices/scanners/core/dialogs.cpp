@@ -15,6 +15,10 @@ ScannerDialogs& Dialogs() {
 
 bool ShowDeviceDialog(const Variant& driver) { return Dialogs().ShowDeviceDialog(driver); }
 
+std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) {
+  return Dialogs().ShowFindDialog(driver, model);
+}
+
 void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) {
   Dialogs().ShowAboutBox(title, lines, log_folder);
 }

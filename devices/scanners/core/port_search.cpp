@@ -18,7 +18,7 @@ TPortList::TPortList() {
     auto port = std::make_unique<TComm>();
     port->PortNumber = number;
     port->OnRxChar = [this, number](const QByteArray& bytes) {
-      if (OnData) OnData(number, PortDataText(bytes));
+      if (OnData) OnData(number, FromAnsi(bytes));
     };
     ports_.push_back(std::move(port));
   }
@@ -50,12 +50,17 @@ void TPortList::SetParams(const TParamsRec& params) {
         params.Parity >= 0 && params.Parity <= 4 ? static_cast<TParity>(params.Parity) : TParity::paNone;
     port->Databits = params.DataBits >= 0 && params.DataBits <= 4 ? static_cast<TDatabits>(params.DataBits)
                                                                   : TDatabits::da4;
+    try {
+      port->ApplySettings();
+    } catch (const std::exception&) {
+      // A port that refuses the setting is skipped.
+    }
   }
 }
 
-QString PortDataText(const QByteArray& bytes) {
+QString PortDataText(QStringView data) {
   QString text;
-  for (QChar c : FromAnsi(bytes)) {
+  for (QChar c : data) {
     text += c.unicode() < 32 ? u'#' + QString::number(c.unicode(), 16).rightJustified(2, u'0') : QString(c);
   }
   return text;

@@ -24,14 +24,13 @@ class TPortList {
   // Closes every port.
   ~TPortList();
 
-  // Runs on a port's event thread with the port's number and what came, control characters in
-  // the "#%.2x" notation.
+  // Runs on a port's event thread with the port's number and what came, as ANSI text.
   std::function<void(int port, const QString& data)> OnData;
 
   // Each port that cannot be had is left out. The numbers of those that opened, in order.
   std::vector<int> OpenPorts();
   void ClosePorts();
-  // For the next opening.
+  // On the open ports at once, and for the next opening.
   void SetParams(const TParamsRec& params);
   int Count() const { return kPorts; }
 
@@ -40,7 +39,7 @@ class TPortList {
 };
 
 // Characters below 32 as "#" and two lower-case hexadecimal digits, the rest as they are.
-QString PortDataText(const QByteArray& bytes);
+QString PortDataText(QStringView text);
 
 // The start and stop flags that data proposes: its leading and trailing runs of flag characters
 // (codes 0 to 31 and "%", ";", "=", "?", "^"), each character as "#$" and two hex digits.

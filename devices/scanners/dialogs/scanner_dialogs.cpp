@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "devices/scanners/core/dialogs.h"
+#include "devices/scanners/dialogs/find_dialog.h"
 #include "platform/core/export.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
@@ -154,6 +155,10 @@ class WidgetDialogs : public ScannerDialogs {
     DeviceDialog dialog(driver, ui::DialogParent());
     dialog.exec();
     return dialog.Modified();
+  }
+
+  std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) override {
+    return RunFindDialog(driver, model);
   }
 
   void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) override {
