@@ -64,4 +64,17 @@ std::vector<int> PresentSerialPorts();
 // Where the link that defines COM`number` is, or would be.
 QString SerialPortLinkPath(int number);
 
+// A port's hardware id names the device behind it whatever number it has now: it is the name of
+// a link in ports/by-id of the state folder, else in the machine's /dev/serial/by-id, that leads
+// to the port's device. Empty for a port without one.
+struct SerialPortIdentity {
+  int number = 0;
+  QString hardware_id;
+};
+// The present ports that have a hardware id, in rising order of number.
+std::vector<SerialPortIdentity> SerialPortIdentities();
+
+// Where the state folder's link of a hardware id is, or would be.
+QString SerialHardwareIdLinkPath(const QString& hardware_id);
+
 }  // namespace tillon

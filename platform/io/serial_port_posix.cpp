@@ -178,4 +178,27 @@ std::vector<int> PresentSerialPorts() {
 
 QString SerialPortLinkPath(int number) { return LinksFolder() + u"/COM" + QString::number(number); }
 
+std::vector<SerialPortIdentity> SerialPortIdentities() {
+  // The state folder's links first, so that a stand's id wins over the machine's.
+  std::vector<std::pair<QString, QString>> ids;  // device, id
+  for (const QString& folder : {LinksFolder() + u"/by-id", u"/dev/serial/by-id"_s}) {
+    const QDir links(folder);
+    for (const QString& name : links.entryList(QDir::Files | QDir::System, QDir::Name)) {
+      const QString device = QFileInfo(links.filePath(name)).canonicalFilePath();
+      if (!device.isEmpty()) ids.emplace_back(device, name);
+    }
+  }
+  std::vector<SerialPortIdentity> identities;
+  for (const int number : PresentSerialPorts()) {
+    const QString device = QFileInfo(DeviceOfNumber(number)).canonicalFilePath();
+    const auto found = std::ranges::find(ids, device, &std::pair<QString, QString>::first);
+    if (found != ids.end()) identities.push_back({.number = number, .hardware_id = found->second});
+  }
+  return identities;
+}
+
+QString SerialHardwareIdLinkPath(const QString& hardware_id) {
+  return LinksFolder() + u"/by-id/" + hardware_id;
+}
+
 }  // namespace tillon

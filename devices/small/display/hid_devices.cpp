@@ -1,30 +1,11 @@
 #include "devices/small/display/hid_devices.h"
 
-#include <QDir>
 #include <QFile>
 #include <map>
 
-#include "platform/storage/files.h"
-#include "platform/storage/paths.h"
+#include "platform/io/hid.h"
 
 namespace tillon::glintel {
-namespace {
-
-QString Root() { return qEnvironmentVariable("TILLON_HID_ROOT"); }
-
-// The "KEY=value" lines of a uevent file.
-std::map<QString, QString> EventValues(const QString& path) {
-  std::map<QString, QString> values;
-  const std::optional<QByteArray> content = TryReadFile(path);
-  if (!content) return values;
-  for (const QByteArray& line : content->split('\n')) {
-    const qsizetype equals = line.indexOf('=');
-    if (equals > 0) values[QString::fromUtf8(line.left(equals))] = QString::fromUtf8(line.mid(equals + 1));
-  }
-  return values;
-}
-
-}  // namespace
 
 int OutputReportLength(QByteArrayView descriptor) {
   uint32_t report_size = 0, report_count = 0, report_id = 0;
@@ -57,20 +38,12 @@ int OutputReportLength(QByteArrayView descriptor) {
 
 std::vector<HidDevice> PresentHidDevices() {
   std::vector<HidDevice> devices;
-  const QString classes = Root() + u"/sys/class/hidraw";
-  for (const QString& entry : QDir(classes).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-    const QString device = classes + u'/' + entry + u"/device";
-    std::map<QString, QString> event = EventValues(device + u"/uevent");
-    // HID_ID is "bus:vendor:product", each in hexadecimal.
-    const QStringList id = event[u"HID_ID"_s].split(u':');
-    if (id.size() != 3) continue;
-    const std::optional<QByteArray> descriptor = TryReadFile(device + u"/report_descriptor");
-    const auto hex4 = [](const QString& digits) {
-      return u"%1"_s.arg(digits.toUInt(nullptr, 16) & 0xffff, 4, 16, QChar(u'0'));
-    };
-    devices.push_back({.name = event[u"HID_NAME"_s] + u" VID=" + hex4(id[1]) + u" PID=" + hex4(id[2]),
-                       .node = Root() + u"/dev/" + entry,
-                       .output_report_length = descriptor ? OutputReportLength(*descriptor) : 0});
+  for (const HidInterface& hid : PresentHidInterfaces()) {
+    const auto hex4 = [](uint16_t number) { return u"%1"_s.arg(number, 4, 16, QChar(u'0')); };
+    devices.push_back(
+        {.name = hid.product_name + u" VID=" + hex4(hid.vendor_id) + u" PID=" + hex4(hid.product_id),
+         .node = hid.node,
+         .output_report_length = OutputReportLength(hid.report_descriptor)});
   }
   return devices;
 }

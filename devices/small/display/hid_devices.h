@@ -1,6 +1,5 @@
-// The HID devices of the machine, as customer displays on USB are reached. The system's raw HID
-// devices are read from sysfs and written through their device nodes; the setting TILLON_HID_ROOT
-// puts a folder before both paths, so that a stand can stand in for the hardware.
+// The HID devices of the machine, as customer displays on USB are reached: the platform's raw HID
+// interfaces (TILLON_HID_ROOT puts a stand in for the hardware), written through their nodes.
 #pragma once
 
 #include <QByteArray>

@@ -1,6 +1,7 @@
 #include "platform/io/serial_port.h"
 
 #include "platform/io/pseudo_terminal.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -61,6 +62,30 @@ TEST(SerialPort, ListsLiveLinksByNumber) {
   device.Close();
   EXPECT_FALSE(QFileInfo(SerialPortLinkPath(1000)).isSymLink());
   EXPECT_THAT(PresentSerialPorts(), testing::Contains(200));
+}
+
+TEST(SerialPort, AHardwareIdFollowsItsDeviceToAnotherNumber) {
+  const auto ids_of_ours = [] {
+    std::vector<std::pair<int, QString>> ids;
+    for (const SerialPortIdentity& port : SerialPortIdentities()) {
+      if (port.number >= 300) ids.emplace_back(port.number, port.hardware_id);
+    }
+    return ids;
+  };
+  MakeFolders(QFileInfo(SerialHardwareIdLinkPath(u"x"_s)).path());
+  PseudoTerminal adapter, plain;
+  adapter.LinkAsCom(303);
+  plain.LinkAsCom(304);
+  ASSERT_TRUE(QFile::link(adapter.DevicePath(), SerialHardwareIdLinkPath(u"usb-Adapter_A1-port0"_s)));
+  EXPECT_THAT(ids_of_ours(), testing::ElementsAre(std::pair(303, u"usb-Adapter_A1-port0"_s)));
+
+  // Plugged in again, the same adapter comes back as another device under another number.
+  adapter.Close();
+  PseudoTerminal again;
+  again.LinkAsCom(307);
+  QFile::remove(SerialHardwareIdLinkPath(u"usb-Adapter_A1-port0"_s));
+  ASSERT_TRUE(QFile::link(again.DevicePath(), SerialHardwareIdLinkPath(u"usb-Adapter_A1-port0"_s)));
+  EXPECT_THAT(ids_of_ours(), testing::ElementsAre(std::pair(307, u"usb-Adapter_A1-port0"_s)));
 }
 
 }  // namespace

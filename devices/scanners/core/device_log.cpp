@@ -1,0 +1,132 @@
+#include "devices/scanners/core/device_log.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/core/clock.h"
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+
+namespace tillon::scanners {
+namespace {
+
+QByteArray Utf16(const QString& text) {
+  QByteArray bytes;
+  bytes.reserve(text.size() * 2);
+  for (QChar c : text) {
+    bytes += static_cast<char>(c.unicode() & 0xff);
+    bytes += static_cast<char>(c.unicode() >> 8);
+  }
+  return bytes;
+}
+
+void Append(const QString& file_name, const QString& text) {
+  try {
+    AppendToFile(file_name, Utf16(text));
+  } catch (const std::exception&) {
+  }
+}
+
+QString Prefix() {
+  return u"[" + Now().Format(u"dd.mm.yyyy hh:nn:ss") + u"] [" +
+         QString::number(Ticks().count(), 16).toUpper() + u"] ";
+}
+
+QString ValueText(const QVariant& value) {
+  if (value.typeId() == QMetaType::Bool) return value.toBool() ? u"1"_s : u"0"_s;
+  return value.toString();
+}
+
+// One thread in place of one per text, so that a core's end can join what it started.
+class LogWriter {
+ public:
+  static LogWriter& Get() {
+    static LogWriter writer;
+    return writer;
+  }
+
+  void Start() {
+    const std::lock_guard guard(mutex_);
+    if (thread_.joinable()) return;
+    thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
+  }
+
+  void Stop() {
+    std::jthread ending;
+    {
+      const std::lock_guard guard(mutex_);
+      ending = std::move(thread_);
+    }
+    if (!ending.joinable()) return;
+    ending.request_stop();
+    queued_.notify_all();
+    ending.join();
+  }
+
+  void Queue(const QString& file_name, const QString& text) {
+    {
+      const std::lock_guard guard(mutex_);
+      if (!thread_.joinable()) return;
+      texts_.emplace_back(file_name, text);
+    }
+    queued_.notify_all();
+  }
+
+ private:
+  void Run(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      queued_.wait(lock, stop, [this] { return !texts_.empty(); });
+      if (texts_.empty()) return;  // stopped, and all written
+      auto [file_name, text] = std::move(texts_.front());
+      texts_.pop_front();
+      lock.unlock();
+      Append(file_name, text);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable_any queued_;
+  std::deque<std::pair<QString, QString>> texts_;
+  std::jthread thread_;
+};
+
+}  // namespace
+
+void TLogFile::AddData(const QString& data) const {
+  if (enabled_ && !file_name_.isEmpty()) Append(file_name_, data);
+}
+
+void TLogFile::AddLine(const QString& data) const { AddData(Prefix() + data + u"\r\n"); }
+
+void TLogFile::AddEmptyLine() const { AddData(u"\r\n"_s); }
+
+void TLogFile::AddMethodName(const QString& name) const {
+  if (AddMethods) AddData(Prefix() + name);
+}
+
+void TLogFile::AddMethodValue(const QVariant& value) const {
+  if (AddMethods) AddData(u": " + ValueText(value) + u"\r\n");
+}
+
+void TLogFile::AddTrace(const QString& data) const { AddData(Prefix() + u"TRACE: " + data + u"\r\n"); }
+
+void TLogFile::AddKeybEvent(const QVariant& value) const {
+  if (AddKeybEvents) AddData(Prefix() + ValueText(value) + u"\r\n");
+}
+
+void TLogFile::AddDetailedEvent(const QVariant& value) const {
+  if (AddDetailedLog) AddLine(ValueText(value));
+}
+
+void TLogFile::AddDataEx(const QString& data) const {
+  if (enabled_ && !file_name_.isEmpty()) LogWriter::Get().Queue(file_name_, data);
+}
+
+void StartLogWriter() { LogWriter::Get().Start(); }
+void StopLogWriter() { LogWriter::Get().Stop(); }
+
+}  // namespace tillon::scanners

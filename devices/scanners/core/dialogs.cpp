@@ -1,0 +1,26 @@
+#include "devices/scanners/core/dialogs.h"
+
+#include "platform/io/dialog_library.h"
+
+namespace tillon::scanners {
+namespace {
+
+const int kKey = 0;
+
+ScannerDialogs& Dialogs() {
+  return LoadDialogs<ScannerDialogs>(u"ScannerDialogs", "GetScannerDialogs", &kKey);
+}
+
+}  // namespace
+
+bool ShowDeviceDialog(const Variant& driver) { return Dialogs().ShowDeviceDialog(driver); }
+
+std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) {
+  return Dialogs().ShowFindDialog(driver, model);
+}
+
+void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) {
+  Dialogs().ShowAboutBox(title, lines, log_folder);
+}
+
+}  // namespace tillon::scanners

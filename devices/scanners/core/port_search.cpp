@@ -1,0 +1,79 @@
+#include "devices/scanners/core/port_search.h"
+
+#include "devices/scanners/core/vocabulary.h"
+#include "platform/core/code_page.h"
+#include "platform/core/text.h"
+
+namespace tillon::scanners {
+namespace {
+
+bool IsFlagCharacter(QChar c) {
+  return c.unicode() < 32 || c == u'%' || c == u';' || c == u'=' || c == u'?' || c == u'^';
+}
+
+}  // namespace
+
+TPortList::TPortList() {
+  for (int number = 1; number <= kPorts; ++number) {
+    auto port = std::make_unique<TComm>();
+    port->PortNumber = number;
+    port->OnRxChar = [this, number](const QByteArray& bytes) {
+      if (OnData) OnData(number, FromAnsi(bytes));
+    };
+    ports_.push_back(std::move(port));
+  }
+}
+
+TPortList::~TPortList() { ClosePorts(); }
+
+std::vector<int> TPortList::OpenPorts() {
+  std::vector<int> opened;
+  for (const auto& port : ports_) {
+    try {
+      port->Open();
+      opened.push_back(port->PortNumber);
+    } catch (const std::exception&) {
+      // Held by another program, or not there.
+    }
+  }
+  return opened;
+}
+
+void TPortList::ClosePorts() {
+  for (const auto& port : ports_) port->Close();
+}
+
+void TPortList::SetParams(const TParamsRec& params) {
+  for (const auto& port : ports_) {
+    port->BaudRate = static_cast<TBaudrate>(BaudRateIndex(params.BaudRate));
+    port->Parity =
+        params.Parity >= 0 && params.Parity <= 4 ? static_cast<TParity>(params.Parity) : TParity::paNone;
+    port->Databits = params.DataBits >= 0 && params.DataBits <= 4 ? static_cast<TDatabits>(params.DataBits)
+                                                                  : TDatabits::da4;
+    try {
+      port->ApplySettings();
+    } catch (const std::exception&) {
+      // A port that refuses the setting is skipped.
+    }
+  }
+}
+
+QString PortDataText(QStringView data) {
+  QString text;
+  for (QChar c : data) {
+    text += c.unicode() < 32 ? u'#' + QString::number(c.unicode(), 16).rightJustified(2, u'0') : QString(c);
+  }
+  return text;
+}
+
+ProposedFlags InferFlags(QStringView data) {
+  qsizetype lead = 0;
+  while (lead < data.size() && IsFlagCharacter(data[lead])) ++lead;
+  qsizetype trail = 0;
+  while (trail < data.size() - lead && IsFlagCharacter(data[data.size() - 1 - trail])) ++trail;
+  return {BinToFlagText(data.first(lead)), BinToFlagText(data.last(trail))};
+}
+
+int GetRealMax(int ms) { return ((ms < 35 ? 46 : ms + 11) / 5) * 5; }
+
+}  // namespace tillon::scanners

@@ -1,0 +1,375 @@
+#include "devices/scanners/core/scaner.h"
+
+#include <algorithm>
+
+#include "devices/scanners/core/hardware_devices.h"
+#include "platform/core/text.h"
+#include "platform/storage/registry.h"
+
+namespace tillon::scanners {
+namespace {
+
+void CheckRange(int value, int low, int high) {
+  if (value < low || value > high) RaiseInvalidValue();
+}
+
+}  // namespace
+
+TScanerLink::~TScanerLink() { SetScanerObj(nullptr); }
+
+void TScanerLink::SetScanerObj(TScaner* scaner) {
+  if (scaner == scaner_) return;
+  if (scaner_) scaner_->Detach(*this);
+  if (scaner) scaner->Attach(*this);
+}
+
+TScaner::TScaner() {
+  StartLogWriter();
+  key_control_ = std::make_unique<TThKvKeyControl>([this] {
+    if (DeviceCount() > 0) CheckComPortDevices();
+  });
+  // Made before the devices, whose ports may deliver as soon as they open; it delivers only once
+  // enabled below.
+  manager_ =
+      std::make_unique<TEventManager>(events_, [this](const TEventRec& event) { ScanerDataEvent(event); });
+  devices_.OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
+  {
+    const std::lock_guard guard(devices_lock_);
+    devices_.LoadFromRegistry();
+  }
+  manager_->SetAutoDisable(false);
+  manager_->SetEnabled(true);
+  OldVersion = true;
+  LoadParams();
+  CheckComPortDevices();
+}
+
+TScaner::~TScaner() {
+  key_control_.reset();
+  {
+    const std::lock_guard guard(links_lock_);
+    for (TScanerLink* link : links_) link->scaner_ = nullptr;
+    links_.clear();
+  }
+  SaveAllToReg();
+  // The devices go first, so that no thread of theirs queues an event after delivery ends.
+  {
+    const std::lock_guard guard(devices_lock_);
+    devices_.Clear();
+  }
+  manager_.reset();
+  StopLogWriter();
+}
+
+void TScaner::Attach(TScanerLink& link) {
+  const std::lock_guard guard(links_lock_);
+  links_.push_back(&link);
+  link.scaner_ = this;
+}
+
+void TScaner::Detach(TScanerLink& link) {
+  const std::lock_guard guard(links_lock_);
+  std::erase(links_, &link);
+  link.scaner_ = nullptr;
+}
+
+void TScaner::ScanerDataEvent(const TEventRec& event) {
+  // Delivered events go only to the first link. The lock is held through the call, so that a
+  // shell never frees its link while its handler runs.
+  const std::lock_guard guard(links_lock_);
+  if (!links_.empty() && links_.front()->OnDataEvent) links_.front()->OnDataEvent(event);
+}
+
+int TScaner::DeviceDataEvent2(const TEventRec& event) {
+  const int number = events_.ScanerDataEvent(event);
+  manager_->WakeupThread();
+  return number;
+}
+
+TScanerDevice& TScaner::Device() const {
+  const std::lock_guard guard(devices_lock_);
+  TScanerDevice* device = devices_.CurrentDevice();
+  if (!device) RaiseDriverError(kErrorDeviceNotFound);
+  return *device;
+}
+
+int TScaner::DeviceCount() const {
+  const std::lock_guard guard(devices_lock_);
+  return devices_.Count();
+}
+
+int TScaner::CurrentDeviceIndex() const {
+  const std::lock_guard guard(devices_lock_);
+  return devices_.CurrentDeviceIndex();
+}
+
+void TScaner::SetCurrentDeviceIndex(int index) {
+  const std::lock_guard guard(devices_lock_);
+  devices_.SetCurrentDeviceIndex(index);
+}
+
+int TScaner::CurrentDeviceNumber() const {
+  const std::lock_guard guard(devices_lock_);
+  return devices_.CurrentDeviceNumber();
+}
+
+void TScaner::SetCurrentDeviceNumber(int number) {
+  const std::lock_guard guard(devices_lock_);
+  devices_.SetCurrentDeviceNumber(number);
+}
+
+QString TScaner::CurrentDeviceName() const { return Device().DeviceName(); }
+void TScaner::SetCurrentDeviceName(const QString& name) { Device().SetDeviceName(name); }
+QString TScaner::DeviceDescription() const { return ModelInfo(Device().Model()).name.toString(); }
+
+int TScaner::Model() const { return ModelCode(Device().Model()); }
+
+void TScaner::SetModel(int code) {
+  const std::lock_guard guard(devices_lock_);
+  // A code outside the table selects the serial barcode scanner.
+  Device().SetModel(ModelOfCode(code));
+}
+
+int TScaner::PortNumber() const { return Kind().PortNumber(); }
+void TScaner::SetPortNumber(int number) {
+  CheckRange(number, 1, 256);
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetPortNumber(number);
+}
+int TScaner::BaudRate() const { return Kind().BaudRate(); }
+void TScaner::SetBaudRate(int code) {
+  if (!IsBaudRateCode(code)) RaiseInvalidValue();
+  Kind().SetBaudRate(code);
+}
+int TScaner::Parity() const { return Kind().Parity(); }
+void TScaner::SetParity(int code) {
+  CheckRange(code, 0, 4);
+  Kind().SetParity(code);
+}
+int TScaner::DataBits() const { return Kind().DataBits(); }
+void TScaner::SetDataBits(int code) {
+  if (code != 3 && code != 4) RaiseInvalidValue();
+  Kind().SetDataBits(code);
+}
+int TScaner::StopBits() const { return Kind().StopBits(); }
+void TScaner::SetStopBits(int code) {
+  if (code != 0 && code != 2) RaiseInvalidValue();
+  Kind().SetStopBits(code);
+}
+int TScaner::StopFlag() const { return Kind().StopFlag(); }
+void TScaner::SetStopFlag(int code) {
+  CheckRange(code, 0, 7);
+  Kind().SetStopFlag(code);
+}
+int TScaner::StartFlag() const { return Kind().StartFlag(); }
+void TScaner::SetStartFlag(int code) {
+  CheckRange(code, 0, 8);
+  Kind().SetStartFlag(code);
+}
+int TScaner::TrackCount() const { return Kind().TrackCount; }
+void TScaner::SetTrackCount(int count) {
+  CheckRange(count, 1, 3);
+  Kind().TrackCount = count;
+}
+QString TScaner::StopFlagText() const { return Kind().StopFlagText(); }
+void TScaner::SetStopFlagText(const QString& text) { Kind().SetStopFlagText(text); }
+QString TScaner::StartFlagText() const { return Kind().StartFlagText(); }
+void TScaner::SetStartFlagText(const QString& text) { Kind().SetStartFlagText(text); }
+bool TScaner::DeviceEnabled() const { return Kind().DeviceEnabled(); }
+void TScaner::SetDeviceEnabled(bool enabled) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetDeviceEnabled(enabled);
+}
+bool TScaner::ExclusiveAccess() const { return Kind().ExclusiveAccess; }
+void TScaner::SetExclusiveAccess(bool on) { Kind().ExclusiveAccess = on; }
+int TScaner::ValidTime() const { return static_cast<int>(Kind().ValidTime); }
+void TScaner::SetValidTime(int ms) { Kind().ValidTime = static_cast<uint32_t>(ms); }
+int TScaner::TimeDU() const { return static_cast<int>(Kind().TimeDU); }
+void TScaner::SetTimeDU(int ms) { Kind().TimeDU = static_cast<uint32_t>(ms); }
+int TScaner::TimeDC() const { return static_cast<int>(Kind().TimeDC); }
+void TScaner::SetTimeDC(int ms) { Kind().TimeDC = static_cast<uint32_t>(ms); }
+int TScaner::TimeDelta() const { return static_cast<int>(Kind().TimeDelta); }
+void TScaner::SetTimeDelta(int ms) { Kind().TimeDelta = static_cast<uint32_t>(ms); }
+int TScaner::MinBarcodeLength() const { return Kind().MinBarcodeLength; }
+void TScaner::SetMinBarcodeLength(int length) { Kind().MinBarcodeLength = length; }
+bool TScaner::ReadTrack(int track) const {
+  const TSerialDevice& kind = Kind();
+  return track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3;
+}
+void TScaner::SetReadTrack(int track, bool on) {
+  TSerialDevice& kind = Kind();
+  (track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3) = on;
+}
+bool TScaner::SendSentinel() const { return Kind().SendSentinel; }
+void TScaner::SetSendSentinel(bool on) { Kind().SendSentinel = on; }
+bool TScaner::ParseTracks() const { return Kind().ParseTracks; }
+void TScaner::SetParseTracks(bool on) { Kind().ParseTracks = on; }
+bool TScaner::ConvertFromUTF8() const { return Kind().ConvertFromUTF8; }
+void TScaner::SetConvertFromUTF8(bool on) { Kind().ConvertFromUTF8 = on; }
+QString TScaner::IPAddress() const { return Kind().IPAddress; }
+void TScaner::SetIPAddress(const QString& address) { Kind().IPAddress = address; }
+QString TScaner::TrackStartText(int track) const { return Kind().TrackStartText(track); }
+void TScaner::SetTrackStartText(int track, const QString& text) { Kind().SetTrackStartText(track, text); }
+QString TScaner::TrackStopText(int track) const { return Kind().TrackStopText(track); }
+void TScaner::SetTrackStopText(int track, const QString& text) { Kind().SetTrackStopText(track, text); }
+int TScaner::RTSEnabled() const { return Kind().RTSEnabled(); }
+void TScaner::SetRTSEnabled(int value) { Kind().SetRTSEnabled(value); }
+int TScaner::DTREnabled() const { return Kind().DTREnabled(); }
+void TScaner::SetDTREnabled(int value) { Kind().SetDTREnabled(value); }
+QString TScaner::DeviceUniqueId() const { return Kind().DeviceUniqueId(); }
+void TScaner::SetDeviceUniqueId(const QString& id) { Kind().SetDeviceUniqueId(id); }
+
+QString TScaner::ParamsString() {
+  const std::lock_guard guard(devices_lock_);
+  Kind().CurrentDeviceName = Device().DeviceName();
+  return Kind().ParamsString();
+}
+
+void TScaner::SetParamsString(const QString& text) {
+  const std::lock_guard guard(devices_lock_);
+  TScanerDevice& device = Device();
+  device.SetParamsString(text);
+  const QString name = device.Kind().CurrentDeviceName;
+  if (name.size() > kLongestDeviceName) RaiseInvalidValue();
+  device.SetDeviceName(name);
+}
+
+void TScaner::SetEventNumber(int number) {
+  const TEventRec event = events_.Event(number);
+  const std::lock_guard guard(devices_lock_);
+  if (event.DeviceNumber != 0) devices_.SetCurrentDeviceNumber(event.DeviceNumber);
+  data_event_ = event;
+}
+
+QString TScaner::EventSource() const { return ModelInfo(data_event_.Model).source.toString(); }
+QString TScaner::EventType() const { return ModelInfo(data_event_.Model).message.toString(); }
+
+void TScaner::SetCheckActive(bool on) {
+  if (on) {
+    throw EDriverError(
+        kErrorNotSupported,
+        u"Проверка активности приложения в этой сборке недоступна: нет окна переднего плана"_s);
+  }
+  check_active_ = saved_check_active_ = false;
+  const std::lock_guard guard(devices_lock_);
+  for (int index = 0; index < devices_.Count(); ++index) {
+    TSerialDevice& kind = devices_.Device(index).Kind();
+    if (kind.DoubleDevEnabled && !kind.DeviceEnabled()) {
+      kind.SetDeviceEnabled(true);  // a failure shows only in DeviceEnabled
+    }
+  }
+}
+
+void TScaner::AddDevice() {
+  const std::lock_guard guard(devices_lock_);
+  if (devices_.Count() >= kMostDevices) RaiseDriverError(kErrorCannotAdd);
+  devices_.AddDevice();
+}
+
+void TScaner::DeleteDevice() {
+  const std::lock_guard guard(devices_lock_);
+  if (devices_.Count() <= 1) RaiseDriverError(kErrorCannotDelete);
+  events_.DeleteEventsByDeviceNumber(Device().DeviceNumber());
+  devices_.DeleteDevice();
+}
+
+void TScaner::ClearDevices() {
+  const std::lock_guard guard(devices_lock_);
+  devices_.Clear();
+}
+
+void TScaner::DeleteEvent() { events_.DeleteEvent(data_event_.EventID); }
+
+void TScaner::WritePortData() {
+  const std::lock_guard guard(devices_lock_);
+  Kind().WritePortData(PortData);
+}
+
+void TScaner::TestConnection() {
+  const std::lock_guard guard(devices_lock_);
+  Kind().TestConnection();
+}
+
+void TScaner::LoadParams() {
+  try {
+    for (QStringView path : kSettingsKeys) {
+      const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kCurrentUser, path);
+      if (!key) continue;
+      if (const auto v = key->Bool(u"OldVersion")) OldVersion = *v;
+      if (const auto v = key->Bool(u"CheckActive")) {
+        saved_check_active_ = *v;
+        try {
+          SetCheckActive(*v);
+        } catch (const EDriverError&) {
+        }
+      }
+      if (const auto v = key->Bool(u"EnableDriverLog")) driver_log_enabled_ = *v;
+      if (const auto v = key->Text(u"DriverLogDir")) driver_log_dir_ = *v;
+      if (const auto v = key->Bool(u"ComAutoRecovery")) ComAutoRecovery = *v;
+      if (const auto v = key->Bool(u"ModeRDP")) ModeRDP = *v;
+      return;
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+void TScaner::SaveParams() const {
+  try {
+    UpdateRegistry(RegistryRoot::kCurrentUser, kSettingsKeys[0], [this](RegistryKey& key) {
+      key.SetBool(u"OldVersion", OldVersion);
+      key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+      key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
+      key.SetBool(u"ModeRDP", ModeRDP);
+      key.SetBool(u"EnableDriverLog", driver_log_enabled_);
+      key.SetText(u"DriverLogDir", driver_log_dir_);
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+void TScaner::SaveAllToReg() {
+  try {
+    const std::lock_guard guard(devices_lock_);
+    DeleteRegistryKey(RegistryRoot::kCurrentUser, kSettingsKeys[0]);
+    devices_.SaveToRegistry();
+  } catch (const std::exception&) {
+  }
+  SaveParams();
+}
+
+bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) const {
+  const std::lock_guard guard(devices_lock_);
+  for (int index = 0; index < devices_.Count(); ++index) {
+    const TScanerDevice& device = devices_.Device(index);
+    if (index != without_index && device.Model() == TModel::mScaner &&
+        device.Kind().PortNumber() == port_number)
+      return true;
+  }
+  return false;
+}
+
+bool TScaner::CheckComPortDevices() {
+  const std::lock_guard guard(devices_lock_);
+  if (devices_.Count() == 0) return false;
+  const THardwareDevices present = THardwareDevices::Load();
+  if (present.Count() == 0) return false;
+  for (int index = 0; index < devices_.Count(); ++index) {
+    TScanerDevice& device = devices_.Device(index);
+    if (device.Model() != TModel::mScaner) continue;
+    TSerialDevice& kind = device.Kind();
+    int port = 0;  // its own
+    if (ComAutoRecovery) {
+      const QString here = present.FindHardwareIdForPort(kind.PortNumber());
+      const QString recorded = kind.DeviceUniqueId();
+      if (here.isEmpty() && !recorded.isEmpty()) {
+        const int found = present.FindPortForHardwareId(recorded);
+        if (found <= 0 || FindComDeviceWithPortNumber(found, index)) continue;
+        port = found;
+      }
+    }
+    kind.Reconnect(port);
+  }
+  return true;
+}
+
+}  // namespace tillon::scanners

@@ -1,0 +1,214 @@
+// The scanner core: one object per process that owns the logical devices, the event queue with
+// its delivery thread and the driver-wide settings. The shells (the COM object, the 1C add-in, the
+// settings page) attach through a TScanerLink, and every device property they expose is a property
+// of the core that reads or writes the current logical device.
+//
+// The shells call on their own thread; device threads only queue events; the delivery thread
+// calls the first link's OnDataEvent. The device list is guarded, since the re-binding of COM
+// ports after a USB arrival runs on the key-control thread.
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "devices/scanners/core/events.h"
+#include "devices/scanners/core/key_control.h"
+#include "devices/scanners/core/scanner_devices.h"
+
+namespace tillon::scanners {
+
+class TScaner;
+
+// One shell's attachment. The shell owns it and sets OnDataEvent, which runs on the delivery thread.
+class TScanerLink {
+ public:
+  TScanerLink() = default;
+  ~TScanerLink();
+  TScanerLink(const TScanerLink&) = delete;
+  TScanerLink& operator=(const TScanerLink&) = delete;
+
+  TScaner* ScanerObj() const { return scaner_; }
+  // Detaches from the old core and joins the end of the new one's links; the same core does nothing.
+  void SetScanerObj(TScaner* scaner);
+
+  TScanerDataEvent OnDataEvent;
+
+ private:
+  friend class TScaner;
+  TScaner* scaner_ = nullptr;
+};
+
+class TScaner {
+ public:
+  // Loads the devices and the driver-wide settings and starts delivery.
+  TScaner();
+  // Detaches the links, saves everything and joins every thread the core started.
+  ~TScaner();
+  TScaner(const TScaner&) = delete;
+  TScaner& operator=(const TScaner&) = delete;
+
+  bool OldVersion = true;
+  bool PropertyPageEnabled = true;
+
+  TScanerDevice& Device() const;
+  TScanerDevices& ScanerDevices() { return devices_; }
+
+  int DeviceCount() const;
+  int CurrentDeviceIndex() const;
+  void SetCurrentDeviceIndex(int index);
+  int CurrentDeviceNumber() const;
+  void SetCurrentDeviceNumber(int number);
+  QString CurrentDeviceName() const;
+  void SetCurrentDeviceName(const QString& name);
+  QString DeviceDescription() const;
+
+  int Model() const;
+  void SetModel(int code);
+  int PortNumber() const;
+  void SetPortNumber(int number);
+  int BaudRate() const;
+  void SetBaudRate(int code);
+  int Parity() const;
+  void SetParity(int code);
+  int DataBits() const;
+  void SetDataBits(int code);
+  int StopBits() const;
+  void SetStopBits(int code);
+  int StopFlag() const;
+  void SetStopFlag(int code);
+  int StartFlag() const;
+  void SetStartFlag(int code);
+  int TrackCount() const;
+  void SetTrackCount(int count);
+  QString StopFlagText() const;
+  void SetStopFlagText(const QString& text);
+  QString StartFlagText() const;
+  void SetStartFlagText(const QString& text);
+  bool DeviceEnabled() const;
+  void SetDeviceEnabled(bool enabled);
+  bool ExclusiveAccess() const;
+  void SetExclusiveAccess(bool on);
+  int ValidTime() const;
+  void SetValidTime(int ms);
+  int TimeDU() const;
+  void SetTimeDU(int ms);
+  int TimeDC() const;
+  void SetTimeDC(int ms);
+  int TimeDelta() const;
+  void SetTimeDelta(int ms);
+  int MinBarcodeLength() const;
+  void SetMinBarcodeLength(int length);
+  bool ReadTrack(int track) const;
+  void SetReadTrack(int track, bool on);
+  bool SendSentinel() const;
+  void SetSendSentinel(bool on);
+  bool ParseTracks() const;
+  void SetParseTracks(bool on);
+  bool ConvertFromUTF8() const;
+  void SetConvertFromUTF8(bool on);
+  QString IPAddress() const;
+  void SetIPAddress(const QString& address);
+  QString TrackStartText(int track) const;
+  void SetTrackStartText(int track, const QString& text);
+  QString TrackStopText(int track) const;
+  void SetTrackStopText(int track, const QString& text);
+  int RTSEnabled() const;
+  void SetRTSEnabled(int value);
+  int DTREnabled() const;
+  void SetDTREnabled(int value);
+  QString DeviceUniqueId() const;
+  void SetDeviceUniqueId(const QString& id);
+
+  // Every setting of the current device; writing may change its model and renames the device.
+  QString ParamsString();
+  void SetParamsString(const QString& text);
+
+  int LockDevices = 0;
+  QString PortData;
+  TScanerMode ScanerMode = 0;
+  bool ModeRDP = false;
+  std::atomic<bool> ComAutoRecovery = false;
+
+  int DataCount() const { return events_.Count(); }
+  bool DataEventEnabled() const { return manager_->Enabled(); }
+  void SetDataEventEnabled(bool on) { manager_->SetEnabled(on); }
+  bool AutoDisable() const { return manager_->AutoDisable(); }
+  void SetAutoDisable(bool on) { manager_->SetAutoDisable(on); }
+
+  // The selected event: writing selects a queued one (-6 when none has the number) and makes its
+  // device current (-9 when that device is gone), unless it belongs to none. It stays queued.
+  int EventNumber() const { return data_event_.EventID; }
+  void SetEventNumber(int number);
+  const TEventRec& DataEvent() const { return data_event_; }
+  QString ScanData() const { return data_event_.ScanData; }
+  QString Track1() const { return data_event_.Track1; }
+  QString Track2() const { return data_event_.Track2; }
+  QString Track3() const { return data_event_.Track3; }
+  QString EventSource() const;
+  QString EventType() const;
+  QString EventData() const { return data_event_.ScanData; }
+
+  // The check-active mode closes the ports while another program has the foreground. This build
+  // has no foreground window to watch: switching it on is refused; switching it off opens every
+  // device meant to be open that is not.
+  bool CheckActive() const { return check_active_; }
+  void SetCheckActive(bool on);
+
+  QString Version() const { return kCoreVersion.toString(); }
+
+  // -7 at 99 devices.
+  void AddDevice();
+  // -8 for the only device; the device's queued events go with it.
+  void DeleteDevice();
+  void ClearDevices();
+  // The selected event; -6 when it is no longer queued.
+  void DeleteEvent();
+  void ClearOutput() { events_.Clear(); }
+  bool IsEventNumberValid() const { return events_.Contains(data_event_.EventID); }
+  void WritePortData();
+  void TestConnection();
+
+  // Queues a copy, wakes delivery and returns its number. Any thread.
+  int DeviceDataEvent2(const TEventRec& event);
+  void DeviceDataEvent(const TEventRec& event) { DeviceDataEvent2(event); }
+
+  void SaveAllToReg();
+
+  // The COM port re-binding: each serial barcode scanner is reconnected, on the port where its
+  // hardware id now is when ComAutoRecovery allows and its own port is empty. False when there is
+  // no device or no port with a hardware id.
+  bool CheckComPortDevices();
+  // Whether a serial barcode scanner other than the one at `without_index` uses the port.
+  bool FindComDeviceWithPortNumber(int port_number, int without_index) const;
+  // What an arrival of a USB device calls: the re-binding follows once arrivals have settled.
+  void UsbArrival() { key_control_->UpdateDeviceEnabledReconnectComPort(); }
+  bool UsbArrivalPending() { return key_control_->ArrivalPending(); }
+
+ private:
+  friend class TScanerLink;
+  void Attach(TScanerLink& link);
+  void Detach(TScanerLink& link);
+  void ScanerDataEvent(const TEventRec& event);
+  void LoadParams();
+  void SaveParams() const;
+  TSerialDevice& Kind() const { return Device().Kind(); }
+
+  mutable std::recursive_mutex devices_lock_;  // the device list and the selected event
+  std::recursive_mutex links_lock_;            // held through a delivery, so a link never goes during one
+  std::vector<TScanerLink*> links_;
+  TScanerEvents events_;
+  TScanerDevices devices_;
+  TEventRec data_event_;
+  bool check_active_ = false;
+  bool saved_check_active_ = false;  // as the settings hold it, kept though this build refuses it
+  // The keyboard-hook driver's log switch and folder, kept for it across saves.
+  bool driver_log_enabled_ = false;
+  QString driver_log_dir_;
+  std::unique_ptr<TEventManager> manager_;
+  std::unique_ptr<TThKvKeyControl> key_control_;
+};
+
+}  // namespace tillon::scanners

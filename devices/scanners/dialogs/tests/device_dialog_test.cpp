@@ -1,0 +1,210 @@
+#include <QApplication>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <thread>
+
+#include "devices/scanners/core/dialogs.h"
+#include "devices/scanners/core/port_search.h"
+#include "devices/scanners/core/scaner.h"
+#include "platform/automation/member_table.h"
+#include "platform/io/serial_port.h"
+#include "platform/storage/files.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/serial_scanner.h"
+
+namespace tillon::scanners {
+namespace {
+
+// The search opens COM1 to COM32: all but the stands' are unplugged, so that it leaves the
+// machine's own ports alone.
+void UnplugOtherPorts(std::initializer_list<int> keep) {
+  MakeFolders(QFileInfo(SerialPortLinkPath(1)).path());
+  for (int number = 1; number <= TPortList::kPorts; ++number) {
+    if (std::find(keep.begin(), keep.end(), number) == keep.end())
+      QFile::link(TestPath(u"unplugged"_s), SerialPortLinkPath(number));
+  }
+}
+
+// The members of the driver's automation interface that the dialog uses, over a core, with the
+// result of each call in ResultCode as the driver sets it.
+class Driver : public Automated<Driver> {
+ public:
+  static const MemberTable<Driver>& Members() {
+    using Row = Member<Driver>;
+    static const MemberTable<Driver> table{
+        Row::ReadOnly(1, u"ResultCode", u"ResultCode", &Driver::result_code_),
+        Row::ReadOnly(2, u"ResultDescription", u"ResultDescription", &Driver::result_text_),
+        Row::Property(
+            3, u"CurrentDeviceIndex", u"CurrentDeviceIndex",
+            [](Driver& self) { return self.core_.CurrentDeviceIndex(); },
+            [](Driver& self, int index) { self.Guarded([&] { self.core_.SetCurrentDeviceIndex(index); }); }),
+        Row::Property(
+            4, u"CurrentDeviceNumber", u"CurrentDeviceNumber",
+            [](Driver& self) { return self.core_.CurrentDeviceNumber(); },
+            [](Driver& self, int number) {
+              self.Guarded([&] { self.core_.SetCurrentDeviceNumber(number); });
+            }),
+        Row::Property(
+            5, u"CurrentDeviceName", u"CurrentDeviceName",
+            [](Driver& self) { return self.core_.CurrentDeviceName(); },
+            [](Driver& self, const QString& name) {
+              self.Guarded([&] { self.core_.SetCurrentDeviceName(name); });
+            }),
+        Row::ReadOnly(6, u"DeviceCount", u"DeviceCount",
+                      [](Driver& self) { return self.core_.DeviceCount(); }),
+        Row::Method(7, u"AddDevice", u"AddDevice",
+                    [](Driver& self) { self.Guarded([&] { self.core_.AddDevice(); }); }),
+        Row::Method(8, u"DeleteDevice", u"DeleteDevice",
+                    [](Driver& self) { self.Guarded([&] { self.core_.DeleteDevice(); }); }),
+        Row::Property(
+            9, u"DeviceEnabled", u"DeviceEnabled", [](Driver& self) { return self.core_.DeviceEnabled(); },
+            [](Driver& self, bool on) { self.Guarded([&] { self.core_.SetDeviceEnabled(on); }); }),
+        Row::Property(
+            10, u"BaudRate", u"BaudRate", [](Driver& self) { return self.core_.BaudRate(); },
+            [](Driver& self, int code) { self.Guarded([&] { self.core_.SetBaudRate(code); }); }),
+        Row::Property(
+            11, u"DataBits", u"DataBits", [](Driver& self) { return self.core_.DataBits(); },
+            [](Driver& self, int code) { self.Guarded([&] { self.core_.SetDataBits(code); }); }),
+        Row::Property(
+            12, u"Parity", u"Parity", [](Driver& self) { return self.core_.Parity(); },
+            [](Driver& self, int code) { self.Guarded([&] { self.core_.SetParity(code); }); }),
+        Row::ReadOnly(13, u"StartFlagText", u"StartFlagText",
+                      [](Driver& self) { return self.core_.StartFlagText(); }),
+        Row::ReadOnly(14, u"StopFlagText", u"StopFlagText",
+                      [](Driver& self) { return self.core_.StopFlagText(); }),
+        Row::ReadOnly(15, u"TimeDelta", u"TimeDelta", [](Driver& self) { return self.core_.TimeDelta(); }),
+        Row::ReadOnly(16, u"TimeDU", u"TimeDU", [](Driver& self) { return self.core_.TimeDU(); }),
+    };
+    return table;
+  }
+
+  TScaner& Core() { return core_; }
+
+ private:
+  void Guarded(const std::function<void()>& action) {
+    result_code_ = 0;
+    result_text_ = u"Ошибок нет"_s;
+    try {
+      action();
+    } catch (const EDriverError& error) {
+      result_code_ = error.ErrorCode();
+      result_text_ = error.Message();
+    }
+  }
+
+  TScaner core_;
+  int result_code_ = 0;
+  QString result_text_ = u"Ошибок нет"_s;
+};
+
+QStringList Items(ui::Window& form) {
+  QStringList items;
+  auto& list = form.Find<QListWidget>(u"lbDevices");
+  for (int row = 0; row < list.count(); ++row) items << list.item(row)->text();
+  return items;
+}
+
+TEST(ScannerDeviceDialog, AddsRenamesSelectsAndRefusesToDeleteTheLast) {
+  const auto driver = std::make_shared<Driver>();
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Драйвер сканера");
+    EXPECT_THAT(Items(form), testing::ElementsAre(u"№  1 Без названия"));
+    form.Press(u"Удалить");  // the only device: the driver's refusal is shown, the list stays
+    EXPECT_THAT(Items(form), testing::ElementsAre(u"№  1 Без названия"));
+    form.Press(u"Добавить");
+    form.Type(u"edtDeviceName", u"Касса 2");
+    EXPECT_THAT(Items(form), testing::ElementsAre(u"№  1 Без названия", u"№  2 Касса 2"));
+    form.Screenshot(u"scanner-device-list");
+    form.Press(u"Закрыть");
+  });
+  user.ExpectMessage(u"Невозможно удалить устройство");
+  EXPECT_TRUE(ShowDeviceDialog(Variant(driver)));
+  EXPECT_EQ(driver->Core().DeviceCount(), 2);
+  EXPECT_EQ(driver->Core().CurrentDeviceNumber(), 2);
+  EXPECT_EQ(driver->Core().CurrentDeviceName(), u"Касса 2");
+
+  // A click alone makes that device the driver's current one, and counts as a change.
+  user.Expect([](ui::Window& form) {
+    auto& list = form.Find<QListWidget>(u"lbDevices");
+    list.setCurrentRow(0);
+    Q_EMIT list.itemClicked(list.item(0));
+    EXPECT_EQ(form.Text(u"edtDeviceName"), u"Без названия");
+    form.Press(u"Закрыть");
+  });
+  EXPECT_TRUE(ShowDeviceDialog(Variant(driver)));
+  EXPECT_EQ(driver->Core().CurrentDeviceNumber(), 1);
+}
+
+TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"О драйвере");
+    EXPECT_THAT(form.Widget().findChild<QListWidget*>()->item(1)->text(), u"Логгирование:  /tmp/ScanerDrv");
+    form.Screenshot(u"scanner-about");
+    form.Press(u"OK");
+  });
+  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s}, u"/tmp/ScanerDrv"_s);
+}
+
+// Lets the window take what its ports received, until `condition` holds.
+bool AwaitShown(const std::function<bool()>& condition) {
+  for (int pass = 0; pass < 1000 && !condition(); ++pass) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) {
+  SerialScannerStand scanner(5, {}, 19200);
+  UnplugOtherPorts({5});
+  const auto driver = std::make_shared<Driver>();
+  TScaner& core = driver->Core();
+  core.SetPortNumber(5);
+  core.SetDeviceEnabled(true);
+  ASSERT_TRUE(core.DeviceEnabled());
+
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Поиск оборудования");
+    auto& rows = form.Find<QTreeWidget>(u"lvPorts");
+    QTreeWidgetItem* com5 = nullptr;
+    for (int index = 0; index < rows.topLevelItemCount(); ++index) {
+      if (rows.topLevelItem(index)->text(0) == u"COM5") com5 = rows.topLevelItem(index);
+    }
+    ASSERT_NE(com5, nullptr);  // free, since the device let it go
+    form.Choose(u"cbBaudRate", u"19200");
+    scanner.Swipe("B41^X", {});
+    EXPECT_TRUE(AwaitShown([&] { return form.Text(u"edtData").endsWith(u"#$0d"); })) << form.Text(u"edtData");
+    EXPECT_EQ(form.Text(u"edtData"), u"%B41^X?#$0d");
+    EXPECT_EQ(form.Text(u"edtStartFlagText"), u"#$25");
+    EXPECT_EQ(form.Text(u"edtStopFlagText"), u"#$3F#$0D");
+    form.Screenshot(u"scanner-find");
+    form.Press(u"OK");
+  });
+  const std::optional<FindResult> found = ShowFindDialog(Variant(driver), 1);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->start_flag_text, u"#$25");
+  EXPECT_EQ(found->stop_flag_text, u"#$3F#$0D");
+  EXPECT_EQ(found->time_du, u"-1");
+  EXPECT_EQ(found->time_dc, u"-1");
+  EXPECT_EQ(core.BaudRate(), 10);  // the chosen speed went to the device
+  EXPECT_TRUE(core.DeviceEnabled());
+
+  // A flag that decodes to nothing keeps the window open; cancel changes nothing.
+  user.Expect([&](ui::Window& form) {
+    form.Type(u"edtStartFlagText", u"x");
+    form.Choose(u"cbBaudRate", u"9600");
+    form.Press(u"OK");
+    form.Press(u"Отмена");
+  });
+  user.ExpectMessage(u"Некорректно указано значение старт-флага");
+  EXPECT_FALSE(ShowFindDialog(Variant(driver), 1));
+  EXPECT_EQ(core.BaudRate(), 10);
+  EXPECT_TRUE(core.DeviceEnabled());
+}
+
+}  // namespace
+}  // namespace tillon::scanners
