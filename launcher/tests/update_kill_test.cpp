@@ -113,7 +113,9 @@ TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
   std::mt19937 random(seed);
   std::map<QString, int> outcomes;
   int restores_cut = 0;
-  for (int kill = 0; kill < kKills; ++kill) {
+  // A loaded machine may kill every step before its script begins: it goes on, up to four times as
+  // long, until a kill has fallen inside one.
+  for (int kill = 0; kill < kKills || (restores_cut == 0 && kill < 4 * kKills); ++kill) {
     MakeOldInstall();
     const QByteArrayList lines = RunUntilKilled("UpdateStep", random, std::chrono::milliseconds(150));
     const bool done = !lines.isEmpty() && lines.last() == "done";
