@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "cashier/compiled/egais_second/egais_second.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "cashier/frame/component.h"
@@ -16,7 +17,8 @@ namespace tillon::tallix {
 namespace {
 
 // The main parts of the compiled modules, in the order they run; each module adds its own here.
-constexpr std::array<void (*)(), 1> kMainParts{&cashier::checkoperation_goods_initglobalvar};
+constexpr std::array<void (*)(), 2> kMainParts{&cashier::checkoperation_goods_initglobalvar,
+                                               &cashier::egaisfunctions_initglobalvar};
 
 }  // namespace
 
