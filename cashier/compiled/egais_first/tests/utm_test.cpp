@@ -1,6 +1,7 @@
 // Link files, documents by link, removal and uploads against the UTM stand, through the
 // configuration's logic module.
 #include "cashier/compiled/egais_first/tests/fixture.h"
+#include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::cashier {
 namespace {
@@ -264,9 +265,12 @@ TEST_F(EgaisDataTransfer, ADocumentWhoseWriterIsNotBuiltRaises) {
   const Value document = NewObject(u"структура");
   document.Call(u"вставить", u"Номер"_s, u"АБ-12/3"_s);
   document.Call(u"вставить", u"Дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9));
+  document.Call(u"вставить", u"ТипДокумента"_s, 17);
+  document.Call(u"вставить", u"FSRAR_ID"_s, u"030000000001"_s);
+  egaisfunctions_initglobalvar();
   parameters.Get(u"СтруктураПараметрыЗапроса").Call(u"вставить", u"ДокументСсылка"_s, document);
   EXPECT_THAT(RaisedText([&] { передатьданные_в_егаис_вар(parameters); }).toStdString(),
-              HasSubstr("егс_сформироватьфайлдокументаегаис_вар is not available in this build"));
+              HasSubstr("егс_сформироватьперемещение_вар is not available in this build"));
 }
 
 }  // namespace
