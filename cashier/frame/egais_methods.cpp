@@ -2,6 +2,7 @@
 
 #include "cashier/compiled/egais_first/cheque.h"
 #include "cashier/compiled/egais_first/egais.h"
+#include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::tallix {
 
@@ -97,6 +98,18 @@ void EgaisCancelChequeMethod(ArrayForm& call) {
 
 void EgaisDataTransferMethod(ArrayForm& call) {
   call.Result() = cashier::передатьданные_в_егаис_вар(call.Value(0));
+}
+
+void EgaisProductQueryMethod(ArrayForm& call) {
+  call.Result() = cashier::отправитьзапросегаис_товарпокодуегаис_v2_вар(call.Value(0), call.Value(1));
+}
+
+void EgaisProductReferenceMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправочникаалкогольнойпродукции_v2_вар(call.Text(0));
+}
+
+void EgaisLinksByReplyIdMethod(ArrayForm& call) {
+  call.Result() = cashier::обработатьфайлссылок_с_утм_и_получитьссылкипоид_вар(call.Text(0), call.Text(1));
 }
 
 }  // namespace tillon::tallix

@@ -26,5 +26,8 @@ void EgaisActMethod(ArrayForm& call);
 void EgaisSendChequeMethod(ArrayForm& call);
 void EgaisCancelChequeMethod(ArrayForm& call);
 void EgaisDataTransferMethod(ArrayForm& call);
+void EgaisProductQueryMethod(ArrayForm& call);
+void EgaisProductReferenceMethod(ArrayForm& call);
+void EgaisLinksByReplyIdMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix
