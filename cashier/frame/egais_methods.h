@@ -29,5 +29,6 @@ void EgaisDataTransferMethod(ArrayForm& call);
 void EgaisProductQueryMethod(ArrayForm& call);
 void EgaisProductReferenceMethod(ArrayForm& call);
 void EgaisLinksByReplyIdMethod(ArrayForm& call);
+void EgaisStampReplyMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

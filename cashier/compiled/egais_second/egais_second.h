@@ -52,6 +52,9 @@ QString егс_преобразоватькодтипамарки_стр(int32_t
 Value разобратьфайлсправочникаалкогольнойпродукции_v2_вар(const QString& file_name);
 Value егс_получитьструктуруинформацииономенклатурепоузлу_productinforeply_v2_вар(const Value& row);
 
+// EGAIS's reply to the excise-stamp query; a TYPE that is no integer raises.
+Value разобратьфайлакцизныхмарок_вар(const QString& file_name);
+
 // Registered methods on the UTM: a product query by its EGAIS code (ИдЗапроса added to the
 // sending result), and the links of one reply identifier in a link file.
 Value отправитьзапросегаис_товарпокодуегаис_v2_вар(const Value& settings, const Value& code);

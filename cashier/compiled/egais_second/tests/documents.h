@@ -2,6 +2,7 @@
 // structures and value tables, organisations and products as catalogue items.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "cashier/compiled/egais_first/tests/fixture.h"
@@ -65,6 +66,68 @@ class EgaisDocuments : public EgaisTest {
                  {u"производительегаис"_s, producer},
                  {u"импортерегаис"_s, Item({}, true)}});
   }
+  Value Producer() { return Organisation(u"UL"_s, u"010000000100"_s, u"Завод"_s); }
+  Value Rows(const Value& certificate_b) {
+    const Value marks = NewObject(u"массив");
+    marks.Call(u"добавить", u" MARK-1 "_s);
+    marks.Call(u"добавить", u"MARK-2"_s);
+    return Table({u"номерстроки"_s, u"количествопоегаис"_s, u"ценазаединицутовара"_s, u"номенклатураегаис"_s,
+                  u"идентификаторпозицииегаис"_s, u"раздела"_s, u"разделб"_s, u"акцизныемарки"_s},
+                 {{1, 6, Currency::FromDouble(250.5), Product(Producer()), u" 1 "_s, u" FA-1 "_s,
+                   certificate_b, marks},
+                  {2, 0, 900, Product(Producer()), u"2"_s, u"FA-2"_s, certificate_b, NewObject(u"массив")}});
+  }
+  Value Waybill(const QString& version, const Value& certificate_b = u" FB-1 "_s) {
+    const Value basis = Structure({{u"дата"_s, DateTime::Make(2024, 3, 4)}});
+    return Structure({{u"номер"_s, u" ВЗ-7 "_s},
+                      {u"дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9)},
+                      {u"типдокумента"_s, 22},
+                      {u"версияформатаобмена"_s, version},
+                      {u"fsrar_id"_s, u"030000000001"_s},
+                      {u"идентификаторнакладной"_s, u" WB-9 "_s},
+                      {u"документоснование"_s, basis},
+                      {u"типпродукциипоупаковке"_s, u" UnPacked"_s},
+                      {u"транспортныйраздел_типперевозки"_s, u" 410"_s},
+                      {u"транспортныйраздел_названиекомпанииперевозчика"_s, u" Перевозчик "_s},
+                      {u"транспортныйраздел_автомобиль"_s, u"А123ВС"_s},
+                      {u"транспортныйраздел_прицеп"_s, u""_s},
+                      {u"транспортныйраздел_заказчик"_s, u""_s},
+                      {u"транспортныйраздел_водитель"_s, u"Иванов"_s},
+                      {u"транспортныйраздел_местопогрузки"_s, u""_s},
+                      {u"транспортныйраздел_месторазгрузки"_s, u""_s},
+                      {u"транспортныйраздел_перенаправление"_s, u""_s},
+                      {u"транспортныйраздел_экспедитор"_s, u""_s},
+                      {u"правособственностиизменяется"_s, true},
+                      {u"грузоотправитель"_s, Organisation(u"UL"_s, u"030000000001"_s, u"Магазин"_s)},
+                      {u"грузополучатель"_s, Organisation(u"UL"_s, u"010000000435"_s, u"Поставщик"_s)},
+                      {u"утм"_s, Organisation(u"UL"_s, u"030000000001"_s, u"Магазин"_s)},
+                      {u"контрагентегаис"_s, Organisation(u"FL"_s, u"010000000435"_s, u"Поставщик"_s)},
+                      {u"товары"_s, Rows(certificate_b)}});
+  }
+  Value WriteOff(bool shop, const QString& reason) {
+    const Value goods =
+        Table({u"количество"_s, u"номерстроки"_s, u"идентификаторпозициивнутринакладной"_s,
+               u"номенклатураегаис"_s, u"цена"_s, u"разделбрегистрационныйномер"_s},
+              {{2, 1, u"1"_s, Product(Producer()), Currency::FromDouble(100.255), u" FB-1 "_s},
+               {0, 2, u"2"_s, Product(Producer()), 10, u"FB-2"_s},
+               {1, 3, u"3"_s, Product(Producer()), 0, u"FB-3"_s}});
+    const Value marks =
+        Table({u"ИдентификаторПозицииВнутриНакладной"_s, u"акцизнаямарка"_s},
+              {{u"1"_s, u" M-1 "_s}, {u"3"_s, u"  "_s}, {u"1"_s, u"M-2"_s}, {u"2"_s, u"M-OTHER"_s}});
+    return Structure({{u"номер"_s, u" СП-1 "_s},
+                      {u"дата"_s, DateTime::Make(2024, 3, 5)},
+                      {u"типдокумента"_s, 15},
+                      {u"торговыйзалегаис"_s, shop},
+                      {u"fsrar_id"_s, u"030000000001"_s},
+                      {u"идентификаторнакладной"_s, u""_s},
+                      {u"основаниесписания"_s, reason},
+                      {u"товарыегаис"_s, goods},
+                      {u"акцизныемарки"_s, marks}});
+  }
+  Value File(const Value& document, const QString& folder = Exchange()) {
+    return егс_сформироватьфайлдокументаегаис_вар(document, u" doc.xml "_s, folder, u"BOUNDARY"_s, {});
+  }
+
   // A writer's body, written where ns:Document would stand.
   static QString Body(const std::function<Value(const Value&)>& write, Value* result = nullptr) {
     const Value writer = NewObject(u"записьxml");

@@ -14,72 +14,7 @@ constexpr char16_t kProducerNode[] =
     u"<oref:address><oref:Country>643</oref:Country><oref:RegionCode>77</oref:RegionCode>"
     u"<oref:description>Москва</oref:description></oref:address></oref:UL>";
 
-class EgaisOutgoing : public EgaisDocuments {
- protected:
-  Value Producer() { return Organisation(u"UL"_s, u"010000000100"_s, u"Завод"_s); }
-  Value Rows(const Value& certificate_b) {
-    const Value marks = NewObject(u"массив");
-    marks.Call(u"добавить", u" MARK-1 "_s);
-    marks.Call(u"добавить", u"MARK-2"_s);
-    return Table({u"номерстроки"_s, u"количествопоегаис"_s, u"ценазаединицутовара"_s, u"номенклатураегаис"_s,
-                  u"идентификаторпозицииегаис"_s, u"раздела"_s, u"разделб"_s, u"акцизныемарки"_s},
-                 {{1, 6, Currency::FromDouble(250.5), Product(Producer()), u" 1 "_s, u" FA-1 "_s,
-                   certificate_b, marks},
-                  {2, 0, 900, Product(Producer()), u"2"_s, u"FA-2"_s, certificate_b, NewObject(u"массив")}});
-  }
-  Value Waybill(const QString& version, const Value& certificate_b = u" FB-1 "_s) {
-    const Value basis = Structure({{u"дата"_s, DateTime::Make(2024, 3, 4)}});
-    return Structure({{u"номер"_s, u" ВЗ-7 "_s},
-                      {u"дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9)},
-                      {u"типдокумента"_s, 22},
-                      {u"версияформатаобмена"_s, version},
-                      {u"fsrar_id"_s, u"030000000001"_s},
-                      {u"идентификаторнакладной"_s, u" WB-9 "_s},
-                      {u"документоснование"_s, basis},
-                      {u"типпродукциипоупаковке"_s, u" UnPacked"_s},
-                      {u"транспортныйраздел_типперевозки"_s, u" 410"_s},
-                      {u"транспортныйраздел_названиекомпанииперевозчика"_s, u" Перевозчик "_s},
-                      {u"транспортныйраздел_автомобиль"_s, u"А123ВС"_s},
-                      {u"транспортныйраздел_прицеп"_s, u""_s},
-                      {u"транспортныйраздел_заказчик"_s, u""_s},
-                      {u"транспортныйраздел_водитель"_s, u"Иванов"_s},
-                      {u"транспортныйраздел_местопогрузки"_s, u""_s},
-                      {u"транспортныйраздел_месторазгрузки"_s, u""_s},
-                      {u"транспортныйраздел_перенаправление"_s, u""_s},
-                      {u"транспортныйраздел_экспедитор"_s, u""_s},
-                      {u"правособственностиизменяется"_s, true},
-                      {u"грузоотправитель"_s, Organisation(u"UL"_s, u"030000000001"_s, u"Магазин"_s)},
-                      {u"грузополучатель"_s, Organisation(u"UL"_s, u"010000000435"_s, u"Поставщик"_s)},
-                      {u"утм"_s, Organisation(u"UL"_s, u"030000000001"_s, u"Магазин"_s)},
-                      {u"контрагентегаис"_s, Organisation(u"FL"_s, u"010000000435"_s, u"Поставщик"_s)},
-                      {u"товары"_s, Rows(certificate_b)}});
-  }
-  Value WriteOff(bool shop, const QString& reason) {
-    const Value goods =
-        Table({u"количество"_s, u"номерстроки"_s, u"идентификаторпозициивнутринакладной"_s,
-               u"номенклатураегаис"_s, u"цена"_s, u"разделбрегистрационныйномер"_s},
-              {{2, 1, u"1"_s, Product(Producer()), Currency::FromDouble(100.255), u" FB-1 "_s},
-               {0, 2, u"2"_s, Product(Producer()), 10, u"FB-2"_s},
-               {1, 3, u"3"_s, Product(Producer()), 0, u"FB-3"_s}});
-    const Value marks =
-        Table({u"ИдентификаторПозицииВнутриНакладной"_s, u"акцизнаямарка"_s},
-              {{u"1"_s, u" M-1 "_s}, {u"3"_s, u"  "_s}, {u"1"_s, u"M-2"_s}, {u"2"_s, u"M-OTHER"_s}});
-    return Structure({{u"номер"_s, u" СП-1 "_s},
-                      {u"дата"_s, DateTime::Make(2024, 3, 5)},
-                      {u"типдокумента"_s, 15},
-                      {u"торговыйзалегаис"_s, shop},
-                      {u"fsrar_id"_s, u"030000000001"_s},
-                      {u"идентификаторнакладной"_s, u""_s},
-                      {u"основаниесписания"_s, reason},
-                      {u"товарыегаис"_s, goods},
-                      {u"акцизныемарки"_s, marks}});
-  }
-  Value File(const Value& document, const QString& folder = Exchange()) {
-    return егс_сформироватьфайлдокументаегаис_вар(document, u" doc.xml "_s, folder, u"BOUNDARY"_s, {});
-  }
-};
-
-TEST_F(EgaisOutgoing, TheProductNodeWritesItsProducer) {
+TEST_F(EgaisDocuments, TheProductNodeWritesItsProducer) {
   const QString node = Body([&](const Value& writer) {
     return егс_записатьноменклатуруегаиспоузлу_productinfo_v2_вар(Product(Producer()), writer);
   });
@@ -110,7 +45,7 @@ TEST_F(EgaisOutgoing, TheProductNodeWritesItsProducer) {
             u"у номенклатуры ЕГАИС \"Водка \"Тест\" 0,5\" не указан производитель ЕГАИС/импортер ЕГАИС");
 }
 
-TEST_F(EgaisOutgoing, TheOrganisationNodeFollowsItsKind) {
+TEST_F(EgaisDocuments, TheOrganisationNodeFollowsItsKind) {
   const struct {
     QString kind, country, region, inn;
     QString node;  // empty: the call fails with `text`
@@ -167,7 +102,7 @@ TEST_F(EgaisOutgoing, TheOrganisationNodeFollowsItsKind) {
   }
 }
 
-TEST_F(EgaisOutgoing, AVersion4WaybillFileHoldsTransportMarksAndCertificates) {
+TEST_F(EgaisDocuments, AVersion4WaybillFileHoldsTransportMarksAndCertificates) {
   const Value certificate = Structure({{u"регистрационныйномер"_s, u" FB-0004 "_s}});
   const Value document = Waybill(u"waybill_V4"_s, certificate);
   document.Set(u"транспортныйраздел_типперевозки", u" 410"_s);
@@ -208,7 +143,7 @@ TEST_F(EgaisOutgoing, AVersion4WaybillFileHoldsTransportMarksAndCertificates) {
   EXPECT_THAT(bytes.toStdString(), HasSubstr("</ns:Documents>\r\n--BOUNDARY--\r\n"));
 }
 
-TEST_F(EgaisOutgoing, TheVersionTextChoosesTheWaybillLayout) {
+TEST_F(EgaisDocuments, TheVersionTextChoosesTheWaybillLayout) {
   const struct {
     QString version;
     QString root, namespace_path, before, after;
@@ -242,7 +177,7 @@ TEST_F(EgaisOutgoing, TheVersionTextChoosesTheWaybillLayout) {
   EXPECT_THAT(v1, Not(HasSubstr("pref:Importer")));
 }
 
-TEST_F(EgaisOutgoing, TheDocumentFileRefusesBeforeItWritesAnything) {
+TEST_F(EgaisDocuments, TheDocumentFileRefusesBeforeItWritesAnything) {
   const Value unknown = Waybill(u"V2"_s);
   unknown.Set(u"типдокумента", 18);
   unknown.Set(u"fsrar_id", u" "_s);
@@ -270,7 +205,7 @@ TEST_F(EgaisOutgoing, TheDocumentFileRefusesBeforeItWritesAnything) {
   EXPECT_EQ(Text(first), u"У товара ЕГАИС <Водка> не указан код продукции по базе ЕГАИС");
 }
 
-TEST_F(EgaisOutgoing, WriteOffActsOfTheShopAndByCertificate) {
+TEST_F(EgaisDocuments, WriteOffActsOfTheShopAndByCertificate) {
   const Value shop = File(WriteOff(true, u"Реализация"_s));
   ASSERT_TRUE(Done(shop)) << Text(shop);
   const std::string act = shop.Get(u"ТекстФайла").ToText().toStdString();
@@ -306,7 +241,7 @@ TEST_F(EgaisOutgoing, WriteOffActsOfTheShopAndByCertificate) {
   EXPECT_THAT(lower, Not(HasSubstr("SumSale")));
 }
 
-TEST_F(EgaisOutgoing, TheStampQueryAndTheCertificateQuery) {
+TEST_F(EgaisDocuments, TheStampQueryAndTheCertificateQuery) {
   const Value marks = Table({u"номерстроки"_s, u"кодтипамарки"_s, u"серия"_s, u"номер"_s},
                             {{1, 5, u"100"_s, u"000000001"_s}, {2, 1234, u" 101"_s, u"2"_s}});
   const Value parameters = Structure({{u"датадокумента"_s, DateTime::Make(2024, 3, 5, 10, 7, 9)},
