@@ -1,6 +1,7 @@
 // One outgoing EGAIS document as the file posted to the UTM: the envelope, the namespaces and the
 // body writer of the document's kind, inside the upload body.
 #include <functional>
+#include <vector>
 
 #include "cashier/compiled/egais_first/outgoing.h"
 #include "cashier/compiled/egais_second/egais_second.h"
@@ -11,15 +12,6 @@ namespace tillon::cashier {
 namespace {
 
 using Body = std::function<Value(const Value& writer, const Value& document)>;
-
-[[noreturn]] void NotAvailable(QStringView procedure) {
-  throw Error(u"The procedure " + procedure.toString() + u" is not available in this build");
-}
-
-// The writers of the acts, transfers and repeal requests, which this build does not have yet.
-Body Unbuilt(QStringView procedure) {
-  return [procedure](const Value&, const Value&) -> Value { NotAvailable(procedure); };
-}
 
 struct Kind {
   std::vector<std::pair<QStringView, QStringView>> namespaces;
@@ -49,16 +41,16 @@ std::optional<Kind> KindOf(const Value& document) {
                  {u"pref", u"/WEGAIS/ProductRef_v2"},
                  {u"ain", u"/WEGAIS/ActChargeOnShop_v2"},
                  {u"iab", u"/WEGAIS/ActInventoryF1F2Info"}},
-                Unbuilt(u"егс_сформироватьактпостановкинабалансxml_v2_вар")};
+                &егс_сформироватьактпостановкинабалансxml_v2_вар};
   if (is(kinds.ТипДокументаПеремещениеВТорговыйЗал))
     return Kind{{{u"pref", u"/WEGAIS/ProductRef_v2"}, {u"tr", u"/WEGAIS/TransferToShop"}},
-                Unbuilt(u"егс_сформироватьперемещение_вар")};
+                &егс_сформироватьперемещение_вар};
   if (is(kinds.ТипДокументаПеремещениеИзТорговогоЗала))
     return Kind{{{u"pref", u"/WEGAIS/ProductRef_v2"}, {u"tr", u"/WEGAIS/TransferFromShop"}},
-                Unbuilt(u"егс_сформироватьперемещение_вар")};
+                &егс_сформироватьперемещение_вар};
   if (is(kinds.ТипДокументаЗапросНаОтменуПроведения))
     return Kind{{{u"rr", u"/WEGAIS/RequestRepealWB"}},
-                Unbuilt(u"егс_сформироватьфайлзапросанаотменупроведениядокумента_вар")};
+                &егс_сформироватьфайлзапросанаотменупроведениядокумента_вар};
   if (is(kinds.ТипДокументаТТН)) {
     const QString version = GenString(document.Get(u"версияформатаобмена"));
     if (version == u"V1")
@@ -82,7 +74,9 @@ std::optional<Kind> KindOf(const Value& document) {
     const bool fixing = GenString(document.Get(u"типакта")) == u"АктФиксацииАкцизныхМарок";
     return Kind{{{u"cev", u"/WEGAIS/CommonV3"},
                  {u"awr", fixing ? u"/WEGAIS/ActFixBarCode" : u"/WEGAIS/ActUnFixBarCode"}},
-                Unbuilt(u"егс_сформироватьактфиксациимарок_в_егаис_вар")};
+                [fixing](const Value& writer, const Value& document) {
+                  return егс_сформироватьактфиксациимарок_в_егаис_вар(writer, document, !fixing);
+                }};
   }
   return std::nullopt;
 }

@@ -45,6 +45,12 @@ void егс_записатьмарки_v3(const Value& marks, const Value& write
 Value егс_сформироватьактсписанияxml_v2_вар(const Value& writer, const Value& document);
 Value егс_сформироватьактсписанияxml_v3_вар(const Value& writer, const Value& document, bool flag);
 
+// Acts of placing on the balance and of fixing or unfixing stamps, transfers, the repeal request.
+Value егс_сформироватьактпостановкинабалансxml_v2_вар(const Value& writer, const Value& document);
+Value егс_сформироватьактфиксациимарок_в_егаис_вар(const Value& writer, const Value& document, bool unfix);
+Value егс_сформироватьперемещение_вар(const Value& writer, const Value& document);
+Value егс_сформироватьфайлзапросанаотменупроведениядокумента_вар(const Value& writer, const Value& document);
+
 // A stamp type code in at least three digits.
 QString егс_преобразоватькодтипамарки_стр(int32_t code);
 

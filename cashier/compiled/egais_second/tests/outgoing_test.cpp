@@ -284,3 +284,120 @@ TEST_F(EgaisDocuments, TheStampQueryAndTheCertificateQuery) {
 
 }  // namespace
 }  // namespace tillon::cashier
+
+namespace tillon::cashier {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+class EgaisActs : public EgaisDocuments {
+ protected:
+  Value Goods() {
+    return Table({u"номерстроки"_s, u"идентификаторпозициивнутринакладной"_s, u"номенклатураегаис"_s,
+                  u"количество"_s, u"разделб"_s},
+                 {{1, u" 1 "_s, Product(Producer()), 2, u" FB-1 "_s},
+                  {2, u"2"_s, Product(Producer()), 0, u"FB-2"_s},
+                  {3, u""_s, Product(Producer()), -1, u"FB-3"_s}});
+  }
+  Value Producer() { return Organisation(u"UL"_s, u"010000000100"_s, u"Завод"_s); }
+  Value Document(int type, const Fields& own) {
+    Fields fields = {{u"номер"_s, u" Н-1 "_s},
+                     {u"дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9)},
+                     {u"типдокумента"_s, type},
+                     {u"fsrar_id"_s, u"030000000001"_s},
+                     {u"идентификаторнакладной"_s, u" ID-1 "_s},
+                     {u"заметки"_s, u""_s}};
+    fields.insert(fields.end(), own.begin(), own.end());
+    return Structure(fields);
+  }
+  QString Xml(const Value& document) {
+    const Value file = егс_сформироватьфайлдокументаегаис_вар(document, u"a.xml"_s, Exchange(), u"B"_s, {});
+    if (!Done(file)) return u"failed " + QString::number(Code(file)) + u": " + Text(file);
+    const QString xml = file.Get(u"ТекстФайла").ToText();
+    return xml.mid(xml.indexOf(u"<ns:Document>") + 13);
+  }
+};
+
+TEST_F(EgaisActs, PlacingOnTheBalance) {
+  const QString act =
+      Xml(Document(16, {{u"причинапостановкинабаланс"_s, u"ПродукцияПолученнаяДо_01_01_2016"_s},
+                        {u"идентификатордокументасписания"_s, u""_s},
+                        {u"товары"_s, Goods()}}));
+  EXPECT_TRUE(
+      act.startsWith(u"<ns:ActChargeOnShop_v2><ain:Identity>ID-1</ain:Identity><ain:Header><ain:Number>Н-1"
+                     u"</ain:Number><ain:ActDate>2024-03-05</ain:ActDate><ain:TypeChargeOn>Продукция, "
+                     u"полученная до 01.01.2016</ain:TypeChargeOn></ain:Header><ain:Content><ain:Position>"
+                     u"<ain:Identity>1</ain:Identity><ain:Product><pref:UnitType>"))
+      << act;
+  EXPECT_THAT(act.toStdString(),
+              HasSubstr("</ain:Product><ain:Quantity>2.000</ain:Quantity></ain:Position>"));
+  EXPECT_THAT(act.toStdString(), HasSubstr("<ain:Quantity>-1.000</ain:Quantity>"));
+  EXPECT_EQ(act.count(u"<ain:Position>"_s), 2);
+  const QString resorting = Xml(Document(16, {{u"причинапостановкинабаланс"_s, u"Пересортица"_s},
+                                              {u"идентификатордокументасписания"_s, u"WO-1"_s},
+                                              {u"товары"_s, Goods()}}));
+  EXPECT_THAT(
+      resorting.toStdString(),
+      HasSubstr("<ain:TypeChargeOn>Пересортица</ain:TypeChargeOn><ain:ActWriteOff>WO-1</ain:ActWriteOff>"
+                "</ain:Header>"));
+  EXPECT_EQ(Xml(Document(16, {{u"причинапостановкинабаланс"_s, u"Пересортица"_s},
+                              {u"идентификатордокументасписания"_s, u" "_s},
+                              {u"товары"_s, Goods()}})),
+            u"failed 57: не задан регистрационный номер акта списания");
+}
+
+TEST_F(EgaisActs, FixingStampsTransfersAndTheRepealRequest) {
+  const Value certificates =
+      Table({u"номерстроки"_s, u"разделб"_s}, {{1, u" FB-1 "_s}, {2, u"FB-2"_s}, {3, u"FB-3"_s}});
+  const Value stamps =
+      Table({u"НомерСтроки"_s, u"акцизнаямарка"_s}, {{1, u" M-1 "_s}, {3, u" "_s}, {1, u"M-2"_s}});
+  const Value fixing = Document(23, {{u"типакта"_s, u"АктФиксацииАкцизныхМарок"_s},
+                                     {u"справкиб"_s, certificates},
+                                     {u"акцизныемарки"_s, stamps}});
+  const QString fixed = Xml(fixing);
+  EXPECT_EQ(
+      fixed,
+      u"<ns:ActFixBarCode><awr:Identity>ID-1</awr:Identity><awr:Header><awr:Number>Н-1</awr:Number>"
+      u"<awr:ActDate>2024-03-05</awr:ActDate></awr:Header><awr:Content><awr:Position><awr:Identity>1"
+      u"</awr:Identity><awr:Inform2RegId>FB-1</awr:Inform2RegId><awr:MarkInfo><cev:amc>M-1</cev:amc>"
+      u"<cev:amc>M-2</cev:amc></awr:MarkInfo></awr:Position><awr:Position><awr:Identity>3</awr:Identity>"
+      u"<awr:Inform2RegId>FB-3</awr:Inform2RegId><awr:MarkInfo/></awr:Position></awr:Content>"
+      u"</ns:ActFixBarCode></ns:Document></ns:Documents>");
+  fixing.Set(u"типакта", u"АктОтменыФиксации"_s);
+  EXPECT_EQ(Xml(fixing), QString(fixed).replace(u"ActFixBarCode"_s, u"ActUnFixBarCode"_s));
+
+  const QString to_shop = Xml(Document(17, {{u"товары"_s, Goods()}}));
+  EXPECT_TRUE(
+      to_shop.startsWith(u"<ns:TransferToShop><tr:Identity>ID-1</tr:Identity><tr:Header><tr:TransferNumber>"
+                         u"Н-1</tr:TransferNumber><tr:TransferDate>2024-03-05</tr:TransferDate></tr:Header>"
+                         u"<tr:Content><tr:Position><tr:Identity> 1 </tr:Identity><tr:ProductCode>"
+                         u"0000000000012345678</tr:ProductCode><tr:Quantity>2.000</tr:Quantity><tr:InformF2>"
+                         u"<pref:F2RegId>FB-1</pref:F2RegId></tr:InformF2></tr:Position><tr:Position>"
+                         u"<tr:Identity/>"))
+      << to_shop;
+  EXPECT_TRUE(Xml(Document(21, {{u"товары"_s, Goods()}})).startsWith(u"<ns:TransferFromShop>"));
+  const Value goods = Goods();
+  goods.Call(u"получить", 0).Get(u"номенклатураегаис").Set(u"кодпродукцииегаис", u" "_s);
+  EXPECT_EQ(Xml(Document(17, {{u"товары"_s, goods}})),
+            u"failed -1: У товара ЕГАИС <Водка> не указан код продукции по базе ЕГАИС");
+  Value result;
+  Body(
+      [&](const Value& writer) {
+        return егс_сформироватьперемещение_вар(writer, Document(22, {{u"товары"_s, Goods()}}));
+      },
+      &result);
+  EXPECT_EQ(Code(result), -1);
+  EXPECT_EQ(Text(result),
+            u"Документ № Н-1  от 05.03.2024 10:07:09: не указано направление перемещения номенклатуры "
+            u"(из торгового зала или в торговый зал");
+
+  EXPECT_EQ(
+      Xml(Document(14, {{u"идентификаторнакладной_в_егаис"_s, u""_s}})),
+      u"<ns:RequestRepealWB><rr:ClientId>030000000001</rr:ClientId><rr:RequestNumber> Н-1 </rr:RequestNumber>"
+      u"<rr:RequestDate>2018-05-25T00:00:00</rr:RequestDate><rr:WBRegId/></ns:RequestRepealWB></ns:Document>"
+      u"</ns:Documents>");
+}
+
+}  // namespace
+}  // namespace tillon::cashier
