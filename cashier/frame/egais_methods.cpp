@@ -112,6 +112,10 @@ void EgaisStampReplyMethod(ArrayForm& call) {
   call.Result() = cashier::разобратьфайлакцизныхмарок_вар(call.Text(0));
 }
 
+void EgaisInventoryReceiptMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(call.Text(0));
+}
+
 void EgaisLinksByReplyIdMethod(ArrayForm& call) {
   call.Result() = cashier::обработатьфайлссылок_с_утм_и_получитьссылкипоид_вар(call.Text(0), call.Text(1));
 }

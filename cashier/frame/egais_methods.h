@@ -30,5 +30,6 @@ void EgaisProductQueryMethod(ArrayForm& call);
 void EgaisProductReferenceMethod(ArrayForm& call);
 void EgaisLinksByReplyIdMethod(ArrayForm& call);
 void EgaisStampReplyMethod(ArrayForm& call);
+void EgaisInventoryReceiptMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

@@ -58,6 +58,10 @@ QString егс_преобразоватькодтипамарки_стр(int32_t
 Value разобратьфайлсправочникаалкогольнойпродукции_v2_вар(const QString& file_name);
 Value егс_получитьструктуруинформацииономенклатурепоузлу_productinforeply_v2_вар(const Value& row);
 
+// EGAIS's receipt for an inventory act, and one MARKINFO node of it.
+Value разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(const QString& file_name);
+Value егс_получитьструктуруинформацииодиапазонахмарокпоузлу_вар(const Value& row);
+
 // EGAIS's reply to the excise-stamp query; a TYPE that is no integer raises.
 Value разобратьфайлакцизныхмарок_вар(const QString& file_name);
 
