@@ -116,6 +116,18 @@ void EgaisInventoryReceiptMethod(ArrayForm& call) {
   call.Result() = cashier::разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(call.Text(0));
 }
 
+void EgaisCertificateByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктурусправкиб_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisTicketByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктуруответаегаис_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisUnknownByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктурунеизвестногоответаегаис_вар(call.Text(0), call.Value(1));
+}
+
 void EgaisLinksByReplyIdMethod(ArrayForm& call) {
   call.Result() = cashier::обработатьфайлссылок_с_утм_и_получитьссылкипоид_вар(call.Text(0), call.Text(1));
 }

@@ -58,6 +58,11 @@ QString егс_преобразоватькодтипамарки_стр(int32_t
 Value разобратьфайлсправочникаалкогольнойпродукции_v2_вар(const QString& file_name);
 Value егс_получитьструктуруинформацииономенклатурепоузлу_productinforeply_v2_вар(const Value& row);
 
+// Replies fetched by link; the connection has хост and порт.
+Value получитьструктурусправкиб_вар(const QString& link, const Value& connection);
+Value получитьструктуруответаегаис_вар(const QString& link, const Value& connection);
+Value получитьструктурунеизвестногоответаегаис_вар(const QString& link, const Value& connection);
+
 // EGAIS's receipt for an inventory act, and one MARKINFO node of it.
 Value разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(const QString& file_name);
 Value егс_получитьструктуруинформацииодиапазонахмарокпоузлу_вар(const Value& row);
