@@ -128,6 +128,14 @@ void EgaisUnknownByLinkMethod(ArrayForm& call) {
   call.Result() = cashier::получитьструктурунеизвестногоответаегаис_вар(call.Text(0), call.Value(1));
 }
 
+void EgaisCertificateAMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправкиа_v2_вар(call.Text(0));
+}
+
+void EgaisCertificateBMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправкиб_v2_вар(call.Text(0));
+}
+
 void EgaisLinksByReplyIdMethod(ArrayForm& call) {
   call.Result() = cashier::обработатьфайлссылок_с_утм_и_получитьссылкипоид_вар(call.Text(0), call.Text(1));
 }

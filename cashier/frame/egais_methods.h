@@ -31,6 +31,8 @@ void EgaisProductReferenceMethod(ArrayForm& call);
 void EgaisLinksByReplyIdMethod(ArrayForm& call);
 void EgaisStampReplyMethod(ArrayForm& call);
 void EgaisInventoryReceiptMethod(ArrayForm& call);
+void EgaisCertificateAMethod(ArrayForm& call);
+void EgaisCertificateBMethod(ArrayForm& call);
 void EgaisCertificateByLinkMethod(ArrayForm& call);
 void EgaisTicketByLinkMethod(ArrayForm& call);
 void EgaisUnknownByLinkMethod(ArrayForm& call);

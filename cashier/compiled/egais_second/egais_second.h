@@ -63,6 +63,10 @@ Value получитьструктурусправкиб_вар(const QString& l
 Value получитьструктуруответаегаис_вар(const QString& link, const Value& connection);
 Value получитьструктурунеизвестногоответаегаис_вар(const QString& link, const Value& connection);
 
+// Certificates A and B of version 2: СтрСправкаА or СтрСправкаБ, or a ticket's outcome.
+Value разобратьфайлсправкиа_v2_вар(const QString& file_name);
+Value разобратьфайлсправкиб_v2_вар(const QString& file_name);
+
 // EGAIS's receipt for an inventory act, and one MARKINFO node of it.
 Value разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(const QString& file_name);
 Value егс_получитьструктуруинформацииодиапазонахмарокпоузлу_вар(const Value& row);
