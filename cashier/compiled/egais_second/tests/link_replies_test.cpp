@@ -29,6 +29,14 @@ TEST_F(EgaisLinkReplies, ACertificateBGivesItsWaybillAndFixation) {
   EXPECT_EQ(Code(no_header), 19);
   EXPECT_TRUE(
       Text(no_header).startsWith(u"Справка Б получена с ошибками: в файле квитанции \"" + bare + u"\""));
+  const Value no_waybill = получитьструктурусправкиб_вар(
+      utm_.Plant(u"FORMBREGINFO"_s, u"<a><Header><EGAISFixNumber>F</EGAISFixNumber></Header></a>"_s),
+      Connection());
+  EXPECT_FALSE(Done(no_waybill));
+  EXPECT_EQ(Code(no_waybill), 19);
+  EXPECT_TRUE(Text(no_waybill).endsWith(u"не найден узел WBREGID"));
+  ASSERT_EQ(Journal().size(), 1);
+  EXPECT_TRUE(Journal()[0].startsWith(u"ЕГАИС:ВФайлеСправкиБ_НеНайденУзел: [19] "));
   const Value gone = получитьструктурусправкиб_вар(link + u"0", Connection());
   EXPECT_FALSE(Done(gone));
   EXPECT_EQ(gone.Get(u"СсылкаНаФайлНаУТМ").ToText(), link + u"0");
