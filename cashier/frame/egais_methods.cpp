@@ -2,6 +2,7 @@
 
 #include "cashier/compiled/egais_first/cheque.h"
 #include "cashier/compiled/egais_first/egais.h"
+#include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::tallix {
 
@@ -97,6 +98,46 @@ void EgaisCancelChequeMethod(ArrayForm& call) {
 
 void EgaisDataTransferMethod(ArrayForm& call) {
   call.Result() = cashier::передатьданные_в_егаис_вар(call.Value(0));
+}
+
+void EgaisProductQueryMethod(ArrayForm& call) {
+  call.Result() = cashier::отправитьзапросегаис_товарпокодуегаис_v2_вар(call.Value(0), call.Value(1));
+}
+
+void EgaisProductReferenceMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправочникаалкогольнойпродукции_v2_вар(call.Text(0));
+}
+
+void EgaisStampReplyMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлакцизныхмарок_вар(call.Text(0));
+}
+
+void EgaisInventoryReceiptMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлквитанцииорегистрациипоактуинвентаризации_v2_вар(call.Text(0));
+}
+
+void EgaisCertificateByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктурусправкиб_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisTicketByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктуруответаегаис_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisUnknownByLinkMethod(ArrayForm& call) {
+  call.Result() = cashier::получитьструктурунеизвестногоответаегаис_вар(call.Text(0), call.Value(1));
+}
+
+void EgaisCertificateAMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправкиа_v2_вар(call.Text(0));
+}
+
+void EgaisCertificateBMethod(ArrayForm& call) {
+  call.Result() = cashier::разобратьфайлсправкиб_v2_вар(call.Text(0));
+}
+
+void EgaisLinksByReplyIdMethod(ArrayForm& call) {
+  call.Result() = cashier::обработатьфайлссылок_с_утм_и_получитьссылкипоид_вар(call.Text(0), call.Text(1));
 }
 
 }  // namespace tillon::tallix

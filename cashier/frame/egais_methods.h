@@ -26,5 +26,15 @@ void EgaisActMethod(ArrayForm& call);
 void EgaisSendChequeMethod(ArrayForm& call);
 void EgaisCancelChequeMethod(ArrayForm& call);
 void EgaisDataTransferMethod(ArrayForm& call);
+void EgaisProductQueryMethod(ArrayForm& call);
+void EgaisProductReferenceMethod(ArrayForm& call);
+void EgaisLinksByReplyIdMethod(ArrayForm& call);
+void EgaisStampReplyMethod(ArrayForm& call);
+void EgaisInventoryReceiptMethod(ArrayForm& call);
+void EgaisCertificateAMethod(ArrayForm& call);
+void EgaisCertificateBMethod(ArrayForm& call);
+void EgaisCertificateByLinkMethod(ArrayForm& call);
+void EgaisTicketByLinkMethod(ArrayForm& call);
+void EgaisUnknownByLinkMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

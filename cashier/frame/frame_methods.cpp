@@ -3,6 +3,7 @@
 #include <array>
 
 #include "cashier/compiled/document_exchange/exchange.h"
+#include "cashier/compiled/egais_second/egais_second.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "cashier/frame/component.h"
@@ -17,8 +18,9 @@ namespace tillon::tallix {
 namespace {
 
 // The main parts of the compiled modules, in the order they run; each module adds its own here.
-constexpr std::array<void (*)(), 2> kMainParts{&cashier::checkoperation_goods_initglobalvar,
-                                               &cashier::edofunctions_initglobalvar};
+constexpr std::array<void (*)(), 3> kMainParts{&cashier::checkoperation_goods_initglobalvar,
+                                               &cashier::edofunctions_initglobalvar,
+                                               &cashier::egaisfunctions_initglobalvar};
 
 }  // namespace
 

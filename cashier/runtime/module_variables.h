@@ -45,6 +45,14 @@ struct ModuleVariants {
   Value чекпродаживозврата;
   // The EGAIS error codes by name: a structure built at the first lookup.
   Value egaiserrorcodes;
+  // The kinds of outgoing EGAIS documents, set by the module body of egaisfunctions.
+  Value ТипДокументаЗапросНаОтменуПроведения;
+  Value ТипДокументаАктСписания;
+  Value ТипДокументаАктПостановкиНаБаланс;
+  Value ТипДокументаПеремещениеВТорговыйЗал;
+  Value ТипДокументаПеремещениеИзТорговогоЗала;
+  Value ТипДокументаТТН;
+  Value ТипДокументаАктФиксацииМарок;
   // The loaded video-control processing; its name and protocol version outlive a clear.
   Value videocontrolprocessing;
   // The processing caches of the device kinds.

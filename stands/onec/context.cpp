@@ -784,6 +784,18 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                         Raise(u"Ошибка создания каталога: " + path);
                       }
                     }),
+        // ЗаписатьXML of a value under an element name: the element with the value's XML text; an
+        // empty text gives an empty element. The stand knows only the form with a name.
+        Row::Method(
+            203, u"WriteXML", u"ЗаписатьXML",
+            [](Self&, const Variant& writer, const Variant& value, const std::optional<QString>& name) {
+              if (!name || name->isEmpty())
+                Raise(u"Стенд записывает значение XML только под именем элемента");
+              writer.Call(u"ЗаписатьНачалоЭлемента", *name);
+              const QString text = value.IsText() ? value.ToText() : XmlString(value);
+              if (!text.isEmpty()) writer.Call(u"ЗаписатьТекст", text);
+              writer.Call(u"ЗаписатьКонецЭлемента");
+            }),
         Row::Method(201, u"XMLString", u"XMLСтрока",
                     [](Self&, const Variant& value) { return XmlString(value); }),
         Row::ReadOnly(202, u"XMLNodeType", u"ТипУзлаXML",

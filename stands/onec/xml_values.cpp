@@ -368,6 +368,14 @@ class XmlWriter final : public Automated<XmlWriter>, public Value1C {
               self.Text() +=
                   escaped.replace(u"&"_s, u"&amp;"_s).replace(u"<"_s, u"&lt;"_s).replace(u">"_s, u"&gt;"_s);
             }),
+        Row::Method(
+            9, u"WriteNamespaceMapping", u"ЗаписатьСоответствиеПространстваИмен",
+            [](XmlWriter& self, const QString& prefix, const QString& uri) {
+              if (!self.tag_pending_) Raise(u"Пространство имен можно записать только в начале элемента");
+              QString text = uri;
+              text.replace(u"&"_s, u"&amp;"_s).replace(u"<"_s, u"&lt;"_s).replace(u"\""_s, u"&quot;"_s);
+              self.Text() += (prefix.isEmpty() ? u" xmlns"_s : u" xmlns:" + prefix) + u"=\"" + text + u"\"";
+            }),
     };
     return table;
   }

@@ -11,9 +11,13 @@ certificates, tickets), and "in", what the shop sent. Its own answers:
                                                <sign>...</sign><ver>2</ver></A>, refused with 400 and
                                                <A><error>...</error></A>
 
-An act on a waybill (a type that begins with WayBillAct) gets EGAIS's ticket on "out" under the
-act's identifier: Accepted when a certificate B on "out" registers the act's WBRegId, else
-Rejected with the reason.
+The document inside ns:Document must be of the posted type, and the types the stand knows must
+have their required elements (refused with 400 otherwise). An act on a waybill (a type that begins
+with WayBillAct) gets EGAIS's ticket on "out" under the act's identifier: Accepted when a
+certificate B on "out" registers the act's WBRegId, else Rejected with the reason. An outgoing
+waybill is Rejected when its consignee is the owner itself, a write-off act when its reason is not
+one of EGAIS's. A QueryBarcode is answered by a ReplyBarcode on "out" under the query's identifier,
+with the barcode of every stamp that the stand was told of.
 
     POST   /xml                                a retail cheque, part "xml_file" (Cheque.xml): every Bottle
                                                mark of 68 or 150 characters; a sale's mark must be unsold,
@@ -27,6 +31,7 @@ What a test plants or reads goes through /stand/:
     GET  /stand/state                          both lists as JSON
     POST /stand/refuse?mark=...                 the next cheque with this mark is refused
     GET  /stand/sold                           the marks sold, as JSON
+    POST /stand/stamp?type=&rank=&number=&barcode=   a stamp that EGAIS knows
 
 Usage: utm_server.py [--fsrar ID] (only documents of that owner are taken; any owner when absent)
 """
@@ -44,6 +49,39 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "http"))
 import stand_server  # noqa: E402
 
 BASE = "http://fsrar.ru/WEGAIS"
+
+WRITE_OFF_REASONS = {"Пересортица", "Недостача", "Уценка", "Порча", "Потери", "Проверки",
+                     "Арестованная продукция", "Иные цели", "Реализация", "Производственные потери"}
+
+# Required elements of the documents the stand knows: (paths under the document, paths under each
+# item, the item's path).
+SHAPES = {
+    "WayBill": (["Header/NUMBER", "Header/Date", "Header/Shipper", "Header/Consignee", "Content"],
+                ["Product/AlcCode", "Quantity", "Price", "Identity"], "Content"),
+    "ActWriteOff": (["Header/ActNumber", "Header/ActDate", "Header/TypeWriteOff", "Content"],
+                    ["Identity", "Quantity"], "Content"),
+    "QueryBarcode": (["QueryNumber", "Date", "Marks"], ["Identity", "Type", "Rank", "Number"], "Marks"),
+}
+
+
+def shape_of(kind):
+    for prefix, shape in SHAPES.items():
+        if kind == prefix or kind.startswith(prefix + "_") or kind == "ActWriteOffShop_v2" and prefix == "ActWriteOff":
+            return shape
+    return None
+
+
+def missing_elements(document, kind):
+    """The required elements that the document lacks, as paths."""
+    shape = shape_of(kind)
+    if not shape:
+        return []
+    paths, item_paths, items = shape
+    missing = [path for path in paths if find(document, *path.split("/")) is None]
+    container = find(document, *items.split("/"))
+    for number, item in enumerate(container if container is not None else [], 1):
+        missing += [f"{items}[{number}]/{path}" for path in item_paths if find(item, *path.split("/")) is None]
+    return missing
 
 
 def local(tag):
@@ -79,6 +117,7 @@ class Utm(stand_server.Stand):
         self.sold = []  # marks in the order sold
         self.refused = set()
         self.cheques = []
+        self.stamps = {}  # (type, rank, number) -> barcode
 
     def link(self, document):
         return f"http://{self.host}/opt/{document['folder']}/{document['type']}/{document['number']}"
@@ -209,10 +248,30 @@ class Utm(stand_server.Stand):
             return refusal("Не указан владелец документа (FSRAR_ID)")
         if self.fsrar and owner.text.strip() != self.fsrar:
             return refusal(f"Документ другого владельца: {owner.text.strip()}")
+        document = find(root, "Document")
+        body = next(iter(document), None) if document is not None else None
+        if body is None or local(body.tag) != kind:
+            found = local(body.tag) if body is not None else "нет"
+            return refusal(f"Документ {found} не соответствует ресурсу {kind}")
+        missing = missing_elements(body, kind)
+        if missing:
+            return refusal("Документ не соответствует схеме: нет " + ", ".join(missing))
         transport_id = str(uuid.uuid4())
         self.add("in", kind, content, transport_id)
         if kind.startswith("WayBillAct"):
             self.ticket(root, kind, transport_id)
+        elif kind.startswith("WayBill"):
+            consignee = next((e for e in find(body, "Header", "Consignee").iter() if local(e.tag) == "ClientRegId"), None)
+            own = consignee is not None and (consignee.text or "").strip() == owner.text.strip()
+            self.conclusion(owner.text.strip(), kind, transport_id, "", not own,
+                            "Получатель накладной совпадает с отправителем" if own else "Документ успешно принят")
+        elif kind.startswith("ActWriteOff"):
+            reason = find(body, "Header", "TypeWriteOff").text or ""
+            known = reason in WRITE_OFF_REASONS
+            self.conclusion(owner.text.strip(), kind, transport_id, "", known,
+                            "Документ успешно принят" if known else f"Неизвестное основание списания: {reason}")
+        elif kind == "QueryBarcode":
+            self.reply_barcode(owner.text.strip(), body, transport_id)
         sign = hashlib.sha256(content).hexdigest().upper() * 2
         return xml_answer('<?xml version="1.0" encoding="UTF-8" standalone="no"?>'
                           f"<A><url>{transport_id}</url><sign>{sign}</sign><ver>2</ver></A>")
@@ -231,10 +290,12 @@ class Utm(stand_server.Stand):
     def ticket(self, act, kind, transport_id):
         wb_reg_id = next(((e.text or "").strip() for e in act.iter() if local(e.tag) == "WBRegId"), "")
         accepted = bool(wb_reg_id) and self.registered(wb_reg_id)
-        now = datetime.datetime.now().replace(microsecond=0).isoformat()
         comment = (f"Документ успешно принят: {wb_reg_id}" if accepted
                    else f"Накладная {wb_reg_id} не зарегистрирована в ЕГАИС")
-        owner = find(act, "Owner", "FSRAR_ID").text.strip()
+        self.conclusion(find(act, "Owner", "FSRAR_ID").text.strip(), kind, transport_id, wb_reg_id, accepted, comment)
+
+    def conclusion(self, owner, kind, transport_id, reg_id, accepted, comment):
+        now = datetime.datetime.now().replace(microsecond=0).isoformat()
         ticket = f"""<?xml version="1.0" encoding="UTF-8" standalone="no"?>
 <ns:Documents xmlns:ns="{BASE}/WB_DOC_SINGLE_01" xmlns:tc="{BASE}/Ticket" Version="1.0">
 <ns:Owner><ns:FSRAR_ID>{owner}</ns:FSRAR_ID></ns:Owner>
@@ -243,12 +304,31 @@ class Utm(stand_server.Stand):
 <tc:Identity></tc:Identity>
 <tc:DocId>{uuid.uuid4()}</tc:DocId>
 <tc:TransportId>{transport_id}</tc:TransportId>
-<tc:RegID>{escape(wb_reg_id)}</tc:RegID>
+<tc:RegID>{escape(reg_id)}</tc:RegID>
 <tc:DocType>{kind}</tc:DocType>
 <tc:Result><tc:Conclusion>{"Accepted" if accepted else "Rejected"}</tc:Conclusion>
 <tc:ConclusionDate>{now}</tc:ConclusionDate><tc:Comments>{escape(comment)}</tc:Comments></tc:Result>
 </ns:Ticket></ns:Document></ns:Documents>"""
         self.add("out", "Ticket", ticket.encode(), transport_id)
+
+    def reply_barcode(self, owner, query, transport_id):
+        lines = []
+        for mark in find(query, "Marks"):
+            key = tuple((find(mark, name).text or "").strip() for name in ("Type", "Rank", "Number"))
+            barcode = self.stamps.get(key)
+            lines.append(f"<rbc:Mark><rbc:Identity>{escape(find(mark, 'Identity').text or '')}</rbc:Identity>"
+                         f"<rbc:Type>{escape(key[0])}</rbc:Type><rbc:Rank>{escape(key[1])}</rbc:Rank>"
+                         f"<rbc:Number>{escape(key[2])}</rbc:Number>"
+                         + (f"<rbc:Barcode>{escape(barcode)}</rbc:Barcode>" if barcode else "") + "</rbc:Mark>")
+        reply = f"""<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<ns:Documents xmlns:ns="{BASE}/WB_DOC_SINGLE_01" xmlns:rbc="{BASE}/ReplyBarcode" Version="1.0">
+<ns:Owner><ns:FSRAR_ID>{owner}</ns:FSRAR_ID></ns:Owner>
+<ns:Document><ns:ReplyBarcode>
+<rbc:QueryNumber>{escape(find(query, "QueryNumber").text or "")}</rbc:QueryNumber>
+<rbc:Date>{escape(find(query, "Date").text or "")}</rbc:Date>
+<rbc:Marks>{"".join(lines)}</rbc:Marks>
+</ns:ReplyBarcode></ns:Document></ns:Documents>"""
+        self.add("out", "ReplyBarcode", reply.encode(), transport_id)
 
     def control(self, request, path, query):
         match = re.fullmatch(r"/stand/out/([A-Za-z0-9_]+)", path)
@@ -259,6 +339,9 @@ class Utm(stand_server.Stand):
                 return refusal(f"Документ не является корректным XML: {error}")
             return stand_server.Response(self.link(self.add("out", match.group(1), request.body,
                                                             query.get("replyId"))))
+        if request.method == "POST" and path == "/stand/stamp":
+            self.stamps[(query["type"], query["rank"], query["number"])] = query["barcode"]
+            return stand_server.Response("")
         if request.method == "POST" and path == "/stand/refuse":
             self.refused.add(query["mark"])
             return stand_server.Response("")

@@ -136,7 +136,7 @@ Value егс_получитьструктуруинформацииоконтр�
 Value егс_разобратьфайлподписи_вар(const QString& file_name);
 int32_t егс_получитьпорядковыйномерссылки_инт(const QString& link);
 int32_t егс_получитьмодульчисла_инт(int32_t number);
-// The writers of the second part, which raise until that part is built.
+// The writers of the second part's query and document files.
 Value егс_сформироватьфайлзапросаакцизныхмарок_вар(const QString& fsrar_id, const Value& parameters,
                                                    const QString& file_name, const QString& folder,
                                                    const QString& boundary);

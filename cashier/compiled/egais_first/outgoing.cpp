@@ -9,11 +9,15 @@ QString MultipartHead(const QString& boundary, QStringView file) {
 
 QString MultipartTail(const QString& boundary) { return u"\r\n--" + boundary + u"--\r\n"; }
 
-QString NamespaceLine(QStringView prefix, QStringView path) {
-  if (prefix == u"xsi") return u"xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""_s;
+QString NamespaceUri(QStringView prefix, QStringView path) {
+  if (prefix == u"xsi") return u"http://www.w3.org/2001/XMLSchema-instance"_s;
   QString base = qEnvironmentVariable("TILLON_EGAIS_NAMESPACE_BASE");
   if (base.isEmpty()) base = u"http://fsrar.ru"_s;
-  return u"xmlns:" + prefix.toString() + u"=\"" + base + path.toString() + u"\"";
+  return base + path.toString();
+}
+
+QString NamespaceLine(QStringView prefix, QStringView path) {
+  return u"xmlns:" + prefix.toString() + u"=\"" + NamespaceUri(prefix, path) + u"\"";
 }
 
 }  // namespace tillon::cashier::egais

@@ -13,5 +13,7 @@ QString MultipartTail(const QString& boundary);
 // The base is the installation's setting EgaisNamespaceBase of the data module, else the one that
 // the EGAIS document schemas publish.
 QString NamespaceLine(QStringView prefix, QStringView path);
+// The URI alone.
+QString NamespaceUri(QStringView prefix, QStringView path);
 
 }  // namespace tillon::cashier::egais

@@ -13,10 +13,10 @@ QString егс_обработатьдату_стр(const Value& date) {
 DateTime егс_преобразоватьстрокувдату_дат(QString& text) {
   const DateTime empty = AppDispatch().Call(u"получитьпустуюдату").ToDate();
   for (const QStringView part : {u"-", u"T", u":"}) text = GenStrReplace(text, part.toString(), QString());
-  QString digits = text;
-  if (const int32_t point = GenStrFind(digits, u"."_s); point > 0) digits = GenLeft(digits, point - 1);
+  // The caller's text keeps the cut form too: the digits without a fraction of a second.
+  if (const int32_t point = GenStrFind(text, u"."_s); point > 0) text = GenLeft(text, point - 1);
   try {
-    return GenTextToDate(digits);
+    return GenTextToDate(text);
   } catch (const Error&) {
     return empty;
   }

@@ -138,8 +138,8 @@ TEST_F(Component, FailsAnUnbuiltMethodAndWritesNothingBack) {
   ASSERT_EQ(lifetime_->Init(onec_.connection), hr::kOk);
   VariantArray args{kNull, u"10"_s, kNull, true, false, 1};
   Variant result = u"untouched"_s;
-  EXPECT_NE(Call(u"егс_разобратьфайлакцизныхмарок", args, &result), hr::kOk);
-  EXPECT_THAT(extender_->LastErrorDescription(), HasText(u"егс_разобратьфайлакцизныхмарок"));
+  EXPECT_NE(Call(u"приактивизациистрокитаблицызначений", args, &result), hr::kOk);
+  EXPECT_THAT(extender_->LastErrorDescription(), HasText(u"приактивизациистрокитаблицызначений"));
   EXPECT_EQ(result, Variant(u"untouched"_s));
   EXPECT_TRUE(args[0].IsNull());
   EXPECT_EQ(args[1], Variant(u"10"_s));

@@ -92,6 +92,11 @@ class UtmStand {
         Send("POST", u"/stand/out/" + type + (reply_id.isEmpty() ? QString() : u"?replyId=" + reply_id),
              xml.toUtf8()));
   }
+  // Tells the stand a stamp that EGAIS knows.
+  void Stamp(const QString& type, const QString& rank, const QString& number, const QString& barcode) {
+    Send("POST",
+         u"/stand/stamp?type=" + type + u"&rank=" + rank + u"&number=" + number + u"&barcode=" + barcode, {});
+  }
   // The documents the stand keeps, as JSON.
   QByteArray State() { return Send("GET", u"/stand/state"_s, {}); }
 

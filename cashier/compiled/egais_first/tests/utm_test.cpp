@@ -1,6 +1,7 @@
 // Link files, documents by link, removal and uploads against the UTM stand, through the
 // configuration's logic module.
 #include "cashier/compiled/egais_first/tests/fixture.h"
+#include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::cashier {
 namespace {
@@ -258,15 +259,20 @@ TEST_F(EgaisDataTransfer, TheTypeIsCheckedBeforeTheHostAndTheHostBeforeTheOwner)
   EXPECT_THAT(Text(refused).toStdString(), HasSubstr("Документ другого владельца"));
 }
 
-TEST_F(EgaisDataTransfer, ADocumentWhoseWriterIsNotBuiltRaises) {
-  const Value parameters =
-      Parameters(u"ОтправитьПеремещение_в_ТорговыйЗал"_s, utm_.Host(), u"030000000001"_s);
+TEST_F(EgaisDataTransfer, ADocumentIsWrittenBySecondPartAndSent) {
+  const Value parameters = Parameters(u"ЗапросНаОтменуПриходнойТТН"_s, utm_.Host(), u"030000000001"_s);
   const Value document = NewObject(u"структура");
   document.Call(u"вставить", u"Номер"_s, u"АБ-12/3"_s);
   document.Call(u"вставить", u"Дата"_s, DateTime::Make(2024, 3, 5, 10, 7, 9));
+  document.Call(u"вставить", u"ТипДокумента"_s, 14);
+  document.Call(u"вставить", u"FSRAR_ID"_s, u"030000000001"_s);
+  document.Call(u"вставить", u"ИдентификаторНакладной_в_ЕГАИС"_s, u"TTN-1"_s);
+  egaisfunctions_initglobalvar();
   parameters.Get(u"СтруктураПараметрыЗапроса").Call(u"вставить", u"ДокументСсылка"_s, document);
-  EXPECT_THAT(RaisedText([&] { передатьданные_в_егаис_вар(parameters); }).toStdString(),
-              HasSubstr("егс_сформироватьфайлдокументаегаис_вар is not available in this build"));
+  const Value result = передатьданные_в_егаис_вар(parameters);
+  ASSERT_TRUE(Done(result)) << Text(result);
+  EXPECT_TRUE(FileExists(Exchange() + u"RequestRepealWB20240305100709_АБ123.xml"));
+  EXPECT_THAT(utm_.State().toStdString(), HasSubstr("<rr:WBRegId>TTN-1</rr:WBRegId>"));
 }
 
 }  // namespace
