@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::day {
@@ -64,6 +65,10 @@ int64_t Kopecks(const QString& amount) {
   return Currency::Parse(amount, u'.').Round(2, Rounding::kHalfAway).Raw() / 100;
 }
 
+// The administrator's password that the register is given for the day; none of its bytes is 2A,
+// which is what the driver's log shows in a password's place.
+constexpr uint32_t kAdminPassword = 61837209;
+
 QString MakeShop(const QString& base, const QString& journal) {
   nlohmann::ordered_json shop =
       nlohmann::ordered_json::parse(ReadFile(SourcePath(u"examples/shop.json"_s)).toStdString());
@@ -94,6 +99,7 @@ ShopDay::ShopDay(int operator_refusals)
       operator_(u"stands/ofd/ofd_server.py"_s, {u"--refuse"_s, QString::number(operator_refusals)}) {
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(operator_.Port()));
+    device.SetOperatorPassword(30, kAdminPassword);
   });
   const uint16_t port = register_.ServeTcp();
   MakeTill(till_folder_);
@@ -105,15 +111,19 @@ ShopDay::ShopDay(int operator_refusals)
   host_->New("Addin.Fiskora", "settings");
   host_->Set("settings", "OFDEnabled", true);
   host_->Set("settings", "OFDPollPeriod", 1);
+  host_->Set("settings", "SysAdminPassword", kAdminPassword);
+  host_->Set("settings", "LogOn", true);
+  host_->Set("settings", "ComLogFile", TestPath(u"logs/fiskora.log"_s).toStdString());
   host_->Call("settings", "SaveParams");
   host_->Free("settings");
 
   host_->Attach("AddIn.Fiskora1C30", "kkt");
-  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
-                                                                             {"IPAddress", "127.0.0.1"},
-                                                                             {"TCPPort", port},
-                                                                             {"Timeout", 2000},
-                                                                             {"AdminPassword", 30}}) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
+                                                 {"IPAddress", "127.0.0.1"},
+                                                 {"TCPPort", port},
+                                                 {"Timeout", 2000},
+                                                 {"AdminPassword", kAdminPassword}}) {
     if (host_->Call("kkt", "УстановитьПараметр", {name, value}) != true)
       throw Error(u"the driver takes no "_s + QString::fromStdString(name));
   }
@@ -636,6 +646,19 @@ ProcessFigures ShopDay::TillFigures() const {
   figures.descriptors = static_cast<int>(
       QDir(process + u"/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size());
   return figures;
+}
+
+QStringList ShopDay::SecretsWritten() const {
+  QByteArray bytes;
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((kAdminPassword >> (8 * i)) & 0xFF);
+  std::vector<QString> secrets = {QString::number(kAdminPassword), QString::fromLatin1(bytes.toHex(' ')),
+                                  QString::fromLatin1(bytes.toHex())};
+  for (const DayCard& card : DayCards()) secrets.push_back(card.pan);
+  // The stands' own files are the bank's and the register's books, not the till's; the registry is
+  // where the driver keeps its settings, passwords among them, in a file of mode 0600.
+  QStringList found = FindPlanted(TestPath(), secrets, {u"stands"_s, u"registry"_s});
+  if (!QFile::exists(TestPath(u"logs/fiskora.log"_s))) found << u"logs/fiskora.log: not written"_s;
+  return found;
 }
 
 }  // namespace tillon::day

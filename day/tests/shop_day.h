@@ -70,6 +70,10 @@ class ShopDay {
   const QStringList& Problems() const { return problems_; }
   // The memory and open descriptors of the till's process.
   ProcessFigures TillFigures() const;
+  // Where the administrator's password or a card's number shows in a file that the till wrote (the
+  // driver's log among them, which the day keeps at its fullest) other than its settings, as
+  // FindPlanted tells it.
+  QStringList SecretsWritten() const;
 
  private:
   struct Payment {

@@ -64,6 +64,7 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
   EXPECT_EQ(day.CompareOperator(), u""_s) << "seed " << seed;
   EXPECT_EQ(day.CompareBank(), u""_s) << "seed " << seed;
   EXPECT_GT(counts.rung, checks / 2) << "seed " << seed;
+  EXPECT_THAT(day.SecretsWritten(), testing::IsEmpty()) << "seed " << seed;
 
   // Flat: after the first thousand, the till grows by no more than a little per thousand checks.
   if (figures.size() >= 2) {

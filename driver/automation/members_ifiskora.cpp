@@ -335,7 +335,8 @@ std::vector<Row> IFiskoraRows() {
           fiskora::ValueOfFieldInteger.id, u"ValueOfFieldInteger", u"ЗначениеПоляЦелое")
           .Tagged(kMaskedInPasswordField),
       Property<kText, &S::ValueOfFieldString>(fiskora::ValueOfFieldString.id, u"ValueOfFieldString",
-                                              u"ЗначениеПоляСтрока"),
+                                              u"ЗначениеПоляСтрока")
+          .Tagged(kMaskedInPasswordField),
       Op<&E::PrintStringWithFont>(fiskora::PrintStringWithFont.id, u"PrintStringWithFont",
                                   u"ПечатьСтрокиДаннымШрифтом"),
       Property<kLong, &S::FontType>(fiskora::FontType.id, u"FontType", u"ТипШрифта"),

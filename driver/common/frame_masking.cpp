@@ -58,8 +58,17 @@ struct PasswordField {
 constexpr std::array kPasswordFields = {PasswordField{2, 1}};
 
 // Where the value of a table write (0x1E) begins, after the password, the table, the row and the
-// field.
+// field. A table read (0x1F) names its field in the same places and ends there.
 constexpr qsizetype kTableWriteValue = 8;
+constexpr qsizetype kTableOfField = 4, kFieldOfField = 7;
+
+// Whether the table write or read `data` (command bytes, from its code) names a password field.
+// Data too short to name one is taken as naming one.
+bool NamesPasswordField(QByteArrayView data) {
+  if (data.size() <= 1 + kFieldOfField) return true;
+  return IsPasswordField(static_cast<uint8_t>(data[1 + kTableOfField]),
+                         static_cast<uint8_t>(data[1 + kFieldOfField]));
+}
 
 qsizetype CodeLength(uint16_t code) { return code >= 0xFF00 || code == 0xFE ? 2 : 1; }
 
@@ -79,7 +88,7 @@ uint16_t CommandCodeOf(QByteArrayView data) {
 }
 
 QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection direction,
-                           qsizetype data_offset, qsizetype check_bytes) {
+                           qsizetype data_offset, qsizetype check_bytes, QByteArrayView request) {
   QByteArray result = frame.toByteArray();
   if (data_offset < 0 || data_offset >= frame.size()) return result;
   const qsizetype fields = data_offset + CodeLength(code);
@@ -107,8 +116,12 @@ QByteArray MaskFrameForLog(uint16_t code, QByteArrayView frame, FrameDirection d
     hide(fields + secret.offset, secret.length);
   }
   if (direction == kSent && code == 0x1E && result.size() > fields + kTableWriteValue &&
-      IsPasswordField(static_cast<uint8_t>(result[fields + 4]), static_cast<uint8_t>(result[fields + 7])))
+      NamesPasswordField(frame.sliced(data_offset)))
     hide(fields + kTableWriteValue, result.size());
+  // The value follows the error byte.
+  if (direction == kReceived && code == 0x1F &&
+      (CommandCodeOf(request) != 0x1F || NamesPasswordField(request)))
+    hide(fields + 1, result.size());
   // The check would give the secret away: the XOR byte gives the XOR of the password's bytes.
   if (hidden && check_bytes > 0) hide(std::max(fields, result.size() - check_bytes), check_bytes);
   result.truncate(std::max(cut, fields));

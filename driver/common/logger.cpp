@@ -49,10 +49,10 @@ void TLogger::WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_o
   if (Enabled()) WriteTxData(MaskFrameForLog(code, frame, FrameDirection::kSent, data_offset, check_bytes));
 }
 
-void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset,
-                           qsizetype check_bytes) const {
+void TLogger::WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes,
+                           QByteArrayView request) const {
   if (Enabled())
-    WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset, check_bytes));
+    WriteRxData(MaskFrameForLog(code, frame, FrameDirection::kReceived, data_offset, check_bytes, request));
 }
 
 }  // namespace tillon::driver

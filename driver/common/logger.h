@@ -40,12 +40,13 @@ class TLogger {
   void WriteData(QStringView prefix, QByteArrayView data) const;
 
   // A frame of command `code` whose command bytes start at `data_offset` and whose last
-  // `check_bytes` bytes are its check, with its secrets hidden as MaskFrameForLog hides them.
-  // Nothing is masked or formatted while the log is off.
+  // `check_bytes` bytes are its check, with its secrets hidden as MaskFrameForLog hides them; an
+  // answer's `request` is the command data it replies to. Nothing is masked or formatted while the
+  // log is off.
   void WriteTxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset = 0,
                     qsizetype check_bytes = 0) const;
-  void WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset = 0,
-                    qsizetype check_bytes = 0) const;
+  void WriteRxFrame(uint16_t code, QByteArrayView frame, qsizetype data_offset = 0, qsizetype check_bytes = 0,
+                    QByteArrayView request = {}) const;
 
  private:
   QString name_;

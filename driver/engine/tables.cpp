@@ -4,6 +4,7 @@
 
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
+#include "driver/common/frame_masking.h"
 #include "driver/common/resources.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/model/table_file_format.h"
@@ -21,7 +22,7 @@ constexpr int kFileNotFound = -40;
 // A value that the import's log must not show: the field names a password.
 bool IsSecretField(const TFieldRec& field) {
   return field.Name.contains(u"пароль", Qt::CaseInsensitive) ||
-         field.Name.contains(u"password", Qt::CaseInsensitive) || (field.Table == 2 && field.Number == 1);
+         field.Name.contains(u"password", Qt::CaseInsensitive) || IsPasswordField(field.Table, field.Number);
 }
 
 }  // namespace

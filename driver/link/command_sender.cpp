@@ -55,7 +55,7 @@ QByteArray TCommandSender::Send(const QByteArray& data, bool can_repeat) {
     }
   }
   FLogger.Debug([&] { return u"Data: "_s + StrToHex(MaskCommandForLog(data)); });
-  FLogger.Debug([&] { return u"Answer: "_s + StrToHex(MaskAnswerForLog(answer)); });
+  FLogger.Debug([&] { return u"Answer: "_s + StrToHex(MaskAnswerForLog(answer, data)); });
   return answer;
 }
 

@@ -6,8 +6,8 @@ QByteArray MaskCommandForLog(const QByteArray& data) {
   return MaskFrameForLog(CommandCodeOf(data), data, FrameDirection::kSent);
 }
 
-QByteArray MaskAnswerForLog(const QByteArray& data) {
-  return MaskFrameForLog(CommandCodeOf(data), data, FrameDirection::kReceived);
+QByteArray MaskAnswerForLog(const QByteArray& data, const QByteArray& request) {
+  return MaskFrameForLog(CommandCodeOf(data), data, FrameDirection::kReceived, 0, 0, request);
 }
 
 }  // namespace tillon::driver

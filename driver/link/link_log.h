@@ -12,8 +12,9 @@ namespace tillon::driver {
 
 // The command data `data` as the log may show it.
 QByteArray MaskCommandForLog(const QByteArray& data);
-// The answer data `data` (code, error byte, fields) as the log may show it.
-QByteArray MaskAnswerForLog(const QByteArray& data);
+// The answer data `data` (code, error byte, fields) to the command data `request` as the log may
+// show it.
+QByteArray MaskAnswerForLog(const QByteArray& data, const QByteArray& request);
 
 class LinkLogger {
  public:
@@ -34,16 +35,17 @@ class LinkLogger {
   void WriteTxData(QByteArrayView data) const { logger_.WriteTxData(data); }
   void WriteRxData(QByteArrayView data) const { logger_.WriteRxData(data); }
   // A frame whose command data start at `data_offset` and run to its end, or to the
-  // `check_bytes` bytes of its check, masked.
+  // `check_bytes` bytes of its check, masked; an answer as the reply to the command data `request`.
   void WriteTxFrame(QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes) const {
     if (Enabled())
       logger_.WriteTxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
                            data_offset, check_bytes);
   }
-  void WriteRxFrame(QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes) const {
+  void WriteRxFrame(QByteArrayView frame, qsizetype data_offset, qsizetype check_bytes,
+                    QByteArrayView request) const {
     if (Enabled())
       logger_.WriteRxFrame(CommandCodeOf(frame.sliced(std::min(data_offset, frame.size()))), frame,
-                           data_offset, check_bytes);
+                           data_offset, check_bytes, request);
   }
   void WriteSeparator() const { logger_.WriteSeparator(); }
 

@@ -259,7 +259,7 @@ QByteArray TPrinterProtocol::Read(uint32_t count, int32_t timeout) {
   }
   // Outside plain mode a whole read ends in the check byte.
   const bool checked = !FPlainTransferMode && static_cast<uint32_t>(bytes.size()) == count;
-  FLogger.WriteRxFrame(bytes, 0, checked ? 1 : 0);
+  FLogger.WriteRxFrame(bytes, 0, checked ? 1 : 0, FSent);
   return bytes;
 }
 
@@ -274,6 +274,7 @@ void TPrinterProtocol::Write(const QByteArray& bytes, const QByteArray& data) {
     FLogger.WriteTxData(bytes);
   } else {
     FLogger.WriteTxFrame(bytes, FPlainTransferMode ? 1 : 2, FPlainTransferMode ? 0 : 1);
+    FSent = data;
   }
   FPort->Write(bytes);
 }

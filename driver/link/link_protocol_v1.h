@@ -61,6 +61,7 @@ class TPrinterProtocol final : public IPrinterProtocol {
   QByteArray FRawInput;
   QByteArray FRawOutput;
   QByteArray FLastAnswer;  // the data of the last answer returned
+  QByteArray FSent;        // the command data last sent: what an answer read replies to, for the log
   bool FPlainTransferMode = false;
   bool FSwitchingToPlain = false;
   bool FFakeDataFlag = false;

@@ -145,6 +145,7 @@ uint16_t TPrinterProtocol2::SynchronizeFrames() {
 void TPrinterProtocol2::SendCommand(const QByteArray& data) {
   const QByteArray body = Body(data, FFrameNumber);
   FRawInput = Framed(body);
+  FSent = data;
   if (FLogger.Enabled()) {
     // Masked before stuffing, where the fields stand at their places; shown as it would travel.
     const qsizetype data_offset = data.isEmpty() ? body.size() : kHeaderBytes;
@@ -203,7 +204,7 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
   FOutput = data;
   // An answer with a secret is logged with its CRC, both masked, once the CRC is read; any other
   // answer now, and its CRC bytes one by one.
-  const bool secret = FLogger.Enabled() && MaskAnswerForLog(data) != data;
+  const bool secret = FLogger.Enabled() && MaskAnswerForLog(data, FSent) != data;
   if (!secret) {
     FLogRx = true;
     if (FLogger.Enabled()) FLogger.WriteRxData(QByteArrayView(FRawOutput).sliced(data_start));
@@ -217,7 +218,7 @@ uint16_t TPrinterProtocol2::ReadAnswer() {
     if (high) received += static_cast<char>(*high);
     QByteArray stuffed;
     AppendStuffed(stuffed, MaskFrameForLog(CommandCodeOf(data), received, FrameDirection::kReceived, 0,
-                                           received.size() - data.size()));
+                                           received.size() - data.size(), FSent));
     FLogger.WriteRxData(stuffed);
   }
   FLogRx = true;

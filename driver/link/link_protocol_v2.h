@@ -53,6 +53,7 @@ class TPrinterProtocol2 final : public IPrinterProtocol {
   QByteArray FOutput;
   QByteArray FRawInput;
   QByteArray FRawOutput;
+  QByteArray FSent;  // the command data last sent: what an answer read replies to, for the log
   // The data of a Send that failed, until the next Send.
   std::optional<QByteArray> FFailedData;
   bool FLogRx = true;  // false while the data of an answer is read

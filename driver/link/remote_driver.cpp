@@ -79,9 +79,10 @@ class TRemoteDriver : public IPrinterDriver {
       command.RxData = RemoteHexToBytes(RemoteText(Server().Call(u"RawAnswer"_s, CallTime())));
       command.TxData = RemoteHexToBytes(RemoteText(Server().Call(u"RawTxData"_s, CallTime())));
       if (TLogger::Enabled()) {
-        const QByteArray masked = MaskFrameForLog(command.Code, command.Answer, FrameDirection::kReceived);
+        const QByteArray masked =
+            MaskFrameForLog(command.Code, command.Answer, FrameDirection::kReceived, 0, 0, command.Command);
         FLogger.Debug(u"<- ("_s + QString::fromLatin1(masked.toHex()) + u")");
-        FLogger.WriteRxFrame(command.Code, command.Answer);
+        FLogger.WriteRxFrame(command.Code, command.Answer, 0, 0, command.Command);
       }
       Check(RemoteInteger(args[2]));
     });

@@ -33,7 +33,8 @@ class LoudDriverRoad : public testing::Test {
   static constexpr std::pair<const char*, const char*> kKeys[] = {
       {"MCScannerKeyHex", "5EC7E7A1B2C3D4E5F60718293A4B5C6D"}, {"Token", "tok-8f3c2d1e9b7a6f54"}};
 
-  LoudDriverRoad() {
+  explicit LoudDriverRoad(stand::LinkProtocol protocol = stand::LinkProtocol::kV1)
+      : stand_({.protocol = protocol}) {
     stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
       device.SetOperatorPassword(30, kPassword);
     });
@@ -44,6 +45,7 @@ class LoudDriverRoad : public testing::Test {
     host_.Set("d", "ConnectionType", 6);
     host_.Set("d", "IPAddress", "127.0.0.1");
     host_.Set("d", "TCPPort", stand_.ServeTcp());
+    host_.Set("d", "ProtocolType", protocol == stand::LinkProtocol::kV2 ? 1 : 0);
     host_.Set("d", "Timeout", 2000);
     host_.Set("d", "Password", kPassword);
     for (const auto& [name, value] : kOtherPasswords) host_.Set("d", name, value);
@@ -115,6 +117,46 @@ TEST_F(LoudDriverRoad, APasswordWrittenIntoTheTableReachesNoLog) {
   EXPECT_THAT(FindPlanted(TestPath(), Forms(kNewPassword)), testing::IsEmpty());
   EXPECT_THAT(FindPlanted(TestPath(), {u"Петрова"_s}), testing::Not(testing::IsEmpty()));
 }
+
+// A password read back from that table travels in the answer, which does not name its field: the
+// log knows it from the command the answer replies to, in either link protocol, and the call log
+// hides the value in both its forms.
+class LoudTableRead : public testing::WithParamInterface<stand::LinkProtocol>, public LoudDriverRoad {
+ protected:
+  LoudTableRead() : LoudDriverRoad(GetParam()) {}
+};
+
+TEST_P(LoudTableRead, APasswordReadFromTheTableReachesNoLog) {
+  constexpr uint32_t kStoredPassword = 48273619;
+  Run("Connect");
+  host_.Set("d", "TableNumber", 2);
+  host_.Set("d", "RowNumber", 2);
+  host_.Set("d", "FieldNumber", 1);
+  Run("GetFieldStruct");
+  host_.Set("d", "ValueOfFieldInteger", kStoredPassword);
+  Run("WriteTable");
+  host_.Set("d", "ValueOfFieldInteger", 0);
+  Run("ReadTable");
+  EXPECT_EQ(host_.Get("d", "ValueOfFieldInteger"), kStoredPassword) << "the password was read";
+  EXPECT_EQ(host_.Get("d", "ValueOfFieldString"), std::to_string(kStoredPassword));
+  host_.Set("d", "FieldNumber", 2);
+  Run("ReadTable");
+  EXPECT_EQ(host_.Get("d", "ValueOfFieldString"), "Кассир 2");
+  Run("Disconnect");
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QByteArray log = ReadFile(TestPath(u"logs/fiskora.log"_s));
+  EXPECT_TRUE(log.contains("Get_ValueOfFieldString: ********")) << "the value was asked for while logged";
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kStoredPassword)), testing::IsEmpty());
+  // The name in the next field of the row is no secret: its answer and its value show.
+  EXPECT_THAT(FindPlanted(TestPath(), {u"Кассир 2"_s}), testing::Not(testing::IsEmpty()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLinks, LoudTableRead,
+                         testing::Values(stand::LinkProtocol::kV1, stand::LinkProtocol::kV2),
+                         [](const auto& info) {
+                           return info.param == stand::LinkProtocol::kV1 ? "V1" : "V2";
+                         });
 
 }  // namespace
 }  // namespace tillon

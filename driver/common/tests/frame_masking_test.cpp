@@ -14,6 +14,7 @@ struct MaskCase {
   const char* frame;
   const char* logged;
   qsizetype check_bytes = 0;
+  const char* request = "";  // the command an answer replies to
 };
 
 TEST(FrameMasking, PasswordsAndKeysNeverReachTheLog) {
@@ -52,11 +53,19 @@ TEST(FrameMasking, PasswordsAndKeysNeverReachTheLog) {
       {"nothing secret keeps its check", kSent, 2, "02 01 fc fd", "02 01 fc fd", 1},
       {"an answer keeps its check", kReceived, 0, "10 00 1e 3a", "10 00 1e 3a", 1},
       {"a cut-short frame has no check to lose", kSent, 2, "02 05 10 39", "02 05 10 2a", 1},
+      {"password read from the table", kReceived, 0, "1f 00 78 56 34 12 5b", "1f 00 2a 2a 2a 2a 2a", 1,
+       "1f 1e 00 00 00 02 01 00 01"},
+      {"another field read from that table", kReceived, 0, "1f 00 41 42 5b", "1f 00 41 42 5b", 1,
+       "1f 1e 00 00 00 02 01 00 02"},
+      {"a table read answering no known read", kReceived, 0, "1f 00 78 56 34 12", "1f 00 2a 2a 2a 2a", 0,
+       "11 1e 00 00 00"},
+      {"a table read refused", kReceived, 0, "1f 33", "1f 33", 0, ""},
   };
   for (const MaskCase& c : cases) {
     const QByteArray frame = Hex(c.frame);
     const uint16_t code = CommandCodeOf(frame.mid(c.data_offset));
-    EXPECT_EQ(MaskFrameForLog(code, frame, c.direction, c.data_offset, c.check_bytes), Hex(c.logged))
+    EXPECT_EQ(MaskFrameForLog(code, frame, c.direction, c.data_offset, c.check_bytes, Hex(c.request)),
+              Hex(c.logged))
         << c.what;
   }
 }
