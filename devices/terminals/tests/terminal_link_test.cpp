@@ -1,0 +1,229 @@
+// The link to a data collection terminal: the bytes it writes for a scripted peer, and whole
+// exchanges with the terminal stand on a virtual cable.
+#include <QTemporaryDir>
+#include <deque>
+
+#include "devices/terminals/terminal_link.h"
+#include "platform/io/serial_port.h"
+#include "platform/testing/testing.h"
+#include "stands/terminals/data_terminal.h"
+
+namespace tillon::terminals {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A peer that answers from a script: every read takes the next byte, an empty script is silence.
+class ScriptedPeer final : public Stream {
+ public:
+  explicit ScriptedPeer(QByteArray answers) : answers_(std::move(answers)) {}
+  void Write(QByteArrayView bytes, Deadline, std::stop_token) override { written += bytes; }
+  QByteArray ReadSome(qsizetype, Deadline, std::stop_token) override {
+    if (answers_.isEmpty()) return {};
+    QByteArray byte = answers_.left(1);
+    answers_.remove(0, 1);
+    return byte;
+  }
+  void DiscardInput() override {}
+  void Close() override {}
+
+  QByteArray written;
+
+ private:
+  QByteArray answers_;
+};
+
+TEST(TerminalText, FunctionsOfTheLink) {
+  EXPECT_EQ(Checksum("abc"), 0x26);
+  EXPECT_EQ(DropBytes("\xff"
+                      "A\xff"
+                      "B",
+                      false),
+            "AB");
+  EXPECT_EQ(DropBytes(" 1 2 ", true), "12");
+  EXPECT_EQ(FixTypeName("ODK-5"), "\xcf\xc4\xcb-5");
+  EXPECT_EQ(BlankControls(QByteArray("a\tb") + QByteArray(70, 'x'), 68).size(), 68);
+  EXPECT_EQ(BlankControls("a\tb", 68), "a b");
+  EXPECT_EQ(ToTerminalCyrillic("\xff\xc0\xc1\xef"), ",\xc0\x41\x6f");
+  const QByteArray line = QByteArray(34, 'a') + "    " + QByteArray(2, 'b');
+  EXPECT_EQ(FillTemplateBlanks(line), QByteArray(34, 'a') + "ppppbb");
+  EXPECT_EQ(FillTemplateBlanks(QByteArray(34, 'a') + " \x01  b"), QByteArray(34, 'a') + "p\x01  b");
+}
+
+TEST(TerminalLink, BlocksGoOutWithLengthAndChecksum) {
+  ScriptedPeer peer(QByteArray(1, kAck));
+  TProtocolTerminals link;
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.SendBlock("abc"), 0);
+  EXPECT_EQ(peer.written, QByteArray::fromHex("0361626326"));
+
+  ScriptedPeer refusing(QByteArray(1, kNak));
+  link.AttachPort(&refusing);
+  EXPECT_EQ(link.SendBlock("abc"), -1) << "a refused block did not arrive";
+}
+
+TEST(TerminalLink, AReceivedBlockIsCheckedAndAcknowledged) {
+  TProtocolTerminals link;
+  ScriptedPeer good(QByteArray::fromHex("0361626326"));
+  link.AttachPort(&good);
+  QByteArray text;
+  EXPECT_EQ(link.ReceiveBlock(text), 0);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(good.written, QByteArray(1, kAck));
+
+  ScriptedPeer damaged(QByteArray::fromHex("0361626327"));
+  link.AttachPort(&damaged);
+  EXPECT_EQ(link.ReceiveBlock(text), -1);
+  EXPECT_EQ(damaged.written, QByteArray(1, kAck));
+
+  ScriptedPeer short_block(QByteArray::fromHex("036162"));
+  link.AttachPort(&short_block);
+  EXPECT_EQ(link.ReceiveBlock(text), -1);
+  EXPECT_EQ(short_block.written, "") << "nothing is acknowledged";
+}
+
+TEST(TerminalLink, CommandFramesAndTheHandshake) {
+  TProtocolTerminals link;
+  ScriptedPeer peer(QByteArray(1, kAck) + kNak);
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.SendCommand("CU3"), -210);
+  EXPECT_EQ(peer.written,
+            "\x05\x02"
+            "CU3\x03");
+
+  ScriptedPeer only_first(QByteArray(1, kAck));
+  link.AttachPort(&only_first);
+  EXPECT_EQ(link.WakeUp(), 0) << "the reply keeps ACK when U and T go unanswered";
+  EXPECT_EQ(only_first.written, "\x05UT");
+
+  ScriptedPeer silent("");
+  link.AttachPort(&silent);
+  EXPECT_EQ(link.WakeUp(), -1);
+  EXPECT_EQ(link.SendCommand("RX"), -1);
+}
+
+TEST(TerminalLink, PrefixAndSuffixAreCutAndPadded) {
+  TProtocolTerminals link;
+  ScriptedPeer peer(QByteArray(3, kAck));
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.WritePrefixSuffix("ABCDEFGHIJK", ""), 0);
+  const QByteArray block =
+      "\x0b"
+      "ABCDEFGHIJ" +
+      QByteArray(1, '\0') + QByteArray(10, ' ') + QByteArray(1, '\0');
+  EXPECT_EQ(peer.written.mid(5), QByteArray(1, 23) + block + static_cast<char>(Checksum(block)));
+  EXPECT_EQ(link.prefix, "ABCDEFGHIJ");
+}
+
+TEST(TerminalLink, TheTableIsRefusedOutOfOrder) {
+  TProtocolTerminals link;
+  EXPECT_EQ(link.AddTableValue("x"), -10);
+  link.cursor = 1;
+  EXPECT_EQ(link.OpenTable(), -10);
+  EXPECT_EQ(link.NextRecord(), -17);
+  link.cursor = 0;
+  EXPECT_EQ(link.NextRecord(), -10);
+}
+
+constexpr int kCom = 7;
+
+class TerminalExchange : public testing::Test {
+ protected:
+  void Connect(DataTerminal::Model model, QByteArray version = "3.10") {
+    terminal_.emplace(kCom, model, version);
+    port_.emplace(kCom);
+    link_.AttachPort(&*port_);
+    link_.SetInputTimeout(300ms);
+  }
+  void TearDown() override {
+    link_.AttachPort(nullptr);
+    port_.reset();
+    terminal_.reset();
+  }
+
+  std::optional<DataTerminal> terminal_;
+  std::optional<SerialPort> port_;
+  TProtocolTerminals link_;
+};
+
+TEST_F(TerminalExchange, SystemInformationFillsTheSlots) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(2,
+                     {.name = "GOODS", .fields = 3, .unload_fields = 2, .records = {{"a", "1"}, {"b", "2"}}});
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  EXPECT_EQ(link_.form_count, 1);
+  EXPECT_EQ(link_.slots[2].name, "GOODS");
+  EXPECT_EQ(link_.slots[2].record_count, 2);
+  EXPECT_EQ(link_.slots[2].field_count, 3);
+  EXPECT_EQ(link_.slots[2].unload_field_count, 2);
+  EXPECT_EQ(link_.slots[2].load_field_count, 3);
+  EXPECT_EQ(link_.terminal_type, "PDx-10");
+  EXPECT_EQ(link_.version_major, 3);
+  EXPECT_EQ(link_.version_minor, 10);
+  EXPECT_EQ(link_.ram_size, 512);
+  EXPECT_EQ(link_.free_ram, 256);
+  EXPECT_EQ(link_.sound_level, 5);
+  EXPECT_EQ(link_.TerminalFamily(), Family::kZebex);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, AReportReadsEveryRecordThenRunsOut) {
+  Connect(DataTerminal::Model::kOpticon);
+  // Opticon blocks travel in code page 866: "Сыр" there is 91 EB E0.
+  terminal_->SetForm(
+      0, {.name = "SCAN", .fields = 2, .records = {{"4600001", "\x91\xeb\xe0"}, {"4600002", "5"}}});
+  link_.fields[2] = "kept";
+  ASSERT_EQ(link_.OpenReport(ReportKind::kAll), 0);
+  EXPECT_EQ(link_.header, "SCAN");
+  EXPECT_EQ(link_.report_record_count, 2);
+  ASSERT_EQ(link_.NextRecord(), 0);
+  EXPECT_EQ(link_.fields[0], "4600001");
+  EXPECT_EQ(link_.fields[1], "\xd1\xfb\xf0") << "converted back to Windows-1251";
+  EXPECT_EQ(link_.fields[2], "kept");
+  ASSERT_EQ(link_.NextRecord(), 0);
+  EXPECT_EQ(link_.fields[0], "4600002");
+  EXPECT_EQ(link_.NextRecord(), -17);
+  EXPECT_EQ(link_.CloseReport(), 0);
+}
+
+TEST_F(TerminalExchange, ADamagedBlockOrACutLinkFailsTheReport) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(1, {.name = "INV", .fields = 1, .records = {{"1"}, {"2"}}});
+  link_.form_number = 1;
+  terminal_->DamageNextBlock();
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -1);
+  EXPECT_EQ(link_.NextRecord(), -10) << "no cursor over a report that failed";
+
+  terminal_->CutLink(true);
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -1);
+  terminal_->CutLink(false);
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), 0);
+}
+
+TEST_F(TerminalExchange, ATableIsLoadedIntoTheForm) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(3, {.name = "PRICE", .fields = 2});
+  link_.form_number = 3;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  ASSERT_EQ(link_.OpenTable(), 0);
+  for (const char* value : {"4600001", "12.50", "4600002", "7.00"}) link_.AddTableValue(value);
+  EXPECT_EQ(link_.SendTable(), 0);
+  EXPECT_EQ(terminal_->FormAt(3).table, (QByteArrayList{"4600001", "12.50", "4600002", "7.00"}));
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, ClockAndPrefix) {
+  Connect(DataTerminal::Model::kZebex);
+  QByteArray date;
+  EXPECT_EQ(link_.ReadClock(ClockPart::kDate, date), 0);
+  EXPECT_EQ(date, "12/31/24");
+  EXPECT_EQ(link_.SetClock(ClockPart::kTime, "08/15/00"), 0);
+  EXPECT_EQ(terminal_->Clock(false), "08/15/00");
+  EXPECT_EQ(link_.WritePrefixSuffix("]", "\r"), 0);
+  EXPECT_EQ(terminal_->Prefix(), "]         ");
+  EXPECT_EQ(link_.ReadPrefixSuffix(), 0);
+  EXPECT_EQ(link_.prefix, "]         ");
+}
+
+}  // namespace
+}  // namespace tillon::terminals
