@@ -111,6 +111,8 @@ QByteArray TProtocolTerminals::FromWire(const QByteArray& bytes) const {
 int TProtocolTerminals::WakeUp() {
   last_result = 0;
   QThread::msleep(300);
+  // What is left of an exchange that ended early must not pass for the answers of this one.
+  if (port_ != nullptr) port_->DiscardInput();
   uint8_t reply = 0;  // keeps its value when a read times out
   const auto exchange = [&](char byte) {
     WriteByte(byte);
