@@ -210,12 +210,14 @@ QByteArray DataTerminal::SystemInfo() const {
   return info;
 }
 
-void DataTerminal::SendRecords(int slot, std::stop_token stop) {
+void DataTerminal::SendRecords(int slot, std::stop_token stop, qsizetype first, qsizetype last) {
   const Form form = FormAt(slot);
+  if (last < 0) last = form.records.size() - 1;
+  if (first < 0 || first > last || last >= form.records.size()) return Refuse();
   Reply(1);
   if (Next(stop) != kEnq) return;
   if (!SendBlock(form.name, stop)) return;
-  for (const QByteArrayList& record : form.records) {
+  for (const QByteArrayList& record : form.records.mid(first, last - first + 1)) {
     for (const QByteArray& value : record) {
       if (!SendBlock(value, stop)) return;
     }
@@ -309,6 +311,13 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
   } else if (command.startsWith("CU") && command.size() == 3 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
              !FormAt(slot_of(2)).name.isEmpty()) {
     SendRecords(slot_of(2), stop);
+  } else if (command.startsWith("GL") && command.size() == 15 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
+             !FormAt(slot_of(2)).name.isEmpty()) {
+    bool first_ok = false, last_ok = false;
+    const int first = command.mid(3, 6).toInt(&first_ok);
+    const int last = command.mid(9, 6).toInt(&last_ok);
+    if (!first_ok || !last_ok) return Refuse();
+    SendRecords(slot_of(2), stop, first, last);
   } else if (command.startsWith("CE") && command.size() == 3 && slot_of(2) >= 0 && slot_of(2) <= 9) {
     {
       const std::lock_guard lock(mutex_);

@@ -2,9 +2,9 @@
 // takes command frames between STX and ETX, and sends and takes blocks of a length byte, the text
 // and a checksum byte. It keeps ten form slots with their collected records, the tables loaded
 // into them, the task last loaded, the decoder settings, the prefix and suffix and its clock.
-// A frame it cannot read, a block whose checksum is wrong and a command it does not know are
-// refused with NAK and counted. Texts are kept as the bytes that travel (code page 866 for an
-// Opticon terminal).
+// Records are read whole ("CU") or by range ("GL"). A frame it cannot read, a block whose checksum is wrong
+// and a command it does not know are refused with NAK and counted. Texts are kept as the bytes that travel
+// (code page 866 for an Opticon terminal).
 #pragma once
 
 #include <QByteArray>
@@ -68,7 +68,8 @@ class DataTerminal {
   std::optional<QByteArray> TakeBlock(std::stop_token stop, std::optional<uint8_t> length = {});
   void Command(const QByteArray& command, std::stop_token stop);
   QByteArray SystemInfo() const;
-  void SendRecords(int slot, std::stop_token stop);
+  // Records `first` to `last` (from 0), all of them by default.
+  void SendRecords(int slot, std::stop_token stop, qsizetype first = 0, qsizetype last = -1);
   void TakeTable(const QByteArray& command, int slot, std::stop_token stop);
   // Takes the records of a task section until the next ENQ, which it leaves for the main loop.
   void TakeSection(const QByteArray& command, int replies, std::stop_token stop);

@@ -1,5 +1,6 @@
 // The link to a data collection terminal: the bytes it writes for a scripted peer, and whole
 // exchanges with the terminal stand on a virtual cable.
+#include <QFile>
 #include <QTemporaryDir>
 #include <deque>
 
@@ -223,6 +224,86 @@ TEST_F(TerminalExchange, ClockAndPrefix) {
   EXPECT_EQ(terminal_->Prefix(), "]         ");
   EXPECT_EQ(link_.ReadPrefixSuffix(), 0);
   EXPECT_EQ(link_.prefix, "]         ");
+}
+
+QString TaskPath(const QByteArray& content) {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath(u"task.tsk"_s);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+  return path;
+}
+
+TEST_F(TerminalExchange, TaskFilesAreCheckedBeforeAnythingIsSent) {
+  Connect(DataTerminal::Model::kZebex);
+  const struct {
+    QByteArray content;
+    int result;
+  } cases[] = {
+      {"###TASKFILE\r\n1\r\n", -31},
+      {"TASK\r\n1\r\nPREFIX\r\n", -30},
+  };
+  for (const auto& [content, result] : cases) {
+    EXPECT_EQ(link_.LoadTaskFile(TaskPath(content), true), result) << content.constData();
+  }
+  EXPECT_EQ(link_.LoadTaskFile(u"/nonexistent/task.tsk"_s, true), -26);
+  terminal_->SetForm(9, {.name = "DATA", .fields = 1, .records = {{"x"}}});
+  EXPECT_EQ(link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n"), true), -203);
+  EXPECT_TRUE(terminal_->Task().isEmpty());
+}
+
+TEST_F(TerminalExchange, OpticonTerminalsTakeNoTask) {
+  Connect(DataTerminal::Model::kOpticon);
+  EXPECT_EQ(link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n"), true), -12);
+  EXPECT_TRUE(terminal_->Task().isEmpty());
+}
+
+TEST_F(TerminalExchange, TaskSectionsGoOutInTheTerminalsRawForm) {
+  Connect(DataTerminal::Model::kZebex);
+  QByteArray task = "###TASKFILE\r\n9" + QByteArray(33, 'a') + "Xbcdef\r\nPREFIX\r\nSUFFIX    ;\r\n";
+  for (int form = 1; form <= 11; ++form)
+    task += "###FORMFILE\r\nF" + QByteArray::number(form) + "\r\nfield\r\n";
+  task += "###CONSTANT\r\nCON\r\nc\r\n###END\r\n";
+  ASSERT_EQ(link_.LoadTaskFile(TaskPath(task), true), 0);
+  const QList<DataTerminal::Section> sections = terminal_->Task();
+  ASSERT_EQ(sections.size(), 14);
+  EXPECT_EQ(sections[1].command, "CF1");
+  EXPECT_EQ(sections[11].command, "CF1") << "only three characters of the eleventh section's command go out";
+  EXPECT_EQ(sections[1].records[0], "F1" + QByteArray(11, ' '));
+  EXPECT_EQ(sections[1].records[1], "field" + QByteArray(63, ' '));
+  EXPECT_EQ(sections[12].records[1], "c" + QByteArray(19, '\0'));
+  // Characters 2 to 34 and, past the 35th, the rest, fitted to the record's 34 bytes.
+  EXPECT_EQ(terminal_->DecoderSettings(), QByteArray(33, 'a') + 'b');
+  EXPECT_EQ(terminal_->Prefix(), QByteArray(10, ' '));
+  EXPECT_EQ(terminal_->Suffix(), ";" + QByteArray(9, ' '));
+  EXPECT_TRUE(terminal_->TaskComplete());
+}
+
+TEST_F(TerminalExchange, ATaskFileThatEndsInsideASectionFails) {
+  Connect(DataTerminal::Model::kZebex);
+  EXPECT_THROW(
+      link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n###FORMFILE\r\nF\r\nfield\r\n"), true), Error);
+  EXPECT_FALSE(terminal_->TaskComplete());
+}
+
+TEST_F(TerminalExchange, ARangeIsNormalisedBeforeItIsAskedFor) {
+  Connect(DataTerminal::Model::kZebex);
+  DataTerminal::Form form{.name = "LOG", .fields = 1};
+  for (int i = 1; i <= 7; ++i) form.records.append(QByteArrayList{QByteArray::number(i)});
+  terminal_->SetForm(5, form);
+  link_.form_number = 5;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  ASSERT_EQ(link_.ReadFormDataByRange(), 0);
+  EXPECT_EQ(link_.min_record, 1);
+  EXPECT_EQ(link_.max_record, 7);
+  EXPECT_EQ(link_.records.size(), 8);
+
+  link_.min_record = 3;
+  link_.max_record = 4;
+  ASSERT_EQ(link_.ReadFormDataByRange(), 0);
+  EXPECT_EQ(link_.records, (QByteArrayList{"LOG", "3", "4"}));
+  EXPECT_EQ(terminal_->Refused(), 0);
 }
 
 }  // namespace
