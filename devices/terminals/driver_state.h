@@ -93,6 +93,7 @@ class TTerminals {
   int LoadFromFile(const QString& path);
   int SaveToFile(const QString& path);
   int LoadTask(const QString& path);
+  int LoadFormFromFile(const QString& path) { return result_code = protocol_.LoadFormFile(path); }
   int DeleteFormSetting();
   int UploadFile(const QString& path);
   int DownloadFile(const QString& terminal_name, const QString& path);

@@ -77,6 +77,15 @@ class TProtocolTerminals {
   int ClearFormData();
   int CheckFormsEmpty();
 
+  // Form descriptions, one 68-character field line each (or the 142-character layout of Opticon
+  // terminals from version 3), and menus (Opticon only). A slot that holds data is cleared only
+  // when the user agrees; where nobody can be asked, the form is left as it is (-5).
+  int WriteForm(const QByteArrayList& lines, int slot);
+  int WriteFormEx(QByteArrayList lines, int slot);
+  static QByteArrayList ConvertFormLines(const QByteArrayList& lines, const QByteArray& name);
+  int LoadFormFile(const QString& path);
+  int WriteMenu(const QByteArray& name, const QByteArrayList& items);
+
   // Terminal files (Opticon only).
   int PutFile(const QString& path, bool append);
   int FetchFile(const QByteArray& terminal_name, const QString& path);
@@ -120,6 +129,8 @@ class TProtocolTerminals {
   QByteArray FromWire(const QByteArray& bytes) const;
   const TFormSlot& Slot() const { return slots[form_number]; }
   int StartFormRead();
+  // Asks to clear a slot that holds data; false when the form must be left alone.
+  bool ClearedForWriting(int slot);
 
   Stream* port_ = nullptr;
   std::chrono::milliseconds input_timeout_{2000};

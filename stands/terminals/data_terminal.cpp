@@ -265,7 +265,19 @@ void DataTerminal::TakeTable(const QByteArray& command, int slot, std::stop_toke
 }
 
 void DataTerminal::TakeSection(const QByteArray& command, int replies, std::stop_token stop) {
-  Section section{command, {}};
+  {
+    const std::lock_guard lock(mutex_);
+    if (command == "CGS") {
+      task_.clear();
+      task_complete_ = false;
+    }
+    if (command == "CGS" || (!task_.isEmpty() && !task_complete_)) task_ << Section{command, {}};
+  }
+  const bool in_task = [&] {
+    const std::lock_guard lock(mutex_);
+    return !task_.isEmpty() && task_.back().command == command && !task_complete_;
+  }();
+  QByteArrayList records;
   while (true) {
     const auto lead = Next(stop);
     if (!lead) break;
@@ -275,20 +287,19 @@ void DataTerminal::TakeSection(const QByteArray& command, int replies, std::stop
     }
     const auto record = TakeBlock(stop, lead);
     if (!record) break;
-    section.records << *record;
+    records << *record;
+    {
+      // Kept before the record is answered, so that what the driver saw acknowledged is here.
+      const std::lock_guard lock(mutex_);
+      if (in_task) task_.back().records = records;
+      if (command.startsWith("CF") && command.size() == 3) {
+        Form& form = forms_[(command[2] - '0') % 10];
+        form.name = records[0].left(8).trimmed();
+        form.fields = form.unload_fields = form.load_fields = static_cast<int>(records.size() - 1);
+        form.records.clear();
+      }
+    }
     Reply(replies);
-  }
-  const std::lock_guard lock(mutex_);
-  if (command == "CGS") {
-    task_.clear();
-    task_complete_ = false;
-  }
-  task_ << section;
-  if (command.startsWith("CF") && !section.records.isEmpty() && command.size() == 3) {
-    Form& form = forms_[(command[2] - '0') % 10];
-    form.name = section.records[0].left(8).trimmed();
-    form.fields = form.unload_fields = form.load_fields = static_cast<int>(section.records.size() - 1);
-    form.records.clear();
   }
 }
 

@@ -306,5 +306,30 @@ TEST_F(TerminalExchange, ARangeIsNormalisedBeforeItIsAskedFor) {
   EXPECT_EQ(terminal_->Refused(), 0);
 }
 
+TEST_F(TerminalExchange, AFormDescriptionDefinesTheSlot) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(2, {.name = "GOODS", .fields = 1});
+  link_.form_number = 2;
+  const QByteArray field = QByteArray("BARCODE  N 13 00").leftJustified(40, ' ');
+  ASSERT_EQ(link_.LoadFormFile(TaskPath(field + "\r\n" + field + "\r\n")), 0);
+  const DataTerminal::Form form = terminal_->FormAt(2);
+  EXPECT_EQ(form.name, "GOODS");
+  EXPECT_EQ(form.fields, 2);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST(TerminalForms, LinesAreConvertedToTheWideLayout) {
+  const QByteArray line = QByteArray("BARCODE ") + char(0x28 + 0x05) + "NAB3CD4IEFGHIJKLMNOPQRSTUVW" +
+                          QByteArray(34, 'x') + QByteArray(1, 'Z');
+  const QByteArrayList wide = TProtocolTerminals::ConvertFormLines({line.leftJustified(68, ' ')}, "GOODS");
+  ASSERT_EQ(wide.size(), 2);
+  EXPECT_EQ(wide[0], QByteArray("GOODS").leftJustified(142, ' '));
+  EXPECT_EQ(wide[1].size(), 142);
+  EXPECT_EQ(wide[1].left(14), "BARCODE       ");
+  EXPECT_EQ(wide[1][101], char(0x20 + 0x28)) << "bit 0 of the flags";
+  EXPECT_EQ(wide[1][102], char(0x01 + 0x28)) << "bit 2 of the flags";
+  EXPECT_EQ(wide[1][134], ')');
+}
+
 }  // namespace
 }  // namespace tillon::terminals
