@@ -5,6 +5,7 @@
 #include <QFile>
 #include <exception>
 
+#include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/core/error.h"
 
@@ -102,6 +103,7 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
     last_result = -31;
     return finish();
   }
+  Progress progress(show_progress, u"Загружается задача ...", static_cast<int>(lines.size() + 2));
   if (!lines[0].contains("###TASKFILE")) {
     last_result = -30;
     return finish();
@@ -131,6 +133,7 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
     }
   } ender{*this};
   Loader loader{*this, lines};
+  progress.Set(4);
   try {
     int form = 0;
     while (loader.at < lines.size() && lines[loader.at].contains("###FORMFILE")) {
@@ -167,6 +170,7 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
       section_record(0x25, title, 2);
       for (const QByteArray& line : loader.Records()) section_record(0x1e, line.left(25), 2);
     }
+    progress.Set(static_cast<int>(loader.at));
     raw_command("CGF", 2);
   } catch (const Refused&) {
     last_result = -202;
@@ -198,6 +202,7 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
   } catch (const Refused&) {
     last_result = -202;
   }
+  progress.Set(static_cast<int>(lines.size() + 2));
   return finish();
 }
 

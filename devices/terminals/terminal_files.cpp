@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
 
 namespace tillon::terminals {
@@ -17,10 +18,12 @@ int TProtocolTerminals::PutFile(const QString& path, bool append) {
   if (SendBlock(name) < 0) return last_result;
   if (!file.open(QIODevice::ReadOnly)) return last_result = -27;
   const qint64 chunks = file.size() / 252;
+  Progress progress(show_progress, u"Запись файла в терминал ...", static_cast<int>(chunks + 2));
   for (qint64 chunk = 0; chunk <= chunks; ++chunk) {
     const QByteArray bytes = file.read(252);
     if (bytes.isEmpty()) break;
     if (!WriteByte(kStx) || !WriteByte(static_cast<char>(bytes.size())) || SendBytes(bytes) < 0) break;
+    progress.Step();
     const auto reply = ReadByte();
     if (!reply) break;
     if (*reply != kAck) {
@@ -40,6 +43,7 @@ int TProtocolTerminals::FetchFile(const QByteArray& terminal_name, const QString
   QByteArray answer;
   if (ReceiveBlock(answer) != 0) return last_result;
   if (answer == "N") return last_result = -205;
+  Progress progress(show_progress, u"Чтение файла из терминала ...", answer.trimmed().toInt() + 1);
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return last_result = -29;
   auto lead = ReadByte();
@@ -61,6 +65,7 @@ int TProtocolTerminals::FetchFile(const QByteArray& terminal_name, const QString
     file.write(chunk);
     if (last_result == -1) break;
     WriteByte(kAck);
+    progress.Step();
     lead = ReadByte();
   }
   WriteByte(kAck);

@@ -2,6 +2,7 @@
 
 #include <QThread>
 
+#include "devices/terminals/progress.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 
@@ -322,11 +323,14 @@ int TProtocolTerminals::ReadFormData() {
     WriteByte(kEnq);
     if (ReceiveBlock(header) != 0) return last_result;
     records << header;
+    Progress progress(show_progress, u"Чтение данных из терминала ...",
+                      Slot().record_count * Slot().field_count + 3);
     for (int record = 0; record < Slot().record_count; ++record) {
       for (int field = 0; field < Slot().unload_field_count; ++field) {
         QByteArray block;
         if (ReceiveBlock(block) != 0) break;
         records << block;
+        progress.Step();
       }
       if (last_result < 0) break;
     }
@@ -351,6 +355,8 @@ int TProtocolTerminals::ReadFormDataByKey() {
     WriteByte(kAck);
     if (ReceiveBlock(header) != 0) return last_result;
     records << header;
+    Progress progress(show_progress, u"Чтение данных из терминала ...",
+                      Slot().record_count * Slot().field_count + 3);
     bool done = false;
     for (int record = 0; record <= Slot().record_count && !done; ++record) {
       for (int field = 0; field < Slot().field_count; ++field) {
@@ -371,6 +377,7 @@ int TProtocolTerminals::ReadFormDataByKey() {
           break;
         }
         records << block;
+        progress.Step();
       }
     }
     ReadByte();
@@ -395,11 +402,13 @@ int TProtocolTerminals::ReadFormDataByRange() {
     WriteByte(kEnq);
     if (ReceiveBlock(header) != 0) return last_result;
     records << header;
+    Progress progress(show_progress, u"Чтение данных из терминала ...", max_record - min_record + 3);
     for (int32_t record = min_record; record <= max_record; ++record) {
       for (int field = 0; field < Slot().field_count; ++field) {
         QByteArray block;
         if (ReceiveBlock(block) != 0) break;
         records << block;
+        progress.Step();
       }
       if (last_result < 0) break;
     }
@@ -490,9 +499,11 @@ int TProtocolTerminals::SendTable() {
     ReadByte();
     if (SendBlock(TableHeader(records, Slot())) < 0) return last_result;
     ReadByte();
+    Progress progress(show_progress, u"Запись данных в терминал ...", static_cast<int>(records.size()));
     for (const QByteArray& value : records) {
       if (SendBlock(value.left(32)) < 0) break;
       ReadByte();
+      progress.Step();
     }
   } catch (const Error&) {
     return last_result = -99;
@@ -510,7 +521,9 @@ int TProtocolTerminals::SendTableEx(bool append) {
     ReadByte();
     if (SendBlock(TableHeader(records, Slot())) < 0) return last_result;
     ReadByte();
+    Progress progress(show_progress, u"Запись данных в терминал ...", static_cast<int>(records.size()));
     for (const QByteArray& value : records) {
+      progress.Step();
       const QByteArray wire = ToOem(FromAnsi(value)).left(32);
       if (!WriteByte(static_cast<char>(wire.size())) || SendBytes(wire) < 0) {
         last_result = -1;
