@@ -153,6 +153,19 @@ const AddInClass& TTerminal::Class() {
   return shared;
 }
 
+namespace {
+int live_objects = 0;  // on the one thread of the objects
+}  // namespace
+
+TTerminal::TTerminal() {
+  ++live_objects;
+  Terminals();
+}
+
+TTerminal::~TTerminal() {
+  if (--live_objects == 0) Terminals().SaveDevices();
+}
+
 HResult TTerminal::CallAsProc(int, Args) { return hr::kFalse; }
 
 void TTerminal::OnInit(const ObjectPtr& connection) {

@@ -10,6 +10,10 @@ namespace tillon::terminals {
 
 class TTerminal : public AddInFrame, public Automated<TTerminal> {
  public:
+  // The last object to go saves the logical devices, as the end of the driver would.
+  TTerminal();
+  ~TTerminal() override;
+
   static const MemberTable<TTerminal>& Members();
 
   HResult CallAsProc(int index, Args params) override;

@@ -159,6 +159,18 @@ TEST_F(TerminalsOnStand, TheAddInListsAndTheAutomationMembers) {
   EXPECT_EQ(Get("Результат"), -9);
   Set("ИмяТекущегоУстройства", "");
   EXPECT_EQ(Get("ИмяТекущегоУстройства"), " ");
+
+  // The last object to go saves the devices.
+  host_.Free("t");
+  const std::optional<RegistryKey> key =
+      ReadRegistry(RegistryRoot::kCurrentUser, u".DEFAULT\\SOFTWARE\\KorvelT\\Drivers\\Terminals\\2.0");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->Integer(u"CurrentDeviceIndex"), 1);
+  ASSERT_TRUE(key->Find(u"Device1"));
+  EXPECT_EQ(key->Find(u"Device1")->Integer(u"Number"), 2);
+  EXPECT_EQ(key->Find(u"Device1")->Text(u"Name"), u" "_s);
+  EXPECT_EQ(key->Find(u"Device0")->Text(u"Name"), u"Без названия"_s);
+  EXPECT_EQ(key->Find(u"Device0")->Integer(u"Enable"), 0);
 }
 
 TEST_F(TerminalsOnStand, TheAutomationObjectReadsTheClockAndLoadsATable) {
