@@ -225,6 +225,25 @@ void DataTerminal::SendRecords(int slot, std::stop_token stop, qsizetype first, 
   Put(QByteArray(1, kEot));
 }
 
+void DataTerminal::SendByKey(int slot, int field, const QByteArray& key, std::stop_token stop) {
+  const Form form = FormAt(slot);
+  Reply(1);
+  if (Next(stop) != kEnq) return;
+  Reply(1);
+  if (Next(stop) != kAck) return;
+  if (!SendBlock(form.name, stop)) return;
+  for (const QByteArrayList& record : form.records) {
+    if (record.value(field) != key) continue;
+    for (const QByteArray& value : record) {
+      Put(QByteArray(1, kEnq));
+      if (Next(stop) != kAck || !SendBlock(value, stop)) return;
+    }
+  }
+  Put(QByteArray(1, kEot));
+  if (Next(stop) != kAck) return;
+  Put(QByteArray(1, kEot));
+}
+
 void DataTerminal::TakeTable(const QByteArray& command, int slot, std::stop_token stop) {
   Reply(2);
   const auto header = TakeBlock(stop);
@@ -322,6 +341,12 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
   } else if (command.startsWith("CU") && command.size() == 3 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
              !FormAt(slot_of(2)).name.isEmpty()) {
     SendRecords(slot_of(2), stop);
+  } else if (command.startsWith("GK") && command.size() >= 6 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
+             !FormAt(slot_of(2)).name.isEmpty() && command.size() == 6 + static_cast<uint8_t>(command[5])) {
+    bool field_ok = false;
+    const int field = command.mid(3, 2).toInt(&field_ok);
+    if (!field_ok || field < 1) return Refuse();
+    SendByKey(slot_of(2), field - 1, command.mid(6), stop);
   } else if (command.startsWith("GL") && command.size() == 15 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
              !FormAt(slot_of(2)).name.isEmpty()) {
     bool first_ok = false, last_ok = false;

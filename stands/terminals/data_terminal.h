@@ -2,9 +2,9 @@
 // takes command frames between STX and ETX, and sends and takes blocks of a length byte, the text
 // and a checksum byte. It keeps ten form slots with their collected records, the tables loaded
 // into them, the task last loaded, the decoder settings, the prefix and suffix and its clock.
-// Records are read whole ("CU") or by range ("GL"). A frame it cannot read, a block whose checksum is wrong
-// and a command it does not know are refused with NAK and counted. Texts are kept as the bytes that travel
-// (code page 866 for an Opticon terminal).
+// Records are read whole ("CU"), by range ("GL") or by key ("GK"). A frame it cannot read, a block whose
+// checksum is wrong and a command it does not know are refused with NAK and counted. Texts are kept as the
+// bytes that travel (code page 866 for an Opticon terminal).
 #pragma once
 
 #include <QByteArray>
@@ -70,6 +70,8 @@ class DataTerminal {
   QByteArray SystemInfo() const;
   // Records `first` to `last` (from 0), all of them by default.
   void SendRecords(int slot, std::stop_token stop, qsizetype first = 0, qsizetype last = -1);
+  // The records whose value `field` (from 0) is `key`, each value announced by ENQ.
+  void SendByKey(int slot, int field, const QByteArray& key, std::stop_token stop);
   void TakeTable(const QByteArray& command, int slot, std::stop_token stop);
   // Takes the records of a task section until the next ENQ, which it leaves for the main loop.
   void TakeSection(const QByteArray& command, int replies, std::stop_token stop);

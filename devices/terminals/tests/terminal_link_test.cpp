@@ -306,6 +306,34 @@ TEST_F(TerminalExchange, ARangeIsNormalisedBeforeItIsAskedFor) {
   EXPECT_EQ(terminal_->Refused(), 0);
 }
 
+TEST_F(TerminalExchange, AKeySearchReadsTheMatchingRecords) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(6, {.name = "STOCK", .fields = 2, .records = {{"A", "1"}, {"B", "2"}, {"A", "3"}}});
+  link_.form_number = 6;
+  link_.search_field_number = 1;
+  link_.search_key = "A";
+  ASSERT_EQ(link_.OpenReport(ReportKind::kByKey), 0);
+  EXPECT_EQ(link_.records, (QByteArrayList{"STOCK", "A", "1", "A", "3"}));
+  EXPECT_EQ(link_.report_record_count, 2);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, OpticonTablesGoOutBareAndCanBeAppended) {
+  Connect(DataTerminal::Model::kOpticon);
+  terminal_->SetForm(2, {.name = "PRICE", .fields = 1});
+  link_.form_number = 2;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  link_.OpenTable();
+  link_.AddTableValue("\xd1\xfb\xf0");  // "Сыр" in Windows-1251
+  EXPECT_EQ(link_.SendTableEx(false), 0);
+  link_.OpenTable();
+  link_.AddTableValue("2");
+  EXPECT_EQ(link_.SendTableEx(true), 0);
+  EXPECT_EQ(terminal_->FormAt(2).table, (QByteArrayList{"\x91\xeb\xe0", "2"})) << "code page 866 on the wire";
+  link_.slots[2].load_field_count = 0;
+  EXPECT_EQ(link_.SendTableEx(false), -209);
+}
+
 TEST_F(TerminalExchange, AFormDescriptionDefinesTheSlot) {
   Connect(DataTerminal::Model::kZebex);
   terminal_->SetForm(2, {.name = "GOODS", .fields = 1});
