@@ -1,0 +1,90 @@
+// Files kept in an Opticon terminal: written in chunks of 252 bytes, read back chunk by chunk.
+#include <QFile>
+#include <QFileInfo>
+
+#include "devices/terminals/progress.h"
+#include "devices/terminals/terminal_link.h"
+
+namespace tillon::terminals {
+
+int TProtocolTerminals::PutFile(const QString& path, bool append) {
+  last_result = 0;
+  if (TerminalFamily() != Family::kOpticon) return last_result = -12;
+  const QByteArray name = QFileInfo(path).fileName().toLocal8Bit();
+  if (name.size() > 12) return last_result = -30;
+  QFile file(path);
+  if (!file.exists()) return last_result = -26;
+  if (SendCommand(append ? "GNA" : "GNI") != 0) return last_result;
+  if (SendBlock(name) < 0) return last_result;
+  if (!file.open(QIODevice::ReadOnly)) return last_result = -27;
+  const qint64 chunks = file.size() / 252;
+  Progress progress(show_progress, u"Запись файла в терминал ...", static_cast<int>(chunks + 2));
+  for (qint64 chunk = 0; chunk <= chunks; ++chunk) {
+    const QByteArray bytes = file.read(252);
+    if (bytes.isEmpty()) break;
+    if (!WriteByte(kStx) || !WriteByte(static_cast<char>(bytes.size())) || SendBytes(bytes) < 0) break;
+    progress.Step();
+    const auto reply = ReadByte();
+    if (!reply) break;
+    if (*reply != kAck) {
+      last_result = -1;
+      break;
+    }
+  }
+  WriteByte(kEot);
+  if (ReadByte() != kAck) last_result = -1;
+  return last_result;
+}
+
+int TProtocolTerminals::FetchFile(const QByteArray& terminal_name, const QString& path) {
+  last_result = 0;
+  if (TerminalFamily() != Family::kOpticon) return last_result = -12;
+  if (SendCommand("GO") != 0 || SendBlock(terminal_name) != 0) return last_result;
+  QByteArray answer;
+  if (ReceiveBlock(answer) != 0) return last_result;
+  if (answer == "N") return last_result = -205;
+  Progress progress(show_progress, u"Чтение файла из терминала ...", answer.trimmed().toInt() + 1);
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return last_result = -29;
+  auto lead = ReadByte();
+  while (lead == kStx) {
+    const auto count = ReadByte();
+    if (!count) {
+      last_result = -1;
+      break;
+    }
+    QByteArray chunk;
+    for (int i = 0; i < *count; ++i) {
+      const auto byte = ReadByte();
+      if (!byte) {
+        last_result = -1;
+        break;
+      }
+      chunk += static_cast<char>(*byte);
+    }
+    file.write(chunk);
+    if (last_result == -1) break;
+    WriteByte(kAck);
+    progress.Step();
+    lead = ReadByte();
+  }
+  WriteByte(kAck);
+  file.close();
+  if (last_result == -1) file.remove();
+  return last_result;
+}
+
+int TProtocolTerminals::RemoveFile(const QByteArray& terminal_name) {
+  last_result = 0;
+  if (TerminalFamily() != Family::kOpticon) return last_result = -12;
+  if (SendCommand("GE") != 0) return last_result;
+  if (SendBlock(terminal_name) != 0) return last_result = -1;
+  return last_result;
+}
+
+int TProtocolTerminals::RemoveFormFile() {
+  const bool old_forms = version.isEmpty() || version[0] <= '2';
+  return RemoveFile(QByteArray::number(form_number) + (old_forms ? ".tsf" : ".otf"));
+}
+
+}  // namespace tillon::terminals

@@ -1,0 +1,363 @@
+// The link to a data collection terminal: the bytes it writes for a scripted peer, and whole
+// exchanges with the terminal stand on a virtual cable.
+#include <QFile>
+#include <QTemporaryDir>
+#include <deque>
+
+#include "devices/terminals/terminal_link.h"
+#include "platform/io/serial_port.h"
+#include "platform/testing/testing.h"
+#include "stands/terminals/data_terminal.h"
+
+namespace tillon::terminals {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A peer that answers from a script: every read takes the next byte, an empty script is silence.
+class ScriptedPeer final : public Stream {
+ public:
+  explicit ScriptedPeer(QByteArray answers) : answers_(std::move(answers)) {}
+  void Write(QByteArrayView bytes, Deadline, std::stop_token) override { written += bytes; }
+  QByteArray ReadSome(qsizetype, Deadline, std::stop_token) override {
+    if (answers_.isEmpty()) return {};
+    QByteArray byte = answers_.left(1);
+    answers_.remove(0, 1);
+    return byte;
+  }
+  void DiscardInput() override {}
+  void Close() override {}
+
+  QByteArray written;
+
+ private:
+  QByteArray answers_;
+};
+
+TEST(TerminalText, FunctionsOfTheLink) {
+  EXPECT_EQ(Checksum("abc"), 0x26);
+  EXPECT_EQ(DropBytes("\xff"
+                      "A\xff"
+                      "B",
+                      false),
+            "AB");
+  EXPECT_EQ(DropBytes(" 1 2 ", true), "12");
+  EXPECT_EQ(FixTypeName("ODK-5"), "\xcf\xc4\xcb-5");
+  EXPECT_EQ(BlankControls(QByteArray("a\tb") + QByteArray(70, 'x'), 68).size(), 68);
+  EXPECT_EQ(BlankControls("a\tb", 68), "a b");
+  EXPECT_EQ(ToTerminalCyrillic("\xff\xc0\xc1\xef"), ",\xc0\x41\x6f");
+  const QByteArray line = QByteArray(34, 'a') + "    " + QByteArray(2, 'b');
+  EXPECT_EQ(FillTemplateBlanks(line), QByteArray(34, 'a') + "ppppbb");
+  EXPECT_EQ(FillTemplateBlanks(QByteArray(34, 'a') + " \x01  b"), QByteArray(34, 'a') + "p\x01  b");
+}
+
+TEST(TerminalLink, BlocksGoOutWithLengthAndChecksum) {
+  ScriptedPeer peer(QByteArray(1, kAck));
+  TProtocolTerminals link;
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.SendBlock("abc"), 0);
+  EXPECT_EQ(peer.written, QByteArray::fromHex("0361626326"));
+
+  ScriptedPeer refusing(QByteArray(1, kNak));
+  link.AttachPort(&refusing);
+  EXPECT_EQ(link.SendBlock("abc"), -1) << "a refused block did not arrive";
+}
+
+TEST(TerminalLink, AReceivedBlockIsCheckedAndAcknowledged) {
+  TProtocolTerminals link;
+  ScriptedPeer good(QByteArray::fromHex("0361626326"));
+  link.AttachPort(&good);
+  QByteArray text;
+  EXPECT_EQ(link.ReceiveBlock(text), 0);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(good.written, QByteArray(1, kAck));
+
+  ScriptedPeer damaged(QByteArray::fromHex("0361626327"));
+  link.AttachPort(&damaged);
+  EXPECT_EQ(link.ReceiveBlock(text), -1);
+  EXPECT_EQ(damaged.written, QByteArray(1, kAck));
+
+  ScriptedPeer short_block(QByteArray::fromHex("036162"));
+  link.AttachPort(&short_block);
+  EXPECT_EQ(link.ReceiveBlock(text), -1);
+  EXPECT_EQ(short_block.written, "") << "nothing is acknowledged";
+}
+
+TEST(TerminalLink, CommandFramesAndTheHandshake) {
+  TProtocolTerminals link;
+  ScriptedPeer peer(QByteArray(1, kAck) + kNak);
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.SendCommand("CU3"), -210);
+  EXPECT_EQ(peer.written,
+            "\x05\x02"
+            "CU3\x03");
+
+  ScriptedPeer only_first(QByteArray(1, kAck));
+  link.AttachPort(&only_first);
+  EXPECT_EQ(link.WakeUp(), 0) << "the reply keeps ACK when U and T go unanswered";
+  EXPECT_EQ(only_first.written, "\x05UT");
+
+  ScriptedPeer silent("");
+  link.AttachPort(&silent);
+  EXPECT_EQ(link.WakeUp(), -1);
+  EXPECT_EQ(link.SendCommand("RX"), -1);
+}
+
+TEST(TerminalLink, PrefixAndSuffixAreCutAndPadded) {
+  TProtocolTerminals link;
+  ScriptedPeer peer(QByteArray(3, kAck));
+  link.AttachPort(&peer);
+  EXPECT_EQ(link.WritePrefixSuffix("ABCDEFGHIJK", ""), 0);
+  const QByteArray block =
+      "\x0b"
+      "ABCDEFGHIJ" +
+      QByteArray(1, '\0') + QByteArray(10, ' ') + QByteArray(1, '\0');
+  EXPECT_EQ(peer.written.mid(5), QByteArray(1, 23) + block + static_cast<char>(Checksum(block)));
+  EXPECT_EQ(link.prefix, "ABCDEFGHIJ");
+}
+
+TEST(TerminalLink, TheTableIsRefusedOutOfOrder) {
+  TProtocolTerminals link;
+  EXPECT_EQ(link.AddTableValue("x"), -10);
+  link.cursor = 1;
+  EXPECT_EQ(link.OpenTable(), -10);
+  EXPECT_EQ(link.NextRecord(), -17);
+  link.cursor = 0;
+  EXPECT_EQ(link.NextRecord(), -10);
+}
+
+constexpr int kCom = 7;
+
+class TerminalExchange : public testing::Test {
+ protected:
+  void Connect(DataTerminal::Model model, QByteArray version = "3.10") {
+    terminal_.emplace(kCom, model, version);
+    port_.emplace(kCom);
+    link_.AttachPort(&*port_);
+    link_.SetInputTimeout(300ms);
+  }
+  void TearDown() override {
+    link_.AttachPort(nullptr);
+    port_.reset();
+    terminal_.reset();
+  }
+
+  std::optional<DataTerminal> terminal_;
+  std::optional<SerialPort> port_;
+  TProtocolTerminals link_;
+};
+
+TEST_F(TerminalExchange, SystemInformationFillsTheSlots) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(2,
+                     {.name = "GOODS", .fields = 3, .unload_fields = 2, .records = {{"a", "1"}, {"b", "2"}}});
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  EXPECT_EQ(link_.form_count, 1);
+  EXPECT_EQ(link_.slots[2].name, "GOODS");
+  EXPECT_EQ(link_.slots[2].record_count, 2);
+  EXPECT_EQ(link_.slots[2].field_count, 3);
+  EXPECT_EQ(link_.slots[2].unload_field_count, 2);
+  EXPECT_EQ(link_.slots[2].load_field_count, 3);
+  EXPECT_EQ(link_.terminal_type, "PDx-10");
+  EXPECT_EQ(link_.version_major, 3);
+  EXPECT_EQ(link_.version_minor, 10);
+  EXPECT_EQ(link_.ram_size, 512);
+  EXPECT_EQ(link_.free_ram, 256);
+  EXPECT_EQ(link_.sound_level, 5);
+  EXPECT_EQ(link_.TerminalFamily(), Family::kZebex);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, AReportReadsEveryRecordThenRunsOut) {
+  Connect(DataTerminal::Model::kOpticon);
+  // Opticon blocks travel in code page 866: "Сыр" there is 91 EB E0.
+  terminal_->SetForm(
+      0, {.name = "SCAN", .fields = 2, .records = {{"4600001", "\x91\xeb\xe0"}, {"4600002", "5"}}});
+  link_.fields[2] = "kept";
+  ASSERT_EQ(link_.OpenReport(ReportKind::kAll), 0);
+  EXPECT_EQ(link_.header, "SCAN");
+  EXPECT_EQ(link_.report_record_count, 2);
+  ASSERT_EQ(link_.NextRecord(), 0);
+  EXPECT_EQ(link_.fields[0], "4600001");
+  EXPECT_EQ(link_.fields[1], "\xd1\xfb\xf0") << "converted back to Windows-1251";
+  EXPECT_EQ(link_.fields[2], "kept");
+  ASSERT_EQ(link_.NextRecord(), 0);
+  EXPECT_EQ(link_.fields[0], "4600002");
+  EXPECT_EQ(link_.NextRecord(), -17);
+  EXPECT_EQ(link_.CloseReport(), 0);
+}
+
+TEST_F(TerminalExchange, ADamagedBlockOrACutLinkFailsTheReport) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(1, {.name = "INV", .fields = 1, .records = {{"1"}, {"2"}}});
+  link_.form_number = 1;
+  terminal_->DamageNextBlock();
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -1);
+  EXPECT_EQ(link_.NextRecord(), -10) << "no cursor over a report that failed";
+
+  terminal_->CutLink(true);
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -1);
+  terminal_->CutLink(false);
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), 0);
+}
+
+TEST_F(TerminalExchange, ATableIsLoadedIntoTheForm) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(3, {.name = "PRICE", .fields = 2});
+  link_.form_number = 3;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  ASSERT_EQ(link_.OpenTable(), 0);
+  for (const char* value : {"4600001", "12.50", "4600002", "7.00"}) link_.AddTableValue(value);
+  EXPECT_EQ(link_.SendTable(), 0);
+  EXPECT_EQ(terminal_->FormAt(3).table, (QByteArrayList{"4600001", "12.50", "4600002", "7.00"}));
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, ClockAndPrefix) {
+  Connect(DataTerminal::Model::kZebex);
+  QByteArray date;
+  EXPECT_EQ(link_.ReadClock(ClockPart::kDate, date), 0);
+  EXPECT_EQ(date, "12/31/24");
+  EXPECT_EQ(link_.SetClock(ClockPart::kTime, "08/15/00"), 0);
+  EXPECT_EQ(terminal_->Clock(false), "08/15/00");
+  EXPECT_EQ(link_.WritePrefixSuffix("]", "\r"), 0);
+  EXPECT_EQ(terminal_->Prefix(), "]         ");
+  EXPECT_EQ(link_.ReadPrefixSuffix(), 0);
+  EXPECT_EQ(link_.prefix, "]         ");
+}
+
+QString TaskPath(const QByteArray& content) {
+  static QTemporaryDir folder;
+  const QString path = folder.filePath(u"task.tsk"_s);
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(content);
+  return path;
+}
+
+TEST_F(TerminalExchange, TaskFilesAreCheckedBeforeAnythingIsSent) {
+  Connect(DataTerminal::Model::kZebex);
+  const struct {
+    QByteArray content;
+    int result;
+  } cases[] = {
+      {"###TASKFILE\r\n1\r\n", -31},
+      {"TASK\r\n1\r\nPREFIX\r\n", -30},
+  };
+  for (const auto& [content, result] : cases) {
+    EXPECT_EQ(link_.LoadTaskFile(TaskPath(content), true), result) << content.constData();
+  }
+  EXPECT_EQ(link_.LoadTaskFile(u"/nonexistent/task.tsk"_s, true), -26);
+  terminal_->SetForm(9, {.name = "DATA", .fields = 1, .records = {{"x"}}});
+  EXPECT_EQ(link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n"), true), -203);
+  EXPECT_TRUE(terminal_->Task().isEmpty());
+}
+
+TEST_F(TerminalExchange, OpticonTerminalsTakeNoTask) {
+  Connect(DataTerminal::Model::kOpticon);
+  EXPECT_EQ(link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n"), true), -12);
+  EXPECT_TRUE(terminal_->Task().isEmpty());
+}
+
+TEST_F(TerminalExchange, TaskSectionsGoOutInTheTerminalsRawForm) {
+  Connect(DataTerminal::Model::kZebex);
+  QByteArray task = "###TASKFILE\r\n9" + QByteArray(33, 'a') + "Xbcdef\r\nPREFIX\r\nSUFFIX    ;\r\n";
+  for (int form = 1; form <= 11; ++form)
+    task += "###FORMFILE\r\nF" + QByteArray::number(form) + "\r\nfield\r\n";
+  task += "###CONSTANT\r\nCON\r\nc\r\n###END\r\n";
+  ASSERT_EQ(link_.LoadTaskFile(TaskPath(task), true), 0);
+  const QList<DataTerminal::Section> sections = terminal_->Task();
+  ASSERT_EQ(sections.size(), 14);
+  EXPECT_EQ(sections[1].command, "CF1");
+  EXPECT_EQ(sections[11].command, "CF1") << "only three characters of the eleventh section's command go out";
+  EXPECT_EQ(sections[1].records[0], "F1" + QByteArray(11, ' '));
+  EXPECT_EQ(sections[1].records[1], "field" + QByteArray(63, ' '));
+  EXPECT_EQ(sections[12].records[1], "c" + QByteArray(19, '\0'));
+  // Characters 2 to 34 and, past the 35th, the rest, fitted to the record's 34 bytes.
+  EXPECT_EQ(terminal_->DecoderSettings(), QByteArray(33, 'a') + 'b');
+  EXPECT_EQ(terminal_->Prefix(), QByteArray(10, ' '));
+  EXPECT_EQ(terminal_->Suffix(), ";" + QByteArray(9, ' '));
+  EXPECT_TRUE(terminal_->TaskComplete());
+}
+
+TEST_F(TerminalExchange, ATaskFileThatEndsInsideASectionFails) {
+  Connect(DataTerminal::Model::kZebex);
+  EXPECT_THROW(
+      link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n###FORMFILE\r\nF\r\nfield\r\n"), true), Error);
+  EXPECT_FALSE(terminal_->TaskComplete());
+}
+
+TEST_F(TerminalExchange, ARangeIsNormalisedBeforeItIsAskedFor) {
+  Connect(DataTerminal::Model::kZebex);
+  DataTerminal::Form form{.name = "LOG", .fields = 1};
+  for (int i = 1; i <= 7; ++i) form.records.append(QByteArrayList{QByteArray::number(i)});
+  terminal_->SetForm(5, form);
+  link_.form_number = 5;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  ASSERT_EQ(link_.ReadFormDataByRange(), 0);
+  EXPECT_EQ(link_.min_record, 1);
+  EXPECT_EQ(link_.max_record, 7);
+  EXPECT_EQ(link_.records.size(), 8);
+
+  link_.min_record = 3;
+  link_.max_record = 4;
+  ASSERT_EQ(link_.ReadFormDataByRange(), 0);
+  EXPECT_EQ(link_.records, (QByteArrayList{"LOG", "3", "4"}));
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, AKeySearchReadsTheMatchingRecords) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(6, {.name = "STOCK", .fields = 2, .records = {{"A", "1"}, {"B", "2"}, {"A", "3"}}});
+  link_.form_number = 6;
+  link_.search_field_number = 1;
+  link_.search_key = "A";
+  ASSERT_EQ(link_.OpenReport(ReportKind::kByKey), 0);
+  EXPECT_EQ(link_.records, (QByteArrayList{"STOCK", "A", "1", "A", "3"}));
+  EXPECT_EQ(link_.report_record_count, 2);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST_F(TerminalExchange, OpticonTablesGoOutBareAndCanBeAppended) {
+  Connect(DataTerminal::Model::kOpticon);
+  terminal_->SetForm(2, {.name = "PRICE", .fields = 1});
+  link_.form_number = 2;
+  ASSERT_EQ(link_.ReadSystemInfo(), 0);
+  link_.OpenTable();
+  link_.AddTableValue("\xd1\xfb\xf0");  // "Сыр" in Windows-1251
+  EXPECT_EQ(link_.SendTableEx(false), 0);
+  link_.OpenTable();
+  link_.AddTableValue("2");
+  EXPECT_EQ(link_.SendTableEx(true), 0);
+  EXPECT_EQ(terminal_->FormAt(2).table, (QByteArrayList{"\x91\xeb\xe0", "2"})) << "code page 866 on the wire";
+  link_.slots[2].load_field_count = 0;
+  EXPECT_EQ(link_.SendTableEx(false), -209);
+}
+
+TEST_F(TerminalExchange, AFormDescriptionDefinesTheSlot) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(2, {.name = "GOODS", .fields = 1});
+  link_.form_number = 2;
+  const QByteArray field = QByteArray("BARCODE  N 13 00").leftJustified(40, ' ');
+  ASSERT_EQ(link_.LoadFormFile(TaskPath(field + "\r\n" + field + "\r\n")), 0);
+  const DataTerminal::Form form = terminal_->FormAt(2);
+  EXPECT_EQ(form.name, "GOODS");
+  EXPECT_EQ(form.fields, 2);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+TEST(TerminalForms, LinesAreConvertedToTheWideLayout) {
+  const QByteArray line = QByteArray("BARCODE ") + char(0x28 + 0x05) + "NAB3CD4IEFGHIJKLMNOPQRSTUVW" +
+                          QByteArray(34, 'x') + QByteArray(1, 'Z');
+  const QByteArrayList wide = TProtocolTerminals::ConvertFormLines({line.leftJustified(68, ' ')}, "GOODS");
+  ASSERT_EQ(wide.size(), 2);
+  EXPECT_EQ(wide[0], QByteArray("GOODS").leftJustified(142, ' '));
+  EXPECT_EQ(wide[1].size(), 142);
+  EXPECT_EQ(wide[1].left(14), "BARCODE       ");
+  EXPECT_EQ(wide[1][101], char(0x20 + 0x28)) << "bit 0 of the flags";
+  EXPECT_EQ(wide[1][102], char(0x01 + 0x28)) << "bit 2 of the flags";
+  EXPECT_EQ(wide[1][134], ')');
+}
+
+}  // namespace
+}  // namespace tillon::terminals

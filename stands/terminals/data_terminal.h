@@ -1,0 +1,95 @@
+// A data collection terminal on a virtual serial cable, for tests. It answers the wake-up bytes,
+// takes command frames between STX and ETX, and sends and takes blocks of a length byte, the text
+// and a checksum byte. It keeps ten form slots with their collected records, the tables loaded
+// into them, the task last loaded, the decoder settings, the prefix and suffix and its clock.
+// Records are read whole ("CU"), by range ("GL") or by key ("GK"). A frame it cannot read, a block whose
+// checksum is wrong and a command it does not know are refused with NAK and counted. Texts are kept as the
+// bytes that travel (code page 866 for an Opticon terminal).
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QList>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/io/pseudo_terminal.h"
+
+namespace tillon {
+
+class DataTerminal {
+ public:
+  enum class Model { kZebex, kOpticon };
+
+  struct Form {
+    QByteArray name;  // empty: no form in the slot
+    int fields = 0;
+    int unload_fields = 0;  // 0: as many as `fields`
+    int load_fields = 0;
+    QList<QByteArrayList> records;  // collected, each `unload_fields` values
+    QByteArrayList table;           // the values last loaded into the form
+  };
+
+  struct Section {
+    QByteArray command;  // "CGS", "CF1", "CGV", "CGC", "CGP1", "CGF", "CGT1"
+    QByteArrayList records;
+  };
+
+  DataTerminal(int com, Model model, QByteArray version = "3.10");
+  ~DataTerminal();
+
+  void SetForm(int slot, const Form& form);
+  Form FormAt(int slot) const;
+  // The sections of the task last loaded, from "CGS" on; `TaskComplete` once "CGF" came.
+  QList<Section> Task() const;
+  bool TaskComplete() const;
+  QByteArray Prefix() const;
+  QByteArray Suffix() const;
+  QByteArray DecoderSettings() const;
+  QByteArray Clock(bool date) const;
+  int Refused() const;
+
+  // The terminal stops answering (the cable is pulled) until this is called with false.
+  void CutLink(bool cut);
+  // The next block that the terminal sends goes with a wrong checksum.
+  void DamageNextBlock();
+
+ private:
+  void Run(std::stop_token stop);
+  std::optional<uint8_t> Next(std::stop_token stop, int ms = 1000);
+  void Put(QByteArrayView bytes);
+  void Reply(int count);
+  void Refuse();
+  // Sends a block and waits for its ACK.
+  bool SendBlock(const QByteArray& text, std::stop_token stop);
+  // Takes a block, or refuses it and gives nothing.
+  std::optional<QByteArray> TakeBlock(std::stop_token stop, std::optional<uint8_t> length = {});
+  void Command(const QByteArray& command, std::stop_token stop);
+  QByteArray SystemInfo() const;
+  // Records `first` to `last` (from 0), all of them by default.
+  void SendRecords(int slot, std::stop_token stop, qsizetype first = 0, qsizetype last = -1);
+  // The records whose value `field` (from 0) is `key`, each value announced by ENQ.
+  void SendByKey(int slot, int field, const QByteArray& key, std::stop_token stop);
+  void TakeTable(const QByteArray& command, int slot, std::stop_token stop);
+  // Takes the records of a task section until the next ENQ, which it leaves for the main loop.
+  void TakeSection(const QByteArray& command, int replies, std::stop_token stop);
+
+  const Model model_;
+  const QByteArray version_;
+  PseudoTerminal port_;
+  mutable std::mutex mutex_;
+  std::array<Form, 10> forms_;
+  QList<Section> task_;
+  bool task_complete_ = false;
+  QByteArray prefix_, suffix_, decoder_settings_ = QByteArray(33, '0');
+  QByteArray date_ = "12/31/2024", time_ = "10:20:30";
+  int refused_ = 0;
+  bool cut_ = false;
+  bool damage_ = false;
+  std::optional<uint8_t> pending_;  // a byte read ahead by a section
+  std::jthread reader_;
+};
+
+}  // namespace tillon
