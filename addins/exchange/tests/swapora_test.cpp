@@ -1,0 +1,188 @@
+// The exchange manager as 1C meets it through tillhost, against the strict FTP stand.
+#include <QDir>
+#include <QFile>
+#include <thread>
+
+#include "addins/exchange/ftp_client.h"
+#include "addins/exchange/ftp_collector.h"
+#include "host/testing/till_host.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(SwaporaPaths, FolderAndNameOfRemotePaths) {
+  struct Case {
+    QString path, folder, name;
+  };
+  const Case cases[] = {
+      {u"/dir/sub/name.txt"_s, u"/dir/sub"_s, u"name.txt"_s},
+      {u"dir\\name.txt"_s, u"/dir"_s, u"name.txt"_s},
+      {u"name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/dir/"_s, u"/dir"_s, QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(swapora::FtpClient::FolderOf(c.path), c.folder) << c.path.toStdString();
+    EXPECT_EQ(swapora::FtpClient::NameOf(c.path), c.name) << c.path.toStdString();
+  }
+}
+
+TEST(SwaporaPaths, SizesAsTheWindowShowsThem) {
+  EXPECT_EQ(swapora::SizeText(1023), u"1023");
+  EXPECT_EQ(swapora::SizeText(1536), u"1.50Kb");
+  EXPECT_EQ(swapora::SizeText(1048576), u"1.00Mb");
+  EXPECT_EQ(swapora::SizeText(1073741824LL * 3 / 2), u"1.50Gb");
+}
+
+TEST(SwaporaPaths, MasksMatchAsTheListingsNeed) {
+  EXPECT_TRUE(swapora::MatchesMask(u"data.txt.$12", u"data.txt.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"$data.txt.$$$", u"data.txt.$*"));
+  EXPECT_TRUE(swapora::MatchesMask(u"a.b.$1", u"*.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"data.txt", u"data.txt.$*"));
+}
+
+class Swapora : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = QDir(TestPath()).filePath(u"ftp"_s);
+    local_ = QDir(TestPath()).filePath(u"local"_s);
+    QDir().mkpath(root_ + u"/out");
+    QDir().mkpath(local_);
+    host_.Attach("AddIn.Swapkeeper", "x");
+  }
+
+  void Serve(const QStringList& extra = {}) {
+    peer_.emplace(u"stands/exchange/ftp_peer.py"_s, QStringList{root_, u"cashier"_s, u"s3cret"_s} + extra);
+    host_.Set("x", "Host", "127.0.0.1");
+    host_.Set("x", "Port", peer_->Port());
+    host_.Set("x", "Passive", true);
+    host_.Set("x", "UserName", "cashier");
+    host_.Set("x", "Password", "s3cret");
+  }
+
+  QString Local(const QString& name) { return local_ + u"/" + name; }
+  QString Remote(const QString& name) { return root_ + u"/out/" + name; }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const Json& message : host_.Get("stand", "Messages")) {
+      const std::string text = message.get<std::string>();
+      if (text.starts_with("IAsyncEvent: ")) events.push_back(text.substr(13));
+    }
+    return events;
+  }
+  bool AwaitEvent(const std::string& event) {
+    return Eventually([&] {
+      for (const std::string& text : Events()) {
+        if (text == event) return true;
+      }
+      return false;
+    });
+  }
+
+  QString root_;
+  QString local_;
+  std::optional<PythonPeer> peer_;
+  TillHost host_;
+};
+
+TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
+  Serve();
+  EXPECT_FALSE(host_.Send({{"get", "x"}, {"property", "Password"}}).value("ok", false));
+  EXPECT_EQ(host_.Get("x", "Версия"), "1.0");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/none.txt"}), 0);
+}
+
+TEST_F(Swapora, PathChecksGiveTheirCodes) {
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 0, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/dir/", 1, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/dir/", Local(u"a.txt"_s).toStdString(), 1, 0, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/"}), -50);
+  EXPECT_EQ(host_.Call("x", "CreateFileMonitor", {"/dir/", 1}), -52);
+}
+
+TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "one;");
+  Write(Remote(u"data.txt.$7"_s), "seven;");
+  Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
+
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 10});
+  ASSERT_GT(up, 0);
+  ASSERT_TRUE(AwaitEvent("UploadToFTP: Done: " + std::to_string(up)));
+  EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), QByteArray(100000, 'u'));
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_EQ(Read(Remote(u"data.txt.$8"_s)).size(), 100000);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "data.txt");
+
+  // The two newest of 1, 7 and 8, oldest first, in a fresh file.
+  Write(Local(u"in.txt"_s), "stale");
+  const int down = host_.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 2});
+  ASSERT_GT(down, 0);
+  ASSERT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(down)));
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "seven;" + QByteArray(100000, 'u'));
+
+  // Confirming deletes every version up to the newest that was seen.
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$8"_s)));
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 0);
+}
+
+TEST_F(Swapora, ARefusedLoginIsAFailure) {
+  Serve();
+  host_.Set("x", "Password", "wrong");
+  Write(Local(u"up.txt"_s), "payload");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), -1);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "GetTask", {0, 0, 0, "", "", 0, 0}), 0);
+}
+
+TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
+  Serve({u"--drop-on"_s, u"STOR"_s});
+  Write(Local(u"up.txt"_s), "payload");
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+}
+
+TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
+  Serve();
+  const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_EQ(host_.Call("x", "TaskExists", {watch}), 1);
+  Write(Remote(u"news.txt.$1"_s), "n");
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Done: " + std::to_string(watch)));
+
+  const int idle = host_.Call("x", "CreateFileMonitor", {"/out/quiet.txt", 1});
+  ASSERT_GT(idle, 0);
+  const Json answer = host_.Expect("x", "DeleteFileMonitor", {idle});
+  EXPECT_EQ(answer["value"], 0) << answer.dump();
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Error: " + std::to_string(idle)));
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {0}), -1);
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {5}), 1);
+}
+
+}  // namespace
+}  // namespace tillon
