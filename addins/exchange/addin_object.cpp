@@ -82,8 +82,6 @@ int CheckRemote(const QString& path) {
   throw Error(u"The progress window of a modal transfer is not available in this build"_s);
 }
 
-[[noreturn]] void MailNotBuilt() { throw Error(u"Mail exchange is not available in this build"_s); }
-
 QString SavedLogFile() {
   const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kLocalMachine, kSavedPropertiesKey);
   if (!key) return {};
@@ -103,6 +101,36 @@ FtpServer TAddInObject::Ftp() const {
           .passive = passive.ToBool(),
           .user = user_name.ToText(),
           .password = password.ToText()};
+}
+
+// SMTPAuth and UseSSL are on only when they equal the number 1: a boolean true is -1.
+bool IsOne(const Variant& value) { return value.ToDouble() == 1.0; }
+
+MailServer TAddInObject::Mail(bool receiving) const {
+  const std::optional<RegistryKey> settings = ReadRegistry(RegistryRoot::kLocalMachine, kSettingsKey);
+  MailServer server{.mailbox = email_name.ToText(),
+                    .ca_file = settings ? settings->Text(u"CAFile").value_or(QString()) : QString()};
+  if (receiving) {
+    server.host = pop3_host.ToText();
+    server.user = pop3_user_name.ToText();
+    server.password = pop3_password.ToText();
+    server.port = pop3_port.ToInt();
+    server.ssl = IsOne(use_ssl);
+    return server;
+  }
+  server.host = smtp_host.ToText();
+  server.port = smtp_port.ToInt();
+  if (IsOne(smtp_auth)) {
+    server.user = smtp_user_name.ToText();
+    server.password = smtp_password.ToText();
+    server.ssl = IsOne(use_ssl);
+  }
+  return server;
+}
+
+MailCollector& TAddInObject::MailTasks() {
+  if (!mail_) throw Error(u"The exchange manager has not been initialised"_s);
+  return *mail_;
 }
 
 FtpCollector& TAddInObject::FtpTasks() {
@@ -128,6 +156,8 @@ void TAddInObject::OnInit(const ObjectPtr& connection) {
   status_line_ = Query<IStatusLine>(connection);
   ftp_ = std::make_unique<FtpCollector>([this](const QString& source, const QString& message,
                                                const QString& data) { RaiseEvent(source, message, data); });
+  mail_ = std::make_unique<MailCollector>([this](const QString& source, const QString& message,
+                                                 const QString& data) { RaiseEvent(source, message, data); });
   StartLogger();
   SetLogFile(SavedLogFile());
   const QString rule(56, u'-');
@@ -138,6 +168,7 @@ void TAddInObject::OnInit(const ObjectPtr& connection) {
 void TAddInObject::OnDone() {
   StopLogger();
   ftp_.reset();
+  mail_.reset();
   const std::lock_guard lock(events_mutex_);
   events_.reset();
   status_line_.reset();
@@ -297,6 +328,93 @@ struct Methods {
     Log0(u"GetFileList: Result="_s + result);
     return result;
   }
+
+  static int SendEMail(Self& self, const QString& file, const QString& address, int mode, int step) {
+    Log0(u"SendEMail: Address="_s + address.trimmed() + u" File=" + file.trimmed());
+    int result = -1;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      if (mode != 0) ModalNotBuilt();
+      result = self.MailTasks().StartSend(self.Mail(false), file.trimmed(), step & 0xFF, address.trimmed());
+    }
+    Log0(u"SendEMail: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int GetEMail(Self& self, const QString& file, int mode, int step) {
+    Log0(u"GetEMail: File="_s + file);
+    int result = -1;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      if (mode != 0) ModalNotBuilt();
+      result = self.MailTasks().StartReceive(self.Mail(true), file.trimmed(), step & 0xFF);
+    }
+    Log0(u"GetEMail: Result="_s + ResultText(result));
+    return result;
+  }
+
+  // The waiting file goes to the end of the file, on a line of its own, and is deleted.
+  static int GetEMailConfirm(Self&, const QString& file) {
+    Log0(u"GetEMailConfirm: File="_s + file);
+    const QString path = file.trimmed();
+    const QString waiting = QFileInfo(path).path() + u"/%" + MailFileName(path);
+    int result = 1;
+    QFile source(waiting);
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+      Log0(u"GetEMailConfirm: Exception="_s + source.errorString());
+    } else if (!target.open(QIODevice::ReadWrite | QIODevice::Append)) {
+      Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
+    } else {
+      bool written = true;
+      if (target.size() > 0) {
+        target.seek(target.size() - std::min<qint64>(2, target.size()));
+        if (target.read(2) != "\r\n") {
+          target.seek(target.size());
+          written = target.write("\r\n") == 2;
+        }
+      }
+      const QByteArray bytes = source.readAll();
+      written = written && target.write(bytes) == bytes.size() && target.flush();
+      source.close();
+      if (written && QFile::remove(waiting)) result = 0;
+      if (!written) Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
+    }
+    Log0(u"GetEMailConfirm: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int CreateEMailMonitor(Self& self, const QString& file, int seconds) {
+    Log0(u"CreateEMailMonitor:  SleepTime="_s + QString::number(seconds) + u" File" + file + u"   ");
+    int result = 0;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      result = self.MailTasks().StartMonitor(self.Mail(true), file.trimmed(), seconds);
+    }
+    Log0(u"CreateEMailMonitor: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int DeleteEMailMonitor(Self& self, Variant& param) {
+    const int id = param.ToInt();
+    Log0(u"DeleteEMailMonitor: "_s + QString::number(id));
+    const int result = self.MailTasks().StopTask(id);
+    if (result == 0 || result == 1) param = Variant(0);
+    Log0(u"DeleteEMailMonitor: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  static int EMailTaskExists(Self& self, const Variant& param) {
+    if (param.IsEmpty()) return 0;
+    int id = 0;
+    try {
+      id = param.ToInt();
+    } catch (const std::exception& error) {
+      Log0(u"EMailTaskExists: Exception:="_s + QString::fromUtf8(error.what()));
+      return 0;
+    }
+    Log0(u"EMailTaskExists: id:="_s + QString::number(id));
+    const int result = self.MailTasks().TaskExists(id) ? 1 : 0;
+    Log0(u"EMailTaskExists: Result:="_s + ResultText(result));
+    return result;
+  }
 };
 
 const MemberTable<TAddInObject>& TAddInObject::Members() {
@@ -340,20 +458,14 @@ const MemberTable<TAddInObject>& TAddInObject::Members() {
       Row::Method(kFileExists, u"FileExists", u"ФайлСуществует", &M::FileExists),
       Row::Method(kDeleteFile, u"DeleteFile", u"УдалитьФайл", &M::DeleteFile),
       Row::Method(kGetFileList, u"GetFileList", u"ПолучитьСписокФайлов", &M::GetFileList),
-      Row::Method(kSendEMail, u"SendEMail", u"ОтправитьПисьмо",
-                  [](Self&, const Variant&, const Variant&, const Variant&, const Variant&) -> int {
-                    MailNotBuilt();
-                  }),
-      Row::Method(kGetEMail, u"GetEMail", u"ПолучитьПисьмо",
-                  [](Self&, const Variant&, const Variant&, const Variant&) -> int { MailNotBuilt(); }),
-      Row::Method(kGetEMailConfirm, u"GetEMailConfirm", u"ПодтвердитьПолучениеПисьма",
-                  [](Self&, const Variant&) -> int { MailNotBuilt(); }),
+      Row::Method(kSendEMail, u"SendEMail", u"ОтправитьПисьмо", &M::SendEMail),
+      Row::Method(kGetEMail, u"GetEMail", u"ПолучитьПисьмо", &M::GetEMail),
+      Row::Method(kGetEMailConfirm, u"GetEMailConfirm", u"ПодтвердитьПолучениеПисьма", &M::GetEMailConfirm),
       Row::Method(kCreateEMailMonitor, u"CreateEMailMonitor", u"СоздатьПочтовыйМонитор",
-                  [](Self&, const Variant&, const Variant&) -> int { MailNotBuilt(); }),
+                  &M::CreateEMailMonitor),
       Row::Method(kDeleteEMailMonitor, u"DeleteEMailMonitor", u"УдалитьПочтовыйМонитор",
-                  [](Self&, const Variant&) -> int { MailNotBuilt(); }),
-      Row::Method(kEMailTaskExists, u"EMailTaskExists", u"ПочтовоеЗаданиеСуществует",
-                  [](Self&, const Variant&) -> int { MailNotBuilt(); }),
+                  &M::DeleteEMailMonitor),
+      Row::Method(kEMailTaskExists, u"EMailTaskExists", u"ПочтовоеЗаданиеСуществует", &M::EMailTaskExists),
       Row::Method(kShowProperties, u"ShowProperties", u"СтраницаСвойств",
                   [](Self&) {
                     Log0(u"ShowProperties"_s);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/mail_collector.h"
 #include "platform/automation/addin_frame.h"
 
 namespace tillon::swapora {
@@ -35,7 +36,10 @@ class TAddInObject : public AddIn<TAddInObject> {
   Variant use_ssl = 0;
 
   FtpServer Ftp() const;
+  // The SMTP settings, or with `receiving` the POP3 ones.
+  MailServer Mail(bool receiving) const;
   FtpCollector& FtpTasks();
+  MailCollector& MailTasks();
   // Logs the event and hands it to the host's IAsyncEvent, when the host gave one.
   void RaiseEvent(const QString& source, const QString& message, const QString& data);
 
@@ -49,11 +53,15 @@ class TAddInObject : public AddIn<TAddInObject> {
   std::shared_ptr<IAsyncEvent> events_;
   std::shared_ptr<IStatusLine> status_line_;
   std::unique_ptr<FtpCollector> ftp_;
+  std::unique_ptr<MailCollector> mail_;
 
   friend struct Methods;
 };
 
 // Where the saved property "LogFile" lives, under the local machine's root.
 inline constexpr QStringView kSavedPropertiesKey = u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save";
+// Its settings: "CAFile", a file of certificate authorities trusted for the mail's TLS besides the
+// system's.
+inline constexpr QStringView kSettingsKey = u"\\SOFTWARE\\Корвел-Т\\Swapkeeper";
 
 }  // namespace tillon::swapora

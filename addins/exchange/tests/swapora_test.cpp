@@ -5,7 +5,9 @@
 
 #include "addins/exchange/ftp_client.h"
 #include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/mail.h"
 #include "host/testing/till_host.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 
@@ -52,6 +54,9 @@ class Swapora : public testing::Test {
     local_ = QDir(TestPath()).filePath(u"local"_s);
     QDir().mkpath(root_ + u"/out");
     QDir().mkpath(local_);
+    log_ = QDir(TestPath()).filePath(u"swapora.log"_s);
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save",
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", log_); });
     host_.Attach("AddIn.Swapkeeper", "x");
   }
 
@@ -84,17 +89,14 @@ class Swapora : public testing::Test {
     }
     return events;
   }
-  bool AwaitEvent(const std::string& event) {
-    return Eventually([&] {
-      for (const std::string& text : Events()) {
-        if (text == event) return true;
-      }
-      return false;
-    });
+  // Waits until the event has come `times` times in all.
+  bool AwaitEvent(const std::string& event, int times = 1) {
+    return Eventually([&] { return std::ranges::count(Events(), event) >= times; });
   }
 
   QString root_;
   QString local_;
+  QString log_;
   std::optional<PythonPeer> peer_;
   TillHost host_;
 };
@@ -104,6 +106,10 @@ TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
   EXPECT_FALSE(host_.Send({{"get", "x"}, {"property", "Password"}}).value("ok", false));
   EXPECT_EQ(host_.Get("x", "Версия"), "1.0");
   EXPECT_EQ(host_.Call("x", "FileExists", {"/out/none.txt"}), 0);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("FileExists: Result:=0"); }));
+  const QByteArray log = Read(log_);
+  EXPECT_TRUE(log.contains("Connecting at\"127.0.0.1\" by user \"cashier\".")) << log.toStdString();
+  EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
 }
 
 TEST_F(Swapora, PathChecksGiveTheirCodes) {
@@ -182,6 +188,98 @@ TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
   EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Error: " + std::to_string(idle)));
   EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {0}), -1);
   EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {5}), 1);
+}
+
+TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
+  EXPECT_EQ(swapora::DecodeWord(u"=?utf-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"=?UTF-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"##@@&&a.txt"_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::MailFileName(u"C:\\out\\a.txt"_s), u"a.txt");
+}
+
+class SwaporaMailbox : public Swapora {
+ protected:
+  void Post(const QStringList& smtp_extra = {}) {
+    mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
+    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
+    pop3_.emplace(u"stands/exchange/mail_peer.py"_s,
+                  QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s});
+    host_.Set("x", "SMTPHost", "127.0.0.1");
+    host_.Set("x", "SMTPPort", smtp_->Port());
+    host_.Set("x", "EMailName", "till@shop.test");
+    host_.Set("x", "POP3Host", "127.0.0.1");
+    host_.Set("x", "POP3Port", pop3_->Port());
+    host_.Set("x", "POP3UserName", "shop");
+    host_.Set("x", "POP3Password", "p0p");
+  }
+  int Mails() { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+
+  QString mailbox_;
+  std::optional<PythonPeer> smtp_;
+  std::optional<PythonPeer> pop3_;
+};
+
+TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
+  Post();
+  EXPECT_EQ(
+      host_.Call("x", "SendEMail", {(Local(u"gone.txt"_s) + u"\\").toStdString(), "hq@shop.test", 0, 0}), -1);
+  for (const char* part : {"first;", "second;"}) {
+    Write(Local(u"a.txt"_s), part);
+    const int sent = host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+    ASSERT_GT(sent, 0);
+    ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(sent)));
+    EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s))) << "a file that went out is deleted";
+  }
+  Write(Local(u"other.txt"_s), "other");
+  const int other = host_.Call("x", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(other)));
+  ASSERT_EQ(Mails(), 3);
+
+  const int watch = host_.Call("x", "CreateEMailMonitor", {Local(u"a.txt"_s).toStdString(), 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_TRUE(AwaitEvent("EMailMonitor: Done: " + std::to_string(watch)));
+
+  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  ASSERT_GT(got, 0);
+  ASSERT_TRUE(AwaitEvent("GetEMail: Done: " + std::to_string(got)));
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  EXPECT_EQ(Mails(), 1) << "the mail of another file stays";
+
+  Write(Local(u"a.txt"_s), "old");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
+  Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
+  Write(Local(u"a.txt"_s), "payload");
+  // SMTPAuth counts as on only when it equals 1: a boolean true leaves the mail unauthenticated.
+  host_.Set("x", "SMTPAuth", true);
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "smtp");
+  const auto send = [&] {
+    return host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}).get<int>();
+  };
+  ASSERT_EQ(send(), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "SMTPPassword", "wrong");
+  ASSERT_EQ(send(), 1) << "a failed task frees its slot at once";
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1", 2));
+  host_.Set("x", "SMTPPassword", "smtp");
+  ASSERT_EQ(send(), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
+  ASSERT_EQ(send(), 2) << "a finished task keeps its slot";
+  EXPECT_TRUE(AwaitEvent("SendEMail: Error: 2")) << "the file is gone";
+
+  host_.Set("x", "POP3Password", "wrong");
+  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  EXPECT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(got)));
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
 }
 
 }  // namespace
