@@ -5,6 +5,8 @@ them in the order of their names and deletes the marked ones at QUIT only.
     mail_peer.py smtp MAILBOX [--user USER --password PASSWORD]
     mail_peer.py pop3 MAILBOX --user USER --password PASSWORD
 
+With --certificate and --key it speaks TLS from the first byte (implicit TLS).
+
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
 as its first line. It ends when its standard input closes.
@@ -14,6 +16,7 @@ import argparse
 import base64
 import os
 import socket
+import ssl
 import sys
 import threading
 import time
@@ -27,7 +30,13 @@ def main():
     parser.add_argument("mailbox")
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
+    parser.add_argument("--certificate")
+    parser.add_argument("--key")
     args = parser.parse_args()
+    context = None
+    if args.certificate:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.certificate, args.key)
     os.makedirs(args.mailbox, exist_ok=True)
 
     listener = socket.socket()
@@ -36,10 +45,19 @@ def main():
     print(listener.getsockname()[1], flush=True)
     session = Smtp if args.protocol == "smtp" else Pop3
 
+    def serve(sock):
+        if context:
+            try:
+                sock = context.wrap_socket(sock, server_side=True)
+            except (OSError, ssl.SSLError):
+                sock.close()
+                return
+        session(sock, args).run()
+
     def accept():
         while True:
             sock, _ = listener.accept()
-            threading.Thread(target=lambda: session(sock, args).run(), daemon=True).start()
+            threading.Thread(target=serve, args=(sock,), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
     sys.stdin.read()

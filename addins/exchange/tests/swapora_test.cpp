@@ -9,6 +9,7 @@
 #include "host/testing/till_host.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/test_certificates.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -199,11 +200,12 @@ TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
 
 class SwaporaMailbox : public Swapora {
  protected:
-  void Post(const QStringList& smtp_extra = {}) {
+  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
     mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
     smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
-    pop3_.emplace(u"stands/exchange/mail_peer.py"_s,
-                  QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s});
+    pop3_.emplace(
+        u"stands/exchange/mail_peer.py"_s,
+        QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
     host_.Set("x", "SMTPHost", "127.0.0.1");
     host_.Set("x", "SMTPPort", smtp_->Port());
     host_.Set("x", "EMailName", "till@shop.test");
@@ -280,6 +282,26 @@ TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
   EXPECT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(got)));
   EXPECT_EQ(Mails(), 1);
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+}
+
+TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
+  const TestCertificates certificates;
+  Post(certificates.ServerArguments(), certificates.ServerArguments());
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "UseSSL", 1);
+  Write(Local(u"a.txt"_s), "secure");
+  // Without the authority that issued the stand's certificate the server is not trusted.
+  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_EQ(Mails(), 0);
+
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetText(u"CAFile", certificates.ca_file); });
+  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
+  ASSERT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), 2);
+  ASSERT_TRUE(AwaitEvent("GetEMail: Done: 2"));
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
 }
 
 }  // namespace
