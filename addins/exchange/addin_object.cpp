@@ -79,7 +79,7 @@ int CheckRemote(const QString& path) {
 }
 
 [[noreturn]] void ModalNotBuilt() {
-  throw Error(u"The progress window of a modal transfer is not available in this build"_s);
+  throw Error(u"The progress window of a modal mail transfer is not available in this build"_s);
 }
 
 QString SavedLogFile() {
@@ -195,8 +195,8 @@ struct Methods {
       Log0(u"PutFile: Result="_s + ResultText(result));
       return mode == 0 ? 0 : result;
     }
-    if (mode != 0) ModalNotBuilt();
-    result = self.FtpTasks().StartUpload(self.Ftp(), file.trimmed(), step, remote.trimmed());
+    result = mode == 0 ? self.FtpTasks().StartUpload(self.Ftp(), file.trimmed(), step, remote.trimmed())
+                       : self.FtpTasks().RunUpload(self.Ftp(), file.trimmed(), mode == 1, remote.trimmed());
     Log0(u"PutFile: Result="_s + ResultText(result));
     return result;
   }
@@ -231,8 +231,9 @@ struct Methods {
       Log0(u"GetFile: Result= not check file"_s);
       return mode == 0 ? 0 : result;
     }
-    if (mode != 0) ModalNotBuilt();
-    result = self.FtpTasks().StartDownload(self.Ftp(), remote.trimmed(), last, step, file.trimmed());
+    result = mode == 0
+                 ? self.FtpTasks().StartDownload(self.Ftp(), remote.trimmed(), last, step, file.trimmed())
+                 : self.FtpTasks().RunDownload(self.Ftp(), remote.trimmed(), last, mode == 1, file.trimmed());
     Log0(u"GetFile: Result="_s + ResultText(result));
     return result;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "addins/exchange/logger.h"
+#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -149,7 +150,7 @@ void FtpCollector::OnProgress(int id, const QString& source, int64_t bytes) {
       report = true;
     }
   }
-  if (!report) return;
+  if (!report || id == 0) return;
   const QString data = QString::number(id) + u";" + QString::number(percent);
   Log(0, u"event("_s + source + u", Indicator, " + data + u")");
   if (handler_) handler_(source, u"Indicator"_s, data);
@@ -168,6 +169,10 @@ void FtpCollector::Finish(const Task& task, const QString& source, bool success)
         slot.finish_time = QDateTime::currentDateTime();
       }
     }
+  }
+  if (id == 0) {
+    modal_outcome_ = success ? 0 : 1;
+    return;
   }
   Raise(source, success ? u"Done"_s : u"Error"_s, id);
 }
@@ -189,14 +194,98 @@ std::vector<FtpCollector::Version> FtpCollector::ListVersions(FtpClient& client,
   return versions;
 }
 
+int FtpCollector::TakeSlot(bool modal) {
+  if (!modal) {
+    const int id = FreeSlot();
+    return id == 0 ? -1 : id;
+  }
+  return slots_[0].task ? -1 : 0;
+}
+
 int FtpCollector::StartUpload(const FtpServer& server, const QString& local_path, int step,
                               const QString& remote_path) {
+  return std::max(Upload(false, server, local_path, step, remote_path), 0);
+}
+
+int FtpCollector::StartDownload(const FtpServer& server, const QString& remote_path, int last_versions,
+                                int step, const QString& local_path) {
+  return std::max(Download(false, server, remote_path, last_versions, step, local_path), 0);
+}
+
+int FtpCollector::RunUpload(const FtpServer& server, const QString& local_path, bool auto_close,
+                            const QString& remote_path) {
+  return RunModal(auto_close, [&] { return Upload(true, server, local_path, 1, remote_path); });
+}
+
+int FtpCollector::RunDownload(const FtpServer& server, const QString& remote_path, int last_versions,
+                              bool auto_close, const QString& local_path) {
+  return RunModal(auto_close,
+                  [&] { return Download(true, server, remote_path, last_versions, 1, local_path); });
+}
+
+// The window runs on the host's thread while the transfer thread works; Cancel tells the transfer to
+// stop, and the window waits for its Error.
+int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
+  if (window_open_.exchange(true)) return 99;
+  modal_outcome_ = -1;
+  int result = 1;
+  try {
+    ui::WaitWindow window({.caption = u"Передача данных"_s,
+                           .text = u"Размер 0    Осталось 0"_s,
+                           .progress_maximum = 100,
+                           .cancellable = true});
+    if (start() < 0) {
+      modal_outcome_ = 1;
+    }
+    bool cancelled = false;
+    while (modal_outcome_ < 0) {
+      if (!cancelled && window.Cancelled()) {
+        cancelled = true;
+        const std::lock_guard lock(mutex_);
+        if (slots_[0].task) slots_[0].task->stop = true;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        const Slot& slot = slots_[0];
+        const int64_t done = slot.base + std::max<int64_t>(slot.current, 0);
+        window.SetText(u"Размер "_s + SizeText(slot.total) + u"    Осталось " + SizeText(slot.total - done));
+        window.SetProgress(slot.percent);
+      }
+      window.Refresh();
+      std::this_thread::sleep_for(50ms);
+    }
+    result = cancelled ? 1 : modal_outcome_.load();
+    if (!auto_close) {
+      window.SetText(result == 0 ? u"Ok"_s : u"Ошибка передачи данных с сервера..."_s);
+      window.Refresh();
+      if (result != 0 && ui::HasDisplay())
+        ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
+    }
+  } catch (const std::exception& error) {
+    Log(0, u"FTP TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+    const std::lock_guard lock(mutex_);
+    if (slots_[0].task) slots_[0].task->stop = true;
+  }
+  // The transfer of slot 0 must be over before another window may use it.
+  while (true) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!slots_[0].task) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  window_open_ = false;
+  return result;
+}
+
+int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& local_path, int step,
+                         const QString& remote_path) {
   auto task = std::make_shared<Task>();
   int id = 0;
   {
     const std::lock_guard lock(mutex_);
-    id = FreeSlot();
-    if (id == 0) return 0;
+    id = TakeSlot(modal);
+    if (id < 0) return -1;
     task->id = static_cast<uint16_t>(id);
     task->server = server;
     Slot& slot = slots_[id];
@@ -253,20 +342,20 @@ int FtpCollector::StartUpload(const FtpServer& server, const QString& local_path
   return id;
 }
 
-int FtpCollector::StartDownload(const FtpServer& server, const QString& remote_path, int last_versions,
-                                int step, const QString& local_path) {
+int FtpCollector::Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions,
+                           int step, const QString& local_path) {
   if (QFile::exists(local_path)) QFile::remove(local_path);
-  if (QFile::exists(local_path)) return 0;
+  if (QFile::exists(local_path)) return -1;
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
   std::vector<Version> versions;
   {
     const auto client = ClientFor(server, 0);
-    if (!client->Connect() || !client->ChangeDir(folder)) return 0;
+    if (!client->Connect() || !client->ChangeDir(folder)) return -1;
     versions = ListVersions(*client, name);
     client->Disconnect();
   }
-  if (versions.empty()) return 0;
+  if (versions.empty()) return -1;
   const int64_t highest = versions.back().number;
   if (last_versions > 0 && static_cast<size_t>(last_versions) < versions.size()) {
     versions.erase(versions.begin(), versions.end() - last_versions);
@@ -278,8 +367,8 @@ int FtpCollector::StartDownload(const FtpServer& server, const QString& remote_p
   int id = 0;
   {
     const std::lock_guard lock(mutex_);
-    id = FreeSlot();
-    if (id == 0) return 0;
+    id = TakeSlot(modal);
+    if (id < 0) return -1;
     task->id = static_cast<uint16_t>(id);
     task->server = server;
     for (auto it = fetched_.begin(); it != fetched_.end(); ++it) {

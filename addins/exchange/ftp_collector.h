@@ -44,6 +44,13 @@ class FtpCollector {
   int StartDownload(const FtpServer& server, const QString& remote_path, int last_versions, int step,
                     const QString& local_path);
   int StartMonitor(const FtpServer& server, const QString& remote_path, int interval_seconds);
+  // A transfer in slot 0 behind the progress window, which closes when it ends or, without
+  // `auto_close`, tells the outcome and waits for the user. 0 on success, 1 on failure or when the
+  // user cancelled, 99 while another window of this collector is open.
+  int RunUpload(const FtpServer& server, const QString& local_path, bool auto_close,
+                const QString& remote_path);
+  int RunDownload(const FtpServer& server, const QString& remote_path, int last_versions, bool auto_close,
+                  const QString& local_path);
   bool Publish(const FtpServer& server, const QString& remote_path);
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
   int VersionsExist(const FtpServer& server, const QString& remote_path);
@@ -79,6 +86,13 @@ class FtpCollector {
   };
 
   int FreeSlot();
+  // Slot 0 when `modal` and it is free, else a free numbered slot; -1 when there is none.
+  int TakeSlot(bool modal);
+  int Upload(bool modal, const FtpServer& server, const QString& local_path, int step,
+             const QString& remote_path);
+  int Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions, int step,
+               const QString& local_path);
+  int RunModal(bool auto_close, const std::function<int()>& start);
   void Launch(std::shared_ptr<Task> task, std::function<void(Task&)> work);
   void Raise(const QString& source, const QString& message, int id);
   void OnProgress(int id, const QString& source, int64_t bytes);
@@ -90,6 +104,8 @@ class FtpCollector {
   std::mutex mutex_;
   std::array<Slot, kSlotCount + 1> slots_;
   std::list<Fetched> fetched_;
+  std::atomic<bool> window_open_ = false;
+  std::atomic<int> modal_outcome_ = -1;  // -1 while the modal transfer runs
   std::mutex threads_mutex_;
   std::list<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> threads_;
 };

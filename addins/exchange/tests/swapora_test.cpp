@@ -153,6 +153,21 @@ TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
   EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 0);
 }
 
+TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
+  Serve();
+  Write(Local(u"up.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 0);
+  EXPECT_EQ(Read(Remote(u"$m.txt.$$$"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/m.txt"}), 0);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/m.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 0);
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/none.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 1);
+  host_.Set("x", "Password", "wrong");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 1);
+  EXPECT_TRUE(std::ranges::none_of(Events(), [](const std::string& event) { return event.ends_with(": 0"); }))
+      << "modal runs raise no events";
+}
+
 TEST_F(Swapora, ARefusedLoginIsAFailure) {
   Serve();
   host_.Set("x", "Password", "wrong");
