@@ -78,10 +78,6 @@ int CheckRemote(const QString& path) {
   return 0;
 }
 
-[[noreturn]] void ModalNotBuilt() {
-  throw Error(u"The progress window of a modal mail transfer is not available in this build"_s);
-}
-
 QString SavedLogFile() {
   const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kLocalMachine, kSavedPropertiesKey);
   if (!key) return {};
@@ -334,8 +330,10 @@ struct Methods {
     Log0(u"SendEMail: Address="_s + address.trimmed() + u" File=" + file.trimmed());
     int result = -1;
     if (!MailFileName(file.trimmed()).isEmpty()) {
-      if (mode != 0) ModalNotBuilt();
-      result = self.MailTasks().StartSend(self.Mail(false), file.trimmed(), step & 0xFF, address.trimmed());
+      result =
+          mode == 0
+              ? self.MailTasks().StartSend(self.Mail(false), file.trimmed(), step & 0xFF, address.trimmed())
+              : self.MailTasks().RunSend(self.Mail(false), file.trimmed(), mode == 1, address.trimmed());
     }
     Log0(u"SendEMail: Result="_s + ResultText(result));
     return result;
@@ -345,8 +343,8 @@ struct Methods {
     Log0(u"GetEMail: File="_s + file);
     int result = -1;
     if (!MailFileName(file.trimmed()).isEmpty()) {
-      if (mode != 0) ModalNotBuilt();
-      result = self.MailTasks().StartReceive(self.Mail(true), file.trimmed(), step & 0xFF);
+      result = mode == 0 ? self.MailTasks().StartReceive(self.Mail(true), file.trimmed(), step & 0xFF)
+                         : self.MailTasks().RunReceive(self.Mail(true), file.trimmed(), mode == 1);
     }
     Log0(u"GetEMail: Result="_s + ResultText(result));
     return result;

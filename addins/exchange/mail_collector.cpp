@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "addins/exchange/logger.h"
+#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -39,18 +40,23 @@ MailCollector::~MailCollector() {
 
 // The work answers whether the task succeeded; a task whose slot was cleared by a stop reports
 // nothing more.
-int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, const QString& source) {
+int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, const QString& source,
+                         bool modal) {
   auto task = std::make_shared<Task>();
   {
     const std::lock_guard lock(mutex_);
+    if (modal) {
+      if (slots_[0].task) return -1;
+      slots_[0] = Slot{.task = task};
+    }
     const QDateTime now = QDateTime::currentDateTime();
-    for (int id = 1; id <= kSlotCount && task->id == 0; ++id) {
+    for (int id = 1; id <= kSlotCount && task->id == 0 && !modal; ++id) {
       Slot& slot = slots_[id];
       if (slot.task || (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs)) continue;
       task->id = static_cast<uint16_t>(id);
       slot = Slot{.task = task};
     }
-    if (task->id == 0) return 0;
+    if (task->id == 0 && !modal) return 0;
   }
   const std::lock_guard lock(threads_mutex_);
   for (auto it = threads_.begin(); it != threads_.end();) {
@@ -77,7 +83,9 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
                               }
                             }
                           }
-                          if ((report || source == u"EMailMonitor") && handler_) {
+                          if (task->id == 0) {
+                            modal_outcome_ = success ? 0 : 1;
+                          } else if ((report || source == u"EMailMonitor") && handler_) {
                             handler_(source, success ? u"Done"_s : u"Error"_s, QString::number(task->id));
                           }
                           done->store(true);
@@ -87,41 +95,96 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
 
 int MailCollector::StartSend(const MailServer& server, const QString& local_path, int,
                              const QString& address) {
-  return Start(
-      u"TMailThread_SEND"_s,
-      [server, local_path, address](Task& task) {
-        const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
-        if (!QFile::exists(local_path)) {
-          log(u"Error 0: no file "_s + Quoted(local_path));
-          return false;
-        }
-        const QString copy = QDir::temp().filePath(MailFileName(local_path));
-        QFile::remove(copy);
-        if (!QFile::copy(local_path, copy)) {
-          log(u"Error -1: can not copy "_s + Quoted(local_path));
-          return false;
-        }
-        log(u"Status: Передача данных"_s);
-        const bool sent = SendFile(server, copy, address, log);
-        log(u"Status: Завершено"_s);
-        RemoveSoon(copy);
-        if (sent) RemoveSoon(local_path);
-        return sent;
-      },
-      u"SendEMail"_s);
+  return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address), u"SendEMail"_s);
 }
 
 int MailCollector::StartReceive(const MailServer& server, const QString& local_path, int) {
-  return Start(
-      u"TMailThread_GET"_s,
-      [server, local_path](Task& task) {
-        const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
-        log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
-        const int result = CollectFiles(server, local_path, log);
-        if (result != 1) log(u"Error "_s + QString::number(-result));
-        return result == 1;
-      },
-      u"GetEMail"_s);
+  return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s);
+}
+
+int MailCollector::RunSend(const MailServer& server, const QString& local_path, bool auto_close,
+                           const QString& address) {
+  return RunModal(auto_close, [&] {
+    return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address), u"SendEMail"_s, true);
+  });
+}
+
+int MailCollector::RunReceive(const MailServer& server, const QString& local_path, bool auto_close) {
+  return RunModal(auto_close, [&] {
+    return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s, true);
+  });
+}
+
+int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) {
+  if (window_open_.exchange(true)) return 99;
+  modal_outcome_ = -1;
+  int result = 1;
+  try {
+    ui::WaitWindow window(
+        {.caption = u"Передача данных"_s, .text = u"Передача данных"_s, .cancellable = true});
+    if (start() < 0) modal_outcome_ = 1;
+    bool cancelled = false;
+    while (modal_outcome_ < 0) {
+      if (!cancelled && window.Cancelled()) {
+        cancelled = true;
+        const std::lock_guard lock(mutex_);
+        if (slots_[0].task) slots_[0].task->stop = true;
+      }
+      window.Refresh();
+      std::this_thread::sleep_for(50ms);
+    }
+    result = cancelled ? 1 : modal_outcome_.load();
+    if (!auto_close && result != 0 && ui::HasDisplay()) {
+      ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
+    }
+  } catch (const std::exception& error) {
+    Log(0, u"TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+  }
+  // Send and receive notice no stop: the window's slot is free once the mail client is done.
+  while (true) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!slots_[0].task) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  window_open_ = false;
+  return result;
+}
+
+std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServer& server,
+                                                                  const QString& local_path,
+                                                                  const QString& address) {
+  return [server, local_path, address](Task& task) {
+    const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
+    if (!QFile::exists(local_path)) {
+      log(u"Error 0: no file "_s + Quoted(local_path));
+      return false;
+    }
+    const QString copy = QDir::temp().filePath(MailFileName(local_path));
+    QFile::remove(copy);
+    if (!QFile::copy(local_path, copy)) {
+      log(u"Error -1: can not copy "_s + Quoted(local_path));
+      return false;
+    }
+    log(u"Status: Передача данных"_s);
+    const bool sent = SendFile(server, copy, address, log);
+    log(u"Status: Завершено"_s);
+    RemoveSoon(copy);
+    if (sent) RemoveSoon(local_path);
+    return sent;
+  };
+}
+
+std::function<bool(MailCollector::Task&)> MailCollector::ReceiveWork(const MailServer& server,
+                                                                     const QString& local_path) {
+  return [server, local_path](Task& task) {
+    const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
+    log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
+    const int result = CollectFiles(server, local_path, log);
+    if (result != 1) log(u"Error "_s + QString::number(-result));
+    return result == 1;
+  };
 }
 
 int MailCollector::StartMonitor(const MailServer& server, const QString& local_path, int interval_seconds) {

@@ -299,6 +299,21 @@ TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
 }
 
+TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
+  Post();
+  Write(Local(u"a.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 1)
+      << "the file went out with the first mail";
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 0);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 1)
+      << "the mailbox is empty";
+  EXPECT_TRUE(Events().empty() || std::ranges::none_of(Events(), [](const std::string& event) {
+                return event.starts_with("SendEMail") || event.starts_with("GetEMail");
+              }));
+}
+
 TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   const TestCertificates certificates;
   Post(certificates.ServerArguments(), certificates.ServerArguments());
