@@ -67,6 +67,21 @@ size_t ReadBlock(char* buffer, size_t size, size_t count, void* state) {
   return static_cast<size_t>(read);
 }
 
+// libcurl calls this about once a second even while the connection stalls, so a stop is noticed
+// without waiting for the next block.
+int CheckStop(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(state);
+  if (!transfer.cancelled || !*transfer.cancelled || !(*transfer.cancelled)()) return 0;
+  transfer.stopped = true;
+  return 1;
+}
+
+void WatchStop(CURL* curl, Transfer& transfer) {
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
 QByteArray Encoded(QStringView segment) { return QUrl::toPercentEncoding(segment.toString()); }
 
 }  // namespace
@@ -159,6 +174,9 @@ static void ResetRequest(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
 }
 
 bool FtpClient::Connect() {
@@ -314,6 +332,7 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, WriteBlock);
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle_->curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  WatchStop(handle_->curl, transfer);
   const bool done = Perform("Download");
   file.close();
   if (transfer.stopped) return false;
@@ -352,6 +371,7 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
   curl_easy_setopt(handle_->curl, CURLOPT_READDATA, &transfer);
   curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBlockSize));
+  WatchStop(handle_->curl, transfer);
   const bool done = Perform("Upload");
   if (transfer.stopped) return false;
   if (done && transfer.moved == size) return true;

@@ -114,7 +114,8 @@ int FtpCollector::FreeSlot() {
   return 0;
 }
 
-void FtpCollector::Launch(std::shared_ptr<Task> task, std::function<void(Task&)> work) {
+void FtpCollector::Launch(std::shared_ptr<Task> task, const QString& source,
+                          std::function<void(Task&)> work) {
   const std::lock_guard lock(threads_mutex_);
   for (auto it = threads_.begin(); it != threads_.end();) {
     if (it->first->load()) {
@@ -125,9 +126,15 @@ void FtpCollector::Launch(std::shared_ptr<Task> task, std::function<void(Task&)>
     }
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
-  threads_.emplace_back(done, std::thread([task, work = std::move(work), done] {
+  threads_.emplace_back(done, std::thread([this, task, work = std::move(work), done, source] {
                           task->Log(u"Started"_s);
-                          work(*task);
+                          // Whatever the work raises ends the task as a failure, never the process.
+                          try {
+                            work(*task);
+                          } catch (const std::exception& error) {
+                            task->Log(u"Exception: "_s + QString::fromUtf8(error.what()));
+                            Finish(*task, source, false);
+                          }
                           task->Log(u"Finished"_s);
                           task->client.reset();
                           done->store(true);
@@ -299,7 +306,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
   }
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
-  Launch(task, [this, folder, name, local_path](Task& task) {
+  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path](Task& task) {
     task.client = ClientFor(task.server, task.id);
     FtpClient& client = *task.client;
     const auto fail = [&](int code) {
@@ -385,45 +392,46 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
                       .remote_path = remote_path,
                       .local_path = local_path};
   }
-  Launch(task, [this, folder, name, local_path, remote_path, versions, highest](Task& task) {
-    task.client = ClientFor(task.server, task.id);
-    FtpClient& client = *task.client;
-    const auto fail = [&](int code) {
-      task.Log(u"Get error {"_s + QString::number(task.id) + u") " + QString::number(code));
-      Finish(task, u"DownloadFromFTP"_s, false);
-    };
-    for (const Version& version : versions) {
-      const QString file = name + u".$" + QString::number(version.number);
-      task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
-      if (task.Cancelled()) {
-        task.Log(u"Tepminated"_s);
-        return fail(kStopped);
-      }
-      if (!client.Connected() && !client.Connect()) return fail(kNoConnection);
-      if (!client.ChangeDir(folder)) return fail(kNoFolder);
-      const bool fetched = client.Download(
-          file, local_path, [&] { return task.Cancelled(); },
-          [&](int64_t done, int64_t) { OnProgress(task.id, u"DownloadFromFTP"_s, done); });
-      if (task.Cancelled()) {
-        task.Log(u"Tepminated"_s);
-        return fail(kStopped);
-      }
-      if (!fetched) return fail(kTransferFailed);
-      task.Log(u"Get done {"_s + QString::number(task.id) + u")");
-      const std::lock_guard lock(mutex_);
-      Slot& slot = slots_[task.id];
-      if (slot.task.get() == &task) {
-        slot.base += version.size;
-        slot.current = 0;
-      }
-    }
-    client.Disconnect();
-    {
-      const std::lock_guard lock(mutex_);
-      if (slots_[task.id].task.get() == &task) fetched_.push_back({remote_path, highest});
-    }
-    Finish(task, u"DownloadFromFTP"_s, true);
-  });
+  Launch(task, u"DownloadFromFTP"_s,
+         [this, folder, name, local_path, remote_path, versions, highest](Task& task) {
+           task.client = ClientFor(task.server, task.id);
+           FtpClient& client = *task.client;
+           const auto fail = [&](int code) {
+             task.Log(u"Get error {"_s + QString::number(task.id) + u") " + QString::number(code));
+             Finish(task, u"DownloadFromFTP"_s, false);
+           };
+           for (const Version& version : versions) {
+             const QString file = name + u".$" + QString::number(version.number);
+             task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
+             if (task.Cancelled()) {
+               task.Log(u"Tepminated"_s);
+               return fail(kStopped);
+             }
+             if (!client.Connected() && !client.Connect()) return fail(kNoConnection);
+             if (!client.ChangeDir(folder)) return fail(kNoFolder);
+             const bool fetched = client.Download(
+                 file, local_path, [&] { return task.Cancelled(); },
+                 [&](int64_t done, int64_t) { OnProgress(task.id, u"DownloadFromFTP"_s, done); });
+             if (task.Cancelled()) {
+               task.Log(u"Tepminated"_s);
+               return fail(kStopped);
+             }
+             if (!fetched) return fail(kTransferFailed);
+             task.Log(u"Get done {"_s + QString::number(task.id) + u")");
+             const std::lock_guard lock(mutex_);
+             Slot& slot = slots_[task.id];
+             if (slot.task.get() == &task) {
+               slot.base += version.size;
+               slot.current = 0;
+             }
+           }
+           client.Disconnect();
+           {
+             const std::lock_guard lock(mutex_);
+             if (slots_[task.id].task.get() == &task) fetched_.push_back({remote_path, highest});
+           }
+           Finish(task, u"DownloadFromFTP"_s, true);
+         });
   return id;
 }
 
@@ -440,7 +448,7 @@ int FtpCollector::StartMonitor(const FtpServer& server, const QString& remote_pa
   }
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
-  Launch(task, [this, folder, name, interval_seconds](Task& task) {
+  Launch(task, u"FTPFileMonitor"_s, [this, folder, name, interval_seconds](Task& task) {
     task.client = ClientFor(task.server, task.id);
     FtpClient& client = *task.client;
     while (!task.Cancelled()) {

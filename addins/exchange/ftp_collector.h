@@ -93,7 +93,7 @@ class FtpCollector {
   int Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions, int step,
                const QString& local_path);
   int RunModal(bool auto_close, const std::function<int()>& start);
-  void Launch(std::shared_ptr<Task> task, std::function<void(Task&)> work);
+  void Launch(std::shared_ptr<Task> task, const QString& source, std::function<void(Task&)> work);
   void Raise(const QString& source, const QString& message, int id);
   void OnProgress(int id, const QString& source, int64_t bytes);
   void Finish(const Task& task, const QString& source, bool success);

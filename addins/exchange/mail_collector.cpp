@@ -69,7 +69,14 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
   }
   auto done = std::make_shared<std::atomic<bool>>(false);
   threads_.emplace_back(done, std::thread([this, task, work = std::move(work), done, kind, source] {
-                          const bool success = work(*task);
+                          // Whatever the work raises ends the task as a failure, never the process.
+                          bool success = false;
+                          try {
+                            success = work(*task);
+                          } catch (const std::exception& error) {
+                            Log(task->id,
+                                u" ["_s + kind + u"] Exception: " + QString::fromUtf8(error.what()));
+                          }
                           bool report = false;
                           {
                             const std::lock_guard lock(mutex_);

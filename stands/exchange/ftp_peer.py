@@ -2,11 +2,12 @@
 transfers, and names within one root folder. Anything it does not know gets 502; a command before
 login gets 530; a path that leaves the root gets 550.
 
-    ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND]
+    ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND] [--slow SECONDS]
 
 It binds a free loopback port and prints its number as its first line. With --drop-on it closes the
 control connection, without answering, as soon as that command comes: a connection lost in the middle
-of a transfer. It ends when its standard input closes.
+of a transfer. With --slow it waits that long after each block of data that it stores, so that a
+transfer can be stopped in its middle. It ends when its standard input closes.
 """
 
 import argparse
@@ -23,6 +24,7 @@ def main():
     parser.add_argument("user")
     parser.add_argument("password")
     parser.add_argument("--drop-on", default="")
+    parser.add_argument("--slow", type=float, default=0)
     args = parser.parse_args()
     root = os.path.realpath(args.root)
 
@@ -177,10 +179,11 @@ class Session:
             self.reply("150 Ready to receive")
             with open(full, "wb") as target:
                 while True:
-                    chunk = conn.recv(65536)
+                    chunk = conn.recv(4096)
                     if not chunk:
                         break
                     target.write(chunk)
+                    time.sleep(self.args.slow)
             conn.close()
             self.reply("226 Transfer complete")
         elif command == "DELE":

@@ -189,6 +189,19 @@ TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
   EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
 }
 
+TEST_F(Swapora, AStoppedUploadIsAFailure) {
+  Serve({u"--slow"_s, u"0.01"_s});
+  Write(Local(u"up.txt"_s), QByteArray(1 << 20, 'u'));
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {1025}), -1);
+  EXPECT_EQ(std::ranges::count(Events(), "UploadToFTP: Done: " + std::to_string(up)), 0);
+}
+
 TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
   Serve();
   const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
