@@ -203,7 +203,15 @@ QString DecodeWord(const QString& text) {
   return QString::fromUtf8(QByteArray::fromBase64(text.mid(10, text.size() - 12).toLatin1()));
 }
 
-bool SendFile(const MailServer& server, const QString& file, const QString& address, const MailLog& log) {
+// The bytes of the mail that went out, of all it holds.
+static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, curl_off_t now) {
+  const auto& progress = *static_cast<const MailProgress*>(state);
+  if (progress && total > 0) progress(now, total);
+  return 0;
+}
+
+bool SendFile(const MailServer& server, const QString& file, const QString& address, const MailLog& log,
+              const MailProgress& progress) {
   Easy easy;
   if (!easy.curl) {
     log(u"Can not create SMPT client: no handle"_s);
@@ -229,6 +237,9 @@ bool SendFile(const MailServer& server, const QString& file, const QString& addr
   curl_mime_type(part, "application/octet-stream");
   curl_mime_encoder(part, "base64");
   curl_easy_setopt(easy.curl, CURLOPT_MIMEPOST, mime);
+  curl_easy_setopt(easy.curl, CURLOPT_XFERINFOFUNCTION, ReportSent);
+  curl_easy_setopt(easy.curl, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(easy.curl, CURLOPT_NOPROGRESS, 0L);
   const bool sent = Perform(easy, log, u"Can not send message: "_s);
   curl_mime_free(mime);
   curl_slist_free_all(headers);

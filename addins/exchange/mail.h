@@ -22,6 +22,7 @@ struct MailServer {
 };
 
 using MailLog = std::function<void(const QString&)>;
+using MailProgress = std::function<void(int64_t done, int64_t total)>;
 
 inline constexpr QStringView kSubjectMark = u"##@@&&";
 
@@ -31,7 +32,8 @@ QString MailFileName(const QString& local_path);
 QString DecodeWord(const QString& text);
 
 // True when the mail went out.
-bool SendFile(const MailServer& server, const QString& file, const QString& address, const MailLog& log);
+bool SendFile(const MailServer& server, const QString& file, const QString& address, const MailLog& log,
+              const MailProgress& progress = {});
 // 1 when attachments were appended to the waiting file, 0 when no mail matched, else the failure's
 // code from -1 to -7.
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cmath>
 
 #include "addins/exchange/logger.h"
 #include "platform/io/prompts.h"
@@ -100,9 +101,9 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
   return task->id;
 }
 
-int MailCollector::StartSend(const MailServer& server, const QString& local_path, int,
+int MailCollector::StartSend(const MailServer& server, const QString& local_path, int step,
                              const QString& address) {
-  return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address), u"SendEMail"_s);
+  return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address, step), u"SendEMail"_s);
 }
 
 int MailCollector::StartReceive(const MailServer& server, const QString& local_path, int) {
@@ -112,7 +113,7 @@ int MailCollector::StartReceive(const MailServer& server, const QString& local_p
 int MailCollector::RunSend(const MailServer& server, const QString& local_path, bool auto_close,
                            const QString& address) {
   return RunModal(auto_close, [&] {
-    return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address), u"SendEMail"_s, true);
+    return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address, 0), u"SendEMail"_s, true);
   });
 }
 
@@ -159,10 +160,19 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
   return result;
 }
 
+// Progress becomes an Indicator event each time the percentage has grown by `step` since the last.
 std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServer& server,
                                                                   const QString& local_path,
-                                                                  const QString& address) {
-  return [server, local_path, address](Task& task) {
+                                                                  const QString& address, int step) {
+  return [this, server, local_path, address, step](Task& task) {
+    int reported = 0;
+    const MailProgress progress = [&](int64_t done, int64_t total) {
+      const int percent = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
+      if (step == 0 || task.id == 0 || percent < reported + step) return;
+      reported = percent;
+      if (handler_)
+        handler_(u"SendEMail"_s, u"Indicator"_s, QString::number(task.id) + u";" + QString::number(percent));
+    };
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     if (!QFile::exists(local_path)) {
       log(u"Error 0: no file "_s + Quoted(local_path));
@@ -175,7 +185,7 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       return false;
     }
     log(u"Status: Передача данных"_s);
-    const bool sent = SendFile(server, copy, address, log);
+    const bool sent = SendFile(server, copy, address, log, progress);
     log(u"Status: Завершено"_s);
     RemoveSoon(copy);
     if (sent) RemoveSoon(local_path);

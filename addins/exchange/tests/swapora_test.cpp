@@ -260,9 +260,12 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
     ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(sent)));
     EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s))) << "a file that went out is deleted";
   }
-  Write(Local(u"other.txt"_s), "other");
-  const int other = host_.Call("x", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+  // A step of 100 reports once, at the end.
+  Write(Local(u"other.txt"_s), QByteArray(300000, 'o'));
+  const int other =
+      host_.Call("x", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 100});
   ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(other)));
+  EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Indicator: " + std::to_string(other) + ";100"), 1);
   ASSERT_EQ(Mails(), 3);
 
   const int watch = host_.Call("x", "CreateEMailMonitor", {Local(u"a.txt"_s).toStdString(), 1});
