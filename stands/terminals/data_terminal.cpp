@@ -275,8 +275,15 @@ void DataTerminal::TakeTable(const QByteArray& command, int slot, std::stop_toke
     }
     if (!value) return;
     values << *value;
+    // A whole table is kept before its last value is answered, so that whoever hears the answer
+    // finds it kept.
+    if (i + 1 == records * fields) Keep(command, slot, values);
     Reply(bare ? 1 : 2);
   }
+  if (records * fields == 0) Keep(command, slot, values);
+}
+
+void DataTerminal::Keep(const QByteArray& command, int slot, const QByteArrayList& values) {
   const std::lock_guard lock(mutex_);
   Form& form = forms_[slot];
   if (!command.startsWith("CGA")) form.table.clear();
@@ -365,14 +372,16 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
     const auto block = TakeBlock(stop);
     if (!block) return;
     if (command == "BP" && block->size() != 23) return Refuse();
-    Reply(1);
-    const std::lock_guard lock(mutex_);
-    if (command == "BF") {
-      decoder_settings_ = *block;
-    } else {
-      prefix_ = block->mid(1, 10);
-      suffix_ = block->mid(12, 10);
+    {
+      const std::lock_guard lock(mutex_);
+      if (command == "BF") {
+        decoder_settings_ = *block;
+      } else {
+        prefix_ = block->mid(1, 10);
+        suffix_ = block->mid(12, 10);
+      }
     }
+    Reply(1);
   } else if (command == "RC" || command == "RP") {
     Reply(1);
     QByteArray block;
@@ -393,12 +402,14 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
     Reply(2);
     TakeSection(command, 2, stop);
   } else if (command == "CGF") {
-    Reply(2);
-    const std::lock_guard lock(mutex_);
-    if (!task_.isEmpty() && task_.front().command == "CGS") {
-      task_complete_ = true;
-      task_ << Section{command, {}};
+    {
+      const std::lock_guard lock(mutex_);
+      if (!task_.isEmpty() && task_.front().command == "CGS") {
+        task_complete_ = true;
+        task_ << Section{command, {}};
+      }
     }
+    Reply(2);
   } else {
     Refuse();
   }

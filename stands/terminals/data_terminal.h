@@ -73,6 +73,7 @@ class DataTerminal {
   // The records whose value `field` (from 0) is `key`, each value announced by ENQ.
   void SendByKey(int slot, int field, const QByteArray& key, std::stop_token stop);
   void TakeTable(const QByteArray& command, int slot, std::stop_token stop);
+  void Keep(const QByteArray& command, int slot, const QByteArrayList& values);
   // Takes the records of a task section until the next ENQ, which it leaves for the main loop.
   void TakeSection(const QByteArray& command, int replies, std::stop_token stop);
 

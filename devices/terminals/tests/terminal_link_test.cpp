@@ -329,6 +329,8 @@ TEST_F(TerminalExchange, OpticonTablesGoOutBareAndCanBeAppended) {
   link_.OpenTable();
   link_.AddTableValue("2");
   EXPECT_EQ(link_.SendTableEx(true), 0);
+  // The bare form is not acknowledged: the stand may take the last record after the call returns.
+  Eventually([&] { return terminal_->FormAt(2).table.size() >= 2; });
   EXPECT_EQ(terminal_->FormAt(2).table, (QByteArrayList{"\x91\xeb\xe0", "2"})) << "code page 866 on the wire";
   link_.slots[2].load_field_count = 0;
   EXPECT_EQ(link_.SendTableEx(false), -209);
