@@ -1,5 +1,6 @@
 #include "addins/tablora/connection.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/core/text.h"
@@ -48,6 +49,16 @@ int CSQLiteConnection::BindDouble(int parameter, double value) {
 
 int CSQLiteConnection::BindNull(int parameter) { return sqlite_.bind_null(statement_, parameter); }
 
+int CSQLiteConnection::BindBlob(int parameter, const QString& hexadecimal) {
+  const auto is_hex = [](QChar c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+  };
+  if (hexadecimal.size() % 2 != 0 || !std::ranges::all_of(hexadecimal, is_hex)) return SQLITE_MISMATCH;
+  // A null pointer would bind NULL, so an empty blob is bound from the empty array's own buffer.
+  const QByteArray bytes = QByteArray::fromHex(hexadecimal.toLatin1());
+  return sqlite_.bind_blob(statement_, parameter, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
 int CSQLiteConnection::Step() { return sqlite_.step(statement_); }
 
 QString CSQLiteConnection::ColumnText(int column) {
@@ -57,6 +68,13 @@ QString CSQLiteConnection::ColumnText(int column) {
 int64_t CSQLiteConnection::ColumnInt64(int column) { return sqlite_.column_int64(statement_, column); }
 
 double CSQLiteConnection::ColumnDouble(int column) { return sqlite_.column_double(statement_, column); }
+
+QString CSQLiteConnection::ColumnBlob(int column) {
+  // The pointer is taken before the size, as SQLite asks.
+  const auto* bytes = static_cast<const char*>(sqlite_.column_blob(statement_, column));
+  const int size = sqlite_.column_bytes(statement_, column);
+  return QString::fromLatin1(QByteArray(bytes, bytes ? size : 0).toHex().toUpper());
+}
 
 void CSQLiteConnection::FinalizeStatement() { sqlite_.finalize(std::exchange(statement_, nullptr)); }
 

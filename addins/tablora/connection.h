@@ -30,12 +30,19 @@ class CSQLiteConnection {
   int BindInt64(int parameter, int64_t value);
   int BindDouble(int parameter, double value);
   int BindNull(int parameter);
+  // A blob travels in a text as hexadecimal digits, two to a byte, of either case ("" is a blob of
+  // no bytes): the one form that carries every byte both ways. Any other text binds nothing and
+  // gives SQLITE_MISMATCH, so that a row is never written with a value silently lost.
+  int BindBlob(int parameter, const QString& hexadecimal);
   int Step();
 
   // Empty or zero for NULL, and when there is no row.
   QString ColumnText(int column);
   int64_t ColumnInt64(int column);
   double ColumnDouble(int column);
+  // The column's bytes as upper-case hexadecimal digits, as BindBlob takes them; SQLite's own
+  // conversion gives the bytes of a text column as UTF-8 and those of a number as its text.
+  QString ColumnBlob(int column);
 
  private:
   void FinalizeStatement();

@@ -108,15 +108,18 @@ CallResult ColumnDouble(CSQLite3&, int handle, int param_no) {
   return OnHandle(handle, &CSQLiteConnection::ColumnDouble, param_no);
 }
 
-// The interface gives a blob no form inside a text, so the two blob members bind and read nothing.
+// A blob travels in the interface's text as hexadecimal digits (CSQLiteConnection::BindBlob).
 CallResult BindBlob(CSQLite3&, int handle, int param_no, const QString& param_value) {
   Log().info("CALL BindBlob({}, {}, {})", handle, param_no, param_value);
-  return OnLibrary([](CSQLiteLibrary&) { return SQLITE_OK; });
+  return OnHandle(handle, &CSQLiteConnection::BindBlob, param_no, param_value);
 }
 
 CallResult ColumnBlob(CSQLite3&, int handle, int param_no) {
   Log().info("CALL ColumnBlob({}, {})", handle, param_no);
-  return CSQLiteInstance::Get().Library() ? CallResult(QString()) : NotLoaded();
+  // Logged without its result, as it always was.
+  CSQLiteLibrary* library = CSQLiteInstance::Get().Library();
+  if (!library) return NotLoaded();
+  return Variant(library->Call(handle, &CSQLiteConnection::ColumnBlob, param_no));
 }
 
 }  // namespace

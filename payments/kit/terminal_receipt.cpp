@@ -17,6 +17,34 @@ QByteArray WithoutSeparators(const QByteArray& field) {
   return text.replace(';', ',');
 }
 
+// Card numbers are ASCII digits, so bytes and UTF-16 texts are masked alike.
+template <class Text>
+Text MaskedNumbers(Text masked) {
+  constexpr size_t kShortest = 13, kLongest = 19, kKept = 4;
+  const auto digit = [&](qsizetype at) {
+    return at < masked.size() && masked[at] >= '0' && masked[at] <= '9';
+  };
+  const auto parting = [&](qsizetype at) {
+    return at < masked.size() && (masked[at] == ' ' || masked[at] == '-');
+  };
+  for (qsizetype start = 0; start < masked.size();) {
+    if (!digit(start)) {
+      ++start;
+      continue;
+    }
+    std::vector<qsizetype> digits;
+    qsizetype at = start;
+    while (digit(at)) {
+      digits.push_back(at++);
+      if (parting(at) && digit(at + 1)) ++at;
+    }
+    if (digits.size() >= kShortest && digits.size() <= kLongest)
+      for (size_t i = 0; i + kKept < digits.size(); ++i) masked[digits[i]] = '*';
+    start = at;
+  }
+  return masked;
+}
+
 }  // namespace
 
 QByteArray Centred(QByteArrayView text, int width) {
@@ -43,6 +71,9 @@ QByteArray MaskedCard(QByteArrayView card) {
   for (qsizetype i = 0; i + 4 < masked.size(); ++i) masked[i] = '*';
   return masked;
 }
+
+QByteArray MaskedCardNumbers(QByteArrayView text) { return MaskedNumbers(text.toByteArray()); }
+QString MaskedCardNumbers(QStringView text) { return MaskedNumbers(text.toString()); }
 
 QByteArray DateLine(QByteArrayView date, QByteArrayView time, int width) {
   return date.toByteArray() + Spaces(width - 15) + time.toByteArray();

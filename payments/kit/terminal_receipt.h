@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,11 @@ QByteArray Rule(int width);
 QByteArray Rubles(int64_t kopecks);
 // Every byte but the last four replaced by "*".
 QByteArray MaskedCard(QByteArrayView card);
+// `text` with every card number in it masked, so that a receipt can be logged: a run of 13 to 19
+// digits, whose groups may be parted by one blank or "-", keeps its last four digits and has every
+// other digit replaced by "*". Shorter runs (amounts, dates, codes) stay as they are.
+QByteArray MaskedCardNumbers(QByteArrayView text);
+QString MaskedCardNumbers(QStringView text);
 // The ten-byte date at the left and the five-byte time at the right of `width` bytes. A width below
 // 15 puts them side by side.
 QByteArray DateLine(QByteArrayView date, QByteArrayView time, int width);

@@ -1,6 +1,7 @@
 #include "payments/manager/trovin.h"
 #include "platform/core/text.h"
 
+#include "payments/kit/terminal_receipt.h"
 #include "payments/manager/errors.h"
 #include "payments/manager/settings_dialog.h"
 #include "platform/core/code_page.h"
@@ -184,7 +185,9 @@ int32_t Trovin::Logged(QStringView log_name, const QString& args, Listing listin
   QString lines;
   for (size_t i = 0; i < after.size(); ++i) {
     if (listing == Listing::kFull || after[i] != before[i]) {
-      lines += QStringView(kResultNames[i]) + (i == 0 ? MaskCardNumber(after[i]) : after[i]) + u"\r\n";
+      // The slips are the terminal's own texts, and some terminals print the whole card number.
+      const QString value = i == 0 ? MaskCardNumber(after[i]) : terminals::MaskedCardNumbers(after[i]);
+      lines += QStringView(kResultNames[i]) + value + u"\r\n";
     }
   }
   log.CallOLEMethod_Result(value, lines);

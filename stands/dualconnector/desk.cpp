@@ -24,6 +24,7 @@ const MemberTable<Desk>& Desk::Members() {
       Row::Method(6, u"Balance", u"", &Desk::Balance),
       Row::Method(7, u"OpenOperations", u"", &Desk::OpenOperations),
       Row::Method(8, u"Settlements", u"", &Desk::Settlements),
+      Row::Method(9, u"SetWholeCardOnReceipt", u"", &Desk::SetWholeCardOnReceipt),
   };
   return table;
 }
@@ -56,6 +57,12 @@ void Desk::AddCard(const QString& pan, int64_t balance, bool chip, const std::op
   // An empty reason, as a null argument arrives, is no decline.
   if (declined && !declined->isEmpty()) card["declined"] = declined->toStdString();
   state.Data()["cards"][pan.toStdString()] = std::move(card);
+  state.Save();
+}
+
+void Desk::SetWholeCardOnReceipt(const QString& id, bool whole) {
+  TerminalState state = TerminalState::Load();
+  TerminalOrRaise(state, id)["whole_card_on_receipt"] = whole;
   state.Save();
 }
 

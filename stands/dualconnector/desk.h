@@ -19,6 +19,9 @@ class Desk : public Automated<Desk> {
   // A card the bank knows. A balance of -1 has no limit; a chip card sits in the PIN pad at first;
   // a card with a reason, not empty, is declined with it.
   void AddCard(const QString& pan, int64_t balance, bool chip, const std::optional<QString>& declined);
+  // Whether the terminal's receipts print the whole card number, as a terminal set up so for the
+  // merchant's copy does; by default they print it masked.
+  void SetWholeCardOnReceipt(const QString& id, bool whole);
   // The track of the card held to the terminal, for a card entered on the terminal.
   void SetCardOnTerminal(const QString& track);
   // The whole world as JSON text.

@@ -59,10 +59,12 @@ QString OperationTitle(int op) {
 }
 
 QString CardReceipt(const Json& terminal, int op, int64_t amount, const Answer& answer) {
-  const QString body = Heading(terminal, OperationTitle(op)) + u"СУММА:  " + Rubles(amount) + u" RUB\r\n" +
-                       u"КАРТА:  " + MaskedPan(answer.pan) + u"\r\n" + u"КОД АВТ.:  " +
-                       QString::fromStdString(answer.auth_code) + u"\r\n" + u"RRN:  " +
-                       QString::fromStdString(answer.rrn) + u"\r\n" + u"========\r\n" + u"ОДОБРЕНО\r\n";
+  const QString body =
+      Heading(terminal, OperationTitle(op)) + u"СУММА:  " + Rubles(amount) + u" RUB\r\n" + u"КАРТА:  " +
+      (terminal.value("whole_card_on_receipt", false) ? QString::fromStdString(answer.pan)
+                                                      : MaskedPan(answer.pan)) +
+      u"\r\n" + u"КОД АВТ.:  " + QString::fromStdString(answer.auth_code) + u"\r\n" + u"RRN:  " +
+      QString::fromStdString(answer.rrn) + u"\r\n" + u"========\r\n" + u"ОДОБРЕНО\r\n";
   return Receipt(body, CardType(answer.pan));
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kRow = 100;
 constexpr int kDone = 101;
+constexpr int kMismatch = 20;
 constexpr int kMisuse = 21;
 constexpr int kRange = 25;
 constexpr int kStale = -10001;
@@ -37,7 +38,7 @@ TEST_F(Tablora, BoundValuesReachTheFileAndComeBack) {
   EXPECT_EQ(db_.Call(u"BindDouble", 1, 3, 10.5), 0);
   EXPECT_EQ(db_.Call(u"BindText", 1, 4, u"replaced"), 0);
   EXPECT_EQ(db_.Call(u"BindNull", 1, 4), 0);
-  EXPECT_EQ(db_.Call(u"BindBlob", 1, 4, u"ignored"), 0);
+  EXPECT_EQ(db_.Call(u"BindBlob", 1, 4, u"not hexadecimal"), kMismatch) << "binds nothing";
   EXPECT_EQ(db_.Call(u"Step", 1), kDone);
 
   EXPECT_EQ(Shell(u"SELECT a, b, c, typeof(d) FROM чеки"_s), text + u"|9007199254740993|10.5|null\n");
@@ -45,12 +46,40 @@ TEST_F(Tablora, BoundValuesReachTheFileAndComeBack) {
   ASSERT_EQ(db_.Call(u"PrepareStatement", 1, u"SELECT *, CAST(x'41FF42' AS TEXT) FROM чеки"), 0);
   EXPECT_EQ(db_.Call(u"Step", 1), kRow);
   EXPECT_EQ(db_.Call(u"ColumnText", 1, 0), text);
-  EXPECT_EQ(db_.Call(u"ColumnBlob", 1, 0), u"");
+  EXPECT_EQ(db_.Call(u"ColumnBlob", 1, 0), QString::fromLatin1(text.toUtf8().toHex().toUpper()));
   EXPECT_EQ(db_.Call(u"ColumnInt64", 1, 1).ToInt64(), big);
   EXPECT_EQ(db_.Call(u"ColumnDouble", 1, 2), 10.5);
   EXPECT_EQ(db_.Call(u"ColumnText", 1, 3), u"");
   EXPECT_EQ(db_.Call(u"ColumnText", 1, 4), u"A\uFFFDB");
   EXPECT_EQ(db_.Call(u"Step", 1), kDone);
+}
+
+// A blob goes in and comes out as hexadecimal digits, and is a blob in the file, every byte kept.
+TEST_F(Tablora, ABlobTravelsAsHexadecimalDigitsBothWays) {
+  ASSERT_EQ(db_.Call(u"Exec", 1, u"CREATE TABLE files (n, body)"), 0);
+  for (const auto& [n, given, stored] :
+       std::vector<std::tuple<int, QString, QString>>{{1, u"00ff41e0"_s, u"00FF41E0|blob|4"_s},
+                                                      {2, u""_s, u"|blob|0"_s},
+                                                      {3, u"0"_s, u"|null|"_s},
+                                                      {4, u"0g"_s, u"|null|"_s},
+                                                      {5, u"ЁЁ"_s, u"|null|"_s}}) {
+    ASSERT_EQ(db_.Call(u"PrepareStatement", 1, u"INSERT INTO files VALUES (?, ?)"), 0);
+    EXPECT_EQ(db_.Call(u"BindInt64", 1, 1, n), 0);
+    EXPECT_EQ(db_.Call(u"BindBlob", 1, 2, given), stored.endsWith(u"null|") ? kMismatch : 0) << given;
+    EXPECT_EQ(db_.Call(u"Step", 1), kDone);
+    EXPECT_EQ(Shell(u"SELECT hex(body), typeof(body), length(body) FROM files WHERE n = %1"_s.arg(n)),
+              stored + u"\n")
+        << given;
+  }
+  ASSERT_EQ(RunProcess(u"sqlite3"_s, {file_, u"INSERT INTO files VALUES (6, x'0001feff')"_s}).exit_code, 0);
+  ASSERT_EQ(db_.Call(u"PrepareStatement", 1, u"SELECT body FROM files ORDER BY n"), 0);
+  for (const QString& expected : {u"00FF41E0"_s, u""_s, u""_s, u""_s, u""_s, u"0001FEFF"_s}) {
+    EXPECT_EQ(db_.Call(u"Step", 1), kRow);
+    EXPECT_EQ(db_.Call(u"ColumnBlob", 1, 0), expected);
+  }
+  EXPECT_EQ(db_.Call(u"Step", 1), kDone);
+  EXPECT_EQ(db_.Call(u"ColumnBlob", 1, 0), u"") << "past the last row";
+  EXPECT_EQ(db_.Call(u"BindBlob", 7, 1, u"00"), kStale);
 }
 
 TEST_F(Tablora, HandlesAreSharedOutliveTheirObjectAndAreReused) {

@@ -24,6 +24,22 @@ TEST(TerminalReceiptTest, LaysOutLinesInBytesOfTheTape) {
   }
 }
 
+TEST(TerminalReceiptTest, MasksEveryCardNumberOfATextAndNothingElse) {
+  for (const auto& [text, masked] : std::vector<std::pair<QByteArray, QByteArray>>{
+           {"CARD: 4276380012345678\r\n", "CARD: ************5678\r\n"},
+           {"4276 3800 1234 5678", "**** **** **** 5678"},
+           {"2200-1111-2222-3333=2812", "****-****-****-3333=2812"},
+           {"1234567890123", "*********0123"},                // 13 digits
+           {"1234567890123456789", "***************6789"},    // 19 digits
+           {"12345678901234567890", "12345678901234567890"},  // 20: no card number
+           {"RRN: 000000000002 AUTH 000001 SUM 1000.00", "RRN: 000000000002 AUTH 000001 SUM 1000.00"},
+           {"4276  3800 1234 5678", "4276  3800 1234 5678"},  // two blanks part two runs
+           {"", ""}}) {
+    EXPECT_EQ(MaskedCardNumbers(text), masked) << text.toStdString();
+    EXPECT_EQ(MaskedCardNumbers(FromAnsi(text)), FromAnsi(masked));
+  }
+}
+
 TEST(TerminalReceiptTest, ReadsEachRecordByItsHeadingAndItsFieldsFromBothEnds) {
   const QByteArray purchase = ToAnsi(u"\"ОПЛАТА\"");
   const std::vector<DayCloseRecord> records = ReadDayCloseList(

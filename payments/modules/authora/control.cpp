@@ -34,10 +34,11 @@ constexpr Milliseconds kPollPause = 100ms;
 
 QByteArray Amount12(int64_t kopecks) { return QByteArray::number(kopecks).rightJustified(12, '0'); }
 
-// A list that cannot be written loses the entry; the operation stands.
+// A list that cannot be written loses the entry; the operation stands. Each record is a line, so
+// the journal appender keeps the list to whole records whatever befalls the till.
 void AppendToList(const QString& path, const QByteArray& record) {
   try {
-    AppendToFile(path, record);
+    AppendToJournal(path, record);
   } catch (const std::exception&) {
   }
 }
@@ -266,9 +267,18 @@ CTerminalControl::Outcome CTerminalControl::Return(TPayStructure2& record) {
   return Approve(record, std::move(request), false);
 }
 
+std::optional<CTerminalControl::Failure> CTerminalControl::StepStan() {
+  try {
+    journal_.StepStan();
+    return std::nullopt;
+  } catch (const std::exception&) {
+    return Failure{kModuleFailure, u"Невозможно сохранить номер запроса: "_s + journal_.Path()};
+  }
+}
+
 CTerminalControl::Outcome CTerminalControl::Approve(TPayStructure2& record, RequestElements request,
                                                     bool journal) {
-  journal_.StepStan();
+  if (const std::optional<Failure> failure = StepStan()) return {.failure = *failure};
   request[kStan] = journal_.Stan();
   request[kTerminalId] = ToAnsi(settings_.TerminalID);
   request[kCurrency] = ToAnsi(settings_.CurrencyCode);
@@ -299,7 +309,7 @@ int32_t CTerminalControl::CloseDay(TPayStructure2& record) {
 }
 
 CTerminalControl::Outcome CTerminalControl::CloseDayExchange(TPayStructure2& record) {
-  journal_.StepStan();
+  if (const std::optional<Failure> failure = StepStan()) return {.failure = *failure};
   RequestElements request = Request("0800", "912000");
   request[kStan] = journal_.Stan();
   request[kTerminalId] = ToAnsi(settings_.TerminalID);
@@ -309,13 +319,17 @@ CTerminalControl::Outcome CTerminalControl::CloseDayExchange(TPayStructure2& rec
   const QByteArray& code = std::get<AnswerElements>(exchanged)[kResponseCode];
   if (code != "000") declined = Failure{code.toInt(), ResponseText(code.toInt())};
 
-  if (const std::optional<QByteArray> list = TryReadFile(close_day_path_)) {
-    if (const std::optional<QByteArray> report = DayCloseReport(*list, settings_)) {
-      record.StringFoPrint = string_for_print_.Keep(*report);
+  // Only a close the bank accepted ends the day: a declined one keeps the journal, which later
+  // refunds need, and the list, which the next close reports.
+  if (!declined) {
+    if (const std::optional<QByteArray> list = TryReadFile(close_day_path_)) {
+      if (const std::optional<QByteArray> report = DayCloseReport(*list, settings_)) {
+        record.StringFoPrint = string_for_print_.Keep(*report);
+      }
     }
+    RemoveQuietly(journal_.Path());
+    RemoveQuietly(close_day_path_);
   }
-  RemoveQuietly(journal_.Path());
-  RemoveQuietly(close_day_path_);
 
   Outcome started = StartUp();
   if (started.failure) return started;

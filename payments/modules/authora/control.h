@@ -62,6 +62,8 @@ class CTerminalControl {
   Outcome StartUp();
   Outcome Purchase(TPayStructure2& record);
   Outcome Return(TPayStructure2& record);
+  // Steps and stores the STAN for the next request; the failure when it could not be stored.
+  std::optional<Failure> StepStan();
   Outcome Approve(TPayStructure2& record, RequestElements request, bool journal);
   Outcome CloseDayExchange(TPayStructure2& record);
   void Apply(TPayStructure2& record, const Outcome& outcome);

@@ -44,28 +44,33 @@ void TransactionJournal::SetUpStan() {
 }
 
 void TransactionJournal::StepStan() {
-  stan_ = Stepped(stan_);
-  WriteStan();
+  const QByteArray next = Stepped(stan_);
+  WriteStan(next);
+  stan_ = next;
 }
 
-void TransactionJournal::WriteStan() const {
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadWrite)) return;
-  file.write(stan_);
+void TransactionJournal::WriteStan(const QByteArray& stan) const {
+  QByteArray journal = TryReadFile(path_).value_or(QByteArray());
+  if (journal.size() < kStanSize) journal = stan;
+  journal.replace(0, kStanSize, stan);
+  ReplaceFile(path_, journal);
 }
 
 void TransactionJournal::Append(QByteArrayView auth_code, QByteArrayView rrn, int64_t amount) const {
-  QFile file(path_);
-  if (!file.open(QIODevice::ReadWrite)) return;
-  // A journal shorter than its header, or torn inside a record, is written on from the last whole
-  // record, so that every record keeps its place.
-  const qsizetype size = file.size();
-  const qsizetype whole = size < kStanSize ? kStanSize : size - (size - kStanSize) % kRecordSize;
-  if (size < kStanSize) file.write(stan_.leftJustified(kStanSize, '0'));
-  file.resize(whole);
-  file.seek(whole);
-  file.write(Field(auth_code, kCodeSize) + Field(rrn, kCodeSize) +
-             Field(QByteArray::number(amount), kAmountSize));
+  try {
+    QByteArray journal = TryReadFile(path_).value_or(QByteArray());
+    // A journal shorter than its header, or torn inside a record, is written on from the last whole
+    // record, so that every record keeps its place.
+    const qsizetype size = journal.size();
+    if (size < kStanSize) {
+      journal = stan_.leftJustified(kStanSize, '0');
+    } else {
+      journal.truncate(size - (size - kStanSize) % kRecordSize);
+    }
+    ReplaceFile(path_, journal + Field(auth_code, kCodeSize) + Field(rrn, kCodeSize) +
+                           Field(QByteArray::number(amount), kAmountSize));
+  } catch (const std::exception&) {
+  }
 }
 
 std::optional<int64_t> TransactionJournal::Find(QByteArrayView auth_code, QByteArrayView rrn) const {

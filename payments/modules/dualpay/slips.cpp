@@ -1,8 +1,10 @@
 // The slips of Dualpay: what the cash register prints after an exchange with the terminal.
 #include "payments/kit/module_text.h"
 #include "payments/kit/slip_fitter.h"
+#include "payments/kit/terminal_receipt.h"
 #include "payments/modules/dualpay/control_pay.h"
 #include "platform/core/clock.h"
+#include "platform/core/format.h"
 
 namespace tillon::dualpay {
 namespace {
@@ -57,11 +59,14 @@ void CControlPay::BuildSlip(TPayStructure12& record) {
     return;
   }
   if (receipt->isEmpty()) return LogText(9, u"Пустой чек");
-  LogBytes(9, *receipt);
+  // A terminal may print the whole card number on its receipt: the log gets it masked.
+  LogText(9, Format(u"Длина чека: %d", int(receipt->size())));
+  LogBytes(9, terminals::MaskedCardNumbers(*receipt));
   QByteArray slip = ExtractSection(*receipt, "0xDF^") + kSectionSeparator + ExtractSection(*receipt, "0xDA^");
   if (properties_.RebuildCheck == 1) {
-    slip =
-        payments::FitSlipLines(slip, properties_.Width, [&](const QByteArray& line) { LogBytes(9, line); });
+    slip = payments::FitSlipLines(slip, properties_.Width, [&](const QByteArray& line) {
+      LogBytes(9, terminals::MaskedCardNumbers(line));
+    });
   }
   record.StringFoPrint = slip_.Keep(WithTextInFront(record, std::move(slip)));
   record.CardType = card_type_.Keep(ExtractSection(*receipt, "0xDE^"));
@@ -81,7 +86,9 @@ void CControlPay::BuildFailureSlip(TPayStructure12& record, SlipKind kind, bool 
     slip = *receipt + OwnFailureText(record, kind);
   }
   slip.replace("\r", "");
-  slip = payments::FitSlipLines(slip, properties_.Width, [&](const QByteArray& line) { LogBytes(9, line); });
+  slip = payments::FitSlipLines(slip, properties_.Width, [&](const QByteArray& line) {
+    LogBytes(9, terminals::MaskedCardNumbers(line));
+  });
   record.StringFoPrint = slip_.Keep(WithTextInFront(record, std::move(slip)));
 }
 

@@ -140,7 +140,7 @@ int32_t CControlPay::ActivateGiftCard(TPayStructure5& record) {
   GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), 0);
   answer.PaidRubles = record.Amount / 100;
   // Off line the card's nominal is the one its last query gave.
-  if (answer.ErrorCode == kNoConnection) answer.CardAmount = last_queried_nominal_;
+  if (answer.Unreached) answer.CardAmount = last_queried_nominal_;
   return Activated(record, std::move(answer), false);
 }
 
@@ -158,7 +158,7 @@ int32_t CControlPay::ActivateGiftCardArbitraryNominal(TPayStructure5& record) {
   GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), sum);
   answer.PaidRubles = record.Amount / 100;
   // Off line the card holds the sum it is refilled with; the close of day sends it again.
-  if (answer.ErrorCode == kNoConnection) answer.CardAmount = sum;
+  if (answer.Unreached) answer.CardAmount = sum;
   return Activated(record, std::move(answer), true);
 }
 
@@ -177,7 +177,7 @@ int32_t CControlPay::Activated(TPayStructure5& record, GatewayResponse answer, b
     SetField(transaction.record.Comm, answer.Comm);
     // The card is active at the bank whatever the journal says: the slips are due.
     AppendTransaction(transactions_path_, transaction);
-  } else if (answer.ErrorCode == kNoConnection) {
+  } else if (answer.Unreached) {
     if (answer.CardNumber != last_queried_card_) {
       return Fail(record, kNoDataOffline, ToAnsi(u"Нет связи и нет данных по карте"));
     }

@@ -99,6 +99,14 @@ std::optional<Answer> Exchange(const PaySettings& settings, const QByteArray& re
   try {
     HttpResponse answer = SendHttp(http);
     return Answer{answer.status, answer.body.replace('\n', QByteArray())};
+  } catch (const HttpError& error) {
+    const HttpStage stage = error.Stage();
+    response.Unreached =
+        !error.MayHaveReachedServer() &&
+        (stage == HttpStage::kResolve || stage == HttpStage::kConnect || stage == HttpStage::kTimeout);
+    response.ErrorCode = kNoConnection;
+    response.ErrorDescription = ToAnsi(ErrorText(error)).left(kLongestTransportText);
+    return std::nullopt;
   } catch (const std::exception& error) {
     response.ErrorCode = kNoConnection;
     response.ErrorDescription = ToAnsi(ErrorText(error)).left(kLongestTransportText);

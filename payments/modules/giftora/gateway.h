@@ -22,6 +22,7 @@ struct CardCheckResponse {
   QByteArray Card;  // as the gateway returns it
   int32_t ErrorCode = 0;
   QByteArray ErrorDescription;
+  bool Unreached = false;  // see GatewayResponse
 };
 
 struct GatewayResponse {
@@ -38,6 +39,11 @@ struct GatewayResponse {
   QByteArray TransactionId;  // as sent
   QByteArray CardNumber;     // as sent
   int32_t PaidRubles = 0;    // set by the operations, for the slips
+  // The gateway could not be reached (no route, no connection, the connection timed out), so the
+  // request never went out and the operation surely was not made: the one failure that may pass
+  // for being off line. A refusal, an answer that cannot be read or a certificate that does not
+  // verify never does.
+  bool Unreached = false;
 };
 
 QByteArray IntToText(int32_t value);
@@ -58,7 +64,8 @@ QByteArray AddXmlDeclaration(const QByteArray& printed_tree);
 void ParseCheckResponse(const QByteArray& body, CardCheckResponse& response);
 void ParsePayResponse(const QByteArray& body, GatewayResponse& response);
 
-// Every failure of the exchange comes back as the answer's ErrorCode.
+// Every failure of the exchange comes back as the answer's ErrorCode, and the answer says whether
+// the gateway was reached at all.
 CardCheckResponse SendCheck(const PaySettings& settings, const QByteArray& card_number);
 GatewayResponse SendPay(const PaySettings& settings, const QByteArray& card_number,
                         const QByteArray& transaction_id, int32_t amount);

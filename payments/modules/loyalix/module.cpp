@@ -187,6 +187,10 @@ int32_t KorvelT1CModule::Pay(TPayStructure7& record) {
         }
         const QString sum = AmountText(cheque_total_);
         if (record.Amount < 0) throw MidoraError(5, u"Возврат списанных баллов не поддерживается!");
+        // Without its lines the paid amount would go out as the whole cheque, which the processing
+        // then judges against the wrong total. A module not initialised still answers as such.
+        Component();
+        if (!record.Pays || record.PaysCount <= 0) throw MidoraError(5, u"cheque lines missing"_s);
         Log(3,
             Format(
                 u"\t\tBEFORE MakeChequeWithBonusDiscount(card:%s, sChequeNum: %s, sSumm: %s, sPaidByBonus: %s)",

@@ -1,5 +1,6 @@
 // The built module through its exports, as the manager calls it, against the stand's authorisation
 // library copied beside it.
+#include <QDir>
 #include <nlohmann/json.hpp>
 
 #include "payments/interface/payment_module.h"
@@ -256,16 +257,49 @@ TEST_F(AuthoraTest, DeclinesAndFailuresGiveTheirCodesAndWriteNothing) {
   EXPECT_EQ(Stand()["requests"].size(), sent.size());
 }
 
-TEST_F(AuthoraTest, ADeclinedCloseIsAFailureAndStillClearsTheDay) {
+// A declined close keeps the day: the journal, so that a refund still finds its purchase, and the
+// list, which the next close, accepted, reports and clears.
+TEST_F(AuthoraTest, ADeclinedCloseIsAFailureAndKeepsTheDay) {
   Start();
-  ASSERT_EQ(Pay(1000).result, 1);
+  const Answer paid = Pay(1000);
+  ASSERT_EQ(paid.result, 1);
+  const QByteArray list = ReadFile(List());
+  const QByteArray purchases = ReadFile(Journal()).mid(6);
   Configure("close=095\n");
   const Answer close = Call(close_day_, 0);
   EXPECT_EQ(close.result, 0);
   EXPECT_EQ(close.error, 95);
   EXPECT_EQ(close.error_message, u"Сверка итогов не прошла");
-  EXPECT_THAT(close.slip.toStdString(), testing::HasSubstr(ToAnsi(u"ОПЛАТА: 10.00").toStdString()));
+  EXPECT_FALSE(close.slip.contains(ToAnsi(u"ОПЛАТА: 10.00"))) << "no report of a day not closed";
+  EXPECT_EQ(ReadFile(List()), list);
+  EXPECT_EQ(ReadFile(Journal()).mid(6), purchases);
+
+  Configure("");
+  const Answer closed = Call(close_day_, 0);
+  EXPECT_EQ(closed.result, 1);
+  EXPECT_THAT(closed.slip.toStdString(), testing::HasSubstr(ToAnsi(u"ОПЛАТА: 10.00").toStdString()));
   EXPECT_FALSE(FileExists(List()));
+}
+
+// A STAN that cannot be stored sends nothing: after a restart the same STAN would go out again.
+TEST_F(AuthoraTest, NoRequestGoesOutWithAStanThatWasNotStored) {
+  Start();
+  ASSERT_EQ(Pay(1000).result, 1);
+  const QByteArray journal = ReadFile(Journal());
+  const size_t sent = Stand()["requests"].size();
+  RemoveFile(Journal());
+  MakeFolders(Journal());  // a folder where the journal should be
+  for (PayFunction* operation : {pay_, close_day_}) {
+    const Answer refused = Call(operation, 500);
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.error, 1099);
+    EXPECT_EQ(refused.error_message, u"Невозможно сохранить номер запроса: " + Journal());
+  }
+  EXPECT_EQ(Stand()["requests"].size(), sent);
+  QDir(Journal()).removeRecursively();
+  ReplaceFile(Journal(), journal);
+  ASSERT_EQ(Pay(700).result, 1);
+  EXPECT_EQ(Stand()["requests"].back()["stan"], ReadFile(Journal()).left(6).toStdString());
 }
 
 TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
@@ -284,7 +318,7 @@ TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
   EXPECT_EQ(signed_slip.slip, copy + ToAnsi(u"         (Подпись клиента)         \n\n") + "\x01\n" + copy +
                                   ToAnsi(u"         (Подпись кассира)         \n\n"));
   EXPECT_EQ(ReadFile(List()),
-            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;MIR;0000000001;100001;105\x01"));
+            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;MIR;0000000001;100001;105\x01\n"));
   Configure("pin=1\n");
   const Answer with_pin = Pay(5);
   EXPECT_THAT(with_pin.slip.toStdString(),

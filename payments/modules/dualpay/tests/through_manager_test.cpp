@@ -4,6 +4,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -94,6 +95,31 @@ TEST(DualpayThroughTillhost, PaymentsRefundsDeclineAndACloseDayThatNeedsARetry) 
   const QString log = FromAnsi(ReadFile(till + u"/tendora.log"_s));
   EXPECT_THAT(log, HasText(u"Операция на пин-паде завершена успешно"));
   EXPECT_FALSE(log.contains(u"5100200030004000"));
+}
+
+// A terminal that prints the whole card number on its receipt: the slip carries it, as the terminal
+// printed it, but with the manager's log at its fullest no file the till writes holds it.
+TEST(DualpayThroughTillhost, AReceiptWithTheWholeCardNumberIsLoggedMasked) {
+  const QString till = MakeTill("TerminalID=;1-T1;\r\n");
+  TillHost host;
+  host.New("TillonStand.ConnectorDesk", "desk");
+  host.Call("desk", "SetTerminals", {"T1"});
+  host.Call("desk", "SetWholeCardOnReceipt", {"T1", true});
+  host.Call("desk", "AddCard", {"5100200030004000", 10000, false});
+  host.New("Tendora.Trovin", "pos");
+  ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
+  host.Set("pos", "PayType", 1);
+  host.Set("pos", "KKMNumber", 1);
+  host.Set("pos", "Amount", 3000);
+  host.Set("pos", "CardNumber", "5100200030004000=2712");
+  ASSERT_EQ(host.Call("pos", "Pay"), 1) << host.Get("pos", "LastErrorMsg");
+  EXPECT_THAT(host.Get("pos", "StringForPrint").get<std::string>(), testing::HasSubstr("5100200030004000"));
+  EXPECT_EQ(host.Finish(), 0);
+
+  const QString log = FromAnsi(ReadFile(till + u"/tendora.log"_s));
+  EXPECT_THAT(log, HasText(u"************4000"));
+  EXPECT_THAT(FindPlanted(TestPath(), {u"5100200030004000"_s}, {u"stands"_s}), testing::IsEmpty());
+  EXPECT_GT(CountFiles(TestPath(), {u"stands"_s}), 2);
 }
 
 TEST(DualpayThroughManager, ChipCardQuestionAnsweredBothWays) {

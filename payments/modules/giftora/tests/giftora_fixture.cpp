@@ -10,7 +10,32 @@ namespace {
 
 QByteArray Copy(const char* text) { return text ? QByteArray(text) : QByteArray(); }
 
+// Copies until either side ends or `stop` is asked.
+void Pass(Stream& from, Stream& to, std::stop_token stop) {
+  try {
+    while (!stop.stop_requested()) {
+      const QByteArray bytes = from.ReadSome(16384, Deadline::Never(), stop);
+      if (!bytes.isEmpty()) to.Write(bytes, Deadline::Never(), stop);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
+
+RelayThatGoesAway::RelayThatGoesAway(uint16_t gateway_port, int connections)
+    : relay_([this, gateway_port, connections](std::stop_token stop) {
+        for (int i = 0; i < connections; ++i) {
+          std::unique_ptr<TcpSocket> client = listener_->Accept(Deadline::Never(), stop);
+          if (i + 1 == connections) listener_.reset();
+          if (!client) return;
+          TcpSocket gateway(u"127.0.0.1"_s, gateway_port, Deadline::Never(), stop);
+          std::jthread back([&](std::stop_token inner) { Pass(gateway, *client, inner); });
+          Pass(*client, gateway, stop);
+          back.request_stop();
+        }
+        listener_.reset();
+      }) {}
 
 QByteArray Ansi(QStringView text) { return ToAnsi(text); }
 

@@ -2,11 +2,14 @@
 // gift-card gateway stand over TLS.
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <thread>
 
 #include "payments/interface/payment_module.h"
 #include "platform/io/library.h"
+#include "platform/io/tcp.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/test_certificates.h"
 #include "platform/testing/testing.h"
@@ -21,6 +24,22 @@ inline constexpr char kPrepaidCard[] = "6006491200000000017";
 // The key of the stored gateway password in the tests' settings.
 inline constexpr char kPasswordKey[] = "GIFT_CARD_GATEWAY_PASSWORD_KEY";
 inline constexpr char kRefillCard[] = "6006491300000000028";
+
+// Nothing listens on port 1: a connection there is refused before any request goes out.
+inline constexpr int kNobodyListens = 1;
+
+// A network that goes away between two requests: the first `connections` to its port, one after the
+// other, are passed on to the gateway's, and then nothing listens there any more.
+class RelayThatGoesAway {
+ public:
+  RelayThatGoesAway(uint16_t gateway_port, int connections);
+  uint16_t Port() const { return port_; }
+
+ private:
+  std::unique_ptr<TcpListener> listener_ = std::make_unique<TcpListener>();
+  const uint16_t port_ = listener_->Port();
+  std::jthread relay_;
+};
 
 struct PayRequest {
   int32_t amount = 0;
@@ -65,6 +84,7 @@ class GiftoraTest : public testing::Test {
   PayAnswer CloseDay() { return Call(close_day_, {.card_number = std::nullopt, .check_number = 0}); }
 
   // A command of the stand (see stands/giftgateway), its state after it.
+  uint16_t GatewayPort() const { return gateway_.Port(); }
   Json Steer(const QString& command, const Json& value = Json::object());
   void Mode(const Json& mode = Json::object()) { Steer(u"mode"_s, mode); }
   void AddCards();

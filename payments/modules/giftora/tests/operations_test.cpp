@@ -155,7 +155,7 @@ TEST_F(GiftoraOperations, CommissionAndLimitsOfARefill) {
 }
 
 TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumbers) {
-  Mode({{"mode", "drop"}});
+  Start({.port = kNobodyListens});
   const PayAnswer unknown = Activate({.amount = 100000});
   EXPECT_EQ(unknown.result, 0);
   EXPECT_EQ(unknown.error, 1);
@@ -163,27 +163,26 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
   EXPECT_EQ(Journal(), "<none>");
   const PayAnswer no_check = Refill({.amount = 100000, .card_number = kRefillCard});
   EXPECT_EQ(no_check.error, 3);
-  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 1u);  // the activation's, which was dropped
 
-  // The prepaid card: looked up, then its activation never reaches the gateway.
-  Mode();
+  // The prepaid card: looked up, then its activation finds the gateway out of reach.
+  Start();
   ASSERT_EQ(Nominal().result, 1);
-  Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+  Start({.port = kNobodyListens});
   const PayAnswer prepaid = Activate({.amount = 105000, .check_number = 61});
   ASSERT_EQ(prepaid.result, 1) << prepaid.error_message.toStdString();
   EXPECT_TRUE(prepaid.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n"));
   EXPECT_TRUE(prepaid.print.contains(QByteArray(20, ' ') + "1000\n"));  // the nominal, not 0
   EXPECT_TRUE(prepaid.buy.contains(Ansi(u"50 рублей  ")));
-
-  // The refillable card: the gateway refills it, and the answer is lost.
-  Mode();
+  // The refillable card: looked up and checked again, then the gateway goes out of reach.
+  const RelayThatGoesAway relay(GatewayPort(), 2);
+  Start({.port = relay.Port()});
   ASSERT_EQ(Nominal(kRefillCard).result, 1);
-  Mode({{"mode", "html"}, {"operations", Json::array({"pay"})}, {"after", true}});
   const PayAnswer refill =
       Refill({.amount = 200000, .card_number = kRefillCard, .check_number = 62, .commission = 5000});
   ASSERT_EQ(refill.result, 1) << refill.error_message.toStdString();
   EXPECT_TRUE(refill.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n"));
   EXPECT_TRUE(refill.print.contains(QByteArray(20, ' ') + "1950\n"));
+  EXPECT_TRUE(PayRequests(Steer(u"state"_s)).empty());
 
   std::vector<TransactionRecord> records = Records(Journal());
   ASSERT_EQ(records.size(), 2u);
@@ -191,30 +190,37 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
   EXPECT_EQ(records[0].Prepaid, 1);
   EXPECT_STREQ(records[0].CardNumber, "60064912000000");  // the record holds 14
   EXPECT_EQ(records[1].CardAmount, 1950);
-  const QByteArray refill_date = FieldText(records[1].DateOper);
-  const Json sent = PayRequests(Steer(u"state"_s));
+  const QByteArray prepaid_date = FieldText(records[0].DateOper);
+  const QByteArray prepaid_id = FieldText(records[0].TransactionId);
 
-  // A restart: the module is finished and made again.
+  // A restart: the module is finished and made again. The first close of day loses the answer to
+  // the activation the gateway made, and changes nothing; the next is told it was made already.
   ASSERT_EQ(done_(), 1);
   Start();
+  Mode({{"mode", "html"}, {"operations", Json::array({"pay"})}, {"after", true}});
+  const PayAnswer lost = CloseDay();
+  EXPECT_EQ(lost.result, 0);
+  EXPECT_EQ(lost.error_message, Ansi(u"Ответ шлюза не разобран"));
+  EXPECT_EQ(Records(Journal()).size(), 2u);
   Mode();
   const PayAnswer day = CloseDay();
   ASSERT_EQ(day.result, 1) << day.error_message.toStdString();
   const Json pays = PayRequests(Steer(u"state"_s));
-  ASSERT_EQ(pays.size(), 5u);
-  EXPECT_EQ(pays[3]["idcard"], kPrepaidCard);
-  EXPECT_EQ(pays[3]["transaction-id"], sent[1]["transaction-id"]);
-  EXPECT_GE(pays[3]["transaction-id"].get<std::string>().size(), 16u);
-  EXPECT_FALSE(pays[3].contains("amount"));
-  EXPECT_EQ(pays[4]["idcard"], kRefillCard);
-  EXPECT_EQ(pays[4]["transaction-id"], sent[2]["transaction-id"]);
-  EXPECT_EQ(pays[4]["amount"], "1950");
+  ASSERT_EQ(pays.size(), 3u);
+  EXPECT_EQ(pays[0]["idcard"], kPrepaidCard);
+  EXPECT_EQ(pays[1]["idcard"], kPrepaidCard);
+  EXPECT_EQ(pays[1]["transaction-id"], pays[0]["transaction-id"]);
+  EXPECT_GE(pays[1]["transaction-id"].get<std::string>().size(), 16u);
+  EXPECT_TRUE(pays[1]["transaction-id"].get<std::string>().starts_with(prepaid_id.toStdString()));
+  EXPECT_FALSE(pays[1].contains("amount"));
+  EXPECT_EQ(pays[2]["idcard"], kRefillCard);
+  EXPECT_EQ(pays[2]["amount"], "1950");
   EXPECT_EQ(Steer(u"state"_s)["cards"][kRefillCard]["balance"], 1950);  // once
 
   EXPECT_TRUE(day.print.contains(Ansi(u"Online активированные карты")));
   EXPECT_TRUE(day.print.contains("6006 49** ****    "));  // as much of the number as a record holds
-  // The refill the gateway had made already keeps its amount and date.
-  EXPECT_TRUE(day.print.contains(refill_date));
+  // The activation the gateway had made already keeps its date.
+  EXPECT_TRUE(day.print.contains(prepaid_date));
   EXPECT_TRUE(HasLine(day.print, u"Ативировано online", "2"));
   EXPECT_TRUE(HasLine(day.print, u"Ативировано offline", "0"));
   EXPECT_EQ(Journal(), "");
@@ -222,7 +228,7 @@ TEST_F(GiftoraOperations, OffLineThenARestartAndACloseDayThatSendsTheWholeNumber
 
 TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
   ASSERT_EQ(Nominal().result, 1);
-  Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
+  Start({.port = kNobodyListens});
   MakeFolders(Folder() + u"Transactions.dt"_s);  // a folder where the journal should be
   const PayAnswer activation = Activate({.amount = 100000});
   EXPECT_EQ(activation.result, 0);
@@ -234,7 +240,7 @@ TEST_F(GiftoraOperations, AnOffLineActivationThatCannotBeJournalledFails) {
 
 TEST_F(GiftoraOperations, WithoutThePasswordKeyNothingGoesOutNorPassesForOffLine) {
   ASSERT_EQ(Nominal().result, 1);  // the card is known, so a gateway out of reach would mean off line
-  Mode({{"mode", "drop"}});
+  Start({.port = kNobodyListens});
   ASSERT_EQ(Activate({.amount = 100000, .check_number = 1}).result, 1);
   const QByteArray journal = Journal();
   const size_t requests = Steer(u"state"_s)["requests"].size();
@@ -253,16 +259,18 @@ TEST_F(GiftoraOperations, WithoutThePasswordKeyNothingGoesOutNorPassesForOffLine
 
 TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
   ASSERT_EQ(Nominal().result, 1);
-  Mode({{"mode", "drop"}});
+  Start({.port = kNobodyListens});
   ASSERT_EQ(Activate({.amount = 100000, .check_number = 1}).result, 1);
   ASSERT_EQ(Activate({.amount = 100000, .check_number = 2}).result, 1);
   const QByteArray journal = Journal();
+  Start();
+  Mode({{"mode", "drop"}});
   const PayAnswer day = CloseDay();
   EXPECT_EQ(day.result, 0);
   EXPECT_EQ(day.error, 3);
   EXPECT_TRUE(day.print.isEmpty());
   EXPECT_EQ(Journal(), journal);
-  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 3);  // the first re-send only
+  EXPECT_EQ(PayRequests(Steer(u"state"_s)).size(), 1);  // the first re-send only
 
   // A refusal ends it as well, with the gateway's code.
   Mode({{"mode", "error"}, {"code", 12}, {"description", "Карта заблокирована"}});
@@ -272,11 +280,15 @@ TEST_F(GiftoraOperations, ACloseDayThatCannotSendChangesNothing) {
   EXPECT_EQ(Journal(), journal);
 }
 
-TEST_F(GiftoraOperations, NoAnswerOfAnUnusableKindEverGivesOnLine) {
+// Off line only when the request never left: every answer that cannot be used, every refusal and
+// every certificate that does not verify fails the activation with its own text, prints nothing
+// and journals nothing, though the card was looked up before.
+TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
   struct Case {
     const char* name;
     std::function<void()> breaks, mends;
-    QByteArray text;
+    QByteArray text;  // empty: the transport's own, whatever it is
+    bool offline = false;
   };
   TestCertificates strangers(u"strangers"_s);
   TestCertificates elsewhere(u"elsewhere"_s, u"DNS:gateway.elsewhere"_s);
@@ -318,6 +330,13 @@ TEST_F(GiftoraOperations, NoAnswerOfAnUnusableKindEverGivesOnLine) {
          Mode({{"mode", "status"}, {"status", 500}});
        },
        [&] { Mode(); }, "404 object not found"},
+      {"a connection dropped after the request",
+       [&] {
+         Mode({{"mode", "drop"}});
+       },
+       [&] { Mode(); },
+       {}},
+      {"no connection", [&] { Start({.port = kNobodyListens}); }, [&] { Start(); }, {}, true},
   };
   int32_t check = 100;
   for (const Case& c : cases) {
@@ -329,15 +348,23 @@ TEST_F(GiftoraOperations, NoAnswerOfAnUnusableKindEverGivesOnLine) {
       EXPECT_EQ(nominal.error_message, c.text) << c.name;
     }
     EXPECT_FALSE(nominal.error_message.isEmpty()) << c.name;
+    const QByteArray journal = Journal();
     const PayAnswer activation = Activate({.amount = 100000, .check_number = ++check});
-    EXPECT_EQ(activation.result, 1) << c.name;
-    EXPECT_TRUE(activation.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n")) << c.name;
+    if (c.offline) {
+      EXPECT_EQ(activation.result, 1) << c.name;
+      EXPECT_TRUE(activation.print.startsWith(QByteArray(14, ' ') + "OFF LINE\n")) << c.name;
+      EXPECT_EQ(Records(Journal()).size(), 1u) << c.name;
+    } else {
+      EXPECT_EQ(activation.result, 0) << c.name;
+      EXPECT_EQ(activation.error, 3) << c.name;
+      EXPECT_EQ(activation.error_message, nominal.error_message) << c.name;
+      EXPECT_TRUE(activation.print.isEmpty()) << c.name;
+      EXPECT_TRUE(activation.buy.isEmpty()) << c.name;
+      EXPECT_EQ(Journal(), journal) << c.name;
+    }
     c.mends();
   }
   EXPECT_FALSE(Steer(u"state"_s)["cards"][kPrepaidCard]["active"].get<bool>());
-  const std::vector<TransactionRecord> records = Records(Journal());
-  EXPECT_EQ(records.size(), cases.size());
-  for (const TransactionRecord& record : records) EXPECT_EQ(record.Online, 0);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class GiftoraThroughTillhost : public GiftoraTest {
             {u"--login"_s, QString::fromLatin1(kLogin), u"--password"_s, QString::fromLatin1(kPassword)}) {}
 
   // A till folder: the manager's ini files and a copy of the module, whose own files go beside it.
-  QString MakeTill() {
+  QString MakeTill(uint16_t port) {
     const QString folder = TestPath("till");
     MakeFolders(folder);
     ReplaceFile(folder + u"/Giftora.so"_s, ReadFile(BuildPath("lib/Giftora.so")));
@@ -34,7 +34,7 @@ class GiftoraThroughTillhost : public GiftoraTest {
         folder + u"/Tendora_Settings.ini"_s,
         ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=9\r\nmethodcall=1\r\nfilename=" + folder + u"/tendora.log\r\n"));
     PaySettings settings;
-    settings.Port = gateway_.Port();
+    settings.Port = port;
     settings.Login = kLogin;
     settings.Password = kPassword;
     EXPECT_EQ(WriteSettings(settings, folder + u"/Properties.xml"_s), 0);
@@ -55,7 +55,9 @@ class GiftoraThroughTillhost : public GiftoraTest {
 
 TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
   AddCards();
-  const QString till = MakeTill();
+  // Four requests reach the gateway; the fifth, the refill's activation, finds it out of reach.
+  const RelayThatGoesAway network(gateway_.Port(), 4);
+  const QString till = MakeTill(network.Port());
   const QString journal = till + u"/Transactions.dt"_s;
   {
     TillHost host({}, Options());
@@ -71,10 +73,9 @@ TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
     EXPECT_THAT(host.Get("pos", "StringForBuy").get<std::string>(),
                 testing::HasSubstr("Оплата Стоимости Предоплаченной Карты."));
 
-    // The refillable card: looked up, then the gateway goes away.
+    // The refillable card: looked up and checked again, then the gateway goes away.
     host.Set("pos", "CardNumber", kRefillCard);
     ASSERT_EQ(host.Call("pos", "GetGiftCardNominal"), 1);
-    Mode({{"mode", "drop"}, {"operations", Json::array({"pay"})}});
     host.Set("pos", "UseArbitraryNominal", 1);
     host.Set("pos", "Amount", 150000);
     host.Set("pos", "Commission", 5000);
@@ -86,10 +87,11 @@ TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
     EXPECT_EQ(ReadFile(journal).size(), 2 * 144);
     EXPECT_EQ(host.Finish(), 0);
   }
-  const Json sent = Steer(u"state"_s)["requests"].back();
+  EXPECT_EQ(Steer(u"state"_s)["requests"].back()["operation"], "check")
+      << "the refill's activation never left";
 
   // Another day of the host: the close finds the off-line refill and sends it whole.
-  Mode();
+  MakeTill(gateway_.Port());
   TillHost host({}, Options());
   OpenManager(host, till);
   ASSERT_EQ(host.Call("pos", "CloseDay"), 1) << host.Get("pos", "LastErrorMsg");
@@ -98,7 +100,8 @@ TEST_F(GiftoraThroughTillhost, OnLineThenOffLineThenARestartAndADayClose) {
   EXPECT_THAT(report, testing::Not(testing::HasSubstr("Offline")));
   const Json last = Steer(u"state"_s)["requests"].back();
   EXPECT_EQ(last["idcard"], kRefillCard);
-  EXPECT_EQ(last["transaction-id"], sent["transaction-id"]);
+  EXPECT_THAT(last["transaction-id"].get<std::string>(), testing::StartsWith("72"));  // the check's number
+  EXPECT_EQ(last["transaction-id"].get<std::string>().size(), 16u);
   EXPECT_EQ(last["amount"], "1450");
   EXPECT_EQ(ReadFile(journal), "");
   EXPECT_EQ(host.Finish(), 0);

@@ -160,9 +160,23 @@ TEST_F(LoyalixTest, RefusalsBecomeTheRecordsError) {
   EXPECT_EQ(card.Error, 3);
   EXPECT_EQ(FromAnsi(card.ErrorMsg), u"Ошибка получения информации о карте: Карта не найдена");
 
+  // A bonus payment with no cheque lines is refused before the processing sees it: sent alone, the
+  // paid amount would stand for the whole cheque.
+  pay.Amount = 1000;
+  EXPECT_EQ(pay_(&pay), 0);
+  EXPECT_EQ(pay.Error, 5);
+  EXPECT_EQ(FromAnsi(pay.ErrorMsg), u"Ошибка списания баллов: cheque lines missing");
+  EXPECT_TRUE(World()["cheques"].empty());
+
+  const TPaysArray whole{.Articul = 1, .PayName = "Оплата баллами", .Amount = 5000};
+  const TPaysArray* lines[] = {&whole};
+  pay.Pays = lines;
+  pay.PaysCount = 1;
   pay.Amount = 5000;  // more than half of a cheque of 50.00
   EXPECT_EQ(pay_(&pay), 0);
   EXPECT_EQ(FromAnsi(pay.ErrorMsg), u"Ошибка списания баллов: Бонусами можно оплатить не более 50% покупки");
+  pay.Pays = nullptr;
+  pay.PaysCount = 0;
   EXPECT_EQ(done_(), 1);
   TPayStructure7 sale{};
   sale.CardNumber = kCard;
