@@ -255,7 +255,7 @@ void TScaner::SetCheckActive(bool on) {
   for (int index = 0; index < devices_.Count(); ++index) {
     TSerialDevice& kind = devices_.Device(index).Kind();
     if (kind.DoubleDevEnabled && !kind.DeviceEnabled()) {
-      kind.SetDeviceEnabled(true);  // a failure shows only in DeviceEnabled
+      kind.SetDeviceEnabledQuietly(true);
     }
   }
 }
