@@ -241,8 +241,8 @@ void TScaner::SetEventNumber(int number) {
   data_event_ = event;
 }
 
-QString TScaner::EventSource() const { return ModelInfo(data_event_.Model).source.toString(); }
-QString TScaner::EventType() const { return ModelInfo(data_event_.Model).message.toString(); }
+QString TScaner::EventSource() const { return ModelInfo(Current().Model).source.toString(); }
+QString TScaner::EventType() const { return ModelInfo(Current().Model).message.toString(); }
 
 void TScaner::SetCheckActive(bool on) {
   if (on) {
@@ -255,7 +255,7 @@ void TScaner::SetCheckActive(bool on) {
   for (int index = 0; index < devices_.Count(); ++index) {
     TSerialDevice& kind = devices_.Device(index).Kind();
     if (kind.DoubleDevEnabled && !kind.DeviceEnabled()) {
-      kind.SetDeviceEnabled(true);  // a failure shows only in DeviceEnabled
+      kind.SetDeviceEnabledQuietly(true);
     }
   }
 }
@@ -278,7 +278,7 @@ void TScaner::ClearDevices() {
   devices_.Clear();
 }
 
-void TScaner::DeleteEvent() { events_.DeleteEvent(data_event_.EventID); }
+void TScaner::DeleteEvent() { events_.DeleteEvent(Current().EventID); }
 
 void TScaner::WritePortData() {
   const std::lock_guard guard(devices_lock_);
@@ -371,5 +371,7 @@ bool TScaner::CheckComPortDevices() {
   }
   return true;
 }
+
+thread_local const TEventRec* TScaner::delivered_ = nullptr;
 
 }  // namespace tillon::scanners

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "devices/scanners/core/events.h"
@@ -140,16 +141,30 @@ class TScaner {
 
   // The selected event: writing selects a queued one (-6 when none has the number) and makes its
   // device current (-9 when that device is gone), unless it belongs to none. It stays queued.
-  int EventNumber() const { return data_event_.EventID; }
+  int EventNumber() const { return Current().EventID; }
   void SetEventNumber(int number);
-  const TEventRec& DataEvent() const { return data_event_; }
-  QString ScanData() const { return data_event_.ScanData; }
-  QString Track1() const { return data_event_.Track1; }
-  QString Track2() const { return data_event_.Track2; }
-  QString Track3() const { return data_event_.Track3; }
+  const TEventRec& DataEvent() const { return Current(); }
+  QString ScanData() const { return Current().ScanData; }
+  QString Track1() const { return Current().Track1; }
+  QString Track2() const { return Current().Track2; }
+  QString Track3() const { return Current().Track3; }
   QString EventSource() const;
   QString EventType() const;
-  QString EventData() const { return data_event_.ScanData; }
+  QString EventData() const { return Current().ScanData; }
+
+  // While one lives, the delivery thread that made it reads the event being delivered as the
+  // selected one, and DeleteEvent there removes that event: a sink's handler reads its event
+  // without changing the event that the callers' thread has selected.
+  class TDeliveredEvent {
+   public:
+    explicit TDeliveredEvent(const TEventRec& event) : previous_(std::exchange(delivered_, &event)) {}
+    ~TDeliveredEvent() { delivered_ = previous_; }
+    TDeliveredEvent(const TDeliveredEvent&) = delete;
+    TDeliveredEvent& operator=(const TDeliveredEvent&) = delete;
+
+   private:
+    const TEventRec* previous_;
+  };
 
   // The check-active mode closes the ports while another program has the foreground. This build
   // has no foreground window to watch: switching it on is refused; switching it off opens every
@@ -166,6 +181,8 @@ class TScaner {
   void ClearDevices();
   // The selected event; -6 when it is no longer queued.
   void DeleteEvent();
+  // The queued event of that number, whichever is selected; -6 when there is none.
+  void RemoveEvent(int number) { events_.DeleteEvent(number); }
   void ClearOutput() { events_.Clear(); }
   bool IsEventNumberValid() const { return events_.Contains(data_event_.EventID); }
   void WritePortData();
@@ -195,6 +212,9 @@ class TScaner {
   void LoadParams();
   void SaveParams() const;
   TSerialDevice& Kind() const { return Device().Kind(); }
+  const TEventRec& Current() const { return delivered_ ? *delivered_ : data_event_; }
+
+  static thread_local const TEventRec* delivered_;
 
   mutable std::recursive_mutex devices_lock_;  // the device list and the selected event
   std::recursive_mutex links_lock_;            // held through a delivery, so a link never goes during one

@@ -83,9 +83,8 @@ void TScanerDevice::SetModel(TModel model) {
   kind->Assign(*kind_);
   BindKind(*kind);
   if (kind_->DeviceEnabled()) {
-    kind_->SetDeviceEnabled(false);
     // The new kind takes the link only once the old one let it go.
-    if (!kind_->DeviceEnabled()) kind->SetDeviceEnabled(true);
+    if (kind_->SetDeviceEnabledQuietly(false)) kind->SetDeviceEnabledQuietly(true);
   }
   // The old kind's threads end here.
   kind_ = std::move(kind);
@@ -159,7 +158,7 @@ void TScanerDevice::LoadFromRegistry(const RegistryKey& key) {
   try {
     values.Flag(u"ScanerEnable", [&](bool v) {
       kind->DoubleDevEnabled = v;
-      kind->SetDeviceEnabled(v);
+      kind->SetDeviceEnabledQuietly(v);
     });
   } catch (const std::exception&) {
     // The device stays in the list, closed.

@@ -171,16 +171,30 @@ void TSerialDevice::SetTrackStopText(int track, const QString& text) {
 void TSerialDevice::SetDeviceEnabled(bool enabled) {
   if (enabled == device_enabled_) return;
   DoubleDevEnabled = enabled;
-  try {
-    if (enabled) {
+  if (enabled) {
+    try {
       OpenDevice();
-    } else {
-      CloseDevice();
+    } catch (...) {
+      // Half an opening (a framing pass, a listener) is undone; the device stays meant to be
+      // open, so that a re-binding opens it when its port comes back.
+      try {
+        CloseDevice();
+      } catch (const std::exception&) {
+      }
+      throw;
     }
-    device_enabled_ = enabled;
-  } catch (const std::exception&) {
-    // Shown only by DeviceEnabled, which keeps its old value.
+  } else {
+    CloseDevice();
   }
+  device_enabled_ = enabled;
+}
+
+bool TSerialDevice::SetDeviceEnabledQuietly(bool enabled) {
+  try {
+    SetDeviceEnabled(enabled);
+  } catch (const std::exception&) {
+  }
+  return device_enabled_ == enabled;
 }
 
 QString TSerialDevice::ScanData() const {
@@ -257,7 +271,7 @@ void TSerialDevice::PrepareParamString(const QString& value) {
 
 void TSerialDevice::SetParamsString() {
   for (const auto& [key, value] : std::exchange(pending_, {})) SetParamValue(key, value);
-  SetDeviceEnabled(pending_enabled_);
+  SetDeviceEnabledQuietly(pending_enabled_);
 }
 
 void TSerialDevice::SetParamValue(const QString& key, const QString& value) {
@@ -334,8 +348,10 @@ void TSerialDevice::DataEvent(const TEventRec& event) {
     if (!stop_flag.isEmpty() && joined.endsWith(stop_flag)) joined.chop(stop_flag.size());
     record.ScanData = joined;
   } else {
-    data.remove(0, start_flag.size());
-    data.chop(std::min(stop_flag.size(), data.size()));
+    // A flag is cut only where the data holds it: a frame that does not end with its stop flag
+    // (a TCP/IP scanner's, which has none) keeps its last character.
+    if (!start_flag.isEmpty() && data.startsWith(start_flag)) data.remove(0, start_flag.size());
+    if (!stop_flag.isEmpty() && data.endsWith(stop_flag)) data.chop(stop_flag.size());
     record.ScanData = data;
   }
   if (OnData) OnData(record);
@@ -446,9 +462,10 @@ void TCommDevice::CheckFrames() {
       const qsizetype start = start_flag.isEmpty() ? 0 : scan_data_.indexOf(start_flag);
       if (start < 0 || stop_flag.isEmpty()) break;
       const qsizetype stop = scan_data_.indexOf(stop_flag, start + 1);
-      if (stop < 0 || stop - start + 1 < MinBarcodeLength) break;
+      if (stop < 0) break;
       const qsizetype end = stop + stop_flag.size();
-      frames.push_back(scan_data_.mid(start, end - start));
+      // A frame too short to be a code is dropped alone, so that it holds back none after it.
+      if (stop - start + 1 >= MinBarcodeLength) frames.push_back(scan_data_.mid(start, end - start));
       scan_data_.remove(start, end - start);
     }
   }

@@ -88,8 +88,12 @@ class TSerialDevice {
   // Whether the device is open, and whether it was last asked to be.
   bool DeviceEnabled() const { return device_enabled_; }
   bool DoubleDevEnabled = false;
-  // Opens or closes; a failure is swallowed and shows only in DeviceEnabled.
+  // Opens or closes; a failure raises the kind's error (-3 for a serial port that cannot be
+  // opened) and leaves DeviceEnabled as it was.
   void SetDeviceEnabled(bool enabled);
+  // The same for loading, model changes and reconnections, where a failure shows only in
+  // DeviceEnabled. True when the device ended as asked.
+  bool SetDeviceEnabledQuietly(bool enabled);
 
   bool ClosedOnCheckActive() const { return closed_on_check_active_; }
   void OpenOnCheckActive() { closed_on_check_active_ = false; }

@@ -115,17 +115,18 @@ void Exchange(TcpSocket& client, uint16_t command) {
   TKorvelPacket request;
   request.MakePaket(NextKorvelPacketNumber(), command, 0, {});
   const Deadline deadline = Deadline::After(kAnswerTime);
-  QByteArray line;
+  QByteArray received;
   TKorvelPacket answer;
   bool answered = false;
   try {
     client.Write(request.PacketStr, deadline);
     while (!answered && !deadline.Passed()) {
-      line += client.ReadSome(256, deadline);
-      const qsizetype end = line.indexOf('\n');
-      if (end < 0) continue;
-      answered = answer.ParsePacket(QByteArrayView(line).first(end), true);
-      line.remove(0, end + 1);
+      received += client.ReadSome(256, deadline);
+      while (!answered) {
+        const std::optional<QByteArray> packet = TakeKorvelPacket(received);
+        if (!packet) break;
+        answered = answer.ParsePacket(*packet, true);
+      }
     }
   } catch (const std::exception&) {
     // A lost connection is a terminal that does not answer.
@@ -219,11 +220,16 @@ void TKorvelDeviceListManager::Serve(std::stop_token stop) {
 }
 
 void TKorvelDeviceListManager::Talk(TcpSocket& client, std::stop_token stop) {
+  // A packet may come in pieces, or several in one read: each is cut from this connection's own
+  // buffer and answered only once it is whole.
+  QByteArray received;
   try {
+    const QString address = client.Peer().host;
     while (!stop.stop_requested()) {
-      // Each read is taken as one packet, as the terminal sends them.
-      const QByteArray text = client.ReadSome(4096, Deadline::Never(), stop);
-      if (!text.isEmpty()) ProcessClientData(client, text, client.Peer().host);
+      received += client.ReadSome(4096, Deadline::Never(), stop);
+      while (const std::optional<QByteArray> packet = TakeKorvelPacket(received)) {
+        ProcessClientData(client, *packet, address);
+      }
     }
   } catch (const std::exception&) {
     // The terminal hung up.
@@ -252,6 +258,32 @@ void TKorvelDeviceListManager::ProcessClientData(TcpSocket& client, const QByteA
 std::atomic<uint16_t> packet_counter = 0;
 
 }  // namespace
+
+std::optional<QByteArray> TakeKorvelPacket(QByteArray& received) {
+  constexpr qsizetype kHeader = 10;
+  for (;;) {
+    const qsizetype start = received.indexOf(kStx);
+    if (start < 0) {
+      received.clear();
+      return std::nullopt;
+    }
+    received.remove(0, start);
+    if (received.size() < kHeader) return std::nullopt;
+    if (received[3] != kEtx || received[6] != kEtx || received[9] != kEtx) {
+      received.remove(0, 1);
+      continue;
+    }
+    const qsizetype whole = kHeader + Word(received, 7) + 1;
+    if (received.size() < whole) return std::nullopt;
+    if (received[whole - 1] != kEot) {
+      received.remove(0, 1);
+      continue;
+    }
+    QByteArray packet = received.first(whole);
+    received.remove(0, whole);
+    return packet;
+  }
+}
 
 void TKorvelPacket::MakePaket(uint16_t num, uint16_t field, uint16_t len, const QString& data) {
   Num = num;

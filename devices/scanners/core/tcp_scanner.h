@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace tillon::scanners {
 
@@ -25,6 +26,12 @@ struct TKorvelPacket {
   // three ETX. The EOT is not looked for, and the data is cut short when the text is.
   bool ParsePacket(QByteArrayView packet, bool is_response);
 };
+
+// Cuts the first whole packet out of what one connection has received, by its length field. Bytes
+// before an STX that starts a well-formed header (noise, the CR LF that follows a packet) are
+// dropped; a header without its three ETX, or a packet whose last byte is not EOT, loses its STX
+// and the search goes on. Nothing while the first packet is still incomplete.
+std::optional<QByteArray> TakeKorvelPacket(QByteArray& received);
 
 inline constexpr uint16_t kKorvelBarcode = 1, kKorvelOpen = 2, kKorvelClose = 3, kKorvelTest = 4;
 

@@ -62,7 +62,7 @@ int ErrorCode(const std::function<void()>& action) {
   return 0;
 }
 
-TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWait) {
+TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesAreDropped) {
   SerialScannerStand scanner(210);
   TScaner core;
   Shell shell(core);
@@ -78,15 +78,26 @@ TEST(ScannerCoreThreads, BarcodesFromASerialScannerArriveInOrderAndShortFramesWa
   EXPECT_THAT(shell.AwaitEvents(3),
               testing::ElementsAre(Barcode(u"4600000000017"_s), Barcode(u"1234"_s), Barcode(u"4600123"_s)));
 
-  // A frame shorter than MinBarcodeLength holds back the next until a long enough silence.
+  // A frame shorter than MinBarcodeLength is dropped alone; the ones after it still come.
   scanner.Scan("12");
   scanner.Scan("5678");
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  EXPECT_EQ(core.DataCount(), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   scanner.Scan("9012");
-  EXPECT_THAT(shell.AwaitEvents(4), testing::Contains(Barcode(u"9012"_s)));
-  EXPECT_EQ(shell.AwaitEvents(4).size(), 4u);
+  EXPECT_THAT(shell.AwaitEvents(5),
+              testing::ElementsAre(Barcode(u"4600000000017"_s), Barcode(u"1234"_s), Barcode(u"4600123"_s),
+                                   Barcode(u"5678"_s), Barcode(u"9012"_s)));
+}
+
+TEST(ScannerCoreThreads, AFailedOpeningReachesTheCallerAndTheDeviceReadsAsClosed) {
+  TScaner core;
+  core.SetPortNumber(241);  // nothing there
+  EXPECT_EQ(ErrorCode([&] { core.SetDeviceEnabled(true); }), -3);
+  EXPECT_FALSE(core.DeviceEnabled());
+  // A model change carries the wish to be open along, quietly.
+  core.SetModel(1);
+  EXPECT_FALSE(core.DeviceEnabled());
+  SerialScannerStand scanner(241);
+  EXPECT_EQ(ErrorCode([&] { core.SetDeviceEnabled(true); }), 0);
+  EXPECT_TRUE(core.DeviceEnabled());
 }
 
 TEST(ScannerCoreThreads, AUtf8LetterSplitAcrossTwoReceptionsComesWhole) {

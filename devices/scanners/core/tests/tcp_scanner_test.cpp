@@ -22,6 +22,32 @@ TEST(ScannerTcpPacket, IsLaidOutHighByteFirst) {
   EXPECT_EQ(packet.Num, 256);
 }
 
+TEST(ScannerTcpPacket, IsCutFromTheReceivedBytesByItsLength) {
+  const QByteArray packet = Hex("02 00 01 03 00 01 03 00 03 03 04 05 06 04");  // data may hold EOT
+  struct Case {
+    const char* name;
+    QByteArray received;
+    std::vector<QByteArray> packets;
+    QByteArray left;
+  };
+  const Case cases[] = {
+      {"whole", packet, {packet}, {}},
+      {"in two pieces, the first", packet.first(9), {}, packet.first(9)},
+      {"two at once, CR LF after each", packet + "\r\n" + packet + "\r\n", {packet, packet}, {}},
+      {"noise before", "4600\r" + packet, {packet}, {}},
+      {"a broken header skipped", Hex("02 00 01 02") + packet, {packet}, {}},
+      {"no EOT where the length ends", Hex("02 00 01 03 00 01 03 00 01 03 41 41") + packet, {packet}, {}},
+      {"the next one begun", packet + packet.first(3), {packet}, packet.first(3)},
+  };
+  for (const Case& c : cases) {
+    QByteArray received = c.received;
+    std::vector<QByteArray> taken;
+    while (const std::optional<QByteArray> next = TakeKorvelPacket(received)) taken.push_back(*next);
+    EXPECT_EQ(taken, c.packets) << c.name;
+    EXPECT_EQ(received, c.left) << c.name;
+  }
+}
+
 uint16_t FreePort() { return TcpListener().Port(); }
 
 class ScannerTcpThreads : public testing::Test {
@@ -52,7 +78,6 @@ TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   TScaner core;
   core.SetModel(9);
   core.SetIPAddress(u"127.0.0.1"_s);
-  core.Device().Kind().SetStopFlag(static_cast<int>(TStartStopFlag::flNone));
   core.SetDeviceEnabled(true);
   ASSERT_TRUE(core.DeviceEnabled());
   EXPECT_TRUE(terminal.Opened());
@@ -73,6 +98,20 @@ TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {
   EXPECT_EQ(terminal.SendRaw("4600000000017\r"), QByteArray());
   EXPECT_EQ(core.DataCount(), 3);
 
+  // Two packets in one write, with the CR LF a terminal may send after each, are both answered
+  // and queued; a packet cut short is not answered.
+  const QByteArray first = Hex("02 00 21 03 00 01 03 00 04 03") + "1111" + "\x04";
+  const QByteArray second = Hex("02 00 22 03 00 01 03 00 04 03") + "2222" + "\x04";
+  EXPECT_EQ(
+      terminal.SendRaw(first + "\r\n" + second + "\r\n"),
+      Hex("02 00 21 03 00 00 03 00 04 03") + "1111\x04" + Hex("02 00 22 03 00 00 03 00 04 03") + "2222\x04");
+  EXPECT_EQ(terminal.SendRaw(first.first(12)), QByteArray());
+  ASSERT_TRUE(Eventually([&] { return core.DataCount() == 5; }));
+  core.SetEventNumber(core.EventNumber() + 2);
+  EXPECT_EQ(core.ScanData(), u"1111");
+  core.SetEventNumber(core.EventNumber() + 1);
+  EXPECT_EQ(core.ScanData(), u"2222");
+
   core.SetDeviceEnabled(false);
   EXPECT_FALSE(terminal.Opened());
   EXPECT_FALSE(ServerListens());
@@ -84,7 +123,12 @@ TEST_F(ScannerTcpThreads, ASilentTerminalIsNotFoundAndLeavesTheServerClosed) {
   TScaner core;
   core.SetModel(9);
   core.SetIPAddress(u"127.0.0.1"_s);
-  core.SetDeviceEnabled(true);
+  try {
+    core.SetDeviceEnabled(true);
+    ADD_FAILURE() << "a silent terminal opened";
+  } catch (const EDriverError& error) {
+    EXPECT_EQ(error.ErrorCode(), -9);
+  }
   EXPECT_FALSE(core.DeviceEnabled());
   EXPECT_FALSE(ServerListens());
   try {

@@ -1,0 +1,76 @@
+#include "devices/scanners/shell/key_hook.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "devices/scanners/core/vocabulary.h"
+#include "platform/io/library.h"
+
+namespace tillon::scanners {
+namespace {
+
+// The library hands each hooked key to this and takes the answer as its verdict. No keyboard-wedge
+// device of this build claims a key, so every key goes on to the application.
+int KeyCallBack(const void* /*key_record*/) { return 0; }
+
+}  // namespace
+
+TKeyHookSettings& TKeyHookSettings::Get() {
+  static TKeyHookSettings settings;
+  return settings;
+}
+
+int32_t TKeyHookSettings::AddBlocked() {
+  const std::lock_guard guard(lock_);
+  blocked_.push_back(Edited);
+  Edited = {.VirtualCode = Edited.VirtualCode};
+  return static_cast<int32_t>(blocked_.size());
+}
+
+void TKeyHookSettings::ClearBlocked() {
+  const std::lock_guard guard(lock_);
+  blocked_.clear();
+}
+
+std::vector<TBlockedKey> TKeyHookSettings::Blocked() const {
+  const std::lock_guard guard(lock_);
+  return blocked_;
+}
+
+bool TKeyHookSettings::Hooked() const {
+  const std::lock_guard guard(lock_);
+  return set_key_hook_ != nullptr;
+}
+
+void TKeyHookSettings::SetHook(const QString& folder) {
+  const std::lock_guard guard(lock_);
+  if (set_key_hook_) return;
+  // An absolute path, so that no other folder is searched.
+  const QString path = QDir(folder).absoluteFilePath(u"KvKeyHook.so"_s);
+  if (!QFileInfo(path).isFile()) {
+    throw EDriverError(
+        kErrorNotSupported,
+        u"Библиотека перехвата клавиатуры KvKeyHook.dll не найдена в папке драйвера: "_s + folder);
+  }
+  try {
+    const SharedLibrary library(path);
+    auto* set_key_hook = library.Require<int(int)>("SetKeyHook");
+    auto* set_call_back = library.Require<int(int (*)(const void*))>("SetCallBackKeyProc");
+    if (set_call_back(&KeyCallBack) == 0) {
+      throw EDriverError(kErrorNotSupported, u"Библиотека KvKeyHook.dll не приняла обработчик клавиш"_s);
+    }
+    set_key_hook(1);
+    set_key_hook_ = set_key_hook;
+  } catch (const LibraryError& error) {
+    throw EDriverError(kErrorNotSupported, error.Message());
+  }
+}
+
+void TKeyHookSettings::RemoveHook() {
+  const std::lock_guard guard(lock_);
+  if (!set_key_hook_) return;
+  set_key_hook_(0);
+  set_key_hook_ = nullptr;
+}
+
+}  // namespace tillon::scanners

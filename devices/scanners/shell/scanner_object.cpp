@@ -1,0 +1,296 @@
+#include "devices/scanners/shell/scanner_object.h"
+
+#include "devices/scanners/core/vocabulary.h"
+#include "platform/core/error.h"
+#include "platform/core/format.h"
+#include "platform/core/text.h"
+
+namespace tillon::scanners {
+namespace {
+
+constexpr QStringView kNoErrors = u"Ошибок нет";
+
+std::mutex shared_lock;
+std::weak_ptr<TScaner> shared_core;
+
+QString MessageOf(const std::exception& error) {
+  const auto* ours = dynamic_cast<const Error*>(&error);
+  return ours ? ours->Message() : QString::fromUtf8(error.what());
+}
+
+// A value of the member's type, for a converted get whose call raised.
+Variant EmptyOf(VarType type) {
+  switch (type) {
+    case VarType::kBool: return Variant(false);
+    case VarType::kText: return Variant(QString());
+    case VarType::kVariant: return Variant();
+    default: return Variant(0);
+  }
+}
+
+// A card's track is personal data: the log keeps its length and its last four characters.
+QString Masked(const QString& track) {
+  if (track.size() <= 4) return QString(track.size(), u'*');
+  return QString(track.size() - 4, u'*') + track.right(4);
+}
+
+constexpr ParamInfo kDataEventParams[] = {{VarType::kInt32}};
+constexpr ParamInfo kKeyEventParams[] = {{VarType::kText}, {VarType::kText}, {VarType::kText}};
+
+}  // namespace
+
+const TypeInfo& ScannerEventsInfo(DispId data_event) {
+  // The two drivers number KeyEvent 201 and 202; it is declared for clients and never raised.
+  static const TypeInfo first({
+      {.id = 1, .name = u"DataEvent", .is_method = true, .params = kDataEventParams},
+      {.id = 201, .name = u"KeyEvent", .is_method = true, .params = kKeyEventParams},
+  });
+  static const TypeInfo second({
+      {.id = 201, .name = u"DataEvent", .is_method = true, .params = kDataEventParams},
+      {.id = 202, .name = u"KeyEvent", .is_method = true, .params = kKeyEventParams},
+  });
+  return data_event == 1 ? first : second;
+}
+
+std::shared_ptr<TScaner> SharedScaner() {
+  const std::lock_guard guard(shared_lock);
+  std::shared_ptr<TScaner> core = shared_core.lock();
+  if (!core) {
+    core = std::make_shared<TScaner>();
+    shared_core = core;
+  }
+  return core;
+}
+
+TScannerObject::TScannerObject() : result_description_(kNoErrors.toString()) {}
+
+TScannerObject::~TScannerObject() {
+  // The link goes first, so that the next object of the list takes the events and no delivery
+  // reaches this one once it is being torn down.
+  link_.reset();
+  core_.reset();
+}
+
+TScaner& TScannerObject::Core() {
+  if (!link_) link_ = std::make_unique<TScanerLink>();
+  if (!link_->ScanerObj()) {
+    if (!core_) core_ = SharedScaner();
+    link_->OnDataEvent = [this](const TEventRec& event) { OnDataEvent(event); };
+    link_->SetScanerObj(core_.get());
+  }
+  return *link_->ScanerObj();
+}
+
+int32_t TScannerObject::ClearResult() {
+  result_code_ = 0;
+  result_description_ = kNoErrors.toString();
+  return 0;
+}
+
+int32_t TScannerObject::HandleException(const std::exception& error) {
+  const auto* driver = dynamic_cast<const EDriverError*>(&error);
+  const QString message = MessageOf(error);
+  LogError(message);
+  result_code_ = driver ? driver->ErrorCode() : kErrorInvalidValue;
+  result_description_ = QString(message).replace(u'\n', u": "_s);
+  return result_code_;
+}
+
+CallResult TScannerObject::DoInvoke(DispId id, InvokeKind kind, Args args) {
+  const MemberInfo* member = GetTypeInfo()->Find(id);
+  if (!member) return CallResult::Refused(hr::kMemberNotFound);
+  const uint32_t tags = member->tags;
+  const bool put = kind == InvokeKind::kPut;
+  const bool silent = (tags & kSilent) || (!put && (tags & kSilentGet)) || (put && (tags & kSilentPut));
+  QString name = member->name.toString();
+  if (name == u"ConvertFromUtf8") name = u"ConvertFromUTF8"_s;
+  if (!member->is_method || !(tags & kBareName)) name.prepend(put ? u"Set_" : u"Get_");
+  const bool resets = !(tags & kKept) && !(!put && (tags & kGetKept));
+  try {
+    if (!silent) LogMethodName(name);
+    CallResult result = Bound(id, kind, args);
+    if (Failed(result.status)) return result;  // refused by its arguments: nothing ran
+    if (tags & kCode) {
+      result.value = Variant(ClearResult());
+    } else if (resets) {
+      ClearResult();
+    }
+    if (!silent && !(put && (tags & kNameOnly))) {
+      const Variant& value = put ? args.front() : result.value;
+      LogMethodValue((tags & kMaskedValue) ? QVariant(Masked(value.ToText()))
+                     : value.IsBool()      ? QVariant(value.ToBool())
+                     : value.IsInteger()   ? QVariant(value.ToInt())
+                                           : QVariant(value.ToText()));
+    }
+    return result;
+  } catch (const std::exception& error) {
+    if (tags & kFailed) throw;
+    const int32_t code = HandleException(error);
+    if (tags & kCode) return Variant(code);
+    return put || member->is_method ? CallResult() : CallResult(EmptyOf(member->type));
+  }
+}
+
+int32_t TScannerObject::SendEvent(const QString& data) {
+  TScaner& core = Core();
+  TEventRec event{.Port = u"COM" + QString::number(core.PortNumber()),
+                  .Model = TModel::mScaner,
+                  .ScanData = data,
+                  .DeviceNumber = core.CurrentDeviceNumber()};
+  return core.DeviceDataEvent2(event);
+}
+
+int32_t TScannerObject::ClearOutput() {
+  if (const std::shared_ptr<IAsyncEvent> events = AsyncEvent()) {
+    if (Failed(events->CleanBuffer())) throw Error(u"1C refused to clean its event buffer"_s);
+  }
+  Core().ClearOutput();
+  return ClearResult();
+}
+
+int32_t TScannerObject::ShowProperties() {
+  throw EDriverError(kErrorNotSupported, u"Страница свойств в этой сборке недоступна"_s);
+}
+
+int32_t TScannerObject::ClientType() {
+  const TScanerMode mode = Core().ScanerMode;
+  if (mode & m1C) return 1;
+  return (mode & mOLE) ? 0 : 1;
+}
+
+const TypeInfo* TScannerObject::EventInfo(QStringView events_interface) {
+  const ScannerFlavour& flavour = Flavour();
+  const bool ours = events_interface.compare(flavour.events_interface, Qt::CaseInsensitive) == 0 ||
+                    events_interface.compare(flavour.events_interface_id, Qt::CaseInsensitive) == 0;
+  return ours ? &ScannerEventsInfo(flavour.data_event) : nullptr;
+}
+
+uint32_t TScannerObject::Advise(QStringView events_interface, ObjectPtr sink) {
+  if (!EventInfo(events_interface)) throw AutomationError(kNoConnection);
+  if (!Query<Dispatch>(sink)) throw AutomationError(kCannotConnect);
+  const std::lock_guard guard(peers_lock_);
+  if (sink_) throw AutomationError(kAdviseLimit);
+  sink_ = std::move(sink);
+  return ++cookie_;
+}
+
+void TScannerObject::Unadvise(uint32_t cookie) {
+  const std::lock_guard guard(peers_lock_);
+  if (!sink_ || cookie != cookie_) throw AutomationError(kNoConnection);
+  sink_.reset();
+}
+
+HResult TScannerObject::GetPropName(int index, int alias, QString& name) {
+  const HResult status = AddInFrame::GetPropName(index, alias, name);
+  name = name.toUpper();
+  return status;
+}
+
+HResult TScannerObject::GetMethodName(int index, int alias, QString& name) {
+  const HResult status = AddInFrame::GetMethodName(index, alias, name);
+  name = name.toUpper();
+  return status;
+}
+
+HResult TScannerObject::GetNParams(int index, int& count) {
+  int known = 0;
+  if (GetNMethods(known); index < 0 || index >= known) return hr::kFalse;
+  count = 0;
+  return hr::kOk;
+}
+
+HResult TScannerObject::HasRetVal(int, int& flag) {
+  flag = 1;
+  return hr::kOk;
+}
+
+void TScannerObject::OnInit(const ObjectPtr& connection) {
+  LogMethodName(u"Library init"_s);
+  TScaner& core = Core();
+  core.ScanerMode = Flavour().init_sets_only_1c ? TScanerMode(m1C) : TScanerMode(core.ScanerMode | m1C);
+  std::shared_ptr<IAsyncEvent> events = Query<IAsyncEvent>(connection);
+  if (events && Failed(events->SetEventBufferDepth(1000))) {
+    throw Error(u"1C refused the event buffer depth"_s);
+  }
+  {
+    const std::lock_guard guard(peers_lock_);
+    async_event_ = std::move(events);
+  }
+  LogMethodValue(u"Version " + core.Version());
+}
+
+void TScannerObject::OnDone() {
+  const std::lock_guard guard(peers_lock_);
+  async_event_.reset();
+}
+
+std::shared_ptr<IAsyncEvent> TScannerObject::AsyncEvent() {
+  const std::lock_guard guard(peers_lock_);
+  return async_event_;
+}
+
+void TScannerObject::OnDataEvent(const TEventRec& event) {
+  // Errors here are the delivery's, not a caller's: they go to the log and leave ResultCode to
+  // the calls that the caller makes.
+  try {
+    TScaner& core = *core_;
+    const TScanerMode mode = core.ScanerMode;
+    if ((mode & mPage) && !event.ScanData.isEmpty()) {
+      core.RemoveEvent(event.EventID);  // no page of this build takes it
+    } else if (mode & m1C) {
+      LogTrace(Format(u"Do1CEventt.Start(EventID=%d)", event.EventID));
+      Do1CEvent(event);
+      LogTrace(Format(u"Do1CEventt.End(EventID=%d)", event.EventID));
+    } else if (mode & mOLE) {
+      if (event.Event1CSource.isEmpty()) RaiseDataEvent(event);
+    }
+  } catch (const std::exception& error) {
+    LogError(MessageOf(error));
+  }
+}
+
+void TScannerObject::Do1CEvent(const TEventRec& event) {
+  const std::shared_ptr<IAsyncEvent> events = AsyncEvent();
+  if (!events) return;  // after Done: the event stays queued, delivered
+  TScaner& core = *core_;
+  const auto send = [&](const QString& source, const QString& message, const QString& data) {
+    if (Failed(events->ExternalEvent(source, message, data))) {
+      throw Error(Format(u"1C refused the event %d", event.EventID));
+    }
+  };
+  if (!event.Event1CSource.isEmpty()) {
+    send(event.Event1CSource, event.Event1CEvent, event.Event1CData);
+    return;
+  }
+  const ModelRow& names = ModelInfo(event.Model);
+  const bool key_event =
+      event.Model == TModel::mKeyboardInputKey || event.Model == TModel::mKeyboardOutputKey;
+  if (core.OldVersion || key_event) {
+    // The data goes with the event, which leaves the queue first, so that it is never sent twice.
+    core.RemoveEvent(event.EventID);
+    send(names.source.toString(), names.message.toString(), event.ScanData);
+  } else {
+    // 1C selects the event by its number, reads it and deletes it; until then it stays queued.
+    send(names.source.toString(), names.message.toString(), QString::number(event.EventID));
+  }
+}
+
+void TScannerObject::RaiseDataEvent(const TEventRec& event) {
+  ObjectPtr sink;
+  {
+    const std::lock_guard guard(peers_lock_);
+    sink = sink_;
+  }
+  if (!sink) return;
+  LogTrace(Format(u"OnDataEvent.Start(EventID=%d)", event.EventID));
+  // The sink's handler, on this thread, reads and deletes the delivered event as the selected one.
+  const TScaner::TDeliveredEvent delivered(event);
+  Variant args[] = {Variant(event.EventID)};
+  CallResult result = Query<Dispatch>(sink)->Invoke(Flavour().data_event, InvokeKind::kCall, args);
+  if (Failed(result.status)) {
+    throw Error(u"The events sink failed: " + result.description);
+  }
+  LogTrace(Format(u"OnDataEvent.End(EventID=%d)", event.EventID));
+}
+
+}  // namespace tillon::scanners

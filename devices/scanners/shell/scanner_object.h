@@ -1,0 +1,182 @@
+// What both scanner drivers' objects share: an automation object, an events source with one sink
+// and a 1C add-in at once, over the process's one scanner core. A driver gives its member table,
+// whose rows bind the core's calls and carry in their tags how the call treats the result code,
+// its errors and the log; the accessor pattern itself runs here, once, in Invoke.
+//
+// Callers use an object on one thread at a time. The core's delivery thread calls OnDataEvent;
+// it reaches the sink, 1C and the log, but never the caller's ResultCode nor the event that the
+// caller has selected.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <mutex>
+
+#include "devices/scanners/core/scaner.h"
+#include "platform/automation/addin_frame.h"
+#include "platform/automation/connection_points.h"
+
+namespace tillon::scanners {
+
+// How a member treats the result, its errors and the log. No tag: the result is reset on
+// success, an error becomes the result code, and "Get_" or "Set_" with the name and the value
+// are logged.
+enum MemberTag : uint32_t {
+  kKept = 1 << 0,         // leaves ResultCode alone
+  kGetKept = 1 << 1,      // the get leaves it, the put resets it
+  kCode = 1 << 2,         // a method whose value is the result code: 0, or the error's
+  kFailed = 1 << 3,       // an error fails the call and leaves ResultCode alone
+  kSilent = 1 << 4,       // logs nothing
+  kSilentGet = 1 << 5,    // the get logs nothing
+  kSilentPut = 1 << 6,    // the put logs nothing
+  kNameOnly = 1 << 7,     // the put logs its name but not the value
+  kBareName = 1 << 8,     // a method that logs its name without "Get_"
+  kMaskedValue = 1 << 9,  // a card track: logged masked
+};
+
+// The process's one core, made for the first object and freed with the last, which saves every
+// setting on its way out.
+std::shared_ptr<TScaner> SharedScaner();
+
+// The events interface: DataEvent(EventID) under `data_event`, and KeyEvent(Source, Message, Data).
+const TypeInfo& ScannerEventsInfo(DispId data_event);
+
+// What sets one driver's objects apart.
+struct ScannerFlavour {
+  QStringView events_interface;  // the name of the events interface
+  QStringView events_interface_id;
+  DispId data_event = 1;           // DataEvent(EventID)
+  bool init_sets_only_1c = false;  // Init makes the mode m1C alone, not m1C added
+};
+
+class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispatch {
+ public:
+  TScannerObject();
+  ~TScannerObject() override;
+
+  // The shared core, this object attached to it on first use.
+  TScaner& Core();
+
+  int32_t ResultCode() const { return result_code_; }
+  const QString& ResultDescription() const { return result_description_; }
+  int32_t ClearResult();
+  // The error's code (-6 for one that is not the driver's) and its text with line feeds as ": ".
+  int32_t HandleException(const std::exception& error);
+
+  // Queues an event as if the current device had read `data`; its number.
+  int32_t SendEvent(const QString& data);
+  // Cleans 1C's event buffer, then the queue.
+  int32_t ClearOutput();
+  // -52: the property page is not built.
+  int32_t ShowProperties();
+  int32_t ClientType();
+
+  // ConnectionPoints: the one sink of the driver's events interface.
+  QStringList EventInterfaces() override { return {Flavour().events_interface.toString()}; }
+  const TypeInfo* EventInfo(QStringView events_interface) override;
+  uint32_t Advise(QStringView events_interface, ObjectPtr sink) override;
+  void Unadvise(uint32_t cookie) override;
+
+  // 1C: every method takes no parameter and has a value, and names come in capitals.
+  HResult GetPropName(int index, int alias, QString& name) override;
+  HResult GetMethodName(int index, int alias, QString& name) override;
+  HResult GetNParams(int index, int& count) override;
+  HResult HasRetVal(int index, int& flag) override;
+
+ protected:
+  virtual const ScannerFlavour& Flavour() const = 0;
+  // The member table's own dispatch, with no accessor pattern.
+  virtual CallResult Bound(DispId id, InvokeKind kind, Args args) = 0;
+  virtual void LogMethodName(const QString& name) = 0;
+  virtual void LogMethodValue(const QVariant& value) = 0;
+  virtual void LogTrace(const QString& text) = 0;
+  virtual void LogError(const QString& text) = 0;
+
+  CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override;
+  Dispatch& Target() override { return *this; }
+  void OnInit(const ObjectPtr& connection) override;
+  void OnDone() override;
+
+  std::shared_ptr<IAsyncEvent> AsyncEvent();
+
+ private:
+  // On the delivery thread: the page, 1C or the sink, as the mode says.
+  void OnDataEvent(const TEventRec& event);
+  void Do1CEvent(const TEventRec& event);
+  void RaiseDataEvent(const TEventRec& event);
+
+  std::shared_ptr<TScaner> core_;
+  std::unique_ptr<TScanerLink> link_;
+  int32_t result_code_ = 0;
+  QString result_description_;
+
+  std::mutex peers_lock_;  // the sink and 1C's events, which the delivery thread reads
+  ObjectPtr sink_;
+  uint32_t cookie_ = 0;
+  std::shared_ptr<IAsyncEvent> async_event_;
+};
+
+namespace detail {
+template <class Setter>
+struct SetterArg;
+template <class C, class A>
+struct SetterArg<void (C::*)(A)> {
+  using type = std::remove_cvref_t<A>;
+};
+}  // namespace detail
+
+// Rows that bind a getter, a setter or a field of the core, for either driver's table.
+template <auto kGet>
+inline constexpr auto CoreGet = [](TScannerObject& self) { return (self.Core().*kGet)(); };
+template <auto kSet>
+inline constexpr auto CoreSet =
+    [](TScannerObject& self, const typename detail::SetterArg<decltype(kSet)>::type& value) {
+      (self.Core().*kSet)(value);
+    };
+template <auto kField>
+inline constexpr auto FieldGet = [](TScannerObject& self) { return self.Core().*kField; };
+template <auto kField>
+inline constexpr auto FieldSet =
+    [](TScannerObject& self, const std::remove_cvref_t<decltype(std::declval<TScaner&>().*kField)>& value) {
+      self.Core().*kField = value;
+    };
+// A card track's getter, 1 to 3.
+template <int kTrack>
+inline constexpr auto ReadTrackGet = [](TScannerObject& self) { return self.Core().ReadTrack(kTrack); };
+template <int kTrack>
+inline constexpr auto ReadTrackSet =
+    [](TScannerObject& self, bool on) { self.Core().SetReadTrack(kTrack, on); };
+template <int kTrack>
+inline constexpr auto TrackStartGet = [](TScannerObject& self) { return self.Core().TrackStartText(kTrack); };
+template <int kTrack>
+inline constexpr auto TrackStartSet =
+    [](TScannerObject& self, const QString& text) { self.Core().SetTrackStartText(kTrack, text); };
+template <int kTrack>
+inline constexpr auto TrackStopGet = [](TScannerObject& self) { return self.Core().TrackStopText(kTrack); };
+template <int kTrack>
+inline constexpr auto TrackStopSet =
+    [](TScannerObject& self, const QString& text) { self.Core().SetTrackStopText(kTrack, text); };
+
+// A driver's class T, with `static const MemberTable<T>& Members()` and `static AddInPolicy
+// Policy()`: its dispatch, type information and 1C lists all come from the one table.
+template <class T>
+class ScannerObject : public TScannerObject {
+ public:
+  std::optional<DispId> FindMember(QStringView name) override {
+    const MemberInfo* member = T::Members().Find(name);
+    return member ? std::optional(member->id) : std::nullopt;
+  }
+  const TypeInfo* GetTypeInfo() override { return &T::Members(); }
+
+ protected:
+  const AddInClass& Class() override {
+    static const AddInClass shared(T::Members(), T::Policy());
+    return shared;
+  }
+  CallResult Bound(DispId id, InvokeKind kind, Args args) override {
+    return T::Members().Invoke(static_cast<T&>(*this), id, kind, args);
+  }
+};
+
+}  // namespace tillon::scanners

@@ -1,0 +1,92 @@
+// Both drivers as a till meets them, through tillhost: created by their ProgIDs, attached as 1C
+// attaches them, with scanners on a pty and on the TCP/IP link.
+#include "devices/scanners/core/tcp_scanner.h"
+#include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/testing.h"
+#include "stands/scanner/serial_scanner.h"
+#include "stands/scanner/tcp_scanner_terminal.h"
+
+namespace tillon::scanners {
+namespace {
+
+using Json = TillHost::Json;
+
+// The external events that 1C has had so far, as "source|message|data".
+std::vector<std::string> OneCEvents(TillHost& host) {
+  std::vector<std::string> events;
+  for (const Json& message : host.Get("stand", "Messages")) {
+    std::string text = message.get<std::string>();
+    if (!text.starts_with("IAsyncEvent: ") || text.starts_with("IAsyncEvent: SetEventBufferDepth")) continue;
+    text = text.substr(13);
+    for (size_t at = 0; (at = text.find(": ", at)) != std::string::npos;) text.replace(at, 2, "|");
+    events.push_back(text);
+  }
+  return events;
+}
+
+std::vector<std::string> AwaitOneCEvents(TillHost& host, size_t count) {
+  std::vector<std::string> events;
+  Eventually([&] { return (events = OneCEvents(host)).size() >= count; });
+  return events;
+}
+
+TEST(ScannerDriversOnHost, ACodeFromAPtyReachesOneCAsOneEventInBothModes) {
+  SerialScannerStand scanner(246);
+  TillHost host;
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "PortNumber", 246);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  ASSERT_EQ(host.Get("scanner", "DeviceEnabled"), 1);
+
+  scanner.Scan("4600000000017");
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+
+  host.Set("scanner", "OldVersion", false);
+  scanner.Scan("2000000000015");
+  const std::vector<std::string> events = AwaitOneCEvents(host, 2);
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_TRUE(events[1].starts_with("BarCodeScaner|BarCodeValue|")) << events[1];
+  const int number = std::stoi(events[1].substr(27));
+  host.Set("scanner", "EventNumber", number);
+  EXPECT_EQ(host.Get("scanner", "ScanData"), "2000000000015");
+  EXPECT_EQ(host.Call("scanner", "DeleteEvent"), 0);
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  EXPECT_EQ(OneCEvents(host).size(), 2u);  // nothing sent twice
+}
+
+TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerKeepsItsLastDigitAndASinkHearsIt) {
+  const uint16_t server_port = TcpListener().Port();
+  const uint16_t terminal_port = TcpListener().Port();
+  TcpScannerTerminal terminal(terminal_port, server_port);
+  ProcessOptions options;
+  options.environment = {{u"TILLON_SCANNER_TCP_SERVER_PORT"_s, QString::number(server_port)},
+                         {u"TILLON_SCANNER_TCP_TERMINAL_PORT"_s, QString::number(terminal_port)}};
+  TillHost host({}, options);
+  host.New("AddIn.Lazora45", "scanner");
+  ASSERT_EQ(host.Send({{"advise", "scanner"}})["ok"], true);
+  host.Set("scanner", "Model", 9);  // the TCP/IP scanner's code
+  host.Set("scanner", "IPAddress", "127.0.0.1");
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  ASSERT_TRUE(terminal.Scan("4600000000017"));
+
+  Json events;
+  Eventually([&] {
+    const Json answer = host.Send({{"on", "scanner"}, {"get", "DataCount"}});
+    if (answer.contains("events")) events = answer["events"];
+    return !events.empty();
+  });
+  ASSERT_EQ(events.size(), 1u) << events.dump();
+  EXPECT_EQ(events[0]["event"], "DataEvent");
+  host.Set("scanner", "EventNumber", events[0]["args"][0]);
+  EXPECT_EQ(host.Get("scanner", "ScanData"), "4600000000017");
+  EXPECT_EQ(host.Get("scanner", "EventSource"), "TCPIPKorvel600");
+  host.Set("scanner", "DeviceEnabled", false);
+}
+
+}  // namespace
+}  // namespace tillon::scanners

@@ -1,0 +1,226 @@
+// The first driver's object as its clients meet it: its result convention, its 1C lists, and the
+// delivery of events to 1C and to a sink, which never touches what the caller has selected.
+#include "devices/scanners/shell/lazora_object.h"
+#include "platform/testing/testing.h"
+#include "stands/scanner/serial_scanner.h"
+
+namespace tillon::scanners {
+namespace {
+
+// What 1C hands an add-in at Init: it keeps the external events, or refuses them.
+class Connection : public Automated<Connection>, public IAsyncEvent {
+ public:
+  static const MemberTable<Connection>& Members() {
+    static const MemberTable<Connection> table{};
+    return table;
+  }
+  HResult SetEventBufferDepth(int depth) override {
+    depth_ = depth;
+    return hr::kOk;
+  }
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    const std::lock_guard lock(mutex_);
+    events_ << source.toString() + u"|" + message + u"|" + data;
+    return refuse_ ? hr::kFail : hr::kOk;
+  }
+  HResult CleanBuffer() override { return hr::kOk; }
+
+  QStringList Await(qsizetype count) {
+    Eventually([&] { return Events().size() >= count; });
+    return Events();
+  }
+  QStringList Events() {
+    const std::lock_guard lock(mutex_);
+    return events_;
+  }
+  std::atomic<bool> refuse_ = false;
+  int depth_ = 0;
+
+ private:
+  std::mutex mutex_;
+  QStringList events_;
+};
+
+// A client's sink of IScanerEvents: in its handler it reads the event it was told of.
+class Sink : public Automated<Sink> {
+ public:
+  explicit Sink(TLazora& object) : object_(object) {}
+  static const MemberTable<Sink>& Members() {
+    using Row = Member<Sink>;
+    static const MemberTable<Sink> table{
+        Row::Method(1, u"DataEvent", {},
+                    [](Sink& self, int32_t id) {
+                      const QString read = self.object_.Invoke(26, InvokeKind::kCall, {}).value.ToText();
+                      self.object_.Invoke(31, InvokeKind::kCall, {});
+                      const std::lock_guard lock(self.mutex_);
+                      self.seen_ << QString::number(id) + u"|" + read;
+                    }),
+    };
+    return table;
+  }
+  QStringList Await(qsizetype count) {
+    Eventually([&] {
+      const std::lock_guard lock(mutex_);
+      return seen_.size() >= count;
+    });
+    const std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  TLazora& object_;
+  std::mutex mutex_;
+  QStringList seen_;
+};
+
+Variant Read(TLazora& object, QStringView name) {
+  return object.Invoke(*object.FindMember(name), InvokeKind::kCall, {}).value;
+}
+HResult Write(TLazora& object, QStringView name, Variant value) {
+  Variant args[] = {std::move(value)};
+  return object.Invoke(*object.FindMember(name), InvokeKind::kPut, args).status;
+}
+CallResult Call(TLazora& object, QStringView name, std::vector<Variant> args = {}) {
+  return object.Invoke(*object.FindMember(name), InvokeKind::kCall, args);
+}
+int Code(TLazora& object) { return Read(object, u"ResultCode").ToInt(); }
+
+TEST(LazoraObject, ConvertedMembersLeaveTheirErrorInResultCodeAndFailedOnesFailTheCall) {
+  TLazora object;
+  EXPECT_EQ(Code(object), 0);
+  EXPECT_EQ(Read(object, u"ResultDescription").ToText(), u"Ошибок нет");
+
+  // Converted: the call succeeds and the result holds the core's error.
+  EXPECT_EQ(Write(object, u"PortNumber", Variant(0)), hr::kOk);
+  EXPECT_EQ(Code(object), -6);
+  EXPECT_EQ(Read(object, u"ResultDescription").ToText(), u"Недопустимое значение");
+  // Some getters keep it, others reset it.
+  for (QStringView kept : {u"ScanData", u"ReadTrack1", u"TimeDU", u"MinBarcodeLength", u"SendSentinel"}) {
+    Read(object, kept);
+    EXPECT_EQ(Code(object), -6) << kept.toString();
+  }
+  Read(object, u"Track1");
+  EXPECT_EQ(Code(object), 0);
+
+  // A method whose value is the result code.
+  EXPECT_EQ(Call(object, u"DeleteDevice").value.ToInt(), -8);
+  EXPECT_EQ(Code(object), -8);
+  EXPECT_EQ(Call(object, u"AddDevice").value.ToInt(), 0);
+  EXPECT_EQ(Read(object, u"DeviceCount").ToInt(), 2);
+  EXPECT_EQ(Call(object, u"DeleteDevice").value.ToInt(), 0);
+
+  // Failed: the call fails and the result stays.
+  Write(object, u"PortNumber", Variant(0));
+  EXPECT_TRUE(Failed(Write(object, u"CheckActive", Variant(true))));
+  EXPECT_EQ(Code(object), -6);
+
+  // A port that cannot be opened: the caller hears it, and the device reads as closed.
+  Write(object, u"PortNumber", Variant(243));
+  EXPECT_EQ(Write(object, u"DeviceEnabled", Variant(true)), hr::kOk);
+  EXPECT_EQ(Code(object), -3);
+  EXPECT_FALSE(Read(object, u"DeviceEnabled").ToBool());
+}
+
+TEST(LazoraObject, OneCFindsMembersByEitherNameAndReadsBooleansAsNumbers) {
+  TLazora object;
+  int index = -1;
+  ASSERT_EQ(object.FindProp(u"номерпорта", index), hr::kOk);
+  QString name;
+  EXPECT_EQ(object.GetPropName(index, 0, name), hr::kOk);
+  EXPECT_EQ(name, u"PORTNUMBER");
+  int by_english = -2;
+  EXPECT_EQ(object.FindProp(u"PORTNUMBER", by_english), hr::kOk);
+  EXPECT_EQ(by_english, index);
+
+  ASSERT_EQ(object.FindMethod(u"AddDevice", index), hr::kOk);
+  EXPECT_EQ(object.GetMethodName(index, 1, name), hr::kOk);
+  EXPECT_EQ(name, u"ДОБАВИТЬУСТРОЙСТВО");
+  int count = -1, flag = 0;
+  EXPECT_EQ(object.GetNParams(index, count), hr::kOk);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(object.HasRetVal(index, flag), hr::kOk);
+  EXPECT_EQ(flag, 1);
+  Variant value;
+  EXPECT_EQ(object.CallAsFunc(index, value, {}), hr::kOk);
+  EXPECT_EQ(value.ToInt(), 0);
+
+  ASSERT_EQ(object.FindProp(u"DataEventEnabled", index), hr::kOk);
+  EXPECT_EQ(object.GetPropVal(index, value), hr::kOk);
+  EXPECT_TRUE(value.IsInteger());
+  EXPECT_EQ(value.ToInt(), 1);
+
+  VariantArray info(1);
+  EXPECT_EQ(object.GetInfo(info), hr::kOk);
+  EXPECT_EQ(info[0].ToText(), u"1000");
+  EXPECT_EQ(object.RegisterExtensionAs(name), hr::kOk);
+  EXPECT_EQ(name, u"Lazora45");
+}
+
+TEST(LazoraObject, OneCGetsTheDataInOldModeAndTheNumberInNewMode) {
+  TLazora object;
+  auto connection = std::make_shared<Connection>();
+  ASSERT_EQ(object.Init(connection), hr::kOk);
+  EXPECT_EQ(connection->depth_, 1000);
+  EXPECT_EQ(Read(object, u"ClientType").ToInt(), 1);
+
+  EXPECT_EQ(Call(object, u"SendEvent", {Variant(u"4600000000017"_s)}).value.ToInt(), 1);
+  EXPECT_THAT(connection->Await(1), testing::ElementsAre(u"BarCodeScaner|BarCodeValue|4600000000017"));
+  EXPECT_EQ(Read(object, u"DataCount").ToInt(), 0);  // gone before 1C had it: never twice
+
+  Write(object, u"OldVersion", Variant(false));
+  const int number = Call(object, u"SendEvent", {Variant(u"2000000000015"_s)}).value.ToInt();
+  EXPECT_THAT(connection->Await(2),
+              testing::Contains(u"BarCodeScaner|BarCodeValue|" + QString::number(number)));
+  EXPECT_EQ(Read(object, u"DataCount").ToInt(), 1);
+  EXPECT_EQ(Write(object, u"EventNumber", Variant(number)), hr::kOk);
+  EXPECT_EQ(Read(object, u"ScanData").ToText(), u"2000000000015");
+  EXPECT_EQ(Call(object, u"DeleteEvent").value.ToInt(), 0);
+  EXPECT_EQ(Read(object, u"DataCount").ToInt(), 0);
+  EXPECT_EQ(Call(object, u"DeleteEvent").value.ToInt(), -6);
+  EXPECT_EQ(object.Done(), hr::kOk);
+}
+
+TEST(LazoraObject, DeliveryLeavesTheCallersResultAndSelectedEventAlone) {
+  TLazora object;
+  auto connection = std::make_shared<Connection>();
+  ASSERT_EQ(object.Init(connection), hr::kOk);
+  Write(object, u"OldVersion", Variant(false));
+  Write(object, u"DataEventEnabled", Variant(false));
+  const int first = Call(object, u"SendEvent", {Variant(u"1111"_s)}).value.ToInt();
+  Write(object, u"EventNumber", Variant(first));
+  Write(object, u"PortNumber", Variant(0));  // the caller's own error
+  ASSERT_EQ(Code(object), -6);
+
+  connection->refuse_ = true;  // 1C fails to take the next event
+  Call(object, u"SendEvent", {Variant(u"2222"_s)});
+  Write(object, u"DataEventEnabled", Variant(true));
+  connection->Await(2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Code(object), 0);  // DataEventEnabled's own success, not the delivery's failure
+  EXPECT_EQ(Read(object, u"EventNumber").ToInt(), first);
+  EXPECT_EQ(Read(object, u"ScanData").ToText(), u"1111");
+  EXPECT_EQ(Read(object, u"DataCount").ToInt(), 2);  // in new mode both stay for 1C to read
+}
+
+TEST(LazoraObject, ASinkReadsItsEventInTheHandlerAndOnlyTheFirstObjectGetsEvents) {
+  SerialScannerStand scanner(244);
+  auto first = std::make_unique<TLazora>();
+  TLazora second;
+  auto sink = std::make_shared<Sink>(second);
+  second.Advise(u"IScanerEvents", sink);
+  Write(second, u"PortNumber", Variant(244));
+  ASSERT_EQ(Write(second, u"DeviceEnabled", Variant(true)), hr::kOk);
+  ASSERT_EQ(Code(second), 0);
+  Write(second, u"EventNumber", Variant(0));
+
+  scanner.Scan("4600000000031");  // the first object has no sink: its event stays queued
+  ASSERT_TRUE(Eventually([&] { return Read(second, u"DataCount").ToInt() == 1; }));
+  first.reset();
+  scanner.Scan("4600000000048");
+  EXPECT_THAT(sink->Await(1), testing::ElementsAre(u"2|4600000000048"));
+  EXPECT_EQ(Read(second, u"DataCount").ToInt(), 1);  // the handler deleted its own
+  EXPECT_EQ(Read(second, u"EventNumber").ToInt(), 0);
+}
+
+}  // namespace
+}  // namespace tillon::scanners
