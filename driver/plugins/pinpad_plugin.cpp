@@ -80,8 +80,9 @@ std::optional<TPinpadOperation> TPinpadLurvikPlugin::Settled(bool& Announced) {
   pinpad.WaitUntilIdle();
   const int64_t finish = pinpad.ReadOperationFinishCode();
   const QString rrn = pinpad.ReadRRN();
-  // A refund writes the RRN it gives back into the register that shows the last one.
-  const bool done = finish == 0 && rrn != operation->pad_rrn_before &&
+  // An operation other than a payment writes an RRN (the one it gives back, or 0) into the register
+  // that shows the last one: what was written is no new operation's.
+  const bool done = finish == 0 && rrn != operation->pad_rrn_before && rrn != u"0" &&
                     !(operation->stage == TPinpadOperation::Stage::kRefunding && rrn == operation->rrn);
   FLogger.Debug(Format(u"The last operation on the pin pad ended with %d, RRN %s: %s", finish, rrn,
                        done ? u"done"_s : u"not done"_s));
