@@ -278,8 +278,9 @@ TEST_F(PinpadFaultsThreads, AFaultAnywhereInTheCloseLeavesTheCardChargedForTheRe
   }
   EXPECT_EQ(failures, 0);
   std::cout << "[ pin pad faults ] " << faults.size() << " cases: every one of " << sizes[2]
-            << " requests to the pin pad, and every " << step << (step == 1 ? "" : "th") << " of " << sizes[0]
-            << " bytes of the close to the register and " << sizes[1] << " to the host\n";
+            << " requests to the pin pad, and "
+            << (step == 1 ? std::string("every one") : "every " + std::to_string(step) + "th") << " of "
+            << sizes[0] << " bytes of the close to the register and " << sizes[1] << " to the host\n";
 }
 
 }  // namespace
