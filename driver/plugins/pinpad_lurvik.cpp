@@ -209,20 +209,30 @@ void TPinpadLurvik::WaitIdle(const QString& Failure) {
   }
 }
 
-void TPinpadLurvik::Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum,
-                                bool* Approved) {
-  WaitIdle(u"Pinpad: Выполняется предыдущая операция"_s);
+void TPinpadLurvik::WaitUntilIdle() { WaitIdle(u"Pinpad: Выполняется предыдущая операция"_s); }
+
+void TPinpadLurvik::Start(int OperationType, Currency Sum, const QString& RRN) {
   WriteCurrencyCode();
   WriteOperationSum(Sum);
   if (OperationType != kPaymentOperation) WriteRRN(RRN);
   WriteOperationType(OperationType);
+}
+
+void TPinpadLurvik::CheckFinishCode(int64_t Code) {
+  if (Code == 0) return;
+  throw Error(u"Pinpad error: "_s + QString::number(Code) + u", "_s +
+              PinpadErrorToDescription(static_cast<int32_t>(Code)));
+}
+
+int64_t TPinpadLurvik::Finish() {
   WaitIdle(u"Pinpad: Истекло время ожидания завершения операции"_s);
-  const int64_t finish = ReadOperationFinishCode();
-  if (finish != 0) {
-    throw Error(u"Pinpad error: "_s + QString::number(finish) + u", "_s +
-                PinpadErrorToDescription(static_cast<int32_t>(finish)));
-  }
-  if (Approved != nullptr) *Approved = true;
+  return ReadOperationFinishCode();
+}
+
+void TPinpadLurvik::Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum) {
+  WaitUntilIdle();
+  Start(OperationType, Sum, RRN);
+  CheckFinishCode(Finish());
   RRN = ReadRRN();
   Slip = ReadSlip();
   FLogger.Debug(u"Slip: "_s + Slip);

@@ -39,10 +39,18 @@ class TPinpadLurvik {
   void SetAnswerTimeout(int32_t Milliseconds_) { FAnswerTimeout = Milliseconds_; }
   void SetReadTimeout(int32_t Milliseconds_) { FReadTimeout = Milliseconds_; }
 
-  // `RRN` is read for refunds and always written back; `Slip` is written. `Approved`, when given,
-  // turns true as soon as the pin pad reports the operation done, before its RRN and slip are read:
-  // a failure after that leaves the card charged.
-  void Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum, bool* Approved = nullptr);
+  // `RRN` is read for refunds and always written back; `Slip` is written.
+  void Transaction(int OperationType, QString& RRN, QString& Slip, Currency Sum);
+
+  // The steps of a card operation, for a caller that records each before it is taken. Waits until
+  // the pin pad is idle, or raises "Pinpad: Выполняется предыдущая операция".
+  void WaitUntilIdle();
+  // Writes currency, amount, the RRN of a refund and last the type, which starts the operation.
+  void Start(int OperationType, Currency Sum, const QString& RRN);
+  // Waits for the operation's end and returns its finish code: 0 approved.
+  int64_t Finish();
+  // The error of a finish code other than 0.
+  static void CheckFinishCode(int64_t Code);
 
   QString ReadModelName();
   QString ReadProtocolVersion();

@@ -2,7 +2,6 @@
 
 #include "driver/engine/fiscal_printer.h"
 #include "driver/plugins/common/plugin_settings.h"
-#include "driver/plugins/pinpad_lurvik.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 
@@ -57,7 +56,116 @@ void TPinpadLurvikPlugin::BeforeCommand(int32_t Code) {
   if (!FParams.Enabled) return;
   FLogger.Debug(Format(u"BeforeCommand.begin %.2x", Code));
   if (IsClose(Code)) BeforeClose(Code);
+  if (Code == 0x88) BeforeCancel();
   FLogger.Debug(Format(u"BeforeCommand.end %.2x", Code));
+}
+
+std::optional<TPinpadLurvikPlugin::OpenReceipt> TPinpadLurvikPlugin::ReadOpenReceipt() {
+  FDriver.Check(FDriver.GetECRStatus());
+  if (FDriver.FECRMode != 8) return std::nullopt;
+  return OpenReceipt{FDriver.DocumentNumber, FDriver.FECRMode8Status};
+}
+
+void TPinpadLurvikPlugin::SetUp(TPinpadLurvik& Pinpad) const {
+  Pinpad.SetHost(FParams.Host);
+  Pinpad.SetAnswerTimeout(FParams.TransactionTimeout);
+}
+
+std::optional<TPinpadOperation> TPinpadLurvikPlugin::Settled(bool& Announced) {
+  std::optional<TPinpadOperation> operation = TPinpadOperation::Load();
+  Announced = operation && operation->stage != TPinpadOperation::Stage::kCharged;
+  if (!Announced) return operation;
+  TPinpadLurvik pinpad;
+  SetUp(pinpad);
+  pinpad.WaitUntilIdle();
+  const int64_t finish = pinpad.ReadOperationFinishCode();
+  const QString rrn = pinpad.ReadRRN();
+  // An operation other than a payment writes an RRN (the one it gives back, or 0) into the register
+  // that shows the last one: what was written is no new operation's.
+  const bool done = finish == 0 && rrn != operation->pad_rrn_before && rrn != u"0" &&
+                    !(operation->stage == TPinpadOperation::Stage::kRefunding && rrn == operation->rrn);
+  FLogger.Debug(Format(u"The last operation on the pin pad ended with %d, RRN %s: %s", finish, rrn,
+                       done ? u"done"_s : u"not done"_s));
+  if (operation->stage == TPinpadOperation::Stage::kRefunding) {
+    if (done) {
+      TPinpadOperation::Clear();
+      return std::nullopt;
+    }
+    operation->stage = TPinpadOperation::Stage::kCharged;
+    operation->Save();
+    return operation;
+  }
+  if (!done) {
+    TPinpadOperation::Clear();
+    return std::nullopt;
+  }
+  operation->stage = TPinpadOperation::Stage::kCharged;
+  operation->rrn = rrn;
+  try {
+    operation->slip = pinpad.ReadSlip();
+  } catch (const std::exception& error) {
+    FLogger.Error(u"The slip of an approved operation could not be read: "_s + ErrorText(error));
+  }
+  operation->Save();
+  return operation;
+}
+
+void TPinpadLurvikPlugin::Refund(TPinpadOperation Operation) {
+  const QString sum = Operation.sum.ToFixed(2, u'.');
+  if (Operation.type != TPinpadLurvik::kPaymentOperation) {
+    throw Error(Format(u"Pinpad: на карту выплачено %s, RRN %s; чек с этой выплатой нужно закрыть", sum,
+                       Operation.rrn));
+  }
+  try {
+    TPinpadLurvik pinpad;
+    SetUp(pinpad);
+    pinpad.WaitUntilIdle();
+    Operation.pad_rrn_before = pinpad.ReadRRN();
+    Operation.stage = TPinpadOperation::Stage::kRefunding;
+    Operation.Save();
+    pinpad.Start(TPinpadLurvik::kRefundOperation, Operation.sum, Operation.rrn);
+    if (const int64_t finish = pinpad.Finish(); finish != 0) {
+      Operation.stage = TPinpadOperation::Stage::kCharged;
+      Operation.Save();
+      TPinpadLurvik::CheckFinishCode(finish);
+    }
+    TPinpadOperation::Clear();
+  } catch (const std::exception& error) {
+    throw Error(Format(u"Pinpad: не удалось вернуть оплату по карте на сумму %s, RRN %s: %s", sum,
+                       Operation.rrn, ErrorText(error)));
+  }
+  FLogger.Debug(u"Refunded "_s + sum + u", RRN "_s + Operation.rrn);
+}
+
+void TPinpadLurvikPlugin::LetGoOfAnEndedReceipts(const TPinpadOperation& Operation, bool Announced) {
+  // An operation that was still being settled never reached a close: its receipt ended without it.
+  if (Announced) {
+    Refund(Operation);
+    return;
+  }
+  // The close went out and its answer was lost, and the register closed the receipt with it; or the
+  // receipt ended out of the driver's sight, which only the bank's records can tell apart.
+  FLogger.Error(Format(u"The card operation of %s, RRN %s, was kept for receipt %d, which is no longer open",
+                       Operation.sum.ToFixed(2, u'.'), Operation.rrn, Operation.receipt));
+  TPinpadOperation::Clear();
+}
+
+void TPinpadLurvikPlugin::BeforeCancel() {
+  if (!TPinpadOperation::Load()) return;
+  bool announced = false;
+  std::optional<TPinpadOperation> operation;
+  try {
+    operation = Settled(announced);
+  } catch (const std::exception& error) {
+    throw Error(u"Pinpad: не удалось узнать, чем закончилась операция по карте: "_s + ErrorText(error));
+  }
+  if (!operation) return;
+  const std::optional<OpenReceipt> receipt = ReadOpenReceipt();
+  if (!receipt || !operation->BelongsTo(receipt->number, receipt->kind)) {
+    LetGoOfAnEndedReceipts(*operation, announced);
+    return;
+  }
+  Refund(*operation);
 }
 
 void TPinpadLurvikPlugin::BeforeClose(int32_t Code) {
@@ -65,20 +173,22 @@ void TPinpadLurvikPlugin::BeforeClose(int32_t Code) {
   const Currency summs[] = {FDriver.Summ2,  FDriver.Summ3,  FDriver.Summ4,  FDriver.Summ5,
                             FDriver.Summ6,  FDriver.Summ7,  FDriver.Summ8,  FDriver.Summ9,
                             FDriver.Summ10, FDriver.Summ11, FDriver.Summ12, FDriver.Summ13};
-  FDriver.Check(FDriver.GetECRStatus());
-  if (FDriver.FECRMode != 8) {
-    // No receipt is open: whatever was approved belonged to one that has ended.
-    FApproved.reset();
-    return;
+  bool announced = false;
+  std::optional<TPinpadOperation> kept = Settled(announced);
+  const std::optional<OpenReceipt> receipt = ReadOpenReceipt();
+  if (kept && (!receipt || !kept->BelongsTo(receipt->number, receipt->kind))) {
+    LetGoOfAnEndedReceipts(*kept, announced);
+    kept.reset();
   }
-  const Currency kept = FDriver.Summ1;
+  if (!receipt) return;
+  const Currency saved = FDriver.Summ1;
   FDriver.Check(FDriver.CheckSubTotal());
   const Currency subtotal = FDriver.Summ1;
-  FDriver.Summ1 = kept;
+  FDriver.Summ1 = saved;
 
   int type = 0;
   QString rrn;
-  switch (FDriver.FECRMode8Status) {
+  switch (receipt->kind) {
     case 0: type = TPinpadLurvik::kPaymentOperation; break;
     case 1:
       type = TPinpadLurvik::kRefundOperation;
@@ -88,34 +198,53 @@ void TPinpadLurvikPlugin::BeforeClose(int32_t Code) {
   }
   Currency non_cash;
   for (int i = 0; i < (Code == 0x85 ? 3 : 12); ++i) non_cash += summs[i];
-  if (subtotal < non_cash || non_cash <= Currency()) return;
 
-  if (FApproved) {
-    if (FApproved->type != type || FApproved->sum != non_cash) {
+  if (kept) {
+    if (kept->type != type || kept->sum != non_cash) {
       throw Error(Format(u"Pinpad: по чеку уже проведена операция по карте на сумму %s, а закрывается на %s",
-                         FApproved->sum.ToFixed(2, u'.'), non_cash.ToFixed(2, u'.')));
+                         kept->sum.ToFixed(2, u'.'), non_cash.ToFixed(2, u'.')));
     }
-    FLogger.Debug(u"The card operation of this receipt is approved already");
-    FSlip = FApproved->slip;
+    FLogger.Debug(u"The card operation of this receipt is approved already, RRN "_s + kept->rrn);
+    FSlip = kept->slip;
     return;
   }
-  bool approved = false;
-  QString slip;
+  if (subtotal < non_cash || non_cash <= Currency()) return;
+
+  TPinpadLurvik pinpad;
+  SetUp(pinpad);
+  pinpad.WaitUntilIdle();
+  TPinpadOperation operation;
+  operation.type = type;
+  operation.sum = non_cash;
+  operation.receipt = receipt->number;
+  operation.kind = receipt->kind;
+  operation.pad_rrn_before = pinpad.ReadRRN();
+  operation.Save();
+  // From here until the pin pad's answer, a failure leaves the operation announced: the next close
+  // or cancel reads how it ended.
+  pinpad.Start(type, non_cash, rrn);
+  if (const int64_t finish = pinpad.Finish(); finish != 0) {
+    TPinpadOperation::Clear();
+    TPinpadLurvik::CheckFinishCode(finish);
+  }
+  operation.rrn = pinpad.ReadRRN();
+  operation.stage = TPinpadOperation::Stage::kCharged;
   try {
-    Transaction(type, rrn, slip, non_cash, &approved);
+    operation.slip = pinpad.ReadSlip();
+    FLogger.Debug(u"Slip: "_s + operation.slip);
   } catch (const std::exception& error) {
-    if (!approved) throw;
     // The card is charged: the receipt must close, with or without its slip.
     FLogger.Error(u"The slip of an approved operation could not be read: "_s + ErrorText(error));
   }
-  FApproved = Approved{type, non_cash, slip};
-  FSlip = slip;
+  operation.Save();
+  FSlip = operation.slip;
 }
 
 void TPinpadLurvikPlugin::AfterCommand(int32_t Code) {
   if (!FParams.Enabled || FDriver.ResultCode != 0) return;
   FLogger.Debug(Format(u"AfterCommand.begin %.2x", Code));
-  if (IsClose(Code) || Code == 0x88) FApproved.reset();
+  // The receipt closed with its card operation, or was cancelled after its refund.
+  if ((IsClose(Code) || Code == 0x88) && TPinpadOperation::Load()) TPinpadOperation::Clear();
   if (IsClose(Code) && FParams.PrintSlip && !FSlip.isEmpty()) {
     FDriver.WaitForPrinting();
     PrintSlip();
@@ -123,12 +252,11 @@ void TPinpadLurvikPlugin::AfterCommand(int32_t Code) {
   FLogger.Debug(Format(u"AfterCommand.end %.2x", Code));
 }
 
-void TPinpadLurvikPlugin::Transaction(int AType, QString& RRN, QString& Slip, Currency Sum, bool* Approved) {
+void TPinpadLurvikPlugin::Transaction(int AType, QString& RRN, QString& Slip, Currency Sum) {
   TPinpadLurvik pinpad;
   if (AType != TPinpadLurvik::kPaymentOperation) RRN = u"0"_s;
-  pinpad.SetHost(FParams.Host);
-  pinpad.SetAnswerTimeout(FParams.TransactionTimeout);
-  pinpad.Transaction(AType, RRN, Slip, Sum, Approved);
+  SetUp(pinpad);
+  pinpad.Transaction(AType, RRN, Slip, Sum);
 }
 
 void TPinpadLurvikPlugin::PrintSlip() {

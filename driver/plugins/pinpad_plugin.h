@@ -2,10 +2,15 @@
 // operation runs on the network pin pad, and a declined or failed one keeps the closing command
 // from being sent, so the receipt stays open. After the close, the pin pad's slip is printed.
 //
-// An approved card operation is remembered until its receipt is closed or cancelled: a close that
-// is tried again (the register busy, a failed close, a slip that could not be read) with the same
-// non-cash sum reuses it and charges nothing more, and one with another sum fails without a new
-// charge. The engine's calling thread only.
+// A card operation belongs to the receipt that the register had open when it began (its document
+// number and kind), and is kept durably (TPinpadOperation) until that receipt closes with it: a
+// close that is tried again, even by a till started anew, reuses it and charges nothing more, and
+// one with another non-cash sum fails without a new charge. A close after a link that dropped
+// mid-operation first reads how the pin pad's last operation ended. A cancel of the receipt first
+// refunds an approved payment, and fails, naming the sum and the RRN, when the refund does. A kept
+// operation whose receipt is gone is refunded when its close was never sent; when it may have been
+// (its answer lost), the register's closed receipt holds it, and it is let go. The engine's
+// calling thread only.
 #pragma once
 
 #include <QString>
@@ -13,6 +18,8 @@
 
 #include "driver/common/logger.h"
 #include "driver/model/driver_plugins.h"
+#include "driver/plugins/pinpad_lurvik.h"
+#include "driver/plugins/pinpad_operation.h"
 #include "platform/core/clock.h"
 #include "platform/core/currency.h"
 
@@ -50,22 +57,32 @@ class TPinpadLurvikPlugin final : public IDriverPlugin {
   // The pause between tries of a slip line while the register is still printing.
   void SetPrintRetryPause(Milliseconds Pause) { FPrintRetryPause = Pause; }
 
-  void Transaction(int AType, QString& RRN, QString& Slip, Currency Sum, bool* Approved = nullptr);
+  void Transaction(int AType, QString& RRN, QString& Slip, Currency Sum);
   void PrintSlip();
 
  private:
-  struct Approved {
-    int type;
-    Currency sum;
-    QString slip;
+  // The receipt that the register has open: its document number and kind; nothing when none is.
+  struct OpenReceipt {
+    int32_t number;
+    int kind;
   };
+  std::optional<OpenReceipt> ReadOpenReceipt();
   void BeforeClose(int32_t Code);
+  void BeforeCancel();
+  // The kept operation, with an announced one settled on the pin pad; nothing when none is left.
+  // `Announced`: it was, which means that no close was sent with it.
+  std::optional<TPinpadOperation> Settled(bool& Announced);
+  // The payment of a receipt that is gone or being cancelled is given back; raises, naming the sum
+  // and the RRN, when that fails.
+  void Refund(TPinpadOperation Operation);
+  // A kept operation whose receipt the register no longer has open.
+  void LetGoOfAnEndedReceipts(const TPinpadOperation& Operation, bool Announced);
+  void SetUp(TPinpadLurvik& Pinpad) const;
 
   QString FSlip;
   TFiscalPrinter& FDriver;
   TPinpadLurvikParams FParams;
   TLogger FLogger{u"TPinpadLurvikPlugin"_s};
-  std::optional<Approved> FApproved;
   Milliseconds FPrintRetryPause = 50ms;
 };
 

@@ -33,7 +33,7 @@ QByteArray Time(DateTime Value) { return TFormatTLV::UnixTime2ValueTLV(Value); }
 QByteArray EncodeDocument(const TOFDSlipItem& Item) {
   const QByteArray children =
       Tag(16102, TFormatTLV::Int2ValueTLV(4, Item.FDNumberBefore)) + Tag(16103, Time(Item.FDDateBefore)) +
-      Tag(16105, TFormatTLV::Int2ValueTLV(4, 0)) + Tag(16106, Time(DateTime::FromUnix(0))) +
+      Tag(16105, TFormatTLV::Int2ValueTLV(4, 0)) + Tag(16106, Time(DateTime())) +
       Tag(16104, Padded(16104, Item.Text)) + Tag(1041, Padded(1041, Item.FNNumber)) +
       Tag(1209, TFormatTLV::Int2ValueTLV(1, Item.FFD)) + Tag(1018, TFormatTLV::ASCII2ValueTLV(Item.INN)) +
       Tag(1040, TFormatTLV::Int2ValueTLV(4, Item.FDNumberBefore)) + Tag(1012, Time(Item.FDDateBefore)) +

@@ -10,7 +10,13 @@ takes commands on standard input, one a line:
     decline CODE   the next operation ends with that finish code
     busy N         register 7 reads non-zero for the next N reads before any operation starts
     noslip         the next read of the slip (register 10) fails, as a link that drops would
-    state          prints one JSON line: the approved operations and the charged total in kopecks
+    cut N          the N-th request from now is lost: the connection ends before the pad reads it
+    cutanswer N    the N-th request from now is carried out, and the connection ends before its answer
+    state          prints one JSON line: the approved operations, the charged and refunded totals in
+                   kopecks and the count of requests taken
+
+A refund with an RRN gives back a payment of that RRN, once and for no more than it charged;
+anything else is declined with 12289 (wrong data), as the bank would.
 """
 
 import json
@@ -20,8 +26,9 @@ import sys
 import threading
 
 lock = threading.Lock()
-state = {"operations": [], "charged": 0, "refunded": 0}
-pending = {"decline": 0, "busy": 0, "noslip": False}
+state = {"operations": [], "charged": 0, "refunded": 0, "requests": 0}
+pending = {"decline": 0, "busy": 0, "noslip": False, "cut": 0, "cutanswer": 0}
+WRONG_DATA = 0x3001
 
 
 def bcd_to_int(data):
@@ -86,16 +93,42 @@ class Pad:
         self.running = 2
         with lock:
             decline, pending["decline"] = pending["decline"], 0
+            if not decline and kind == 3:
+                decline = self.refusal(amount)
             self.finish = decline
             if decline:
                 self.slip = b""
                 return
             number = len(state["operations"]) + 1
             self.rrn = 100000000000 + number
-            state["operations"].append({"type": kind, "amount": amount, "rrn": self.rrn})
+            operation = {"type": kind, "amount": amount, "rrn": self.rrn}
+            if kind == 3:
+                operation["of"] = bcd_to_int(self.registers.get(9, b""))
+            state["operations"].append(operation)
             state["charged" if kind == 1 else "refunded"] += amount
         word = "ОПЛАТА" if kind == 1 else "ВОЗВРАТ"
         self.slip = ("%s\r%d.%02d RUB\rRRN %d\rОДОБРЕНО" % (word, amount // 100, amount % 100, self.rrn)).encode("cp1251")
+
+
+    def refusal(self, amount):
+        """The finish code of a refund of `amount` to the RRN in register 9: 0 when it may go."""
+        of = bcd_to_int(self.registers.get(9, b""))
+        if of == 0:
+            return 0  # a purchase paid out to the card, which names no payment
+        paid = [o for o in state["operations"] if o["type"] == 1 and o["rrn"] == of]
+        refunded = sum(o["amount"] for o in state["operations"] if o["type"] == 3 and o.get("of") == of)
+        if not paid or refunded + amount > paid[0]["amount"]:
+            return WRONG_DATA
+        return 0
+
+
+def countdown(name):
+    """True when the request being taken is the one that `name` waits for."""
+    with lock:
+        if not pending[name]:
+            return False
+        pending[name] -= 1
+        return pending[name] == 0
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -110,6 +143,10 @@ class Handler(socketserver.BaseRequestHandler):
             body = self.read(int.from_bytes(head, "little"))
             if body is None:
                 return
+            with lock:
+                state["requests"] += 1
+            if countdown("cut"):
+                return
             number = int.from_bytes(body[1:3], "little")
             error, data = 0, b""
             try:
@@ -120,7 +157,9 @@ class Handler(socketserver.BaseRequestHandler):
                 else:
                     error = 0x300B
             except (KeyError, ValueError):
-                error = 0x3001
+                error = WRONG_DATA
+            if countdown("cutanswer"):
+                return
             connection.sendall((len(data) + 2).to_bytes(2, "little") + error.to_bytes(2, "little") + data)
 
     def read(self, count):
@@ -155,6 +194,8 @@ def main():
                 pending["decline"] = int(words[1])
             elif words[0] == "busy":
                 pending["busy"] = int(words[1])
+            elif words[0] in ("cut", "cutanswer"):
+                pending[words[0]] = int(words[1])
             elif words[0] == "noslip":
                 pending["noslip"] = True
             elif words[0] == "state":

@@ -2,9 +2,9 @@
 
 A message is a 30-byte header (signature 2A 08 41 0A, 90 90, 01 05, the fiscal drive's number in
 16 characters, the document's length at bytes 24 and 25, flags 04 00, 00 00) and an STLV document
-of tag 1000. The service checks both, prints "slip <document number> <drive number> <text length>"
-and answers a bare header of its own. A message it cannot read is answered with nothing: the
-connection is closed.
+of tag 1000. The service checks both, prints "slip <document number> <drive number> <text length>
+<format version>" (the last from tag 1209) and answers a bare header of its own. A message it
+cannot read is answered with nothing: the connection is closed.
 
     --port N      bind this port instead of a free one
 """
@@ -53,7 +53,8 @@ class Handler(socketserver.BaseRequestHandler):
                 return
             number = struct.unpack("<I", inner[1040])[0]
             with lock:
-                print("slip %d %s %d" % (number, inner[1041].decode("ascii"), len(inner[16104])), flush=True)
+                print("slip %d %s %d %d" % (number, inner[1041].decode("ascii"), len(inner[16104]), inner[1209][0]),
+                      flush=True)
             self.request.sendall(b"\x2a\x08\x41\x0a" + bytes(26))
         except (ConnectionError, KeyError, struct.error):
             pass

@@ -52,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pinpad.SetReadTimeout(30);
   pinpad.SetAnswerTimeout(30);
   QString rrn = u"123456789012"_s, slip;
-  bool approved = false;
   try {
     pinpad.Transaction(data[0] & 1 ? TPinpadLurvik::kRefundOperation : TPinpadLurvik::kPaymentOperation, rrn,
-                       slip, Currency::FromKopecks(15000), &approved);
+                       slip, Currency::FromKopecks(15000));
   } catch (const std::exception&) {
   }
   pinpad.Disconnect();

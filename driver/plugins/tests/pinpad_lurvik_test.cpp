@@ -1,6 +1,7 @@
 #include "driver/plugins/pinpad_lurvik.h"
 
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "platform/core/bytes.h"
@@ -145,7 +146,8 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
   EXPECT_NE(RaisedText([&] { nobody.Transaction(1, rrn, slip, 1); }), u"(nothing raised)");
 }
 
-TEST(PinpadLurvikThreads, TheStandChargesAndRefunds) {
+// The stand gives a payment back once, by its RRN, as the bank would: charged 99.90, refunded 99.90.
+TEST(PinpadLurvikThreads, TheStandChargesAndRefundsOnce) {
   PythonPeer stand(u"stands/pinpad/register_pinpad.py"_s);
   TPinpadLurvik pinpad;
   pinpad.SetHost(u"127.0.0.1:"_s + QString::number(stand.Port()));
@@ -155,10 +157,18 @@ TEST(PinpadLurvikThreads, TheStandChargesAndRefunds) {
   pinpad.Transaction(1, rrn, slip, Currency::FromDouble(99.9));
   EXPECT_EQ(rrn, u"100000000001");
   EXPECT_EQ(slip, u"ОПЛАТА\r\n99.90 RUB\r\nRRN 100000000001\r\nОДОБРЕНО");
+  QString refund = rrn;
+  pinpad.Transaction(3, refund, slip, Currency::FromDouble(99.9));
+  EXPECT_EQ(refund, u"100000000002");
+  refund = rrn;
+  EXPECT_EQ(RaisedText([&] { pinpad.Transaction(3, refund, slip, Currency::FromDouble(99.9)); }),
+            u"Pinpad error: 12289, Ошибка хоста - Неверные данные");
   stand.Process().Write("state\n");
-  EXPECT_EQ(
-      stand.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
-      R"({"operations": [{"type": 1, "amount": 9990, "rrn": 100000000001}], "charged": 9990, "refunded": 0})");
+  const auto state = nlohmann::json::parse(
+      stand.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).toStdString());
+  EXPECT_EQ(state["charged"], 9990);
+  EXPECT_EQ(state["refunded"], 9990);
+  EXPECT_EQ(state["operations"].size(), 2u);
 }
 
 }  // namespace

@@ -30,15 +30,19 @@ class PinpadOnStandThreads : public ::testing::Test {
       return made;
     };
     InstallPluginMakers(std::move(makers));
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = register_.ServeTcp();
-    printer.Set_Password(1);
-    printer.PluginsEnabled = true;
-    printer.WrapStrings = false;
+    register_port_ = register_.ServeTcp();
+    SetUp(printer);
+  }
+  void SetUp(TFiscalPrinter& engine) {
+    engine.SetModelsFolder(TestPath());
+    engine.ConnectionParams().Timeout = 2000;
+    engine.ConnectionType = 6;
+    engine.ConnectionParams().UseIPAddress = true;
+    engine.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+    engine.ConnectionParams().TCPPort = register_port_;
+    engine.Set_Password(1);
+    engine.PluginsEnabled = true;
+    engine.WrapStrings = false;
   }
   ~PinpadOnStandThreads() override { InstallPluginMakers({}); }
 
@@ -48,12 +52,22 @@ class PinpadOnStandThreads : public ::testing::Test {
     printer.StringForPrinting = u"Кофе"_s;
     ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
   }
-  int Close(Currency cash, Currency card) {
-    printer.Summ1 = cash;
-    printer.Summ2 = card;
-    printer.Summ3 = printer.Summ4 = 0;
-    printer.StringForPrinting = QString();
-    return printer.CloseCheck();
+  int Close(Currency cash, Currency card, TFiscalPrinter* engine = nullptr) {
+    TFiscalPrinter& on = engine ? *engine : printer;
+    on.Summ1 = cash;
+    on.Summ2 = card;
+    on.Summ3 = on.Summ4 = 0;
+    on.StringForPrinting = QString();
+    return on.CloseCheck();
+  }
+  // A line for the pin pad's control, answered once the pin pad has taken it.
+  void Pad(const char* line) {
+    pinpad_.Process().Write(QByteArray(line) + "\n");
+    PinpadState();
+  }
+  int Receipts() {
+    return register_.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.ShiftReceipts(); });
   }
   nlohmann::json PinpadState() {
     pinpad_.Process().Write("state\n");
@@ -75,6 +89,7 @@ class PinpadOnStandThreads : public ::testing::Test {
   std::optional<ManualClock> clock_;
   PythonPeer pinpad_{u"stands/pinpad/register_pinpad.py"_s};
   stand::RegisterStand register_;
+  uint16_t register_port_ = 0;
   TFiscalPrinter printer;
   TPinpadLurvikPlugin* plugin_ = nullptr;
 };
@@ -98,20 +113,33 @@ TEST_F(PinpadOnStandThreads, ACardReceiptPrintsItsSlip) {
   EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 1);
 }
 
+// A declined operation, or one that ends with a finish code that the pin pad's table does not know,
+// charges nothing and keeps the receipt open.
 TEST_F(PinpadOnStandThreads, ADeclineLeavesTheReceiptOpen) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
-  Sell(99.90);
-  pinpad_.Process().Write("decline 4096\n");
-  PinpadState();  // answered after the decline is taken, so the card request finds it
-  EXPECT_EQ(Close(0, Currency::FromDouble(99.90)), -8);
-  EXPECT_EQ(printer.ResultCodeDescription, u"Pinpad error: 4096, Ошибка пинпада - отмена пользователем");
-  EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
-  EXPECT_EQ(PinpadState()["charged"], 0);
+  struct Case {
+    const char* decline;
+    const char16_t* text;
+  } const cases[] = {
+      {"decline 4096", u"Pinpad error: 4096, Ошибка пинпада - отмена пользователем"},
+      {"decline 8192", u"Pinpad error: 8192, Ошибка пинпада - Неизвестная ошибка, 2000"},
+  };
+  int64_t charged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decline);
+    Sell(99.90);
+    Pad(c.decline);
+    EXPECT_EQ(Close(0, Currency::FromDouble(99.90)), -8);
+    EXPECT_EQ(printer.ResultCodeDescription, QString::fromUtf16(c.text));
+    EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
+    EXPECT_EQ(PinpadState()["charged"], charged);
 
-  // The customer pays with another card.
-  ASSERT_EQ(Close(0, Currency::FromDouble(99.90)), 0) << printer.ResultCodeDescription;
-  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
-  EXPECT_EQ(PinpadState()["charged"], 9990);
+    // The customer pays with another card.
+    ASSERT_EQ(Close(0, Currency::FromDouble(99.90)), 0) << printer.ResultCodeDescription;
+    EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+    charged += 9990;
+    EXPECT_EQ(PinpadState()["charged"], charged);
+  }
 }
 
 TEST_F(PinpadOnStandThreads, ARepeatedCloseChargesOnce) {
@@ -200,6 +228,114 @@ TEST_F(PinpadOnStandThreads, APurchaseIsARefundAndAReturnNoCardOperation) {
   EXPECT_EQ(state["operations"][0]["type"], 3);
   EXPECT_EQ(state["refunded"], 500);
   EXPECT_EQ(state["charged"], 0);
+}
+
+// Charged 150.00, refunded 150.00, no receipt: a receipt cancelled after its card was charged
+// gives the payment back first. The next receipt of the same sum is a customer of its own.
+TEST_F(PinpadOnStandThreads, ACancelRefundsTheCard) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  With([](auto& device) {
+    device.FailNext(0x85, 0x50);
+    return 0;
+  });
+  EXPECT_NE(Close(0, 150), 0);
+  ASSERT_EQ(printer.CancelCheck(), 0) << printer.ResultCodeDescription;
+  nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["charged"], 15000);
+  EXPECT_EQ(state["refunded"], 15000);
+  EXPECT_EQ(state["operations"][1]["of"], state["operations"][0]["rrn"]);
+  EXPECT_EQ(Receipts(), 0);
+
+  Sell(150);
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  state = PinpadState();
+  EXPECT_EQ(state["charged"], 30000);
+  EXPECT_EQ(state["refunded"], 15000);
+  EXPECT_EQ(Receipts(), 1);
+}
+
+// Charged 150.00, refunded nothing, one receipt: a refund that the bank declines keeps the cancel
+// from being sent, and says which payment is still on the card; the receipt then closes with it.
+TEST_F(PinpadOnStandThreads, ACancelWhoseRefundFailsIsRefused) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  With([](auto& device) {
+    device.FailNext(0x85, 0x50);
+    return 0;
+  });
+  EXPECT_NE(Close(0, 150), 0);
+  Pad("decline 12292");
+  EXPECT_NE(printer.CancelCheck(), 0);
+  EXPECT_THAT(printer.ResultCodeDescription, HasText(u"150.00"_s));
+  EXPECT_THAT(printer.ResultCodeDescription, HasText(u"RRN 100000000001"_s));
+  EXPECT_THAT(printer.ResultCodeDescription, HasText(u"Ошибка хоста - ошибка от банка"_s));
+  EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  const nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["charged"], 15000);
+  EXPECT_EQ(state["refunded"], 0);
+  EXPECT_EQ(Receipts(), 1);
+}
+
+// The link to the pin pad drops while the payment runs: at the pin pad's fifth request of the
+// payment, the one that starts it, the request is lost before the pin pad reads it, or the
+// payment runs and the answer is lost. The next close, by this driver or by one started anew
+// after the till stopped, reads how the payment ended: charged 150.00 once, one receipt.
+TEST_F(PinpadOnStandThreads, ALinkThatDropsMidPaymentChargesOnce) {
+  struct Case {
+    const char* fault;
+    bool restart;
+  } const cases[] = {{"cut 5", false}, {"cutanswer 5", false}, {"cut 5", true}, {"cutanswer 5", true}};
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  int64_t charged = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.restart ? ", restarted" : ""));
+    Sell(150);
+    Pad(c.fault);
+    EXPECT_NE(Close(0, 150), 0);
+    EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
+    std::optional<TFiscalPrinter> restarted;
+    if (c.restart) {
+      printer.Disconnect();  // the till stopped, and its link went with it
+      restarted.emplace();
+      SetUp(*restarted);
+      ASSERT_EQ(restarted->Connect(), 0) << restarted->ResultCodeDescription;
+    }
+    TFiscalPrinter& engine = restarted ? *restarted : printer;
+    ASSERT_EQ(Close(0, 150, &engine), 0) << engine.ResultCodeDescription;
+    charged += 15000;
+    const nlohmann::json state = PinpadState();
+    EXPECT_EQ(state["charged"], charged);
+    EXPECT_EQ(state["refunded"], 0);
+    EXPECT_EQ(Receipts() * 15000, charged);
+    if (restarted) {
+      restarted->Disconnect();
+      ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    }
+  }
+  EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 4);
+}
+
+// An approval belongs to its receipt: once the register has ended that one out of the driver's
+// sight and opened another, the other one's customer pays for it, whatever its sum.
+TEST_F(PinpadOnStandThreads, AnotherReceiptOfTheSameSumIsChargedForItself) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  Sell(150);
+  With([](auto& device) {
+    device.FailNext(0x85, 0x50);
+    return 0;
+  });
+  EXPECT_NE(Close(0, 150), 0);
+  printer.PluginsEnabled = false;
+  ASSERT_EQ(printer.CancelCheck(), 0) << printer.ResultCodeDescription;
+  printer.PluginsEnabled = true;
+  Sell(150);
+  ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+  const nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["operations"].size(), 2u);
+  EXPECT_EQ(Receipts(), 1);
+  EXPECT_EQ(Tape().count(u"RRN 100000000002"), 1) << "the slip is the new payment's";
 }
 
 }  // namespace

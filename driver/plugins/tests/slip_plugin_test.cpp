@@ -65,6 +65,7 @@ class SlipOnStandThreads : public ::testing::Test {
 };
 
 TEST_F(SlipOnStandThreads, EachReceiptsTextGoesOutWhenTheNextDocumentBegins) {
+  register_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetDocumentFormat(4); });
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   Receipt(u"первый"_s);
   const uint32_t first = LastReceiptNumber();
@@ -77,8 +78,8 @@ TEST_F(SlipOnStandThreads, EachReceiptsTextGoesOutWhenTheNextDocumentBegins) {
       register_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.DriveNumber(); })
           .rightJustified(16, u'0');
   // The text is the lines printed as strings: the sale's own line is not among them.
-  EXPECT_EQ(NextSlip(), QByteArray("slip ") + QByteArray::number(first) + " " + drive.toLatin1() + " 8");
-  EXPECT_EQ(NextSlip(), QByteArray("slip ") + QByteArray::number(second) + " " + drive.toLatin1() + " 8");
+  EXPECT_EQ(NextSlip(), QByteArray("slip ") + QByteArray::number(first) + " " + drive.toLatin1() + " 8 4");
+  EXPECT_EQ(NextSlip(), QByteArray("slip ") + QByteArray::number(second) + " " + drive.toLatin1() + " 8 4");
 }
 
 }  // namespace

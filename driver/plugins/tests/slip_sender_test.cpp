@@ -41,7 +41,7 @@ TEST(SlipSender, TheMessageCarriesTheReceiptsDocument) {
       {16102, Hex("05000000")},
       {16103, ToLittleEndian(static_cast<uint64_t>(DateTime::Make(2024, 3, 15, 10, 20, 30).ToUnix()), 4)},
       {16105, Hex("00000000")},
-      {16106, Hex("00000000")},
+      {16106, Hex("80de527c")},  // the empty date, 30.12.1899, in the low four bytes
       {16104, Hex("97858a0d0a") + "\x88\x92\x8e\x83 =150.00\r\n"},
       {1041, "9999078900001234"},
       {1209, Hex("04")},
@@ -66,11 +66,11 @@ TEST(SlipSenderThreads, ASlipArrivesOnceAfterAnOutage) {
 
   PythonPeer service(u"stands/slip/slip_service.py"_s, {u"--port"_s, QString::number(port)});
   EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
-            "slip 5 9999078900001234 19");
+            "slip 5 9999078900001234 19 4");
   ASSERT_TRUE(Eventually([&] { return sender.Count() == 0; }));
   sender.Add(Slip(6));
   EXPECT_EQ(service.Process().ReadLine(Deadline::After(30s)).value_or(QByteArray()).trimmed(),
-            "slip 6 9999078900001234 19");
+            "slip 6 9999078900001234 19 4");
 }
 
 TEST(SlipSenderThreads, StopBreaksOffAWaitForTheAnswer) {
