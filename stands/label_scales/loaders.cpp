@@ -193,10 +193,11 @@ void LoadToledoFile(LabelScale& scale, const QString& path, const QString& separ
   for (int n = 1; n <= lines.size(); ++n) {
     const QStringList f = Fields(lines[n - 1], separator, 15, false, path, n);
     Match(f,
-          {u" {0,5}\\d+"_s, u"\\d{13}"_s, u" 0"_s, u" *\\d+\\.\\d\\d"_s, u" 0"_s, u"  0"_s, u"0"_s, u"  0"_s,
+          {u" {0,5}\\d+"_s, u"\\d{13,}"_s, u" 0"_s, u" *\\d+\\.\\d\\d"_s, u" 0"_s, u"  0"_s, u"0"_s, u"  0"_s,
            u" {0,2}\\d+"_s, u"       0"_s, u"[01]"_s, u"0"_s, u"0"_s, u".{0,28}"_s, u".{0,28}"_s},
           path, n);
-    if (f[0].size() != 6 || f[3].size() < 7 || f[8].size() < 3) Refuse(path, n, u"поле не своей ширины"_s);
+    // A field is filled to its width, and a wider number stands whole.
+    if (f[0].size() < 6 || f[3].size() < 7 || f[8].size() < 3) Refuse(path, n, u"поле не своей ширины"_s);
     loaded[f[0].trimmed().toInt()] = Record{{u"plu"_s, f[0].trimmed().toInt()},
                                             {u"code"_s, f[1].toLongLong()},
                                             {u"price"_s, Money(f[3])},

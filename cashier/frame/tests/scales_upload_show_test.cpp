@@ -39,12 +39,19 @@ class ScalesUploadShow : public testing::Test {
     const std::vector<std::string> columns = {"Код",          "PLU",  "Наименование", "Цена",
                                               "СрокХранения", "Тара", "ВесовойТовар", "Секция"};
     for (const std::string& column : columns) host_.Call("columns", "Добавить", {column});
+    // What the maker's own scales read besides; the dates stay empty.
+    const std::vector<std::pair<std::string, Json>> marks = {
+        {"ПечатьРостест", false}, {"НомерЗнакаРостеста", 0}, {"КодРостеста", ""}};
+    for (const auto& [column, value] : marks) host_.Call("columns", "Добавить", {column});
+    for (const char* column : {"ДатаРеализации", "ДатаПроизводства"})
+      host_.Call("columns", "Добавить", {column});
     const std::vector<std::vector<Json>> rows = {
         {41, 4, "Сёмга слабосолёная", {{"currency", "1890.00"}}, 10, {{"currency", "0.01"}}, true, 2},
         {42, 5, "Икра кеты", {{"currency", "450.50"}}, 30, 0, false, 0}};
     for (const auto& values : rows) {
       host_.Send({{"on", "goods"}, {"call", "Добавить"}, {"as", "row"}});
       for (size_t i = 0; i < columns.size(); ++i) host_.Set("row", columns[i], values[i]);
+      for (const auto& [column, value] : marks) host_.Set("row", column, value);
     }
     New("Структура", "data");
     host_.Call("data", "Вставить", {"ТаблицаТоваров", Object("goods")});
@@ -113,6 +120,32 @@ TEST_F(ScalesUploadShow, ABizerbaGoodsFileIsWrittenForItsLoader) {
             ToAnsi(u"4#Сёмга слабосолёная#1890#10#41#0##0#2\r\n5#Икра кеты#450.5#30#42#0##1#2\r\n"));
   host_.Call("scales", "RunBizerbaLoader", {1, path.toStdString(), "#", 2});
   EXPECT_EQ(host_.Call("scales", "PluField", {1, 4, "name"}), "Сёмга слабосолёная");
+
+  // A name that holds the separator and a line break, and upload data without a message table.
+  host_.Set("row", "Наименование", "Икра#кеты\r\nкрасная");
+  New("Структура", "goods_only");
+  host_.Call("goods_only", "Вставить", {"ТаблицаТоваров", Object("goods")});
+  const Json again =
+      Till("выполнитьзагрузкувесов", {"ВесыBizerba", nullptr, Object("settings"), Object("goods_only"), ""});
+  EXPECT_EQ(again["value"], true) << again.dump();
+  host_.Call("scales", "RunBizerbaLoader", {1, path.toStdString(), "#", 2});
+  EXPECT_EQ(host_.Call("scales", "PluField", {1, 5, "name"}), "Икра кеты  красная");
+}
+
+TEST_F(ScalesUploadShow, ABlockTheScaleLosesIsAFailure) {
+  host_.Send({{"on", "scales"}, {"call", "KorvelDriver"}, {"args", {30}}, {"as", "driver"}});
+  host_.Call("scales", "SetAccepting", {1, false});
+  Goods();
+  Settings(false, "");
+  host_.Call("settings", "Вставить", {"ЛогическийНомер", 1});
+  host_.Call("settings", "Вставить", {"Пароль", 30});
+  host_.Call("settings", "Вставить", {"КоличествоPLU", 1800});
+  host_.Call("settings", "Вставить", {"ТаблицаВесовДляШироковещательнойЗагрузки", nullptr});
+  const Json refused = Till("выполнитьзагрузкувесов",
+                            {"ВесыКорвелПринт3", Object("driver"), Object("settings"), Object("data"), ""});
+  EXPECT_EQ(refused["value"], false) << refused.dump();
+  EXPECT_EQ(refused["args"][4], "Ошибка весов, логическое устройство №1 - Нет связи с весами");
+  EXPECT_EQ(host_.Call("scales", "PluCount", {1}), 0);
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 namespace tillon::glintel {
 namespace {
 
+// How long a push may take before the tablet counts as out of reach.
+constexpr auto kPushLimit = 5s;
+
 struct AndroidState {
   std::mutex mutex;
   QString target = u"posdata"_s;
@@ -63,6 +66,11 @@ bool RunAdb(const QStringList& args) {
 }
 
 int PushToAndroid(const QString& text) {
+  // One push at a time, each waited for: the exchange file is shared, and a push that had not
+  // read it yet would carry the next text instead of its own, or the texts would reach the
+  // display out of order.
+  static std::mutex pushing;
+  const std::lock_guard lock(pushing);
   const QString file = AndroidExchangeFile();
   try {
     ReplaceFile(file, text.toUtf8());
@@ -70,7 +78,16 @@ int PushToAndroid(const QString& text) {
     return kTempFileFailed;
   }
   const QString remote = u"/data/data/"_s + kAndroidPackage + u'/' + AndroidTarget();
-  return RunAdb({u"push"_s, file, remote}) ? kOk : kNoLink;
+  try {
+    ChildProcess adb(u"adb"_s, {u"push"_s, file, remote},
+                     ProcessOptions{.input = ChildStream::kDiscarded,
+                                    .output = ChildStream::kDiscarded,
+                                    .error_output = ChildStream::kDiscarded});
+    const std::optional<int> exit_code = adb.Wait(Deadline::After(kPushLimit));  // else killed on return
+    return exit_code == 0 ? kOk : kNoLink;
+  } catch (const Error&) {
+    return kNoLink;
+  }
 }
 
 }  // namespace tillon::glintel

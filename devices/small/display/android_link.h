@@ -1,5 +1,6 @@
 // How a text reaches an Android customer display: it is written to an exchange file and pushed to
-// the display application's folder on the tablet by adb, which runs without being waited for.
+// the display application's folder on the tablet by adb, one push at a time, each waited for.
+// Other adb commands run without being waited for.
 #pragma once
 
 #include <QString>
@@ -20,8 +21,9 @@ QString AndroidTarget();
 // The exchange file "DisplAndroid.tmp" in the folder of TEMP, else beside the host program.
 QString AndroidExchangeFile();
 
-// Writes `text` to the exchange file as UTF-8 and starts "adb push" with it. kOk, kTempFileFailed,
-// or kNoLink when adb cannot be started.
+// Writes `text` to the exchange file as UTF-8 and pushes it with "adb push", waiting for the push
+// to end. kOk, kTempFileFailed, or kNoLink when adb cannot be started, fails, or takes longer than
+// a few seconds.
 int PushToAndroid(const QString& text);
 
 // Starts adb with `args` and leaves it running. False when it cannot be started.

@@ -103,8 +103,10 @@ int TLogDevList::AddDevice(const QString& name) {
   const auto taken_number = [this](int number) {
     return std::ranges::any_of(devices_, [&](const auto& display) { return display->Number == number; });
   };
+  // A key that Load reads again, Device0 to Device99: from the count plus one upwards, then from
+  // 0. With fewer devices than keys one is always free.
   int key_number = Count() + 1;
-  while (taken_key(DeviceKey(key_number))) ++key_number;
+  while (taken_key(DeviceKey(key_number))) key_number = (key_number + 1) % (kMostDevices + 1);
   int number = 1;
   while (number <= 100 && taken_number(number)) ++number;
   auto display = std::make_unique<TCustomerDisplay>();

@@ -171,15 +171,18 @@ void TToCOM::WriteToAddress(QByteArrayView bytes) {
   }
 }
 
-// The file is read, the text's lines added and the whole written back in Windows-1251. Lines that
-// could not be written wait for the next text.
+// The text's lines go to the end of the file in Windows-1251, each followed by CR LF. What the
+// file holds stays byte for byte (the raw bytes of SendHexToCom among it); only a last line left
+// open is ended first, so that the text starts a line of its own. Lines that could not be written
+// wait for the next text.
 void TToCOM::AppendLines(const QString& text) {
+  pending_lines_ += SplitLines(settings_.dos_file ? DosCharacters(text) : text);
   try {
-    QStringList lines;
-    if (const std::optional<QByteArray> old = TryReadFile(settings_.file_name))
-      lines = SplitLines(FromAnsi(*old));
-    pending_lines_ += SplitLines(settings_.dos_file ? DosCharacters(text) : text);
-    ReplaceFile(settings_.file_name, ToAnsi(JoinLines(lines + pending_lines_)));
+    QByteArray bytes = ToAnsi(JoinLines(pending_lines_));
+    if (const std::optional<QByteArray> old = TryReadFile(settings_.file_name);
+        old && !old->isEmpty() && !old->endsWith('\n') && !old->endsWith('\r'))
+      bytes.prepend("\r\n");
+    AppendToFile(settings_.file_name, bytes);
     pending_lines_.clear();
   } catch (const Error&) {
   }

@@ -24,6 +24,9 @@ class ScalesControl final : public Automated<ScalesControl> {
                     }),
         Row::Method(2, u"SetReachable", {},
                     [](Self& self, int scale, bool reachable) { self.Scale(scale).reachable = reachable; }),
+        // False: the scale answers the connection but loses the data sent to it.
+        Row::Method(8, u"SetAccepting", {},
+                    [](Self& self, int scale, bool accepts) { self.Scale(scale).accepts = accepts; }),
         // The maker's own driver, every scale a logical device with the password `password`.
         Row::Method(3, u"KorvelDriver", {},
                     [](Self& self, int password) {

@@ -80,14 +80,15 @@ QString StatusMessage(int32_t status) {
 QString GoodsLine(const Value& row, const Value& messages, const QString& separator) {
   QStringList fields;
   const Value code = Member(row, u"код");
-  fields << Plain(Member(row, u"plu")) << GenTrimAll(Text(row, u"наименование")) << Plain(code) << QString();
+  fields << Plain(Member(row, u"plu")) << OneField(GenTrimAll(Text(row, u"наименование")), separator)
+         << Plain(code) << QString();
   fields << Plain(Member(row, u"цена")) << (Flag(row, u"весовойтовар") ? u"4"_s : u"10"_s);
   const Value section = Member(row, u"секция");
   fields << (GenToFloat(section) > Currency() ? GenTrimAll(GenString(section)) : u"1"_s);
   fields << PlainOrZero(Member(row, u"тара")) << QString() << PlainOrZero(Member(row, u"срокхранения"));
   for (int i = 0; i < 7; ++i) fields << QString();
   const Value message = messages.IsEmpty() ? Value() : MessageRow(messages, code);
-  fields << (message.IsEmpty() ? QString() : Text(message, u"сообщение"));
+  fields << (message.IsEmpty() ? QString() : OneField(Text(message, u"сообщение"), separator));
   return fields.join(separator);
 }
 

@@ -1,6 +1,7 @@
 // CAS label scales: the LP family and the CL5000J.
 #include "cashier/compiled/devices/scales_upload/label_scales.h"
 #include "cashier/compiled/devices/scales_upload/upload_helpers.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::cashier {
 namespace {
@@ -54,6 +55,8 @@ bool рэв_загрузкавесовcaslp_бул(const Value& driver, const Va
   const int32_t number = Integer(settings, u"логическийномер");
   driver.Set(u"currentdevicenumber", number);
   driver.Set(u"deviceenabled", 1);
+  // The device is switched off again on every way out, a refusal's text kept.
+  const ScopeGuard disable([&] { driver.Set(u"deviceenabled", 0); });
   const QString description = u"весов, логическое устройство №" + QString::number(number);
   const auto check = [&] {
     const QString text = GenString(driver.Get(u"resultdescription"));
@@ -83,9 +86,7 @@ bool рэв_загрузкавесовcaslp_бул(const Value& driver, const Va
     driver.Call(u"setrecord");
   }
   driver.Call(u"endadd");
-  if (!check()) return false;
-  driver.Set(u"deviceenabled", 0);
-  return true;
+  return check();
 }
 
 void рэв_загрузкавесовcas_cl5000j(const Value& driver, const Value& settings, const Value& data, bool& result,
@@ -97,6 +98,12 @@ void рэв_загрузкавесовcas_cl5000j(const Value& driver, const Val
     error = u"Не удалось установить связь с весами \"" + scale + u"\". Весы не были загружены!";
     return;
   }
+  // The session is ended on every way out. Only the end of a completed load speaks of its own
+  // failure; elsewhere the first error text stays.
+  bool open = true;
+  const ScopeGuard end([&] {
+    if (open) Answer(driver, u"tcpend", QString());
+  });
   if (upload.goods.IsEmpty()) {
     result = true;
     return;
@@ -126,6 +133,7 @@ void рэв_загрузкавесовcas_cl5000j(const Value& driver, const Val
     return;
   }
   Tell(u"Весы \"" + scale + u"\" успешно загружены.");
+  open = false;
   if (Answer(driver, u"tcpend", QString()) != 0) {
     result = true;
   } else {

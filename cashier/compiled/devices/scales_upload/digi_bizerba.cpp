@@ -30,11 +30,12 @@ QString DigiLine(const Value& row, const Value& settings) {
   QString code = Plain(Value(Integer(row, u"код")));
   const int32_t digits = Integer(settings, u"весовыештрихкодычислознаковкода");
   if (GenStrLen(code) < digits) code = рэв_дополнитьстрокусимволами_стр(code, digits, u"0"_s, true);
-  fields << безопаснаястрока_стр(Value(GenTrimAll(Text(settings, u"весовыештрихкодыкод")) + code));
+  fields << OneField(безопаснаястрока_стр(Value(GenTrimAll(Text(settings, u"весовыештрихкодыкод")) + code)),
+                     u";"_s);
   fields << GenTrimAll(
       GenStrReplace(форматстроки_стр(Member(row, u"цена"), u"ЧДЦ=2; ЧН=; ЧГ=0"_s), u"."_s, u", "_s));
   fields << (Flag(row, u"весовойтовар") ? u"0"_s : u"1"_s) << u"0"_s << Plain(Member(row, u"срокхранения"));
-  fields << GenLeft(безопаснаястрока_стр(Member(row, u"наименование")), 80);
+  fields << OneField(GenLeft(безопаснаястрока_стр(Member(row, u"наименование")), 80), u";"_s);
   return fields.join(u';');
 }
 
@@ -149,13 +150,13 @@ bool рэв_загрузкавесовbizerba_бул(const Value&, const Value& 
   const QString scale_number = Plain(Member(settings, u"логическийномер"));
   for (const Value row : upload.goods) {
     const Value code = Member(row, u"код");
-    const Value message = MessageRow(upload.messages, code);
+    const Value message = upload.messages.IsEmpty() ? Value() : MessageRow(upload.messages, code);
     QStringList fields;
-    fields << Plain(Member(row, u"plu")) << GenTrimAll(Text(row, u"наименование"));
+    fields << Plain(Member(row, u"plu")) << OneField(GenTrimAll(Text(row, u"наименование")), separator);
     fields << GenTrimAll(GenStrReplace(форматстроки_стр(Member(row, u"цена"), u"ЧГ="_s), u","_s, u"."_s));
     fields << PlainOrZero(Member(row, u"срокхранения")) << Plain(code);
     fields << (message.IsEmpty() ? u"0"_s : Plain(Member(message, u"номерсообщения")));
-    fields << (message.IsEmpty() ? QString() : GenTrimAll(Text(message, u"сообщение")));
+    fields << (message.IsEmpty() ? QString() : OneField(GenTrimAll(Text(message, u"сообщение")), separator));
     fields << (Flag(row, u"весовойтовар") ? u"0"_s : u"1"_s) << scale_number;
     goods.Add(fields.join(separator));
   }

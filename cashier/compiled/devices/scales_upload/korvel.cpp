@@ -73,7 +73,7 @@ QString GoodsLine(const QString& scale_type, const Value& row, const Value& sett
   QStringList fields;
   fields << Plain(Member(row, u"plu"));
   const QStringList name = NameLines(GenTrimAll(Text(row, u"наименование")), 28);
-  fields << name.value(0) << name.value(1);
+  fields << OneField(name.value(0), separator) << OneField(name.value(1), separator);
   fields << GenTrimAll(
       GenStrReplace(форматстроки_стр(GenToFloat(Member(row, u"цена")), u"ЧГ="_s), u"."_s, u","_s));
   fields << PlainOrZero(Member(row, u"срокхранения"));
@@ -85,13 +85,13 @@ QString GoodsLine(const QString& scale_type, const Value& row, const Value& sett
   const Value code = Member(row, u"код");
   fields << Plain(code);
   QString message_number = u"0"_s;
-  if (!GenIsBlankString(Text(settings, u"путьфайласообщений"))) {
+  if (!GenIsBlankString(Text(settings, u"путьфайласообщений")) && !messages.IsEmpty()) {
     const Value message = MessageRow(messages, code);
     if (!message.IsEmpty()) message_number = Plain(Member(message, u"номерсообщения"));
   }
   fields << message_number;
   fields << (Flag(row, u"печатьростест") ? GenTrimAll(Text(row, u"номерзнакаростеста")) : u"0"_s);
-  fields << безопаснаястрока_стр(Member(row, u"кодростеста"));
+  fields << OneField(безопаснаястрока_стр(Member(row, u"кодростеста")), separator);
   if (scale_type == kModel3) {
     fields << форматстроки_стр(Member(row, u"датареализации"), kDateFormat.toString());
     fields << (Flag(row, u"весовойтовар") ? u"0"_s : u"1"_s);
@@ -131,7 +131,7 @@ bool UploadFiles(const QString& scale_type, const Value& settings, const UploadD
   for (const Value row : data.messages) {
     QString line = Plain(Member(row, u"номерсообщения")) + separator;
     const QStringList lines = NameLines(GenTrimAll(Text(row, u"сообщение")), 50);
-    for (int i = 0; i < 30; ++i) line += lines.value(i) + separator;
+    for (int i = 0; i < 30; ++i) line += OneField(lines.value(i), separator) + separator;
     document.Add(line);
   }
   if (!document.Write(Text(settings, u"путьфайласообщений"), Ansi())) {
@@ -146,6 +146,15 @@ bool UploadFiles(const QString& scale_type, const Value& settings, const UploadD
 bool KnowsProductionDates(const Value& driver) {
   return GenToInteger(driver.Get(u"fileversionls")) >= 0x70000 ||
          GenToInteger(driver.Get(u"fileversionms")) > 0x10001;
+}
+
+// Sends the waiting block and starts a new one. The block's outcome is read before clearblock,
+// which resets the driver's result code: a block that the scale refused is never taken for loaded.
+bool SendBlock(KorvelDriver& driver) {
+  driver->Call(u"setplublockdata");
+  const bool sent = driver.Check();
+  driver->Call(u"clearblock");
+  return sent;
 }
 
 bool UploadGoods(const QString& scale_type, KorvelDriver& driver, const Value& password,
@@ -185,18 +194,13 @@ bool UploadGoods(const QString& scale_type, KorvelDriver& driver, const Value& p
       driver->Set(u"goodstype", Flag(row, u"весовойтовар") ? 0 : 1);
       driver->Call(u"addplutoblock");
       if (++block == 6) {
-        driver->Call(u"setplublockdata");
-        driver->Call(u"clearblock");
+        if (!SendBlock(driver)) return driver.FailAndDisconnect();
         block = 0;
       }
     }
     if (!driver.Check()) return driver.FailAndDisconnect();
   }
-  if (model3 && block > 0) {
-    driver->Call(u"setplublockdata");
-    driver->Call(u"clearblock");
-    if (!driver.Check()) return driver.FailAndDisconnect();
-  }
+  if (model3 && block > 0 && !SendBlock(driver)) return driver.FailAndDisconnect();
   return true;
 }
 
@@ -237,6 +241,9 @@ bool UploadThroughDriver(const QString& scale_type, const Value& driver_object, 
   if (!driver.Select(Value(Integer(settings, u"логическийномер")))) return false;
   const Value password = Integer(settings, u"пароль");
   if (!data.goods.IsEmpty() && !UploadGoods(scale_type, driver, password, data)) return false;
+  // The scales of the broadcast that did not take everything, a line each; they do not fail the
+  // upload, and the checks of the later steps must not wipe them from the error text.
+  QString warning;
   if (!broadcast.IsEmpty()) {
     for (const Value row : broadcast) {
       const Value number = Member(row, u"логическийномер");
@@ -245,13 +252,20 @@ bool UploadThroughDriver(const QString& scale_type, const Value& driver_object, 
       driver->Call(u"finishbroadcast");
       if (!driver.Check()) return false;
       if (!SameValues(driver->Get(u"commcount"), driver->Get(u"successcommcount"))) {
-        error = u"Весы Корвел-Принт № " + GenString(number) +
-                u": не были загружены полностью! Необходимо произвести их ручную загрузку.";
+        if (!warning.isEmpty()) warning += u'\n';
+        warning += u"Весы Корвел-Принт № " + GenString(number) +
+                   u": не были загружены полностью! Необходимо произвести их ручную загрузку.";
       }
     }
   }
-  if (HasRows(data.messages) && !UploadMessages(driver, password, data.messages)) return false;
+  if (HasRows(data.messages)) {
+    // The broadcast end left the last scale of the broadcast active: the messages belong to the
+    // scale of the settings.
+    if (!broadcast.IsEmpty() && !driver.Select(Value(Integer(settings, u"логическийномер")))) return false;
+    if (!UploadMessages(driver, password, data.messages)) return false;
+  }
   driver->Call(u"disconnect");
+  if (!warning.isEmpty()) error = warning;
   return true;
 }
 

@@ -41,8 +41,10 @@ bool рэв_загрузкавесовbizerba_бул(const Value& driver, const 
 // through the transfer library that the driver object loads.
 bool рэв_загрузкаочисткавесовметротоледо(const Value& driver, const Value& settings, const Value& data,
                                          bool upload, QString& error);
-void рэв_загрузитьвесыметротоледо(bool autonomous, const Value& document, const QString& separator,
-                                  const Value& data);
+// Adds the goods lines of the mode. False, with nothing added and the reason in `refusal`, when a
+// number of a goods item does not fit its field of the library's fixed-width line.
+bool рэв_загрузитьвесыметротоледо(bool autonomous, const Value& document, const QString& separator,
+                                  const Value& data, QString& refusal);
 bool рэв_очиститьвесыметротоледо_бул(const Value& settings, bool autonomous, const Value& document,
                                      QString& error);
 // True when writing failed.

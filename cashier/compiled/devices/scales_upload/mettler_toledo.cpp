@@ -3,6 +3,7 @@
 // client's folder and writes its log there.
 #include "cashier/compiled/devices/scales_upload/label_scales.h"
 #include "cashier/compiled/devices/scales_upload/upload_helpers.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::cashier {
 namespace {
@@ -16,26 +17,49 @@ QString Fill(const QString& text, int32_t width, QStringView with, bool left) {
   return рэв_дополнитьстрокусимволами_стр(text, width, with.toString(), left);
 }
 
+// A number of the separated form: filled to its width, and written whole when it is wider, since a
+// PLU or price cut to the width is another goods item's or another price.
+QString Pad(const QString& text, int32_t width, QStringView with, bool left) {
+  return GenStrLen(text) >= width ? text : Fill(text, width, with, left);
+}
+
 QString Price(const Value& row) { return форматстроки_стр(Member(row, u"цена"), u"ЧДЦ=2; ЧРД=.; ЧГ="_s); }
 
-QString LibraryLine(const Value& row) {
-  const QStringList name = NameLines(GenTrimAll(Text(row, u"наименование")), 28);
-  return u"0002070000000100" + Fill(Plain(Member(row, u"plu")), 6, u"0", true) +
-         Fill(Plain(Member(row, u"код")), 13, u"0", true) + Fill(name.value(0), 30, u" ", false) +
-         Fill(name.value(1), 30, u" ", false) + u" " +
-         Fill(GenStrReplace(Price(row), u"."_s, QString()), 8, u"0", true) + u"0" + u"00" + u"0000" +
-         u"00000000000" + u"0001" + u"0000" + u"000" + u"000" + u"000";
+// The goods line of the library; nothing, with `refusal` set, when a number does not fit its
+// fixed field.
+std::optional<QString> LibraryLine(const Value& row, QString& refusal) {
+  const QString name_text = GenTrimAll(Text(row, u"наименование"));
+  const struct {
+    QStringView what;
+    QString value;
+    int32_t width;
+  } numbers[] = {{u"PLU", Plain(Member(row, u"plu")), 6},
+                 {u"код", Plain(Member(row, u"код")), 13},
+                 {u"цена", GenStrReplace(Price(row), u"."_s, QString()), 8}};
+  for (const auto& number : numbers) {
+    if (GenStrLen(number.value) > number.width) {
+      refusal = u"у товара \"" + name_text + u"\" " + number.what + u" " + number.value +
+                u" не помещается в поле весов из " + QString::number(number.width) +
+                u" знаков. Загрузка не производится";
+      return std::nullopt;
+    }
+  }
+  const QStringList name = NameLines(name_text, 28);
+  return u"0002070000000100" + Fill(numbers[0].value, 6, u"0", true) +
+         Fill(numbers[1].value, 13, u"0", true) + Fill(OneField(name.value(0), {}), 30, u" ", false) +
+         Fill(OneField(name.value(1), {}), 30, u" ", false) + u" " + Fill(numbers[2].value, 8, u"0", true) +
+         u"0" + u"00" + u"0000" + u"00000000000" + u"0001" + u"0000" + u"000" + u"000" + u"000";
 }
 
 QString AutonomousLine(const Value& row, const QString& separator) {
   const QStringList name = NameLines(GenTrimAll(Text(row, u"наименование")), 28);
   QStringList pieces;
-  pieces << Fill(Plain(Member(row, u"plu")), 6, u" ", true)
-         << Fill(Plain(Member(row, u"код")), 13, u"0", true) << u" 0"_s << Fill(Price(row), 7, u" ", true)
-         << u" 0"_s << u"  0"_s << u"0"_s << u"  0"_s
-         << Fill(PlainOrZero(Member(row, u"срокхранения")), 3, u" ", true) << u"       0"_s
+  pieces << Pad(Plain(Member(row, u"plu")), 6, u" ", true) << Pad(Plain(Member(row, u"код")), 13, u"0", true)
+         << u" 0"_s << Pad(Price(row), 7, u" ", true) << u" 0"_s << u"  0"_s << u"0"_s << u"  0"_s
+         << Pad(PlainOrZero(Member(row, u"срокхранения")), 3, u" ", true) << u"       0"_s
          << (Flag(row, u"весовойтовар") ? u"0"_s : u"1"_s) << u"0"_s << u"0"_s
-         << GenStrReplace(name.value(0), u","_s, u"."_s) << GenStrReplace(name.value(1), u","_s, u"."_s);
+         << OneField(GenStrReplace(name.value(0), u","_s, u"."_s), separator)
+         << OneField(GenStrReplace(name.value(1), u","_s, u"."_s), separator);
   return pieces.join(separator);
 }
 
@@ -52,14 +76,23 @@ bool WriteDocument(const Value& document, const QString& path, const Value& code
 
 }  // namespace
 
-void рэв_загрузитьвесыметротоледо(bool autonomous, const Value& document, const QString& separator,
-                                  const Value& data) {
+bool рэв_загрузитьвесыметротоледо(bool autonomous, const Value& document, const QString& separator,
+                                  const Value& data, QString& refusal) {
   const UploadData upload(data);
-  if (upload.goods.IsEmpty()) return;
+  if (upload.goods.IsEmpty()) return true;
+  QStringList lines;
   for (const Value row : upload.goods) {
     if (GenToFloat(Member(row, u"цена")) == Currency()) continue;
-    AddLine(document, autonomous ? AutonomousLine(row, separator) : LibraryLine(row));
+    if (autonomous) {
+      lines << AutonomousLine(row, separator);
+      continue;
+    }
+    const std::optional<QString> line = LibraryLine(row, refusal);
+    if (!line) return false;
+    lines << *line;
   }
+  for (const QString& line : lines) AddLine(document, line);
+  return true;
 }
 
 bool рэв_очиститьвесыметротоледо_бул(const Value&, bool autonomous, const Value& document, QString& error) {
@@ -131,6 +164,9 @@ bool рэв_загрузкаочисткавесовметротоледо(const
   if (GenIsBlankString(separator)) separator = u","_s;
   const bool autonomous = Flag(settings, u"работатьавтономно");
   const Value goods = NewObject(u"текстовыйдокумент");
+  // A scale working on its own cannot be cleared from here: refused before its goods file is
+  // touched, so that the goods it holds stay where the loader finds them.
+  if (!upload && autonomous) return рэв_очиститьвесыметротоледо_бул(settings, true, goods, error);
   const QString cannot_write =
       u"Невозможно записать файл для весов \"" + name + u"\", проверьте путь и доступ к файлу.";
   const auto log_fails = [&](const QString& folder) {
@@ -142,6 +178,16 @@ bool рэв_загрузкаочисткавесовметротоледо(const
     }
   };
 
+  // Once loaded, the library is unloaded on every way out; a failure's own text stays, and only
+  // the completed transfer reports an unload that failed.
+  bool loaded = false;
+  const ScopeGuard unload([&] {
+    if (!loaded) return;
+    try {
+      driver.Call(u"unloaddll");
+    } catch (const Error&) {
+    }
+  });
   QString folder, goods_path, transscale_path, scaleaddress_path;
   Value code_page;
   if (!autonomous) {
@@ -161,6 +207,7 @@ bool рэв_загрузкаочисткавесовметротоледо(const
               QString::number(answer);
       return false;
     }
+    loaded = true;
     folder = GenString(AppDispatch().Call(u"каталогпрограммы"));
     scaleaddress_path = folder + u"Scaleaddress.ini";
     transscale_path = folder + u"Transscale.ini";
@@ -180,6 +227,11 @@ bool рэв_загрузкаочисткавесовметротоледо(const
     }
     const int32_t tested =
         рэв_тествесовтоледо_инт(driver, goods, u"Transscale.ini"_s, code_page, name, goods_path);
+    // The test record that could not be written was never sent: the link is not known to work.
+    if (tested == -1) {
+      error = cannot_write;
+      return false;
+    }
     if (рэв_обработкарезультатавыполненияметодатоледо_бул(tested, transscale_path, scaleaddress_path, error,
                                                           prefix))
       return false;
@@ -195,7 +247,11 @@ bool рэв_загрузкаочисткавесовметротоледо(const
   }
   goods.Call(u"очистить");
   if (upload) {
-    рэв_загрузитьвесыметротоледо(autonomous, goods, separator, data);
+    QString refusal;
+    if (!рэв_загрузитьвесыметротоледо(autonomous, goods, separator, data, refusal)) {
+      error = prefix + refusal;
+      return false;
+    }
   } else if (!рэв_очиститьвесыметротоледо_бул(settings, autonomous, goods, error)) {
     return false;
   }
@@ -219,6 +275,7 @@ bool рэв_загрузкаочисткавесовметротоледо(const
                                                         error, prefix))
     return false;
   if (log_fails(folder)) return false;
+  loaded = false;
   int32_t unloaded = transferred;
   bool raised = false;
   try {

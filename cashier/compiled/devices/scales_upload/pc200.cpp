@@ -32,7 +32,7 @@ QString GoodsLine(const Value& row, const Value& resources) {
   const Value code = Member(row, u"код");
   const std::array<QString, 5> r = ResourceCodes(resources, code);
   QStringList f;
-  f << Plain(code) << QString() << GenTrimAll(Text(row, u"наименование")) << GoodsKind(row)
+  f << Plain(code) << QString() << OneField(GenTrimAll(Text(row, u"наименование")), u";"_s) << GoodsKind(row)
     << Plain(Member(row, u"цена"));
   for (const QStringView level :
        {u"кодгруппы1уровень", u"кодгруппы2уровень", u"кодгруппы3уровень", u"кодгруппы4уровень"})
@@ -50,7 +50,7 @@ QString ResourceValue(const Value& row) {
   QString value = GenTrimAll(Text(row, u"значение"));
   const int32_t shared = GenStrFind(value, u"Shared"_s);
   if (Integer(row, u"типресурса") != 1 && shared > 0) value = GenMid(value, shared + 7);
-  return GenLeft(value, 255);
+  return OneField(GenLeft(value, 255), u";"_s);
 }
 
 void Collapse(const Value& resources) { resources.Call(u"свернуть", u"КодРесурса, ТипРесурса, Значение"_s); }

@@ -141,6 +141,14 @@ QStringList NameLines(const Value& name, int32_t length, bool upper) {
   return lines;
 }
 
+QString OneField(const QString& text, const QString& separator) {
+  QString field = text;
+  if (!separator.isEmpty()) field.replace(separator, u" "_s);
+  field.replace(u'\r', u' ');
+  field.replace(u'\n', u' ');
+  return field;
+}
+
 QString Plain(const Value& value) { return GenTrimAll(форматстроки_стр(value, u"ЧГ="_s)); }
 
 QString PlainOrZero(const Value& value) {

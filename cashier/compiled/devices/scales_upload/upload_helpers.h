@@ -55,6 +55,12 @@ Value MessageRow(const Value& messages, const Value& code);
 
 // The lines of рэв_сформироватьмассивнаименований_вар.
 QStringList NameLines(const Value& name, int32_t length, bool upper = false);
+// `text` made safe to stand as one field of a goods, message or command file: every `separator`
+// (none when empty), CR and LF becomes a blank, so that no name, message, certification code or
+// resource value can end its field or its line early, nor put a line of its own (a loader's
+// command) into the file. Applied after a kind's own replacements, to the field as it is written.
+QString OneField(const QString& text, const QString& separator);
+
 // The through-"ЧГ=" text of a value, trimmed: how most fields of the goods files are written.
 QString Plain(const Value& value);
 // "0" for a value that is 0, else Plain.

@@ -109,8 +109,13 @@ int32_t Priority(const Value& row, const QString& prefix, int32_t& counter, int3
     Value stored;
     if (!GenToBoolean(parameters.Call(u"свойство", u"КарРасположение", ByRef(stored)))) return 1;
     const int32_t place = общчисло_инт(stored);
-    parameters.Call(u"удалить", u"КарРасположение");
-    parameters.Call(u"вставить", u"КарСделатьФоном", place == 0);
+    // The structure is the stored one, which the copies of its table share: the row gets a
+    // changed copy of its own.
+    const Value changed = NewObject(u"структура");
+    for (const Value item : parameters) changed.Call(u"вставить", item.Get(u"ключ"), item.Get(u"значение"));
+    changed.Call(u"удалить", u"КарРасположение");
+    changed.Call(u"вставить", u"КарСделатьФоном", place == 0);
+    row.Set(u"параметры", changed);
     return place == 0 || place == 2 ? 1 : start + 1;
   }
   if (prefix == u"Часы") return 2;
@@ -125,13 +130,19 @@ void сделатькоррективынаосновеверсии(int32_t vers
   result = table.Call(u"скопировать");
   if (version != 0) return;
   result.Call(u"очистить");
+  // The corrections are made on rows of a copy, so that the caller's table, and the stored
+  // parameters that its rows share, come out of every run as they went in.
+  const Value rows = table.Call(u"скопировать");
   const Value priorities = NewObject(u"таблицазначений");
   priorities.Get(u"колонки").Call(u"добавить", u"Имя");
   priorities.Get(u"колонки").Call(u"добавить", u"Приоритет");
+  // The row itself: names may repeat (any number of pictures), so a row is never found again by
+  // its name.
+  priorities.Get(u"колонки").Call(u"добавить", u"Строка");
   int32_t counter = GenToInteger(table.Call(u"количество"));
   if (counter <= 5) counter += 5;
   const int32_t start = counter;
-  for (const Value row : table) {
+  for (const Value row : rows) {
     const QString prefix = GenLeft(GenString(row.Get(u"имя")), 5);
     if (prefix == u"Облас" || prefix == u"Горяч" || prefix == u"Польз") {
       row.Set(u"ширина", GenToInteger(row.Get(u"ширина")) - 10);
@@ -143,11 +154,12 @@ void сделатькоррективынаосновеверсии(int32_t vers
     const Value entry = priorities.Call(u"добавить");
     entry.Set(u"имя", row.Get(u"имя"));
     entry.Set(u"приоритет", priority);
+    entry.Set(u"строка", row);
   }
   priorities.Call(u"сортировать", u"Приоритет Убыв");
   const Value columns = result.Get(u"колонки");
   for (const Value entry : priorities) {
-    const Value source = table.Call(u"найти", entry.Get(u"имя"), u"Имя");
+    const Value source = entry.Get(u"строка");
     const Value copy = result.Call(u"добавить");
     for (const Value column : columns) {
       const Value name = column.Get(u"имя");

@@ -297,6 +297,51 @@ TEST_F(Glintel, AnAndroidDisplayIsPushedItsTextByAdb) {
   EXPECT_EQ(without_adb.Call("d", "SendLine", {"x"}), -1);
 }
 
+TEST_F(Glintel, ADeviceAddedBesideTheLastKeysComesBackWithTheList) {
+  // Fifty devices under the keys Device50 to Device99: the count plus one and every key above it
+  // are taken.
+  for (int n = 50; n <= 99; ++n) {
+    auto values = Serial(0);
+    values[u"Number"_s] = n - 49;
+    SaveDevice(n, values);
+  }
+  {
+    TillHost first({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
+    first.New("Glintel.v1_2", "d");
+    EXPECT_EQ(first.Call("d", "AddDevice"), 0);
+    EXPECT_EQ(first.Get("d", "CurrentDeviceNumber"), 51);
+    EXPECT_EQ(first.Send({{"on", "d"}, {"call", "ShowVisual"}})["hresult"], "0x8000FFFF");
+  }
+  Start();
+  EXPECT_EQ(Get("DeviceCount"), 51);
+  Set("CurrentDeviceNumber", 51);
+  EXPECT_EQ(Code(), 0);
+  EXPECT_EQ(Get("CurrentDeviceNumber"), 51);
+}
+
+TEST_F(Glintel, EachAndroidPushCarriesItsOwnText) {
+  // A push that takes its time to read the exchange file, and one that fails.
+  const QString bin = TestPath(u"bin"_s);
+  MakeFolders(bin);
+  const QString log = TestPath(u"pushed.log"_s);
+  ReplaceFile(bin + u"/adb", ("#!/bin/sh\n[ \"$1\" = push ] || exit 0\nsleep 0.3\ncat \"$2\" >> '" + log +
+                              u"'\necho >> '" + log + u"'\ngrep -q Сбой \"$2\" && exit 1\nexit 0\n")
+                                 .toUtf8());
+  QFile(bin + u"/adb").setPermissions(QFile::ExeOwner | QFile::ReadOwner);
+  auto values = Serial(0);
+  values[u"DeviceConnectionType"_s] = 2;
+  SaveDevice(0, values);
+  TillHost host({}, {.environment = {{u"PATH"_s, bin + u':' + qEnvironmentVariable("PATH")},
+                                     {u"TEMP"_s, TestPath(u""_s)}}});
+  host.New("Glintel.v1_2", "d");
+  EXPECT_EQ(host.Call("d", "EnterStr", {20, "Цена"}), 0);
+  EXPECT_EQ(host.Call("d", "EnterStr", {1, "Итог"}), 0);
+  EXPECT_EQ(host.Call("d", "EnterStr", {1, "Сбой"}), -1) << "a push that failed is no success";
+  EXPECT_EQ(QString::fromUtf8(ReadFile(log)), u"Цена"_s.leftJustified(50) + u"\n" +
+                                                  u"Итог"_s.leftJustified(50) + u"\n" +
+                                                  u"Сбой"_s.leftJustified(50) + u"\n");
+}
+
 TEST_F(Glintel, SettingsAndRunningStringsComeBackWithTheList) {
   VirtualDisplay display(kCom, VirtualDisplay::Model::kDatecs);
   SaveDevice(0, Serial(0, 1));

@@ -106,6 +106,24 @@ TEST_F(Sender, TheFileGainsLinesInItsCodePage) {
   EXPECT_EQ(ReadFile(path), ToAnsi(u"Молоко\r\n") + ToOem(u"Хлеб\r\nИтог\r\n"));
 }
 
+TEST_F(Sender, TextAfterRawBytesLeavesThemWhole) {
+  const struct {
+    const char* hex;
+    QByteArray file;
+  } cases[] = {{"00 FF 0A", Hex("00 ff 0a") + ToAnsi(u"Молоко\r\n")},
+               {"1B 40", Hex("1b 40 0d 0a") + ToAnsi(u"Молоко\r\n")}};
+  for (const auto& c : cases) {
+    const QString path = TestPath(u"raw.bin"_s);
+    QFile::remove(path);
+    Variant sender = CreateObject(u"Sender.ToCOM");
+    sender.Set(u"FileName", path);
+    sender.Set(u"InFile", 1);
+    sender.Call(u"SendHexToCom", QString::fromLatin1(c.hex));
+    sender.Call(u"SendToCom", u"Молоко");
+    EXPECT_EQ(ReadFile(path), c.file) << c.hex;
+  }
+}
+
 TEST_F(Sender, SettingsOutliveTheObjectAndBadValuesAreIgnored) {
   {
     Variant sender = Make();

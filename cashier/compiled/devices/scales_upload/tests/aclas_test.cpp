@@ -55,13 +55,13 @@ TEST_F(Aclas, TheGoodsFileIsLoadedAndItsOutcomeFoundInTheDaysLog) {
   const Value goods =
       GoodsTable({{.код = 31,
                    .plu = 4,
-                   .наименование = u" Сыр «Российский» "_s,
+                   .наименование = u" Сыр\t«Российский» "_s,  // the separator stays in its field
                    .цена = 689.5_cur,
                    .срокхранения = 30,
                    .тара = 0.005_cur,
                    .секция = 3},
                   {.код = 32, .plu = 5, .наименование = u"Йогурт"_s, .цена = 79_cur, .весовойтовар = false}});
-  ASSERT_TRUE(Upload(Settings(true), Data(goods, Messages({{31, 2, u"Годен 30 суток"_s}})))) << error_;
+  ASSERT_TRUE(Upload(Settings(true), Data(goods, Messages({{31, 2, u"Годен 30\r\nсуток"_s}})))) << error_;
   EXPECT_EQ(error_, u"");
   ASSERT_EQ(scale_->plus.size(), 2u);
   const auto& cheese = scale_->plus.at(4);
@@ -70,7 +70,7 @@ TEST_F(Aclas, TheGoodsFileIsLoadedAndItsOutcomeFoundInTheDaysLog) {
   EXPECT_EQ(cheese.at(u"department"_s), 3);
   EXPECT_EQ(cheese.at(u"tare"_s), u"0,005"_s);
   EXPECT_EQ(cheese.at(u"shelf"_s), 30);
-  EXPECT_EQ(cheese.at(u"message"_s), u"Годен 30 суток"_s);
+  EXPECT_EQ(cheese.at(u"message"_s), u"Годен 30  суток"_s);
   EXPECT_EQ(scale_->plus.at(5).at(u"unit"_s), 10);
   EXPECT_EQ(scale_->plus.at(5).at(u"department"_s), 1);
   EXPECT_THAT(stand_->Messages(),

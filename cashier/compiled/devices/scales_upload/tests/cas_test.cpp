@@ -68,13 +68,16 @@ TEST_F(Cas, Cl5000jTakesEachItemInItsFieldsAndSkipsACodeTooLong) {
 TEST_F(Cas, Cl5000jReportsAScaleThatIsNotThereOrRefusesAnItem) {
   EXPECT_FALSE(UploadCl5000j(Data(GoodsTable({{}}))));
   EXPECT_EQ(error_, u"Не удалось установить связь с весами \"Весы 3\". Весы не были загружены!");
+  // Every way out ends the session, so that the next upload can open one; the first text stays.
   cl5000j_->AddScale(scale_, 20304);
   EXPECT_FALSE(UploadCl5000j(Data(GoodsTable({{.код = 1234567}}))));
   EXPECT_EQ(error_, u"Нет товаров для загрузки!");
-  cl5000j_ = std::make_shared<Cl5000jDriver>();
-  cl5000j_->AddScale(scale_, 20304);
+  EXPECT_FALSE(cl5000j_->InSession());
   EXPECT_FALSE(UploadCl5000j(Data(GoodsTable({{.plu = 1234567}}))));
   EXPECT_EQ(error_, u"В весы \"Весы 3\" не удалось загрузить товар \"Товар\" с кодом PLU 1234567!");
+  EXPECT_FALSE(cl5000j_->InSession());
+  EXPECT_TRUE(UploadCl5000j(Data(Value())));
+  EXPECT_FALSE(cl5000j_->InSession());
   EXPECT_TRUE(scale_->plus.empty());
   const Value bad = Settings();
   bad.Set(u"IPАдрес", u"192.168.x.10"_s);
@@ -118,6 +121,19 @@ TEST_F(Cas, LpStreamsUpperCaseNamesToItsDevice) {
   scale_->reachable = false;
   EXPECT_FALSE(рэв_загрузкавесовcaslp_бул(Object(lp_), Settings(), Data(goods), error_));
   EXPECT_EQ(error_, u"Ошибка весов, логическое устройство №4 - Весы не отвечают");
+
+  // The scale drops off the network during the stream: the refusal is reported and the device
+  // switched off all the same.
+  scale_->reachable = true;
+  const auto dropping = std::make_shared<onec::Overrides>(Object(lp_));
+  dropping->Add(u"setrecord"_s, [this](Args) -> Variant {
+    scale_->reachable = false;
+    return Object(lp_).Call(u"setrecord");
+  });
+  EXPECT_FALSE(
+      рэв_загрузкавесовcaslp_бул(Value(Variant(ObjectPtr(dropping))), Settings(), Data(goods), error_));
+  EXPECT_EQ(error_, u"Ошибка весов, логическое устройство №4 - Ошибка передачи данных");
+  EXPECT_FALSE(lp_->Enabled());
   EXPECT_TRUE(рэв_загрузкавесовcaslp_бул(Object(lp_), Settings(), Data(Value()), error_))
       << "nothing to load";
 }

@@ -135,6 +135,18 @@ TEST_F(ScalesUploadTest, BizerbaWritesNineFieldsThatItsLoaderReads) {
   EXPECT_EQ(scale.plus.at(2).at(u"price"_s), 310.25_cur);
   EXPECT_EQ(scale.plus.at(3).at(u"message"_s), u"Хранить при -4"_s);
 
+  // A separator or a line break of a name or message stays inside its field; goods without a
+  // message table have none.
+  const Value odd = GoodsTable({{.код = 42, .plu = 4, .наименование = u"Сельдь|пряная\r\nслабосолёная"_s}});
+  ASSERT_TRUE(рэв_загрузкавесовbizerba_бул(Value(), settings,
+                                           Data(odd, Messages({{42, 9, u"Хранить|в\nхолоде"_s}})), error));
+  scales_stand::LoadBizerbaFile(scale, Path(u"bizerba.txt"_s), u"|"_s, 3);
+  EXPECT_EQ(scale.plus.at(4).at(u"name"_s), u"Сельдь пряная  слабосолёная"_s);
+  EXPECT_EQ(scale.plus.at(4).at(u"message"_s), u"Хранить в холоде"_s);
+  ASSERT_TRUE(рэв_загрузкавесовbizerba_бул(Value(), settings, Data(goods), error));
+  EXPECT_EQ(Bytes(Path(u"bizerba.txt"_s)),
+            ToAnsi(u"2|Окунь|310.25|0|40|0||0|3\r\n3|Икра|100|3|41|0||1|3\r\n"));
+
   settings.Set(u"Разделитель", QString());
   EXPECT_FALSE(рэв_загрузкавесовbizerba_бул(Value(), settings, Data(goods), error));
   EXPECT_EQ(error, u"У весов \"Весы 6\" Не указан разделитель.");

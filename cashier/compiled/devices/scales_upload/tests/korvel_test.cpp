@@ -135,13 +135,57 @@ TEST_F(Korvel, AScaleThatMissesBroadcastBlocksIsReportedButTheUploadStands) {
   const Value row = broadcast.Call(u"Добавить");
   row.Set(u"ЛогическийНомер", 2);
   row.Set(u"Пароль", 31);
-  EXPECT_TRUE(
-      Upload(u"ВесыКорвелПринт2"_s, Settings(false, broadcast), Data(GoodsTable({{.plu = 1}, {.plu = 2}}))));
+  // The messages follow the broadcast's end: they belong to the scale of the settings, and the
+  // warning outlives their checks.
+  EXPECT_TRUE(Upload(
+      u"ВесыКорвелПринт2"_s, Settings(false, broadcast),
+      Data(GoodsTable({{.код = 1, .plu = 1}, {.код = 2, .plu = 2}}), Messages({{1, 4, u"Годен 5 суток"_s}}))))
+      << error_;
   EXPECT_EQ(error_,
             u"Весы Корвел-Принт № 2: не были загружены полностью! Необходимо произвести их ручную загрузку.");
   EXPECT_EQ(scale_->plus.size(), 2u);
+  ASSERT_TRUE(scale_->messages.contains(4));
+  EXPECT_EQ(scale_->messages.at(4).value(0), u"Годен 5 суток");
   EXPECT_TRUE(second->plus.empty());
   EXPECT_EQ(driver_->BroadcastCounts(2), std::pair(2, 0));
+}
+
+TEST_F(Korvel, ABlockTheScaleRefusesIsNeverReportedLoaded) {
+  driver_->AddDevice(1, scale_, 30);
+  scale_->accepts = false;
+  // Seven goods: a full block of six, then the last one alone; three: the last block only.
+  for (const int count : {7, 3}) {
+    std::vector<Goods> rows;
+    for (int i = 1; i <= count; ++i) rows.push_back({.код = i, .plu = i});
+    error_.clear();
+    EXPECT_FALSE(Upload(u"ВесыКорвелПринт3"_s, Settings(false), Data(GoodsTable(rows)))) << count;
+    EXPECT_EQ(error_, u"Ошибка весов, логическое устройство №1 - Нет связи с весами") << count;
+    EXPECT_TRUE(scale_->plus.empty());
+  }
+}
+
+TEST_F(Korvel, NamesCodesAndMessagesStayInsideTheirFields) {
+  const Value settings = Settings(true);
+  settings.Set(u"Разделитель", u"|"_s);
+  const Value goods = GoodsTable({{.код = 7,
+                                   .plu = 7,
+                                   .наименование = u"Сыр|Гауда"_s,
+                                   .печатьростест = true,
+                                   .номерзнакаростеста = 2,
+                                   .кодростеста = u"РОСС|RU\r\nАЯ12"_s}});
+  ASSERT_TRUE(Upload(u"ВесыКорвелПринт2"_s, settings, Data(goods, Messages({{7, 3, u"Хранить|в холоде"_s}}))))
+      << error_;
+  scales_stand::LoadKorvelFiles(*scale_, Path(u"goods.txt"_s), Path(u"messages.txt"_s), u"|"_s, false);
+  EXPECT_EQ(scale_->plus.at(7).at(u"name1"_s), u"Сыр Гауда"_s);
+  EXPECT_EQ(scale_->plus.at(7).at(u"rostest"_s), u"РОСС RU  АЯ12"_s);
+  EXPECT_EQ(scale_->plus.at(7).at(u"message"_s), 3);
+  EXPECT_THAT(scale_->messages.at(3), ElementsAre(u"Хранить в холоде"));
+}
+
+TEST_F(Korvel, AutonomousGoodsWithoutAMessageTableHaveNoMessage) {
+  ASSERT_TRUE(Upload(u"ВесыКорвелПринт2"_s, Settings(true), Data(GoodsTable({{.код = 5, .plu = 5}}))))
+      << error_;
+  EXPECT_EQ(AnsiText(Path(u"goods.txt"_s)), u"5;Товар;;100;0;0;0;5;0;0;;\r\n");
 }
 
 TEST_F(Korvel, MessageLinesFollowThePluCapacityAndOldDriversGetNoProductionDate) {

@@ -66,7 +66,7 @@ TEST_F(Toledo, AFailedTransferIsFoundInTheLogAndNeverTakenForLoaded) {
   EXPECT_FALSE(Run(Settings(false), Data(GoodsTable({{}})), true));
   EXPECT_EQ(error_, u"Ошибка анализа лога весов Mettler Toledo");
   EXPECT_EQ(AnsiText(Path(u"bin/log.txt"_s)), u"07 10.0.0.7 Ошибка: нет связи с весами 10.0.0.7\r\n");
-  EXPECT_TRUE(driver_->Loaded()) << "a failure after loading leaves the library loaded";
+  EXPECT_FALSE(driver_->Loaded()) << "a failure after loading unloads the library";
 
   EXPECT_FALSE(Run(Settings(false, Value(123)), Data(GoodsTable({{}})), true));
   EXPECT_EQ(error_, u"Длина логического номера для данных весов должна быть не больше двух");
@@ -110,9 +110,64 @@ TEST_F(Toledo, AutonomousGoodsFileReadsAsTheLoadersFixedFields) {
   EXPECT_EQ(scale.plus.at(42).at(u"price"_s), 7.5_cur);
   EXPECT_EQ(scale.plus.at(42).at(u"shelf"_s), 12);
 
+  // Clearing is refused before the goods file is touched: the goods stay for the loader.
+  const QByteArray loaded = Bytes(Path(u"toledo.txt"_s));
   EXPECT_FALSE(Run(Settings(true), Data(Value()), false));
   EXPECT_EQ(error_, u"Весы работают автономно");
-  EXPECT_EQ(Bytes(Path(u"toledo.txt"_s)), QByteArray());
+  EXPECT_EQ(Bytes(Path(u"toledo.txt"_s)), loaded);
+}
+
+TEST_F(Toledo, NumbersAreNeverCutToTheirFields) {
+  // The separated form writes a number wider than its field whole.
+  const Value goods =
+      GoodsTable({{.код = 1, .plu = 123456, .наименование = u"Окорок\rкопчёный"_s, .цена = 10_cur},
+                  {.код = 2, .plu = 1234567, .наименование = u"Окорок"_s, .цена = 12345.67_cur}});
+  ASSERT_TRUE(Run(Settings(true), Data(goods), true)) << error_;
+  LabelScale scale(u"10.0.0.8"_s);
+  scales_stand::LoadToledoFile(scale, Path(u"toledo.txt"_s), u","_s);
+  ASSERT_EQ(scale.plus.size(), 2u);
+  EXPECT_EQ(scale.plus.at(123456).at(u"price"_s), 10_cur);
+  EXPECT_EQ(scale.plus.at(123456).at(u"name1"_s), u"Окорок копчёный"_s);
+  EXPECT_EQ(scale.plus.at(1234567).at(u"price"_s), 12345.67_cur);
+
+  // The library's fixed fields cannot hold it: the upload is refused and the library unloaded.
+  EXPECT_FALSE(Run(Settings(false), Data(goods), true));
+  EXPECT_EQ(
+      error_,
+      u"Весы: Весы 7, номер: 7 - у товара \"Окорок\" PLU 1234567 не помещается в поле весов из 6 знаков. "
+      u"Загрузка не производится");
+  EXPECT_TRUE(scale_->plus.empty());
+  EXPECT_EQ(driver_->Transfers().size(), 1u) << "the test record only";
+  EXPECT_FALSE(driver_->Loaded());
+  const Value price = GoodsTable({{.plu = 1, .цена = 1234567.89_cur}});
+  EXPECT_FALSE(Run(Settings(false), Data(price), true));
+  EXPECT_EQ(
+      error_,
+      u"Весы: Весы 7, номер: 7 - у товара \"Товар\" цена 123456789 не помещается в поле весов из 8 знаков. "
+      u"Загрузка не производится");
+}
+
+TEST_F(Toledo, ATestRecordThatCannotBeWrittenStopsTheUpload) {
+  // The disk takes the empty command file, then refuses the test record.
+  const auto global = std::make_shared<onec::Overrides>(stand_->Global());
+  global->Add(u"NewObject"_s, [this](Args a) -> Variant {
+    const Variant made = stand_->Global().Call(u"NewObject", a[0]);
+    if (a[0].ToText().toLower() != u"текстовыйдокумент") return made;
+    const auto document = std::make_shared<onec::Overrides>(made);
+    document->Add(u"записать"_s, [made](Args w) -> Variant {
+      if (made.Call(u"количествострок").ToInt() > 0 &&
+          made.Call(u"получитьстроку", 1).ToText() == u"0002040003000001000")
+        throw Error(u"Нет места на диске"_s);
+      return made.Call(u"записать", w[0], w[1]);
+    });
+    return Variant(ObjectPtr(document));
+  });
+  SetConnection(Value(ObjectPtr(std::make_shared<onec::ConnectionTo>(ObjectPtr(global)))));
+  EXPECT_FALSE(Run(Settings(false), Data(GoodsTable({{.plu = 5}})), true));
+  EXPECT_EQ(error_, u"Невозможно записать файл для весов \"Весы 7\", проверьте путь и доступ к файлу.");
+  EXPECT_TRUE(driver_->Transfers().empty());
+  EXPECT_FALSE(scale_->plus.contains(5));
+  EXPECT_FALSE(driver_->Loaded());
 }
 
 }  // namespace

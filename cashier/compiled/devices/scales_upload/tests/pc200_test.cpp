@@ -41,6 +41,18 @@ class Pc200 : public ScalesUploadTest {
   QString error_;
 };
 
+TEST_F(Pc200, ANameOrResourceCannotEndItsLineOrAddACommand) {
+  scale_->plus[99] = {};
+  const Value goods = GoodsTable({{.код = 3, .наименование = u"Сыр; копчёный\r\n$$$CLR"_s}});
+  const Value resources = Resources({{3, 1, 5, u"Хранить;\n$$$CLR"_s}});
+  ASSERT_TRUE(Upload(true, Data(goods, resources))) << error_;
+  scales_stand::RunPc200Loader(*scale_, Path(u"pc200.txt"_s));
+  EXPECT_EQ(scale_->clears, 0);
+  EXPECT_TRUE(scale_->plus.contains(99));
+  EXPECT_EQ(scale_->plus.at(3).at(u"name"_s), u"Сыр  копчёный  $$$CLR"_s);
+  EXPECT_EQ(scale_->resources.at({1, 5}), u"Хранить  $$$CLR"_s);
+}
+
 TEST_F(Pc200, TheCommandFileCarriesGoodsAndResourcesToTheLoader) {
   const Value goods = GoodsTable({{.код = 15,
                                    .наименование = u" Торт «Медовик» "_s,

@@ -7,6 +7,7 @@
 #include "cashier/compiled/layout/adaptive/adaptive_layout.h"
 #include "cashier/compiled/layout/rebuild/form_rebuild.h"
 #include "cashier/runtime/library.h"
+#include "platform/core/format.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/form_elements.h"
 #include "stands/onec/shop.h"
@@ -115,6 +116,30 @@ TEST_F(LayoutDriver, FirstVersionRowsAreShiftedAndOrdered) {
   EXPECT_FALSE(picture.Get(u"КарСделатьФоном").ToBool());
   Value gone;
   EXPECT_FALSE(picture.Call(u"Свойство", u"КарРасположение", ByRef(gone)).ToBool());
+}
+
+TEST_F(LayoutDriver, FirstVersionRowsKeepTheirOwnValuesAndTheStoredOnesStay) {
+  const Value stored = Table({{u"Картинка_7"_s, 10, 20, 50, 50},
+                              {u"Часы"_s},
+                              {u"Картинка_7"_s, 300, 400, 60, 70, {}, {{u"КарРасположение"_s, 1}}}});
+  // Each run gets a copy of the stored table, as the layout passes it; the order stays the same.
+  for (int run = 1; run <= 2; ++run) {
+    Value corrected;
+    сделатькоррективынаосновеверсии(0, stored.Call(u"скопировать"), corrected);
+    QStringList rows;
+    for (const Value row : corrected) {
+      rows << Format(u"%s %d %d %d %d", row.Get(u"Имя").ToText(), row.Get(u"Лево").ToInt(),
+                     row.Get(u"Верх").ToInt(), row.Get(u"Ширина").ToInt(), row.Get(u"Высота").ToInt());
+    }
+    EXPECT_EQ(rows,
+              (QStringList{u"Картинка_7 300 400 60 70"_s, u"Часы 0 0 100 30"_s, u"Картинка_7 10 20 50 50"_s}))
+        << run;
+    EXPECT_FALSE(GenGetItem(corrected, 0).Get(u"Параметры").Get(u"КарСделатьФоном").ToBool());
+  }
+  Value kept;
+  EXPECT_TRUE(
+      GenGetItem(stored, 2).Get(u"Параметры").Call(u"Свойство", u"КарРасположение", ByRef(kept)).ToBool());
+  EXPECT_EQ(kept.ToInt(), 1);
 }
 
 TEST_F(LayoutDriver, TagMaps) {
