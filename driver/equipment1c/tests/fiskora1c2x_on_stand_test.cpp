@@ -147,6 +147,8 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
       {"close", 0xFF45, 0, 0x45, false, false},
       {"close", 0xFF45, 0, 0x2F, false, true},
       {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      // The close decides: a drive that cannot show the document afterwards adds nothing.
+      {"read-back", 0xFF0A, 0, 0x33, false, true},
   };
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();

@@ -115,6 +115,8 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
       {"line tag", 0xFF4D, 0, 0x2F, false, true},         {"marking code", 0xFF67, 0, 0x2F, false, true},
       {"close", 0xFF45, 0, 0x45, false, false},           {"close", 0xFF45, 0, 0x2F, false, true},
       {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      // The close decides: a drive that cannot show the document afterwards adds nothing.
+      {"read-back", 0xFF0A, 0, 0x33, false, true},
   };
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
