@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <gmock/gmock.h>
+
 #include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/ppp_link.h"
@@ -90,6 +92,15 @@ TEST_F(RemoteServerThreads, ADeadServerIsAConnectionErrorAndTheNextCommandConnec
   // The server comes back on its port: a new driver connects again.
   server_.Serve(port_);
   EXPECT_EQ(first_.GetECRStatus(), 0) << first_.ResultCodeDescription;
+}
+
+// An answer that does not say how the command ended is out of form: a connection error, never a
+// success, whatever the register did.
+TEST_F(RemoteServerThreads, AnAnswerWithoutTheCommandsResultIsAConnectionError) {
+  ASSERT_EQ(first_.Connect(), 0) << first_.ResultCodeDescription;
+  server_.OmitSendDataResult();
+  EXPECT_EQ(first_.GetECRStatus(), -16);
+  EXPECT_THAT(first_.ResultCodeDescription.toStdString(), ::testing::HasSubstr("carries no result"));
 }
 
 TEST_F(RemoteServerThreads, PasswordsDoNotReachTheLog) {
