@@ -138,6 +138,10 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   printer.ConnectionType = 7;
   printer.ConnectionParams().Timeout = 2000;
   printer.ConnectionParams().ComNumber = 5;
+  // The user's TCP settings, which the PPP link must leave as they are.
+  printer.ConnectionParams().IPAddress = u"192.168.7.7"_s;
+  printer.ConnectionParams().ComputerName = u"kassa-7"_s;
+  printer.ConnectionParams().TCPPort = 7070;
   printer.Set_Password(1);
 
   EXPECT_EQ(printer.Connect(), -8);
@@ -170,6 +174,9 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   ASSERT_TRUE(Eventually([&] { return printer.Connect() == 0; })) << printer.ResultCodeDescription;
   ASSERT_EQ(RingUpReceipt(printer), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(device.With([](stand::FiscalRegister& d, stand::RegisterWire&) { return d.Cash(); }), 1250);
+  EXPECT_EQ(printer.ConnectionParams().IPAddress, u"192.168.7.7");
+  EXPECT_EQ(printer.ConnectionParams().ComputerName, u"kassa-7");
+  EXPECT_EQ(printer.ConnectionParams().TCPPort, 7070);
   printer.Disconnect();
   EXPECT_TRUE(ServiceStop(u"dialvex"_s));
   EXPECT_FALSE(ServiceRunning(u"dialvex"_s));
