@@ -192,7 +192,9 @@ int TFiscalPrinter::SendCommand(const QByteArray& Data) {
     ECRInput = StrToHex(shown) + u' ';
     ECROutput = AnswerToHex(record.RxData);
   }
-  FConnected = true;
+  // Any answer of the device, an error too, shows the link; a failure of the link itself makes
+  // the next Connect look at the port again.
+  FConnected = rc >= 0;
   WriteLogData(rc, record.TxData, record.RxData);
   try {
     AfterCommand(code);
@@ -223,7 +225,9 @@ int TFiscalPrinter::SimpleSendCommand(const QByteArray& Data) {
   }
   ECRInput = StrToHex(record.TxData) + u' ';
   ECROutput = AnswerToHex(record.RxData);
-  FConnected = true;
+  // Any answer of the device, an error too, shows the link; a failure of the link itself makes
+  // the next Connect look at the port again.
+  FConnected = rc >= 0;
   WriteLogData(rc, record.TxData, record.RxData);
   return rc;
 }

@@ -169,6 +169,9 @@ TEST(EngineOnStandPort, AnUnpluggedRegisterIsNoLinkUntilItIsPluggedBackIn) {
   stand.Unplug();
   const int lost = printer.GetECRStatus();
   EXPECT_TRUE(lost == -1 || lost == -2) << lost;
+  // Connect looks at the port again instead of trusting the last success.
+  EXPECT_FALSE(printer.FConnected);
+  EXPECT_LT(printer.Connect(), 0);
   stand.Replug();
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
   EXPECT_TRUE(printer.FConnected);
