@@ -6,8 +6,8 @@
 #include "driver/equipment1c/cloud_client.h"
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
-#include "platform/core/clock.h"
 #include "driver/equipment1c/xml_values.h"
+#include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -333,7 +333,8 @@ TDocumentOutputParametersRec TDevice1C3::RegisteredOutput(int document_number) {
   rec.CheckNumber = document_number;
   rec.FiscalSign = driver.Get(F::FiscalSignAsString);
   rec.DateTime_ = Now();
-  ReadBack(u"the inspections' site", [&] { rec.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13); });
+  ReadBack(u"the inspections' site",
+           [&] { rec.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13); });
   ReadBack(u"the shift", [&] {
     Check(driver.Call(F::FNGetCurrentSessionParams));
     rec.ShiftNumber = driver.Get(F::SessionNumber);

@@ -526,7 +526,8 @@ TODAnswer TODClientBase::Get(const QString& url) const {
   return answer;
 }
 
-std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& ask, bool at_least_once) const {
+std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& ask,
+                                             bool at_least_once) const {
   std::optional<TODAnswer> answer;
   for (int attempt = 0; attempt < std::max(RetryCount, at_least_once ? 1 : 0); ++attempt) {
     answer = ask();
@@ -544,7 +545,8 @@ namespace {
 class UnconfirmedSends {
  public:
   explicit UnconfirmedSends(const QByteArray& digest)
-      : file_(MachineDataFolder() + u"/Fiskora1C/cloud-unconfirmed/"_s + QString::fromLatin1(digest.toHex())) {}
+      : file_(MachineDataFolder() + u"/Fiskora1C/cloud-unconfirmed/"_s +
+              QString::fromLatin1(digest.toHex())) {}
 
   std::optional<QString> Id() const {
     const std::optional<QByteArray> id = TryReadFile(file_);
@@ -569,8 +571,9 @@ QString UnknownResult(const QString& id, const QString& reason) {
 
 }  // namespace
 
-void TODClientBase::Submit(const QString& path, const QString& fresh_id, const JsonFor& json_for, bool log_json,
-                           bool log_signature, const std::function<QString(const TODAnswer&)>& send_error,
+void TODClientBase::Submit(const QString& path, const QString& fresh_id, const JsonFor& json_for,
+                           bool log_json, bool log_signature,
+                           const std::function<QString(const TODAnswer&)>& send_error,
                            const std::function<void(const QByteArray&)>& take) const {
   const QString url = Url(path);
   const UnconfirmedSends unconfirmed(
@@ -599,7 +602,8 @@ void TODClientBase::Submit(const QString& path, const QString& fresh_id, const J
   const std::optional<QString> kept = unconfirmed.Id();
   const QString id = kept.value_or(fresh_id);
   if (kept) {
-    FLogger.Info(u"OD: an earlier send of this document as "_s + id + u" is not confirmed: its status first"_s);
+    FLogger.Info(u"OD: an earlier send of this document as "_s + id +
+                 u" is not confirmed: its status first"_s);
     if (settle(id, true)) return;
   }
   const QString json = json_for(id);
@@ -634,8 +638,9 @@ void TODClientBase::Submit(const QString& path, const QString& fresh_id, const J
 
 void TODClient2::Send(const QString& path, const QString& id, const JsonFor& json_for, bool log_json,
                       const std::function<void(const QByteArray&)>& take) const {
-  Submit(path, id, json_for, log_json, true,
-         [](const TODAnswer& answer) { return SendError(answer.text, answer.body); }, take);
+  Submit(
+      path, id, json_for, log_json, true,
+      [](const TODAnswer& answer) { return SendError(answer.text, answer.body); }, take);
 }
 
 void TODClient::SendDocument(const QString& path, const QString& id, const JsonFor& json_for,
@@ -647,54 +652,73 @@ void TODClient::SendDocument(const QString& path, const QString& id, const JsonF
 }
 
 void TODClient::SendDocument1C(const TPositions1C& positions, TODDocStatus2& status) const {
-  SendDocument(u"documents/"_s, positions.FID, [&](const QString& id) {
-    TPositions1C sent = positions;
-    sent.FID = id;
-    return GetJsonDoc1C(sent, Inn, Group, KeyName);
-  }, status);
+  SendDocument(
+      u"documents/"_s, positions.FID,
+      [&](const QString& id) {
+        TPositions1C sent = positions;
+        sent.FID = id;
+        return GetJsonDoc1C(sent, Inn, Group, KeyName);
+      },
+      status);
 }
 
 void TODClient::SendCorrection1C(const TCheckCorrectionParamsRec22& correction, TODDocStatus2& status) const {
-  SendDocument(u"corrections/"_s, correction.Id, [&](const QString& id) {
-    TCheckCorrectionParamsRec22 sent = correction;
-    sent.Id = id;
-    return GetJsonCorrection1C(sent, Inn, Group, KeyName);
-  }, status);
+  SendDocument(
+      u"corrections/"_s, correction.Id,
+      [&](const QString& id) {
+        TCheckCorrectionParamsRec22 sent = correction;
+        sent.Id = id;
+        return GetJsonCorrection1C(sent, Inn, Group, KeyName);
+      },
+      status);
 }
 
 void TODClient2::SendDocument1C(const TPositions1C3& positions, TODDocStatus2& status) const {
-  Send(u"documents/"_s, positions.FId, [&](const QString& id) {
-    TPositions1C3 sent = positions;
-    sent.FId = id;
-    return GetJsonODCheck(sent, Inn, Group, KeyName);
-  }, true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
+  Send(
+      u"documents/"_s, positions.FId,
+      [&](const QString& id) {
+        TPositions1C3 sent = positions;
+        sent.FId = id;
+        return GetJsonODCheck(sent, Inn, Group, KeyName);
+      },
+      true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendCorrection1C(const TCheckCorrectionParamsRec3& correction, TODDocStatus2& status) const {
-  Send(u"corrections/"_s, correction.Id, [&](const QString& id) {
-    TCheckCorrectionParamsRec3 sent = correction;
-    sent.Id = id;
-    return GetJsonODCorrection(sent, Inn, Group, KeyName);
-  }, false, [&](const QByteArray& body) { status = ParseDocStatus(body); });
+  Send(
+      u"corrections/"_s, correction.Id,
+      [&](const QString& id) {
+        TCheckCorrectionParamsRec3 sent = correction;
+        sent.Id = id;
+        return GetJsonODCorrection(sent, Inn, Group, KeyName);
+      },
+      false, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendCorrection1C_ffd12(const TPositions1C3& positions, TODDocStatus2& status) const {
-  Send(u"corrections/"_s, positions.FId, [&](const QString& id) {
-    TPositions1C3 sent = positions;
-    sent.FId = id;
-    return GetJsonODCheck(sent, Inn, Group, KeyName);
-  }, true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
+  Send(
+      u"corrections/"_s, positions.FId,
+      [&](const QString& id) {
+        TPositions1C3 sent = positions;
+        sent.FId = id;
+        return GetJsonODCheck(sent, Inn, Group, KeyName);
+      },
+      true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendKMCheck(const TKMCheckQueryRec& query, TKMCheckDocStatus& status) const {
-  Send(u"itemcode/"_s, query.id, [&](const QString& id) {
-    TKMCheckQueryRec sent = query;
-    sent.id = id;
-    return sent.ToJSON(Inn, Group, KeyName);
-  }, true, [&](const QByteArray& body) {
-    status = ParseKMCheckDocStatus(body);
-    status.GUID = query.GUID;
-  });
+  Send(
+      u"itemcode/"_s, query.id,
+      [&](const QString& id) {
+        TKMCheckQueryRec sent = query;
+        sent.id = id;
+        return sent.ToJSON(Inn, Group, KeyName);
+      },
+      true,
+      [&](const QByteArray& body) {
+        status = ParseKMCheckDocStatus(body);
+        status.GUID = query.GUID;
+      });
 }
 
 }  // namespace tillon::driver::onec

@@ -105,7 +105,8 @@ class TODClient : public TODClientBase {
   void SendCorrection1C(const TCheckCorrectionParamsRec22& correction, TODDocStatus2& status) const;
 
  private:
-  void SendDocument(const QString& path, const QString& id, const JsonFor& json_for, TODDocStatus2& status) const;
+  void SendDocument(const QString& path, const QString& id, const JsonFor& json_for,
+                    TODDocStatus2& status) const;
 };
 
 // The client of interface 3.x, with the same contract.

@@ -153,10 +153,11 @@ TEST_F(CloudClientTest, RefusalsAndUnconfirmedDocumentsRaise) {
 
   client = ClientFor(stand);
   const Milliseconds before = Ticks();
-  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
-              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: the service has not "
-                                                        "confirmed document {0B1C2D3E-0000-4000-8000-000000000001} "
-                                                        "(still in process after 3 status requests)")));
+  EXPECT_THAT(
+      [&] { client.SendDocument1C(receipt, status); },
+      ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: the service has not "
+                                                "confirmed document {0B1C2D3E-0000-4000-8000-000000000001} "
+                                                "(still in process after 3 status requests)")));
   EXPECT_EQ(Ticks() - before, 15s);  // three waits, the last one too
 
   // 1C sends the same receipt again under a new id: the service's document is taken, not a second.

@@ -87,6 +87,10 @@ TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
   EXPECT_EQ(listed, true);
   ExpectWellFormed(settings[0].get<std::string>());
   EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="ODTaxPSN")"));
+  EXPECT_THAT(
+      settings[0].get<std::string>(),
+      HasSubstr(
+          R"(Name="IPAddress" Caption="IP адрес" Description="IP адрес" TypeValue="String" ReadOnly="False" />)"));
 
   const std::string device = Open();
   EXPECT_EQ(device, "1");
@@ -462,6 +466,10 @@ TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
   ExpectWellFormed(settings[0].get<std::string>());
   EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="LogFileName")"));
   EXPECT_THAT(settings[0].get<std::string>(), Not(HasSubstr(R"(Name="ODEnabled")")));
+  EXPECT_THAT(
+      settings[0].get<std::string>(),
+      HasSubstr(
+          R"(Name="IPAddress" Caption="IP адрес" Description="IP адрес" TypeValue="String" ReadOnly="False" />)"));
   const auto [acted, actions] = Call("ПолучитьДополнительныеДействия", {""});
   ExpectWellFormed(actions[0].get<std::string>());
   EXPECT_THAT(actions[0].get<std::string>(), HasSubstr(R"(Name="DepartmentReport")"));
