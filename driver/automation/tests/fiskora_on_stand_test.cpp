@@ -95,13 +95,14 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
   const int before =
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
   for (const auto& [name, russian_name] : {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"},
-                                            {"FNBeginFiscalization", "ФННачатьФискализацию"},
-                                            {"FNFiscalization", "ФНФискализация"},
-                                            {"FNStorno", "ФНСторно"}}) {
+                                           {"FNBeginFiscalization", "ФННачатьФискализацию"},
+                                           {"FNFiscalization", "ФНФискализация"},
+                                           {"FNStorno", "ФНСторно"}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Call(name, russian_name), -12);
     EXPECT_EQ(Get("ResultCode", "Результат"), -12);
-    EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), "Не поддерживается в данной версии драйвера");
+    EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"),
+              "Не поддерживается в данной версии драйвера");
   }
   EXPECT_EQ(
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
