@@ -85,10 +85,14 @@ void TFiscalPrinter::OFDStopPoll() {
 void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
   try {
     // A drive that holds more messages is drained at once: a till that sells faster than one
-    // check a period would otherwise never catch up. The period is waited when nothing went.
+    // check a period would otherwise never catch up. The period is waited when nothing went, and
+    // when the drive still offers the message just sent: it goes again only after the wait.
     QByteArray last;
     while (!OFDNeedCancel()) {
-      if (!OFDExchange(Stop, last)) OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
+      if (!OFDExchange(Stop, last)) {
+        OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
+        last.clear();
+      }
     }
   } catch (const std::exception& error) {
     FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
@@ -144,7 +148,7 @@ bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
       device.ReadOFDParams(server, port);
       return device.ReadOFDData(message);
     });
-    if (rc != 0 || OFDNeedCancel() || message.isEmpty()) {
+    if (rc != 0 || OFDNeedCancel() || message.isEmpty() || message == last) {
       FLogger.Debug(u"OFDExchange.end");
       return false;
     }
@@ -154,7 +158,7 @@ bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
         FLogger.Error(u"OFD Data length = 0");
       } else {
         // A failed write is seen in the next round: the drive offers the message again.
-        sent = locked([&] { return device.WriteOFDData(answer); }) == 0 && message != last;
+        sent = locked([&] { return device.WriteOFDData(answer); }) == 0;
         last = message;
       }
     }

@@ -5,6 +5,7 @@
 #include "driver/common/command_table.h"
 #include "driver/common/device_errors.h"
 #include "driver/common/driver_error.h"
+#include "driver/common/frame_masking.h"
 #include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
@@ -87,6 +88,22 @@ void TFiscalPrinter::StopPollAfterUnlock() {
   }
   OFDStopPoll();
 }
+
+namespace {
+
+// A link frame as ECRInput and ECROutput show it: the command bytes `data` inside it masked as the
+// log masks them. When a secret is hidden and the bytes are not whole in the frame (a stuffed
+// one), only the masked command bytes show.
+QByteArray ShownFrame(uint16_t code, const QByteArray& frame, const QByteArray& data,
+                      FrameDirection direction, const QByteArray& request) {
+  const QByteArray masked = MaskFrameForLog(code, data, direction, 0, 0, request);
+  if (masked == data) return frame;
+  const qsizetype at = data.isEmpty() ? -1 : frame.indexOf(data);
+  if (at < 0) return masked;
+  return MaskFrameForLog(code, frame, direction, at, frame.size() - at - data.size(), request);
+}
+
+}  // namespace
 
 int TFiscalPrinter::Send(const QByteArray& Data) {
   Lock();
@@ -183,16 +200,18 @@ int TFiscalPrinter::SendCommand(const QByteArray& Data) {
     ECRInput = FECRInputOld;
     ECROutput = FECROutputOld;
   } else {
-    QByteArray shown = record.TxData;
+    QByteArray shown = ShownFrame(code, record.TxData, Data, FrameDirection::kSent, {});
     if (Data.size() >= 2 && static_cast<uint8_t>(Data[0]) == 0xFE && static_cast<uint8_t>(Data[1]) == 0xE9) {
       // The authorisation data after the sub-code is never shown.
       const qsizetype at = shown.indexOf(Data.left(2));
       if (at >= 0) shown.truncate(at + 2);
     }
     ECRInput = StrToHex(shown) + u' ';
-    ECROutput = AnswerToHex(record.RxData);
+    ECROutput = AnswerToHex(ShownFrame(code, record.RxData, record.Answer, FrameDirection::kReceived, Data));
   }
-  FConnected = true;
+  // Any answer of the device, an error too, shows the link; a failure of the link itself makes
+  // the next Connect look at the port again.
+  FConnected = rc >= 0;
   WriteLogData(rc, record.TxData, record.RxData);
   try {
     AfterCommand(code);
@@ -221,9 +240,12 @@ int TFiscalPrinter::SimpleSendCommand(const QByteArray& Data) {
   } catch (const std::exception& error) {
     rc = HandleException(error);
   }
-  ECRInput = StrToHex(record.TxData) + u' ';
-  ECROutput = AnswerToHex(record.RxData);
-  FConnected = true;
+  ECRInput = StrToHex(ShownFrame(record.Code, record.TxData, Data, FrameDirection::kSent, {})) + u' ';
+  ECROutput =
+      AnswerToHex(ShownFrame(record.Code, record.RxData, record.Answer, FrameDirection::kReceived, Data));
+  // Any answer of the device, an error too, shows the link; a failure of the link itself makes
+  // the next Connect look at the port again.
+  FConnected = rc >= 0;
   WriteLogData(rc, record.TxData, record.RxData);
   return rc;
 }

@@ -7,6 +7,7 @@
 #include "driver/equipment1c/cloud_documents.h"
 #include "driver/equipment1c/device1c.h"
 #include "driver/equipment1c/xml_values.h"
+#include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -73,7 +74,7 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
     }
   };
   const int document = RegisterWithRecovery(attempt, document_before);
-  output = DocumentOutputParametersToXML(ReadDocumentOutputParameters(document));
+  output = DocumentOutputParametersToXML(RegisteredOutput(document));
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
 }
 
@@ -317,18 +318,34 @@ void TDevice1C3::doProcessCheckCorrectionOld(const QString& xml) {
   WaitForPrinting();
 }
 
-TDocumentOutputParametersRec TDevice1C3::ReadDocumentOutputParameters(int document_number) {
-  TDocumentOutputParametersRec rec;
+void TDevice1C3::ReadBack(QStringView what, const std::function<void()>& read) const {
+  try {
+    read();
+  } catch (const std::exception& error) {
+    FLogger.Error(u"The receipt is registered; reading "_s + what + u" back failed: "_s +
+                  QString::fromUtf8(error.what()));
+  }
+}
+
+TDocumentOutputParametersRec TDevice1C3::RegisteredOutput(int document_number) {
   const IFiskora49& driver = GetDriver();
-  rec.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13);
-  Check(driver.Call(F::FNGetCurrentSessionParams));
-  rec.ShiftNumber = driver.Get(F::SessionNumber);
-  rec.ShiftClosingCheckNumber = driver.Get(F::ReceiptNumber);
-  driver.Set(F::DocumentNumber, document_number);
-  Check(driver.Call(F::FNFindDocument));
-  rec.DateTime_ = driver.Get(F::Date).At(driver.Get(F::Time));
+  TDocumentOutputParametersRec rec;
+  rec.CheckNumber = document_number;
   rec.FiscalSign = driver.Get(F::FiscalSignAsString);
-  rec.CheckNumber = driver.Get(F::DocumentNumber);
+  rec.DateTime_ = Now();
+  ReadBack(u"the inspections' site",
+           [&] { rec.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13); });
+  ReadBack(u"the shift", [&] {
+    Check(driver.Call(F::FNGetCurrentSessionParams));
+    rec.ShiftNumber = driver.Get(F::SessionNumber);
+    rec.ShiftClosingCheckNumber = driver.Get(F::ReceiptNumber);
+  });
+  ReadBack(u"the drive's document", [&] {
+    driver.Set(F::DocumentNumber, document_number);
+    Check(driver.Call(F::FNFindDocument));
+    rec.DateTime_ = driver.Get(F::Date).At(driver.Get(F::Time));
+    rec.FiscalSign = driver.Get(F::FiscalSignAsString);
+  });
   return rec;
 }
 

@@ -8,6 +8,8 @@
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/http.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 
 namespace tillon::driver::onec {
 namespace {
@@ -468,8 +470,16 @@ QString TODClientBase::Url(const QString& path) const {
 
 namespace {
 
+// TILLON_FISKORA_OD_TIMEOUT: the seconds one request may take, 60 unless set to a positive number.
+Milliseconds RequestTimeout() {
+  bool ok = false;
+  const int seconds = qEnvironmentVariable("TILLON_FISKORA_OD_TIMEOUT").toInt(&ok);
+  return std::chrono::seconds(ok && seconds > 0 ? seconds : 60);
+}
+
 HttpRequest Request(const TODClientBase& client, const QString& url) {
   HttpRequest request{.url = url, .headers = Headers()};
+  request.connect_timeout = request.total_timeout = RequestTimeout();
   request.client_certificate = {client.CertFileName, client.KeyFileName};
   request.follow_redirects = true;
   return request;
@@ -516,9 +526,10 @@ TODAnswer TODClientBase::Get(const QString& url) const {
   return answer;
 }
 
-std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& ask) const {
+std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& ask,
+                                             bool at_least_once) const {
   std::optional<TODAnswer> answer;
-  for (int attempt = 0; attempt < RetryCount; ++attempt) {
+  for (int attempt = 0; attempt < std::max(RetryCount, at_least_once ? 1 : 0); ++attempt) {
     answer = ask();
     if (answer->code != 202) break;
     FLogger.Debug(u"Wait "_s + QString::number(RetryTimeout) + u"s"_s);
@@ -527,57 +538,187 @@ std::optional<TODAnswer> TODClientBase::Poll(const std::function<TODAnswer()>& a
   return answer;
 }
 
-QByteArray TODClient2::Submit(const QString& path, const QString& id, const QString& json,
-                              bool log_json) const {
-  const QString url = Url(path);
-  if (log_json) FLogger.Debug(u"OD JSON: "_s + json);
-  const TODAnswer posted = Post(url, json, true);
-  if (posted.code != 201) throw Error(SendError(posted.text, posted.body));
-  const std::optional<TODAnswer> status = Poll([&] { return Get(url + Inn + u"/status/"_s + id); });
-  if (!status) throw Error(SendError(posted.text, posted.body));
-  if (status->code != 200) throw Error(SendError(status->text, status->body));
-  return status->body.toUtf8();
+namespace {
+
+// The ids of documents posted and not yet confirmed, one file per document named by its digest,
+// in the machine's data: a restarted till or another program of it finds them again.
+class UnconfirmedSends {
+ public:
+  explicit UnconfirmedSends(const QByteArray& digest)
+      : file_(MachineDataFolder() + u"/Fiskora1C/cloud-unconfirmed/"_s +
+              QString::fromLatin1(digest.toHex())) {}
+
+  std::optional<QString> Id() const {
+    const std::optional<QByteArray> id = TryReadFile(file_);
+    if (!id || id->isEmpty()) return std::nullopt;
+    return QString::fromUtf8(*id);
+  }
+  void Keep(const QString& id) const {
+    MakeFolders(file_.left(file_.lastIndexOf(u'/')));
+    ReplaceFile(file_, id.toUtf8());
+  }
+  void Forget() const { RemoveFile(file_); }
+
+ private:
+  QString file_;
+};
+
+// Of a send that may have reached the service and got no whole answer.
+QString UnknownResult(const QString& id, const QString& reason) {
+  return u"Ошибка отправки документа: the service has not confirmed document "_s + id + u" ("_s + reason +
+         u"); it may hold it: send the same receipt again to take its result, never a new one"_s;
 }
 
-void TODClient::SendDocument(const QString& id, const QString& json, TODDocStatus2& status,
-                             bool correction) const {
-  const QString url = Url(correction ? u"corrections/"_s : u"documents/"_s);
-  const TODAnswer posted = Post(url, json, false);
-  if (posted.code != 201) throw Error(u"Ошибка отправки документа: "_s + posted.text);
-  const std::optional<TODAnswer> answer = Poll([&] { return Get(url + Inn + u"/status/"_s + id); });
-  if (!answer || answer->code != 200) {
-    throw Error(u"Ошибка отправки документа: "_s + (answer ? answer->text : posted.text));
+}  // namespace
+
+void TODClientBase::Submit(const QString& path, const QString& fresh_id, const JsonFor& json_for,
+                           bool log_json, bool log_signature,
+                           const std::function<QString(const TODAnswer&)>& send_error,
+                           const std::function<void(const QByteArray&)>& take) const {
+  const QString url = Url(path);
+  const UnconfirmedSends unconfirmed(
+      Digest(DigestKind::kSha256, (url + u'\n' + Inn + u'\n' + json_for(QString())).toUtf8()));
+  // Asks the status of a document the service may hold. True once the service confirmed it and
+  // its answer was taken; false when the service says it never took it; raises while unknown.
+  const auto settle = [&](const QString& id, bool at_least_once) {
+    std::optional<TODAnswer> status;
+    try {
+      status = Poll([&] { return Get(url + Inn + u"/status/"_s + id); }, at_least_once);
+    } catch (const HttpError& error) {
+      throw Error(UnknownResult(id, QString::fromUtf8(error.what())));
+    }
+    if (!status) throw Error(UnknownResult(id, u"no status request was made"_s));
+    if (status->code == 404) return false;
+    if (status->code == 202) {
+      throw Error(UnknownResult(id, u"still in process after "_s + QString::number(std::max(RetryCount, 1)) +
+                                        u" status requests"_s));
+    }
+    if (status->code != 200) throw Error(UnknownResult(id, status->text + u": "_s + status->body));
+    take(status->body.toUtf8());  // kept as unconfirmed while its answer cannot be read
+    unconfirmed.Forget();
+    return true;
+  };
+
+  const std::optional<QString> kept = unconfirmed.Id();
+  const QString id = kept.value_or(fresh_id);
+  if (kept) {
+    FLogger.Info(u"OD: an earlier send of this document as "_s + id +
+                 u" is not confirmed: its status first"_s);
+    if (settle(id, true)) return;
   }
-  status = ParseDocStatus(answer->body.toUtf8(), true);
+  const QString json = json_for(id);
+  if (log_json) FLogger.Debug(u"OD JSON: "_s + json);
+  unconfirmed.Keep(id);
+  TODAnswer posted;
+  try {
+    posted = Post(url, json, log_signature);
+  } catch (const HttpError& error) {
+    if (!error.MayHaveReachedServer()) {
+      unconfirmed.Forget();
+      throw;
+    }
+    FLogger.Error(u"OD Send: no answer ("_s + QString::fromUtf8(error.what()) + u"): its status decides"_s);
+    if (settle(id, true)) return;
+    // Not known yet: the post may still be on its way. The next send posts it again under this id.
+    throw Error(UnknownResult(id, QString::fromUtf8(error.what())));
+  }
+  // A kept id that the service holds already is an earlier post of ours that it took meanwhile; a
+  // fresh one is somebody else's document.
+  const bool taken_before = kept && posted.code == 409;
+  if (taken_before) {
+    FLogger.Info(u"OD: the service holds "_s + id + u" already: its status decides"_s);
+  } else if (posted.code != 201) {
+    unconfirmed.Forget();  // refused: nothing was taken
+    throw Error(send_error(posted));
+  }
+  if (!settle(id, taken_before)) {
+    throw Error(UnknownResult(id, u"the service does not know the document it took"_s));
+  }
+}
+
+void TODClient2::Send(const QString& path, const QString& id, const JsonFor& json_for, bool log_json,
+                      const std::function<void(const QByteArray&)>& take) const {
+  Submit(
+      path, id, json_for, log_json, true,
+      [](const TODAnswer& answer) { return SendError(answer.text, answer.body); }, take);
+}
+
+void TODClient::SendDocument(const QString& path, const QString& id, const JsonFor& json_for,
+                             TODDocStatus2& status) const {
+  Submit(
+      path, id, json_for, false, false,
+      [](const TODAnswer& answer) { return u"Ошибка отправки документа: "_s + answer.text; },
+      [&](const QByteArray& body) { status = ParseDocStatus(body, true); });
 }
 
 void TODClient::SendDocument1C(const TPositions1C& positions, TODDocStatus2& status) const {
-  SendDocument(positions.FID, GetJsonDoc1C(positions, Inn, Group, KeyName), status, false);
+  SendDocument(
+      u"documents/"_s, positions.FID,
+      [&](const QString& id) {
+        TPositions1C sent = positions;
+        sent.FID = id;
+        return GetJsonDoc1C(sent, Inn, Group, KeyName);
+      },
+      status);
 }
 
 void TODClient::SendCorrection1C(const TCheckCorrectionParamsRec22& correction, TODDocStatus2& status) const {
-  SendDocument(correction.Id, GetJsonCorrection1C(correction, Inn, Group, KeyName), status, true);
+  SendDocument(
+      u"corrections/"_s, correction.Id,
+      [&](const QString& id) {
+        TCheckCorrectionParamsRec22 sent = correction;
+        sent.Id = id;
+        return GetJsonCorrection1C(sent, Inn, Group, KeyName);
+      },
+      status);
 }
 
 void TODClient2::SendDocument1C(const TPositions1C3& positions, TODDocStatus2& status) const {
-  const QString json = GetJsonODCheck(positions, Inn, Group, KeyName);
-  status = ParseDocStatus(Submit(u"documents/"_s, positions.FId, json, true));
+  Send(
+      u"documents/"_s, positions.FId,
+      [&](const QString& id) {
+        TPositions1C3 sent = positions;
+        sent.FId = id;
+        return GetJsonODCheck(sent, Inn, Group, KeyName);
+      },
+      true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendCorrection1C(const TCheckCorrectionParamsRec3& correction, TODDocStatus2& status) const {
-  const QString json = GetJsonODCorrection(correction, Inn, Group, KeyName);
-  status = ParseDocStatus(Submit(u"corrections/"_s, correction.Id, json, false));
+  Send(
+      u"corrections/"_s, correction.Id,
+      [&](const QString& id) {
+        TCheckCorrectionParamsRec3 sent = correction;
+        sent.Id = id;
+        return GetJsonODCorrection(sent, Inn, Group, KeyName);
+      },
+      false, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendCorrection1C_ffd12(const TPositions1C3& positions, TODDocStatus2& status) const {
-  const QString json = GetJsonODCheck(positions, Inn, Group, KeyName);
-  status = ParseDocStatus(Submit(u"corrections/"_s, positions.FId, json, true));
+  Send(
+      u"corrections/"_s, positions.FId,
+      [&](const QString& id) {
+        TPositions1C3 sent = positions;
+        sent.FId = id;
+        return GetJsonODCheck(sent, Inn, Group, KeyName);
+      },
+      true, [&](const QByteArray& body) { status = ParseDocStatus(body); });
 }
 
 void TODClient2::SendKMCheck(const TKMCheckQueryRec& query, TKMCheckDocStatus& status) const {
-  const QString json = query.ToJSON(Inn, Group, KeyName);
-  status = ParseKMCheckDocStatus(Submit(u"itemcode/"_s, query.id, json, true));
-  status.GUID = query.GUID;
+  Send(
+      u"itemcode/"_s, query.id,
+      [&](const QString& id) {
+        TKMCheckQueryRec sent = query;
+        sent.id = id;
+        return sent.ToJSON(Inn, Group, KeyName);
+      },
+      true,
+      [&](const QByteArray& body) {
+        status = ParseKMCheckDocStatus(body);
+        status.GUID = query.GUID;
+      });
 }
 
 }  // namespace tillon::driver::onec

@@ -46,7 +46,15 @@ struct TODAnswer {
 };
 
 // The settings and the transport that both clients share. Each request opens its own TLS
-// connection with the client certificate; the service's certificate and name are verified.
+// connection with the client certificate; the service's certificate and name are verified, and
+// the request may take TILLON_FISKORA_OD_TIMEOUT seconds at most.
+//
+// A document goes to the service once. Until the service confirms it, its id is kept on disk
+// beside a digest of what was posted (the server, the path, the taxpayer and the JSON without its
+// id), so that a send of the same document, in this process or after a restart, asks the status
+// under that id first and takes the document the service holds. A send whose answer was lost (a
+// time-out or a dropped connection after the request went out) is settled the same way and never
+// reported as a plain failure.
 class TODClientBase {
  public:
   QString CertFileName, KeyFileName, KeyName, SignKeyFileName, Group, Inn;
@@ -67,9 +75,21 @@ class TODClientBase {
   // Posts the UTF-8 bytes of `json`, signed; also logs the signature when `log_signature`.
   TODAnswer Post(const QString& url, const QString& json, bool log_signature) const;
   TODAnswer Get(const QString& url) const;
-  // Asks for a status at most RetryCount times, waiting RetryTimeout seconds after each 202.
-  // Returns the 200 answer, or the last other answer, or nothing when no request was made.
-  std::optional<TODAnswer> Poll(const std::function<TODAnswer()>& ask) const;
+  // Asks for a status at most RetryCount times (at least once when `at_least_once`), waiting
+  // RetryTimeout seconds after each 202. Returns the 200 answer, or the last other answer, or
+  // nothing when no request was made.
+  std::optional<TODAnswer> Poll(const std::function<TODAnswer()>& ask, bool at_least_once = false) const;
+
+  // The JSON of the document under a given id.
+  using JsonFor = std::function<QString(const QString& id)>;
+  // Posts the document to `path` under the id of an unconfirmed earlier send of the same document,
+  // else under `fresh_id`, and hands the body of the service's 200 status answer to `take`; the
+  // document stays unconfirmed until `take` returns. Raises, with the document kept as
+  // unconfirmed, while the service's result is not known; `send_error` makes the text of a
+  // refusal, after which nothing is kept.
+  void Submit(const QString& path, const QString& fresh_id, const JsonFor& json_for, bool log_json,
+              bool log_signature, const std::function<QString(const TODAnswer&)>& send_error,
+              const std::function<void(const QByteArray&)>& take) const;
 
   QString FServer;
   TLogger FLogger;
@@ -85,7 +105,8 @@ class TODClient : public TODClientBase {
   void SendCorrection1C(const TCheckCorrectionParamsRec22& correction, TODDocStatus2& status) const;
 
  private:
-  void SendDocument(const QString& id, const QString& json, TODDocStatus2& status, bool correction) const;
+  void SendDocument(const QString& path, const QString& id, const JsonFor& json_for,
+                    TODDocStatus2& status) const;
 };
 
 // The client of interface 3.x, with the same contract.
@@ -100,7 +121,8 @@ class TODClient2 : public TODClientBase {
   void SendKMCheck(const TKMCheckQueryRec& query, TKMCheckDocStatus& status) const;
 
  private:
-  QByteArray Submit(const QString& path, const QString& id, const QString& json, bool log_json) const;
+  void Send(const QString& path, const QString& id, const JsonFor& json_for, bool log_json,
+            const std::function<void(const QByteArray&)>& take) const;
 };
 
 // A client set up from the device's cloud settings.

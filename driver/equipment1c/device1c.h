@@ -367,7 +367,11 @@ class TDevice1C3 : public TDevice1C {
   void doProcessCheckCorrectionOld(const QString& package);
   void CloseCheckFN32(uint8_t tax_type, bool use_tax_sum, const TPayments& payments, Currency total);
   void CancelAfterFailure();
-  TDocumentOutputParametersRec ReadDocumentOutputParameters(int document_number);
+  // The output of a receipt that the register has registered: the close's own number and sign,
+  // with what the drive and the shift can add. A read that fails is logged and leaves its fields
+  // as the close left them; it never turns the registered receipt into a failure.
+  TDocumentOutputParametersRec RegisteredOutput(int document_number);
+  void ReadBack(QStringView what, const std::function<void()>& read) const;
   int LastFiscalDocument() const;
 
   TTableParametersRec ReadTableParameters();

@@ -98,14 +98,11 @@ void TDevice1C3::ProcessCheck2x(const QString& cashier, bool electronically, con
   const int document_before = LastFiscalDocument();
   const int document =
       RegisterWithRecovery([&] { doProcessCheck2x(cashier, electronically, package); }, document_before);
-  const IFiskora49& driver = GetDriver();
-  driver.Set(F::DocumentNumber, document);
-  Check(driver.Call(F::FNFindDocument));
-  output.CheckNumber = document;
-  output.FiscalSign = driver.Get(F::FiscalSignAsString);
-  Check(driver.Call(F::FNGetCurrentSessionParams));
-  output.SessionNumber = driver.Get(F::SessionNumber);
-  output.AddressSiteInspections = ReadTableStr(ReadModelParam(72), 1, 13);
+  const TDocumentOutputParametersRec registered = RegisteredOutput(document);
+  output.CheckNumber = registered.CheckNumber;
+  output.FiscalSign = registered.FiscalSign;
+  output.SessionNumber = registered.ShiftNumber;
+  output.AddressSiteInspections = registered.AddressSiteInspections;
   FLogger.Debug(u"Fd FS "_s + QString::number(output.CheckNumber) + u" "_s + output.FiscalSign);
 }
 

@@ -304,6 +304,11 @@ TDeviceParams17 TDeviceParams17::Defaults11() {
 
 QString ParamListXml() { return ParamListXml(Rows(), TDeviceParams17::Defaults()); }
 
+QString ParamListXmlWithoutAddress(std::span<const ParamRow> rows, TDeviceParams17 defaults) {
+  defaults.IPAddress.clear();
+  return ParamListXml(rows, defaults);
+}
+
 QString ParamListXml(std::span<const ParamRow> rows, const TDeviceParams17& defaults) {
   pugi::xml_document document;
   pugi::xml_node settings = document.append_child("Settings");

@@ -97,6 +97,8 @@ std::span<const ParamRow> ParamRows11();
 // The parameter description as 1C reads it: Settings / Page / Group / Parameter.
 QString ParamListXml();
 QString ParamListXml(std::span<const ParamRow> rows, const TDeviceParams17& defaults);
+// The description of interfaces 1.1 and 2.x, whose "IPAddress" carries no default.
+QString ParamListXmlWithoutAddress(std::span<const ParamRow> rows, TDeviceParams17 defaults);
 
 // A value as the trace shows it: asterisks for every parameter whose name holds "Password".
 QString TracedValue(QStringView name, const Variant& value);

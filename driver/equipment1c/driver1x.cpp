@@ -271,7 +271,7 @@ bool TDriver1Cst11::GetLineLength(const QString& device_id, int32_t& length) {
 }
 
 bool TDriver1Cst11::GetParameters(QString& parameters) {
-  parameters = ParamListXml(ParamRows11(), TDeviceParams17::Defaults11());
+  parameters = ParamListXmlWithoutAddress(ParamRows11(), TDeviceParams17::Defaults11());
   return true;
 }
 

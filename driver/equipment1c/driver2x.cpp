@@ -42,7 +42,7 @@ int32_t TDriver1Cst17::GetLastError(QString& description) {
 bool TDriver1Cst17::GetParameters(QString& parameters) {
   FLogger.Debug(u"GetParameters");
   const bool v22 = FDevices->FBPOVersion == 22;
-  parameters = ParamListXml(ParamRows2x(v22), TDeviceParams17::Defaults2x(FLogFile));
+  parameters = ParamListXmlWithoutAddress(ParamRows2x(v22), TDeviceParams17::Defaults2x(FLogFile));
   return true;
 }
 

@@ -166,23 +166,23 @@ void TServerParamsRec::Save(const QString& file_name) const {
 
 namespace {
 
-// The socket port, pointed at the service's local port of the COM number at each open.
+// The socket port, pointed at the service's local port of the COM number at each open. It works on
+// a private copy of the connection settings, renewed at each open, so that the user's TCP host and
+// port stay as they were set and are saved as such.
 class TPPPPort final : public ISerialPort {
  public:
   explicit TPPPPort(TConnectionParams* params) : FParams(params) {
-    params->UseTCP = true;
-    params->UseIPAddress = true;
-    params->IPAddress = u"127.0.0.1"_s;
-    params->ComputerName = u"127.0.0.1"_s;
-    params->TCPPort = 0;
-    params->TCPConnectionTimeout = 2000;
-    FPort = std::make_unique<TTCPSocketPort>(params);
+    Renew();
+    FPort = std::make_unique<TTCPSocketPort>(&FOwnParams);
     FPort->FComputerName = u"127.0.0.1"_s;
     FPort->FTCPPort = 0;
   }
 
   void Open() override {
-    if (!FPort->GetOpened()) FPort->FTCPPort = static_cast<uint32_t>(GetTCPPort());
+    if (!FPort->GetOpened()) {
+      Renew();
+      FPort->FTCPPort = static_cast<uint32_t>(GetTCPPort());
+    }
     FPort->Open();
   }
   void Close() override { FPort->Close(); }
@@ -208,7 +208,18 @@ class TPPPPort final : public ISerialPort {
     throw Error(u"Порт COM"_s + QString::number(FParams->ComNumber) + u"отсутствует в конфигурации dialvex");
   }
 
+  void Renew() {
+    FOwnParams = *FParams;
+    FOwnParams.UseTCP = true;
+    FOwnParams.UseIPAddress = true;
+    FOwnParams.IPAddress = u"127.0.0.1"_s;
+    FOwnParams.ComputerName = u"127.0.0.1"_s;
+    FOwnParams.TCPPort = 0;
+    FOwnParams.TCPConnectionTimeout = 2000;
+  }
+
   TConnectionParams* FParams;
+  TConnectionParams FOwnParams;
   std::unique_ptr<TTCPSocketPort> FPort;
 };
 

@@ -84,6 +84,11 @@ class TRemoteDriver : public IPrinterDriver {
         FLogger.Debug(u"<- ("_s + QString::fromLatin1(masked.toHex()) + u")");
         FLogger.WriteRxFrame(command.Code, command.Answer, 0, 0, command.Command);
       }
+      // The command's result comes back by reference; an answer without it says nothing of how the
+      // command ended.
+      if (std::holds_alternative<std::monostate>(args[2])) {
+        throw RemoteCallError(u"The server's answer to SendData carries no result"_s);
+      }
       Check(RemoteInteger(args[2]));
     });
   }

@@ -74,10 +74,8 @@ RemoteValue RemoteObject::Call(const QString& name, std::vector<RemoteValue>& ar
   Json call = {{"call", name.toStdString()}, {"args", Json::array()}};
   for (const RemoteValue& arg : args) call["args"].push_back(ToJson(arg));
   const Json answer = Parse(Exchange(QByteArray::fromStdString(call.dump()), timeout));
-  if (answer.contains("args") && answer["args"].is_array()) {
-    const Json& back = answer["args"];
-    for (size_t i = 0; i < args.size() && i < back.size(); ++i) args[i] = FromJson(back[i]);
-  }
+  const Json back = answer.contains("args") && answer["args"].is_array() ? answer["args"] : Json::array();
+  for (size_t i = 0; i < args.size(); ++i) args[i] = i < back.size() ? FromJson(back[i]) : RemoteValue{};
   return answer.contains("result") ? FromJson(answer["result"]) : RemoteValue{};
 }
 

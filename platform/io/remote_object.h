@@ -41,8 +41,8 @@ class RemoteObject {
 
   bool Connected() const { return socket_ != nullptr; }
 
-  // Every argument is sent and comes back as the server left it. Each call waits up to `timeout`
-  // for its answer.
+  // Every argument is sent and comes back as the server left it; one that the answer does not
+  // carry comes back null. Each call waits up to `timeout` for its answer.
   RemoteValue Call(const QString& name, std::vector<RemoteValue>& args, Milliseconds timeout);
   RemoteValue Call(const QString& name, Milliseconds timeout) {
     std::vector<RemoteValue> none;

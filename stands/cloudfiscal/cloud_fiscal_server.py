@@ -11,7 +11,10 @@ of an id it does not hold, or under another inn (404).
 
 Options of its own:
     --inn INN        the taxpayer it serves (default 7700000000)
-    --pending N      answer the first N status requests of each document with 202
+    --pending N      answer the first N status requests of each document with 202; "forever":
+                     every one of them
+    --hang-posts N   keep the first N documents posted but never answer their posts: the service
+                     took them and the answer was lost
     --record DIR     write each accepted post as DIR/<n>.path, DIR/<n>.body and DIR/<n>.signature
 """
 
@@ -27,9 +30,10 @@ KINDS = ("documents", "corrections", "itemcode")
 
 
 class CloudService(stand_server.Stand):
-    def __init__(self, inn, pending, record):
+    def __init__(self, inn, pending, record, hang_posts=0):
         self.inn = inn
         self.pending = pending
+        self.hang_posts = hang_posts
         self.record = record
         self.documents = {}  # (kind, id) -> {"json": ..., "asked": n, "number": n}
         self.posts = 0
@@ -77,6 +81,8 @@ class CloudService(stand_server.Stand):
             self.document_number += 1
             entry["number"] = self.document_number
         self.documents[key] = entry
+        if self.posts <= self.hang_posts:
+            return stand_server.HANG
         return stand_server.Response("", 201)
 
     def status(self, kind, inn, ident):
@@ -84,7 +90,7 @@ class CloudService(stand_server.Stand):
         if entry is None or inn != self.inn:
             return self.error(404, "document not found")
         entry["asked"] += 1
-        if entry["asked"] <= self.pending:
+        if self.pending is None or entry["asked"] <= self.pending:
             return stand_server.Response("", 202)
         if kind == "itemcode":
             return stand_server.Response.of_json(self.check_result(ident, entry["json"]["content"]))
@@ -134,10 +140,11 @@ class CloudService(stand_server.Stand):
 def main():
     parser = stand_server.argument_parser()
     parser.add_argument("--inn", default="7700000000")
-    parser.add_argument("--pending", type=int, default=0)
+    parser.add_argument("--pending", type=lambda text: None if text == "forever" else int(text), default=0)
+    parser.add_argument("--hang-posts", type=int, default=0)
     parser.add_argument("--record")
     options = parser.parse_args()
-    stand_server.serve(CloudService(options.inn, options.pending, options.record), options)
+    stand_server.serve(CloudService(options.inn, options.pending, options.record, options.hang_posts), options)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,8 @@ It prints its port as its first line, then "document <number> <type>" for every 
 accepted, once: a document sent again is acknowledged again but not printed twice. Options:
 
     --silent      read messages and never answer, printing "waiting <number>" for each
-    --refuse N    answer the first N messages with status 1 ("not accepted")
+    --refuse N    answer the first N messages with status 1 ("not accepted"), printing
+                  "refused <number>" for each
 """
 
 import argparse
@@ -48,6 +49,7 @@ class Operator:
             if self.refuse > 0:
                 self.refuse -= 1
                 status = 1
+                print("refused %d" % number, flush=True)
             else:
                 status = 0
                 if number not in self.accepted:

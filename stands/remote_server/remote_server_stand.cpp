@@ -186,7 +186,11 @@ void RemoteServerStand::Talk(std::shared_ptr<Client> client, std::stop_token sto
           args[2] = 0;
           client->description = "Ошибок нет";
         }
-        reply({{"result", answer}, {"args", args}});
+        if (omit_send_data_result_) {
+          reply({{"result", answer}});
+        } else {
+          reply({{"result", answer}, {"args", args}});
+        }
       } else if (name == "RawAnswer") {
         reply({{"result", Hex(client->raw_answer)}});
       } else if (name == "RawTxData") {

@@ -37,6 +37,13 @@ class RemoteServerStand {
   // The server dies: it stops listening and drops every client.
   void Stop();
 
+  // From now on the answer to SendData omits its by-reference result, as a server out of form
+  // would; the command still reaches the register.
+  void OmitSendDataResult() {
+    std::lock_guard lock(mutex_);
+    omit_send_data_result_ = true;
+  }
+
   // Clients that called Connect, and the commands sent to the registers.
   int Connections() const;
   int Commands() const;
@@ -56,6 +63,7 @@ class RemoteServerStand {
   int next_client_ = 1;
   int connections_ = 0;
   int commands_ = 0;
+  bool omit_send_data_result_ = false;
   std::unique_ptr<TcpListener> listener_;
   std::vector<std::shared_ptr<Client>> clients_;
   std::jthread acceptor_;

@@ -94,9 +94,16 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
   ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
   const int before =
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
-  EXPECT_EQ(Call("ShowPayParams", "ДиалогПараметровОплаты"), -12);
-  EXPECT_EQ(Get("ResultCode", "Результат"), -12);
-  EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), "Не поддерживается в данной версии драйвера");
+  for (const auto& [name, russian_name] : {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"},
+                                           {"FNBeginFiscalization", "ФННачатьФискализацию"},
+                                           {"FNFiscalization", "ФНФискализация"},
+                                           {"FNStorno", "ФНСторно"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call(name, russian_name), -12);
+    EXPECT_EQ(Get("ResultCode", "Результат"), -12);
+    EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"),
+              "Не поддерживается в данной версии драйвера");
+  }
   EXPECT_EQ(
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
       before);

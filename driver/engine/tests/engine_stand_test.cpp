@@ -47,6 +47,16 @@ class EngineOnStand : public ::testing::TestWithParam<Road> {
   TFiscalPrinter printer;
 };
 
+// The exchange that ECRInput shows hides the operator's password as the log does, on every road.
+TEST_P(EngineOnStand, TheExchangeShownHidesThePassword) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  printer.Set_Password(7654321);  // b1 cb 74 00 little-endian
+  printer.GetECRStatus();
+  EXPECT_FALSE(printer.ECRInput.contains(u"B1 CB 74 00")) << printer.ECRInput.toStdString();
+  EXPECT_TRUE(printer.ECRInput.contains(u"11 2A 2A 2A 2A")) << printer.ECRInput.toStdString();
+  EXPECT_FALSE(printer.ECROutput.isEmpty());
+}
+
 TEST_P(EngineOnStand, ConnectsReadsTheStatusAndSetsTheClock) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(Runs(0xFC), 1);
@@ -169,6 +179,9 @@ TEST(EngineOnStandPort, AnUnpluggedRegisterIsNoLinkUntilItIsPluggedBackIn) {
   stand.Unplug();
   const int lost = printer.GetECRStatus();
   EXPECT_TRUE(lost == -1 || lost == -2) << lost;
+  // Connect looks at the port again instead of trusting the last success.
+  EXPECT_FALSE(printer.FConnected);
+  EXPECT_LT(printer.Connect(), 0);
   stand.Replug();
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
   EXPECT_TRUE(printer.FConnected);

@@ -112,6 +112,28 @@ TEST_F(OFDExchangeThreads, ABacklogGoesOutWithoutWaitingAPeriodForEachMessage) {
   ASSERT_EQ(printer.Disconnect(), 0);
 }
 
+class RefusingOperatorThreads : public OFDExchangeThreads {
+ protected:
+  RefusingOperatorThreads() : OFDExchangeThreads({u"--refuse"_s, u"1"_s}) {}
+};
+
+// A message that the drive still holds after its answer went in is sent again only after the poll
+// period, not at once.
+TEST_F(RefusingOperatorThreads, AMessageTheDriveStillHoldsWaitsThePeriod) {
+  printer.OFDPollPeriod = 2;
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  const int number = With([](auto& device) { return device.DriveDocuments().back().number; });
+  printer.SetOFDEnabled(true);
+  ASSERT_EQ(printer.GetShortECRStatus(), 0);
+  ASSERT_EQ(NextLine(), QString(u"refused %1"_s).arg(number));
+  const Milliseconds refused = Ticks();
+  ASSERT_EQ(NextLine(), QString(u"document %1 2"_s).arg(number));
+  EXPECT_GE(Ticks() - refused, 1500ms);
+  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
+  ASSERT_EQ(printer.Disconnect(), 0);
+}
+
 TEST_F(OFDExchangeThreads, NoThreadRunsUnlessTheExchangeIsWanted) {
   printer.SetAutoOFDExchange(true);  // the stand's model reports no exchange of its own
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;

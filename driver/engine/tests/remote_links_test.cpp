@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <gmock/gmock.h>
+
 #include "driver/common/log_file.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/ppp_link.h"
@@ -92,6 +94,15 @@ TEST_F(RemoteServerThreads, ADeadServerIsAConnectionErrorAndTheNextCommandConnec
   EXPECT_EQ(first_.GetECRStatus(), 0) << first_.ResultCodeDescription;
 }
 
+// An answer that does not say how the command ended is out of form: a connection error, never a
+// success, whatever the register did.
+TEST_F(RemoteServerThreads, AnAnswerWithoutTheCommandsResultIsAConnectionError) {
+  ASSERT_EQ(first_.Connect(), 0) << first_.ResultCodeDescription;
+  server_.OmitSendDataResult();
+  EXPECT_EQ(first_.GetECRStatus(), -16);
+  EXPECT_THAT(first_.ResultCodeDescription.toStdString(), ::testing::HasSubstr("carries no result"));
+}
+
 TEST_F(RemoteServerThreads, PasswordsDoNotReachTheLog) {
   const QString log = TestPath(u"driver.log"_s);
   GlobalLogger().SetFileName(log);
@@ -127,6 +138,10 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   printer.ConnectionType = 7;
   printer.ConnectionParams().Timeout = 2000;
   printer.ConnectionParams().ComNumber = 5;
+  // The user's TCP settings, which the PPP link must leave as they are.
+  printer.ConnectionParams().IPAddress = u"192.168.7.7"_s;
+  printer.ConnectionParams().ComputerName = u"kassa-7"_s;
+  printer.ConnectionParams().TCPPort = 7070;
   printer.Set_Password(1);
 
   EXPECT_EQ(printer.Connect(), -8);
@@ -159,6 +174,9 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   ASSERT_TRUE(Eventually([&] { return printer.Connect() == 0; })) << printer.ResultCodeDescription;
   ASSERT_EQ(RingUpReceipt(printer), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(device.With([](stand::FiscalRegister& d, stand::RegisterWire&) { return d.Cash(); }), 1250);
+  EXPECT_EQ(printer.ConnectionParams().IPAddress, u"192.168.7.7");
+  EXPECT_EQ(printer.ConnectionParams().ComputerName, u"kassa-7");
+  EXPECT_EQ(printer.ConnectionParams().TCPPort, 7070);
   printer.Disconnect();
   EXPECT_TRUE(ServiceStop(u"dialvex"_s));
   EXPECT_FALSE(ServiceRunning(u"dialvex"_s));

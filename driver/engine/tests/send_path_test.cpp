@@ -101,10 +101,11 @@ TEST_F(SendPath, AShortAnswerGivesMinus7AndChangesNothing) {
   EXPECT_EQ(printer.SerialNumber, u"keep");
 }
 
+// The password shows as the log shows it, the answer's operator as it is.
 TEST_F(SendPath, TheExchangeShowsTheFrameAndTheAnswerInGroups) {
   device.Answer(0x13, Hex("13001e"));
   EXPECT_EQ(printer.Beep(), 0);
-  EXPECT_EQ(printer.ECRInput, u"02 13 1E 00 00 00 "_s);
+  EXPECT_EQ(printer.ECRInput, u"02 13 2A 2A 2A 2A "_s);
   EXPECT_EQ(printer.ECROutput, u"02 | 13 | 00 | 1E"_s);
 }
 

@@ -150,7 +150,7 @@ TEST_F(Status, AHiddenStatusQueryLeavesTheCallersPropertiesAlone) {
   EXPECT_EQ(printer.DocumentNumber, 42);
   EXPECT_EQ(printer.FECRDate, 1000);
   EXPECT_THAT(device.Codes(), ::testing::ElementsAre(0xFC, 0x1A, 0x11));
-  EXPECT_EQ(printer.ECRInput, u"02 1A 1E 00 00 00 05 "_s);
+  EXPECT_EQ(printer.ECRInput, u"02 1A 2A 2A 2A 2A 05 "_s);  // the password hidden
   EXPECT_EQ(printer.FRxData, Hex("1a00 1e 102700000000")) << "the caller's answer, not the status";
 
   printer.RegisterNumber = 4230;

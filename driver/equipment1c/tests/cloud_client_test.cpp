@@ -132,7 +132,10 @@ TEST_F(CloudClientTest, NothingReachesAServerOfAWrongNameOrCertificate) {
   anonymous.CertFileName.clear();
   anonymous.KeyFileName.clear();
   TODDocStatus2 status;
-  EXPECT_THROW(anonymous.SendDocument1C(Receipt(), status), HttpError);
+  // Under TLS 1.3 the refusal of a missing certificate comes after the request went out: for the
+  // client the result is unknown, never a plain failure.
+  EXPECT_THAT([&] { anonymous.SendDocument1C(Receipt(), status); },
+              ::testing::ThrowsMessage<Error>(HasSubstr("has not confirmed document")));
   EXPECT_TRUE(reference.Posts().empty());
 }
 
@@ -150,19 +153,26 @@ TEST_F(CloudClientTest, RefusalsAndUnconfirmedDocumentsRaise) {
 
   client = ClientFor(stand);
   const Milliseconds before = Ticks();
-  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
-              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: ")));
+  EXPECT_THAT(
+      [&] { client.SendDocument1C(receipt, status); },
+      ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: the service has not "
+                                                "confirmed document {0B1C2D3E-0000-4000-8000-000000000001} "
+                                                "(still in process after 3 status requests)")));
   EXPECT_EQ(Ticks() - before, 15s);  // three waits, the last one too
 
+  // 1C sends the same receipt again under a new id: the service's document is taken, not a second.
   receipt.FId = u"{0B1C2D3E-0000-4000-8000-000000000002}"_s;
+  client.SendDocument1C(receipt, status);
+  EXPECT_EQ(status.id, u"{0B1C2D3E-0000-4000-8000-000000000001}");
+  EXPECT_EQ(status.fp, u"1000000001");
+  ASSERT_EQ(stand.Posts().size(), 1u);
+
+  // Once confirmed, the same receipt again is another sale.
+  receipt.FId = u"{0B1C2D3E-0000-4000-8000-000000000003}"_s;
   client.RetryCount = 0;
   EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
-              ::testing::ThrowsMessage<Error>(HasSubstr("Ошибка отправки документа: ")));
-  EXPECT_EQ(stand.Posts().size(), 2u);  // both posted, neither confirmed
-
-  client.RetryCount = 3;
-  EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
-              ::testing::ThrowsMessage<Error>(HasSubstr("409")));  // the service holds that id
+              ::testing::ThrowsMessage<Error>(HasSubstr("no status request was made")));
+  EXPECT_EQ(stand.Posts().size(), 2u);
 
   TODClient2 unset;
   EXPECT_THROW(unset.SendDocument1C(receipt, status), Error);
@@ -285,6 +295,54 @@ TEST_F(CloudClientTest, TheFirstClientPostsItsOwnLayoutSignedAndReadsTheStatus) 
   EXPECT_THAT(
       [&] { client.SendDocument1C(again, status); },
       ::testing::ThrowsMessage<Error>(::testing::StrEq("Ошибка отправки документа: HTTP/1.1 409 Conflict")));
+}
+
+// A service that takes a post and never answers it, or that never finishes a document: each send
+// ends in a clear error within the request's time-out, and the retry of the same receipt takes the
+// document the service holds: one sale, one fiscal document.
+TEST_F(CloudClientTest, ALostAnswerIsSettledByTheStatusAndNeverFiscalisesTwice) {
+  qputenv("TILLON_FISKORA_OD_TIMEOUT", "1");
+  {
+    const CloudStand stand({u"--hang-posts"_s, u"1"_s});
+    TODClient2 client = ClientFor(stand);
+    TODDocStatus2 status;
+    client.SendDocument1C(Receipt(), status);  // the post times out; the status confirms it
+    EXPECT_EQ(status.fp, u"1000000001");
+    EXPECT_EQ(stand.Posts().size(), 1u);
+  }
+  {
+    // The answer is lost and the status stays open past the tries: 1C is told the result is
+    // unknown, and its retries, each with a new id, end on the one document.
+    const CloudStand stand({u"--hang-posts"_s, u"1"_s, u"--pending"_s, u"3"_s});
+    TODClient2 client = ClientFor(stand);
+    client.RetryCount = 2;
+    TPositions1C3 receipt = Receipt();
+    TODDocStatus2 status;
+    EXPECT_THAT([&] { client.SendDocument1C(receipt, status); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("has not confirmed document")));
+    receipt.FId = u"{0B1C2D3E-0000-4000-8000-0000000000AA}"_s;
+    client.SendDocument1C(receipt, status);
+    EXPECT_EQ(status.id, u"{0B1C2D3E-0000-4000-8000-000000000001}");
+    EXPECT_EQ(stand.Posts().size(), 1u);
+  }
+  {
+    // The first client and the corrections path keep their ids the same way, and a document that
+    // stays 202 for ever is never reported as done.
+    const CloudStand stand({u"--pending"_s, u"forever"_s});
+    TODClient client = ClientFor<TODClient>(stand);
+    TCheckCorrectionParamsRec22 correction;
+    correction.Id = u"{22222222-0000-4000-8000-000000000009}"_s;
+    correction.Sum = correction.Cash = Currency::FromDouble(10);
+    TODDocStatus2 status;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      correction.Id.chop(2);
+      correction.Id += QString::number(attempt) + u'}';
+      EXPECT_THAT([&] { client.SendCorrection1C(correction, status); },
+                  ::testing::ThrowsMessage<Error>(HasSubstr("still in process after 3 status requests")));
+    }
+    EXPECT_TRUE(status.fp.isEmpty());
+    EXPECT_EQ(stand.Posts().size(), 1u);
+  }
 }
 
 // Interface 2.2 reads its package and hands 1C the service's numbers.

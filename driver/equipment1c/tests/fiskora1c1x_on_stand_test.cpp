@@ -106,6 +106,10 @@ TEST_F(Fiskora1C1xOnStand, Interface11TakesItsParametersAndSells) {
   const auto [listed, settings] = Call("ПолучитьПараметры", {""});
   EXPECT_EQ(listed, true);
   EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="UserPassword")"));
+  EXPECT_THAT(
+      settings[0].get<std::string>(),
+      HasSubstr(
+          R"(Name="IPAddress" Caption="IP адрес" Description="IP адрес" TypeValue="String" ReadOnly="False" />)"));
   for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
                                                                              {"IPAddress", "127.0.0.1"},
                                                                              {"TCPPort", stand_.ServeTcp()},

@@ -87,6 +87,10 @@ TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
   EXPECT_EQ(listed, true);
   ExpectWellFormed(settings[0].get<std::string>());
   EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="ODTaxPSN")"));
+  EXPECT_THAT(
+      settings[0].get<std::string>(),
+      HasSubstr(
+          R"(Name="IPAddress" Caption="IP адрес" Description="IP адрес" TypeValue="String" ReadOnly="False" />)"));
 
   const std::string device = Open();
   EXPECT_EQ(device, "1");
@@ -147,6 +151,8 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
       {"close", 0xFF45, 0, 0x45, false, false},
       {"close", 0xFF45, 0, 0x2F, false, true},
       {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      // The close decides: a drive that cannot show the document afterwards adds nothing.
+      {"read-back", 0xFF0A, 0, 0x33, false, true},
   };
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();
@@ -460,6 +466,10 @@ TEST_F(Fiskora1C2xOnStand, Interface2xSettingsTestActionsAndTextDocument) {
   ExpectWellFormed(settings[0].get<std::string>());
   EXPECT_THAT(settings[0].get<std::string>(), HasSubstr(R"(Name="LogFileName")"));
   EXPECT_THAT(settings[0].get<std::string>(), Not(HasSubstr(R"(Name="ODEnabled")")));
+  EXPECT_THAT(
+      settings[0].get<std::string>(),
+      HasSubstr(
+          R"(Name="IPAddress" Caption="IP адрес" Description="IP адрес" TypeValue="String" ReadOnly="False" />)"));
   const auto [acted, actions] = Call("ПолучитьДополнительныеДействия", {""});
   ExpectWellFormed(actions[0].get<std::string>());
   EXPECT_THAT(actions[0].get<std::string>(), HasSubstr(R"(Name="DepartmentReport")"));

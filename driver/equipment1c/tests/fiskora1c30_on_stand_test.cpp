@@ -108,13 +108,21 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
     bool told;
   };
   const Case cases[] = {
-      {"document tag", 0xFF0C, 0, 0x33, false, false},    {"document tag", 0xFF0C, 1, 0x2F, false, true},
-      {"first line", 0xFF46, 0, 0x33, false, false},      {"first line", 0xFF46, 0, 0x2F, false, true},
-      {"last line", 0xFF46, 2, 0x33, false, false},       {"marking code", 0xFF67, 0, 0x33, false, false},
-      {"last line", 0xFF46, 2, 0x2F, false, true},        {"line tag", 0xFF4D, 1, 0x33, false, false},
-      {"line tag", 0xFF4D, 0, 0x2F, false, true},         {"marking code", 0xFF67, 0, 0x2F, false, true},
-      {"close", 0xFF45, 0, 0x45, false, false},           {"close", 0xFF45, 0, 0x2F, false, true},
+      {"document tag", 0xFF0C, 0, 0x33, false, false},
+      {"document tag", 0xFF0C, 1, 0x2F, false, true},
+      {"first line", 0xFF46, 0, 0x33, false, false},
+      {"first line", 0xFF46, 0, 0x2F, false, true},
+      {"last line", 0xFF46, 2, 0x33, false, false},
+      {"marking code", 0xFF67, 0, 0x33, false, false},
+      {"last line", 0xFF46, 2, 0x2F, false, true},
+      {"line tag", 0xFF4D, 1, 0x33, false, false},
+      {"line tag", 0xFF4D, 0, 0x2F, false, true},
+      {"marking code", 0xFF67, 0, 0x2F, false, true},
+      {"close", 0xFF45, 0, 0x45, false, false},
+      {"close", 0xFF45, 0, 0x2F, false, true},
       {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      // The close decides: a drive that cannot show the document afterwards adds nothing.
+      {"read-back", 0xFF0A, 0, 0x33, false, true},
   };
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
