@@ -134,6 +134,8 @@ class TScaner {
   std::atomic<bool> ComAutoRecovery = false;
 
   int DataCount() const { return events_.Count(); }
+  // The queue as the delivery thread has left it, for whoever must know what it handed on.
+  std::vector<TScanerEvent> QueuedEvents() const { return events_.Snapshot(); }
   bool DataEventEnabled() const { return manager_->Enabled(); }
   void SetDataEventEnabled(bool on) { manager_->SetEnabled(on); }
   bool AutoDisable() const { return manager_->AutoDisable(); }

@@ -214,7 +214,11 @@ TEST(LazoraObject, ASinkReadsItsEventInTheHandlerAndOnlyTheFirstObjectGetsEvents
   Write(second, u"EventNumber", Variant(0));
 
   scanner.Scan("4600000000031");  // the first object has no sink: its event stays queued
-  ASSERT_TRUE(Eventually([&] { return Read(second, u"DataCount").ToInt() == 1; }));
+  // Handed to the first object before it goes; else the next first object would be told of it.
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<TScanerEvent> queued = second.Core().QueuedEvents();
+    return queued.size() == 1 && queued[0].Processed;
+  }));
   first.reset();
   scanner.Scan("4600000000048");
   EXPECT_THAT(sink->Await(1), testing::ElementsAre(u"2|4600000000048"));
