@@ -139,13 +139,11 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   }
   if (!debug) SwitchJournal(name);
   const QString folder = name.isEmpty() ? packages_ : GetPackageDir(name);
-  int result = kNothingRun;
-  // A restart made by the after step leaves the rest of the pass to the new launcher.
-  if (with_after_step && RunAfterStep(folder, code, debug) == kRestartUnderWay) {
-    result = kRestartUnderWay;
-  } else {
-    result = RunBeforeStep(folder, code, debug);
-  }
+  // An after step that ran anything decides the package: its success is checked and completed once,
+  // its failure completes it as failed, and a restart leaves the rest of the pass to the new
+  // launcher. Only a package with nothing for the after phase goes on to the before step.
+  int result = with_after_step ? RunAfterStep(folder, code, debug) : kNothingRun;
+  if (result == kNothingRun) result = RunBeforeStep(folder, code, debug);
   if (!debug) SwitchJournal({});
   return result;
 }

@@ -233,6 +233,9 @@ int CUpdateService::RunUpdate(bool after_phase) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     QFile::remove(semaphore);
+    // The run finished: a marker left behind would have the next start restore the old install
+    // over this one. Taken after the semaphore, so that a crash between the two restores at most.
+    QFile::remove(JoinPath(update_folder_, kBeginMarker));
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }

@@ -159,18 +159,39 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "today's sales");
 }
 
-TEST_F(UpdateTest, InterruptedRunIsRestoredAtTheNextStart) {
+TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestored) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
-  Run();  // succeeds, but its script forgot to take its begin marker away
+  Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
-  const QByteArray marker = ReadFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s));
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new") << "a finished update is not taken back";
+
+  // A run that never finished leaves its marker, dated a day back, and the backup it made.
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt newer\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
   EXPECT_EQ(
-      QString::fromUtf16(reinterpret_cast<const char16_t*>(marker.constData()), marker.size() / 2).left(8),
-      u"24-05-16");
+      RunProcess(u"unzip"_s, {u"-l"_s, TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)}).exit_code, 0);
   Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+TEST_F(UpdateTest, PackageOfTheAfterPhaseEndsOnceAsDone) {
+  MakePackage(Package(), "touch {db}/ExtFiles/data.txt after\r\n", "AFTER_FINISH");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  Client("afterpack=0\n");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "after");
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u) << "the cashier's run, then the package's self-check";
+  EXPECT_THAT(Text(runs[1], "C"), HasSubstr(R"(+AFTERPACK="1,1")"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+  const QString finished = FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s)));
+  EXPECT_EQ(finished.count(u"Pack1"), 1) << finished.toStdString();
+  EXPECT_FALSE(FileExists(Package(u"begin-au.sem"_s)));
 }
 
 TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
