@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tillon::posgate {
@@ -37,6 +38,13 @@ struct CLauncherPaths {
 // Replaces {db}, {updt}, {npos} and {bck}, in that order. Each step goes on behind what it put in,
 // so a value is searched again only by the later steps.
 QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths);
+
+// Why a file command may not use the path `text` (its templates not yet expanded), or nothing.
+// Refused: a template whose value is empty (so "rm {bck}/*" never becomes "rm /*"), and a path
+// that is the root or lies, links resolved, outside the installation's folders: the database,
+// update and backup folders, the launcher's own folder and the update backup in the temporary
+// folder. The wildcard part of a path is not looked at.
+std::optional<QString> FileCommandPathRefusal(const QString& text, const CLauncherPaths& paths);
 
 // Names stored in lower case and matched by whole path, by file name, or as "*" and an extension.
 class CListForCheck {

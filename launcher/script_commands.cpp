@@ -204,6 +204,8 @@ AbctractFileCommand::AbctractFileCommand(const CLauncherPaths& paths, Workstatio
                                          const QString& source, const QString& destination, int code,
                                          QString log_name)
     : ScriptCommand(paths, workstation),
+      source_text_(source),
+      destination_text_(destination),
       source_(ExpandScriptPath(paths, source)),
       destination_(ExpandScriptPath(paths, destination)),
       code_(code),
@@ -214,6 +216,16 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
     LogInfo(logger_, u"{}: {} -> {}", {log_name_, source_, destination_});
   } else {
     LogInfo(logger_, u"{}: {}", {log_name_, source_});
+  }
+  // Nothing is walked before both ends are known to lie inside the installation. The destination
+  // of a removal is no path ("ifex" or nothing).
+  auto refusal = FileCommandPathRefusal(source_text_, paths_);
+  if (!refusal && code_ != kRemoveFiles && !destination_text_.isEmpty())
+    refusal = FileCommandPathRefusal(destination_text_, paths_);
+  if (refusal) {
+    LogError(logger_, u"{} refused: {}", {log_name_, *refusal});
+    LogError(logger_, u"{} failed", {log_name_});
+    return false;
   }
   if (RunOperation(status)) {
     LogInfo(logger_, u"{} success", {log_name_});

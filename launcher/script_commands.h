@@ -93,6 +93,7 @@ class AbctractFileCommand : public ScriptCommand {
  protected:
   virtual bool RunOperation(IStatusDlg& status);
 
+  QString source_text_, destination_text_;  // as written, before the templates are expanded
   QString source_, destination_;
   int code_;
   QString log_name_;
