@@ -186,7 +186,13 @@ bool ScriptCommandScript::Execute(IStatusDlg& status) {
 bool ScriptCommandScript::RunLines(IStatusDlg& status) {
   LineEncoding encoding = LineEncoding::kUndecided;
   int count = 0;
-  for (const QByteArray& bytes : ReadFileLines(file_)) {
+  // A script that is not there to be read is a failure: its work would be missing, unseen.
+  const auto lines = TryReadFileLines(file_);
+  if (!lines) {
+    LogError(logger_, u"The script file cannot be read: {}", {file_});
+    return false;
+  }
+  for (const QByteArray& bytes : *lines) {
     const QString line = ReadTextLine(bytes, encoding);
     const auto command = ParseScriptLine(paths_, workstation_, line);
     if (command->IsUnknown()) {
@@ -297,7 +303,10 @@ ScriptCommandTouch::ScriptCommandTouch(const CLauncherPaths& paths, Workstation&
 
 bool ScriptCommandTouch::Execute(IStatusDlg& status) {
   LogInfo(logger_, u"Touch {} {}", {file_, text_});
-  WriteText(status, file_, text_);
+  if (!WriteText(status, file_, text_)) {
+    LogError(logger_, u"Touch failed");
+    return false;
+  }
   LogInfo(logger_, u"Touch success");
   return true;
 }

@@ -70,7 +70,8 @@ class ScriptCommandUnknown : public ScriptCommand {
   bool Execute(IStatusDlg&) override { return true; }
 };
 
-// "script": runs the lines of a file. With the flag word "igner" it succeeds whatever they do.
+// "script": runs the lines of a file; a file that is missing or cannot be read fails. With the flag
+// word "igner" it succeeds whatever they do.
 class ScriptCommandScript : public ScriptCommand {
  public:
   ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
@@ -143,7 +144,8 @@ class ScriptCommandUnzip : public ScriptCommandZip {
   bool RunArchiver(IStatusDlg& status, const QString& first, const QString& second) override;
 };
 
-// "touch": writes the text, in code page 1251 with CR LF line ends, over the file. It never fails.
+// "touch": writes the text, in code page 1251 with CR LF line ends, over the file, replacing it
+// whole; fails, leaving the old file, when it cannot.
 class ScriptCommandTouch : public ScriptCommand {
  public:
   ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation, const QString& file,

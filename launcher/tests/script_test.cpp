@@ -94,7 +94,18 @@ TEST_F(ScriptTest, LinesRunInOrderUntilOneFails) {
   EXPECT_FALSE(FileExists(TestPath(u"db/never"_s)));
   EXPECT_TRUE(Run(TestPath(u"upd/outer.txt"_s), u"igner"_s));
 
-  EXPECT_TRUE(Run(TestPath(u"upd/missing.txt"_s))) << "a missing script has no lines";
+  EXPECT_FALSE(Run(TestPath(u"upd/missing.txt"_s))) << "a missing script did none of its work";
+  EXPECT_FALSE(Run(TestPath(u"upd"_s))) << "a folder is no script";
+  ReplaceFile(TestPath(u"upd/empty.txt"_s), "");
+  EXPECT_TRUE(Run(TestPath(u"upd/empty.txt"_s)));
+  // A text that cannot be written fails its line, and what stood there stays.
+  MakeFolders(TestPath(u"db/folder"_s));
+  for (const char* line : {"touch {db}/folder x", "touch {db}/no/such/folder/file x"}) {
+    ReplaceFile(TestPath(u"upd/touch.txt"_s), QByteArray(line) + "\r\ntouch {db}/after x\r\n");
+    EXPECT_FALSE(Run(TestPath(u"upd/touch.txt"_s))) << line;
+  }
+  EXPECT_TRUE(FolderExists(TestPath(u"db/folder"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db/after"_s)));
   ReplaceFile(TestPath(u"upd/self.txt"_s), "script {updt}/self.txt\r\n");
   EXPECT_FALSE(Run(TestPath(u"upd/self.txt"_s))) << "a script that runs itself ends";
   ReplaceFile(TestPath(u"upd/open.txt"_s), "touch {db}/open \"never closed\r\n");
