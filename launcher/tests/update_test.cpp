@@ -264,9 +264,40 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
-  EXPECT_FALSE(FileExists(Db(u"other.txt"_s))) << "what the list leaves out is not restored";
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "broken")
+      << "what the backup does not hold is neither restored nor lost";
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)));
   EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+
+  // A listed entry that cannot be copied leaves no whole backup, and the script does not run.
+  ASSERT_TRUE(QFile::link(Db(u"gone"_s), Db(u"dangling"_s)));
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "ExtFiles/data.txt\r\ndangling\r\nnot-there\r\n");
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
+  EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
+}
+
+TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakeFolders(Db(u"1cv8log"_s));
+  ReplaceFile(Db(u"1cv8log/1Cv8.lgf"_s), "the event log");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt broken\r\nfails\r\n");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"1cv8log/1Cv8.lgf"_s)), "the event log")
+      << "the archive does not hold the event log";
+
+  // A marker of an unfinished run with no backup to restore from.
+  QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  Run({u"-d"_s});
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
 }
 
 }  // namespace
