@@ -364,8 +364,9 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
         step = kStepFailed;
         manager.CompleteFirstItem(true);
       } else {
+        manager.NoteResultBeforeCheck();
         RunClientAndWait(manager.GetAfterPackParam());
-        if (manager.IsResultZero()) {
+        if (manager.IsCheckResultZero()) {
           manager.CompleteFirstItem(false);
         } else {
           LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
@@ -410,8 +411,9 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
         step = kStepFailed;
         manager.CompleteFirstItem(true);
       } else {
+        manager.NoteResultBeforeCheck();
         RunClientAndWait(manager.GetAfterPackParam());
-        if (manager.IsResultZero()) {
+        if (manager.IsCheckResultZero()) {
           manager.CompleteFirstItem(false);
         } else {
           step = kStepFailed;

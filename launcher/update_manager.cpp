@@ -1,5 +1,7 @@
 #include "launcher/update_manager.h"
 
+#include <QFileInfo>
+
 #include "launcher/text_functions.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -86,6 +88,25 @@ QString CUpdateManager::ReadLastResult() {
 }
 
 bool CUpdateManager::IsResultZero() { return ReadLastResult() == u"0"; }
+
+CUpdateManager::FileState CUpdateManager::ResultFileState() const {
+  const QFileInfo info(result_file_);
+  if (!info.exists()) return {};
+  return {.exists = true, .modified = info.lastModified(), .born = info.birthTime(), .size = info.size()};
+}
+
+void CUpdateManager::NoteResultBeforeCheck() { result_before_check_ = ResultFileState(); }
+
+bool CUpdateManager::IsCheckResultZero() {
+  const FileState now = ResultFileState();
+  if (!now.exists || now == result_before_check_) {
+    code_.clear();
+    message_.clear();
+    LogError(logger_, u"The self-check wrote no verdict into {}", {result_file_});
+    return false;
+  }
+  return IsResultZero();
+}
 
 int CUpdateManager::GetFirstPackageIndex() const {
   return pending_.isEmpty() ? 0 : static_cast<int>(finished_.size() + failed_.size() + 1);

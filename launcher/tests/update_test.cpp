@@ -236,6 +236,16 @@ TEST_F(UpdateTest, VerdictOfTheSelfCheckFailsThePackage) {
   EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
 }
 
+TEST_F(UpdateTest, VerdictLeftByAnEarlierCheckIsNoVerdict) {
+  MakePackage(Package(), "touch {db}/ExtFiles/data.txt new\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  ReplaceFile(Lists(u"LastResult.urs"_s), "0\r\n");  // the check of an earlier package
+  Client({});                                        // this check writes nothing
+  Run();
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+}
+
 }  // namespace
 }  // namespace tillon::posgate
 
