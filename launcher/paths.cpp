@@ -135,9 +135,10 @@ void DeleteFilesByPattern(const QString& pattern) {
   for (const QString& path : Matches(pattern)) QFile::remove(path);
 }
 
-void DeleteFilesOlderThan(const QString& pattern, int days) {
+void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep) {
   const DateTime midnight = Now().Date();
   for (const QString& path : Matches(pattern)) {
+    if (!keep.isEmpty() && path == NativePath(keep)) continue;
     const QFileInfo info(path);
     QDateTime born = info.birthTime();
     if (!born.isValid()) born = info.lastModified();  // file systems that keep no creation time

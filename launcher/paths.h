@@ -71,7 +71,8 @@ int ReadLinesToList(const QString& path, QStringList& list);
 // Deletes each file that the wildcard in the last part of `pattern` matches, ignoring failures.
 void DeleteFilesByPattern(const QString& pattern);
 // The same for the files whose creation time plus `days` lies at or before today's local midnight.
-void DeleteFilesOlderThan(const QString& pattern, int days);
+// `keep`, when given, is never deleted.
+void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep = {});
 
 // The database folder, or only its "1Cv8.1CD" when the archive takes that alone.
 QString GetDatabaseSource(const CLauncherPaths& paths);
