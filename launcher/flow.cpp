@@ -260,7 +260,7 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   const QString executable = GetClientExecutable(settings_);
   const QString masked = BuildClientCommandLine(settings_, extra, true);
   LogInfo(logger_, u"{} {} {}", {executable, masked, QString()});
-  COneCProcess client(environment_.workstation, executable, BuildClientCommandLine(settings_, extra),
+  COneCProcess client(environment_.workstation, executable, BuildClientArguments(settings_, extra),
                       settings_.runlogin, settings_.GetRunPassword(), settings_.runasuser == 1);
   // A finish file that is there before the client starts is an earlier run's, which the launcher
   // did not live to read: taken for this run's, it would end the new client in the middle of its

@@ -1,5 +1,6 @@
 #include "launcher/script_commands.h"
 
+#include "launcher/client.h"
 #include "launcher/file_operations.h"
 #include "launcher/status.h"
 #include "launcher/text_functions.h"
@@ -46,20 +47,18 @@ bool ScriptCommandExecute::RunAndWait() {
   return true;
 }
 
-ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer,
-                                 const QString& extra)
-    : ScriptCommandExecute(paths, workstation, paths.client_executable,
-                           BuildScript1CParameters(paths, designer, extra)) {
-  logged_arguments_ = ExpandPathTemplate(BuildScript1CParameters(paths, designer, extra, true), paths);
-}
+namespace {
 
-QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
-                                bool masked) {
-  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+struct ClientValues {
+  QString folder, user, password, cashier, cashier_password;
+};
+
+QString Script1CLine(const CLauncherPaths& paths, bool designer, const QString& extra,
+                     const ClientValues& values) {
   const auto quoted = [](const QString& text) { return u'"' + text + u'"'; };
   QString line = designer ? u"CONFIG"_s : u"ENTERPRISE"_s;
-  line += u" /F " + quoted(paths.database_folder);
-  line += u" /N " + quoted(paths.database_user) + u" /P " + quoted(secret(paths.database_password));
+  line += u" /F " + quoted(values.folder);
+  line += u" /N " + quoted(values.user) + u" /P " + quoted(values.password);
   if (!extra.isEmpty()) line += u" " + extra;
   if (!designer) {
     QString launch = u"STARTER+"_s;
@@ -69,11 +68,56 @@ QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, cons
     if (paths.no_full_screen) launch += u"+NOFULLSCREEN";
     if (paths.self_checkout) launch += u"+SSCO=1";
     if (paths.exit) launch += u"+EXIT";
-    launch += u"+USR=\"" + paths.cashier_user + u"\"+PWD=\"" + secret(paths.cashier_password) + u"\"";
+    launch += u"+USR=\"" + values.cashier + u"\"+PWD=\"" + values.cashier_password + u"\"";
     launch += u"+POSNUMBER=\"\"" + QString::number(paths.pos_number) + u"\"\"";
     line += u" /C \"" + launch + u"\"";
   }
   return line;
+}
+
+}  // namespace
+
+ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer,
+                                 const QString& extra)
+    : ScriptCommandExecute(paths, workstation, paths.client_executable,
+                           BuildScript1CParameters(paths, designer, extra)),
+      client_arguments_(BuildScript1CArguments(paths, designer, extra)) {
+  logged_arguments_ = ExpandPathTemplate(BuildScript1CParameters(paths, designer, extra, true), paths);
+}
+
+bool ScriptCommand1C::RunAndWait() {
+  std::unique_ptr<StartedProgram> program;
+  try {
+    program = workstation_.Start(program_, client_arguments_);
+  } catch (const std::exception& error) {
+    // The arguments carry passwords, so only the program is named.
+    LogError(logger_, u"{}: {}", {program_, ErrorText(error)});
+    return false;
+  }
+  while (!program->Wait(Deadline::After(kExitPoll))) {
+  }
+  return true;
+}
+
+QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
+                                bool masked) {
+  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+  return Script1CLine(paths, designer, extra,
+                      {paths.database_folder, paths.database_user, secret(paths.database_password),
+                       paths.cashier_user, secret(paths.cashier_password)});
+}
+
+QStringList BuildScript1CArguments(const CLauncherPaths& paths, bool designer, const QString& extra) {
+  const QString line = ExpandPathTemplate(
+      Script1CLine(paths, designer, extra,
+                   {kValueMark(0), kValueMark(1), kValueMark(2), kValueMark(3), kValueMark(4)}),
+      paths);
+  QStringList values;
+  for (const QString& value : {paths.database_folder, paths.database_user, paths.database_password,
+                               paths.cashier_user, paths.cashier_password}) {
+    values << ExpandPathTemplate(value, paths);
+  }
+  return SplitWithValues(line, values);
 }
 
 QString ExpandScriptPath(const CLauncherPaths& paths, const QString& text) {

@@ -48,12 +48,22 @@ class ScriptCommandExecute : public ScriptCommand {
 class ScriptCommand1C : public ScriptCommandExecute {
  public:
   ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer, const QString& extra);
+
+ protected:
+  // Starts the client with its words as BuildScript1CArguments makes them.
+  bool RunAndWait() override;
+
+ private:
+  QStringList client_arguments_;
 };
 
 // The client's parameters of a "1c" command, built from the path record; with `masked`, the
 // passwords are written as "***", for the log.
 QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
                                 bool masked = false);
+// The same parameters, templates expanded, as the words that the client is started with; no value
+// of the path record can split a word or join two.
+QStringList BuildScript1CArguments(const CLauncherPaths& paths, bool designer, const QString& extra);
 
 // An empty line or a comment.
 class ScriptCommandEmpty : public ScriptCommand {
