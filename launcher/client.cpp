@@ -76,9 +76,13 @@ QString GetClientExecutable(const CLauncherSettings& settings) {
 
 int GetBitness() { return 32; }
 
-QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra, bool masked) {
-  settings.Load();
-  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+namespace {
+
+struct ClientValues {
+  QString folder, user, password, cashier, cashier_password;
+};
+
+QString ClientLine(const CLauncherSettings& settings, const QString& extra, const ClientValues& values) {
   QString launch = u"STARTER+"_s;
   if (settings.debug) launch += u"+DEBUG";
   if (settings.oldtrovin) launch += u"+OLDTROVIN";
@@ -86,19 +90,50 @@ QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra
   if (settings.nofullscreen) launch += u"+NOFULLSCREEN";
   if (settings.nemixselfcheckout) launch += u"+SSCO=1";
   if (settings.exit) launch += u"+EXIT";
-  launch += u"+USR=" + DoublyQuoted(settings.cuser) + u"+PWD=" + DoublyQuoted(secret(settings.cpass));
+  launch += u"+USR=" + DoublyQuoted(values.cashier) + u"+PWD=" + DoublyQuoted(values.cashier_password);
   launch += u"+POSNUMBER=" + DoublyQuoted(QString::number(settings.pos));
   if (!settings.freeparam2.isEmpty()) launch += u"+" + settings.freeparam2;
   if (!extra.isEmpty()) launch += u"+" + extra;
-  return u"ENTERPRISE " + settings.freeparam1 + u" /F " + Quoted(settings.bdfolder) + u" /N " +
-         Quoted(settings.bduser) + u" /P " + Quoted(secret(settings.bdpass)) + u" /C " + Quoted(launch);
+  return u"ENTERPRISE " + settings.freeparam1 + u" /F " + Quoted(values.folder) + u" /N " +
+         Quoted(values.user) + u" /P " + Quoted(values.password) + u" /C " + Quoted(launch);
 }
 
-COneCProcess::COneCProcess(Workstation& workstation, QString executable, QString parameters,
+}  // namespace
+
+QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra, bool masked) {
+  settings.Load();
+  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+  return ClientLine(
+      settings, extra,
+      {settings.bdfolder, settings.bduser, secret(settings.bdpass), settings.cuser, secret(settings.cpass)});
+}
+
+QStringList BuildClientArguments(CLauncherSettings& settings, const QString& extra) {
+  settings.Load();
+  const QString line = ClientLine(
+      settings, extra, {kValueMark(0), kValueMark(1), kValueMark(2), kValueMark(3), kValueMark(4)});
+  return SplitWithValues(
+      line, {settings.bdfolder, settings.bduser, settings.bdpass, settings.cuser, settings.cpass});
+}
+
+QStringList SplitWithValues(const QString& line, const QStringList& values) {
+  QStringList words = SplitCommandLine(line);
+  for (QString& word : words) {
+    QString filled;
+    for (QChar c : word) {
+      const int index = c.unicode() - 0xE000;
+      filled += index >= 0 && index < values.size() ? values[index] : QString(c);
+    }
+    word = filled;
+  }
+  return words;
+}
+
+COneCProcess::COneCProcess(Workstation& workstation, QString executable, QStringList arguments,
                            QString run_login, QString run_password, bool run_as_user)
     : workstation_(workstation),
       executable_(std::move(executable)),
-      parameters_(std::move(parameters)),
+      arguments_(std::move(arguments)),
       run_login_(std::move(run_login)),
       run_password_(std::move(run_password)),
       run_as_user_(run_as_user),
@@ -108,10 +143,9 @@ COneCProcess::~COneCProcess() = default;
 
 std::unique_ptr<StartedProgram> COneCProcess::Start() {
   if (executable_.isEmpty()) return nullptr;
-  const QStringList arguments = SplitCommandLine(parameters_);
   try {
-    auto program = run_as_user_ ? workstation_.StartAsUser(run_login_, run_password_, executable_, arguments)
-                                : workstation_.Start(executable_, arguments);
+    auto program = run_as_user_ ? workstation_.StartAsUser(run_login_, run_password_, executable_, arguments_)
+                                : workstation_.Start(executable_, arguments_);
     process_id_ = program->Id();
     return program;
   } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "launcher/launcher_log.h"
@@ -26,11 +27,20 @@ int GetBitness();
 // The client's parameters after reloading `settings`; `extra` is a further launch item ("AFTERPACK=…")
 // or empty. With `masked`, the passwords are written as "***", for the log.
 QString BuildClientCommandLine(CLauncherSettings& settings, const QString& extra, bool masked = false);
+// The same parameters as the words that the client is started with. The folder, the users and the
+// passwords stand each inside its own word as it is: a quotation mark or a blank in one of them
+// neither ends its word nor swallows the next.
+QStringList BuildClientArguments(CLauncherSettings& settings, const QString& extra);
+
+// The words of a command line built with kValueMark(i) standing for values[i], split under the
+// client's rules, each mark then replaced by its value.
+inline QChar kValueMark(int i) { return QChar(char16_t(0xE000 + i)); }
+QStringList SplitWithValues(const QString& line, const QStringList& values);
 
 // One run of the client, as the current user or as another one.
 class COneCProcess {
  public:
-  COneCProcess(Workstation& workstation, QString executable, QString parameters, QString run_login,
+  COneCProcess(Workstation& workstation, QString executable, QStringList arguments, QString run_login,
                QString run_password, bool run_as_user);
   ~COneCProcess();
 
@@ -42,7 +52,9 @@ class COneCProcess {
 
  private:
   Workstation& workstation_;
-  QString executable_, parameters_, run_login_, run_password_;
+  QString executable_;
+  QStringList arguments_;
+  QString run_login_, run_password_;
   bool run_as_user_;
   uint32_t process_id_ = 0;
   Logger logger_;

@@ -32,7 +32,10 @@ constexpr Milliseconds kExitLook = 20ms;
 bool CopyOver(const QString& from, const QString& to) {
   const QString temporary = to + u".tmp";
   QFile::remove(temporary);
-  if (!QFile::copy(NativePath(from), NativePath(temporary))) return false;
+  if (!QFile::copy(NativePath(from), NativePath(temporary))) {
+    QFile::remove(temporary);
+    return false;
+  }
   QFile::remove(NativePath(to));
   return QFile::rename(NativePath(temporary), NativePath(to));
 }
@@ -179,10 +182,10 @@ bool CLauncherFlow::CheckRunningClient() {
 QString CLauncherFlow::DatabaseFile() const { return JoinPath(settings_.bdfolder, kDatabaseName); }
 QString CLauncherFlow::SafetyCopy() const { return JoinPath(settings_.bdfolder, kSafetyCopyName); }
 
-bool CLauncherFlow::MakeSafetyCopy(bool& made) {
-  if (made) return true;
-  made = true;
-  return CopyOver(DatabaseFile(), SafetyCopy());
+bool CLauncherFlow::MakeSafetyCopy() {
+  const bool made = CopyOver(DatabaseFile(), SafetyCopy());
+  if (!made) LogError(logger_, u"The safety copy {} could not be made", {SafetyCopy()});
+  return made;
 }
 
 void CLauncherFlow::DeleteSafetyCopy() { QFile::remove(NativePath(SafetyCopy())); }
@@ -210,6 +213,9 @@ void CLauncherFlow::Change1CdFile() {
   const bool copied = CopyOver(SafetyCopy(), DatabaseFile());
   LogDebug(logger_, u"Change1CdFile: Результат замены файла БД {} на {}: {}",
            {DatabaseFile(), SafetyCopy(), QString::number(copied)});
+  // The copy has done its work once the database file is it; kept, it would be offered again at
+  // every start. A change that failed keeps it for the next.
+  if (copied) DeleteSafetyCopy();
 }
 
 void CLauncherFlow::ChangeBackupFile() {
@@ -254,7 +260,7 @@ int CLauncherFlow::RunClientAndWait(const QString& extra) {
   const QString executable = GetClientExecutable(settings_);
   const QString masked = BuildClientCommandLine(settings_, extra, true);
   LogInfo(logger_, u"{} {} {}", {executable, masked, QString()});
-  COneCProcess client(environment_.workstation, executable, BuildClientCommandLine(settings_, extra),
+  COneCProcess client(environment_.workstation, executable, BuildClientArguments(settings_, extra),
                       settings_.runlogin, settings_.GetRunPassword(), settings_.runasuser == 1);
   // A finish file that is there before the client starts is an earlier run's, which the launcher
   // did not live to read: taken for this run's, it would end the new client in the middle of its
@@ -364,8 +370,9 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
         step = kStepFailed;
         manager.CompleteFirstItem(true);
       } else {
+        manager.NoteResultBeforeCheck();
         RunClientAndWait(manager.GetAfterPackParam());
-        if (manager.IsResultZero()) {
+        if (manager.IsCheckResultZero()) {
           manager.CompleteFirstItem(false);
         } else {
           LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
@@ -410,8 +417,9 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
         step = kStepFailed;
         manager.CompleteFirstItem(true);
       } else {
+        manager.NoteResultBeforeCheck();
         RunClientAndWait(manager.GetAfterPackParam());
-        if (manager.IsResultZero()) {
+        if (manager.IsCheckResultZero()) {
           manager.CompleteFirstItem(false);
         } else {
           step = kStepFailed;

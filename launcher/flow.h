@@ -64,7 +64,8 @@ class CLauncherFlow {
   bool UpdatePassAfterEnd(int code);
   bool RestartSelf(bool resume_final_upgrade, int code);
 
-  bool MakeSafetyCopy(bool& made);
+  // The copy of the database file that the tasks changing it need; false when it could not be made.
+  bool MakeSafetyCopy();
   void DeleteSafetyCopy();
   void CheckCopy1Cd();
   void Change1CdFile();

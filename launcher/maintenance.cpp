@@ -1,5 +1,7 @@
 #include "launcher/maintenance.h"
 
+#include <optional>
+
 #include "launcher/client.h"
 #include "launcher/flow.h"
 #include "launcher/script_commands.h"
@@ -34,6 +36,29 @@ DateTime MonthlyDay(DateTime today, int n) {
   }
   return AddDays(today, -day);
 }
+
+// The regular backup into the backup folder. Old backups go only once the new one is whole, and of
+// what lies there only the archiver's own temporaries of a packing that was cut short are cleared.
+class RegularCopyCommand final : public ScriptCommandZip {
+ public:
+  RegularCopyCommand(const CLauncherPaths& paths, Workstation& workstation, const QString& source,
+                     const QString& archive, QString folder, int days_to_keep)
+      : ScriptCommandZip(paths, workstation, source, archive),
+        folder_(std::move(folder)),
+        days_to_keep_(std::max(0, days_to_keep)) {}
+
+  bool Execute(IStatusDlg& status) override {
+    DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.tmp"));
+    DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.eon"));
+    if (!ScriptCommandZip::Execute(status)) return false;
+    DeleteFilesOlderThan(JoinPath(folder_, u"*_regularcopy.zip"), days_to_keep_, second_);
+    return true;
+  }
+
+ private:
+  QString folder_;
+  int days_to_keep_;
+};
 
 std::pair<QString, QString> SplitAtFirstBlank(const QString& text) {
   const qsizetype blank = text.indexOf(u' ');
@@ -114,11 +139,9 @@ std::unique_ptr<ScriptCommand> BuildTaskCommand(const CLauncherPaths& paths, Wor
       return designer(u"/ReduceEventLogSize " + DateTextShifted(now, -paths.journal_pack_days));
     case kArchive: {
       const QString folder = paths.GetBackupDir();
-      DeleteFilesByPattern(JoinPath(folder, u"*.tmp"));
-      DeleteFilesByPattern(JoinPath(folder, u"*.eon"));
-      DeleteFilesOlderThan(JoinPath(folder, u"*_regularcopy.zip"), paths.days_to_keep_backups);
       const QString archive = JoinPath(folder, DateTimeTextShifted(now, 0) + u"_regularcopy.zip");
-      return std::make_unique<ScriptCommandZip>(paths, workstation, GetDatabaseSource(paths), archive);
+      return std::make_unique<RegularCopyCommand>(paths, workstation, GetDatabaseSource(paths), archive,
+                                                  folder, paths.days_to_keep_backups);
     }
     case kTestAndRepair:
       return designer(
@@ -133,15 +156,20 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
           phase == 1 ? u"Финальные регламентные процедуры: Начало" : u"Регламентные процедуры: Начало");
   environment_.status.ShowStatus(u"Проверка наличия регламентных процедур"_s);
   bool result = true;
-  bool copy_made = false;
+  // Made before the first task that changes the database file, at most once a pass; the tasks
+  // that need it do not run without it.
+  std::optional<bool> safety_copy;
   for (int i = 0; i < kTaskSlots; ++i) {
     if (!settings_.IsTaskDue(i, phase)) continue;
     const RegTask task = settings_.tasks[i];
-    switch (task.opertype) {
-      case kReindex:
-      case kCompression:
-      case kEventLogReduction: MakeSafetyCopy(copy_made); break;
-      default: break;
+    if (task.opertype == kReindex || task.opertype == kCompression || task.opertype == kEventLogReduction) {
+      if (!safety_copy) safety_copy = MakeSafetyCopy();
+      if (!*safety_copy) {
+        LogError(logger_, u"{} is not run: no safety copy of the database file could be made",
+                 {TaskKindName(task.opertype)});
+        result = false;
+        continue;
+      }
     }
     if (task.opertype == kStarterScript) {
       ScriptCommandScript script(paths_, environment_.workstation, task.cmdstr, {});
@@ -151,7 +179,7 @@ bool CLauncherFlow::RunMaintenancePass(int phase) {
     result = RunMaintenanceTask(task);
     if (result) settings_.MarkTaskDone(i);
   }
-  if (copy_made) DeleteSafetyCopy();
+  if (safety_copy.value_or(false)) DeleteSafetyCopy();
   if (phase == 1) LogInfo(logger_, u"Финальные регламентные процедуры: Конец");
   LogInfo(logger_, u"Регламентные процедуры:Конец");
   return result;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "launcher/launcher_log.h"
+#include "launcher/utilities.h"
 #include "launcher/workstation.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -44,6 +45,50 @@ QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths) {
   result = ReplaceEach(result, u"{updt}", paths.GetUpdateDir());
   result = ReplaceEach(result, u"{npos}", QString::number(paths.pos_number));
   return ReplaceEach(result, u"{bck}", paths.GetBackupDir());
+}
+
+namespace {
+
+// The path with links resolved as far as it exists, the rest cleaned behind it.
+QString Resolved(const QString& path) {
+  QString existing = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(path));
+  QString rest;
+  while (!QFileInfo::exists(existing)) {
+    const qsizetype slash = existing.lastIndexOf(u'/');
+    if (slash <= 0) return existing;
+    rest = existing.mid(slash) + rest;
+    existing = existing.left(slash);
+  }
+  const QString canonical = QFileInfo(existing).canonicalFilePath();
+  return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+}
+
+bool WithinFolder(const QString& path, const QString& folder) {
+  return path == folder || path.startsWith(folder + u'/');
+}
+
+}  // namespace
+
+std::optional<QString> FileCommandPathRefusal(const QString& text, const CLauncherPaths& paths) {
+  for (const auto& [name, value] :
+       {std::pair{u"{db}", paths.GetDbDir()}, std::pair{u"{updt}", paths.GetUpdateDir()},
+        std::pair{u"{bck}", paths.GetBackupDir()}}) {
+    if (text.contains(QStringView(name)) && value.trimmed().isEmpty())
+      return QString::fromUtf16(name) + u" has no value, so \"" + text +
+             u"\" names no folder of the installation";
+  }
+  QString path = NativePath(ExpandPathTemplate(text, paths).section(u'|', 0, 0));
+  if (FileNameOf(path).contains(u'*') || FileNameOf(path).contains(u'?')) path = FolderOf(path);
+  if (path.trimmed().isEmpty()) return u"\"" + text + u"\" names no folder"_s;
+  const QString target = Resolved(path);
+  QStringList folders = {paths.GetDbDir(), paths.GetUpdateDir(), paths.GetBackupDir(), GetModuleFolder()};
+  if (const QString temp = GetTempFolder(); !temp.isEmpty()) folders << temp + u"BackupForUpdate";
+  for (const QString& folder : folders) {
+    if (folder.trimmed().isEmpty()) continue;
+    const QString root = Resolved(NativePath(folder));
+    if (root != u"/" && WithinFolder(target, root)) return std::nullopt;
+  }
+  return u"\"" + target + u"\" lies outside the folders of the installation"_s;
 }
 
 void CListForCheck::Add(const QString& name) { names_ << name.toLower(); }
@@ -90,9 +135,10 @@ void DeleteFilesByPattern(const QString& pattern) {
   for (const QString& path : Matches(pattern)) QFile::remove(path);
 }
 
-void DeleteFilesOlderThan(const QString& pattern, int days) {
+void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep) {
   const DateTime midnight = Now().Date();
   for (const QString& path : Matches(pattern)) {
+    if (!keep.isEmpty() && path == NativePath(keep)) continue;
     const QFileInfo info(path);
     QDateTime born = info.birthTime();
     if (!born.isValid()) born = info.lastModified();  // file systems that keep no creation time

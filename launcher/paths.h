@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace tillon::posgate {
@@ -38,6 +39,13 @@ struct CLauncherPaths {
 // so a value is searched again only by the later steps.
 QString ExpandPathTemplate(const QString& text, const CLauncherPaths& paths);
 
+// Why a file command may not use the path `text` (its templates not yet expanded), or nothing.
+// Refused: a template whose value is empty (so "rm {bck}/*" never becomes "rm /*"), and a path
+// that is the root or lies, links resolved, outside the installation's folders: the database,
+// update and backup folders, the launcher's own folder and the update backup in the temporary
+// folder. The wildcard part of a path is not looked at.
+std::optional<QString> FileCommandPathRefusal(const QString& text, const CLauncherPaths& paths);
+
 // Names stored in lower case and matched by whole path, by file name, or as "*" and an extension.
 class CListForCheck {
  public:
@@ -63,7 +71,8 @@ int ReadLinesToList(const QString& path, QStringList& list);
 // Deletes each file that the wildcard in the last part of `pattern` matches, ignoring failures.
 void DeleteFilesByPattern(const QString& pattern);
 // The same for the files whose creation time plus `days` lies at or before today's local midnight.
-void DeleteFilesOlderThan(const QString& pattern, int days);
+// `keep`, when given, is never deleted.
+void DeleteFilesOlderThan(const QString& pattern, int days, const QString& keep = {});
 
 // The database folder, or only its "1Cv8.1CD" when the archive takes that alone.
 QString GetDatabaseSource(const CLauncherPaths& paths);

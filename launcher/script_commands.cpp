@@ -1,5 +1,6 @@
 #include "launcher/script_commands.h"
 
+#include "launcher/client.h"
 #include "launcher/file_operations.h"
 #include "launcher/status.h"
 #include "launcher/text_functions.h"
@@ -46,20 +47,18 @@ bool ScriptCommandExecute::RunAndWait() {
   return true;
 }
 
-ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer,
-                                 const QString& extra)
-    : ScriptCommandExecute(paths, workstation, paths.client_executable,
-                           BuildScript1CParameters(paths, designer, extra)) {
-  logged_arguments_ = ExpandPathTemplate(BuildScript1CParameters(paths, designer, extra, true), paths);
-}
+namespace {
 
-QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
-                                bool masked) {
-  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+struct ClientValues {
+  QString folder, user, password, cashier, cashier_password;
+};
+
+QString Script1CLine(const CLauncherPaths& paths, bool designer, const QString& extra,
+                     const ClientValues& values) {
   const auto quoted = [](const QString& text) { return u'"' + text + u'"'; };
   QString line = designer ? u"CONFIG"_s : u"ENTERPRISE"_s;
-  line += u" /F " + quoted(paths.database_folder);
-  line += u" /N " + quoted(paths.database_user) + u" /P " + quoted(secret(paths.database_password));
+  line += u" /F " + quoted(values.folder);
+  line += u" /N " + quoted(values.user) + u" /P " + quoted(values.password);
   if (!extra.isEmpty()) line += u" " + extra;
   if (!designer) {
     QString launch = u"STARTER+"_s;
@@ -69,11 +68,56 @@ QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, cons
     if (paths.no_full_screen) launch += u"+NOFULLSCREEN";
     if (paths.self_checkout) launch += u"+SSCO=1";
     if (paths.exit) launch += u"+EXIT";
-    launch += u"+USR=\"" + paths.cashier_user + u"\"+PWD=\"" + secret(paths.cashier_password) + u"\"";
+    launch += u"+USR=\"" + values.cashier + u"\"+PWD=\"" + values.cashier_password + u"\"";
     launch += u"+POSNUMBER=\"\"" + QString::number(paths.pos_number) + u"\"\"";
     line += u" /C \"" + launch + u"\"";
   }
   return line;
+}
+
+}  // namespace
+
+ScriptCommand1C::ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer,
+                                 const QString& extra)
+    : ScriptCommandExecute(paths, workstation, paths.client_executable,
+                           BuildScript1CParameters(paths, designer, extra)),
+      client_arguments_(BuildScript1CArguments(paths, designer, extra)) {
+  logged_arguments_ = ExpandPathTemplate(BuildScript1CParameters(paths, designer, extra, true), paths);
+}
+
+bool ScriptCommand1C::RunAndWait() {
+  std::unique_ptr<StartedProgram> program;
+  try {
+    program = workstation_.Start(program_, client_arguments_);
+  } catch (const std::exception& error) {
+    // The arguments carry passwords, so only the program is named.
+    LogError(logger_, u"{}: {}", {program_, ErrorText(error)});
+    return false;
+  }
+  while (!program->Wait(Deadline::After(kExitPoll))) {
+  }
+  return true;
+}
+
+QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
+                                bool masked) {
+  const auto secret = [&](const QString& password) { return masked ? u"***"_s : password; };
+  return Script1CLine(paths, designer, extra,
+                      {paths.database_folder, paths.database_user, secret(paths.database_password),
+                       paths.cashier_user, secret(paths.cashier_password)});
+}
+
+QStringList BuildScript1CArguments(const CLauncherPaths& paths, bool designer, const QString& extra) {
+  const QString line = ExpandPathTemplate(
+      Script1CLine(paths, designer, extra,
+                   {kValueMark(0), kValueMark(1), kValueMark(2), kValueMark(3), kValueMark(4)}),
+      paths);
+  QStringList values;
+  for (const QString& value : {paths.database_folder, paths.database_user, paths.database_password,
+                               paths.cashier_user, paths.cashier_password}) {
+    values << ExpandPathTemplate(value, paths);
+  }
+  return SplitWithValues(line, values);
 }
 
 QString ExpandScriptPath(const CLauncherPaths& paths, const QString& text) {
@@ -186,7 +230,13 @@ bool ScriptCommandScript::Execute(IStatusDlg& status) {
 bool ScriptCommandScript::RunLines(IStatusDlg& status) {
   LineEncoding encoding = LineEncoding::kUndecided;
   int count = 0;
-  for (const QByteArray& bytes : ReadFileLines(file_)) {
+  // A script that is not there to be read is a failure: its work would be missing, unseen.
+  const auto lines = TryReadFileLines(file_);
+  if (!lines) {
+    LogError(logger_, u"The script file cannot be read: {}", {file_});
+    return false;
+  }
+  for (const QByteArray& bytes : *lines) {
     const QString line = ReadTextLine(bytes, encoding);
     const auto command = ParseScriptLine(paths_, workstation_, line);
     if (command->IsUnknown()) {
@@ -204,6 +254,8 @@ AbctractFileCommand::AbctractFileCommand(const CLauncherPaths& paths, Workstatio
                                          const QString& source, const QString& destination, int code,
                                          QString log_name)
     : ScriptCommand(paths, workstation),
+      source_text_(source),
+      destination_text_(destination),
       source_(ExpandScriptPath(paths, source)),
       destination_(ExpandScriptPath(paths, destination)),
       code_(code),
@@ -214,6 +266,16 @@ bool AbctractFileCommand::Execute(IStatusDlg& status) {
     LogInfo(logger_, u"{}: {} -> {}", {log_name_, source_, destination_});
   } else {
     LogInfo(logger_, u"{}: {}", {log_name_, source_});
+  }
+  // Nothing is walked before both ends are known to lie inside the installation. The destination
+  // of a removal is no path ("ifex" or nothing).
+  auto refusal = FileCommandPathRefusal(source_text_, paths_);
+  if (!refusal && code_ != kRemoveFiles && !destination_text_.isEmpty())
+    refusal = FileCommandPathRefusal(destination_text_, paths_);
+  if (refusal) {
+    LogError(logger_, u"{} refused: {}", {log_name_, *refusal});
+    LogError(logger_, u"{} failed", {log_name_});
+    return false;
   }
   if (RunOperation(status)) {
     LogInfo(logger_, u"{} success", {log_name_});
@@ -285,7 +347,10 @@ ScriptCommandTouch::ScriptCommandTouch(const CLauncherPaths& paths, Workstation&
 
 bool ScriptCommandTouch::Execute(IStatusDlg& status) {
   LogInfo(logger_, u"Touch {} {}", {file_, text_});
-  WriteText(status, file_, text_);
+  if (!WriteText(status, file_, text_)) {
+    LogError(logger_, u"Touch failed");
+    return false;
+  }
   LogInfo(logger_, u"Touch success");
   return true;
 }

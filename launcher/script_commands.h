@@ -48,12 +48,22 @@ class ScriptCommandExecute : public ScriptCommand {
 class ScriptCommand1C : public ScriptCommandExecute {
  public:
   ScriptCommand1C(const CLauncherPaths& paths, Workstation& workstation, bool designer, const QString& extra);
+
+ protected:
+  // Starts the client with its words as BuildScript1CArguments makes them.
+  bool RunAndWait() override;
+
+ private:
+  QStringList client_arguments_;
 };
 
 // The client's parameters of a "1c" command, built from the path record; with `masked`, the
 // passwords are written as "***", for the log.
 QString BuildScript1CParameters(const CLauncherPaths& paths, bool designer, const QString& extra,
                                 bool masked = false);
+// The same parameters, templates expanded, as the words that the client is started with; no value
+// of the path record can split a word or join two.
+QStringList BuildScript1CArguments(const CLauncherPaths& paths, bool designer, const QString& extra);
 
 // An empty line or a comment.
 class ScriptCommandEmpty : public ScriptCommand {
@@ -70,7 +80,8 @@ class ScriptCommandUnknown : public ScriptCommand {
   bool Execute(IStatusDlg&) override { return true; }
 };
 
-// "script": runs the lines of a file. With the flag word "igner" it succeeds whatever they do.
+// "script": runs the lines of a file; a file that is missing or cannot be read fails. With the flag
+// word "igner" it succeeds whatever they do.
 class ScriptCommandScript : public ScriptCommand {
  public:
   ScriptCommandScript(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
@@ -93,6 +104,7 @@ class AbctractFileCommand : public ScriptCommand {
  protected:
   virtual bool RunOperation(IStatusDlg& status);
 
+  QString source_text_, destination_text_;  // as written, before the templates are expanded
   QString source_, destination_;
   int code_;
   QString log_name_;
@@ -142,7 +154,8 @@ class ScriptCommandUnzip : public ScriptCommandZip {
   bool RunArchiver(IStatusDlg& status, const QString& first, const QString& second) override;
 };
 
-// "touch": writes the text, in code page 1251 with CR LF line ends, over the file. It never fails.
+// "touch": writes the text, in code page 1251 with CR LF line ends, over the file, replacing it
+// whole; fails, leaving the old file, when it cannot.
 class ScriptCommandTouch : public ScriptCommand {
  public:
   ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation, const QString& file,

@@ -236,8 +236,17 @@ bool CLauncherSettings::Load() {
   if (update.isEmpty() || !FileExists(update)) update = JoinPath(program_folder_, kUpdateName);
   if (FileExists(update)) {
     ReadFile(update);
-    Save();
-    RemoveFile(update);
+    // The update file is the only record of its values until they stand in the ini file.
+    if (!Save()) {
+      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{} is kept: its values could not be saved",
+               {update});
+      return false;
+    }
+    try {
+      RemoveFile(update);
+    } catch (const std::exception& error) {
+      LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {update, ErrorText(error)});
+    }
   }
   return true;
 }
@@ -263,10 +272,11 @@ bool CLauncherSettings::Save() const {
       if (key.saved) WriteKey(ini, key, *this);
     }
     ReplaceFile(IniPath(), ini.ToBytes(), FileAccess::kOwnerOnly);
+    return true;
   } catch (const std::exception& error) {
     LogError(GetLauncherLogger(u"StarterProperties"_s), u"{}: {}", {IniPath(), ErrorText(error)});
+    return false;
   }
-  return true;
 }
 
 void CLauncherSettings::ResetTasks() { tasks = {}; }

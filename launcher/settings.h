@@ -36,12 +36,14 @@ class CLauncherSettings {
   // program's folder.
   explicit CLauncherSettings(QString program_folder = {});
 
-  // Reads "Posgate.ini", then merges and deletes "Posgate.sett". A missing or unreadable file
-  // leaves the values as they are.
+  // Reads "Posgate.ini", then merges "Posgate.sett", which is deleted only once the merged values
+  // are saved. A missing or unreadable file leaves the values as they are. False when the merge
+  // could not be saved; the update file then stays for the next load.
   bool Load();
   // Reads the keys that `path` holds over the current values.
   bool ReadFile(const QString& path);
-  // Writes every key but `shortcutname` into "Posgate.ini" (mode 0600: it holds the passwords).
+  // Writes every key but `shortcutname` into "Posgate.ini" (mode 0600: it holds the passwords),
+  // replacing it whole. False, with the old file in place, when it cannot.
   bool Save() const;
 
   void ResetTasks();

@@ -70,9 +70,16 @@ QString ReadTextLine(QByteArray line, LineEncoding& encoding) {
 }
 
 QList<QByteArray> ReadFileLines(const QString& path) {
+  return TryReadFileLines(path).value_or(QList<QByteArray>());
+}
+
+std::optional<QList<QByteArray>> TryReadFileLines(const QString& path) {
   QFile file(QString(path).replace(u'\\', u'/'));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QList<QByteArray> lines = file.readAll().split('\n');
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  if (bytes.isEmpty()) return QList<QByteArray>();
+  QList<QByteArray> lines = bytes.split('\n');
   if (lines.last().isEmpty()) lines.removeLast();
   for (QByteArray& line : lines) {
     if (line.endsWith('\r')) line.chop(1);

@@ -1,5 +1,7 @@
 #include "launcher/update_manager.h"
 
+#include <QFileInfo>
+
 #include "launcher/text_functions.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -87,6 +89,25 @@ QString CUpdateManager::ReadLastResult() {
 
 bool CUpdateManager::IsResultZero() { return ReadLastResult() == u"0"; }
 
+CUpdateManager::FileState CUpdateManager::ResultFileState() const {
+  const QFileInfo info(result_file_);
+  if (!info.exists()) return {};
+  return {.exists = true, .modified = info.lastModified(), .born = info.birthTime(), .size = info.size()};
+}
+
+void CUpdateManager::NoteResultBeforeCheck() { result_before_check_ = ResultFileState(); }
+
+bool CUpdateManager::IsCheckResultZero() {
+  const FileState now = ResultFileState();
+  if (!now.exists || now == result_before_check_) {
+    code_.clear();
+    message_.clear();
+    LogError(logger_, u"The self-check wrote no verdict into {}", {result_file_});
+    return false;
+  }
+  return IsResultZero();
+}
+
 int CUpdateManager::GetFirstPackageIndex() const {
   return pending_.isEmpty() ? 0 : static_cast<int>(finished_.size() + failed_.size() + 1);
 }
@@ -139,13 +160,11 @@ int CUpdateManager::ProcessFirstPackage(bool with_after_step, int code, bool deb
   }
   if (!debug) SwitchJournal(name);
   const QString folder = name.isEmpty() ? packages_ : GetPackageDir(name);
-  int result = kNothingRun;
-  // A restart made by the after step leaves the rest of the pass to the new launcher.
-  if (with_after_step && RunAfterStep(folder, code, debug) == kRestartUnderWay) {
-    result = kRestartUnderWay;
-  } else {
-    result = RunBeforeStep(folder, code, debug);
-  }
+  // An after step that ran anything decides the package: its success is checked and completed once,
+  // its failure completes it as failed, and a restart leaves the rest of the pass to the new
+  // launcher. Only a package with nothing for the after phase goes on to the before step.
+  int result = with_after_step ? RunAfterStep(folder, code, debug) : kNothingRun;
+  if (result == kNothingRun) result = RunBeforeStep(folder, code, debug);
   if (!debug) SwitchJournal({});
   return result;
 }

@@ -3,6 +3,7 @@
 // journals of the packages, and one update step on a package. One manager serves one update pass.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,10 @@ class CUpdateManager {
   // The code of "LastResult.urs", its message kept for ResultMessage.
   QString ReadLastResult();
   bool IsResultZero();
+  // Notes "LastResult.urs" as it stands before a package's self-check starts. The verdict of the
+  // check is then only a file written since: one left by an earlier check says nothing of this one.
+  void NoteResultBeforeCheck();
+  bool IsCheckResultZero();
   bool HasResultFile() const;
   bool HasErrorList() const;
   QString ResultMessage() const { return message_; }
@@ -46,6 +51,14 @@ class CUpdateManager {
   QString self_update_, packages_, pending_file_, finished_file_, error_file_, journals_, result_file_;
   QStringList pending_, finished_, failed_;
   QString code_, message_;
+  struct FileState {
+    bool exists = false;
+    QDateTime modified, born;
+    qint64 size = 0;
+    bool operator==(const FileState&) const = default;
+  };
+  FileState ResultFileState() const;
+  FileState result_before_check_;
 };
 
 }  // namespace tillon::posgate

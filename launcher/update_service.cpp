@@ -100,10 +100,10 @@ bool CUpdateService::CheckInterruptedRun() {
     // Restored once, the folder holds the old install again; a marker left in place would restore
     // the same backup at every start, over all the work done since.
     QFile::remove(marker);
+    LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
   }
-  LogInfo(logger_, u"Self update: database restored");
   return false;
 }
 
@@ -233,6 +233,9 @@ int CUpdateService::RunUpdate(bool after_phase) {
     SwapInNewLauncher();
     Status(u"Обновление выполнено"_s);
     QFile::remove(semaphore);
+    // The run finished: a marker left behind would have the next start restore the old install
+    // over this one. Taken after the semaphore, so that a crash between the two restores at most.
+    QFile::remove(JoinPath(update_folder_, kBeginMarker));
     LogInfo(logger_, u"Self update: success");
     return result(kScriptSucceeded);
   }
@@ -240,10 +243,10 @@ int CUpdateService::RunUpdate(bool after_phase) {
   LogInfo(logger_, u"Self update: script failed, restoring from backup");
   if (Restore()) {
     QFile::remove(JoinPath(update_folder_, kBeginMarker));
+    LogInfo(logger_, u"Self update: database restored");
   } else {
     LogError(logger_, u"Восстановление из бэкап не выполнено");
   }
-  LogInfo(logger_, u"Self update: database restored");
   return result(kStepFailed);
 }
 
@@ -320,22 +323,40 @@ bool CUpdateService::ListedBackup() {
        {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, u"*.jnl"_s, backup_folder_}) {
     tree.Add(name);
   }
+  // The backup is whole or the update does not run: every entry that is there must be copied. An
+  // entry that the database folder does not hold has nothing to keep.
   int lines = 0, copied = 0;
+  bool whole = true;
   for (const QByteArray& line : ReadFileLines(include)) {
     const QString entry = ExpandPathTemplate(DecodeLine(line), context_.paths);
     ++lines;
     LogInfo(logger_, u"BackUp ForUpgrade script ps: {}  str: {}", {QString::number(lines), entry});
     const QString source = database_folder_ + u'/' + entry;
-    const QString target = FolderOf(NativePath(backup_folder_ + u'/' + SplitToStringList(tree, entry)));
+    const QString named = SplitToStringList(tree, entry);
+    const QString target = FolderOf(NativePath(backup_folder_ + u'/' + named));
+    const QFileInfo info(NativePath(database_folder_ + u'/' + named));
+    if (!named.contains(u'*') && !info.exists() && !info.isSymLink()) {
+      LogInfo(logger_, u"BackUp ForUpgrade script: {} is not there", {source});
+      continue;
+    }
     const bool done = tree.Copy(source, target);
-    if (done) ++copied;
+    if (done) {
+      ++copied;
+    } else {
+      whole = false;
+    }
     LogInfo(logger_, u"BackUp ForUpgrade script  res: {}  copy: {} to {}",
             {QString::number(done), source, target});
   }
   if (lines == 0) {
-    const bool done = tree.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
+    whole = tree.Copy(PathJoin(database_folder_, u"*"_s), backup_folder_);
     LogInfo(logger_, u"BackUp ForUpgrade script is clean res: {}  copy: {} to {}",
-            {QString::number(done), database_folder_, backup_folder_});
+            {QString::number(whole), database_folder_, backup_folder_});
+  }
+  if (!whole) {
+    LogError(logger_, u"--- BackUp list from file failed. Count: {}  StrCount: {}",
+             {QString::number(copied), QString::number(lines)});
+    return false;
   }
   LogInfo(logger_, u"--- Finish  BackUp list from file success. Count: {}  StrCount: {}",
           {QString::number(copied), QString::number(lines)});
@@ -354,15 +375,25 @@ bool CUpdateService::Restore() {
     LogError(logger_, u"There is no backup to restore from in {}", {backup_folder_});
     return false;
   }
-  Status(u"Очистка каталога БД"_s);
-  CFileOper cleaning(&context_.status);
-  for (const QString& name : LogFiles()) cleaning.Add(name);
-  for (const QString& name :
-       {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
-        QString::fromUtf16(kExcludeList), u"*.jnl"_s, backup_folder_}) {
-    cleaning.Add(name);
+  bool cleaned = true;
+  // Only what the backup holds is cleaned away before it comes back: a listed backup is copied
+  // back over what it names, and the archive leaves the client's event log where it is.
+  if (backup_kind_ == 0) {
+    Status(u"Очистка каталога БД"_s);
+    CFileOper cleaning(&context_.status);
+    for (const QString& name : LogFiles()) cleaning.Add(name);
+    for (const QString& name :
+         {u"*.xfn"_s, u"*.sem"_s, program_, program_backup_, u"*.pdb"_s, QString::fromUtf16(kIncludeList),
+          QString::fromUtf16(kExcludeList), u"*.jnl"_s, backup_folder_}) {
+      cleaning.Add(name);
+    }
+    if (archived) cleaning.Add(u"1cv8log"_s);
+    // What could not be cleaned away is still restored over, but the restore is not whole.
+    cleaned = cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
+    if (!cleaned) {
+      LogError(logger_, u"The database folder could not be emptied for the backup: {}", {database_folder_});
+    }
   }
-  cleaning.Remove(PathJoin(database_folder_, u"*"_s), {});
   Status(u"Восстановление из резервной копии"_s);
   bool result = false;
   if (archived) {
@@ -378,6 +409,7 @@ bool CUpdateService::Restore() {
                                database_folder_)
                  .Execute(context_.status);
   }
+  result = result && cleaned;
   LogDebug(logger_, u"Завершение восстановления из BackUp: {}", {QString::number(result)});
   QFile::remove(program_backup_);
   return result;

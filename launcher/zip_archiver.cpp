@@ -96,6 +96,33 @@ bool IsStoredOnly(const QString& file, uint64_t size) {
   return kPacked.contains(ExtensionOf(file).toUpper());
 }
 
+constexpr uint16_t kUtf8Names = 0x0800;  // general purpose flag bit 11
+
+// A name in code page 866, as every reader of these archives expects; one that the code page cannot
+// hold is written in UTF-8 and flagged so, rather than lose its letters.
+QByteArray EncodeName(const QString& name, uint16_t& flags) {
+  const QByteArray oem = ToOem(name);
+  if (FromOem(oem) == name) {
+    flags = 0;
+    return oem;
+  }
+  flags = kUtf8Names;
+  return name.toUtf8();
+}
+
+// The Info-ZIP Unicode Path field beside a UTF-8 name: the unzip of the system takes the flag of a
+// name only from archives made elsewhere than under MS-DOS, but takes this field from any archive.
+QByteArray UnicodePathField(const QByteArray& name, uint16_t flags) {
+  if (!(flags & kUtf8Names)) return {};
+  QByteArray field;
+  Put16(field, 0x7075);
+  Put16(field, static_cast<uint16_t>(5 + name.size()));
+  field += char(1);
+  Put32(field, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(name.constData()),
+                                           static_cast<uInt>(name.size()))));
+  return field + name;
+}
+
 bool EscapesItsFolder(const QString& name) {
   if (name.startsWith(u'\\') || name.startsWith(u'/')) return true;
   if (name.size() >= 2 && name[1] == u':') return true;
@@ -118,6 +145,7 @@ struct CZipZh::Entry {
   uint32_t crc = 0;
   uint64_t compressed = 0, size = 0, offset = 0;
   uint32_t attributes = 0;
+  uint16_t flags = 0;
   bool folder = false;
 };
 
@@ -221,11 +249,12 @@ bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
   entry.time = ToDos(info.lastModified());
   entry.attributes = AttributesOf(info);
   entry.folder = true;
-  const QByteArray name = ToOem(entry.name);
+  const QByteArray name = EncodeName(entry.name, entry.flags);
+  const QByteArray unicode = UnicodePathField(name, entry.flags);
   QByteArray header;
   Put32(header, kLocalSignature);
   Put16(header, 20);
-  Put16(header, 0);
+  Put16(header, entry.flags);
   Put16(header, 0);
   Put16(header, entry.time.time);
   Put16(header, entry.time.date);
@@ -233,8 +262,9 @@ bool CZipZh::AddFolderEntry(const QString& folder, qsizetype prefix) {
   Put32(header, 0);
   Put32(header, 0);
   Put16(header, static_cast<uint16_t>(name.size()));
-  Put16(header, 0);
-  if (data_.write(header + name) != header.size() + name.size()) return false;
+  Put16(header, static_cast<uint16_t>(unicode.size()));
+  header += name + unicode;
+  if (data_.write(header) != header.size()) return false;
   ++entries_;
   return WriteCentralEntry(entry);
 }
@@ -254,12 +284,13 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
   entry.attributes = AttributesOf(info);
   entry.method = entry.size > 0 ? 8 : 0;
   const bool zip64 = entry.size >= kAllOnes32;
-  const QByteArray name = ToOem(entry.name);
+  const QByteArray name = EncodeName(entry.name, entry.flags);
+  const QByteArray unicode = UnicodePathField(name, entry.flags);
   const auto local_header = [&] {
     QByteArray header;
     Put32(header, kLocalSignature);
     Put16(header, 20);
-    Put16(header, 0);
+    Put16(header, entry.flags);
     Put16(header, entry.method);
     Put16(header, entry.time.time);
     Put16(header, entry.time.date);
@@ -267,7 +298,7 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
     Put32(header, zip64 ? kAllOnes32 : static_cast<uint32_t>(entry.compressed));
     Put32(header, zip64 ? kAllOnes32 : static_cast<uint32_t>(entry.size));
     Put16(header, static_cast<uint16_t>(name.size()));
-    Put16(header, zip64 ? 20 : 0);
+    Put16(header, static_cast<uint16_t>((zip64 ? 20 : 0) + unicode.size()));
     header += name;
     if (zip64) {
       Put16(header, 1);
@@ -275,7 +306,7 @@ bool CZipZh::Compress(const QString& path, qsizetype prefix) {
       Put64(header, entry.size);
       Put64(header, entry.compressed);
     }
-    return header;
+    return header + unicode;
   };
   QByteArray header = local_header();
   if (data_.write(header) != header.size()) {
@@ -346,12 +377,14 @@ bool CZipZh::WriteCentralEntry(const Entry& entry) {
     Put64(extra, entry.compressed);
   }
   if (offset) Put64(extra, entry.offset);
-  const QByteArray name = ToOem(entry.name);
+  uint16_t flags = 0;
+  const QByteArray name = EncodeName(entry.name, flags);
+  const QByteArray unicode = UnicodePathField(name, flags);
   QByteArray header;
   Put32(header, kCentralSignature);
   Put16(header, 20);
   Put16(header, 20);
-  Put16(header, 0);
+  Put16(header, flags);
   Put16(header, entry.method);
   Put16(header, entry.time.time);
   Put16(header, entry.time.date);
@@ -359,7 +392,7 @@ bool CZipZh::WriteCentralEntry(const Entry& entry) {
   Put32(header, sizes ? kAllOnes32 : static_cast<uint32_t>(entry.compressed));
   Put32(header, sizes ? kAllOnes32 : static_cast<uint32_t>(entry.size));
   Put16(header, static_cast<uint16_t>(name.size()));
-  Put16(header, static_cast<uint16_t>(extra.isEmpty() ? 0 : extra.size() + 4));
+  Put16(header, static_cast<uint16_t>((extra.isEmpty() ? 0 : extra.size() + 4) + unicode.size()));
   Put16(header, 0);
   Put16(header, 0);
   Put16(header, 0);
@@ -371,6 +404,7 @@ bool CZipZh::WriteCentralEntry(const Entry& entry) {
     Put16(header, static_cast<uint16_t>(extra.size()));
     header += extra;
   }
+  header += unicode;
   return directory_.write(header) == header.size();
 }
 
@@ -494,7 +528,8 @@ bool CZipZh::ExtractAll(const QString& folder) {
     Entry entry;
     const QByteArray name = archive_.read(name_size);
     if (name.size() != name_size) return false;
-    entry.name = FromOem(name);
+    entry.flags = static_cast<uint16_t>(Get(header, 8, 2));
+    entry.name = (entry.flags & kUtf8Names) ? QString::fromUtf8(name) : FromOem(name);
     entry.method = static_cast<uint16_t>(Get(header, 10, 2));
     entry.time = {static_cast<uint16_t>(Get(header, 12, 2)), static_cast<uint16_t>(Get(header, 14, 2))};
     entry.crc = static_cast<uint32_t>(Get(header, 16, 4));

@@ -1,8 +1,9 @@
 // The launcher's ZIP archiver: one file or one folder tree into an archive of stored and deflated
-// entries (names in code page 866 with "\" between folders, times in DOS form taken in UTC, ZIP64
-// where sizes, offsets or counts outgrow the classic fields), and any such archive back into a
-// folder. Packing streams the data and the central directory into two temporary files beside the
-// archive and renames the joined whole into place, so an archive is there whole or not at all.
+// entries (names in code page 866, or in UTF-8 with flag bit 11 where that cannot hold them, with
+// "\" between folders; times in DOS form taken in UTC; ZIP64 where sizes, offsets or counts outgrow
+// the classic fields), and any such archive back into a folder. Packing streams the data and the
+// central directory into two temporary files beside the archive and renames the joined whole into
+// place, so an archive is there whole or not at all.
 #pragma once
 
 #include <QFile>

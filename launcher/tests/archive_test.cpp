@@ -86,6 +86,35 @@ TEST_F(ArchiveTest, PackedFolderIsWholeForOtherToolsAndUnpacksAgain) {
   EXPECT_FALSE(FileExists(TestPath(u"out/DB/posgate.log"_s)));
 }
 
+TEST_F(ArchiveTest, NamesOutsideCodePage866AreWrittenAndReadAsUtf8) {
+  ReplaceFile(Pos(u"DB/ExtFiles/Prix €, año, 日本.txt"_s), "utf-8");
+  const QString archive = TestPath(u"db.zip"_s);
+  ASSERT_TRUE(Pack(archive, true));
+  const QString listing = Python(
+      u"import zipfile\n"
+      "for i in zipfile.ZipFile('" +
+      archive + u"').infolist():\n  print(i.flag_bits & 0x800, i.filename)\n");
+  EXPECT_TRUE(listing.split(u'\n').contains(u"2048 DB\\ExtFiles\\Prix €, año, 日本.txt"_s)) << listing;
+  EXPECT_TRUE(listing.split(u'\n').contains(u"0 DB\\1Cv8.1CD"_s)) << listing;
+  ProcessOptions utf8;
+  utf8.environment = {{u"LC_ALL"_s, u"C.UTF-8"_s}};
+  const ProcessResult unzipped =
+      RunProcess(u"unzip"_s, {u"-q"_s, archive, u"-d"_s, TestPath(u"by-unzip"_s)}, {}, utf8);
+  EXPECT_LE(unzipped.exit_code, 1) << unzipped.error_output.toStdString();  // 1: it warns of the "\"
+  EXPECT_EQ(ReadFile(TestPath(u"by-unzip/DB/ExtFiles/Prix €, año, 日本.txt"_s)), "utf-8");
+
+  // An archive of another tool, whose names are flagged UTF-8, unpacks under those names.
+  const QString other = TestPath(u"other.zip"_s);
+  Python(
+      u"import zipfile\nwith zipfile.ZipFile('" + other +
+      u"', 'w') as z:\n  z.writestr('Prix €, año, 日本.txt', 'other')\n  z.writestr('Отчёт.txt', 'cyr')\n");
+  MakeFolders(TestPath(u"into"_s));
+  CZipZh unzip(nullptr);
+  ASSERT_TRUE(unzip.Unzip(other, TestPath(u"into"_s)));
+  EXPECT_EQ(ReadFile(TestPath(u"into/Prix €, año, 日本.txt"_s)), "other");
+  EXPECT_EQ(ReadFile(TestPath(u"into/Отчёт.txt"_s)), "cyr");
+}
+
 TEST_F(ArchiveTest, FailedPackingLeavesTheOldArchive) {
   const QString archive = TestPath(u"db.zip"_s);
   ReplaceFile(archive, "the old archive");

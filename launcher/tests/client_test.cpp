@@ -51,6 +51,35 @@ TEST(ClientCommandLine, DesignerAndEnterpriseLinesOfTheClientCommand) {
       uR"(ENTERPRISE /F "/base" /N "" /P "" /Out x /C "STARTER++EXIT+USR="cashier1"+PWD=""+POSNUMBER=""4""")"_s);
 }
 
+TEST(ClientCommandLine, QuotationMarksInValuesStayInsideTheirWords) {
+  MakeFolders(TestPath(u"app"_s));
+  CLauncherSettings settings(TestPath(u"app"_s));
+  settings.cuser = u"an\"na"_s;
+  settings.cpass = u"p\" /X \"q"_s;
+  settings.pos = 2;
+  settings.bdfolder = u"/my base"_s;
+  settings.bduser = u"Кас\"сир"_s;
+  settings.bdpass = u"d\"\" b\\"_s;
+  settings.freeparam1 = u"/DisableStartupMessages"_s;
+  settings.Save();
+  EXPECT_EQ(BuildClientArguments(settings, uR"(AFTERPACK=""1,3"")"_s),
+            QStringList({u"ENTERPRISE"_s, u"/DisableStartupMessages"_s, u"/F"_s, u"/my base"_s, u"/N"_s,
+                         u"Кас\"сир"_s, u"/P"_s, u"d\"\" b\\"_s, u"/C"_s,
+                         uR"(STARTER++USR="an"na"+PWD="p" /X "q"+POSNUMBER="2"+AFTERPACK="1,3")"_s}));
+
+  CLauncherPaths paths;
+  paths.database_folder = u"{bck}/base"_s;
+  paths.backup_folder = u"/b"_s;
+  paths.database_user = u"a\" b"_s;
+  paths.database_password = u"\""_s;
+  paths.cashier_user = u"c\"1"_s;
+  paths.pos_number = 4;
+  EXPECT_EQ(BuildScript1CArguments(paths, true, u"/IBCheckAndRepair -ReIndex"_s),
+            QStringList({u"CONFIG"_s, u"/F"_s, u"/b/base"_s, u"/N"_s, u"a\" b"_s, u"/P"_s, u"\""_s,
+                         u"/IBCheckAndRepair"_s, u"-ReIndex"_s}));
+  EXPECT_EQ(BuildScript1CArguments(paths, false, {}).last(), uR"(STARTER++USR=c"1+PWD=+POSNUMBER="4")"_s);
+}
+
 TEST(ClientLocation, ThroughTheRegistryOfTheAutomationServer) {
   UpdateRegistry(RegistryRoot::kClasses, u"V83.Application\\CLSID",
                  [](RegistryKey& key) { key.SetText(u"", u"{636C10B6-6DA7-4C13-9C6A-2B7B5B1C5B06}"); });
@@ -73,6 +102,17 @@ TEST_F(LaunchTest, ClientThatCannotBeFoundIsNotStarted) {
   user_.ExpectMessage(u"Ошибка чтения из реестра."_s);
   EXPECT_EQ(Launch(), kExit);
   EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(LaunchTest, PasswordWithQuotationMarksReachesTheClientWhole) {
+  ReplaceFile(Db(u"1cv8-stand.ini"_s), "[run]\nfinish=SHUTDOWN\n[users]\nКассир=se\\\"cret\\\" /C x\n");
+  Set(u"1c"_s, u"bduser"_s, u"Кассир"_s);
+  Set(u"1c"_s, u"bdpass"_s, u"se\"cret\" /C x"_s);
+  Set(u"cassier"_s, u"cpass"_s, u"pa\"ss"_s);
+  EXPECT_EQ(Launch(), kShutdown) << "the client let the user in";
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].at("P"), "se\"cret\" /C x");
+  EXPECT_EQ(Runs()[0].at("C"), R"(STARTER++USR="cashier1"+PWD="pa"ss"+POSNUMBER="2")");
 }
 
 TEST_F(LaunchTest, ClientRefusingItsLogonEndsWithoutAFinishWord) {

@@ -209,7 +209,7 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   Client({});
   Launch();
   EXPECT_TRUE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)));
-  EXPECT_FALSE(FileExists(TestPath(u"bck/left.tmp"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"bck/left.tmp"_s))) << "only the archiver's own temporaries are cleared";
   const QStringList made = QDir(TestPath(u"bck"_s)).entryList({u"24_05_17_09_*_regularcopy.zip"_s});
   ASSERT_EQ(made.size(), 1);
   const QString archive = TestPath(u"bck/"_s + made[0]);
@@ -227,6 +227,46 @@ TEST_F(LaunchTest, ArchiveTaskPacksTheDatabaseAndAFailedTaskIsNotStamped) {
   Launch();
   EXPECT_EQ(ReadFile(TestPath(u"bck/copies/1Cv8.1CD"_s)), "the information base");
   EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_2"), 17);
+}
+
+TEST_F(LaunchTest, OldBackupsGoOnlyOnceTheNewArchiveIsWhole) {
+  MakeFolders(TestPath(u"bck"_s));
+  ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s), "the last good backup");
+  ReplaceFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.tmp"_s), "a packing that was cut short");
+  clock_.SetNow(DateTime::Make(2030, 1, 2, 10));  // every file made today is years old
+  Set(u"backup"_s, u"backupdir"_s, TestPath(u"bck"_s));
+  Set(u"cassier"_s, u"archonly1cd"_s, u"1"_s);
+  Set(u"proc_shedule"_s, u"regtask_opertype_1"_s, u"7"_s);
+  Set(u"proc_shedule"_s, u"regtask_runtype_1"_s, u"1"_s);
+  Client({});
+  ASSERT_TRUE(QFile::rename(Db(u"1Cv8.1CD"_s), Db(u"away"_s)));  // nothing to pack
+  Launch();
+  EXPECT_EQ(ReadFile(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)), "the last good backup");
+  EXPECT_FALSE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.tmp"_s)));
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_1"), 0);
+
+  ASSERT_TRUE(QFile::rename(Db(u"away"_s), Db(u"1Cv8.1CD"_s)));
+  Launch();
+  EXPECT_FALSE(FileExists(TestPath(u"bck/24_05_01_10_00_00_regularcopy.zip"_s)));
+  EXPECT_EQ(QDir(TestPath(u"bck"_s)).entryList({u"30_01_02_*_regularcopy.zip"_s}).size(), 1);
+}
+
+TEST_F(LaunchTest, TaskThatChangesTheDatabaseWaitsForItsSafetyCopy) {
+  Set(u"proc_shedule"_s, u"regtask_opertype_0"_s, u"4"_s);  // reindex, before the start
+  Set(u"proc_shedule"_s, u"regtask_runtype_0"_s, u"0"_s);
+  Client({});
+  MakeFolders(Db(u"1Cv8.CSt.tmp/in the way"_s));  // no copy can be made
+  Launch();
+  ASSERT_EQ(Runs().size(), 1u) << "only the cashier's run, no reindex";
+  EXPECT_EQ(Text(Runs()[0], "mode"), "ENTERPRISE");
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 0);
+
+  QDir(Db(u"1Cv8.CSt.tmp"_s)).removeRecursively();
+  Launch();
+  ASSERT_EQ(Runs().size(), 3u);
+  EXPECT_EQ(Text(Runs()[1], "mode"), "CONFIG");
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Integer(u"proc_shedule", u"regtask_LastRunDateTime_Day_0"), 17);
+  EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "the pass retires its copy";
 }
 
 TEST_F(LaunchTest, SystemCommandTaskRunsAndIsStamped) {
@@ -275,8 +315,10 @@ TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
   user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"OK"_s);
   Launch();
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the copy");
-  EXPECT_TRUE(FileExists(Db(u"1Cv8.CSt"_s))) << "the copy stays and is offered again";
+  EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s))) << "a copy that has done its work is not offered again";
+  Launch();  // nothing is asked
 
+  ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
   user_.ExpectMessage(u"Обнаружен прерванный процесс регламентного обслуживания БД."_s, u"Отмена"_s);
   Launch();
   EXPECT_FALSE(FileExists(Db(u"1Cv8.CSt"_s)));

@@ -94,7 +94,18 @@ TEST_F(ScriptTest, LinesRunInOrderUntilOneFails) {
   EXPECT_FALSE(FileExists(TestPath(u"db/never"_s)));
   EXPECT_TRUE(Run(TestPath(u"upd/outer.txt"_s), u"igner"_s));
 
-  EXPECT_TRUE(Run(TestPath(u"upd/missing.txt"_s))) << "a missing script has no lines";
+  EXPECT_FALSE(Run(TestPath(u"upd/missing.txt"_s))) << "a missing script did none of its work";
+  EXPECT_FALSE(Run(TestPath(u"upd"_s))) << "a folder is no script";
+  ReplaceFile(TestPath(u"upd/empty.txt"_s), "");
+  EXPECT_TRUE(Run(TestPath(u"upd/empty.txt"_s)));
+  // A text that cannot be written fails its line, and what stood there stays.
+  MakeFolders(TestPath(u"db/folder"_s));
+  for (const char* line : {"touch {db}/folder x", "touch {db}/no/such/folder/file x"}) {
+    ReplaceFile(TestPath(u"upd/touch.txt"_s), QByteArray(line) + "\r\ntouch {db}/after x\r\n");
+    EXPECT_FALSE(Run(TestPath(u"upd/touch.txt"_s))) << line;
+  }
+  EXPECT_TRUE(FolderExists(TestPath(u"db/folder"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db/after"_s)));
   ReplaceFile(TestPath(u"upd/self.txt"_s), "script {updt}/self.txt\r\n");
   EXPECT_FALSE(Run(TestPath(u"upd/self.txt"_s))) << "a script that runs itself ends";
   ReplaceFile(TestPath(u"upd/open.txt"_s), "touch {db}/open \"never closed\r\n");
@@ -137,6 +148,34 @@ TEST_F(ScriptTest, FileOperationsWithMasksAndExclusions) {
   EXPECT_TRUE(CFileOper(nullptr).Remove(TestPath(u"d"_s), u"ifex"_s));
   EXPECT_FALSE(CFileOper(nullptr).Remove(TestPath(u"d"_s), {}));
   EXPECT_FALSE(CFileOper(nullptr).Process(TestPath(u"a"_s), TestPath(u"e"_s), 5));
+}
+
+TEST_F(ScriptTest, FileCommandsNeverReachOutsideTheInstallation) {
+  for (const char16_t* name : {u"outside/keep.txt", u"db/data/a.txt", u"upd/a.txt"}) {
+    MakeFolders(FolderOf(TestPath(QString::fromUtf16(name))));
+    ReplaceFile(TestPath(QString::fromUtf16(name)), "x");
+  }
+  ASSERT_TRUE(QFile::link(TestPath(u"outside"_s), TestPath(u"db/link"_s)));
+  paths_.backup_folder.clear();
+  // An empty {bck} first, then paths that lead out, by "..", from the root or through a link.
+  for (const char* line : {"mv {db}/data{bck} {updt}", "cp {updt}/a.txt {db}/data/{bck}",
+                           "rm {bck}/tillon-no-such-folder/*", "rm /tillon-no-such-folder/*",
+                           "rm {db}/../outside/*", "rm {db}/link/*", "cp {db}/link/keep.txt {updt}",
+                           "cp {updt}/a.txt {db}/../outside", "rn {db}/data/a.txt {db}/link/a.txt"}) {
+    SCOPED_TRACE(line);
+    ReplaceFile(TestPath(u"upd/run.txt"_s), QByteArray(line) + "\r\n");
+    EXPECT_FALSE(Run(TestPath(u"upd/run.txt"_s)));
+    EXPECT_EQ(ReadFile(TestPath(u"outside/keep.txt"_s)), "x");
+    EXPECT_TRUE(FileExists(TestPath(u"db/data/a.txt"_s)));
+    EXPECT_FALSE(FileExists(TestPath(u"upd/keep.txt"_s)));
+    EXPECT_FALSE(FileExists(TestPath(u"outside/a.txt"_s)));
+  }
+  // Inside its folders a command goes on as before, through a link that stays inside too.
+  ASSERT_TRUE(QFile::link(TestPath(u"db/data"_s), TestPath(u"db/inner"_s)));
+  ReplaceFile(TestPath(u"upd/run.txt"_s), "cp {db}/inner/a.txt {updt}/copied\r\nrm {db}/data/*\r\n");
+  EXPECT_TRUE(Run(TestPath(u"upd/run.txt"_s)));
+  EXPECT_TRUE(FileExists(TestPath(u"upd/copied/a.txt"_s)));
+  EXPECT_FALSE(FileExists(TestPath(u"db/data/a.txt"_s)));
 }
 
 }  // namespace

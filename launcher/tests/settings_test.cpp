@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "launcher/settings.h"
@@ -97,6 +98,24 @@ TEST(LauncherSettings, UpdateFileIsMergedSavedAndDeleted) {
   EXPECT_EQ(IniFile(settings.IniPath()).Text(u"cassier", u"pos"), u"7");
   EXPECT_FALSE(FileExists(drop + u"/Posgate.sett"));
   EXPECT_TRUE(FileExists(folder + u"/Posgate.sett"));  // left for a later start
+}
+
+TEST(LauncherSettings, UpdateFileStaysWhenItsValuesCannotBeSaved) {
+  const QString folder = Folder(u"app"_s);
+  MakeFolders(folder + u"/Posgate.ini");  // a name that no file can take
+  ReplaceFile(folder + u"/Posgate.ini/kept", "x");
+  ReplaceFile(folder + u"/Posgate.sett", "[cassier]\r\npos=7\r\n");
+  CLauncherSettings settings(folder);
+  EXPECT_FALSE(settings.Save());
+  EXPECT_FALSE(settings.Load());
+  EXPECT_EQ(settings.pos, 7);
+  EXPECT_EQ(ReadFile(folder + u"/Posgate.sett"), "[cassier]\r\npos=7\r\n");
+  EXPECT_TRUE(FileExists(folder + u"/Posgate.ini/kept"));
+
+  QDir(folder + u"/Posgate.ini").removeRecursively();
+  EXPECT_TRUE(settings.Load());
+  EXPECT_EQ(IniFile(settings.IniPath()).Text(u"cassier", u"pos"), u"7");
+  EXPECT_FALSE(FileExists(folder + u"/Posgate.sett"));
 }
 
 TEST(LauncherSettings, PasswordsNeverStandInClearInTheFile) {

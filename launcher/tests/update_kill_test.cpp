@@ -8,8 +8,10 @@
 #include "launcher/tests/launch_fixture.h"
 #include "launcher/update_service.h"
 #include "platform/core/crypto.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
@@ -62,7 +64,6 @@ void MakeOldInstall() {
     ReplaceFile(Update(u"f%1.dat"_s.arg(i)), Content(i, "new"));
     script += "cp {updt}/f" + QByteArray::number(i) + ".dat {db}\r\n";
   }
-  script += "rm {updt}/begin-au.sem\r\n";
   ReplaceFile(Update(u"update.run"_s), script);
   ReplaceFile(Update(u"start.sem"_s), "BEFORE\r\n");
   QByteArray manifest;
@@ -97,6 +98,22 @@ TILLON_TEST_CHILD(UpdateStep) {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+// Starts a step and kills it the moment its begin marker appears, which is while its script runs:
+// the moment that random kills may miss on a loaded machine. False when the step had got past its
+// script by then, and took the marker away.
+bool KilledInsideTheScript() {
+  ChildProcess child(ProgramPath(), ChildArguments("UpdateStep"), {.output = ChildStream::kPiped});
+  if (!child.ReadLine(Deadline::After(std::chrono::minutes(1))))
+    throw Error(u"The update step did not start"_s);
+  const Milliseconds given_up = Ticks() + std::chrono::minutes(1);
+  while (!FileExists(Update(u"begin-au.sem"_s)) && Ticks() < given_up &&
+         !child.Wait(Deadline::After(Milliseconds(0)))) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  child.Kill();
+  return FileExists(Update(u"begin-au.sem"_s));
+}
+
 TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
   ASSERT_EQ(RunProcess(u"openssl"_s, {u"genpkey"_s, u"-algorithm"_s, u"EC"_s, u"-pkeyopt"_s,
                                       u"ec_paramgen_curve:P-256"_s, u"-out"_s, TestPath(u"private.pem"_s)})
@@ -120,10 +137,18 @@ TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
   Step();
   const auto longest =
       std::max<std::chrono::microseconds>(std::chrono::milliseconds(150), 2 * (Ticks() - started));
+  int inside_script = 0;
   for (int kill = 0; kill < kKills || (restores_cut == 0 && kill < 2 * kKills); ++kill) {
     MakeOldInstall();
-    const QByteArrayList lines = RunUntilKilled("UpdateStep", random, longest);
-    const bool done = !lines.isEmpty() && lines.last() == "done";
+    bool done = false;
+    if (kill == 0) {
+      // The first kill falls inside the script in every run: one of these tries is bound to win.
+      for (int attempt = 0; attempt < 20 && !KilledInsideTheScript(); ++attempt) MakeOldInstall();
+      inside_script = FileExists(Update(u"begin-au.sem"_s)) ? 1 : 0;
+    } else {
+      const QByteArrayList lines = RunUntilKilled("UpdateStep", random, longest);
+      done = !lines.isEmpty() && lines.last() == "done";
+    }
     if (FileExists(Update(u"begin-au.sem"_s))) {
       // The next start's restore is cut short too.
       RunUntilKilled("UpdateStep", random, std::chrono::milliseconds(100));
@@ -143,11 +168,8 @@ TEST(UpdateKill, KilledUpdateOrRestoreLeavesTheOldInstallOrTheNew) {
       "outcomes",
       (u"old %1, new %2, restores cut %3"_s.arg(outcomes[u"old"_s]).arg(outcomes[u"new"_s]).arg(restores_cut))
           .toStdString());
-  // Whether a kill fell inside a script is up to the machine's load; `./test soak`, which runs the
-  // long sweeps in full, asks for one.
-  if (qEnvironmentVariableIntValue("TILLON_SOAK") == 1) {
-    EXPECT_GT(restores_cut, 0) << "no kill fell inside a script";
-  }
+  EXPECT_EQ(inside_script, 1) << "the kill at the begin marker came after the script";
+  EXPECT_GT(restores_cut, 0) << "no kill fell inside a script";
 }
 
 }  // namespace

@@ -159,18 +159,39 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "today's sales");
 }
 
-TEST_F(UpdateTest, InterruptedRunIsRestoredAtTheNextStart) {
+TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestored) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");
-  Run();  // succeeds, but its script forgot to take its begin marker away
+  Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new");
-  const QByteArray marker = ReadFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s));
+  EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "new") << "a finished update is not taken back";
+
+  // A run that never finished leaves its marker, dated a day back, and the backup it made.
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt newer\r\n");
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
   EXPECT_EQ(
-      QString::fromUtf16(reinterpret_cast<const char16_t*>(marker.constData()), marker.size() / 2).left(8),
-      u"24-05-16");
+      RunProcess(u"unzip"_s, {u"-l"_s, TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)}).exit_code, 0);
   Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_FALSE(FileExists(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s)));
+}
+
+TEST_F(UpdateTest, PackageOfTheAfterPhaseEndsOnceAsDone) {
+  MakePackage(Package(), "touch {db}/ExtFiles/data.txt after\r\n", "AFTER_FINISH");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  Client("afterpack=0\n");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "after");
+  const auto runs = Runs();
+  ASSERT_EQ(runs.size(), 2u) << "the cashier's run, then the package's self-check";
+  EXPECT_THAT(Text(runs[1], "C"), HasSubstr(R"(+AFTERPACK="1,1")"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateError.txt"_s)));
+  const QString finished = FromAnsi(ReadFile(Lists(u"UpdateListFin.txt"_s)));
+  EXPECT_EQ(finished.count(u"Pack1"), 1) << finished.toStdString();
+  EXPECT_FALSE(FileExists(Package(u"begin-au.sem"_s)));
 }
 
 TEST_F(UpdateTest, LauncherIsReplacedFromItsPackageAndStartedAgain) {
@@ -215,6 +236,16 @@ TEST_F(UpdateTest, VerdictOfTheSelfCheckFailsThePackage) {
   EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
 }
 
+TEST_F(UpdateTest, VerdictLeftByAnEarlierCheckIsNoVerdict) {
+  MakePackage(Package(), "touch {db}/ExtFiles/data.txt new\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\n");
+  ReplaceFile(Lists(u"LastResult.urs"_s), "0\r\n");  // the check of an earlier package
+  Client({});                                        // this check writes nothing
+  Run();
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr(" Pack1\r\n"));
+  EXPECT_FALSE(FileExists(Lists(u"UpdateList.txt"_s)));
+}
+
 }  // namespace
 }  // namespace tillon::posgate
 
@@ -243,9 +274,40 @@ TEST_F(BackupKindTest, CopiedAndListedBackupsComeBackAsTheyWereMade) {
   Run();
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
   EXPECT_EQ(ReadFile(Db(u"1Cv8.1CD"_s)), "the information base");
-  EXPECT_FALSE(FileExists(Db(u"other.txt"_s))) << "what the list leaves out is not restored";
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "broken")
+      << "what the backup does not hold is neither restored nor lost";
   EXPECT_TRUE(FileExists(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s)));
   EXPECT_FALSE(FileExists(TestPath(u"bck/BackupForUpdate/BackupForUpdate.zip"_s)));
+
+  // A listed entry that cannot be copied leaves no whole backup, and the script does not run.
+  ASSERT_TRUE(QFile::link(Db(u"gone"_s), Db(u"dangling"_s)));
+  ReplaceFile(Db(u"ExtFiles/posgateer_include_backuplist.lst"_s),
+              "ExtFiles/data.txt\r\ndangling\r\nnot-there\r\n");
+  ReplaceFile(Db(u"other.txt"_s), "kept");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/other.txt ran\r\n");
+  Run({u"-d"_s});
+  EXPECT_EQ(ReadFile(Db(u"other.txt"_s)), "kept");
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
+  EXPECT_THAT(ReadFile(Db(u"posgate.log"_s)).toStdString(), HasSubstr("Self update: can't create backup"));
+}
+
+TEST_F(BackupKindTest, ArchivedRestoreKeepsTheEventLogAndAFailedOneSaysSo) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakeFolders(Db(u"1cv8log"_s));
+  ReplaceFile(Db(u"1cv8log/1Cv8.lgf"_s), "the event log");
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt broken\r\nfails\r\n");
+  Run();
+  EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "old data");
+  EXPECT_EQ(ReadFile(Db(u"1cv8log/1Cv8.lgf"_s)), "the event log")
+      << "the archive does not hold the event log";
+
+  // A marker of an unfinished run with no backup to restore from.
+  QDir(TestPath(u"bck/BackupForUpdate"_s)).removeRecursively();
+  ReplaceFile(Db(u"ExtFiles/SelfUpdate/begin-au.sem"_s), "x");
+  Run({u"-d"_s});
+  const std::string log = FromAnsi(ReadFile(Db(u"posgate.log"_s))).toStdString();
+  EXPECT_THAT(log, HasSubstr("Восстановление из бэкап не выполнено"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("Self update: database restored")));
 }
 
 }  // namespace
