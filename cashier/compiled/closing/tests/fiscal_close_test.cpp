@@ -710,6 +710,36 @@ TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
   EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
 }
 
+// The card part was charged, then the register could not tell how its last check ended. The form's own
+// bookkeeping says nothing is paid yet, but the register's pay row carries the payment: the retry
+// keeps it and closes with it, so the card is charged once and the register has one receipt.
+TEST_F(FiscalClose, CardChargedBeforeAFailedCloseIsChargedOnceByTheRetry) {
+  PayByCard(u"5100200030004000"_s, 10000);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(2, Currency(60));
+  Pay(1, Currency(50));
+  EmptyTaxes();
+  Form().Set(u"статуспослепотерисвязи", -1);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_FALSE(closecheck(mode, Form()));
+  EXPECT_EQ(desk_.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "card 60.00 charged";
+  EXPECT_TRUE(State().check_open);
+  EXPECT_FALSE(GenToBoolean(Form().Call(u"чекчастичнооплачен", false))) << "the form does not know of it";
+
+  Form().Set(u"статуспослепотерисвязи", 0);
+  mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(desk_.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "card 60.00 charged once";
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(Journal().count(u"40 0 2 60"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"40 10 1 50"_s), 1);
+}
+
 // The payment form is shown again while a pass through it changes the check's subtotal.
 TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   Sell(1, u"Хлеб"_s, Currency(100));
