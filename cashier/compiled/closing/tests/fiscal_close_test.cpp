@@ -646,6 +646,9 @@ TEST_F(FiscalClose, AVerifiedDiscountCardsCheckCarriesItsMessage) {
 // credit part once.
 TEST_F(FiscalClose, TheCreditPartGoesOnTheChosenPayCardOnce) {
   Data().Set(u"выбиратькредитнуюкарту", 9);
+  const Value credit = Form().Get(u"общийкэшвидовоплаты").Call(u"Добавить");
+  credit.Set(u"ВидОплаты", 9);
+  credit.Set(u"номероплатывккм", 4);  // the register takes credit as a postpayment
   Sell(1, u"Хлеб"_s, Currency(100));
   Form().Set(u"промежуточныйитог", Currency(100));
   Form().Set(u"суммабезскидки", Currency(100));
@@ -738,6 +741,25 @@ TEST_F(FiscalClose, CardChargedBeforeAFailedCloseIsChargedOnceByTheRetry) {
   EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
   EXPECT_EQ(Journal().count(u"40 0 2 60"_s), 1) << Journal().join(u"\n"_s).toStdString();
   EXPECT_EQ(Journal().count(u"40 10 1 50"_s), 1);
+}
+
+// Pay type 3 is not in the check's cache of pay types, so its number in the register is unknown:
+// the close is refused before anything fiscal is sent, rather than registering 100.00 as cash.
+TEST_F(FiscalClose, APayTypeMissingFromTheCacheRefusesTheCloseBeforeTheRegisterCloses) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(3, Currency(100));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_FALSE(closecheck(mode, Form()));
+  EXPECT_THAT(stand_->Messages().join(u"\n"_s).toStdString(),
+              HasSubstr("Ошибка: Вид оплаты 3 не найден в кэше видов оплаты"));
+  EXPECT_TRUE(State().check_open) << "the check stays open on the register";
+  EXPECT_EQ(State().shift_sums[0], Currency(0)) << "no receipt";
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
