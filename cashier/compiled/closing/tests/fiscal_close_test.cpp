@@ -37,7 +37,7 @@ const char kShop[] = R"({
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
                "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
                "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
-               "алгоритмзакрытиячека": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
                "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
@@ -760,6 +760,35 @@ TEST_F(FiscalClose, APayTypeMissingFromTheCacheRefusesTheCloseBeforeTheRegisterC
   EXPECT_EQ(State().shift_sums[0], Currency(0)) << "no receipt";
   EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
   EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
+}
+
+// The register closed its receipt of 189.00, then the base failed while the register's part of the
+// check was being written (the check's transaction 55). Run again, the close sends nothing to the
+// register and writes that part once: one receipt, one payment row and one check row.
+TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheRetry) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Form().Set(u"промежуточныйитог", Currency(189));
+  Form().Set(u"суммабезскидки", Currency(189));
+  Pay(1, Currency(200));
+  EmptyTaxes();
+  Data().Set(u"отказзаписивремтранзакции", 55);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(11));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(189));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   189"_s)));
+
+  const QStringList paper = State().paper;
+  mode = 0;
+  stand_->AnswerNext(Currency(11));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(189)) << "one receipt of 189.00";
+  EXPECT_EQ(Journal().count(u"40 11 1 200"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"55   189"_s), 1);
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
