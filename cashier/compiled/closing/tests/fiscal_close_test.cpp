@@ -115,8 +115,10 @@ class FiscalClose : public testing::Test {
     return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
   }
   // A goods line of the check, put on the register's paper as the close puts each line.
-  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0) {
+  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0,
+            const Value& taxes = Value()) {
     const Value line = Form().Get(u"составчека").Call(u"Добавить");
+    line.Set(u"налоговаягруппа", taxes);
     for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", number},
                                       {u"тип", kind},
                                       {u"номерлуккм", 1},
@@ -239,12 +241,17 @@ TEST_F(FiscalClose, TheFiscalDocumentAfterTheCloseGivesTheQrAndTheFiscalData) {
   int32_t mode = 0;
   ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
       << stand_->Messages().join(u"\n"_s).toStdString();
+  // What the register's fiscal drive keeps of the check's document, its sign without the zeros
+  // in front.
   const int32_t document = State().documents;
-  const QString sign = QString::number(document * 7919);
+  ASSERT_TRUE(State().fiscal_documents.contains(document));
+  const onec::FiscalDocument& kept = State().fiscal_documents.at(document);
+  QString sign = kept.sign;
+  while (sign.size() > 1 && sign.startsWith(u'0')) sign.remove(0, 1);
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")),
-            u"t=20261228T1200&s=1234.50&fn=9999078900001234&i=%1&fp=%2&n=1"_s.arg(document).arg(sign));
+            u"t=%1&s=1234.50&fn=9999078900001234&i=%2&fp=%3&n=1"_s.arg(kept.time).arg(document).arg(sign));
   EXPECT_EQ(GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара")),
-            u"%1|%2|9999078900001234|20261228T1200|buyer@example.org"_s.arg(document).arg(sign));
+            u"%1|%2|9999078900001234|%3|buyer@example.org"_s.arg(document).arg(sign, kept.time));
 }
 
 // A register of the fiscal-data rows closes the check for the sum of its positions. When it cannot
@@ -1300,6 +1307,51 @@ TEST_F(FiscalClose, TaxTotalsAreSharedOverThePositions) {
   EXPECT_THAT(shares(),
               ElementsAre(u"1 46,67 1,4 11"_s, u"1 46,67 1,4 11"_s, u"1 106,66 3,2 11"_s, u"2 100 3,34 22"_s,
                           u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
+}
+
+// The register reports the check's taxes (ПолучитьНалогиИзФР 1): its table of 300.00 taxed with
+// 50.00 under its tax 1 is shared over the two lines of 100.00 and 200.00 before the payments
+// close the check.
+TEST_F(FiscalClose, TheRegistersTaxTotalsAreSharedOverThePositionsAtTheClose) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Data().Set(u"писатьтранзакцииналоговпопозициям", true);
+  kkm_setparam(kkm_, u"ПолучитьНалогиИзФР"_s, 1);
+  const Value registers = Data().Get(u"списокккм").Get(u"Колонки");
+  for (const QStringView column : {u"суммаскидкиначекофд", u"составчекаофд"})
+    if (registers.Call(u"Найти", column).IsEmpty()) registers.Call(u"Добавить", column);
+  kkm_.value().Set(u"суммаскидкиначекофд", 0);
+  kkm_.value().Set(u"составчекаофд", Value());
+  const Value lines = Form().Get(u"составчека");
+  if (lines.Get(u"Колонки").Call(u"Найти", u"налоги").IsEmpty())
+    lines.Get(u"Колонки").Call(u"Добавить", u"налоги");
+  const auto vat20 = [] {
+    const Value group = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"НалогВККМ", u"КодНалога", u"КодНалоговойГруппы", u"Ставка"})
+      group.Get(u"Колонки").Call(u"Добавить", column);
+    const Value row = group.Call(u"Добавить");
+    row.Set(u"налогвккм", 1);
+    row.Set(u"кодналога", 11);
+    row.Set(u"кодналоговойгруппы", 1);
+    row.Set(u"ставка", 20);
+    return group;
+  };
+  Sell(1, u"Хлеб"_s, Currency(100), 0, vat20());
+  Sell(2, u"Сыр"_s, Currency(200), 0, vat20());
+  Pay(1, Currency(300));
+  EmptyTaxes();
+  ASSERT_EQ(State().check_taxed[1], Currency(300));
+  ASSERT_EQ(State().check_taxes[1], Money("50"));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(300));
+  QStringList shares;
+  for (const Value line : lines)
+    for (const Value row : line.Get(u"налоги"))
+      shares << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"налогвккм")), GenString(row.Get(u"сумма")),
+                                     GenString(row.Get(u"сумманалога")), GenString(row.Get(u"кодналога")));
+  EXPECT_THAT(shares, ElementsAre(u"1 100 16,67 11"_s, u"1 200 33,33 11"_s));
 }
 
 TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {
