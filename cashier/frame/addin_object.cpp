@@ -11,6 +11,7 @@
 #include "cashier/frame/text_file.h"
 #include "cashier/frame/transaction_journal.h"
 #include "cashier/frame/versions.h"
+#include "cashier/runtime/library.h"
 #include "cashier/runtime/value.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -306,7 +307,7 @@ int AddInObject::LaunchParamInt(QStringView name) {
   const QString rest = parameter.mid(at + name.size() + 2);
   const qsizetype quote = rest.indexOf(u'"');
   if (quote < 0) return 0;
-  return TryStrToInt(rest.left(quote)).value_or(-1);
+  return cashier::TryDecimalToInt(rest.left(quote)).value_or(-1);
 }
 
 void AddInObject::Release() {

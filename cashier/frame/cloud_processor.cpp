@@ -18,6 +18,9 @@ constexpr int kRow = 100;
 constexpr int kDone = 101;
 constexpr Milliseconds kStepPause = 500ms;
 constexpr Milliseconds kCycle = 3600000ms;
+// The most rounds of one receiving or downloading step in a cycle: an update has at most 255 parts
+// (its part number is one byte), and a service that keeps answering cannot hold the worker.
+constexpr int kMaxRounds = 255;
 
 constexpr QStringView kCreates[] = {
     u"CREATE TABLE IF NOT EXISTS `files` (`id` TEXT NOT NULL, `name` TEXT NOT NULL, `part` INT NOT NULL, "
@@ -423,10 +426,10 @@ void CloudProcessor::Work(std::stop_token stop) {
     const Milliseconds next = Ticks() + kCycle;
     const int64_t type = db.GetPropInt(u"exchange_server_type");
     if (type == 1 || type == 3)
-      while (ReceiveGoods(db, stop) && Pause(kStepPause, stop)) {
+      for (int round = 0; round < kMaxRounds && ReceiveGoods(db, stop) && Pause(kStepPause, stop); ++round) {
       }
     if (type == 2 || type == 3)
-      while (ReceiveFiles(db, stop) && Pause(kStepPause, stop)) {
+      for (int round = 0; round < kMaxRounds && ReceiveFiles(db, stop) && Pause(kStepPause, stop); ++round) {
       }
     while (!stop.stop_requested() && db.TicketCount() > 0) {
       SendTicket(db, stop);
@@ -437,7 +440,8 @@ void CloudProcessor::Work(std::stop_token stop) {
       if (!*update) {
         db.Execute(u"DELETE FROM `updates`");
       } else if (UpdateWanted(db)) {
-        while (DownloadUpdate(db, stop) && Pause(kStepPause, stop)) {
+        for (int round = 0; round < kMaxRounds && DownloadUpdate(db, stop) && Pause(kStepPause, stop);
+             ++round) {
         }
       }
     }
@@ -448,6 +452,14 @@ void CloudProcessor::Work(std::stop_token stop) {
 }
 
 bool CloudProcessor::SendTicket(CloudDatabase& db, std::stop_token stop) {
+  while (!delivered_tickets_.empty()) {
+    const QString delivered = *delivered_tickets_.begin();
+    if (db.Execute(u"delete from `tickets` where `rowid` = ?", {delivered}) != kDone) {
+      Log(1, u"sendTicket: Error the delivered ticket could not be deleted");
+      return false;
+    }
+    delivered_tickets_.erase(delivered);
+  }
   if (db.Execute(u"SELECT `rowid`, `tlv` FROM `tickets` LIMIT 1") != kRow) return false;
   const QString rowid = db.Text(0);
   std::optional<TlvItem> answer;
@@ -462,7 +474,10 @@ bool CloudProcessor::SendTicket(CloudDatabase& db, std::stop_token stop) {
     return false;
   }
   // Any whole answer delivers the ticket; its result code is not read.
-  return db.Execute(u"delete from `tickets` where `rowid` = ?", {rowid}) == kDone;
+  if (db.Execute(u"delete from `tickets` where `rowid` = ?", {rowid}) == kDone) return true;
+  delivered_tickets_.insert(rowid);
+  Log(1, u"sendTicket: Error the delivered ticket could not be deleted");
+  return false;
 }
 
 bool CloudProcessor::ReceiveGoods(CloudDatabase& db, std::stop_token stop) {
@@ -494,9 +509,17 @@ bool CloudProcessor::ReceiveGoods(CloudDatabase& db, std::stop_token stop) {
       const TlvItem* id = message.Find(2600);
       const QString message_id = id ? id->Text() : QString();
       if (const TlvItem* stamp = message.Find(2601)) date = stamp->Time();
-      // Only a stored message is acknowledged: the service then forgets it.
-      if (db.Execute(u"INSERT INTO `goods` (`date`, `msg`, `tlv`) VALUES (?, ?, ?)",
-                     {date.DateText(), message_id, BytesToHex(message.Value())}) != kDone) {
+      // Only a stored message is acknowledged: the service then forgets it. A message stored
+      // before, whose acknowledgement the service never got, is acknowledged again and not stored
+      // twice; it does not count as new, so a service that keeps offering it ends the step.
+      const int stored = db.Execute(u"SELECT 1 FROM `goods` WHERE (`msg` = ?) LIMIT 1", {message_id});
+      if (stored != kRow && stored != kDone) {
+        Log(1, u"receiveGoods: Exception II  the message could not be looked up");
+        return done;
+      }
+      const bool known = stored == kRow;
+      if (!known && db.Execute(u"INSERT INTO `goods` (`date`, `msg`, `tlv`) VALUES (?, ?, ?)",
+                               {date.DateText(), message_id, BytesToHex(message.Value())}) != kDone) {
         Log(1, u"receiveGoods: Exception II  the message could not be stored");
         return done;
       }
@@ -510,9 +533,9 @@ bool CloudProcessor::ReceiveGoods(CloudDatabase& db, std::stop_token stop) {
         goods_.SendItem(ack, false, stop);
       } catch (const Error& error) {
         Log(1, Format(u"receiveGoods: Exception I  %s", error.Message()));
-        return true;
+        return done || !known;
       }
-      done = true;
+      if (!known) done = true;
     }
   } catch (const Error& error) {
     Log(1, Format(u"receiveGoods: Exception II  %s", error.Message()));
@@ -667,6 +690,14 @@ bool CloudProcessor::DownloadUpdate(CloudDatabase& db, std::stop_token stop) {
     const TlvItem* i = update->Find(tag);
     return QString::number(i ? i->Integer() : 0);
   };
+  // Only the part asked for, of the version being downloaded, is stored: another would be asked
+  // for again at once, for ever, or mix two versions in one file.
+  if (number(8220) != QString::number(part + 1) ||
+      (version != 0 && number(8219) != QString::number(version))) {
+    Log(1, Format(u"downloadUpdate: Error part %s of version %s where part %s of version %s was asked for",
+                  number(8220), number(8219), QString::number(part + 1), QString::number(version)));
+    return false;
+  }
   const TlvItem* bytes = update->Find(8222);
   return db.Execute(
              u"INSERT INTO `updates` (`date`, `vertype`, `vernum`, `part`, `part_count`, `data`) VALUES "

@@ -3,6 +3,8 @@
 // fetches goods and files, reports the status and downloads updates once an hour.
 #pragma once
 
+#include <set>
+
 #include <QString>
 #include <optional>
 #include <stop_token>
@@ -145,6 +147,9 @@ class CloudProcessor {
   CloudProtocol goods_;
   CloudProtocol status_;
   CloudDatabase db_;
+  // The tickets (by rowid) that the service took and whose delete failed: deleted again before any
+  // other ticket goes out, never sent twice. The worker's own.
+  std::set<QString> delivered_tickets_;
   std::jthread worker_;
 };
 

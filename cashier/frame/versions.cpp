@@ -1,5 +1,6 @@
 #include "cashier/frame/versions.h"
 
+#include "cashier/runtime/library.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 
@@ -14,7 +15,7 @@ uint32_t VersionToNumber(QStringView text) {
   if (parts.size() < 4) return 0;
   uint32_t number = 0;
   for (const auto& [part, weight] : {std::pair{parts[1], 1000000u}, {parts[2], 1000u}, {parts[3], 1u}}) {
-    const std::optional<int32_t> value = TryStrToInt(part);
+    const std::optional<int32_t> value = cashier::TryDecimalToInt(part);
     if (!value || *value < 0) return 0;
     number += static_cast<uint32_t>(*value) * weight;
   }

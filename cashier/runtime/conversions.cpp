@@ -1,3 +1,6 @@
+#include <limits>
+#include <optional>
+
 #include "cashier/runtime/library.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -66,9 +69,27 @@ QString GenString(const Value& value) {
   }
 }
 
+std::optional<int32_t> TryDecimalToInt(QStringView text) {
+  while (text.startsWith(u' ')) text = text.sliced(1);
+  const bool negative = text.startsWith(u'-');
+  if (negative || text.startsWith(u'+')) text = text.sliced(1);
+  if (text.isEmpty()) return std::nullopt;
+  int64_t magnitude = 0;
+  for (const QChar character : text) {
+    if (character < u'0' || character > u'9') return std::nullopt;
+    magnitude = magnitude * 10 + (character.unicode() - u'0');
+    if (magnitude > int64_t{std::numeric_limits<int32_t>::max()} + negative) return std::nullopt;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
 int32_t GenToInteger(const Value& value) {
   if (value.IsNumber()) return value.ToInt();
-  if (IsText(value)) return StrToInt(GenString(value));
+  if (IsText(value)) {
+    const QString text = GenString(value);
+    if (const std::optional<int32_t> number = TryDecimalToInt(text)) return *number;
+    throw ConvertError(u'\'' + text + u"' is not a valid integer value");
+  }
   RaiseNotConvertible(u"Невозможно сконвертировать в LongInt значение: ", value);
 }
 

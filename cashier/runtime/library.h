@@ -5,6 +5,8 @@
 // that try late-bound calls on a collection catch only the failures of those calls.
 #pragma once
 
+#include <optional>
+
 #include "cashier/runtime/value.h"
 #include "platform/automation/dispatch.h"
 
@@ -52,6 +54,10 @@ DateTime GenTextToDate(const QString& text);
 // Строка: Empty, Null, omitted and arrays give ""; a date GenDateToText; an object what the global
 // context's глПредставлениеОбъекта says of it; the rest the variant's own text ("10,5", "True").
 QString GenString(const Value& value);
+// Leading blanks, a sign and decimal digits that fit 32 bits, and nothing else: the reading of
+// the configuration's numbers. The platform's StrToInt also takes Pascal's hexadecimal ("$1F",
+// "0x1F"), which no text of the configuration means.
+std::optional<int32_t> TryDecimalToInt(QStringView text);
 // A number by the variant conversion; a text read as a decimal integer; anything else raises
 // "Невозможно сконвертировать в LongInt значение: " and its GenString.
 int32_t GenToInteger(const Value& value);

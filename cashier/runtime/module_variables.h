@@ -43,6 +43,11 @@ struct ModuleVariants {
   Value epflist;
   // ЧекПродажиВозврата of the check operations: the sold check of a return by number, or Empty.
   Value чекпродаживозврата;
+  // The registers (by номер) that closed the open check's receipt while their part of the check is
+  // not yet in the journal, each with the codes of the check's temporary transactions as they were
+  // when the receipt closed. A close run again writes that part with no fiscal command, after
+  // taking off what the failed run had begun to write; opening a check empties it.
+  std::map<int32_t, std::set<int32_t>> registers_awaiting_transactions;
   // The EGAIS error codes by name: a structure built at the first lookup.
   Value egaiserrorcodes;
   // The kinds of outgoing EGAIS documents, set by the module body of egaisfunctions.

@@ -16,6 +16,10 @@ answered. Every answer holds 8101 with 8213 = 0. Options:
     --update PATH     announce an update in the status answer and give it to update requests
                       (8003) in --part-size parts
     --part-size N     bytes a part, 65000 by default
+    --goods N         offer N goods messages ("goods1" ...) to goods requests (2803), each until it
+                      is acknowledged (2805 with 1042 = 0 and its 2600)
+    --lose-acks N     the first N goods acknowledgements are lost on the way: answered, not kept
+    --wrong-part      answer an update request with the part after the one asked for
 """
 
 import argparse
@@ -70,6 +74,8 @@ class Service:
         self.lock = threading.Lock()
         self.connections = 0
         self.acknowledged = set()
+        self.goods_acknowledged = set()
+        self.lost_acks = 0
         self.file = open(args.file, "rb").read() if args.file else None
         self.update = open(args.update, "rb").read() if args.update else None
 
@@ -92,14 +98,28 @@ class Service:
                                  item(2854, os.path.basename(self.args.file).encode()) +
                                  integer(2855, index, 4) + integer(2856, len(parts), 4) + item(2857, part))
             return ok
+        if tag == 2803 and self.args.goods:
+            offered = b""
+            for index in range(1, self.args.goods + 1):
+                if index in self.goods_acknowledged:
+                    continue
+                offered += item(2804, item(2600, b"goods%d" % index) + integer(2601, 1767225600, 4))
+            return ok + offered
         if tag == 2805:
             fields = dict(parse(value))
             if number(fields.get(1042, b"")) == 1 and fields.get(2600, b"").startswith(b"msg"):
                 self.acknowledged.add(int(fields[2600][3:]))
+            if number(fields.get(1042, b"")) == 0 and fields.get(2600, b"").startswith(b"goods"):
+                if self.lost_acks < self.args.lose_acks:
+                    self.lost_acks += 1
+                else:
+                    self.goods_acknowledged.add(int(fields[2600][5:]))
         if tag == 8003 and self.update is not None:
             fields = dict(parse(value))
             wanted = number(fields.get(8220, b""))
             parts = self.parts(self.update)
+            if self.args.wrong_part and wanted < len(parts):
+                wanted += 1
             if 1 <= wanted <= len(parts):
                 part = (integer(8219, 7, 4) + integer(8220, wanted, 1) + integer(8221, len(parts), 1) +
                         item(8222, parts[wanted - 1]))
@@ -155,6 +175,9 @@ def main():
     parser.add_argument("--file")
     parser.add_argument("--update")
     parser.add_argument("--part-size", type=int, default=65000)
+    parser.add_argument("--goods", type=int, default=0)
+    parser.add_argument("--lose-acks", type=int, default=0)
+    parser.add_argument("--wrong-part", action="store_true")
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     server = Server(("127.0.0.1", args.port), Handler)

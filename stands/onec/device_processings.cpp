@@ -1,5 +1,7 @@
 #include "stands/onec/device_processings.h"
 
+#include <QCryptographicHash>
+
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
 #include "stands/onec/peripheral_processings.h"
@@ -284,14 +286,45 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
     }
     // The close counts the check and its document as an in-process register does.
     if (receipt.number > 0) state.check_number = receipt.number - 1;
-    if (receipt.document > 0) state.documents = receipt.document - 1;
     if (receipt.shift > 0) state.shift_number = receipt.shift;
-    last_sign = receipt.sign;
+    // The register numbers the document and signs it; the processing keeps what it answered. A
+    // receipt whose answer lacks them is still closed, and its document cannot be read back.
+    if (receipt.document > 0) {
+      state.documents = receipt.document;
+      if (!receipt.sign.isEmpty())
+        state.fiscal_documents[receipt.document] = {.sign = receipt.sign,
+                                                    .time = DocumentTime(receipt.date_time)};
+    }
     return true;
+  }
+  // The register's time of a document, "2026-12-28T12:00:00" and the like, as "yyyyMMddThhmm".
+  static QString DocumentTime(const QString& answered) {
+    QString digits;
+    for (const QChar c : answered)
+      if (c.isDigit()) digits += c;
+    return digits.size() >= 12 ? digits.left(8) + u'T' + digits.mid(8, 4) : answered;
+  }
+  // The fiscal drive of the device: its parameter "ФН", or the stand's drive.
+  QString DriveNumber(Args args) {
+    auto& device = Device(args);
+    const auto it = device.find(u"фн"_s);
+    const QString own = it == device.end() ? QString() : it->second.ToText();
+    return own.isEmpty() ? u"9999078900001234"_s : own;
+  }
+  // A document that the in-process register makes itself: signed over its number, sum and time
+  // (ten digits, zeros in front), at the time of the clock.
+  FiscalDocument OwnDocument(Args args, int number, Currency sum) {
+    const DateTime now = Now();
+    const QString time = now.Format(u"yyyymmdd") + u'T' + now.Format(u"hhnn");
+    const QByteArray digest = QCryptographicHash::hash(
+        (DriveNumber(args) + u'|' + QString::number(number) + u'|' + Money(sum) + u'|' + time).toUtf8(),
+        QCryptographicHash::Sha256);
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) value = value << 8 | static_cast<uint8_t>(digest[i]);
+    return {.sign = u"%1"_s.arg(value, 10, 10, QChar(u'0')), .time = time};
   }
 
   std::vector<PackageLine> pending;  // the open document's lines, with a driver
-  QString last_sign;                 // the fiscal sign of the driver's last receipt
   bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
   void Print(const Variant& block) { state.paper << LinesOf(block); }
   void EndDocument() {
@@ -299,6 +332,7 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
     state.printing = false;
     state.check_sum = Currency();
     state.check_taxes.clear();
+    state.check_taxed.clear();
   }
   // A correction check: a fiscal document of its own, in an open shift with no other document
   // open, for the "Сумма" of the correction data.
@@ -455,9 +489,11 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       }
                       // The tax table of the line: the tax each register tax number carries.
                       if (!args[5].IsEmpty()) {
-                        for (const Variant& tax : args[5])
-                          self.state.check_taxes[tax.Get(u"налогвккм").To<int32_t>()] +=
-                              tax.Get(u"сумманалога").ToCurrency();
+                        for (const Variant& tax : args[5]) {
+                          const int number = tax.Get(u"налогвккм").To<int32_t>();
+                          self.state.check_taxes[number] += tax.Get(u"сумманалога").ToCurrency();
+                          self.state.check_taxed[number] += tax.Get(u"сумма").ToCurrency();
+                        }
                       }
                       args[6] = 0;
                       return true;
@@ -576,7 +612,11 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       }
                       self.state.shift_sums[type] += sum;
                       ++self.state.check_number;
-                      ++self.state.documents;
+                      if (!self.driver) {
+                        ++self.state.documents;
+                        self.state.fiscal_documents[self.state.documents] =
+                            self.OwnDocument(args, self.state.documents, sum);
+                      }
                       self.EndDocument();
                       args[5] = 0;
                       return true;
@@ -790,9 +830,16 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
                       const int type = args[1].To<int32_t>();
                       if (type < 0 || type > 3)
                         return Variant(self.Fail(Format(u"Неверный тип чека %d", type)));
-                      const auto taxes = std::make_shared<Map>();
+                      const auto taxes = ValueTable::Make();
+                      for (const QStringView column : {u"НалогВККМ", u"Сумма", u"СуммаНалога"})
+                        taxes->AddColumn(column.toString());
                       if (self.state.check_open && type == self.state.check_type) {
-                        for (const auto& [number, sum] : self.state.check_taxes) taxes->Insert(number, sum);
+                        for (const auto& [number, tax] : self.state.check_taxes) {
+                          const auto row = taxes->AddRow();
+                          (*row)[u"НалогВККМ"] = number;
+                          (*row)[u"Сумма"] = self.state.check_taxed[number];
+                          (*row)[u"СуммаНалога"] = tax;
+                        }
                       }
                       return Variant(taxes);
                     }),
@@ -828,12 +875,12 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
               if (const auto lost = device.find(u"фдутерян"_s); lost != device.end() && lost->second.ToBool())
                 Raise(u"Документ не найден в ФН"_s);
               const int number = args[1].To<int32_t>() > 0 ? args[1].To<int32_t>() : self.state.documents;
+              const auto document = self.state.fiscal_documents.find(number);
+              if (document == self.state.fiscal_documents.end()) Raise(u"Документ не найден в ФН"_s);
               device[u"фд"_s] = number;
-              device[u"фпд"_s] = self.driver && number == self.state.documents && !self.last_sign.isEmpty()
-                                     ? self.last_sign
-                                     : u"%1"_s.arg(number * 7919, 10, 10, QChar(u'0'));
-              device[u"фн"_s] = u"9999078900001234"_s;
-              device[u"времяфд"_s] = u"20261228T1200"_s;
+              device[u"фпд"_s] = document->second.sign;
+              device[u"фн"_s] = self.DriveNumber(args);
+              device[u"времяфд"_s] = document->second.time;
               return 0;
             }),
         // The cashier's decision on a checked marking code, inside the open check run.

@@ -22,6 +22,13 @@
 namespace tillon::onec {
 
 // What a fiscal processing has done, for tests and the console to read.
+// A fiscal document of a closed check as the fiscal drive keeps it: its sign and its time
+// ("yyyyMMddThhmm"), the register's own or, with a driver, the register's answer.
+struct FiscalDocument {
+  QString sign;
+  QString time;
+};
+
 struct RegisterState {
   bool shift_open = false;
   int shift_number = 0;
@@ -39,11 +46,13 @@ struct RegisterState {
   QString marking_session;               // the marking-code check run that is open
   std::vector<Variant> marking_results;  // the decisions on checked marking codes
   std::map<int, Currency> check_taxes;   // the open check's taxes, by register tax number
+  std::map<int, Currency> check_taxed;   // the open check's taxed sums, by register tax number
   Currency corrections;                  // what the correction checks came to
   std::map<int, QString> settings;       // the settings texts agreed in the dialog, by number
   int x_reports = 0;
   int z_reports = 0;
-  QStringList paper;  // every printed line, in order
+  QStringList paper;                               // every printed line, in order
+  std::map<int, FiscalDocument> fiscal_documents;  // the checks' documents, by document number
 };
 
 // A new processing of the kind that the shop file gives `description`.

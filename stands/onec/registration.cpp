@@ -698,17 +698,10 @@ const MemberTable<Form>& Form::Members() {
                   [](Form& self) { return !self.Field(u"остатканехватает").ToBool(); }),
       Row::Method(51, u"MergeLines", u"объединитьпозициичека", [](Form&) {}),
       // The check's field, or a register's pay row that a payment way has paid.
+      // The form's own bookkeeping of the payments, which the registers' pay rows may outrun: a
+      // payment made on a register before the close failed is not in it.
       Row::Method(52, u"CheckPartlyPaid", u"чекчастичнооплачен",
-                  [](Form& self, bool) {
-                    return self.Field(u"частичнооплачен").ToBool() ||
-                           self.AnyRegister([](const Variant& kkm) {
-                             const Variant pays = kkm.Get(u"видыоплаты");
-                             if (!pays.As<ValueTable>()) return false;
-                             for (const Variant& pay : pays)
-                               if (Flag(pay.Get(u"естьоплата"))) return true;
-                             return false;
-                           });
-                  }),
+                  [](Form& self, bool) { return self.Field(u"частичнооплачен").ToBool(); }),
       // The goods limits of a pay type: the form's map применимости by the pay type's видоплаты
       // (a structure with естьприменимостьктоварам and таблицаприменимостиктоварам), else Undefined.
       Row::Method(53, u"ActiveApplicability", u"получитьтаблицуактивныхприменимостей",

@@ -453,34 +453,42 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                       Raise(u"Изменение временных транзакций не начато");
                     --self.GetShop().changing_transactions;
                   }),
-      Row::Method(10, u"WriteTransaction", u"писатьвремтранзакцию",
-                  [](DataAccessObject& self, Args args) {
-                    // The text comes last and may be left out.
-                    if (args.size() + 1 < std::size(kTransactionColumns) ||
-                        args.size() > std::size(kTransactionColumns))
-                      return CallResult::Refused(hr::kBadParamCount);
-                    Shop& shop = self.GetShop();
-                    // Key 0 asks for a new transaction, under a key above those of the check's own.
-                    int number = args[0].To<int32_t>();
-                    std::shared_ptr<ValueTableRow> row;
-                    if (number == 0) {
-                      number = 1000000000;
-                      for (const auto& existing : shop.transactions->Rows())
-                        number = std::max(number, (*existing)[u"Код"].To<int32_t>() + 1);
-                    }
-                    for (const auto& existing : shop.transactions->Rows()) {
-                      if ((*existing)[u"Код"] == Variant(number)) row = existing;
-                    }
-                    if (!row) row = shop.transactions->AddRow();
-                    for (size_t i = 0; i < std::size(kTransactionColumns); ++i) {
-                      (*row)[kTransactionColumns[i]] =
-                          i >= args.size() || args[i].IsOmitted() ? Variant() : args[i];
-                    }
-                    (*row)[u"Код"] = number;
-                    (*row)[u"ДатаТранзакции"] = Now();
-                    (*row)[u"КодКассира"] = UserCode(shop.user);
-                    return CallResult();
-                  }),
+      Row::Method(
+          10, u"WriteTransaction", u"писатьвремтранзакцию",
+          [](DataAccessObject& self, Args args) {
+            // The text comes last and may be left out.
+            if (args.size() + 1 < std::size(kTransactionColumns) ||
+                args.size() > std::size(kTransactionColumns))
+              return CallResult::Refused(hr::kBadParamCount);
+            Shop& shop = self.GetShop();
+            // A base that fails one write, as the setting "отказзаписивремтранзакции"
+            // asks by the transaction's type: the write raises once and writes nothing.
+            if (const std::optional<Variant> refused = shop.settings->Find(u"отказзаписивремтранзакции");
+                refused && !refused->IsEmpty() && refused->ToInt() != 0 &&
+                args[1].To<int32_t>() == refused->ToInt()) {
+              shop.settings->Insert(u"отказзаписивремтранзакции"_s, Variant(0));
+              Raise(u"Ошибка записи временной транзакции: база данных заблокирована"_s);
+            }
+            // Key 0 asks for a new transaction, under a key above those of the check's own.
+            int number = args[0].To<int32_t>();
+            std::shared_ptr<ValueTableRow> row;
+            if (number == 0) {
+              number = 1000000000;
+              for (const auto& existing : shop.transactions->Rows())
+                number = std::max(number, (*existing)[u"Код"].To<int32_t>() + 1);
+            }
+            for (const auto& existing : shop.transactions->Rows()) {
+              if ((*existing)[u"Код"] == Variant(number)) row = existing;
+            }
+            if (!row) row = shop.transactions->AddRow();
+            for (size_t i = 0; i < std::size(kTransactionColumns); ++i) {
+              (*row)[kTransactionColumns[i]] = i >= args.size() || args[i].IsOmitted() ? Variant() : args[i];
+            }
+            (*row)[u"Код"] = number;
+            (*row)[u"ДатаТранзакции"] = Now();
+            (*row)[u"КодКассира"] = UserCode(shop.user);
+            return CallResult();
+          }),
       Row::Method(11, u"CheckTransactions", u"получитьвремтранзакциичека",
                   [](DataAccessObject& self) {
                     const auto copy = ValueTable::Make();

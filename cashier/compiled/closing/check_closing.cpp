@@ -169,7 +169,7 @@ bool closecheck(int32_t& mode, const Value& form) {
     }
     if (GenToInteger(form.Get(u"элементыотображениякартинки").Call(u"количество")) > 0) очиститькэшкартинок();
   } else {
-    const bool partly_paid = GenToBoolean(form.Call(u"чекчастичнооплачен", false));
+    const bool partly_paid = CheckIsPartlyPaid(form);
     const Value pays_copy = form.Get(u"видыоплатыкопия");
     const Value registers_copy = form.Get(u"списокккмкопия");
     if (partly_paid && !pays_copy.IsEmpty() && GenToInteger(pays_copy.Call(u"количество")) > 0 &&

@@ -120,6 +120,11 @@ bool SplitTaxesOverPositions(const Register& kkm, const Value& form);
 // Whether the client's payment is to be spread over the registers: not for a return by number nor
 // for a check already closed or paid in part.
 bool требуетсяраспределитьсуммыпоккм_бул(const Value& form);
+
+// Whether part of the check is paid: the form says so, or a register's pay row carries a bank
+// payment made or awaited. The rows decide even against the form, since spreading the sums again
+// or deleting the pay-type transactions of a paid check would charge the card a second time.
+bool CheckIsPartlyPaid(const Value& form);
 // Empties the pay rows of the initialised registers and spreads the open check's payment over them.
 void mapsumonkkm(const Value& form);
 // Spreads the pay types `pays` over the pay rows of the registers of `list`, which are to be empty:

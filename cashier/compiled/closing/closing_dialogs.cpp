@@ -425,7 +425,7 @@ bool dodialogsonclosecheck(QString& text_for_check, Currency& service_change, Cu
   } else {
     show_change();
   }
-  if (!GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
+  if (!CheckIsPartlyPaid(form)) return true;
   return RespreadPartlyPaid(change, form);
 }
 

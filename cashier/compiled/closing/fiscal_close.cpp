@@ -260,6 +260,10 @@ void writetransbeforeclosecheck(const Register& kkm, bool& result) {
 
 bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bool, const Value& form) {
   const Value k = kkm.value();
+  if (const std::optional<QString> refusal = UncachedPayType(k.Get(u"видыоплаты"), form)) {
+    AppDispatch().Call(u"интерфошибка", *refusal);
+    return false;
+  }
   const QString model = GenString(Data().Get(u"макетчека"));
   Currency check_discount;
   Currency pay_discount;

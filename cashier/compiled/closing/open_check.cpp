@@ -126,6 +126,7 @@ bool opencheck(const Value&, const Value& form) {
   const Value data = DataModule::Get().value();
   form.Set(u"типзакрываемогочека", 0);
   ЧекПродажиВозврата() = Value();
+  Modules().registers_awaiting_transactions.clear();
   ClearCheckFields(form, data);
   for (const QStringView table :
        {u"налогивчеке", u"сертификаты", u"сертификатыпроданные", u"подарочныекарты"})

@@ -4,7 +4,9 @@
 #include "cashier/compiled/layout/neighbours.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
+#include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
+#include "platform/core/format.h"
 
 namespace tillon::cashier {
 namespace {
@@ -59,6 +61,32 @@ void ClearCompanionMarkingStatuses(const Register& kkm, const Value& table, cons
   }
 }
 
+std::map<int32_t, std::set<int32_t>>& AwaitingTransactions() {
+  return Modules().registers_awaiting_transactions;
+}
+
+std::set<int32_t> TemporaryCodes() {
+  std::set<int32_t> codes;
+  for (const Value t : Data().Get(u"получитьвремтранзакциичека")) codes.insert(GenToInteger(t.Get(u"код")));
+  return codes;
+}
+
+// The register's receipt is closed and its part of the check is yet to reach the journal.
+void NoteClosed(const Register& kkm) { AwaitingTransactions()[kkm.Number()] = TemporaryCodes(); }
+
+// Takes off the temporary transactions of the register that a run which failed while writing its
+// part of the check had already written, so that the part is written once.
+void DropBegunTransactions(const Register& kkm, const std::set<int32_t>& before) {
+  const Value data = Data();
+  data.Call(u"начатьизменениевременныхтранзакций");
+  for (const Value t : data.Get(u"получитьвремтранзакциичека")) {
+    const int32_t code = GenToInteger(t.Get(u"код"));
+    if (before.contains(code) || GenToInteger(t.Get(u"номерлуккм")) != kkm.Number()) continue;
+    data.Call(u"удалитьвремтранзакцию", code);
+  }
+  data.Call(u"закончитьизменениевременныхтранзакций", true);
+}
+
 }  // namespace
 
 bool ClosingRun::CloseOnRegisters() {
@@ -71,7 +99,16 @@ bool ClosingRun::CloseOnRegisters() {
   for (const Value row : kkm_table) {
     const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
     const Value k = kkm.value();
-    if (GenToBoolean(k.Get(u"чекзакрыт")) || !kkm_isinited_бул(kkm)) continue;
+    if (!kkm_isinited_бул(kkm)) continue;
+    if (GenToBoolean(k.Get(u"чекзакрыт"))) {
+      // A receipt closed by a run that failed before the register's part of the check reached
+      // the journal: that part is written now, and nothing is sent to the register again.
+      const auto awaiting = AwaitingTransactions().find(kkm.Number());
+      if (awaiting == AwaitingTransactions().end()) continue;
+      DropBegunTransactions(kkm, awaiting->second);
+      if (!WriteRegisterTransactions(kkm)) return false;
+      continue;
+    }
 
     bool after_lost_link = false;
     Value kkm_ref = k;
@@ -193,8 +230,17 @@ bool ClosingRun::CloseOnRegisters() {
       }
       if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
     }
+    if (GenToBoolean(k.Get(u"чекзакрыт"))) NoteClosed(kkm);
     ClearCompanionMarkingStatuses(kkm, kkm_table, row);
     if (!WriteRegisterTransactions(kkm)) return false;
+  }
+  // Every register that closed a receipt of this check must have its part in the journal before
+  // the check counts as closed.
+  if (!AwaitingTransactions().empty()) {
+    AppDispatch().Call(u"интерфошибка",
+                       Format(u"ККМ %d: чек закрыт, но его транзакции не записаны. Повторите закрытие чека.",
+                              AwaitingTransactions().begin()->first));
+    return fail(false);
   }
   // Lines printed as they are scanned leave the goods check to the end; its answer does not stop
   // a check that the registers have already closed.

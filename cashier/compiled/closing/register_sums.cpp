@@ -380,10 +380,21 @@ class MultiRegisterSplit {
 
 }  // namespace
 
+bool CheckIsPartlyPaid(const Value& form) {
+  if (GenToBoolean(form.Call(u"чекчастичнооплачен", false))) return true;
+  for (const Register kkm : DataModule::Get().Registers()) {
+    const Value pays = kkm.value().Get(u"видыоплаты");
+    if (pays.IsEmpty() || !pays.IsObject()) continue;
+    for (const Value pay : pays)
+      if (GenToBoolean(pay.Get(u"естьоплата")) || GenToBoolean(pay.Get(u"естьожиданиеоплаты"))) return true;
+  }
+  return false;
+}
+
 bool требуетсяраспределитьсуммыпоккм_бул(const Value& form) {
   if (GenToBoolean(form.Get(u"этовозвратпономеру"))) return false;
   if (GenToBoolean(form.Call(u"чекчастичнозакрыт", false))) return false;
-  return !GenToBoolean(form.Call(u"чекчастичнооплачен", false));
+  return !CheckIsPartlyPaid(form);
 }
 
 void mapsumonkkm(const Value& form) {

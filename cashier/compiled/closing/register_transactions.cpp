@@ -2,6 +2,7 @@
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/layout/receipts.h"
+#include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {
@@ -221,6 +222,7 @@ bool ClosingRun::WriteRegisterTransactions(const Register& kkm) {
     result = false;
     return false;
   }
+  Modules().registers_awaiting_transactions.erase(kkm.Number());
   closesessionregistration(kkm.Number(), true);
   const int32_t qr = GenToInteger(data.Get(u"выводитьqrкодчека"));
   if (qr == 1 || (GenToInteger(data.Get(u"выводитьqrкодчека")) == 2 &&

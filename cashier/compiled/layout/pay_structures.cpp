@@ -16,14 +16,27 @@ bool IsMode(const Value& form, CheckMode mode) {
 
 }  // namespace
 
+std::optional<QString> UncachedPayType(const Value& pay_rows, const Value& form) {
+  for (const Value pay : pay_rows) {
+    const Value kind = form.Get(u"общийкэшвидовоплаты").Call(u"найти", pay.Get(u"видоплаты"), u"ВидОплаты");
+    if (kind.IsEmpty())
+      return u"Вид оплаты " + GenString(pay.Get(u"видоплаты")) +
+             u" не найден в кэше видов оплаты: неизвестно, каким видом оплаты ККМ его регистрировать.";
+  }
+  return std::nullopt;
+}
+
 Value getpaystructure(const Value& pay_rows, const Value& form) {
+  // A pay type that the cache does not know would go to the register as cash and register card
+  // money as cash: the payments are refused whole instead.
+  if (const std::optional<QString> refusal = UncachedPayType(pay_rows, form)) throw Error(*refusal);
   const Value table = NewObject(u"таблицазначений");
   const Value columns = table.Get(u"колонки");
   columns.Call(u"добавить", u"ВидОплатыВККМ");
   columns.Call(u"добавить", u"Сумма", AppDispatch().Call(u"получитьописаниетипов", u"Число", 15, 2));
   for (const Value pay : pay_rows) {
     const Value kind = form.Get(u"общийкэшвидовоплаты").Call(u"найти", pay.Get(u"видоплаты"), u"ВидОплаты");
-    const int32_t number = kind.IsEmpty() ? 1 : GenToInteger(kind.Get(u"номероплатывккм"));
+    const int32_t number = GenToInteger(kind.Get(u"номероплатывккм"));
     if (number == 0) continue;
     const Value row = table.Call(u"добавить");
     row.Set(u"видоплатывккм", number);

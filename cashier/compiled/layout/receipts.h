@@ -112,8 +112,11 @@ QString getpaysertificates_стр(const Register& kkm, const QString& model, con
 // Payments of the check as the register and the receipts see them.
 
 // The pay types of a register as the close hands them to it: ВидОплатыВККМ and Сумма, one row a
-// register payment number.
+// register payment number. Raises, naming it, when a pay type is missing from the check's cache
+// of pay types, since its number in the register is then unknown.
 Value getpaystructure(const Value& pay_rows, const Value& form);
+// The refusal naming the first pay row whose pay type the cache lacks; nothing when all are known.
+std::optional<QString> UncachedPayType(const Value& pay_rows, const Value& form);
 // The bonuses of the open check on the register: Increment (earned) and PaySum (paid).
 Value getbonuspaystructure(const Register& kkm);
 // How much the register's part of the check changes the credit of the pay card.

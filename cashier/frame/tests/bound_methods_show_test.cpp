@@ -241,13 +241,15 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
   const auto money = [](const std::string& sum) { return Json{{"currency", sum}}; };
   const Json date = {{"date", "2026-01-05T10:00:00"}};
   Till(u"fnkkm_init", {1, null_argument, null_argument}, false, "kkm");
-  // The line's tax table, as the check printing hands it over: 1.67 of tax number 2.
+  // The line's tax table, as the check printing hands it over: 1.67 of tax number 2 on 10.00.
   New("ТаблицаЗначений", "taxes");
   host_.Send({{"on", "taxes"}, {"get", "Колонки"}, {"as", "tax_columns"}});
   host_.Call("tax_columns", "Добавить", {"НалогВККМ"});
+  host_.Call("tax_columns", "Добавить", {"Сумма"});
   host_.Call("tax_columns", "Добавить", {"СуммаНалога"});
   host_.Send({{"on", "taxes"}, {"call", "Добавить"}, {"as", "tax"}});
   host_.Set("tax", "НалогВККМ", 2);
+  host_.Set("tax", "Сумма", money("10"));
   host_.Set("tax", "СуммаНалога", money("1.67"));
   New("Структура", "marking");
   Insert("marking", "Результат", true);
@@ -319,9 +321,11 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       EXPECT_EQ(answer["value"], expected) << answer.dump();
     }
   }
-  // The open check's taxes by tax number, for the check type the register keeps.
+  // The open check's taxes, a row a tax number, for the check type the register keeps.
   EXPECT_EQ(host_.Call("fnkkm_gettax", "Количество"), 1);
-  EXPECT_EQ(host_.Call("fnkkm_gettax", "Получить", {2}), money("1.67"));
+  EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"НалогВККМ"}), money("2.00"));
+  EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"Сумма"}), money("10.00"));
+  EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"СуммаНалога"}), money("1.67"));
   // The fiscal drive's last document is the shift opening; the error flag is cleared.
   EXPECT_EQ(answers[u"fnkkm_geteklzparam"]["args"][3], 0) << answers[u"fnkkm_geteklzparam"].dump();
   EXPECT_EQ(host_.Get("fnkkm_correctioncheck_1_2", "Результат"), true);

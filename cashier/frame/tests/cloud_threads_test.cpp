@@ -268,6 +268,87 @@ TEST(CloudThreads, TheDatabaseIsNotCompactedUnderTheWorkersTicket) {
   EXPECT_EQ(TicketRows(folder), (std::vector<int64_t>{1, 3}));
 }
 
+// Runs `statement` on a connection of the test's own.
+void ExecuteOn(const QString& folder, const QString& statement) {
+  const Variant db = CreateObject(u"Tablora.SQLite3");
+  const int handle = db.Call(u"Open", folder + u"/cloud1c.sqlite").ToInt();
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(db.Call(u"Exec", handle, statement).ToInt(), 0) << statement.toStdString();
+  db.Call(u"Close", handle);
+}
+
+// The values of the first column of `query`, on a connection of the test's own.
+QStringList Column(const QString& folder, const QString& query) {
+  const Variant db = CreateObject(u"Tablora.SQLite3");
+  const int handle = db.Call(u"Open", folder + u"/cloud1c.sqlite").ToInt();
+  QStringList values;
+  if (handle < 0) return values;
+  db.Call(u"PrepareStatement", handle, query);
+  while (db.Call(u"Step", handle).ToInt() == 100) values << db.Call(u"ColumnText", handle, 0).ToText();
+  db.Call(u"Close", handle);
+  return values;
+}
+
+// The service took the ticket, but the base refused to delete it: the delete is tried again and
+// the ticket is not sent a second time.
+TEST(CloudThreads, ATicketWhoseDeleteFailedIsDeletedAgainNotResent) {
+  const QString folder = TestPath();
+  {
+    std::unique_ptr<CloudProcessor> setup = Processor(folder, At(1, {}));
+    TlvItem ticket = TlvItem::Stlv(2805);
+    ticket.AddChild(TlvItem::Ascii(2600, u"ticket 1"_s));
+    ASSERT_TRUE(setup->QueueTicket(ticket));
+  }
+  ExecuteOn(folder,
+            u"CREATE TRIGGER `kept` BEFORE DELETE ON `tickets` BEGIN SELECT RAISE(ABORT, 'locked'); END"_s);
+  PythonPeer stand(kStand, {});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  ASSERT_TRUE(NextRequest(stand, 2805));
+  // Several rounds of the queue pass while the delete keeps failing.
+  const std::optional<QByteArray> early = stand.Process().ReadLine(Deadline::After(2s));
+  EXPECT_FALSE(early && early->startsWith("request 2805")) << "the ticket went out again";
+  ExecuteOn(folder, u"DROP TRIGGER `kept`"_s);
+  EXPECT_TRUE(Eventually([&] { return processor->Setting(u"ticket_qeue", {}).ToInt() == 0; }));
+  const std::optional<QByteArray> late = stand.Process().ReadLine(Deadline::After(1s));
+  EXPECT_FALSE(late && late->startsWith("request 2805")) << "the ticket went out again";
+}
+
+// The acknowledgement of the first goods message is lost, so the service offers it again: it is
+// acknowledged again and stored once, and the step ends once nothing new comes.
+TEST(CloudThreads, AGoodsMessageOfferedAgainIsStoredOnceAndAcknowledgedAgain) {
+  const QString folder = TestPath();
+  Processor(folder, At(1, {}))->SetExchangeType(1);
+  PythonPeer stand(kStand, {u"--goods"_s, u"2"_s, u"--lose-acks"_s, u"1"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  QStringList acknowledged;
+  while (acknowledged.size() < 3) {
+    const std::optional<TlvItem> ack = NextRequest(stand, 2805);
+    ASSERT_TRUE(ack) << acknowledged.join(u", "_s).toStdString();
+    acknowledged << ack->Find(2600)->Text();
+  }
+  EXPECT_EQ(acknowledged, (QStringList{u"goods1"_s, u"goods2"_s, u"goods1"_s}));
+  ASSERT_TRUE(NextRequest(stand, 8007)) << "the goods step ends and the status follows";
+  EXPECT_EQ(Column(folder, u"SELECT `msg` FROM `goods` ORDER BY `rowid`"_s),
+            (QStringList{u"goods1"_s, u"goods2"_s}));
+}
+
+// The service answers the update request with another part than the one asked for: nothing is
+// stored and the part is not asked for again in this cycle.
+TEST(CloudThreads, AnUpdatePartOtherThanTheOneAskedForIsRefused) {
+  const QString folder = TestPath();
+  WriteFile(TestPath(u"update.bin"_s), RandomBytes(250000, 4));
+  Processor(folder, At(1, {}))->SetUpdateAllow(1);
+  PythonPeer stand(
+      kStand, {u"--update"_s, TestPath(u"update.bin"_s), u"--part-size"_s, u"60000"_s, u"--wrong-part"_s});
+  std::unique_ptr<CloudProcessor> processor = Processor(folder, At(static_cast<uint16_t>(stand.Port())));
+  const std::optional<TlvItem> asked = NextRequest(stand, 8003);
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(asked->Find(8220)->Integer(), 1);
+  const std::optional<QByteArray> again = stand.Process().ReadLine(Deadline::After(2s));
+  EXPECT_FALSE(again && again->startsWith("request 8003")) << again->toStdString();
+  EXPECT_FALSE(processor->StoredUpdate().has_value());
+}
+
 TEST(CloudThreads, DestroyingInterruptsAWaitOnASilentService) {
   const QString folder = TestPath();
   PythonPeer stand(kStand, {u"--silent"_s});

@@ -122,6 +122,12 @@ TEST_F(RuntimeTest, Conversions) {
   EXPECT_EQ(GenToInteger(12.5), 12);
   EXPECT_EQ(GenToInteger(13.5_cur), 14);
   EXPECT_THAT(RaisedText([] { GenToInteger(u"12а"_s); }), HasText(u"12а"));
+  EXPECT_EQ(GenToInteger(u" -12"_s), -12);
+  // The configuration's texts are decimal: Pascal's hexadecimal forms are no numbers here.
+  for (const QStringView text : {u"$1F", u"0x1F", u"0X10", u"2147483648", u""})
+    EXPECT_THAT(RaisedText([&] { GenToInteger(text.toString()); }), HasText(text.toString()))
+        << text.toString();
+  EXPECT_EQ(GenToInteger(u"-2147483648"_s), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(RaisedText([] { GenToInteger(true); }), u"Невозможно сконвертировать в LongInt значение: True");
   EXPECT_EQ(RaisedText([] { GenToInteger(Value()); }), u"Невозможно сконвертировать в LongInt значение: ");
 

@@ -37,7 +37,7 @@ const char kShop[] = R"({
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
                "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
                "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
-               "алгоритмзакрытиячека": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
                "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
@@ -115,8 +115,10 @@ class FiscalClose : public testing::Test {
     return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
   }
   // A goods line of the check, put on the register's paper as the close puts each line.
-  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0) {
+  void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0,
+            const Value& taxes = Value()) {
     const Value line = Form().Get(u"составчека").Call(u"Добавить");
+    line.Set(u"налоговаягруппа", taxes);
     for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", number},
                                       {u"тип", kind},
                                       {u"номерлуккм", 1},
@@ -239,12 +241,17 @@ TEST_F(FiscalClose, TheFiscalDocumentAfterTheCloseGivesTheQrAndTheFiscalData) {
   int32_t mode = 0;
   ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
       << stand_->Messages().join(u"\n"_s).toStdString();
+  // What the register's fiscal drive keeps of the check's document, its sign without the zeros
+  // in front.
   const int32_t document = State().documents;
-  const QString sign = QString::number(document * 7919);
+  ASSERT_TRUE(State().fiscal_documents.contains(document));
+  const onec::FiscalDocument& kept = State().fiscal_documents.at(document);
+  QString sign = kept.sign;
+  while (sign.size() > 1 && sign.startsWith(u'0')) sign.remove(0, 1);
   EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")),
-            u"t=20261228T1200&s=1234.50&fn=9999078900001234&i=%1&fp=%2&n=1"_s.arg(document).arg(sign));
+            u"t=%1&s=1234.50&fn=9999078900001234&i=%2&fp=%3&n=1"_s.arg(kept.time).arg(document).arg(sign));
   EXPECT_EQ(GenString(Data().Call(u"получитьвремтранзакцию", 99900000 + 1).Get(u"кодтовара")),
-            u"%1|%2|9999078900001234|20261228T1200|buyer@example.org"_s.arg(document).arg(sign));
+            u"%1|%2|9999078900001234|%3|buyer@example.org"_s.arg(document).arg(sign, kept.time));
 }
 
 // A register of the fiscal-data rows closes the check for the sum of its positions. When it cannot
@@ -646,6 +653,9 @@ TEST_F(FiscalClose, AVerifiedDiscountCardsCheckCarriesItsMessage) {
 // credit part once.
 TEST_F(FiscalClose, TheCreditPartGoesOnTheChosenPayCardOnce) {
   Data().Set(u"выбиратькредитнуюкарту", 9);
+  const Value credit = Form().Get(u"общийкэшвидовоплаты").Call(u"Добавить");
+  credit.Set(u"ВидОплаты", 9);
+  credit.Set(u"номероплатывккм", 4);  // the register takes credit as a postpayment
   Sell(1, u"Хлеб"_s, Currency(100));
   Form().Set(u"промежуточныйитог", Currency(100));
   Form().Set(u"суммабезскидки", Currency(100));
@@ -708,6 +718,84 @@ TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
   EXPECT_THAT(Journal(), Contains(u"40 0 2 60"_s)) << Journal().join(u"\n"_s).toStdString();
   EXPECT_THAT(Journal(), Contains(u"40 10 1 50"_s));
   EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
+}
+
+// The card part was charged, then the register could not tell how its last check ended. The form's own
+// bookkeeping says nothing is paid yet, but the register's pay row carries the payment: the retry
+// keeps it and closes with it, so the card is charged once and the register has one receipt.
+TEST_F(FiscalClose, CardChargedBeforeAFailedCloseIsChargedOnceByTheRetry) {
+  PayByCard(u"5100200030004000"_s, 10000);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(2, Currency(60));
+  Pay(1, Currency(50));
+  EmptyTaxes();
+  Form().Set(u"статуспослепотерисвязи", -1);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_FALSE(closecheck(mode, Form()));
+  EXPECT_EQ(desk_.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "card 60.00 charged";
+  EXPECT_TRUE(State().check_open);
+  EXPECT_FALSE(GenToBoolean(Form().Call(u"чекчастичнооплачен", false))) << "the form does not know of it";
+
+  Form().Set(u"статуспослепотерисвязи", 0);
+  mode = 0;
+  stand_->AnswerNext(Currency(10));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(desk_.Call(u"Balance", u"5100200030004000"_s).ToInt(), 4000) << "card 60.00 charged once";
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(Journal().count(u"40 0 2 60"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"40 10 1 50"_s), 1);
+}
+
+// Pay type 3 is not in the check's cache of pay types, so its number in the register is unknown:
+// the close is refused before anything fiscal is sent, rather than registering 100.00 as cash.
+TEST_F(FiscalClose, APayTypeMissingFromTheCacheRefusesTheCloseBeforeTheRegisterCloses) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(3, Currency(100));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_FALSE(closecheck(mode, Form()));
+  EXPECT_THAT(stand_->Messages().join(u"\n"_s).toStdString(),
+              HasSubstr("Ошибка: Вид оплаты 3 не найден в кэше видов оплаты"));
+  EXPECT_TRUE(State().check_open) << "the check stays open on the register";
+  EXPECT_EQ(State().shift_sums[0], Currency(0)) << "no receipt";
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
+}
+
+// The register closed its receipt of 189.00, then the base failed while the register's part of the
+// check was being written (the check's transaction 55). Run again, the close sends nothing to the
+// register and writes that part once: one receipt, one payment row and one check row.
+TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheRetry) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Sell(2, u"Молоко"_s, Currency(89));
+  Form().Set(u"промежуточныйитог", Currency(189));
+  Form().Set(u"суммабезскидки", Currency(189));
+  Pay(1, Currency(200));
+  EmptyTaxes();
+  Data().Set(u"отказзаписивремтранзакции", 55);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(11));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(189));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   189"_s)));
+
+  const QStringList paper = State().paper;
+  mode = 0;
+  stand_->AnswerNext(Currency(11));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(189)) << "one receipt of 189.00";
+  EXPECT_EQ(Journal().count(u"40 11 1 200"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"55   189"_s), 1);
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
@@ -1219,6 +1307,51 @@ TEST_F(FiscalClose, TaxTotalsAreSharedOverThePositions) {
   EXPECT_THAT(shares(),
               ElementsAre(u"1 46,67 1,4 11"_s, u"1 46,67 1,4 11"_s, u"1 106,66 3,2 11"_s, u"2 100 3,34 22"_s,
                           u"2 100 3,33 22"_s, u"2 100 3,33 22"_s, u"-"_s, u"-"_s, u"прежние"_s, u"-"_s));
+}
+
+// The register reports the check's taxes (ПолучитьНалогиИзФР 1): its table of 300.00 taxed with
+// 50.00 under its tax 1 is shared over the two lines of 100.00 and 200.00 before the payments
+// close the check.
+TEST_F(FiscalClose, TheRegistersTaxTotalsAreSharedOverThePositionsAtTheClose) {
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Data().Set(u"писатьтранзакцииналоговпопозициям", true);
+  kkm_setparam(kkm_, u"ПолучитьНалогиИзФР"_s, 1);
+  const Value registers = Data().Get(u"списокккм").Get(u"Колонки");
+  for (const QStringView column : {u"суммаскидкиначекофд", u"составчекаофд"})
+    if (registers.Call(u"Найти", column).IsEmpty()) registers.Call(u"Добавить", column);
+  kkm_.value().Set(u"суммаскидкиначекофд", 0);
+  kkm_.value().Set(u"составчекаофд", Value());
+  const Value lines = Form().Get(u"составчека");
+  if (lines.Get(u"Колонки").Call(u"Найти", u"налоги").IsEmpty())
+    lines.Get(u"Колонки").Call(u"Добавить", u"налоги");
+  const auto vat20 = [] {
+    const Value group = NewObject(u"ТаблицаЗначений");
+    for (const QStringView column : {u"НалогВККМ", u"КодНалога", u"КодНалоговойГруппы", u"Ставка"})
+      group.Get(u"Колонки").Call(u"Добавить", column);
+    const Value row = group.Call(u"Добавить");
+    row.Set(u"налогвккм", 1);
+    row.Set(u"кодналога", 11);
+    row.Set(u"кодналоговойгруппы", 1);
+    row.Set(u"ставка", 20);
+    return group;
+  };
+  Sell(1, u"Хлеб"_s, Currency(100), 0, vat20());
+  Sell(2, u"Сыр"_s, Currency(200), 0, vat20());
+  Pay(1, Currency(300));
+  EmptyTaxes();
+  ASSERT_EQ(State().check_taxed[1], Currency(300));
+  ASSERT_EQ(State().check_taxes[1], Money("50"));
+  int32_t mode = 0;
+  ASSERT_TRUE(closecheck_closefiscalcheck_бул(kkm_, mode, false, Form()))
+      << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(300));
+  QStringList shares;
+  for (const Value line : lines)
+    for (const Value row : line.Get(u"налоги"))
+      shares << u"%1 %2 %3 %4"_s.arg(GenString(row.Get(u"налогвккм")), GenString(row.Get(u"сумма")),
+                                     GenString(row.Get(u"сумманалога")), GenString(row.Get(u"кодналога")));
+  EXPECT_THAT(shares, ElementsAre(u"1 100 16,67 11"_s, u"1 200 33,33 11"_s));
 }
 
 TEST(LeadingZeros, AreDroppedFromTheFiscalSign) {

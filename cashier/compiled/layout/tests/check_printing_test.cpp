@@ -102,9 +102,14 @@ TEST_F(CheckPrinting, TheFirstLineStartsNumbersAndRegisters) {
   EXPECT_THAT(stand_->Messages(), testing::Contains(u"Ошибка: 267"_s));
 
   int32_t error_code = 5;
-  // A pay type that the cache does not know counts as cash, and a negative sum as its size.
+  // A pay type that the cache does not know has no number in the register: refused, never cash.
+  EXPECT_THAT(RaisedText([&] {
+                getpaystructure(Array({Structure(u"видоплаты,сумма", {u"Бонусы"_s, 20})}), Form());
+              }).toStdString(),
+              testing::HasSubstr("Вид оплаты Бонусы не найден в кэше видов оплаты"));
+  // Rows of one register payment add up, a negative sum counting as its size.
   const Value payments = getpaystructure(Array({Structure(u"видоплаты,сумма", {u"Наличные"_s, 600}),
-                                                Structure(u"видоплаты,сумма", {u"Бонусы"_s, -20})}),
+                                                Structure(u"видоплаты,сумма", {u"Наличные"_s, -20})}),
                                          Form());
   ASSERT_EQ(GenToInteger(payments.Call(u"Количество")), 1);
   ASSERT_TRUE(fr_closecheck_бул(kkm_, Currency(520), payments, false, error_code, Form()));

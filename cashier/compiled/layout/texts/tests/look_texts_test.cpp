@@ -40,6 +40,8 @@ TEST_F(LookTexts, ColourReadsNineDigitsAndFallsBackWhole) {
       {u"128x54194", {1, 2, 3}},           // a letter in the green group: all three defaults
       {u"255000000", {255, 0, 0}},
       {u"    12815", {1, 2, 3}},  // five characters once trimmed
+      {u"0x1$FF0x0", {1, 2, 3}},  // groups that Pascal would read as hexadecimal are no numbers
+      {u"128$7F194", {1, 2, 3}},
   };
   for (const auto& c : kCases)
     EXPECT_EQ(Rgb(getrgbfromstring(c.text.toString(), 1, 2, 3)), c.rgb) << c.text.toString();
