@@ -19,6 +19,7 @@ using namespace Qt::StringLiterals;
 struct Outcome {
   std::optional<HttpResponse> response;
   std::optional<HttpStage> stage;  // of a request that got no answer
+  bool may_have_reached = true;    // of a request that got no answer
   QString message;
 };
 
@@ -49,6 +50,7 @@ class RequestThread {
       outcome.response = SendHttp(request_, stop);
     } catch (const HttpError& error) {
       outcome.stage = error.Stage();
+      outcome.may_have_reached = error.MayHaveReachedServer();
       outcome.message = ErrorText(error);
     } catch (const std::exception& error) {
       outcome.message = ErrorText(error);
@@ -134,6 +136,7 @@ QString HttpComm::RequestUri(QStringView url, QStringView params) {
 bool HttpComm::SendData(const QByteArray& body, const QString& params, bool show_progress) {
   info_.ResetError();
   info_.ret_data.clear();
+  delivery_ = Delivery::kNotSent;
   const QString uri = RequestUri(url_, params);
   bool result = false;
   {
@@ -147,11 +150,17 @@ bool HttpComm::SendData(const QByteArray& body, const QString& params, bool show
         .body = body,
         .follow_redirects = true,
     };
+    if (request_timeout_ > 0ms) {
+      request.connect_timeout = request_timeout_;
+      request.total_timeout = request_timeout_;
+    }
     PmLog(7, Format(u"Thread.SendData : URI=%s  Message= %s  ", uri, QString::fromUtf8(body)));
     if (show_progress && info_.show_progress) {
       info_.show_progress({}, {}, u"Выполняется запрос "_s + params, false);
     }
     RequestThread thread(std::move(request));
+    // A cancel cannot tell whether the request had left: it counts as one that may have.
+    delivery_ = Delivery::kUnanswered;
     bool cancelled = false;
     while (!thread.WaitFor(kPollPeriod)) {
       if (info_.check_cancel && info_.check_cancel()) {
@@ -163,7 +172,13 @@ bool HttpComm::SendData(const QByteArray& body, const QString& params, bool show
       }
     }
     if (!cancelled) {
-      TakeOutcome(thread.Result(), info_);
+      const Outcome& outcome = thread.Result();
+      if (outcome.response) {
+        delivery_ = Delivery::kAnswered;
+      } else if (!outcome.may_have_reached) {
+        delivery_ = Delivery::kNotSent;
+      }
+      TakeOutcome(outcome, info_);
       result = info_.last_error_code == 0;
     }
   }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "payments/kit/module_log.h"
+#include "platform/core/clock.h"
 
 namespace tillon::payments {
 
@@ -58,6 +59,13 @@ struct InfoCommunicator {
   std::function<void()> close_progress;
 };
 
+// How far the last request got: whether the peer can have seen it, and whether it answered.
+enum class Delivery {
+  kNotSent,     // certainly never reached the peer: no connection, or the request was unusable
+  kUnanswered,  // may have reached it, but no whole answer came: cut, timed out or cancelled
+  kAnswered,    // an answer came, whatever its status
+};
+
 // Sends requests to one base URL. Each runs on a thread of its own while the caller looks every
 // 400 ms whether it ended or the cashier cancelled; a cancel aborts the request, and the worker is
 // joined before SendData returns, so nothing outlives the call.
@@ -67,6 +75,9 @@ class HttpComm {
 
   const QString& Url() const { return url_; }
   void SetUrl(QString url) { url_ = std::move(url); }
+  // The longest a request may take, its connection included, in real time; 0 sets no limit.
+  void SetRequestTimeout(Milliseconds timeout) { request_timeout_ = timeout; }
+  Delivery LastDelivery() const { return delivery_; }
 
   // Requests the base URL followed by `params`: a GET, or a POST of a non-empty `body`. True when the
   // answer came with a status of 2xx. The error pair and the answer land in the communicator; a
@@ -81,6 +92,8 @@ class HttpComm {
  private:
   InfoCommunicator& info_;
   QString url_;
+  Milliseconds request_timeout_ = 0ms;
+  Delivery delivery_ = Delivery::kNotSent;
 };
 
 // Turns a module's data record into the request text behind the base URL, and an answer back into

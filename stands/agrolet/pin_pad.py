@@ -13,8 +13,8 @@ input, one a line, and end with it:
                     split     send the answer in two pieces with a pause between them
                     silence   acknowledge the request and never answer it
                     decline   decline the operation (result 2)
-    state           prints one JSON line: the batch, the closed days, the requests seen,
-                    the NAKs sent and received
+    state           prints one JSON line: the batch, the closed days, the operations that a
+                    cancel of the last one reversed, the requests seen, the NAKs sent and received
 
 A request that comes again, byte for byte, while the answer to it has not been acknowledged is the
 host sending it once more: it is answered with result 11 and not run again.
@@ -52,6 +52,7 @@ class Terminal:
         self.faults = []
         self.batch = []
         self.closed_days = []
+        self.cancelled = []
         self.requests = []
         self.naks_sent = 0
         self.naks_received = 0
@@ -71,6 +72,7 @@ class Terminal:
             return {
                 "batch": self.batch,
                 "closed_days": self.closed_days,
+                "cancelled": self.cancelled,
                 "requests": self.requests,
                 "naks_sent": self.naks_sent,
                 "naks_received": self.naks_received,
@@ -107,7 +109,7 @@ class Terminal:
                 last = self.batch[-1] if self.batch else None
                 if not last or last["check"] != check or last["till"] != till:
                     return self.answer(frame, 5)
-                self.batch.pop()
+                self.cancelled.append(self.batch.pop())
                 return self.answer(frame, 1)
             if kind == CLOSE_DAY:
                 self.closed_days.append(self.batch)

@@ -9,9 +9,15 @@ The terminal runs one operation at a time, and refuses a refund that its payment
 that names the wrong method. Tests steer it through "/stand/..." with JSON bodies:
 
     /stand/mode   {"method": "card" | "qr", "waits": 2, "drop": 0, "hang": 0, "outcome": "success" | "fail",
-                   "message": "..."}   "drop": that many status requests get no answer at all;
+                   "message": "...", "silent": false, "stall": false}
+                                       "drop": that many status requests get no answer at all;
                                        "hang": that many stay silent until the client leaves;
-                                       "message": the next start is refused with that message
+                                       "message": the next start is refused with that message;
+                                       "silent": every request is taken and never answered, and
+                                       nothing is started;
+                                       "stall": the next start is taken and answered, but the
+                                       terminal never finishes it: its status stays unanswered
+                                       and a new start finds the terminal busy
     /stand/state  answers {"transactions", "requests"}: every transaction the terminal made, and
                   every request's path and query as it came
 """
@@ -30,7 +36,8 @@ def json(value, status=200):
 
 class Terminal(stand_server.Stand):
     def __init__(self):
-        self.mode = {"method": "card", "waits": 1, "drop": 0, "hang": 0, "outcome": "success"}
+        self.mode = {"method": "card", "waits": 1, "drop": 0, "hang": 0, "outcome": "success", "silent": False,
+                     "stall": False}
         self.transactions = {}  # identifier -> {"kind", "method", "amount", "refunded"}
         self.running = None  # the started operation
         self.requests = []
@@ -50,6 +57,8 @@ class Terminal(stand_server.Stand):
         missing = REQUIRED[request.path] - set(query)
         if missing:
             return json({"message": "Missing parameter " + ", ".join(sorted(missing))}, 400)
+        if self.mode["silent"]:
+            return stand_server.HANG
         if request.path == "/status/":
             return self.status(query["processId"])
         return self.start(request.path, query)
@@ -75,6 +84,9 @@ class Terminal(stand_server.Stand):
                 return json({"message": "Сумма возврата больше суммы покупки"})
             operation["method"] = paid["method"]
             operation["paid"] = query["transactionId"]
+        if self.mode["stall"]:
+            self.mode["stall"] = False
+            operation["stalled"] = True
         self.running = operation
         return json({"processId": operation["processId"], "status": "wait"})
 
@@ -82,6 +94,8 @@ class Terminal(stand_server.Stand):
         operation = self.running
         if not operation or operation["processId"] != process_id:
             return json({"message": "Операция не найдена"}, 400)
+        if operation.get("stalled"):
+            return stand_server.HANG
         if self.mode["hang"] > 0:
             self.mode["hang"] -= 1
             return stand_server.HANG
@@ -126,13 +140,14 @@ class Terminal(stand_server.Stand):
 
     def steer(self, command, value):
         if command == "mode":
-            unknown = set(value) - {"method", "waits", "drop", "hang", "outcome", "message"}
+            unknown = set(value) - {"method", "waits", "drop", "hang", "outcome", "message", "silent", "stall"}
             if unknown:
                 raise KeyError("unknown mode fields: %s" % sorted(unknown))
             self.mode.update(value)
         elif command != "state":
             raise KeyError("unknown stand command: " + command)
-        return json({"transactions": self.transactions, "requests": self.requests})
+        running = self.running and {key: self.running[key] for key in ("processId", "status", "kind", "amount")}
+        return json({"transactions": self.transactions, "requests": self.requests, "running": running})
 
 
 if __name__ == "__main__":

@@ -12,6 +12,20 @@ namespace {
 
 constexpr qsizetype kLongestAnswerText = 9;
 
+// The request may have reached the terminal and no answer that settles it came back: a link
+// failure after the line was open, or the terminal's word that it has this request in hand already,
+// which follows a request sent again after its first copy was run.
+bool IsOutcomeLost(const Outcome& outcome) {
+  return outcome.sent &&
+         (outcome.error == kInProgress || (outcome.error >= kNetworkFailure && outcome.error <= kBadAnswer));
+}
+
+QString UnknownText(const TPayStructure0& record) {
+  return u"Результат операции неизвестен: проверьте терминал и отмените последнюю операцию (чек %1, ККМ %2)"_s
+      .arg(record.CheckNumber)
+      .arg(record.KKMNumber);
+}
+
 QByteArray StartingText(const char* text) {
   QByteArray buffer = text ? QByteArray(text).left(kLongestAnswerText) : QByteArray();
   return buffer.isEmpty() ? QByteArray("0") : buffer;
@@ -88,23 +102,55 @@ int32_t CTerminalControl::Run(TPayStructure0& record, Operation operation) {
     record.KKMNumber = 1;
   }
   window.SetText(u"Работа с PIN-падом");
-  const Outcome outcome =
-      Exchange(settings_, {.operation = operation,
-                           .check_number = record.CheckNumber,
-                           .kkm_number = record.KKMNumber,
-                           .terminal_id = payments::TextToModuleBytes(settings_.TerminalID),
-                           .amount = operation == Operation::kCloseDay || operation == Operation::kCancelLast
-                                         ? 0
-                                         : record.Amount});
+  const Request request{
+      .operation = operation,
+      .check_number = record.CheckNumber,
+      .kkm_number = record.KKMNumber,
+      .terminal_id = payments::TextToModuleBytes(settings_.TerminalID),
+      .amount = operation == Operation::kCloseDay || operation == Operation::kCancelLast ? 0 : record.Amount};
+  const Outcome outcome = Exchange(settings_, request);
   if (outcome.auth_code) record.AuthCode = auth_code_.Keep(*outcome.auth_code);
   window.SetText(u"Обработка ответа");
-  Finish(record, outcome.error);
+  if (outcome.error == 1) {
+    if (operation == Operation::kCloseDay) approved_.clear();
+    if (operation == Operation::kPurchase || operation == Operation::kRefund) {
+      approved_.emplace(record.CheckNumber, record.KKMNumber);
+    }
+    Finish(record, 1);
+  } else if (!IsOutcomeLost(outcome)) {
+    Finish(record, outcome.error);
+  } else if (operation == Operation::kPurchase) {
+    window.SetText(u"Отмена операции");
+    switch (SettleLostPurchase(request)) {
+      case Settled::kReversed:
+        Finish(record, outcome.error, ErrorText(outcome.error) + u". Оплата отменена на терминале."_s);
+        break;
+      case Settled::kNeverMade: Finish(record, outcome.error); break;
+      case Settled::kUnknown: Finish(record, kOutcomeUnknown, UnknownText(record)); break;
+    }
+  } else {
+    // A refund, a cancel or a close is not undone by another cancel: the cashier looks first.
+    Finish(record, kOutcomeUnknown, UnknownText(record));
+  }
   return record.Error == 1 ? 1 : 0;
 }
 
-void CTerminalControl::Finish(TPayStructure0& record, int32_t error) {
+CTerminalControl::Settled CTerminalControl::SettleLostPurchase(const Request& purchase) {
+  if (approved_.contains({purchase.check_number, purchase.kkm_number})) return Settled::kUnknown;
+  Request cancel = purchase;
+  cancel.operation = Operation::kCancelLast;
+  cancel.amount = 0;
+  const Outcome cancelled = Exchange(settings_, cancel);
+  // 1: the terminal had charged the card and has reversed it; 5: its last operation is another,
+  // so the purchase was never made. Anything else leaves it as unknown as before.
+  if (cancelled.error == 1) return Settled::kReversed;
+  if (cancelled.error == 5) return Settled::kNeverMade;
+  return Settled::kUnknown;
+}
+
+void CTerminalControl::Finish(TPayStructure0& record, int32_t error, QString text) {
   record.Error = error;
-  const QString text = ErrorText(error);
+  if (text.isEmpty()) text = ErrorText(error);
   if (text.isEmpty()) {
     error_message_.Clear();
     record.ErrorMsg = nullptr;

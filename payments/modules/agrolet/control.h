@@ -5,6 +5,8 @@
 
 #include <QString>
 #include <exception>
+#include <set>
+#include <utility>
 
 #include "payments/interface/payment_module.h"
 #include "payments/kit/answer_buffer.h"
@@ -21,6 +23,9 @@ inline constexpr uint32_t kVersionAfterInit = 1;
 inline constexpr uint32_t kVersionBeforeInit = 0;
 // The code of a failure inside the module itself.
 inline constexpr int32_t kModuleFailure = 399;
+// An operation that the terminal may have made and that the module could not settle: the cashier
+// looks at the terminal and cancels the last operation with the check number the record carries.
+inline constexpr int32_t kOutcomeUnknown = 304;
 
 // The text the record carries for an error code; none for 1.
 QString ErrorText(int32_t error);
@@ -42,11 +47,18 @@ class CTerminalControl {
 
  private:
   int32_t Run(TPayStructure0& record, Operation operation);
-  void Finish(TPayStructure0& record, int32_t error);
+  // A purchase whose outcome the link lost is cancelled as the terminal's last operation, unless
+  // that could reverse an earlier one of the same check; what the cancel found decides the error.
+  enum class Settled { kReversed, kNeverMade, kUnknown };
+  Settled SettleLostPurchase(const Request& purchase);
+  void Finish(TPayStructure0& record, int32_t error, QString text = {});
 
   QString module_folder_;
   QString settings_path_;
   CTerminalSettings settings_;
+  // Check and till numbers of the operations the terminal approved since Init or the day's close:
+  // a cancel with one of them might reverse that operation instead of a lost one.
+  std::set<std::pair<int32_t, int32_t>> approved_;
   payments::AnswerBuffer auth_code_, rrn_, error_message_;
 };
 

@@ -186,7 +186,8 @@ Outcome Exchange(const CTerminalSettings& settings, const Request& request) {
     } catch (const Error&) {
       return {.error = kNetworkFailure};
     }
-    const Outcome outcome = RunExchange(*socket, false, frame, {.acknowledgement = 10s, .answer = timeout});
+    Outcome outcome = RunExchange(*socket, false, frame, {.acknowledgement = 10s, .answer = timeout});
+    outcome.sent = true;
     try {
       socket->FinishWriting();
     } catch (const Error&) {
@@ -206,7 +207,8 @@ Outcome Exchange(const CTerminalSettings& settings, const Request& request) {
   }
   // The port's time-outs: ten seconds per byte and ten more while the request is acknowledged, the
   // answer time-out per byte and once more while the answer comes.
-  const Outcome outcome = RunExchange(*port, true, frame, {.acknowledgement = 20s, .answer = timeout * 4});
+  Outcome outcome = RunExchange(*port, true, frame, {.acknowledgement = 20s, .answer = timeout * 4});
+  outcome.sent = true;
   port->Close();
   return outcome;
 }

@@ -53,9 +53,13 @@ struct Answer {
 // the answer echoes one.
 std::optional<Answer> ParseAnswer(QByteArrayView frame);
 
+inline constexpr int32_t kInProgress = 11;  // the terminal has the same request in hand already
+
 struct Outcome {
   int32_t error = 0;  // the terminal's result code, or one of the link's failure codes
   std::optional<QByteArray> auth_code;
+  // Once the line was open: even a write that failed may have carried part of the request.
+  bool sent = false;
 };
 
 // How long the exchange waits; the serial line's times grow with the bytes read.
@@ -68,7 +72,8 @@ struct LinkTimes {
 // acknowledged or refused. `serial` selects the rules of the serial line.
 Outcome RunExchange(Stream& line, bool serial, const QByteArray& frame, const LinkTimes& times);
 
-// Opens the line that the settings choose and runs the exchange on it.
+// Opens the line that the settings choose and runs the exchange on it. `sent` is false only when
+// the line could not be opened.
 Outcome Exchange(const CTerminalSettings& settings, const Request& request);
 
 }  // namespace tillon::agrolet

@@ -17,6 +17,8 @@ using payments::PmLog;
 
 constexpr char kAnchor = 0;
 constexpr Milliseconds kStatusPause = 500ms;
+// How often the cashier's input is taken during that pause.
+constexpr Milliseconds kInputPeriod = 100ms;
 
 KazpayDialogs& Dialogs() {
   return LoadDialogs<KazpayDialogs>(u"KazpayDialogs", "GetKazpayDialogs", &kAnchor);
@@ -74,6 +76,8 @@ bool KaspiProvider::SetUrlForKkmNum(int32_t kkm_number) {
 }
 
 bool KaspiProvider::Pay(KaspiOperationData& data) {
+  const Deadline limit = Deadline::After(settings_.wait_limit);
+  comm_.SetRequestTimeout(settings_.request_timeout);
   info_.show_progress = [this](QStringView main, QStringView sub, QStringView text, bool show) {
     ShowProgress(main, sub, text, show);
   };
@@ -88,12 +92,22 @@ bool KaspiProvider::Pay(KaspiOperationData& data) {
   bool outcome = operation.DoOperation(data, false);
   PmLog(9, Format(u"Provaider.Pay I:  Result=%d ProcessId=%s status=%s ", outcome ? 1 : 0, data.doc.processId,
                   data.doc.status));
-  if (outcome) outcome = CheckStart(data);
-  if (outcome && (data.oper.oper_type == OperType::kPay || data.oper.oper_type == OperType::kRefund)) {
-    outcome = WaitStatus(operation, data) && data.doc.status.trimmed() == u"success";
-    if (outcome && data.doc.chequeInfo.rrn.trimmed().isEmpty()) data.oper.oper_method = OperMethod::kQr;
-    PmLog(9, Format(u"Provaider.Pay II:  Result=%d ProcessId=%s status=%s ", outcome ? 1 : 0,
-                    data.doc.processId, data.doc.status));
+  if (outcome) {
+    outcome = CheckStart(data);
+    if (outcome && (data.oper.oper_type == OperType::kPay || data.oper.oper_type == OperType::kRefund)) {
+      if (WaitStatus(operation, data, limit)) {
+        outcome = data.doc.status.trimmed() == u"success";
+        if (outcome && data.doc.chequeInfo.rrn.trimmed().isEmpty()) data.oper.oper_method = OperMethod::kQr;
+      } else {
+        outcome = false;
+        ReportUnknown(data);
+      }
+      PmLog(9, Format(u"Provaider.Pay II:  Result=%d ProcessId=%s status=%s ", outcome ? 1 : 0,
+                      data.doc.processId, data.doc.status));
+    }
+  } else if (comm_.LastDelivery() == payments::Delivery::kUnanswered) {
+    // The terminal may have started the operation without telling its id.
+    ReportUnknown(data);
   }
   CloseProgress();
   info_.ResetFunctions();
@@ -101,6 +115,20 @@ bool KaspiProvider::Pay(KaspiOperationData& data) {
       info_.last_error_code != 0 || !outcome ? OperationState::kError : OperationState::kComplete;
   if (!data.doc._Message.isEmpty()) info_.last_error_message += TerminalDetail(data);
   return outcome;
+}
+
+void KaspiProvider::ReportUnknown(const KaspiOperationData& data) {
+  const QString process = data.doc.processId.isEmpty()
+                              ? u"Номер операции терминала не получен."_s
+                              : u"Номер операции терминала (processId): "_s + data.doc.processId + u'.';
+  QString message = u"Результат операции неизвестен, проверьте терминал. "_s + process;
+  if (!info_.last_error_message.isEmpty()) {
+    message += u"\r\nПричина: "_s;
+    if (info_.last_error_code != 0) message += Format(u"(%d) ", info_.last_error_code);
+    message += info_.last_error_message;
+  }
+  info_.SetError(kResultUnknown, message);
+  PmLog(4, u"Provaider.Pay UNKNOWN: "_s + message);
 }
 
 bool KaspiProvider::CheckStart(const KaspiOperationData& data) {
@@ -117,42 +145,49 @@ bool KaspiProvider::CheckStart(const KaspiOperationData& data) {
   return true;
 }
 
-// Polls for as long as the terminal answers "wait": there is no limit of rounds or time, but the
-// progress window's Cancel ends it.
-bool KaspiProvider::WaitStatus(KaspiOperation& operation, KaspiOperationData& data) {
+// Polls while the terminal answers "wait", until `limit`; the cashier's Cancel, a status request
+// that fails and is not repeated, and the limit all end it without the outcome.
+bool KaspiProvider::WaitStatus(KaspiOperation& operation, KaspiOperationData& data, Deadline limit) {
   const OperType started = data.oper.oper_type;
-  bool result = false;
+  bool told = false;
   bool repeat = false;
   for (;;) {
     try {
+      if (limit.Passed()) {
+        info_.SetError(0, Format(u"Терминал не сообщил результат за %d с.",
+                                 static_cast<int>(settings_.wait_limit / 1s)));
+        break;
+      }
       data.oper.oper_type = OperType::kStatus;
-      result = operation.DoOperation(data, repeat);
+      const bool answered = operation.DoOperation(data, repeat);
       repeat = true;
-      if (result) {
-        if (data.doc.status != u"wait") break;
-        // Looking at the window also takes the cashier's input; Cancel cuts the pause short.
-        bool cancelled = CheckCancel();
-        if (!cancelled && !Sleep(kStatusPause, progress_ ? progress_->StopToken() : std::stop_token())) {
+      if (answered) {
+        if (data.doc.status != u"wait") {
+          told = true;
+          break;
+        }
+        bool cancelled = false;
+        const Deadline pause = Deadline::After(kStatusPause);
+        while (!cancelled && !pause.Passed()) {
           cancelled = CheckCancel();
+          if (!cancelled) Sleep(std::min(pause.Remaining(), kInputPeriod));
         }
         if (cancelled) {
           info_.SetError(payments::kRequestCancelled, u"Операция отменена пользователем"_s);
-          result = false;
           break;
         }
         continue;
       }
-      if (info_.last_error_code >= -200 || !AskRetry(TerminalDetail(data))) break;
+      if (info_.last_error_code >= -200 || limit.Passed() || !AskRetry(TerminalDetail(data))) break;
     } catch (const std::exception& error) {
       info_.SetError(kPollingFailed, ErrorText(error));
       PmLog(7, Format(u"Thread.WaitStatus EXCEPTION:(%d)  %s ", info_.last_error_code,
                       info_.last_error_message));
-      result = false;
       break;
     }
   }
   data.oper.oper_type = started;
-  return result;
+  return told;
 }
 
 bool KaspiProvider::AskRetry(const QString& detail) {
@@ -168,25 +203,12 @@ void KaspiProvider::ShowProgress(QStringView main, QStringView sub, QStringView 
   for (int i = 0; i < 3; ++i) {
     if (!texts[i].isEmpty()) progress_texts_[i] = texts[i].toString();
   }
-  const QString text =
-      QStringList{progress_texts_[0], progress_texts_[1], progress_texts_[2]}.join(u"\n"_s).trimmed();
-  if (progress_) {
-    progress_->SetText(text);
-  } else if (show) {
-    progress_ = std::make_unique<ui::WaitWindow>(
-        ui::WaitOptions{.caption = u"Kaspi"_s, .text = text, .cancellable = false});
-  }
+  // With no display the terminal is still polled, only nothing shows.
+  if (!progress_ && show && ui::HasDisplay()) progress_ = Dialogs().OpenProgress(u"Kaspi"_s);
+  if (progress_) progress_->SetTexts(progress_texts_[0], progress_texts_[1], progress_texts_[2]);
 }
 
-// The window's cancel is hidden, as the terminal's polling is endless; were it shown, it would ask
-// first, and a No would open the window again.
-bool KaspiProvider::CheckCancel() {
-  if (!progress_ || !progress_->Cancelled()) return false;
-  if (ui::AskYesNo(u"Kaspi", u"Прервать операцию?")) return true;
-  progress_.reset();
-  ShowProgress({}, {}, {}, true);
-  return false;
-}
+bool KaspiProvider::CheckCancel() { return progress_ && progress_->CancelPressed(); }
 
 void KaspiProvider::CloseProgress() {
   if (!progress_) return;

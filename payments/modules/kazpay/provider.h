@@ -9,10 +9,6 @@
 #include "payments/modules/kazpay/kaspi_data.h"
 #include "payments/modules/kazpay/settings.h"
 
-namespace tillon::ui {
-class WaitWindow;
-}
-
 namespace tillon::kazpay {
 
 inline constexpr int32_t kPosMessage = -20;
@@ -20,6 +16,11 @@ inline constexpr int32_t kPosBadStatus = -21;
 inline constexpr int32_t kSingleUrlFailed = -95;
 inline constexpr int32_t kTerminalSearchFailed = -96;
 inline constexpr int32_t kPollingFailed = -97;
+// The request reached, or may have reached, the terminal, and the module gave up before it told
+// the outcome: the cashier settles it on the terminal, by the process id when there is one.
+inline constexpr int32_t kResultUnknown = -22;
+
+class ProgressWindow;
 
 class KaspiProvider {
  public:
@@ -35,7 +36,10 @@ class KaspiProvider {
   // Points the comm at the register's terminal. False, with no code, when multi mode lists none.
   bool SetUrlForKkmNum(int32_t kkm_number);
   // Starts the payment or refund and polls until the terminal gives its outcome; true for
-  // "success". The data's state is complete or error afterwards.
+  // "success". Each request is bounded by the request time-out and the whole by the wait limit;
+  // giving up once the request may have reached the terminal, by those bounds or the cashier's
+  // Cancel, fails with kResultUnknown, never as a decline. The data's state is complete or error
+  // afterwards.
   bool Pay(KaspiOperationData& data);
   QString GetReceipt(KaspiOperationData& data) const {
     return ReceiptText(data, interpreter_.OwnCheque(), settings_.print_width);
@@ -47,7 +51,10 @@ class KaspiProvider {
 
  private:
   bool CheckStart(const KaspiOperationData& data);
-  bool WaitStatus(payments::HttpOperation<KaspiOperationData>& operation, KaspiOperationData& data);
+  // True when the terminal told the outcome; false when polling ended without it.
+  bool WaitStatus(payments::HttpOperation<KaspiOperationData>& operation, KaspiOperationData& data,
+                  Deadline limit);
+  void ReportUnknown(const KaspiOperationData& data);
   bool AskRetry(const QString& detail);
   void ShowProgress(QStringView main, QStringView sub, QStringView data, bool show);
   bool CheckCancel();
@@ -58,7 +65,7 @@ class KaspiProvider {
   payments::InfoCommunicator info_;
   payments::HttpComm comm_;
   KaspiInterpreter interpreter_;
-  std::unique_ptr<ui::WaitWindow> progress_;
+  std::unique_ptr<ProgressWindow> progress_;
   QString progress_texts_[3];
 };
 

@@ -20,6 +20,13 @@ KaspiSettings LoadSettings(const QString& folder) {
   settings.url = file.Text(u"HTTP", u"URL");
   settings.terminals = file.Text(u"TERMINALS", u"LIST").replace(u';', u"\r\n"_s);
   settings.multi = file.Integer(u"TERMINALS", u"MULTIMODE", 0) == 1;
+  // A value below one second would give up before any terminal can answer.
+  const auto seconds = [&](QStringView key, Milliseconds fallback) {
+    const int value = file.Integer(u"HTTP", key, static_cast<int>(fallback / 1s));
+    return value >= 1 ? Milliseconds(value * 1000LL) : fallback;
+  };
+  settings.request_timeout = seconds(u"REQUESTTIMEOUT", settings.request_timeout);
+  settings.wait_limit = seconds(u"WAITLIMIT", settings.wait_limit);
   return settings;
 }
 

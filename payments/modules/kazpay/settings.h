@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/core/clock.h"
+
 namespace tillon::kazpay {
 
 inline constexpr char16_t kSettingsFile[] = u"Kaspi.ini";
@@ -15,6 +17,11 @@ struct KaspiSettings {
   bool multi = false;    // one terminal per cash register, from `terminals`
   // "<register>=<url>" lines joined by CR LF; ";" between them in the file.
   QString terminals;
+  // The longest one request to the terminal may take, and the longest a payment may wait for the
+  // terminal's outcome; past either the module gives up and reports the outcome unknown. Only
+  // read: the dialog leaves them as the file has them.
+  Milliseconds request_timeout = 30s;
+  Milliseconds wait_limit = 180s;
 };
 
 // The file's values over the defaults; a missing file gives the defaults.

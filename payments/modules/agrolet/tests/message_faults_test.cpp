@@ -2,9 +2,10 @@
 // tillhost and the module, while a line between the module and the PIN-pad stand drops, damages or
 // repeats one message of the exchange in one direction (the request, the acknowledgements, the
 // answer), or is cut there; over TCP, and under TILLON_SOAK=1 on a serial line too. For every
-// case: the terminal charges the card at most once, a payment reported as done is one that the
-// terminal made, a payment that the terminal made and the module reported failed is reversed by
-// the cancellation that the cashier then runs (docs/faults.md), and the next payment goes through.
+// case: the terminal charges the card at most once, the bank's net charge equals the payments
+// reported done (a charge whose answer was lost is reversed by the module before it reports the
+// failure), a cancellation that the cashier then runs finds nothing of a failed payment, and the
+// next payment goes through.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,8 +58,9 @@ std::optional<QByteArray> TakeMessage(QByteArray& pending) {
 // The line between the module and the stand. Over TCP it takes each connection that the module
 // opens and opens one to the stand; on a serial line it joins the module's port, a pseudo-terminal
 // linked as COM4, to the stand's COM5. It carries the messages both ways and does its one fault to
-// the chosen one. A cut closes both connections there; on a serial line, where a port is opened
-// anew for each exchange, it is a cable out for the rest of the exchange.
+// the chosen one. A cut closes both connections there; on a serial line it is a cable out for 2 s,
+// less than any wait of the module for the terminal, so that the line is back for the module's
+// next exchange.
 class FaultyLine {
  public:
   static constexpr int kTillPort = 4, kStandPort = 5;
@@ -91,7 +93,7 @@ class FaultyLine {
     const std::lock_guard lock(mutex_);
     fault_ = fault;
     done_ = false;
-    cut_ = false;
+    cut_until_.reset();
     sent_[0] = sent_[1] = 0;
   }
   int Sent(Way way) {
@@ -196,10 +198,10 @@ class FaultyLine {
   std::optional<Kind> FaultFor(Way way) {
     const std::lock_guard lock(mutex_);
     const int at = sent_[static_cast<int>(way)]++;
-    if (cut_) return Kind::kDrop;
+    if (cut_until_ && std::chrono::steady_clock::now() < *cut_until_) return Kind::kDrop;
     if (done_ || !fault_ || fault_->way != way || fault_->at != at) return std::nullopt;
     done_ = true;
-    cut_ = fault_->kind == Kind::kCut && stand_port_ == 0;
+    if (fault_->kind == Kind::kCut && stand_port_ == 0) cut_until_ = std::chrono::steady_clock::now() + 2s;
     return fault_->kind;
   }
 
@@ -220,7 +222,7 @@ class FaultyLine {
   std::mutex mutex_;
   std::optional<MessageFault> fault_;
   bool done_ = false;
-  bool cut_ = false;
+  std::optional<std::chrono::steady_clock::time_point> cut_until_;
   int sent_[2] = {0, 0};
   std::chrono::steady_clock::time_point last_carried_{};
   std::jthread thread_;
@@ -280,12 +282,13 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
     return host_.Call("pos", "CancelLastTransaction").get<int>();
   }
 
-  // The purchases of the check that the terminal's open batch holds.
-  QJsonArray Charges(int check) {
+  // The purchases of the check in the terminal's open batch, or those that a cancel reversed.
+  QJsonArray Purchases(int check, const char* list = "batch") {
     stand_.Process().Write("state\n");
     const QByteArray line = stand_.Process().ReadLine(Deadline::After(10s)).value_or("{}");
     QJsonArray charges;
-    for (const QJsonValue operation : QJsonDocument::fromJson(line).object()[u"batch"].toArray()) {
+    for (const QJsonValue operation :
+         QJsonDocument::fromJson(line).object()[QLatin1StringView(list)].toArray()) {
       if (operation[u"check"].toString() == QString::number(check) &&
           operation[u"kind"].toString() == u"purchase")
         charges.append(operation);
@@ -294,30 +297,31 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
   }
 
   // The payment of `check` under `fault`, the cashier's cancellation when it failed, and the next
-  // payment; what broke a rule, or nothing.
-  QString Case(int check, std::optional<MessageFault> fault, bool& charged_but_failed) {
+  // payment; what broke a rule, or nothing. `reversed` is set when the terminal charged the card
+  // and the module reversed it.
+  QString Case(int check, std::optional<MessageFault> fault, bool& reversed) {
     line_.Arm(fault);
     const int paid = Pay(check, 1000 + check);
     line_.Arm(std::nullopt);
-    const QJsonArray charges = Charges(check);
-    if (charges.size() > 1) return u"the terminal charged the card %1 times"_s.arg(charges.size());
+    const QJsonArray charges = Purchases(check);
+    const QJsonArray reversals = Purchases(check, "cancelled");
+    reversed = !reversals.isEmpty();
+    if (charges.size() + reversals.size() > 1)
+      return u"the terminal charged the card %1 times"_s.arg(charges.size() + reversals.size());
+    if (charges.size() != (paid == 1 ? 1 : 0))
+      return u"the bank holds %1 charge(s) of a payment reported %2"_s.arg(charges.size())
+          .arg(paid == 1 ? u"done" : u"failed");
     if (paid == 1) {
-      if (charges.size() != 1) return u"the payment was reported done, but the terminal made none"_s;
       if (host_.Get("pos", "AuthCode").get<std::string>() !=
           charges[0][u"auth_code"].toString().toStdString())
         return u"the payment was reported with another authorisation code"_s;
     } else {
-      charged_but_failed = charges.size() == 1;
-      // The cashier does not know whether the terminal made it, and cancels it to be sure.
-      const int cancelled = CancelLast(check);
-      if (!Charges(check).isEmpty()) return u"the cancellation left the charge in place"_s;
-      if (charged_but_failed && cancelled != 1)
-        return u"the cancellation of the charge was reported failed"_s;
-      if (!charged_but_failed &&
-          (cancelled != 0 || host_.Get("pos", "LastErrorMsg") != "Попытка отменить не последнюю операцию"))
-        return u"the cancellation of a payment never made did not say so"_s;
+      // The cashier cancels to be sure, as docs/faults.md says: nothing of this payment is left.
+      if (CancelLast(check) != 0 ||
+          host_.Get("pos", "LastErrorMsg") != "Попытка отменить не последнюю операцию")
+        return u"the cashier's cancellation found something of the failed payment"_s;
     }
-    if (Pay(check + 1, 500) != 1 || Charges(check + 1).size() != 1) return u"the next payment failed"_s;
+    if (Pay(check + 1, 500) != 1 || Purchases(check + 1).size() != 1) return u"the next payment failed"_s;
     return {};
   }
 
@@ -335,7 +339,7 @@ bool InSample(const MessageFault& fault) {
          (fault.way == Way::kToTerminal && fault.at == 0 && fault.kind == Kind::kRepeat);
 }
 
-TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
+TEST_P(MessageFaults, AFaultAtAnyMessageLeavesTheBankChargedWithThePaymentsReportedDone) {
   const bool sample = GetParam() && !Soaking();
   // The messages of an exchange without faults: the request and the acknowledgement of the answer
   // one way, the acknowledgement of the request and the answer the other.
@@ -346,27 +350,30 @@ TEST_P(MessageFaults, AFaultAtAnyMessageNeitherChargesTwiceNorHidesACharge) {
   const int sizes[2] = {line_.Sent(Way::kToTerminal), line_.Sent(Way::kToTill)};
   EXPECT_EQ(sizes[0], 2);
   EXPECT_EQ(sizes[1], 2);
-  int check = 10, cases = 0, unknown = 0;
+  int check = 10, cases = 0, reversals = 0;
   for (const Way way : {Way::kToTerminal, Way::kToTill}) {
     for (const Kind kind : {Kind::kDrop, Kind::kDamage, Kind::kRepeat, Kind::kCut}) {
       for (int at = 0; at < sizes[static_cast<int>(way)]; ++at) {
         const MessageFault fault{way, kind, at};
         if (sample && !InSample(fault)) continue;
-        bool failed_after_charge = false;
-        const QString wrong = Case(check += 2, fault, failed_after_charge);
+        bool reversed = false;
+        check += 2;
+        const QString wrong = Case(check, fault, reversed);
         ++cases;
-        if (failed_after_charge) {
-          ++unknown;
+        if (reversed) {
+          ++reversals;
+          const QString money = QString::number((1000 + check) / 100.0, 'f', 2);
           std::cout << "[ message faults ] " << kKindNames[static_cast<int>(kind)] << " message " << at << " "
-                    << kWayNames[static_cast<int>(way)] << ": charged, and reported failed\n";
+                    << kWayNames[static_cast<int>(way)] << ": charged " << money.toStdString()
+                    << ", reversed " << money.toStdString() << ", reported failed\n";
         }
         EXPECT_EQ(wrong, u""_s) << kKindNames[static_cast<int>(kind)] << " message " << at << " "
                                 << kWayNames[static_cast<int>(way)];
       }
     }
   }
-  std::cout << "[ message faults ] " << cases << " cases: " << unknown
-            << " charged the card and reported the payment failed, and the cancellation reversed it\n";
+  std::cout << "[ message faults ] " << cases << " cases: in " << reversals
+            << " the terminal charged the card, lost the answer, and the module reversed the charge\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, MessageFaults, ::testing::Values(false, true),

@@ -217,10 +217,15 @@ TEST_F(AgroletTest, NaksBadCheckBytesAndASplitAnswerOnTcp) {
   Answer answer = Pay(900, 21);
   EXPECT_EQ(answer.error, 303);
   EXPECT_EQ(answer.error_message, u"Неправильный ответ от терминала");
+  // Charged 10.00 and its answer lost: the module reverses the 10.00 and reports the failure.
   Faults("badcheck badcheck badcheck");
   answer = Pay(1000, 22);
   EXPECT_EQ(answer.result, 0);
   EXPECT_EQ(answer.error, 303);
+  EXPECT_EQ(answer.error_message, u"Неправильный ответ от терминала. Оплата отменена на терминале.");
+  state = Stand("state");
+  EXPECT_EQ(state[u"batch"].toArray().size(), 2);
+  EXPECT_EQ(state[u"cancelled"].toArray().at(0)[u"amount"].toInt(), 1000);
   // The stand serves one connection after the other: once this one is through, it has read the NAK
   // that ended the last.
   EXPECT_EQ(Pay(1100, 23).result, 1);
@@ -247,7 +252,30 @@ TEST_F(AgroletTest, SilenceAndNoTerminalOnTcp) {
     EXPECT_EQ(answer.error_message, u"Нет связи по сети с терминалом");
     done_();
   }
-  EXPECT_EQ(Requests().size(), 1);  // only the one answered: a silent request is not taken
+  // A silent request is not taken: the module's cancel of it finds the terminal's last operation
+  // is another, and the purchase stands as not made.
+  const QJsonArray requests = Requests();
+  ASSERT_EQ(requests.size(), 2);
+  EXPECT_EQ(requests[0][u"type"].toInt(), 0xE0);
+  EXPECT_EQ(requests[0][u"check"].toString(), u"17");
+  EXPECT_EQ(requests[1][u"check"].toString(), u"18");
+}
+
+// A cancel of the last operation names only the check and the till: after an approved purchase of
+// the same check, it could reverse that one, so a lost purchase is left to the cashier instead.
+TEST_F(AgroletTest, ALostPurchaseOfACheckAlreadyPaidIsReportedUnknownAndNotCancelled) {
+  StartOnTcp();
+  ASSERT_EQ(Pay(700, 30).result, 1);
+  Faults("badcheck badcheck badcheck");
+  const Answer answer = Pay(800, 30);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, 304);
+  EXPECT_EQ(answer.error_message,
+            u"Результат операции неизвестен: проверьте терминал и отмените последнюю "
+            u"операцию (чек 30, ККМ 3)");
+  const QJsonObject state = Stand("state");
+  EXPECT_EQ(state[u"batch"].toArray().size(), 2);  // charged 7.00 and 8.00, neither reversed
+  EXPECT_TRUE(state[u"cancelled"].toArray().isEmpty());
 }
 
 TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
@@ -267,7 +295,9 @@ TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
   const QJsonObject state = Stand("state");
   // The refund was cancelled; the silent terminal did not take the 600.
   EXPECT_EQ(state[u"closed_days"].toArray().at(0).toArray().size(), 1);
-  EXPECT_EQ(state[u"requests"].toArray().size(), 4);
+  // Each lost purchase was followed by the module's cancel, which found it not made.
+  EXPECT_EQ(state[u"requests"].toArray().size(), 6);
+  EXPECT_EQ(state[u"cancelled"].toArray().at(0)[u"kind"].toString(), u"refund");
   EXPECT_EQ(state[u"naks_sent"].toInt(), 3);  // the request refused twice went out twice
   done_();
   stand_.reset();

@@ -1,5 +1,6 @@
 // Kazpay's settings dialog with its list of terminals per cash register, and the question whether to
 // repeat a failed status request.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -170,6 +171,73 @@ class SettingsForm : public QDialog {
   QSpinBox* width_;
 };
 
+// Shown modeless while the module polls the terminal; the module takes its input each time it looks
+// whether Cancel was pressed.
+class ProgressForm : public QDialog, public ProgressWindow {
+ public:
+  explicit ProgressForm(const QString& caption) : caption_(caption) {
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(496, 336);
+    setObjectName(u"frmQueryProgress"_s);
+    setStyleSheet(u"#frmQueryProgress { border: 1px solid palette(dark); }"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addStretch();
+    for (auto [label, name, points] :
+         {std::tuple{&main_, u"lblMainCaption"_s, 14}, std::tuple{&sub_, u"lblSubCaption"_s, 12},
+          std::tuple{&progress_, u"lblProgress"_s, 10}}) {
+      *label = new QLabel(this);
+      (*label)->setObjectName(name);
+      (*label)->setAlignment(Qt::AlignCenter);
+      (*label)->setWordWrap(true);
+      QFont font = (*label)->font();
+      font.setPointSize(points);
+      font.setBold(points > 10);
+      (*label)->setFont(font);
+      layout->addWidget(*label);
+      layout->addSpacing(12);
+    }
+    layout->addStretch();
+    auto* cancel = new QPushButton(u"ОТМЕНА"_s, this);
+    cancel->setObjectName(u"btnCancel"_s);
+    cancel->setMinimumWidth(140);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+      if (ui::AskYesNo(caption_, u"Прервать операцию?")) cancel_pressed_ = true;
+    });
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addStretch();
+    layout->addLayout(row);
+    show();
+    QApplication::processEvents();
+  }
+
+  void SetTexts(const QString& main, const QString& sub, const QString& progress) override {
+    if (!main.isEmpty()) main_->setText(main);
+    if (!sub.isEmpty()) sub_->setText(sub);
+    if (!progress.isEmpty()) progress_->setText(progress);
+    QApplication::processEvents();
+  }
+
+  bool CancelPressed() override {
+    QApplication::processEvents();
+    return cancel_pressed_;
+  }
+
+ protected:
+  // Escape and the window's close do not end the operation; only Cancel and its question do.
+  void reject() override {}
+
+ private:
+  QString caption_;
+  QLabel* main_;
+  QLabel* sub_;
+  QLabel* progress_;
+  bool cancel_pressed_ = false;
+};
+
 class WidgetDialogs : public KazpayDialogs {
  public:
   bool EditSettings(KaspiSettings& settings) override {
@@ -206,6 +274,11 @@ class WidgetDialogs : public KazpayDialogs {
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     return dialog.exec() == QDialog::Accepted;
+  }
+
+  std::unique_ptr<ProgressWindow> OpenProgress(const QString& caption) override {
+    ui::RequireDisplay();
+    return std::make_unique<ProgressForm>(caption);
   }
 };
 

@@ -1,9 +1,14 @@
 // Kazpay through its exports, as the payment manager calls them, against the terminal stand.
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
 
 #include "payments/interface/payment_module.h"
+#include "payments/modules/kazpay/provider.h"
 #include "payments/modules/kazpay/settings.h"
 #include "platform/core/code_page.h"
 #include "platform/io/http.h"
@@ -216,30 +221,124 @@ TEST_F(KazpayTest, DroppedStatusAnsweredWithRetryThenCancel) {
   user.Expect([](ui::Window& dialog) { dialog.Press(u"Отменить"); });
   const Answer answer = Pay(50000);
   EXPECT_EQ(answer.result, 0);
-  EXPECT_EQ(answer.error, -298);
+  // The terminal had taken the payment: giving up leaves it to be checked there.
+  EXPECT_EQ(answer.error, kResultUnknown);
+  EXPECT_TRUE(answer.error_message.contains(u"(processId): 700001.\r\nПричина: (-298) "))
+      << answer.error_message.toStdString();
   EXPECT_TRUE(
       asked.contains(u"нажмите \"Повторить\", чтобы прервать операцию нажмите \"Отменить\".\r\n\r\n"
                      u"Описание ошибки: (-298) "))
       << asked.toStdString();
 }
 
-// The progress window offers no cancel: the polling goes on until the terminal answers.
-TEST_F(KazpayTest, TheProgressWindowShowsThePaymentAndOffersNoCancel) {
-  Start();
-  Steer(u"mode"_s, {{"waits", 3}});
-  ui::DialogDriver user;
-  user.ExpectWaitWindow([](ui::Window& wait) {
-    EXPECT_EQ(wait.Title(), u"Kaspi");
-    EXPECT_EQ(wait.Message(),
-              u"KASPI: Оплата покупки.\nСУММА: 700 T\nСледуйте инструкции на экране терминала");
-    wait.Screenshot(u"kazpay_progress");
-    for (const QPushButton* button : wait.Widget().findChildren<QPushButton*>())
-      EXPECT_FALSE(button->isVisible()) << button->text().toStdString();
-    wait.LeaveOpen();
+// Presses the progress window's Cancel as soon as it shows, from inside the module's own wait.
+void PressCancelWhenShown(std::function<void(QWidget&)> seen = {}) {
+  auto* timer = new QTimer();
+  timer->setInterval(50);
+  QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() != u"frmQueryProgress" || !window->isVisible()) continue;
+      timer->stop();
+      timer->deleteLater();
+      if (seen) seen(*window);
+      QTest::mouseClick(window->findChild<QPushButton*>(u"btnCancel"_s), Qt::LeftButton);
+      return;
+    }
   });
+  timer->start();
+}
+
+QString Ini(const QString& url, const QString& more) { return u"[HTTP]\r\nURL="_s + url + u"\r\n"_s + more; }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Cancel asks first; No goes on waiting, Yes gives up, and a terminal that took the payment leaves
+// it unknown with its process id, never declined.
+TEST_F(KazpayTest, TheProgressWindowsCancelAsksAndLeavesTheOutcomeUnknown) {
+  Start();
+  Steer(u"mode"_s, {{"waits", 1000000}});
+  ui::DialogDriver user;
+  QString shown;
+  PressCancelWhenShown([&](QWidget& window) {
+    ui::Window progress(window);
+    shown = progress.Text(u"lblMainCaption") + u'|' + progress.Text(u"lblSubCaption") + u'|' +
+            progress.Text(u"lblProgress");
+    EXPECT_TRUE(progress.Find<QPushButton>(u"btnCancel").isVisible());
+    progress.Screenshot(u"kazpay_progress");
+  });
+  user.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Kaspi");
+    EXPECT_EQ(box.Message(), u"Прервать операцию?");
+    box.Screenshot(u"kazpay_progress_cancel");
+    box.Press(u"Нет");
+    PressCancelWhenShown();  // the window stays, and the cashier presses again
+  });
+  user.Expect([](ui::Window& box) { box.Press(u"Да"); });
   const Answer answer = Pay(70000);
-  EXPECT_EQ(answer.error, 0) << answer.error_message.toStdString();
-  EXPECT_EQ(Steer(u"state"_s)["transactions"].size(), 1u);
+  EXPECT_EQ(shown, u"KASPI: Оплата покупки.|СУММА: 700 T|Следуйте инструкции на экране терминала");
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, kResultUnknown);
+  EXPECT_EQ(answer.error_message,
+            u"Результат операции неизвестен, проверьте терминал. Номер операции терминала (processId): "
+            u"700001.\r\nПричина: (-78) Операция отменена пользователем");
+  EXPECT_EQ(answer.must_commit, 0);
+  EXPECT_EQ(Steer(u"state"_s)["running"]["status"], "wait");  // still with the customer
+}
+
+// The bounds, with short settings against a terminal that stays silent: each request ends at its
+// time-out and the whole payment at the wait limit, reported as unknown.
+TEST_F(KazpayTest, ASilentTerminalEndsThePaymentWithinItsBoundsAsUnknown) {
+  Start(Ini(terminal_.Url(), u"REQUESTTIMEOUT=1\r\nWAITLIMIT=2\r\n"_s));
+
+  // Takes the connection and never answers the start: no process id to give.
+  Steer(u"mode"_s, {{"silent", true}});
+  auto start = std::chrono::steady_clock::now();
+  Answer answer = Pay(150000);
+  EXPECT_LT(SecondsSince(start), 5.0);
+  EXPECT_EQ(answer.error, kResultUnknown);
+  EXPECT_TRUE(answer.error_message.startsWith(
+      u"Результат операции неизвестен, проверьте терминал. Номер операции терминала не получен.\r\n"
+      u"Причина: (-298) "))
+      << answer.error_message.toStdString();
+  Steer(u"mode"_s, {{"silent", false}});
+
+  // Takes the payment and answers "wait" for ever: the wait limit ends it.
+  Steer(u"mode"_s, {{"waits", 1000000}});
+  start = std::chrono::steady_clock::now();
+  answer = Pay(150000);
+  EXPECT_LT(SecondsSince(start), 6.0);
+  EXPECT_EQ(answer.error, kResultUnknown);
+  EXPECT_EQ(answer.error_message,
+            u"Результат операции неизвестен, проверьте терминал. Номер операции терминала (processId): "
+            u"700001.\r\nПричина: Терминал не сообщил результат за 2 с.");
+  EXPECT_TRUE(Steer(u"state"_s)["transactions"].empty());
+}
+
+// The terminal took the payment and its status requests hang: each ends at the request time-out,
+// and the cashier who gives up is told to check the terminal, not that it declined.
+TEST_F(KazpayTest, AStalledStatusEndsAtTheRequestTimeoutAndGivingUpIsUnknown) {
+  Start(Ini(terminal_.Url(), u"REQUESTTIMEOUT=1\r\n"_s));
+  Steer(u"mode"_s, {{"stall", true}});
+  ui::DialogDriver user;
+  QString asked;
+  user.Expect([&](ui::Window& dialog) {
+    asked = dialog.Text(u"lblErrorMessage");
+    dialog.Press(u"Отменить");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Answer answer = Pay(150000);
+  EXPECT_LT(SecondsSince(start), 5.0);
+  EXPECT_TRUE(asked.contains(u"Описание ошибки: (-298) ")) << asked.toStdString();
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, kResultUnknown);
+  EXPECT_TRUE(answer.error_message.startsWith(
+      u"Результат операции неизвестен, проверьте терминал. Номер операции терминала (processId): "
+      u"700001.\r\nПричина: (-298) "))
+      << answer.error_message.toStdString();
+  // The terminal still holds it, and refuses a second payment while it does.
+  EXPECT_EQ(Pay(150000).error_message, u"Ошибка POS: Терминал занят\r\nСообщение терминала: Терминал занят");
 }
 
 }  // namespace
