@@ -1,6 +1,8 @@
 // The connection, the global context and the object manager.
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "platform/automation/addin.h"
@@ -618,9 +620,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         // The client's temporary files: the state folder's own, with the separator at the end.
         Row::Method(41, u"TempFilesDir", u"КаталогВременныхФайлов",
                     [](Self&) { return TempFolder() + u'/'; }),
-        // The files of a folder that match a mask of * and ?; the folder stays.
+        // The files of a folder that match a mask of * and ?; the folder stays. Without a mask the
+        // path may name one file, which goes.
         Row::Method(42, u"DeleteFiles", u"УдалитьФайлы",
                     [](Self& self, const QString& path, const std::optional<QString>& mask) {
+                      if (!mask && QFileInfo(Slashed(path)).isFile()) {
+                        QFile::remove(Slashed(path));
+                        self.stand_->Record(u"УдалитьФайлы: "_s + Slashed(path));
+                        return;
+                      }
                       QDir folder(Slashed(path));
                       const QString pattern = mask.value_or(u"*.*"_s) == u"*.*" ? u"*"_s : *mask;
                       const QStringList names = folder.entryList({pattern}, QDir::Files);
