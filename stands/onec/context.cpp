@@ -721,7 +721,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     }),
         // The document exchange's platform and configuration functions.
         Row::Method(402, u"HttpConnection", u"получитьhttpсоединениетиллон",
-                    [](Self& self, Args args) { return ConfigurationConnection(self.stand_, args); }),
+                    [](Self&, Args args) { return ConfigurationConnection(args); }),
         Row::Method(403, u"HttpRequest", u"получитьhttpзапростиллон",
                     [](Self&, Args args) { return ConfigurationRequest(args); }),
         Row::Method(404, u"UrlStructure", u"структураurl",
