@@ -116,6 +116,17 @@ TEST_F(MarkingSystem, ActivityPlaces) {
       GenGetItem(получитьстатусыместосуществлениядеятельности(false, 0, u"milk"_s, u"7701"_s, u""_s, {}),
                  u"error_message"_s),
       u"Не удалось разобрать текст ответа сервера: \n<html>"_s);
+
+  // A refusal with a JSON body says why, and says nothing of the places.
+  for (const auto& [body, text] : {std::pair{R"({"error_message": "Доступ запрещён"})", u"Доступ запрещён"_s},
+                                   std::pair{R"({"code": 7})", uR"({"code": 7})"_s}}) {
+    Steer(u"next"_s, {{"path", "/api/v3/true-api/mods/info"}, {"status", 403}, {"body", body}});
+    const Value refused =
+        получитьстатусыместосуществлениядеятельности(false, 0, u"milk"_s, u"7701"_s, u""_s, {});
+    EXPECT_EQ(GenGetItem(refused, u"error_message"_s), text);
+    EXPECT_EQ(GenGetItem(refused, u"mods"_s).Call(u"количество"), 0);
+    EXPECT_EQ(GenGetItem(refused, u"productGroupInfo"_s).Call(u"количество"), 0);
+  }
 }
 
 TEST_F(MarkingSystem, DebugModesAskTheCashier) {
