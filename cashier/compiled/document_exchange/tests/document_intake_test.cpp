@@ -174,6 +174,25 @@ TEST_F(DocumentIntake, AnUpdateReplacesTheStoredComposition) {
   EXPECT_EQ(written["more"], 15 + 5);
 }
 
+// A document that could not be fetched or read is lost to the run, and the run says so, whether
+// the selection or the fetch after it lost it.
+TEST_F(DocumentIntake, DocumentsNotFetchedOrNotReadAreReported) {
+  Steer(u"next"_s, {{"path", "/api/v1/incoming-documents/v1"}, {"status", 200}, {"body", "not json"}});
+  const Value unread = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(unread, u"Результат"_s), true) << At(unread, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unread, u"ЕстьОшибкиПриПолучении"_s), true);
+  EXPECT_EQ(At(unread, u"КоличествоЗаписанных"_s), 1) << "the status change only";
+
+  const Value filter = NewObject(u"Соответствие");
+  filter.Call(u"Вставить", u"ФильтроватьПослеПолучения"_s, true);
+  for (const char* path : {"/api/v1/incoming-documents/v1", "/api/v1/incoming-documents/doc-3"})
+    Steer(u"next"_s, {{"path", path}, {"status", 500}, {"body", "down"}});
+  const Value unfetched = получитьдокументыпофильтру_вар(filter, Certificate1());
+  ASSERT_EQ(At(unfetched, u"Результат"_s), true) << At(unfetched, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unfetched, u"КоличествоПропущенных"_s), 2);
+  EXPECT_EQ(At(unfetched, u"ЕстьОшибкиПриПолучении"_s), true) << "the selection's flag reaches the caller";
+}
+
 TEST_F(DocumentIntake, TheListIsReadPageByPage) {
   Steer(u"documents"_s, {{"count", 448}});
   const Value result = получитьдокументыпофильтру_вар(Value(), Certificate1());
