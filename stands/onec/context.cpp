@@ -201,7 +201,10 @@ class AlternativeFunctions final : public Automated<AlternativeFunctions>, publi
 
 // The configuration's JSON texts: objects are structures, arrays are arrays, and a text in the form
 // "yyyy-mm-ddThh:nn:ss" is a date, both ways.
-Variant ValueOfJson(const Shop::Json& json) {
+// `maps`: objects become a Соответствие, as the configuration's JSON reader reads them (the
+// platform's reader told to read into a Соответствие), so any key is kept; otherwise a Структура,
+// whose keys must be 1C names.
+Variant ValueOfJson(const Shop::Json& json, bool maps) {
   if (json.is_string()) {
     const QString text = QString::fromStdString(json.get<std::string>());
     if (const auto moment = DateTime::TryParse(text, u"yyyy-mm-ddThh:nn:ss")) return *moment;
@@ -209,13 +212,19 @@ Variant ValueOfJson(const Shop::Json& json) {
   }
   if (json.is_array()) {
     VariantArray items;
-    for (const auto& item : json) items.push_back(ValueOfJson(item));
+    for (const auto& item : json) items.push_back(ValueOfJson(item, maps));
     return Array::Make(std::move(items));
+  }
+  if (json.is_object() && maps) {
+    const auto map = std::make_shared<Map>();
+    for (const auto& [key, value] : json.items())
+      map->Insert(QString::fromStdString(key), ValueOfJson(value, maps));
+    return map;
   }
   if (json.is_object()) {
     const auto structure = Structure::Make();
     for (const auto& [key, value] : json.items())
-      structure->Insert(QString::fromStdString(key), ValueOfJson(value));
+      structure->Insert(QString::fromStdString(key), ValueOfJson(value, maps));
     return structure;
   }
   return FromJson(json);
@@ -277,21 +286,13 @@ Shop::Json InternalOf(const Variant& value) {
   return {{"table", rows}};
 }
 
-Variant ReadJsonText(const QString& text) {
-  try {
-    return ValueOfJson(Shop::Json::parse(text.toStdString()));
-  } catch (const Shop::Json::exception&) {
-    Raise(u"Ошибка чтения JSON");
-  }
-}
-
 class JsonModule final : public Automated<JsonModule>, public Value1C {
  public:
   static const MemberTable<JsonModule>& Members() {
     using Row = Member<JsonModule>;
     static const MemberTable<JsonModule> table{
         Row::Method(1, u"ReadJson", u"ПрочитатьТекстВФорматеJSON",
-                    [](JsonModule&, const QString& text) { return ReadJsonText(text); }),
+                    [](JsonModule&, const QString& text) { return ReadJsonText(text, true); }),
         // The configuration's further arguments (formatting flags) change nothing here.
         Row::Method(
             2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
@@ -464,7 +465,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (text.isEmpty()) return Variant();
                       if (text.startsWith(u"{\"table\":"_s))
                         return FromJson(Shop::Json::parse(text.toStdString()));
-                      return ReadJsonText(text);
+                      return ReadJsonText(text, false);
                     }),
         Row::Method(
             25, u"ValueToStringInternal", u"значениевстрокувнутр",
@@ -982,6 +983,14 @@ class Connection final : public Automated<Connection>,
 };
 
 }  // namespace
+
+Variant ReadJsonText(const QString& text, bool maps) {
+  try {
+    return ValueOfJson(Shop::Json::parse(text.toStdString()), maps);
+  } catch (const Shop::Json::exception&) {
+    Raise(u"Ошибка чтения JSON");
+  }
+}
 
 std::shared_ptr<Stand> StandLink::Lock() const {
   auto stand = stand_.lock();

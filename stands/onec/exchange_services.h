@@ -54,6 +54,10 @@ struct ExchangeSettings {
 // получитьhttpсоединениетиллон(host, ..., secure, ..., error text): the platform's connection, or
 // Empty with the error text.
 Variant ConfigurationConnection(Args arguments);
+// A JSON text as 1C values. Objects become a Соответствие when `maps` (the configuration's JSON
+// reader reads so, and keeps any key), else a Структура, which refuses a key that is no 1C name.
+// Raises "Ошибка чтения JSON" for a text that is not JSON.
+Variant ReadJsonText(const QString& text, bool maps);
 // получитьhttpзапростиллон(resource, headers, error text).
 Variant ConfigurationRequest(Args arguments);
 // структураurl: Схема, Логин, Пароль, ИмяСервера, Хост, Порт, ПутьНаСервере of an address.
