@@ -191,6 +191,15 @@ TEST_F(DocumentIntake, DocumentsNotFetchedOrNotReadAreReported) {
   ASSERT_EQ(At(unfetched, u"Результат"_s), true) << At(unfetched, u"ПолноеОписаниеОшибки"_s).ToText();
   EXPECT_EQ(At(unfetched, u"КоличествоПропущенных"_s), 2);
   EXPECT_EQ(At(unfetched, u"ЕстьОшибкиПриПолучении"_s), true) << "the selection's flag reaches the caller";
+
+  // Fetched, but with no goods to read: not written, and the run says so.
+  Json empty = Version("v1");
+  empty["content"].erase("products");
+  Steer(u"version"_s, {{"id", "v1"}, {"document", empty}});
+  const Value unwritten = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(unwritten, u"Результат"_s), true) << At(unwritten, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unwritten, u"ЕстьОшибкиПриЗаписи"_s), true);
+  EXPECT_TRUE(Stored("Д-1").is_null()) << "nothing written of it";
 }
 
 TEST_F(DocumentIntake, TheListIsReadPageByPage) {
