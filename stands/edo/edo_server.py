@@ -15,8 +15,8 @@ Tests steer it through "/stand/..." with JSON bodies:
 
     /stand/document  {"folder": "incoming" | "outgoing", "document": {...}}   adds a document
     /stand/expire    {}                                   every token issued so far stops being valid
-    /stand/next      {"status", "body", "headers", "count", "path"}   the next requests (to that path only,
-                     when one is given) get this answer instead
+    /stand/next      {"status", "body", "headers", "count", "path", "suffix"}   the next requests (to that
+                     path only, or to paths that end so, when one is given) get this answer instead
     /stand/documents {"count"}                             adds that many incoming documents without versions
     /stand/version   {"id", "document"}    a version that the list does not show, fetched by its number
     /stand/code      {"cis", ...}                          the record that the codes check gives of a code
@@ -97,7 +97,8 @@ class Edo(stand_server.Stand):
             return self.steer(request)
         self.requests.append({"method": request.method, "target": request.target,
                               "headers": dict(request.headers.items()), "body": request.body.decode("latin-1")})
-        answer = next((each for each in self.scripted if each.get("path", request.path) == request.path), None)
+        answer = next((each for each in self.scripted if each.get("path", request.path) == request.path
+                       and request.path.endswith(each.get("suffix", ""))), None)
         if answer:
             answer["count"] -= 1
             if answer["count"] <= 0:

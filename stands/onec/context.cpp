@@ -1,6 +1,8 @@
 // The connection, the global context and the object manager.
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 #include "platform/automation/addin.h"
@@ -199,7 +201,10 @@ class AlternativeFunctions final : public Automated<AlternativeFunctions>, publi
 
 // The configuration's JSON texts: objects are structures, arrays are arrays, and a text in the form
 // "yyyy-mm-ddThh:nn:ss" is a date, both ways.
-Variant ValueOfJson(const Shop::Json& json) {
+// `maps`: objects become a Соответствие, as the configuration's JSON reader reads them (the
+// platform's reader told to read into a Соответствие), so any key is kept; otherwise a Структура,
+// whose keys must be 1C names.
+Variant ValueOfJson(const Shop::Json& json, bool maps) {
   if (json.is_string()) {
     const QString text = QString::fromStdString(json.get<std::string>());
     if (const auto moment = DateTime::TryParse(text, u"yyyy-mm-ddThh:nn:ss")) return *moment;
@@ -207,13 +212,19 @@ Variant ValueOfJson(const Shop::Json& json) {
   }
   if (json.is_array()) {
     VariantArray items;
-    for (const auto& item : json) items.push_back(ValueOfJson(item));
+    for (const auto& item : json) items.push_back(ValueOfJson(item, maps));
     return Array::Make(std::move(items));
+  }
+  if (json.is_object() && maps) {
+    const auto map = std::make_shared<Map>();
+    for (const auto& [key, value] : json.items())
+      map->Insert(QString::fromStdString(key), ValueOfJson(value, maps));
+    return map;
   }
   if (json.is_object()) {
     const auto structure = Structure::Make();
     for (const auto& [key, value] : json.items())
-      structure->Insert(QString::fromStdString(key), ValueOfJson(value));
+      structure->Insert(QString::fromStdString(key), ValueOfJson(value, maps));
     return structure;
   }
   return FromJson(json);
@@ -275,21 +286,13 @@ Shop::Json InternalOf(const Variant& value) {
   return {{"table", rows}};
 }
 
-Variant ReadJsonText(const QString& text) {
-  try {
-    return ValueOfJson(Shop::Json::parse(text.toStdString()));
-  } catch (const Shop::Json::exception&) {
-    Raise(u"Ошибка чтения JSON");
-  }
-}
-
 class JsonModule final : public Automated<JsonModule>, public Value1C {
  public:
   static const MemberTable<JsonModule>& Members() {
     using Row = Member<JsonModule>;
     static const MemberTable<JsonModule> table{
         Row::Method(1, u"ReadJson", u"ПрочитатьТекстВФорматеJSON",
-                    [](JsonModule&, const QString& text) { return ReadJsonText(text); }),
+                    [](JsonModule&, const QString& text) { return ReadJsonText(text, true); }),
         // The configuration's further arguments (formatting flags) change nothing here.
         Row::Method(
             2, u"WriteJson", u"ЗаписатьТекстВФорматеJSON",
@@ -462,7 +465,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       if (text.isEmpty()) return Variant();
                       if (text.startsWith(u"{\"table\":"_s))
                         return FromJson(Shop::Json::parse(text.toStdString()));
-                      return ReadJsonText(text);
+                      return ReadJsonText(text, false);
                     }),
         Row::Method(
             25, u"ValueToStringInternal", u"значениевстрокувнутр",
@@ -618,9 +621,15 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
         // The client's temporary files: the state folder's own, with the separator at the end.
         Row::Method(41, u"TempFilesDir", u"КаталогВременныхФайлов",
                     [](Self&) { return TempFolder() + u'/'; }),
-        // The files of a folder that match a mask of * and ?; the folder stays.
+        // The files of a folder that match a mask of * and ?; the folder stays. Without a mask the
+        // path may name one file, which goes.
         Row::Method(42, u"DeleteFiles", u"УдалитьФайлы",
                     [](Self& self, const QString& path, const std::optional<QString>& mask) {
+                      if (!mask && QFileInfo(Slashed(path)).isFile()) {
+                        QFile::remove(Slashed(path));
+                        self.stand_->Record(u"УдалитьФайлы: "_s + Slashed(path));
+                        return;
+                      }
                       QDir folder(Slashed(path));
                       const QString pattern = mask.value_or(u"*.*"_s) == u"*.*" ? u"*"_s : *mask;
                       const QStringList names = folder.entryList({pattern}, QDir::Files);
@@ -713,7 +722,7 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                     }),
         // The document exchange's platform and configuration functions.
         Row::Method(402, u"HttpConnection", u"получитьhttpсоединениетиллон",
-                    [](Self& self, Args args) { return ConfigurationConnection(self.stand_, args); }),
+                    [](Self&, Args args) { return ConfigurationConnection(args); }),
         Row::Method(403, u"HttpRequest", u"получитьhttpзапростиллон",
                     [](Self&, Args args) { return ConfigurationRequest(args); }),
         Row::Method(404, u"UrlStructure", u"структураurl",
@@ -974,6 +983,14 @@ class Connection final : public Automated<Connection>,
 };
 
 }  // namespace
+
+Variant ReadJsonText(const QString& text, bool maps) {
+  try {
+    return ValueOfJson(Shop::Json::parse(text.toStdString()), maps);
+  } catch (const Shop::Json::exception&) {
+    Raise(u"Ошибка чтения JSON");
+  }
+}
 
 std::shared_ptr<Stand> StandLink::Lock() const {
   auto stand = stand_.lock();

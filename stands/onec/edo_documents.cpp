@@ -146,17 +146,41 @@ class TabularSection final : public Automated<TabularSection>, public Value1C {
                           Variant(ObjectOf<ValueTable>(rows, u"ТаблицаЗначений")).Call(u"Скопировать"),
                           u"ТаблицаЗначений");
                     }),
+        Row::Method(5, u"Clear", u"Очистить",
+                    [](TabularSection& self) { Variant(self.rows_).Call(u"Очистить"); }),
     };
     return table;
   }
   explicit TabularSection(std::initializer_list<QStringView> columns) : rows_(ValueTable::Make()) {
-    for (const QStringView column : columns) rows_->AddColumn(column.toString());
+    for (const QStringView column : columns) {
+      columns_.append(column.toString());
+      rows_->AddColumn(column.toString());
+    }
   }
   QString Presentation() const override { return u"ТабличнаяЧасть"_s; }
   std::unique_ptr<Enumerator> NewEnum() override { return rows_->NewEnum(); }
   const std::shared_ptr<ValueTable>& Rows() const { return rows_; }
+  // The rows as the shop keeps them: one object a row, a key a column.
+  Json Stored() const {
+    Json rows = Json::array();
+    for (const auto& row : rows_->Rows()) {
+      Json stored = Json::object();
+      for (const QString& column : columns_)
+        stored[column.toStdString()] = (*row)[column].ToText().toStdString();
+      rows.push_back(stored);
+    }
+    return rows;
+  }
+  void Restore(const Json& rows) {
+    for (const Json& stored : rows) {
+      const auto row = rows_->AddRow();
+      for (const auto& [column, value] : stored.items())
+        (*row)[QString::fromStdString(column)] = FromJson(value);
+    }
+  }
 
  private:
+  QStringList columns_;
   std::shared_ptr<ValueTable> rows_;
 };
 
@@ -233,6 +257,8 @@ class DocumentObject final : public Automated<DocumentObject>, public Value1C {
       (*row)[u"КодРеквизита"] = FromJson(requisite.at("code"));
       (*row)[u"ЗначениеРеквизита"] = FromJson(requisite.at("value"));
     }
+    document->lines_->Restore(stored.value("composition", Json::array()));
+    document->more_->Restore(stored.value("additional", Json::array()));
     return document;
   }
   QString Presentation() const override { return u"ДокументОбъект.Документ"_s; }
@@ -250,7 +276,9 @@ class DocumentObject final : public Automated<DocumentObject>, public Value1C {
                    {"type", type_.ToInt()},
                    {"posted", posted_},
                    {"lines", Variant(lines_->Rows()).Call(u"Количество").ToInt()},
-                   {"more", Variant(more_->Rows()).Call(u"Количество").ToInt()}};
+                   {"more", Variant(more_->Rows()).Call(u"Количество").ToInt()},
+                   {"composition", lines_->Stored()},
+                   {"additional", more_->Stored()}};
     Json requisites = Json::array();
     for (const auto& row : requisites_->Rows()->Rows())
       requisites.push_back({{"code", (*row)[u"КодРеквизита"].ToInt()},

@@ -429,7 +429,7 @@ QString Base64Lines(const Variant& data) {
   return lines.join(u"\r\n"_s);
 }
 
-Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args arguments) {
+Variant ConfigurationConnection(Args arguments) {
   if (arguments.size() != 8) Raise(u"Неверное количество параметров: получитьhttpсоединениетиллон");
   QString host = arguments[0].To<QString>();
   const bool secure = arguments[5].ToBool();
@@ -437,7 +437,7 @@ Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args argume
     arguments[7] = u"Не указан адрес сервера"_s;
     return {};
   }
-  int port = stand->GetShop().exchange.http_port;
+  int port = 0;
   if (const qsizetype colon = host.indexOf(u':'); colon >= 0) {
     port = host.mid(colon + 1).toInt();
     host = host.left(colon);

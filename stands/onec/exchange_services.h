@@ -27,10 +27,10 @@ Variant NewBinaryData(Args arguments);
 // Base64Строка: the platform's Base64, broken into lines of 76 characters by CR LF.
 QString Base64Lines(const Variant& data);
 
-// The stand's peers over HTTP: the port taken for an address that names none (the configuration's
-// connection function decides the port), and the session's offset from universal time.
+// The stand's peers over HTTP: the session's offset from universal time and what the exchange's
+// configuration functions answer. An address that names no port takes the scheme's own, as the
+// configuration's connection function does.
 struct ExchangeSettings {
-  int http_port = 0;
   int64_t session_offset = 3 * 3600;
   QString platform_version = u"8.3.22.1709"_s;
   // эдо_получитьсертификат: the certificate (Отпечаток, Пароль) of each register number.
@@ -53,7 +53,11 @@ struct ExchangeSettings {
 
 // получитьhttpсоединениетиллон(host, ..., secure, ..., error text): the platform's connection, or
 // Empty with the error text.
-Variant ConfigurationConnection(const std::shared_ptr<Stand>& stand, Args arguments);
+Variant ConfigurationConnection(Args arguments);
+// A JSON text as 1C values. Objects become a Соответствие when `maps` (the configuration's JSON
+// reader reads so, and keeps any key), else a Структура, which refuses a key that is no 1C name.
+// Raises "Ошибка чтения JSON" for a text that is not JSON.
+Variant ReadJsonText(const QString& text, bool maps);
 // получитьhttpзапростиллон(resource, headers, error text).
 Variant ConfigurationRequest(Args arguments);
 // структураurl: Схема, Логин, Пароль, ИмяСервера, Хост, Порт, ПутьНаСервере of an address.

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "platform/core/text.h"
+#include "stands/onec/exchange_services.h"
 #include "stands/onec/value_table.h"
 
 namespace tillon::onec {
@@ -148,9 +149,10 @@ const MemberTable<OnlineCashModule>& OnlineCashModule::Members() {
       Row::Method(11, u"SetState", u"установитьсостояниечека",
                   [](Self& self, int state) { self.state_ = state; }),
       Row::Method(12, u"ReadJson", u"офд_прочитатьjson",
-                  [](Self& self, Variant& text) {
+                  [](Self&, Variant& text) {
                     try {
-                      return self.stand_->Global().Get(u"json").Call(u"ПрочитатьТекстВФорматеJSON", text);
+                      // The logical module reads its own texts into structures.
+                      return ReadJsonText(text.ToText(), false);
                     } catch (const Error&) {
                       return Variant();
                     }

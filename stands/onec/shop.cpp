@@ -1054,7 +1054,6 @@ Shop::Shop(Stand&, const Json& file) : file(file) {
       verification_methods->AddColumn(column.toString());
     processings = file.value("processings", Json::object());
     const Json peers = file.value("exchange", Json::object());
-    exchange.http_port = peers.value("http_port", 0);
     exchange.session_offset = peers.value("session_offset", exchange.session_offset);
     exchange.platform_version =
         Text(peers.value("platform_version", Json(exchange.platform_version.toStdString())));

@@ -11,7 +11,9 @@ certificates, tickets), and "in", what the shop sent. Its own answers:
                                                <sign>...</sign><ver>2</ver></A>, refused with 400 and
                                                <A><error>...</error></A>
 
-The document inside ns:Document must be of the posted type, and the types the stand knows must
+Every XML body the stand receives (documents, cheques, what a test plants) must be well formed
+as xmllint reads it; it is refused with 400 otherwise. The document inside ns:Document must be of
+the posted type, and the types the stand knows must
 have their required elements (refused with 400 otherwise). An act on a waybill (a type that begins
 with WayBillAct) gets EGAIS's ticket on "out" under the act's identifier: Accepted when a
 certificate B on "out" registers the act's WBRegId, else Rejected with the reason. An outgoing
@@ -41,6 +43,7 @@ import hashlib
 import itertools
 import os
 import re
+import subprocess
 import sys
 import uuid
 import xml.etree.ElementTree as ElementTree
@@ -102,6 +105,26 @@ def refusal(text, status=400):
 
 def escape(text):
     return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def lint(content):
+    """What xmllint says against the document, or None when it is well formed. Every XML body the
+    stand receives goes through it first, so that a document only a lenient parser reads is refused."""
+    checked = subprocess.run(["xmllint", "--noout", "--nonet", "-"], input=content, capture_output=True)
+    if checked.returncode == 0:
+        return None
+    return checked.stderr.decode("utf-8", "replace").strip() or f"xmllint: {checked.returncode}"
+
+
+def parse(content):
+    """The document's root, or a refusal: xmllint's verdict first, then the stand's own parser."""
+    complaint = lint(content)
+    if complaint:
+        return None, refusal(f"Документ не является корректным XML: {complaint}")
+    try:
+        return ElementTree.fromstring(content), None
+    except ElementTree.ParseError as error:
+        return None, refusal(f"Документ не является корректным XML: {error}")
 
 
 def xml_answer(body):
@@ -189,10 +212,9 @@ class Utm(stand_server.Stand):
         content, refused = self.part(request, 'filename="Cheque.xml"')
         if refused:
             return refused
-        try:
-            root = ElementTree.fromstring(content)
-        except ElementTree.ParseError as error:
-            return refusal(f"Документ не является корректным XML: {error}")
+        root, refused = parse(content)
+        if refused:
+            return refused
         missing = [name for name in ("inn", "address", "name", "kassa", "shift", "number", "datetime")
                    if name not in root.attrib]
         if root.tag != "Cheque" or missing:
@@ -239,10 +261,9 @@ class Utm(stand_server.Stand):
         head, separator, content = part.partition(b"\r\n\r\n")
         if not separator or b'form-data; name="xml_file"' not in head:
             return refusal("Не найдена часть xml_file")
-        try:
-            root = ElementTree.fromstring(content)
-        except ElementTree.ParseError as error:
-            return refusal(f"Документ не является корректным XML: {error}")
+        root, refused = parse(content)
+        if refused:
+            return refused
         owner = find(root, "Owner", "FSRAR_ID")
         if local(root.tag) != "Documents" or owner is None or not (owner.text or "").strip():
             return refusal("Не указан владелец документа (FSRAR_ID)")
@@ -333,10 +354,9 @@ class Utm(stand_server.Stand):
     def control(self, request, path, query):
         match = re.fullmatch(r"/stand/out/([A-Za-z0-9_]+)", path)
         if request.method == "POST" and match:
-            try:
-                ElementTree.fromstring(request.body)
-            except ElementTree.ParseError as error:
-                return refusal(f"Документ не является корректным XML: {error}")
+            _, refused = parse(request.body)
+            if refused:
+                return refused
             return stand_server.Response(self.link(self.add("out", match.group(1), request.body,
                                                             query.get("replyId"))))
         if request.method == "POST" and path == "/stand/stamp":

@@ -117,8 +117,10 @@ Value getparamsbydate(int32_t number, DateTime moment) {
   if (chosen.IsEmpty()) return record;
   record.Set(u"begindate", GenGetItem(chosen, u"date"_s).ToDate());
   record.Set(u"ts", GenGetItem(chosen, u"ts"_s));
-  if (GenToBoolean(chosen.Call(u"свойство", u"notax")))
-    record.Set(u"notax", chosen.Get(u"notax") == Value(true) ? 1 : 0);
+  // The plan is a correspondence as the configuration's JSON reader makes it: a key it lacks reads
+  // as Неопределено.
+  if (const Value notax = GenGetItem(chosen, u"notax"_s); !notax.IsEmpty())
+    record.Set(u"notax", notax == Value(true) ? 1 : 0);
   record.Set(u"reregistration", GenGetItem(chosen, u"reregistration"_s) == Value(true));
   return record;
 }

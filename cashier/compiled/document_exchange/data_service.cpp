@@ -67,7 +67,8 @@ QString ограничитьдвойнымикавычками_стр(const QStr
 Value получитьмассивтоваров_вар(const Workplace& workplace, const Value& winhttp, bool use_platform,
                                 const QString& address, const QString& barcode, const QString& marking_type) {
   const Value result = получитьбазовыйвозвратфункциидс_вар();
-  const bool secure = GenStrFind(address, u"https"_s) > 0;
+  // The scheme alone says whether the link is secure; "https" elsewhere in the address is a path.
+  const bool secure = GenTrimAll(address).startsWith(u"https://"_s, Qt::CaseInsensitive);
   const QString rest = получитьадрессерверабезпротокола_стр(address);
   const int32_t slash = GenStrFind(rest, u"/"_s);
   if (slash == 0) {
@@ -77,15 +78,19 @@ Value получитьмассивтоваров_вар(const Workplace& workpla
   const QString host = GenLeft(rest, slash - 1);
   QString path = GenMid(rest, slash);
   if (!path.endsWith(u'/')) path += u'/';
-  path += u"goods/by-barcode/"_s + barcode;
-  const QString query = GenIsBlankString(marking_type) ? QString() : u"?markId="_s + marking_type;
+  // A scanned barcode and the marking type are outside input: both go percent-encoded, and the
+  // encoded form, which is what the server receives, is what is signed.
+  const Value global = AppDispatch();
+  path += u"goods/by-barcode/"_s + GenString(global.Call(u"encodeurlfull", barcode));
+  const QString query = GenIsBlankString(marking_type)
+                            ? QString()
+                            : u"?markId="_s + GenString(global.Call(u"encodeurlfull", marking_type));
   const QString authorization =
       gethmacauthorization_стр(workplace, host, path, u"GET"_s, query, QString(), false);
   const Value headers = NewObject(u"соответствие");
   Put(headers, u"authorization"_s, QString());
   Put(headers, u"fullAuthorization"_s, authorization);
   const QString base = (secure ? u"https://"_s : u"http://"_s) + host;
-  const Value global = AppDispatch();
   Value answer;
   if (!use_platform && !GenToBoolean(global.Get(u"параметрысеанса").Get(u"linux"))) {
     answer = global.Call(u"http_отправитьgetзапрос", winhttp, base + path + query, headers);

@@ -144,6 +144,9 @@ Value отобратьполученныедокументы_эдоlite_вар(c
   const int32_t type_code = GenToInteger(form.Call(u"этаобработка").Get(u"__типдокумента"));
   const Value type_item = global.Call(u"справочники").Call(u"типыдокумента").Call(u"найтипокоду", type_code);
   if (GenToBoolean(type_item.Call(u"пустая"))) {
+    // Nothing can be selected without the document type: the received documents are lost to this
+    // run, which must not read as a clean one.
+    Put(result, u"ЕстьОшибкиПриПолучении"_s, true);
     if (detailed) сделатьзаписьвлог(u"<- вызов (ОтобратьПолученныеДокументы_ЭДОLite) окончен с ошибкой"_s);
     return result;
   }
@@ -249,6 +252,7 @@ Value отобратьполученныедокументы_эдоlite_вар(c
         if (EdoLog().ВестиЛогЭДО)
           сделатьзаписьвлог(u"не удалось прочитать загруженный документ с номером "_s + number);
         ++skipped;
+        Put(result, u"ЕстьОшибкиПриПолучении"_s, true);  // unread is lost as surely as unfetched
         continue;
       }
       if (!GenIsBlankString(kpp_filter)) {

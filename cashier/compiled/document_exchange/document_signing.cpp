@@ -1,6 +1,7 @@
 // Signing EDO Lite receipts and marking-system documents.
 
 #include "cashier/compiled/document_exchange/exchange.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::cashier {
 namespace {
@@ -34,12 +35,16 @@ Value SigningOptions(const Value& settings, bool whole_chain) {
 Value подписатьдокумент_эдоlite_вар(const Value& request, const Value& settings) {
   Value result = получитьбазовыйвозвратфункции_вар();
   Log(EdoLog().ВестиПодробныйЛогЭДО, u"-> вызываю (ПодписатьДокумент_ЭДОLite)"_s);
+  QString event_id = GenString(Item(request, u"ИдентификаторСобытия"_s));
+  QString receipt = GenString(Item(request, u"КвитанцияДляПодписи"_s));
+  // Once the buyer's title exists, its event (and the receipt, once fetched) go back with a
+  // failure too: a retry signs that title instead of creating a second one.
   const auto end_with_error = [&] {
+    if (!GenIsBlankString(event_id)) Put(result, u"ИдентификаторСобытия"_s, event_id);
+    if (!GenIsBlankString(receipt)) Put(result, u"КвитанцияДляПодписи"_s, receipt);
     Log(EdoLog().ВестиПодробныйЛогЭДО, u"<- вызов (ПодписатьДокумент_ЭДОLite) окончен с ошибкой"_s);
     return result;
   };
-  QString event_id = GenString(Item(request, u"ИдентификаторСобытия"_s));
-  QString receipt = GenString(Item(request, u"КвитанцияДляПодписи"_s));
   if (GenIsBlankString(event_id)) {
     const Value answer = передатьданныенасервер_вар(request, settings, false);
     Put(result, u"КодСостояния"_s, Item(answer, u"КодСостояния"_s));
@@ -69,9 +74,16 @@ Value подписатьдокумент_эдоlite_вар(const Value& request,
     Put(request, u"КвитанцияДляПодписи"_s, receipt);
   }
   QString base64;
+  const QString file = GenString(AppDispatch().Call(u"каталогвременныхфайлов")) +
+                       GenString(NewObject(u"уникальныйидентификатор")) + u".xml"_s;
+  // The receipt's file lives only while it is read for signing.
+  const ScopeGuard remove_file([&] {
+    try {
+      AppDispatch().Call(u"удалитьфайлы", file);
+    } catch (const Error&) {
+    }
+  });
   try {
-    const QString file = GenString(AppDispatch().Call(u"каталогвременныхфайлов")) +
-                         GenString(NewObject(u"уникальныйидентификатор")) + u".xml"_s;
     const Value document = NewObject(u"текстовыйдокумент");
     document.Call(u"установитьтекст", receipt);
     document.Call(u"записать", file, u"windows-1251"_s, GenChar(10));

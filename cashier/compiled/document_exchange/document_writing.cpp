@@ -75,6 +75,10 @@ Value записатьдокумент_эдоlite_вар(const Value& descriptio
     const bool with_codes = !codes.IsEmpty() && GenToInteger(codes.Call(u"количество")) > 0;
     const Value lines = document.Call(u"составдокумента");
     const Value more = document.Call(u"составдокументадополнительно");
+    // The received content is the whole composition: an update replaces the stored lines, or the
+    // goods would be posted once more with every update.
+    lines.Call(u"очистить");
+    more.Call(u"очистить");
     for (const Value product : goods) {
       const int64_t code = global.Call(u"общчисло", product.Get(u"КодТовара"), 0).ToInt64();
       const Value catalogue = global.Get(u"тиллон5_dataaccess").Call(u"получитьтовар", code, u"Код"_s);
@@ -162,6 +166,7 @@ Value записатьполученныедокументы_эдоlite_вар(c
     if (fetched.IsEmpty()) continue;
     const Value read = прочитатьполученныйдокумент_эдоlite_вар(fetched);
     if (Item(read, u"Результат"_s).IsEmpty()) {
+      failed = true;  // a document that could not be read is lost to this run, not written
       if (EdoLog().ВестиЛогЭДО)
         сделатьзаписьвлог(u"не удалось прочитать загруженный документ с номером "_s +
                           GenString(Item(element, u"Идентификатор"_s)));

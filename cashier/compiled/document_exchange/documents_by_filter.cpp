@@ -114,6 +114,8 @@ void обработатьhttpответ_получитьдокументыпоф
   for (const QString& key :
        {u"КоличествоПолученных"_s, u"КоличествоСуществующих"_s, u"КоличествоПропущенных"_s})
     Put(result, key, Item(selection, key));
+  if (Item(selection, u"ЕстьОшибкиПриПолучении"_s) == Value(true))
+    Put(result, u"ЕстьОшибкиПриПолучении"_s, true);
   const Value to_receive = Item(selection, u"ДокументыДляПолучения"_s);
   const Value status_changes = Item(selection, u"ДокументыСоСменойСтатуса"_s);
   if (Item(selection, u"БылоПолучениеПоНомеру"_s) == Value(false)) {
@@ -135,6 +137,7 @@ void обработатьhttpответ_получитьдокументыпоф
       if (Failed(read)) {
         if (EdoLog().ВестиЛогЭДО)
           сделатьзаписьвлог(u"не удалось прочитать загруженный документ с номером "_s + number);
+        Put(result, u"ЕстьОшибкиПриПолучении"_s, true);  // unread is lost as surely as unfetched
         continue;
       }
       Put(document, u"РезультатПолучения"_s, read);

@@ -278,6 +278,15 @@ Value получитьстатусыместосуществлениядеяте
                 kUnreadable + kLf + GenString(GenGetItem(answer, u"ТекстОтвета"_s)));
     return result;
   }
+  // A refusal is no statement about the places: the arrays stay empty and the refusal is the error,
+  // so that a failed check never reads as "not blocked".
+  const int32_t status = GenToInteger(GenGetItem(answer, u"КодОтвета"_s));
+  if (status < 200 || status > 299) {
+    const Value message = GenGetItem(data, u"error_message"_s);
+    result.Call(u"вставить", u"error_message"_s,
+                GenValueIsFilled(message) ? message : GenGetItem(answer, u"ТекстОтвета"_s));
+    return result;
+  }
   try {
     result.Set(u"productGroupInfo", GenGetItem(data, u"productGroupInfo"_s));
     result.Set(u"mods", GenGetItem(data, u"mods"_s));

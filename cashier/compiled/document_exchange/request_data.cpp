@@ -65,7 +65,7 @@ QString ListAddress(const Value& request, const Value& settings) {
              Number(Item(settings, u"РазмерПолучаемогоПакета"_s));
   if (!from.isEmpty()) address += u"&created_from="_s + from;
   if (!to.isEmpty()) address += u"&created_to="_s + to;
-  if (!inn.isEmpty()) address += u"&partner_inn="_s + inn;
+  if (!inn.isEmpty()) address += u"&partner_inn="_s + GenString(AppDispatch().Call(u"encodeurlfull", inn));
   if (GenToFloat(offset) != Currency(0)) address += u"&offset="_s + Number(offset);
   return address;
 }
@@ -170,7 +170,9 @@ void обработкаданныхзапроса_эдоlite(const Value& result
 void обработкаданныхзапроса_гисмт(const Value& result, const Value& request, const Value&,
                                   const Value& headers) {
   const QString type = GenString(Item(request, u"ТипЗапроса"_s));
-  const QString group = TextOf(request, u"ИдентификаторТоварнойГруппы"_s);
+  // The product group goes into the query, so it is percent-encoded like every other outside text.
+  const QString group = Segment(request, u"ИдентификаторТоварнойГруппы"_s);
+  const QString group_text = TextOf(request, u"ИдентификаторТоварнойГруппы"_s);
   if (type == u"СозданиеДокумента") {
     const Value body = NewMap();
     Put(body, u"document_format"_s, TextOf(request, u"ФорматДокумента"_s));
@@ -181,7 +183,7 @@ void обработкаданныхзапроса_гисмт(const Value& result
     Put(body, u"type"_s, TextOf(request, u"ТипДокумента"_s));
     Put(headers, u"Content-Type"_s, u"application/json"_s);
     Describe(result, u"POST"_s, u"/api/v3/true-api/lk/documents/create?pg="_s + group, JsonOf(body),
-             u"Ошибка создания документа "_s + group);
+             u"Ошибка создания документа "_s + group_text);
   } else if (type == u"ПолучениеДокументаПоНомеру") {
     QString address = u"/api/v3/true-api/doc/"_s + Segment(request, u"НомерДокумента"_s) + u"/info"_s;
     if (!group.isEmpty()) address += u"?pg="_s + group;

@@ -63,7 +63,8 @@ Value получитьнастройкиподключения_вар(const Valu
     address = GenString(data.Call(u"адрессервераэдо"));
   } else {
     const Value url = AppDispatch().Call(u"структураurl", GenString(data.Call(u"адрессервераtrueapi")));
-    address = GenString(Item(url, u"Схема"_s)) + u"://"_s + GenString(Item(url, u"Хост"_s));
+    // The server keeps its port: a setting that names one must reach it. Any path is dropped.
+    address = GenString(Item(url, u"Схема"_s)) + u"://"_s + GenString(Item(url, u"ИмяСервера"_s));
   }
   const Value settings = NewObject(u"соответствие");
   Put(settings, u"АдресСервера"_s, address);
@@ -204,10 +205,20 @@ Value отправитьhttpзапрос_вар(const QString& method, const Val
             u"Запрошено перенаправление. В описании перенаправления отсутствует параметр \"Location\""_s);
         return finish_with_error();
       }
+      // A location with a server names it with its port; a path alone stays on the current server
+      // and security. The bearer token never follows a redirect from https to plain http.
       const Value uri = локструктураuri_вар(location);
-      Put(settings, u"АдресСервера"_s, Item(uri, u"Хост"_s));
-      Put(settings, u"ИспользоватьЗащищенноеСоединение"_s,
-          GenString(Item(uri, u"Схема"_s)).toUpper() == u"HTTPS");
+      const QString server = GenString(Item(uri, u"ИмяСервера"_s));
+      if (!server.isEmpty()) {
+        const bool secure = GenString(Item(uri, u"Схема"_s)).toUpper() == u"HTTPS";
+        if (Item(settings, u"ИспользоватьЗащищенноеСоединение"_s) == Value(true) && !secure) {
+          SetErrors(result, u"Ошибка отправки HTTP-запроса"_s,
+                    u"Сервер перенаправил запрос с защищенного соединения на незащищенное: "_s + location);
+          return finish_with_error();
+        }
+        Put(settings, u"АдресСервера"_s, server);
+        Put(settings, u"ИспользоватьЗащищенноеСоединение"_s, secure);
+      }
       address = GenString(Item(uri, u"ПутьНаСервере"_s));
       continue;
     }

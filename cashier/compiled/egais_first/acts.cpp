@@ -46,13 +46,12 @@ Value WriteAct(int version, const QString& kind_name, const QString& ttn_id, con
                 u"Ошибочный тип акта: \"" + kind_name + u"\"");
     return result;
   }
-  // Only the first version keeps to the exchange's date stamp; the others take the clock.
-  DateTime act_date = AppDispatch().Call(u"текущаядата").ToDate();
-  if (version == 1) {
-    act_date = GenToBoolean(AppDispatch().Get(u"параметрысеанса").Get(u"режимавтоматическоготестирования"))
-                   ? GenTextToDate(u"20180525"_s)
-                   : получитьтекущуюдату_дат();
-  }
+  // Every version dates the act with the exchange's own date stamp, which automatic-test mode fixes.
+  const DateTime act_date =
+      version == 1 &&
+              GenToBoolean(AppDispatch().Get(u"параметрысеанса").Get(u"режимавтоматическоготестирования"))
+          ? GenTextToDate(u"20180525"_s)
+          : получитьтекущуюдату_дат();
   const QString date = егс_получитьдатувформатеxml_стр(act_date, false);
   const QString head = egais::MultipartHead(boundary, u"doc.xml");
   const QString tail = egais::MultipartTail(boundary);
@@ -87,27 +86,31 @@ Value WriteAct(int version, const QString& kind_name, const QString& ttn_id, con
                                   version == 3 ? u"/WEGAIS/ActTTNSingle_v3" : u"/WEGAIS/ActTTNSingle_v4");
   }
   const QString element = u"ns:WayBillAct" + suffix;
-  lines << u">"_s << u"<ns:Owner>"_s << u"<ns:FSRAR_ID>" + GenTrimAll(fsrar_id) + u"</ns:FSRAR_ID>"
-        << u"</ns:Owner>"_s << u"<ns:Document>"_s << u"<" + element + u">" << u"<wa:Header>"_s
+  lines << u">"_s << u"<ns:Owner>"_s
+        << u"<ns:FSRAR_ID>" + egais::XmlText(GenTrimAll(fsrar_id)) + u"</ns:FSRAR_ID>" << u"</ns:Owner>"_s
+        << u"<ns:Document>"_s << u"<" + element + u">" << u"<wa:Header>"_s
         << u"<wa:IsAccept>" + (version == 1 ? kind->accept_v1 : kind->accept).toString() + u"</wa:IsAccept>"
-        << u"<wa:ACTNUMBER>" + act_number + u"</wa:ACTNUMBER>" + gap
-        << u"<wa:ActDate>" + date + u"</wa:ActDate>" << u"<wa:WBRegId>" + ttn_id + u"</wa:WBRegId>"
+        << u"<wa:ACTNUMBER>" + egais::XmlText(act_number) + u"</wa:ACTNUMBER>" + gap
+        << u"<wa:ActDate>" + date + u"</wa:ActDate>"
+        << u"<wa:WBRegId>" + egais::XmlText(ttn_id) + u"</wa:WBRegId>"
         << u"<wa:Note>" + kind->note.toString() + u"</wa:Note>" << u"</wa:Header>" + gap << u"<wa:Content>"_s;
   if (kind->positions) {
     const QString certificate = version == 1 ? u"wa:InformBRegId"_s : u"wa:InformF2RegId"_s;
     for (const Value position : positions) {
       lines << u"<wa:Position>"_s
-            << u"<wa:Identity>" + GenString(position.Get(u"идентификаторпозициивнутринакладной")) +
+            << u"<wa:Identity>" +
+                   egais::XmlText(GenString(position.Get(u"идентификаторпозициивнутринакладной"))) +
                    u"</wa:Identity>"
-            << u"<" + certificate + u">" + GenString(position.Get(u"регномерсправкиб")) + u"</" +
-                   certificate + u">"
+            << u"<" + certificate + u">" + egais::XmlText(GenString(position.Get(u"регномерсправкиб"))) +
+                   u"</" + certificate + u">"
             << u"<wa:RealQuantity>" + Quantity(position.Get(u"колвофактическое"), version) +
                    u"</wa:RealQuantity>";
       if (version >= 3) {
         const Value marks = position.Get(u"массивнепринимаемыхмарок");
         if (GenToInteger(marks.Call(u"количество")) > 0) {
           lines << u"<wa:MarkInfo>"_s;
-          for (const Value mark : marks) lines << u"<ce:amc>" + GenTrimAll(GenString(mark)) + u"</ce:amc>";
+          for (const Value mark : marks)
+            lines << u"<ce:amc>" + egais::XmlText(GenTrimAll(GenString(mark))) + u"</ce:amc>";
           lines << u"</wa:MarkInfo>"_s;
         }
       }
@@ -149,13 +152,15 @@ Value WriteAct(int version, const QString& kind_name, const QString& ttn_id, con
   return result;
 }
 
-// The sentences of a failure by the act's kind.
+// The sentences of a failure by the act's kind, each followed by the reason. A cancelled shipment
+// is a kind of its own: its reason stands on the line under its sentence.
 QString SendFailure(const QString& kind) {
   if (kind == u"Подтверждение")
     return u"Ошибка отправки акта подтверждения поступления товаров по ТТН в ЕГАИС. "_s;
   if (kind == u"АктРасхождения") return u"Ошибка отправки акта расхождения в ЕГАИС. "_s;
   if (kind == u"Отказ") return u"Ошибка отправки акта полного отказа от получения товара по ТТН в ЕГАИС. "_s;
-  return u"Неизвестный тип операции " + kind;
+  if (kind == u"ОтменаОтгрузки") return u"Ошибка отправки акта отмены отгрузки по ТТН в ЕГАИС." + GenChar(10);
+  return u"Неизвестный тип операции " + kind + GenChar(10);
 }
 
 QString SignatureFailure(const QString& kind) {
@@ -166,7 +171,9 @@ QString SignatureFailure(const QString& kind) {
   if (kind == u"Отказ")
     return u": была произведена неудачная попытка оформления акта полного отказа от получения товара по ТТН. "
            u"Ошибка: "_s;
-  return u": неизвестный тип операции" + kind;
+  if (kind == u"ОтменаОтгрузки")
+    return u": была произведена неудачная попытка оформления акта отмены отгрузки по ТТН. Ошибка: "_s;
+  return u": неизвестный тип операции " + kind + GenChar(10);
 }
 
 }  // namespace

@@ -115,6 +115,9 @@ Value создатьструктуручека(const Value& rows, const Value& k
 
   for (const Value row : rows) {
     sources.Call(u"очистить");
+    // The quantity of each source's goods in one set, in the sources' order: a component's share
+    // of the row's unit price is spread over the bottles of one set, not of the whole row.
+    std::vector<Currency> per_set;
     const Value goods = row.Get(u"товар");
     const auto add_source = [&](const Value& item, const Currency& quantity, const QString& main,
                                 const Value& unit, const Value& ratio, const Value& share) {
@@ -151,14 +154,18 @@ Value создатьструктуручека(const Value& rows, const Value& k
                                       .Times(Number(component.Get(u"количество")), Rounding::kHalfAway);
         add_source(item, quantity, main, component.Get(u"штрихкодединицы"), ratio,
                    component.Get(u"процентстоимости"));
+        per_set.push_back(Number(component.Get(u"количество")));
       }
     } else {
       const QString barcode = GenTrimAll(GenString(row.Get(u"штрихкод")));
       add_source(goods, global.Call(u"абс", row.Get(u"количествосостава")).ToCurrency(), barcode,
                  GenToBoolean(row.Get(u"этоединица")) ? barcode : QString(), row.Get(u"оригкоэф"), 0);
+      per_set.push_back(Currency(1));
     }
 
+    size_t index = 0;
     for (const Value source : sources) {
+      const Currency in_set = per_set[index++];
       const Value item = source.Get(u"Товар");
       const Value position = positions.Call(u"добавить");
       const Currency share = Number(source.Get(u"ПроцентСтоимости"));
@@ -174,9 +181,11 @@ Value создатьструктуручека(const Value& rows, const Value& k
       bool unit_sale = false;
       Currency price;
       if (share > Currency()) {
-        price = Rounded(Number(row.Get(u"цена"))
-                            .MulDiv(share, Currency(100), Rounding::kHalfAway)
-                            .DividedBy(quantity, Rounding::kHalfAway));
+        // A component counted 0 times in its set has no share to take: the fallback price holds.
+        if (in_set != Currency())
+          price = Rounded(Number(row.Get(u"цена"))
+                              .MulDiv(share, Currency(100), Rounding::kHalfAway)
+                              .DividedBy(in_set, Rounding::kHalfAway));
         if (price == Currency()) price = Number(item.Get(u"цена"));
       } else {
         price = Number(item.Get(u"цена"));
@@ -198,29 +207,32 @@ Value создатьструктуручека(const Value& rows, const Value& k
       }
       if (pieces > 1) {
         const Value capacity_row = Requisite(as_structure, 23);
-        const Currency capacity =
-            capacity_row.IsEmpty() ? Currency(1)
-                                   : global.Call(u"общчисло", capacity_row.Get(u"Значение"), 1).ToCurrency();
-        // A capacity of 0 leaves no ratio to find: the position stays as it was sold.
-        if (capacity != Currency()) {
-          const Currency unit_volume = capacity.MulDiv(coefficient, Currency(pieces), Rounding::kHalfAway);
-          const Currency ratio = unit_volume.DividedBy(capacity, Rounding::kHalfAway, 3);
-          if (egais::SameValues(ratio, 1)) {
-            unit_sale = false;
-            coefficient = Currency(1);
+        Currency capacity = capacity_row.IsEmpty()
+                                ? Currency(1)
+                                : global.Call(u"общчисло", capacity_row.Get(u"Значение"), 1).ToCurrency();
+        // A capacity of 0 would leave the ratio 0 / 0: it counts as 1, as a missing one does.
+        if (capacity == Currency()) capacity = Currency(1);
+        const Currency unit_volume = capacity.MulDiv(coefficient, Currency(pieces), Rounding::kHalfAway);
+        const Currency ratio = unit_volume.DividedBy(capacity, Rounding::kHalfAway, 3);
+        if (egais::SameValues(ratio, 1)) {
+          unit_sale = false;
+          coefficient = Currency(1);
+          price = share > Currency() ? Rounded(price.DividedBy(Currency(pieces), Rounding::kHalfAway))
+                                     : Number(item.Get(u"цена"));
+          barcode = FirstPackBarcode(item);
+        } else {
+          // The last matching pack barcode names the pack; the unit price is the pack's price
+          // shared once over its pieces, however many barcodes match.
+          Value matched;
+          for (const Value pack : goods.Get(u"штрихкода")) {
+            const Currency pack_ratio = Number(pack.Get(u"коэффициент")).Round(3, Rounding::kHalfAway);
+            if (pack_ratio == ratio) matched = pack;
+          }
+          if (!matched.IsEmpty()) {
+            coefficient = Number(matched.Get(u"коэффициент"));
+            barcode = GenTrimAll(GenString(matched.Get(u"штрихкод")));
             price = share > Currency() ? Rounded(price.DividedBy(Currency(pieces), Rounding::kHalfAway))
-                                       : Number(item.Get(u"цена"));
-            barcode = FirstPackBarcode(item);
-          } else {
-            const Value owner_goods = goods;
-            for (const Value pack : owner_goods.Get(u"штрихкода")) {
-              const Currency pack_ratio = Number(pack.Get(u"коэффициент")).Round(3, Rounding::kHalfAway);
-              if (pack_ratio != ratio) continue;
-              coefficient = Number(pack.Get(u"коэффициент"));
-              barcode = GenTrimAll(GenString(pack.Get(u"штрихкод")));
-              price = share > Currency() ? Rounded(price.DividedBy(Currency(pieces), Rounding::kHalfAway))
-                                         : Number(pack.Get(u"цена"));
-            }
+                                       : Number(matched.Get(u"цена"));
           }
         }
       }

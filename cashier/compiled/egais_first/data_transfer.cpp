@@ -29,7 +29,8 @@ std::optional<Request> RequestOf(const QString& type, const std::function<Value(
     if (v == u"V1") return Request{Writer::kDocument, u"TTNOut"_s, u"/opt/in/WayBill"_s, u"Ans_WayBill"_s};
     if (v == u"V2")
       return Request{Writer::kDocument, u"TTNOut_v2"_s, u"/opt/in/WayBill_v2"_s, u"Ans_WayBill_v2"_s};
-    if (v == u"WayBill_v4")
+    // Case-blind, as the document file chooses its layout: body and resource must agree.
+    if (v.toUpper() == u"WAYBILL_V4")
       return Request{Writer::kDocument, u"TTNOut_v4"_s, u"/opt/in/WayBill_v4"_s, u"Ans_WayBill_v4"_s};
     return Request{Writer::kDocument, u"TTNOut_v3"_s, u"/opt/in/WayBill_v3"_s, u"Ans_WayBill_v3"_s};
   }

@@ -16,6 +16,22 @@ QString NamespaceUri(QStringView prefix, QStringView path) {
   return base + path.toString();
 }
 
+QString XmlText(const QString& text) {
+  QString escaped;
+  escaped.reserve(text.size());
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': escaped += u"&amp;"; break;
+      case u'<': escaped += u"&lt;"; break;
+      case u'>': escaped += u"&gt;"; break;
+      case u'"': escaped += u"&quot;"; break;
+      case u'\'': escaped += u"&apos;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
 QString NamespaceLine(QStringView prefix, QStringView path) {
   return u"xmlns:" + prefix.toString() + u"=\"" + NamespaceUri(prefix, path) + u"\"";
 }

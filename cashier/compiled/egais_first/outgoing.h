@@ -15,5 +15,8 @@ QString MultipartTail(const QString& boundary);
 QString NamespaceLine(QStringView prefix, QStringView path);
 // The URI alone.
 QString NamespaceUri(QStringView prefix, QStringView path);
+// A text of the supplier, the shop or the caller as element content or an attribute value of a
+// document written line by line: & < > " ' become references, every other character stays.
+QString XmlText(const QString& text);
 
 }  // namespace tillon::cashier::egais

@@ -72,7 +72,7 @@ Value егс_сформироватьфайлзапросапараметров�
       egais::NamespaceLine(u"ns", u"/WEGAIS/WB_DOC_SINGLE_01"),
       egais::NamespaceLine(u"qp", u"/WEGAIS/QueryParameters") + u">",
       u"<ns:Owner>"_s,
-      u"<ns:FSRAR_ID>" + fsrar_id + u"</ns:FSRAR_ID>",
+      u"<ns:FSRAR_ID>" + egais::XmlText(fsrar_id) + u"</ns:FSRAR_ID>",
       u"</ns:Owner>"_s,
       u"<ns:Document>"_s,
       u"<ns:" + query + u">",
@@ -80,8 +80,9 @@ Value егс_сформироватьфайлзапросапараметров�
   if (GenToInteger(parameters.Call(u"количество")) > 0) {
     lines << u"<qp:Parameters>"_s;
     for (const Value item : parameters) {
-      lines << u"<qp:Parameter>"_s << u"<qp:Name>" + GenTrimAll(GenString(item.Get(u"ключ"))) + u"</qp:Name>"
-            << u"<qp:Value>" + GenTrimAll(GenString(item.Get(u"значение"))) + u"</qp:Value>"
+      lines << u"<qp:Parameter>"_s
+            << u"<qp:Name>" + egais::XmlText(GenTrimAll(GenString(item.Get(u"ключ")))) + u"</qp:Name>"
+            << u"<qp:Value>" + egais::XmlText(GenTrimAll(GenString(item.Get(u"значение")))) + u"</qp:Value>"
             << u"</qp:Parameter>"_s;
     }
     lines << u"</qp:Parameters>"_s;

@@ -105,8 +105,8 @@ Value получитьсвязкиттн_и_спрб_вар(const Value& waybill
                  u"НеНайденаСправкаБ"_s);
       continue;
     }
+    // Several certificates are a note, not a failure: an earlier waybill's failure keeps its code.
     if (count > 1) {
-      code = 0;
       Append(texts, u"Для ТТН с номером \"" + number + u"\" и датой \"" + date + u"\" (ссылка: " + link +
                         u") найдено несколько справок \"Б\"");
       const int32_t own = егс_получитьпорядковыйномерссылки_инт(link);

@@ -1,5 +1,8 @@
 // Dates and numbers as EGAIS files carry them, the filter check of a file and the key fields of a
 // waybill or a certificate B.
+#include <algorithm>
+#include <vector>
+
 #include "cashier/compiled/egais_first/frame.h"
 
 namespace tillon::cashier {
@@ -34,8 +37,9 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
   const Value result = egais::NewResult();
   Value reader = NewObject(u"чтениеxml");
   QString wanted;
-  int32_t matches = 0;
-  const int32_t conditions = GenToInteger(filter.Call(u"количество"));
+  // A key that matches twice must not stand in for a key that never matches: the file passes only
+  // when every key was seen, and every text read after one of them was its value.
+  std::vector<bool> seen(std::max(0, GenToInteger(filter.Call(u"количество"))), false);
   try {
     reader.Call(u"открытьфайл", file_name);
     const Value start = egais::NodeType(u"началоэлемента");
@@ -47,10 +51,12 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
       if (egais::SameValues(start, type)) {
         const QString name =
             GenStrReplace(GenTrimAll(GenString(reader.Get(u"имя"))).toUpper(), u":"_s, QString());
+        size_t index = 0;
         for (const Value item : filter) {
+          const size_t position = index++;
           if (GenTrimAll(GenString(item.Get(u"ключ"))).toUpper() != name) continue;
           wanted = GenTrimAll(GenString(item.Get(u"значение")).toUpper());
-          ++matches;
+          if (position < seen.size()) seen[position] = true;
           marked = true;
           break;
         }
@@ -63,7 +69,7 @@ Value егс_проверить_xml_файл_по_фильтру_вар(const QS
       }
     }
     reader.Call(u"закрыть");
-    if (reached_end && egais::SameValues(matches, conditions)) {
+    if (reached_end && std::ranges::all_of(seen, [](bool key_seen) { return key_seen; })) {
       egais::Succeed(result);
     } else {
       egais::Fail(result, получитькодошибкипоописанию_инт(u"ФильтрНеПодошел"_s), QString());

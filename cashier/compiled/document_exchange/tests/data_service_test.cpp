@@ -92,6 +92,22 @@ TEST_F(DataService, TheMarkingTypeOfTheConfigurationNarrowsTheQuery) {
   EXPECT_EQ(state["requests"].back()["target"], "/ds/v2/goods/by-barcode/4600000000017?markId=shoes");
 }
 
+// A scanned barcode and the marking type travel percent-encoded, and the signature is over that
+// encoded form, which is what the stand checks; "https" in the path does not turn TLS on.
+TEST_F(DataService, OutsideTextIsEncodedAndSignedAsSent) {
+  AttachTo(Address(u"/https/v2"_s));
+  const auto marking = std::make_shared<onec::Overrides>(NewObject(u"Структура"));
+  marking->Add(u"типмаркировки"_s, [](Args) { return Variant(u"sh&oes"_s); });
+  stand_->ShareObject(u"МЛ.Маркировка"_s, Variant(ObjectPtr(marking)));
+  Value goods;
+  QString error;
+  EXPECT_FALSE(получитьданныепоштрихкоду_вар(TheWorkplace(), u"46 00/1?#"_s, goods, error));
+  EXPECT_EQ(error, u"Товар с штрихкодом 46 00/1?# не найден"_s) << "the stand took the signature";
+  const Json state = Steer(u"state"_s);
+  EXPECT_EQ(state["requests"].back()["target"],
+            "/https/v2/goods/by-barcode/46%2000%2F1%3F%23?markId=sh%26oes");
+}
+
 TEST_F(DataService, TheLinkCheckSucceedsWithAnUnknownBarcode) {
   const Value checked = проверитьсвязь_вар(TheWorkplace(), true, Address(u"/"_s), u"0000000000000"_s);
   EXPECT_EQ(At(checked, u"Результат"_s), true) << Error(checked);

@@ -91,22 +91,24 @@ class DocumentIntake : public EdoStandTest {
                             {"created_at", 2},
                             {"sender", Sender()},
                             {"documents", {{{"id", "doc-3"}, {"type", 200}, {"status", 2}}}}}}});
-    Steer(u"version"_s, {{"id", "v1"},
-                         {"document",
-                          {{"id", "v1"},
-                           {"type", 500},
-                           {"status", 1},
-                           {"content",
-                            {{"number", "УПД-17"},
-                             {"date", 1709629200},
-                             {"products",
-                              {{{"code", "0"},
-                                {"name", "Обувь"},
-                                {"price_per_unit", 600},
-                                {"quantity", 2},
-                                {"price", 1200},
-                                {"vat_amount", 200},
-                                {"good_identification_numbers", {{"cis", {"0104600000000017ABC"}}}}}}}}}}}});
+    Steer(u"version"_s, {{"id", "v1"}, {"document", Version("v1")}});
+  }
+  // A UPD version with one line of goods and one mark.
+  static Json Version(const std::string& id) {
+    return {{"id", id},
+            {"type", 500},
+            {"status", 1},
+            {"content",
+             {{"number", "УПД-17"},
+              {"date", 1709629200},
+              {"products",
+               {{{"code", "0"},
+                 {"name", "Обувь"},
+                 {"price_per_unit", 600},
+                 {"quantity", 2},
+                 {"price", 1200},
+                 {"vat_amount", 200},
+                 {"good_identification_numbers", {{"cis", {"0104600000000017ABC"}}}}}}}}}};
   }
   Value Certificate1() {
     return NewObject(u"Структура", u"Отпечаток, Пароль, НомерККМ"_s, Thumbprint(), QString(), 1);
@@ -146,6 +148,58 @@ TEST_F(DocumentIntake, ReceivedDocumentsAreWrittenAndStatusesChanged) {
   const Value again = получитьдокументыпофильтру_вар(Value(), Certificate1());
   EXPECT_EQ(At(again, u"КоличествоСуществующих"_s), 2) << "both stored now as received";
   EXPECT_EQ(At(again, u"КоличествоЗаписанных"_s), 0);
+}
+
+// An update of a stored document brings its whole content again: the stored lines give way to the
+// received ones, so that the goods are posted once.
+TEST_F(DocumentIntake, AnUpdateReplacesTheStoredComposition) {
+  ASSERT_EQ(At(получитьдокументыпофильтру_вар(Value(), Certificate1()), u"Результат"_s), true);
+  ASSERT_EQ(Stored("Д-1")["lines"], 1);
+  Steer(
+      u"document"_s,
+      {{"folder", "incoming"},
+       {"document",
+        {{"id", "doc-1"},
+         {"status", 1},
+         {"created_at", 1},
+         {"sender", Sender()},
+         {"documents",
+          {{{"id", "v1"}, {"type", 500}, {"status", 1}}, {{"id", "u-1"}, {"type", 800}, {"status", 1}}}}}}});
+  Steer(u"version"_s, {{"id", "u-1"}, {"document", Version("u-1")}});
+  const Value again = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(again, u"Результат"_s), true) << At(again, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_THAT(Requests(), testing::Contains(u"GET /api/v1/incoming-documents/u-1"_s));
+  const Json written = Stored("Д-1");
+  EXPECT_EQ(written["lines"], 1) << written.dump();
+  EXPECT_EQ(written["more"], 15 + 5);
+}
+
+// A document that could not be fetched or read is lost to the run, and the run says so, whether
+// the selection or the fetch after it lost it.
+TEST_F(DocumentIntake, DocumentsNotFetchedOrNotReadAreReported) {
+  Steer(u"next"_s, {{"path", "/api/v1/incoming-documents/v1"}, {"status", 200}, {"body", "not json"}});
+  const Value unread = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(unread, u"Результат"_s), true) << At(unread, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unread, u"ЕстьОшибкиПриПолучении"_s), true);
+  EXPECT_EQ(At(unread, u"КоличествоЗаписанных"_s), 1) << "the status change only";
+
+  const Value filter = NewObject(u"Соответствие");
+  filter.Call(u"Вставить", u"ФильтроватьПослеПолучения"_s, true);
+  for (const char* path : {"/api/v1/incoming-documents/v1", "/api/v1/incoming-documents/doc-3"})
+    Steer(u"next"_s, {{"path", path}, {"status", 500}, {"body", "down"}});
+  const Value unfetched = получитьдокументыпофильтру_вар(filter, Certificate1());
+  ASSERT_EQ(At(unfetched, u"Результат"_s), true) << At(unfetched, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unfetched, u"КоличествоПропущенных"_s), 2);
+  EXPECT_EQ(At(unfetched, u"ЕстьОшибкиПриПолучении"_s), true) << "the selection's flag reaches the caller";
+
+  // Fetched, but with no goods to read: not written, and the run says so.
+  Json empty = Version("v1");
+  empty["content"].erase("products");
+  Steer(u"version"_s, {{"id", "v1"}, {"document", empty}});
+  const Value unwritten = получитьдокументыпофильтру_вар(Value(), Certificate1());
+  ASSERT_EQ(At(unwritten, u"Результат"_s), true) << At(unwritten, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(unwritten, u"ЕстьОшибкиПриЗаписи"_s), true);
+  EXPECT_TRUE(Stored("Д-1").is_null()) << "nothing written of it";
 }
 
 TEST_F(DocumentIntake, TheListIsReadPageByPage) {

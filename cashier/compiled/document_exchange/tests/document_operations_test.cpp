@@ -1,5 +1,8 @@
 // The document operations against the EDO Lite and true-api stand.
+#include <QDir>
+
 #include "cashier/compiled/document_exchange/tests/edo_stand.h"
+#include "platform/storage/folders.h"
 #include "stands/onec/overrides.h"
 
 namespace tillon::cashier {
@@ -99,6 +102,29 @@ TEST_F(DocumentOperations, AnAcceptanceSignsTheReceiptOfTheBuyersTitle) {
   EXPECT_EQ(At(again, u"КодСостояния"_s), 200) << Text(again, u"ПолноеОписаниеОшибки"_s);
   EXPECT_EQ(Requests().size(), before + 3) << "a sign-in and the signature only";
   EXPECT_EQ(form_calls_.size(), 1) << "with an event the form is not asked";
+}
+
+// The buyer's title is a legal document: once the operator made it, a failure later on gives its
+// event back, and the retry with that event signs the same title instead of making a second one.
+// The receipt's temporary file is gone on either path.
+TEST_F(DocumentOperations, AFailureAfterTheTitleKeepsItsEventForTheRetry) {
+  const Value form = SigningForm(BuyersData());
+  Steer(u"next"_s, {{"suffix", "/content"}, {"status", 503}, {"body", {{"error_message", "busy"}}}});
+  const Value failed = отправитьзапроснаутверждение_вар(u"doc-1"_s, DateTime::Make(2024, 3, 5), QString(),
+                                                        QString(), true, true, form, 1);
+  EXPECT_EQ(At(failed, u"КодСостояния"_s), 503);
+  EXPECT_TRUE(At(failed, u"Результат"_s).IsEmpty());
+  const QString event = Text(failed, u"ИдентификаторСобытия"_s);
+  ASSERT_EQ(Steer(u"state"_s)["events"].size(), 1u);
+  EXPECT_EQ(Steer(u"state"_s)["events"][0]["id"], event.toStdString());
+
+  const Value retried = отправитьзапроснаутверждение_вар(u"doc-1"_s, DateTime::Make(2024, 3, 5), event,
+                                                         QString(), true, true, form, 1);
+  ASSERT_EQ(At(retried, u"КодСостояния"_s), 200) << Text(retried, u"ПолноеОписаниеОшибки"_s);
+  const Json state = Steer(u"state"_s);
+  ASSERT_EQ(state["events"].size(), 1u) << "one title";
+  EXPECT_EQ(state["events"][0]["signed"], true);
+  EXPECT_THAT(QDir(TempFolder()).entryList({u"*.xml"_s}, QDir::Files), testing::IsEmpty());
 }
 
 TEST_F(DocumentOperations, ACancelledSigningFormSendsNothing) {

@@ -108,11 +108,13 @@ TEST_F(DocumentSelection, NothingReceivedAndAnUnknownType) {
   const Value empty = отобратьполученныедокументы_эдоlite_вар(received_, form_, Map({}), Value());
   EXPECT_EQ(At(empty, u"КоличествоПолученных"_s), 0);
   EXPECT_EQ(GenToInteger(At(empty, u"ДокументыДляПолучения"_s).Call(u"Количество")), 0);
+  EXPECT_EQ(At(empty, u"ЕстьОшибкиПриПолучении"_s), false);
 
   Attach();
   Receive(u"doc-1"_s, {{u"a"_s, 500, 1}});
   const Value unknown = отобратьполученныедокументы_эдоlite_вар(received_, form_, Map({}), Value());
   EXPECT_EQ(At(unknown, u"КоличествоПолученных"_s), 0) << "no catalogue item of the form's type";
+  EXPECT_EQ(At(unknown, u"ЕстьОшибкиПриПолучении"_s), true) << "the received documents were not taken";
 }
 
 }  // namespace

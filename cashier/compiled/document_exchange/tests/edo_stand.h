@@ -27,7 +27,6 @@ class EdoStandTest : public ExchangeTest {
                           {"адрессервераtrueapi", (Server() + u"/true-api"_s).toStdString()}};
     if (settings.is_object()) base_settings.update(settings);
     Json base_exchange = {
-        {"http_port", peer_.Port()},
         {"store",
          {{{"certificate", certificates_.client_file.toStdString()},
            {"key", certificates_.client_key_file.toStdString()},

@@ -68,6 +68,19 @@ TEST_F(MarkingSystem, TheOlderCheckConvertsTheAnswer) {
       << "the sandbox with its own key";
 }
 
+// The service's records may carry keys that are no 1C names: the answer is read whole, and the copy
+// of each record leaves such a key out and keeps the others.
+TEST_F(MarkingSystem, KeysThatAreNoNamesAreLeftOutOfTheRecords) {
+  Steer(u"code"_s, {{"cis", "010462"}, {"valid", true}, {"gtin-14", "04600000000017"}, {"1st", 1}});
+  const Value result = удалить_получитьстатусыкодовмаркировки(Codes({u"010462"_s}), false, 0, QString());
+  ASSERT_EQ(result.Get(u"code"), 0) << result.Get(u"description").ToText();
+  const Value record = GenGetItem(result.Get(u"codes"), 0);
+  QStringList keys;
+  for (const Value item : record) keys << GenString(item.Get(u"Ключ"));
+  EXPECT_THAT(keys, ElementsAre(u"cis", u"valid")) << "the copy goes on past the keys it refuses";
+  EXPECT_EQ(record.Get(u"valid"), true);
+}
+
 TEST_F(MarkingSystem, TokensAndMissingSettings) {
   AttachWith({{"контролькмгисмт_использоватьтокен", true}, {"контролькмгисмт_токен", " "}});
   Value result = удалить_получитьстатусыкодовмаркировки(Codes({u"010460"_s}), false, 0, QString());
@@ -104,18 +117,29 @@ TEST_F(MarkingSystem, ActivityPlaces) {
       получитьстатусыместосуществлениядеятельности(false, 0, u"milk"_s, u"7701"_s, u""_s, {});
   EXPECT_TRUE(GenGetItem(blocked, u"error_message"_s).IsEmpty());
   const Value mod = GenGetItem(GenGetItem(blocked, u"mods"_s), 0);
-  EXPECT_EQ(mod.Get(u"isBlocked"), true);
-  EXPECT_EQ(GenGetItem(mod.Get(u"place"), 0), u""_s) << "an empty KPP is still a KPP";
+  EXPECT_EQ(GenGetItem(mod, u"isBlocked"_s), true);
+  EXPECT_EQ(GenGetItem(GenGetItem(mod, u"place"_s), 0), u""_s) << "an empty KPP is still a KPP";
   const Value by_place =
       получитьстатусыместосуществлениядеятельности(false, 0, u"water"_s, u"7701"_s, {}, u"f1"_s);
-  EXPECT_EQ(GenGetItem(GenGetItem(GenGetItem(by_place, u"mods"_s), 0).Get(u"place"), 0), u"f1"_s);
-  EXPECT_EQ(GenGetItem(GenGetItem(by_place, u"productGroupInfo"_s), 0).Get(u"status"), u"active"_s);
+  EXPECT_EQ(GenGetItem(GenGetItem(GenGetItem(GenGetItem(by_place, u"mods"_s), 0), u"place"_s), 0), u"f1"_s);
+  EXPECT_EQ(GenGetItem(GenGetItem(GenGetItem(by_place, u"productGroupInfo"_s), 0), u"status"_s), u"active"_s);
 
   Steer(u"next"_s, {{"path", "/api/v3/true-api/mods/info"}, {"status", 500}, {"body", "<html>"}});
   EXPECT_EQ(
       GenGetItem(получитьстатусыместосуществлениядеятельности(false, 0, u"milk"_s, u"7701"_s, u""_s, {}),
                  u"error_message"_s),
       u"Не удалось разобрать текст ответа сервера: \n<html>"_s);
+
+  // A refusal with a JSON body says why, and says nothing of the places.
+  for (const auto& [body, text] : {std::pair{R"({"error_message": "Доступ запрещён"})", u"Доступ запрещён"_s},
+                                   std::pair{R"({"code": 7})", uR"({"code": 7})"_s}}) {
+    Steer(u"next"_s, {{"path", "/api/v3/true-api/mods/info"}, {"status", 403}, {"body", body}});
+    const Value refused =
+        получитьстатусыместосуществлениядеятельности(false, 0, u"milk"_s, u"7701"_s, u""_s, {});
+    EXPECT_EQ(GenGetItem(refused, u"error_message"_s), text);
+    EXPECT_EQ(GenGetItem(refused, u"mods"_s).Call(u"количество"), 0);
+    EXPECT_EQ(GenGetItem(refused, u"productGroupInfo"_s).Call(u"количество"), 0);
+  }
 }
 
 TEST_F(MarkingSystem, DebugModesAskTheCashier) {

@@ -102,7 +102,8 @@ TEST_F(Transport, SixRedirectsAreFollowedAndTheSeventhIsAFailure) {
   Steer(u"next"_s, {{"status", 302}, {"headers", {{"Location", location}}}, {"count", 6}});
   const Value followed = передатьданныенасервер_вар(request, settings, false);
   EXPECT_EQ(At(followed, u"КодСостояния"_s), 200);
-  EXPECT_EQ(At(settings, u"АдресСервера"_s), u"127.0.0.1"_s) << "the location's host without its port";
+  EXPECT_EQ(At(settings, u"АдресСервера"_s), u"127.0.0.1:"_s + QString::number(peer_.Port()))
+      << "the location's server with its port";
 
   Steer(u"next"_s, {{"status", 307}, {"headers", {{"Location", location}}}, {"count", 7}});
   const Value endless = передатьданныенасервер_вар(request, settings, false);
@@ -118,6 +119,32 @@ TEST_F(Transport, SixRedirectsAreFollowedAndTheSeventhIsAFailure) {
   EXPECT_EQ(At(передатьданныенасервер_вар(request, settings, false), u"ОписаниеОшибки"_s),
             u"Ошибка получения документа"_s)
       << "304 is no redirect";
+}
+
+// A location of a path alone stays on the server and its security; a location that would take the
+// bearer token from https to plain http is refused before anything is sent there.
+TEST_F(Transport, ARedirectKeepsTheServerOrIsRefusedWhenItDropsTls) {
+  const Value settings = Settings();
+  const Value request = ByNumber(u"doc-1"_s);
+  ASSERT_EQ(At(передатьданныенасервер_вар(request, settings, false), u"КодСостояния"_s), 200);
+  const QString server = At(settings, u"АдресСервера"_s).ToText();
+  Steer(u"next"_s, {{"status", 302}, {"headers", {{"Location", "/api/v1/incoming-documents/doc-1"}}}});
+  const Value followed = передатьданныенасервер_вар(request, settings, false);
+  EXPECT_EQ(At(followed, u"КодСостояния"_s), 200) << At(followed, u"ПолноеОписаниеОшибки"_s).ToText();
+  EXPECT_EQ(At(settings, u"АдресСервера"_s), server);
+  EXPECT_EQ(At(settings, u"ИспользоватьЗащищенноеСоединение"_s), true);
+
+  const std::string plain =
+      "http://127.0.0.1:" + std::to_string(peer_.Port()) + "/api/v1/incoming-documents/doc-1";
+  Steer(u"next"_s, {{"status", 301}, {"headers", {{"Location", plain}}}});
+  const qsizetype before = Requests().size();
+  const Value downgraded = передатьданныенасервер_вар(request, settings, false);
+  EXPECT_TRUE(At(downgraded, u"Результат"_s).IsEmpty());
+  EXPECT_EQ(At(downgraded, u"ПолноеОписаниеОшибки"_s),
+            u"Сервер перенаправил запрос с защищенного соединения на незащищенное: "_s +
+                QString::fromStdString(plain));
+  EXPECT_EQ(Requests().size(), before + 1) << "only the request that was redirected";
+  EXPECT_EQ(At(settings, u"ИспользоватьЗащищенноеСоединение"_s), true);
 }
 
 TEST_F(Transport, TheDetailedLogShowsTheExchangeButNoSecret) {

@@ -80,6 +80,8 @@ TEST_F(EgaisActs, TheActFileOfEachVersion) {
   EXPECT_TRUE(third.startsWith(head + u"<ns:Documents Version=\"1.0\"\r\n")) << "no declaration";
   EXPECT_THAT(third.toStdString(), HasSubstr("<wa:IsAccept>Differences</wa:IsAccept>"));
   EXPECT_THAT(third.toStdString(), HasSubstr("<wa:ACTNUMBER>T-15</wa:ACTNUMBER>"));
+  EXPECT_THAT(third.toStdString(), HasSubstr("<wa:ActDate>2018-05-25</wa:ActDate>"))
+      << "every version takes the exchange's date stamp, which automatic-test mode fixes";
   EXPECT_THAT(third.toStdString(), testing::ContainsRegex("<wa:RealQuantity>[23]</wa:RealQuantity>"));
   EXPECT_THAT(third.toStdString(),
               HasSubstr("</wa:RealQuantity>\r\n<wa:MarkInfo>\r\n<ce:amc>MARK-2</ce:amc>\r\n"
@@ -94,6 +96,7 @@ TEST_F(EgaisActs, TheActFileOfEachVersion) {
   EXPECT_THAT(fourth.toStdString(), HasSubstr("xmlns:ce=\"http://fsrar.ru/WEGAIS/CommonV3\" \n\r"));
   EXPECT_THAT(fourth.toStdString(), HasSubstr("</wa:ACTNUMBER> \n\r"));
   EXPECT_THAT(fourth.toStdString(), HasSubstr("<wa:RealQuantity>2.500</wa:RealQuantity>"));
+  EXPECT_THAT(fourth.toStdString(), HasSubstr("<wa:ActDate>2018-05-25</wa:ActDate>"));
   EXPECT_THAT(fourth.toStdString(),
               HasSubstr("</wa:Content>\n\r<wa:Transport>\n\r<wa:ChangeOwnership>IsChange"
                         "</wa:ChangeOwnership>\n\r</wa:Transport>\n\r</ns:WayBillAct_v4>"));
@@ -184,6 +187,43 @@ TEST_F(EgaisActsOnUtm, AnActOnAnUnknownWaybillIsRejectedInItsTicket) {
   EXPECT_EQ(ticket.Get(u"Результат").ToText(), u"Rejected");
   EXPECT_EQ(ticket.Get(u"КомментарийРезультата").ToText(),
             u"Накладная TTN-0000001 не зарегистрирована в ЕГАИС");
+}
+
+// The supplier's waybill number, the positions' identifiers and the rejected marks are text in the
+// act: the UTM reads the act with xmllint, takes it, and keeps each text as it was given.
+TEST_F(EgaisActsOnUtm, SupplierTextsReachTheUtmAsText) {
+  for (const QString& version : {u"V1"_s, u"V2"_s, u"V3"_s, u"V4"_s}) {
+    const Value parameters = Parameters(version, utm_.Host(), utm_.Port());
+    parameters.Set(u"НомерТТН", u"T-15 & Co <A>"_s);
+    const Value row = parameters.Get(u"ТаблТовары").Call(u"получить", 0);
+    row.Set(u"идентификаторпозициивнутринакладной", u"1\"'"_s);
+    row.Set(u"регномерсправкиб", u"FB-1</wa:InformF2RegId><wa:Extra>"_s);
+    row.Get(u"массивнепринимаемыхмарок").Call(u"добавить", u"M&M"_s);
+    const Value act = оформитьактподтвержденияотказарасхождения_вар(u"АктРасхождения"_s, parameters);
+    ASSERT_TRUE(Done(act)) << version.toStdString() << ": " << Text(act).toStdString();
+    const std::string state = utm_.State().toStdString();
+    EXPECT_THAT(state, HasSubstr(">T-15 &amp; Co &lt;A&gt;</wa:ACTNUMBER>")) << version.toStdString();
+    EXPECT_THAT(state, HasSubstr("<wa:Identity>1&quot;&apos;</wa:Identity>")) << version.toStdString();
+    EXPECT_THAT(state, HasSubstr(">FB-1&lt;/wa:InformF2RegId&gt;&lt;wa:Extra&gt;</wa:Inform"))
+        << version.toStdString();
+    if (version >= u"V3") {
+      EXPECT_THAT(state, HasSubstr("<ce:amc>M&amp;M</ce:amc>")) << version.toStdString();
+    }
+  }
+}
+
+// A refused act names its kind, and the reason stands on its own line under a cancelled shipment's
+// sentence.
+TEST_F(EgaisActsOnUtm, ARefusedCancellationSaysWhatFailedAndWhy) {
+  const Value parameters = Parameters(u"V4"_s, utm_.Host(), utm_.Port());
+  parameters.Set(u"FSRAR_ID", u"030000000999"_s);
+  const Value act = оформитьактподтвержденияотказарасхождения_вар(u"ОтменаОтгрузки"_s, parameters);
+  EXPECT_FALSE(Done(act));
+  EXPECT_EQ(Code(act), 777);
+  EXPECT_TRUE(
+      Text(act).startsWith(u"Ошибка отправки акта отмены отгрузки по ТТН в ЕГАИС.\n"
+                           u"Ошибка при отправке запроса в УТМ:\nУТМ ответил 400"))
+      << Text(act).toStdString();
 }
 
 TEST_F(EgaisActsOnUtm, AnActFromAnotherOwnerIsRefusedByTheUtm) {

@@ -240,13 +240,51 @@ TEST_F(EgaisCheque, SetsAreBrokenIntoTheirExciseComponents) {
   EXPECT_THAT(Items(positions, u"КоличествоСостава"), ElementsAre(u"6", u"6"));
   EXPECT_THAT(Items(positions, u"Тип"), ElementsAre(u"1", u"1"));
   EXPECT_THAT(Items(positions, u"Штрихкод"), ElementsAre(u"4600000000010", u""));
-  EXPECT_EQ(positions.Call(u"получить", 1).Get(u"Цена").ToCurrency(), Currency::FromDouble(66.67))
-      << "40 % of the set's price over its 6 bottles";
+  EXPECT_EQ(positions.Call(u"получить", 1).Get(u"Цена").ToCurrency(), Currency::FromDouble(133.33))
+      << "40 % of one set's price over the set's 3 bottles, however many sets were sold";
   EXPECT_EQ(positions.Call(u"получить", 0).Get(u"Товар").Get(u"ДопРеквизиты").Call(u"количество").ToInt(), 2);
   EXPECT_FALSE(этоакцизныйалкогольныйтовар_бул(juice));
   EXPECT_FALSE(этоакцизныйалкогольныйтовар_бул(beer));
   EXPECT_TRUE(этоакцизныйалкогольныйтовар_бул(Goods(14, u"Виски"_s, 1, {{22, u"200"_s}})));
   EXPECT_FALSE(этоакцизныйалкогольныйтовар_бул(Goods(15, u"Разливное"_s, 1, {{22, u"500"_s}, {33, true}})));
+}
+
+// A set's component priced by its share: a component counted 0 times in the set takes its own price,
+// and a unit sold from a pack takes the pack's share once over the pack's pieces, however many of
+// the set's barcodes name that pack, and whatever the capacity says.
+TEST_F(EgaisCheque, ASharePriceIsSplitOnceOverTheSetAndThePack) {
+  const Value components = NewObject(u"таблицазначений");
+  for (const QStringView column : {u"Товар", u"Количество", u"ШтрихкодЕдиницы", u"ПроцентСтоимости"})
+    components.Get(u"колонки").Call(u"добавить", column.toString());
+  const auto component = [&](const Value& item, int quantity, const QString& unit, int share) {
+    const Value line = components.Call(u"добавить");
+    line.Set(u"Товар", item);
+    line.Set(u"Количество", quantity);
+    line.Set(u"ШтрихкодЕдиницы", unit);
+    line.Set(u"ПроцентСтоимости", share);
+  };
+  for (const double capacity : {0.5, 0.0}) {
+    components.Call(u"очистить");
+    rows_.Call(u"очистить");
+    const Value miniature = Goods(30, u"Мини"_s, 45, {{22, u"200"_s}, {23, Currency::FromDouble(capacity)}},
+                                  {{u"2900000000011"_s, true, 1, 6, 40}});
+    component(miniature, 1, u"2900000000011"_s, 50);
+    component(Vodka(), 0, u""_s, 30);
+    const Value set = Goods(
+        31, u"Набор"_s, 1200, {},
+        {{u"4600000000301"_s, false, 0.167, 1, 0}, {u"4600000000302"_s, false, 0.167, 1, 0}}, components);
+    Row(set, 2, 0, u"4600000000301"_s);
+    const Value positions =
+        создатьструктуручека(rows_, kkm_, true, {}, 1, processing_.Object()).Get(u"СоставЧека");
+    ASSERT_EQ(positions.Call(u"количество").ToInt(), 2) << capacity;
+    const Value unit = positions.Call(u"получить", 0);
+    EXPECT_EQ(unit.Get(u"Цена").ToCurrency(), Currency(100)) << "half of 1200 over 6 pieces; " << capacity;
+    EXPECT_EQ(unit.Get(u"Штрихкод").ToText(), u"4600000000302") << capacity;
+    EXPECT_EQ(unit.Get(u"Коэффициент").ToCurrency(), Currency::FromDouble(0.167)) << capacity;
+    EXPECT_EQ(unit.Get(u"КоличествоСостава").ToCurrency(), Currency(12)) << capacity;
+    EXPECT_EQ(positions.Call(u"получить", 1).Get(u"Цена").ToCurrency(), Currency(500))
+        << "a component counted 0 times keeps its own price; " << capacity;
+  }
 }
 
 TEST_F(EgaisCheque, TheDocumentWritesEachFreeMarkOnce) {

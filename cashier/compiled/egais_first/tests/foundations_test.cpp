@@ -254,7 +254,9 @@ TEST_F(EgaisXmlValues, AFilterPassesWhenEachConditionMatchesOnce) {
   EXPECT_EQ(Code(other), 36);
   EXPECT_EQ(Text(other), u"");
   EXPECT_EQ(Code(check({{u"WBREGID"_s, u"TTN-1"_s}})), 36) << "the prefix is part of the name";
-  EXPECT_EQ(Code(check({{u"WBPOSITION"_s, u""_s}})), 36) << "two matches for one condition";
+  EXPECT_TRUE(Done(check({{u"WBPOSITION"_s, u""_s}}))) << "a key seen twice is seen";
+  EXPECT_EQ(Code(check({{u"WBPOSITION"_s, u""_s}, {u"WBCONSIGNEE"_s, u"030000000001"_s}})), 36)
+      << "a key seen twice does not stand in for a key never seen";
   EXPECT_THAT(Journal(), IsEmpty());
 
   const Value broken =

@@ -341,6 +341,19 @@ TEST_F(EgaisWaybills, EachWaybillIsPairedWithTheNearestCertificate) {
   int not_found = 0;
   for (const QString& entry : Journal()) not_found += entry.startsWith(u"ЕГАИС:НеНайденаСправкаБ: [42] ");
   EXPECT_EQ(not_found, 1);
+
+  // A waybill with several certificates after one that failed keeps the failure's code.
+  const Value again =
+      получитьтаблпараметровсправокб_вар(files({{u"http://utm/opt/out/FORM2REGINFO/40"_s, CertificateV4()},
+                                                {u"http://utm/opt/out/FORM2REGINFO/41"_s, CertificateV4()}}));
+  const Value after_failure =
+      получитьсвязкиттн_и_спрб_вар(files({{u"http://utm/opt/out/WayBill_v4/50"_s, u"<broken"_s},
+                                          {u"http://utm/opt/out/WayBill_v4/51"_s, V4()}}),
+                                   again.Get(u"ТаблПараметровСправокБ"));
+  EXPECT_TRUE(Done(after_failure));
+  EXPECT_EQ(Code(after_failure), 41);
+  EXPECT_THAT(Items(after_failure.Get(u"ТаблСвязкиТТН_и_СпрБ"), u"СсылкаНаСправкуБ"),
+              ElementsAre(u"http://utm/opt/out/FORM2REGINFO/41"));
 }
 
 TEST_F(EgaisWaybills, PairsPassTheFilterOnTheirWaybill) {

@@ -82,6 +82,32 @@ TEST_F(EgaisExchange, ADocumentTheUtmRefusesIsAFailure) {
   EXPECT_THAT(utm_.State().toStdString(), testing::Not(HasSubstr("\"type\": \"WayBill_v4\"")));
 }
 
+// The version text chooses the waybill's layout without regard to case; the resource it is posted
+// to must follow the same choice, or the UTM refuses a WayBill_v4 body on another resource.
+TEST_F(EgaisExchange, AVersion4WaybillInAnyCaseGoesToItsOwnResource) {
+  const Value certificate = Structure({{u"регистрационныйномер"_s, u"FB-0004"_s}});
+  const Value sent = Send(u"ЗапросРасходТовара"_s, Waybill(u"waybill_V4"_s, certificate));
+  ASSERT_TRUE(Done(sent)) << Text(sent);
+  EXPECT_THAT(utm_.State().toStdString(), HasSubstr("\"type\": \"WayBill_v4\""));
+  EXPECT_TRUE(FileExists(Exchange() + u"Ans_WayBill_v4.xml"));
+  EXPECT_EQ(Requests().last(), Format(u"POST 127.0.0.1:%d/opt/in/WayBill_v4", utm_.Port()));
+}
+
+// Texts of the supplier or the shop go into the query files as text: the UTM, which reads every
+// body with xmllint, takes the query and keeps the text as it was given.
+TEST_F(EgaisExchange, QueryTextsAreWrittenAsText) {
+  const Value certificate = Structure({{u"регномерсправки"_s, u" FB-1 & <Co> \"'\" "_s}});
+  const Value sent = передатьданные_в_егаис_вар(Request(u"ЗапросСправкиБ"_s, certificate));
+  ASSERT_TRUE(Done(sent)) << Text(sent);
+  EXPECT_THAT(utm_.State().toStdString(),
+              HasSubstr("<qf:FormRegId>FB-1 &amp; &lt;Co&gt; &quot;&apos;&quot;</qf:FormRegId>"));
+
+  const Value nomenclature = Structure({{u"ИНН"_s, u" T-15 & Co <A> "_s}});
+  const Value query = передатьданные_в_егаис_вар(Request(u"ЗапросНоменклатурыЕГАИС_v2"_s, nomenclature));
+  ASSERT_TRUE(Done(query)) << Text(query);
+  EXPECT_THAT(utm_.State().toStdString(), HasSubstr("<qp:Value>T-15 &amp; Co &lt;A&gt;</qp:Value>"));
+}
+
 TEST_F(EgaisExchange, AStampQueryIsAnsweredAndTheReplyRead) {
   utm_.Stamp(u"005"_s, u"100"_s, u"000000001"_s, u"22N0000ABCDEF"_s);
   const Value marks = Table({u"номерстроки"_s, u"кодтипамарки"_s, u"серия"_s, u"номер"_s},
