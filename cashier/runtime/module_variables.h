@@ -21,6 +21,15 @@ struct ProcessingEntry {
 };
 using ProcessingCache = std::optional<std::map<QString, ProcessingEntry>>;
 
+// A receipt that a register keeps open with the open check's sales registered, as a refused fiscal
+// close leaves it: what the register's part of the check was when its registration began, whether
+// the registration went to its end, and the sum to pay that it came to.
+struct HeldSale {
+  QString check;
+  bool complete = false;
+  Value to_pay;
+};
+
 // The variants. A cache among them is filled on first use and rebuilt after a clear.
 struct ModuleVariants {
   // Also the component's properties, through which the configuration reads and writes them.
@@ -48,6 +57,10 @@ struct ModuleVariants {
   // when the receipt closed. A close run again writes that part with no fiscal command, after
   // taking off what the failed run had begun to write; opening a check empties it.
   std::map<int32_t, std::set<int32_t>> registers_awaiting_transactions;
+  // The registers (by номер) whose open receipt holds sales of the open check after a fiscal close
+  // that the register refused; a close run again does not register them twice. Opening a check
+  // empties it.
+  std::map<int32_t, HeldSale> registers_holding_sales;
   // The EGAIS error codes by name: a structure built at the first lookup.
   Value egaiserrorcodes;
   // The kinds of outgoing EGAIS documents, set by the module body of egaisfunctions.

@@ -574,8 +574,13 @@ const MemberTable<FiscalProcessing>& FiscalProcessing::Members() {
         Row::Method(24, u"CloseCheck", u"ЗакрытьЧек",
                     [](Self& self, Args args) {
                       Expect(args, 6);
-                      self.Device(args);
+                      auto& device = self.Device(args);
                       if (!self.NeedCheck()) return false;
+                      // A register out of paper, as the parameter "НетБумаги" says, refuses the
+                      // close and keeps the open check with its registrations.
+                      if (const auto out = device.find(u"нетбумаги"_s);
+                          out != device.end() && out->second.ToBool())
+                        return self.Fail(u"Нет бумаги"_s);
                       const Currency sum = args[1].ToCurrency();
                       if (sum != self.state.check_sum)
                         return self.Fail(Format(u"Сумма чека %s не равна сумме регистраций %s", Money(sum),

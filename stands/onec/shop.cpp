@@ -530,7 +530,15 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
       Row::Method(14, u"WriteTransactions", u"записатьтранзакции",
                   [](DataAccessObject& self, Variant& rows) {
                     const auto table = ObjectOf<ValueTable>(rows, u"ТаблицаЗначений");
-                    const auto& journal = self.GetShop().journal;
+                    Shop& shop = self.GetShop();
+                    // A base that fails one write, as the setting "отказзаписитранзакций" asks: the
+                    // write raises once and the journal takes nothing.
+                    if (const std::optional<Variant> refused = shop.settings->Find(u"отказзаписитранзакций");
+                        refused && !refused->IsEmpty() && refused->ToBool()) {
+                      shop.settings->Insert(u"отказзаписитранзакций"_s, Variant(false));
+                      Raise(u"Ошибка записи транзакций: база данных заблокирована"_s);
+                    }
+                    const auto& journal = shop.journal;
                     const int first = journal->Count() + 1;
                     std::vector<QString> columns;
                     for (const Variant& column : Variant(table).Get(u"Колонки")) {

@@ -5,6 +5,8 @@
 // thread; errors raised by the configuration travel on to the caller and end the procedure.
 #pragma once
 
+#include <vector>
+
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -39,12 +41,31 @@ void активироватьсертификат(Value& line, Value& certificat
 
 // The closed check's journal.
 
+// What moving the temporary transactions does beyond filling the journal's table: the stock changes
+// (goods code, price code, quantity) and the temporary transactions to drop. They wait for the
+// journal write, so that a write that fails leaves the check's transactions and the stock as they
+// were, and a close run again writes and moves them once.
+struct TransferEffects {
+  struct StockChange {
+    Value code;
+    Value price_code;
+    Value quantity;
+  };
+  std::vector<StockChange> stock;
+  std::vector<Value> dropped;
+
+  // Changes the stock and drops the transactions, in the order they were met.
+  void Apply(const Value& data) const;
+};
+
 // Moves one temporary transaction `t` of the check into `table` (when it is to be written), changes
 // the stock, notes the discount that counts for the discount card, and drops it from the temporary
-// transactions when the closing algorithm says so. `in_set`: `t` belongs to a goods set.
+// transactions when the closing algorithm says so. `in_set`: `t` belongs to a goods set. With
+// `after_write`, the stock change and the drop are only noted there, for the caller to apply once
+// the table is written.
 void перенестивременнуютранзакцию(const Value& kkm, const Value& t, bool write, int32_t mode,
-                                  const Value& table, Currency& card_discount, const Value& form,
-                                  bool in_set);
+                                  const Value& table, Currency& card_discount, const Value& form, bool in_set,
+                                  TransferEffects* after_write = nullptr);
 // Writes the register's part of the closed check into the journal inside one locked transaction:
 // the link to the previous register's part, taxes a line, the return's link, the moved temporary
 // transactions, their additional data, and the discount card, certificates and pay card. `header`

@@ -138,7 +138,7 @@ void AddReturnLink(const Value& data, const Value& kkm, const Value& table) {
 // Every temporary transaction of the check, in the order the form gives them with the sets
 // unfolded. A set's price record (72) takes the sum of the goods transaction before it.
 void TransferTemporary(const Value& kkm, bool write, int32_t mode, const Value& table,
-                       Currency& card_discount, const Value& form) {
+                       Currency& card_discount, const Value& form, TransferEffects& effects) {
   bool in_set = false;
   Value set_sum;
   Value mode_ref = mode;
@@ -150,7 +150,7 @@ void TransferTemporary(const Value& kkm, bool write, int32_t mode, const Value& 
       t.Set(u"сумма", set_sum);
     }
     in_set = in_set ? type != 499 : Between(type, 411, 414);
-    перенестивременнуютранзакцию(kkm, t, write, mode, table, card_discount, form, in_set);
+    перенестивременнуютранзакцию(kkm, t, write, mode, table, card_discount, form, in_set, &effects);
   }
 }
 
@@ -265,9 +265,15 @@ void dowritetransonclosecheck(const Value& kkm, int32_t mode, const Value& form,
 
   TransferHook(u"ProtectedModules.ВыполнитьДействиеПередПереносомВременныхТранзакций.ПредОбработка", kkm,
                write, mode, table, form);
-  TransferTemporary(kkm, write, mode, table, card_discount, form);
+  // The stock and the temporary transactions change only once the journal holds the rows.
+  TransferEffects effects;
+  TransferTemporary(kkm, write, mode, table, card_discount, form, effects);
   Value table_ref = table;
   const int32_t first = GenToInteger(data.Call(u"записатьтранзакции", ByRef(table_ref)));
+  // The register's part is in the journal: a close run again must not write it a second time,
+  // whatever fails from here on.
+  if (!kkm.IsEmpty()) Modules().registers_awaiting_transactions.erase(Register(kkm).Number());
+  effects.Apply(data);
   TransferHook(u"ProtectedModules.ВыполнитьДействиеПослеПереносаВременныхТранзакций.ПредОбработка", kkm,
                write, mode, table, form);
 

@@ -1,4 +1,5 @@
 #include "cashier/compiled/closing/closing.h"
+#include "cashier/compiled/closing/held_receipts.h"
 #include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
@@ -282,10 +283,27 @@ bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bo
     }
   }
 
-  const Registered registered = GenToInteger(kkm.RegistrationProtocol()) == 0
-                                    ? RegisterWhole(kkm, block, check_discount, pay_discount, mode, form)
-                                    : RegisterRows(kkm, block, mode, form);
-  if (!registered.go_on) return registered.answer;
+  // A receipt that a refused close left open already holds the sales: it is closed with them. One
+  // that holds other sales, or only some, is for the closing's loop to cancel and begin anew.
+  Registered registered;
+  switch (HeldReceiptOf(kkm, form)) {
+    case HeldReceipt::kSame: registered.to_pay = HeldReceiptSum(kkm); break;
+    case HeldReceipt::kChanged:
+      AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k.Get(u"имяустройства")) +
+                                              u"\". Открытый чек не соответствует чеку, его нужно отменить.");
+      return false;
+    case HeldReceipt::kNone:
+      NoteRegistrationBegun(kkm, form);
+      registered = GenToInteger(kkm.RegistrationProtocol()) == 0
+                       ? RegisterWhole(kkm, block, check_discount, pay_discount, mode, form)
+                       : RegisterRows(kkm, block, mode, form);
+      if (!registered.go_on) {
+        if (mode != static_cast<int32_t>(CloseMode::kNormal)) ForgetHeldReceipt(kkm);
+        return registered.answer;
+      }
+      NoteRegistered(kkm, registered.to_pay);
+      break;
+  }
 
   vc_printbottomcheckblock(kkm, form);
   if (SettingIs(u"писатьтранзакцииналоговпопозициям") &&
@@ -319,6 +337,7 @@ bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bo
   int32_t error_code = 0;
   const Value payments = getpaystructure(k.Get(u"видыоплаты"), form);
   if (fr_closecheck_бул(kkm, registered.to_pay.Abs(), payments, false, error_code, form)) {
+    ForgetHeldReceipt(kkm);
     form.Call(u"записатьфайлзакрытиячека", kkm.Number());
     const Value ad = getadcheckblock(kkm, GenString(Data().Get(u"макетчека")), form);
     if (!ad.IsEmpty()) kkm_printstringblock_бул(kkm, ad);
@@ -326,7 +345,9 @@ bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bo
     return true;
   }
   if (slip_way == 2) k.Set(u"текстдлябанковскойкарты", slip);
-  return AfterRefusal(error_code, mode);
+  const bool cancelled = AfterRefusal(error_code, mode);
+  if (cancelled) ForgetHeldReceipt(kkm);
+  return cancelled;
 }
 
 bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,

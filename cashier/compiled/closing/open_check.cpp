@@ -127,6 +127,7 @@ bool opencheck(const Value&, const Value& form) {
   form.Set(u"типзакрываемогочека", 0);
   ЧекПродажиВозврата() = Value();
   Modules().registers_awaiting_transactions.clear();
+  Modules().registers_holding_sales.clear();
   ClearCheckFields(form, data);
   for (const QStringView table :
        {u"налогивчеке", u"сертификаты", u"сертификатыпроданные", u"подарочныекарты"})

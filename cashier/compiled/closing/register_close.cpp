@@ -1,4 +1,5 @@
 #include "cashier/compiled/closing/closing_run.h"
+#include "cashier/compiled/closing/held_receipts.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/neighbours.h"
@@ -188,6 +189,17 @@ bool ClosingRun::CloseOnRegisters() {
       }
     }
 
+    // A refused close left a receipt open with sales that are not the register's part as it is
+    // now: it is cancelled, and the lines go on a new receipt that registers them once.
+    if (!after_lost_link && HeldReceiptOf(kkm, form) == HeldReceipt::kChanged) {
+      if (!kkm_cancelcheck_бул(kkm)) {
+        ReportRegisterError();
+        kkm_geterrortext_стр(kkm, true);
+        return fail(true);
+      }
+      ForgetHeldReceipt(kkm);
+      print_lines = true;
+    }
     if (print_lines) {
       int32_t ordinal = 1;
       for (const Value line : form.Get(u"составчека")) {

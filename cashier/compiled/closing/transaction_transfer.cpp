@@ -22,22 +22,23 @@ bool IsZero(const Value& code) { return code == Value(int64_t{0}); }
 
 // The stock moves with a goods transaction; a price that the check changed moves with the price
 // record linked to it.
-void ChangeStock(const Value& data, const Value& t, const Value& row, int32_t mode, bool in_set) {
+void ChangeStock(const Value& data, const Value& t, const Value& row, int32_t mode, bool in_set,
+                 TransferEffects& effects) {
   Value code = GoodsCode(row);
   const int32_t type = GenToInteger(row.Get(u"типтранзакции"));
   const bool keep_stock = GenToBoolean(data.Get(u"неизменятьостатоктовара"));
   const bool moves = mode == static_cast<int32_t>(CloseMode::kNormal) && !keep_stock && !IsZero(code);
   if (in_set) {
     if (moves && (Between(type, 411, 414) || Between(type, 431, 433)))
-      data.Call(u"изменитьценуилиостатоктовара", ByRef(code), QString(), row.Get(u"количество"));
+      effects.stock.push_back({code, QString(), row.Get(u"количество")});
     return;
   }
   if (!moves || !IsGoods(type)) return;
   const int32_t offset = type == 12 || type == 32 ? -3 : 4;
   const Value linked = t.Get(u"владелец").Call(u"найти", GenToInteger(t.Get(u"код")) + offset, u"Код");
   if (!linked.IsEmpty() && GenToInteger(linked.Get(u"типтранзакции")) == 20)
-    data.Call(u"изменитьценуилиостатоктовара", ByRef(code), linked.Get(u"кодтовара"), row.Get(u"количество"));
-  data.Call(u"изменитьценуилиостатоктовара", ByRef(code), QString(), row.Get(u"количество"));
+    effects.stock.push_back({code, linked.Get(u"кодтовара"), row.Get(u"количество")});
+  effects.stock.push_back({code, QString(), row.Get(u"количество")});
 }
 
 // The discount that counts for the discount card: the check's own (section 3), or an automatic one
@@ -71,9 +72,20 @@ void NoteCardDiscount(const Value& data, const Value& t, const Value& row, const
 
 }  // namespace
 
+void TransferEffects::Apply(const Value& data) const {
+  for (const StockChange& change : stock) {
+    Value code = change.code;
+    data.Call(u"изменитьценуилиостатоктовара", ByRef(code), change.price_code, change.quantity);
+  }
+  for (const Value& key : dropped) {
+    Value code = key;
+    data.Call(u"удалитьвремтранзакцию", code);
+  }
+}
+
 void перенестивременнуютранзакцию(const Value& kkm, const Value& t, bool write, int32_t mode,
-                                  const Value& table, Currency& card_discount, const Value& form,
-                                  bool in_set) {
+                                  const Value& table, Currency& card_discount, const Value& form, bool in_set,
+                                  TransferEffects* after_write) {
   {
     Value kkm_ref = kkm, t_ref = t, write_ref = write, mode_ref = mode, table_ref = table,
           discount_ref = card_discount, form_ref = form;
@@ -86,6 +98,8 @@ void перенестивременнуютранзакцию(const Value& kkm, 
   if (!kkm.IsEmpty() && !isvalidkkm_бул(kkm, t)) return;
 
   const Value data = DataModule::Get().value();
+  TransferEffects now;
+  TransferEffects& effects = after_write ? *after_write : now;
   const int32_t type = GenToInteger(t.Get(u"типтранзакции"));
   const bool deferred = mode == static_cast<int32_t>(CloseMode::kDeferred);
   if (write && !(deferred && type != 58) && type != 0) {
@@ -98,17 +112,15 @@ void перенестивременнуютранзакцию(const Value& kkm, 
       row.Set(name, t.Get(name));
     if (GenToInteger(row.Get(u"типтранзакции")) == 125) row.Set(u"ДополнительныеДанные", t.Get(u"скидка"));
 
-    ChangeStock(data, t, row, mode, in_set);
+    ChangeStock(data, t, row, mode, in_set, effects);
     if (!in_set && mode == static_cast<int32_t>(CloseMode::kNormal)) {
       NoteCardDiscount(data, t, row, form, card_discount);
       if (GenToInteger(row.Get(u"типтранзакции")) == 40 && GenString(row.Get(u"кодтовара")) == u"2")
         row.Set(u"кодтовара", QString());
     }
   }
-  if (!deferred && GenToBoolean(data.Get(u"алгоритмзакрытиячека"))) {
-    Value code = t.Get(u"код");
-    data.Call(u"удалитьвремтранзакцию", code);
-  }
+  if (!deferred && GenToBoolean(data.Get(u"алгоритмзакрытиячека"))) effects.dropped.push_back(t.Get(u"код"));
+  if (!after_write) now.Apply(data);
 }
 
 }  // namespace tillon::cashier

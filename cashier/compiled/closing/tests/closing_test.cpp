@@ -33,7 +33,8 @@ const char kShop[] = R"({
                "алгоритмзакрытиячека": 0, "неизменятьостатоктовара": false,
                "писатьтранзакцииналоговпопозициям": false, "печататьчекиоплатыуслугвоткрытомчеке": true,
                "вестиучеткредитапокартам": false, "выбиратькредитнуюкарту": 0, "номерпос": 3,
-               "отт_модульвключен": false, "использоватьномерфдкакномерчека": false},
+               "отт_модульвключен": false, "использоватьномерфдкакномерчека": false,
+               "отказзаписитранзакций": false},
   "session": {"linux": true, "тиллон5управляемыеформы": true, "расширениеобработок": "epf",
               "режимотладки": false},
   "register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}],
@@ -242,6 +243,28 @@ TEST_F(Closing, TheRegistersPartGoesIntoTheJournalOnceAndMovesTheStock) {
   EXPECT_EQ(Stock(1), Currency(30)) << "a storno gives back what its sale took";
   EXPECT_EQ(TemporaryCount(), 5) << "closing algorithm 0 keeps the temporary transactions for the close";
   EXPECT_THAT(stand_->Messages(), Contains(u"ЗафиксированаЗаблокированнаяТранзакция"_s));
+}
+
+// The journal refuses the write of the register's part while the closing algorithm drops the
+// check's temporary transactions as they move: the failed write leaves them and the stock as they
+// were, and the write run again puts the part into the journal once and moves the stock once.
+TEST_F(Closing, AJournalWriteThatFailsDropsNothingAndMovesNoStock) {
+  Setting(u"алгоритмзакрытиячека", 1);
+  kkm_.value().Set(u"номерчека", 42);
+  Line(1, 0, Money("109.8"));
+  Temporary(100, 11, u"00001"_s, Money("54.9"), Currency(2), Money("109.8"));
+  Temporary(90010200, 40, u"1"_s, Currency(0), Currency(0), Money("109.8"));
+  Setting(u"отказзаписитранзакций", true);
+
+  EXPECT_THROW(Write(CloseMode::kNormal), Error);
+  EXPECT_THAT(Journal(), ElementsAre());
+  EXPECT_EQ(Stock(0), Currency(12)) << "no stock moved";
+  EXPECT_EQ(TemporaryCount(), 2) << "the check's transactions are kept for the retry";
+
+  ASSERT_TRUE(Write(CloseMode::kNormal));
+  EXPECT_THAT(Journal(), ElementsAre(u"11 00001 2 109,8 42"_s, u"40 1 0 109,8 42"_s));
+  EXPECT_EQ(Stock(0), Currency(10)) << "2 taken off the stock once";
+  EXPECT_EQ(TemporaryCount(), 0);
 }
 
 TEST_F(Closing, CancelledAndDeferredChecksWriteWithoutMovingTheStock) {

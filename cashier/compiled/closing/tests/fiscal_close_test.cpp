@@ -61,20 +61,17 @@ const char kShop[] = R"({
 
 class FiscalClose : public testing::Test {
  protected:
-  FiscalClose() : stand_(onec::Stand::FromJson(kShop)) {
+  FiscalClose() : FiscalClose(kShop) {}
+  explicit FiscalClose(const QByteArray& shop) : stand_(onec::Stand::FromJson(shop)) {
     SetConnection(Value(stand_->Connection()));
     ClearModuleVariants();
     kkm_ = Register(kkm_init(1, kNull, kNull));
+    seller_ = kkm_;
     const Value lines = Form().Get(u"составчека").Get(u"Колонки");
     for (const QStringView column :
          {u"тип", u"суммапокупки", u"суммаскидки", u"доступендляскидок", u"количествосостава",
           u"номерстрокиофд", u"налоговаягруппа", u"суммапорежимучека"})
       if (lines.Call(u"Найти", column).IsEmpty()) lines.Call(u"Добавить", column);
-    const Value pays = NewObject(u"таблицазначений");
-    for (const QStringView column :
-         {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"RRN", u"AuthCode",
-          u"CardType", u"CardNumber", u"СпособОплаты", u"Track2", u"Подтверждение", u"ПоТоварам", u"Способ"})
-      pays.Get(u"Колонки").Call(u"Добавить", column);
     const Value check_pays = NewObject(u"таблицазначений");
     for (const QStringView column : {u"ВидОплаты", u"Сумма", u"СтрокаКэш", u"СпособОплаты"})
       check_pays.Get(u"Колонки").Call(u"Добавить", column);
@@ -86,6 +83,20 @@ class FiscalClose : public testing::Test {
     };
     Form().Set(u"оплатыуслуг", table({u"НомерСтрокиВСоставеЧека", u"Сумма", u"Оплачено"}));
     Form().Set(u"сертификатыпроданные", table({u"НомерСтрокиСоставаЧека"}));
+    Prepare(kkm_);
+  }
+  ~FiscalClose() override {
+    ClearModuleVariants();
+    SetConnection({});
+  }
+
+  // A register as the closing finds it: nothing summed or paid yet, and its shift open.
+  void Prepare(const Register& kkm) {
+    const Value pays = NewObject(u"таблицазначений");
+    for (const QStringView column :
+         {u"ВидОплаты", u"Сумма", u"СтрокаВО", u"ЕстьОплата", u"ЕстьОжиданиеОплаты", u"RRN", u"AuthCode",
+          u"CardType", u"CardNumber", u"СпособОплаты", u"Track2", u"Подтверждение", u"ПоТоварам", u"Способ"})
+      pays.Get(u"Колонки").Call(u"Добавить", column);
     for (const auto& [name, value] :
          {std::pair<QStringView, Value>{u"номерчека", 0},
           {u"штрихкодчека", QString()},
@@ -100,19 +111,16 @@ class FiscalClose : public testing::Test {
           {u"дисконтнобонуснаякарта", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
           {u"картавнешнегопроцессинга", NewObject(u"структура", u"ЕстьОплата, Подтверждение", false, 0)},
           {u"видыоплаты", pays}})
-      kkm_.value().Set(name, value);
+      kkm.value().Set(name, value);
     Value shift;
-    EXPECT_TRUE(kkm_opensession_бул(kkm_, shift));
-  }
-  ~FiscalClose() override {
-    ClearModuleVariants();
-    SetConnection({});
+    EXPECT_TRUE(kkm_opensession_бул(kkm, shift));
   }
 
   Value Form() const { return Value(stand_->SharedObject(u"Регистрация.Форма"_s)); }
   Value Data() const { return DataModule::Get().value(); }
-  onec::RegisterState& State() {
-    return *onec::FiscalStateOf(getkkmform(kkm_.Key(), kkm_.value().Get(u"номер")));
+  onec::RegisterState& State() { return State(kkm_); }
+  onec::RegisterState& State(const Register& kkm) {
+    return *onec::FiscalStateOf(getkkmform(kkm.Key(), kkm.value().Get(u"номер")));
   }
   // A goods line of the check, put on the register's paper as the close puts each line.
   void Sell(int32_t number, const QString& text, Currency sum, int32_t kind = 0,
@@ -121,7 +129,7 @@ class FiscalClose : public testing::Test {
     line.Set(u"налоговаягруппа", taxes);
     for (const auto& [name, value] : {std::pair<QStringView, Value>{u"номерстроки", number},
                                       {u"тип", kind},
-                                      {u"номерлуккм", 1},
+                                      {u"номерлуккм", seller_.Number()},
                                       {u"секция", 1},
                                       {u"номерстрокиофд", -1},
                                       {u"суммапокупки", sum},
@@ -130,8 +138,8 @@ class FiscalClose : public testing::Test {
                                       {u"количествосостава", 1},
                                       {u"суммапорежимучека", 0}})
       line.Set(name, value);
-    ASSERT_TRUE(fr_printbuy_бул(line, kkm_, false, QString(), Form(), convertkkmstringtoptintarray(text)));
-    if (kind == 0) kkm_.value().Set(u"сумма", GenToFloat(kkm_.value().Get(u"сумма")) + sum);
+    ASSERT_TRUE(fr_printbuy_бул(line, seller_, false, QString(), Form(), convertkkmstringtoptintarray(text)));
+    if (kind == 0) seller_.value().Set(u"сумма", GenToFloat(seller_.value().Get(u"сумма")) + sum);
   }
   // A pay row of the register, by pay type.
   void Pay(int32_t kind, Currency sum) {
@@ -146,7 +154,7 @@ class FiscalClose : public testing::Test {
     check_row.Set(u"Сумма", sum);
     check_row.Set(u"СтрокаКэш", cache);
     check_row.Set(u"СпособОплаты", 0);
-    const Value row = kkm_.value().Get(u"видыоплаты").Call(u"Добавить");
+    const Value row = seller_.value().Get(u"видыоплаты").Call(u"Добавить");
     row.Set(u"ВидОплаты", kind);
     row.Set(u"Сумма", sum);
     row.Set(u"СтрокаВО", check_row);
@@ -155,7 +163,7 @@ class FiscalClose : public testing::Test {
     row.Set(u"ЕстьОплата", false);
     row.Set(u"ЕстьОжиданиеОплаты", false);
     for (const QStringView name : {u"RRN", u"AuthCode", u"CardType", u"CardNumber"}) row.Set(name, QString());
-    kkm_.value().Set(u"суммаклиента", GenToFloat(kkm_.value().Get(u"суммаклиента")) + sum);
+    seller_.value().Set(u"суммаклиента", GenToFloat(seller_.value().Get(u"суммаклиента")) + sum);
   }
   // The register takes the check as fiscal-data rows: one row of line 1 at `price`.
   void FiscalDataRows(Currency price) {
@@ -208,6 +216,7 @@ class FiscalClose : public testing::Test {
 
   std::shared_ptr<onec::Stand> stand_;
   Register kkm_;
+  Register seller_;  // the register that Sell and Pay put the lines and pay rows on
   Variant desk_;
   Variant manager_;
 };
@@ -796,6 +805,107 @@ TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheR
   EXPECT_EQ(State().shift_sums[0], Currency(189)) << "one receipt of 189.00";
   EXPECT_EQ(Journal().count(u"40 11 1 200"_s), 1) << Journal().join(u"\n"_s).toStdString();
   EXPECT_EQ(Journal().count(u"55   189"_s), 1);
+}
+
+// The register ran out of paper at the close: it refused it and kept its open receipt with the
+// sale registered. Paper loaded and the close run again, the receipt is closed with the sale it
+// holds: one receipt of 100.00, the sale registered once.
+TEST_F(FiscalClose, ACloseRefusedWithTheSaleRegisteredClosesThatReceiptOnTheRetry) {
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  kkm_setparam(kkm_, u"НетБумаги"_s, true);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_FALSE(closecheck(mode, Form()));
+  EXPECT_TRUE(State().check_open);
+  EXPECT_EQ(State().check_sum, Currency(100));
+
+  kkm_setparam(kkm_, u"НетБумаги"_s, false);
+  mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_FALSE(State().check_open);
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(State().paper.count(u"100 x 1 = 100"_s), 1) << State().paper.join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper.count(u"ИТОГ 100"_s), 1);
+  EXPECT_EQ(Journal().count(u"55   100"_s), 1) << Journal().join(u"\n"_s).toStdString();
+}
+
+// When the register's part changed after the refused close (it now comes to 90.00), the receipt
+// that holds the old sale is cancelled on the register and the lines go on a new one, registered
+// once for what the part now comes to.
+TEST_F(FiscalClose, ACheckChangedAfterARefusedCloseGoesOnANewReceipt) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Pay(1, Currency(100));
+  kkm_setparam(kkm_, u"НетБумаги"_s, true);
+  ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_FALSE(run.CloseOnRegisters());
+  EXPECT_EQ(State().check_sum, Currency(100));
+
+  kkm_setparam(kkm_, u"НетБумаги"_s, false);
+  kkm_.value().Set(u"сумма", Currency(90));
+  ClosingRun retry{.form = Form(), .kkm_table = OneRegisterTable()};
+  ASSERT_TRUE(retry.CloseOnRegisters()) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_THAT(State().paper, Contains(u"ЧЕК АННУЛИРОВАН"_s));
+  EXPECT_EQ(State().shift_sums[0], Currency(90)) << "one receipt of 90.00";
+  EXPECT_EQ(State().paper.count(u"ИТОГ 90"_s), 1) << State().paper.join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper.count(u"ИТОГ 100"_s), 0);
+}
+
+const QByteArray kTwoRegisterShop = QByteArray(kShop).replace(
+    R"("register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"}])",
+    R"("register_settings": [{"ИмяОбработки": "Fiscal.epf", "ЛУ": 1, "ИмяУстройства": "ККМ 1"},
+                             {"ИмяОбработки": "Fiscal.epf", "ЛУ": 2, "ИмяУстройства": "ККМ 2"}])");
+
+class FiscalCloseOnTwoRegisters : public FiscalClose {
+ protected:
+  FiscalCloseOnTwoRegisters() : FiscalClose(kTwoRegisterShop) {
+    second_ = Register(kkm_init(2, kNull, kNull));
+    Prepare(second_);
+  }
+  static Value BothRegisters() {
+    const Value table = OneRegisterTable();
+    const Value row = table.Call(u"Добавить");
+    row.Set(u"индексстрокиккм", 1);
+    row.Set(u"количествокм", 0);
+    row.Set(u"естьненапечананныеоплатыуслуг", false);
+    return table;
+  }
+  Register second_;
+};
+
+// The first register closed its receipt of 60.00; the second refused its close for want of paper.
+// Run again, the first is passed over and the second closes the receipt that holds its sale: one
+// receipt on each register, each sale registered once.
+TEST_F(FiscalCloseOnTwoRegisters, OnlyTheRegisterThatRefusedClosesOnTheRetry) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  ASSERT_TRUE(kkm_isinited_бул(second_));
+  Sell(1, u"Хлеб"_s, Currency(60));
+  Pay(1, Currency(60));
+  seller_ = second_;
+  Sell(2, u"Молоко"_s, Currency(100));
+  Pay(1, Currency(100));
+  kkm_setparam(second_, u"НетБумаги"_s, true);
+  ClosingRun run{.form = Form(), .kkm_table = BothRegisters()};
+  ASSERT_FALSE(run.CloseOnRegisters());
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_TRUE(State(second_).check_open);
+
+  kkm_setparam(second_, u"НетБумаги"_s, false);
+  ClosingRun retry{.form = Form(), .kkm_table = BothRegisters()};
+  ASSERT_TRUE(retry.CloseOnRegisters()) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State(kkm_).shift_sums[0], Currency(60)) << "one receipt of 60.00 on the first";
+  EXPECT_EQ(State(second_).shift_sums[0], Currency(100)) << "one receipt of 100.00 on the second";
+  EXPECT_EQ(State(kkm_).paper.count(u"60 x 1 = 60"_s), 1);
+  EXPECT_EQ(State(second_).paper.count(u"100 x 1 = 100"_s), 1)
+      << State(second_).paper.join(u"\n"_s).toStdString();
+  EXPECT_EQ(State(second_).paper.count(u"ИТОГ 100"_s), 1);
+  EXPECT_EQ(Journal().count(u"55   60"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"55   100"_s), 1);
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
