@@ -25,9 +25,13 @@ void TScanerLink::SetScanerObj(TScaner* scaner) {
 
 TScaner::TScaner() {
   StartLogWriter();
-  key_control_ = std::make_unique<TThKvKeyControl>([this] {
-    if (DeviceCount() > 0) CheckComPortDevices();
-  });
+  key_driver_ = std::make_unique<TKvKeyHookDriver>();
+  key_driver_->OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
+  key_control_ = std::make_unique<TThKvKeyControl>(
+      [this] {
+        if (DeviceCount() > 0) CheckComPortDevices();
+      },
+      [this] { key_driver_->ProcessingList(); });
   // Made before the devices, whose ports may deliver as soon as they open; it delivers only once
   // enabled below.
   manager_ =
@@ -41,6 +45,8 @@ TScaner::TScaner() {
   manager_->SetEnabled(true);
   OldVersion = true;
   LoadParams();
+  key_driver_->SetLogEnable(driver_log_enabled_);
+  key_driver_->LogFileDir = driver_log_dir_;
   CheckComPortDevices();
 }
 
@@ -57,6 +63,7 @@ TScaner::~TScaner() {
     const std::lock_guard guard(devices_lock_);
     devices_.Clear();
   }
+  key_driver_.reset();
   manager_.reset();
   StopLogWriter();
 }
