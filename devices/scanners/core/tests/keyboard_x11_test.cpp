@@ -1,8 +1,6 @@
 // A keyboard-wedge scanner on a real X server: keys typed through XTest reach a window of the
 // application, and the X11 key source takes a code's keys from it and gives a person's back.
-#include <unistd.h>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QThread>
 
@@ -11,6 +9,7 @@
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
 #include "platform/testing/testing.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::scanners {
 namespace {
@@ -52,18 +51,21 @@ TILLON_TEST_CHILD(WedgeOnX11) {
   core.SetModel(ModelCode(TModel::mKeyScaner));
   TKvKeyHookDriver& driver = core.KeyHookDriver();
   for (int i = 1; i < driver.GetKBDevicesCount(); ++i) {
-    if (driver.GetKBRecord(i)->FriendlyName.contains(u"XTEST"))
+    if (driver.GetKBRecord(i)->FriendlyName == XDisplay::kXTestKeyboard)
       core.SetDeviceUniqueId(driver.GetKBDeviceUniqueId(i));
   }
-  core.SetTimeDU(150);
-  core.SetTimeDelta(150);
+  core.SetTimeDU(300);
+  core.SetTimeDelta(300);
   core.SetDeviceEnabled(true);
 
-  XDoTool({u"type"_s, u"--delay"_s, u"400"_s, u"ab"_s});
+  XDoTool({u"keydown"_s, u"a"_s, u"sleep"_s, u"0.5"_s, u"keyup"_s, u"a"_s, u"sleep"_s, u"0.5"_s});
+  for (const Deadline focus = Deadline::After(10s); application.text().isEmpty() && !focus.Passed();)
+    Pump(10ms);
+  XDoTool({u"keydown"_s, u"b"_s, u"sleep"_s, u"0.5"_s, u"keyup"_s, u"b"_s, u"sleep"_s, u"0.5"_s});
   XDoTool({u"type"_s, u"--delay"_s, u"4"_s, u"4600000000017"_s});
   XDoTool({u"key"_s, u"Return"_s});
   Pump(500ms);
-  XDoTool({u"type"_s, u"--delay"_s, u"400"_s, u"c"_s});
+  XDoTool({u"keydown"_s, u"c"_s, u"sleep"_s, u"0.5"_s, u"keyup"_s, u"c"_s, u"sleep"_s, u"0.5"_s});
   Pump(800ms);
 
   const std::lock_guard guard(mutex);
@@ -74,16 +76,10 @@ TILLON_TEST_CHILD(WedgeOnX11) {
 }
 
 TEST(KeyboardWedgeOnX11, TheApplicationGetsThePersonsKeysAndOneCTheCode) {
-  const QString display = u":"_s + QString::number(90 + getpid() % 100);
-  const QString socket = u"/tmp/.X11-unix/X"_s + display.mid(1);
-  ChildProcess server(u"Xvfb"_s, {display, u"-screen"_s, u"0"_s, u"640x480x24"_s, u"-nolisten"_s, u"tcp"_s},
-                      {.input = ChildStream::kDiscarded,
-                       .output = ChildStream::kDiscarded,
-                       .error_output = ChildStream::kDiscarded});
-  ASSERT_TRUE(Eventually([&] { return QFileInfo::exists(socket); }));
+  const XDisplay display;
   const ProcessResult result =
       RunProcess(ProgramPath(), ChildArguments("WedgeOnX11"), {},
-                 {.environment = {{u"DISPLAY"_s, display}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}}});
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}}});
   EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
 }
 
