@@ -213,6 +213,25 @@ TEST_F(KeyboardWedge, AKeyboardPulledOutInTheMiddleOfACodeLosesNoKeyAndDeliversN
   EXPECT_EQ(keyboards_.Held(), 0u);
 }
 
+TEST_F(KeyboardWedge, KeysHeldForADeviceThatGoesOrADriverThatEndsAreGivenBack) {
+  AddDevice();
+  keyboards_.Type(kScanner, u"46"_s, 2ms, clock_);
+  driver_->ProcessingList();
+  devices_.clear();  // the device is deleted, or becomes another model
+  Passes(100ms);
+  EXPECT_EQ(keyboards_.application, Typed(u"46"_s));
+
+  keyboards_.application.clear();
+  AddDevice();
+  keyboards_.Type(kScanner, u"00"_s, 2ms, clock_);
+  driver_->ProcessingList();
+  devices_.clear();
+  driver_.reset();
+  EXPECT_EQ(keyboards_.application, Typed(u"00"_s));
+  EXPECT_EQ(keyboards_.Held(), 0u);
+  EXPECT_TRUE(events_.empty());
+}
+
 TEST_F(KeyboardWedge, KeysOfAnExclusiveDeviceNeverReachTheApplication) {
   TSerialDevice& device = AddDevice();
   device.ExclusiveAccess = true;
