@@ -239,6 +239,7 @@ bool TScaner::ReadTrack(int track) const {
   return track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3;
 }
 void TScaner::SetReadTrack(int track, bool on) {
+  const std::lock_guard guard(devices_lock_);
   TSerialDevice& kind = Kind();
   (track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3) = on;
 }
