@@ -37,7 +37,7 @@ class KeyHandler {
   // Every key that reaches the process, in its order, on the thread of the process's windows.
   // True takes the key: the application gets it only if it is given back.
   virtual bool OnKey(const KeyInput& key) = 0;
-  // A keyboard was plugged in (true) or pulled out (false).
+  // A keyboard was plugged in (true) or pulled out (false); every handler hears it.
   virtual void OnKeyboardsChanged(bool arrival) = 0;
 };
 
@@ -45,9 +45,11 @@ class KeyboardSource {
  public:
   virtual ~KeyboardSource() = default;
   virtual std::vector<KeyboardInfo> Keyboards() = 0;
-  // One handler at a time; null detaches it, and then keys go past untouched. Returns only once
-  // no call into the old handler is running.
-  virtual void SetHandler(KeyHandler* handler) = 0;
+  // Each key is offered to the handlers in the order they were added, up to the first that takes
+  // it, as hooks are chained: every driver of the process has its own. Removing returns only once
+  // no call into the handler is running.
+  virtual void AddHandler(KeyHandler& handler) = 0;
+  virtual void RemoveHandler(KeyHandler& handler) = 0;
   // Gives a taken key to the application, after every key given back before it. A key is given
   // back at most once and is never seen by the handler again; any thread.
   virtual void GiveBack(uint64_t id) = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "platform/io/keyboard_input.h"
 
@@ -65,9 +66,14 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
     return keyboards;
   }
 
-  void SetHandler(KeyHandler* handler) override {
+  void AddHandler(KeyHandler& handler) override {
     const std::lock_guard guard(handler_lock_);
-    handler_ = handler;
+    handlers_.push_back(&handler);
+  }
+
+  void RemoveHandler(KeyHandler& handler) override {
+    const std::lock_guard guard(handler_lock_);
+    std::erase(handlers_, &handler);
   }
 
   void GiveBack(uint64_t id) override {
@@ -115,7 +121,7 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
       const bool removed = (hierarchy->flags & XCB_INPUT_HIERARCHY_MASK_SLAVE_REMOVED) != 0;
       if (!added && !removed) return;
       const std::lock_guard guard(handler_lock_);
-      if (handler_) handler_->OnKeyboardsChanged(added);
+      for (KeyHandler* handler : handlers_) handler->OnKeyboardsChanged(added);
     }
   }
 
@@ -137,21 +143,23 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
     last_raw_key_ = 0;
     if (key.virtual_key == 0) return false;
     const std::lock_guard guard(handler_lock_);
-    if (!handler_) return false;
+    if (handlers_.empty()) return false;
     {
-      // Kept before the handler decides, since it may give the key back at once.
+      // Kept before a handler decides, since it may give the key back at once.
       const std::lock_guard held_guard(held_lock_);
       held_.emplace(key.id, event);
     }
-    if (handler_->OnKey(key)) return true;
+    for (KeyHandler* handler : handlers_) {
+      if (handler->OnKey(key)) return true;
+    }
     Drop(key.id);
     return false;
   }
 
   xcb_connection_t* const connection_;
   const uint8_t xinput_;
-  std::mutex handler_lock_;  // held through each call into the handler
-  KeyHandler* handler_ = nullptr;
+  std::mutex handler_lock_;  // held through each call into a handler
+  std::vector<KeyHandler*> handlers_;
   std::mutex held_lock_;
   std::map<uint64_t, xcb_key_press_event_t> held_;
   // Window thread only.

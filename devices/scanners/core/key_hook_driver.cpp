@@ -62,15 +62,16 @@ void TKvKeyHookDriver::Listen() {
     UpdateHardwareList();
   }
   // Outside the key lock: the source waits for a handler call that may be waiting for the lock.
-  source->SetHandler(this);
+  source->AddHandler(*this);
 }
 
 TKvKeyHookDriver::~TKvKeyHookDriver() {
-  if (source_) source_->SetHandler(nullptr);
+  if (source_) source_->RemoveHandler(*this);
   TKvKeyHookDriver* self = this;
   current_driver.compare_exchange_strong(self, nullptr);
   // Keys still held go to the application rather than being lost with the driver.
   const std::lock_guard guard(key_lock_);
+  for (TKvKeyboardDevice* device : devices_) device->Driver = nullptr;
   for (TKeyRecord& record : keys_) {
     if (record.Locked != 3 && !record.ExclusiveDevProc) {
       SendKey(record);
@@ -126,6 +127,7 @@ void TKvKeyHookDriver::InsertDevice(TKvKeyboardDevice& device) {
   const std::lock_guard guard(key_lock_);
   device.OnSetUniqueID = [this](TKvKeyboardDevice& bound, const QString& id) { BindDevice(bound, id); };
   device.LogDirEnabled = log_enable_;
+  device.Driver = this;
   devices_.push_back(&device);
   BindDevice(device, device.DeviceUniqueId());
 }
@@ -134,6 +136,7 @@ void TKvKeyHookDriver::RemoveDevice(TKvKeyboardDevice& device) {
   const std::lock_guard guard(key_lock_);
   std::erase(devices_, &device);
   device.OnSetUniqueID = nullptr;
+  device.Driver = nullptr;
 }
 
 int TKvKeyHookDriver::GetDevicesCount() const {

@@ -19,7 +19,7 @@ TKvKeyboardDevice::TKvKeyboardDevice() {
 }
 
 TKvKeyboardDevice::~TKvKeyboardDevice() {
-  if (TKvKeyHookDriver* driver = TKvKeyHookDriver::Current()) driver->RemoveDevice(*this);
+  if (Driver) Driver->RemoveDevice(*this);
 }
 
 std::unique_ptr<TSerialDevice> MakeKeyboardDevice(bool card_reader) {

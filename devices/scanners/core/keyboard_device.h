@@ -47,6 +47,8 @@ struct TCashFindBarcode {
 
 using TKeyList = std::vector<TKeyRecord>;
 
+class TKvKeyHookDriver;
+
 class TKvKeyboardDevice : public TSerialDevice {
  public:
   TKvKeyboardDevice();
@@ -66,6 +68,8 @@ class TKvKeyboardDevice : public TSerialDevice {
   // The bound keyboard; handle 0 when none. Set by the hook driver under its key lock.
   std::shared_ptr<const TKeyboardRec> HardwareKeyboardRec = std::make_shared<TKeyboardRec>();
   std::function<void(TKvKeyboardDevice&, const QString&)> OnSetUniqueID;
+  // The driver whose list holds the device; it leaves the list when it is freed.
+  TKvKeyHookDriver* Driver = nullptr;
   QString FullHardwareName() const;
 
   bool LogDirEnabled = false;

@@ -24,7 +24,8 @@ class FakeKeyboards final : public KeyboardSource {
       {.handle = kScanner, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s}};
 
   std::vector<KeyboardInfo> Keyboards() override { return keyboards; }
-  void SetHandler(KeyHandler* handler) override { handler_ = handler; }
+  void AddHandler(KeyHandler& handler) override { handlers_.push_back(&handler); }
+  void RemoveHandler(KeyHandler& handler) override { std::erase(handlers_, &handler); }
   void GiveBack(uint64_t id) override {
     ASSERT_TRUE(held_.contains(id)) << "given back twice or never taken: " << id;
     application += held_[id];
@@ -49,7 +50,7 @@ class FakeKeyboards final : public KeyboardSource {
     seen += u' ';
     // Kept before the handler decides, as the handler may give it back at once.
     held_[key.id] = seen;
-    if (!handler_ || !handler_->OnKey(key)) {
+    if (std::ranges::none_of(handlers_, [&](KeyHandler* handler) { return handler->OnKey(key); })) {
       held_.erase(key.id);
       application += seen;
     }
@@ -66,14 +67,14 @@ class FakeKeyboards final : public KeyboardSource {
   }
   void Unplug(uint32_t keyboard) {
     std::erase_if(keyboards, [&](const KeyboardInfo& info) { return info.handle == keyboard; });
-    handler_->OnKeyboardsChanged(false);
+    for (KeyHandler* handler : handlers_) handler->OnKeyboardsChanged(false);
   }
   size_t Held() const { return held_.size(); }
 
   QString application;
 
  private:
-  KeyHandler* handler_ = nullptr;
+  std::vector<KeyHandler*> handlers_;
   std::map<uint64_t, QString> held_;
   uint64_t last_id_ = 0;
 };
@@ -230,6 +231,30 @@ TEST_F(KeyboardWedge, KeysHeldForADeviceThatGoesOrADriverThatEndsAreGivenBack) {
   EXPECT_EQ(keyboards_.application, Typed(u"00"_s));
   EXPECT_EQ(keyboards_.Held(), 0u);
   EXPECT_TRUE(events_.empty());
+}
+
+// Two drivers in one process, as two scanner drivers' modules are: each takes the codes of its own
+// device's keyboard, and neither loses the other's keys.
+TEST_F(KeyboardWedge, TwoDriversInOneProcessEachHaveTheirOwnScanner) {
+  AddDevice();
+  TKvKeyHookDriver second;
+  second.Listen();
+  devices_.push_back(MakeKeyboardDevice(false));  // joins the driver made last
+  std::vector<QString> second_codes;
+  devices_.back()->OnData = [&](const TEventRec& event) { second_codes.push_back(event.ScanData); };
+  devices_.back()->SetDeviceUniqueId(second.GetKBDeviceUniqueId(1));
+  devices_.back()->SetDeviceEnabled(true);
+  keyboards_.Type(kScanner, u"4600\r"_s, 2ms, clock_);
+  keyboards_.Type(kPerson, u"1234\r"_s, 2ms, clock_);
+  for (Milliseconds passed{0}; passed < 100ms; passed += 20ms) {
+    driver_->ProcessingList();
+    second.ProcessingList();
+    clock_.Advance(20ms);
+  }
+  EXPECT_THAT(Codes(), testing::ElementsAre(u"4600"_s));
+  EXPECT_THAT(second_codes, testing::ElementsAre(u"1234"_s));
+  EXPECT_EQ(keyboards_.application, u""_s);
+  devices_.pop_back();
 }
 
 TEST_F(KeyboardWedge, KeysOfAnExclusiveDeviceNeverReachTheApplication) {
