@@ -213,6 +213,26 @@ int TKvKeyHookDriver::SetKBParametersInDevices() {
   return static_cast<int>(devices_.size());
 }
 
+int TKvKeyHookDriver::UpadtateKBParametersInDevices() {
+  const std::lock_guard guard(key_lock_);
+  UpdateHardwareList();
+  for (TKvKeyboardDevice* device : devices_) {
+    const QString hardware_id = device->HardwareKeyboardRec->StHardwareID;
+    for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
+      if (keyboards_[static_cast<size_t>(i)]->StHardwareID != hardware_id) continue;
+      device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(i)];
+      device->SetDeviceUniqueId(GetKBDeviceUniqueId(i));
+      break;
+    }
+  }
+  return static_cast<int>(devices_.size());
+}
+
+void TKvKeyHookDriver::RefrashHardwareOnDevices() {
+  const std::lock_guard guard(key_lock_);
+  for (TKvKeyboardDevice* device : devices_) device->RunOnSetUniqueID();
+}
+
 void TKvKeyHookDriver::OnKeyboardsChanged(bool arrival) {
   const std::lock_guard guard(key_lock_);
   SetKBParametersInDevices();

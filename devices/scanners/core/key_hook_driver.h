@@ -66,6 +66,11 @@ class TKvKeyHookDriver final : public KeyHandler {
   std::shared_ptr<const TKeyboardRec> GetKBRecord(int index) const;
   QString GetKeyboardData(uint32_t handle) const;
   int SetKBParametersInDevices();
+  // Rebuilds the list; each device whose keyboard is still listed is bound to its new entry and
+  // named by it. Answers the number of devices.
+  int UpadtateKBParametersInDevices();
+  // Every device binds again from its DeviceUniqueId.
+  void RefrashHardwareOnDevices();
 
   // One pass: every enabled device marks the key list, then the keys given back go to the
   // application and decided records leave the list.

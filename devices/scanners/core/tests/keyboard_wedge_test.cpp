@@ -320,10 +320,36 @@ TEST_F(KeyboardWedge, DevicesFollowTheirKeyboardThroughTheListAndAnArrival) {
   keyboards_.keyboards.push_back(
       {.handle = 12, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s});
   driver_->OnKeyboardsChanged(true);
+  // Renamed by the system: the device follows its hardware id and takes the new name.
+  keyboards_.keyboards.back().name = u"Сканер 2"_s;
+  EXPECT_EQ(driver_->UpadtateKBParametersInDevices(), 1);
+  EXPECT_EQ(devices_.back()->DeviceUniqueId(), u"Сканер 2 (USB\\VID_0C2E&PID_0B61)");
   keyboards_.Type(12, u"4600\r"_s, 2ms, clock_);
   Passes(100ms);
   EXPECT_THAT(Codes(), testing::ElementsAre(u"4600"_s));
   EXPECT_EQ(keyboards_.application, Typed(u"1"_s));
+}
+
+// The system may list a keyboard only a while after its arrival: the passes with keys bind again
+// once more than 2 s, 10 s and 30 s have gone by since.
+TEST_F(KeyboardWedge, APassWithKeysBindsAgainAfterAnArrival) {
+  AddDevice(driver_->GetKBDeviceUniqueId(1));  // the person's keyboard: its keys make the passes
+  keyboards_.Unplug(kScanner);
+  auto& late = dynamic_cast<TKvKeyboardDevice&>(AddDevice());
+  driver_->OnKeyboardsChanged(true);
+  keyboards_.keyboards.push_back(
+      {.handle = 13, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s});
+  const auto bound_after = [&](Milliseconds since) {
+    keyboards_.Type(kPerson, u"x"_s, 2ms, clock_);
+    clock_.Advance(since - 2ms);
+    driver_->ProcessingList();
+    return late.HardwareKeyboardRec->DevHandle;
+  };
+  EXPECT_EQ(bound_after(1000ms), 0u);
+  EXPECT_EQ(bound_after(1100ms), 13u);
+  keyboards_.keyboards.back().handle = 14;  // once more: the second re-check is at 10 s
+  EXPECT_EQ(bound_after(5000ms), 13u);
+  EXPECT_EQ(bound_after(3000ms), 14u);
 }
 
 TEST_F(KeyboardWedge, TheDriverLogHoldsTheScannersKeysAndNeverAPersonsTyping) {
