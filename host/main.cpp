@@ -3,17 +3,37 @@
 #include <fstream>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
+#include "host/application_window.h"
 #include "host/session.h"
 #include "platform/io/system.h"
 
 namespace tillon::host {
 namespace {
 
+// {"window":"text"} reads the window's text field; nothing else is the window's.
+std::optional<std::string> WindowAnswer(const std::string& line, const ApplicationWindow* window) {
+  if (!window) return std::nullopt;
+  const nlohmann::json request = nlohmann::json::parse(line, nullptr, false);
+  if (!request.is_object() || request.size() != 1 || request.value("window", "") != "text")
+    return std::nullopt;
+  return nlohmann::json{{"ok", true}, {"value", window->Text().toStdString()}}.dump();
+}
+
 void Serve(std::istream& requests, const Options& options) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(DivertStandardOutput(), std::fclose);
+  std::unique_ptr<ApplicationWindow> window;
+  if (options.window) window = std::make_unique<ApplicationWindow>();
   Session session(MakeSurroundings(options));
-  for (std::string line; std::getline(requests, line);) {
-    std::fprintf(answers.get(), "%s\n", session.Answer(line).c_str());
+  const auto read = [&requests]() -> std::optional<std::string> {
+    std::string line;
+    if (!std::getline(requests, line)) return std::nullopt;
+    return line;
+  };
+  for (std::optional<std::string> line; (line = window ? window->NextLine(read) : read());) {
+    const std::optional<std::string> own = WindowAnswer(*line, window.get());
+    std::fprintf(answers.get(), "%s\n", own ? own->c_str() : session.Answer(*line).c_str());
     std::fflush(answers.get());
   }
   if (requests.bad() || std::ferror(stdin)) throw SystemError(u"cannot read the requests", errno);

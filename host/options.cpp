@@ -11,6 +11,8 @@ Options ParseOptions(const QStringList& args) {
     const QString& arg = args[i];
     if (arg == u"--help") {
       options.help = true;
+    } else if (arg == u"--window") {
+      options.window = true;
     } else if (arg == u"--shop") {
       if (i + 1 == args.size()) throw Error(u"--shop needs a file; see --help"_s);
       options.shop_file = args[++i];
@@ -24,7 +26,7 @@ Options ParseOptions(const QStringList& args) {
 }
 
 const char* HelpText() {
-  return R"(Usage: tillhost [--shop SHOP] [FILE]
+  return R"(Usage: tillhost [--shop SHOP] [--window] [FILE]
 
 Drives Tillon's modules in place of a client program or 1C. Reads one JSON request a line from FILE
 or standard input and writes one JSON answer a line. What modules print goes to standard error.
@@ -33,6 +35,10 @@ The 1C stand stands in for 1C: an attached add-in gets its connection, and the c
 global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler,
 Journal, AppDispatchReads, Paper, Stock). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
 by default examples/shop.json beside the build.
+
+With --window the host shows a window with one text field, which has the keyboard focus as a till
+application's form has it: keys typed on the machine's keyboards reach the process, and the window
+system's events are handled while the host waits for a request. {"window":"text"} reads the field.
 
 Requests
   {"new":"Tablora.SQLite3","as":"x"}       create an object by ProgID

@@ -3,6 +3,10 @@
 
 #include "platform/io/prompts.h"
 
+namespace tillon {
+class KeyboardSource;
+}
+
 namespace tillon::ui {
 
 class WaitView {
@@ -24,6 +28,8 @@ class PromptWidgets {
   virtual Button Ask(const Message& message) = 0;
   virtual std::optional<QString> ChoosePath(PathKind kind, const PathRequest& request) = 0;
   virtual std::unique_ptr<WaitView> MakeWaitView(std::stop_source cancel) = 0;
+  // The keys of the application's windows; null when the window system cannot name keyboards.
+  virtual KeyboardSource* Keyboards() = 0;
 };
 
 // Loads tillon_ui on first use. Raises Error when it cannot be loaded.

@@ -21,6 +21,11 @@ struct SerialSettings {
   FlowControl flow_control = FlowControl::kNone;
 };
 
+// The input lines of a port's modem status.
+struct ModemLines {
+  bool cts = false, dsr = false, ring = false, rlsd = false;
+};
+
 // Another SerialPort, of this process or another, holds the port.
 class PortBusyError : public SystemError {
  public:
@@ -54,6 +59,18 @@ class SerialPort final : public DescriptorStream {
 
   // Drops the input not read and the output not sent.
   void Purge();
+  void PurgeInput();
+  void PurgeOutput();
+
+  // All off on a port that has no such lines.
+  ModemLines Lines();
+  // The bytes that the system holds: received and not read, written and not sent.
+  int InputQueued();
+  int OutputQueued();
+  // Holds the line in the break state while on; nothing on a port without a line.
+  void SetBreak(bool on);
+  // Resumes (true) or suspends (false) the output, as an XON or XOFF from the peer would.
+  void SetXon(bool on);
 
   void Close() override;
 };

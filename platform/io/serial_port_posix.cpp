@@ -160,6 +160,49 @@ void SerialPort::Purge() {
   DiscardInput();
 }
 
+void SerialPort::PurgeInput() { DiscardInput(); }
+
+void SerialPort::PurgeOutput() {
+  if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Cannot purge the port");
+}
+
+ModemLines SerialPort::Lines() {
+  int bits = 0;
+  if (ioctl(Handle().Number(), TIOCMGET, &bits) != 0) {
+    if (errno != ENOTTY && errno != EINVAL) RaiseControlFailure(u"Cannot read the lines of the port");
+    return {};
+  }
+  return {.cts = (bits & TIOCM_CTS) != 0,
+          .dsr = (bits & TIOCM_DSR) != 0,
+          .ring = (bits & TIOCM_RI) != 0,
+          .rlsd = (bits & TIOCM_CD) != 0};
+}
+
+int SerialPort::InputQueued() {
+  int bytes = 0;
+  if (ioctl(Handle().Number(), TIOCINQ, &bytes) != 0)
+    RaiseControlFailure(u"Cannot read the queue of the port");
+  return bytes;
+}
+
+int SerialPort::OutputQueued() {
+  int bytes = 0;
+  if (ioctl(Handle().Number(), TIOCOUTQ, &bytes) != 0)
+    RaiseControlFailure(u"Cannot read the queue of the port");
+  return bytes;
+}
+
+void SerialPort::SetBreak(bool on) {
+  if (ioctl(Handle().Number(), on ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL) {
+    RaiseControlFailure(u"Cannot set the break state of the port");
+  }
+}
+
+void SerialPort::SetXon(bool on) {
+  if (ioctl(Handle().Number(), TCXONC, on ? TCOON : TCOOFF) != 0)
+    RaiseControlFailure(u"Cannot set the flow of the port");
+}
+
 void SerialPort::Close() {
   // A child that another thread is just starting shares the lock, and would keep it for a moment.
   if (Handle()) flock(Handle().Number(), LOCK_UN);

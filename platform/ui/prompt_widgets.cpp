@@ -7,6 +7,7 @@
 
 #include "platform/core/export.h"
 #include "platform/ui/application.h"
+#include "platform/ui/keyboard_input_x11.h"
 #include "platform/ui/wait_dialog.h"
 
 namespace tillon::ui {
@@ -68,6 +69,8 @@ class QtPromptWidgets : public PromptWidgets {
   std::unique_ptr<WaitView> MakeWaitView(std::stop_source cancel) override {
     return std::make_unique<WaitDialog>(std::move(cancel));
   }
+
+  KeyboardSource* Keyboards() override { return X11Keyboards(); }
 };
 
 }  // namespace

@@ -107,6 +107,43 @@ void TComm::SetRTSState(bool on) {
   if (port_) port_->SetRts(on);
 }
 
+void TComm::SetBREAKState(bool on) {
+  const std::lock_guard guard(lock_);
+  if (!port_) return;
+  port_->SetBreak(on);
+  port_->Purge();
+}
+
+void TComm::SetXONState(bool on) {
+  const std::lock_guard guard(lock_);
+  if (port_) port_->SetXon(on);
+}
+
+ModemLines TComm::Lines() const {
+  const std::lock_guard guard(lock_);
+  return port_ ? port_->Lines() : ModemLines{};
+}
+
+int TComm::InQueCount() const {
+  const std::lock_guard guard(lock_);
+  return port_ ? port_->InputQueued() : -1;
+}
+
+int TComm::OutQueCount() const {
+  const std::lock_guard guard(lock_);
+  return port_ ? port_->OutputQueued() : -1;
+}
+
+void TComm::PurgeIn() {
+  const std::lock_guard guard(lock_);
+  if (port_) port_->PurgeInput();
+}
+
+void TComm::PurgeOut() {
+  const std::lock_guard guard(lock_);
+  if (port_) port_->PurgeOutput();
+}
+
 void TComm::Listen(std::stop_token stop) {
   const std::shared_ptr<SerialPort> port = [this] {
     const std::lock_guard guard(lock_);

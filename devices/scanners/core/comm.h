@@ -72,9 +72,26 @@ class TComm {
   // The port is opened with no input waiting; what arrives later goes to OnRxChar, the one reader.
   void SetDTRState(bool on);
   void SetRTSState(bool on);
+  // Purges input and output as well.
+  void SetBREAKState(bool on);
+  void SetXONState(bool on);
+
+  // The modem status lines; false when closed or when the port has no such line.
+  bool CTS() const { return Lines().cts; }
+  bool DSR() const { return Lines().dsr; }
+  bool RING() const { return Lines().ring; }
+  bool RLSD() const { return Lines().rlsd; }
+  // Bytes in the system's input and output queues; -1 when closed. The event thread takes what
+  // arrives at once, so the input queue is seldom long.
+  int InQueCount() const;
+  int OutQueCount() const;
+  // Only when open.
+  void PurgeIn();
+  void PurgeOut();
 
  private:
   void Listen(std::stop_token stop);
+  ModemLines Lines() const;
 
   mutable std::mutex lock_;  // around reads, writes and the port's life
   std::shared_ptr<SerialPort> port_;

@@ -19,8 +19,9 @@ QStringList PresentPorts() {
 
 }  // namespace
 
-TThKvKeyControl::TThKvKeyControl(std::function<void()> update)
+TThKvKeyControl::TThKvKeyControl(std::function<void()> update, std::function<void()> pass)
     : update_(std::move(update)),
+      pass_(std::move(pass)),
       present_(PresentPorts()),
       last_look_(Ticks()),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
@@ -53,6 +54,7 @@ void TThKvKeyControl::LookForArrivals() {
 void TThKvKeyControl::Run(std::stop_token stop) {
   while (Sleep(kPass, stop)) {
     try {
+      if (pass_) pass_();
       LookForArrivals();
       bool settled = false;
       {

@@ -1,7 +1,7 @@
-// The key-control thread. Here it waits for USB arrivals to settle: 10 s after the last of a burst
-// it runs the core's re-binding of COM ports once, so that a scanner on a USB adapter that came back
-// under another number is found again. An arrival is a serial port, or a port's hardware id, that
-// was not there at the last look, which is taken every 500 ms.
+// The key-control thread. It runs the keyboard hook driver's pass every 20 ms, and it waits for USB arrivals
+// to settle: 10 s after the last of a burst it runs the core's re-binding of COM ports once, so that a
+// scanner on a USB adapter that came back under another number is found again. An arrival is a serial port,
+// or a port's hardware id, that was not there at the last look, which is taken every 500 ms.
 #pragma once
 
 #include <QStringList>
@@ -20,8 +20,8 @@ class TThKvKeyControl {
   inline static constexpr Milliseconds kPass = 20ms;
   inline static constexpr Milliseconds kLookEvery = 500ms;
 
-  // `update` runs on this thread, once for each settled burst of arrivals.
-  explicit TThKvKeyControl(std::function<void()> update);
+  // `update` runs on this thread, once for each settled burst of arrivals; `pass` every 20 ms.
+  explicit TThKvKeyControl(std::function<void()> update, std::function<void()> pass = {});
   ~TThKvKeyControl();
   TThKvKeyControl(const TThKvKeyControl&) = delete;
   TThKvKeyControl& operator=(const TThKvKeyControl&) = delete;
@@ -35,6 +35,7 @@ class TThKvKeyControl {
   void LookForArrivals();
 
   std::function<void()> update_;
+  std::function<void()> pass_;
   std::mutex mutex_;
   std::optional<Milliseconds> arrival_;  // ticks of the last arrival not yet settled
   QStringList present_;

@@ -1,4 +1,5 @@
-// The kind objects of the USB card reader and the TCP/IP scanner, made by MakeDeviceKind.
+// The kind objects of the USB card reader, the TCP/IP scanner and the keyboard-wedge devices, made
+// by MakeDeviceKind. A keyboard device joins the hook driver of its core for its life.
 #pragma once
 
 #include <memory>
@@ -9,5 +10,6 @@ namespace tillon::scanners {
 
 std::unique_ptr<TSerialDevice> MakeUsbReader();
 std::unique_ptr<TSerialDevice> MakeTcpScanner();
+std::unique_ptr<TSerialDevice> MakeKeyboardDevice(bool card_reader);
 
 }  // namespace tillon::scanners

@@ -25,9 +25,17 @@ void TScanerLink::SetScanerObj(TScaner* scaner) {
 
 TScaner::TScaner() {
   StartLogWriter();
-  key_control_ = std::make_unique<TThKvKeyControl>([this] {
-    if (DeviceCount() > 0) CheckComPortDevices();
-  });
+  key_driver_ = std::make_unique<TKvKeyHookDriver>();
+  key_driver_->OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
+  key_control_ = std::make_unique<TThKvKeyControl>(
+      [this] {
+        if (DeviceCount() > 0) CheckComPortDevices();
+      },
+      [this] {
+        // The devices' settings, which a pass reads, change under the device lock.
+        const std::lock_guard guard(devices_lock_);
+        key_driver_->ProcessingList();
+      });
   // Made before the devices, whose ports may deliver as soon as they open; it delivers only once
   // enabled below.
   manager_ =
@@ -41,6 +49,8 @@ TScaner::TScaner() {
   manager_->SetEnabled(true);
   OldVersion = true;
   LoadParams();
+  key_driver_->SetLogEnable(driver_log_enabled_);
+  key_driver_->LogFileDir = driver_log_dir_;
   CheckComPortDevices();
 }
 
@@ -57,6 +67,7 @@ TScaner::~TScaner() {
     const std::lock_guard guard(devices_lock_);
     devices_.Clear();
   }
+  key_driver_.reset();
   manager_.reset();
   StopLogWriter();
 }
@@ -139,85 +150,144 @@ void TScaner::SetPortNumber(int number) {
 int TScaner::BaudRate() const { return Kind().BaudRate(); }
 void TScaner::SetBaudRate(int code) {
   if (!IsBaudRateCode(code)) RaiseInvalidValue();
+  const std::lock_guard guard(devices_lock_);
   Kind().SetBaudRate(code);
 }
 int TScaner::Parity() const { return Kind().Parity(); }
 void TScaner::SetParity(int code) {
   CheckRange(code, 0, 4);
+  const std::lock_guard guard(devices_lock_);
   Kind().SetParity(code);
 }
 int TScaner::DataBits() const { return Kind().DataBits(); }
 void TScaner::SetDataBits(int code) {
   if (code != 3 && code != 4) RaiseInvalidValue();
+  const std::lock_guard guard(devices_lock_);
   Kind().SetDataBits(code);
 }
 int TScaner::StopBits() const { return Kind().StopBits(); }
 void TScaner::SetStopBits(int code) {
   if (code != 0 && code != 2) RaiseInvalidValue();
+  const std::lock_guard guard(devices_lock_);
   Kind().SetStopBits(code);
 }
 int TScaner::StopFlag() const { return Kind().StopFlag(); }
 void TScaner::SetStopFlag(int code) {
   CheckRange(code, 0, 7);
+  const std::lock_guard guard(devices_lock_);
   Kind().SetStopFlag(code);
 }
 int TScaner::StartFlag() const { return Kind().StartFlag(); }
 void TScaner::SetStartFlag(int code) {
   CheckRange(code, 0, 8);
+  const std::lock_guard guard(devices_lock_);
   Kind().SetStartFlag(code);
 }
 int TScaner::TrackCount() const { return Kind().TrackCount; }
 void TScaner::SetTrackCount(int count) {
   CheckRange(count, 1, 3);
+  const std::lock_guard guard(devices_lock_);
   Kind().TrackCount = count;
 }
 QString TScaner::StopFlagText() const { return Kind().StopFlagText(); }
-void TScaner::SetStopFlagText(const QString& text) { Kind().SetStopFlagText(text); }
+void TScaner::SetStopFlagText(const QString& text) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetStopFlagText(text);
+}
 QString TScaner::StartFlagText() const { return Kind().StartFlagText(); }
-void TScaner::SetStartFlagText(const QString& text) { Kind().SetStartFlagText(text); }
+void TScaner::SetStartFlagText(const QString& text) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetStartFlagText(text);
+}
 bool TScaner::DeviceEnabled() const { return Kind().DeviceEnabled(); }
 void TScaner::SetDeviceEnabled(bool enabled) {
   const std::lock_guard guard(devices_lock_);
   Kind().SetDeviceEnabled(enabled);
 }
 bool TScaner::ExclusiveAccess() const { return Kind().ExclusiveAccess; }
-void TScaner::SetExclusiveAccess(bool on) { Kind().ExclusiveAccess = on; }
+void TScaner::SetExclusiveAccess(bool on) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().ExclusiveAccess = on;
+}
 int TScaner::ValidTime() const { return static_cast<int>(Kind().ValidTime); }
-void TScaner::SetValidTime(int ms) { Kind().ValidTime = static_cast<uint32_t>(ms); }
+void TScaner::SetValidTime(int ms) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().ValidTime = static_cast<uint32_t>(ms);
+}
 int TScaner::TimeDU() const { return static_cast<int>(Kind().TimeDU); }
-void TScaner::SetTimeDU(int ms) { Kind().TimeDU = static_cast<uint32_t>(ms); }
+void TScaner::SetTimeDU(int ms) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().TimeDU = static_cast<uint32_t>(ms);
+}
 int TScaner::TimeDC() const { return static_cast<int>(Kind().TimeDC); }
-void TScaner::SetTimeDC(int ms) { Kind().TimeDC = static_cast<uint32_t>(ms); }
+void TScaner::SetTimeDC(int ms) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().TimeDC = static_cast<uint32_t>(ms);
+}
 int TScaner::TimeDelta() const { return static_cast<int>(Kind().TimeDelta); }
-void TScaner::SetTimeDelta(int ms) { Kind().TimeDelta = static_cast<uint32_t>(ms); }
+void TScaner::SetTimeDelta(int ms) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().TimeDelta = static_cast<uint32_t>(ms);
+}
 int TScaner::MinBarcodeLength() const { return Kind().MinBarcodeLength; }
-void TScaner::SetMinBarcodeLength(int length) { Kind().MinBarcodeLength = length; }
+void TScaner::SetMinBarcodeLength(int length) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().MinBarcodeLength = length;
+}
 bool TScaner::ReadTrack(int track) const {
   const TSerialDevice& kind = Kind();
   return track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3;
 }
 void TScaner::SetReadTrack(int track, bool on) {
+  const std::lock_guard guard(devices_lock_);
   TSerialDevice& kind = Kind();
   (track == 1 ? kind.ReadTrack1 : track == 2 ? kind.ReadTrack2 : kind.ReadTrack3) = on;
 }
 bool TScaner::SendSentinel() const { return Kind().SendSentinel; }
-void TScaner::SetSendSentinel(bool on) { Kind().SendSentinel = on; }
+void TScaner::SetSendSentinel(bool on) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SendSentinel = on;
+}
 bool TScaner::ParseTracks() const { return Kind().ParseTracks; }
-void TScaner::SetParseTracks(bool on) { Kind().ParseTracks = on; }
+void TScaner::SetParseTracks(bool on) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().ParseTracks = on;
+}
 bool TScaner::ConvertFromUTF8() const { return Kind().ConvertFromUTF8; }
-void TScaner::SetConvertFromUTF8(bool on) { Kind().ConvertFromUTF8 = on; }
+void TScaner::SetConvertFromUTF8(bool on) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().ConvertFromUTF8 = on;
+}
 QString TScaner::IPAddress() const { return Kind().IPAddress; }
-void TScaner::SetIPAddress(const QString& address) { Kind().IPAddress = address; }
+void TScaner::SetIPAddress(const QString& address) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().IPAddress = address;
+}
 QString TScaner::TrackStartText(int track) const { return Kind().TrackStartText(track); }
-void TScaner::SetTrackStartText(int track, const QString& text) { Kind().SetTrackStartText(track, text); }
+void TScaner::SetTrackStartText(int track, const QString& text) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetTrackStartText(track, text);
+}
 QString TScaner::TrackStopText(int track) const { return Kind().TrackStopText(track); }
-void TScaner::SetTrackStopText(int track, const QString& text) { Kind().SetTrackStopText(track, text); }
+void TScaner::SetTrackStopText(int track, const QString& text) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetTrackStopText(track, text);
+}
 int TScaner::RTSEnabled() const { return Kind().RTSEnabled(); }
-void TScaner::SetRTSEnabled(int value) { Kind().SetRTSEnabled(value); }
+void TScaner::SetRTSEnabled(int value) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetRTSEnabled(value);
+}
 int TScaner::DTREnabled() const { return Kind().DTREnabled(); }
-void TScaner::SetDTREnabled(int value) { Kind().SetDTREnabled(value); }
+void TScaner::SetDTREnabled(int value) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetDTREnabled(value);
+}
 QString TScaner::DeviceUniqueId() const { return Kind().DeviceUniqueId(); }
-void TScaner::SetDeviceUniqueId(const QString& id) { Kind().SetDeviceUniqueId(id); }
+void TScaner::SetDeviceUniqueId(const QString& id) {
+  const std::lock_guard guard(devices_lock_);
+  Kind().SetDeviceUniqueId(id);
+}
 
 QString TScaner::ParamsString() {
   const std::lock_guard guard(devices_lock_);

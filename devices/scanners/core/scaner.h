@@ -17,6 +17,7 @@
 
 #include "devices/scanners/core/events.h"
 #include "devices/scanners/core/key_control.h"
+#include "devices/scanners/core/key_hook_driver.h"
 #include "devices/scanners/core/scanner_devices.h"
 
 namespace tillon::scanners {
@@ -206,6 +207,9 @@ class TScaner {
   void UsbArrival() { key_control_->UpdateDeviceEnabledReconnectComPort(); }
   bool UsbArrivalPending() { return key_control_->ArrivalPending(); }
 
+  // The keyboard hook driver of this core's keyboard-wedge devices and key events.
+  TKvKeyHookDriver& KeyHookDriver() { return *key_driver_; }
+
  private:
   friend class TScanerLink;
   void Attach(TScanerLink& link);
@@ -230,6 +234,7 @@ class TScaner {
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
   std::unique_ptr<TEventManager> manager_;
+  std::unique_ptr<TKvKeyHookDriver> key_driver_;
   std::unique_ptr<TThKvKeyControl> key_control_;
 };
 

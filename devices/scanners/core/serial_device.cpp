@@ -500,9 +500,8 @@ std::unique_ptr<TSerialDevice> MakeDeviceKind(TModel model) {
   switch (model) {
     case TModel::mMSR: return std::make_unique<TMSR>();
     case TModel::mKeyBoard: return std::make_unique<TKeyBoard>();
-    case TModel::mKeyScaner:
-    case TModel::mKeyReader:
-      throw EDriverError(kErrorNotSupported, u"Клавиатурные устройства в этой сборке недоступны"_s);
+    case TModel::mKeyScaner: return MakeKeyboardDevice(false);
+    case TModel::mKeyReader: return MakeKeyboardDevice(true);
     case TModel::mUSBReader: return MakeUsbReader();
     case TModel::mTCPIPKorvel600: return MakeTcpScanner();
     default: return std::make_unique<TBarCodeScaner>();

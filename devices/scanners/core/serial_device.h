@@ -82,6 +82,7 @@ class TSerialDevice {
   // The track sentinels, in the "#" notation; the characters follow.
   QString TrackStartText(int track) const { return tracks_[track - 1].start_text; }
   QString TrackStopText(int track) const { return tracks_[track - 1].stop_text; }
+  QString TrackStartBin(int track) const { return tracks_[track - 1].start_bin; }
   void SetTrackStartText(int track, const QString& text);
   void SetTrackStopText(int track, const QString& text);
 

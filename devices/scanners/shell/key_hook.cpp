@@ -9,8 +9,9 @@
 namespace tillon::scanners {
 namespace {
 
-// The library hands each hooked key to this and takes the answer as its verdict. No keyboard-wedge
-// device of this build claims a key, so every key goes on to the application.
+// The library hands each hooked key to this and takes the answer as its verdict. The keyboard-wedge
+// devices take their keys from the process's own key source, so every key the library reports goes
+// on to the application.
 int KeyCallBack(const void* /*key_record*/) { return 0; }
 
 }  // namespace
@@ -18,23 +19,6 @@ int KeyCallBack(const void* /*key_record*/) { return 0; }
 TKeyHookSettings& TKeyHookSettings::Get() {
   static TKeyHookSettings settings;
   return settings;
-}
-
-int32_t TKeyHookSettings::AddBlocked() {
-  const std::lock_guard guard(lock_);
-  blocked_.push_back(Edited);
-  Edited = {.VirtualCode = Edited.VirtualCode};
-  return static_cast<int32_t>(blocked_.size());
-}
-
-void TKeyHookSettings::ClearBlocked() {
-  const std::lock_guard guard(lock_);
-  blocked_.clear();
-}
-
-std::vector<TBlockedKey> TKeyHookSettings::Blocked() const {
-  const std::lock_guard guard(lock_);
-  return blocked_;
 }
 
 bool TKeyHookSettings::Hooked() const {

@@ -203,17 +203,33 @@ const MemberTable<TLazora>& TLazora::Members() {
       Both<&S::TimeDelta, &S::SetTimeDelta>(44, u"TimeDelta", u"ВремяДельта", kGetKept),
       Both<&S::SendSentinel, &S::SetSendSentinel>(51, u"SendSentinel", u"ОтправлятьРазделители", kGetKept),
       Row::Property(
-          52, u"MaxKeyNum", u"МаксКодСимвола", [](TLazora&) { return TKeyHookSettings::Get().MaxKeyNum; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().MaxKeyNum = v; }),
+          52, u"MaxKeyNum", u"МаксКодСимвола",
+          [](TLazora& self) { return self.Core().KeyHookDriver().MaxKeyNum.load(); },
+          [](TLazora& self, int32_t v) {
+            self.Core().KeyHookDriver().MaxKeyNum = v;
+            self.Core().KeyHookDriver().Listen();
+          }),
       Row::Property(
-          53, u"MinKeyNum", u"МинКодСимвола", [](TLazora&) { return TKeyHookSettings::Get().MinKeyNum; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().MinKeyNum = v; }),
+          53, u"MinKeyNum", u"МинКодСимвола",
+          [](TLazora& self) { return self.Core().KeyHookDriver().MinKeyNum.load(); },
+          [](TLazora& self, int32_t v) {
+            self.Core().KeyHookDriver().MinKeyNum = v;
+            self.Core().KeyHookDriver().Listen();
+          }),
       Row::Property(
-          54, u"KeyUp", u"КодСимволаОтжатия", [](TLazora&) { return TKeyHookSettings::Get().KeyUp; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().KeyUp = v; }),
+          54, u"KeyUp", u"КодСимволаОтжатия",
+          [](TLazora& self) { return self.Core().KeyHookDriver().KeyUp.load(); },
+          [](TLazora& self, int32_t v) {
+            self.Core().KeyHookDriver().KeyUp = v;
+            self.Core().KeyHookDriver().Listen();
+          }),
       Row::Property(
-          55, u"OutKey", u"ИгнорироватьСимвол", [](TLazora&) { return TKeyHookSettings::Get().OutKey; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().OutKey = v; }),
+          55, u"OutKey", u"ИгнорироватьСимвол",
+          [](TLazora& self) { return self.Core().KeyHookDriver().OutKey.load(); },
+          [](TLazora& self, int32_t v) {
+            self.Core().KeyHookDriver().OutKey = v;
+            self.Core().KeyHookDriver().Listen();
+          }),
       LogSwitch<&TScanerDevice::LogEnabled>(401, u"LogEnabled", u"ЛогВключен"),
       LogSwitch<&TScanerDevice::LogMethods>(402, u"LogMethods", u"ЛогМетодов"),
       LogSwitch<&TScanerDevice::LogKeybEvents>(403, u"LogKeybEvents", u"ЛогКлавиатурныхСобытий"),
@@ -247,25 +263,32 @@ const MemberTable<TLazora>& TLazora::Members() {
       Row::Property(207, u"Track3StopText", {}, TrackStopGet<3>, TrackStopSet<3>),
       // IScaner76
       Row::Property(
-          801, u"IK_VirtualCode", {}, [](TLazora&) { return TKeyHookSettings::Get().Edited.VirtualCode; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().Edited.VirtualCode = v; })
+          801, u"IK_VirtualCode", {},
+          [](TLazora& self) { return self.Core().KeyHookDriver().Edited.VirtualCode; },
+          [](TLazora& self, int32_t v) { self.Core().KeyHookDriver().Edited.VirtualCode = v; })
           .Tagged(kNameOnly),
       Row::Property(
-          802, u"IK_ControlState", {}, [](TLazora&) { return TKeyHookSettings::Get().Edited.ControlState; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().Edited.ControlState = v; }),
+          802, u"IK_ControlState", {},
+          [](TLazora& self) { return self.Core().KeyHookDriver().Edited.ControlState; },
+          [](TLazora& self, int32_t v) { self.Core().KeyHookDriver().Edited.ControlState = v; }),
       Row::Property(
-          803, u"IK_AltState", {}, [](TLazora&) { return TKeyHookSettings::Get().Edited.AltState; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().Edited.AltState = v; }),
+          803, u"IK_AltState", {}, [](TLazora& self) { return self.Core().KeyHookDriver().Edited.AltState; },
+          [](TLazora& self, int32_t v) { self.Core().KeyHookDriver().Edited.AltState = v; }),
       Row::Property(
-          804, u"IK_ShiftState", {}, [](TLazora&) { return TKeyHookSettings::Get().Edited.ShiftState; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().Edited.ShiftState = v; }),
+          804, u"IK_ShiftState", {},
+          [](TLazora& self) { return self.Core().KeyHookDriver().Edited.ShiftState; },
+          [](TLazora& self, int32_t v) { self.Core().KeyHookDriver().Edited.ShiftState = v; }),
       Row::Property(
           807, u"IK_TransitionState", {},
-          [](TLazora&) { return TKeyHookSettings::Get().Edited.TransitionState; },
-          [](TLazora&, int32_t v) { TKeyHookSettings::Get().Edited.TransitionState = v; }),
-      Row::Method(805, u"IK_Add", {}, [](TLazora&) { TKeyHookSettings::Get().AddBlocked(); })
+          [](TLazora& self) { return self.Core().KeyHookDriver().Edited.TransitionState; },
+          [](TLazora& self, int32_t v) { self.Core().KeyHookDriver().Edited.TransitionState = v; }),
+      Row::Method(805, u"IK_Add", {},
+                  [](TLazora& self) {
+                    self.Core().KeyHookDriver().Add_IK();
+                    self.Core().KeyHookDriver().Listen();
+                  })
           .Tagged(kBareName),
-      Row::Method(806, u"IK_Clear", {}, [](TLazora&) { TKeyHookSettings::Get().ClearBlocked(); })
+      Row::Method(806, u"IK_Clear", {}, [](TLazora& self) { self.Core().KeyHookDriver().Clear_IK(); })
           .Tagged(kBareName),
       Row::Method(808, u"IK_Delete", {}, [](TLazora&) {}).Tagged(kBareName),
       // IScaner711

@@ -47,6 +47,24 @@ TEST(SerialPort, RefusesImpossibleSettingsAndNoticesUnplugging) {
   EXPECT_THROW(port.Purge(), StreamClosedError);
 }
 
+TEST(SerialPort, CountsItsQueuesAndReadsNoModemLinesOfAVirtualCable) {
+  PseudoTerminal device;
+  SerialPort port(device.DevicePath());
+  EXPECT_EQ(port.Lines().cts || port.Lines().dsr || port.Lines().ring || port.Lines().rlsd, false);
+  device.Write("12345");
+  EXPECT_TRUE(Eventually([&] { return port.InputQueued() == 5; }));
+  port.PurgeInput();
+  EXPECT_EQ(port.InputQueued(), 0);
+  EXPECT_EQ(port.OutputQueued(), 0);
+  port.SetXon(false);
+  port.SetXon(true);
+  port.SetBreak(true);
+  port.SetBreak(false);
+  port.PurgeOutput();
+  port.Write("?");
+  EXPECT_EQ(device.ReadSome(9, Deadline::After(60s)), "?");
+}
+
 TEST(SerialPort, ListsLiveLinksByNumber) {
   PseudoTerminal device;
   device.LinkAsCom(1000);

@@ -7,6 +7,7 @@
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 #include "stands/scanner/tcp_scanner_terminal.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::scanners {
 namespace {
@@ -86,6 +87,55 @@ TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerKeepsItsLastDigitAndASinkHearsI
   EXPECT_EQ(host.Get("scanner", "ScanData"), "4600000000017");
   EXPECT_EQ(host.Get("scanner", "EventSource"), "TCPIPKorvel600");
   host.Set("scanner", "DeviceEnabled", false);
+}
+
+// The host's window is the till's application with the keyboard focus; the scanner and the person
+// both type through the X server's XTest keyboard, the scanner 2 ms a key and the person slower
+// than the device's times allow.
+TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheApplication) {
+  const XDisplay display;
+  ProcessOptions options;
+  options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
+  TillHost host({u"--window"_s}, options);
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "Model", 31);  // the keyboard-wedge scanner's code
+  const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
+  host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
+  host.Set("scanner", "TimeDU", 300);
+  host.Set("scanner", "TimeDelta", 300);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+
+  const auto scan = [&](const QString& code) {
+    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+    display.XDoTool({u"key"_s, u"Return"_s});
+  };
+  // A person's key: held for longer than TimeDU, and the next one follows later than TimeDelta.
+  const auto type = [&](const QString& key) {
+    display.XDoTool({u"keydown"_s, key, u"sleep"_s, u"0.5"_s, u"keyup"_s, key, u"sleep"_s, u"0.5"_s});
+  };
+  const auto typed = [&](const std::string& text) {
+    return Eventually([&] { return host.Send({{"window", "text"}})["value"] == text; });
+  };
+  type(u"a"_s);
+  ASSERT_TRUE(typed("a"));  // the window has the focus
+  type(u"b"_s);
+  scan(u"4600000000017"_s);
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
+
+  host.Set("scanner", "OldVersion", false);
+  scan(u"2000000000015"_s);
+  type(u"c"_s);
+  const std::vector<std::string> events = AwaitOneCEvents(host, 2);
+  ASSERT_EQ(events.size(), 2u);
+  ASSERT_TRUE(events[1].starts_with("BarCodeScaner|BarCodeValue|")) << events[1];
+  host.Set("scanner", "EventNumber", std::stoi(events[1].substr(27)));
+  EXPECT_EQ(host.Get("scanner", "ScanData"), "2000000000015");
+  EXPECT_EQ(host.Call("scanner", "DeleteEvent"), 0);
+
+  EXPECT_TRUE(typed("abc")) << host.Send({{"window", "text"}}).dump();
+  EXPECT_EQ(OneCEvents(host).size(), 2u);
 }
 
 }  // namespace

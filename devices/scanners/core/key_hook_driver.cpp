@@ -1,0 +1,389 @@
+#include "devices/scanners/core/key_hook_driver.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/core/format.h"
+#include "platform/core/text.h"
+
+namespace tillon::scanners {
+namespace {
+
+constexpr uint32_t kAllKeyboards = 1;
+std::atomic<TKvKeyHookDriver*> current_driver{nullptr};
+
+TKeyRecord RecordOf(const KeyInput& key) {
+  TKeyRecord record;
+  record.DevHandle = key.keyboard;
+  record.TickRaw = record.TickKB = std::max<uint32_t>(KeyTicks(), 1);
+  record.vCode = key.virtual_key;
+  record.sCode = key.scan_code;
+  record.ExtKeyFl = key.extended ? 1 : 0;
+  record.TransitionState = key.up ? 1 : 0;
+  record.PrevKeyState = key.up ? 1 : 0;
+  record.ContextCode = key.alt ? 1 : 0;
+  const bool system = key.alt && !key.control;
+  record.RawMessage = key.up ? (system ? kWmSysKeyUp : kWmKeyUp) : (system ? kWmSysKeyDown : kWmKeyDown);
+  if (key.shift) record.KeyboardState[kVkShift] = 0x80;
+  if (key.control) record.KeyboardState[kVkControl] = 0x80;
+  if (key.alt) record.KeyboardState[kVkMenu] = 0x80;
+  if (key.caps_lock) record.KeyboardState[kVkCapital] = 1;
+  record.SourceId = key.id;
+  return record;
+}
+
+bool Pressed(const TKeyRecord& record, int key) {
+  return (record.KeyboardState[static_cast<size_t>(key)] & 0x80) != 0;
+}
+
+}  // namespace
+
+QString ExtractHardwareId(const QString& unique_id) {
+  const qsizetype close = unique_id.lastIndexOf(u')');
+  if (close < 0) return unique_id;
+  const qsizetype open = unique_id.lastIndexOf(u'(', close);
+  if (open < 0) return unique_id;
+  return unique_id.mid(open + 1, close - open - 1);
+}
+
+TKvKeyHookDriver::TKvKeyHookDriver() {
+  UpdateHardwareList();
+  current_driver = this;
+}
+
+void TKvKeyHookDriver::Listen() {
+  if (source_sought_) return;
+  source_sought_ = true;
+  KeyboardSource* source = ProcessKeyboards();
+  if (!source) return;
+  {
+    const std::lock_guard guard(key_lock_);
+    source_ = source;
+    UpdateHardwareList();
+  }
+  // Outside the key lock: the source waits for a handler call that may be waiting for the lock.
+  source->AddHandler(*this);
+}
+
+TKvKeyHookDriver::~TKvKeyHookDriver() {
+  if (source_) source_->RemoveHandler(*this);
+  TKvKeyHookDriver* self = this;
+  current_driver.compare_exchange_strong(self, nullptr);
+  // Keys still held go to the application rather than being lost with the driver.
+  const std::lock_guard guard(key_lock_);
+  for (TKvKeyboardDevice* device : devices_) device->Driver = nullptr;
+  for (TKeyRecord& record : keys_) {
+    if (record.Locked != 3 && !record.ExclusiveDevProc) {
+      SendKey(record);
+    } else if (source_) {
+      source_->Drop(record.SourceId);
+    }
+  }
+  keys_.clear();
+}
+
+TKvKeyHookDriver* TKvKeyHookDriver::Current() { return current_driver.load(); }
+
+int TKvKeyHookDriver::Add_IK() {
+  const std::lock_guard guard(key_lock_);
+  blocked_.push_back(Edited);
+  Edited = {.VirtualCode = Edited.VirtualCode};
+  return static_cast<int>(blocked_.size());
+}
+
+int TKvKeyHookDriver::Clear_IK() {
+  const std::lock_guard guard(key_lock_);
+  blocked_.clear();
+  return 0;
+}
+
+QString TKvKeyHookDriver::GetTextIKList() const {
+  const std::lock_guard guard(key_lock_);
+  QString text;
+  for (const TBlockedKey& key : blocked_) {
+    text += FormatInvariant(u"\r\nVCode=%d Control=%d Alt=%d Shft=%d Transition=%d", key.VirtualCode,
+                            key.ControlState, key.AltState, key.ShiftState, key.TransitionState);
+  }
+  return text;
+}
+
+bool TKvKeyHookDriver::LogEnable() const {
+  const std::lock_guard guard(key_lock_);
+  return log_enable_;
+}
+
+void TKvKeyHookDriver::SetLogEnable(bool on) {
+  const std::lock_guard guard(key_lock_);
+  log_enable_ = on;
+  for (TKvKeyboardDevice* device : devices_) device->LogDirEnabled = on;
+}
+
+void TKvKeyHookDriver::WriteDriverLog(const QString& text) const {
+  if (log_enable_) WriteHookLogEx(LogFileDir, text, u"KvKeyHookDriver"_s);
+}
+
+void TKvKeyHookDriver::InsertDevice(TKvKeyboardDevice& device) {
+  Listen();
+  const std::lock_guard guard(key_lock_);
+  device.OnSetUniqueID = [this](TKvKeyboardDevice& bound, const QString& id) { BindDevice(bound, id); };
+  device.LogDirEnabled = log_enable_;
+  device.Driver = this;
+  devices_.push_back(&device);
+  BindDevice(device, device.DeviceUniqueId());
+}
+
+void TKvKeyHookDriver::RemoveDevice(TKvKeyboardDevice& device) {
+  const std::lock_guard guard(key_lock_);
+  std::erase(devices_, &device);
+  device.OnSetUniqueID = nullptr;
+  device.Driver = nullptr;
+}
+
+int TKvKeyHookDriver::GetDevicesCount() const {
+  const std::lock_guard guard(key_lock_);
+  return static_cast<int>(devices_.size());
+}
+
+int TKvKeyHookDriver::CountNonExclusiveDevices() const {
+  return static_cast<int>(std::ranges::count_if(devices_, [](const TKvKeyboardDevice* device) {
+    return device->DeviceEnabled() && !device->ExclusiveAccess;
+  }));
+}
+
+int TKvKeyHookDriver::UpdateHardwareList() {
+  const std::lock_guard guard(key_lock_);
+  keyboards_.clear();
+  keyboards_.push_back(std::make_shared<TKeyboardRec>(TKeyboardRec{.FriendlyName = u"Клавиатуры"_s,
+                                                                   .DevHandle = kAllKeyboards,
+                                                                   .StHardwareID = u"All Keyboards"_s,
+                                                                   .RawHardwareID = u"Клавиатуры"_s}));
+  if (source_) {
+    for (const KeyboardInfo& keyboard : source_->Keyboards()) {
+      if (keyboard.hardware_id.isEmpty()) continue;
+      keyboards_.push_back(std::make_shared<TKeyboardRec>(TKeyboardRec{.FriendlyName = keyboard.name,
+                                                                       .DevHandle = keyboard.handle,
+                                                                       .StHardwareID = keyboard.hardware_id,
+                                                                       .RawHardwareID = keyboard.name}));
+    }
+  }
+  return static_cast<int>(keyboards_.size());
+}
+
+int TKvKeyHookDriver::GetKBDevicesCount() const {
+  const std::lock_guard guard(key_lock_);
+  return static_cast<int>(keyboards_.size());
+}
+
+std::shared_ptr<const TKeyboardRec> TKvKeyHookDriver::GetKBRecord(int index) const {
+  const std::lock_guard guard(key_lock_);
+  if (index < 0 || index >= static_cast<int>(keyboards_.size())) return nullptr;
+  return keyboards_[static_cast<size_t>(index)];
+}
+
+QString TKvKeyHookDriver::GetKBDeviceUniqueId(int index) const {
+  const std::shared_ptr<const TKeyboardRec> keyboard = GetKBRecord(index);
+  if (!keyboard) return u"Error UniqueId"_s;
+  return keyboard->FriendlyName + u" (" + keyboard->StHardwareID + u")";
+}
+
+QString TKvKeyHookDriver::GetKeyboardData(uint32_t handle) const {
+  const std::lock_guard guard(key_lock_);
+  for (const auto& keyboard : keyboards_) {
+    if (keyboard->DevHandle == handle) return keyboard->FriendlyName + u" (" + keyboard->StHardwareID + u")";
+  }
+  return {};
+}
+
+void TKvKeyHookDriver::BindDevice(TKvKeyboardDevice& device, const QString& unique_id) {
+  const std::lock_guard guard(key_lock_);
+  const QString hardware_id = ExtractHardwareId(unique_id);
+  if (hardware_id.isEmpty()) return;
+  for (const auto& keyboard : keyboards_) {
+    if (keyboard->StHardwareID == hardware_id) {
+      device.HardwareKeyboardRec = keyboard;
+      return;
+    }
+  }
+}
+
+int TKvKeyHookDriver::SetKBParametersInDevices() {
+  const std::lock_guard guard(key_lock_);
+  UpdateHardwareList();
+  for (TKvKeyboardDevice* device : devices_) BindDevice(*device, device->DeviceUniqueId());
+  return static_cast<int>(devices_.size());
+}
+
+int TKvKeyHookDriver::UpadtateKBParametersInDevices() {
+  const std::lock_guard guard(key_lock_);
+  UpdateHardwareList();
+  for (TKvKeyboardDevice* device : devices_) {
+    const QString hardware_id = device->HardwareKeyboardRec->StHardwareID;
+    for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
+      if (keyboards_[static_cast<size_t>(i)]->StHardwareID != hardware_id) continue;
+      device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(i)];
+      device->SetDeviceUniqueId(GetKBDeviceUniqueId(i));
+      break;
+    }
+  }
+  return static_cast<int>(devices_.size());
+}
+
+void TKvKeyHookDriver::RefrashHardwareOnDevices() {
+  const std::lock_guard guard(key_lock_);
+  for (TKvKeyboardDevice* device : devices_) device->RunOnSetUniqueID();
+}
+
+void TKvKeyHookDriver::OnKeyboardsChanged(bool arrival) {
+  const std::lock_guard guard(key_lock_);
+  SetKBParametersInDevices();
+  if (!arrival) return;
+  last_arrival_ = KeyTicks();
+  std::ranges::fill(check_arrival_, false);
+}
+
+void TKvKeyHookDriver::CheckArrival(uint32_t now) {
+  if (!last_arrival_) return;
+  const uint32_t since = now - *last_arrival_;
+  constexpr uint32_t kAfter[] = {2001, 10001, 30001};
+  for (size_t i = 0; i < 3; ++i) {
+    if (check_arrival_[i]) continue;
+    if (since < kAfter[i]) return;
+    check_arrival_[i] = true;
+    SetKBParametersInDevices();
+    return;
+  }
+}
+
+int TKvKeyHookDriver::ProcessingCheckKeyDevice(TKeyRecord& record) {
+  record.LastStopFlagSymbolNumFromDev = 0;
+  for (const TKvKeyboardDevice* device : devices_) {
+    if (device->HardwareKeyboardRec->DevHandle != record.DevHandle || !device->DeviceEnabled()) continue;
+    const QString stop = device->StopFlagBin();
+    if (!stop.isEmpty()) record.LastStopFlagSymbolNumFromDev = stop.back().unicode();
+    return device->ExclusiveAccess ? 2 : 1;
+  }
+  return 0;
+}
+
+bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
+  try {
+    TKeyRecord record = RecordOf(key);
+    const std::lock_guard guard(key_lock_);
+    if (record.DevHandle == 0) {
+      return CountNonExclusiveDevices() < 1 && ProcessingNonDevicesKeys(record);
+    }
+    const int answer = ProcessingCheckKeyDevice(record);
+    if (answer == 0) return ProcessingNonDevicesKeys(record);
+    record.InterIndex = ++key_counter_;
+    record.ExclusiveDevProc = answer == 2 ? 1 : 0;
+    // Only keys of a scanner's keyboard are logged: a person's typing stays out of the log.
+    WriteDriverLog(KeyRecordToText(record));
+    keys_.push_back(record);
+    if (record.IsUp() && record.vCode == record.LastStopFlagSymbolNumFromDev) ProcessingList();
+    return true;
+  } catch (const std::exception& error) {
+    WriteHookLogEx(GetScanerTempDir(), u"$$$EXCEPTION Key_Hook " + ErrorText(error), u"shell_"_s);
+    return false;
+  }
+}
+
+bool TKvKeyHookDriver::ProcessingNonDevicesKeys(const TKeyRecord& record) {
+  return KeyEventProcessing(record) || IsBlockedKey(record);
+}
+
+bool TKvKeyHookDriver::KeyEventProcessing(const TKeyRecord& record) {
+  if (!OnData) return false;
+  const int key = record.vCode;
+  TModel model;
+  if (record.IsDown()) {
+    if (MinKeyNum <= 0 || MaxKeyNum <= 0 || key < MinKeyNum || key > MaxKeyNum || key > 255 ||
+        key == OutKey) {
+      return false;
+    }
+    model = TModel::mKeyboardInputKey;
+  } else {
+    if (key != KeyUp) return false;
+    model = TModel::mKeyboardOutputKey;
+  }
+  try {
+    OnData(
+        {.Port = u"Клавиатура"_s,
+         .Model = model,
+         .ScanData = FormatInvariant(u"%3.3d%1.1d%1.1d%1.1d", key, Pressed(record, kVkShift) ? 1 : 0,
+                                     Pressed(record, kVkMenu) ? 1 : 0, Pressed(record, kVkControl) ? 1 : 0),
+         .DeviceNumber = 0});
+  } catch (const std::exception& error) {
+    WriteDriverLog(FormatInvariant(u"KvDrv.KeyEventProcessing EXCEPT IVX %d - %d %s", key,
+                                   static_cast<int>(record.RawMessage), ErrorText(error)));
+  }
+  return true;
+}
+
+bool TKvKeyHookDriver::IsBlockedKey(const TKeyRecord& record) const {
+  bool blocked = false;
+  const auto state_matches = [&](int wanted, int key) {
+    return wanted == 0 || wanted == (Pressed(record, key) ? 1 : 2);
+  };
+  for (const TBlockedKey& entry : blocked_) {
+    if (entry.VirtualCode != record.vCode) continue;
+    if (entry.TransitionState != 0 && entry.TransitionState != record.TransitionState + 1) continue;
+    blocked = state_matches(entry.AltState, kVkMenu) && state_matches(entry.ShiftState, kVkShift) &&
+              state_matches(entry.ControlState, kVkControl);
+  }
+  return blocked;
+}
+
+void TKvKeyHookDriver::SendKey(const TKeyRecord& record) {
+  if (!source_ || record.GivenBack) return;
+  try {
+    source_->GiveBack(record.SourceId);
+  } catch (const std::exception& error) {
+    WriteHookLogEx(GetScanerTempDir(), u"SendKey EXCEPT IXVXI: " + ErrorText(error), {});
+  }
+}
+
+size_t TKvKeyHookDriver::KeyListSize() const {
+  const std::lock_guard guard(key_lock_);
+  return keys_.size();
+}
+
+void TKvKeyHookDriver::ProcessingList() {
+  const std::lock_guard guard(key_lock_);
+  if (keys_.empty()) return;
+  const uint32_t now = KeyTicks();
+  try {
+    if (!devices_.empty()) {
+      std::ranges::stable_sort(keys_, {}, &TKeyRecord::InterIndex);
+      for (TKvKeyboardDevice* device : devices_) {
+        if (!device->DeviceEnabled()) continue;
+        max_valid_time_ = std::max<uint32_t>(max_valid_time_, device->ValidTime);
+        device->ProcessingKeyList(keys_);
+      }
+      CheckArrival(now);
+      for (TKeyRecord& record : keys_) {
+        if (record.TickRaw == 0 || record.TickKB == 0) record.Locked = 2;
+      }
+    }
+    // Unlike the keys of a device that is there, those of one that has gone are given back too,
+    // so that no key is lost with it.
+    for (TKeyRecord& record : keys_) {
+      if (record.Locked == 1 && !record.ExclusiveDevProc && !IsBlockedKey(record)) {
+        SendKey(record);
+        record.GivenBack = true;
+      }
+    }
+    for (size_t i = keys_.size(); i-- > 0;) {
+      TKeyRecord& record = keys_[i];
+      const bool too_old = static_cast<int64_t>(record.Tick()) + max_valid_time_ < static_cast<int64_t>(now);
+      if (record.Locked != 1 && record.Locked != 3 && !too_old) continue;
+      if (record.Locked == 1) KeyEventProcessing(record);
+      if (!record.GivenBack && source_) source_->Drop(record.SourceId);
+      keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (TKeyRecord& record : keys_) record.Locked = 1;
+  } catch (const std::exception& error) {
+    WriteDriverLog(u"KvDrv.ListProcessing EXCEPT I: " + ErrorText(error));
+  }
+}
+
+}  // namespace tillon::scanners

@@ -1,0 +1,112 @@
+// The keyboard hook driver: takes the keys of the keyboards that keyboard-wedge devices are bound
+// to from the application, collects them in one key list, lets each device look for barcodes in
+// it and gives back every key that was not part of one, in its order. It also raises the POS
+// keyboard's key events (models 7 and 8) for chosen keys, blocks the keys of its block list, and
+// keeps the list of keyboards to which the devices are bound.
+//
+// The keys come from the process's KeyboardSource on the window thread; the passes run every
+// 20 ms on the core's key-control thread. One key lock guards the key list, the device list and
+// the bindings. One driver per core.
+#pragma once
+
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "devices/scanners/core/events.h"
+#include "devices/scanners/core/keyboard_device.h"
+#include "platform/io/keyboard_input.h"
+
+namespace tillon::scanners {
+
+struct TBlockedKey {
+  int32_t VirtualCode = 0, ControlState = 0, AltState = 0, ShiftState = 0, TransitionState = 0;
+};
+
+class TKvKeyHookDriver final : public KeyHandler {
+ public:
+  // The process's key source is taken when the first keyboard device joins, on the thread of the
+  // process's windows; without one no key reaches the driver.
+  TKvKeyHookDriver();
+  ~TKvKeyHookDriver() override;
+  TKvKeyHookDriver(const TKvKeyHookDriver&) = delete;
+  TKvKeyHookDriver& operator=(const TKvKeyHookDriver&) = delete;
+
+  // The driver of this module's core, or null.
+  static TKvKeyHookDriver* Current();
+
+  // Takes the process's key source, once; the first keyboard device and the shells' key-event
+  // and block settings call it, on the thread of the process's windows.
+  void Listen();
+
+  // The key events; they run under the key lock.
+  TScanerDataEvent OnData;
+  std::atomic<int> MinKeyNum = -1, MaxKeyNum = -1, KeyUp = -1, OutKey = -1;
+
+  TBlockedKey Edited;  // the block entry being composed
+  // Appends it, clears its four states and answers the count.
+  int Add_IK();
+  int Clear_IK();
+  QString GetTextIKList() const;
+
+  bool LogEnable() const;
+  void SetLogEnable(bool on);
+  QString LogFileDir;
+
+  void InsertDevice(TKvKeyboardDevice& device);
+  void RemoveDevice(TKvKeyboardDevice& device);
+  int GetDevicesCount() const;
+
+  // The keyboard list: "All Keyboards" first, then every keyboard the source names.
+  int UpdateHardwareList();
+  int GetKBDevicesCount() const;
+  QString GetKBDeviceUniqueId(int index) const;
+  std::shared_ptr<const TKeyboardRec> GetKBRecord(int index) const;
+  QString GetKeyboardData(uint32_t handle) const;
+  int SetKBParametersInDevices();
+  // Rebuilds the list; each device whose keyboard is still listed is bound to its new entry and
+  // named by it. Answers the number of devices.
+  int UpadtateKBParametersInDevices();
+  // Every device binds again from its DeviceUniqueId.
+  void RefrashHardwareOnDevices();
+
+  // One pass: every enabled device marks the key list, then the keys given back go to the
+  // application and decided records leave the list.
+  void ProcessingList();
+  size_t KeyListSize() const;
+
+  bool OnKey(const KeyInput& key) override;
+  void OnKeyboardsChanged(bool arrival) override;
+
+ private:
+  int ProcessingCheckKeyDevice(TKeyRecord& record);
+  bool ProcessingNonDevicesKeys(const TKeyRecord& record);
+  bool KeyEventProcessing(const TKeyRecord& record);
+  bool IsBlockedKey(const TKeyRecord& record) const;
+  void SendKey(const TKeyRecord& record);
+  void BindDevice(TKvKeyboardDevice& device, const QString& unique_id);
+  void CheckArrival(uint32_t now);
+  void WriteDriverLog(const QString& text) const;
+  int CountNonExclusiveDevices() const;
+
+  KeyboardSource* source_ = nullptr;
+  bool source_sought_ = false;
+  mutable std::recursive_mutex key_lock_;
+  std::vector<TKvKeyboardDevice*> devices_;
+  std::vector<std::shared_ptr<const TKeyboardRec>> keyboards_;
+  TKeyList keys_;
+  int64_t key_counter_ = std::numeric_limits<int64_t>::min();
+  uint32_t max_valid_time_ = 1700;
+  std::vector<TBlockedKey> blocked_;
+  bool log_enable_ = false;
+  std::optional<uint32_t> last_arrival_;
+  bool check_arrival_[3] = {false, false, false};
+};
+
+// The hardware id in a device's unique id "name (id)": the text between the last ")" and the
+// nearest "(" before it, else the whole text.
+QString ExtractHardwareId(const QString& unique_id);
+
+}  // namespace tillon::scanners

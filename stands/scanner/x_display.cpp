@@ -1,0 +1,39 @@
+#include "stands/scanner/x_display.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/io/process.h"
+
+namespace tillon {
+
+XDisplay::XDisplay() {
+  // A display number that no other test process here takes at the same time.
+  for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);; ++number) {
+    if (QFileInfo::exists(u"/tmp/.X11-unix/X"_s + QString::number(number))) continue;
+    name_ = u":"_s + QString::number(number);
+    break;
+  }
+  server_ = std::make_unique<ChildProcess>(
+      u"Xvfb"_s, QStringList{name_, u"-screen"_s, u"0"_s, u"640x480x24"_s, u"-nolisten"_s, u"tcp"_s},
+      ProcessOptions{.input = ChildStream::kDiscarded,
+                     .output = ChildStream::kDiscarded,
+                     .error_output = ChildStream::kDiscarded});
+  const QString socket = u"/tmp/.X11-unix/X"_s + name_.mid(1);
+  for (const Deadline deadline = Deadline::After(10s); !QFileInfo::exists(socket);) {
+    if (deadline.Passed() || server_->Wait(Deadline::After(20ms)))
+      throw Error(u"Xvfb did not start on " + name_);
+  }
+}
+
+XDisplay::~XDisplay() = default;
+
+void XDisplay::XDoTool(const QStringList& args) const {
+  const ProcessResult result = RunProcess(u"xdotool"_s, args, {}, {.environment = {{u"DISPLAY"_s, name_}}});
+  if (result.exit_code != 0)
+    throw Error(u"xdotool " + args.join(u' ') + u": " + QString::fromUtf8(result.error_output));
+}
+
+}  // namespace tillon

@@ -1,0 +1,34 @@
+// A virtual X server of its own for as long as this lives, and XTest typing on its keyboard: the
+// real window system that keyboard-wedge scanners type into. Its keys all come from the server's
+// "Virtual core XTEST keyboard".
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "platform/core/text.h"
+
+namespace tillon {
+
+class ChildProcess;
+
+class XDisplay {
+ public:
+  inline static const QString kXTestKeyboard = u"Virtual core XTEST keyboard"_s;
+
+  // Raises Error when the server does not come up.
+  XDisplay();
+  ~XDisplay();
+
+  // ":N", for DISPLAY.
+  const QString& Name() const { return name_; }
+  // Runs xdotool on this display to its end; raises Error when it fails.
+  void XDoTool(const QStringList& args) const;
+
+ private:
+  QString name_;
+  std::unique_ptr<ChildProcess> server_;
+};
+
+}  // namespace tillon
