@@ -7,6 +7,7 @@
 
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/io/tcp.h"
 
 namespace tillon {
 
@@ -54,6 +55,20 @@ bool Eventually(const std::function<bool()>& condition) {
     std::this_thread::sleep_for(2ms);
   }
   return true;
+}
+
+uint16_t PortForALaterListener() {
+  // Below 32768, where the system's outgoing ports begin unless it was told otherwise.
+  static std::atomic<uint32_t> next{20000u + CurrentProcessId() % 64 * 150u};
+  for (int tries = 0; tries < 1000; ++tries) {
+    const auto port = static_cast<uint16_t>(20000 + next.fetch_add(1) % 12000);
+    try {
+      const TcpListener probe(port);
+      return port;
+    } catch (const std::exception&) {
+    }
+  }
+  throw Error(u"No free port below the outgoing range"_s);
 }
 
 }  // namespace tillon

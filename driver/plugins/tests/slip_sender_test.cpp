@@ -21,9 +21,6 @@ TOFDSlipItem Slip(int32_t number) {
   return item;
 }
 
-// A port that nothing listens on, for now.
-uint16_t FreePort() { return TcpListener().Port(); }
-
 TEST(SlipSender, TheMessageCarriesTheReceiptsDocument) {
   const QByteArray message = EncodeSlipMessage(Slip(5));
   const QByteArray document = message.mid(30);
@@ -55,7 +52,7 @@ TEST(SlipSender, TheMessageCarriesTheReceiptsDocument) {
 }
 
 TEST(SlipSenderThreads, ASlipArrivesOnceAfterAnOutage) {
-  const uint16_t port = FreePort();
+  const uint16_t port = PortForALaterListener();
   TOFDYaSlipSender sender;
   sender.SetRetryPause(50ms);
   sender.SetTarget(u"127.0.0.1"_s, port, 5000);

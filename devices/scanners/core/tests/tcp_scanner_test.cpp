@@ -48,8 +48,6 @@ TEST(ScannerTcpPacket, IsCutFromTheReceivedBytesByItsLength) {
   }
 }
 
-uint16_t FreePort() { return TcpListener().Port(); }
-
 class ScannerTcpThreads : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,8 +67,8 @@ class ScannerTcpThreads : public testing::Test {
     }
   }
 
-  const uint16_t server_port_ = FreePort();
-  const uint16_t terminal_port_ = FreePort();
+  const uint16_t server_port_ = PortForALaterListener();
+  const uint16_t terminal_port_ = PortForALaterListener();
 };
 
 TEST_F(ScannerTcpThreads, ATerminalOpensAndItsBarcodesAreAnsweredAndQueued) {

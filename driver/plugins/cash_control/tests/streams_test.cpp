@@ -7,12 +7,6 @@
 namespace tillon::driver {
 namespace {
 
-// A loopback port that nothing listens on, for the moment.
-uint16_t FreePort() {
-  const TcpListener probe(0);
-  return probe.Port();
-}
-
 QByteArray Packet(int n) { return QByteArray::number(n) + "\r\n"; }
 
 // Reads from `socket` until `count` lines have come.
@@ -26,7 +20,7 @@ QList<QByteArray> ReadLines(TcpSocket& socket, int count) {
 }
 
 TEST(TcpOutputStreamThreads, PacketsWaitWhileTheReceiverIsDownAndGoInOrderOnceItIsUp) {
-  const uint16_t port = FreePort();
+  const uint16_t port = PortForALaterListener();
   TTCPOutputStream stream(u"127.0.0.1"_s, QString::number(port));
   for (int n = 1; n <= 1200; ++n) stream.Write(Packet(n));
   EXPECT_EQ(stream.QueuedCount(), TTCPOutputStream::kQueueLimit) << "the oldest were dropped";
@@ -91,7 +85,7 @@ TEST(UdpOutputStream, EachPacketIsOneDatagramAndNoReceiverLosesItQuietly) {
   stream.Write("second\r\n");
   EXPECT_EQ(receiver.Receive(Deadline::After(5s))->bytes, "#CREP;1001*00\r\n");
   EXPECT_EQ(receiver.Receive(Deadline::After(5s))->bytes, "second\r\n");
-  TUDPOutputStream nowhere(u"127.0.0.1"_s, QString::number(FreePort()));
+  TUDPOutputStream nowhere(u"127.0.0.1"_s, QString::number(PortForALaterListener()));
   EXPECT_NO_THROW(nowhere.Write("lost\r\n"));
 }
 
@@ -101,7 +95,7 @@ class ReceiptToSocat : public CashControlOnStand,
 
 TEST_P(ReceiptToSocat, ReachesTheReceiverAndDecodes) {
   const auto [protocol, tcp] = GetParam();
-  const uint16_t port = FreePort();
+  const uint16_t port = PortForALaterListener();
   ChildProcess socat(u"socat"_s, {u"-u"_s,
                                   tcp ? u"TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork"_s.arg(port)
                                       : u"UDP-RECV:%1,bind=127.0.0.1"_s.arg(port),
