@@ -54,7 +54,8 @@ QString ClientPath(const Json& shop_file, const QString& path) {
   const qsizetype server_end = slashed.indexOf(u'/', 2);
   const qsizetype share_end = server_end < 0 ? -1 : slashed.indexOf(u'/', server_end + 1);
   const QString share = slashed.left(share_end < 0 ? slashed.size() : share_end);
-  for (const auto& [name, folder] : shop_file.value("shares", Json::object()).items()) {
+  const Json shares = shop_file.value("shares", Json::object());
+  for (const auto& [name, folder] : shares.items()) {
     if (Slashed(QString::fromStdString(name)).compare(share, Qt::CaseInsensitive) != 0) continue;
     QString local = QString::fromStdString(folder.get<std::string>());
     if (local.endsWith(u'/')) local.chop(1);

@@ -24,7 +24,8 @@ class DisplayProcessing final : public Automated<DisplayProcessing>, public Valu
 
  private:
   void Execute(const Variant& command_value, const Variant& number_value, const Variant& data) {
-    if (!command_value.IsNumber() || !number_value.IsNumber()) Raise(u"Неверный тип параметра: ожидается число");
+    if (!command_value.IsNumber() || !number_value.IsNumber())
+      Raise(u"Неверный тип параметра: ожидается число");
     const int command = command_value.To<int32_t>();
     const int number = number_value.To<int32_t>();
     stand_->Record(Format(u"Дисплей покупателя %d: %d", number, command));
