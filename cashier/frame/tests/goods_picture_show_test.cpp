@@ -222,6 +222,14 @@ TEST_F(GoodsPictureShow, TheCustomerDisplayShowsWhatTheMethodSends) {
   EXPECT_EQ(display.Lines().value(0).trimmed(), ToOem(u"Итого: 89"));
   EXPECT_EQ(display.Refused(), 0);
   EXPECT_THAT(Messages(), HasSubstr("Дисплей покупателя 1: 9"));
+
+  // The close sends its own lines; a form that no layout gave a list of picture fields closes
+  // as well, with no cache to empty.
+  host_.Set("form", "элементыотображениякартинки", Json());
+  host_.Set("kkm", "сумма", Json{{"currency", "89.00"}});
+  host_.Set("cash", "Сумма", Json{{"currency", "100.00"}});
+  host_.Call("stand", "AnswerNext", {Json{{"currency", "11.00"}}});
+  ASSERT_EQ(Till("закрытьчек", {0, kNull})["value"], true) << Messages();
 }
 
 }  // namespace
