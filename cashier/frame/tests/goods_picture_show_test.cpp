@@ -40,20 +40,21 @@ void Write(const QString& path, const QByteArray& bytes) {
 
 // The example sale shop whose first three scanned goods have pictures: bread on a local path of
 // the till's own system ("\"-separated), milk on the share \\pics\goods (a folder stands for it),
-// the third at a "/"-style address that does not exist. A customer display processing lies in the
-// external-components folder.
+// juice at a "/"-style address. A customer display processing lies in the external-components
+// folder.
 QString PictureShop() {
   Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
   const QString local = TestPath(u"local/bread.png"_s);
   Write(local, Png(10, 20));
   Write(TestPath(u"share/milk.jpg"_s), Png(30, 40));
+  Write(TestPath(u"address/juice.png"_s), Png(50, 60));
   shop["shares"] = {{"\\\\pics\\goods", TestPath(u"share"_s).toStdString()}};
   for (Json& goods : shop["goods"]) {
     const std::string code = goods["код"];
     if (code == "00001") goods["описаниерасширенное"] = QString(local).replace(u'/', u'\\').toStdString();
     if (code == "00002") goods["описаниерасширенное"] = "\\\\pics\\goods\\milk.jpg";
     if (code == "00006") {
-      goods["описаниерасширенное"] = TestPath(u"nowhere/juice.png"_s).toStdString();
+      goods["описаниерасширенное"] = TestPath(u"address/juice.png"_s).toStdString();
       goods["остаток"] = 10;
     }
   }
@@ -162,10 +163,17 @@ TEST_F(GoodsPictureShow, EachActivatedLineShowsItsGoodsPictureAndTheCloseEmpties
   EXPECT_EQ(Activate(0), (std::vector<std::string>{"10x20", "10x20"})) << "opened in place";
   EXPECT_THAT(Cached(), testing::IsEmpty());
   EXPECT_EQ(Activate(1), (std::vector<std::string>{"30x40", "30x40"})) << "copied from the share";
-  EXPECT_EQ(Activate(2), (std::vector<std::string>{"", ""})) << "no file at the address";
+  EXPECT_EQ(Activate(2), (std::vector<std::string>{"50x60", "50x60"})) << "copied from the address";
   EXPECT_EQ(Activate(1), (std::vector<std::string>{"30x40", "30x40"}));
-  EXPECT_EQ(Copies(), 1) << "the share's picture once for both activations";
-  EXPECT_EQ(Cached(), QStringList{u"00002.jpg"_s});
+  EXPECT_EQ(Copies(), 2) << "the share's picture once for both activations, and the address's";
+  EXPECT_EQ(Cached(), (QStringList{u"00002.jpg"_s, u"00006.png"_s}));
+
+  // The bread's picture file gone from where its goods says it lies.
+  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "row"}});
+  host_.Send({{"on", "row"}, {"get", "Товар"}, {"as", "bread"}});
+  host_.Set("bread", "ОписаниеРасширенное",
+            QString(TestPath(u"local/gone.png"_s)).replace(u'/', u'\\').toStdString());
+  EXPECT_EQ(Activate(0), (std::vector<std::string>{"", ""})) << "a missing file";
 
   host_.Set("kkm", "сумма", Json{{"currency", "263.90"}});
   host_.Set("cash", "Сумма", Json{{"currency", "300.00"}});
