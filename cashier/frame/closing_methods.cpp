@@ -18,6 +18,10 @@ void CheckNumberFromTransactionsMethod(ArrayForm& call) {
 
 void ClearPictureCacheMethod(ArrayForm&) { cashier::очиститькэшкартинок(); }
 
+void RowActivationMethod(ArrayForm& call) {
+  cashier::приактивизациистрокитаблицы(call.Value(0), call.Value(1));
+}
+
 void MapSumOnRegistersMethod(ArrayForm& call) { cashier::mapsumonkkm(call.Value(0)); }
 
 // A mode left Null counts as 0.

@@ -11,6 +11,7 @@ void CloseCheckMethod(ArrayForm& call);
 void SetCheckNumberMethod(ArrayForm& call);
 void CheckNumberFromTransactionsMethod(ArrayForm& call);
 void ClearPictureCacheMethod(ArrayForm& call);
+void RowActivationMethod(ArrayForm& call);
 void MapSumOnRegistersMethod(ArrayForm& call);
 void DoMapSumOnRegistersMethod(ArrayForm& call);
 void RecountCheckModeSumsMethod(ArrayForm& call);

@@ -88,4 +88,6 @@ void BoxInfoMethod(ArrayForm& call) {
 
 void BarcodeWithCheckDigitMethod(ArrayForm& call) { call.Result() = cashier::getbarcodewithcs(call.Text(0)); }
 
+void CustomerDisplayMethod(ArrayForm& call) { cashier::sendtosaledisplay(call.Value(0), call.Value(1)); }
+
 }  // namespace tillon::tallix

@@ -17,5 +17,6 @@ void EditSectionMethod(ArrayForm& call);
 void WeightBarcodeMethod(ArrayForm& call);
 void BoxInfoMethod(ArrayForm& call);
 void BarcodeWithCheckDigitMethod(ArrayForm& call);
+void CustomerDisplayMethod(ArrayForm& call);
 
 }  // namespace tillon::tallix

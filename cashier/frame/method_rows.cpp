@@ -1,6 +1,5 @@
-// The 279 methods in the order of their indexes. A row without a procedure belongs to a module that
-// is not built yet, and calling it raises. A note on a row names what its procedure does beside the
-// plain frame, for the module that binds it.
+// The 279 methods in the order of their indexes, each with its procedure. A note on a row names what
+// its procedure does beside the plain frame, for the module that binds it.
 
 #include "cashier/frame/block_methods.h"
 #include "cashier/frame/closing_methods.h"
@@ -69,10 +68,10 @@ constexpr MethodRow kMethods[] = {
     {u"печататьбанковскийчекнаккм", {}, u"VB", u'-', {True()}, &PrintBankCheckMethod},
     {u"установитьномерчека", {}, u"", u'-', {}, &SetCheckNumberMethod},
     {u"сброситьбуфер", {}, u"", u'-', {}, &FlushDiskBufferMethod},
-    {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}},
+    {u"приактивизациистрокитаблицызначений", {}, u"VV", u'-', {}, &RowActivationMethod},
     {u"очиститькэшкартиноктовара", {}, u"", u'-', {}, &ClearPictureCacheMethod},
     {u"расположитьэлементынаформе", {}, u"VIVI", u'-', {}, &PlaceElementsMethod},  // all four parameters reach the procedure
-    {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}},
+    {u"вывестинадисплейпокупателя", {}, u"VV", u'-', {}, &CustomerDisplayMethod},
     {u"отменитьвсебанковскиеоплаты", {}, u"C", u'-', {Null()}, &CancelAllBankPaymentsMethod},
     {u"fnkkm_beep", {}, u"V", u'-', {}, &KkmBeepMethod},
     {u"fnkkm_resetparam", {}, u"V", u'-', {}, &KkmResetParamMethod},

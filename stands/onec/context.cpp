@@ -12,6 +12,7 @@
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "stands/onec/client_files.h"
 #include "stands/onec/device_processings.h"
 #include "stands/onec/edo_documents.h"
 #include "stands/onec/enumerations.h"
@@ -792,6 +793,12 @@ class GlobalContext final : public Automated<GlobalContext>, public Value1C {
                       } catch (const Error&) {
                         Raise(u"Ошибка создания каталога: " + path);
                       }
+                    }),
+        // КопироватьФайл, with the shares that the shop file lets stand as folders.
+        Row::Method(220, u"FileCopy", u"КопироватьФайл",
+                    [](Self& self, const QString& source, const QString& target) {
+                      CopyClientFile(self.stand_->GetShop().file, source, target);
+                      self.stand_->Record(Format(u"КопироватьФайл: %s %s", source, target));
                     }),
         // ЗаписатьXML of a value under an element name: the element with the value's XML text; an
         // empty text gives an empty element. The stand knows only the form with a name.

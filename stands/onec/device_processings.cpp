@@ -4,6 +4,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "stands/onec/display_processing.h"
 #include "stands/onec/peripheral_processings.h"
 #include "stands/onec/register_driver.h"
 #include "stands/onec/shop.h"
@@ -1156,6 +1157,7 @@ Variant NewDeviceProcessing(const std::shared_ptr<Stand>& stand, const Json& des
   if (kind == u"unfiscal") return described(std::make_shared<UnfiscalProcessing>(stand, raises));
   if (kind == u"scales") return described(std::make_shared<ScalesProcessing>(stand, raises, description));
   if (kind == u"scanner") return described(std::make_shared<ScannerProcessing>(stand, raises, description));
+  if (kind == u"display") return NewDisplayProcessing(stand, description);
   throw Error(u"Shop file: a processing of an unknown kind: " + kind);
 }
 

@@ -1,6 +1,7 @@
 #include "stands/onec/form_values.h"
 
 #include "platform/core/text.h"
+#include "stands/onec/client_files.h"
 
 namespace tillon::onec {
 namespace {
@@ -150,7 +151,12 @@ std::optional<Variant> NewFormValue(QStringView type, Args arguments) {
     }
     return Variant(std::make_shared<Frame>(arguments[0], thickness));
   }
-  if (name == u"картинка") return most(0), Variant(std::make_shared<Picture>());
+  if (name == u"картинка") {
+    most(1);
+    if (arguments.empty() || arguments[0].IsEmpty()) return Variant(std::make_shared<Picture>());
+    if (!arguments[0].IsText()) Raise(u"Неверный тип параметра: ожидается строка");
+    return PictureFromFile(arguments[0].ToText());
+  }
   if (name == u"действие") {
     most(1);
     if (arguments.empty() || !arguments[0].IsText()) Raise(u"Неверный тип параметра: ожидается строка");

@@ -57,7 +57,8 @@ class Frame final : public Automated<Frame>, public Value1C {
   int thickness;
 };
 
-// Картинка: an empty one from Новый, or one of the configuration's named pictures with its size.
+// Картинка: an empty one from Новый, one read from a file (client_files.h), or one of the
+// configuration's named pictures with its size.
 class Picture final : public Automated<Picture>, public Value1C {
  public:
   static const MemberTable<Picture>& Members();
@@ -65,9 +66,10 @@ class Picture final : public Automated<Picture>, public Value1C {
       : name(std::move(name)), width(width), height(height) {}
   QString Presentation() const override { return u"Картинка"_s; }
 
-  QString name;  // empty for an empty picture
+  QString name;  // empty for an empty picture and for one read from a file
   int width;
   int height;
+  QByteArray data;  // the file's bytes, for a picture read from a file
 };
 
 // Действие: a procedure of the form, by name.
@@ -82,7 +84,7 @@ class Action final : public Automated<Action>, public Value1C {
 };
 
 // Новый of the form's values: "цвет", "шрифт", "рамка", "картинка", "действие"; nothing for another
-// type.
+// type. Картинка takes a file name, or Undefined for an empty picture.
 std::optional<Variant> NewFormValue(QStringView type, Args arguments);
 
 }  // namespace tillon::onec

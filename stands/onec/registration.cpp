@@ -72,6 +72,7 @@ const std::vector<std::pair<QStringView, Variant>>& GoodsDefaults() {
   static const std::vector<std::pair<QStringView, Variant>> defaults = {
       {u"код", 0},
       {u"наименование", QString()},
+      {u"описаниерасширенное", QString()},
       {u"артикул", QString()},
       {u"цена", Currency()},
       {u"мрц", Currency()},

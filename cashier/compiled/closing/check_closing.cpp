@@ -167,7 +167,10 @@ bool closecheck(int32_t& mode, const Value& form) {
       for (const Value t : data.Get(u"получитьвремтранзакциичека"))
         data.Call(u"удалитьвремтранзакцию", t.Get(u"код"));
     }
-    if (GenToInteger(form.Get(u"элементыотображениякартинки").Call(u"количество")) > 0) очиститькэшкартинок();
+    // A form never laid out has no list of picture fields, and no cached picture to drop.
+    const Value picture_fields = form.Get(u"элементыотображениякартинки");
+    if (!picture_fields.IsEmpty() && GenToInteger(picture_fields.Call(u"количество")) > 0)
+      очиститькэшкартинок();
   } else {
     const bool partly_paid = CheckIsPartlyPaid(form);
     const Value pays_copy = form.Get(u"видыоплатыкопия");

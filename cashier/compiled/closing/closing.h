@@ -212,6 +212,17 @@ bool корректироватьсуммыоплатысертификатам�
 
 // The goods picture cache.
 
+// Shows the goods picture of `row` (a check contents row, or Empty) in every field of the form's
+// элементыотображениякартинки; the empty picture when the row has none. Nothing at all happens when
+// the form has no such field.
+void приактивизациистрокитаблицы(const Value& form, const Value& row);
+// The picture at `location` for the goods `code`, or the empty picture when it cannot be read. A
+// picture on a share ("\\server\...") or at a "/"-style address is copied once into the cache under
+// the code's name and opened from there; a local path is opened in place. The extension handler
+// may take over or change both arguments, which are the procedure's own.
+void получитькартинку(QString location, Value code, Value& picture);
+// Sets every element's картинка, in the collection's order.
+void установитькартинку(const Value& picture, const Value& elements);
 // The folder below the client's temporary files where pictures from shares are kept.
 QString получитьпутьвкаталогкэш();
 // Empties the cache folder; the folder stays.

@@ -133,13 +133,14 @@ TEST_F(Component, RefusesAConfigurationWithoutItsDataModuleAndSaysWhy) {
   EXPECT_EQ(lifetime_->Init(connection), hr::kFail);
 }
 
-TEST_F(Component, FailsAnUnbuiltMethodAndWritesNothingBack) {
+TEST_F(Component, FailsAMethodThatRaisesAndWritesNothingBack) {
   MakeFolders(folder_);
   ASSERT_EQ(lifetime_->Init(onec_.connection), hr::kOk);
   VariantArray args{kNull, u"10"_s, kNull, true, false, 1};
   Variant result = u"untouched"_s;
   EXPECT_NE(Call(u"приактивизациистрокитаблицызначений", args, &result), hr::kOk);
-  EXPECT_THAT(extender_->LastErrorDescription(), HasText(u"приактивизациистрокитаблицызначений"));
+  // A Null form has no picture fields to read: 1C's refusal is the call's.
+  EXPECT_THAT(extender_->LastErrorDescription(), HasText(u"элементыотображениякартинки"));
   EXPECT_EQ(result, Variant(u"untouched"_s));
   EXPECT_TRUE(args[0].IsNull());
   EXPECT_EQ(args[1], Variant(u"10"_s));

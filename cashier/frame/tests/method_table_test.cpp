@@ -29,6 +29,10 @@ TEST(MethodTable, NamesEveryMethodOnceInEachLanguage) {
   EXPECT_EQ(FindMethodRow(u"нетакогометода"), nullptr);
 }
 
+TEST(MethodTable, BindsAProcedureToEveryMethod) {
+  for (const MethodRow& row : MethodRows()) EXPECT_NE(row.procedure, nullptr) << row.russian;
+}
+
 TEST(MethodTable, DerivesEnglishNamesByTransliteration) {
   const std::pair<QStringView, QStringView> cases[] = {
       {u"удалитьэлементы", u"_udalitmzehlementy"},

@@ -146,14 +146,14 @@ TEST(TallixInTillhost, RefusesAHostThatIsNoCashierConfigurationAndLivesOn) {
   EXPECT_EQ(refused["hresult"], "0x80004005") << refused.dump();
   EXPECT_THAT(StandMessages(host), testing::Not(testing::HasSubstr("ЯзыковаяПоддержка")));
 
-  // Created without 1C, the digests work and a method of a module not built yet fails alone.
+  // Created without 1C, the digests work and a method that asks something of its form fails alone.
   host.New("AddIn.Tallix", "till");
   EXPECT_EQ(host.Call("till", "getsha256", {"616263"}),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   const TillHost::Json failed =
       host.Send({{"on", "till"}, {"call", "приактивизациистрокитаблицызначений"}, {"args", {"1"}}});
   EXPECT_EQ(failed["ok"], false);
-  EXPECT_THAT(failed["error"].get<std::string>(), testing::HasSubstr("приактивизациистрокитаблицызначений"));
+  EXPECT_THAT(failed["error"].get<std::string>(), testing::HasSubstr("элементыотображениякартинки"));
   // A video event with no processing loaded asks nothing of 1C, which is not there.
   EXPECT_EQ(host.Send({{"on", "till"}, {"call", "fnvc_storno"}, {"args", {"1", "2"}}})["ok"], true);
   EXPECT_EQ(host.Call("till", "каталог", {"C:\\A\\B.txt"}), "C:\\A");
