@@ -202,6 +202,20 @@ TEST_F(DocumentIntake, DocumentsNotFetchedOrNotReadAreReported) {
   EXPECT_TRUE(Stored("Д-1").is_null()) << "nothing written of it";
 }
 
+// Under the filter every version is fetched before anything is written, so an answer that cannot
+// be read as a document (here the stored one's, which names no type) ends the run as an error
+// with nothing written and no status changed: the next run finds the same documents again.
+TEST_F(DocumentIntake, AnUnreadableAnswerUnderTheFilterWritesNothing) {
+  const Value filter = NewObject(u"Соответствие");
+  filter.Call(u"Вставить", u"ФильтроватьПослеПолучения"_s, true);
+  EXPECT_THAT([&] { получитьдокументыпофильтру_вар(filter, Certificate1()); },
+              testing::ThrowsMessage<Error>(testing::HasSubstr("LongInt")));
+  EXPECT_THAT(Requests(), testing::Contains(u"GET /api/v1/incoming-documents/doc-3"_s));
+  EXPECT_TRUE(Stored("Д-1").is_null());
+  EXPECT_EQ(Stored("Д-3")["requisites"][1]["value"], "1") << "the stored status as it was";
+  EXPECT_TRUE(stand_->Messages().filter(u"Документ:"_s).isEmpty());
+}
+
 TEST_F(DocumentIntake, TheListIsReadPageByPage) {
   Steer(u"documents"_s, {{"count", 448}});
   const Value result = получитьдокументыпофильтру_вар(Value(), Certificate1());
