@@ -60,9 +60,16 @@ function(tillon_library name)
   target_link_libraries(${name} PUBLIC tillon_platform ${arg_LINKS})
 endfunction()
 
+# The project's version for the tests that check what the modules answer: "tillon_version.h" in
+# TILLON_GENERATED_DIR holds it as kProjectVersion.
+set(TILLON_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+file(CONFIGURE OUTPUT ${TILLON_GENERATED_DIR}/tillon_version.h CONTENT
+  "#pragma once\ninline constexpr char16_t kProjectVersion[] = u\"${PROJECT_VERSION}\";\n")
+
 # tillon_module(NAME [COM_SERVER] [EXPORTS ...] [VERSION a.b.c.d] [LINKS ...]): lib/NAME.so, opened at
 # run time, which exports exactly EXPORTS. A COM_SERVER exports the five Dll* functions as well, and
 # gets the class list lib/NAME.classes through which its classes are found without registration.
+# The module carries VERSION, where its interface fixes one, else the project's version.
 function(tillon_module name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "COM_SERVER" "VERSION" "SOURCES;LINKS;EXPORTS")
   add_library(${name} MODULE)
@@ -75,13 +82,14 @@ function(tillon_module name)
     add_dependencies(${name} tillreg)
     add_custom_command(TARGET ${name} POST_BUILD COMMAND tillreg --list $<TARGET_FILE:${name}>)
   endif()
-  if(arg_VERSION)
-    set(version_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
-    file(CONFIGURE OUTPUT ${version_source} CONTENT
-      "__attribute__((used, retain, section(\".tillon.version\"))) static const char kVersion[] = \"${arg_VERSION}\";\n")
-    set_source_files_properties(${version_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    target_sources(${name} PRIVATE ${version_source})
+  if(NOT arg_VERSION)
+    set(arg_VERSION ${PROJECT_VERSION})
   endif()
+  set(version_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.c)
+  file(CONFIGURE OUTPUT ${version_source} CONTENT
+    "__attribute__((used, retain, section(\".tillon.version\"))) static const char kVersion[] = \"${arg_VERSION}\";\n")
+  set_source_files_properties(${version_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  target_sources(${name} PRIVATE ${version_source})
 
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   file(CONFIGURE OUTPUT ${script} CONTENT "{ global: ${arg_EXPORTS}; local: *; };\n")

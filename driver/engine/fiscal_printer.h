@@ -402,15 +402,19 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   void UpdatePassword();
   double IBMSessionDateTime() const;
   int GetCloudCashDeskParams() { return 0; }
-  // Settings and logical devices, kept in the registry under the settings lock; a failed step is
-  // logged and leaves the defaults or the values read so far.
+  // Settings and logical devices, kept in the registry under the settings lock. A failed step is
+  // logged and leaves the defaults or the values read so far; the other steps still run, and the
+  // answer is the first failure, never success.
   int LoadParams(bool ALoadDevices);
   int ReadParams();
   int SaveParams(bool ASaveDevices);
+  // Each raises its failure, logged and headed by the step's text.
   void LoadDrvParams();
   void SaveDrvParams();
-  void LoadRegParams(const RegistryKey& Key);
-  void SaveRegParams(RegistryKey& Key);
+  // Each gives what it passed over: the first secret that could not be opened or sealed without
+  // the installation's key, by name and reason; empty when every setting was taken.
+  QString LoadRegParams(const RegistryKey& Key);
+  QString SaveRegParams(RegistryKey& Key);
   void LoadDevices();
   void SaveDevices();
   int32_t GetSaveSettingsType();
@@ -509,6 +513,9 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int TrovinSetParam();
   struct TSbpAuthorize {
     QString Login, Password, INN;
+    // The stored text of a password that could not be opened here, written back unchanged until a
+    // password is set anew.
+    QString Sealed;
   };
   const TSbpAuthorize& SbpAuthorize() const { return FSbpAuthorize; }
   int TrovinReadParam();
@@ -1036,7 +1043,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   int WriteFields(const TPrinterTable& Table);
   void EnumTables(TPrinterTables& Tables);
   // The stored settings in one table: each is read from `Load` or written to `Save`.
-  void TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
+  QString TransferRegParams(const RegistryKey* Load, RegistryKey* Save);
   int SendLine(uint8_t Code, int HeadLength, bool AutoSession, bool OpenMark);
   int SendWareLine(uint8_t Code, bool OpenMark);
   int SendLineEx(const std::function<int()>& Line, bool OpenMark);

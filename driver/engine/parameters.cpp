@@ -23,6 +23,32 @@ struct Setting {
   const char16_t* name;
   std::function<RegistryValue()> get;
   std::function<void(const RegistryValue&)> set;
+  // A secret that cannot be sealed or opened without the installation's key costs no other
+  // setting: it is passed over and named in the answer. A plain value of the wrong type stops the
+  // load where it stands.
+  bool sealed = false;
+};
+
+// Runs every step of a load or a save whatever the steps before it did, so that one failure costs
+// no other setting; the first failure is raised once all have run.
+class Steps {
+ public:
+  void Run(const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      if (first_.isEmpty()) first_ = ErrorText(error);
+    }
+  }
+  void Fail(const QString& text) {
+    if (first_.isEmpty()) first_ = text;
+  }
+  void Finish() const {
+    if (!first_.isEmpty()) throw Error(first_);
+  }
+
+ private:
+  QString first_;
 };
 
 int32_t AsInt(const RegistryValue& value, const char16_t* name) {
@@ -72,7 +98,7 @@ Setting TextBy(const char16_t* name, std::function<QString()> get, std::function
 
 }  // namespace
 
-void TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Save) {
+QString TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Save) {
   TConnectionParams& p = FConnectionParams;
   TLogicDevices& devices = GetDevices();
   const std::vector<Setting> settings = {
@@ -171,66 +197,93 @@ void TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* Sav
       Text(u"QRDisplayText", QRDisplayText),
       Text(u"TrovinCashRegisterCode", TrovinCashRegisterCode),
       Text(u"Trovin_Sbp_Login", FSbpAuthorize.Login),
-      // Kept only as the hexadecimal text of its encryption under the installation's key.
-      TextBy(
-          u"Trovin_Sbp_Password",
-          [this] {
-            return FSbpAuthorize.Password.isEmpty() ? QString() : EncryptPass(FSbpAuthorize.Password);
-          },
-          [this](const QString& v) { FSbpAuthorize.Password = v.isEmpty() ? QString() : DecryptPass(v); }),
+      // Kept only as the hexadecimal text of its encryption under the installation's key. A stored
+      // text that could not be opened is written back as it was until a password is set anew.
+      Setting{u"Trovin_Sbp_Password",
+              [this] {
+                if (FSbpAuthorize.Password.isEmpty()) return RegistryValue(FSbpAuthorize.Sealed);
+                return RegistryValue(EncryptPass(FSbpAuthorize.Password));
+              },
+              [this](const RegistryValue& v) {
+                const QString text = AsText(v, u"Trovin_Sbp_Password");
+                FSbpAuthorize.Password.clear();
+                FSbpAuthorize.Sealed = text;
+                if (!text.isEmpty()) FSbpAuthorize.Password = DecryptPass(text);
+                FSbpAuthorize.Sealed.clear();
+              },
+              true},
       Text(u"Trovin_Sbp_INN", FSbpAuthorize.INN),
   };
+  QString failed;
   for (const Setting& s : settings) {
-    if (Save != nullptr) {
-      Save->SetValue(s.name, s.get());
-    } else if (const RegistryValue* value = Load->Value(s.name)) {
-      s.set(*value);
+    try {
+      if (Save != nullptr) {
+        Save->SetValue(s.name, s.get());
+      } else if (const RegistryValue* value = Load->Value(s.name)) {
+        s.set(*value);
+      }
+    } catch (const std::exception& error) {
+      if (Load != nullptr && !s.sealed) throw;
+      if (failed.isEmpty()) failed = QString::fromUtf16(s.name) + u": "_s + ErrorText(error);
     }
+  }
+  return failed;
+}
+
+QString TFiscalPrinter::LoadRegParams(const RegistryKey& Key) { return TransferRegParams(&Key, nullptr); }
+
+QString TFiscalPrinter::SaveRegParams(RegistryKey& Key) { return TransferRegParams(nullptr, &Key); }
+
+// Each step logs its failure under the step's text and raises it with that text before it.
+namespace {
+
+void Logged(const TLogger& logger, QStringView text, const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    logger.Error(text, error);
+    throw Error(text.toString() + u' ' + ErrorText(error));
   }
 }
 
-void TFiscalPrinter::LoadRegParams(const RegistryKey& Key) { TransferRegParams(&Key, nullptr); }
-
-void TFiscalPrinter::SaveRegParams(RegistryKey& Key) { TransferRegParams(nullptr, &Key); }
+}  // namespace
 
 void TFiscalPrinter::LoadDrvParams() {
-  try {
+  Logged(FLogger, u"Ошибка чтения параметров:", [&] {
     SetDefParams();
+    FSbpAuthorize.Sealed.clear();
+    Steps steps;
     const std::optional<RegistryKey> key =
         ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey));
-    if (key) LoadRegParams(*key);
+    if (key) steps.Fail(LoadRegParams(*key));
     FCashParams.SetFolder(FModelsFolder);
     FCashParams.Load();
-  } catch (const std::exception& e) {
-    FLogger.Error(u"Ошибка чтения параметров:", &e);
-  }
+    steps.Finish();
+  });
 }
 
 void TFiscalPrinter::SaveDrvParams() {
-  try {
-    UpdateRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey),
-                   [this](RegistryKey& key) { SaveRegParams(key); });
+  Logged(FLogger, u"Ошибка записи параметров:", [&] {
+    Steps steps;
+    // Every other setting is written in the one update; one that cannot be stored keeps its value.
+    steps.Run([&] {
+      QString unsaved;
+      UpdateRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey),
+                     [&](RegistryKey& key) { unsaved = SaveRegParams(key); });
+      steps.Fail(unsaved);
+    });
     FCashParams.SetFolder(FModelsFolder);
-    FCashParams.Save();
-  } catch (const std::exception& e) {
-    FLogger.Error(u"Ошибка записи параметров:", &e);
-  }
+    steps.Run([&] { FCashParams.Save(); });
+    steps.Finish();
+  });
 }
 
 void TFiscalPrinter::LoadDevices() {
-  try {
-    GetDevices().Load(GetStorageType());
-  } catch (const std::exception& e) {
-    FLogger.Error(u"Ошибка чтения устройств из реестра:", &e);
-  }
+  Logged(FLogger, u"Ошибка чтения устройств из реестра:", [&] { GetDevices().Load(GetStorageType()); });
 }
 
 void TFiscalPrinter::SaveDevices() {
-  try {
-    GetDevices().Save(GetStorageType());
-  } catch (const std::exception& e) {
-    FLogger.Error(u"Ошибка записи устройств в реестр:", &e);
-  }
+  Logged(FLogger, u"Ошибка записи устройств в реестр:", [&] { GetDevices().Save(GetStorageType()); });
 }
 
 int TFiscalPrinter::LoadParams(bool ALoadDevices) {
@@ -241,11 +294,13 @@ int TFiscalPrinter::LoadParams(bool ALoadDevices) {
       TFiscalPrinter& e;
       ~Unlock() { e.GlobalUnlock(); }
     } unlock{*this};
-    LoadDrvParams();
-    if (ALoadDevices) LoadDevices();
+    Steps steps;
+    steps.Run([&] { LoadDrvParams(); });
+    if (ALoadDevices) steps.Run([&] { LoadDevices(); });
     WriteLogStart();
     if (!FTranslation) FTranslation = std::make_unique<TTranslation>();
     FTranslation->Load();
+    steps.Finish();
     return ClearResult();
   });
 }
@@ -257,8 +312,10 @@ int TFiscalPrinter::ReadParams() {
       TFiscalPrinter& e;
       ~Unlock() { e.GlobalUnlock(); }
     } unlock{*this};
-    LoadDrvParams();
-    LoadDevices();
+    Steps steps;
+    steps.Run([&] { LoadDrvParams(); });
+    steps.Run([&] { LoadDevices(); });
+    steps.Finish();
     return ClearResult();
   });
 }
@@ -266,18 +323,20 @@ int TFiscalPrinter::ReadParams() {
 int TFiscalPrinter::SaveParams(bool ASaveDevices) {
   if (TestMode) return ClearResult();
   return Guarded([&] {
+    Steps steps;
     {
       GlobalLock();
       struct Unlock {
         TFiscalPrinter& e;
         ~Unlock() { e.GlobalUnlock(); }
       } unlock{*this};
-      SaveDrvParams();
-      if (ASaveDevices) SaveDevices();
+      steps.Run([&] { SaveDrvParams(); });
+      if (ASaveDevices) steps.Run([&] { SaveDevices(); });
       WriteLogParameters();
       GetPlugins().SaveParams();
     }
     if (FTranslation) FTranslation->Save();
+    steps.Finish();
     return ClearResult();
   });
 }

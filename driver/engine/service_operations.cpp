@@ -161,6 +161,7 @@ int TFiscalPrinter::TrovinSetParam() {
       FSbpAuthorize.Login = TrovinParamValue;
     } else if (TrovinParamName == u"sbp.Password") {
       FSbpAuthorize.Password = TrovinParamValue;
+      FSbpAuthorize.Sealed.clear();
     } else if (TrovinParamName == u"sbp.INN") {
       FSbpAuthorize.INN = TrovinParamValue;
     } else {

@@ -157,9 +157,6 @@ int32_t TOFDYaSlipPlugin::ReadTableInt(int32_t Table, int32_t Row, int32_t Field
   FDriver.TableNumber = Table;
   FDriver.RowNumber = Row;
   FDriver.FieldNumber = Field;
-  // The hook's state snapshot puts back the field's size and type, but not the engine's mark that
-  // it knows them: asked again, the field would be decoded as one of no bytes.
-  FDriver.DropFieldStructCache();
   FDriver.Check(FDriver.ReadTable());
   return static_cast<int32_t>(FDriver.GetValueOfFieldInteger64());
 }

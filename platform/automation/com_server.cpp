@@ -58,6 +58,9 @@ class ComServer::Factory : public IClassFactory {
     try {
       ObjectPtr object = served_.create();
       if (!object) return CallResult::Refused(hr::kClassNotAvailable);
+      if (auto* dispatch = dynamic_cast<Dispatch*>(object.get())) {
+        dispatch->SetExceptionSource(served_.prog_id.toString());
+      }
       server_.Track(object);
       return Variant(std::move(object));
     } catch (const std::exception& error) {

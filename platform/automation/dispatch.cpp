@@ -59,13 +59,17 @@ const MemberInfo* TypeInfo::Find(DispId id) const {
 Dispatch::~Dispatch() = default;
 
 CallResult Dispatch::Invoke(DispId id, InvokeKind kind, Args args) noexcept {
+  CallResult result;
   try {
-    return DoInvoke(id, kind, args);
+    result = DoInvoke(id, kind, args);
   } catch (const std::exception& error) {
-    return CallResult::Raised(error);
+    result = CallResult::Raised(error);
   } catch (...) {
-    return CallResult::Raised(AutomationError(hr::kUnexpected));
+    result = CallResult::Raised(AutomationError(hr::kUnexpected));
   }
+  // An exception passed on from an object further in keeps the source that object gave it.
+  if (result.status == hr::kException && result.source.isEmpty()) result.source = exception_source_;
+  return result;
 }
 
 HResult detail::CheckArgumentCount(std::span<const ParamInfo> params, Args args) {

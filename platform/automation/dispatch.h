@@ -36,6 +36,9 @@ struct CallResult {
   Variant value;
   HResult exception_code = hr::kOk;
   QString description;
+  // Of a raised exception: the ProgID of the object that raised it, empty when it was made by
+  // class identifier only or not by a class factory.
+  QString source;
 };
 
 struct ParamInfo {
@@ -86,10 +89,16 @@ class Dispatch : public virtual Unknown {
   virtual const TypeInfo* GetTypeInfo() { return nullptr; }
   // Null for an object that is no collection.
   virtual std::unique_ptr<Enumerator> NewEnum() { return nullptr; }
+  // Named as the source of what the object's members raise; its class factory sets it once, before
+  // the object is handed out.
+  void SetExceptionSource(QString source) { exception_source_ = std::move(source); }
 
  protected:
   // May raise.
   virtual CallResult DoInvoke(DispId id, InvokeKind kind, Args args) = 0;
+
+ private:
+  QString exception_source_;
 };
 
 }  // namespace tillon

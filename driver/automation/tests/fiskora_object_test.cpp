@@ -8,7 +8,9 @@
 #include "platform/automation/dispatch.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
+#include "tillon_version.h"
 
 namespace tillon {
 namespace {
@@ -264,6 +266,47 @@ TEST_F(FiskoraObject, TheTableWriterRunsTheMembersOfTheSameNames) {
   const std::string log = Log().toStdString();
   EXPECT_THAT(log, HasSubstr("Set_TableNumber: 7"));
   EXPECT_THAT(log, HasSubstr("Get_TableNumber: 7"));
+}
+
+TEST_F(FiskoraObject, TheDriverAnswersTheVersionItIsBuiltWith) {
+  EXPECT_EQ(Get(u"DriverVersion"), Variant(QString::fromUtf16(kProjectVersion)));
+  const QStringList parts = QString::fromUtf16(kProjectVersion).split(u'.');
+  ASSERT_EQ(parts.size(), 4);
+  EXPECT_EQ(Get(u"DriverMajorVersion").ToInt(), parts[0].toInt());
+  EXPECT_EQ(Get(u"DriverBuild").ToInt(), parts[3].toInt());
+  EXPECT_EQ(Get(u"FileVersionMS").ToInt(), (parts[0].toInt() << 16) | parts[1].toInt());
+}
+
+// A till whose installation lacks the key that seals the fast-payment password: the save says so,
+// keeps every other setting, and leaves the password stored as it was.
+TEST_F(FiskoraObject, ASaveWithoutThePasswordKeyKeepsEveryOtherSettingAndTheStoredPassword) {
+  const QString param = u"\\SOFTWARE\\KorvelT\\Fiskora\\Param"_s;
+  const auto save = [&] { return Run(u"SaveParams", InvokeKind::kCall, {}).ValueOrRaise().ToInt(); };
+  const auto set_password = [&](const QString& password) {
+    Put(u"TrovinParamName", u"sbp.Password"_s);
+    Put(u"TrovinParamValue", password);
+    ASSERT_EQ(Run(u"TrovinSetParam", InvokeKind::kCall, {}).ValueOrRaise().ToInt(), 0);
+  };
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF");
+  set_password(u"first"_s);
+  ASSERT_EQ(save(), 0) << Get(u"ResultCodeDescription").ToText();
+  const QString sealed =
+      ReadRegistry(RegistryRoot::kCurrentUser, param)->Text(u"Trovin_Sbp_Password").value();
+  ASSERT_FALSE(sealed.isEmpty());
+
+  qunsetenv("TILLON_FISKORA_PASSWORD_KEY");
+  set_password(u"second"_s);
+  Put(u"Timeout", 3456);
+  EXPECT_EQ(save(), -8);
+  EXPECT_EQ(Get(u"ResultCodeDescription").ToText(),
+            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY is not set: the "
+            u"installation's key is needed here");
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, param)->Text(u"Trovin_Sbp_Password"), sealed);
+
+  const auto fresh = std::dynamic_pointer_cast<Dispatch>(CreateObject(u"Addin.Fiskora"));
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(fresh->Invoke(*fresh->FindMember(u"Timeout"), InvokeKind::kCall, {}).ValueOrRaise(),
+            Variant(3456));
 }
 
 TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {

@@ -3,6 +3,8 @@
 #include "driver/engine/tests/engine_fixture.h"
 #include "driver/model/storage_type.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 
 namespace tillon::driver {
 namespace {
@@ -70,13 +72,77 @@ TEST_F(Parameters, SaveThenLoadKeepsSettingsAndTheEncryptedPassword) {
   EXPECT_EQ(other.GetLDCount(), 2);
 }
 
+// The fast-payment password is sealed with the installation's key; a till without the key still
+// keeps every other setting, and the stored password stays exactly as it was.
+TEST_F(Parameters, APasswordThatCannotBeSealedCostsNoOtherSetting) {
+  printer.LoadParams(true);
+  printer.TrovinParamName = u"sbp.Password"_s;
+  printer.TrovinParamValue = u"first"_s;
+  ASSERT_EQ(printer.TrovinSetParam(), 0);
+  ASSERT_EQ(printer.SaveParams(true), 0);
+  const QString sealed =
+      ReadRegistry(RegistryRoot::kCurrentUser, kParam)->Text(u"Trovin_Sbp_Password").value();
+
+  unsetenv("TILLON_FISKORA_PASSWORD_KEY");
+  printer.TrovinParamValue = u"second"_s;
+  ASSERT_EQ(printer.TrovinSetParam(), 0);
+  printer.ConnectionParams().Timeout = 3456;
+  printer.TrovinParamName = u"sbp.INN"_s;
+  printer.TrovinParamValue = u"7700000001"_s;
+  ASSERT_EQ(printer.TrovinSetParam(), 0);
+  printer.GetDevices().LD.LDName = u"second"_s;
+  ASSERT_EQ(printer.AddLD(), 0);
+  EXPECT_EQ(printer.SaveParams(true), -8);
+  EXPECT_EQ(printer.ResultCodeDescription,
+            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY is not set: the "
+            u"installation's key is needed here");
+
+  const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kParam).value();
+  EXPECT_EQ(key.Text(u"Trovin_Sbp_Password"), sealed);
+  EXPECT_EQ(key.ValueNames().size(), 84);
+  // Opened without the key, the stored password is passed over and everything else is read; a
+  // save then writes it back untouched.
+  TFiscalPrinter other;
+  EXPECT_EQ(other.LoadParams(true), -8);
+  EXPECT_THAT(other.ResultCodeDescription.toStdString(), testing::HasSubstr("Trovin_Sbp_Password"));
+  EXPECT_EQ(other.ConnectionParams().Timeout, 3456);
+  EXPECT_EQ(other.SbpAuthorize().INN, u"7700000001");
+  EXPECT_EQ(other.SbpAuthorize().Password, u"");
+  EXPECT_EQ(other.GetLDCount(), 2);
+  other.ConnectionParams().Timeout = 4567;
+  EXPECT_EQ(other.SaveParams(true), 0) << other.ResultCodeDescription;
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, kParam)->Text(u"Trovin_Sbp_Password"), sealed);
+
+  setenv("TILLON_FISKORA_PASSWORD_KEY", "5f0e3a9c21b84d7765a1c0de9b3f4e12", 1);
+  TFiscalPrinter keyed;
+  ASSERT_EQ(keyed.LoadParams(true), 0) << keyed.ResultCodeDescription;
+  EXPECT_EQ(keyed.SbpAuthorize().Password, u"first");
+  EXPECT_EQ(keyed.ConnectionParams().Timeout, 4567);
+}
+
+TEST_F(Parameters, ADamagedRegistryIsAnErrorOfTheLoadAndOfTheSave) {
+  printer.LoadParams(true);
+  MakeFolders(JoinPath(StateFolder(), u"registry"));
+  ReplaceFile(JoinPath(StateFolder(), u"registry/user.txt"), "\x01 no registry here");
+  printer.ConnectionParams().Timeout = 3456;
+  EXPECT_EQ(printer.SaveParams(true), -8);
+  EXPECT_THAT(printer.ResultCodeDescription.toStdString(),
+              testing::StartsWith("Ошибка записи параметров: The registry file"));
+  EXPECT_EQ(printer.LoadParams(true), -8);
+  EXPECT_THAT(printer.ResultCodeDescription.toStdString(),
+              testing::StartsWith("Ошибка чтения параметров: The registry file"));
+  EXPECT_EQ(printer.ConnectionParams().Timeout, 10000) << "the defaults stand";
+}
+
 TEST_F(Parameters, WrongTypeKeepsEarlierValuesAndDefaultsTheRest) {
   UpdateRegistry(RegistryRoot::kCurrentUser, kParam, [](RegistryKey& key) {
     key.SetInteger(u"ComNumber", 4);
     key.SetText(u"Timeout", u"long");
     key.SetInteger(u"TCPPort", 9000);
   });
-  EXPECT_EQ(printer.LoadParams(false), 0);
+  // The load tells what it could not read; it is no success.
+  EXPECT_EQ(printer.LoadParams(false), -8);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Ошибка чтения параметров: Invalid data type for 'Timeout'");
   EXPECT_EQ(printer.ConnectionParams().ComNumber, 4);
   EXPECT_EQ(printer.ConnectionParams().Timeout, 10000);
   EXPECT_EQ(printer.ConnectionParams().TCPPort, 7778);
@@ -214,7 +280,7 @@ TEST_F(CashControlSettings, AFileWithFewSetsServesOnlyThoseAndABadOneGivesTheDef
   ReplaceFile(TestPath(u"CashControl.cfg"_s), "<CashParams Enabled=\"true\"/>");
   UpdateRegistry(RegistryRoot::kCurrentUser, kParam,
                  [](RegistryKey& key) { key.SetText(u"Timeout", u"long"); });
-  ASSERT_EQ(printer.LoadParams(false), 0);
+  ASSERT_EQ(printer.LoadParams(false), -8);
   EXPECT_FALSE(cash.Enabled);
 }
 

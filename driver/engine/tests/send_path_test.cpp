@@ -161,6 +161,41 @@ TEST_F(SendPath, APluginsAfterCommandFailureLeavesTheResultAndAnInputChangeLeave
   EXPECT_EQ(printer.Summ1, 5);
 }
 
+// Reads an integer field of the register after each beep, as a plug-in reads its settings.
+class FieldReadingPlugin final : public IDriverPlugin {
+ public:
+  explicit FieldReadingPlugin(TFiscalPrinter& printer) : printer_(printer) {}
+  void SaveParams() override {}
+  void LoadParams() override {}
+  void Connect() override {}
+  void Disconnect() override {}
+  void BeforeCommand(int32_t) override {}
+  void AfterCommand(int32_t code) override {
+    if (code != 0x13) return;
+    printer_.TableNumber = 17, printer_.RowNumber = 1, printer_.FieldNumber = 17;
+    if (printer_.ReadTable() != 0) throw Error(printer_.ResultCodeDescription);
+    values.push_back(printer_.GetValueOfFieldInteger64());
+  }
+  std::vector<int64_t> values;
+
+ private:
+  TFiscalPrinter& printer_;
+};
+
+TEST_F(SendPath, AHookReadsATableFieldAgainAfterItsSnapshotIsPutBack) {
+  auto plugin = std::make_shared<FieldReadingPlugin>(printer);
+  printer.GetPlugins().Add(plugin);
+  device.Answer(0x13, Hex("13001e"));
+  device.Answer(0x2E, Hex("2e00") + QByteArray("FFD").leftJustified(40, '\0') + Hex("00 01 00 ff"));
+  device.Answer(0x1F, Hex("1f00 04"));
+  for (int beep = 0; beep < 3; ++beep) {
+    printer.TableNumber = 5;
+    ASSERT_EQ(printer.Beep(), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(printer.TableNumber, 5) << "the hook's own inputs are put back";
+  }
+  EXPECT_EQ(plugin->values, (std::vector<int64_t>{4, 4, 4}));
+}
+
 TEST_F(SendPath, UnsupportedConnectionTypesAnswerWithTheirText) {
   TFiscalPrinter engine;
   engine.ConnectionType = 4;

@@ -48,6 +48,21 @@ TEST(ClassCreation, FindsABuiltModuleWithoutRegistration) {
   }
 }
 
+TEST(ClassCreation, WhatAMemberRaisesNamesTheClassProgIdAsItsSource) {
+  for (const char16_t* name : {u"AddIn.TestAddIn", u"{6D1B0C52-3F7A-4E19-9B64-0A52C7E1D301}"}) {
+    const auto object = std::dynamic_pointer_cast<Dispatch>(CreateObject(name));
+    ASSERT_TRUE(object);
+    Variant args[] = {u"broken"_s};
+    const CallResult raised = object->Invoke(*object->FindMember(u"Raise"), InvokeKind::kCall, args);
+    EXPECT_EQ(raised.status, hr::kException);
+    EXPECT_EQ(raised.description, u"broken");
+    EXPECT_EQ(raised.source, u"AddIn.TestAddIn.1") << QString::fromUtf16(name);
+    const CallResult refused = object->Invoke(*object->FindMember(u"Raise"), InvokeKind::kCall, {});
+    EXPECT_EQ(refused.status, hr::kBadParamCount);
+    EXPECT_EQ(refused.source, u"") << "only a raised exception has a source";
+  }
+}
+
 TEST(ClassCreation, TellsWhyItFailed) {
   EXPECT_EQ(CreationStatus(u"No.Such"), hr::kBadClassString);
   EXPECT_EQ(CreationStatus(u""), hr::kBadClassString);
