@@ -450,7 +450,7 @@ int TTerminals::DownLoadTable(bool append) {
 
 int TTerminals::LoadFromFile(const QString& path) {
   Reset();
-  if (protocol_.OpenTable() != 0) return result_code;
+  if (protocol_.OpenTable() != 0) return FromProtocol();
   if (protocol_.TerminalFamily() == Family::kOpticon) return result_code = -12;
   QFile file(path);
   if (!file.exists()) return result_code = -26;

@@ -21,7 +21,13 @@ QByteArray Number(qsizetype value, int width) { return QByteArray::number(value)
 
 DataTerminal::DataTerminal(int com, Model model, QByteArray version)
     : model_(model), version_(std::move(version)) {
-  if (model_ == Model::kZebex) date_ = "12/31/24";
+  if (model_ == Model::kZebex) {
+    date_ = "12/31/24";
+    // EAN and UPC on, Code 39 and Code 128 on, lengths 2 to 32.
+    decoder_settings_ = "?3000001110000000000000000:0202000";
+  } else {
+    decoder_settings_ = "000000015500000017000020000000";
+  }
   port_.LinkAsCom(com);
   reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -64,6 +70,38 @@ QByteArray DataTerminal::Suffix() const {
 QByteArray DataTerminal::DecoderSettings() const {
   const std::lock_guard lock(mutex_);
   return decoder_settings_;
+}
+
+bool DataTerminal::DecoderTextValid(const QByteArray& text) const {
+  // Zebex: 17 bytes, each as two characters 30h..3Fh (a task file's 33 characters come with a
+  // NUL in the 34th place); Opticon: three words of 10 decimal digits.
+  const bool zebex = model_ == Model::kZebex;
+  if (text.size() != (zebex ? 34 : 30)) return false;
+  for (char byte : zebex&& text.endsWith('\0') ? text.chopped(1) : text) {
+    if (byte < '0' || byte > (zebex ? '?' : '9')) return false;
+  }
+  if (!zebex) {
+    for (int word = 0; word < 3; ++word) {
+      if (text.mid(word * 10, 10).toULongLong() > 0xffffffffULL) return false;
+    }
+  }
+  return true;
+}
+
+void DataTerminal::SetSystem(int sound, int power_off) {
+  const std::lock_guard lock(mutex_);
+  sound_ = sound;
+  power_off_ = power_off;
+}
+
+int DataTerminal::Sound() const {
+  const std::lock_guard lock(mutex_);
+  return sound_;
+}
+
+int DataTerminal::PowerOff() const {
+  const std::lock_guard lock(mutex_);
+  return power_off_;
 }
 
 QByteArray DataTerminal::Clock(bool date) const {
@@ -188,7 +226,8 @@ std::optional<QByteArray> DataTerminal::TakeBlock(std::stop_token stop, std::opt
 
 QByteArray DataTerminal::SystemInfo() const {
   const std::lock_guard lock(mutex_);
-  QByteArray info(1, '\x80');
+  // The record travels between STX and ETX: 200 bytes of slots, then type, version and number.
+  QByteArray info(1, kStx);
   for (const Form& form : forms_) {
     info += form.name.isEmpty() ? QByteArray(8, '\xff') : Padded(form.name, 8, '\xff');
     info += Number(form.records.size(), 5) + Number(form.fields, 4);
@@ -205,8 +244,8 @@ QByteArray DataTerminal::SystemInfo() const {
   info += "00512" + QByteArray("00256");
   info += "00";
   info += QByteArray(4, '0');
-  info += "51";
-  info += QByteArray(3, '0');
+  info += Number(sound_, 1) + Number(power_off_, 1);
+  info += QByteArray(2, '0') + kEtx;
   return info;
 }
 
@@ -345,6 +384,13 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
       (command[1] == 'D' ? date_ : time_) = command.mid(2);
     }
     Reply(1);
+  } else if ((command.startsWith("CV") || command.startsWith("CP")) && command.size() == 3 &&
+             command[2] >= '0' && command[2] <= (command[1] == 'V' ? '3' : '4')) {
+    {
+      const std::lock_guard lock(mutex_);
+      (command[1] == 'V' ? sound_ : power_off_) = command[2] - '0';
+    }
+    Reply(1);
   } else if (command.startsWith("CU") && command.size() == 3 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
              !FormAt(slot_of(2)).name.isEmpty()) {
     SendRecords(slot_of(2), stop);
@@ -372,6 +418,7 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
     const auto block = TakeBlock(stop);
     if (!block) return;
     if (command == "BP" && block->size() != 23) return Refuse();
+    if (command == "BF" && !DecoderTextValid(*block)) return Refuse();
     {
       const std::lock_guard lock(mutex_);
       if (command == "BF") {
