@@ -19,8 +19,8 @@ QByteArray Number(qsizetype value, int width) { return QByteArray::number(value)
 
 }  // namespace
 
-DataTerminal::DataTerminal(int com, Model model, QByteArray version)
-    : model_(model), version_(std::move(version)) {
+DataTerminal::DataTerminal(int com, Model model, QByteArray version, int speed)
+    : model_(model), version_(std::move(version)), speed_(speed) {
   if (model_ == Model::kZebex) {
     date_ = "12/31/24";
     // EAN and UPC on, Code 39 and Code 128 on, lengths 2 to 32.
@@ -137,11 +137,20 @@ std::optional<uint8_t> DataTerminal::Next(std::stop_token stop, int ms) {
     if (!byte.isEmpty()) {
       const std::lock_guard lock(mutex_);
       if (cut_) continue;  // nothing reaches a terminal whose cable is pulled
+      if (speed_ != 0 && !HeardAtItsSpeed()) continue;
       return static_cast<uint8_t>(byte[0]);
     }
     if (deadline.Passed()) return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool DataTerminal::HeardAtItsSpeed() const {
+  try {
+    return port_.PeerSpeed() == speed_;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 void DataTerminal::Put(QByteArrayView bytes) {

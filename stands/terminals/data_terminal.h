@@ -38,7 +38,8 @@ class DataTerminal {
     QByteArrayList records;
   };
 
-  DataTerminal(int com, Model model, QByteArray version = "3.10");
+  // `speed`: the only line speed the terminal hears; bytes sent at another are noise to it. 0: any.
+  DataTerminal(int com, Model model, QByteArray version = "3.10", int speed = 0);
   ~DataTerminal();
 
   void SetForm(int slot, const Form& form);
@@ -67,6 +68,7 @@ class DataTerminal {
   bool DecoderTextValid(const QByteArray& text) const;
   std::optional<uint8_t> Next(std::stop_token stop, int ms = 1000);
   void Put(QByteArrayView bytes);
+  bool HeardAtItsSpeed() const;
   void Reply(int count);
   void Refuse();
   // Sends a block and waits for its ACK.
@@ -86,6 +88,7 @@ class DataTerminal {
 
   const Model model_;
   const QByteArray version_;
+  const int speed_;
   PseudoTerminal port_;
   mutable std::mutex mutex_;
   std::array<Form, 10> forms_;

@@ -201,5 +201,16 @@ TEST_F(TerminalsOnStand, TheAutomationObjectReadsTheClockAndLoadsATable) {
   EXPECT_EQ(terminal_.FormAt(4).table, (QByteArrayList{"4600009", "3.00"}));
 }
 
+// On a till without a display the settings form is a clear failure, and the devices stay as saved.
+TEST(TerminalsWithoutADisplay, ShowPropertiesFails) {
+  TillHost host({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
+  host.New("AddIn.Terminals", "t");
+  host.Set("t", "PortNumber", 5);
+  const Json answer = host.Send({{"on", "t"}, {"call", "ShowProperties"}});
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_EQ(answer["error"], "Невозможно показать окно: нет доступа к дисплею");
+  EXPECT_EQ(host.Get("t", "PortNumber"), 5);
+}
+
 }  // namespace
 }  // namespace tillon

@@ -1,0 +1,21 @@
+// The windows of the TerminalsDialogs module, as its other files reach them.
+#pragma once
+
+#include <QString>
+
+#include "devices/terminals/driver_state.h"
+
+class QWidget;
+
+namespace tillon::terminals {
+
+// "Поиск оборудования": every terminal that answers on COM1 to COM16, one memo line a port.
+void RunSearchDialog(QWidget* parent);
+// "Ввод имени  устройства": the new name, or nothing when the user cancelled.
+std::optional<QString> RunEnterNameDialog(QWidget* parent, const QString& name);
+// "О программе".
+void RunAboutBox(QWidget* parent);
+// "Системные установки терминала" on the link that the opener has read the system record into.
+void RunSystemSettingsDialog(QWidget* parent, TProtocolTerminals& link);
+
+}  // namespace tillon::terminals
