@@ -23,10 +23,12 @@ DataTerminal::DataTerminal(int com, Model model, QByteArray version, int speed)
     : model_(model), version_(std::move(version)), speed_(speed) {
   if (model_ == Model::kZebex) {
     date_ = "12/31/24";
-    // EAN and UPC on, Code 39 and Code 128 on, lengths 2 to 32.
-    decoder_settings_ = "?3000001110000000000000000:0202000";
+    // EAN-8 and EAN-13 whole, EAN and UPC, Code 39 in full ASCII, Codabar, ITF and Code 128 on;
+    // codes of 2 to 32 characters.
+    decoder_settings_ = "?300000181010000000000010020020000";
   } else {
-    decoder_settings_ = "000000015500000017000020000000";
+    // Code 39, EAN, both 2 of 5, Code 128; Codabar without start and stop; EAN128 as possible.
+    decoder_settings_ = "000000015500020988520000212992";
   }
   port_.LinkAsCom(com);
   reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
@@ -40,6 +42,11 @@ DataTerminal::~DataTerminal() {
 void DataTerminal::SetForm(int slot, const Form& form) {
   const std::lock_guard lock(mutex_);
   forms_.at(slot) = form;
+}
+
+void DataTerminal::SetTypeName(const QByteArray& name) {
+  const std::lock_guard lock(mutex_);
+  type_name_ = name;
 }
 
 DataTerminal::Form DataTerminal::FormAt(int slot) const {
@@ -246,7 +253,9 @@ QByteArray DataTerminal::SystemInfo() const {
     info += form.load_fields > 0 ? static_cast<char>(form.load_fields + 0x28) : '\xff';
   }
   info += QByteArray(10, '\xff');
-  info += Padded(model_ == Model::kOpticon ? "PHL2700" : "PDx-10", 8, '\xff');
+  const QByteArray type =
+      !type_name_.isEmpty() ? type_name_ : QByteArray(model_ == Model::kOpticon ? "PHL2700" : "PDx-10");
+  info += Padded(type, 8, '\xff');
   info += Padded(version_, 8, ' ');
   info += Padded("0001", 8, '\xff');
   info += Padded("", 8, '\xff');

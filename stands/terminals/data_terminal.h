@@ -43,6 +43,8 @@ class DataTerminal {
   ~DataTerminal();
 
   void SetForm(int slot, const Form& form);
+  // The model name of the system record: "PDx-10" or "PHL2700" unless set.
+  void SetTypeName(const QByteArray& name);
   Form FormAt(int slot) const;
   // The sections of the task last loaded, from "CGS" on; `TaskComplete` once "CGF" came.
   QList<Section> Task() const;
@@ -96,6 +98,7 @@ class DataTerminal {
   bool task_complete_ = false;
   QByteArray prefix_, suffix_, decoder_settings_ = QByteArray(33, '0');
   QByteArray date_ = "12/31/2024", time_ = "10:20:30";
+  QByteArray type_name_;
   int sound_ = 2, power_off_ = 1;
   int refused_ = 0;
   bool cut_ = false;

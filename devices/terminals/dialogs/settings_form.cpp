@@ -326,8 +326,14 @@ void SettingsControls::BarcodeParameters() {
     ShowResult();
     return;
   }
-  ui::ShowError(u"Режимы декодера", u"The decoder settings windows are not available in this build");
-  link.EndExchange();
+  if (link.TerminalFamily() == Family::kOpticon) {
+    RunOpticonDecoderDialog(this, link);
+  } else if (RunZebexDecoderDialog(this, link) && link.last_result == 0) {
+    ui::ShowMessage(
+        u"ВНИМАНИЕ!!!",
+        u"Для принятия изменений параметров выключите и вновь включите питание терминала\r\n(клавиша "
+        u"<PW>) до того, как выйдете из этого диалога.");
+  }
   ShowResult();
 }
 

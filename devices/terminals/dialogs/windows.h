@@ -18,4 +18,9 @@ void RunAboutBox(QWidget* parent);
 // "Системные установки терминала" on the link that the opener has read the system record into.
 void RunSystemSettingsDialog(QWidget* parent, TProtocolTerminals& link);
 
+// "Режимы декодера" of a Zebex terminal; true when the settings were written at least once.
+bool RunZebexDecoderDialog(QWidget* parent, TProtocolTerminals& link);
+// "Режимы декодера" of an Opticon terminal.
+void RunOpticonDecoderDialog(QWidget* parent, TProtocolTerminals& link);
+
 }  // namespace tillon::terminals
