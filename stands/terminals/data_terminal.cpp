@@ -64,6 +64,11 @@ bool DataTerminal::TaskComplete() const {
   return task_complete_;
 }
 
+QByteArrayList DataTerminal::Menu() const {
+  const std::lock_guard lock(mutex_);
+  return menu_;
+}
+
 QByteArray DataTerminal::Prefix() const {
   const std::lock_guard lock(mutex_);
   return prefix_;
@@ -466,6 +471,25 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
              (command.startsWith("CGP") && command.size() == 4 && slot_of(3) >= 0)) {
     Reply(2);
     TakeSection(command, 2, stop);
+  } else if (command == "GW0" && model_ == Model::kOpticon) {
+    Reply(2);
+    QByteArrayList blocks;
+    while (true) {
+      const auto lead = Next(stop);
+      if (!lead) break;
+      if (*lead == kEnq || *lead == kEsc) {
+        pending_ = lead;
+        break;
+      }
+      const auto block = TakeBlock(stop, lead);
+      if (!block) break;
+      blocks << *block;
+      {
+        const std::lock_guard lock(mutex_);
+        menu_ = blocks;
+      }
+      Reply(2);
+    }
   } else if (command == "CGF") {
     {
       const std::lock_guard lock(mutex_);

@@ -49,6 +49,8 @@ class DataTerminal {
   // The sections of the task last loaded, from "CGS" on; `TaskComplete` once "CGF" came.
   QList<Section> Task() const;
   bool TaskComplete() const;
+  // The menu file last written ("GW0", Opticon only): its header block, then one block an item.
+  QByteArrayList Menu() const;
   QByteArray Prefix() const;
   QByteArray Suffix() const;
   QByteArray DecoderSettings() const;
@@ -99,6 +101,7 @@ class DataTerminal {
   QByteArray prefix_, suffix_, decoder_settings_ = QByteArray(33, '0');
   QByteArray date_ = "12/31/2024", time_ = "10:20:30";
   QByteArray type_name_;
+  QByteArrayList menu_;
   int sound_ = 2, power_off_ = 1;
   int refused_ = 0;
   bool cut_ = false;

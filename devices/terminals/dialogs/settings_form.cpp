@@ -339,8 +339,12 @@ void SettingsControls::BarcodeParameters() {
 
 void SettingsControls::TaskTools() {
   Store();
-  ui::ShowError(u"Средства настройки терминальных задач",
-                u"The form, menu and task editors are not available in this build");
+  TProtocolTerminals& link = state_.Protocol();
+  const int chosen = RunToolChooser(this, link.TerminalFamily());
+  if (chosen == 0) RunFormEditor(this, link);
+  if (chosen == 1)
+    ui::ShowError(u"Средства разработки",
+                  u"The task editor for application 3.0 terminals is not available in this build");
 }
 
 TForm1::TForm1(TTerminals& state, QWidget* parent) : QDialog(parent), state_(state) {

@@ -23,4 +23,10 @@ bool RunZebexDecoderDialog(QWidget* parent, TProtocolTerminals& link);
 // "Режимы декодера" of an Opticon terminal.
 void RunOpticonDecoderDialog(QWidget* parent, TProtocolTerminals& link);
 
+// "Средства разработки": 0 for the form editor, 1 for the task editor, -1 when closed.
+int RunToolChooser(QWidget* parent, Family family);
+// "Редактор форм" and "Редактор меню".
+void RunFormEditor(QWidget* parent, TProtocolTerminals& link);
+void RunMenuEditor(QWidget* parent, TProtocolTerminals& link);
+
 }  // namespace tillon::terminals
