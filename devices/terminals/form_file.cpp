@@ -85,7 +85,7 @@ FormField ParseFieldLine(const QByteArray& line) {
   return field;
 }
 
-QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines) {
+QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines, char pad) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw Error(u"Нет доступа к файлу "_s + path);
   QByteArrayList lines;
@@ -107,7 +107,7 @@ QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int
     for (char byte : line) {
       const auto code = static_cast<uint8_t>(byte);
       // 0x98 is the one byte that Windows-1251 leaves without a letter.
-      if (code < 0x20 || code == 0x98)
+      if ((code < 0x20 && (pad == 0 || byte != pad)) || code == 0x98)
         Broken(i + 1, u"символ с кодом "_s + QString::number(code) + u" вне кодовой страницы"_s);
     }
   }

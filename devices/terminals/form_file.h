@@ -49,7 +49,8 @@ QByteArrayList ReadFormFile(const QString& path);
 void WriteFormFile(const QString& path, const QByteArrayList& lines);
 
 // The same checks for the lines of any text file of the editors: each within `shortest` and
-// `longest` characters and in the code page. Raises FormFileError.
-QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines);
+// `longest` characters and in the code page, `pad` the one control byte allowed. Raises
+// FormFileError.
+QByteArrayList ReadTextLines(const QString& path, int shortest, int longest, int most_lines, char pad = 0);
 
 }  // namespace tillon::terminals

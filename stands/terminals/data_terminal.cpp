@@ -157,6 +157,13 @@ std::optional<uint8_t> DataTerminal::Next(std::stop_token stop, int ms) {
   return std::nullopt;
 }
 
+bool DataTerminal::FormLineFits(const QByteArray& record, bool header) const {
+  const bool wide = model_ == Model::kOpticon && version_ >= "3";
+  if (wide) return record.size() == 142;
+  if (header && model_ == Model::kZebex) return record.size() == 13;
+  return record.size() <= 68;
+}
+
 bool DataTerminal::HeardAtItsSpeed() const {
   try {
     return port_.PeerSpeed() == speed_;
@@ -375,6 +382,12 @@ void DataTerminal::TakeSection(const QByteArray& command, int replies, std::stop
     }
     const auto record = TakeBlock(stop, lead);
     if (!record) break;
+    // A form description holds lines of up to 68 characters, or of 142 on an Opticon terminal
+    // from version 3; its header is 13 characters on a Zebex terminal.
+    if (command.startsWith("CF") && command.size() == 3 && !FormLineFits(*record, records.isEmpty())) {
+      Refuse();
+      continue;
+    }
     records << *record;
     {
       // Kept before the record is answered, so that what the driver saw acknowledged is here.

@@ -73,6 +73,7 @@ class DataTerminal {
   std::optional<uint8_t> Next(std::stop_token stop, int ms = 1000);
   void Put(QByteArrayView bytes);
   bool HeardAtItsSpeed() const;
+  bool FormLineFits(const QByteArray& record, bool header) const;
   void Reply(int count);
   void Refuse();
   // Sends a block and waits for its ACK.

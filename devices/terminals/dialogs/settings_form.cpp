@@ -342,9 +342,7 @@ void SettingsControls::TaskTools() {
   TProtocolTerminals& link = state_.Protocol();
   const int chosen = RunToolChooser(this, link.TerminalFamily());
   if (chosen == 0) RunFormEditor(this, link);
-  if (chosen == 1)
-    ui::ShowError(u"Средства разработки",
-                  u"The task editor for application 3.0 terminals is not available in this build");
+  if (chosen == 1) RunTaskEditor(this, link);
 }
 
 TForm1::TForm1(TTerminals& state, QWidget* parent) : QDialog(parent), state_(state) {

@@ -28,5 +28,7 @@ int RunToolChooser(QWidget* parent, Family family);
 // "Редактор форм" and "Редактор меню".
 void RunFormEditor(QWidget* parent, TProtocolTerminals& link);
 void RunMenuEditor(QWidget* parent, TProtocolTerminals& link);
+// "Редактор задач": one task form of an application 3.0 terminal.
+void RunTaskEditor(QWidget* parent, TProtocolTerminals& link);
 
 }  // namespace tillon::terminals
