@@ -359,6 +359,15 @@ class TOpt3FormEditor : public QDialog {
       return ui::ShowError(u"Ошибка", ResultText(link_.last_result));
     }
     int result = link_.ReadSystemInfo();
+    // An older terminal takes 68-character lines: a task of 142 is not offered to it at all, so
+    // that no form command reaches it half made.
+    if (result == 0 && (link_.TerminalFamily() != Family::kOpticon || link_.version_major < 3)) {
+      link_.EndExchange();
+      ui::ShowError(u"Ошибка", u"Терминал "_s + FromAnsi(link_.terminal_type) + u" версии "_s +
+                                   FromAnsi(link_.version) +
+                                   u" не работает с задачами приложений версии 3.0."_s);
+      return ui::ShowMessage(u"Результат", u"Форма не загружена.");
+    }
     if (result == 0) {
       link_.slots[number_->value()].name = ToAnsi(name_->text()).left(8);
       result = link_.WriteFormEx(lines_, number_->value());

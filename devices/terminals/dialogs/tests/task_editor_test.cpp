@@ -115,7 +115,8 @@ TEST_F(TaskEditor, ATaskMadeHereLoadsIntoAVersion3TerminalAndNotAnOlderOne) {
   EXPECT_EQ(terminal_->FormAt(4).fields, 2);
   EXPECT_EQ(terminal_->Refused(), 0);
 
-  // An application 2 terminal takes lines of 68 characters: the task is refused, and said so.
+  // An application 2 terminal takes lines of 68 characters: the task is refused, and said so,
+  // before any form command reaches it.
   Plug("2.10");
   Open([&](ui::Window& editor) {
     editor.Press(u"Открыть");
@@ -123,9 +124,18 @@ TEST_F(TaskEditor, ATaskMadeHereLoadsIntoAVersion3TerminalAndNotAnOlderOne) {
     editor.Press(u"Закрыть");
   });
   user_.ExpectChooser(path);
-  user_.ExpectMessage(u"Нет связи");
+  user_.ExpectMessage(u"Терминал PHL2700 версии 2.10 не работает с задачами приложений версии 3.0.");
   user_.ExpectMessage(u"Форма не загружена.");
   ShowSettingsForm(*state_);
+  EXPECT_TRUE(terminal_->FormAt(4).name.isEmpty());
+  EXPECT_EQ(terminal_->Refused(), 0);
+  // Sent all the same, the terminal itself refuses the wide lines.
+  TProtocolTerminals& link = state_->Protocol();
+  ASSERT_EQ(link.WakeUp(), 0);
+  ASSERT_EQ(link.ReadSystemInfo(), 0);
+  link.slots[4].name = "STOCK";
+  EXPECT_EQ(link.WriteFormEx(ReadTaskFile(path), 4), -1);
+  link.EndExchange();
   EXPECT_TRUE(terminal_->FormAt(4).name.isEmpty());
   EXPECT_GT(terminal_->Refused(), 0);
 }
@@ -142,6 +152,7 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     EXPECT_EQ(Grid(editor).item(1, 2)->text(), u"RADIO") << "the third field went before the first";
     EXPECT_EQ(Grid(editor).item(0, 3)->text(), u"3");
     EXPECT_EQ(Grid(editor).item(14, 2)->text(), u"Транзакция по радиоканалу");
+    editor.Press(u"Сохранить");
     editor.Press(u"Закрыть");
   });
   user_.Expect([](ui::Window& field) {
@@ -155,7 +166,13 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     EXPECT_EQ(confirm.Title(), u"Внимание !");
     confirm.Press(u"Нет");
   });
+  const QString path = TestPath(u"radio.otf"_s);
+  user_.ExpectChooser(path);
   ShowSettingsForm(*state_);
+  const QByteArrayList lines = ReadTaskFile(path);
+  ASSERT_EQ(lines.size(), 4);
+  EXPECT_EQ(lines[2].mid(108, 8), "R)NNNNN ") << "the radio transaction replacing the value; no answer flag";
+  EXPECT_EQ(lines[2].left(5), "RADIO");
 }
 
 TEST_F(TaskEditor, AMalformedTaskFileOpensWithItsLineAndChangesNothing) {
