@@ -44,14 +44,21 @@ SerialSettings SettingsOf(const TRecLog& record) {
           .stop_bits = record.stop_bits == 0 ? StopBits::kOne : StopBits::kTwo};
 }
 
+QByteArray Ansi(const QString& text) { return ToAnsi(text); }
+
+}  // namespace
+
 bool PortExists(int number) {
   const std::vector<int> ports = PresentSerialPorts();
   return std::find(ports.begin(), ports.end(), number) != ports.end();
 }
 
-QByteArray Ansi(const QString& text) { return ToAnsi(text); }
-
-}  // namespace
+QStringList TTerminals::DeviceList() const {
+  QStringList items;
+  for (const TRecLog& record : devices_)
+    items << u"№"_s + QString::number(record.number) + u' ' + record.name;
+  return items;
+}
 
 TTerminals& Terminals() {
   static TTerminals* state = new TTerminals;  // lives as long as the module's process
@@ -450,7 +457,7 @@ int TTerminals::DownLoadTable(bool append) {
 
 int TTerminals::LoadFromFile(const QString& path) {
   Reset();
-  if (protocol_.OpenTable() != 0) return result_code;
+  if (protocol_.OpenTable() != 0) return FromProtocol();
   if (protocol_.TerminalFamily() == Family::kOpticon) return result_code = -12;
   QFile file(path);
   if (!file.exists()) return result_code = -26;

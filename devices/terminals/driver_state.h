@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct TRecLog {
 
 // The texts of the result codes.
 QString ResultText(int code);
+
+// Whether COM`number` is there, busy or not.
+bool PortExists(int number);
 
 class TTerminals {
  public:
@@ -77,6 +81,10 @@ class TTerminals {
   int DeleteDevice();
   void LoadDevices();
   void SaveDevices();
+  // Applies the current device's settings to the port, which opens when the device is enabled.
+  void ApplyCurrentDevice() { Apply(devices_[current_index_]); }
+  // One item a logical device, in list order: "№", the number, a blank and the name.
+  QStringList DeviceList() const;
 
   // Exchanges.
   int BeginReport(ReportKind kind);

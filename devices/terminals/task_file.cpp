@@ -3,6 +3,7 @@
 // Inside the sections the terminal's replies are read and not judged: only the steps before them
 // decide the result.
 #include <QFile>
+#include <algorithm>
 #include <exception>
 
 #include "devices/terminals/progress.h"
@@ -34,6 +35,11 @@ struct Loader {
     return lines[at++];
   }
 };
+
+qsizetype SectionCount(const QByteArrayList& lines, QByteArrayView marker) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const QByteArray& line) { return line.contains(marker); });
+}
 
 }  // namespace
 
@@ -99,12 +105,20 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     lines << line;
   }
-  if (lines.size() < 3) {
+  // Four lines are the task byte, the settings, the prefix and the suffix: a shorter file would
+  // send an empty suffix the file never held.
+  if (lines.size() < 4) {
     last_result = -31;
     return finish();
   }
   Progress progress(show_progress, u"Загружается задача ...", static_cast<int>(lines.size() + 2));
   if (!lines[0].contains("###TASKFILE")) {
+    last_result = -30;
+    return finish();
+  }
+  // A section's number is one digit in its command: a tenth form or PCD section would overwrite
+  // the first one in the terminal, so such a file is refused whole.
+  if (SectionCount(lines, "###FORMFILE") >= 10 || SectionCount(lines, "###PCDFILE") >= 10) {
     last_result = -30;
     return finish();
   }
@@ -119,7 +133,10 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
     return finish();
   }
   raw_command("BF", 1);
-  if (raw_record(0x22, settings, 1) != kAck) return finish();
+  if (raw_record(0x22, settings, 1) != kAck) {
+    last_result = -32;
+    return finish();
+  }
 
   prefix = lines.value(2).mid(10);
   suffix = lines.value(3).mid(10);

@@ -22,17 +22,20 @@ int TProtocolTerminals::PutFile(const QString& path, bool append) {
   for (qint64 chunk = 0; chunk <= chunks; ++chunk) {
     const QByteArray bytes = file.read(252);
     if (bytes.isEmpty()) break;
-    if (!WriteByte(kStx) || !WriteByte(static_cast<char>(bytes.size())) || SendBytes(bytes) < 0) break;
+    // A chunk that did not go out or was not answered leaves the file in the terminal short.
+    if (!WriteByte(kStx) || !WriteByte(static_cast<char>(bytes.size())) || SendBytes(bytes) < 0) {
+      last_result = -1;
+      break;
+    }
     progress.Step();
     const auto reply = ReadByte();
-    if (!reply) break;
-    if (*reply != kAck) {
+    if (!reply || *reply != kAck) {
       last_result = -1;
       break;
     }
   }
-  WriteByte(kEot);
-  if (ReadByte() != kAck) last_result = -1;
+  const bool ended = WriteByte(kEot);
+  if (!ended || ReadByte() != kAck) last_result = -1;
   return last_result;
 }
 

@@ -146,7 +146,7 @@ int TProtocolTerminals::SendCommand(const QByteArray& text) {
 int TProtocolTerminals::SendBytes(const QByteArray& text) {
   last_result = 0;
   for (char byte : text) {
-    if (!WriteByte(byte)) return -1;
+    if (!WriteByte(byte)) return last_result = -1;
   }
   return 0;
 }
@@ -252,16 +252,23 @@ int TProtocolTerminals::ReadSystemInfo() {
 
 int TProtocolTerminals::ReadClock(ClockPart part, QByteArray& text) {
   if (const int sent = SendCommand(part == ClockPart::kDate ? "RD" : "RT"); sent != 0) return sent;
-  ReadByte();
+  // An answer that stops before its ETX is a clock nobody read: the caller must not set or show it.
+  bool ended = false;
+  const bool led = ReadByte().has_value();
   text.clear();
-  for (int i = 0; i < 106; ++i) {
+  for (int i = 0; i < 106 && led; ++i) {
     const auto byte = ReadByte();
-    if (!byte || *byte == kEtx) break;
+    if (!byte) break;
+    if (*byte == kEtx) {
+      ended = true;
+      break;
+    }
     text += static_cast<char>(*byte);
   }
   ReadByte();
   WriteByte(kAck);
-  return last_result = 0;
+  if (!ended) text.clear();
+  return last_result = ended ? 0 : -1;
 }
 
 int TProtocolTerminals::SetClock(ClockPart part, const QByteArray& text) {
@@ -423,8 +430,8 @@ int TProtocolTerminals::OpenReport(ReportKind kind) {
   last_result = 0;
   cursor = 0;
   bool read = false;
-  if (WakeUp() == 0) {
-    ReadSystemInfo();
+  // Without the system information the slot's counts are those of another exchange.
+  if (WakeUp() == 0 && ReadSystemInfo() == 0) {
     const int done = kind == ReportKind::kAll     ? ReadFormData()
                      : kind == ReportKind::kByKey ? ReadFormDataByKey()
                                                   : ReadFormDataByRange();
@@ -433,7 +440,10 @@ int TProtocolTerminals::OpenReport(ReportKind kind) {
   EndExchange();
   if (last_result != 0 || !read) return last_result;
   const int per_record = Slot().unload_field_count;
-  report_record_count = per_record > 0 ? static_cast<int32_t>((records.size() - 1) / per_record) : 0;
+  // A form that unloads no field cannot be cut into records: an empty report would pass for a
+  // form without data.
+  if (per_record <= 0) return last_result = -99;
+  report_record_count = static_cast<int32_t>((records.size() - 1) / per_record);
   if (Slot().record_count > 0) cursor = 1;
   return last_result;
 }

@@ -1,5 +1,6 @@
 #include "devices/terminals/terminal_object.h"
 
+#include "devices/terminals/dialogs.h"
 #include "devices/terminals/driver_state.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
@@ -28,7 +29,21 @@ Value FromLink(Value value) {
   return value;
 }
 
-[[noreturn]] void NotInThisBuild() { throw Error(u"The settings form is not available in this build"_s); }
+// The settings form on the driver state as saved now; what the form did not save is dropped
+// afterwards, and the current device goes back to the port however the form ended.
+int ShowProperties() {
+  TTerminals& state = State();
+  state.SaveDevices();
+  struct Restore {
+    TTerminals& state;
+    ~Restore() {
+      state.LoadDevices();
+      state.ApplyCurrentDevice();
+    }
+  } restore{state};
+  ShowSettingsForm(state);
+  return state.result_code;
+}
 
 // A 1C name for a member of the interface.
 struct AddInName {
@@ -192,7 +207,7 @@ const MemberTable<TTerminal>& TTerminal::Members() {
   using Row = Member<TTerminal>;
   using Self = TTerminal;
   static const MemberTable<TTerminal> table{
-      Row::Method(2, u"ShowProperties", u"ShowProperties", [](Self&) -> int { NotInThisBuild(); }),
+      Row::Method(2, u"ShowProperties", u"ShowProperties", [](Self&) { return ShowProperties(); }),
       Row::Method(3, u"BeginReport", u"НачалоОтчета",
                   [](Self&) { return State().BeginReport(ReportKind::kAll); }),
       Row::Method(4, u"EndReport", u"КонецОтчета", [](Self&) { return State().EndReport(); }),
@@ -293,9 +308,7 @@ const MemberTable<TTerminal>& TTerminal::Members() {
       Row::Method(26, u"LoadTask", u"ЗагрузитьЗадачу",
                   [](Self&, const QString& path) { return State().LoadTask(path); }),
       Row::Method(27, u"LoadFormFromFile", u"ЗагрузитьФормуИзФайла",
-                  [](Self&, const QString&) -> int {
-                    throw Error(u"Loading a form description is not available in this build"_s);
-                  }),
+                  [](Self&, const QString& path) { return State().LoadFormFromFile(path); }),
       Row::ReadOnly(28, u"FormsCol", u"КоличествоФорм", [](Self&) { return Reading(Link().form_count); }),
       Row::Method(29, u"AddFields", u"ДобавитьПоля", [](Self&) { return 0; }),
       Row::ReadOnly(30, u"FieldCount", u"КоличествоПолей",

@@ -19,9 +19,17 @@ QByteArray Number(qsizetype value, int width) { return QByteArray::number(value)
 
 }  // namespace
 
-DataTerminal::DataTerminal(int com, Model model, QByteArray version)
-    : model_(model), version_(std::move(version)) {
-  if (model_ == Model::kZebex) date_ = "12/31/24";
+DataTerminal::DataTerminal(int com, Model model, QByteArray version, int speed)
+    : model_(model), version_(std::move(version)), speed_(speed) {
+  if (model_ == Model::kZebex) {
+    date_ = "12/31/24";
+    // EAN-8 and EAN-13 whole, EAN and UPC, Code 39 in full ASCII, Codabar, ITF and Code 128 on;
+    // codes of 2 to 32 characters.
+    decoder_settings_ = "?300000181010000000000010020020000";
+  } else {
+    // Code 39, EAN, both 2 of 5, Code 128; Codabar without start and stop; EAN128 as possible.
+    decoder_settings_ = "000000015500020988520000212992";
+  }
   port_.LinkAsCom(com);
   reader_ = std::jthread([this](std::stop_token stop) { Run(stop); });
 }
@@ -34,6 +42,11 @@ DataTerminal::~DataTerminal() {
 void DataTerminal::SetForm(int slot, const Form& form) {
   const std::lock_guard lock(mutex_);
   forms_.at(slot) = form;
+}
+
+void DataTerminal::SetTypeName(const QByteArray& name) {
+  const std::lock_guard lock(mutex_);
+  type_name_ = name;
 }
 
 DataTerminal::Form DataTerminal::FormAt(int slot) const {
@@ -51,6 +64,11 @@ bool DataTerminal::TaskComplete() const {
   return task_complete_;
 }
 
+QByteArrayList DataTerminal::Menu() const {
+  const std::lock_guard lock(mutex_);
+  return menu_;
+}
+
 QByteArray DataTerminal::Prefix() const {
   const std::lock_guard lock(mutex_);
   return prefix_;
@@ -64,6 +82,38 @@ QByteArray DataTerminal::Suffix() const {
 QByteArray DataTerminal::DecoderSettings() const {
   const std::lock_guard lock(mutex_);
   return decoder_settings_;
+}
+
+bool DataTerminal::DecoderTextValid(const QByteArray& text) const {
+  // Zebex: 17 bytes, each as two characters 30h..3Fh (a task file's 33 characters come with a
+  // NUL in the 34th place); Opticon: three words of 10 decimal digits.
+  const bool zebex = model_ == Model::kZebex;
+  if (text.size() != (zebex ? 34 : 30)) return false;
+  for (char byte : zebex&& text.endsWith('\0') ? text.chopped(1) : text) {
+    if (byte < '0' || byte > (zebex ? '?' : '9')) return false;
+  }
+  if (!zebex) {
+    for (int word = 0; word < 3; ++word) {
+      if (text.mid(word * 10, 10).toULongLong() > 0xffffffffULL) return false;
+    }
+  }
+  return true;
+}
+
+void DataTerminal::SetSystem(int sound, int power_off) {
+  const std::lock_guard lock(mutex_);
+  sound_ = sound;
+  power_off_ = power_off;
+}
+
+int DataTerminal::Sound() const {
+  const std::lock_guard lock(mutex_);
+  return sound_;
+}
+
+int DataTerminal::PowerOff() const {
+  const std::lock_guard lock(mutex_);
+  return power_off_;
 }
 
 QByteArray DataTerminal::Clock(bool date) const {
@@ -99,11 +149,27 @@ std::optional<uint8_t> DataTerminal::Next(std::stop_token stop, int ms) {
     if (!byte.isEmpty()) {
       const std::lock_guard lock(mutex_);
       if (cut_) continue;  // nothing reaches a terminal whose cable is pulled
+      if (speed_ != 0 && !HeardAtItsSpeed()) continue;
       return static_cast<uint8_t>(byte[0]);
     }
     if (deadline.Passed()) return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool DataTerminal::FormLineFits(const QByteArray& record, bool header) const {
+  const bool wide = model_ == Model::kOpticon && version_ >= "3";
+  if (wide) return record.size() == 142;
+  if (header && model_ == Model::kZebex) return record.size() == 13;
+  return record.size() <= 68;
+}
+
+bool DataTerminal::HeardAtItsSpeed() const {
+  try {
+    return port_.PeerSpeed() == speed_;
+  } catch (const Error&) {
+    return false;
+  }
 }
 
 void DataTerminal::Put(QByteArrayView bytes) {
@@ -188,7 +254,8 @@ std::optional<QByteArray> DataTerminal::TakeBlock(std::stop_token stop, std::opt
 
 QByteArray DataTerminal::SystemInfo() const {
   const std::lock_guard lock(mutex_);
-  QByteArray info(1, '\x80');
+  // The record travels between STX and ETX: 200 bytes of slots, then type, version and number.
+  QByteArray info(1, kStx);
   for (const Form& form : forms_) {
     info += form.name.isEmpty() ? QByteArray(8, '\xff') : Padded(form.name, 8, '\xff');
     info += Number(form.records.size(), 5) + Number(form.fields, 4);
@@ -198,15 +265,17 @@ QByteArray DataTerminal::SystemInfo() const {
     info += form.load_fields > 0 ? static_cast<char>(form.load_fields + 0x28) : '\xff';
   }
   info += QByteArray(10, '\xff');
-  info += Padded(model_ == Model::kOpticon ? "PHL2700" : "PDx-10", 8, '\xff');
+  const QByteArray type =
+      !type_name_.isEmpty() ? type_name_ : QByteArray(model_ == Model::kOpticon ? "PHL2700" : "PDx-10");
+  info += Padded(type, 8, '\xff');
   info += Padded(version_, 8, ' ');
   info += Padded("0001", 8, '\xff');
   info += Padded("", 8, '\xff');
   info += "00512" + QByteArray("00256");
   info += "00";
   info += QByteArray(4, '0');
-  info += "51";
-  info += QByteArray(3, '0');
+  info += Number(sound_, 1) + Number(power_off_, 1);
+  info += QByteArray(2, '0') + kEtx;
   return info;
 }
 
@@ -313,6 +382,12 @@ void DataTerminal::TakeSection(const QByteArray& command, int replies, std::stop
     }
     const auto record = TakeBlock(stop, lead);
     if (!record) break;
+    // A form description holds lines of up to 68 characters, or of 142 on an Opticon terminal
+    // from version 3; its header is 13 characters on a Zebex terminal.
+    if (command.startsWith("CF") && command.size() == 3 && !FormLineFits(*record, records.isEmpty())) {
+      Refuse();
+      continue;
+    }
     records << *record;
     {
       // Kept before the record is answered, so that what the driver saw acknowledged is here.
@@ -345,6 +420,13 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
       (command[1] == 'D' ? date_ : time_) = command.mid(2);
     }
     Reply(1);
+  } else if ((command.startsWith("CV") || command.startsWith("CP")) && command.size() == 3 &&
+             command[2] >= '0' && command[2] <= (command[1] == 'V' ? '3' : '4')) {
+    {
+      const std::lock_guard lock(mutex_);
+      (command[1] == 'V' ? sound_ : power_off_) = command[2] - '0';
+    }
+    Reply(1);
   } else if (command.startsWith("CU") && command.size() == 3 && slot_of(2) >= 0 && slot_of(2) <= 9 &&
              !FormAt(slot_of(2)).name.isEmpty()) {
     SendRecords(slot_of(2), stop);
@@ -372,6 +454,7 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
     const auto block = TakeBlock(stop);
     if (!block) return;
     if (command == "BP" && block->size() != 23) return Refuse();
+    if (command == "BF" && !DecoderTextValid(*block)) return Refuse();
     {
       const std::lock_guard lock(mutex_);
       if (command == "BF") {
@@ -401,6 +484,25 @@ void DataTerminal::Command(const QByteArray& command, std::stop_token stop) {
              (command.startsWith("CGP") && command.size() == 4 && slot_of(3) >= 0)) {
     Reply(2);
     TakeSection(command, 2, stop);
+  } else if (command == "GW0" && model_ == Model::kOpticon) {
+    Reply(2);
+    QByteArrayList blocks;
+    while (true) {
+      const auto lead = Next(stop);
+      if (!lead) break;
+      if (*lead == kEnq || *lead == kEsc) {
+        pending_ = lead;
+        break;
+      }
+      const auto block = TakeBlock(stop, lead);
+      if (!block) break;
+      blocks << *block;
+      {
+        const std::lock_guard lock(mutex_);
+        menu_ = blocks;
+      }
+      Reply(2);
+    }
   } else if (command == "CGF") {
     {
       const std::lock_guard lock(mutex_);

@@ -1,7 +1,8 @@
 // A data collection terminal on a virtual serial cable, for tests. It answers the wake-up bytes,
 // takes command frames between STX and ETX, and sends and takes blocks of a length byte, the text
 // and a checksum byte. It keeps ten form slots with their collected records, the tables loaded
-// into them, the task last loaded, the decoder settings, the prefix and suffix and its clock.
+// into them, the task last loaded, the decoder settings (refused unless the family's decoder reads
+// them), the prefix and suffix, its clock, sound level and power-off setting.
 // Records are read whole ("CU"), by range ("GL") or by key ("GK"). A frame it cannot read, a block whose
 // checksum is wrong and a command it does not know are refused with NAK and counted. Texts are kept as the
 // bytes that travel (code page 866 for an Opticon terminal).
@@ -37,18 +38,27 @@ class DataTerminal {
     QByteArrayList records;
   };
 
-  DataTerminal(int com, Model model, QByteArray version = "3.10");
+  // `speed`: the only line speed the terminal hears; bytes sent at another are noise to it. 0: any.
+  DataTerminal(int com, Model model, QByteArray version = "3.10", int speed = 0);
   ~DataTerminal();
 
   void SetForm(int slot, const Form& form);
+  // The model name of the system record: "PDx-10" or "PHL2700" unless set.
+  void SetTypeName(const QByteArray& name);
   Form FormAt(int slot) const;
   // The sections of the task last loaded, from "CGS" on; `TaskComplete` once "CGF" came.
   QList<Section> Task() const;
   bool TaskComplete() const;
+  // The menu file last written ("GW0", Opticon only): its header block, then one block an item.
+  QByteArrayList Menu() const;
   QByteArray Prefix() const;
   QByteArray Suffix() const;
   QByteArray DecoderSettings() const;
   QByteArray Clock(bool date) const;
+  // The sound level (0..3, "CV") and the power-off item (0..4, "CP") of the system record.
+  void SetSystem(int sound, int power_off);
+  int Sound() const;
+  int PowerOff() const;
   int Refused() const;
 
   // The terminal stops answering (the cable is pulled) until this is called with false.
@@ -58,8 +68,12 @@ class DataTerminal {
 
  private:
   void Run(std::stop_token stop);
+  // What the decoder takes ("BF"); any other text is refused with NAK.
+  bool DecoderTextValid(const QByteArray& text) const;
   std::optional<uint8_t> Next(std::stop_token stop, int ms = 1000);
   void Put(QByteArrayView bytes);
+  bool HeardAtItsSpeed() const;
+  bool FormLineFits(const QByteArray& record, bool header) const;
   void Reply(int count);
   void Refuse();
   // Sends a block and waits for its ACK.
@@ -79,6 +93,7 @@ class DataTerminal {
 
   const Model model_;
   const QByteArray version_;
+  const int speed_;
   PseudoTerminal port_;
   mutable std::mutex mutex_;
   std::array<Form, 10> forms_;
@@ -86,6 +101,9 @@ class DataTerminal {
   bool task_complete_ = false;
   QByteArray prefix_, suffix_, decoder_settings_ = QByteArray(33, '0');
   QByteArray date_ = "12/31/2024", time_ = "10:20:30";
+  QByteArray type_name_;
+  QByteArrayList menu_;
+  int sound_ = 2, power_off_ = 1;
   int refused_ = 0;
   bool cut_ = false;
   bool damage_ = false;

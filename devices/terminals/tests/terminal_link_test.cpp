@@ -13,12 +13,18 @@ namespace tillon::terminals {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 // A peer that answers from a script: every read takes the next byte, an empty script is silence.
 class ScriptedPeer final : public Stream {
  public:
-  explicit ScriptedPeer(QByteArray answers) : answers_(std::move(answers)) {}
-  void Write(QByteArrayView bytes, Deadline, std::stop_token) override { written += bytes; }
+  // `writable`: how many bytes the cable takes before every further write fails.
+  explicit ScriptedPeer(QByteArray answers, qsizetype writable = -1)
+      : answers_(std::move(answers)), writable_(writable) {}
+  void Write(QByteArrayView bytes, Deadline, std::stop_token) override {
+    if (writable_ >= 0 && written.size() + bytes.size() > writable_) throw Error(u"the cable is cut"_s);
+    written += bytes;
+  }
   QByteArray ReadSome(qsizetype, Deadline, std::stop_token) override {
     if (answers_.isEmpty()) return {};
     QByteArray byte = answers_.left(1);
@@ -32,6 +38,7 @@ class ScriptedPeer final : public Stream {
 
  private:
   QByteArray answers_;
+  qsizetype writable_;
 };
 
 TEST(TerminalText, FunctionsOfTheLink) {
@@ -103,6 +110,38 @@ TEST(TerminalLink, CommandFramesAndTheHandshake) {
   EXPECT_EQ(link.SendCommand("RX"), -1);
 }
 
+// Each of these failed half-way; none may pass for done.
+TEST(TerminalLink, AnExchangeCutShortIsAFailure) {
+  TProtocolTerminals link;
+  ScriptedPeer cut("", 2);
+  link.AttachPort(&cut);
+  EXPECT_EQ(link.SendBytes("abc"), -1);
+  EXPECT_EQ(link.last_result, -1);
+
+  // The date stops before its ETX.
+  ScriptedPeer short_date(QByteArray(2, kAck) + kStx + "12/31");
+  link.AttachPort(&short_date);
+  QByteArray date = "old";
+  EXPECT_EQ(link.ReadClock(ClockPart::kDate, date), -1);
+  EXPECT_EQ(date, "");
+
+  // A file whose chunk cannot be written, though the terminal acknowledges what comes after.
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"a.dat"_s);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(600, 'x'));
+  file.close();
+  link.terminal_type = "PHL2700";
+  ScriptedPeer dropped(QByteArray(8, kAck), 20);
+  link.AttachPort(&dropped);
+  EXPECT_EQ(link.PutFile(path, false), -1);
+  ScriptedPeer whole(QByteArray(8, kAck));
+  link.AttachPort(&whole);
+  EXPECT_EQ(link.PutFile(path, false), 0);
+  EXPECT_EQ(whole.written.count(kStx), 4) << "the command and three chunks";
+}
+
 TEST(TerminalLink, PrefixAndSuffixAreCutAndPadded) {
   TProtocolTerminals link;
   ScriptedPeer peer(QByteArray(3, kAck));
@@ -163,7 +202,8 @@ TEST_F(TerminalExchange, SystemInformationFillsTheSlots) {
   EXPECT_EQ(link_.version_minor, 10);
   EXPECT_EQ(link_.ram_size, 512);
   EXPECT_EQ(link_.free_ram, 256);
-  EXPECT_EQ(link_.sound_level, 5);
+  EXPECT_EQ(link_.sound_level, 2);
+  EXPECT_EQ(link_.power_off, 1);
   EXPECT_EQ(link_.TerminalFamily(), Family::kZebex);
   EXPECT_EQ(terminal_->Refused(), 0);
 }
@@ -201,6 +241,18 @@ TEST_F(TerminalExchange, ADamagedBlockOrACutLinkFailsTheReport) {
   EXPECT_EQ(link_.OpenReport(ReportKind::kAll), 0);
 }
 
+TEST_F(TerminalExchange, AReportNeedsTheSystemInformationAndFieldsToUnload) {
+  Connect(DataTerminal::Model::kZebex, "x");  // a version that cannot be read
+  terminal_->SetForm(0, {.name = "SCAN", .fields = 1, .records = {{"1"}}});
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -99);
+  EXPECT_EQ(link_.NextRecord(), -10);
+
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(0, {.name = "EMPTY", .fields = 0, .records = {{}}});
+  EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -99) << "no field to cut the records by";
+  EXPECT_EQ(link_.NextRecord(), -10);
+}
+
 TEST_F(TerminalExchange, ATableIsLoadedIntoTheForm) {
   Connect(DataTerminal::Model::kZebex);
   terminal_->SetForm(3, {.name = "PRICE", .fields = 2});
@@ -235,6 +287,12 @@ QString TaskPath(const QByteArray& content) {
   return path;
 }
 
+QByteArray Sections(const QByteArray& marker, int count) {
+  QByteArray sections;
+  for (int i = 1; i <= count; ++i) sections += marker + "\r\nS" + QByteArray::number(i) + "\r\nline\r\n";
+  return sections;
+}
+
 TEST_F(TerminalExchange, TaskFilesAreCheckedBeforeAnythingIsSent) {
   Connect(DataTerminal::Model::kZebex);
   const struct {
@@ -242,7 +300,10 @@ TEST_F(TerminalExchange, TaskFilesAreCheckedBeforeAnythingIsSent) {
     int result;
   } cases[] = {
       {"###TASKFILE\r\n1\r\n", -31},
-      {"TASK\r\n1\r\nPREFIX\r\n", -30},
+      {"###TASKFILE\r\n1\r\nPREFIX\r\n", -31},
+      {"TASK\r\n1\r\nPREFIX\r\nSUFFIX\r\n", -30},
+      {"###TASKFILE\r\n1\r\n\r\n\r\n" + Sections("###FORMFILE", 10) + "###END\r\n", -30},
+      {"###TASKFILE\r\n1\r\n\r\n\r\n" + Sections("###PCDFILE", 10) + "###END\r\n", -30},
   };
   for (const auto& [content, result] : cases) {
     EXPECT_EQ(link_.LoadTaskFile(TaskPath(content), true), result) << content.constData();
@@ -261,29 +322,42 @@ TEST_F(TerminalExchange, OpticonTerminalsTakeNoTask) {
 
 TEST_F(TerminalExchange, TaskSectionsGoOutInTheTerminalsRawForm) {
   Connect(DataTerminal::Model::kZebex);
-  QByteArray task = "###TASKFILE\r\n9" + QByteArray(33, 'a') + "Xbcdef\r\nPREFIX\r\nSUFFIX    ;\r\n";
-  for (int form = 1; form <= 11; ++form)
+  QByteArray task = "###TASKFILE\r\n9" + QByteArray(33, '1') + "X:bcdef\r\nPREFIX\r\nSUFFIX    ;\r\n";
+  for (int form = 1; form <= 9; ++form)
     task += "###FORMFILE\r\nF" + QByteArray::number(form) + "\r\nfield\r\n";
   task += "###CONSTANT\r\nCON\r\nc\r\n###END\r\n";
   ASSERT_EQ(link_.LoadTaskFile(TaskPath(task), true), 0);
   const QList<DataTerminal::Section> sections = terminal_->Task();
-  ASSERT_EQ(sections.size(), 14);
+  ASSERT_EQ(sections.size(), 12);
   EXPECT_EQ(sections[1].command, "CF1");
-  EXPECT_EQ(sections[11].command, "CF1") << "only three characters of the eleventh section's command go out";
+  EXPECT_EQ(sections[9].command, "CF9");
   EXPECT_EQ(sections[1].records[0], "F1" + QByteArray(11, ' '));
   EXPECT_EQ(sections[1].records[1], "field" + QByteArray(63, ' '));
-  EXPECT_EQ(sections[12].records[1], "c" + QByteArray(19, '\0'));
+  EXPECT_EQ(sections[10].records[1], "c" + QByteArray(19, '\0'));
   // Characters 2 to 34 and, past the 35th, the rest, fitted to the record's 34 bytes.
-  EXPECT_EQ(terminal_->DecoderSettings(), QByteArray(33, 'a') + 'b');
+  EXPECT_EQ(terminal_->DecoderSettings(), QByteArray(33, '1') + ':');
   EXPECT_EQ(terminal_->Prefix(), QByteArray(10, ' '));
   EXPECT_EQ(terminal_->Suffix(), ";" + QByteArray(9, ' '));
   EXPECT_TRUE(terminal_->TaskComplete());
 }
 
+TEST_F(TerminalExchange, DecoderSettingsTheTerminalRefusesFailTheTask) {
+  Connect(DataTerminal::Model::kZebex);
+  const QByteArray before = terminal_->DecoderSettings();
+  const QByteArray task =
+      "###TASKFILE\r\n1" + QByteArray(33, 'z') + "\r\nP\r\nS\r\n###FORMFILE\r\nF\r\nf\r\n###END\r\n";
+  EXPECT_EQ(link_.LoadTaskFile(TaskPath(task), true), -32);
+  EXPECT_EQ(terminal_->DecoderSettings(), before);
+  EXPECT_FALSE(terminal_->TaskComplete());
+  EXPECT_EQ(terminal_->Task().size(), 1) << "nothing after the task header";
+}
+
 TEST_F(TerminalExchange, ATaskFileThatEndsInsideASectionFails) {
   Connect(DataTerminal::Model::kZebex);
-  EXPECT_THROW(
-      link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1\r\n\r\n\r\n###FORMFILE\r\nF\r\nfield\r\n"), true), Error);
+  EXPECT_THROW(link_.LoadTaskFile(TaskPath("###TASKFILE\r\n1" + QByteArray(33, '0') +
+                                           "\r\n\r\n\r\n###FORMFILE\r\nF\r\nfield\r\n"),
+                                  true),
+               Error);
   EXPECT_FALSE(terminal_->TaskComplete());
 }
 

@@ -187,6 +187,29 @@ TEST_F(TerminalsOnStand, TheAutomationObjectReadsTheClockAndLoadsATable) {
   EXPECT_EQ(terminal_.FormAt(4).table, (QByteArrayList{"4600001", "12.50", "4600002", "7.00"}));
   EXPECT_EQ(Call("AddToTable"), -12) << "a Zebex terminal cannot append";
   EXPECT_EQ(Get("DeviceDescription"), "PDx-10");
+
+  // A table file while a report is open would mix the report into the table.
+  terminal_.SetForm(0, {.name = "INV", .fields = 1, .records = {{"1"}}});
+  Set("FormNumber", 0);
+  ASSERT_EQ(Call("BeginReport"), 0);
+  Set("FormNumber", 4);
+  const QString table = WriteFile(u"table.txt"_s, "header\r\n4600009 3.00\r\n");
+  EXPECT_EQ(Call("LoadFromFile", {table.toStdString()}), -10);
+  EXPECT_EQ(terminal_.FormAt(4).table.size(), 4) << "the form keeps its table";
+  ASSERT_EQ(Call("EndReport"), 0);
+  EXPECT_EQ(Call("LoadFromFile", {table.toStdString()}), 0);
+  EXPECT_EQ(terminal_.FormAt(4).table, (QByteArrayList{"4600009", "3.00"}));
+}
+
+// On a till without a display the settings form is a clear failure, and the devices stay as saved.
+TEST(TerminalsWithoutADisplay, ShowPropertiesFails) {
+  TillHost host({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
+  host.New("AddIn.Terminals", "t");
+  host.Set("t", "PortNumber", 5);
+  const Json answer = host.Send({{"on", "t"}, {"call", "ShowProperties"}});
+  EXPECT_EQ(answer["ok"], false);
+  EXPECT_EQ(answer["error"], "Невозможно показать окно: нет доступа к дисплею");
+  EXPECT_EQ(host.Get("t", "PortNumber"), 5);
 }
 
 }  // namespace
