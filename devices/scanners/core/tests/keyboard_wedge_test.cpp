@@ -2,6 +2,7 @@
 // 2 ms apart and a keyboard pulled out in the middle of a code, on the manual clock.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <set>
 
 #include "devices/scanners/core/key_hook_driver.h"
@@ -353,7 +354,8 @@ TEST_F(KeyboardWedge, APassWithKeysBindsAgainAfterAnArrival) {
 }
 
 TEST_F(KeyboardWedge, TheDriverLogHoldsTheScannersKeysAndNeverAPersonsTyping) {
-  const QString folder = QDir::current().filePath(u"hooklog"_s);
+  const QTemporaryDir logs;
+  const QString folder = logs.filePath(u"hooklog"_s);
   driver_->LogFileDir = folder;
   driver_->SetLogEnable(true);
   AddDevice();
@@ -384,7 +386,8 @@ TEST(KeyTexts, CharactersOfTheUsLayoutAndTheirNotation) {
 }
 
 TEST(KeyTexts, TheHookLogNamesItsFileWithoutCyrillicAndReplacesAnOverlongOne) {
-  const QString folder = QDir::current().filePath(u"log"_s);
+  const QTemporaryDir logs;
+  const QString folder = logs.filePath(u"log"_s);
   ASSERT_TRUE(WriteHookLogEx(folder, u"one"_s, u"5_Сканер_A1"_s));
   const QStringList files = QDir(folder).entryList(QDir::Files);
   ASSERT_EQ(files.size(), 1);
