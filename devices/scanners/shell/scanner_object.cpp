@@ -149,8 +149,35 @@ int32_t TScannerObject::ClearOutput() {
 }
 
 int32_t TScannerObject::ShowProperties() {
-  throw EDriverError(kErrorNotSupported, u"Страница свойств в этой сборке недоступна"_s);
+  TScaner& core = Core();
+  const bool enabled = core.PropertyPageEnabled;
+  core.PropertyPageEnabled = true;
+  try {
+    ShowPropertyPage(Variant(shared_from_this()), *this, Flavour().page);
+  } catch (...) {
+    core.PropertyPageEnabled = enabled;
+    throw;
+  }
+  core.PropertyPageEnabled = enabled;
+  return ClearResult();
 }
+
+void TScannerObject::PageInit(std::function<void(const QString&)> on_text) {
+  TScaner& core = Core();
+  core.ClearOutput();
+  core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mPage);
+  const std::lock_guard guard(peers_lock_);
+  page_text_ = std::move(on_text);
+}
+
+void TScannerObject::PageDone() {
+  TScaner& core = Core();
+  core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode & ~mPage);
+  const std::lock_guard guard(peers_lock_);
+  page_text_ = nullptr;
+}
+
+void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
 
 int32_t TScannerObject::ClientType() {
   const TScanerMode mode = Core().ScanerMode;
@@ -233,8 +260,17 @@ void TScannerObject::OnDataEvent(const TEventRec& event) {
   try {
     TScaner& core = *core_;
     const TScanerMode mode = core.ScanerMode;
+    std::function<void(const QString&)> page;
+    {
+      const std::lock_guard guard(peers_lock_);
+      page = page_text_;
+    }
+    if (page && Flavour().page_text_hook) page(event.Port + u" : " + event.ScanData);
     if ((mode & mPage) && !event.ScanData.isEmpty()) {
-      core.RemoveEvent(event.EventID);  // no page of this build takes it
+      LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s", page ? 1 : 0, event.EventID,
+                      event.ScanData));
+      if (page) page(event.Port + u": " + event.ScanData);
+      core.RemoveEvent(event.EventID);
     } else if (mode & m1C) {
       const ScannerFlavour& flavour = Flavour();
       LogTrace(flavour.trace_data ? Format(flavour.do1c_start, event.EventID, event.ScanData)

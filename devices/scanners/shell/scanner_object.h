@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/addin_frame.h"
 #include "platform/automation/connection_points.h"
@@ -54,9 +55,12 @@ struct ScannerFlavour {
   QStringView do1c_start = u"Do1CEventt.Start(EventID=%d)";
   QStringView do1c_end = u"Do1CEventt.End(EventID=%d)";
   bool trace_data = false;
+  PageBuild page = PageBuild::kFirst;
+  // The page hears each event twice, as "port : data" and then as "port: data".
+  bool page_text_hook = false;
 };
 
-class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispatch {
+class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispatch, public PageLink {
  public:
   TScannerObject();
   ~TScannerObject() override;
@@ -74,9 +78,14 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t SendEvent(const QString& data);
   // Cleans 1C's event buffer, then the queue.
   int32_t ClearOutput();
-  // -52: the property page is not built.
+  // The settings page, modal, with PropertyPageEnabled on while it is open.
   int32_t ShowProperties();
   int32_t ClientType();
+
+  // The page's link: while a page is open every scanned event goes to it and leaves the queue.
+  void PageInit(std::function<void(const QString&)> on_text) override;
+  void PageDone() override;
+  void PageSaveParams() override;
 
   // ConnectionPoints: the one sink of the driver's events interface.
   QStringList EventInterfaces() override { return {Flavour().events_interface.toString()}; }
@@ -120,10 +129,11 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t result_code_ = 0;
   QString result_description_;
 
-  std::mutex peers_lock_;  // the sink and 1C's events, which the delivery thread reads
+  std::mutex peers_lock_;  // the sink, 1C's events and the page, which the delivery thread reads
   ObjectPtr sink_;
   uint32_t cookie_ = 0;
   std::shared_ptr<IAsyncEvent> async_event_;
+  std::function<void(const QString&)> page_text_;
 };
 
 namespace detail {

@@ -21,6 +21,8 @@ const ScannerFlavour kFlavour{
     .do1c_start = u"Do1CEvent.Start(EventID=%d) %s",
     .do1c_end = u"Do1CEvent.End(EventID=%d)",
     .trace_data = true,
+    .page = PageBuild::kSecond,
+    .page_text_hook = true,
 };
 
 using Row = Member<TStrobel>;
