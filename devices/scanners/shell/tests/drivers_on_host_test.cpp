@@ -6,6 +6,7 @@
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 #include "stands/scanner/tcp_scanner_terminal.h"
@@ -140,6 +141,25 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
   EXPECT_EQ(OneCEvents(host).size(), 2u);
 }
 
+TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
+  const uint16_t server_port = TcpListener().Port();
+  const uint16_t terminal_port = TcpListener().Port();
+  TcpScannerTerminal terminal(terminal_port, server_port);
+  ProcessOptions options;
+  options.environment = {{u"TILLON_SCANNER_TCP_SERVER_PORT"_s, QString::number(server_port)},
+                         {u"TILLON_SCANNER_TCP_TERMINAL_PORT"_s, QString::number(terminal_port)}};
+  TillHost host({}, options);
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "Model", 9);
+  host.Set("scanner", "IPAddress", "127.0.0.1");
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  ASSERT_TRUE(terminal.Scan("4600000000017"));
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("TCPIPKorvel600|BarCodeValue|4600000000017"));
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  host.Set("scanner", "DeviceEnabled", false);
+}
+
 TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByNumber) {
   SerialScannerStand scanner(247);
   TillHost host;
@@ -215,10 +235,14 @@ TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) 
 }
 
 TEST(ScannerDriversOnHost, StrobelsLogGoesToTheApplicationDataFolderWhenNoFolderIsSet) {
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX",
+                 [](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetText(u"DriverLogDir", QString());
+                 });
   {
     TillHost host;
     host.Attach("AddIn.Strobel", "scanner");
-    host.Set("scanner", "LogDrvEnable", true);
     host.Set("scanner", "PortNumber", 0);
     EXPECT_EQ(host.Get("scanner", "ResultCode"), -6);
     host.Free("scanner");  // Done, then the end of the object
@@ -228,6 +252,8 @@ TEST(ScannerDriversOnHost, StrobelsLogGoesToTheApplicationDataFolderWhenNoFolder
   ASSERT_EQ(logs.size(), 1) << folder.path().toStdString();
   const QByteArray bytes = ReadFile(folder.filePath(logs[0]));
   const QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(text.contains(u"STROBEL START \r\nPATH:  "));
+  EXPECT_TRUE(text.contains(u"TStrobel.Init "));
   EXPECT_TRUE(text.contains(u"METHOD NAME: Set_PortNumber"));
   EXPECT_TRUE(text.contains(u"ERROR: Недопустимое значение"));
   EXPECT_TRUE(text.contains(u"STROBEL DONE."));
