@@ -30,6 +30,8 @@ class PageLink {
   virtual void PageInit(std::function<void(const QString&)> on_text) = 0;
   virtual void PageDone() = 0;
   virtual void PageSaveParams() = 0;
+  // The unique ids of the keyboards present, after the devices' keyboards were looked up again.
+  virtual QStringList Keyboards() = 0;
 };
 
 // Which driver's page: the first's every model with its timings, reader and log dialogs, or the

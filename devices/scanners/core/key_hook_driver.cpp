@@ -65,6 +65,22 @@ void TKvKeyHookDriver::Listen() {
   source->AddHandler(*this);
 }
 
+bool TKvKeyHookDriver::Listening() const {
+  const std::lock_guard guard(key_lock_);
+  return source_ != nullptr;
+}
+
+void TKvKeyHookDriver::StopListening() {
+  KeyboardSource* source = nullptr;
+  {
+    const std::lock_guard guard(key_lock_);
+    source = std::exchange(source_, nullptr);
+    source_sought_ = false;
+  }
+  // Outside the key lock, as in Listen.
+  if (source) source->RemoveHandler(*this);
+}
+
 TKvKeyHookDriver::~TKvKeyHookDriver() {
   if (source_) source_->RemoveHandler(*this);
   TKvKeyHookDriver* self = this;

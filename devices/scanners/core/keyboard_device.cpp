@@ -117,7 +117,7 @@ void TKvKeyboardDevice::AddDataToCashList(const TKeyRecord& record, int position
     entry->IndUp = position;
     entry->TickUp = tick;
     entry->CheckTimeDU = TimeDU == 0 || entry->TickDown + TimeDU >= record.TickRaw;
-    entry->CheckValidTime = record.TickRaw + ValidTime >= control_time_;
+    entry->CheckValidTime = (ValidTime == 0 || record.TickRaw + ValidTime >= control_time_);
     if (is_last && entry->CheckValidTime && entry->CheckTimeDelta) {
       entry->CheckTimeDelta = record.TickRaw + TimeDelta >= control_time_;
     }

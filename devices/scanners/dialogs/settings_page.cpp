@@ -656,7 +656,10 @@ class SettingsPage : public QWidget {
         Modify();
       });
     });
-    connect(refresh_, &QPushButton::clicked, this, [this] { RefreshKeyboards(); });
+    connect(refresh_, &QPushButton::clicked, this, [this] {
+      RefreshKeyboards();
+      Run([&] { ShowKeyboard(); });
+    });
     connect(device_list, &QToolButton::clicked, this, [this] {
       Run([&] {
         if (ShowDeviceDialog(driver_)) {
@@ -688,10 +691,15 @@ class SettingsPage : public QWidget {
   }
 
   void RefreshKeyboards() {
-    // The keyboards present come from the key hook's list, which this build does not have: the
-    // list shows only the keyboard that the device names.
     const QSignalBlocker blocker(keyboard_);
     keyboard_->clear();
+    try {
+      for (const QString& id : link_.Keyboards()) keyboard_->addItem(id, id);
+    } catch (const std::exception& error) {
+      if (second_) return;  // the second driver only logs it
+      ui::ShowError(QApplication::applicationName(),
+                    Format(u"Ошибка драйвера сканера(4):\r\n%s", ErrorText(error)));
+    }
   }
 
   void UpdateControls() {

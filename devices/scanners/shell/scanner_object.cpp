@@ -179,6 +179,15 @@ void TScannerObject::PageDone() {
 
 void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
 
+QStringList TScannerObject::Keyboards() {
+  TKvKeyHookDriver& driver = Core().KeyHookDriver();
+  driver.Listen();
+  driver.UpadtateKBParametersInDevices();
+  QStringList ids;
+  for (int index = 0; index < driver.GetKBDevicesCount(); ++index) ids << driver.GetKBDeviceUniqueId(index);
+  return ids;
+}
+
 int32_t TScannerObject::ClientType() {
   const TScanerMode mode = Core().ScanerMode;
   if (mode & m1C) return 1;

@@ -86,6 +86,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   void PageInit(std::function<void(const QString&)> on_text) override;
   void PageDone() override;
   void PageSaveParams() override;
+  QStringList Keyboards() override;
 
   // ConnectionPoints: the one sink of the driver's events interface.
   QStringList EventInterfaces() override { return {Flavour().events_interface.toString()}; }

@@ -75,11 +75,18 @@ const ScannerFlavour& TStrobel::Flavour() const { return kFlavour; }
 
 QString TStrobel::Version() const { return GetFileVersionText() + u" " + QString::number(temp_id_, 16); }
 
-bool TStrobel::KeyboardHookEnabled() const { return false; }
+bool TStrobel::KeyboardHookEnabled() const {
+  return const_cast<TStrobel&>(*this).Core().KeyHookDriver().Listening();
+}
 
 void TStrobel::SetKeyboardHookEnabled(bool on) {
-  // Without a hook there is nothing to remove; setting one needs the keyboard-wedge devices.
-  if (on) throw EDriverError(kErrorNotSupported, u"Клавиатурные устройства в этой сборке недоступны"_s);
+  // Setting it again takes the keys afresh: whatever held them before lets them go first.
+  TKvKeyHookDriver& driver = Core().KeyHookDriver();
+  driver.StopListening();
+  if (LogSwitches().keyboard) ThreadLog(u"KBRD: UNLOAD_KEY_HOOK"_s);
+  if (!on) return;
+  driver.Listen();
+  if (LogSwitches().keyboard) ThreadLog(Format(u"KBRD: SET_KEY_HOOK: %d", driver.Listening() ? 1 : 0));
 }
 
 void TStrobel::AboutBox() {

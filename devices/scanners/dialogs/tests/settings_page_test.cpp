@@ -7,6 +7,7 @@
 
 #include "devices/scanners/shell/lazora_object.h"
 #include "devices/scanners/shell/strobel_object.h"
+#include "platform/io/keyboard_input.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -173,6 +174,51 @@ TEST(SettingsPage, TheAboutBoxNamesTheDriverAndItsVersion) {
   });
   object->Invoke(*object->FindMember(u"AboutBox"), InvokeKind::kCall, {});
   EXPECT_EQ(Read(*object, u"ResultCode").ToInt(), 0);
+}
+
+class TwoKeyboards final : public KeyboardSource {
+ public:
+  std::vector<KeyboardInfo> Keyboards() override {
+    return {{.handle = 10, .name = u"Клавиатура"_s, .hardware_id = u"USB\\VID_046D&PID_C31C"_s},
+            {.handle = 11, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s}};
+  }
+  void AddHandler(KeyHandler&) override { ++handlers; }
+  void RemoveHandler(KeyHandler&) override { --handlers; }
+  void GiveBack(uint64_t) override {}
+  void Drop(uint64_t) override {}
+  int handlers = 0;
+};
+
+TEST(SettingsPage, AKeyboardWedgeScannerIsBoundToAKeyboardChosenFromTheList) {
+  TwoKeyboards keyboards;
+  SetProcessKeyboards(&keyboards);
+  {
+    auto object = std::make_shared<TStrobel>();
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbModel", u"Сканер штрихкода клавиатурный");
+      EXPECT_EQ(Read(*object, u"Model").ToInt(), 31);
+      auto& list = form.Find<QComboBox>(u"cmbKernelDevice");
+      ASSERT_TRUE(list.isVisible());
+      EXPECT_FALSE(form.Find<QWidget>(u"cbPortNumber").isVisible());
+      ASSERT_EQ(list.count(), 3);  // every keyboard first, then each one present
+      const QString scanner = list.itemText(2);
+      EXPECT_TRUE(scanner.contains(u"VID_0C2E")) << scanner.toStdString();
+      form.Choose(u"cmbKernelDevice", scanner);
+      EXPECT_EQ(Read(*object, u"DeviceUniqueId").ToText(), scanner);
+      form.Screenshot(u"scanner_strobel_keyboard");
+      form.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+
+    Write(*object, u"KeyboardHookEnabled", Variant(false));
+    EXPECT_FALSE(Read(*object, u"KeyboardHookEnabled").ToBool());
+    EXPECT_EQ(keyboards.handlers, 0);
+    Write(*object, u"KeyboardHookEnabled", Variant(true));
+    EXPECT_TRUE(Read(*object, u"KeyboardHookEnabled").ToBool());
+    EXPECT_EQ(keyboards.handlers, 1);
+  }
+  SetProcessKeyboards(nullptr);
 }
 
 }  // namespace

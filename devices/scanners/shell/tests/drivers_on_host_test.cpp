@@ -199,6 +199,39 @@ TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByN
   client.Set("scanner", "DeviceEnabled", false);
 }
 
+// Strobel's keyboard-wedge scanner: no DU time, so only the gap between keys tells a scanner from a
+// person; its code reaches 1C with its data.
+TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheApplication) {
+  const XDisplay display;
+  ProcessOptions options;
+  options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
+  TillHost host({u"--window"_s}, options);
+  host.Attach("AddIn.Strobel", "scanner");
+  host.Set("scanner", "Model", 31);
+  ASSERT_EQ(host.Get("scanner", "Model"), 31);
+  const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
+  host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
+  host.Set("scanner", "TimeDelta", 300);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+  const auto type = [&](const QString& key) {
+    display.XDoTool({u"keydown"_s, key, u"sleep"_s, u"0.5"_s, u"keyup"_s, key, u"sleep"_s, u"0.5"_s});
+  };
+  const auto typed = [&](const std::string& text) {
+    return Eventually([&] { return host.Send({{"window", "text"}})["value"] == text; });
+  };
+  type(u"a"_s);
+  ASSERT_TRUE(typed("a"));
+  display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, u"4600000000017"_s});
+  display.XDoTool({u"key"_s, u"Return"_s});
+  type(u"b"_s);
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
+  EXPECT_TRUE(typed("ab")) << host.Send({{"window", "text"}}).dump();
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  EXPECT_EQ(OneCEvents(host).size(), 1u);
+}
+
 TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) {
   SerialScannerStand first(249);
   SerialScannerStand second(250);

@@ -110,8 +110,10 @@ TEST(StrobelObject, MembersKeepOrResetTheResultAsTheirRowsSay) {
   // Failed members fail the call and keep the result.
   Write(object, u"PortNumber", Variant(0));
   EXPECT_TRUE(Failed(Write(object, u"CheckActive", Variant(true))));
-  EXPECT_TRUE(Failed(Write(object, u"KeyboardHookEnabled", Variant(true))));
   EXPECT_EQ(Code(object), -6);
+  // With no window system there are no keys to take: the hook stays off, quietly.
+  EXPECT_EQ(Write(object, u"KeyboardHookEnabled", Variant(true)), hr::kOk);
+  EXPECT_FALSE(Read(object, u"KeyboardHookEnabled").ToBool());
 
   EXPECT_TRUE(Read(object, u"Version").ToText().endsWith(u" 0"));  // before Init
   EXPECT_EQ(Call(object, u"SendEvent", {Variant(QString())}).value.ToInt(), 1);
