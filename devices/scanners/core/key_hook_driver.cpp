@@ -281,6 +281,14 @@ int TKvKeyHookDriver::ProcessingCheckKeyDevice(TKeyRecord& record) {
   return 0;
 }
 
+TKvKeyboardDevice* TKvKeyHookDriver::FramingDevice(const TKeyRecord& record) const {
+  for (TKvKeyboardDevice* device : devices_) {
+    if (device->HardwareKeyboardRec->DevHandle != record.DevHandle || !device->DeviceEnabled()) continue;
+    return device->FramesByMarkers ? device : nullptr;
+  }
+  return nullptr;
+}
+
 bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
   try {
     TKeyRecord record = RecordOf(key);
@@ -290,6 +298,13 @@ bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
     }
     const int answer = ProcessingCheckKeyDevice(record);
     if (answer == 0) return ProcessingNonDevicesKeys(record);
+    if (TKvKeyboardDevice* framing = FramingDevice(record)) {
+      // The second build frames the code as the keys come: each key of the device is its own.
+      WriteDriverLog(KeyRecordToText(record));
+      framing->AddKey(record);
+      if (source_) source_->Drop(record.SourceId);
+      return true;
+    }
     record.InterIndex = ++key_counter_;
     record.ExclusiveDevProc = answer == 2 ? 1 : 0;
     // Only keys of a scanner's keyboard are logged: a person's typing stays out of the log.

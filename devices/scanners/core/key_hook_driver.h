@@ -86,6 +86,7 @@ class TKvKeyHookDriver final : public KeyHandler {
 
  private:
   int ProcessingCheckKeyDevice(TKeyRecord& record);
+  TKvKeyboardDevice* FramingDevice(const TKeyRecord& record) const;
   bool ProcessingNonDevicesKeys(const TKeyRecord& record);
   bool KeyEventProcessing(const TKeyRecord& record);
   bool IsBlockedKey(const TKeyRecord& record) const;

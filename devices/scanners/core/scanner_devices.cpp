@@ -1,5 +1,7 @@
 #include "devices/scanners/core/scanner_devices.h"
 
+#include "devices/scanners/core/keyboard_device.h"
+
 #include <algorithm>
 
 #include "platform/core/text.h"
@@ -65,7 +67,10 @@ void TScanerDevice::SetDeviceName(const QString& name) {
 void TScanerDevice::BindKind(TSerialDevice& kind) {
   kind.Log = &log_;
   kind.Build = &owner_.Build();
-  if (kind.Build->two_models) kind.ValidTime = kind.TimeDU = kind.TimeDC = 0;
+  if (kind.Build->two_models) {
+    kind.ValidTime = kind.TimeDU = kind.TimeDC = 0;
+    if (auto* keys = dynamic_cast<TKvKeyboardDevice*>(&kind)) keys->FramesByMarkers = true;
+  }
   kind.OnData = [this, model = kind.Model()](const TEventRec& event) {
     TEventRec record = event;
     record.Model = model;

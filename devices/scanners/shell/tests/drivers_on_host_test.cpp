@@ -199,9 +199,9 @@ TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByN
   client.Set("scanner", "DeviceEnabled", false);
 }
 
-// Strobel's keyboard-wedge scanner: no DU time, so only the gap between keys tells a scanner from a
-// person; its code reaches 1C with its data.
-TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheApplication) {
+// Strobel's keyboard-wedge scanner frames its code by the stop marker as the keys come, and every
+// key of its keyboard is kept from the application.
+TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndNoneOfItsKeysTheApplication) {
   const XDisplay display;
   ProcessOptions options;
   options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
@@ -211,25 +211,17 @@ TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndThePersonsTypi
   ASSERT_EQ(host.Get("scanner", "Model"), 31);
   const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
   host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
-  host.Set("scanner", "TimeDelta", 300);
   host.Set("scanner", "DeviceEnabled", true);
   ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
   display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
-  const auto type = [&](const QString& key) {
-    display.XDoTool({u"keydown"_s, key, u"sleep"_s, u"0.5"_s, u"keyup"_s, key, u"sleep"_s, u"0.5"_s});
-  };
-  const auto typed = [&](const std::string& text) {
-    return Eventually([&] { return host.Send({{"window", "text"}})["value"] == text; });
-  };
-  type(u"a"_s);
-  ASSERT_TRUE(typed("a"));
-  display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, u"4600000000017"_s});
-  display.XDoTool({u"key"_s, u"Return"_s});
-  type(u"b"_s);
-  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
-  EXPECT_TRUE(typed("ab")) << host.Send({{"window", "text"}}).dump();
+  for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
+    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+    display.XDoTool({u"key"_s, u"Return"_s});
+  }
+  EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
+                                                             "BarCodeScaner|BarCodeValue|2000000000015"));
   EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
-  EXPECT_EQ(OneCEvents(host).size(), 1u);
+  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
 }
 
 TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) {
