@@ -11,6 +11,7 @@
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/serial_scanner.h"
 
 namespace tillon::scanners {
 namespace {
@@ -174,6 +175,41 @@ TEST(SettingsPage, TheAboutBoxNamesTheDriverAndItsVersion) {
   });
   object->Invoke(*object->FindMember(u"AboutBox"), InvokeKind::kCall, {});
   EXPECT_EQ(Read(*object, u"ResultCode").ToInt(), 0);
+}
+
+TEST(SettingsPage, WhileTheDeviceIsOnItsSettingsAreLockedAndAnEmptyStopMarkerSwitchesItOff) {
+  SerialScannerStand scanner(251);
+  auto object = std::make_shared<TStrobel>();
+  Write(*object, u"PortNumber", Variant(251));
+  Write(*object, u"StopFlag", Variant(7));
+  Write(*object, u"StopFlagText", Variant(u"#$0D"_s));
+  Write(*object, u"DeviceEnabled", Variant(true));
+  ASSERT_TRUE(object->Core().DeviceEnabled());
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    EXPECT_TRUE(form.IsChecked(u"chbDeviceEnabled"));
+    for (QStringView locked : {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag"}) {
+      EXPECT_FALSE(form.Find<QWidget>(locked).isEnabled()) << locked.toString();
+    }
+    for (QStringView open : {u"edtTimeDelta", u"btnLogDrvSetting", u"chbDeviceEnabled", u"btnFindDevice"}) {
+      EXPECT_TRUE(form.Find<QWidget>(open).isEnabled()) << open.toString();
+    }
+    form.Tick(u"chbDeviceEnabled", false);
+    EXPECT_FALSE(object->Core().DeviceEnabled());
+    EXPECT_TRUE(form.Find<QWidget>(u"cbModel").isEnabled());
+    form.Tick(u"chbDeviceEnabled");
+    ASSERT_TRUE(object->Core().DeviceEnabled());
+    // The stop marker's text, emptied and left, switches the device off (the edit is open when
+    // another client switched the device on after the page showed it off).
+    auto& stop = form.Find<QLineEdit>(u"edtStopFlagText");
+    stop.setEnabled(true);
+    stop.clear();
+    Q_EMIT stop.editingFinished();
+    EXPECT_FALSE(object->Core().DeviceEnabled());
+    EXPECT_FALSE(form.IsChecked(u"chbDeviceEnabled"));
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
 }
 
 class TwoKeyboards final : public KeyboardSource {
