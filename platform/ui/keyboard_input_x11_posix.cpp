@@ -170,9 +170,12 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
 };
 
 X11KeyboardSource* MakeSource() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  // Only the xcb platform has a connection: the offscreen one answers the X11 interface with none.
+  if (!qGuiApp || QGuiApplication::platformName() != u"xcb") return nullptr;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (!x11) return nullptr;
   xcb_connection_t* connection = x11->connection();
+  if (!connection) return nullptr;
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_input_id);
   if (!extension || !extension->present) return nullptr;
   xcb_input_xi_query_version_reply_t* version =

@@ -23,4 +23,8 @@ void ShowAboutBox(const QString& title, const QStringList& lines, const QString&
   Dialogs().ShowAboutBox(title, lines, log_folder);
 }
 
+bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build) {
+  return Dialogs().ShowPropertyPage(driver, link, build);
+}
+
 }  // namespace tillon::scanners

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "platform/core/text.h"
@@ -19,6 +20,23 @@ struct FindResult {
   QString keyboard_name, time_dc = u"-1"_s, time_du = u"-1"_s, time_delta = u"-1"_s, stop_flag_text,
                          start_flag_text;
 };
+
+// The object's side of its settings page: the page opens with PageInit, handing the handler
+// that shows each scanned event as text (called on the delivery thread), applies with
+// PageSaveParams and closes with PageDone.
+class PageLink {
+ public:
+  virtual ~PageLink() = default;
+  virtual void PageInit(std::function<void(const QString&)> on_text) = 0;
+  virtual void PageDone() = 0;
+  virtual void PageSaveParams() = 0;
+  // The unique ids of the keyboards present, after the devices' keyboards were looked up again.
+  virtual QStringList Keyboards() = 0;
+};
+
+// Which driver's page: the first's every model with its timings, reader and log dialogs, or the
+// second's two models with the delta time on the page and the driver log dialog.
+enum class PageBuild { kFirst, kSecond };
 
 class ScannerDialogs {
  public:
@@ -35,11 +53,15 @@ class ScannerDialogs {
   virtual std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) = 0;
   // "О драйвере": the title, the lines, then "Логгирование:  " and `log_folder`.
   virtual void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) = 0;
+  // "Сканер штрихкода" in its frame (OK, Отмена, Применить) over `driver`'s automation members.
+  // Every change acts at once on the driver; applying saves through `link`. True when applied.
+  virtual bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build) = 0;
 };
 
 // The same through the module, loaded on first use. Raise ui::NoDisplayError without a display.
 bool ShowDeviceDialog(const Variant& driver);
 std::optional<FindResult> ShowFindDialog(const Variant& driver, int model);
 void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder);
+bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build);
 
 }  // namespace tillon::scanners

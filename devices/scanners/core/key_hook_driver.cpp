@@ -65,6 +65,22 @@ void TKvKeyHookDriver::Listen() {
   source->AddHandler(*this);
 }
 
+bool TKvKeyHookDriver::Listening() const {
+  const std::lock_guard guard(key_lock_);
+  return source_ != nullptr;
+}
+
+void TKvKeyHookDriver::StopListening() {
+  KeyboardSource* source = nullptr;
+  {
+    const std::lock_guard guard(key_lock_);
+    source = std::exchange(source_, nullptr);
+    source_sought_ = false;
+  }
+  // Outside the key lock, as in Listen.
+  if (source) source->RemoveHandler(*this);
+}
+
 TKvKeyHookDriver::~TKvKeyHookDriver() {
   if (source_) source_->RemoveHandler(*this);
   TKvKeyHookDriver* self = this;
@@ -265,6 +281,14 @@ int TKvKeyHookDriver::ProcessingCheckKeyDevice(TKeyRecord& record) {
   return 0;
 }
 
+TKvKeyboardDevice* TKvKeyHookDriver::FramingDevice(const TKeyRecord& record) const {
+  for (TKvKeyboardDevice* device : devices_) {
+    if (device->HardwareKeyboardRec->DevHandle != record.DevHandle || !device->DeviceEnabled()) continue;
+    return device->FramesByMarkers ? device : nullptr;
+  }
+  return nullptr;
+}
+
 bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
   try {
     TKeyRecord record = RecordOf(key);
@@ -274,6 +298,13 @@ bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
     }
     const int answer = ProcessingCheckKeyDevice(record);
     if (answer == 0) return ProcessingNonDevicesKeys(record);
+    if (TKvKeyboardDevice* framing = FramingDevice(record)) {
+      // The second build frames the code as the keys come: each key of the device is its own.
+      WriteDriverLog(KeyRecordToText(record));
+      framing->AddKey(record);
+      if (source_) source_->Drop(record.SourceId);
+      return true;
+    }
     record.InterIndex = ++key_counter_;
     record.ExclusiveDevProc = answer == 2 ? 1 : 0;
     // Only keys of a scanner's keyboard are logged: a person's typing stays out of the log.

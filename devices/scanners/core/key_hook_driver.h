@@ -40,6 +40,10 @@ class TKvKeyHookDriver final : public KeyHandler {
   // Takes the process's key source, once; the first keyboard device and the shells' key-event
   // and block settings call it, on the thread of the process's windows.
   void Listen();
+  // Whether the driver hears the process's keys. StopListening lets them go, and the next Listen
+  // takes them again.
+  bool Listening() const;
+  void StopListening();
 
   // The key events; they run under the key lock.
   TScanerDataEvent OnData;
@@ -82,6 +86,7 @@ class TKvKeyHookDriver final : public KeyHandler {
 
  private:
   int ProcessingCheckKeyDevice(TKeyRecord& record);
+  TKvKeyboardDevice* FramingDevice(const TKeyRecord& record) const;
   bool ProcessingNonDevicesKeys(const TKeyRecord& record);
   bool KeyEventProcessing(const TKeyRecord& record);
   bool IsBlockedKey(const TKeyRecord& record) const;

@@ -117,7 +117,7 @@ void TKvKeyboardDevice::AddDataToCashList(const TKeyRecord& record, int position
     entry->IndUp = position;
     entry->TickUp = tick;
     entry->CheckTimeDU = TimeDU == 0 || entry->TickDown + TimeDU >= record.TickRaw;
-    entry->CheckValidTime = record.TickRaw + ValidTime >= control_time_;
+    entry->CheckValidTime = (ValidTime == 0 || record.TickRaw + ValidTime >= control_time_);
     if (is_last && entry->CheckValidTime && entry->CheckTimeDelta) {
       entry->CheckTimeDelta = record.TickRaw + TimeDelta >= control_time_;
     }
@@ -295,6 +295,48 @@ int TKvKeyboardDevice::LockUpDownKey(TKeyList& keys, int position, bool to_end, 
     if (record.Locked != 3) record.Locked = type;
   }
   return matched;
+}
+
+}  // namespace tillon::scanners
+
+namespace tillon::scanners {
+
+void TKvKeyboardDevice::AddKey(const TKeyRecord& record) {
+  if (record.IsUp()) return;
+  const uint32_t now = record.Tick();
+  const std::optional<QChar> typed = [&]() -> std::optional<QChar> {
+    const QString c =
+        KeyToCharShift(record.vCode, record.sCode, record.KeyboardState, record.KeyboardState[kVkShift]);
+    if (!c.isEmpty()) return c[0];
+    if (record.vCode == 13) return QChar(13);  // Enter types CR, the default stop marker
+    if (record.vCode == 9) return QChar(9);
+    return std::nullopt;
+  }();
+  const QString key = typed ? QString(*typed) : QString();
+  if (now >= last_key_tick_) {
+    if ((TimeDelta != 0 && now - last_key_tick_ > TimeDelta) || marker_buffer_.size() > 1000)
+      marker_buffer_.clear();
+  }
+  last_key_tick_ = now;
+  const QString start = StartFlagBin(), stop = StopFlagBin();
+  QString data = marker_buffer_ + key;
+  if (!start.isEmpty()) {
+    if (data.size() <= start.size()) {
+      if (!start.startsWith(data)) {
+        marker_buffer_.clear();
+        return;
+      }
+    } else if (const qsizetype at = data.indexOf(start); at > 0) {
+      data = data.mid(at);
+    }
+  }
+  const bool complete = !stop.isEmpty() && data.size() > start.size() + stop.size() &&
+                        data.indexOf(stop) == data.size() - stop.size();
+  marker_buffer_ = data;
+  if (!complete) return;
+  const QString code = std::exchange(marker_buffer_, {});
+  if (code.size() > 1000) return;  // an overlong code is dropped
+  DataEvent({.Port = u"KeyScaner"_s, .ScanData = code});
 }
 
 }  // namespace tillon::scanners

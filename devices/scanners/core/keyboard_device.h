@@ -79,6 +79,12 @@ class TKvKeyboardDevice : public TSerialDevice {
   // (swallow) and raises one data event for each barcode found, whose number it returns.
   int ProcessingKeyList(TKeyList& keys);
 
+  // The second build's framing: each key of the device's keyboard is taken at once, and the code is
+  // the text between the start and stop markers as the keys arrive; a gap above TimeDelta or more
+  // than 1000 characters starts it afresh. Releases are ignored. Under the driver's key lock.
+  bool FramesByMarkers = false;
+  void AddKey(const TKeyRecord& record);
+
   // The pass's lists, for tests.
   int test_SetStartCash(const TKeyList& keys);
   const std::vector<TCashDevKey>& test_CashList() const { return cash_list_; }
@@ -104,6 +110,8 @@ class TKvKeyboardDevice : public TSerialDevice {
   QStringList scan_data_list_;
   uint32_t last_tick_keys_ = 0;
   uint32_t control_time_ = 0;
+  QString marker_buffer_;  // the second build's collected text
+  uint32_t last_key_tick_ = 0;
 };
 
 class TKvKeyScanner final : public TKvKeyboardDevice {

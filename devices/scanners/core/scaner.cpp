@@ -23,7 +23,7 @@ void TScanerLink::SetScanerObj(TScaner* scaner) {
   if (scaner) scaner->Attach(*this);
 }
 
-TScaner::TScaner() {
+TScaner::TScaner(const TScanerBuild& build) : build_(build), devices_(build) {
   StartLogWriter();
   key_driver_ = std::make_unique<TKvKeyHookDriver>();
   key_driver_->OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
@@ -138,7 +138,8 @@ int TScaner::Model() const { return ModelCode(Device().Model()); }
 void TScaner::SetModel(int code) {
   const std::lock_guard guard(devices_lock_);
   // A code outside the table selects the serial barcode scanner.
-  Device().SetModel(ModelOfCode(code));
+  if (RefusedModelCode(build_, code)) RaiseInvalidValue();
+  Device().SetModel(build_.two_models ? BuildModelOfCode(build_, code) : ModelOfCode(code));
 }
 
 int TScaner::PortNumber() const { return Kind().PortNumber(); }
@@ -211,16 +212,19 @@ void TScaner::SetExclusiveAccess(bool on) {
 }
 int TScaner::ValidTime() const { return static_cast<int>(Kind().ValidTime); }
 void TScaner::SetValidTime(int ms) {
+  if (build_.two_models) return;  // the second build has no times
   const std::lock_guard guard(devices_lock_);
   Kind().ValidTime = static_cast<uint32_t>(ms);
 }
 int TScaner::TimeDU() const { return static_cast<int>(Kind().TimeDU); }
 void TScaner::SetTimeDU(int ms) {
+  if (build_.two_models) return;
   const std::lock_guard guard(devices_lock_);
   Kind().TimeDU = static_cast<uint32_t>(ms);
 }
 int TScaner::TimeDC() const { return static_cast<int>(Kind().TimeDC); }
 void TScaner::SetTimeDC(int ms) {
+  if (build_.two_models) return;
   const std::lock_guard guard(devices_lock_);
   Kind().TimeDC = static_cast<uint32_t>(ms);
 }
@@ -360,11 +364,50 @@ void TScaner::TestConnection() {
   Kind().TestConnection();
 }
 
+QString TScaner::LogDir() const {
+  const std::lock_guard guard(devices_lock_);
+  return driver_log_dir_;
+}
+
+void TScaner::SetLogDir(const QString& folder) {
+  {
+    const std::lock_guard guard(devices_lock_);
+    driver_log_dir_ = folder;
+  }
+  SetThreadLogDir(folder);
+}
+
+void TScaner::SetLogDayCount(int days) {
+  log_day_count_ = days;
+  SetThreadLogDayCount(days);
+}
+
+void TScaner::LoadSecondBuildParams(const RegistryKey& key) {
+  if (const auto v = key.Bool(u"CheckActive")) {
+    saved_check_active_ = *v;
+    try {
+      SetCheckActive(*v);
+    } catch (const EDriverError&) {
+    }
+  }
+  if (const auto v = key.Bool(u"ComAutoRecovery")) ComAutoRecovery = *v;
+  if (const auto v = key.Text(u"DriverLogDir")) SetLogDir(*v);
+  if (const auto v = key.Bool(u"DriverLogEnabled")) SetDriverLogEnabled(*v);
+  if (const auto v = key.Bool(u"DriverLogDetailed")) SetDriverLogDetailed(*v);
+  if (const auto v = key.Bool(u"KeyboardLogEnabled")) SetKeyboardLogEnabled(*v);
+  if (const auto v = key.Bool(u"LogPropMeth")) SetLogPropMeth(*v);
+  if (const auto v = key.Integer(u"LogDayCount")) SetLogDayCount(*v);
+}
+
 void TScaner::LoadParams() {
   try {
-    for (QStringView path : kSettingsKeys) {
+    for (QStringView path : build_.settings_keys) {
       const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kCurrentUser, path);
       if (!key) continue;
+      if (build_.two_models) {
+        LoadSecondBuildParams(*key);
+        return;
+      }
       if (const auto v = key->Bool(u"OldVersion")) OldVersion = *v;
       if (const auto v = key->Bool(u"CheckActive")) {
         saved_check_active_ = *v;
@@ -385,7 +428,18 @@ void TScaner::LoadParams() {
 
 void TScaner::SaveParams() const {
   try {
-    UpdateRegistry(RegistryRoot::kCurrentUser, kSettingsKeys[0], [this](RegistryKey& key) {
+    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
+      if (build_.two_models) {
+        key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+        key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
+        key.SetText(u"DriverLogDir", driver_log_dir_);
+        key.SetBool(u"DriverLogEnabled", DriverLogEnabled());
+        key.SetBool(u"DriverLogDetailed", DriverLogDetailed());
+        key.SetBool(u"KeyboardLogEnabled", KeyboardLogEnabled());
+        key.SetBool(u"LogPropMeth", LogPropMeth());
+        key.SetInteger(u"LogDayCount", log_day_count_);
+        return;
+      }
       key.SetBool(u"OldVersion", OldVersion);
       key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
       key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
@@ -400,7 +454,7 @@ void TScaner::SaveParams() const {
 void TScaner::SaveAllToReg() {
   try {
     const std::lock_guard guard(devices_lock_);
-    DeleteRegistryKey(RegistryRoot::kCurrentUser, kSettingsKeys[0]);
+    DeleteRegistryKey(RegistryRoot::kCurrentUser, build_.settings_keys[0]);
     devices_.SaveToRegistry();
   } catch (const std::exception&) {
   }

@@ -18,7 +18,13 @@
 #include "devices/scanners/core/events.h"
 #include "devices/scanners/core/key_control.h"
 #include "devices/scanners/core/key_hook_driver.h"
+#include "devices/scanners/core/scaner_build.h"
 #include "devices/scanners/core/scanner_devices.h"
+#include "devices/scanners/core/thread_logger.h"
+
+namespace tillon {
+class RegistryKey;
+}
 
 namespace tillon::scanners {
 
@@ -45,8 +51,8 @@ class TScanerLink {
 
 class TScaner {
  public:
-  // Loads the devices and the driver-wide settings and starts delivery.
-  TScaner();
+  // Loads the devices and the driver-wide settings of the build and starts delivery.
+  explicit TScaner(const TScanerBuild& build = kFirstBuild);
   // Detaches the links, saves everything and joins every thread the core started.
   ~TScaner();
   TScaner(const TScaner&) = delete;
@@ -55,6 +61,7 @@ class TScaner {
   bool OldVersion = true;
   bool PropertyPageEnabled = true;
 
+  const TScanerBuild& Build() const { return build_; }
   TScanerDevice& Device() const;
   TScanerDevices& ScanerDevices() { return devices_; }
 
@@ -177,6 +184,23 @@ class TScaner {
 
   QString Version() const { return kCoreVersion.toString(); }
 
+  // The second build's log: the process-wide switches of the thread logger, its folder and the
+  // days its files are kept. They act at once for the whole process.
+  bool DriverLogEnabled() const { return LogSwitches().driver_log; }
+  void SetDriverLogEnabled(bool on) { LogSwitches().driver_log = on; }
+  bool DriverLogDetailed() const { return LogSwitches().detailed; }
+  void SetDriverLogDetailed(bool on) { LogSwitches().detailed = on; }
+  bool KeyboardLogEnabled() const { return LogSwitches().keyboard; }
+  void SetKeyboardLogEnabled(bool on) { LogSwitches().keyboard = on; }
+  bool LogPropMeth() const { return LogSwitches().methods; }
+  void SetLogPropMeth(bool on) { LogSwitches().methods = on; }
+  QString LogDir() const;
+  void SetLogDir(const QString& folder);
+  int LogDayCount() const { return log_day_count_; }
+  void SetLogDayCount(int days);
+  // Into the thread logger, which drops it while its switches say so.
+  void AddToLog(const QString& text, bool detailed = false) const { ThreadLog(text, detailed); }
+
   // -7 at 99 devices.
   void AddDevice();
   // -8 for the only device; the device's queued events go with it.
@@ -216,12 +240,14 @@ class TScaner {
   void Detach(TScanerLink& link);
   void ScanerDataEvent(const TEventRec& event);
   void LoadParams();
+  void LoadSecondBuildParams(const RegistryKey& key);
   void SaveParams() const;
   TSerialDevice& Kind() const { return Device().Kind(); }
   const TEventRec& Current() const { return delivered_ ? *delivered_ : data_event_; }
 
   static thread_local const TEventRec* delivered_;
 
+  const TScanerBuild& build_;
   mutable std::recursive_mutex devices_lock_;  // the device list and the selected event
   std::recursive_mutex links_lock_;            // held through a delivery, so a link never goes during one
   std::vector<TScanerLink*> links_;
@@ -233,6 +259,7 @@ class TScaner {
   // The keyboard-hook driver's log switch and folder, kept for it across saves.
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
+  int log_day_count_ = 0;  // the second build's
   std::unique_ptr<TEventManager> manager_;
   std::unique_ptr<TKvKeyHookDriver> key_driver_;
   std::unique_ptr<TThKvKeyControl> key_control_;

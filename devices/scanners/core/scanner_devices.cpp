@@ -1,5 +1,7 @@
 #include "devices/scanners/core/scanner_devices.h"
 
+#include "devices/scanners/core/keyboard_device.h"
+
 #include <algorithm>
 
 #include "platform/core/text.h"
@@ -64,6 +66,11 @@ void TScanerDevice::SetDeviceName(const QString& name) {
 
 void TScanerDevice::BindKind(TSerialDevice& kind) {
   kind.Log = &log_;
+  kind.Build = &owner_.Build();
+  if (kind.Build->two_models) {
+    kind.ValidTime = kind.TimeDU = kind.TimeDC = 0;
+    if (auto* keys = dynamic_cast<TKvKeyboardDevice*>(&kind)) keys->FramesByMarkers = true;
+  }
   kind.OnData = [this, model = kind.Model()](const TEventRec& event) {
     TEventRec record = event;
     record.Model = model;
@@ -75,12 +82,27 @@ void TScanerDevice::BindKind(TSerialDevice& kind) {
 void TScanerDevice::SetModel(TModel model) {
   if (!kind_) {
     kind_ = MakeDeviceKind(model);
+    kind_->TimeDelta = owner_.Build().new_time_delta;
     BindKind(*kind_);
     return;
   }
   if (model == kind_->Model()) return;
   std::unique_ptr<TSerialDevice> kind = MakeDeviceKind(model);
   kind->Assign(*kind_);
+  if (owner_.Build().two_models) {
+    // The second build's page edits these for both of its models: a model change keeps them.
+    kind->TimeDelta = kind_->TimeDelta;
+    kind->MinBarcodeLength = kind_->MinBarcodeLength.load();
+    kind->SendSentinel = kind_->SendSentinel;
+    kind->SetStartFlag(kind_->StartFlag());
+    kind->SetStartFlagText(kind_->StartFlagText());
+    kind->SetDeviceUniqueId(kind_->DeviceUniqueId());
+    kind->SetRTSEnabled(kind_->RTSEnabled());
+    kind->SetDTREnabled(kind_->DTREnabled());
+    kind->ConvertFromUTF8 = kind_->ConvertFromUTF8.load();
+  } else {
+    kind->TimeDelta = owner_.Build().new_time_delta;
+  }
   BindKind(*kind);
   if (kind_->DeviceEnabled()) {
     // The new kind takes the link only once the old one let it go.
@@ -114,6 +136,10 @@ void TScanerDevice::ApplyLogSettings() {
 }
 
 void TScanerDevice::LoadFromRegistry(const RegistryKey& key) {
+  if (owner_.Build().two_models) {
+    LoadSecondBuild(key);
+    return;
+  }
   const DeviceValues values(key);
   values.Integer(u"DeviceNumber", [&](int v) { SetDeviceNumber(v); });
   values.Text(u"DeviceName", [&](const QString& v) { SetDeviceName(v); });
@@ -165,7 +191,70 @@ void TScanerDevice::LoadFromRegistry(const RegistryKey& key) {
   }
 }
 
+void TScanerDevice::LoadSecondBuild(const RegistryKey& key) {
+  // The times are not read: the second build has none.
+  const DeviceValues values(key);
+  values.Integer(u"DeviceNumber", [&](int v) { SetDeviceNumber(v); });
+  values.Text(u"DeviceName", [&](const QString& v) { SetDeviceName(v); });
+  values.Integer(u"ModelID", [&](int v) { SetModel(BuildModelOfCode(owner_.Build(), v)); });
+  TSerialDevice* kind = kind_.get();
+  values.Text(u"DeviceUniqueId", [&](const QString& v) { kind->SetDeviceUniqueId(v); });
+  values.Integer(u"CommN", [&](int v) { kind->SetPortNumber(v); });
+  values.Integer(u"PCRate", [&](int v) { kind->SetBaudRate(v); });
+  values.Integer(u"Parity", [&](int v) { kind->SetParity(v); });
+  values.Integer(u"DataBits", [&](int v) { kind->SetDataBits(v); });
+  values.Integer(u"StopBits", [&](int v) { kind->SetStopBits(v); });
+  values.Integer(u"StopFlag", [&](int v) { kind->SetStopFlag(v); });
+  values.Text(u"StopFlagText", [&](const QString& v) { kind->SetStopFlagText(v); });
+  values.Integer(u"StartFlag", [&](int v) { kind->SetStartFlag(v); });
+  values.Text(u"StartFlagText", [&](const QString& v) { kind->SetStartFlagText(v); });
+  values.Integer(u"TimeDelta", [&](int v) { kind->TimeDelta = static_cast<uint32_t>(v); });
+  values.Integer(u"MinBarcodeLength", [&](int v) { kind->MinBarcodeLength = v; });
+  values.Flag(u"SendSentinel", [&](bool v) { kind->SendSentinel = v; });
+  values.Integer(u"RTSEnabled", [&](int v) { kind->SetRTSEnabled(v); });
+  values.Integer(u"DTREnabled", [&](int v) { kind->SetDTREnabled(v); });
+  values.Flag(u"ConvertFromUTF8", [&](bool v) { kind->ConvertFromUTF8 = v; });
+  try {
+    values.Flag(u"ScanerEnable", [&](bool v) {
+      kind->DoubleDevEnabled = v;
+      kind->SetDeviceEnabledQuietly(v);
+    });
+  } catch (const std::exception&) {
+  }
+}
+
+void TScanerDevice::SaveSecondBuild(RegistryKey& key) const {
+  const TSerialDevice& kind = *kind_;
+  key.SetInteger(u"DeviceNumber", number_);
+  key.SetText(u"DeviceName", name_);
+  key.SetInteger(u"CommN", kind.PortNumber());
+  key.SetInteger(u"PCRate", kind.BaudRate());
+  key.SetInteger(u"Parity", kind.Parity());
+  key.SetInteger(u"DataBits", kind.DataBits());
+  key.SetInteger(u"StopBits", kind.StopBits());
+  key.SetInteger(u"ModelID", ModelCode(kind.Model()));
+  key.SetBool(u"ScanerEnable", kind.DeviceEnabled());
+  key.SetInteger(u"ValidTime", 0);
+  key.SetInteger(u"StopFlag", kind.StopFlag());
+  key.SetText(u"StopFlagText", kind.StopFlagText());
+  key.SetInteger(u"StartFlag", kind.StartFlag());
+  key.SetText(u"StartFlagText", kind.StartFlagText());
+  key.SetInteger(u"TimeDU", 0);
+  key.SetInteger(u"TimeDC", 0);
+  key.SetInteger(u"TimeDelta", static_cast<int32_t>(kind.TimeDelta));
+  key.SetInteger(u"MinBarcodeLength", kind.MinBarcodeLength);
+  key.SetBool(u"SendSentinel", kind.SendSentinel);
+  key.SetInteger(u"RTSEnabled", kind.RTSEnabled());
+  key.SetInteger(u"DTREnabled", kind.DTREnabled());
+  key.SetText(u"DeviceUniqueId", kind.DeviceUniqueId());
+  key.SetBool(u"ConvertFromUTF8", kind.ConvertFromUTF8);
+}
+
 void TScanerDevice::SaveToRegistry(RegistryKey& key) const {
+  if (owner_.Build().two_models) {
+    SaveSecondBuild(key);
+    return;
+  }
   const TSerialDevice& kind = *kind_;
   key.SetInteger(u"DeviceNumber", number_);
   key.SetText(u"DeviceName", name_);
@@ -285,7 +374,7 @@ bool TScanerDevices::LoadKey(QStringView path) {
 }
 
 void TScanerDevices::LoadFromRegistry() {
-  for (QStringView path : kSettingsKeys) {
+  for (QStringView path : build_.settings_keys) {
     if (LoadKey(path)) break;
   }
   if (Count() == 0) AddDevice();
@@ -294,7 +383,7 @@ void TScanerDevices::LoadFromRegistry() {
 
 void TScanerDevices::SaveToRegistry() const {
   try {
-    UpdateRegistry(RegistryRoot::kCurrentUser, kSettingsKeys[0], [this](RegistryKey& root) {
+    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& root) {
       root.SetInteger(u"CurrentDeviceNumber", CurrentDeviceNumber());
       for (const auto& device : devices_)
         device->SaveToRegistry(root.Create(DeviceKeyName(device->DeviceNumber())));

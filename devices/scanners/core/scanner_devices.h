@@ -11,6 +11,7 @@
 
 #include "devices/scanners/core/device_log.h"
 #include "devices/scanners/core/events.h"
+#include "devices/scanners/core/scaner_build.h"
 #include "devices/scanners/core/serial_device.h"
 
 namespace tillon {
@@ -21,10 +22,6 @@ namespace tillon::scanners {
 
 inline constexpr int kMostDevices = 99;
 inline constexpr int kLongestDeviceName = 20;
-// Under the user's root. The first of these that holds a device is read; only the first is written.
-inline constexpr QStringView kSettingsKeys[] = {
-    u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0", u"Software\\KorvelT\\Drivers\\ScanerDrv\\6.0",
-    u"Software\\KorvelT\\Drivers\\5.0\\Scaner", u"Software\\KorvelT\\Drivers\\4.5\\Scaner"};
 
 class TScanerDevices;
 
@@ -62,6 +59,8 @@ class TScanerDevice {
 
  private:
   void BindKind(TSerialDevice& kind);
+  void LoadSecondBuild(const RegistryKey& key);
+  void SaveSecondBuild(RegistryKey& key) const;
 
   TScanerDevices& owner_;
   int number_ = 1;
@@ -72,8 +71,10 @@ class TScanerDevice {
 
 class TScanerDevices {
  public:
-  TScanerDevices() = default;
+  explicit TScanerDevices(const TScanerBuild& build = kFirstBuild) : build_(build) {}
   ~TScanerDevices();
+
+  const TScanerBuild& Build() const { return build_; }
 
   // Set by the core: every record of every device, stamped with its model and number.
   TScanerDataEvent OnData;
@@ -100,7 +101,7 @@ class TScanerDevices {
 
   // From the first key that yields a device; one default device when none does.
   void LoadFromRegistry();
-  // Into the 7.0 key, which the core has deleted first.
+  // Into the build's first key, which the core has deleted first.
   void SaveToRegistry() const;
 
  private:
@@ -108,6 +109,7 @@ class TScanerDevices {
   // False when the key yielded no device.
   bool LoadKey(QStringView path);
 
+  const TScanerBuild& build_;
   std::vector<std::unique_ptr<TScanerDevice>> devices_;
   TScanerDevice* current_ = nullptr;
 };

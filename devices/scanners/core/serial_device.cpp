@@ -227,6 +227,26 @@ void TSerialDevice::Assign(const TSerialDevice& source) {
 
 QString TSerialDevice::ParamsString() const {
   const auto flag = [](bool on) { return on ? 1 : 0; };
+  if (Build->two_models) {
+    return DelimitedText({
+        Format(u"DeviceModel=%d", ModelCode(Model())),
+        Format(u"DeviceName=%s", CurrentDeviceName),
+        Format(u"DeviceEnabled=%d", flag(device_enabled_)),
+        Format(u"PortNumber=%d", port_number_),
+        Format(u"IPAddress=%s", IPAddress),
+        Format(u"BaudRate=%d", baud_rate_),
+        Format(u"Parity=%d", parity_),
+        Format(u"DataBits=%d", data_bits_),
+        Format(u"StopBits=%d", stop_bits_),
+        Format(u"StartFlagText=%s", start_flag_text_),
+        Format(u"StopFlagText=%s", stop_flag_text_),
+        Format(u"MinBarcodeLength=%d", MinBarcodeLength.load()),
+        Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta)),
+        Format(u"SendSentinel=%d", flag(SendSentinel)),
+        Format(u"RTSEnabled=%d", rts_enabled_),
+        Format(u"DTREnabled=%d", dtr_enabled_),
+    });
+  }
   return DelimitedText({
       Format(u"DeviceModel=%d", ModelCode(Model())),
       Format(u"DeviceName=%s", CurrentDeviceName),
@@ -262,7 +282,7 @@ void TSerialDevice::PrepareParamString(const QString& value) {
     if (key == u"DEVICEENABLED") {
       pending_enabled_ = text == u"1";
     } else if (key == u"DEVICEMODEL") {
-      device_model_ = ModelOfCode(IntegerValue(key, text));
+      device_model_ = BuildModelOfCode(*Build, IntegerValue(key, text));
     } else {
       pending_.emplace_back(key, text);
     }
@@ -278,6 +298,10 @@ void TSerialDevice::SetParamValue(const QString& key, const QString& value) {
   // The port settings are stored as read, without the ranges of their properties; they reach
   // the port at its next opening.
   const QString name = key.toUpper();
+  if (Build->two_models &&
+      (name == u"VALIDTIME" || name == u"TIMEDU" || name == u"TIMEDC" || name.startsWith(u"READTRACK"))) {
+    return;  // settings that the second build lacks
+  }
   if (name == u"DEVICENAME") {
     CurrentDeviceName = value;
   } else if (name == u"PORTNUMBER") {

@@ -16,6 +16,7 @@
 #include "devices/scanners/core/comm.h"
 #include "devices/scanners/core/device_log.h"
 #include "devices/scanners/core/events.h"
+#include "devices/scanners/core/scaner_build.h"
 #include "devices/scanners/core/vocabulary.h"
 
 namespace tillon::scanners {
@@ -34,7 +35,8 @@ class TSerialDevice {
 
   virtual TModel Model() const = 0;
 
-  TLogFile* Log = nullptr;  // the logical device's, not owned
+  TLogFile* Log = nullptr;                   // the logical device's, not owned
+  const TScanerBuild* Build = &kFirstBuild;  // the core's, set with Log
   TScanerDataEvent OnData;
 
   // Settings stored as they are. Those that the port's and the framing's threads read are atomic,
@@ -115,7 +117,7 @@ class TSerialDevice {
   // Port settings, flags and the track count from the kind that a model change replaces.
   void Assign(const TSerialDevice& source);
 
-  // The 22 items of the parameter string.
+  // The 22 items of the parameter string; 16 in the second build.
   QString ParamsString() const;
   // Reads a parameter string in two steps on the same object: the first finds the model and
   // keeps the rest, the second applies it and then the enabled state it named (off when none).

@@ -11,6 +11,7 @@
 
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/dialogs/find_dialog.h"
+#include "devices/scanners/dialogs/settings_page.h"
 #include "platform/core/export.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
@@ -183,6 +184,10 @@ class WidgetDialogs : public ScannerDialogs {
     QObject::connect(ok, &QPushButton::clicked, &box, [&box] { box.done(1); });
     layout->addWidget(ok);
     box.exec();
+  }
+
+  bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build) override {
+    return RunPropertyPage(driver, link, build);
   }
 };
 

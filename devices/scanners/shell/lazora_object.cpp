@@ -104,7 +104,13 @@ void TLazora::Logging(Action action) {
 void TLazora::LogMethodName(const QString& name) {
   Logging([&] { Core().Device().Log().AddMethodName(name); });
 }
-void TLazora::LogMethodValue(const QVariant& value) {
+void TLazora::OnInit(const ObjectPtr& connection) {
+  LogMethodName(u"Library init"_s);
+  TScannerObject::OnInit(connection);
+  LogMethodValue({}, u"Version " + Core().Version());
+}
+
+void TLazora::LogMethodValue(const QString&, const QVariant& value) {
   Logging([&] { Core().Device().Log().AddMethodValue(value); });
 }
 void TLazora::LogTrace(const QString& text) {

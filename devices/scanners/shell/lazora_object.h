@@ -27,7 +27,8 @@ class TLazora : public ScannerObject<TLazora> {
  protected:
   const ScannerFlavour& Flavour() const override;
   void LogMethodName(const QString& name) override;
-  void LogMethodValue(const QVariant& value) override;
+  void LogMethodValue(const QString& name, const QVariant& value) override;
+  void OnInit(const ObjectPtr& connection) override;
   void LogTrace(const QString& text) override;
   void LogError(const QString& text) override;
 

@@ -11,7 +11,7 @@ namespace {
 constexpr QStringView kNoErrors = u"Ошибок нет";
 
 std::mutex shared_lock;
-std::weak_ptr<TScaner> shared_core;
+std::weak_ptr<TScaner> shared_core;  // this module's
 
 QString MessageOf(const std::exception& error) {
   const auto* ours = dynamic_cast<const Error*>(&error);
@@ -52,11 +52,11 @@ const TypeInfo& ScannerEventsInfo(DispId data_event) {
   return data_event == 1 ? first : second;
 }
 
-std::shared_ptr<TScaner> SharedScaner() {
+std::shared_ptr<TScaner> SharedScaner(const TScanerBuild& build) {
   const std::lock_guard guard(shared_lock);
   std::shared_ptr<TScaner> core = shared_core.lock();
   if (!core) {
-    core = std::make_shared<TScaner>();
+    core = std::make_shared<TScaner>(build);
     shared_core = core;
   }
   return core;
@@ -74,7 +74,7 @@ TScannerObject::~TScannerObject() {
 TScaner& TScannerObject::Core() {
   if (!link_) link_ = std::make_unique<TScanerLink>();
   if (!link_->ScanerObj()) {
-    if (!core_) core_ = SharedScaner();
+    if (!core_) core_ = SharedScaner(*Flavour().build);
     link_->OnDataEvent = [this](const TEventRec& event) { OnDataEvent(event); };
     link_->SetScanerObj(core_.get());
   }
@@ -105,7 +105,7 @@ CallResult TScannerObject::DoInvoke(DispId id, InvokeKind kind, Args args) {
   QString name = member->name.toString();
   if (name == u"ConvertFromUtf8") name = u"ConvertFromUTF8"_s;
   if (!member->is_method || !(tags & kBareName)) name.prepend(put ? u"Set_" : u"Get_");
-  const bool resets = !(tags & kKept) && !(!put && (tags & kGetKept));
+  const bool resets = !(tags & kKept) && !(!put && (tags & kGetKept)) && !(put && (tags & kPutKept));
   try {
     if (!silent) LogMethodName(name);
     CallResult result = Bound(id, kind, args);
@@ -117,10 +117,10 @@ CallResult TScannerObject::DoInvoke(DispId id, InvokeKind kind, Args args) {
     }
     if (!silent && !(put && (tags & kNameOnly))) {
       const Variant& value = put ? args.front() : result.value;
-      LogMethodValue((tags & kMaskedValue) ? QVariant(Masked(value.ToText()))
-                     : value.IsBool()      ? QVariant(value.ToBool())
-                     : value.IsInteger()   ? QVariant(value.ToInt())
-                                           : QVariant(value.ToText()));
+      LogMethodValue(name, (tags & kMaskedValue) ? QVariant(Masked(value.ToText()))
+                           : value.IsBool()      ? QVariant(value.ToBool())
+                           : value.IsInteger()   ? QVariant(value.ToInt())
+                                                 : QVariant(value.ToText()));
     }
     return result;
   } catch (const std::exception& error) {
@@ -149,7 +149,43 @@ int32_t TScannerObject::ClearOutput() {
 }
 
 int32_t TScannerObject::ShowProperties() {
-  throw EDriverError(kErrorNotSupported, u"Страница свойств в этой сборке недоступна"_s);
+  TScaner& core = Core();
+  const bool enabled = core.PropertyPageEnabled;
+  core.PropertyPageEnabled = true;
+  try {
+    ShowPropertyPage(Variant(shared_from_this()), *this, Flavour().page);
+  } catch (...) {
+    core.PropertyPageEnabled = enabled;
+    throw;
+  }
+  core.PropertyPageEnabled = enabled;
+  return ClearResult();
+}
+
+void TScannerObject::PageInit(std::function<void(const QString&)> on_text) {
+  TScaner& core = Core();
+  core.ClearOutput();
+  core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mPage);
+  const std::lock_guard guard(peers_lock_);
+  page_text_ = std::move(on_text);
+}
+
+void TScannerObject::PageDone() {
+  TScaner& core = Core();
+  core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode & ~mPage);
+  const std::lock_guard guard(peers_lock_);
+  page_text_ = nullptr;
+}
+
+void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
+
+QStringList TScannerObject::Keyboards() {
+  TKvKeyHookDriver& driver = Core().KeyHookDriver();
+  driver.Listen();
+  driver.UpadtateKBParametersInDevices();
+  QStringList ids;
+  for (int index = 0; index < driver.GetKBDevicesCount(); ++index) ids << driver.GetKBDeviceUniqueId(index);
+  return ids;
 }
 
 int32_t TScannerObject::ClientType() {
@@ -205,7 +241,6 @@ HResult TScannerObject::HasRetVal(int, int& flag) {
 }
 
 void TScannerObject::OnInit(const ObjectPtr& connection) {
-  LogMethodName(u"Library init"_s);
   TScaner& core = Core();
   core.ScanerMode = Flavour().init_sets_only_1c ? TScanerMode(m1C) : TScanerMode(core.ScanerMode | m1C);
   std::shared_ptr<IAsyncEvent> events = Query<IAsyncEvent>(connection);
@@ -216,7 +251,6 @@ void TScannerObject::OnInit(const ObjectPtr& connection) {
     const std::lock_guard guard(peers_lock_);
     async_event_ = std::move(events);
   }
-  LogMethodValue(u"Version " + core.Version());
 }
 
 void TScannerObject::OnDone() {
@@ -235,12 +269,23 @@ void TScannerObject::OnDataEvent(const TEventRec& event) {
   try {
     TScaner& core = *core_;
     const TScanerMode mode = core.ScanerMode;
+    std::function<void(const QString&)> page;
+    {
+      const std::lock_guard guard(peers_lock_);
+      page = page_text_;
+    }
+    if (page && Flavour().page_text_hook) page(event.Port + u" : " + event.ScanData);
     if ((mode & mPage) && !event.ScanData.isEmpty()) {
-      core.RemoveEvent(event.EventID);  // no page of this build takes it
+      LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s", page ? 1 : 0, event.EventID,
+                      event.ScanData));
+      if (page) page(event.Port + u": " + event.ScanData);
+      core.RemoveEvent(event.EventID);
     } else if (mode & m1C) {
-      LogTrace(Format(u"Do1CEventt.Start(EventID=%d)", event.EventID));
+      const ScannerFlavour& flavour = Flavour();
+      LogTrace(flavour.trace_data ? Format(flavour.do1c_start, event.EventID, event.ScanData)
+                                  : Format(flavour.do1c_start, event.EventID));
       Do1CEvent(event);
-      LogTrace(Format(u"Do1CEventt.End(EventID=%d)", event.EventID));
+      LogTrace(Format(flavour.do1c_end, event.EventID));
     } else if (mode & mOLE) {
       if (event.Event1CSource.isEmpty()) RaiseDataEvent(event);
     }
@@ -267,6 +312,7 @@ void TScannerObject::Do1CEvent(const TEventRec& event) {
       event.Model == TModel::mKeyboardInputKey || event.Model == TModel::mKeyboardOutputKey;
   if (core.OldVersion || key_event) {
     // The data goes with the event, which leaves the queue first, so that it is never sent twice.
+    LogDo1CEvent(event);
     core.RemoveEvent(event.EventID);
     send(names.source.toString(), names.message.toString(), event.ScanData);
   } else {
@@ -283,6 +329,7 @@ void TScannerObject::RaiseDataEvent(const TEventRec& event) {
   }
   if (!sink) return;
   LogTrace(Format(u"OnDataEvent.Start(EventID=%d)", event.EventID));
+  LogSinkEvent(event);
   // The sink's handler, on this thread, reads and deletes the delivered event as the selected one.
   const TScaner::TDeliveredEvent delivered(event);
   Variant args[] = {Variant(event.EventID)};

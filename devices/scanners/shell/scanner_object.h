@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/addin_frame.h"
 #include "platform/automation/connection_points.h"
@@ -33,24 +34,33 @@ enum MemberTag : uint32_t {
   kNameOnly = 1 << 7,     // the put logs its name but not the value
   kBareName = 1 << 8,     // a method that logs its name without "Get_"
   kMaskedValue = 1 << 9,  // a card track: logged masked
+  kPutKept = 1 << 10,     // the get resets ResultCode, the put leaves it
 };
 
-// The process's one core, made for the first object and freed with the last, which saves every
-// setting on its way out.
-std::shared_ptr<TScaner> SharedScaner();
+// The module's one core, of the module's build, made for the first object and freed with the
+// last, which saves every setting on its way out. Each driver's module carries its own.
+std::shared_ptr<TScaner> SharedScaner(const TScanerBuild& build);
 
 // The events interface: DataEvent(EventID) under `data_event`, and KeyEvent(Source, Message, Data).
 const TypeInfo& ScannerEventsInfo(DispId data_event);
 
 // What sets one driver's objects apart.
 struct ScannerFlavour {
+  const TScanerBuild* build = &kFirstBuild;
   QStringView events_interface;  // the name of the events interface
   QStringView events_interface_id;
   DispId data_event = 1;           // DataEvent(EventID)
   bool init_sets_only_1c = false;  // Init makes the mode m1C alone, not m1C added
+  // The delivery to 1C's traces: "%d" the event's number, then "%s" its data when `trace_data`.
+  QStringView do1c_start = u"Do1CEventt.Start(EventID=%d)";
+  QStringView do1c_end = u"Do1CEventt.End(EventID=%d)";
+  bool trace_data = false;
+  PageBuild page = PageBuild::kFirst;
+  // The page hears each event twice, as "port : data" and then as "port: data".
+  bool page_text_hook = false;
 };
 
-class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispatch {
+class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispatch, public PageLink {
  public:
   TScannerObject();
   ~TScannerObject() override;
@@ -68,9 +78,15 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t SendEvent(const QString& data);
   // Cleans 1C's event buffer, then the queue.
   int32_t ClearOutput();
-  // -52: the property page is not built.
+  // The settings page, modal, with PropertyPageEnabled on while it is open.
   int32_t ShowProperties();
   int32_t ClientType();
+
+  // The page's link: while a page is open every scanned event goes to it and leaves the queue.
+  void PageInit(std::function<void(const QString&)> on_text) override;
+  void PageDone() override;
+  void PageSaveParams() override;
+  QStringList Keyboards() override;
 
   // ConnectionPoints: the one sink of the driver's events interface.
   QStringList EventInterfaces() override { return {Flavour().events_interface.toString()}; }
@@ -89,9 +105,12 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   // The member table's own dispatch, with no accessor pattern.
   virtual CallResult Bound(DispId id, InvokeKind kind, Args args) = 0;
   virtual void LogMethodName(const QString& name) = 0;
-  virtual void LogMethodValue(const QVariant& value) = 0;
+  virtual void LogMethodValue(const QString& name, const QVariant& value) = 0;
   virtual void LogTrace(const QString& text) = 0;
   virtual void LogError(const QString& text) = 0;
+  // What a driver logs of an event that goes to 1C with its data, or to the sink.
+  virtual void LogDo1CEvent(const TEventRec& /*event*/) {}
+  virtual void LogSinkEvent(const TEventRec& /*event*/) {}
 
   CallResult DoInvoke(DispId id, InvokeKind kind, Args args) override;
   Dispatch& Target() override { return *this; }
@@ -111,10 +130,11 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t result_code_ = 0;
   QString result_description_;
 
-  std::mutex peers_lock_;  // the sink and 1C's events, which the delivery thread reads
+  std::mutex peers_lock_;  // the sink, 1C's events and the page, which the delivery thread reads
   ObjectPtr sink_;
   uint32_t cookie_ = 0;
   std::shared_ptr<IAsyncEvent> async_event_;
+  std::function<void(const QString&)> page_text_;
 };
 
 namespace detail {

@@ -401,3 +401,38 @@ TEST(KeyTexts, TheHookLogNamesItsFileWithoutCyrillicAndReplacesAnOverlongOne) {
 
 }  // namespace
 }  // namespace tillon::scanners
+
+namespace tillon::scanners {
+namespace {
+
+// The second build frames a code by its markers as the keys come: every key of the scanner's
+// keyboard is taken at once, and the person's keys on the other keyboard reach the application.
+TEST_F(KeyboardWedge, TheSecondBuildFramesACodeByItsMarkersAsTheKeysCome) {
+  TSerialDevice& device = AddDevice();
+  auto& keys = dynamic_cast<TKvKeyboardDevice&>(device);
+  keys.FramesByMarkers = true;
+  device.TimeDelta = 500;
+  keyboards_.Type(kScanner, u"4600000000017\r"_s, 2ms, clock_);
+  keyboards_.Type(kPerson, u"ab"_s, 2ms, clock_);
+  EXPECT_THAT(Codes(), testing::ElementsAre(u"4600000000017"_s));
+  EXPECT_EQ(events_[0].Port, u"KeyScaner");
+  EXPECT_EQ(keyboards_.application, Typed(u"ab"_s));
+  EXPECT_EQ(keyboards_.Held(), 0u);  // none held: each is taken or given back at once
+
+  // Slower than TimeDelta: the collection starts again after the gap.
+  keyboards_.Type(kScanner, u"99"_s, 2ms, clock_);
+  clock_.Advance(600ms);
+  keyboards_.Type(kScanner, u"12345\r"_s, 2ms, clock_);
+  // A start marker: what comes before it is no part of the code.
+  device.SetStartFlagText(u"#$61"_s);  // "a", which the key A types unshifted
+  device.SetStartFlag(7);
+  keyboards_.Type(kScanner, u"77A5678\r"_s, 2ms, clock_);
+  // Longer than 1000 characters: dropped.
+  keyboards_.Type(kScanner, QString(1001, u'1') + u"\r", 1ms, clock_);
+  keyboards_.Type(kScanner, u"A42\r"_s, 2ms, clock_);
+  EXPECT_THAT(Codes(), testing::ElementsAre(u"4600000000017"_s, u"12345"_s, u"5678"_s, u"42"_s));
+  EXPECT_EQ(keyboards_.Held(), 0u);
+}
+
+}  // namespace
+}  // namespace tillon::scanners

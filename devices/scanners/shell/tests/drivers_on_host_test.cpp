@@ -4,6 +4,9 @@
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 #include "stands/scanner/tcp_scanner_terminal.h"
@@ -136,6 +139,149 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
 
   EXPECT_TRUE(typed("abc")) << host.Send({{"window", "text"}}).dump();
   EXPECT_EQ(OneCEvents(host).size(), 2u);
+}
+
+TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
+  const uint16_t server_port = TcpListener().Port();
+  const uint16_t terminal_port = TcpListener().Port();
+  TcpScannerTerminal terminal(terminal_port, server_port);
+  ProcessOptions options;
+  options.environment = {{u"TILLON_SCANNER_TCP_SERVER_PORT"_s, QString::number(server_port)},
+                         {u"TILLON_SCANNER_TCP_TERMINAL_PORT"_s, QString::number(terminal_port)}};
+  TillHost host({}, options);
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "Model", 9);
+  host.Set("scanner", "IPAddress", "127.0.0.1");
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  ASSERT_TRUE(terminal.Scan("4600000000017"));
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("TCPIPKorvel600|BarCodeValue|4600000000017"));
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  host.Set("scanner", "DeviceEnabled", false);
+}
+
+TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByNumber) {
+  SerialScannerStand scanner(247);
+  TillHost host;
+  host.Attach("AddIn.Strobel", "scanner");
+  host.Set("scanner", "PortNumber", 247);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  scanner.Scan("4600000000017");
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(OneCEvents(host).size(), 1u);  // nothing sent twice
+  host.Set("scanner", "DeviceEnabled", false);
+
+  // A client that is not 1C: its sink is told the number and reads the event by it.
+  SerialScannerStand second(248);
+  TillHost client;
+  client.New("AddIn.Strobel", "scanner");
+  ASSERT_EQ(client.Send({{"advise", "scanner"}})["ok"], true);
+  client.Set("scanner", "PortNumber", 248);
+  client.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(client.Get("scanner", "ResultCode"), 0);
+  second.Scan("2000000000015");
+  Json events;
+  Eventually([&] {
+    const Json answer = client.Send({{"on", "scanner"}, {"get", "DataCount"}});
+    if (answer.contains("events")) events = answer["events"];
+    return !events.empty();
+  });
+  ASSERT_EQ(events.size(), 1u) << events.dump();
+  EXPECT_EQ(events[0]["event"], "DataEvent");
+  client.Set("scanner", "EventNumber", events[0]["args"][0]);
+  EXPECT_EQ(client.Get("scanner", "ScanData"), "2000000000015");
+  EXPECT_EQ(client.Get("scanner", "EventSource"), "BarCodeScaner");
+  EXPECT_EQ(client.Call("scanner", "DeleteEvent"), 0);
+  EXPECT_EQ(client.Get("scanner", "DataCount"), 0);
+  client.Set("scanner", "DeviceEnabled", false);
+}
+
+// Strobel's keyboard-wedge scanner frames its code by the stop marker as the keys come, and every
+// key of its keyboard is kept from the application.
+TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndNoneOfItsKeysTheApplication) {
+  const XDisplay display;
+  ProcessOptions options;
+  options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
+  TillHost host({u"--window"_s}, options);
+  host.Attach("AddIn.Strobel", "scanner");
+  host.Set("scanner", "Model", 31);
+  ASSERT_EQ(host.Get("scanner", "Model"), 31);
+  const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
+  host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+  for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
+    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+    display.XDoTool({u"key"_s, u"Return"_s});
+  }
+  EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
+                                                             "BarCodeScaner|BarCodeValue|2000000000015"));
+  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
+}
+
+TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) {
+  SerialScannerStand first(249);
+  SerialScannerStand second(250);
+  TillHost host;
+  host.Attach("AddIn.Lazora45", "lazora");
+  host.Set("lazora", "OldVersion", false);  // its events wait in its queue for 1C to read
+  host.New("AddIn.Strobel", "strobel");     // a COM client's object: its mode stays mOLE
+  host.Set("lazora", "PortNumber", 249);
+  host.Set("lazora", "DeviceEnabled", true);
+  host.Set("strobel", "PortNumber", 250);
+  host.Set("strobel", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("lazora", "ResultCode"), 0);
+  ASSERT_EQ(host.Get("strobel", "ResultCode"), 0);
+  EXPECT_EQ(host.Get("lazora", "PortNumber"), 249);
+  EXPECT_EQ(host.Get("strobel", "PortNumber"), 250);
+  EXPECT_EQ(host.Get("lazora", "TimeDelta"), 100);
+  EXPECT_EQ(host.Get("strobel", "TimeDelta"), 500);
+
+  first.Scan("1111111111116");
+  second.Scan("2222222222222");
+  second.Scan("3333333333333");
+  EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|1"));
+  ASSERT_TRUE(Eventually([&] { return host.Get("strobel", "DataCount") == 2; }));
+  EXPECT_EQ(host.Get("lazora", "DataCount"), 1);
+  host.Set("strobel", "EventNumber", 2);
+  EXPECT_EQ(host.Get("strobel", "ScanData"), "3333333333333");
+  host.Set("lazora", "EventNumber", 1);
+  EXPECT_EQ(host.Get("lazora", "ScanData"), "1111111111116");
+  host.Set("lazora", "EventNumber", 2);  // Strobel's numbers are not Lazora's
+  EXPECT_EQ(host.Get("lazora", "ResultCode"), -6);
+  EXPECT_EQ(OneCEvents(host).size(), 1u);  // Strobel's mode has no m1C
+  host.Set("lazora", "DeviceEnabled", false);
+  host.Set("strobel", "DeviceEnabled", false);
+}
+
+TEST(ScannerDriversOnHost, StrobelsLogGoesToTheApplicationDataFolderWhenNoFolderIsSet) {
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX",
+                 [](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetText(u"DriverLogDir", QString());
+                 });
+  {
+    TillHost host;
+    host.Attach("AddIn.Strobel", "scanner");
+    host.Set("scanner", "PortNumber", 0);
+    EXPECT_EQ(host.Get("scanner", "ResultCode"), -6);
+    host.Free("scanner");  // Done, then the end of the object
+  }
+  const QDir folder(UserDataFolder());
+  const QStringList logs = folder.entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(logs.size(), 1) << folder.path().toStdString();
+  const QByteArray bytes = ReadFile(folder.filePath(logs[0]));
+  const QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(text.contains(u"STROBEL START \r\nPATH:  "));
+  EXPECT_TRUE(text.contains(u"TStrobel.Init "));
+  EXPECT_TRUE(text.contains(u"METHOD NAME: Set_PortNumber"));
+  EXPECT_TRUE(text.contains(u"ERROR: Недопустимое значение"));
+  EXPECT_TRUE(text.contains(u"STROBEL DONE."));
 }
 
 }  // namespace

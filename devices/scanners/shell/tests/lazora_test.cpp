@@ -1,6 +1,7 @@
 // The first driver's object as its clients meet it: its result convention, its 1C lists, and the
 // delivery of events to 1C and to a sink, which never touches what the caller has selected.
 #include "devices/scanners/shell/lazora_object.h"
+#include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 
@@ -224,6 +225,36 @@ TEST(LazoraObject, ASinkReadsItsEventInTheHandlerAndOnlyTheFirstObjectGetsEvents
   EXPECT_THAT(sink->Await(1), testing::ElementsAre(u"2|4600000000048"));
   EXPECT_EQ(Read(second, u"DataCount").ToInt(), 1);  // the handler deleted its own
   EXPECT_EQ(Read(second, u"EventNumber").ToInt(), 0);
+}
+
+TEST(LazoraObject, ACardsTracksAreMaskedInTheLogAndTheHookLibraryIsLookedForBesideTheModuleOnly) {
+  TLazora object;
+  const QString log = TestPath(u"lazora.log"_s);
+  Write(object, u"LogFileName", Variant(log));
+  Write(object, u"LogMethods", Variant(true));
+  Write(object, u"LogEnabled", Variant(true));
+  TEventRec swipe{.Port = u"COM1"_s,
+                  .Model = TModel::mMSR,
+                  .Track1 = u"B4276000012345678^IVANOV/I^2812"_s,
+                  .Track2 = u"4276000012345678=2812"_s,
+                  .ScanData = u"card"_s,
+                  .DeviceNumber = 1};
+  Write(object, u"DataEventEnabled", Variant(false));
+  Write(object, u"EventNumber", Variant(object.Core().DeviceDataEvent2(swipe)));
+  EXPECT_EQ(Read(object, u"Track1").ToText(), swipe.Track1);  // the caller gets it whole
+  Read(object, u"Track2");
+  const QByteArray bytes = ReadFile(log);
+  const QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_FALSE(text.contains(u"4276000012345678")) << text.toStdString();
+  EXPECT_TRUE(text.contains(u"Get_Track1: " + QString(swipe.Track1.size() - 4, u'*') + u"2812"));
+
+  // A hook library where the system would look, but not beside the module, is not taken.
+  ReplaceFile(TestPath(u"KvKeyHook.so"_s), QByteArray("not a library"));
+  qputenv("LD_LIBRARY_PATH", qEnvironmentVariable("TILLON_HOME").toUtf8());
+  Write(object, u"ToBlockHook", Variant(true));
+  EXPECT_EQ(Code(object), -52);
+  EXPECT_TRUE(Read(object, u"ResultDescription").ToText().contains(u"не найдена в папке драйвера"));
+  EXPECT_FALSE(Read(object, u"ToBlockHook").ToBool());
 }
 
 }  // namespace

@@ -1,0 +1,261 @@
+// The settings page of both drivers, opened by their ShowProperties over the real objects and
+// played by a user: what it shows, what each change does at once to the running core, what
+// applying saves, what closing puts back, and the events it hears while open.
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include "devices/scanners/shell/lazora_object.h"
+#include "devices/scanners/shell/strobel_object.h"
+#include "platform/io/keyboard_input.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+#include "stands/scanner/serial_scanner.h"
+
+namespace tillon::scanners {
+namespace {
+
+template <class T>
+Variant Read(T& object, QStringView name) {
+  return object.Invoke(*object.FindMember(name), InvokeKind::kCall, {}).value;
+}
+template <class T>
+void Write(T& object, QStringView name, Variant value) {
+  Variant args[] = {std::move(value)};
+  ASSERT_EQ(object.Invoke(*object.FindMember(name), InvokeKind::kPut, args).status, hr::kOk);
+}
+template <class T>
+int ShowProperties(T& object) {
+  return object.Invoke(*object.FindMember(u"ShowProperties"), InvokeKind::kCall, {}).value.ToInt();
+}
+
+// Lets the page take what the delivery thread posted to it.
+QString ResultOnceItShows(ui::Window& form, QStringView part) {
+  QString text;
+  Eventually([&] {
+    QCoreApplication::processEvents();
+    return (text = form.Text(u"edtResult")).contains(part);
+  });
+  return text;
+}
+
+std::optional<bool> SavedDriverLog() {
+  const std::optional<RegistryKey> key =
+      ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX");
+  return key ? key->Bool(u"DriverLogEnabled") : std::nullopt;
+}
+
+TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
+  auto object = std::make_shared<TStrobel>();
+  Write(*object, u"AutoDisable", Variant(true));
+  Write(*object, u"DataEventEnabled", Variant(false));
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Screenshot(u"scanner_strobel_page");
+    EXPECT_TRUE(form.Title().startsWith(u"Сканер штрихкода. v."));
+    auto& models = form.Find<QComboBox>(u"cbModel");
+    EXPECT_EQ(models.count(), 2);
+    EXPECT_EQ(models.currentText(), u"Сканер штрихкода RS-232");
+    EXPECT_EQ(form.Text(u"edtTimeDelta"), u"500");
+    EXPECT_FALSE(object->Core().AutoDisable());  // every event reaches the open page
+    EXPECT_TRUE(object->Core().DataEventEnabled());
+
+    form.Type(u"edtTimeDelta", u"1200");
+    EXPECT_EQ(object->Core().TimeDelta(), 1200);
+    form.Type(u"edtTimeDelta", u"много");
+    EXPECT_EQ(object->Core().TimeDelta(), 1200);
+
+    form.Press(u"btnLogDrvSetting");  // cancelled after an edit
+    form.Press(u"btnLogDrvSetting");  // switched on
+    form.Press(u"Применить");
+    EXPECT_EQ(SavedDriverLog(), false);  // applying stores what the core has
+    EXPECT_FALSE(Read(*object, u"LogDrvEnable").ToBool());
+
+    form.Press(u"OK");
+  });
+  user.Expect([](ui::Window& log) {
+    log.Screenshot(u"scanner_strobel_log");
+    log.Tick(u"chkLogMain");
+    log.Type(u"edtLogDir", u"/tmp/elsewhere");
+    log.Press(u"Отмена");
+  });
+  user.Expect([](ui::Window& log) {
+    EXPECT_FALSE(log.IsChecked(u"chkLogMain"));  // the cancelled edit left nothing
+    log.Tick(u"chkLogMain");
+    log.Press(u"OK");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
+  EXPECT_TRUE(Read(*object, u"LogDrvEnable").ToBool());  // at the page's end, for the process
+  EXPECT_TRUE(object->Core().AutoDisable());
+  EXPECT_FALSE(object->Core().DataEventEnabled());
+  EXPECT_EQ(object->Core().ScanerMode & mPage, 0);
+  Write(*object, u"LogDrvEnable", Variant(false));
+}
+
+TEST(SettingsPage, WhileOpenEveryScannedEventGoesToThePageAndLeavesTheQueue) {
+  auto object = std::make_shared<TStrobel>();
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    EXPECT_NE(object->Core().ScanerMode & mPage, 0);
+    object->SendEvent(u"4600000000017"_s);
+    EXPECT_EQ(ResultOnceItShows(form, u"4600000000017"), u"COM1: 4600000000017");
+    EXPECT_TRUE(Eventually([&] { return object->Core().DataCount() == 0; }));
+    form.Press(u"btnClear");
+    EXPECT_EQ(form.Text(u"edtResult"), QString());
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
+}
+
+TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheirInput) {
+  auto object = std::make_shared<TLazora>();
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    form.Screenshot(u"scanner_lazora_page");
+    EXPECT_EQ(form.Find<QComboBox>(u"cbModel").count(), 7);
+    EXPECT_TRUE(form.Find<QWidget>(u"cbPortNumber").isVisible());
+    EXPECT_FALSE(form.Find<QWidget>(u"edIPAddress").isVisible());
+
+    form.Choose(u"cbModel", u"Сканер TCP/IP Корвел-600");  // its address, not a port
+    EXPECT_EQ(Read(*object, u"Model").ToInt(), 9);
+    EXPECT_TRUE(form.Find<QWidget>(u"edIPAddress").isVisible());
+    EXPECT_FALSE(form.Find<QWidget>(u"cbPortNumber").isVisible());
+    form.Choose(u"cbModel", u"Считыватель магнитных карт RS-232");
+    EXPECT_TRUE(form.Find<QWidget>(u"cbxParseTracks").isVisible());
+    form.Press(u"btnParseTracks");
+    form.Choose(u"cbModel", u"Сканер штрих-кода RS-232");
+
+    form.Choose(u"cbStopFlag", u"Указанный");
+    EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 7);
+    form.Press(u"btnStopFlag");
+    EXPECT_EQ(Read(*object, u"StopFlagText").ToText(), u"#$0D#$0A");
+    form.Press(u"btnExtraProp");
+    EXPECT_EQ(Read(*object, u"ValidTime").ToInt(), 3000);
+
+    form.Choose(u"cbPortNumber", u"COM 243");
+    form.Tick(u"chbDeviceEnabled");  // no port: refused, and shown
+    EXPECT_FALSE(form.IsChecked(u"chbDeviceEnabled"));
+    EXPECT_TRUE(form.Text(u"edtResult").startsWith(u"(-3)")) << form.Text(u"edtResult").toStdString();
+    form.Press(u"Отмена");
+  });
+  user.Expect([](ui::Window& reader) {
+    reader.Screenshot(u"scanner_reader_options");
+    reader.Type(u"edTrack1Start", u"x");
+    reader.Press(u"OK");  // refused: the box comes next
+    reader.Press(u"Отмена");
+  });
+  user.ExpectMessage(u"Некорректно указано значение старт-символа дорожки 1");
+  user.Expect([](ui::Window& flag) {
+    flag.Screenshot(u"scanner_flag");
+    flag.Find<QLineEdit>(u"edtFlag").setText(QString(QChar(13)) + QChar(10));
+    flag.Press(u"OK");
+  });
+  user.Expect([](ui::Window& timings) {
+    timings.Screenshot(u"scanner_timings");
+    timings.Type(u"edtTotalTime", u"три");
+    timings.Press(u"OK");  // refused
+    timings.Type(u"edtTotalTime", u"3000");
+    timings.Press(u"OK");
+  });
+  user.ExpectMessage(u"Введенный параметр \"три\" не является числом");
+  EXPECT_EQ(ShowProperties(*object), 0);
+  // Closing without applying leaves the changes in the running core, not in the registry.
+  EXPECT_EQ(Read(*object, u"StopFlag").ToInt(), 7);
+  EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"));
+}
+
+TEST(SettingsPage, TheAboutBoxNamesTheDriverAndItsVersion) {
+  auto object = std::make_shared<TStrobel>();
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& box) {
+    box.Screenshot(u"scanner_about");
+    EXPECT_EQ(box.Title(), u"О драйвере");
+    box.Press(u"OK");
+  });
+  object->Invoke(*object->FindMember(u"AboutBox"), InvokeKind::kCall, {});
+  EXPECT_EQ(Read(*object, u"ResultCode").ToInt(), 0);
+}
+
+TEST(SettingsPage, WhileTheDeviceIsOnItsSettingsAreLockedAndAnEmptyStopMarkerSwitchesItOff) {
+  SerialScannerStand scanner(251);
+  auto object = std::make_shared<TStrobel>();
+  Write(*object, u"PortNumber", Variant(251));
+  Write(*object, u"StopFlag", Variant(7));
+  Write(*object, u"StopFlagText", Variant(u"#$0D"_s));
+  Write(*object, u"DeviceEnabled", Variant(true));
+  ASSERT_TRUE(object->Core().DeviceEnabled());
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& form) {
+    EXPECT_TRUE(form.IsChecked(u"chbDeviceEnabled"));
+    for (QStringView locked : {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag"}) {
+      EXPECT_FALSE(form.Find<QWidget>(locked).isEnabled()) << locked.toString();
+    }
+    for (QStringView open : {u"edtTimeDelta", u"btnLogDrvSetting", u"chbDeviceEnabled", u"btnFindDevice"}) {
+      EXPECT_TRUE(form.Find<QWidget>(open).isEnabled()) << open.toString();
+    }
+    form.Tick(u"chbDeviceEnabled", false);
+    EXPECT_FALSE(object->Core().DeviceEnabled());
+    EXPECT_TRUE(form.Find<QWidget>(u"cbModel").isEnabled());
+    form.Tick(u"chbDeviceEnabled");
+    ASSERT_TRUE(object->Core().DeviceEnabled());
+    // The stop marker's text, emptied and left, switches the device off (the edit is open when
+    // another client switched the device on after the page showed it off).
+    auto& stop = form.Find<QLineEdit>(u"edtStopFlagText");
+    stop.setEnabled(true);
+    stop.clear();
+    Q_EMIT stop.editingFinished();
+    EXPECT_FALSE(object->Core().DeviceEnabled());
+    EXPECT_FALSE(form.IsChecked(u"chbDeviceEnabled"));
+    form.Press(u"Отмена");
+  });
+  EXPECT_EQ(ShowProperties(*object), 0);
+}
+
+class TwoKeyboards final : public KeyboardSource {
+ public:
+  std::vector<KeyboardInfo> Keyboards() override {
+    return {{.handle = 10, .name = u"Клавиатура"_s, .hardware_id = u"USB\\VID_046D&PID_C31C"_s},
+            {.handle = 11, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s}};
+  }
+  void AddHandler(KeyHandler&) override { ++handlers; }
+  void RemoveHandler(KeyHandler&) override { --handlers; }
+  void GiveBack(uint64_t) override {}
+  void Drop(uint64_t) override {}
+  int handlers = 0;
+};
+
+TEST(SettingsPage, AKeyboardWedgeScannerIsBoundToAKeyboardChosenFromTheList) {
+  TwoKeyboards keyboards;
+  SetProcessKeyboards(&keyboards);
+  {
+    auto object = std::make_shared<TStrobel>();
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      form.Choose(u"cbModel", u"Сканер штрихкода клавиатурный");
+      EXPECT_EQ(Read(*object, u"Model").ToInt(), 31);
+      auto& list = form.Find<QComboBox>(u"cmbKernelDevice");
+      ASSERT_TRUE(list.isVisible());
+      EXPECT_FALSE(form.Find<QWidget>(u"cbPortNumber").isVisible());
+      ASSERT_EQ(list.count(), 3);  // every keyboard first, then each one present
+      const QString scanner = list.itemText(2);
+      EXPECT_TRUE(scanner.contains(u"VID_0C2E")) << scanner.toStdString();
+      form.Choose(u"cmbKernelDevice", scanner);
+      EXPECT_EQ(Read(*object, u"DeviceUniqueId").ToText(), scanner);
+      form.Screenshot(u"scanner_strobel_keyboard");
+      form.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+
+    Write(*object, u"KeyboardHookEnabled", Variant(false));
+    EXPECT_FALSE(Read(*object, u"KeyboardHookEnabled").ToBool());
+    EXPECT_EQ(keyboards.handlers, 0);
+    Write(*object, u"KeyboardHookEnabled", Variant(true));
+    EXPECT_TRUE(Read(*object, u"KeyboardHookEnabled").ToBool());
+    EXPECT_EQ(keyboards.handlers, 1);
+  }
+  SetProcessKeyboards(nullptr);
+}
+
+}  // namespace
+}  // namespace tillon::scanners
