@@ -317,9 +317,11 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
         return u"the payment was reported with another authorisation code"_s;
     } else {
       // The cashier cancels to be sure, as docs/faults.md says: nothing of this payment is left.
-      if (CancelLast(check) != 0 ||
-          host_.Get("pos", "LastErrorMsg") != "Попытка отменить не последнюю операцию")
-        return u"the cashier's cancellation found something of the failed payment"_s;
+      const int cancelled = CancelLast(check);
+      const std::string text = host_.Get("pos", "LastErrorMsg").get<std::string>();
+      if (cancelled != 0 || text != "Попытка отменить не последнюю операцию")
+        return u"the cashier's cancellation found something of the failed payment: %1 %2"_s.arg(cancelled)
+            .arg(QString::fromStdString(text));
     }
     if (Pay(check + 1, 500) != 1 || Purchases(check + 1).size() != 1) return u"the next payment failed"_s;
     return {};
