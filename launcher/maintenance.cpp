@@ -50,7 +50,7 @@ class RegularCopyCommand final : public ScriptCommandZip {
   bool Execute(IStatusDlg& status) override {
     DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.tmp"));
     DeleteFilesByPattern(JoinPath(folder_, u"*_regularcopy.eon"));
-    if (!ScriptCommandZip::Execute(status)) return false;
+    if (!Archive(status)) return false;
     DeleteFilesOlderThan(JoinPath(folder_, u"*_regularcopy.zip"), days_to_keep_, second_);
     return true;
   }

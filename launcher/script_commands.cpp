@@ -307,9 +307,17 @@ ScriptCommandZip::ScriptCommandZip(const CLauncherPaths& paths, Workstation& wor
                                    const QString& first, const QString& second)
     : ScriptCommand(paths, workstation),
       first_(ExpandScriptPath(paths, first)),
-      second_(ExpandScriptPath(paths, second)) {}
+      second_(ExpandScriptPath(paths, second)),
+      second_text_(second) {}
 
-bool ScriptCommandZip::Execute(IStatusDlg& status) { return RunArchiver(status, first_, second_); }
+bool ScriptCommandZip::Execute(IStatusDlg& status) {
+  // The archive that "zip" writes and the folder that "unzip" fills; what is read may lie anywhere.
+  if (const std::optional<QString> refusal = FileCommandPathRefusal(second_text_, paths_)) {
+    LogError(logger_, u"Archiver refused: {}", {*refusal});
+    return false;
+  }
+  return Archive(status);
+}
 
 bool ScriptCommandZip::RunArchiver(IStatusDlg& status, const QString& first, const QString& second) {
   LogInfo(logger_, u"Zip {} {}", {first, second});
@@ -342,11 +350,17 @@ bool ScriptCommandUnzip::RunArchiver(IStatusDlg& status, const QString& first, c
 ScriptCommandTouch::ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation,
                                        const QString& file, const QString& text)
     : ScriptCommand(paths, workstation),
+      file_text_(file),
       file_(ExpandScriptPath(paths, file)),
       text_(ExpandScriptPath(paths, UnescapeControlChars(text))) {}
 
 bool ScriptCommandTouch::Execute(IStatusDlg& status) {
   LogInfo(logger_, u"Touch {} {}", {file_, text_});
+  if (const std::optional<QString> refusal = FileCommandPathRefusal(file_text_, paths_)) {
+    LogError(logger_, u"Touch refused: {}", {*refusal});
+    LogError(logger_, u"Touch failed");
+    return false;
+  }
   if (!WriteText(status, file_, text_)) {
     LogError(logger_, u"Touch failed");
     return false;

@@ -137,12 +137,16 @@ class ScriptCommandZip : public ScriptCommand {
  public:
   ScriptCommandZip(const CLauncherPaths& paths, Workstation& workstation, const QString& first,
                    const QString& second);
+  // Refuses, as the file commands do, a second path that would lie outside the installation.
   bool Execute(IStatusDlg& status) override;
 
  protected:
+  // Runs the archiver on the two paths as they are.
+  bool Archive(IStatusDlg& status) { return RunArchiver(status, first_, second_); }
   virtual bool RunArchiver(IStatusDlg& status, const QString& first, const QString& second);
 
   QString first_, second_;
+  QString second_text_;  // as written, before the templates are expanded
 };
 
 // "unzip": the archive of the first path into the folder of the second, every entry.
@@ -155,7 +159,8 @@ class ScriptCommandUnzip : public ScriptCommandZip {
 };
 
 // "touch": writes the text, in code page 1251 with CR LF line ends, over the file, replacing it
-// whole; fails, leaving the old file, when it cannot.
+// whole; fails, leaving the old file, when it cannot, or when the file would lie outside the
+// installation as the file commands judge it.
 class ScriptCommandTouch : public ScriptCommand {
  public:
   ScriptCommandTouch(const CLauncherPaths& paths, Workstation& workstation, const QString& file,
@@ -165,6 +170,7 @@ class ScriptCommandTouch : public ScriptCommand {
  private:
   bool WriteText(IStatusDlg& status, const QString& file, const QString& text);
 
+  QString file_text_;  // as written, before the templates are expanded
   QString file_, text_;
 };
 

@@ -170,6 +170,19 @@ TEST_F(ScriptTest, FileCommandsNeverReachOutsideTheInstallation) {
     EXPECT_FALSE(FileExists(TestPath(u"upd/keep.txt"_s)));
     EXPECT_FALSE(FileExists(TestPath(u"outside/a.txt"_s)));
   }
+  // What "touch", "zip" and "unzip" write is judged alike: a file or folder outside, or through an
+  // empty template, is never written.
+  ReplaceFile(TestPath(u"upd/run.txt"_s), "zip {db}/data {updt}/data.zip\r\n");
+  ASSERT_TRUE(Run(TestPath(u"upd/run.txt"_s)));
+  for (const char* line : {"touch {db}/../outside/a.txt x", "touch {bck}/a.txt x",
+                           "zip {db}/data {db}/../outside/a.txt", "zip {db}/data {db}/link/a.txt",
+                           "unzip {updt}/data.zip {db}/../outside", "unzip {updt}/data.zip {bck}"}) {
+    SCOPED_TRACE(line);
+    ReplaceFile(TestPath(u"upd/run.txt"_s), QByteArray(line) + "\r\n");
+    EXPECT_FALSE(Run(TestPath(u"upd/run.txt"_s)));
+    EXPECT_EQ(QDir(TestPath(u"outside"_s)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{u"keep.txt"_s});
+  }
   // Inside its folders a command goes on as before, through a link that stays inside too.
   ASSERT_TRUE(QFile::link(TestPath(u"db/data"_s), TestPath(u"db/inner"_s)));
   ReplaceFile(TestPath(u"upd/run.txt"_s), "cp {db}/inner/a.txt {updt}/copied\r\nrm {db}/data/*\r\n");

@@ -13,6 +13,8 @@ input, one a line, and end with it:
                     split     send the answer in two pieces with a pause between them
                     silence   acknowledge the request and never answer it
                     decline   decline the operation (result 2)
+                    busy      answer result 11, as a terminal that has a request of this till in
+                              hand still, and run nothing
     state           prints one JSON line: the batch, the closed days, the operations that a
                     cancel of the last one reversed, the requests seen, the NAKs sent and received
 
@@ -176,7 +178,7 @@ def serve(terminal, line):
         line.write(bytes([ACK]))
         if terminal.take_fault("silence"):
             continue
-        if frame == terminal.unacknowledged:
+        if frame == terminal.unacknowledged or terminal.take_fault("busy"):
             answer = terminal.answer(frame, 11)
         else:
             answer = terminal.operate(frame)

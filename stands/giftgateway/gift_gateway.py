@@ -6,7 +6,8 @@ with -43, "already done". Tests steer it through "/stand/..." with JSON bodies:
     /stand/card     {"number", "nominal", "refillable", "returned", "comm", "expiry"}  adds a card
     /stand/mode     {"mode": "normal" | "html" | "status" | "malformed" | "drop" | "error",
                      "status", "code", "description", "operations": ["check", "pay"],
-                     "after": true}  "after": the operation is made before the answer goes wrong
+                     "after": true, "times": 1}  "after": the operation is made before the answer
+                    goes wrong; "times": the mode serves that many requests, then "normal" is back
     /stand/state    answers {"cards", "requests"}: every gateway request, in order
 
 The gateway demands the login and password given by --login and --password, by HTTP basic.
@@ -57,6 +58,10 @@ class Gateway(stand_server.Stand):
                                                     for name in ("Content-Type", "User-Agent", "Accept")}})
         mode = self.mode.get("mode")
         if mode != "normal" and fields.get("operation") in self.mode.get("operations", ["check", "pay"]):
+            if "times" in self.mode:
+                self.mode["times"] -= 1
+                if self.mode["times"] <= 0:
+                    self.mode = {**self.mode, "mode": "normal"}
             if self.mode.get("after"):
                 self.operate(fields)  # made, and then the answer is lost
             if mode == "drop":

@@ -121,7 +121,7 @@ int32_t CTerminalControl::Run(TPayStructure0& record, Operation operation) {
     Finish(record, outcome.error);
   } else if (operation == Operation::kPurchase) {
     window.SetText(u"Отмена операции");
-    switch (SettleLostPurchase(request)) {
+    switch (SettleLostPurchase(request, outcome)) {
       case Settled::kReversed:
         Finish(record, outcome.error, ErrorText(outcome.error) + u". Оплата отменена на терминале."_s);
         break;
@@ -135,7 +135,7 @@ int32_t CTerminalControl::Run(TPayStructure0& record, Operation operation) {
   return record.Error == 1 ? 1 : 0;
 }
 
-CTerminalControl::Settled CTerminalControl::SettleLostPurchase(const Request& purchase) {
+CTerminalControl::Settled CTerminalControl::SettleLostPurchase(const Request& purchase, const Outcome& lost) {
   if (approved_.contains({purchase.check_number, purchase.kkm_number})) return Settled::kUnknown;
   Request cancel = purchase;
   cancel.operation = Operation::kCancelLast;
@@ -144,7 +144,9 @@ CTerminalControl::Settled CTerminalControl::SettleLostPurchase(const Request& pu
   // 1: the terminal had charged the card and has reversed it; 5: its last operation is another,
   // so the purchase was never made. Anything else leaves it as unknown as before.
   if (cancelled.error == 1) return Settled::kReversed;
-  if (cancelled.error == 5) return Settled::kNeverMade;
+  // A terminal that has the purchase in hand may not have finished it: that its last operation is
+  // another then proves nothing.
+  if (cancelled.error == 5 && lost.error != kInProgress) return Settled::kNeverMade;
   return Settled::kUnknown;
 }
 

@@ -50,7 +50,7 @@ class CTerminalControl {
   // A purchase whose outcome the link lost is cancelled as the terminal's last operation, unless
   // that could reverse an earlier one of the same check; what the cancel found decides the error.
   enum class Settled { kReversed, kNeverMade, kUnknown };
-  Settled SettleLostPurchase(const Request& purchase);
+  Settled SettleLostPurchase(const Request& purchase, const Outcome& lost);
   void Finish(TPayStructure0& record, int32_t error, QString text = {});
 
   QString module_folder_;

@@ -125,7 +125,11 @@ int32_t CTerminalControl::Init(const char* path, TErrorStruct* error) {
   }
   if (!library_->Bound()) return fail(2, u"Подключение AuthLibIso.dll прошло с ошибкой"_s);
 
-  journal_.SetUpStan();
+  try {
+    journal_.SetUpStan();
+  } catch (const std::exception&) {
+    return fail(kModuleFailure, u"Невозможно сохранить номер запроса: "_s + journal_.Path());
+  }
   const Outcome outcome = RunCycle(nullptr, {}, [this] { return StartUp(); });
   if (outcome.result != 1) {
     const Failure failure = outcome.failure.value_or(Failure{});

@@ -137,7 +137,7 @@ int32_t CControlPay::GiftCardPreActivationSlip(TPayStructure5& record) {
 int32_t CControlPay::ActivateGiftCard(TPayStructure5& record) {
   if (!record.CardNumber) return Fail(record, kNoCard, ToAnsi(u"Не введена карта"));
   if (!GatewayReady(record)) return 0;
-  GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), 0);
+  GatewayResponse answer = SettledPay(record.CardNumber, MakeTransactionId(record.CheckNumber), 0);
   answer.PaidRubles = record.Amount / 100;
   // Off line the card's nominal is the one its last query gave.
   if (answer.Unreached) answer.CardAmount = last_queried_nominal_;
@@ -155,11 +155,38 @@ int32_t CControlPay::ActivateGiftCardArbitraryNominal(TPayStructure5& record) {
   }
   const int32_t sum = static_cast<int32_t>((int64_t{record.Amount} - record.ComissionAmount) / 100);
   if (!SumFits(record, sum)) return 0;
-  GatewayResponse answer = SendPay(settings_, record.CardNumber, MakeTransactionId(record.CheckNumber), sum);
+  GatewayResponse answer = SettledPay(record.CardNumber, MakeTransactionId(record.CheckNumber), sum);
   answer.PaidRubles = record.Amount / 100;
   // Off line the card holds the sum it is refilled with; the close of day sends it again.
   if (answer.Unreached) answer.CardAmount = sum;
   return Activated(record, std::move(answer), true);
+}
+
+GatewayResponse CControlPay::SettledPay(const QByteArray& card_number, const QByteArray& transaction_id,
+                                        int32_t amount) {
+  const GatewayResponse first = SendPay(settings_, card_number, transaction_id, amount);
+  if (!first.MayBeMade) return first;
+  GatewayResponse again = SendPay(settings_, card_number, transaction_id, amount);
+  QByteArray reason = again.ErrorDescription;
+  if (again.GatewayAnswered && again.ErrorCode != kAlreadyDone) return again;
+  if (again.ErrorCode == kAlreadyDone) {
+    const CardCheckResponse card = SendCheck(settings_, card_number);
+    if (card.ErrorCode == 0) {
+      again.ErrorCode = 0;
+      again.ErrorDescription.clear();
+      again.Parsed = true;
+      again.Card = card.Card;
+      again.Comm = card.Comm;
+      again.CardAmount = TextToInt(card.AmountText);
+      again.DateOper = first.DateOper;
+      return again;
+    }
+    reason = card.ErrorDescription;
+  }
+  again.Unreached = false;
+  again.ErrorCode = kNoConnection;
+  again.ErrorDescription = ToAnsi(u"Результат операции неизвестен, карта могла быть активирована: ") + reason;
+  return again;
 }
 
 int32_t CControlPay::Activated(TPayStructure5& record, GatewayResponse answer, bool refill) {

@@ -64,6 +64,12 @@ class CControlPay {
   static bool CommissionFits(const QByteArray& comm, int32_t commission_amount);
   // Within the limits of a refill sum; else the record fails.
   bool SumFits(TPayStructure5& record, int32_t sum);
+  // Activates or refills the card. A request that may have been made without an answer goes once
+  // more under the same transaction, which the gateway then makes or names as made already (its
+  // -43, after which the card's query gives what the lost answer held), so that the card is
+  // charged once and the sale learns it. What that leaves unknown comes back as a failure that
+  // says so, never as off line.
+  GatewayResponse SettledPay(const QByteArray& card_number, const QByteArray& transaction_id, int32_t amount);
   // Journals an activation and hands over its two slips; refill tells the card's kind.
   int32_t Activated(TPayStructure5& record, GatewayResponse answer, bool refill);
 

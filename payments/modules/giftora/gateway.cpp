@@ -101,6 +101,7 @@ std::optional<Answer> Exchange(const PaySettings& settings, const QByteArray& re
     return Answer{answer.status, answer.body.replace('\n', QByteArray())};
   } catch (const HttpError& error) {
     const HttpStage stage = error.Stage();
+    response.MayBeMade = error.MayHaveReachedServer();
     response.Unreached =
         !error.MayHaveReachedServer() &&
         (stage == HttpStage::kResolve || stage == HttpStage::kConnect || stage == HttpStage::kTimeout);
@@ -108,6 +109,7 @@ std::optional<Answer> Exchange(const PaySettings& settings, const QByteArray& re
     response.ErrorDescription = ToAnsi(ErrorText(error)).left(kLongestTransportText);
     return std::nullopt;
   } catch (const std::exception& error) {
+    response.MayBeMade = true;  // nothing says how far the request got
     response.ErrorCode = kNoConnection;
     response.ErrorDescription = ToAnsi(ErrorText(error)).left(kLongestTransportText);
     return std::nullopt;
@@ -171,7 +173,11 @@ void ParseCheckResponse(const QByteArray& body, CardCheckResponse& response) {
 
 void ParsePayResponse(const QByteArray& body, GatewayResponse& response) {
   pugi::xml_document document;
-  if (!Load(document, body)) return Unusable(response);
+  if (!Load(document, body)) {
+    response.MayBeMade = true;
+    return Unusable(response);
+  }
+  response.GatewayAnswered = true;
   response.IdLog = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:idlog");
   response.Card = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:card");
   response.Expiry = Value(document, "/rsb_ns:gateway_response/rsb_ns:container/rsb_ns:expiry");
@@ -207,6 +213,7 @@ GatewayResponse SendPay(const PaySettings& settings, const QByteArray& card_numb
   if (!answer) return response;
   if (answer->status != 200) {
     Refused(answer->status, response);
+    response.MayBeMade = answer->status >= 500;  // the server failed somewhere in the operation
   } else {
     ParsePayResponse(answer->body, response);
   }

@@ -23,6 +23,7 @@ struct CardCheckResponse {
   int32_t ErrorCode = 0;
   QByteArray ErrorDescription;
   bool Unreached = false;  // see GatewayResponse
+  bool MayBeMade = false;  // see GatewayResponse
 };
 
 struct GatewayResponse {
@@ -44,6 +45,12 @@ struct GatewayResponse {
   // for being off line. A refusal, an answer that cannot be read or a certificate that does not
   // verify never does.
   bool Unreached = false;
+  // The request may have reached the gateway and no answer of the gateway's own came back (the
+  // connection broke or timed out after it went out, the server failed, the answer was no
+  // document): the operation may have been made.
+  bool MayBeMade = false;
+  // The gateway's own document was read, so its error code, if any, is the gateway's word.
+  bool GatewayAnswered = false;
 };
 
 QByteArray IntToText(int32_t value);

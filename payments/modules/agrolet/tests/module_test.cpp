@@ -278,6 +278,24 @@ TEST_F(AgroletTest, ALostPurchaseOfACheckAlreadyPaidIsReportedUnknownAndNotCance
   EXPECT_TRUE(state[u"cancelled"].toArray().isEmpty());
 }
 
+// A terminal that answers 11 has this till's purchase in hand and may still finish it, so that a
+// cancel finding another last operation proves nothing: the purchase is unknown, not declined.
+TEST_F(AgroletTest, APurchaseTheTerminalHasInHandIsUnknownWhateverTheCancelFinds) {
+  StartOnTcp();
+  Faults("busy");
+  const Answer answer = Pay(900, 31);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, 304);
+  EXPECT_EQ(answer.error_message,
+            u"Результат операции неизвестен: проверьте терминал и отмените последнюю "
+            u"операцию (чек 31, ККМ 3)");
+  // The stand lists only the requests it ran: the module's cancel, which found nothing to reverse.
+  const QJsonArray requests = Requests();
+  ASSERT_EQ(requests.size(), 1);
+  EXPECT_EQ(requests[0][u"type"].toInt(), 0xE0);
+  EXPECT_TRUE(Stand("state")[u"cancelled"].toArray().isEmpty());
+}
+
 TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
   StartOnSerial();
   EXPECT_EQ(Pay(12345).result, 1);

@@ -295,9 +295,16 @@ TEST_F(AuthoraTest, NoRequestGoesOutWithAStanThatWasNotStored) {
     EXPECT_EQ(refused.error, 1099);
     EXPECT_EQ(refused.error_message, u"Невозможно сохранить номер запроса: " + Journal());
   }
+  // A second Init steps the STAN too, and says why it cannot.
+  TErrorStruct error{};
+  EXPECT_EQ(Init(&error), 0);
+  EXPECT_EQ(error.Error, 1099);
+  EXPECT_EQ(FromAnsi(error.ErrorMsg ? error.ErrorMsg : ""),
+            u"Невозможно сохранить номер запроса: " + Journal());
   EXPECT_EQ(Stand()["requests"].size(), sent);
   QDir(Journal()).removeRecursively();
   ReplaceFile(Journal(), journal);
+  ASSERT_EQ(Init(), 1);
   ASSERT_EQ(Pay(700).result, 1);
   EXPECT_EQ(Stand()["requests"].back()["stan"], ReadFile(Journal()).left(6).toStdString());
 }

@@ -1,6 +1,8 @@
 // The operations through the module's exports, against the gateway stand: on line, off line, across
 // a restart, and over every kind of answer that is no answer.
 
+#include <set>
+
 #include "payments/modules/giftora/journal.h"
 #include "payments/modules/giftora/tests/giftora_fixture.h"
 #include "platform/core/code_page.h"
@@ -289,6 +291,7 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
     std::function<void()> breaks, mends;
     QByteArray text;  // empty: the transport's own, whatever it is
     bool offline = false;
+    bool lost = false;  // the request may have been made: it goes twice and stays unknown
   };
   TestCertificates strangers(u"strangers"_s);
   TestCertificates elsewhere(u"elsewhere"_s, u"DNS:gateway.elsewhere"_s);
@@ -314,12 +317,12 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
        [&] {
          Mode({{"mode", "html"}});
        },
-       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран")},
+       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран"), false, true},
       {"a torn document",
        [&] {
          Mode({{"mode", "malformed"}});
        },
-       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран")},
+       [&] { Mode(); }, Ansi(u"Ответ шлюза не разобран"), false, true},
       {"403",
        [&] {
          Mode({{"mode", "status"}, {"status", 403}});
@@ -329,15 +332,18 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
        [&] {
          Mode({{"mode", "status"}, {"status", 500}});
        },
-       [&] { Mode(); }, "404 object not found"},
+       [&] { Mode(); }, "404 object not found", false, true},
       {"a connection dropped after the request",
        [&] {
          Mode({{"mode", "drop"}});
        },
        [&] { Mode(); },
-       {}},
+       {},
+       false,
+       true},
       {"no connection", [&] { Start({.port = kNobodyListens}); }, [&] { Start(); }, {}, true},
   };
+  const QByteArray kUnknown = Ansi(u"Результат операции неизвестен, карта могла быть активирована: ");
   int32_t check = 100;
   for (const Case& c : cases) {
     ASSERT_EQ(Nominal().result, 1) << c.name;
@@ -357,7 +363,8 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
     } else {
       EXPECT_EQ(activation.result, 0) << c.name;
       EXPECT_EQ(activation.error, 3) << c.name;
-      EXPECT_EQ(activation.error_message, nominal.error_message) << c.name;
+      EXPECT_EQ(activation.error_message, (c.lost ? kUnknown : QByteArray()) + nominal.error_message)
+          << c.name;
       EXPECT_TRUE(activation.print.isEmpty()) << c.name;
       EXPECT_TRUE(activation.buy.isEmpty()) << c.name;
       EXPECT_EQ(Journal(), journal) << c.name;
@@ -365,6 +372,74 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
     c.mends();
   }
   EXPECT_FALSE(Steer(u"state"_s)["cards"][kPrepaidCard]["active"].get<bool>());
+}
+
+// An activation whose answer was lost may have been made: it goes once more under its own
+// transaction, which the gateway makes then or names as made already, so that the card is
+// activated or refilled once and the sale is told so. Only what stays unknown fails, and says so.
+TEST_F(GiftoraOperations, AnActivationWhoseAnswerWasLostIsSettledUnderItsOwnTransaction) {
+  struct Case {
+    const char* name;
+    Json mode;
+    bool refill;
+    bool done;  // the sale is told that the card is active
+  };
+  const Json pay = Json::array({"pay"});
+  const auto lost = [&](const char* mode, bool after, int times) {
+    return Json{{"mode", mode}, {"operations", pay}, {"after", after}, {"times", times}};
+  };
+  const std::vector<Case> cases{
+      {"made, then an HTML page", lost("html", true, 1), false, true},
+      {"made, then the connection dropped", lost("drop", true, 1), true, true},
+      {"made, then a torn document", lost("malformed", true, 1), true, true},
+      {"not made, the connection dropped", lost("drop", false, 1), false, true},
+      {"not made, the server failed",
+       {{"mode", "status"}, {"status", 502}, {"operations", pay}, {"times", 1}},
+       true,
+       true},
+      {"made, and the second answer lost as well", lost("drop", true, 2), true, false},
+  };
+  const QByteArray kUnknown = Ansi(u"Результат операции неизвестен, карта могла быть активирована: ");
+  int32_t check = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string number = "60064914000000" + std::to_string(check);
+    Steer(u"card"_s, {{"number", number}, {"nominal", 1000}, {"refillable", c.refill}});
+    const QByteArray journal = Journal();
+    Mode(c.mode);
+    const PayRequest request{
+        .amount = 200000, .card_number = QByteArray(number.c_str()), .check_number = ++check};
+    const PayAnswer answer = c.refill ? Refill(request) : Activate(request);
+    Mode();
+
+    const Json state = Steer(u"state"_s);
+    const Json& card = state["cards"][number];
+    EXPECT_TRUE(card["active"].get<bool>());
+    if (c.refill) {
+      EXPECT_EQ(card["balance"], 2000) << "refilled once";
+    }
+    std::set<std::string> transactions;
+    for (const Json& sent : PayRequests(state)) {
+      if (sent["idcard"] == number) transactions.insert(sent["transaction-id"].get<std::string>());
+    }
+    EXPECT_EQ(transactions.size(), 1u) << "every request under the one transaction";
+
+    if (c.done) {
+      ASSERT_EQ(answer.result, 1) << answer.error_message.toStdString();
+      EXPECT_TRUE(answer.print.startsWith(QByteArray(14, ' ') + "ON LINE\n"));
+      EXPECT_TRUE(answer.print.contains(QByteArray(20, ' ') + (c.refill ? "2000\n" : "1000\n")));
+      const std::vector<TransactionRecord> records = Records(Journal());
+      ASSERT_EQ(records.size(), Records(journal).size() + 1);
+      EXPECT_EQ(records.back().Online, 1);
+      EXPECT_EQ(records.back().CardAmount, c.refill ? 2000 : 1000);
+    } else {
+      EXPECT_EQ(answer.result, 0);
+      EXPECT_EQ(answer.error, 3);
+      EXPECT_TRUE(answer.error_message.startsWith(kUnknown)) << answer.error_message.toStdString();
+      EXPECT_TRUE(answer.print.isEmpty());
+      EXPECT_EQ(Journal(), journal);
+    }
+  }
 }
 
 }  // namespace
