@@ -71,6 +71,14 @@ int PushToAndroid(const QString& text) {
   // display out of order.
   static std::mutex pushing;
   const std::lock_guard lock(pushing);
+  // A push goes after the commands started before it: a connection that `adb connect` is still
+  // making would refuse it.
+  {
+    AndroidState& state = State();
+    const std::lock_guard children_lock(state.mutex);
+    const Deadline deadline = Deadline::After(kPushLimit);
+    for (const std::unique_ptr<ChildProcess>& child : state.children) child->Wait(deadline);
+  }
   const QString file = AndroidExchangeFile();
   try {
     ReplaceFile(file, text.toUtf8());
