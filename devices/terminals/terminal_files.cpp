@@ -4,6 +4,8 @@
 
 #include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
+#include "platform/core/error.h"
+#include "platform/storage/files.h"
 
 namespace tillon::terminals {
 
@@ -47,33 +49,29 @@ int TProtocolTerminals::FetchFile(const QByteArray& terminal_name, const QString
   if (ReceiveBlock(answer) != 0) return last_result;
   if (answer == "N") return last_result = -205;
   Progress progress(show_progress, u"Чтение файла из терминала ...", answer.trimmed().toInt() + 1);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return last_result = -29;
+  // The file is whole only once the terminal's EOT follows its last chunk; until then the old file
+  // stays as it was, since a chunk lost or cut short would otherwise pass for the end of the file.
+  QByteArray content;
   auto lead = ReadByte();
   while (lead == kStx) {
     const auto count = ReadByte();
-    if (!count) {
-      last_result = -1;
-      break;
-    }
-    QByteArray chunk;
+    if (!count) return last_result = -1;
     for (int i = 0; i < *count; ++i) {
       const auto byte = ReadByte();
-      if (!byte) {
-        last_result = -1;
-        break;
-      }
-      chunk += static_cast<char>(*byte);
+      if (!byte) return last_result = -1;
+      content += static_cast<char>(*byte);
     }
-    file.write(chunk);
-    if (last_result == -1) break;
     WriteByte(kAck);
     progress.Step();
     lead = ReadByte();
   }
+  if (lead != kEot) return last_result = -1;
   WriteByte(kAck);
-  file.close();
-  if (last_result == -1) file.remove();
+  try {
+    ReplaceFile(path, content);
+  } catch (const Error&) {
+    return last_result = -29;
+  }
   return last_result;
 }
 

@@ -10,15 +10,17 @@
 // never gave. The sweep recognises it, counts it and shows what followed; over protocol 2, whose
 // CRC catches it, it fails.
 //
-// CI runs a sample: every 7th byte, each kind from another start, in both directions.
-// TILLON_SOAK=1 (`./test soak`) takes every byte. TILLON_BYTE_FAULT="host cut 185" replays one
-// case with the line traced.
+// CI runs a sample (platform/testing/sweeps.h): every 7th byte, each kind and way from another
+// start that the run's seed chooses; TILLON_SWEEP_SEED replays a run's sample, TILLON_SOAK=1
+// (`./test soak`) takes every byte. TILLON_BYTE_FAULT="host cut 185" replays one case with the line
+// traced.
 #include <cstdlib>
 #include <optional>
 
 #include "driver/engine/fiscal_printer.h"
 #include "driver/link/printer_protocol.h"
 #include "driver/link/tests/memory_register_port.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -479,12 +481,6 @@ class Till {
   std::vector<LineDriver::Taken> taken_;
 };
 
-// Every byte under TILLON_SOAK=1 (`./test soak`), every seventh otherwise.
-int SampleStep() {
-  const char* soak = std::getenv("TILLON_SOAK");
-  return soak && *soak && QByteArrayView(soak) != "0" ? 1 : 7;
-}
-
 constexpr Kind kKinds[] = {Kind::kDrop, Kind::kFlip,     Kind::kGarble, Kind::kRepeat,
                            Kind::kLate, Kind::kVeryLate, Kind::kCut};
 
@@ -545,15 +541,16 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
     sizes[1] = till.Sent(Way::kToHost);
     closed_document = outcome.document_after;
   }
-  const int step = SampleStep();
+  const SweepSample sample("byte faults");
+  const int step = sample.Step();
   int cases = 0, undetectable = 0, failures = 0, refused = 0, close_unknown = 0;
   std::map<std::string, int> unknown_by_kind;
   Milliseconds longest{0};
   for (const Way way : {Way::kToRegister, Way::kToHost}) {
     for (const Kind kind : kKinds) {
       if (!Applies(way, kind)) continue;
-      // The sample shifts its start with the kind, so that the kinds together touch every residue.
-      for (int64_t at = static_cast<int>(kind) % step; at < sizes[static_cast<int>(way)]; at += step) {
+      const int series = static_cast<int>(way) * 7 + static_cast<int>(kind);
+      for (int64_t at = sample.First(series); at < sizes[static_cast<int>(way)]; at += step) {
         const LineFault fault{way, kind, at};
         Till till(GetParam());
         ASSERT_TRUE(till.Connect());
@@ -582,8 +579,8 @@ TEST_P(ByteFaults, AFaultAtAnyByteNeitherRepeatsNorHidesACommand) {
     }
   }
   EXPECT_EQ(failures, 0);
-  std::cout << "[ byte faults ] " << cases << " cases, every " << step << (step == 1 ? "" : "th") << " of "
-            << sizes[0] << " bytes to the register and " << sizes[1] << " to the host: " << refused
+  std::cout << "[ byte faults ] " << cases << " cases, " << sample.Describe() << ", of " << sizes[0]
+            << " bytes to the register and " << sizes[1] << " to the host: " << refused
             << " ended the receipt with an error, " << close_unknown
             << " of them a close that the register had done (";
   for (const auto& [kind, count] : unknown_by_kind) std::cout << kind << " " << count << " ";

@@ -10,9 +10,9 @@
 // not do, and no card operation is left kept. The register's link is protocol 2, whose CRC catches
 // every damaged frame, on the manual clock; the pin pad is its stand, over TCP.
 //
-// CI runs a sample of the register's bytes, every 7th from a start that moves with the kind, and
-// every request of the pin pad; TILLON_SOAK=1 (`./test soak`) takes every byte.
-#include <cstdlib>
+// CI runs every request of the pin pad and a sample of the register's bytes (platform/testing/sweeps.h):
+// every 7th, from a start that the run's seed chooses and that moves with the kind and way;
+// TILLON_SWEEP_SEED replays a run's sample, TILLON_SOAK=1 (`./test soak`) takes every byte.
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -24,6 +24,7 @@
 #include "driver/plugins/pinpad_operation.h"
 #include "driver/plugins/pinpad_plugin.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -246,11 +247,6 @@ class PinpadFaultsThreads : public ::testing::Test {
   PythonPeer pinpad_{u"stands/pinpad/register_pinpad.py"_s};
 };
 
-int SampleStep() {
-  const char* soak = std::getenv("TILLON_SOAK");
-  return soak && *soak && QByteArrayView(soak) != "0" ? 1 : 7;
-}
-
 TEST_F(PinpadFaultsThreads, AFaultAnywhereInTheCloseLeavesTheCardChargedForTheReceiptsClosed) {
   int64_t sizes[3] = {0, 0, 0};
   ASSERT_EQ(Run({}, sizes), QString());
@@ -264,10 +260,12 @@ TEST_F(PinpadFaultsThreads, AFaultAnywhereInTheCloseLeavesTheCardChargedForTheRe
         faults.push_back({QByteArray(how) + QByteArray::number(n), std::nullopt, cancel});
     }
   }
-  const int step = SampleStep();
+  const SweepSample sample("pin pad faults");
+  const int step = sample.Step();
   for (const Way way : {Way::kToRegister, Way::kToHost}) {
     for (const Kind kind : {Kind::kDrop, Kind::kGarble, Kind::kCut}) {
-      for (int64_t at = static_cast<int>(kind) % step; at < sizes[static_cast<int>(way)]; at += step)
+      const int series = static_cast<int>(way) * 3 + static_cast<int>(kind);
+      for (int64_t at = sample.First(series); at < sizes[static_cast<int>(way)]; at += step)
         faults.push_back({{}, ByteFault{way, kind, at}, (at / step) % 2 == 1});
     }
   }
@@ -278,9 +276,8 @@ TEST_F(PinpadFaultsThreads, AFaultAnywhereInTheCloseLeavesTheCardChargedForTheRe
   }
   EXPECT_EQ(failures, 0);
   std::cout << "[ pin pad faults ] " << faults.size() << " cases: every one of " << sizes[2]
-            << " requests to the pin pad, and "
-            << (step == 1 ? std::string("every one") : "every " + std::to_string(step) + "th") << " of "
-            << sizes[0] << " bytes of the close to the register and " << sizes[1] << " to the host\n";
+            << " requests to the pin pad, and " << sample.Describe() << " of " << sizes[0]
+            << " bytes of the close to the register and " << sizes[1] << " to the host\n";
 }
 
 }  // namespace

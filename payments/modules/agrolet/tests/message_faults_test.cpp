@@ -20,6 +20,7 @@
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -228,11 +229,6 @@ class FaultyLine {
   std::jthread thread_;
 };
 
-bool Soaking() {
-  const char* soak = std::getenv("TILLON_SOAK");
-  return soak && *soak && QByteArrayView(soak) != "0";
-}
-
 // The parameter: the PIN pad on a serial line, else on TCP.
 class MessageFaults : public ::testing::TestWithParam<bool> {
  protected:
@@ -332,9 +328,10 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
   TillHost host_;
 };
 
-// On the serial line, whose time-outs are longer (20 s for an acknowledgement), CI runs only the
-// cases that once found the stand at fault: an acknowledgement lost, so that the answer came first,
-// or turned into NAK, and the request repeated. `./test soak` runs them all.
+// On the serial line, whose time-outs are longer (20 s for an acknowledgement), CI runs the cases
+// that once found the stand at fault (an acknowledgement lost, so that the answer came first, or
+// turned into NAK, and the request repeated) and one more that the run's seed chooses
+// (TILLON_SWEEP_SEED replays it). `./test soak` runs them all.
 bool InSample(const MessageFault& fault) {
   return (fault.way == Way::kToTill && fault.at == 0 &&
           (fault.kind == Kind::kDrop || fault.kind == Kind::kDamage)) ||
@@ -342,7 +339,8 @@ bool InSample(const MessageFault& fault) {
 }
 
 TEST_P(MessageFaults, AFaultAtAnyMessageLeavesTheBankChargedWithThePaymentsReportedDone) {
-  const bool sample = GetParam() && !Soaking();
+  const SweepSample sample(GetParam() ? "message faults on the serial line" : "message faults over TCP",
+                           GetParam() ? 16 : 1);
   // The messages of an exchange without faults: the request and the acknowledgement of the answer
   // one way, the acknowledgement of the request and the answer the other.
   line_.Arm(std::nullopt);
@@ -352,12 +350,13 @@ TEST_P(MessageFaults, AFaultAtAnyMessageLeavesTheBankChargedWithThePaymentsRepor
   const int sizes[2] = {line_.Sent(Way::kToTerminal), line_.Sent(Way::kToTill)};
   EXPECT_EQ(sizes[0], 2);
   EXPECT_EQ(sizes[1], 2);
-  int check = 10, cases = 0, reversals = 0;
+  int check = 10, cases = 0, reversals = 0, index = -1;
   for (const Way way : {Way::kToTerminal, Way::kToTill}) {
     for (const Kind kind : {Kind::kDrop, Kind::kDamage, Kind::kRepeat, Kind::kCut}) {
       for (int at = 0; at < sizes[static_cast<int>(way)]; ++at) {
         const MessageFault fault{way, kind, at};
-        if (sample && !InSample(fault)) continue;
+        ++index;
+        if (!sample.Takes(index) && !InSample(fault)) continue;
         bool reversed = false;
         check += 2;
         const QString wrong = Case(check, fault, reversed);
