@@ -61,6 +61,10 @@ TScaner::~TScaner() {
     for (TScanerLink* link : links_) link->scaner_ = nullptr;
     links_.clear();
   }
+  {
+    std::unique_lock lock(delivery_lock_);
+    delivery_done_.wait(lock, [&] { return !delivering_ || delivery_thread_ == std::this_thread::get_id(); });
+  }
   SaveAllToReg();
   // The devices go first, so that no thread of theirs queues an event after delivery ends.
   {
@@ -79,16 +83,43 @@ void TScaner::Attach(TScanerLink& link) {
 }
 
 void TScaner::Detach(TScanerLink& link) {
-  const std::lock_guard guard(links_lock_);
-  std::erase(links_, &link);
-  link.scaner_ = nullptr;
+  {
+    const std::lock_guard guard(links_lock_);
+    std::erase(links_, &link);
+    link.scaner_ = nullptr;
+  }
+  // A link never goes while its handler runs, unless the handler itself lets it go.
+  std::unique_lock lock(delivery_lock_);
+  delivery_done_.wait(lock,
+                      [&] { return delivering_ != &link || delivery_thread_ == std::this_thread::get_id(); });
 }
 
 void TScaner::ScanerDataEvent(const TEventRec& event) {
-  // Delivered events go only to the first link. The lock is held through the call, so that a
-  // shell never frees its link while its handler runs.
-  const std::lock_guard guard(links_lock_);
-  if (!links_.empty() && links_.front()->OnDataEvent) links_.front()->OnDataEvent(event);
+  // Delivered events go only to the first link. The links' lock is not held through the call:
+  // a handler that does not return holds up later events, never another shell's coming or going.
+  TScanerDataEvent handler;
+  {
+    const std::lock_guard guard(links_lock_);
+    if (links_.empty() || !links_.front()->OnDataEvent) return;
+    handler = links_.front()->OnDataEvent;
+    const std::lock_guard delivery(delivery_lock_);
+    delivering_ = links_.front();
+    delivery_thread_ = std::this_thread::get_id();
+  }
+  const auto done = [&] {
+    {
+      const std::lock_guard delivery(delivery_lock_);
+      delivering_ = nullptr;
+    }
+    delivery_done_.notify_all();
+  };
+  try {
+    handler(event);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
 }
 
 int TScaner::DeviceDataEvent2(const TEventRec& event) {
@@ -310,6 +341,13 @@ void TScaner::SetParamsString(const QString& text) {
 
 void TScaner::SetEventNumber(int number) {
   const TEventRec event = events_.Event(number);
+  if (delivered_) {
+    // A sink's handler selects for itself: the callers' selection and current device stay theirs.
+    static thread_local TEventRec selected;
+    selected = event;
+    delivered_ = &selected;
+    return;
+  }
   const std::lock_guard guard(devices_lock_);
   if (event.DeviceNumber != 0) devices_.SetCurrentDeviceNumber(event.DeviceNumber);
   data_event_ = event;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -249,8 +250,13 @@ class TScaner {
 
   const TScanerBuild& build_;
   mutable std::recursive_mutex devices_lock_;  // the device list and the selected event
-  std::recursive_mutex links_lock_;            // held through a delivery, so a link never goes during one
+  std::recursive_mutex links_lock_;
   std::vector<TScanerLink*> links_;
+  // The link whose handler runs, which Detach waits for.
+  std::mutex delivery_lock_;
+  std::condition_variable delivery_done_;
+  TScanerLink* delivering_ = nullptr;
+  std::thread::id delivery_thread_;
   TScanerEvents events_;
   TScanerDevices devices_;
   TEventRec data_event_;

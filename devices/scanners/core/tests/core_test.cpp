@@ -1,5 +1,7 @@
 #include "devices/scanners/core/scaner.h"
 
+#include <future>
+
 #include "platform/core/clock.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
@@ -367,6 +369,40 @@ TEST(ScannerCoreThreads, ChangingTheModelOfAnOpenScannerKeepsThePortAndReopensIt
   core.SetPortNumber(215);
   core.SetDeviceEnabled(true);
   EXPECT_TRUE(core.DeviceEnabled());
+}
+
+TEST(ScannerCoreThreads, AHandlerThatDoesNotReturnHoldsOnlyItsOwnLink) {
+  TScaner core;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> entered = 0;
+  auto stuck = std::make_unique<TScanerLink>();
+  stuck->OnDataEvent = [&](const TEventRec&) {
+    ++entered;
+    released.wait();
+  };
+  stuck->SetScanerObj(&core);
+  core.DeviceDataEvent2({.ScanData = u"4600000000017"_s});
+  ASSERT_TRUE(Eventually([&] { return entered == 1; }));
+
+  // Another shell comes and goes and queues while the first one's handler hangs.
+  auto other = std::async(std::launch::async, [&] {
+    TScanerLink link;
+    link.SetScanerObj(&core);
+    core.DeviceDataEvent2({.ScanData = u"4600000000024"_s});
+    link.SetScanerObj(nullptr);
+    return core.DataCount();
+  });
+  const bool other_done = other.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+  // The hanging link itself goes only once its handler has returned.
+  auto leave = std::async(std::launch::async, [&] { stuck.reset(); });
+  const bool left_early = leave.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready;
+  release.set_value();
+  leave.wait();
+  EXPECT_TRUE(other_done);
+  EXPECT_EQ(other.get(), 2);
+  EXPECT_FALSE(left_early);
+  EXPECT_EQ(entered, 1);
 }
 
 TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {

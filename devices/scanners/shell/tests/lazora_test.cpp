@@ -42,15 +42,20 @@ class Connection : public Automated<Connection>, public IAsyncEvent {
   QStringList events_;
 };
 
-// A client's sink of IScanerEvents: in its handler it reads the event it was told of.
+// A client's sink of IScanerEvents: in its handler it reads the event it was told of, after
+// selecting it by its number when `selects`, as clients of the field do.
 class Sink : public Automated<Sink> {
  public:
-  explicit Sink(TLazora& object) : object_(object) {}
+  explicit Sink(TLazora& object, bool selects = false) : object_(object), selects_(selects) {}
   static const MemberTable<Sink>& Members() {
     using Row = Member<Sink>;
     static const MemberTable<Sink> table{
         Row::Method(1, u"DataEvent", {},
                     [](Sink& self, int32_t id) {
+                      if (self.selects_) {
+                        Variant number[] = {Variant(id)};
+                        self.object_.Invoke(25, InvokeKind::kPut, number);
+                      }
                       const QString read = self.object_.Invoke(26, InvokeKind::kCall, {}).value.ToText();
                       self.object_.Invoke(31, InvokeKind::kCall, {});
                       const std::lock_guard lock(self.mutex_);
@@ -70,6 +75,7 @@ class Sink : public Automated<Sink> {
 
  private:
   TLazora& object_;
+  const bool selects_;
   std::mutex mutex_;
   QStringList seen_;
 };
@@ -225,6 +231,29 @@ TEST(LazoraObject, ASinkReadsItsEventInTheHandlerAndOnlyTheFirstObjectGetsEvents
   EXPECT_THAT(sink->Await(1), testing::ElementsAre(u"2|4600000000048"));
   EXPECT_EQ(Read(second, u"DataCount").ToInt(), 1);  // the handler deleted its own
   EXPECT_EQ(Read(second, u"EventNumber").ToInt(), 0);
+}
+
+TEST(LazoraObject, ASinkThatSelectsItsEventLeavesTheCallersSelectionAndDeviceAlone) {
+  TLazora object;
+  auto sink = std::make_shared<Sink>(object, /*selects=*/true);
+  object.Advise(u"IScanerEvents", sink);
+  Write(object, u"DataEventEnabled", Variant(false));
+  const int first = Call(object, u"SendEvent", {Variant(u"1111"_s)}).value.ToInt();  // device 1's
+  Write(object, u"EventNumber", Variant(first));
+  ASSERT_EQ(Call(object, u"AddDevice").value.ToInt(), 0);  // the caller works on device 2
+  const int second = Call(object, u"SendEvent", {Variant(u"2222"_s)}).value.ToInt();
+  Write(object, u"CurrentDeviceNumber", Variant(1));
+  const int third = Call(object, u"SendEvent", {Variant(u"3333"_s)}).value.ToInt();
+  Write(object, u"CurrentDeviceNumber", Variant(2));
+
+  Write(object, u"DataEventEnabled", Variant(true));
+  EXPECT_THAT(sink->Await(3),
+              testing::ElementsAre(QString::number(first) + u"|1111", QString::number(second) + u"|2222",
+                                   QString::number(third) + u"|3333"));
+  EXPECT_EQ(Read(object, u"DataCount").ToInt(), 0);
+  EXPECT_EQ(Read(object, u"CurrentDeviceNumber").ToInt(), 2);
+  EXPECT_EQ(Read(object, u"EventNumber").ToInt(), first);
+  EXPECT_EQ(Read(object, u"ScanData").ToText(), u"1111");
 }
 
 TEST(LazoraObject, ACardsTracksAreMaskedInTheLogAndTheHookLibraryIsLookedForBesideTheModuleOnly) {
