@@ -1,0 +1,382 @@
+#include "addins/exchange/ftp_client.h"
+
+#include <curl/curl.h>
+
+#include <QFile>
+#include <QUrl>
+
+namespace tillon::swapora {
+namespace {
+
+constexpr qint64 kBlockSize = 32768;
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+size_t Collect(char* data, size_t size, size_t count, void* target) {
+  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
+  return size * count;
+}
+
+struct Transfer {
+  QFile* file = nullptr;
+  const FtpClient::Cancelled* cancelled = nullptr;
+  const FtpClient::Progress* progress = nullptr;
+  int64_t size = 0;
+  int64_t moved = 0;
+  int64_t block = 0;
+  int64_t blocks = 0;
+  bool stopped = false;
+  const std::function<void(const QString&)>* log = nullptr;
+  QString name;
+};
+
+size_t WriteBlock(char* data, size_t size, size_t count, void* state) {
+  auto& transfer = *static_cast<Transfer*>(state);
+  const auto bytes = static_cast<qint64>(size * count);
+  if (transfer.cancelled && (*transfer.cancelled)()) {
+    transfer.stopped = true;
+    return 0;
+  }
+  if (transfer.file->write(data, bytes) != bytes) return 0;
+  transfer.moved += bytes;
+  if (*transfer.log) {
+    (*transfer.log)(u"Read "_s + QString::number(bytes) + u" bytes from file " + Quoted(transfer.name));
+  }
+  if (transfer.progress && *transfer.progress) (*transfer.progress)(transfer.moved, transfer.size);
+  return size * count;
+}
+
+size_t ReadBlock(char* buffer, size_t size, size_t count, void* state) {
+  auto& transfer = *static_cast<Transfer*>(state);
+  if (transfer.cancelled && (*transfer.cancelled)()) {
+    transfer.stopped = true;
+    return CURL_READFUNC_ABORT;
+  }
+  const qint64 room = std::min<qint64>(static_cast<qint64>(size * count), kBlockSize);
+  const qint64 read = transfer.file->read(buffer, room);
+  if (read <= 0) return 0;
+  ++transfer.block;
+  if (*transfer.log) {
+    (*transfer.log)(u"Write "_s + QString::number(transfer.block) + u"/" + QString::number(transfer.blocks) +
+                    u" block of file " + Quoted(transfer.name) + u".");
+  }
+  transfer.moved += read;
+  if (transfer.progress && *transfer.progress) (*transfer.progress)(transfer.moved, transfer.size);
+  return static_cast<size_t>(read);
+}
+
+// libcurl calls this about once a second even while the connection stalls, so a stop is noticed
+// without waiting for the next block.
+int CheckStop(void* state, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& transfer = *static_cast<Transfer*>(state);
+  if (!transfer.cancelled || !*transfer.cancelled || !(*transfer.cancelled)()) return 0;
+  transfer.stopped = true;
+  return 1;
+}
+
+void WatchStop(CURL* curl, Transfer& transfer) {
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckStop);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+}
+
+QByteArray Encoded(QStringView segment) { return QUrl::toPercentEncoding(segment.toString()); }
+
+}  // namespace
+
+struct FtpClient::Handle {
+  CURL* curl = curl_easy_init();
+  char error[CURL_ERROR_SIZE] = {};
+  ~Handle() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+FtpClient::FtpClient(FtpServer server, LogLine log)
+    : server_(std::move(server)), log_(std::move(log)), handle_(std::make_unique<Handle>()) {}
+
+FtpClient::~FtpClient() = default;
+
+QString FtpClient::FolderOf(const QString& remote_path) {
+  QString path = remote_path;
+  path.replace(u'\\', u'/');
+  const qsizetype slash = path.lastIndexOf(u'/');
+  QString folder = slash < 0 ? QString() : path.left(slash);
+  while (folder.endsWith(u'/')) folder.chop(1);
+  if (!folder.startsWith(u'/')) folder.prepend(u'/');
+  return folder;
+}
+
+QString FtpClient::NameOf(const QString& remote_path) {
+  QString path = remote_path;
+  path.replace(u'\\', u'/');
+  return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool MatchesMask(QStringView name, QStringView mask) {
+  if (mask.isEmpty()) return name.isEmpty();
+  if (mask.front() == u'*') {
+    for (qsizetype skip = 0; skip <= name.size(); ++skip) {
+      if (MatchesMask(name.mid(skip), mask.mid(1))) return true;
+    }
+    return false;
+  }
+  return !name.isEmpty() && name.front() == mask.front() && MatchesMask(name.mid(1), mask.mid(1));
+}
+
+QString FtpClient::Url(const QString& name) const {
+  QByteArray url = "ftp://" + QUrl::toAce(server_.host) + ":" + QByteArray::number(server_.port) + "/";
+  for (const QString& part : folder_.split(u'/', Qt::SkipEmptyParts)) url += Encoded(part) + "/";
+  if (!name.isEmpty()) url += Encoded(name);
+  return QString::fromLatin1(url);
+}
+
+// Sets what every request shares, runs it, and logs the failure. The handle keeps the connection
+// between requests of one client; libcurl repeats no FTP command by itself.
+bool FtpClient::Perform(const char* what) {
+  CURL* curl = handle_->curl;
+  if (!curl) {
+    Log(u"(3): no handle for the connection"_s);
+    return false;
+  }
+  handle_->error[0] = 0;
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle_->error);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(curl, CURLOPT_USERNAME, server_.user.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, server_.password.toUtf8().constData());
+  curl_easy_setopt(curl, CURLOPT_FTPPORT, server_.passive ? nullptr : "-");
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+  curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  const CURLcode code = curl_easy_perform(curl);
+  if (code == CURLE_OK) return true;
+  long response = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  QString text = u"("_s + QString::number(code) + u"): " + QString::fromUtf8(curl_easy_strerror(code));
+  if (handle_->error[0]) text += u" " + QString::fromUtf8(handle_->error).trimmed();
+  if (response) text += u" [" + QString::number(response) + u"]";
+  Log(QString::fromLatin1(what) + u": " + text);
+  return false;
+}
+
+static void ResetRequest(CURL* curl) {
+  curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(curl, CURLOPT_UPLOAD, 0L);
+  curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+  curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_READFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+}
+
+bool FtpClient::Connect() {
+  Log(u"Connecting at"_s + Quoted(server_.host) + u" by user " + Quoted(server_.user) + u".");
+  if (!handle_->curl) return false;
+  ResetRequest(handle_->curl);
+  folder_ = u"/"_s;
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  connected_ = Perform("Connect");
+  return connected_;
+}
+
+void FtpClient::Disconnect() {
+  if (!connected_) return;
+  connected_ = false;
+  handle_ = std::make_unique<Handle>();
+  Log(u"Disconnected"_s);
+}
+
+bool FtpClient::ChangeDir(const QString& folder) {
+  Log(u"Changing directory to "_s + Quoted(folder));
+  if (!connected_) return false;
+  const QString previous = folder_;
+  folder_ = folder;
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  if (Perform("ChangeDir")) return true;
+  folder_ = previous;
+  return false;
+}
+
+// The folder's LIST in the usual form: rights, links, owner, group, size, three fields of date, name.
+bool FtpClient::ListEntries(std::vector<Entry>& entries) {
+  if (!connected_) return false;
+  QByteArray body;
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
+  if (!Perform("List")) return false;
+  for (const QString& line : QString::fromUtf8(body).split(u"\n"_s, Qt::SkipEmptyParts)) {
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u'd')) continue;
+    const QStringList fields = trimmed.split(u' ', Qt::SkipEmptyParts);
+    if (fields.size() < 9) continue;
+    qsizetype at = 0;
+    for (int field = 0; field < 8; ++field) {
+      at = trimmed.indexOf(fields[field], at) + fields[field].size();
+    }
+    entries.push_back({trimmed.mid(at).trimmed(), fields[4].toLongLong() & 0xFFFFFFFF});
+  }
+  return true;
+}
+
+int64_t FtpClient::GetFileSize(const QString& name) {
+  Log(u"Requesting size of file "_s + Quoted(name));
+  std::vector<Entry> entries;
+  if (!ListEntries(entries)) {
+    Log(u"File "_s + Quoted(name + u" not found"));
+    return -1;
+  }
+  for (const Entry& entry : entries) {
+    Log(u"File "_s + Quoted(entry.name));
+    if (entry.name == name) {
+      Log(u"Size of file details "_s + QString::number(entry.size, 16) + u" 0 ");
+      return entry.size;
+    }
+  }
+  return -1;
+}
+
+bool FtpClient::Command(const QStringList& commands) {
+  if (!connected_) return false;
+  curl_slist* list = nullptr;
+  for (const QString& command : commands) list = curl_slist_append(list, command.toUtf8().constData());
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, list);
+  const bool done = Perform(commands.front().section(u' ', 0, 0).toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, nullptr);
+  curl_slist_free_all(list);
+  return done;
+}
+
+// The quoted commands run before libcurl enters the folder, so they name the file by its full path.
+bool FtpClient::Delete(const QString& name) {
+  Log(u"Deleting file "_s + Quoted(name));
+  const QString folder = folder_ == u"/" ? QString() : folder_;
+  return Command({u"DELE "_s + folder + u"/" + name});
+}
+
+bool FtpClient::Rename(const QString& from, const QString& to) {
+  Log(u"Rename file "_s + Quoted(from) + u" to " + Quoted(to));
+  const QString folder = folder_ == u"/" ? QString() : folder_;
+  return Command({u"RNFR "_s + folder + u"/" + from, u"RNTO "_s + folder + u"/" + to});
+}
+
+bool FtpClient::Exists(const QString& mask) {
+  Log(u"Check for the file "_s + Quoted(mask));
+  std::vector<Entry> entries;
+  if (!ListEntries(entries)) return false;
+  for (const Entry& entry : entries) {
+    if (MatchesMask(entry.name, mask)) return true;
+  }
+  return false;
+}
+
+bool FtpClient::List(const QString& mask, QStringList& list) {
+  std::vector<Entry> entries;
+  if (!ListEntries(entries)) return false;
+  bool any = false;
+  for (const Entry& entry : entries) {
+    if (!MatchesMask(entry.name, mask)) continue;
+    list << QString::number(entry.size) + u";" + entry.name;
+    any = true;
+  }
+  if (!any) Log(u"No file matches "_s + Quoted(mask));
+  return any;
+}
+
+bool FtpClient::Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
+                         const Progress& progress) {
+  Log(u"Start download file: "_s + Quoted(name));
+  const int64_t size = GetFileSize(name);
+  Log(u"GetFileSize Ret: "_s + QString::number(size, 16) + u" ");
+  if (size < 0) return false;
+  Log(u"Before indicator pont"_s);
+  if (progress) progress(0, size);
+  Log(u"Get handle of file: "_s + Quoted(name));
+  if (cancelled && cancelled()) return false;
+  QFile file(local_path);
+  if (file.exists()) {
+    Log(u"Open destination file "_s + Quoted(local_path) + u" (size=" + QString::number(file.size()));
+  } else {
+    Log(u"Creating destination file "_s + Quoted(local_path));
+  }
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    Log(u"DownloadFile Exception: "_s + file.errorString());
+    return false;
+  }
+  Log(u"Block size = 32768; Size of file = "_s + QString::number(size));
+  Transfer transfer{.file = &file,
+                    .cancelled = &cancelled,
+                    .progress = &progress,
+                    .size = size,
+                    .log = &log_,
+                    .name = name};
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url(name).toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, WriteBlock);
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(handle_->curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  WatchStop(handle_->curl, transfer);
+  const bool done = Perform("Download");
+  file.close();
+  if (transfer.stopped) return false;
+  if (done && transfer.moved == size) return true;
+  Log(u"File size check is failed: Read "_s + QString::number(transfer.moved) + u" bytes");
+  return false;
+}
+
+bool FtpClient::Upload(const QString& local_path, const QString& remote_name, const Cancelled& cancelled,
+                       const Progress& progress) {
+  Log(u"Start upload file "_s + Quoted(local_path) + u" to " + Quoted(remote_name));
+  QFile file(local_path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    Log(u"Can not lock file "_s + Quoted(local_path));
+    return false;
+  }
+  const int64_t size = file.size();
+  if (size == 0) {
+    Log(u"Error: empty file "_s + Quoted(local_path));
+    return false;
+  }
+  if (!connected_) return false;
+  Log(u"Block size = 32768"_s);
+  Transfer transfer{.file = &file,
+                    .cancelled = &cancelled,
+                    .progress = &progress,
+                    .size = size,
+                    .blocks = (size + kBlockSize - 1) / kBlockSize,
+                    .log = &log_,
+                    .name = remote_name};
+  if (progress) progress(0, size);
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url(remote_name).toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(handle_->curl, CURLOPT_READFUNCTION, ReadBlock);
+  curl_easy_setopt(handle_->curl, CURLOPT_READDATA, &transfer);
+  curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+  curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBlockSize));
+  WatchStop(handle_->curl, transfer);
+  const bool done = Perform("Upload");
+  if (transfer.stopped) return false;
+  if (done && transfer.moved == size) return true;
+  Log(u"File size check is failed"_s);
+  return false;
+}
+
+}  // namespace tillon::swapora

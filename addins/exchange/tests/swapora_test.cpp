@@ -1,0 +1,354 @@
+// The exchange manager as 1C meets it through tillhost, against the strict FTP stand.
+#include <QDir>
+#include <QFile>
+#include <thread>
+
+#include "addins/exchange/ftp_client.h"
+#include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/mail.h"
+#include "host/testing/till_host.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/test_certificates.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(SwaporaPaths, FolderAndNameOfRemotePaths) {
+  struct Case {
+    QString path, folder, name;
+  };
+  const Case cases[] = {
+      {u"/dir/sub/name.txt"_s, u"/dir/sub"_s, u"name.txt"_s},
+      {u"dir\\name.txt"_s, u"/dir"_s, u"name.txt"_s},
+      {u"name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/dir/"_s, u"/dir"_s, QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(swapora::FtpClient::FolderOf(c.path), c.folder) << c.path.toStdString();
+    EXPECT_EQ(swapora::FtpClient::NameOf(c.path), c.name) << c.path.toStdString();
+  }
+}
+
+TEST(SwaporaPaths, SizesAsTheWindowShowsThem) {
+  EXPECT_EQ(swapora::SizeText(1023), u"1023");
+  EXPECT_EQ(swapora::SizeText(1536), u"1.50Kb");
+  EXPECT_EQ(swapora::SizeText(1048576), u"1.00Mb");
+  EXPECT_EQ(swapora::SizeText(1073741824LL * 3 / 2), u"1.50Gb");
+}
+
+TEST(SwaporaPaths, MasksMatchAsTheListingsNeed) {
+  EXPECT_TRUE(swapora::MatchesMask(u"data.txt.$12", u"data.txt.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"$data.txt.$$$", u"data.txt.$*"));
+  EXPECT_TRUE(swapora::MatchesMask(u"a.b.$1", u"*.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"data.txt", u"data.txt.$*"));
+}
+
+class Swapora : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = QDir(TestPath()).filePath(u"ftp"_s);
+    local_ = QDir(TestPath()).filePath(u"local"_s);
+    QDir().mkpath(root_ + u"/out");
+    QDir().mkpath(local_);
+    log_ = QDir(TestPath()).filePath(u"swapora.log"_s);
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save",
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", log_); });
+    host_.Attach("AddIn.Swapkeeper", "x");
+  }
+
+  void Serve(const QStringList& extra = {}) {
+    peer_.emplace(u"stands/exchange/ftp_peer.py"_s, QStringList{root_, u"cashier"_s, u"s3cret"_s} + extra);
+    host_.Set("x", "Host", "127.0.0.1");
+    host_.Set("x", "Port", peer_->Port());
+    host_.Set("x", "Passive", true);
+    host_.Set("x", "UserName", "cashier");
+    host_.Set("x", "Password", "s3cret");
+  }
+
+  QString Local(const QString& name) { return local_ + u"/" + name; }
+  QString Remote(const QString& name) { return root_ + u"/out/" + name; }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const Json& message : host_.Get("stand", "Messages")) {
+      const std::string text = message.get<std::string>();
+      if (text.starts_with("IAsyncEvent: ")) events.push_back(text.substr(13));
+    }
+    return events;
+  }
+  // Waits until the event has come `times` times in all.
+  bool AwaitEvent(const std::string& event, int times = 1) {
+    return Eventually([&] { return std::ranges::count(Events(), event) >= times; });
+  }
+
+  QString root_;
+  QString local_;
+  QString log_;
+  std::optional<PythonPeer> peer_;
+  TillHost host_;
+};
+
+TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
+  Serve();
+  EXPECT_FALSE(host_.Send({{"get", "x"}, {"property", "Password"}}).value("ok", false));
+  EXPECT_EQ(host_.Get("x", "Версия"), "1.0");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/none.txt"}), 0);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("FileExists: Result:=0"); }));
+  const QByteArray log = Read(log_);
+  EXPECT_TRUE(log.contains("Connecting at\"127.0.0.1\" by user \"cashier\".")) << log.toStdString();
+  EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
+}
+
+TEST_F(Swapora, PathChecksGiveTheirCodes) {
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 0, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/dir/", 1, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/dir/", Local(u"a.txt"_s).toStdString(), 1, 0, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/"}), -50);
+  EXPECT_EQ(host_.Call("x", "CreateFileMonitor", {"/dir/", 1}), -52);
+}
+
+TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "one;");
+  Write(Remote(u"data.txt.$7"_s), "seven;");
+  Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
+
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 10});
+  ASSERT_GT(up, 0);
+  ASSERT_TRUE(AwaitEvent("UploadToFTP: Done: " + std::to_string(up)));
+  EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), QByteArray(100000, 'u'));
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_EQ(Read(Remote(u"data.txt.$8"_s)).size(), 100000);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "data.txt");
+
+  // The two newest of 1, 7 and 8, oldest first, in a fresh file.
+  Write(Local(u"in.txt"_s), "stale");
+  const int down = host_.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 2});
+  ASSERT_GT(down, 0);
+  ASSERT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(down)));
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "seven;" + QByteArray(100000, 'u'));
+
+  // Confirming deletes every version up to the newest that was seen.
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$8"_s)));
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 0);
+}
+
+TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
+  Serve();
+  Write(Local(u"up.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 0);
+  EXPECT_EQ(Read(Remote(u"$m.txt.$$$"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/m.txt"}), 0);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/m.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 0);
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/none.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 1);
+  host_.Set("x", "Password", "wrong");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 1);
+  EXPECT_TRUE(std::ranges::none_of(Events(), [](const std::string& event) { return event.ends_with(": 0"); }))
+      << "modal runs raise no events";
+}
+
+TEST_F(Swapora, ARefusedLoginIsAFailure) {
+  Serve();
+  host_.Set("x", "Password", "wrong");
+  Write(Local(u"up.txt"_s), "payload");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), -1);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "GetTask", {0, 0, 0, "", "", 0, 0}), 0);
+}
+
+TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
+  Serve({u"--drop-on"_s, u"STOR"_s});
+  Write(Local(u"up.txt"_s), "payload");
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+}
+
+TEST_F(Swapora, AStoppedUploadIsAFailure) {
+  Serve({u"--slow"_s, u"0.01"_s});
+  Write(Local(u"up.txt"_s), QByteArray(1 << 20, 'u'));
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {1025}), -1);
+  EXPECT_EQ(std::ranges::count(Events(), "UploadToFTP: Done: " + std::to_string(up)), 0);
+}
+
+TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
+  Serve();
+  const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_EQ(host_.Call("x", "TaskExists", {watch}), 1);
+  Write(Remote(u"news.txt.$1"_s), "n");
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Done: " + std::to_string(watch)));
+
+  const int idle = host_.Call("x", "CreateFileMonitor", {"/out/quiet.txt", 1});
+  ASSERT_GT(idle, 0);
+  const Json answer = host_.Expect("x", "DeleteFileMonitor", {idle});
+  EXPECT_EQ(answer["value"], 0) << answer.dump();
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Error: " + std::to_string(idle)));
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {0}), -1);
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {5}), 1);
+}
+
+TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
+  EXPECT_EQ(swapora::DecodeWord(u"=?utf-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"=?UTF-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"##@@&&a.txt"_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::MailFileName(u"C:\\out\\a.txt"_s), u"a.txt");
+}
+
+class SwaporaMailbox : public Swapora {
+ protected:
+  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
+    mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
+    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
+    pop3_.emplace(
+        u"stands/exchange/mail_peer.py"_s,
+        QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
+    host_.Set("x", "SMTPHost", "127.0.0.1");
+    host_.Set("x", "SMTPPort", smtp_->Port());
+    host_.Set("x", "EMailName", "till@shop.test");
+    host_.Set("x", "POP3Host", "127.0.0.1");
+    host_.Set("x", "POP3Port", pop3_->Port());
+    host_.Set("x", "POP3UserName", "shop");
+    host_.Set("x", "POP3Password", "p0p");
+  }
+  int Mails() { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+
+  QString mailbox_;
+  std::optional<PythonPeer> smtp_;
+  std::optional<PythonPeer> pop3_;
+};
+
+TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
+  Post();
+  EXPECT_EQ(
+      host_.Call("x", "SendEMail", {(Local(u"gone.txt"_s) + u"\\").toStdString(), "hq@shop.test", 0, 0}), -1);
+  for (const char* part : {"first;", "second;"}) {
+    Write(Local(u"a.txt"_s), part);
+    const int sent = host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0});
+    ASSERT_GT(sent, 0);
+    ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(sent)));
+    EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s))) << "a file that went out is deleted";
+  }
+  // A step of 100 reports once, at the end.
+  Write(Local(u"other.txt"_s), QByteArray(300000, 'o'));
+  const int other =
+      host_.Call("x", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 100});
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(other)));
+  EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Indicator: " + std::to_string(other) + ";100"), 1);
+  ASSERT_EQ(Mails(), 3);
+
+  const int watch = host_.Call("x", "CreateEMailMonitor", {Local(u"a.txt"_s).toStdString(), 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_TRUE(AwaitEvent("EMailMonitor: Done: " + std::to_string(watch)));
+
+  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  ASSERT_GT(got, 0);
+  ASSERT_TRUE(AwaitEvent("GetEMail: Done: " + std::to_string(got)));
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  EXPECT_EQ(Mails(), 1) << "the mail of another file stays";
+
+  Write(Local(u"a.txt"_s), "old");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
+  Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
+  Write(Local(u"a.txt"_s), "payload");
+  // SMTPAuth counts as on only when it equals 1: a boolean true leaves the mail unauthenticated.
+  host_.Set("x", "SMTPAuth", true);
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "smtp");
+  const auto send = [&] {
+    return host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}).get<int>();
+  };
+  ASSERT_EQ(send(), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "SMTPPassword", "wrong");
+  ASSERT_EQ(send(), 1) << "a failed task frees its slot at once";
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1", 2));
+  host_.Set("x", "SMTPPassword", "smtp");
+  ASSERT_EQ(send(), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
+  ASSERT_EQ(send(), 2) << "a finished task keeps its slot";
+  EXPECT_TRUE(AwaitEvent("SendEMail: Error: 2")) << "the file is gone";
+
+  host_.Set("x", "POP3Password", "wrong");
+  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
+  EXPECT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(got)));
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+}
+
+TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
+  Post();
+  Write(Local(u"a.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 1)
+      << "the file went out with the first mail";
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 0);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 1)
+      << "the mailbox is empty";
+  EXPECT_TRUE(Events().empty() || std::ranges::none_of(Events(), [](const std::string& event) {
+                return event.starts_with("SendEMail") || event.starts_with("GetEMail");
+              }));
+}
+
+TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
+  const TestCertificates certificates;
+  Post(certificates.ServerArguments(), certificates.ServerArguments());
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "UseSSL", 1);
+  Write(Local(u"a.txt"_s), "secure");
+  // Without the authority that issued the stand's certificate the server is not trusted.
+  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_EQ(Mails(), 0);
+
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetText(u"CAFile", certificates.ca_file); });
+  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
+  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
+  ASSERT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), 2);
+  ASSERT_TRUE(AwaitEvent("GetEMail: Done: 2"));
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+}
+
+}  // namespace
+}  // namespace tillon
