@@ -91,21 +91,33 @@ QString ModuleVersion() {
 
 }  // namespace
 
+// How long a server may keep a request waiting for its reply or the next bytes of a transfer: the
+// setting "ResponseTimeout" in seconds, 60 when it is missing or not positive.
+static TransferLimits Limits(const std::optional<RegistryKey>& settings) {
+  TransferLimits limits;
+  const int seconds = settings ? settings->Integer(u"ResponseTimeout").value_or(0) : 0;
+  if (seconds > 0) limits.response = std::chrono::seconds(seconds);
+  return limits;
+}
+
 FtpServer TAddInObject::Ftp() const {
   return {.host = host.ToText(),
           .port = static_cast<uint16_t>(port.ToInt()),
           .passive = passive.ToBool(),
           .user = user_name.ToText(),
-          .password = password.ToText()};
+          .password = password.ToText(),
+          .limits = Limits(ReadRegistry(RegistryRoot::kLocalMachine, kSettingsKey))};
 }
 
-// SMTPAuth and UseSSL are on only when they equal the number 1: a boolean true is -1.
-bool IsOne(const Variant& value) { return value.ToDouble() == 1.0; }
+// SMTPAuth and UseSSL are on when they equal the number 1, and for a boolean true, which is -1 as
+// a number: 1C writes a flag as a boolean.
+bool IsOne(const Variant& value) { return value.IsBool() ? value.ToBool() : value.ToDouble() == 1.0; }
 
 MailServer TAddInObject::Mail(bool receiving) const {
   const std::optional<RegistryKey> settings = ReadRegistry(RegistryRoot::kLocalMachine, kSettingsKey);
   MailServer server{.mailbox = email_name.ToText(),
-                    .ca_file = settings ? settings->Text(u"CAFile").value_or(QString()) : QString()};
+                    .ca_file = settings ? settings->Text(u"CAFile").value_or(QString()) : QString(),
+                    .limits = Limits(settings)};
   if (receiving) {
     server.host = pop3_host.ToText();
     server.user = pop3_user_name.ToText();

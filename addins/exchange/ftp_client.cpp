@@ -135,7 +135,7 @@ QString FtpClient::Url(const QString& name) const {
 
 // Sets what every request shares, runs it, and logs the failure. The handle keeps the connection
 // between requests of one client; libcurl repeats no FTP command by itself.
-bool FtpClient::Perform(const char* what) {
+bool FtpClient::Perform(const char* what, int64_t largest_bytes) {
   CURL* curl = handle_->curl;
   if (!curl) {
     Log(u"(3): no handle for the connection"_s);
@@ -147,11 +147,7 @@ bool FtpClient::Perform(const char* what) {
   curl_easy_setopt(curl, CURLOPT_USERNAME, server_.user.toUtf8().constData());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, server_.password.toUtf8().constData());
   curl_easy_setopt(curl, CURLOPT_FTPPORT, server_.passive ? nullptr : "-");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 60L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  server_.limits.Apply(curl, largest_bytes);
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   const CURLcode code = curl_easy_perform(curl);
   if (code == CURLE_OK) return true;
@@ -333,7 +329,7 @@ bool FtpClient::Download(const QString& name, const QString& local_path, const C
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(handle_->curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
-  const bool done = Perform("Download");
+  const bool done = Perform("Download", size);
   file.close();
   if (transfer.stopped) return false;
   if (done && transfer.moved == size) return true;
@@ -372,7 +368,7 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
   curl_easy_setopt(handle_->curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
   curl_easy_setopt(handle_->curl, CURLOPT_UPLOAD_BUFFERSIZE, static_cast<long>(kBlockSize));
   WatchStop(handle_->curl, transfer);
-  const bool done = Perform("Upload");
+  const bool done = Perform("Upload", size);
   if (transfer.stopped) return false;
   if (done && transfer.moved == size) return true;
   Log(u"File size check is failed"_s);

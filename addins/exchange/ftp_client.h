@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "addins/exchange/transfer_limits.h"
 #include "platform/core/text.h"
 
 namespace tillon::swapora {
@@ -20,6 +21,7 @@ struct FtpServer {
   bool passive = false;
   QString user;
   QString password;
+  TransferLimits limits;
 };
 
 class FtpClient {
@@ -62,7 +64,8 @@ class FtpClient {
     int64_t size;
   };
   QString Url(const QString& name = {}) const;
-  bool Perform(const char* what);
+  // `largest_bytes` is what the request may move, for its overall deadline.
+  bool Perform(const char* what, int64_t largest_bytes = 0);
   bool ListEntries(std::vector<Entry>& entries);
   bool Command(const QStringList& commands);
   void Log(const QString& text) const {

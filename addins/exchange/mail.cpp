@@ -10,16 +10,12 @@
 #include <memory>
 
 #include "platform/core/text.h"
+#include "platform/storage/files.h"
 
 namespace tillon::swapora {
 namespace {
 
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
-
-size_t Collect(char* data, size_t size, size_t count, void* target) {
-  static_cast<QByteArray*>(target)->append(data, static_cast<qsizetype>(size * count));
-  return size * count;
-}
 
 struct Easy {
   CURL* curl = curl_easy_init();
@@ -30,7 +26,8 @@ struct Easy {
 };
 
 // What every mail request shares. libcurl repeats no SMTP or POP3 command by itself.
-void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QString& path = {}) {
+void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QString& path = {},
+             int64_t largest_bytes = 0) {
   const QByteArray url = QByteArray(scheme) + (server.ssl ? "s" : "") + "://" + QUrl::toAce(server.host) +
                          ":" + QByteArray::number(server.port) + "/" + path.toUtf8();
   curl_easy_setopt(easy.curl, CURLOPT_URL, url.constData());
@@ -41,14 +38,13 @@ void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QSt
     curl_easy_setopt(easy.curl, CURLOPT_USERNAME, server.user.toUtf8().constData());
     curl_easy_setopt(easy.curl, CURLOPT_PASSWORD, server.password.toUtf8().constData());
   }
+  curl_easy_setopt(easy.curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // This replaces only the system's bundle; the same roots still come from its folder (CAPATH).
   if (!server.ca_file.isEmpty())
     curl_easy_setopt(easy.curl, CURLOPT_CAINFO, server.ca_file.toLocal8Bit().constData());
-  curl_easy_setopt(easy.curl, CURLOPT_CONNECTTIMEOUT, 180L);
-  curl_easy_setopt(easy.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(easy.curl, CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(easy.curl, CURLOPT_NOSIGNAL, 1L);
+  server.limits.Apply(easy.curl, largest_bytes);
 }
 
 QString Failure(const Easy& easy, CURLcode code) {
@@ -116,8 +112,18 @@ QString Parameter(const QString& header, const QString& name) {
   return {};
 }
 
-// The attachments of a mail named `name`, in their order.
-QList<QByteArray> AttachmentsNamed(const Part& mail, const QString& name) {
+// Whether the bytes are whole Base64, line breaks aside.
+std::optional<QByteArray> FromBase64(QByteArray text) {
+  text = text.simplified().replace(' ', "");
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return *decoded;
+}
+
+// The attachments of a mail named `name`, in their order. Nothing when the mail ends before its
+// closing boundary or an attachment of that name is not whole Base64: such a mail was cut short.
+std::optional<QList<QByteArray>> AttachmentsNamed(const Part& mail, const QString& name) {
   QList<QByteArray> found;
   const QString boundary = Parameter(mail.headers.value(u"content-type"_s), u"boundary"_s);
   if (boundary.isEmpty()) return found;
@@ -125,6 +131,8 @@ QList<QByteArray> AttachmentsNamed(const Part& mail, const QString& name) {
   const QList<QByteArray> pieces = mail.body.split('\n');
   QByteArray current;
   bool inside = false;
+  bool closed = false;
+  bool whole = true;
   const auto take = [&] {
     if (!inside) return;
     const Part part = SplitPart(current);
@@ -132,7 +140,9 @@ QList<QByteArray> AttachmentsNamed(const Part& mail, const QString& name) {
     if (file.isEmpty()) file = Parameter(part.headers.value(u"content-type"_s), u"name"_s);
     if (DecodeWord(file) != name) return;
     if (part.headers.value(u"content-transfer-encoding"_s).compare(u"base64", Qt::CaseInsensitive) == 0) {
-      found << QByteArray::fromBase64(part.body);
+      const std::optional<QByteArray> bytes = FromBase64(part.body);
+      if (bytes) found << *bytes;
+      whole = whole && bytes.has_value();
     } else {
       QByteArray body = part.body;
       if (body.endsWith("\r\n")) body.chop(2);
@@ -146,10 +156,13 @@ QList<QByteArray> AttachmentsNamed(const Part& mail, const QString& name) {
       take();
       current.clear();
       inside = bare == mark;
+      closed = closed || bare == mark + "--";
+      if (closed) break;
       continue;
     }
     if (inside) current += line + "\n";
   }
+  if (!closed || !whole) return std::nullopt;
   return found;
 }
 
@@ -158,31 +171,80 @@ struct Listing {
   QList<std::pair<int, int64_t>> messages;  // number and size
 };
 
+// A body that stops growing at `limit` bytes: what a server sends beyond it ends the request.
+struct Bounded {
+  QByteArray bytes;
+  int64_t limit = 0;
+  bool exceeded = false;
+};
+
+size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
+  auto& body = *static_cast<Bounded*>(target);
+  const auto bytes = static_cast<qsizetype>(size * count);
+  if (body.bytes.size() + bytes > body.limit) {
+    body.exceeded = true;
+    return 0;
+  }
+  body.bytes.append(data, bytes);
+  return size * count;
+}
+
+// A mailbox's listing is a line per mail; this is far beyond any that a till meets.
+constexpr int64_t kListingLimit = 4 << 20;
+
 Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, const QString& prefix) {
-  QByteArray body;
+  Bounded body{.limit = kListingLimit};
   Prepare(easy, server, "pop3");
-  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, Collect);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
   Listing listing;
-  if (!Perform(easy, log, prefix)) return listing;
+  const bool listed = Perform(easy, log, prefix);
+  if (body.exceeded) log(prefix + u"the listing has no end"_s);
+  if (!listed || body.exceeded) return listing;
   listing.ok = true;
-  for (const QByteArray& line : body.split('\n')) {
+  for (const QByteArray& line : body.bytes.split('\n')) {
     const QList<QByteArray> fields = line.trimmed().split(' ');
     if (fields.size() < 2) continue;
     bool ok = false;
     const int number = fields[0].toInt(&ok);
-    if (ok) listing.messages.append({number, fields[1].toLongLong()});
+    bool sized = false;
+    const int64_t size = fields[1].toLongLong(&sized);
+    if (ok && sized && number > 0 && size >= 0) listing.messages.append({number, size});
   }
   return listing;
 }
 
-std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, const MailLog& log) {
-  QByteArray body;
-  Prepare(easy, server, "pop3", QString::number(number));
-  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, Collect);
+// A mail is taken up to a little beyond the size that the listing gave for it.
+std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, int64_t size,
+                                   const MailLog& log) {
+  Bounded body{.limit = size + size / 8 + 65536};
+  Prepare(easy, server, "pop3", QString::number(number), body.limit);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
-  if (!Perform(easy, log, u"Can not retrieve message: "_s)) return std::nullopt;
-  return body;
+  const bool retrieved = Perform(easy, log, u"Can not retrieve message: "_s);
+  if (body.exceeded) {
+    log(u"Can not retrieve message: message "_s + QString::number(number) + u" goes on past its size of " +
+        QString::number(size) + u" bytes");
+  }
+  if (!retrieved || body.exceeded) return std::nullopt;
+  return body.bytes;
+}
+
+// One command of the POP3 session that the handle keeps open.
+bool Command(Easy& easy, const MailServer& server, const QByteArray& command, const MailLog& log,
+             const QString& prefix) {
+  Prepare(easy, server, "pop3");
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, command.constData());
+  curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 1L);
+  const bool done = Perform(easy, log, prefix);
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 0L);
+  return done;
+}
+
+// Header lines are built from these; a line break in one would start a header or command of its own.
+bool OneLine(const QString& text) {
+  return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
 bool Accepted(const Part& mail, const QString& subject) {
@@ -210,19 +272,23 @@ static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, cur
   return 0;
 }
 
-bool SendFile(const MailServer& server, const QString& file, const QString& address, const MailLog& log,
-              const MailProgress& progress) {
+bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
+              const MailLog& log, const MailProgress& progress) {
   Easy easy;
   if (!easy.curl) {
     log(u"Can not create SMPT client: no handle"_s);
     return false;
   }
-  Prepare(easy, server, "smtp");
-  curl_easy_setopt(easy.curl, CURLOPT_CONNECTTIMEOUT, 240L);
+  for (const QString& field : {server.mailbox, server.user, address, name}) {
+    if (OneLine(field)) continue;
+    log(u"Can not send message: a line break in "_s + Quoted(field.simplified()));
+    return false;
+  }
+  // Base64 makes four bytes of three.
+  Prepare(easy, server, "smtp", {}, QFileInfo(file).size() / 3 * 4);
   curl_easy_setopt(easy.curl, CURLOPT_MAIL_FROM, ("<" + server.mailbox.toUtf8() + ">").constData());
   curl_slist* recipients = curl_slist_append(nullptr, ("<" + address.toUtf8() + ">").constData());
   curl_easy_setopt(easy.curl, CURLOPT_MAIL_RCPT, recipients);
-  const QString name = MailFileName(file);
   curl_slist* headers = nullptr;
   headers = curl_slist_append(headers, ("From: <" + server.mailbox.toUtf8() + ">").constData());
   headers = curl_slist_append(headers, ("To: <" + address.toUtf8() + ">").constData());
@@ -251,10 +317,15 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   const QString name = MailFileName(local_path);
   const QString subject = kSubjectMark + name;
   const QString waiting = QFileInfo(local_path).path() + u"/%" + name;
-  const QString collecting = QDir::temp().filePath(name + u".tmp");
-  if (QFile::exists(collecting) && !QFile::remove(collecting)) {
-    log(u"Can not delete file "_s + Quoted(collecting) + u".");
-    return -2;
+  {
+    QFile probe(waiting);
+    const bool existed = probe.exists();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      log(u"Lock error: "_s + probe.errorString());
+      return -6;
+    }
+    probe.close();
+    if (!existed) probe.remove();
   }
   Easy easy;
   const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
@@ -265,51 +336,54 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     return -5;
   }
   log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
-  const bool existed = QFile::exists(waiting);
-  QFile target(waiting);
-  if (!target.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    log(u"Lock error: "_s + target.errorString());
-    return -6;
-  }
-  QFile gathered(collecting);
-  if (!gathered.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
-    target.close();
-    if (!existed) QFile::remove(waiting);
-    log(u"Lock error: "_s + gathered.errorString());
-    return -7;
-  }
+  // The attachments are gathered in memory and reach the waiting file together, so that the file
+  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
+  QByteArray gathered;
   QList<int> taken;
   for (const auto& [number, size] : listing.messages) {
-    const std::optional<QByteArray> raw = Retrieve(easy, server, number, log);
-    if (!raw) continue;
+    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
+    if (!raw) return -4;
     const Part mail = SplitPart(*raw);
     if (!Accepted(mail, subject)) continue;
-    const QList<QByteArray> files = AttachmentsNamed(mail, name);
-    if (files.isEmpty()) continue;
-    for (const QByteArray& bytes : files) gathered.write(bytes);
+    const std::optional<QList<QByteArray>> files = AttachmentsNamed(mail, name);
+    if (!files) {
+      log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
+          u" is not whole.");
+      return -8;
+    }
+    if (files->isEmpty()) {
+      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
+      return -8;
+    }
+    for (const QByteArray& bytes : *files) gathered += bytes;
     taken << number;
   }
-  // A mail is deleted on the server only once its attachment is in the collecting file.
+  if (taken.isEmpty()) {
+    log(u"Status: Завершено"_s);
+    return 0;
+  }
+  const bool existed = QFile::exists(waiting);
+  const int64_t before = existed ? QFileInfo(waiting).size() : 0;
+  try {
+    AppendToFile(waiting, gathered, Durability::kSynced);
+  } catch (const std::exception& error) {
+    try {
+      if (existed) {
+        TruncateFile(waiting, before);
+      } else {
+        QFile::remove(waiting);
+      }
+    } catch (const std::exception&) {
+    }
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
+    return -6;
+  }
   for (int number : taken) {
-    Prepare(easy, server, "pop3");
-    curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, ("DELE " + QByteArray::number(number)).constData());
-    curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 1L);
-    Perform(easy, log, u"POP3 delete message error: "_s);
-    curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
-    curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 0L);
+    Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s);
   }
-  if (!taken.isEmpty()) {
-    gathered.seek(0);
-    target.write(gathered.readAll());
-    target.close();
-  } else {
-    target.close();
-    if (!existed) QFile::remove(waiting);
-  }
-  gathered.close();
-  gathered.remove();
   log(u"Status: Завершено"_s);
-  return taken.isEmpty() ? 0 : 1;
+  return 1;
 }
 
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {
@@ -325,7 +399,7 @@ bool MailWaits(const MailServer& server, const QString& local_path, const MailLo
   }
   log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
   for (const auto& [number, size] : listing.messages) {
-    const std::optional<QByteArray> raw = Retrieve(easy, server, number, log);
+    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
     if (raw && Accepted(SplitPart(*raw), subject)) return true;
   }
   return false;

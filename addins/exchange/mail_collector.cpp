@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "addins/exchange/logger.h"
@@ -178,14 +179,17 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       log(u"Error 0: no file "_s + Quoted(local_path));
       return false;
     }
-    const QString copy = QDir::temp().filePath(MailFileName(local_path));
-    QFile::remove(copy);
-    if (!QFile::copy(local_path, copy)) {
+    // The copy lives in a folder of this task alone: libcurl opens it only once the envelope is
+    // accepted, and a file of the same name sent by another task or till must not replace it.
+    const QTemporaryDir folder;
+    const QString name = MailFileName(local_path);
+    const QString copy = folder.filePath(u"copy"_s);
+    if (!folder.isValid() || !QFile::copy(local_path, copy)) {
       log(u"Error -1: can not copy "_s + Quoted(local_path));
       return false;
     }
     log(u"Status: Передача данных"_s);
-    const bool sent = SendFile(server, copy, address, log, progress);
+    const bool sent = SendFile(server, copy, name, address, log, progress);
     log(u"Status: Завершено"_s);
     RemoveSoon(copy);
     if (sent) RemoveSoon(local_path);

@@ -90,11 +90,37 @@ class Swapora : public testing::Test {
     }
     return events;
   }
+  // Starts a task with `method` and waits for its outcome: the first "Done" or "Error" of its id
+  // that comes after the start, so that an outcome of an earlier task of the same id does not
+  // count. "refused" when no task started, "none" when no outcome came within a minute.
+  std::string RunTask(const std::string& source, const std::string& method, const Json& args) {
+    const size_t seen = Events().size();
+    const int id = host_.Call("x", method, args).get<int>();
+    last_id_ = id;
+    if (id <= 0) return "refused";
+    const std::string done = source + ": Done: " + std::to_string(id);
+    const std::string error = source + ": Error: " + std::to_string(id);
+    std::string outcome = "none";
+    Eventually([&] {
+      const std::vector<std::string> events = Events();
+      for (size_t at = seen; at < events.size(); ++at) {
+        if (events[at] == done || events[at] == error) {
+          outcome = events[at] == done ? "Done" : "Error";
+          return true;
+        }
+      }
+      return false;
+    });
+    return outcome;
+  }
+  std::string LogText() { return Read(log_).toStdString(); }
+
   // Waits until the event has come `times` times in all.
   bool AwaitEvent(const std::string& event, int times = 1) {
     return Eventually([&] { return std::ranges::count(Events(), event) >= times; });
   }
 
+  int last_id_ = 0;
   QString root_;
   QString local_;
   QString log_;
@@ -129,9 +155,9 @@ TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
   Write(Remote(u"data.txt.$7"_s), "seven;");
   Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
 
-  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 10});
-  ASSERT_GT(up, 0);
-  ASSERT_TRUE(AwaitEvent("UploadToFTP: Done: " + std::to_string(up)));
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 10}),
+            "Done")
+      << LogText();
   EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), QByteArray(100000, 'u'));
   EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
   EXPECT_EQ(Read(Remote(u"data.txt.$8"_s)).size(), 100000);
@@ -140,9 +166,10 @@ TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
 
   // The two newest of 1, 7 and 8, oldest first, in a fresh file.
   Write(Local(u"in.txt"_s), "stale");
-  const int down = host_.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 2});
-  ASSERT_GT(down, 0);
-  ASSERT_TRUE(AwaitEvent("DownloadFromFTP: Done: " + std::to_string(down)));
+  ASSERT_EQ(
+      RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 2}),
+      "Done")
+      << LogText();
   EXPECT_EQ(Read(Local(u"in.txt"_s)), "seven;" + QByteArray(100000, 'u'));
 
   // Confirming deletes every version up to the newest that was seen.
@@ -255,16 +282,17 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
       host_.Call("x", "SendEMail", {(Local(u"gone.txt"_s) + u"\\").toStdString(), "hq@shop.test", 0, 0}), -1);
   for (const char* part : {"first;", "second;"}) {
     Write(Local(u"a.txt"_s), part);
-    const int sent = host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0});
-    ASSERT_GT(sent, 0);
-    ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(sent)));
+    ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+              "Done")
+        << LogText();
     EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s))) << "a file that went out is deleted";
   }
   // A step of 100 reports once, at the end.
   Write(Local(u"other.txt"_s), QByteArray(300000, 'o'));
-  const int other =
-      host_.Call("x", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 100});
-  ASSERT_TRUE(AwaitEvent("SendEMail: Done: " + std::to_string(other)));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 100}),
+            "Done")
+      << LogText();
+  const int other = last_id_;
   EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Indicator: " + std::to_string(other) + ";100"), 1);
   ASSERT_EQ(Mails(), 3);
 
@@ -272,9 +300,7 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
   ASSERT_GT(watch, 0);
   EXPECT_TRUE(AwaitEvent("EMailMonitor: Done: " + std::to_string(watch)));
 
-  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
-  ASSERT_GT(got, 0);
-  ASSERT_TRUE(AwaitEvent("GetEMail: Done: " + std::to_string(got)));
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
   EXPECT_EQ(Mails(), 1) << "the mail of another file stays";
 
@@ -288,29 +314,24 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
 TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
   Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
   Write(Local(u"a.txt"_s), "payload");
-  // SMTPAuth counts as on only when it equals 1: a boolean true leaves the mail unauthenticated.
-  host_.Set("x", "SMTPAuth", true);
+  const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
   host_.Set("x", "SMTPUserName", "till");
   host_.Set("x", "SMTPPassword", "smtp");
-  const auto send = [&] {
-    return host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}).get<int>();
-  };
-  ASSERT_EQ(send(), 1);
-  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << "the server asks for a login";
   EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
   host_.Set("x", "SMTPAuth", 1);
   host_.Set("x", "SMTPPassword", "wrong");
-  ASSERT_EQ(send(), 1) << "a failed task frees its slot at once";
-  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1", 2));
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << LogText();
+  EXPECT_EQ(last_id_, 1) << "a failed task frees its slot at once";
+  // 1C writes a flag as a boolean: true turns the login on as 1 does.
+  host_.Set("x", "SMTPAuth", true);
   host_.Set("x", "SMTPPassword", "smtp");
-  ASSERT_EQ(send(), 1);
-  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
-  ASSERT_EQ(send(), 2) << "a finished task keeps its slot";
-  EXPECT_TRUE(AwaitEvent("SendEMail: Error: 2")) << "the file is gone";
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << "the file is gone";
+  EXPECT_EQ(last_id_, 2) << "a finished task keeps its slot";
 
   host_.Set("x", "POP3Password", "wrong");
-  const int got = host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0});
-  EXPECT_TRUE(AwaitEvent("GetEMail: Error: " + std::to_string(got)));
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_EQ(Mails(), 1);
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
 }
@@ -334,20 +355,47 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   const TestCertificates certificates;
   Post(certificates.ServerArguments(), certificates.ServerArguments());
   host_.Set("x", "SMTPAuth", 1);
-  host_.Set("x", "UseSSL", 1);
+  host_.Set("x", "UseSSL", true);
   Write(Local(u"a.txt"_s), "secure");
+  const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
   // Without the authority that issued the stand's certificate the server is not trusted.
-  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
-  ASSERT_TRUE(AwaitEvent("SendEMail: Error: 1"));
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error");
   EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("Can not send message: "); }));
 
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [&](RegistryKey& key) { key.SetText(u"CAFile", certificates.ca_file); });
-  ASSERT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}), 1);
-  ASSERT_TRUE(AwaitEvent("SendEMail: Done: 1"));
-  ASSERT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), 2);
-  ASSERT_TRUE(AwaitEvent("GetEMail: Done: 2"));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+}
+
+// Two tasks, or two tills, sending files of the same name at once each send their own.
+TEST_F(SwaporaMailbox, SendsOfOneNameKeepTheirOwnCopies) {
+  Post();
+  const QString other = local_ + u"/other"_s;
+  QDir().mkpath(other);
+  std::vector<int> ids;
+  for (int round = 0; round < 4; ++round) {
+    Write(Local(u"a.txt"_s), "mine " + QByteArray::number(round) + ";");
+    Write(other + u"/a.txt", "theirs " + QByteArray::number(round) + ";");
+    ids.push_back(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}));
+    ids.push_back(host_.Call("x", "SendEMail", {(other + u"/a.txt").toStdString(), "hq@shop.test", 0, 0}));
+    for (int id : {ids[ids.size() - 2], ids.back()}) {
+      ASSERT_TRUE(Eventually([&] {
+        return std::ranges::count(Events(), "SendEMail: Done: " + std::to_string(id)) == 1 ||
+               std::ranges::count(Events(), "SendEMail: Error: " + std::to_string(id)) == 1;
+      }));
+      EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Done: " + std::to_string(id)), 1) << LogText();
+    }
+  }
+  EXPECT_EQ(Mails(), 8);
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  const QByteArray got = Read(Local(u"%a.txt"_s));
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_TRUE(got.contains("mine " + QByteArray::number(round) + ";")) << got.toStdString();
+    EXPECT_TRUE(got.contains("theirs " + QByteArray::number(round) + ";")) << got.toStdString();
+  }
 }
 
 }  // namespace
