@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 
 namespace tillon::swapora {
 namespace {
@@ -37,6 +38,12 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* state) {
   const auto bytes = static_cast<qint64>(size * count);
   if (transfer.cancelled && (*transfer.cancelled)()) {
     transfer.stopped = true;
+    return 0;
+  }
+  if (transfer.moved + bytes > transfer.size) {
+    if (*transfer.log)
+      (*transfer.log)(u"The server sends more than the "_s + QString::number(transfer.size) +
+                      u" bytes it listed for " + Quoted(transfer.name));
     return 0;
   }
   if (transfer.file->write(data, bytes) != bytes) return 0;
@@ -135,7 +142,7 @@ QString FtpClient::Url(const QString& name) const {
 
 // Sets what every request shares, runs it, and logs the failure. The handle keeps the connection
 // between requests of one client; libcurl repeats no FTP command by itself.
-bool FtpClient::Perform(const char* what, int64_t largest_bytes) {
+bool FtpClient::Perform(const char* what, int64_t largest_bytes, int tolerated) {
   CURL* curl = handle_->curl;
   if (!curl) {
     Log(u"(3): no handle for the connection"_s);
@@ -150,7 +157,7 @@ bool FtpClient::Perform(const char* what, int64_t largest_bytes) {
   server_.limits.Apply(curl, largest_bytes);
   curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
   const CURLcode code = curl_easy_perform(curl);
-  if (code == CURLE_OK) return true;
+  if (code == CURLE_OK || (tolerated != 0 && code == tolerated)) return true;
   long response = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
   QString text = u"("_s + QString::number(code) + u"): " + QString::fromUtf8(curl_easy_strerror(code));
@@ -173,6 +180,12 @@ static void ResetRequest(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 0L);
+  curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
 }
 
 bool FtpClient::Connect() {
@@ -182,7 +195,20 @@ bool FtpClient::Connect() {
   folder_ = u"/"_s;
   curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
   curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  // The server's features tell whether it lists by MLSD; a server without FEAT still serves.
+  QByteArray replies;
+  curl_slist* feat = curl_slist_append(nullptr, "*FEAT");
+  curl_easy_setopt(handle_->curl, CURLOPT_QUOTE, feat);
+  curl_easy_setopt(handle_->curl, CURLOPT_HEADERFUNCTION, Collect);
+  curl_easy_setopt(handle_->curl, CURLOPT_HEADERDATA, &replies);
   connected_ = Perform("Connect");
+  ResetRequest(handle_->curl);
+  curl_slist_free_all(feat);
+  offers_mlsd_ = false;
+  for (const QByteArray& line : replies.split('\n')) {
+    const QByteArray feature = line.trimmed().toUpper();
+    offers_mlsd_ = offers_mlsd_ || feature == "MLSD" || feature.startsWith("MLST");
+  }
   return connected_;
 }
 
@@ -206,37 +232,131 @@ bool FtpClient::ChangeDir(const QString& folder) {
   return false;
 }
 
-// The folder's LIST in the usual form: rights, links, owner, group, size, three fields of date, name.
-bool FtpClient::ListEntries(std::vector<Entry>& entries) {
-  if (!connected_) return false;
+namespace {
+
+// A name that a listing may give: one within the folder, never one that leads out of it.
+bool PlainName(const QString& name) {
+  return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
+         !name.contains(QChar(0));
+}
+
+struct Listed {
+  std::vector<QString> names;  // those that are not plain, for the log
+  std::vector<std::pair<QString, int64_t>> files;
+};
+
+long TakeFileInfo(const void* info, void* state, int) {
+  const auto& file = *static_cast<const curl_fileinfo*>(info);
+  auto& listed = *static_cast<Listed*>(state);
+  const QString name = QString::fromUtf8(file.filename ? file.filename : "");
+  if (file.filetype == CURLFILETYPE_FILE) {
+    if (!PlainName(name)) {
+      listed.names.push_back(name);
+    } else {
+      const bool sized = (file.flags & CURLFINFOFLAG_KNOWN_SIZE) != 0;
+      listed.files.emplace_back(name, sized ? static_cast<int64_t>(file.size) : -1);
+    }
+  } else if (name.contains(u'/') || name.contains(u'\\')) {
+    listed.names.push_back(name);
+  }
+  return CURL_CHUNK_BGN_FUNC_SKIP;
+}
+
+// A listing is small; one this large is a server that sends without end.
+constexpr qsizetype kListingLimit = 16 << 20;
+
+size_t CollectListing(char* data, size_t size, size_t count, void* target) {
+  auto& body = *static_cast<QByteArray*>(target);
+  if (body.size() + static_cast<qsizetype>(size * count) > kListingLimit) return 0;
+  body.append(data, static_cast<qsizetype>(size * count));
+  return size * count;
+}
+
+}  // namespace
+
+std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
+  if (!connected_) return std::nullopt;
+  return offers_mlsd_ ? EntriesByMlsd() : EntriesByList();
+}
+
+// Each line is "fact=value;...; name"; only entries of type "file" are files of the folder.
+std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
   QByteArray body;
   ResetRequest(handle_->curl);
-  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
-  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, Collect);
+  const QString url = Url();
+  curl_easy_setopt(handle_->curl, CURLOPT_URL,
+                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
-  if (!Perform("List")) return false;
-  for (const QString& line : QString::fromUtf8(body).split(u"\n"_s, Qt::SkipEmptyParts)) {
-    const QString trimmed = line.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(u'd')) continue;
-    const QStringList fields = trimmed.split(u' ', Qt::SkipEmptyParts);
-    if (fields.size() < 9) continue;
-    qsizetype at = 0;
-    for (int field = 0; field < 8; ++field) {
-      at = trimmed.indexOf(fields[field], at) + fields[field].size();
+  if (!Perform("List")) return std::nullopt;
+  std::vector<Entry> entries;
+  for (QByteArray line : body.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) continue;
+    const qsizetype blank = line.indexOf(' ');
+    const QString name = QString::fromUtf8(blank < 0 ? QByteArray() : line.mid(blank + 1));
+    QString type;
+    int64_t size = -1;
+    for (const QByteArray& fact : (blank < 0 ? QByteArray() : line.left(blank)).split(';')) {
+      const qsizetype equals = fact.indexOf('=');
+      if (equals <= 0) continue;
+      const QByteArray key = fact.left(equals).toLower();
+      if (key == "type") type = QString::fromLatin1(fact.mid(equals + 1)).toLower();
+      bool ok = false;
+      if (key == "size") size = fact.mid(equals + 1).toLongLong(&ok);
+      if (key == "size" && !ok) size = -1;
     }
-    entries.push_back({trimmed.mid(at).trimmed(), fields[4].toLongLong() & 0xFFFFFFFF});
+    if (blank < 0 || type.isEmpty() || (type == u"file" && size < 0)) {
+      Log(u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
+      return std::nullopt;
+    }
+    if (type != u"file" && !name.contains(u'/') && !name.contains(u'\\')) continue;
+    if (!PlainName(name)) {
+      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
+      return std::nullopt;
+    }
+    entries.push_back({name, size});
   }
-  return true;
+  return entries;
+}
+
+// libcurl reads the LIST lines when it matches a wildcard, and names each entry to a callback,
+// which takes its name and size and skips its download.
+std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
+  Listed listed;
+  ResetRequest(handle_->curl);
+  const QString url = Url();
+  curl_easy_setopt(handle_->curl, CURLOPT_URL,
+                   ((url.endsWith(u'/') ? url : url + u'/') + u'*').toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_WILDCARDMATCH, 1L);
+  curl_easy_setopt(handle_->curl, CURLOPT_CHUNK_BGN_FUNCTION, TakeFileInfo);
+  curl_easy_setopt(handle_->curl, CURLOPT_CHUNK_DATA, &listed);
+  // An empty folder matches nothing, which libcurl tells as a missing file.
+  if (!Perform("List", 0, CURLE_REMOTE_FILE_NOT_FOUND)) return std::nullopt;
+  if (!listed.names.empty()) {
+    Log(u"List: the entry "_s + Quoted(listed.names.front()) + u" is not a name within the folder");
+    return std::nullopt;
+  }
+  std::vector<Entry> entries;
+  for (const auto& [name, size] : listed.files) {
+    if (size < 0) {
+      Log(u"List: the entry "_s + Quoted(name) + u" has no size");
+      return std::nullopt;
+    }
+    entries.push_back({name, size});
+  }
+  return entries;
 }
 
 int64_t FtpClient::GetFileSize(const QString& name) {
   Log(u"Requesting size of file "_s + Quoted(name));
-  std::vector<Entry> entries;
-  if (!ListEntries(entries)) {
+  const std::optional<std::vector<Entry>> entries = Entries();
+  if (!entries) {
     Log(u"File "_s + Quoted(name + u" not found"));
     return -1;
   }
-  for (const Entry& entry : entries) {
+  for (const Entry& entry : *entries) {
     Log(u"File "_s + Quoted(entry.name));
     if (entry.name == name) {
       Log(u"Size of file details "_s + QString::number(entry.size, 16) + u" 0 ");
@@ -275,25 +395,20 @@ bool FtpClient::Rename(const QString& from, const QString& to) {
 
 bool FtpClient::Exists(const QString& mask) {
   Log(u"Check for the file "_s + Quoted(mask));
-  std::vector<Entry> entries;
-  if (!ListEntries(entries)) return false;
-  for (const Entry& entry : entries) {
-    if (MatchesMask(entry.name, mask)) return true;
-  }
-  return false;
+  const std::optional<std::vector<Entry>> entries = Entries();
+  if (!entries) return false;
+  return std::ranges::any_of(*entries, [&](const Entry& entry) { return MatchesMask(entry.name, mask); });
 }
 
-bool FtpClient::List(const QString& mask, QStringList& list) {
-  std::vector<Entry> entries;
-  if (!ListEntries(entries)) return false;
-  bool any = false;
-  for (const Entry& entry : entries) {
-    if (!MatchesMask(entry.name, mask)) continue;
-    list << QString::number(entry.size) + u";" + entry.name;
-    any = true;
+std::optional<QStringList> FtpClient::List(const QString& mask) {
+  const std::optional<std::vector<Entry>> entries = Entries();
+  if (!entries) return std::nullopt;
+  QStringList list;
+  for (const Entry& entry : *entries) {
+    if (MatchesMask(entry.name, mask)) list << QString::number(entry.size) + u";" + entry.name;
   }
-  if (!any) Log(u"No file matches "_s + Quoted(mask));
-  return any;
+  if (list.isEmpty()) Log(u"No file matches "_s + Quoted(mask));
+  return list;
 }
 
 bool FtpClient::Download(const QString& name, const QString& local_path, const Cancelled& cancelled,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "addins/exchange/transfer_limits.h"
@@ -42,11 +43,13 @@ class FtpClient {
   // The size of `name` in the current folder as its listing gives it; -1 when it is not there.
   int64_t GetFileSize(const QString& name);
   bool Delete(const QString& name);
-  // An entry matches `mask` ("*" stands for any text).
+  // An entry matches `mask` ("*" stands for any text). False when the listing fails.
   bool Exists(const QString& mask);
-  // Adds "size;name" for each entry of the current folder that matches `mask`; false when none does.
-  bool List(const QString& mask, QStringList& list);
-  // Appends `name` to the local file; true when exactly the listed size arrived.
+  // "size;name" for each file of the current folder that matches `mask`, or nothing when the
+  // folder could not be listed (see Entries).
+  std::optional<QStringList> List(const QString& mask);
+  // Appends `name` to the local file; true when exactly the listed size arrived. A server that
+  // sends more than that is cut off and the download fails.
   bool Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
                 const Progress& progress);
   // True when every byte of the local file went out.
@@ -64,9 +67,15 @@ class FtpClient {
     int64_t size;
   };
   QString Url(const QString& name = {}) const;
-  // `largest_bytes` is what the request may move, for its overall deadline.
-  bool Perform(const char* what, int64_t largest_bytes = 0);
-  bool ListEntries(std::vector<Entry>& entries);
+  // `largest_bytes` is what the request may move, for its overall deadline; `tolerated` is a code
+  // that counts as success.
+  bool Perform(const char* what, int64_t largest_bytes = 0, int tolerated = 0);
+  // The files of the current folder, by MLSD when the server offers it, else by LIST in the Unix or
+  // the MS-DOS form as libcurl reads them. Nothing when the listing fails, when a line fits no form,
+  // or when an entry's name is not a plain name within the folder ("..", or one with a slash).
+  std::optional<std::vector<Entry>> Entries();
+  std::optional<std::vector<Entry>> EntriesByMlsd();
+  std::optional<std::vector<Entry>> EntriesByList();
   bool Command(const QStringList& commands);
   void Log(const QString& text) const {
     if (log_) log_(text);
@@ -78,6 +87,7 @@ class FtpClient {
   std::unique_ptr<Handle> handle_;
   QString folder_ = u"/"_s;
   bool connected_ = false;
+  bool offers_mlsd_ = false;
 };
 
 // Whether `name` matches `mask`, in which "*" stands for any text.

@@ -1,6 +1,8 @@
 #include "addins/exchange/ftp_collector.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <cmath>
 
 #include "addins/exchange/logger.h"
@@ -107,7 +109,7 @@ int FtpCollector::FreeSlot() {
   const QDateTime now = QDateTime::currentDateTime();
   for (int id = 1; id <= kSlotCount; ++id) {
     const Slot& slot = slots_[id];
-    if (slot.task) continue;
+    if (slot.task || slot.runner) continue;
     if (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs) continue;
     return id;
   }
@@ -137,17 +139,23 @@ void FtpCollector::Launch(std::shared_ptr<Task> task, const QString& source,
                           }
                           task->Log(u"Finished"_s);
                           task->client.reset();
+                          {
+                            const std::lock_guard lock(mutex_);
+                            Slot& slot = slots_[task->id];
+                            if (slot.runner == task) slot.runner.reset();
+                          }
                           done->store(true);
                         }));
 }
 
-void FtpCollector::OnProgress(int id, const QString& source, int64_t bytes) {
+void FtpCollector::OnProgress(const Task& task, const QString& source, int64_t bytes) {
+  const int id = task.id;
   bool report = false;
   int percent = 0;
   {
     const std::lock_guard lock(mutex_);
     Slot& slot = slots_[id];
-    if (!slot.task || slot.total == 0) return;
+    if (slot.task.get() != &task || slot.total == 0) return;
     slot.current = bytes;
     percent = static_cast<int>(std::lround(static_cast<double>(slot.base + slot.current) * 100 / slot.total));
     if (percent == slot.percent) return;
@@ -169,6 +177,8 @@ void FtpCollector::Finish(const Task& task, const QString& source, bool success)
   {
     const std::lock_guard lock(mutex_);
     Slot& slot = slots_[id];
+    // The work reports last: past this the thread touches no slot, so the slot may be reused.
+    if (slot.runner.get() == &task) slot.runner.reset();
     if (slot.task.get() == &task) {
       slot.task.reset();
       if (success && source != u"FTPFileMonitor") {
@@ -184,11 +194,12 @@ void FtpCollector::Finish(const Task& task, const QString& source, bool success)
   Raise(source, success ? u"Done"_s : u"Error"_s, id);
 }
 
-std::vector<FtpCollector::Version> FtpCollector::ListVersions(FtpClient& client, const QString& name) {
-  QStringList lines;
+std::optional<std::vector<FtpCollector::Version>> FtpCollector::ListVersions(FtpClient& client,
+                                                                             const QString& name) {
+  const std::optional<QStringList> lines = client.List(name + u".$*");
+  if (!lines) return std::nullopt;
   std::vector<Version> versions;
-  if (!client.List(name + u".$*", lines)) return versions;
-  for (const QString& line : lines) {
+  for (const QString& line : *lines) {
     const QString entry = EntryName(line);
     if (entry.left(entry.lastIndexOf(u".$")) != name) continue;
     const int64_t number = VersionOf(entry);
@@ -206,7 +217,7 @@ int FtpCollector::TakeSlot(bool modal) {
     const int id = FreeSlot();
     return id == 0 ? -1 : id;
   }
-  return slots_[0].task ? -1 : 0;
+  return slots_[0].task || slots_[0].runner ? -1 : 0;
 }
 
 int FtpCollector::StartUpload(const FtpServer& server, const QString& local_path, int step,
@@ -277,7 +288,7 @@ int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   while (true) {
     {
       const std::lock_guard lock(mutex_);
-      if (!slots_[0].task) break;
+      if (!slots_[0].task && !slots_[0].runner) break;
     }
     std::this_thread::sleep_for(20ms);
   }
@@ -298,6 +309,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     Slot& slot = slots_[id];
     QFile file(local_path);
     slot = Slot{.task = task,
+                .runner = task,
                 .total = file.exists() ? file.size() : 0,
                 .step = step >= 1 && step <= 99 ? step : 0,
                 .kind = TaskKind::kUpload,
@@ -336,7 +348,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     if (stopped()) return;
     const bool sent = client.Upload(
         local_path, u"$"_s + name + u".$$$", [&] { return task.Cancelled(); },
-        [&](int64_t done, int64_t) { OnProgress(task.id, u"UploadToFTP"_s, done); });
+        [&](int64_t done, int64_t) { OnProgress(task, u"UploadToFTP"_s, done); });
     client.Disconnect();
     if (stopped()) return;
     if (!sent) {
@@ -359,8 +371,10 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   {
     const auto client = ClientFor(server, 0);
     if (!client->Connect() || !client->ChangeDir(folder)) return -1;
-    versions = ListVersions(*client, name);
+    const std::optional<std::vector<Version>> listed = ListVersions(*client, name);
     client->Disconnect();
+    if (!listed) return -1;
+    versions = *listed;
   }
   if (versions.empty()) return -1;
   const int64_t highest = versions.back().number;
@@ -385,6 +399,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
       }
     }
     slots_[id] = Slot{.task = task,
+                      .runner = task,
                       .total = total,
                       .current = -1,
                       .step = step >= 1 && step <= 99 ? step : 0,
@@ -400,6 +415,14 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              task.Log(u"Get error {"_s + QString::number(task.id) + u") " + QString::number(code));
              Finish(task, u"DownloadFromFTP"_s, false);
            };
+           // The versions gather in a file beside the local one, which takes the local name only
+           // once all of them are whole: a download cut short never looks like a finished one.
+           QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
+           if (!part.open()) {
+             task.Log(u"DownloadFile Exception: "_s + part.errorString());
+             return fail(kTransferFailed);
+           }
+           part.close();
            for (const Version& version : versions) {
              const QString file = name + u".$" + QString::number(version.number);
              task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
@@ -410,8 +433,8 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              if (!client.Connected() && !client.Connect()) return fail(kNoConnection);
              if (!client.ChangeDir(folder)) return fail(kNoFolder);
              const bool fetched = client.Download(
-                 file, local_path, [&] { return task.Cancelled(); },
-                 [&](int64_t done, int64_t) { OnProgress(task.id, u"DownloadFromFTP"_s, done); });
+                 file, part.fileName(), [&] { return task.Cancelled(); },
+                 [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
              if (task.Cancelled()) {
                task.Log(u"Tepminated"_s);
                return fail(kStopped);
@@ -426,6 +449,12 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              }
            }
            client.Disconnect();
+           if (!part.rename(local_path)) {
+             task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
+                      part.errorString());
+             return fail(kTransferFailed);
+           }
+           part.setAutoRemove(false);
            {
              const std::lock_guard lock(mutex_);
              if (slots_[task.id].task.get() == &task) fetched_.push_back({remote_path, highest});
@@ -444,7 +473,7 @@ int FtpCollector::StartMonitor(const FtpServer& server, const QString& remote_pa
     if (id == 0) return 0;
     task->id = static_cast<uint16_t>(id);
     task->server = server;
-    slots_[id] = Slot{.task = task, .kind = TaskKind::kMonitor, .remote_path = remote_path};
+    slots_[id] = Slot{.task = task, .runner = task, .kind = TaskKind::kMonitor, .remote_path = remote_path};
   }
   const QString folder = FtpClient::FolderOf(remote_path);
   const QString name = FtpClient::NameOf(remote_path);
@@ -481,8 +510,13 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
   if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return false;
+  const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
+  if (!versions) {
+    Log(0, u"Publish: the versions of "_s + Quoted(remote_path) + u" could not be listed");
+    return false;
+  }
   int64_t newest = 0;
-  for (const Version& version : ListVersions(*client, name)) newest = std::max(newest, version.number);
+  for (const Version& version : *versions) newest = std::max(newest, version.number);
   const bool renamed = client->Rename(u"$"_s + name + u".$$$", name + u".$" + QString::number(newest + 1));
   client->Disconnect();
   return renamed;
@@ -500,12 +534,15 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
   if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return 1;
-  QStringList lines;
-  if (!client->List(name + u".$*", lines)) return 1;
-  for (const Version& version : ListVersions(*client, name)) {
-    if (all || version.number <= highest) client->Delete(name + u".$" + QString::number(version.number));
+  const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
+  if (!versions) return 1;
+  bool deleted = true;
+  for (const Version& version : *versions) {
+    if (all || version.number <= highest)
+      deleted = client->Delete(name + u".$" + QString::number(version.number)) && deleted;
   }
   client->Disconnect();
+  if (!deleted) return 1;
   {
     const std::lock_guard lock(mutex_);
     fetched_.remove_if([&](const Fetched& entry) { return entry.remote_path == remote_path; });
@@ -518,20 +555,20 @@ int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_p
   const auto client = ClientFor(server, 0);
   if (!client->Connect()) return -1;
   if (!client->ChangeDir(FtpClient::FolderOf(remote_path))) return 0;
-  QStringList lines;
-  const bool any = client->List(FtpClient::NameOf(remote_path) + u".$*", lines);
+  const std::optional<QStringList> lines = client->List(FtpClient::NameOf(remote_path) + u".$*");
   client->Disconnect();
-  return any ? 1 : 0;
+  if (!lines) return -1;
+  return lines->isEmpty() ? 0 : 1;
 }
 
 QString FtpCollector::ListNames(const FtpServer& server, const QString& remote_path) {
   const auto client = ClientFor(server, 0);
   if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return {};
-  QStringList lines;
-  if (!client->List(FtpClient::NameOf(remote_path) + u".$*", lines)) return {};
+  const std::optional<QStringList> lines = client->List(FtpClient::NameOf(remote_path) + u".$*");
   client->Disconnect();
+  if (!lines) return {};
   QStringList names;
-  for (const QString& line : lines) {
+  for (const QString& line : *lines) {
     const QString entry = EntryName(line);
     if (VersionOf(entry) == 0) continue;
     const QString name = entry.left(entry.lastIndexOf(u".$"));

@@ -51,8 +51,14 @@ class FtpCollector {
                 const QString& remote_path);
   int RunDownload(const FtpServer& server, const QString& remote_path, int last_versions, bool auto_close,
                   const QString& local_path);
+  // True when the upload became the version after the newest present; false when the folder could
+  // not be listed, so that no version is ever published twice under one number.
   bool Publish(const FtpServer& server, const QString& remote_path);
+  // 0 when every version to delete was deleted; 1 when there was nothing to delete or any step
+  // failed, and then the fetched versions stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
+  // 1 when a version waits, 0 when none does or the folder is missing, -1 when the server could not
+  // be reached or listed.
   int VersionsExist(const FtpServer& server, const QString& remote_path);
   QString ListNames(const FtpServer& server, const QString& remote_path);
   int StopTask(int id);
@@ -67,7 +73,10 @@ class FtpCollector {
     int64_t size;
   };
   struct Slot {
-    std::shared_ptr<Task> task;
+    std::shared_ptr<Task> task;  // cleared when the task ends or is told to stop
+    // Set while a thread works for the slot, even one told to stop: the slot is not reused until
+    // its thread has ended, so that no late callback reaches a new task.
+    std::shared_ptr<Task> runner;
     bool finished = false;
     QDateTime finish_time;
     int64_t total = 0;
@@ -95,9 +104,10 @@ class FtpCollector {
   int RunModal(bool auto_close, const std::function<int()>& start);
   void Launch(std::shared_ptr<Task> task, const QString& source, std::function<void(Task&)> work);
   void Raise(const QString& source, const QString& message, int id);
-  void OnProgress(int id, const QString& source, int64_t bytes);
+  void OnProgress(const Task& task, const QString& source, int64_t bytes);
   void Finish(const Task& task, const QString& source, bool success);
-  std::vector<Version> ListVersions(FtpClient& client, const QString& name);
+  // Nothing when the folder could not be listed.
+  std::optional<std::vector<Version>> ListVersions(FtpClient& client, const QString& name);
   std::unique_ptr<FtpClient> ClientFor(const FtpServer& server, uint16_t task);
 
   EventHandler handler_;

@@ -2,7 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -21,14 +21,21 @@ class Logger {
  public:
   Logger() : thread_([this] { Run(); }) {}
   ~Logger() {
-    stop_ = true;
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
     thread_.join();
   }
 
   void Queue(QByteArray line) {
-    const std::lock_guard lock(mutex_);
-    if (file_.isEmpty()) return;
-    queue_.push_back(std::move(line));
+    {
+      const std::lock_guard lock(mutex_);
+      if (file_.isEmpty()) return;
+      queue_.push_back(std::move(line));
+    }
+    wake_.notify_all();
   }
   void SetFile(const QString& name) {
     const std::lock_guard lock(mutex_);
@@ -40,41 +47,36 @@ class Logger {
   }
 
  private:
+  // Sleeps until a line comes or the logger stops. A file that cannot be opened (locked, its folder
+  // missing) keeps its line at the head of the queue and is tried again after a pause.
   void Run() {
+    std::unique_lock lock(mutex_);
     while (!stop_) {
-      QByteArray line;
-      QString name;
-      {
-        const std::lock_guard lock(mutex_);
-        if (!queue_.empty()) {
-          line = std::move(queue_.front());
-          queue_.pop_front();
-          name = file_;
-        }
-      }
-      if (name.isEmpty() && line.isEmpty()) {
-        std::this_thread::sleep_for(100ms);
+      if (queue_.empty()) {
+        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
         continue;
       }
+      QByteArray line = std::move(queue_.front());
+      queue_.pop_front();
+      const QString name = file_;
+      lock.unlock();
       QFile file(name);
-      if (!name.isEmpty() && file.open(QIODevice::ReadWrite | QIODevice::Append)) {
-        file.write(line);
-        continue;
-      }
-      if (name.isEmpty()) continue;
-      {
-        const std::lock_guard lock(mutex_);
-        if (queue_.size() < kMaxQueued) queue_.push_front(std::move(line));
-      }
-      // A locked file is tried again soon, without spinning on it.
-      std::this_thread::sleep_for(10ms);
+      const bool written = !name.isEmpty() && file.open(QIODevice::ReadWrite | QIODevice::Append) &&
+                           file.write(line) == line.size();
+      file.close();
+      lock.lock();
+      if (written || name.isEmpty()) continue;
+      if (queue_.size() < kMaxQueued) queue_.push_front(std::move(line));
+      wake_.wait_for(lock, kRetryPause, [this] { return stop_; });
     }
   }
 
+  static constexpr auto kRetryPause = 100ms;
   std::mutex mutex_;
+  std::condition_variable wake_;
   std::deque<QByteArray> queue_;
   QString file_;
-  std::atomic<bool> stop_ = false;
+  bool stop_ = false;
   std::thread thread_;
 };
 

@@ -48,15 +48,16 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
   {
     const std::lock_guard lock(mutex_);
     if (modal) {
-      if (slots_[0].task) return -1;
-      slots_[0] = Slot{.task = task};
+      if (slots_[0].task || slots_[0].runner) return -1;
+      slots_[0] = Slot{.task = task, .runner = task};
     }
     const QDateTime now = QDateTime::currentDateTime();
     for (int id = 1; id <= kSlotCount && task->id == 0 && !modal; ++id) {
       Slot& slot = slots_[id];
-      if (slot.task || (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs)) continue;
+      if (slot.task || slot.runner || (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs))
+        continue;
       task->id = static_cast<uint16_t>(id);
-      slot = Slot{.task = task};
+      slot = Slot{.task = task, .runner = task};
     }
     if (task->id == 0 && !modal) return 0;
   }
@@ -83,6 +84,7 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
                           {
                             const std::lock_guard lock(mutex_);
                             Slot& slot = slots_[task->id];
+                            if (slot.runner == task) slot.runner.reset();
                             if (slot.task == task) {
                               slot.task.reset();
                               report = true;
@@ -153,7 +155,7 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
   while (true) {
     {
       const std::lock_guard lock(mutex_);
-      if (!slots_[0].task) break;
+      if (!slots_[0].task && !slots_[0].runner) break;
     }
     std::this_thread::sleep_for(20ms);
   }

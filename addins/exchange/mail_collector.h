@@ -37,7 +37,9 @@ class MailCollector {
     std::atomic<bool> stop = false;
   };
   struct Slot {
-    std::shared_ptr<Task> task;
+    std::shared_ptr<Task> task;  // cleared when the task ends or is told to stop
+    // Set until the task's thread has reported: a stopped task's slot is not reused before that.
+    std::shared_ptr<Task> runner;
     bool finished = false;
     QDateTime finish_time;
   };
