@@ -335,12 +335,15 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     if (stopped()) return;
     if (!client.Connect()) return fail(kNoConnection);
     if (!client.ChangeDir(folder)) return fail(kNoFolder);
-    if (client.Exists(name)) {
+    const std::optional<QStringList> present = client.List(name);
+    if (!present) return fail(kTransferFailed);
+    if (!present->isEmpty()) {
       if (!client.Delete(name)) {
         task.Log(u"Can not delete temporary file"_s);
         return fail(kTransferFailed);
       }
-      if (client.Exists(name)) {
+      const std::optional<QStringList> left = client.List(name);
+      if (!left || !left->isEmpty()) {
         task.Log(u"Temporary file can not be deleted"_s);
         return fail(kTransferFailed);
       }

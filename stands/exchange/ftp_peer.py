@@ -2,12 +2,19 @@
 transfers, and names within one root folder. Anything it does not know gets 502; a command before
 login gets 530; a path that leaves the root gets 550.
 
-    ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND] [--slow SECONDS]
+    ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND] [--slow SECONDS] [--listing FORM]
+                [--extra-line LINE] [--reply COMMAND=REPLY] [--refuse COMMAND] [--retr endless|stall]
 
 It binds a free loopback port and prints its number as its first line. With --drop-on it closes the
 control connection, without answering, as soon as that command comes: a connection lost in the middle
 of a transfer. With --slow it waits that long after each block of data that it stores, so that a
 transfer can be stopped in its middle. It ends when its standard input closes.
+
+--listing gives LIST in the "unix" form (the default) or the "dos" one; "mlsd" also answers FEAT
+with MLST and serves MLSD. --extra-line adds a line as it stands to every listing. --reply answers a
+command with the given line instead of doing it, --refuse with a 550. --retr endless sends bytes
+after a file's end for as long as the client reads; --retr stall sends half of the file and then
+nothing more, with the connection held open.
 """
 
 import argparse
@@ -25,7 +32,16 @@ def main():
     parser.add_argument("password")
     parser.add_argument("--drop-on", default="")
     parser.add_argument("--slow", type=float, default=0)
+    parser.add_argument("--listing", choices=("unix", "dos", "mlsd"), default="unix")
+    parser.add_argument("--extra-line", default=None)
+    parser.add_argument("--reply", action="append", default=[])
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--retr", choices=("endless", "stall"), default=None)
     args = parser.parse_args()
+    args.replies = {}
+    for item in args.reply:
+        command, _, text = item.partition("=")
+        args.replies[command.upper()] = text
     root = os.path.realpath(args.root)
 
     listener = socket.socket()
@@ -127,6 +143,15 @@ class Session:
         if not self.logged_in:
             self.reply("530 Please login with USER and PASS")
             return True
+        if command in self.args.replies:
+            self.reply(self.args.replies[command])
+            return True
+        if command in self.args.refuse:
+            self.reply("550 Refused")
+            return True
+        if command == "FEAT" and self.args.listing == "mlsd":
+            self.sock.sendall(b"211-Features:\r\n MLST type*;size*;modify*;\r\n EPSV\r\n211 End\r\n")
+            return True
         if command == "PWD":
             self.reply('257 "%s" is the current directory' % self.cwd)
         elif command == "CWD":
@@ -147,6 +172,8 @@ class Session:
         elif command == "PASV":
             port = self.open_passive()
             self.reply("227 Entering passive mode (127,0,0,1,%d,%d)" % (port // 256, port % 256))
+        elif command == "MLSD" and self.args.listing == "mlsd":
+            self.listing(command, arg)
         elif command in ("LIST", "NLST"):
             self.listing(command, arg)
         elif command == "SIZE":
@@ -165,7 +192,18 @@ class Session:
                 return True
             self.reply("150 Opening data connection")
             with open(full, "rb") as source:
-                conn.sendall(source.read())
+                content = source.read()
+            try:
+                if self.args.retr == "stall":
+                    conn.sendall(content[: len(content) // 2])
+                    time.sleep(3600)
+                conn.sendall(content)
+                while self.args.retr == "endless":
+                    conn.sendall(b"x" * 65536)
+            except OSError:
+                conn.close()
+                self.reply("426 Transfer aborted")
+                return True
             conn.close()
             self.reply("226 Transfer complete")
         elif command == "STOR":
@@ -230,9 +268,22 @@ class Session:
             if command == "NLST":
                 lines.append(name)
                 continue
-            kind = "d" if os.path.isdir(path) else "-"
-            stamp = time.strftime("%b %d %H:%M", time.localtime(os.path.getmtime(path)))
-            lines.append("%srw-r--r-- 1 owner group %d %s %s" % (kind, os.path.getsize(path), stamp, name))
+            folder = os.path.isdir(path)
+            moment = time.localtime(os.path.getmtime(path))
+            if command == "MLSD":
+                kind = "dir" if folder else "file"
+                stamp = time.strftime("%Y%m%d%H%M%S", moment)
+                lines.append("type=%s;size=%d;modify=%s; %s" % (kind, os.path.getsize(path), stamp, name))
+            elif self.args.listing == "dos":
+                stamp = time.strftime("%m-%d-%y  %I:%M%p", moment)
+                size = "<DIR>" if folder else str(os.path.getsize(path))
+                lines.append("%s %20s %s" % (stamp, size, name))
+            else:
+                kind = "d" if folder else "-"
+                stamp = time.strftime("%b %d %H:%M", moment)
+                lines.append("%srw-r--r-- 1 owner group %d %s %s" % (kind, os.path.getsize(path), stamp, name))
+        if self.args.extra_line is not None and command != "NLST":
+            lines.append(self.args.extra_line)
         conn.sendall("".join(line + "\r\n" for line in lines).encode("utf-8"))
         conn.close()
         self.reply("226 Listing sent")

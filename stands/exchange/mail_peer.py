@@ -5,7 +5,9 @@ them in the order of their names and deletes the marked ones at QUIT only.
     mail_peer.py smtp MAILBOX [--user USER --password PASSWORD]
     mail_peer.py pop3 MAILBOX --user USER --password PASSWORD
 
-With --certificate and --key it speaks TLS from the first byte (implicit TLS).
+With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
+POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
+reads.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -32,6 +34,7 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--certificate")
     parser.add_argument("--key")
+    parser.add_argument("--retr", choices=["endless"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -225,6 +228,8 @@ class Pop3(Session):
                     self.sock.sendall((b"." + data) if data.startswith(b".") else data)
                 if body and not body.endswith(b"\n"):
                     self.sock.sendall(b"\r\n")
+                while self.args.retr == "endless":
+                    self.sock.sendall(b"x" * 76 + b"\r\n")
                 self.reply(".")
             elif command == "DELE":
                 number = self.number(arg, deleted, names)

@@ -217,12 +217,16 @@ TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
 }
 
 TEST_F(Swapora, AStoppedUploadIsAFailure) {
-  Serve({u"--slow"_s, u"0.01"_s});
+  Serve({u"--slow"_s, u"0.02"_s});
   Write(Local(u"up.txt"_s), QByteArray(1 << 20, 'u'));
   const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
   ASSERT_GT(up, 0);
   ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
+  // The stopped upload's thread is still in its transfer, so its slot is not given to another task.
+  const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
+  EXPECT_NE(watch, up);
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {watch}), 0);
   EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {1025}), -1);
@@ -244,6 +248,123 @@ TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
   EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Error: " + std::to_string(idle)));
   EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {0}), -1);
   EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {5}), 1);
+}
+
+// The listing forms that tills meet: versions are read and taken in their numeric order, beyond 16
+// bits too, and publishing numbers the next one after the newest.
+TEST_F(Swapora, VersionsAreReadFromEveryListingForm) {
+  for (const QString& form : {u"unix"_s, u"dos"_s, u"mlsd"_s}) {
+    SCOPED_TRACE(form.toStdString());
+    QDir(root_ + u"/out").removeRecursively();
+    QDir().mkpath(root_ + u"/out/sub");
+    Serve({u"--listing"_s, form});
+    Write(Remote(u"data.txt.$2"_s), "two;");
+    Write(Remote(u"data.txt.$10"_s), "ten;");
+    Write(Remote(u"data.txt.$70000"_s), "seventy thousand;");
+    Write(Remote(u"data.txt.$x"_s), "not a version");
+    Write(Remote(u"other.txt.$1"_s), "other");
+    Write(Local(u"up.txt"_s), "next;");
+    EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "data.txt;other.txt");
+    ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+              "Done")
+        << LogText();
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
+    EXPECT_EQ(Read(Remote(u"data.txt.$70001"_s)), "next;");
+    ASSERT_EQ(
+        RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+        "Done")
+        << LogText();
+    EXPECT_EQ(Read(Local(u"in.txt"_s)), "two;ten;seventy thousand;next;");
+    EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+    EXPECT_EQ(QDir(root_ + u"/out"_s).entryList(QDir::Files),
+              (QStringList{u"data.txt.$x"_s, u"other.txt.$1"_s}));
+  }
+}
+
+// A listing that cannot be trusted lists nothing: each step that needs it fails and says why, and
+// nothing is published, fetched or written.
+TEST_F(Swapora, AListingOfNoFormOrWithANameOutsideTheFolderFails) {
+  struct Case {
+    const char* form;
+    const char* line;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"unix", "this line fits no listing form", "Unable to parse FTP file list"},
+      {"dos", "garbled line", "Unable to parse FTP file list"},
+      {"unix", "-rw-r--r-- 1 owner group 5 Dec 01 10:00 ../data.txt.$9", "is not a name within the folder"},
+      {"mlsd", "type=file;size=5; ../data.txt.$9", "is not a name within the folder"},
+      {"mlsd", "no facts here", "fits no listing form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    QDir(root_ + u"/out").removeRecursively();
+    QDir().mkpath(root_ + u"/out");
+    QFile::remove(Local(u"in.txt"_s));
+    Serve({u"--listing"_s, QString::fromLatin1(c.form), u"--extra-line"_s, QString::fromLatin1(c.line)});
+    Write(Remote(u"data.txt.$1"_s), "one;");
+    Write(Remote(u"$data.txt.$$$"_s), "waiting");
+    Write(Local(u"up.txt"_s), "payload");
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+    EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$2"_s))) << "nothing is published under a guessed number";
+    EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), -1);
+    EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "");
+    EXPECT_EQ(host_.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}), 0);
+    EXPECT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+              "Error");
+    EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "waiting");
+    EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+    EXPECT_FALSE(QFile::exists(root_ + u"/data.txt.$9"_s));
+    EXPECT_TRUE(Eventually([&] { return Read(log_).contains(c.log); })) << LogText();
+    QFile::remove(log_);
+  }
+}
+
+// With a short reply time-out, a server that stalls in a file, sends past its end or answers what
+// no FTP server answers fails the task within that time, and no partial file takes the local name.
+TEST_F(Swapora, AServerThatStallsOrRunsOnFailsWithinItsTimeOut) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+  const QStringList cases[] = {
+      {u"--retr"_s, u"stall"_s},
+      {u"--retr"_s, u"endless"_s},
+      {u"--reply"_s, u"RETR=1234 Out of range"_s},
+      {u"--reply"_s, u"RETR=999 Out of range"_s},
+  };
+  for (const QStringList& extra : cases) {
+    SCOPED_TRACE(extra.join(u' ').toStdString());
+    Serve(extra);
+    Write(Remote(u"data.txt.$1"_s), QByteArray(200000, 'd'));
+    Write(Local(u"in.txt"_s), "stale");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+        "Error");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+    EXPECT_EQ(QDir(local_).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no part of the download is left";
+  }
+}
+
+// Confirming deletes exactly what was fetched; when the server refuses a delete the confirmation
+// fails and a later one deletes the rest.
+TEST_F(Swapora, AConfirmationThatCouldNotDeleteFailsAndCanBeRepeated) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "one;");
+  Write(Remote(u"data.txt.$2"_s), "two;");
+  ASSERT_EQ(
+      RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+      "Done")
+      << LogText();
+  Write(Remote(u"data.txt.$3"_s), "three;");
+  Serve({u"--refuse"_s, u"DELE"_s});
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_TRUE(QFile::exists(Remote(u"data.txt.$1"_s)));
+  Serve();
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_EQ(QDir(root_ + u"/out"_s).entryList(QDir::Files), QStringList{u"data.txt.$3"_s});
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
 }
 
 TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
@@ -368,6 +489,81 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
   ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+}
+
+// A mail as another sender may leave it in the mailbox: "a.txt" marked, with `parts` after the
+// headers.
+QByteArray MarkedMail(const QByteArray& parts) {
+  return "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" +
+         parts;
+}
+QByteArray Attachment(const QByteArray& name, const QByteArray& base64) {
+  return "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" +
+         name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n";
+}
+
+// A marked mail whose attachment is missing or cut short fails the whole receive: the waiting file
+// stays as it was and every mail stays on the server, the whole ones too.
+TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
+  struct Case {
+    const char* what;
+    QByteArray mail;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
+       "has no attachment"},
+      {"no closing boundary", MarkedMail(Attachment("a.txt", "Zmlyc3Q7")), "is cut short"},
+      {"Base64 cut short", MarkedMail(Attachment("a.txt", "Zmlyc3") + "--b--\r\n"), "is cut short"},
+      {"no parts at all", MarkedMail("first;\r\n"), "is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Post();
+    QDir(mailbox_).removeRecursively();
+    QDir().mkpath(mailbox_);
+    Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+    Write(mailbox_ + u"/2"_s, c.mail);
+    Write(Local(u"%a.txt"_s), "kept;");
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+    EXPECT_EQ(Mails(), 2);
+    EXPECT_TRUE(Eventually([&] { return Read(log_).contains(c.log); })) << LogText();
+    QFile::remove(log_);
+  }
+  // Once the bad mail is gone the whole one is taken, and deleted only after.
+  QFile::remove(mailbox_ + u"/2"_s);
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;whole;");
+  EXPECT_EQ(Mails(), 0);
+}
+
+TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndFailsTheReceive) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+  Post({}, {u"--retr"_s, u"endless"_s});
+  Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("goes on past its size"); })) << LogText();
+}
+
+// A line break would let an address or a name add headers or SMTP commands of its own.
+TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
+  Post();
+  host_.Set("x", "EMailName", "till@shop.test\r\nBcc: spy@else.test");
+  Write(Local(u"a.txt"_s), "payload");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  host_.Set("x", "EMailName", "till@shop.test");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail",
+                    {Local(u"a.txt"_s).toStdString(), "hq@shop.test>\r\nRCPT TO:<spy@else.test", 0, 0}),
+            "Error");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("a line break in"); })) << LogText();
 }
 
 // Two tasks, or two tills, sending files of the same name at once each send their own.
