@@ -5,6 +5,7 @@
 
 #include "addins/exchange/ftp_client.h"
 #include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/logger.h"
 #include "addins/exchange/mail.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/registry.h"
@@ -566,8 +567,10 @@ TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("a line break in"); })) << LogText();
 }
 
+class SwaporaThreads : public SwaporaMailbox {};
+
 // Two tasks, or two tills, sending files of the same name at once each send their own.
-TEST_F(SwaporaMailbox, SendsOfOneNameKeepTheirOwnCopies) {
+TEST_F(SwaporaThreads, SendsOfOneNameKeepTheirOwnCopies) {
   Post();
   const QString other = local_ + u"/other"_s;
   QDir().mkpath(other);
@@ -592,6 +595,76 @@ TEST_F(SwaporaMailbox, SendsOfOneNameKeepTheirOwnCopies) {
     EXPECT_TRUE(got.contains("mine " + QByteArray::number(round) + ";")) << got.toStdString();
     EXPECT_TRUE(got.contains("theirs " + QByteArray::number(round) + ";")) << got.toStdString();
   }
+}
+
+// Uploads and downloads of several files at once each end once, with their own outcome, and a
+// stopped one among them does not disturb the others.
+TEST_F(SwaporaThreads, TransfersAtOnceEachEndOnce) {
+  Serve();
+  std::vector<std::pair<std::string, int>> tasks;
+  for (int file = 0; file < 6; ++file) {
+    const QString name = u"f"_s + QString::number(file) + u".txt";
+    Write(Local(name), QByteArray(50000 + file, char('a' + file)));
+    Write(Remote(name + u".$1"), QByteArray(3000 + file, char('A' + file)));
+    tasks.emplace_back(
+        "UploadToFTP",
+        host_.Call("x", "PutFile", {Local(name).toStdString(), ("/out/" + name).toStdString(), 0, 10}));
+    tasks.emplace_back("DownloadFromFTP", host_.Call("x", "GetFile",
+                                                     {("/out/" + name).toStdString(),
+                                                      Local(u"in"_s + name).toStdString(), 0, 10, 0}));
+  }
+  EXPECT_GE(host_.Call("x", "PutFileCancel", {tasks.front().second}), 0);
+  for (const auto& [source, id] : tasks) {
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(Eventually([&] {
+      const auto events = Events();
+      return std::ranges::count(events, source + ": Done: " + std::to_string(id)) +
+                 std::ranges::count(events, source + ": Error: " + std::to_string(id)) >=
+             1;
+    }));
+  }
+  const std::vector<std::string> events = Events();
+  for (size_t at = 1; at < tasks.size(); ++at) {
+    const auto& [source, id] = tasks[at];
+    EXPECT_EQ(std::ranges::count(events, source + ": Done: " + std::to_string(id)), 1)
+        << source << id << LogText();
+    EXPECT_EQ(std::ranges::count(events, source + ": Error: " + std::to_string(id)), 0) << source << id;
+  }
+  for (int file = 0; file < 6; ++file) {
+    const QString name = u"f"_s + QString::number(file) + u".txt";
+    EXPECT_EQ(Read(Local(u"in"_s + name)), QByteArray(3000 + file, char('A' + file)));
+    if (file > 0) {
+      EXPECT_EQ(Read(Remote(u"$"_s + name + u".$$$")).size(), 50000 + file);
+    }
+  }
+}
+
+// Lines that several threads log at once all reach the file, each thread's in its order.
+TEST(SwaporaLoggerThreads, LinesOfManyThreadsKeepTheirOrder) {
+  const QString file = QDir(TestPath()).filePath(u"many.log"_s);
+  swapora::StartLogger();
+  swapora::SetLogFile(file);
+  {
+    std::vector<std::jthread> writers;
+    for (int writer = 1; writer <= 4; ++writer) {
+      writers.emplace_back([writer] {
+        for (int line = 0; line < 200; ++line)
+          swapora::Log(static_cast<uint16_t>(writer), QString::number(line));
+      });
+    }
+  }
+  ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
+  swapora::StopLogger();
+  QFile log(file);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  std::map<int, int> next;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() < 4) continue;
+    const int writer = fields[2].toInt();
+    EXPECT_EQ(fields[3].toInt(), next[writer]++) << line.toStdString();
+  }
+  for (int writer = 1; writer <= 4; ++writer) EXPECT_EQ(next[writer], 200);
 }
 
 }  // namespace
