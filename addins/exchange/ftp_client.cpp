@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
@@ -181,9 +182,6 @@ static void ResetRequest(CURL* curl) {
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-  curl_easy_setopt(curl, CURLOPT_WILDCARDMATCH, 0L);
-  curl_easy_setopt(curl, CURLOPT_CHUNK_BGN_FUNCTION, nullptr);
-  curl_easy_setopt(curl, CURLOPT_CHUNK_DATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, nullptr);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
 }
@@ -240,27 +238,13 @@ bool PlainName(const QString& name) {
          !name.contains(QChar(0));
 }
 
-struct Listed {
-  std::vector<QString> names;  // those that are not plain, for the log
-  std::vector<std::pair<QString, int64_t>> files;
-};
-
-long TakeFileInfo(const void* info, void* state, int) {
-  const auto& file = *static_cast<const curl_fileinfo*>(info);
-  auto& listed = *static_cast<Listed*>(state);
-  const QString name = QString::fromUtf8(file.filename ? file.filename : "");
-  if (file.filetype == CURLFILETYPE_FILE) {
-    if (!PlainName(name)) {
-      listed.names.push_back(name);
-    } else {
-      const bool sized = (file.flags & CURLFINFOFLAG_KNOWN_SIZE) != 0;
-      listed.files.emplace_back(name, sized ? static_cast<int64_t>(file.size) : -1);
-    }
-  } else if (name.contains(u'/') || name.contains(u'\\')) {
-    listed.names.push_back(name);
-  }
-  return CURL_CHUNK_BGN_FUNC_SKIP;
-}
+// One LIST line in the Unix form ("-rw-r--r-- 1 owner group 1234 Dec 01 10:00 name", the group
+// may be missing) or the MS-DOS one ("12-01-26  10:00AM  1234 name", "<DIR>" for a folder).
+const QRegularExpression kUnixLine(
+    uR"(^([-dlcbpsD])\S{9}\S*\s+\d+\s+(?:\S+\s+){1,2}?(\d+)\s+[A-Za-z]{3}\s+\d{1,2}\s+(?:\d{1,2}:\d{2}|\d{4})\s(.+)$)"_s);
+const QRegularExpression kDosLine(
+    uR"(^\d{2}-\d{2}-\d{2,4}\s+\d{1,2}:\d{2}(?:[AaPp][Mm])?\s+(<DIR>|\d+)\s+(.+)$)"_s);
+const QRegularExpression kTotalLine(uR"(^total\s+\d+$)"_s);
 
 // A listing is small; one this large is a server that sends without end.
 constexpr qsizetype kListingLimit = 16 << 20;
@@ -321,27 +305,37 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
   return entries;
 }
 
-// libcurl reads the LIST lines when it matches a wildcard, and names each entry to a callback,
-// which takes its name and size and skips its download.
 std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
-  Listed listed;
+  QByteArray body;
   ResetRequest(handle_->curl);
   const QString url = Url();
   curl_easy_setopt(handle_->curl, CURLOPT_URL,
-                   ((url.endsWith(u'/') ? url : url + u'/') + u'*').toLatin1().constData());
-  curl_easy_setopt(handle_->curl, CURLOPT_WILDCARDMATCH, 1L);
-  curl_easy_setopt(handle_->curl, CURLOPT_CHUNK_BGN_FUNCTION, TakeFileInfo);
-  curl_easy_setopt(handle_->curl, CURLOPT_CHUNK_DATA, &listed);
-  // An empty folder matches nothing, which libcurl tells as a missing file.
-  if (!Perform("List", 0, CURLE_REMOTE_FILE_NOT_FOUND)) return std::nullopt;
-  if (!listed.names.empty()) {
-    Log(u"List: the entry "_s + Quoted(listed.names.front()) + u" is not a name within the folder");
-    return std::nullopt;
-  }
+                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
+  if (!Perform("List")) return std::nullopt;
   std::vector<Entry> entries;
-  for (const auto& [name, size] : listed.files) {
-    if (size < 0) {
-      Log(u"List: the entry "_s + Quoted(name) + u" has no size");
+  for (const QString& raw : QString::fromUtf8(body).split(u'\n')) {
+    const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+    if (line.trimmed().isEmpty() || kTotalLine.match(line).hasMatch()) continue;
+    QString name;
+    bool file = false;
+    int64_t size = -1;
+    if (const QRegularExpressionMatch unix = kUnixLine.match(line); unix.hasMatch()) {
+      file = unix.captured(1) == u"-";
+      size = unix.captured(2).toLongLong();
+      name = unix.captured(3);
+    } else if (const QRegularExpressionMatch dos = kDosLine.match(line); dos.hasMatch()) {
+      file = dos.captured(1) != u"<DIR>";
+      size = file ? dos.captured(1).toLongLong() : 0;
+      name = dos.captured(2);
+    } else {
+      Log(u"List: the line "_s + Quoted(line) + u" fits no listing form");
+      return std::nullopt;
+    }
+    if (!file) continue;
+    if (!PlainName(name)) {
+      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
       return std::nullopt;
     }
     entries.push_back({name, size});

@@ -71,7 +71,7 @@ class FtpClient {
   // that counts as success.
   bool Perform(const char* what, int64_t largest_bytes = 0, int tolerated = 0);
   // The files of the current folder, by MLSD when the server offers it, else by LIST in the Unix or
-  // the MS-DOS form as libcurl reads them. Nothing when the listing fails, when a line fits no form,
+  // the MS-DOS form. Nothing when the listing fails, when a line fits no form,
   // or when an entry's name is not a plain name within the folder ("..", or one with a slash).
   std::optional<std::vector<Entry>> Entries();
   std::optional<std::vector<Entry>> EntriesByMlsd();

@@ -291,8 +291,8 @@ TEST_F(Swapora, AListingOfNoFormOrWithANameOutsideTheFolderFails) {
     const char* log;
   };
   const Case cases[] = {
-      {"unix", "this line fits no listing form", "Unable to parse FTP file list"},
-      {"dos", "garbled line", "Unable to parse FTP file list"},
+      {"unix", "this line fits no listing form", "fits no listing form"},
+      {"dos", "garbled line", "fits no listing form"},
       {"unix", "-rw-r--r-- 1 owner group 5 Dec 01 10:00 ../data.txt.$9", "is not a name within the folder"},
       {"mlsd", "type=file;size=5; ../data.txt.$9", "is not a name within the folder"},
       {"mlsd", "no facts here", "fits no listing form"},
