@@ -153,6 +153,8 @@ void TAddInObject::RaiseEvent(const QString& source, const QString& message, con
     const std::lock_guard lock(events_mutex_);
     events = events_;
   }
+  // The transfer threads raise events at the same time; the host takes them one at a time.
+  const std::lock_guard lock(raise_mutex_);
   if (events) events->ExternalEvent(source, message, data);
 }
 

@@ -50,6 +50,7 @@ class TAddInObject : public AddIn<TAddInObject> {
 
  private:
   std::mutex events_mutex_;
+  std::mutex raise_mutex_;
   std::shared_ptr<IAsyncEvent> events_;
   std::shared_ptr<IStatusLine> status_line_;
   std::unique_ptr<FtpCollector> ftp_;
