@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include <nlohmann/json.hpp>
 
@@ -54,8 +55,15 @@ class Stand : public std::enable_shared_from_this<Stand> {
   Shop& GetShop() { return *shop_; }
 
   // What the cashier was shown, in order: "Сообщить: text", "Ошибка: text" and the like.
-  const QStringList& Messages() const { return messages_; }
-  void Record(const QString& message) { messages_.append(message); }
+  // An add-in's worker threads record its external events while the host's thread reads them.
+  QStringList Messages() const {
+    const std::lock_guard lock(messages_mutex_);
+    return messages_;
+  }
+  void Record(const QString& message) {
+    const std::lock_guard lock(messages_mutex_);
+    messages_.append(message);
+  }
   // How often the add-in asked its connection for the global context: every chain of calls into 1C
   // starts there.
   int AppDispatchReads() const { return app_dispatch_reads_; }
@@ -100,6 +108,7 @@ class Stand : public std::enable_shared_from_this<Stand> {
   std::weak_ptr<Unknown> connection_;
   std::weak_ptr<Unknown> component_;
   std::unique_ptr<Shop> shop_;
+  mutable std::mutex messages_mutex_;
   QStringList messages_;
   std::deque<Variant> answers_;
   int app_dispatch_reads_ = 0;

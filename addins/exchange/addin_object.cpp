@@ -1,0 +1,491 @@
+#include "addins/exchange/addin_object.h"
+
+#include <QFileInfo>
+
+#include "addins/exchange/logger.h"
+#include "platform/core/error.h"
+#include "platform/io/library.h"
+#include "platform/storage/registry.h"
+
+namespace tillon::swapora {
+namespace {
+
+using Self = TAddInObject;
+
+enum Id : DispId {
+  kVersion = 1,
+  kUserName,
+  kPassword,
+  kHost,
+  kPort,
+  kPassive,
+  kSMTPHost,
+  kPOP3Host,
+  kPOP3UserName,
+  kPOP3Password,
+  kSMTPPort,
+  kPOP3Port,
+  kSMTPAuth,
+  kEMailName,
+  kSMTPUserName,
+  kSMTPPassword,
+  kLogFile,
+  kUseSSL,
+  kPutFile = 100,
+  kPutFileConfirm,
+  kPutFileCancel,
+  kShowInStatusLine,
+  kGetFile,
+  kGetFileConfirm,
+  kGetFileCancel,
+  kGetTask,
+  kTaskExists,
+  kCreateFileMonitor,
+  kDeleteFileMonitor,
+  kFileExists,
+  kDeleteFile,
+  kGetFileList,
+  kSendEMail,
+  kGetEMail,
+  kGetEMailConfirm,
+  kCreateEMailMonitor,
+  kDeleteEMailMonitor,
+  kEMailTaskExists,
+  kShowProperties,
+};
+
+// "%s" of a result.
+QString ResultText(int value) { return QString::number(value); }
+
+void Log0(const QString& text) { Log(0, text); }
+
+// 0 when the local path is fit for a transfer, else -50 (empty) or -51 (no folder or no name).
+int CheckLocal(const QString& path) {
+  const QString trimmed = path.trimmed();
+  if (trimmed.isEmpty()) return -50;
+  const QFileInfo info(trimmed);
+  if (info.fileName().isEmpty() || info.path().isEmpty() || trimmed.endsWith(u'/') ||
+      trimmed.endsWith(u'\\')) {
+    return -51;
+  }
+  return 0;
+}
+
+// 0 when the remote path names a file, else -50 (nothing but slashes) or -52 (no name).
+int CheckRemote(const QString& path) {
+  if (QString(path).remove(u'/').trimmed().isEmpty()) return -50;
+  if (FtpClient::NameOf(path.trimmed()).isEmpty()) return -52;
+  return 0;
+}
+
+QString SavedLogFile() {
+  const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kLocalMachine, kSavedPropertiesKey);
+  if (!key) return {};
+  return key->Text(u"LogFile").value_or(QString());
+}
+
+QString ModuleVersion() {
+  const QString version = ModuleFileVersion(ModulePathOf(reinterpret_cast<const void*>(&ModuleVersion)));
+  return version.isEmpty() ? u"0.0.0.0"_s : version;
+}
+
+}  // namespace
+
+// How long a server may keep a request waiting for its reply or the next bytes of a transfer: the
+// setting "ResponseTimeout" in seconds, 60 when it is missing or not positive.
+static TransferLimits Limits(const std::optional<RegistryKey>& settings) {
+  TransferLimits limits;
+  const int seconds = settings ? settings->Integer(u"ResponseTimeout").value_or(0) : 0;
+  if (seconds > 0) limits.response = std::chrono::seconds(seconds);
+  return limits;
+}
+
+FtpServer TAddInObject::Ftp() const {
+  return {.host = host.ToText(),
+          .port = static_cast<uint16_t>(port.ToInt()),
+          .passive = passive.ToBool(),
+          .user = user_name.ToText(),
+          .password = password.ToText(),
+          .limits = Limits(ReadRegistry(RegistryRoot::kLocalMachine, kSettingsKey))};
+}
+
+// SMTPAuth and UseSSL are on when they equal the number 1, and for a boolean true, which is -1 as
+// a number: 1C writes a flag as a boolean.
+bool IsOne(const Variant& value) { return value.IsBool() ? value.ToBool() : value.ToDouble() == 1.0; }
+
+MailServer TAddInObject::Mail(bool receiving) const {
+  const std::optional<RegistryKey> settings = ReadRegistry(RegistryRoot::kLocalMachine, kSettingsKey);
+  MailServer server{.mailbox = email_name.ToText(),
+                    .ca_file = settings ? settings->Text(u"CAFile").value_or(QString()) : QString(),
+                    .limits = Limits(settings)};
+  if (receiving) {
+    server.host = pop3_host.ToText();
+    server.user = pop3_user_name.ToText();
+    server.password = pop3_password.ToText();
+    server.port = pop3_port.ToInt();
+    server.ssl = IsOne(use_ssl);
+    return server;
+  }
+  server.host = smtp_host.ToText();
+  server.port = smtp_port.ToInt();
+  if (IsOne(smtp_auth)) {
+    server.user = smtp_user_name.ToText();
+    server.password = smtp_password.ToText();
+    server.ssl = IsOne(use_ssl);
+  }
+  return server;
+}
+
+MailCollector& TAddInObject::MailTasks() {
+  if (!mail_) throw Error(u"The exchange manager has not been initialised"_s);
+  return *mail_;
+}
+
+FtpCollector& TAddInObject::FtpTasks() {
+  if (!ftp_) throw Error(u"The exchange manager has not been initialised"_s);
+  return *ftp_;
+}
+
+void TAddInObject::RaiseEvent(const QString& source, const QString& message, const QString& data) {
+  Log0(u"Event="_s + source + u" Source=" + message + u" Data=" + data);
+  std::shared_ptr<IAsyncEvent> events;
+  {
+    const std::lock_guard lock(events_mutex_);
+    events = events_;
+  }
+  // The transfer threads raise events at the same time; the host takes them one at a time.
+  const std::lock_guard lock(raise_mutex_);
+  if (events) events->ExternalEvent(source, message, data);
+}
+
+void TAddInObject::OnInit(const ObjectPtr& connection) {
+  {
+    const std::lock_guard lock(events_mutex_);
+    events_ = Query<IAsyncEvent>(connection);
+  }
+  status_line_ = Query<IStatusLine>(connection);
+  ftp_ = std::make_unique<FtpCollector>([this](const QString& source, const QString& message,
+                                               const QString& data) { RaiseEvent(source, message, data); });
+  mail_ = std::make_unique<MailCollector>([this](const QString& source, const QString& message,
+                                                 const QString& data) { RaiseEvent(source, message, data); });
+  StartLogger();
+  SetLogFile(SavedLogFile());
+  const QString rule(56, u'-');
+  WriteRaw(u"\r\n\r\n"_s + rule + u"\r\nВерсия: " + ModuleVersion() + u"\r\n" + rule);
+  Log0(u"Starting..."_s);
+}
+
+void TAddInObject::OnDone() {
+  StopLogger();
+  ftp_.reset();
+  mail_.reset();
+  const std::lock_guard lock(events_mutex_);
+  events_.reset();
+  status_line_.reset();
+}
+
+std::optional<Variant> TAddInObject::ParamDefault(const MemberInfo& method, int param) {
+  switch (method.id) {
+    case kPutFile: return param == 3 ? std::optional<Variant>(0) : std::nullopt;
+    case kGetFile: return param == 3 || param == 4 ? std::optional<Variant>(0) : std::nullopt;
+    case kSendEMail: return param == 3 ? std::optional<Variant>(0) : std::nullopt;
+    case kGetEMail: return param == 2 ? std::optional<Variant>(0) : std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+// The members' work, by the names 1C knows them.
+struct Methods {
+  static int PutFile(Self& self, const QString& file, const QString& remote, int mode, int step) {
+    Log0(u"PutFile: TypeOfFTP="_s + QString::number(mode) + u"  FileName=" + file + u" FTPFileName=" +
+         remote);
+    int result = CheckLocal(file);
+    if (result == 0) result = CheckRemote(remote);
+    if (result != 0) {
+      Log0(u"PutFile: Result="_s + ResultText(result));
+      return mode == 0 ? 0 : result;
+    }
+    result = mode == 0 ? self.FtpTasks().StartUpload(self.Ftp(), file.trimmed(), step, remote.trimmed())
+                       : self.FtpTasks().RunUpload(self.Ftp(), file.trimmed(), mode == 1, remote.trimmed());
+    Log0(u"PutFile: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int PutFileConfirm(Self& self, const QString& remote) {
+    Log0(u"PutFileConfirm: "_s + remote);
+    if (const int check = CheckRemote(remote)) {
+      Log0(u"PutFileConfirm: Result= not check file"_s);
+      return check;
+    }
+    const int result = self.FtpTasks().Publish(self.Ftp(), remote.trimmed()) ? 0 : 1;
+    Log0(u"PutFileConfirm: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int PutFileCancel(Self& self, int id) {
+    Log0(u"PutFileCancel: id = "_s + QString::number(id));
+    const int result = self.FtpTasks().StopTask(id);
+    Log0(u"PutFileCancel: Result = "_s + ResultText(result));
+    return result;
+  }
+
+  static void ShowInStatusLine(Self& self, const QString& text) {
+    if (self.status_line_) self.status_line_->SetStatusLine(text);
+  }
+
+  static int GetFile(Self& self, const QString& remote, const QString& file, int mode, int step, int last) {
+    Log0(u"GetFile: Type="_s + QString::number(mode) + u"  FileName=" + file + u" FTPFileName=" + remote);
+    int result = CheckLocal(file);
+    if (result == 0) result = CheckRemote(remote);
+    if (result != 0) {
+      Log0(u"GetFile: Result= not check file"_s);
+      return mode == 0 ? 0 : result;
+    }
+    result = mode == 0
+                 ? self.FtpTasks().StartDownload(self.Ftp(), remote.trimmed(), last, step, file.trimmed())
+                 : self.FtpTasks().RunDownload(self.Ftp(), remote.trimmed(), last, mode == 1, file.trimmed());
+    Log0(u"GetFile: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int GetFileConfirm(Self& self, const QString& remote) {
+    Log0(u"DeleteFile:"_s + remote);
+    const int result = self.FtpTasks().DeleteVersions(self.Ftp(), remote.trimmed(), false);
+    Log0(u"DeleteFile: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int GetFileCancel(Self& self, int id) {
+    Log0(u"GetFileCancel:"_s + QString::number(id));
+    const int result = self.FtpTasks().StopDownload(id);
+    Log0(u"GetFileCancel: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  // From, then the six answers: TotalSize, Size, URL, FileName, Indicator, GetPutMode.
+  static int GetTask(Self& self, int from, Variant& total, Variant& size, Variant& url, Variant& file,
+                     Variant& indicator, Variant& mode) {
+    Log0(u"GetTask:"_s + QString::number(from));
+    const std::optional<TaskInfo> task = self.FtpTasks().FindTask(from < 2 ? 1 : from);
+    if (!task) {
+      Log0(u"GetTask: Result:=0 TotalSize=0 Size=0 URL= FileName Indicator=0 GetPutMode=0"_s);
+      return 0;
+    }
+    total = Variant(task->total);
+    size = Variant(task->done);
+    url = Variant(task->remote_path);
+    file = Variant(task->local_path);
+    indicator = Variant(task->percent);
+    mode = Variant(static_cast<int>(task->kind));
+    Log0(u"GetTask: Result:="_s + QString::number(task->id) + u" TotalSize=" + QString::number(task->total) +
+         u" Size=" + QString::number(task->done) + u" URL=" + task->remote_path + u" FileName" +
+         task->local_path + u" Indicator=" + QString::number(task->percent) + u" GetPutMode=" +
+         QString::number(static_cast<int>(task->kind)));
+    return task->id;
+  }
+
+  static int TaskExists(Self& self, const Variant& param) {
+    Log0(u"TaskExists "_s);
+    if (param.IsEmpty()) return 0;
+    int id = 0;
+    try {
+      id = param.ToInt();
+    } catch (const std::exception& error) {
+      Log0(u"TaskExists: id=0 Exception= "_s + QString::fromUtf8(error.what()));
+      return 0;
+    }
+    const int result = self.FtpTasks().TaskExists(id) ? 1 : 0;
+    Log0(u"TaskExists: id="_s + QString::number(id) + u" Result:=" + ResultText(result));
+    return result;
+  }
+
+  static int CreateFileMonitor(Self& self, const QString& remote, int seconds) {
+    Log0(u"CreateFileMonitor: "_s + remote + u"  " + QString::number(seconds));
+    if (const int check = CheckRemote(remote)) {
+      Log0(u"CreateFileMonitor: not check "_s + remote + u" ");
+      return check;
+    }
+    const int result = self.FtpTasks().StartMonitor(self.Ftp(), remote.trimmed(), seconds);
+    Log0(u"CreateFileMonitor: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  static int DeleteFileMonitor(Self& self, Variant& param) {
+    const int id = param.ToInt();
+    Log0(u"DeleteFileMonitor: id:="_s + QString::number(id));
+    const int result = self.FtpTasks().StopTask(id);
+    if (result == 0 || result == 1) param = Variant(0);
+    Log0(u"DeleteFileMonitor: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  static int FileExists(Self& self, const QString& remote) {
+    Log0(u"FileExists: "_s + remote);
+    const int result = self.FtpTasks().VersionsExist(self.Ftp(), remote.trimmed());
+    Log0(u"FileExists: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  static int DeleteFile(Self& self, const QString& remote) {
+    Log0(u"DeleteFile: "_s + remote);
+    const int result = self.FtpTasks().DeleteVersions(self.Ftp(), remote.trimmed(), true);
+    Log0(u"DeleteFile: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static QString GetFileList(Self& self, const QString& remote) {
+    Log0(u"GetFileList: "_s + remote);
+    const QString result = self.FtpTasks().ListNames(self.Ftp(), remote.trimmed());
+    Log0(u"GetFileList: Result="_s + result);
+    return result;
+  }
+
+  static int SendEMail(Self& self, const QString& file, const QString& address, int mode, int step) {
+    Log0(u"SendEMail: Address="_s + address.trimmed() + u" File=" + file.trimmed());
+    int result = -1;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      result =
+          mode == 0
+              ? self.MailTasks().StartSend(self.Mail(false), file.trimmed(), step & 0xFF, address.trimmed())
+              : self.MailTasks().RunSend(self.Mail(false), file.trimmed(), mode == 1, address.trimmed());
+    }
+    Log0(u"SendEMail: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int GetEMail(Self& self, const QString& file, int mode, int step) {
+    Log0(u"GetEMail: File="_s + file);
+    int result = -1;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      result = mode == 0 ? self.MailTasks().StartReceive(self.Mail(true), file.trimmed(), step & 0xFF)
+                         : self.MailTasks().RunReceive(self.Mail(true), file.trimmed(), mode == 1);
+    }
+    Log0(u"GetEMail: Result="_s + ResultText(result));
+    return result;
+  }
+
+  // The waiting file goes to the end of the file, on a line of its own, and is deleted.
+  static int GetEMailConfirm(Self&, const QString& file) {
+    Log0(u"GetEMailConfirm: File="_s + file);
+    const QString path = file.trimmed();
+    const QString waiting = QFileInfo(path).path() + u"/%" + MailFileName(path);
+    int result = 1;
+    QFile source(waiting);
+    QFile target(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+      Log0(u"GetEMailConfirm: Exception="_s + source.errorString());
+    } else if (!target.open(QIODevice::ReadWrite | QIODevice::Append)) {
+      Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
+    } else {
+      bool written = true;
+      if (target.size() > 0) {
+        target.seek(target.size() - std::min<qint64>(2, target.size()));
+        if (target.read(2) != "\r\n") {
+          target.seek(target.size());
+          written = target.write("\r\n") == 2;
+        }
+      }
+      const QByteArray bytes = source.readAll();
+      written = written && target.write(bytes) == bytes.size() && target.flush();
+      source.close();
+      if (written && QFile::remove(waiting)) result = 0;
+      if (!written) Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
+    }
+    Log0(u"GetEMailConfirm: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int CreateEMailMonitor(Self& self, const QString& file, int seconds) {
+    Log0(u"CreateEMailMonitor:  SleepTime="_s + QString::number(seconds) + u" File" + file + u"   ");
+    int result = 0;
+    if (!MailFileName(file.trimmed()).isEmpty()) {
+      result = self.MailTasks().StartMonitor(self.Mail(true), file.trimmed(), seconds);
+    }
+    Log0(u"CreateEMailMonitor: Result="_s + ResultText(result));
+    return result;
+  }
+
+  static int DeleteEMailMonitor(Self& self, Variant& param) {
+    const int id = param.ToInt();
+    Log0(u"DeleteEMailMonitor: "_s + QString::number(id));
+    const int result = self.MailTasks().StopTask(id);
+    if (result == 0 || result == 1) param = Variant(0);
+    Log0(u"DeleteEMailMonitor: Result:="_s + ResultText(result));
+    return result;
+  }
+
+  static int EMailTaskExists(Self& self, const Variant& param) {
+    if (param.IsEmpty()) return 0;
+    int id = 0;
+    try {
+      id = param.ToInt();
+    } catch (const std::exception& error) {
+      Log0(u"EMailTaskExists: Exception:="_s + QString::fromUtf8(error.what()));
+      return 0;
+    }
+    Log0(u"EMailTaskExists: id:="_s + QString::number(id));
+    const int result = self.MailTasks().TaskExists(id) ? 1 : 0;
+    Log0(u"EMailTaskExists: Result:="_s + ResultText(result));
+    return result;
+  }
+};
+
+const MemberTable<TAddInObject>& TAddInObject::Members() {
+  using Row = Member<TAddInObject>;
+  using M = Methods;
+  static const MemberTable<TAddInObject> table{
+      Row::ReadOnly(kVersion, u"Версия", u"Version", [](Self&) { return u"1.0"_s; }),
+      Row::Property(kUserName, u"UserName", u"ИмяПользователя", &Self::user_name),
+      Row::Property(kPassword, u"Password", u"Пароль", &Self::password).WriteOnly().Secret(),
+      Row::Property(kHost, u"Host", u"Хост", &Self::host),
+      Row::Property(kPort, u"Port", u"Порт", &Self::port),
+      Row::Property(kPassive, u"Passive", u"ПассивныйРежим", &Self::passive),
+      Row::Property(kSMTPHost, u"SMTPHost", u"СерверИсходящейПочты", &Self::smtp_host),
+      Row::Property(kPOP3Host, u"POP3Host", u"СерверВходящейПочты", &Self::pop3_host),
+      Row::Property(kPOP3UserName, u"POP3UserName", u"ПочтовыйПользователь", &Self::pop3_user_name),
+      Row::Property(kPOP3Password, u"POP3Password", u"ПочтовыйПароль", &Self::pop3_password)
+          .WriteOnly()
+          .Secret(),
+      Row::Property(kSMTPPort, u"SMTPPort", u"SMTPПорт", &Self::smtp_port),
+      Row::Property(kPOP3Port, u"POP3Port", u"POP3Порт", &Self::pop3_port),
+      Row::Property(kSMTPAuth, u"SMTPAuth", u"SMTPАвторизация", &Self::smtp_auth),
+      Row::Property(kEMailName, u"EMailName", u"НазваниеЯщика", &Self::email_name),
+      Row::Property(kSMTPUserName, u"SMTPUserName", u"SMTPПочтовыйПользователь", &Self::smtp_user_name),
+      Row::Property(kSMTPPassword, u"SMTPPassword", u"SMTPПочтовыйПароль", &Self::smtp_password)
+          .WriteOnly()
+          .Secret(),
+      Row::Property(kLogFile, u"LogFile", u"ИмяФайлаПротокола", &Self::log_file),
+      Row::Property(kUseSSL, u"UseSSL", u"ИспользоватьSSL", &Self::use_ssl),
+
+      Row::Method(kPutFile, u"PutFile", u"ОтправитьФайл", &M::PutFile),
+      Row::Method(kPutFileConfirm, u"PutFileConfirm", u"ПодтвердитьОтправкуФайла", &M::PutFileConfirm),
+      Row::Method(kPutFileCancel, u"PutFileCancel", u"ОтменитьОтправкуФайла", &M::PutFileCancel),
+      Row::Method(kShowInStatusLine, u"ShowInStatusLine", u"ПоказатьВСтрокеСтатуса", &M::ShowInStatusLine),
+      Row::Method(kGetFile, u"GetFile", u"ПринятьФайл", &M::GetFile),
+      Row::Method(kGetFileConfirm, u"GetFileConfirm", u"ПодтвердитьПриемФайла", &M::GetFileConfirm),
+      Row::Method(kGetFileCancel, u"GetFileCancel", u"ОтменитьПриемФайла", &M::GetFileCancel),
+      Row::Method(kGetTask, u"GetTask", u"ПолучитьЗадание", &M::GetTask),
+      Row::Method(kTaskExists, u"TaskExists", u"ЗаданиеСуществует", &M::TaskExists),
+      Row::Method(kCreateFileMonitor, u"CreateFileMonitor", u"СоздатьФайловыйМонитор", &M::CreateFileMonitor),
+      Row::Method(kDeleteFileMonitor, u"DeleteFileMonitor", u"УдалитьФайловыйМонитор", &M::DeleteFileMonitor),
+      Row::Method(kFileExists, u"FileExists", u"ФайлСуществует", &M::FileExists),
+      Row::Method(kDeleteFile, u"DeleteFile", u"УдалитьФайл", &M::DeleteFile),
+      Row::Method(kGetFileList, u"GetFileList", u"ПолучитьСписокФайлов", &M::GetFileList),
+      Row::Method(kSendEMail, u"SendEMail", u"ОтправитьПисьмо", &M::SendEMail),
+      Row::Method(kGetEMail, u"GetEMail", u"ПолучитьПисьмо", &M::GetEMail),
+      Row::Method(kGetEMailConfirm, u"GetEMailConfirm", u"ПодтвердитьПолучениеПисьма", &M::GetEMailConfirm),
+      Row::Method(kCreateEMailMonitor, u"CreateEMailMonitor", u"СоздатьПочтовыйМонитор",
+                  &M::CreateEMailMonitor),
+      Row::Method(kDeleteEMailMonitor, u"DeleteEMailMonitor", u"УдалитьПочтовыйМонитор",
+                  &M::DeleteEMailMonitor),
+      Row::Method(kEMailTaskExists, u"EMailTaskExists", u"ПочтовоеЗаданиеСуществует", &M::EMailTaskExists),
+      Row::Method(kShowProperties, u"ShowProperties", u"СтраницаСвойств",
+                  [](Self&) {
+                    Log0(u"ShowProperties"_s);
+                    throw Error(u"The property page is not available in this build"_s);
+                  }),
+  };
+  return table;
+}
+
+}  // namespace tillon::swapora

@@ -1,0 +1,96 @@
+// A small FTP client: connect, change folder, list, size, download, upload, rename and delete, each
+// step written to a log callback. Failures are logged and come back as false, never raised. The
+// password goes to the server only; no log line holds it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "addins/exchange/transfer_limits.h"
+#include "platform/core/text.h"
+
+namespace tillon::swapora {
+
+struct FtpServer {
+  QString host;
+  uint16_t port = 21;
+  bool passive = false;
+  QString user;
+  QString password;
+  TransferLimits limits;
+};
+
+class FtpClient {
+ public:
+  using LogLine = std::function<void(const QString&)>;
+  using Cancelled = std::function<bool()>;
+  using Progress = std::function<void(int64_t done, int64_t size)>;
+
+  FtpClient(FtpServer server, LogLine log);
+  ~FtpClient();
+  FtpClient(const FtpClient&) = delete;
+  FtpClient& operator=(const FtpClient&) = delete;
+
+  bool Connect();
+  void Disconnect();
+  bool Connected() const { return connected_; }
+  bool ChangeDir(const QString& folder);
+  // The size of `name` in the current folder as its listing gives it; -1 when it is not there.
+  int64_t GetFileSize(const QString& name);
+  bool Delete(const QString& name);
+  // An entry matches `mask` ("*" stands for any text). False when the listing fails.
+  bool Exists(const QString& mask);
+  // "size;name" for each file of the current folder that matches `mask`, or nothing when the
+  // folder could not be listed (see Entries).
+  std::optional<QStringList> List(const QString& mask);
+  // Appends `name` to the local file; true when exactly the listed size arrived. A server that
+  // sends more than that is cut off and the download fails.
+  bool Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
+                const Progress& progress);
+  // True when every byte of the local file went out.
+  bool Upload(const QString& local_path, const QString& remote_name, const Cancelled& cancelled,
+              const Progress& progress);
+  bool Rename(const QString& from, const QString& to);
+
+  // Backslashes count as slashes. The folder has one leading slash and no trailing one.
+  static QString FolderOf(const QString& remote_path);
+  static QString NameOf(const QString& remote_path);
+
+ private:
+  struct Entry {
+    QString name;
+    int64_t size;
+  };
+  QString Url(const QString& name = {}) const;
+  // `largest_bytes` is what the request may move, for its overall deadline; `tolerated` is a code
+  // that counts as success.
+  bool Perform(const char* what, int64_t largest_bytes = 0, int tolerated = 0);
+  // The files of the current folder, by MLSD when the server offers it, else by LIST in the Unix or
+  // the MS-DOS form. Nothing when the listing fails, when a line fits no form,
+  // or when an entry's name is not a plain name within the folder ("..", or one with a slash).
+  std::optional<std::vector<Entry>> Entries();
+  std::optional<std::vector<Entry>> EntriesByMlsd();
+  std::optional<std::vector<Entry>> EntriesByList();
+  bool Command(const QStringList& commands);
+  void Log(const QString& text) const {
+    if (log_) log_(text);
+  }
+
+  struct Handle;
+  FtpServer server_;
+  LogLine log_;
+  std::unique_ptr<Handle> handle_;
+  QString folder_ = u"/"_s;
+  bool connected_ = false;
+  bool offers_mlsd_ = false;
+};
+
+// Whether `name` matches `mask`, in which "*" stands for any text.
+bool MatchesMask(QStringView name, QStringView mask);
+
+}  // namespace tillon::swapora

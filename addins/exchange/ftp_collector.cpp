@@ -1,0 +1,612 @@
+#include "addins/exchange/ftp_collector.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cmath>
+
+#include "addins/exchange/logger.h"
+#include "platform/io/prompts.h"
+
+namespace tillon::swapora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A finished task keeps its slot for 0.042 day, so that 1C can still find it.
+constexpr qint64 kReservedMs = 3628800;
+
+// The thread's error codes: the folder could not be entered, no connection, the transfer failed,
+// the upload failed, the task was stopped.
+enum Code { kNoFolder = 2, kNoConnection = 3, kTransferFailed = 6, kUploadFailed = 8, kStopped = 10 };
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+// The number after the last ".$" of a listing entry, or 0 when that is not a number.
+int64_t VersionOf(QStringView entry) {
+  const qsizetype mark = entry.lastIndexOf(u".$");
+  if (mark < 0) return 0;
+  const QStringView digits = entry.mid(mark + 2);
+  if (digits.isEmpty()) return 0;
+  for (QChar c : digits) {
+    if (!c.isDigit()) return 0;
+  }
+  bool ok = false;
+  const int64_t number = digits.toLongLong(&ok);
+  return ok ? number : 0;
+}
+
+QString EntryName(const QString& line) { return line.section(u';', 1); }
+int64_t EntrySize(const QString& line) { return line.section(u';', 0, 0).toLongLong(); }
+
+QString DelimitedText(const QStringList& names) {
+  QStringList parts;
+  for (const QString& name : names) {
+    if (name.contains(u' ') || name.contains(u';') || name.contains(u'"')) {
+      parts << u'"' + QString(name).replace(u"\""_s, u"\"\""_s) + u'"';
+    } else {
+      parts << name;
+    }
+  }
+  return parts.join(u';');
+}
+
+}  // namespace
+
+struct FtpCollector::Task {
+  uint16_t id;
+  FtpServer server;
+  std::atomic<bool> stop = false;
+  std::unique_ptr<FtpClient> client;
+
+  void Log(const QString& text) const { swapora::Log(id, text); }
+  // True once the task was told to stop; the work then ends with error 10.
+  bool Cancelled() const { return stop.load(); }
+};
+
+QString SizeText(int64_t bytes) {
+  const auto scaled = [bytes](double unit, QStringView suffix) {
+    const auto hundredths = static_cast<int64_t>(std::llround(static_cast<double>(bytes) * 100 / unit));
+    return QString::number(hundredths / 100) + u"." +
+           QString::number(hundredths % 100).rightJustified(2, u'0') + suffix;
+  };
+  if (bytes < 1024) return QString::number(bytes);
+  if (bytes < 1048576) return scaled(1024.0, u"Kb");
+  if (bytes < 1073741824) return scaled(1048576.0, u"Mb");
+  return scaled(1073741824.0, u"Gb");
+}
+
+FtpCollector::FtpCollector(EventHandler handler) : handler_(std::move(handler)) {}
+
+FtpCollector::~FtpCollector() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (int id = 1; id <= kSlotCount; ++id) {
+      if (slots_[id].task) slots_[id].task->stop = true;
+    }
+  }
+  const std::lock_guard lock(threads_mutex_);
+  for (auto& [done, thread] : threads_) thread.join();
+}
+
+std::unique_ptr<FtpClient> FtpCollector::ClientFor(const FtpServer& server, uint16_t task) {
+  return std::make_unique<FtpClient>(server,
+                                     [task](const QString& text) { Log(task, u" [FTPClient] "_s + text); });
+}
+
+void FtpCollector::Raise(const QString& source, const QString& message, int id) {
+  const QString data = QString::number(id);
+  if (!handler_) {
+    Log(0, u"unassigned event("_s + source + u", " + message + u", " + data + u")");
+    return;
+  }
+  Log(0, u"event("_s + source + u", " + message + u", " + data + u")");
+  handler_(source, message, data);
+}
+
+// Under the lock. A slot that finished within the reserved time stays taken.
+int FtpCollector::FreeSlot() {
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int id = 1; id <= kSlotCount; ++id) {
+    const Slot& slot = slots_[id];
+    if (slot.task || slot.runner) continue;
+    if (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs) continue;
+    return id;
+  }
+  return 0;
+}
+
+void FtpCollector::Launch(std::shared_ptr<Task> task, const QString& source,
+                          std::function<void(Task&)> work) {
+  const std::lock_guard lock(threads_mutex_);
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->first->load()) {
+      it->second.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  threads_.emplace_back(done, std::thread([this, task, work = std::move(work), done, source] {
+                          task->Log(u"Started"_s);
+                          // Whatever the work raises ends the task as a failure, never the process.
+                          try {
+                            work(*task);
+                          } catch (const std::exception& error) {
+                            task->Log(u"Exception: "_s + QString::fromUtf8(error.what()));
+                            Finish(*task, source, false);
+                          }
+                          task->Log(u"Finished"_s);
+                          task->client.reset();
+                          {
+                            const std::lock_guard lock(mutex_);
+                            Slot& slot = slots_[task->id];
+                            if (slot.runner == task) slot.runner.reset();
+                          }
+                          done->store(true);
+                        }));
+}
+
+void FtpCollector::OnProgress(const Task& task, const QString& source, int64_t bytes) {
+  const int id = task.id;
+  bool report = false;
+  int percent = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    Slot& slot = slots_[id];
+    if (slot.task.get() != &task || slot.total == 0) return;
+    slot.current = bytes;
+    percent = static_cast<int>(std::lround(static_cast<double>(slot.base + slot.current) * 100 / slot.total));
+    if (percent == slot.percent) return;
+    slot.percent = percent;
+    if (slot.step != 0 && percent >= slot.last_reported + slot.step) {
+      slot.last_reported = percent;
+      report = true;
+    }
+  }
+  if (!report || id == 0) return;
+  const QString data = QString::number(id) + u";" + QString::number(percent);
+  Log(0, u"event("_s + source + u", Indicator, " + data + u")");
+  if (handler_) handler_(source, u"Indicator"_s, data);
+}
+
+// Done or Error of a task. A task that was stopped has lost its slot already and only reports.
+void FtpCollector::Finish(const Task& task, const QString& source, bool success) {
+  const int id = task.id;
+  {
+    const std::lock_guard lock(mutex_);
+    Slot& slot = slots_[id];
+    // The work reports last: past this the thread touches no slot, so the slot may be reused.
+    if (slot.runner.get() == &task) slot.runner.reset();
+    if (slot.task.get() == &task) {
+      slot.task.reset();
+      if (success && source != u"FTPFileMonitor") {
+        slot.finished = true;
+        slot.finish_time = QDateTime::currentDateTime();
+      }
+    }
+  }
+  if (id == 0) {
+    modal_outcome_ = success ? 0 : 1;
+    return;
+  }
+  Raise(source, success ? u"Done"_s : u"Error"_s, id);
+}
+
+std::optional<std::vector<FtpCollector::Version>> FtpCollector::ListVersions(FtpClient& client,
+                                                                             const QString& name) {
+  const std::optional<QStringList> lines = client.List(name + u".$*");
+  if (!lines) return std::nullopt;
+  std::vector<Version> versions;
+  for (const QString& line : *lines) {
+    const QString entry = EntryName(line);
+    if (entry.left(entry.lastIndexOf(u".$")) != name) continue;
+    const int64_t number = VersionOf(entry);
+    if (number == 0) continue;
+    const Version version{number, EntrySize(line)};
+    auto at = std::upper_bound(versions.begin(), versions.end(), version,
+                               [](const Version& a, const Version& b) { return a.number < b.number; });
+    versions.insert(at, version);
+  }
+  return versions;
+}
+
+int FtpCollector::TakeSlot(bool modal) {
+  if (!modal) {
+    const int id = FreeSlot();
+    return id == 0 ? -1 : id;
+  }
+  return slots_[0].task || slots_[0].runner ? -1 : 0;
+}
+
+int FtpCollector::StartUpload(const FtpServer& server, const QString& local_path, int step,
+                              const QString& remote_path) {
+  return std::max(Upload(false, server, local_path, step, remote_path), 0);
+}
+
+int FtpCollector::StartDownload(const FtpServer& server, const QString& remote_path, int last_versions,
+                                int step, const QString& local_path) {
+  return std::max(Download(false, server, remote_path, last_versions, step, local_path), 0);
+}
+
+int FtpCollector::RunUpload(const FtpServer& server, const QString& local_path, bool auto_close,
+                            const QString& remote_path) {
+  return RunModal(auto_close, [&] { return Upload(true, server, local_path, 1, remote_path); });
+}
+
+int FtpCollector::RunDownload(const FtpServer& server, const QString& remote_path, int last_versions,
+                              bool auto_close, const QString& local_path) {
+  return RunModal(auto_close,
+                  [&] { return Download(true, server, remote_path, last_versions, 1, local_path); });
+}
+
+// The window runs on the host's thread while the transfer thread works; Cancel tells the transfer to
+// stop, and the window waits for its Error.
+int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
+  if (window_open_.exchange(true)) return 99;
+  modal_outcome_ = -1;
+  int result = 1;
+  try {
+    ui::WaitWindow window({.caption = u"Передача данных"_s,
+                           .text = u"Размер 0    Осталось 0"_s,
+                           .progress_maximum = 100,
+                           .cancellable = true});
+    if (start() < 0) {
+      modal_outcome_ = 1;
+    }
+    bool cancelled = false;
+    while (modal_outcome_ < 0) {
+      if (!cancelled && window.Cancelled()) {
+        cancelled = true;
+        const std::lock_guard lock(mutex_);
+        if (slots_[0].task) slots_[0].task->stop = true;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        const Slot& slot = slots_[0];
+        const int64_t done = slot.base + std::max<int64_t>(slot.current, 0);
+        window.SetText(u"Размер "_s + SizeText(slot.total) + u"    Осталось " + SizeText(slot.total - done));
+        window.SetProgress(slot.percent);
+      }
+      window.Refresh();
+      std::this_thread::sleep_for(50ms);
+    }
+    result = cancelled ? 1 : modal_outcome_.load();
+    if (!auto_close) {
+      window.SetText(result == 0 ? u"Ok"_s : u"Ошибка передачи данных с сервера..."_s);
+      window.Refresh();
+      if (result != 0 && ui::HasDisplay())
+        ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
+    }
+  } catch (const std::exception& error) {
+    Log(0, u"FTP TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+    const std::lock_guard lock(mutex_);
+    if (slots_[0].task) slots_[0].task->stop = true;
+  }
+  // The transfer of slot 0 must be over before another window may use it.
+  while (true) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!slots_[0].task && !slots_[0].runner) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  window_open_ = false;
+  return result;
+}
+
+int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& local_path, int step,
+                         const QString& remote_path) {
+  auto task = std::make_shared<Task>();
+  int id = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    id = TakeSlot(modal);
+    if (id < 0) return -1;
+    task->id = static_cast<uint16_t>(id);
+    task->server = server;
+    Slot& slot = slots_[id];
+    QFile file(local_path);
+    slot = Slot{.task = task,
+                .runner = task,
+                .total = file.exists() ? file.size() : 0,
+                .step = step >= 1 && step <= 99 ? step : 0,
+                .kind = TaskKind::kUpload,
+                .remote_path = remote_path,
+                .local_path = local_path};
+  }
+  const QString folder = FtpClient::FolderOf(remote_path);
+  const QString name = FtpClient::NameOf(remote_path);
+  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path](Task& task) {
+    task.client = ClientFor(task.server, task.id);
+    FtpClient& client = *task.client;
+    const auto fail = [&](int code) {
+      task.Log(u"Put error {"_s + QString::number(task.id) + u") " + QString::number(code));
+      Finish(task, u"UploadToFTP"_s, false);
+    };
+    const auto stopped = [&] {
+      if (!task.Cancelled()) return false;
+      task.Log(u"Tepminated"_s);
+      fail(kStopped);
+      return true;
+    };
+    task.Log(u"Начинатся отправление файла"_s + Quoted(local_path) + u" в " + Quoted(folder + u"/" + name));
+    if (stopped()) return;
+    if (!client.Connect()) return fail(kNoConnection);
+    if (!client.ChangeDir(folder)) return fail(kNoFolder);
+    const std::optional<QStringList> present = client.List(name);
+    if (!present) return fail(kTransferFailed);
+    if (!present->isEmpty()) {
+      if (!client.Delete(name)) {
+        task.Log(u"Can not delete temporary file"_s);
+        return fail(kTransferFailed);
+      }
+      const std::optional<QStringList> left = client.List(name);
+      if (!left || !left->isEmpty()) {
+        task.Log(u"Temporary file can not be deleted"_s);
+        return fail(kTransferFailed);
+      }
+    }
+    if (stopped()) return;
+    const bool sent = client.Upload(
+        local_path, u"$"_s + name + u".$$$", [&] { return task.Cancelled(); },
+        [&](int64_t done, int64_t) { OnProgress(task, u"UploadToFTP"_s, done); });
+    client.Disconnect();
+    if (stopped()) return;
+    if (!sent) {
+      task.Log(u"Upload failed"_s);
+      return fail(kUploadFailed);
+    }
+    task.Log(u"Put done {"_s + QString::number(task.id) + u")");
+    Finish(task, u"UploadToFTP"_s, true);
+  });
+  return id;
+}
+
+int FtpCollector::Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions,
+                           int step, const QString& local_path) {
+  if (QFile::exists(local_path)) QFile::remove(local_path);
+  if (QFile::exists(local_path)) return -1;
+  const QString folder = FtpClient::FolderOf(remote_path);
+  const QString name = FtpClient::NameOf(remote_path);
+  std::vector<Version> versions;
+  {
+    const auto client = ClientFor(server, 0);
+    if (!client->Connect() || !client->ChangeDir(folder)) return -1;
+    const std::optional<std::vector<Version>> listed = ListVersions(*client, name);
+    client->Disconnect();
+    if (!listed) return -1;
+    versions = *listed;
+  }
+  if (versions.empty()) return -1;
+  const int64_t highest = versions.back().number;
+  if (last_versions > 0 && static_cast<size_t>(last_versions) < versions.size()) {
+    versions.erase(versions.begin(), versions.end() - last_versions);
+  }
+  int64_t total = 0;
+  for (const Version& version : versions) total += version.size;
+
+  auto task = std::make_shared<Task>();
+  int id = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    id = TakeSlot(modal);
+    if (id < 0) return -1;
+    task->id = static_cast<uint16_t>(id);
+    task->server = server;
+    for (auto it = fetched_.begin(); it != fetched_.end(); ++it) {
+      if (it->remote_path == remote_path) {
+        fetched_.erase(it);
+        break;
+      }
+    }
+    slots_[id] = Slot{.task = task,
+                      .runner = task,
+                      .total = total,
+                      .current = -1,
+                      .step = step >= 1 && step <= 99 ? step : 0,
+                      .kind = TaskKind::kDownload,
+                      .remote_path = remote_path,
+                      .local_path = local_path};
+  }
+  Launch(task, u"DownloadFromFTP"_s,
+         [this, folder, name, local_path, remote_path, versions, highest](Task& task) {
+           task.client = ClientFor(task.server, task.id);
+           FtpClient& client = *task.client;
+           const auto fail = [&](int code) {
+             task.Log(u"Get error {"_s + QString::number(task.id) + u") " + QString::number(code));
+             Finish(task, u"DownloadFromFTP"_s, false);
+           };
+           // The versions gather in a file beside the local one, which takes the local name only
+           // once all of them are whole: a download cut short never looks like a finished one.
+           QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
+           if (!part.open()) {
+             task.Log(u"DownloadFile Exception: "_s + part.errorString());
+             return fail(kTransferFailed);
+           }
+           part.close();
+           for (const Version& version : versions) {
+             const QString file = name + u".$" + QString::number(version.number);
+             task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
+             if (task.Cancelled()) {
+               task.Log(u"Tepminated"_s);
+               return fail(kStopped);
+             }
+             if (!client.Connected() && !client.Connect()) return fail(kNoConnection);
+             if (!client.ChangeDir(folder)) return fail(kNoFolder);
+             const bool fetched = client.Download(
+                 file, part.fileName(), [&] { return task.Cancelled(); },
+                 [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
+             if (task.Cancelled()) {
+               task.Log(u"Tepminated"_s);
+               return fail(kStopped);
+             }
+             if (!fetched) return fail(kTransferFailed);
+             task.Log(u"Get done {"_s + QString::number(task.id) + u")");
+             const std::lock_guard lock(mutex_);
+             Slot& slot = slots_[task.id];
+             if (slot.task.get() == &task) {
+               slot.base += version.size;
+               slot.current = 0;
+             }
+           }
+           client.Disconnect();
+           if (!part.rename(local_path)) {
+             task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
+                      part.errorString());
+             return fail(kTransferFailed);
+           }
+           part.setAutoRemove(false);
+           {
+             const std::lock_guard lock(mutex_);
+             if (slots_[task.id].task.get() == &task) fetched_.push_back({remote_path, highest});
+           }
+           Finish(task, u"DownloadFromFTP"_s, true);
+         });
+  return id;
+}
+
+int FtpCollector::StartMonitor(const FtpServer& server, const QString& remote_path, int interval_seconds) {
+  auto task = std::make_shared<Task>();
+  int id = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    id = FreeSlot();
+    if (id == 0) return 0;
+    task->id = static_cast<uint16_t>(id);
+    task->server = server;
+    slots_[id] = Slot{.task = task, .runner = task, .kind = TaskKind::kMonitor, .remote_path = remote_path};
+  }
+  const QString folder = FtpClient::FolderOf(remote_path);
+  const QString name = FtpClient::NameOf(remote_path);
+  Launch(task, u"FTPFileMonitor"_s, [this, folder, name, interval_seconds](Task& task) {
+    task.client = ClientFor(task.server, task.id);
+    FtpClient& client = *task.client;
+    while (!task.Cancelled()) {
+      if (client.Connect()) {
+        if (client.ChangeDir(folder)) {
+          const bool found = client.Exists(name + u".$*");
+          client.Disconnect();
+          if (found) {
+            task.Log(u"Monitor done {"_s + QString::number(task.id) + u")");
+            return Finish(task, u"FTPFileMonitor"_s, true);
+          }
+          task.Log(u"File "_s + Quoted(name) + u" not exists.");
+        } else {
+          task.Log(u"Directory "_s + Quoted(folder) + u" not exists.");
+          client.Disconnect();
+        }
+      }
+      for (int second = 0; second < interval_seconds && !task.Cancelled(); ++second) {
+        std::this_thread::sleep_for(1s);
+      }
+    }
+    task.Log(u"Tepminated"_s);
+    task.Log(u"Monitor error {"_s + QString::number(task.id) + u")");
+    Finish(task, u"FTPFileMonitor"_s, false);
+  });
+  return id;
+}
+
+bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) {
+  const auto client = ClientFor(server, 0);
+  const QString name = FtpClient::NameOf(remote_path);
+  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return false;
+  const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
+  if (!versions) {
+    Log(0, u"Publish: the versions of "_s + Quoted(remote_path) + u" could not be listed");
+    return false;
+  }
+  int64_t newest = 0;
+  for (const Version& version : *versions) newest = std::max(newest, version.number);
+  const bool renamed = client->Rename(u"$"_s + name + u".$$$", name + u".$" + QString::number(newest + 1));
+  client->Disconnect();
+  return renamed;
+}
+
+int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {
+  int64_t highest = 0;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const Fetched& entry : fetched_) {
+      if (entry.remote_path == remote_path) highest = std::max(highest, entry.highest);
+    }
+  }
+  if (highest == 0 && !all) return 1;
+  const auto client = ClientFor(server, 0);
+  const QString name = FtpClient::NameOf(remote_path);
+  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return 1;
+  const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
+  if (!versions) return 1;
+  bool deleted = true;
+  for (const Version& version : *versions) {
+    if (all || version.number <= highest)
+      deleted = client->Delete(name + u".$" + QString::number(version.number)) && deleted;
+  }
+  client->Disconnect();
+  if (!deleted) return 1;
+  {
+    const std::lock_guard lock(mutex_);
+    fetched_.remove_if([&](const Fetched& entry) { return entry.remote_path == remote_path; });
+  }
+  Log(0, u"File deleted successful"_s);
+  return 0;
+}
+
+int FtpCollector::VersionsExist(const FtpServer& server, const QString& remote_path) {
+  const auto client = ClientFor(server, 0);
+  if (!client->Connect()) return -1;
+  if (!client->ChangeDir(FtpClient::FolderOf(remote_path))) return 0;
+  const std::optional<QStringList> lines = client->List(FtpClient::NameOf(remote_path) + u".$*");
+  client->Disconnect();
+  if (!lines) return -1;
+  return lines->isEmpty() ? 0 : 1;
+}
+
+QString FtpCollector::ListNames(const FtpServer& server, const QString& remote_path) {
+  const auto client = ClientFor(server, 0);
+  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return {};
+  const std::optional<QStringList> lines = client->List(FtpClient::NameOf(remote_path) + u".$*");
+  client->Disconnect();
+  if (!lines) return {};
+  QStringList names;
+  for (const QString& line : *lines) {
+    const QString entry = EntryName(line);
+    if (VersionOf(entry) == 0) continue;
+    const QString name = entry.left(entry.lastIndexOf(u".$"));
+    if (!names.contains(name)) names << name;
+  }
+  return DelimitedText(names);
+}
+
+int FtpCollector::StopTask(int id) {
+  if (id < 1 || id > kSlotCount) return -1;
+  const std::lock_guard lock(mutex_);
+  Slot& slot = slots_[id];
+  if (!slot.task) return 1;
+  slot.task->stop = true;
+  slot.task.reset();
+  return 0;
+}
+
+int FtpCollector::StopDownload(int id) { return StopTask(id) == 0 ? 0 : -1; }
+
+std::optional<TaskInfo> FtpCollector::FindTask(int from) {
+  const std::lock_guard lock(mutex_);
+  for (int id = std::max(from, 1); id <= kSlotCount; ++id) {
+    const Slot& slot = slots_[id];
+    if (!slot.task) continue;
+    return TaskInfo{id,           slot.total, slot.current + slot.base, slot.remote_path, slot.local_path,
+                    slot.percent, slot.kind};
+  }
+  return std::nullopt;
+}
+
+bool FtpCollector::TaskExists(int id) {
+  if (id < 1 || id > kSlotCount) return false;
+  const std::lock_guard lock(mutex_);
+  return slots_[id].task != nullptr;
+}
+
+}  // namespace tillon::swapora

@@ -1,0 +1,126 @@
+// The FTP tasks of one add-in object: 1024 numbered slots, each running one upload, download or
+// monitor on a thread of its own with a client of its own. Outcomes go to the event handler as
+// (source, message, data). The collector also keeps which versions its downloads fetched, so that
+// a confirmation deletes exactly those.
+#pragma once
+
+#include <QDateTime>
+#include <array>
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "addins/exchange/ftp_client.h"
+
+namespace tillon::swapora {
+
+using EventHandler = std::function<void(const QString& source, const QString& message, const QString& data)>;
+
+constexpr int kSlotCount = 1024;
+
+enum class TaskKind { kMonitor = 0, kUpload = -1, kDownload = 1 };
+
+struct TaskInfo {
+  int id = 0;
+  int64_t total = 0;
+  int64_t done = 0;
+  QString remote_path;
+  QString local_path;
+  int percent = 0;
+  TaskKind kind = TaskKind::kMonitor;
+};
+
+class FtpCollector {
+ public:
+  explicit FtpCollector(EventHandler handler);
+  // Tells every running task to stop and waits for their threads.
+  ~FtpCollector();
+
+  int StartUpload(const FtpServer& server, const QString& local_path, int step, const QString& remote_path);
+  int StartDownload(const FtpServer& server, const QString& remote_path, int last_versions, int step,
+                    const QString& local_path);
+  int StartMonitor(const FtpServer& server, const QString& remote_path, int interval_seconds);
+  // A transfer in slot 0 behind the progress window, which closes when it ends or, without
+  // `auto_close`, tells the outcome and waits for the user. 0 on success, 1 on failure or when the
+  // user cancelled, 99 while another window of this collector is open.
+  int RunUpload(const FtpServer& server, const QString& local_path, bool auto_close,
+                const QString& remote_path);
+  int RunDownload(const FtpServer& server, const QString& remote_path, int last_versions, bool auto_close,
+                  const QString& local_path);
+  // True when the upload became the version after the newest present; false when the folder could
+  // not be listed, so that no version is ever published twice under one number.
+  bool Publish(const FtpServer& server, const QString& remote_path);
+  // 0 when every version to delete was deleted; 1 when there was nothing to delete or any step
+  // failed, and then the fetched versions stay recorded for the next confirmation.
+  int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
+  // 1 when a version waits, 0 when none does or the folder is missing, -1 when the server could not
+  // be reached or listed.
+  int VersionsExist(const FtpServer& server, const QString& remote_path);
+  QString ListNames(const FtpServer& server, const QString& remote_path);
+  int StopTask(int id);
+  int StopDownload(int id);
+  std::optional<TaskInfo> FindTask(int from);
+  bool TaskExists(int id);
+
+ private:
+  struct Task;
+  struct Version {
+    int64_t number;
+    int64_t size;
+  };
+  struct Slot {
+    std::shared_ptr<Task> task;  // cleared when the task ends or is told to stop
+    // Set while a thread works for the slot, even one told to stop: the slot is not reused until
+    // its thread has ended, so that no late callback reaches a new task.
+    std::shared_ptr<Task> runner;
+    bool finished = false;
+    QDateTime finish_time;
+    int64_t total = 0;
+    int64_t current = 0;
+    int64_t base = 0;
+    int percent = 0;
+    int step = 0;
+    int last_reported = 0;
+    TaskKind kind = TaskKind::kMonitor;
+    QString remote_path;
+    QString local_path;
+  };
+  struct Fetched {
+    QString remote_path;
+    int64_t highest;
+  };
+
+  int FreeSlot();
+  // Slot 0 when `modal` and it is free, else a free numbered slot; -1 when there is none.
+  int TakeSlot(bool modal);
+  int Upload(bool modal, const FtpServer& server, const QString& local_path, int step,
+             const QString& remote_path);
+  int Download(bool modal, const FtpServer& server, const QString& remote_path, int last_versions, int step,
+               const QString& local_path);
+  int RunModal(bool auto_close, const std::function<int()>& start);
+  void Launch(std::shared_ptr<Task> task, const QString& source, std::function<void(Task&)> work);
+  void Raise(const QString& source, const QString& message, int id);
+  void OnProgress(const Task& task, const QString& source, int64_t bytes);
+  void Finish(const Task& task, const QString& source, bool success);
+  // Nothing when the folder could not be listed.
+  std::optional<std::vector<Version>> ListVersions(FtpClient& client, const QString& name);
+  std::unique_ptr<FtpClient> ClientFor(const FtpServer& server, uint16_t task);
+
+  EventHandler handler_;
+  std::mutex mutex_;
+  std::array<Slot, kSlotCount + 1> slots_;
+  std::list<Fetched> fetched_;
+  std::atomic<bool> window_open_ = false;
+  std::atomic<int> modal_outcome_ = -1;  // -1 while the modal transfer runs
+  std::mutex threads_mutex_;
+  std::list<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> threads_;
+};
+
+// The size as the progress window shows it: bytes, then "1.50Kb", "Mb" or "Gb".
+QString SizeText(int64_t bytes);
+
+}  // namespace tillon::swapora

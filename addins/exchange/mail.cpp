@@ -1,0 +1,408 @@
+#include "addins/exchange/mail.h"
+
+#include <curl/curl.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <memory>
+
+#include "platform/core/text.h"
+#include "platform/storage/files.h"
+
+namespace tillon::swapora {
+namespace {
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+struct Easy {
+  CURL* curl = curl_easy_init();
+  char error[CURL_ERROR_SIZE] = {};
+  ~Easy() {
+    if (curl) curl_easy_cleanup(curl);
+  }
+};
+
+// What every mail request shares. libcurl repeats no SMTP or POP3 command by itself.
+void Prepare(Easy& easy, const MailServer& server, const char* scheme, const QString& path = {},
+             int64_t largest_bytes = 0) {
+  const QByteArray url = QByteArray(scheme) + (server.ssl ? "s" : "") + "://" + QUrl::toAce(server.host) +
+                         ":" + QByteArray::number(server.port) + "/" + path.toUtf8();
+  curl_easy_setopt(easy.curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(easy.curl, CURLOPT_ERRORBUFFER, easy.error);
+  curl_easy_setopt(easy.curl, CURLOPT_PROTOCOLS_STR,
+                   server.ssl ? (QByteArray(scheme) + "s").constData() : scheme);
+  if (!server.user.isEmpty()) {
+    curl_easy_setopt(easy.curl, CURLOPT_USERNAME, server.user.toUtf8().constData());
+    curl_easy_setopt(easy.curl, CURLOPT_PASSWORD, server.password.toUtf8().constData());
+  }
+  curl_easy_setopt(easy.curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy.curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  // This replaces only the system's bundle; the same roots still come from its folder (CAPATH).
+  if (!server.ca_file.isEmpty())
+    curl_easy_setopt(easy.curl, CURLOPT_CAINFO, server.ca_file.toLocal8Bit().constData());
+  server.limits.Apply(easy.curl, largest_bytes);
+}
+
+QString Failure(const Easy& easy, CURLcode code) {
+  QString text = QString::fromUtf8(curl_easy_strerror(code));
+  if (easy.error[0]) text += u" " + QString::fromUtf8(easy.error).trimmed();
+  return text;
+}
+
+bool Perform(Easy& easy, const MailLog& log, const QString& prefix) {
+  easy.error[0] = 0;
+  const CURLcode code = curl_easy_perform(easy.curl);
+  if (code == CURLE_OK) return true;
+  log(prefix + Failure(easy, code));
+  return false;
+}
+
+QString EncodedSubject(const QString& name) {
+  const QString subject = kSubjectMark + name;
+  bool ascii = true;
+  for (QChar c : subject) ascii = ascii && c.unicode() < 128;
+  if (ascii) return subject;
+  return u"=?utf-8?B?"_s + QString::fromLatin1(subject.toUtf8().toBase64()) + u"?=";
+}
+
+// One part of a mail: its headers unfolded, by lower-case name, and its body.
+struct Part {
+  QMap<QString, QString> headers;
+  QByteArray body;
+};
+
+Part SplitPart(const QByteArray& raw) {
+  Part part;
+  qsizetype end = raw.indexOf("\r\n\r\n");
+  qsizetype skip = 4;
+  if (end < 0) {
+    end = raw.indexOf("\n\n");
+    skip = 2;
+  }
+  const QByteArray head = end < 0 ? raw : raw.left(end);
+  part.body = end < 0 ? QByteArray() : raw.mid(end + skip);
+  QString last;
+  for (QByteArray line : head.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+      if (!last.isEmpty()) part.headers[last] += u" " + QString::fromUtf8(line.trimmed());
+      continue;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) continue;
+    last = QString::fromUtf8(line.left(colon)).trimmed().toLower();
+    part.headers[last] = QString::fromUtf8(line.mid(colon + 1)).trimmed();
+  }
+  return part;
+}
+
+QString Parameter(const QString& header, const QString& name) {
+  static const QRegularExpression separator(u";\\s*"_s);
+  for (const QString& item : header.split(separator)) {
+    if (!item.startsWith(name + u"=", Qt::CaseInsensitive)) continue;
+    QString value = item.mid(name.size() + 1).trimmed();
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+      value = value.mid(1, value.size() - 2);
+    return value;
+  }
+  return {};
+}
+
+// Whether the bytes are whole Base64, line breaks aside.
+std::optional<QByteArray> FromBase64(QByteArray text) {
+  text = text.simplified().replace(' ', "");
+  if (text.size() % 4 != 0) return std::nullopt;
+  auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return *decoded;
+}
+
+// The attachments of a mail named `name`, in their order. Nothing when the mail ends before its
+// closing boundary or an attachment of that name is not whole Base64: such a mail was cut short.
+std::optional<QList<QByteArray>> AttachmentsNamed(const Part& mail, const QString& name) {
+  QList<QByteArray> found;
+  const QString boundary = Parameter(mail.headers.value(u"content-type"_s), u"boundary"_s);
+  if (boundary.isEmpty()) return found;
+  const QByteArray mark = "--" + boundary.toUtf8();
+  const QList<QByteArray> pieces = mail.body.split('\n');
+  QByteArray current;
+  bool inside = false;
+  bool closed = false;
+  bool whole = true;
+  const auto take = [&] {
+    if (!inside) return;
+    const Part part = SplitPart(current);
+    QString file = Parameter(part.headers.value(u"content-disposition"_s), u"filename"_s);
+    if (file.isEmpty()) file = Parameter(part.headers.value(u"content-type"_s), u"name"_s);
+    if (DecodeWord(file) != name) return;
+    if (part.headers.value(u"content-transfer-encoding"_s).compare(u"base64", Qt::CaseInsensitive) == 0) {
+      const std::optional<QByteArray> bytes = FromBase64(part.body);
+      if (bytes) found << *bytes;
+      whole = whole && bytes.has_value();
+    } else {
+      QByteArray body = part.body;
+      if (body.endsWith("\r\n")) body.chop(2);
+      found << body;
+    }
+  };
+  for (QByteArray line : pieces) {
+    QByteArray bare = line;
+    if (bare.endsWith('\r')) bare.chop(1);
+    if (bare == mark || bare == mark + "--") {
+      take();
+      current.clear();
+      inside = bare == mark;
+      closed = closed || bare == mark + "--";
+      if (closed) break;
+      continue;
+    }
+    if (inside) current += line + "\n";
+  }
+  if (!closed || !whole) return std::nullopt;
+  return found;
+}
+
+struct Listing {
+  bool ok = false;
+  QList<std::pair<int, int64_t>> messages;  // number and size
+};
+
+// A body that stops growing at `limit` bytes: what a server sends beyond it ends the request.
+struct Bounded {
+  QByteArray bytes;
+  int64_t limit = 0;
+  bool exceeded = false;
+};
+
+size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
+  auto& body = *static_cast<Bounded*>(target);
+  const auto bytes = static_cast<qsizetype>(size * count);
+  if (body.bytes.size() + bytes > body.limit) {
+    body.exceeded = true;
+    return 0;
+  }
+  body.bytes.append(data, bytes);
+  return size * count;
+}
+
+// A mailbox's listing is a line per mail; this is far beyond any that a till meets.
+constexpr int64_t kListingLimit = 4 << 20;
+
+Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, const QString& prefix) {
+  Bounded body{.limit = kListingLimit};
+  Prepare(easy, server, "pop3");
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
+  Listing listing;
+  const bool listed = Perform(easy, log, prefix);
+  if (body.exceeded) log(prefix + u"the listing has no end"_s);
+  if (!listed || body.exceeded) return listing;
+  listing.ok = true;
+  for (const QByteArray& line : body.bytes.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() < 2) continue;
+    bool ok = false;
+    const int number = fields[0].toInt(&ok);
+    bool sized = false;
+    const int64_t size = fields[1].toLongLong(&sized);
+    if (ok && sized && number > 0 && size >= 0) listing.messages.append({number, size});
+  }
+  return listing;
+}
+
+// A mail is taken up to a little beyond the size that the listing gave for it.
+std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, int64_t size,
+                                   const MailLog& log) {
+  Bounded body{.limit = size + size / 8 + 65536};
+  Prepare(easy, server, "pop3", QString::number(number), body.limit);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
+  const bool retrieved = Perform(easy, log, u"Can not retrieve message: "_s);
+  if (body.exceeded) {
+    log(u"Can not retrieve message: message "_s + QString::number(number) + u" goes on past its size of " +
+        QString::number(size) + u" bytes");
+  }
+  if (!retrieved || body.exceeded) return std::nullopt;
+  return body.bytes;
+}
+
+// One command of the POP3 session that the handle keeps open.
+bool Command(Easy& easy, const MailServer& server, const QByteArray& command, const MailLog& log,
+             const QString& prefix) {
+  Prepare(easy, server, "pop3");
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, command.constData());
+  curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 1L);
+  const bool done = Perform(easy, log, prefix);
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(easy.curl, CURLOPT_NOBODY, 0L);
+  return done;
+}
+
+// Header lines are built from these; a line break in one would start a header or command of its own.
+bool OneLine(const QString& text) {
+  return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+}
+
+bool Accepted(const Part& mail, const QString& subject) {
+  const QString decoded = DecodeWord(mail.headers.value(u"subject"_s));
+  return decoded.size() > 5 && decoded == subject;
+}
+
+}  // namespace
+
+QString MailFileName(const QString& local_path) {
+  const qsizetype cut = std::max(local_path.lastIndexOf(u'\\'), local_path.lastIndexOf(u'/'));
+  return local_path.mid(cut + 1);
+}
+
+QString DecodeWord(const QString& text) {
+  if (text.size() < 10 || !text.left(10).toLower().startsWith(u"=?utf-8?b?") || !text.endsWith(u"?="))
+    return text;
+  return QString::fromUtf8(QByteArray::fromBase64(text.mid(10, text.size() - 12).toLatin1()));
+}
+
+// The bytes of the mail that went out, of all it holds.
+static int ReportSent(void* state, curl_off_t, curl_off_t, curl_off_t total, curl_off_t now) {
+  const auto& progress = *static_cast<const MailProgress*>(state);
+  if (progress && total > 0) progress(now, total);
+  return 0;
+}
+
+bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
+              const MailLog& log, const MailProgress& progress) {
+  Easy easy;
+  if (!easy.curl) {
+    log(u"Can not create SMPT client: no handle"_s);
+    return false;
+  }
+  for (const QString& field : {server.mailbox, server.user, address, name}) {
+    if (OneLine(field)) continue;
+    log(u"Can not send message: a line break in "_s + Quoted(field.simplified()));
+    return false;
+  }
+  // Base64 makes four bytes of three.
+  Prepare(easy, server, "smtp", {}, QFileInfo(file).size() / 3 * 4);
+  curl_easy_setopt(easy.curl, CURLOPT_MAIL_FROM, ("<" + server.mailbox.toUtf8() + ">").constData());
+  curl_slist* recipients = curl_slist_append(nullptr, ("<" + address.toUtf8() + ">").constData());
+  curl_easy_setopt(easy.curl, CURLOPT_MAIL_RCPT, recipients);
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, ("From: <" + server.mailbox.toUtf8() + ">").constData());
+  headers = curl_slist_append(headers, ("To: <" + address.toUtf8() + ">").constData());
+  if (!server.user.isEmpty())
+    headers = curl_slist_append(headers, ("Reply-To: " + server.user.toUtf8()).constData());
+  headers = curl_slist_append(headers, ("Subject: " + EncodedSubject(name).toUtf8()).constData());
+  curl_easy_setopt(easy.curl, CURLOPT_HTTPHEADER, headers);
+  curl_mime* mime = curl_mime_init(easy.curl);
+  curl_mimepart* part = curl_mime_addpart(mime);
+  curl_mime_filedata(part, QFile::encodeName(file).constData());
+  curl_mime_filename(part, name.toUtf8().constData());
+  curl_mime_type(part, "application/octet-stream");
+  curl_mime_encoder(part, "base64");
+  curl_easy_setopt(easy.curl, CURLOPT_MIMEPOST, mime);
+  curl_easy_setopt(easy.curl, CURLOPT_XFERINFOFUNCTION, ReportSent);
+  curl_easy_setopt(easy.curl, CURLOPT_XFERINFODATA, &progress);
+  curl_easy_setopt(easy.curl, CURLOPT_NOPROGRESS, 0L);
+  const bool sent = Perform(easy, log, u"Can not send message: "_s);
+  curl_mime_free(mime);
+  curl_slist_free_all(headers);
+  curl_slist_free_all(recipients);
+  return sent;
+}
+
+int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
+  const QString name = MailFileName(local_path);
+  const QString subject = kSubjectMark + name;
+  const QString waiting = QFileInfo(local_path).path() + u"/%" + name;
+  {
+    QFile probe(waiting);
+    const bool existed = probe.exists();
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      log(u"Lock error: "_s + probe.errorString());
+      return -6;
+    }
+    probe.close();
+    if (!existed) probe.remove();
+  }
+  Easy easy;
+  const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
+  if (!listing.ok) return -3;
+  log(u"Status: Передача данных"_s);
+  if (listing.messages.isEmpty()) {
+    log(u"No messages in mail box."_s);
+    return -5;
+  }
+  log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
+  // The attachments are gathered in memory and reach the waiting file together, so that the file
+  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
+  QByteArray gathered;
+  QList<int> taken;
+  for (const auto& [number, size] : listing.messages) {
+    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
+    if (!raw) return -4;
+    const Part mail = SplitPart(*raw);
+    if (!Accepted(mail, subject)) continue;
+    const std::optional<QList<QByteArray>> files = AttachmentsNamed(mail, name);
+    if (!files) {
+      log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
+          u" is not whole.");
+      return -8;
+    }
+    if (files->isEmpty()) {
+      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
+      return -8;
+    }
+    for (const QByteArray& bytes : *files) gathered += bytes;
+    taken << number;
+  }
+  if (taken.isEmpty()) {
+    log(u"Status: Завершено"_s);
+    return 0;
+  }
+  const bool existed = QFile::exists(waiting);
+  const int64_t before = existed ? QFileInfo(waiting).size() : 0;
+  try {
+    AppendToFile(waiting, gathered, Durability::kSynced);
+  } catch (const std::exception& error) {
+    try {
+      if (existed) {
+        TruncateFile(waiting, before);
+      } else {
+        QFile::remove(waiting);
+      }
+    } catch (const std::exception&) {
+    }
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
+    return -6;
+  }
+  for (int number : taken) {
+    Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s);
+  }
+  log(u"Status: Завершено"_s);
+  return 1;
+}
+
+bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {
+  const QString subject = kSubjectMark + MailFileName(local_path);
+  log(u"EMailMonitoring "_s);
+  log(u"Монитор проверяет почту. Тема "_s + subject);
+  Easy easy;
+  const Listing listing = ListMailbox(easy, server, log, u"Ошибка подключения: "_s);
+  if (!listing.ok) return false;
+  if (listing.messages.isEmpty()) {
+    log(u"Ошибка. Ящик пуст."_s);
+    return false;
+  }
+  log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
+  for (const auto& [number, size] : listing.messages) {
+    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
+    if (raw && Accepted(SplitPart(*raw), subject)) return true;
+  }
+  return false;
+}
+
+}  // namespace tillon::swapora

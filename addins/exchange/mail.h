@@ -1,0 +1,49 @@
+// Files through a mailbox: a file goes out as the one attachment of a mail whose subject marks it
+// ("##@@&&" and the file's name); the receiver collects the attachments of every such mail into the
+// waiting file beside the local file ("%" and its name), and deletes those mails on the server.
+// SMTP and POP3 run over libcurl, TLS from the first byte when the SSL flag is on, with the server's
+// certificate verified (an extra CA file may be set).
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "addins/exchange/transfer_limits.h"
+
+namespace tillon::swapora {
+
+struct MailServer {
+  QString host;
+  QString user;
+  QString password;
+  int port = 0;
+  QString mailbox;
+  bool ssl = false;
+  QString ca_file;  // trusted besides the system's authorities
+  TransferLimits limits;
+};
+
+using MailLog = std::function<void(const QString&)>;
+using MailProgress = std::function<void(int64_t done, int64_t total)>;
+
+inline constexpr QStringView kSubjectMark = u"##@@&&";
+
+// The part of a local path after its last backslash or slash.
+QString MailFileName(const QString& local_path);
+// An RFC 2047 word in "utf-8" with Base64 as its text; any other text as it stands.
+QString DecodeWord(const QString& text);
+
+// Mails the bytes of `file` as the one attachment, named `name`, of a mail whose subject marks it.
+// True when the mail went out.
+bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
+              const MailLog& log, const MailProgress& progress = {});
+// 1 when the attachments of every marked mail were appended to the waiting file, all at once, and
+// those mails deleted; 0 when no mail matched. Else the failure's code, with the waiting file and
+// the mailbox as they were: -3 no connection, -4 a mail could not be fetched whole, -5 an empty
+// mailbox, -6 the waiting file could not be written, -8 a marked mail without its whole attachment.
+int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log);
+// True when a mail for the file waits in the mailbox.
+bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log);
+
+}  // namespace tillon::swapora

@@ -1,0 +1,251 @@
+#include "addins/exchange/mail_collector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "addins/exchange/logger.h"
+#include "platform/io/prompts.h"
+
+namespace tillon::swapora {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr qint64 kReservedMs = 3628800;
+
+QString Quoted(const QString& text) { return u'"' + text + u'"'; }
+
+// Deletes a file in up to four attempts, 500 ms apart.
+void RemoveSoon(const QString& path) {
+  for (int attempt = 0; attempt < 4 && QFile::exists(path); ++attempt) {
+    if (QFile::remove(path)) return;
+    std::this_thread::sleep_for(500ms);
+  }
+}
+
+}  // namespace
+
+MailCollector::MailCollector(EventHandler handler) : handler_(std::move(handler)) {}
+
+MailCollector::~MailCollector() {
+  {
+    const std::lock_guard lock(mutex_);
+    for (int id = 1; id <= kSlotCount; ++id) {
+      if (slots_[id].task) slots_[id].task->stop = true;
+    }
+  }
+  const std::lock_guard lock(threads_mutex_);
+  for (auto& [done, thread] : threads_) thread.join();
+}
+
+// The work answers whether the task succeeded; a task whose slot was cleared by a stop reports
+// nothing more.
+int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, const QString& source,
+                         bool modal) {
+  auto task = std::make_shared<Task>();
+  {
+    const std::lock_guard lock(mutex_);
+    if (modal) {
+      if (slots_[0].task || slots_[0].runner) return -1;
+      slots_[0] = Slot{.task = task, .runner = task};
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int id = 1; id <= kSlotCount && task->id == 0 && !modal; ++id) {
+      Slot& slot = slots_[id];
+      if (slot.task || slot.runner || (slot.finished && slot.finish_time.msecsTo(now) < kReservedMs))
+        continue;
+      task->id = static_cast<uint16_t>(id);
+      slot = Slot{.task = task, .runner = task};
+    }
+    if (task->id == 0 && !modal) return 0;
+  }
+  const std::lock_guard lock(threads_mutex_);
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->first->load()) {
+      it->second.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  threads_.emplace_back(done, std::thread([this, task, work = std::move(work), done, kind, source] {
+                          // Whatever the work raises ends the task as a failure, never the process.
+                          bool success = false;
+                          try {
+                            success = work(*task);
+                          } catch (const std::exception& error) {
+                            Log(task->id,
+                                u" ["_s + kind + u"] Exception: " + QString::fromUtf8(error.what()));
+                          }
+                          bool report = false;
+                          {
+                            const std::lock_guard lock(mutex_);
+                            Slot& slot = slots_[task->id];
+                            if (slot.runner == task) slot.runner.reset();
+                            if (slot.task == task) {
+                              slot.task.reset();
+                              report = true;
+                              if (success && source != u"EMailMonitor") {
+                                slot.finished = true;
+                                slot.finish_time = QDateTime::currentDateTime();
+                              }
+                            }
+                          }
+                          if (task->id == 0) {
+                            modal_outcome_ = success ? 0 : 1;
+                          } else if ((report || source == u"EMailMonitor") && handler_) {
+                            handler_(source, success ? u"Done"_s : u"Error"_s, QString::number(task->id));
+                          }
+                          done->store(true);
+                        }));
+  return task->id;
+}
+
+int MailCollector::StartSend(const MailServer& server, const QString& local_path, int step,
+                             const QString& address) {
+  return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address, step), u"SendEMail"_s);
+}
+
+int MailCollector::StartReceive(const MailServer& server, const QString& local_path, int) {
+  return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s);
+}
+
+int MailCollector::RunSend(const MailServer& server, const QString& local_path, bool auto_close,
+                           const QString& address) {
+  return RunModal(auto_close, [&] {
+    return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address, 0), u"SendEMail"_s, true);
+  });
+}
+
+int MailCollector::RunReceive(const MailServer& server, const QString& local_path, bool auto_close) {
+  return RunModal(auto_close, [&] {
+    return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s, true);
+  });
+}
+
+int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) {
+  if (window_open_.exchange(true)) return 99;
+  modal_outcome_ = -1;
+  int result = 1;
+  try {
+    ui::WaitWindow window(
+        {.caption = u"Передача данных"_s, .text = u"Передача данных"_s, .cancellable = true});
+    if (start() < 0) modal_outcome_ = 1;
+    bool cancelled = false;
+    while (modal_outcome_ < 0) {
+      if (!cancelled && window.Cancelled()) {
+        cancelled = true;
+        const std::lock_guard lock(mutex_);
+        if (slots_[0].task) slots_[0].task->stop = true;
+      }
+      window.Refresh();
+      std::this_thread::sleep_for(50ms);
+    }
+    result = cancelled ? 1 : modal_outcome_.load();
+    if (!auto_close && result != 0 && ui::HasDisplay()) {
+      ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
+    }
+  } catch (const std::exception& error) {
+    Log(0, u"TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+  }
+  // Send and receive notice no stop: the window's slot is free once the mail client is done.
+  while (true) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (!slots_[0].task && !slots_[0].runner) break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  window_open_ = false;
+  return result;
+}
+
+// Progress becomes an Indicator event each time the percentage has grown by `step` since the last.
+std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServer& server,
+                                                                  const QString& local_path,
+                                                                  const QString& address, int step) {
+  return [this, server, local_path, address, step](Task& task) {
+    int reported = 0;
+    const MailProgress progress = [&](int64_t done, int64_t total) {
+      const int percent = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
+      if (step == 0 || task.id == 0 || percent < reported + step) return;
+      reported = percent;
+      if (handler_)
+        handler_(u"SendEMail"_s, u"Indicator"_s, QString::number(task.id) + u";" + QString::number(percent));
+    };
+    const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
+    if (!QFile::exists(local_path)) {
+      log(u"Error 0: no file "_s + Quoted(local_path));
+      return false;
+    }
+    // The copy lives in a folder of this task alone: libcurl opens it only once the envelope is
+    // accepted, and a file of the same name sent by another task or till must not replace it.
+    const QTemporaryDir folder;
+    const QString name = MailFileName(local_path);
+    const QString copy = folder.filePath(u"copy"_s);
+    if (!folder.isValid() || !QFile::copy(local_path, copy)) {
+      log(u"Error -1: can not copy "_s + Quoted(local_path));
+      return false;
+    }
+    log(u"Status: Передача данных"_s);
+    const bool sent = SendFile(server, copy, name, address, log, progress);
+    log(u"Status: Завершено"_s);
+    RemoveSoon(copy);
+    if (sent) RemoveSoon(local_path);
+    return sent;
+  };
+}
+
+std::function<bool(MailCollector::Task&)> MailCollector::ReceiveWork(const MailServer& server,
+                                                                     const QString& local_path) {
+  return [server, local_path](Task& task) {
+    const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
+    log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
+    const int result = CollectFiles(server, local_path, log);
+    if (result != 1) log(u"Error "_s + QString::number(-result));
+    return result == 1;
+  };
+}
+
+int MailCollector::StartMonitor(const MailServer& server, const QString& local_path, int interval_seconds) {
+  return Start(
+      u"TMailThread_Monitor"_s,
+      [server, local_path, interval_seconds](Task& task) {
+        const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_Monitor] "_s + text); };
+        const QString number = QString::number(task.id);
+        log(u"MailThread_Monitor "_s + number + u" запущен.");
+        while (!task.stop) {
+          if (MailWaits(server, local_path, log)) {
+            log(u"MailThread "_s + number + u" DoExecute: Done");
+            return true;
+          }
+          for (int second = 0; second < interval_seconds && !task.stop; ++second)
+            std::this_thread::sleep_for(1s);
+          if (interval_seconds <= 0) std::this_thread::sleep_for(100ms);
+        }
+        log(u"MailThread "_s + number + u" DoExecute: Terminated");
+        return false;
+      },
+      u"EMailMonitor"_s);
+}
+
+int MailCollector::StopTask(int id) {
+  if (id < 1 || id > kSlotCount) return -1;
+  const std::lock_guard lock(mutex_);
+  Slot& slot = slots_[id];
+  if (!slot.task) return 1;
+  slot.task->stop = true;
+  slot.task.reset();
+  return 0;
+}
+
+bool MailCollector::TaskExists(int id) {
+  if (id < 1 || id > kSlotCount) return false;
+  const std::lock_guard lock(mutex_);
+  return slots_[id].task != nullptr;
+}
+
+}  // namespace tillon::swapora

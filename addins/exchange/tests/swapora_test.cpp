@@ -1,0 +1,676 @@
+// The exchange manager as 1C meets it through tillhost, against the strict FTP stand.
+#include <QDir>
+#include <QFile>
+#include <thread>
+
+#include "addins/exchange/ftp_client.h"
+#include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/logger.h"
+#include "addins/exchange/mail.h"
+#include "host/testing/till_host.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/test_certificates.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+TEST(SwaporaPaths, FolderAndNameOfRemotePaths) {
+  struct Case {
+    QString path, folder, name;
+  };
+  const Case cases[] = {
+      {u"/dir/sub/name.txt"_s, u"/dir/sub"_s, u"name.txt"_s},
+      {u"dir\\name.txt"_s, u"/dir"_s, u"name.txt"_s},
+      {u"name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/name.txt"_s, u"/"_s, u"name.txt"_s},
+      {u"/dir/"_s, u"/dir"_s, QString()},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(swapora::FtpClient::FolderOf(c.path), c.folder) << c.path.toStdString();
+    EXPECT_EQ(swapora::FtpClient::NameOf(c.path), c.name) << c.path.toStdString();
+  }
+}
+
+TEST(SwaporaPaths, SizesAsTheWindowShowsThem) {
+  EXPECT_EQ(swapora::SizeText(1023), u"1023");
+  EXPECT_EQ(swapora::SizeText(1536), u"1.50Kb");
+  EXPECT_EQ(swapora::SizeText(1048576), u"1.00Mb");
+  EXPECT_EQ(swapora::SizeText(1073741824LL * 3 / 2), u"1.50Gb");
+}
+
+TEST(SwaporaPaths, MasksMatchAsTheListingsNeed) {
+  EXPECT_TRUE(swapora::MatchesMask(u"data.txt.$12", u"data.txt.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"$data.txt.$$$", u"data.txt.$*"));
+  EXPECT_TRUE(swapora::MatchesMask(u"a.b.$1", u"*.$*"));
+  EXPECT_FALSE(swapora::MatchesMask(u"data.txt", u"data.txt.$*"));
+}
+
+class Swapora : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = QDir(TestPath()).filePath(u"ftp"_s);
+    local_ = QDir(TestPath()).filePath(u"local"_s);
+    QDir().mkpath(root_ + u"/out");
+    QDir().mkpath(local_);
+    log_ = QDir(TestPath()).filePath(u"swapora.log"_s);
+    UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save",
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", log_); });
+    host_.Attach("AddIn.Swapkeeper", "x");
+  }
+
+  // A real FTP server; the strict stand when the test asks for what no real server does.
+  void Serve(const QStringList& extra = {}) {
+    peer_.reset();
+    peer_.emplace(extra.isEmpty() ? u"stands/exchange/real_ftp.py"_s : u"stands/exchange/ftp_peer.py"_s,
+                  QStringList{root_, u"cashier"_s, u"s3cret"_s} + extra);
+    host_.Set("x", "Host", "127.0.0.1");
+    host_.Set("x", "Port", peer_->Port());
+    host_.Set("x", "Passive", true);
+    host_.Set("x", "UserName", "cashier");
+    host_.Set("x", "Password", "s3cret");
+  }
+
+  QString Local(const QString& name) { return local_ + u"/" + name; }
+  QString Remote(const QString& name) { return root_ + u"/out/" + name; }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+  }
+  static QByteArray Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  std::vector<std::string> Events() {
+    std::vector<std::string> events;
+    for (const Json& message : host_.Get("stand", "Messages")) {
+      const std::string text = message.get<std::string>();
+      if (text.starts_with("IAsyncEvent: ")) events.push_back(text.substr(13));
+    }
+    return events;
+  }
+  // Starts a task with `method` and waits for its outcome: the first "Done" or "Error" of its id
+  // that comes after the start, so that an outcome of an earlier task of the same id does not
+  // count. "refused" when no task started, "none" when no outcome came within a minute.
+  std::string RunTask(const std::string& source, const std::string& method, const Json& args) {
+    const size_t seen = Events().size();
+    const int id = host_.Call("x", method, args).get<int>();
+    last_id_ = id;
+    if (id <= 0) return "refused";
+    const std::string done = source + ": Done: " + std::to_string(id);
+    const std::string error = source + ": Error: " + std::to_string(id);
+    std::string outcome = "none";
+    Eventually([&] {
+      const std::vector<std::string> events = Events();
+      for (size_t at = seen; at < events.size(); ++at) {
+        if (events[at] == done || events[at] == error) {
+          outcome = events[at] == done ? "Done" : "Error";
+          return true;
+        }
+      }
+      return false;
+    });
+    return outcome;
+  }
+  std::string LogText() { return Read(log_).toStdString(); }
+
+  // Waits until the event has come `times` times in all.
+  bool AwaitEvent(const std::string& event, int times = 1) {
+    return Eventually([&] { return std::ranges::count(Events(), event) >= times; });
+  }
+
+  int last_id_ = 0;
+  QString root_;
+  QString local_;
+  QString log_;
+  std::optional<PythonPeer> peer_;
+  TillHost host_;
+};
+
+TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
+  Serve();
+  EXPECT_FALSE(host_.Send({{"get", "x"}, {"property", "Password"}}).value("ok", false));
+  EXPECT_EQ(host_.Get("x", "Версия"), "1.0");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/none.txt"}), 0);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("FileExists: Result:=0"); }));
+  const QByteArray log = Read(log_);
+  EXPECT_TRUE(log.contains("Connecting at\"127.0.0.1\" by user \"cashier\".")) << log.toStdString();
+  EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
+}
+
+TEST_F(Swapora, PathChecksGiveTheirCodes) {
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 0, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/", 1, 0}), -50);
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/dir/", 1, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/dir/", Local(u"a.txt"_s).toStdString(), 1, 0, 0}), -52);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/"}), -50);
+  EXPECT_EQ(host_.Call("x", "CreateFileMonitor", {"/dir/", 1}), -52);
+}
+
+TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "one;");
+  Write(Remote(u"data.txt.$7"_s), "seven;");
+  Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
+
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 10}),
+            "Done")
+      << LogText();
+  EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), QByteArray(100000, 'u'));
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_EQ(Read(Remote(u"data.txt.$8"_s)).size(), 100000);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "data.txt");
+
+  // The two newest of 1, 7 and 8, oldest first, in a fresh file.
+  Write(Local(u"in.txt"_s), "stale");
+  ASSERT_EQ(
+      RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 2}),
+      "Done")
+      << LogText();
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "seven;" + QByteArray(100000, 'u'));
+
+  // Confirming deletes every version up to the newest that was seen.
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$8"_s)));
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), 0);
+}
+
+TEST_F(Swapora, AModalRunAnswersWithItsOutcome) {
+  Serve();
+  Write(Local(u"up.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 0);
+  EXPECT_EQ(Read(Remote(u"$m.txt.$$$"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/m.txt"}), 0);
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/m.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 0);
+  EXPECT_EQ(Read(Local(u"in.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetFile", {"/out/none.txt", Local(u"in.txt"_s).toStdString(), 1, 0, 0}), 1);
+  host_.Set("x", "Password", "wrong");
+  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/m.txt", 1, 0}), 1);
+  EXPECT_TRUE(std::ranges::none_of(Events(), [](const std::string& event) { return event.ends_with(": 0"); }))
+      << "modal runs raise no events";
+}
+
+TEST_F(Swapora, ARefusedLoginIsAFailure) {
+  Serve();
+  host_.Set("x", "Password", "wrong");
+  Write(Local(u"up.txt"_s), "payload");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), -1);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "GetTask", {0, 0, 0, "", "", 0, 0}), 0);
+}
+
+TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
+  Serve({u"--drop-on"_s, u"STOR"_s});
+  Write(Local(u"up.txt"_s), "payload");
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
+}
+
+TEST_F(Swapora, AStoppedUploadIsAFailure) {
+  Serve({u"--slow"_s, u"0.02"_s});
+  Write(Local(u"up.txt"_s), QByteArray(1 << 20, 'u'));
+  const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
+  ASSERT_GT(up, 0);
+  ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
+  // The stopped upload's thread is still in its transfer, so its slot is not given to another task.
+  const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
+  EXPECT_NE(watch, up);
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {watch}), 0);
+  EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
+  EXPECT_EQ(host_.Call("x", "PutFileCancel", {1025}), -1);
+  EXPECT_EQ(std::ranges::count(Events(), "UploadToFTP: Done: " + std::to_string(up)), 0);
+}
+
+TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {
+  Serve();
+  const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_EQ(host_.Call("x", "TaskExists", {watch}), 1);
+  Write(Remote(u"news.txt.$1"_s), "n");
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Done: " + std::to_string(watch)));
+
+  const int idle = host_.Call("x", "CreateFileMonitor", {"/out/quiet.txt", 1});
+  ASSERT_GT(idle, 0);
+  const Json answer = host_.Expect("x", "DeleteFileMonitor", {idle});
+  EXPECT_EQ(answer["value"], 0) << answer.dump();
+  EXPECT_TRUE(AwaitEvent("FTPFileMonitor: Error: " + std::to_string(idle)));
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {0}), -1);
+  EXPECT_EQ(host_.Call("x", "DeleteFileMonitor", {5}), 1);
+}
+
+// The listing forms that tills meet: versions are read and taken in their numeric order, beyond 16
+// bits too, and publishing numbers the next one after the newest.
+TEST_F(Swapora, VersionsAreReadFromEveryListingForm) {
+  for (const QString& form : {u"unix"_s, u"dos"_s, u"mlsd"_s, QString()}) {
+    SCOPED_TRACE(form.isEmpty() ? "a real server" : form.toStdString());
+    QDir(root_ + u"/out").removeRecursively();
+    QDir().mkpath(root_ + u"/out/sub");
+    Serve(form.isEmpty() ? QStringList() : QStringList{u"--listing"_s, form});
+    Write(Remote(u"data.txt.$2"_s), "two;");
+    Write(Remote(u"data.txt.$10"_s), "ten;");
+    Write(Remote(u"data.txt.$70000"_s), "seventy thousand;");
+    Write(Remote(u"data.txt.$x"_s), "not a version");
+    Write(Remote(u"other.txt.$1"_s), "other");
+    Write(Local(u"up.txt"_s), "next;");
+    QStringList names = QString::fromStdString(host_.Call("x", "GetFileList", {"/out/*"})).split(u';');
+    names.sort();
+    EXPECT_EQ(names, (QStringList{u"data.txt"_s, u"other.txt"_s})) << "each once, in the order listed";
+    ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+              "Done")
+        << LogText();
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 0);
+    EXPECT_EQ(Read(Remote(u"data.txt.$70001"_s)), "next;");
+    ASSERT_EQ(
+        RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+        "Done")
+        << LogText();
+    EXPECT_EQ(Read(Local(u"in.txt"_s)), "two;ten;seventy thousand;next;");
+    EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+    EXPECT_EQ(QDir(root_ + u"/out"_s).entryList(QDir::Files),
+              (QStringList{u"data.txt.$x"_s, u"other.txt.$1"_s}));
+  }
+}
+
+// A listing that cannot be trusted lists nothing: each step that needs it fails and says why, and
+// nothing is published, fetched or written.
+TEST_F(Swapora, AListingOfNoFormOrWithANameOutsideTheFolderFails) {
+  struct Case {
+    const char* form;
+    const char* line;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"unix", "this line fits no listing form", "fits no listing form"},
+      {"dos", "garbled line", "fits no listing form"},
+      {"unix", "-rw-r--r-- 1 owner group 5 Dec 01 10:00 ../data.txt.$9", "is not a name within the folder"},
+      {"mlsd", "type=file;size=5; ../data.txt.$9", "is not a name within the folder"},
+      {"mlsd", "no facts here", "fits no listing form"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    QDir(root_ + u"/out").removeRecursively();
+    QDir().mkpath(root_ + u"/out");
+    QFile::remove(Local(u"in.txt"_s));
+    Serve({u"--listing"_s, QString::fromLatin1(c.form), u"--extra-line"_s, QString::fromLatin1(c.line)});
+    Write(Remote(u"data.txt.$1"_s), "one;");
+    Write(Remote(u"$data.txt.$$$"_s), "waiting");
+    Write(Local(u"up.txt"_s), "payload");
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+    EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$2"_s))) << "nothing is published under a guessed number";
+    EXPECT_EQ(host_.Call("x", "FileExists", {"/out/data.txt"}), -1);
+    EXPECT_EQ(host_.Call("x", "GetFileList", {"/out/*"}), "");
+    EXPECT_EQ(host_.Call("x", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}), 0);
+    EXPECT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+              "Error");
+    EXPECT_EQ(Read(Remote(u"$data.txt.$$$"_s)), "waiting");
+    EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+    EXPECT_FALSE(QFile::exists(root_ + u"/data.txt.$9"_s));
+    EXPECT_TRUE(Eventually([&] { return Read(log_).contains(c.log); })) << LogText();
+    QFile::remove(log_);
+  }
+}
+
+// With a short reply time-out, a server that stalls in a file, sends past its end or answers what
+// no FTP server answers fails the task within that time, and no partial file takes the local name.
+TEST_F(Swapora, AServerThatStallsOrRunsOnFailsWithinItsTimeOut) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+  const QStringList cases[] = {
+      {u"--retr"_s, u"stall"_s},
+      {u"--retr"_s, u"endless"_s},
+      {u"--reply"_s, u"RETR=1234 Out of range"_s},
+      {u"--reply"_s, u"RETR=999 Out of range"_s},
+  };
+  for (const QStringList& extra : cases) {
+    SCOPED_TRACE(extra.join(u' ').toStdString());
+    Serve(extra);
+    Write(Remote(u"data.txt.$1"_s), QByteArray(200000, 'd'));
+    Write(Local(u"in.txt"_s), "stale");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(
+        RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+        "Error");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+    EXPECT_EQ(QDir(local_).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no part of the download is left";
+  }
+}
+
+// Confirming deletes exactly what was fetched; when the server refuses a delete the confirmation
+// fails and a later one deletes the rest.
+TEST_F(Swapora, AConfirmationThatCouldNotDeleteFailsAndCanBeRepeated) {
+  Serve();
+  Write(Remote(u"data.txt.$1"_s), "one;");
+  Write(Remote(u"data.txt.$2"_s), "two;");
+  ASSERT_EQ(
+      RunTask("DownloadFromFTP", "GetFile", {"/out/data.txt", Local(u"in.txt"_s).toStdString(), 0, 0, 0}),
+      "Done")
+      << LogText();
+  Write(Remote(u"data.txt.$3"_s), "three;");
+  Serve({u"--refuse"_s, u"DELE"_s});
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_TRUE(QFile::exists(Remote(u"data.txt.$1"_s)));
+  Serve();
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 0);
+  EXPECT_EQ(QDir(root_ + u"/out"_s).entryList(QDir::Files), QStringList{u"data.txt.$3"_s});
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
+}
+
+TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
+  EXPECT_EQ(swapora::DecodeWord(u"=?utf-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"=?UTF-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::DecodeWord(u"##@@&&a.txt"_s), u"##@@&&a.txt");
+  EXPECT_EQ(swapora::MailFileName(u"C:\\out\\a.txt"_s), u"a.txt");
+}
+
+class SwaporaMailbox : public Swapora {
+ protected:
+  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
+    mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
+    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
+    pop3_.emplace(
+        u"stands/exchange/mail_peer.py"_s,
+        QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
+    host_.Set("x", "SMTPHost", "127.0.0.1");
+    host_.Set("x", "SMTPPort", smtp_->Port());
+    host_.Set("x", "EMailName", "till@shop.test");
+    host_.Set("x", "POP3Host", "127.0.0.1");
+    host_.Set("x", "POP3Port", pop3_->Port());
+    host_.Set("x", "POP3UserName", "shop");
+    host_.Set("x", "POP3Password", "p0p");
+  }
+  int Mails() { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+
+  QString mailbox_;
+  std::optional<PythonPeer> smtp_;
+  std::optional<PythonPeer> pop3_;
+};
+
+TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
+  Post();
+  EXPECT_EQ(
+      host_.Call("x", "SendEMail", {(Local(u"gone.txt"_s) + u"\\").toStdString(), "hq@shop.test", 0, 0}), -1);
+  for (const char* part : {"first;", "second;"}) {
+    Write(Local(u"a.txt"_s), part);
+    ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+              "Done")
+        << LogText();
+    EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s))) << "a file that went out is deleted";
+  }
+  // A step of 100 reports once, at the end.
+  Write(Local(u"other.txt"_s), QByteArray(300000, 'o'));
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"other.txt"_s).toStdString(), "hq@shop.test", 0, 100}),
+            "Done")
+      << LogText();
+  const int other = last_id_;
+  EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Indicator: " + std::to_string(other) + ";100"), 1);
+  ASSERT_EQ(Mails(), 3);
+
+  const int watch = host_.Call("x", "CreateEMailMonitor", {Local(u"a.txt"_s).toStdString(), 1});
+  ASSERT_GT(watch, 0);
+  EXPECT_TRUE(AwaitEvent("EMailMonitor: Done: " + std::to_string(watch)));
+
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  EXPECT_EQ(Mails(), 1) << "the mail of another file stays";
+
+  Write(Local(u"a.txt"_s), "old");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
+  Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
+  Write(Local(u"a.txt"_s), "payload");
+  const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "smtp");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << "the server asks for a login";
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "SMTPPassword", "wrong");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << LogText();
+  EXPECT_EQ(last_id_, 1) << "a failed task frees its slot at once";
+  // 1C writes a flag as a boolean: true turns the login on as 1 does.
+  host_.Set("x", "SMTPAuth", true);
+  host_.Set("x", "SMTPPassword", "smtp");
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error") << "the file is gone";
+  EXPECT_EQ(last_id_, 2) << "a finished task keeps its slot";
+
+  host_.Set("x", "POP3Password", "wrong");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+}
+
+TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
+  Post();
+  Write(Local(u"a.txt"_s), "modal");
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 0);
+  EXPECT_EQ(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 1, 0}), 1)
+      << "the file went out with the first mail";
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 0);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "modal");
+  EXPECT_EQ(host_.Call("x", "GetEMail", {Local(u"a.txt"_s).toStdString(), 1, 0}), 1)
+      << "the mailbox is empty";
+  EXPECT_TRUE(Events().empty() || std::ranges::none_of(Events(), [](const std::string& event) {
+                return event.starts_with("SendEMail") || event.starts_with("GetEMail");
+              }));
+}
+
+TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
+  const TestCertificates certificates;
+  Post(certificates.ServerArguments(), certificates.ServerArguments());
+  host_.Set("x", "SMTPAuth", 1);
+  host_.Set("x", "UseSSL", true);
+  Write(Local(u"a.txt"_s), "secure");
+  const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
+  // Without the authority that issued the stand's certificate the server is not trusted.
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("Can not send message: "); }));
+
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetText(u"CAFile", certificates.ca_file); });
+  ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+}
+
+// A mail as another sender may leave it in the mailbox: "a.txt" marked, with `parts` after the
+// headers.
+QByteArray MarkedMail(const QByteArray& parts) {
+  return "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" +
+         parts;
+}
+QByteArray Attachment(const QByteArray& name, const QByteArray& base64) {
+  return "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"" +
+         name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n";
+}
+
+// A marked mail whose attachment is missing or cut short fails the whole receive: the waiting file
+// stays as it was and every mail stays on the server, the whole ones too.
+TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
+  struct Case {
+    const char* what;
+    QByteArray mail;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
+       "has no attachment"},
+      {"no closing boundary", MarkedMail(Attachment("a.txt", "Zmlyc3Q7")), "is cut short"},
+      {"Base64 cut short", MarkedMail(Attachment("a.txt", "Zmlyc3") + "--b--\r\n"), "is cut short"},
+      {"no parts at all", MarkedMail("first;\r\n"), "is cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Post();
+    QDir(mailbox_).removeRecursively();
+    QDir().mkpath(mailbox_);
+    Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+    Write(mailbox_ + u"/2"_s, c.mail);
+    Write(Local(u"%a.txt"_s), "kept;");
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+    EXPECT_EQ(Mails(), 2);
+    EXPECT_TRUE(Eventually([&] { return Read(log_).contains(c.log); })) << LogText();
+    QFile::remove(log_);
+  }
+  // Once the bad mail is gone the whole one is taken, and deleted only after.
+  QFile::remove(mailbox_ + u"/2"_s);
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;whole;");
+  EXPECT_EQ(Mails(), 0);
+}
+
+TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndFailsTheReceive) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
+  Post({}, {u"--retr"_s, u"endless"_s});
+  Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("goes on past its size"); })) << LogText();
+}
+
+// A line break would let an address or a name add headers or SMTP commands of its own.
+TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
+  Post();
+  host_.Set("x", "EMailName", "till@shop.test\r\nBcc: spy@else.test");
+  Write(Local(u"a.txt"_s), "payload");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  host_.Set("x", "EMailName", "till@shop.test");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail",
+                    {Local(u"a.txt"_s).toStdString(), "hq@shop.test>\r\nRCPT TO:<spy@else.test", 0, 0}),
+            "Error");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("a line break in"); })) << LogText();
+}
+
+class SwaporaThreads : public SwaporaMailbox {};
+
+// Two tasks, or two tills, sending files of the same name at once each send their own.
+TEST_F(SwaporaThreads, SendsOfOneNameKeepTheirOwnCopies) {
+  Post();
+  const QString other = local_ + u"/other"_s;
+  QDir().mkpath(other);
+  std::vector<int> ids;
+  for (int round = 0; round < 4; ++round) {
+    Write(Local(u"a.txt"_s), "mine " + QByteArray::number(round) + ";");
+    Write(other + u"/a.txt", "theirs " + QByteArray::number(round) + ";");
+    ids.push_back(host_.Call("x", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}));
+    ids.push_back(host_.Call("x", "SendEMail", {(other + u"/a.txt").toStdString(), "hq@shop.test", 0, 0}));
+    for (int id : {ids[ids.size() - 2], ids.back()}) {
+      ASSERT_TRUE(Eventually([&] {
+        return std::ranges::count(Events(), "SendEMail: Done: " + std::to_string(id)) == 1 ||
+               std::ranges::count(Events(), "SendEMail: Error: " + std::to_string(id)) == 1;
+      }));
+      EXPECT_EQ(std::ranges::count(Events(), "SendEMail: Done: " + std::to_string(id)), 1) << LogText();
+    }
+  }
+  EXPECT_EQ(Mails(), 8);
+  ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
+  const QByteArray got = Read(Local(u"%a.txt"_s));
+  for (int round = 0; round < 4; ++round) {
+    EXPECT_TRUE(got.contains("mine " + QByteArray::number(round) + ";")) << got.toStdString();
+    EXPECT_TRUE(got.contains("theirs " + QByteArray::number(round) + ";")) << got.toStdString();
+  }
+}
+
+// Uploads and downloads of several files at once each end once, with their own outcome, and a
+// stopped one among them does not disturb the others.
+TEST_F(SwaporaThreads, TransfersAtOnceEachEndOnce) {
+  Serve();
+  std::vector<std::pair<std::string, int>> tasks;
+  for (int file = 0; file < 6; ++file) {
+    const QString name = u"f"_s + QString::number(file) + u".txt";
+    Write(Local(name), QByteArray(50000 + file, char('a' + file)));
+    Write(Remote(name + u".$1"), QByteArray(3000 + file, char('A' + file)));
+    tasks.emplace_back(
+        "UploadToFTP",
+        host_.Call("x", "PutFile", {Local(name).toStdString(), ("/out/" + name).toStdString(), 0, 10}));
+    tasks.emplace_back("DownloadFromFTP", host_.Call("x", "GetFile",
+                                                     {("/out/" + name).toStdString(),
+                                                      Local(u"in"_s + name).toStdString(), 0, 10, 0}));
+  }
+  EXPECT_GE(host_.Call("x", "PutFileCancel", {tasks.front().second}), 0);
+  for (const auto& [source, id] : tasks) {
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(Eventually([&] {
+      const auto events = Events();
+      return std::ranges::count(events, source + ": Done: " + std::to_string(id)) +
+                 std::ranges::count(events, source + ": Error: " + std::to_string(id)) >=
+             1;
+    }));
+  }
+  const std::vector<std::string> events = Events();
+  for (size_t at = 1; at < tasks.size(); ++at) {
+    const auto& [source, id] = tasks[at];
+    EXPECT_EQ(std::ranges::count(events, source + ": Done: " + std::to_string(id)), 1)
+        << source << id << LogText();
+    EXPECT_EQ(std::ranges::count(events, source + ": Error: " + std::to_string(id)), 0) << source << id;
+  }
+  for (int file = 0; file < 6; ++file) {
+    const QString name = u"f"_s + QString::number(file) + u".txt";
+    EXPECT_EQ(Read(Local(u"in"_s + name)), QByteArray(3000 + file, char('A' + file)));
+    if (file > 0) {
+      EXPECT_EQ(Read(Remote(u"$"_s + name + u".$$$")).size(), 50000 + file);
+    }
+  }
+}
+
+// Lines that several threads log at once all reach the file, each thread's in its order.
+TEST(SwaporaLoggerThreads, LinesOfManyThreadsKeepTheirOrder) {
+  const QString file = QDir(TestPath()).filePath(u"many.log"_s);
+  swapora::StartLogger();
+  swapora::SetLogFile(file);
+  {
+    std::vector<std::jthread> writers;
+    for (int writer = 1; writer <= 4; ++writer) {
+      writers.emplace_back([writer] {
+        for (int line = 0; line < 200; ++line)
+          swapora::Log(static_cast<uint16_t>(writer), QString::number(line));
+      });
+    }
+  }
+  ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
+  swapora::StopLogger();
+  QFile log(file);
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  std::map<int, int> next;
+  for (const QByteArray& line : log.readAll().split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() < 4) continue;
+    const int writer = fields[2].toInt();
+    EXPECT_EQ(fields[3].toInt(), next[writer]++) << line.toStdString();
+  }
+  for (int writer = 1; writer <= 4; ++writer) EXPECT_EQ(next[writer], 200);
+}
+
+}  // namespace
+}  // namespace tillon

@@ -1,0 +1,263 @@
+"""A small strict mail server: SMTP that takes mails into a mailbox folder, or POP3 that serves the
+mails of that folder. Each mail is one file of the folder, named by the time it came; POP3 numbers
+them in the order of their names and deletes the marked ones at QUIT only.
+
+    mail_peer.py smtp MAILBOX [--user USER --password PASSWORD]
+    mail_peer.py pop3 MAILBOX --user USER --password PASSWORD
+
+With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
+POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
+reads.
+
+SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
+USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
+as its first line. It ends when its standard input closes.
+"""
+
+import argparse
+import base64
+import os
+import socket
+import ssl
+import sys
+import threading
+import time
+
+lock = threading.Lock()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("protocol", choices=["smtp", "pop3"])
+    parser.add_argument("mailbox")
+    parser.add_argument("--user", default="")
+    parser.add_argument("--password", default="")
+    parser.add_argument("--certificate")
+    parser.add_argument("--key")
+    parser.add_argument("--retr", choices=["endless"], default=None)
+    args = parser.parse_args()
+    context = None
+    if args.certificate:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.certificate, args.key)
+    os.makedirs(args.mailbox, exist_ok=True)
+
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(16)
+    print(listener.getsockname()[1], flush=True)
+    session = Smtp if args.protocol == "smtp" else Pop3
+
+    def serve(sock):
+        if context:
+            try:
+                sock = context.wrap_socket(sock, server_side=True)
+            except (OSError, ssl.SSLError):
+                sock.close()
+                return
+        session(sock, args).run()
+
+    def accept():
+        while True:
+            sock, _ = listener.accept()
+            threading.Thread(target=serve, args=(sock,), daemon=True).start()
+
+    threading.Thread(target=accept, daemon=True).start()
+    sys.stdin.read()
+
+
+class Session:
+    def __init__(self, sock, args):
+        self.sock = sock
+        self.file = sock.makefile("rb")
+        self.args = args
+
+    def reply(self, text):
+        self.sock.sendall((text + "\r\n").encode("utf-8"))
+
+    def line(self):
+        data = self.file.readline()
+        if not data:
+            return None
+        return data.decode("utf-8", "replace").rstrip("\r\n")
+
+    def run(self):
+        try:
+            self.serve()
+        except OSError:
+            pass
+        finally:
+            self.sock.close()
+
+
+class Smtp(Session):
+    def serve(self):
+        self.reply("220 mail stand ESMTP")
+        authed = not self.args.user
+        sender, recipients = None, []
+        while True:
+            line = self.line()
+            if line is None:
+                return
+            command, _, arg = line.partition(" ")
+            command = command.upper()
+            if command in ("EHLO", "HELO"):
+                if command == "EHLO" and self.args.user:
+                    self.reply("250-mail stand")
+                    self.reply("250 AUTH PLAIN LOGIN")
+                else:
+                    self.reply("250 mail stand")
+            elif command == "AUTH":
+                if not self.args.user:
+                    self.reply("503 No authentication here")
+                    continue
+                mechanism, _, initial = arg.partition(" ")
+                if mechanism.upper() == "PLAIN":
+                    if not initial:
+                        self.reply("334 ")
+                        initial = self.line() or ""
+                    parts = base64.b64decode(initial).split(b"\0")
+                    user, password = parts[-2].decode(), parts[-1].decode()
+                elif mechanism.upper() == "LOGIN":
+                    self.reply("334 VXNlcm5hbWU6")
+                    user = base64.b64decode(self.line() or "").decode()
+                    self.reply("334 UGFzc3dvcmQ6")
+                    password = base64.b64decode(self.line() or "").decode()
+                else:
+                    self.reply("504 Unknown mechanism")
+                    continue
+                authed = user == self.args.user and password == self.args.password
+                self.reply("235 Authenticated" if authed else "535 Authentication failed")
+            elif command == "MAIL":
+                if not authed:
+                    self.reply("530 Authentication required")
+                    continue
+                sender, recipients = arg, []
+                self.reply("250 OK")
+            elif command == "RCPT":
+                if sender is None:
+                    self.reply("503 MAIL first")
+                    continue
+                recipients.append(arg)
+                self.reply("250 OK")
+            elif command == "DATA":
+                if not recipients:
+                    self.reply("503 RCPT first")
+                    continue
+                self.reply("354 End with a dot")
+                lines = []
+                while True:
+                    data = self.file.readline()
+                    if not data:
+                        return
+                    if data in (b".\r\n", b".\n"):
+                        break
+                    lines.append(data[1:] if data.startswith(b"..") else data)
+                with lock:
+                    name = "%.6f" % time.time()
+                    with open(os.path.join(self.args.mailbox, name), "wb") as mail:
+                        mail.write(b"".join(lines))
+                sender, recipients = None, []
+                self.reply("250 Queued")
+            elif command == "RSET":
+                sender, recipients = None, []
+                self.reply("250 OK")
+            elif command == "NOOP":
+                self.reply("250 OK")
+            elif command == "QUIT":
+                self.reply("221 Bye")
+                return
+            else:
+                self.reply("502 Command not implemented")
+
+
+class Pop3(Session):
+    def serve(self):
+        self.reply("+OK mail stand POP3")
+        user, authed = None, False
+        with lock:
+            self.names = names = sorted(os.listdir(self.args.mailbox))
+        deleted = set()
+        while True:
+            line = self.line()
+            if line is None:
+                return
+            command, _, arg = line.partition(" ")
+            command = command.upper()
+            if command == "CAPA":
+                self.reply("+OK")
+                self.reply("USER")
+                self.reply(".")
+            elif command == "USER":
+                user = arg
+                self.reply("+OK")
+            elif command == "PASS":
+                authed = user == self.args.user and arg == self.args.password
+                self.reply("+OK Logged in" if authed else "-ERR Login incorrect")
+            elif command == "QUIT":
+                if authed:
+                    with lock:
+                        for number in deleted:
+                            os.remove(os.path.join(self.args.mailbox, names[number - 1]))
+                self.reply("+OK Bye")
+                return
+            elif not authed:
+                self.reply("-ERR Log in first")
+            elif command == "STAT":
+                alive = [n for n in range(1, len(names) + 1) if n not in deleted]
+                self.reply("+OK %d %d" % (len(alive), sum(self.size(n) for n in alive)))
+            elif command == "LIST":
+                if arg:
+                    number = self.number(arg, deleted, names)
+                    if number:
+                        self.reply("+OK %d %d" % (number, self.size(number, names)))
+                    continue
+                self.reply("+OK")
+                for number in range(1, len(names) + 1):
+                    if number not in deleted:
+                        self.reply("%d %d" % (number, self.size(number, names)))
+                self.reply(".")
+            elif command == "RETR":
+                number = self.number(arg, deleted, names)
+                if not number:
+                    continue
+                with open(os.path.join(self.args.mailbox, names[number - 1]), "rb") as mail:
+                    body = mail.read()
+                self.reply("+OK %d octets" % len(body))
+                for data in body.splitlines(keepends=True):
+                    self.sock.sendall((b"." + data) if data.startswith(b".") else data)
+                if body and not body.endswith(b"\n"):
+                    self.sock.sendall(b"\r\n")
+                while self.args.retr == "endless":
+                    self.sock.sendall(b"x" * 76 + b"\r\n")
+                self.reply(".")
+            elif command == "DELE":
+                number = self.number(arg, deleted, names)
+                if number:
+                    deleted.add(number)
+                    self.reply("+OK Marked")
+            elif command == "NOOP":
+                self.reply("+OK")
+            elif command == "RSET":
+                deleted.clear()
+                self.reply("+OK")
+            else:
+                self.reply("-ERR Command not implemented")
+
+    def number(self, arg, deleted, names):
+        try:
+            number = int(arg)
+        except ValueError:
+            self.reply("-ERR Bad number")
+            return 0
+        if number < 1 or number > len(names) or number in deleted:
+            self.reply("-ERR No such message")
+            return 0
+        return number
+
+    def size(self, number, names=None):
+        return os.path.getsize(os.path.join(self.args.mailbox, (names or self.names)[number - 1]))
+
+
+if __name__ == "__main__":
+    main()

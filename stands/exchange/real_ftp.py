@@ -1,0 +1,50 @@
+"""A real FTP server, pyftpdlib's, for one user with one password over one root folder. It offers
+MLSD besides LIST, as most servers of today do.
+
+    real_ftp.py ROOT USER PASSWORD
+
+It binds a free loopback port and prints its number as its first line. It ends when its standard
+input closes.
+"""
+
+import argparse
+import logging
+import os
+import sys
+import threading
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+try:
+    import pyftpdlib.handlers  # noqa: F401
+except Exception:  # a Python of its own ahead of the system's on PATH, without the system's packages
+    if os.path.realpath(sys.executable) == os.path.realpath(SYSTEM_PYTHON):
+        raise
+    os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, "-B", "-u"] + sys.argv)
+
+from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
+from pyftpdlib.handlers import FTPHandler  # noqa: E402
+from pyftpdlib.servers import FTPServer  # noqa: E402
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("root")
+    parser.add_argument("user")
+    parser.add_argument("password")
+    args = parser.parse_args()
+    logging.basicConfig(level=logging.WARNING)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.root, perm="elradfmw")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0.1  # a refused login is told at once, not after 3 s
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print(server.socket.getsockname()[1], flush=True)
+    threading.Thread(target=server.serve_forever, kwargs={"handle_exit": False}, daemon=True).start()
+    sys.stdin.read()
+    server.close_all()
+
+
+if __name__ == "__main__":
+    main()
