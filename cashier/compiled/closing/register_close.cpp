@@ -231,16 +231,24 @@ bool ClosingRun::CloseOnRegisters() {
       }
       continue;
     }
-    if (after_lost_link) {
-      closecheck_closefiscalcheck_бул(kkm, mode, true, form);
-    } else if (started) {
-      k.Set(u"текстсообщениядк", text_for_check);
-      if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
-        ReportRegisterError();
-        kkm.SetPrintError(true);
-        return fail(true);
+    try {
+      if (after_lost_link) {
+        closecheck_closefiscalcheck_бул(kkm, mode, true, form);
+      } else if (started) {
+        k.Set(u"текстсообщениядк", text_for_check);
+        if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
+          ReportRegisterError();
+          kkm.SetPrintError(true);
+          return fail(true);
+        }
+        if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
       }
-      if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
+    } catch (const Error&) {
+      // A step after the register closed the receipt failed: a close run again must still write
+      // the register's part of the check, and send nothing fiscal.
+      if (GenToBoolean(k.Get(u"чекзакрыт")) && mode == static_cast<int32_t>(CloseMode::kNormal))
+        NoteClosed(kkm);
+      throw;
     }
     if (GenToBoolean(k.Get(u"чекзакрыт"))) NoteClosed(kkm);
     ClearCompanionMarkingStatuses(kkm, kkm_table, row);

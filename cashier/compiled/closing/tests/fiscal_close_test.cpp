@@ -37,7 +37,7 @@ const char kShop[] = R"({
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
                "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
                "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
-               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "отказудалениявремтранзакции": 0, "использоватьномерфдкакномерчека": false, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "отказудалениявремтранзакции": 0, "отказзаписифайлазакрытиячека": false, "использоватьномерфдкакномерчека": false, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
                "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
@@ -810,6 +810,34 @@ TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheR
   EXPECT_EQ(State().shift_sums[0], Currency(189)) << "one receipt of 189.00";
   EXPECT_EQ(Journal().count(u"40 11 1 200"_s), 1) << Journal().join(u"\n"_s).toStdString();
   EXPECT_EQ(Journal().count(u"55   189"_s), 1);
+}
+
+// The register closed its receipt of 100.00, then the till failed to write its file of the closed
+// check. Run again, the close sends nothing to the register and writes the register's part once:
+// one receipt, one check row.
+TEST_F(FiscalClose, AReceiptClosedBeforeAFailureAfterItIsWrittenOnceByTheRetry) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  Data().Set(u"отказзаписифайлазакрытиячека", true);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
+
+  const QStringList paper = State().paper;
+  mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(Journal().count(u"40 0 1 100"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"55   100"_s), 1);
 }
 
 // The receipt of 100.00 closed and its part of the check reached the journal; then the base
