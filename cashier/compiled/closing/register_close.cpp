@@ -97,6 +97,18 @@ bool ClosingRun::CloseOnRegisters() {
     result = false;
     return false;
   };
+  // A pay type that the check's cache does not know has no number on the register: the close is
+  // refused before any register closes its receipt, so that no part of the check goes alone.
+  for (const Value row : kkm_table) {
+    const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
+    if (!kkm_isinited_бул(kkm) || GenToBoolean(kkm.value().Get(u"чекзакрыт"))) continue;
+    const Value pays = kkm.value().Get(u"видыоплаты");
+    if (pays.IsEmpty() || !pays.IsObject()) continue;
+    if (const std::optional<QString> refusal = UncachedPayType(pays, form)) {
+      AppDispatch().Call(u"интерфошибка", *refusal);
+      return fail(true);
+    }
+  }
   for (const Value row : kkm_table) {
     const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
     const Value k = kkm.value();

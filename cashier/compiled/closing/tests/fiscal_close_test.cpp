@@ -1005,6 +1005,25 @@ TEST_F(FiscalCloseOnTwoRegisters, OnlyTheRegisterThatRefusedClosesOnTheRetry) {
   EXPECT_EQ(Journal().count(u"55   100"_s), 1);
 }
 
+// The second register's part is paid with pay type 3, which the check's cache does not know: the
+// close is refused before either register closes its receipt, naming the pay type.
+TEST_F(FiscalCloseOnTwoRegisters, APayTypeMissingFromTheCacheOnOneRegisterClosesNeither) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(60));
+  Pay(1, Currency(60));
+  seller_ = second_;
+  Sell(2, u"Молоко"_s, Currency(100));
+  Pay(3, Currency(100));
+  ClosingRun run{.form = Form(), .kkm_table = BothRegisters()};
+  ASSERT_FALSE(run.CloseOnRegisters());
+  EXPECT_THAT(stand_->Messages().join(u"\n"_s).toStdString(),
+              HasSubstr("Ошибка: Вид оплаты 3 не найден в кэше видов оплаты"));
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State(kkm_).shift_sums[0], Currency(0)) << "no receipt on the first register";
+  EXPECT_EQ(State(second_).shift_sums[0], Currency(0)) << "no receipt on the second";
+  EXPECT_THAT(Journal(), Not(Contains(u"55   60"_s)));
+}
+
 // The payment form is shown again while a pass through it changes the check's subtotal.
 TEST_F(FiscalClose, ThePaymentFormOpensAgainWhileTheSubtotalMoves) {
   Sell(1, u"Хлеб"_s, Currency(100));
