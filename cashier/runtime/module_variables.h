@@ -61,6 +61,9 @@ struct ModuleVariants {
   // that the register refused; a close run again does not register them twice. Opening a check
   // empties it.
   std::map<int32_t, HeldSale> registers_holding_sales;
+  // The codes of temporary transactions of a closed check that the base refused to drop. They
+  // would reach the journal again with the next check, so opening one drops them first.
+  std::set<int32_t> transactions_left_by_closed_check;
   // The EGAIS error codes by name: a structure built at the first lookup.
   Value egaiserrorcodes;
   // The kinds of outgoing EGAIS documents, set by the module body of egaisfunctions.

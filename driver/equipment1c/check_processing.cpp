@@ -96,7 +96,22 @@ int TDevice1C3::RegisterWithRecovery(const std::function<void()>& attempt, int d
     attempt();
     return GetDriver().Get(F::DocumentNumber);
   } catch (const EDriverError& error) {
-    if (error.ErrorCode() != kDeviceRestarted) throw;
+    if (error.ErrorCode() != kDeviceRestarted) {
+      // A register can answer an error after it registered the receipt: then the drive holds it,
+      // and 1C must hear of a registered receipt, or its retry registers the sale again.
+      int receipt = 0;
+      try {
+        receipt = NewestReceiptAfter(document_before);
+      } catch (const std::exception& read) {
+        FLogger.Error(u"Whether the drive holds the receipt could not be read: "_s +
+                      QString::fromUtf8(read.what()));
+      }
+      if (receipt == 0) throw;
+      FLogger.Error(u"The receipt is registered as drive document "_s + QString::number(receipt) +
+                    u" although the register answered: "_s + QString::fromUtf8(error.what()));
+      FIsOpenedCheck = false;
+      return receipt;
+    }
   }
   FLogger.Debug(u"2F error handling");
   Check(GetDriver().Call(F::RebootKKT));

@@ -629,6 +629,14 @@ const MemberTable<Form>& Form::Members() {
                   }),
       Row::Method(41, u"WriteCloseFile", u"ЗаписатьФайлЗакрытияЧека",
                   [](Form& self, int number) {
+                    // A disk that fails one write, as the setting "отказзаписифайлазакрытиячека" asks.
+                    Shop& shop = self.stand_->GetShop();
+                    if (const std::optional<Variant> refused =
+                            shop.settings->Find(u"отказзаписифайлазакрытиячека");
+                        refused && !refused->IsEmpty() && refused->ToBool()) {
+                      shop.settings->Insert(u"отказзаписифайлазакрытиячека"_s, Variant(false));
+                      Raise(u"Ошибка записи файла закрытия чека: диск переполнен"_s);
+                    }
                     self.stand_->Record(u"ФайлЗакрытияЧека: " + QString::number(number));
                   }),
       // The check's temporary transactions with the cashier and the workplace that the journal

@@ -513,17 +513,25 @@ const MemberTable<DataAccessObject>& DataAccessObject::Members() {
                     }
                     return copy;
                   }),
-      Row::Method(12, u"DeleteTransaction", u"удалитьвремтранзакцию",
-                  [](DataAccessObject& self, int number) {
-                    Shop& shop = self.GetShop();
-                    const auto& rows = shop.transactions->Rows();
-                    for (size_t i = 0; i < rows.size(); ++i) {
-                      if ((*rows[i])[u"Код"] == Variant(number)) {
-                        shop.transactions->DeleteRow(static_cast<int>(i));
-                        return;
-                      }
-                    }
-                  }),
+      Row::Method(
+          12, u"DeleteTransaction", u"удалитьвремтранзакцию",
+          [](DataAccessObject& self, int number) {
+            Shop& shop = self.GetShop();
+            // A base that fails one deletion, as the setting "отказудалениявремтранзакции"
+            // asks by the transaction's key: the deletion raises once and keeps the row.
+            if (const std::optional<Variant> refused = shop.settings->Find(u"отказудалениявремтранзакции");
+                refused && !refused->IsEmpty() && refused->ToInt() != 0 && number == refused->ToInt()) {
+              shop.settings->Insert(u"отказудалениявремтранзакции"_s, Variant(0));
+              Raise(u"Ошибка удаления временной транзакции: база данных заблокирована"_s);
+            }
+            const auto& rows = shop.transactions->Rows();
+            for (size_t i = 0; i < rows.size(); ++i) {
+              if ((*rows[i])[u"Код"] == Variant(number)) {
+                shop.transactions->DeleteRow(static_cast<int>(i));
+                return;
+              }
+            }
+          }),
       Row::ReadOnly(13, u"Goods", u"товары", [](DataAccessObject& self) { return self.GetShop().goods; }),
       // Each row of the table becomes one transaction of the journal; the answer is the code of the
       // first, the others following in the table's order.

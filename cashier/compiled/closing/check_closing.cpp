@@ -5,6 +5,7 @@
 #include "cashier/compiled/layout/neighbours.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
+#include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {
@@ -26,6 +27,25 @@ bool PrintBottomBlock(const Register& kkm, const Value& form) {
   if (!kkm_printstringblock_бул(kkm, block)) return false;
   vc_printbottomcheckblock(kkm, form);
   return true;
+}
+
+// A step after the check closed: its receipt is registered and its transactions are in the journal,
+// so a step that fails is shown to the cashier and the close still answers true. Answering false
+// would have the cashier close the sale again.
+template <typename Step>
+bool AfterClose(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const Error& error) {
+    try {
+      AppDispatch().Call(u"интерфошибка",
+                         u"Чек закрыт, но после закрытия произошла ошибка: "_s + error.Message());
+    } catch (const Error&) {
+      // The receipt stands whether or not the message reaches the cashier.
+    }
+    return false;
+  }
 }
 
 void SetFormMode(int32_t mode, const Value& form) {
@@ -163,14 +183,21 @@ bool closecheck(int32_t& mode, const Value& form) {
   if (result) {
     if (mode != static_cast<int32_t>(CloseMode::kDeferred) &&
         GenToInteger(data.Get(u"алгоритмзакрытиячека")) == 0) {
-      data.Call(u"начатьизменениевременныхтранзакций");
-      for (const Value t : data.Get(u"получитьвремтранзакциичека"))
-        data.Call(u"удалитьвремтранзакцию", t.Get(u"код"));
+      AfterClose([&] { data.Call(u"начатьизменениевременныхтранзакций"); });
+      // Each transaction is tried, so that one the base refuses leaves only itself behind.
+      Value left;
+      AfterClose([&] { left = data.Get(u"получитьвремтранзакциичека"); });
+      if (!left.IsEmpty())
+        for (const Value t : left)
+          if (!AfterClose([&] { data.Call(u"удалитьвремтранзакцию", t.Get(u"код")); }))
+            Modules().transactions_left_by_closed_check.insert(GenToInteger(t.Get(u"код")));
     }
     // A form never laid out has no list of picture fields, and no cached picture to drop.
-    const Value picture_fields = form.Get(u"элементыотображениякартинки");
-    if (!picture_fields.IsEmpty() && GenToInteger(picture_fields.Call(u"количество")) > 0)
-      очиститькэшкартинок();
+    AfterClose([&] {
+      const Value picture_fields = form.Get(u"элементыотображениякартинки");
+      if (!picture_fields.IsEmpty() && GenToInteger(picture_fields.Call(u"количество")) > 0)
+        очиститькэшкартинок();
+    });
   } else {
     const bool partly_paid = CheckIsPartlyPaid(form);
     const Value pays_copy = form.Get(u"видыоплатыкопия");
@@ -197,13 +224,23 @@ bool closecheck(int32_t& mode, const Value& form) {
     if (!saved_certificates.IsEmpty()) form.Set(u"сертификаты", saved_certificates);
     if (!GenToBoolean(form.Call(u"чекчастичнозакрыт", false)) && !partly_paid) dodeletepaytypestrans();
   }
-  form.Set(u"видыоплатыкопия", Value());
-  form.Set(u"списокккмкопия", Value());
-  data.Call(u"закончитьизменениевременныхтранзакций", true);
-  if (result && GenToBoolean(data.Get(u"отт_модульвключен")) &&
-      GenToBoolean(data.Get(u"отт_переноситьмодальнопослезаписитранзакций")))
-    data.Call(u"отт_синхронизироватьтранзакциимодально", true);
-  return result;
+  if (!result) {
+    form.Set(u"видыоплатыкопия", Value());
+    form.Set(u"списокккмкопия", Value());
+    data.Call(u"закончитьизменениевременныхтранзакций", true);
+    return false;
+  }
+  AfterClose([&] {
+    form.Set(u"видыоплатыкопия", Value());
+    form.Set(u"списокккмкопия", Value());
+  });
+  AfterClose([&] { data.Call(u"закончитьизменениевременныхтранзакций", true); });
+  AfterClose([&] {
+    if (GenToBoolean(data.Get(u"отт_модульвключен")) &&
+        GenToBoolean(data.Get(u"отт_переноситьмодальнопослезаписитранзакций")))
+      data.Call(u"отт_синхронизироватьтранзакциимодально", true);
+  });
+  return true;
 }
 
 }  // namespace tillon::cashier

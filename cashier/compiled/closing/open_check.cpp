@@ -124,6 +124,20 @@ Value& ЧекПродажиВозврата() { return Modules().чекпрод�
 
 bool opencheck(const Value&, const Value& form) {
   const Value data = DataModule::Get().value();
+  // What the last closed check could not drop would be written to the journal with this one.
+  if (std::set<int32_t>& left = Modules().transactions_left_by_closed_check; !left.empty()) {
+    data.Call(u"начатьизменениевременныхтранзакций");
+    try {
+      while (!left.empty()) {
+        data.Call(u"удалитьвремтранзакцию", *left.begin());
+        left.erase(left.begin());
+      }
+    } catch (const Error&) {
+      data.Call(u"закончитьизменениевременныхтранзакций", true);
+      throw;
+    }
+    data.Call(u"закончитьизменениевременныхтранзакций", true);
+  }
   form.Set(u"типзакрываемогочека", 0);
   ЧекПродажиВозврата() = Value();
   Modules().registers_awaiting_transactions.clear();

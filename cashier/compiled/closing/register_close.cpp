@@ -97,6 +97,18 @@ bool ClosingRun::CloseOnRegisters() {
     result = false;
     return false;
   };
+  // A pay type that the check's cache does not know has no number on the register: the close is
+  // refused before any register closes its receipt, so that no part of the check goes alone.
+  for (const Value row : kkm_table) {
+    const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
+    if (!kkm_isinited_бул(kkm) || GenToBoolean(kkm.value().Get(u"чекзакрыт"))) continue;
+    const Value pays = kkm.value().Get(u"видыоплаты");
+    if (pays.IsEmpty() || !pays.IsObject()) continue;
+    if (const std::optional<QString> refusal = UncachedPayType(pays, form)) {
+      AppDispatch().Call(u"интерфошибка", *refusal);
+      return fail(true);
+    }
+  }
   for (const Value row : kkm_table) {
     const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
     const Value k = kkm.value();
@@ -231,16 +243,24 @@ bool ClosingRun::CloseOnRegisters() {
       }
       continue;
     }
-    if (after_lost_link) {
-      closecheck_closefiscalcheck_бул(kkm, mode, true, form);
-    } else if (started) {
-      k.Set(u"текстсообщениядк", text_for_check);
-      if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
-        ReportRegisterError();
-        kkm.SetPrintError(true);
-        return fail(true);
+    try {
+      if (after_lost_link) {
+        closecheck_closefiscalcheck_бул(kkm, mode, true, form);
+      } else if (started) {
+        k.Set(u"текстсообщениядк", text_for_check);
+        if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
+          ReportRegisterError();
+          kkm.SetPrintError(true);
+          return fail(true);
+        }
+        if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
       }
-      if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
+    } catch (const Error&) {
+      // A step after the register closed the receipt failed: a close run again must still write
+      // the register's part of the check, and send nothing fiscal.
+      if (GenToBoolean(k.Get(u"чекзакрыт")) && mode == static_cast<int32_t>(CloseMode::kNormal))
+        NoteClosed(kkm);
+      throw;
     }
     if (GenToBoolean(k.Get(u"чекзакрыт"))) NoteClosed(kkm);
     ClearCompanionMarkingStatuses(kkm, kkm_table, row);

@@ -151,6 +151,8 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
       {"close", 0xFF45, 0, 0x45, false, false},
       {"close", 0xFF45, 0, 0x2F, false, true},
       {"close, registered", 0xFF45, 0, 0x2F, true, true},
+      // An error that the register answers after it registered the receipt: the drive holds it.
+      {"close, registered", 0xFF45, 0, 0x45, true, true},
       // The close decides: a drive that cannot show the document afterwards adds nothing.
       {"read-back", 0xFF0A, 0, 0x33, false, true},
   };

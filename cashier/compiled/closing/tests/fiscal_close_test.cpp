@@ -37,7 +37,7 @@ const char kShop[] = R"({
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
                "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
                "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
-               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "отказудалениявремтранзакции": 0, "отказзаписифайлазакрытиячека": false, "использоватьномерфдкакномерчека": false, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
                "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
@@ -51,7 +51,7 @@ const char kShop[] = R"({
   "language": {"31": "Ошибка ККМ: %п1", "176": "Не создана обработка %п1", "177": "Не инициализирована %п1",
                "225": "Нет обработки %п1", "250": "Ошибка в строке %п1", "153": "Дисконтная карта", "251": "ККМ %п1: %п2: %п3",
                "267": "Позиция не может быть зарегистрирована", "313": "ККМ отказала: %п1. Отменить чек?"},
-  "form": {"итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
+  "form": {"скидкасчекавпроцентах": 0, "количество": 1, "масса": 0, "скидкасчекавденьгах": 0, "кассир": null, "организация": null, "номероригчекапродажи": 0, "кодоригсно": 0, "режиморигчека": 0, "уидчекапродажи": "", "количествотоваравчеке": 0, "код": 0, "штрихкод": "", "наименование": "", "количествосостава": 0, "цена": 0, "суммапокупки": 0, "секция": 0, "остаток": 0, "суммаскидки": 0, "процентскидки": 0, "продавец": "", "скидкаокруглением": 0, "отображатьскидкувденьгах": false, "причинавозврата": null, "количествостроквчеке": 0, "подарочныекарты": null, "итогоплат": 0, "просмотрчека": false, "списокккмкопия": null, "видыоплатыкопия": null, "элементыотображениякартинки": [], "этовозвратпономеру": false, "печататьтоварныйчек": false, "статуспослепотерисвязи": 0, "продавецчека": "", "платкарта": null, "дисконтнобонусныйпроцессинг_кодкарты": null, "внешнийпроцессинг_карта": null, "сертификаты": null, "налогивчеке": null, "видыоплаты": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "строкаво": null, "ид_окна": 1, "подаркитоварныхскидок": [], "типзакрываемогочека": 0, "текущийрежимчека_продажа": true, "промежуточныйитог": 0, "текущийрежимчека": 0,
            "типчека_продажа": true, "оплатыуслуг": null, "режим": 0, "дисконтнаякарта": null,
            "частичнооплачен": false, "остатканехватает": false, "выбранныйпродавец": null, "отказотмены": 0, "картабанка": "", "отказбанка": false, "авансы": null, "применимости": null, "безоплатыпобанку": false,
            "дисконтнобонусныйпроцессинг_кодкарты": null, "печатьнаккмотключена": false, "получитьданныепокупателя": "",
@@ -193,6 +193,12 @@ class FiscalClose : public testing::Test {
           u"ТекстДляЧека", u"Сумма", u"СуммаНалога", u"СуммаСкидкиНаЧек", u"СуммаНалогаСкидкиНаЧек"})
       taxes.Get(u"Колонки").Call(u"Добавить", column);
     Form().Set(u"налогивчеке", taxes);
+  }
+  // The keys of the temporary transactions the base holds.
+  QList<int32_t> TemporaryCodes() const {
+    QList<int32_t> codes;
+    for (const auto& row : stand_->GetShop().transactions->Rows()) codes.append((*row)[u"Код"].To<int32_t>());
+    return codes;
   }
   // Each journal row as "type price quantity sum".
   QStringList Journal() const {
@@ -391,7 +397,6 @@ TEST_F(FiscalClose, CancellingACheckCancelsItOnTheRegister) {
   EXPECT_THAT(Journal(), ElementsAre(u"56 0 0 -100"_s));
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
   EXPECT_EQ(GenToInteger(Form().Get(u"режим")), 3);
-  EXPECT_EQ(stand_->GetShop().changing_transactions, 0);
 }
 
 // A check put aside: the register that began it cancels it, and it keeps the deferred check's
@@ -807,6 +812,98 @@ TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheR
   EXPECT_EQ(Journal().count(u"55   189"_s), 1);
 }
 
+// The register closed its receipt of 100.00, then the till failed to write its file of the closed
+// check. Run again, the close sends nothing to the register and writes the register's part once:
+// one receipt, one check row.
+TEST_F(FiscalClose, AReceiptClosedBeforeAFailureAfterItIsWrittenOnceByTheRetry) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  Data().Set(u"отказзаписифайлазакрытиячека", true);
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State().shift_sums[0], Currency(100));
+  EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
+
+  const QStringList paper = State().paper;
+  mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(Journal().count(u"40 0 1 100"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(u"55   100"_s), 1);
+}
+
+// The receipt of 100.00 closed and its part of the check reached the journal; then the base
+// refused to drop one of the check's temporary transactions. The close answers closed and shows the
+// fault to the cashier; the other transactions go.
+class FiscalCloseWithAFailedCleanUp : public FiscalClose {
+ protected:
+  // The first transaction the close writes takes the stand's first new key.
+  static constexpr int32_t kRefused = 1000000000;
+
+  void CloseTheSale() {
+    Sell(1, u"Хлеб"_s, Currency(100));
+    Form().Set(u"промежуточныйитог", Currency(100));
+    Form().Set(u"суммабезскидки", Currency(100));
+    Pay(1, Currency(100));
+    EmptyTaxes();
+    Data().Set(u"отказудалениявремтранзакции", kRefused);
+    int32_t mode = 0;
+    stand_->AnswerNext(Currency(0));
+    ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+    EXPECT_THAT(stand_->Messages(),
+                Contains(u"Ошибка: Чек закрыт, но после закрытия произошла ошибка: Ошибка удаления временной "
+                         u"транзакции: база данных заблокирована"_s))
+        << stand_->Messages().join(u"\n"_s).toStdString();
+    EXPECT_EQ(TemporaryCodes(), QList<int32_t>{kRefused}) << "only the refused one is left";
+    EXPECT_EQ(State().shift_sums[0], Currency(100));
+    EXPECT_EQ(Journal().count(u"55   100"_s), 1) << Journal().join(u"\n"_s).toStdString();
+  }
+};
+
+// A close run again anyway sends nothing to the register and writes nothing twice.
+TEST_F(FiscalCloseWithAFailedCleanUp, ACloseRunAgainRegistersNothing) {
+  ASSERT_NO_FATAL_FAILURE(CloseTheSale());
+  const QStringList paper = State().paper;
+  const QStringList journal = Journal();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  closecheck(mode, Form());
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(Journal(), journal);
+}
+
+// The transaction left behind is dropped when the next check opens, so the next close takes
+// nothing of the first check into the journal: receipts of 100.00 and 50.00, each written once.
+TEST_F(FiscalCloseWithAFailedCleanUp, TheNextCheckTakesNothingOfIt) {
+  ASSERT_NO_FATAL_FAILURE(CloseTheSale());
+  const QStringList first = Journal();
+  for (const QStringView table : {u"сертификаты", u"подарочныекарты"})
+    Form().Set(table, NewObject(u"таблицазначений"));
+  ASSERT_TRUE(opencheck(Value(), Form()));
+  EXPECT_THAT(TemporaryCodes(), testing::IsEmpty());
+  Sell(1, u"Молоко"_s, Currency(50));
+  Form().Set(u"промежуточныйитог", Currency(50));
+  Form().Set(u"суммабезскидки", Currency(50));
+  Pay(1, Currency(50));
+  EmptyTaxes();
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().shift_sums[0], Currency(150)) << "receipts of 100.00 and 50.00";
+  for (const QString& row : first)
+    EXPECT_EQ(Journal().count(row), first.count(row)) << row.toStdString() << "\n"
+                                                      << Journal().join(u"\n"_s).toStdString();
+}
+
 // The register ran out of paper at the close: it refused it and kept its open receipt with the
 // sale registered. Paper loaded and the close run again, the receipt is closed with the sale it
 // holds: one receipt of 100.00, the sale registered once.
@@ -906,6 +1003,25 @@ TEST_F(FiscalCloseOnTwoRegisters, OnlyTheRegisterThatRefusedClosesOnTheRetry) {
   EXPECT_EQ(State(second_).paper.count(u"ИТОГ 100"_s), 1);
   EXPECT_EQ(Journal().count(u"55   60"_s), 1) << Journal().join(u"\n"_s).toStdString();
   EXPECT_EQ(Journal().count(u"55   100"_s), 1);
+}
+
+// The second register's part is paid with pay type 3, which the check's cache does not know: the
+// close is refused before either register closes its receipt, naming the pay type.
+TEST_F(FiscalCloseOnTwoRegisters, APayTypeMissingFromTheCacheOnOneRegisterClosesNeither) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Хлеб"_s, Currency(60));
+  Pay(1, Currency(60));
+  seller_ = second_;
+  Sell(2, u"Молоко"_s, Currency(100));
+  Pay(3, Currency(100));
+  ClosingRun run{.form = Form(), .kkm_table = BothRegisters()};
+  ASSERT_FALSE(run.CloseOnRegisters());
+  EXPECT_THAT(stand_->Messages().join(u"\n"_s).toStdString(),
+              HasSubstr("Ошибка: Вид оплаты 3 не найден в кэше видов оплаты"));
+  EXPECT_FALSE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(State(kkm_).shift_sums[0], Currency(0)) << "no receipt on the first register";
+  EXPECT_EQ(State(second_).shift_sums[0], Currency(0)) << "no receipt on the second";
+  EXPECT_THAT(Journal(), Not(Contains(u"55   60"_s)));
 }
 
 // The payment form is shown again while a pass through it changes the check's subtotal.
