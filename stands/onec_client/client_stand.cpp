@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStringList>
 #include <chrono>
@@ -203,8 +204,12 @@ int RunClient(QStringList arguments) {
     lock.reset();
   }
   if (!finish.isEmpty() && pos > 0) {
-    QFile file(folder + u"/" + QString::number(pos) + u".zfn");
-    if (file.open(QIODevice::WriteOnly)) file.write("\xEF\xBB\xBF" + finish.toLatin1() + "\r\n");
+    // Whole or not at all, as the cashier component writes it: the launcher may look at any moment.
+    QSaveFile file(folder + u"/" + QString::number(pos) + u".zfn");
+    if (file.open(QIODevice::WriteOnly)) {
+      file.write("\xEF\xBB\xBF" + finish.toLatin1() + "\r\n");
+      file.commit();
+    }
   }
   if (hang) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
