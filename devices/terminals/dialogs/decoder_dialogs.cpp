@@ -48,6 +48,13 @@ QGroupBox* Radios(const QString& name, const QString& caption, const QStringList
   return box;
 }
 
+// A prefix or suffix as the terminal keeps it, without the blanks that pad it to 10 characters. Its
+// own characters stay, control characters too: a suffix CR is what most scanners send.
+QString Affix(QByteArray bytes) {
+  while (bytes.endsWith(' ')) bytes.chop(1);
+  return QString::fromLatin1(bytes);
+}
+
 // The result field after "Результат : " and the buttons under it.
 struct Footer {
   QLineEdit* result;
@@ -267,8 +274,8 @@ class TFormDec : public QDialog {
     loaded_ = true;
     affixes_read_ = link_.ReadPrefixSuffix() == 0;
     if (affixes_read_) {
-      prefix_->setText(QString::fromLatin1(link_.prefix).trimmed());
-      suffix_->setText(QString::fromLatin1(link_.suffix).trimmed());
+      prefix_->setText(Affix(link_.prefix));
+      suffix_->setText(Affix(link_.suffix));
     }
     // Fields that show nothing of the terminal's would write blanks over its prefix and suffix.
     prefix_->setEnabled(affixes_read_);

@@ -139,6 +139,24 @@ TEST_F(DecoderModes, AffixesThatWereNotReadAreKept) {
   EXPECT_EQ(Byte(12), "00") << "Code 128 off";
 }
 
+// What the user did not touch goes back as it was read: a suffix CR and a leading blank too.
+TEST_F(DecoderModes, AffixesGoBackAsTheyWereRead) {
+  Plug(DataTerminal::Model::kZebex);
+  TProtocolTerminals& link = state_->Protocol();
+  ASSERT_EQ(link.WakeUp(), 0);
+  ASSERT_EQ(link.WritePrefixSuffix(" *", "\r"), 0);
+  link.EndExchange();
+  Open([&](ui::Window& dialog) {
+    dialog.Tick(u"Code128", false);
+    dialog.Press(u"Записать");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectMessage(kPowerCycle);
+  ShowSettingsForm(*state_);
+  EXPECT_EQ(terminal_->Prefix(), " *" + QByteArray(8, ' '));
+  EXPECT_EQ(terminal_->Suffix(), "\r" + QByteArray(9, ' '));
+}
+
 TEST_F(DecoderModes, OpticonWordsKeepWhatNoOptionCovers) {
   Plug(DataTerminal::Model::kOpticon);
   Open([&](ui::Window& dialog) {
