@@ -144,6 +144,24 @@ TEST(TerminalLink, AnExchangeCutShortIsAFailure) {
   EXPECT_EQ(whole.written.count(kStx), 4) << "the command and three chunks";
 }
 
+// The name of a file put into the terminal travels as the terminal's text does, whatever the
+// process locale: one byte a letter, in code page 866 for an Opticon terminal.
+TEST(TerminalLink, AFilesNameIsTheTerminalsText) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"цены.txt"_s);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+  file.close();
+  TProtocolTerminals link;
+  link.terminal_type = "PHL2700";
+  ScriptedPeer peer(QByteArray(8, kAck));
+  link.AttachPort(&peer);
+  ASSERT_EQ(link.PutFile(path, false), 0);
+  const QByteArray name = "\xe6\xa5\xad\xeb.txt";  // "цены.txt" in code page 866
+  EXPECT_TRUE(peer.written.contains(char(name.size()) + name)) << peer.written.toHex().constData();
+}
+
 TEST(TerminalLink, PrefixAndSuffixAreCutAndPadded) {
   TProtocolTerminals link;
   ScriptedPeer peer(QByteArray(3, kAck));
