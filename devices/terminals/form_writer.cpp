@@ -2,7 +2,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "devices/terminals/form_file.h"
+#include "devices/terminals/task_form_file.h"
 #include "devices/terminals/terminal_link.h"
+#include "platform/core/code_page.h"
 #include "platform/io/prompts.h"
 
 namespace tillon::terminals {
@@ -105,18 +108,30 @@ int TProtocolTerminals::LoadFormFile(const QString& path) {
   QFile file(path);
   if (!file.exists()) return last_result = -26;
   if (!file.open(QIODevice::ReadOnly)) return last_result = -27;
+  QByteArray first = file.readLine();
+  while (first.endsWith('\n') || first.endsWith('\r')) first.chop(1);
+  const bool task = first.size() >= 130;
+  file.close();
+  // The file is checked as the editors check it before the terminal is woken: a form command that
+  // went out with a broken file would leave the slot defined by half of it.
   QByteArrayList lines;
-  while (!file.atEnd()) {
-    QByteArray line = file.readLine();
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    lines << line;
+  try {
+    lines = task ? ReadTaskFile(path) : ReadFormFile(path);
+  } catch (const FormFileError&) {
+    return last_result = -31;
+  } catch (const Error&) {
+    return last_result = -27;
   }
   if (WakeUp() != 0) return last_result;
   if (ReadSystemInfo() == 0) {
     const bool opticon = TerminalFamily() == Family::kOpticon;
-    if (opticon)
-      slots[form_number].name = QFileInfo(path).fileName().section('.', 0, 0).toLocal8Bit().left(8);
-    if (opticon && version_major > 2)
+    const bool wide = opticon && version_major > 2;
+    if (opticon) slots[form_number].name = ToAnsi(QFileInfo(path).fileName().section('.', 0, 0)).left(8);
+    // A task of 142-character lines cut down to the 68 that an older terminal reads would define
+    // the header as a field and every field by its first characters.
+    if (task && !wide)
+      last_result = -12;
+    else if (wide)
       WriteFormEx(lines, form_number);
     else
       WriteForm(lines, form_number);

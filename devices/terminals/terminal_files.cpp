@@ -4,6 +4,7 @@
 
 #include "devices/terminals/progress.h"
 #include "devices/terminals/terminal_link.h"
+#include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/storage/files.h"
 
@@ -12,7 +13,8 @@ namespace tillon::terminals {
 int TProtocolTerminals::PutFile(const QString& path, bool append) {
   last_result = 0;
   if (TerminalFamily() != Family::kOpticon) return last_result = -12;
-  const QByteArray name = QFileInfo(path).fileName().toLocal8Bit();
+  // The terminal keeps the name as the driver's other texts, in Windows-1251 whatever the locale.
+  const QByteArray name = ToAnsi(QFileInfo(path).fileName());
   if (name.size() > 12) return last_result = -30;
   QFile file(path);
   if (!file.exists()) return last_result = -26;

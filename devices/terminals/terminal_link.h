@@ -83,6 +83,9 @@ class TProtocolTerminals {
   int WriteForm(const QByteArrayList& lines, int slot);
   int WriteFormEx(QByteArrayList lines, int slot);
   static QByteArrayList ConvertFormLines(const QByteArrayList& lines, const QByteArray& name);
+  // Loads a form description (tsf) or a task form (otf) into the current slot. A file that is
+  // neither is refused (-31) before the terminal is woken; a task form is refused (-12) by a
+  // terminal that does not read its 142-character lines.
   int LoadFormFile(const QString& path);
   int WriteMenu(const QByteArray& name, const QByteArrayList& items);
 

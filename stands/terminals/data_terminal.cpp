@@ -131,9 +131,9 @@ void DataTerminal::CutLink(bool cut) {
   cut_ = cut;
 }
 
-void DataTerminal::DamageNextBlock() {
+void DataTerminal::DamageNextBlock(int skip) {
   const std::lock_guard lock(mutex_);
-  damage_ = true;
+  damage_ = skip;
 }
 
 std::optional<uint8_t> DataTerminal::Next(std::stop_token stop, int ms) {
@@ -228,7 +228,8 @@ bool DataTerminal::SendBlock(const QByteArray& text, std::stop_token stop) {
   uint8_t sum = Sum(text);
   {
     const std::lock_guard lock(mutex_);
-    if (std::exchange(damage_, false)) sum ^= 0x5a;
+    if (damage_ == 0) sum ^= 0x5a;
+    if (damage_ >= 0) --damage_;
   }
   bytes += static_cast<char>(sum);
   Put(bytes);

@@ -63,8 +63,8 @@ class DataTerminal {
 
   // The terminal stops answering (the cable is pulled) until this is called with false.
   void CutLink(bool cut);
-  // The next block that the terminal sends goes with a wrong checksum.
-  void DamageNextBlock();
+  // The block that the terminal sends after `skip` good ones goes with a wrong checksum.
+  void DamageNextBlock(int skip = 0);
 
  private:
   void Run(std::stop_token stop);
@@ -106,7 +106,7 @@ class DataTerminal {
   int sound_ = 2, power_off_ = 1;
   int refused_ = 0;
   bool cut_ = false;
-  bool damage_ = false;
+  int damage_ = -1;                 // good blocks still to send before the damaged one; -1: none
   std::optional<uint8_t> pending_;  // a byte read ahead by a section
   std::jthread reader_;
 };

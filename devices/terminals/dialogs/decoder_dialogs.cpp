@@ -48,6 +48,13 @@ QGroupBox* Radios(const QString& name, const QString& caption, const QStringList
   return box;
 }
 
+// A prefix or suffix as the terminal keeps it, without the blanks that pad it to 10 characters. Its
+// own characters stay, control characters too: a suffix CR is what most scanners send.
+QString Affix(QByteArray bytes) {
+  while (bytes.endsWith(' ')) bytes.chop(1);
+  return QString::fromLatin1(bytes);
+}
+
 // The result field after "Результат : " and the buttons under it.
 struct Footer {
   QLineEdit* result;
@@ -218,7 +225,7 @@ class TFormDec : public QDialog {
 
   void Load() {
     ui::WaitWindow splash({.caption = windowTitle(), .text = QString::fromUtf16(kLoading)});
-    written_ = loaded_ = false;
+    written_ = loaded_ = affixes_read_ = false;
     text_ = QByteArray(34, '0');
     footer_.write->setEnabled(false);
     if (link_.last_result < 0) {
@@ -265,10 +272,14 @@ class TFormDec : public QDialog {
     max_length_->setEditText(QString::number(ByteAt(second_layout_ ? 15 : 14)));
     min_length_->setEditText(QString::number(ByteAt(second_layout_ ? 14 : 15)));
     loaded_ = true;
-    if (link_.ReadPrefixSuffix() == 0) {
-      prefix_->setText(QString::fromLatin1(link_.prefix).trimmed());
-      suffix_->setText(QString::fromLatin1(link_.suffix).trimmed());
+    affixes_read_ = link_.ReadPrefixSuffix() == 0;
+    if (affixes_read_) {
+      prefix_->setText(Affix(link_.prefix));
+      suffix_->setText(Affix(link_.suffix));
     }
+    // Fields that show nothing of the terminal's would write blanks over its prefix and suffix.
+    prefix_->setEnabled(affixes_read_);
+    suffix_->setEnabled(affixes_read_);
     footer_.result->setText(ResultText(link_.last_result));
     footer_.write->setEnabled(false);
   }
@@ -292,7 +303,7 @@ class TFormDec : public QDialog {
       SetByteAt(codabar_byte, static_cast<uint8_t>((ByteAt(codabar_byte) & 0x0f) |
                                                    (kCodabarCodes[std::max(0, codabar_->checkedId())] << 4)));
     }
-    link_.WritePrefixSuffix(prefix_->text().toLatin1(), suffix_->text().toLatin1());
+    if (affixes_read_) link_.WritePrefixSuffix(prefix_->text().toLatin1(), suffix_->text().toLatin1());
     link_.decoder_settings = text_;
     link_.WriteDecoderSettings();
     footer_.result->setText(ResultText(link_.last_result));
@@ -300,7 +311,7 @@ class TFormDec : public QDialog {
 
   TProtocolTerminals& link_;
   bool second_layout_ = false;
-  bool loaded_ = false, written_ = false;
+  bool loaded_ = false, written_ = false, affixes_read_ = false;
   QByteArray text_;
   std::vector<QCheckBox*> checks_;
   QButtonGroup *ean8_, *ean13_, *upce_, *upca_, *codabar_;

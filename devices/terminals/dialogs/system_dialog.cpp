@@ -36,6 +36,9 @@ class TFormSettingTerminal : public QDialog {
  public:
   TFormSettingTerminal(QWidget* parent, TProtocolTerminals& link) : QDialog(parent), link_(link) {
     setWindowTitle(u"Системные установки терминала"_s);
+    // Without the record the sound level and power-off delay shown are not the terminal's: they are
+    // neither offered nor written.
+    record_read_ = link_.last_result == 0;
     const bool opticon = link_.TerminalFamily() == Family::kOpticon;
     const bool seconds = link_.terminal_type.contains("OPL");
     ui::WaitWindow splash({.caption = windowTitle(), .text = u"Загрузка данных. Подождите, пожалуйста..."_s});
@@ -65,6 +68,10 @@ class TFormSettingTerminal : public QDialog {
         seconds ? QStringList{u"&Нет"_s, u"&10  сек"_s, u"&30  сек"_s, u"&60  сек"_s, u"&180 сек"_s}
                 : QStringList{u"&Нет"_s, u"&10 мин"_s, u"1&5 мин"_s, u"&20 мин"_s, u"&30 мин"_s};
     power_off_ = Group(u"Отключение"_s, off, link_.power_off);
+    sound_group_->setObjectName(u"RadioGroupSound"_s);
+    power_off_group_->setObjectName(u"RadioGroupPowerOff"_s);
+    sound_group_->setEnabled(record_read_);
+    power_off_group_->setEnabled(record_read_);
 
     date_ = new QLineEdit;
     date_->setObjectName(u"DateEdit"_s);
@@ -173,16 +180,22 @@ class TFormSettingTerminal : public QDialog {
     return group;
   }
 
+  // Stops at the first command that fails, so that the result shown is that failure and not the
+  // success of a later command.
   void Write() {
-    link_.SendTextCommand("CV" + QByteArray::number(std::max(0, sound_->checkedId())));
-    link_.SendTextCommand("CP" + QByteArray::number(std::max(0, power_off_->checkedId())));
     const QByteArray date = date_->text().toLatin1();
-    if (date.size() >= 8 && date_changed_)
-      link_.SetClock(ClockPart::kDate, date.mid(3, 2) + '/' + date.left(2) + '/' + date.mid(6, 2));
     const QByteArray time = time_->text().toLatin1();
-    if (time.size() >= 8 && time_changed_)
-      link_.SetClock(ClockPart::kTime, time.left(2) + '/' + time.mid(3, 2) + '/' + time.mid(6, 2));
-    result_->setText(ResultText(link_.last_result));
+    int result = 0;
+    if (record_read_) {
+      result = link_.SendTextCommand("CV" + QByteArray::number(std::max(0, sound_->checkedId())));
+      if (result == 0)
+        result = link_.SendTextCommand("CP" + QByteArray::number(std::max(0, power_off_->checkedId())));
+    }
+    if (result == 0 && date.size() >= 8 && date_changed_)
+      result = link_.SetClock(ClockPart::kDate, date.mid(3, 2) + '/' + date.left(2) + '/' + date.mid(6, 2));
+    if (result == 0 && time.size() >= 8 && time_changed_)
+      result = link_.SetClock(ClockPart::kTime, time.left(2) + '/' + time.mid(3, 2) + '/' + time.mid(6, 2));
+    result_->setText(ResultText(result));
   }
 
   TProtocolTerminals& link_;
@@ -192,6 +205,7 @@ class TFormSettingTerminal : public QDialog {
   QLineEdit *date_, *time_, *result_;
   QTableWidget* forms_;
   QPushButton* write_;
+  bool record_read_ = false;
   bool date_changed_ = false, time_changed_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <deque>
 
+#include "devices/terminals/form_file.h"
+#include "devices/terminals/task_form_file.h"
 #include "devices/terminals/terminal_link.h"
 #include "platform/io/serial_port.h"
 #include "platform/testing/testing.h"
@@ -140,6 +142,24 @@ TEST(TerminalLink, AnExchangeCutShortIsAFailure) {
   link.AttachPort(&whole);
   EXPECT_EQ(link.PutFile(path, false), 0);
   EXPECT_EQ(whole.written.count(kStx), 4) << "the command and three chunks";
+}
+
+// The name of a file put into the terminal travels as the terminal's text does, whatever the
+// process locale: one byte a letter, in code page 866 for an Opticon terminal.
+TEST(TerminalLink, AFilesNameIsTheTerminalsText) {
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"цены.txt"_s);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+  file.close();
+  TProtocolTerminals link;
+  link.terminal_type = "PHL2700";
+  ScriptedPeer peer(QByteArray(8, kAck));
+  link.AttachPort(&peer);
+  ASSERT_EQ(link.PutFile(path, false), 0);
+  const QByteArray name = "\xe6\xa5\xad\xeb.txt";  // "цены.txt" in code page 866
+  EXPECT_TRUE(peer.written.contains(char(name.size()) + name)) << peer.written.toHex().constData();
 }
 
 TEST(TerminalLink, PrefixAndSuffixAreCutAndPadded) {
@@ -414,11 +434,49 @@ TEST_F(TerminalExchange, AFormDescriptionDefinesTheSlot) {
   Connect(DataTerminal::Model::kZebex);
   terminal_->SetForm(2, {.name = "GOODS", .fields = 1});
   link_.form_number = 2;
-  const QByteArray field = QByteArray("BARCODE  N 13 00").leftJustified(40, ' ');
+  const QByteArray field = QByteArray("BARCODE  S 13 13").leftJustified(66, ' ') + "6 ";
   ASSERT_EQ(link_.LoadFormFile(TaskPath(field + "\r\n" + field + "\r\n")), 0);
   const DataTerminal::Form form = terminal_->FormAt(2);
   EXPECT_EQ(form.name, "GOODS");
   EXPECT_EQ(form.fields, 2);
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
+// A file that is no form description, or a task form for a terminal that reads only 68 characters
+// a line, is refused before a form command goes out: the slot keeps the form it had.
+TEST_F(TerminalExchange, AFormFileTheTerminalCannotTakeLeavesTheSlot) {
+  const QByteArray field = NewFieldLine();
+  QByteArray task = NewTaskHeader() + "\r\n" + NewTaskField() + "\r\n";
+  const struct {
+    DataTerminal::Model model;
+    QByteArray version;
+    QByteArray content;
+    int result;
+  } cases[] = {
+      {DataTerminal::Model::kZebex, "3.10", field.left(40) + "\r\n", -31},
+      {DataTerminal::Model::kZebex, "3.10", QByteArray(field).replace(9, 1, "X") + "\r\n", -31},
+      {DataTerminal::Model::kZebex, "3.10", (field + "\r\n").repeated(17), -31},
+      {DataTerminal::Model::kZebex, "3.10", QByteArray(field).replace(20, 1, "\x98") + "\r\n", -31},
+      {DataTerminal::Model::kOpticon, "3.10", task + QByteArray(141, ' ') + "\r\n", -31},
+      {DataTerminal::Model::kZebex, "3.10", task, -12},
+      {DataTerminal::Model::kOpticon, "2.10", task, -12},
+  };
+  for (const auto& c : cases) {
+    Connect(c.model, c.version);
+    terminal_->SetForm(2, {.name = "GOODS", .fields = 1});
+    link_.form_number = 2;
+    EXPECT_EQ(link_.LoadFormFile(TaskPath(c.content)), c.result) << c.content.left(20).constData();
+    EXPECT_EQ(terminal_->FormAt(2).name, "GOODS");
+    EXPECT_EQ(terminal_->FormAt(2).fields, 1);
+    EXPECT_EQ(terminal_->Refused(), 0);
+    link_.AttachPort(nullptr);
+    port_.reset();
+    terminal_.reset();
+  }
+  Connect(DataTerminal::Model::kOpticon);
+  link_.form_number = 2;
+  ASSERT_EQ(link_.LoadFormFile(TaskPath(task)), 0);
+  EXPECT_EQ(terminal_->FormAt(2).fields, 1) << "the task's one field";
   EXPECT_EQ(terminal_->Refused(), 0);
 }
 

@@ -116,6 +116,47 @@ TEST_F(DecoderModes, NothingIsWrittenBeforeAReadSucceeded) {
   EXPECT_EQ(terminal_->DecoderSettings(), before);
 }
 
+// A prefix and suffix that could not be read are not written back as blanks; the decoder settings,
+// which were read, still are.
+TEST_F(DecoderModes, AffixesThatWereNotReadAreKept) {
+  Plug(DataTerminal::Model::kZebex);
+  TProtocolTerminals& link = state_->Protocol();
+  ASSERT_EQ(link.WakeUp(), 0);
+  ASSERT_EQ(link.WritePrefixSuffix("<", ">"), 0);
+  link.EndExchange();
+  terminal_->DamageNextBlock(1);  // the decoder settings come whole, the prefix and suffix do not
+  Open([&](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"EditResult"), u"Нет связи");
+    EXPECT_TRUE(dialog.IsChecked(u"Code39")) << "the decoder settings were read";
+    dialog.Tick(u"Code128", false);
+    dialog.Press(u"Записать");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectMessage(kPowerCycle);
+  ShowSettingsForm(*state_);
+  EXPECT_EQ(terminal_->Prefix().trimmed(), "<");
+  EXPECT_EQ(terminal_->Suffix().trimmed(), ">");
+  EXPECT_EQ(Byte(12), "00") << "Code 128 off";
+}
+
+// What the user did not touch goes back as it was read: a suffix CR and a leading blank too.
+TEST_F(DecoderModes, AffixesGoBackAsTheyWereRead) {
+  Plug(DataTerminal::Model::kZebex);
+  TProtocolTerminals& link = state_->Protocol();
+  ASSERT_EQ(link.WakeUp(), 0);
+  ASSERT_EQ(link.WritePrefixSuffix(" *", "\r"), 0);
+  link.EndExchange();
+  Open([&](ui::Window& dialog) {
+    dialog.Tick(u"Code128", false);
+    dialog.Press(u"Записать");
+    dialog.Press(u"Закрыть");
+  });
+  user_.ExpectMessage(kPowerCycle);
+  ShowSettingsForm(*state_);
+  EXPECT_EQ(terminal_->Prefix(), " *" + QByteArray(8, ' '));
+  EXPECT_EQ(terminal_->Suffix(), "\r" + QByteArray(9, ' '));
+}
+
 TEST_F(DecoderModes, OpticonWordsKeepWhatNoOptionCovers) {
   Plug(DataTerminal::Model::kOpticon);
   Open([&](ui::Window& dialog) {

@@ -248,6 +248,35 @@ TEST_F(SettingsForm, TheSystemSettingsShowTheRecordAndWriteWhatChanged) {
   EXPECT_EQ(terminal_->Refused(), 0);
 }
 
+// A record that could not be read shows sound and power-off values that are not the terminal's:
+// they are not offered, and "Записать" sends only the clock that the user set.
+TEST_F(SettingsForm, TheSystemSettingsWriteNothingThatWasNotRead) {
+  state_->SetPortNumber(3);
+  state_->SetBaudRate(7);
+  state_->SetTimeout(300);
+  terminal_->CutLink(true);
+  user_.Expect([&](ui::Window& form) {
+    form.Tick(u"dvcEnable");
+    form.Press(u"Системные параметры");
+    form.Press(u"Закрыть");
+  });
+  user_.Expect([&](ui::Window& system) {
+    EXPECT_EQ(system.Text(u"EditResult"), u"Нет связи");
+    terminal_->CutLink(false);
+    system.Type(u"TimeEdit", u"11:22:33");
+    system.Press(u"Записать");
+    EXPECT_EQ(system.Text(u"EditResult"), u"Ошибок нет");
+    EXPECT_FALSE(system.Find(u"RadioGroupSound").isEnabled());
+    EXPECT_FALSE(system.Find(u"RadioGroupPowerOff").isEnabled());
+    system.Press(u"Закрыть");
+  });
+  ShowSettingsForm(*state_);
+  EXPECT_EQ(terminal_->Sound(), 2);
+  EXPECT_EQ(terminal_->PowerOff(), 1);
+  EXPECT_EQ(terminal_->Clock(false), "11/22/33");
+  EXPECT_EQ(terminal_->Refused(), 0);
+}
+
 // The memo's lines once the search has ended.
 QStringList Memo(ui::Window& search) {
   return search.Find<QPlainTextEdit>(u"MemoSearch").toPlainText().split(u'\n');
