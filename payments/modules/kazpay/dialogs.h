@@ -30,7 +30,8 @@ class KazpayDialogs {
   virtual bool EditSettings(KaspiSettings& settings) = 0;
   // Asks whether to repeat a status request that failed, telling why. True for Retry.
   virtual bool AskRetry(int32_t code, const QString& message, const QString& detail) = 0;
-  // Shows the progress window, captioned `caption`, until the object is destroyed.
+  // The progress window, captioned `caption`: it shows with its first texts and stays until the
+  // object is destroyed.
   virtual std::unique_ptr<ProgressWindow> OpenProgress(const QString& caption) = 0;
 };
 

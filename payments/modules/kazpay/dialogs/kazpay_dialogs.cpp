@@ -210,14 +210,14 @@ class ProgressForm : public QDialog, public ProgressWindow {
     row->addWidget(cancel);
     row->addStretch();
     layout->addLayout(row);
-    show();
-    QApplication::processEvents();
   }
 
+  // The window shows with its first texts, never empty.
   void SetTexts(const QString& main, const QString& sub, const QString& progress) override {
     if (!main.isEmpty()) main_->setText(main);
     if (!sub.isEmpty()) sub_->setText(sub);
     if (!progress.isEmpty()) progress_->setText(progress);
+    if (!isVisible()) show();
     QApplication::processEvents();
   }
 
