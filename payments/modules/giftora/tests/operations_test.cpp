@@ -13,7 +13,8 @@ namespace {
 
 std::vector<TransactionRecord> Records(const QByteArray& journal) {
   std::vector<TransactionRecord> records(static_cast<size_t>(journal.size() / kRecordSize));
-  std::memcpy(records.data(), journal.constData(), records.size() * sizeof(TransactionRecord));
+  if (!records.empty())
+    std::memcpy(records.data(), journal.constData(), records.size() * sizeof(TransactionRecord));
   return records;
 }
 
