@@ -106,6 +106,8 @@ QByteArray ShownFrame(uint16_t code, const QByteArray& frame, const QByteArray& 
 }  // namespace
 
 int TFiscalPrinter::Send(const QByteArray& Data) {
+  // The command's lines are in the file before its result returns.
+  const TLogScope log_scope;
   Lock();
   int rc = 0;
   try {
