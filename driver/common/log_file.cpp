@@ -46,8 +46,8 @@ char* Digits(char* at, uint64_t value, int width) {
   return at + width;
 }
 
-// The header of GetLineHeader, in the bytes it has in any code page.
-QByteArray LineHeader(TLogFile::Level level) {
+// The header of GetLineHeader appended to `to`, in the bytes it has in any code page.
+void AppendLineHeader(QByteArray& to, TLogFile::Level level) {
   const DateTimeFields now = Now().Fields();
   char header[64];
   char* at = header;
@@ -76,7 +76,22 @@ QByteArray LineHeader(TLogFile::Level level) {
   *at++ = ']';
   *at++ = ' ';
   for (const char* text = LevelText(level); *text;) *at++ = *text++;
-  return QByteArray(header, at - header);
+  to.append(header, at - header);
+}
+
+// `text` in code page 1251 appended to `to`. The page keeps ASCII as it is, which most lines are.
+void AppendAnsi(QByteArray& to, QStringView text) {
+  const qsizetype start = to.size();
+  to.resize(start + text.size());
+  char* at = to.data() + start;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      to.resize(start);
+      to += ToAnsi(text);
+      return;
+    }
+    *at++ = static_cast<char>(c.unicode());
+  }
 }
 
 }  // namespace
@@ -211,22 +226,27 @@ void TLogFile::Error(QStringView data, std::span<const Variant> params) {
   if (Enabled()) AddLine(Level::kError, data.toString() + ParamsToStr(params));
 }
 
-QString TLogFile::GetLineHeader(Level level) { return QString::fromLatin1(LineHeader(level)); }
+QString TLogFile::GetLineHeader(Level level) {
+  QByteArray header;
+  AppendLineHeader(header, level);
+  return QString::fromLatin1(header);
+}
 
-void TLogFile::AddLine(Level level, QStringView text) {
+void TLogFile::AddLine(Level level, QStringView text) { AddLine(level, {}, text); }
+
+void TLogFile::AddLine(Level level, QStringView name, QStringView text) {
   if (!Enabled()) return;
   try {
-    Enqueue(level, ToAnsi(text));
+    Enqueue(level, name, text);
   } catch (...) {
     // A log is no reason to fail the work it describes.
   }
 }
 
-void TLogFile::Enqueue(Level level, QByteArrayView text) {
+void TLogFile::Enqueue(Level level, QStringView name, QStringView text) {
   std::unique_lock lock(lock_);
-  // The header is made under the lock, so that the lines of the queue are in time order.
-  const QByteArray header = LineHeader(level);
-  const qsizetype size = header.size() + text.size() + 2;
+  // At most this long: a header, and a byte a character.
+  const qsizetype size = 64 + name.size() + 1 + text.size() + 2;
   const auto fits = [&] { return queued_bytes_ == 0 || queued_bytes_ + size <= kQueueLimit; };
   if (!fits() && !stalled_) {
     // A burst: wait while the queue is written, unless the file has stopped taking lines.
@@ -239,9 +259,18 @@ void TLogFile::Enqueue(Level level, QByteArrayView text) {
     ++lines_settled_;
     return;
   }
-  queued_.bytes.append(header).append(text).append("\r\n", 2);
-  queued_.ends.push_back(queued_.bytes.size());
-  queued_bytes_ += size;
+  // The header is made under the lock, so that the lines of the queue are in time order.
+  QByteArray& bytes = queued_.bytes;
+  const qsizetype start = bytes.size();
+  AppendLineHeader(bytes, level);
+  if (!name.isEmpty()) {
+    AppendAnsi(bytes, name);
+    bytes += ' ';
+  }
+  AppendAnsi(bytes, text);
+  bytes.append("\r\n", 2);
+  queued_.ends.push_back(bytes.size());
+  queued_bytes_ += bytes.size() - start;
   // Inside a scope the lines wait for its flush, unless they pile up.
   if (scope_depth == 0 || queued_bytes_ >= kWakeWriterAt) WakeWriter();
 }
@@ -303,8 +332,8 @@ void TLogFile::RunWriter(std::stop_token stop) {
 // Called with `lock` held and the file role taken; leaves `lock` held.
 void TLogFile::WriteQueued(std::unique_lock<std::mutex>& lock) {
   while (queued_bytes_ > 0) {
-    Batch batch = std::move(queued_);
-    queued_ = {};
+    Batch batch = std::exchange(queued_, std::move(spare_));
+    spare_ = {};
     queued_bytes_ = 0;
     writer_woken_ = false;
     const bool enabled = Enabled();
@@ -314,6 +343,12 @@ void TLogFile::WriteQueued(std::unique_lock<std::mutex>& lock) {
     if (enabled) WriteBatch(batch);
     lock.lock();
     lines_settled_ += batch.ends.size();
+    // Emptied, the batch keeps its room for a later queue; a burst's room is given back.
+    if (batch.bytes.capacity() <= kWakeWriterAt) {
+      batch.bytes.resize(0);
+      batch.ends.clear();
+      spare_ = std::move(batch);
+    }
     room_.notify_all();
   }
 }

@@ -75,6 +75,8 @@ class TLogFile {
   // Queues one line at `level`, header included. Never raises and never waits for the file: a line
   // that finds the queue full, or a file that cannot be opened or written, is lost and counted.
   void AddLine(Level level, QStringView text);
+  // The same with `name` and a blank in front of the text, as a logger writes it.
+  void AddLine(Level level, QStringView name, QStringView text);
 
   // Returns once every line queued before the call is in the file or lost. The calling thread writes
   // them itself unless the writer thread already is; it waits for that at most a second, so a disk
@@ -100,7 +102,7 @@ class TLogFile {
   };
   class FileRole;
 
-  void Enqueue(Level level, QByteArrayView text);
+  void Enqueue(Level level, QStringView name, QStringView text);
   // Takes the queue and writes it, as the holder of the file role.
   void WriteQueued(std::unique_lock<std::mutex>& lock);
   void WriteBatch(const Batch& batch);
@@ -119,6 +121,7 @@ class TLogFile {
   std::condition_variable work_;  // for the writer thread: lines to write, or its end
   std::condition_variable room_;  // the file role came free, the queue has room, or lines were written
   Batch queued_;
+  Batch spare_;  // the last batch written, emptied: its room serves the next queue
   int64_t queued_bytes_ = 0;
   uint64_t lines_queued_ = 0;   // since the log was made
   uint64_t lines_settled_ = 0;  // of those, written or lost
