@@ -83,9 +83,11 @@ double ObjectCreation() {
   return Milliseconds(BestTime([] { benchmark::DoNotOptimize(CreateObject(u"Addin.Fiskora")); }));
 }
 
-TILLON_FIGURE("driver.status-with-log-off", AtMost(1.5), "times",
+// The purges and the polled reads that the protocol demands are most of what the object adds; with
+// the log on, the lines of a call are made on its thread and written in one call at its end.
+TILLON_FIGURE("driver.status-with-log-off", AtMost(1.3), "times",
               [] { return StatusAgainstBareLoop(false); });
-TILLON_FIGURE("driver.status-with-log-on", AtMost(3), "times", [] { return StatusAgainstBareLoop(true); });
+TILLON_FIGURE("driver.status-with-log-on", AtMost(1.5), "times", [] { return StatusAgainstBareLoop(true); });
 TILLON_FIGURE("driver.object-creation", AtMost(20), "ms", ObjectCreation);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // A status command through the engine, log off and on, against the same bytes exchanged by a bare loop with
 // the same register on the same pseudo terminal. What the engine adds over the wire's own cost
-// (its lock, the command record, the protocol's reads byte by byte, the answer's decoding) must stay
-// a fraction of it. Each exchange is weighed alone (StepTimeRatio): a log line is written at every
-// exchange, so no cost of the log falls between the steps.
+// (its lock, the command record, the protocol's purges and single-byte reads, the answer's decoding)
+// must stay a fraction of it. Each exchange is weighed alone (StepTimeRatio): a command's log lines
+// are written by the time it returns, so no cost of the log falls between the steps.
 #include "bench/figure.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/io/process.h"

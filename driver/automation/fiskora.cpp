@@ -137,6 +137,8 @@ bool TFiskora::IsMasked(const MemberInfo& member) {
 CallResult TFiskora::DoInvoke(DispId id, InvokeKind kind, Args args) {
   const MemberTable<TFiskora>& members = Members();
   const MemberInfo* member = members.Find(id);
+  // Every line of the call is in the file before its result reaches the client.
+  const TLogScope log_scope;
   if (!member || !TLogger::Enabled() || (member->tags & kSilent)) {
     return members.Invoke(*this, id, kind, args);
   }

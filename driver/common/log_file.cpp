@@ -1,5 +1,7 @@
 #include "driver/common/log_file.h"
 
+#include <optional>
+
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
@@ -12,35 +14,139 @@ namespace {
 
 // How many lines may be written between two looks at the file's real size.
 constexpr int kLinesPerMeasure = 64;
+// The queue holds at most this much; a line that would pass it is lost. A burst of lines waits for
+// the writer thread first, for as long as the writer makes progress.
+constexpr int64_t kQueueLimit = int64_t{8} << 20;
+// A scope's thread wakes the writer only for a queue this large, since its flush writes the rest.
+constexpr int64_t kWakeWriterAt = int64_t{1} << 20;
+// How long a flush or a full queue waits for the file to come free. Real time: a file that hangs
+// does not follow a test's clock.
+constexpr auto kFileWait = std::chrono::seconds(1);
 
-QStringView LevelText(TLogFile::Level level) {
+thread_local int scope_depth = 0;
+
+const char* LevelText(TLogFile::Level level) {
   switch (level) {
-    case TLogFile::Level::kTrace: return u"[TRACE] ";
-    case TLogFile::Level::kInfo: return u"[ INFO] ";
-    case TLogFile::Level::kError: return u"[ERROR] ";
-    case TLogFile::Level::kDebug: return u"[DEBUG] ";
+    case TLogFile::Level::kTrace: return "[TRACE] ";
+    case TLogFile::Level::kInfo: return "[ INFO] ";
+    case TLogFile::Level::kError: return "[ERROR] ";
+    case TLogFile::Level::kDebug: return "[DEBUG] ";
   }
-  return u"[DEBUG] ";
+  return "[DEBUG] ";
 }
 
 QString Suffixed(const QString& name, int32_t number) { return name + u'.' + QString::number(number); }
 
+// `value` in `width` decimal digits, the lowest ones when it has more.
+char* Digits(char* at, uint64_t value, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return at + width;
+}
+
+// The header of GetLineHeader appended to `to`, in the bytes it has in any code page.
+void AppendLineHeader(QByteArray& to, TLogFile::Level level) {
+  const DateTimeFields now = Now().Fields();
+  char header[64];
+  char* at = header;
+  *at++ = '[';
+  at = Digits(at, now.day, 2);
+  *at++ = '.';
+  at = Digits(at, now.month, 2);
+  *at++ = '.';
+  at = Digits(at, now.year, 4);
+  *at++ = ' ';
+  at = Digits(at, now.hour, 2);
+  *at++ = ':';
+  at = Digits(at, now.minute, 2);
+  *at++ = ':';
+  at = Digits(at, now.second, 2);
+  *at++ = '.';
+  at = Digits(at, now.millisecond, 3);
+  *at++ = ']';
+  *at++ = ' ';
+  *at++ = '[';
+  // %.8d: at least eight digits, more when the number has them.
+  const uint32_t thread = CurrentThreadId();
+  int width = 8;
+  for (uint64_t bound = 100000000; thread >= bound && width < 10; bound *= 10) ++width;
+  at = Digits(at, thread, width);
+  *at++ = ']';
+  *at++ = ' ';
+  for (const char* text = LevelText(level); *text;) *at++ = *text++;
+  to.append(header, at - header);
+}
+
+// `text` in code page 1251 appended to `to`. The page keeps ASCII as it is, which most lines are.
+void AppendAnsi(QByteArray& to, QStringView text) {
+  const qsizetype start = to.size();
+  to.resize(start + text.size());
+  char* at = to.data() + start;
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x80) {
+      to.resize(start);
+      to += ToAnsi(text);
+      return;
+    }
+    *at++ = static_cast<char>(c.unicode());
+  }
+}
+
 }  // namespace
 
+// The file role, held for the life of the object: waits for it under `lock`, which it leaves held.
+// With a `deadline`, gives up when the role is still taken then; Held() tells.
+class TLogFile::FileRole {
+ public:
+  FileRole(TLogFile& log, std::unique_lock<std::mutex>& lock,
+           std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt)
+      : log_(log), lock_(lock) {
+    const auto free = [&] { return !log_.writing_; };
+    held_ = deadline ? log_.room_.wait_until(lock_, *deadline, free) : (log_.room_.wait(lock_, free), true);
+    if (held_) log_.writing_ = true;
+  }
+  ~FileRole() {
+    if (!held_) return;
+    if (!lock_.owns_lock()) lock_.lock();
+    log_.writing_ = false;
+    log_.stalled_ = false;
+    log_.room_.notify_all();
+    // The writer may have found the file taken when it was told of these lines.
+    if (log_.queued_bytes_ > 0 && log_.writer_woken_) log_.work_.notify_one();
+  }
+  FileRole(const FileRole&) = delete;
+  FileRole& operator=(const FileRole&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  TLogFile& log_;
+  std::unique_lock<std::mutex>& lock_;
+  bool held_ = false;
+};
+
 TLogFile::TLogFile() = default;
-TLogFile::~TLogFile() = default;
+
+TLogFile::~TLogFile() { Stop(); }
 
 void TLogFile::SetEnabled(bool value) {
-  std::lock_guard guard(lock_);
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
   if (value == Enabled()) return;
-  file_.reset();
+  // The lines queued were logged while the log was on.
+  if (!value) WriteQueued(lock);
+  CloseFileHeld();
   enabled_.store(value, std::memory_order_relaxed);
 }
 
 void TLogFile::SetFileName(const QString& value) {
-  std::lock_guard guard(lock_);
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
   if (value == file_name_) return;
-  file_.reset();
+  WriteQueued(lock);
+  CloseFileHeld();
   file_name_ = value;
 }
 
@@ -50,7 +156,8 @@ QString TLogFile::FileName() const {
 }
 
 void TLogFile::SetMaxFileSize(int32_t value) {
-  std::lock_guard guard(lock_);
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
   max_file_size_ = value;
 }
 
@@ -60,7 +167,8 @@ int32_t TLogFile::MaxFileSize() const {
 }
 
 void TLogFile::SetMaxFileCount(int32_t value) {
-  std::lock_guard guard(lock_);
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
   max_file_count_ = value;
 }
 
@@ -69,15 +177,26 @@ int32_t TLogFile::MaxFileCount() const {
   return max_file_count_;
 }
 
-bool TLogFile::Opened() const {
-  std::lock_guard guard(lock_);
+bool TLogFile::Opened() {
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
+  WriteQueued(lock);
   return file_ != nullptr;
 }
 
-void TLogFile::CloseFile() {
+int64_t TLogFile::LostLines() const {
   std::lock_guard guard(lock_);
-  file_.reset();
+  return lines_lost_;
 }
+
+void TLogFile::CloseFile() {
+  std::unique_lock lock(lock_);
+  const FileRole role(*this, lock);
+  WriteQueued(lock);
+  CloseFileHeld();
+}
+
+void TLogFile::CloseFileHeld() { file_.reset(); }
 
 void TLogFile::Error(QStringView data, const std::exception& error) {
   if (!Enabled()) return;
@@ -108,44 +227,172 @@ void TLogFile::Error(QStringView data, std::span<const Variant> params) {
 }
 
 QString TLogFile::GetLineHeader(Level level) {
-  const DateTimeFields now = Now().Fields();
-  return Format(u"[%s] ", Format(u"%.2d.%.2d.%.4d %.2d:%.2d:%.2d.%.3d", now.day, now.month, now.year,
-                                 now.hour, now.minute, now.second, now.millisecond)) +
-         Format(u"[%.8d] ", CurrentThreadId()) + LevelText(level);
+  QByteArray header;
+  AppendLineHeader(header, level);
+  return QString::fromLatin1(header);
 }
 
-void TLogFile::AddLine(Level level, QStringView text) {
+void TLogFile::AddLine(Level level, QStringView text) { AddLine(level, {}, text); }
+
+void TLogFile::AddLine(Level level, QStringView name, QStringView text) {
   if (!Enabled()) return;
   try {
-    // The header is made under the lock, so that the lines of the file are in time order.
-    std::lock_guard guard(lock_);
-    Write(ToAnsi(GetLineHeader(level) + text + u"\r\n"));
+    Enqueue(level, name, text);
   } catch (...) {
     // A log is no reason to fail the work it describes.
   }
 }
 
-void TLogFile::Write(QByteArrayView bytes) {
-  std::lock_guard guard(lock_);
-  if (!Enabled()) return;
-  if (!OpenFile()) return;
+void TLogFile::Enqueue(Level level, QStringView name, QStringView text) {
+  std::unique_lock lock(lock_);
+  // At most this long: a header, and a byte a character.
+  const qsizetype size = 64 + name.size() + 1 + text.size() + 2;
+  const auto fits = [&] { return queued_bytes_ == 0 || queued_bytes_ + size <= kQueueLimit; };
+  if (!fits() && !stalled_) {
+    // A burst: wait while the queue is written, unless the file has stopped taking lines.
+    WakeWriter();
+    if (!room_.wait_until(lock, std::chrono::steady_clock::now() + kFileWait, fits)) stalled_ = true;
+  }
+  ++lines_queued_;
+  if (!fits()) {
+    ++lines_lost_;
+    ++lines_settled_;
+    return;
+  }
+  // The header is made under the lock, so that the lines of the queue are in time order.
+  QByteArray& bytes = queued_.bytes;
+  const qsizetype start = bytes.size();
+  AppendLineHeader(bytes, level);
+  if (!name.isEmpty()) {
+    AppendAnsi(bytes, name);
+    bytes += ' ';
+  }
+  AppendAnsi(bytes, text);
+  bytes.append("\r\n", 2);
+  queued_.ends.push_back(bytes.size());
+  queued_bytes_ += bytes.size() - start;
+  // Inside a scope the lines wait for its flush, unless they pile up.
+  if (scope_depth == 0 || queued_bytes_ >= kWakeWriterAt) WakeWriter();
+}
+
+// Called with the lock held.
+void TLogFile::WakeWriter() {
+  if (writer_woken_) return;
+  writer_woken_ = true;
+  if (!writer_.joinable()) writer_ = std::jthread([this](std::stop_token stop) { RunWriter(stop); });
+  work_.notify_one();
+}
+
+void TLogFile::Flush() {
+  std::unique_lock lock(lock_);
+  const uint64_t target = lines_queued_;
+  if (lines_settled_ >= target) return;
+  // A flush that found the file taken by a write that hangs gives up at once until that ends.
+  const auto deadline = std::chrono::steady_clock::now() + (stalled_ ? std::chrono::seconds(0) : kFileWait);
+  const auto settled_or_free = [&] { return lines_settled_ >= target || !writing_; };
+  if (!room_.wait_until(lock, deadline, settled_or_free)) {
+    stalled_ = true;
+    return;
+  }
+  if (lines_settled_ >= target) return;
+  const FileRole role(*this, lock);
+  WriteQueued(lock);
+}
+
+void TLogFile::Stop() {
+  Flush();
+  std::jthread writer;
+  {
+    std::lock_guard guard(lock_);
+    writer = std::move(writer_);
+  }
+  if (!writer.joinable()) return;
+  writer.request_stop();
+  {
+    // The writer waits under the lock: a stop asked for between its look and its wait would be missed.
+    std::lock_guard guard(lock_);
+    work_.notify_one();
+  }
+  writer.join();
+}
+
+void TLogFile::RunWriter(std::stop_token stop) {
+  std::unique_lock lock(lock_);
+  for (;;) {
+    work_.wait(lock, [&] { return stop.stop_requested() || (queued_bytes_ > 0 && !writing_); });
+    if (queued_bytes_ > 0 && !writing_) {
+      const FileRole role(*this, lock);
+      WriteQueued(lock);
+      continue;
+    }
+    if (stop.stop_requested()) return;
+  }
+}
+
+// Called with `lock` held and the file role taken; leaves `lock` held.
+void TLogFile::WriteQueued(std::unique_lock<std::mutex>& lock) {
+  while (queued_bytes_ > 0) {
+    Batch batch = std::exchange(queued_, std::move(spare_));
+    spare_ = {};
+    queued_bytes_ = 0;
+    writer_woken_ = false;
+    const bool enabled = Enabled();
+    // Room in the queue: a line waiting for it may go on.
+    room_.notify_all();
+    lock.unlock();
+    if (enabled) WriteBatch(batch);
+    lock.lock();
+    lines_settled_ += batch.ends.size();
+    // Emptied, the batch keeps its room for a later queue; a burst's room is given back.
+    if (batch.bytes.capacity() <= kWakeWriterAt) {
+      batch.bytes.resize(0);
+      batch.ends.clear();
+      spare_ = std::move(batch);
+    }
+    room_.notify_all();
+  }
+}
+
+// The lines go out in as few writes as the size limit allows: a line that takes the file past the
+// limit is the last one before the roll-over.
+void TLogFile::WriteBatch(const Batch& batch) {
+  const int64_t limit = int64_t{max_file_size_} * 1048576;
+  qsizetype start = 0;
+  size_t first = 0;
+  for (size_t i = 0; i < batch.ends.size(); ++i) {
+    const qsizetype end = batch.ends[i];
+    const bool last = i + 1 == batch.ends.size();
+    if (!last && (max_file_size_ <= 0 || size_estimate_ + (end - start) <= limit)) continue;
+    WriteLines(QByteArrayView(batch.bytes).sliced(start, end - start), static_cast<int64_t>(i + 1 - first));
+    start = end;
+    first = i + 1;
+  }
+}
+
+void TLogFile::WriteLines(QByteArrayView bytes, int64_t lines) {
+  const auto lose = [&] {
+    std::lock_guard guard(lock_);
+    lines_lost_ += lines;
+  };
+  if (!OpenFile()) return lose();
   try {
     file_->Write(bytes);
     if (max_file_size_ <= 0) return;
     size_estimate_ += bytes.size();
+    lines_since_measure_ += static_cast<int>(lines);
     const int64_t limit = int64_t{max_file_size_} * 1048576;
-    if (size_estimate_ > limit || ++lines_since_measure_ >= kLinesPerMeasure) {
+    if (size_estimate_ > limit || lines_since_measure_ >= kLinesPerMeasure) {
       size_estimate_ = file_->Size();
       lines_since_measure_ = 0;
       if (size_estimate_ > limit) RollOver();
     }
   } catch (const std::exception&) {
     file_.reset();
+    lose();
   }
 }
 
 bool TLogFile::OpenFile() {
-  std::lock_guard guard(lock_);
   if (file_) return true;
   if (file_name_.isEmpty()) return false;
   try {
@@ -162,7 +409,6 @@ bool TLogFile::OpenFile() {
 
 // The current file and at most max_file_count_ older ones remain, ".1" the newest.
 void TLogFile::RollOver() {
-  std::lock_guard guard(lock_);
   if (max_file_count_ <= 0) return;
   try {
     RemoveFile(Suffixed(file_name_, max_file_count_));
@@ -187,11 +433,25 @@ TLogFile& GlobalLogger() {
 
 void FreeLogFile() {
   TLogFile& log_file = GlobalLogger();
+  log_file.Stop();
   log_file.SetEnabled(false);
   log_file.SetFileName({});
   log_file.SetMaxFileSize(0);
   log_file.SetMaxFileCount(0);
 }
+
+TLogScope::TLogScope() { ++scope_depth; }
+
+TLogScope::~TLogScope() {
+  if (--scope_depth > 0 || !GlobalLogger().Enabled()) return;
+  try {
+    GlobalLogger().Flush();
+  } catch (...) {
+    // The lines stay queued for the writer thread.
+  }
+}
+
+bool TLogScope::Active() { return scope_depth > 0; }
 
 QString StrToText(QStringView text) {
   if (text.isEmpty()) return u"''"_s;

@@ -2,17 +2,26 @@
 // TLogger (logger.h).
 //
 // A line reads "[21.12.2026 18:46:11.123] [00004711] [DEBUG] text" and ends with CR LF, in code
-// page 1251. Every thread writes through the same object; a lock keeps each line whole, also across
-// a roll-over. While the log is off nothing is formatted: callers ask Enabled() first.
+// page 1251. While the log is off nothing is formatted: callers ask Enabled() first.
+//
+// A line is made on the thread that logs it, its header at that moment, and put into a bounded
+// queue; the file is written by one writer thread of the log file, or by a thread whose TLogScope
+// ends, so that no line costs the thread that logs it a system call. The lines of the file are in
+// the order of their headers, and a line is never cut by another. A file that cannot be written
+// (a full disk) loses lines, never the work they describe.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "platform/automation/variant.h"
 
@@ -44,7 +53,8 @@ class TLogFile {
   // The number of older files kept beside the current one; 0 or less never rolls over.
   void SetMaxFileCount(int32_t value);
   int32_t MaxFileCount() const;
-  bool Opened() const;
+  // Whether the file is open once the lines queued are written.
+  bool Opened();
 
   void Trace(QStringView data) { AddLine(Level::kTrace, data); }
   void Info(QStringView data) { AddLine(Level::kInfo, data); }
@@ -62,25 +72,67 @@ class TLogFile {
   void Debug(QStringView data, std::span<const Variant> params);
   void Error(QStringView data, std::span<const Variant> params);
 
-  // One line at `level`, header included. Never raises: a file that cannot be opened or written
-  // loses the line.
+  // Queues one line at `level`, header included. Never raises and never waits for the file: a line
+  // that finds the queue full, or a file that cannot be opened or written, is lost and counted.
   void AddLine(Level level, QStringView text);
+  // The same with `name` and a blank in front of the text, as a logger writes it.
+  void AddLine(Level level, QStringView name, QStringView text);
 
-  // Closes the file, which the next line opens again.
+  // Returns once every line queued before the call is in the file or lost. The calling thread writes
+  // them itself unless the writer thread already is; it waits for that at most a second, so a disk
+  // that hangs makes the lines late, never the caller stuck.
+  void Flush();
+  // Flushes and ends the writer thread; the next line starts it again. The last engine of the
+  // process calls it, and FreeLogFile.
+  void Stop();
+  // The lines lost since the log was made: to a full queue, or to a file that could not be written.
+  int64_t LostLines() const;
+
+  // Writes the lines queued, then closes the file, which the next line opens again.
   void CloseFile();
 
   // "[dd.mm.yyyy hh:nn:ss.zzz] [thread] [LEVEL] " of the current moment and thread.
   static QString GetLineHeader(Level level);
 
  private:
-  void Write(QByteArrayView bytes);
+  // The lines taken from the queue at once: their bytes, and where each of them ends.
+  struct Batch {
+    QByteArray bytes;
+    std::vector<qsizetype> ends;
+  };
+  class FileRole;
+
+  void Enqueue(Level level, QStringView name, QStringView text);
+  // Takes the queue and writes it, as the holder of the file role.
+  void WriteQueued(std::unique_lock<std::mutex>& lock);
+  void WriteBatch(const Batch& batch);
+  void WriteLines(QByteArrayView bytes, int64_t lines);
   bool OpenFile();
   void RollOver();
+  void CloseFileHeld();
+  void WakeWriter();
+  void RunWriter(std::stop_token stop);
 
   std::atomic<bool> enabled_{false};
-  mutable std::recursive_mutex lock_;
-  QString file_name_;          // guarded by lock_
-  int32_t max_file_size_ = 0;  // guarded by lock_
+
+  // Guards what follows, except the file and its accounting, which belong to the thread that holds
+  // the file role (`writing_`): the writer thread, a flushing thread or a setter.
+  mutable std::mutex lock_;
+  std::condition_variable work_;  // for the writer thread: lines to write, or its end
+  std::condition_variable room_;  // the file role came free, the queue has room, or lines were written
+  Batch queued_;
+  Batch spare_;  // the last batch written, emptied: its room serves the next queue
+  int64_t queued_bytes_ = 0;
+  uint64_t lines_queued_ = 0;   // since the log was made
+  uint64_t lines_settled_ = 0;  // of those, written or lost
+  int64_t lines_lost_ = 0;
+  bool writing_ = false;
+  bool writer_woken_ = false;  // the writer thread is told of the lines queued
+  bool stalled_ = false;  // a flush gave up waiting for the file role; flushes skip the wait until it frees
+  std::jthread writer_;
+
+  QString file_name_;
+  int32_t max_file_size_ = 0;
   int32_t max_file_count_ = 0;
   std::unique_ptr<AppendFile> file_;
   // What this process believes the file holds. Other processes may append to the same file, so
@@ -88,6 +140,20 @@ class TLogFile {
   // would roll the file over.
   int64_t size_estimate_ = 0;
   int lines_since_measure_ = 0;
+};
+
+// The lines of one piece of work, such as a device command, that must be in the file by the time
+// it returns its result, so that a process killed right after loses none of them. The outermost
+// scope of a thread flushes the log when it ends; inside one, a line wakes no writer thread.
+class TLogScope {
+ public:
+  TLogScope();
+  ~TLogScope();
+  TLogScope(const TLogScope&) = delete;
+  TLogScope& operator=(const TLogScope&) = delete;
+
+  // Whether the calling thread is inside a scope.
+  static bool Active();
 };
 
 // The process's log file, made on first use. It is never freed while the process runs, so that

@@ -11,18 +11,18 @@ constexpr qsizetype kBytesPerLine = 20;
 }  // namespace
 
 void TLogger::Debug(QStringView message) const {
-  if (Enabled()) GlobalLogger().Debug(name_ + u' ' + message.toString());
+  if (Enabled()) GlobalLogger().AddLine(TLogFile::Level::kDebug, name_, message);
 }
 
 void TLogger::Info(QStringView message) const {
-  if (Enabled()) GlobalLogger().Info(name_ + u' ' + message.toString());
+  if (Enabled()) GlobalLogger().AddLine(TLogFile::Level::kInfo, name_, message);
 }
 
 void TLogger::Error(QStringView message, const std::exception* error) const {
   if (!Enabled()) return;
-  QString line = name_ + u' ' + message.toString();
-  if (error) line += u" (" + ErrorText(*error) + u')';
-  GlobalLogger().Error(line);
+  if (!error) return GlobalLogger().AddLine(TLogFile::Level::kError, name_, message);
+  GlobalLogger().AddLine(TLogFile::Level::kError, name_,
+                         message.toString() + u" (" + ErrorText(*error) + u')');
 }
 
 void TLogger::WriteMethodValue(QStringView method_name, QStringView value) const {

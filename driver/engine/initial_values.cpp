@@ -10,6 +10,12 @@
 #include "platform/core/date_time.h"
 
 namespace tillon::driver {
+namespace {
+
+// The engines alive in the process: the last one to go ends the log's writer thread.
+std::atomic<int> engine_count{0};
+
+}  // namespace
 
 TFiscalPrinter::TFiscalPrinter() {
   EnablePlugins(true);
@@ -21,6 +27,7 @@ TFiscalPrinter::TFiscalPrinter() {
   FCommandSender = std::make_shared<TCommandSender>(this);
   FPrinterDevice = std::make_unique<TPrinterDevice>(FCommandSender, SysAdminPassword);
   FLastOFDDocNumber = -1;  // no unsent document remembered yet
+  ++engine_count;
   FLogger.Debug(u"Create");
 }
 
@@ -29,6 +36,7 @@ TFiscalPrinter::~TFiscalPrinter() {
   FUpdaterDFU.reset();
   FUpdaterXModem.reset();
   Disconnect();
+  if (--engine_count == 0) GlobalLogger().Stop();
 }
 
 void TFiscalPrinter::InitializeProps() {

@@ -26,11 +26,15 @@ bool IsModelFree(uint16_t code) { return code == 0xFC || code == 0x16 || code ==
 // Each byte as two upper-case digits; " | " sets off start, length, code, (sub-code,) error byte,
 // data and check byte.
 QString AnswerToHex(const QByteArray& data) {
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   const qsizetype head = data.size() > 2 && static_cast<uint8_t>(data[2]) == 0xFF ? 5 : 4;
   QString text;
+  text.reserve(data.size() * 3 + 2 * head + 2);
   for (qsizetype i = 0; i < data.size(); ++i) {
-    if (i > 0) text += (i <= head || i == data.size() - 1) ? u" | "_s : u" "_s;
-    text += ToHex(data.mid(i, 1));
+    if (i > 0) text += (i <= head || i == data.size() - 1) ? u" | " : u" ";
+    const auto byte = static_cast<uint8_t>(data[i]);
+    text += QChar(kDigits[byte >> 4]);
+    text += QChar(kDigits[byte & 0xF]);
   }
   return text;
 }
@@ -106,6 +110,8 @@ QByteArray ShownFrame(uint16_t code, const QByteArray& frame, const QByteArray& 
 }  // namespace
 
 int TFiscalPrinter::Send(const QByteArray& Data) {
+  // The command's lines are in the file before its result returns.
+  const TLogScope log_scope;
   Lock();
   int rc = 0;
   try {
@@ -180,9 +186,10 @@ int TFiscalPrinter::SendCommand(const QByteArray& Data) {
   try {
     if (!IsModelFree(code)) GetPrinterModel();
     record.Command = Data;
-    record.Name = Format(u"%s: %.2xh, %s", u"Команда", code, GetCommandName(code));
     record.Timeout = GetCmdTimeout(code);
     if (TLogger::Enabled()) {
+      // The name serves the log alone.
+      record.Name = Format(u"%s: %.2xh, %s", u"Команда", code, GetCommandName(code));
       FLogger.WriteSeparator();
       FLogger.Debug(record.Name);
       FLogger.WriteSeparator();

@@ -23,13 +23,10 @@ QString TComPort::DeviceName() const { return u"COM%1"_s.arg(FParams->ComNumber)
 
 Deadline TComPort::CmdDeadline() const { return Deadline::After(Milliseconds(FCmdTimeout)); }
 
+// An open port is not looked at here, which would cost every command a call: a device that went
+// away under it fails the purge or the write that follows, and those close and open it afresh.
 void TComPort::Open() {
-  if (FHandle) {
-    if (FHandle->IsOpen()) return;
-    // The device went away under the open port: close it and open it afresh.
-    FLogger.Debug(u"Device closed by deviceremovecomplete");
-    Close();
-  }
+  if (FHandle) return;
   CreateHandle();
 }
 

@@ -216,20 +216,35 @@ void TPrinterProtocol::ReadAnswer(bool before_command) {
 bool TPrinterProtocol::ReadAnswerData(bool& damaged) {
   FOutput.clear();
   damaged = false;
+  // The bytes of the answer show as one line, once the frame is read or cut short.
+  const qsizetype start = FRawOutput.size();
+  bool whole = false;
+  const auto log_received = [&] {
+    FLogger.WriteRxFrame(QByteArrayView(FRawOutput).sliced(start), FPlainTransferMode ? 1 : 2,
+                         whole && !FPlainTransferMode ? 1 : 0, FSent);
+  };
   try {
     uint8_t c = 0;
     if (!FPlainTransferMode) {
-      if (!ReadChar(c)) return false;
-      FRawOutput += static_cast<char>(c);
-      if (c != STX) return false;
+      const bool got = FPort->ReadChar(c);
+      if (got) FRawOutput += static_cast<char>(c);
+      if (!got || c != STX) {
+        log_received();
+        return false;
+      }
     }
     uint8_t length = 0;
-    if (!ReadChar(length)) return false;
+    if (!FPort->ReadChar(length)) {
+      log_received();
+      return false;
+    }
     FRawOutput += static_cast<char>(length);
     if (!FPlainTransferMode) SetCmdTimeout(FParams->Timeout);
 
     const QByteArray data = Read(FPlainTransferMode ? length : length + 1u, FParams->Timeout);
     FRawOutput += data;
+    whole = true;
+    log_received();
     if (FPlainTransferMode) {
       FOutput = data;
       return true;
@@ -244,6 +259,7 @@ bool TPrinterProtocol::ReadAnswerData(bool& damaged) {
     }
     return true;
   } catch (const std::exception& error) {
+    if (!whole) log_received();
     FLogger.Error([&] { return u"ReadAnswerData: "_s + ErrorText(error); });
     return false;
   }
@@ -257,9 +273,6 @@ QByteArray TPrinterProtocol::Read(uint32_t count, int32_t timeout) {
     fake += static_cast<char>(CheckByte(0x25, fake));
     bytes = fake;
   }
-  // Outside plain mode a whole read ends in the check byte.
-  const bool checked = !FPlainTransferMode && static_cast<uint32_t>(bytes.size()) == count;
-  FLogger.WriteRxFrame(bytes, 0, checked ? 1 : 0, FSent);
   return bytes;
 }
 

@@ -44,9 +44,10 @@ class TPrinterProtocol final : public IPrinterProtocol {
   // The ENQ exchange. Before a command it drops stale answers until the device is idle; after one
   // it takes the answer that the device holds.
   void ReadAnswer(bool before_command);
-  // Whether an answer came; `damaged` when its check byte was wrong (it was refused with NAK).
+  // Whether an answer came; `damaged` when its check byte was wrong (it was refused with NAK). What
+  // came of the frame is logged as one line, its secrets masked.
   bool ReadAnswerData(bool& damaged);
-  // The data block of an answer, logged with its secrets masked.
+  // The data block of an answer, read with one deadline.
   QByteArray Read(uint32_t count, int32_t timeout);
   bool ReadChar(uint8_t& c);
   void Write(const QByteArray& bytes, const QByteArray& data = {});

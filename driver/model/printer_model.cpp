@@ -215,6 +215,13 @@ void TPrinterModel::SetParamValue(int32_t ID, const Variant& value) {
 }
 
 bool TPrinterModel::GetBoolParamValue(int32_t ID) const {
+  // A capability is asked at every answer, and the catalogue writes nearly all of them "0" or "1".
+  if (ID != kReservedParam && ID != kModelIdParam && ID != kModelNameParam) {
+    if (const TModelParamRec* param = FParams.ItemByID(ID); param && param->Value.size() == 1) {
+      const char16_t digit = param->Value.front().unicode();
+      if (digit == u'0' || digit == u'1') return digit == u'1';
+    }
+  }
   const Variant value = GetParamValue(ID);
   return value.IsText() ? ParamTextToBool(value.ToText()) : value.ToBool();
 }

@@ -38,6 +38,7 @@ class TOFDYaSlipPlugin final : public IDriverPlugin {
   void Disconnect() override;
   void AfterCommand(int32_t Code) override;
   void BeforeCommand(int32_t) override {}
+  bool Active() const override { return FParams.Enabled; }
 
   int32_t GetModel() const;
   TOFDYaSlipPluginParams& Params() { return FParams; }

@@ -1,12 +1,14 @@
 #include "driver/common/log_file.h"
 
 #include <QRegularExpression>
+#include <set>
 
 #include "driver/common/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
@@ -20,7 +22,12 @@ class LogFileTest : public testing::Test {
   }
   ~LogFileTest() override { FreeLogFile(); }
 
-  QString Text(const QString& path) const { return QString::fromLatin1(ReadFile(path)); }
+  // The file once the lines queued are written.
+  static QByteArray Written(const QString& path) {
+    GlobalLogger().Flush();
+    return ReadFile(path);
+  }
+  static QString Text(const QString& path) { return QString::fromLatin1(Written(path)); }
 
   const QString path_ = TestPath(u"Logs/Fiskora.log"_s);
 };
@@ -33,7 +40,7 @@ TEST_F(LogFileTest, ALineHasTheHeaderOfItsMomentThreadAndLevel) {
   logger.Error(u"Send", Error(u"Нет связи"));
   GlobalLogger().Trace(u"raw");
   const QString thread = QString::number(CurrentThreadId()).rightJustified(8, u'0');
-  EXPECT_EQ(FromAnsi(ReadFile(path_)),
+  EXPECT_EQ(FromAnsi(Written(path_)),
             u"[21.12.2026 18:46:11.123] [" + thread + u"] [DEBUG] TFiscalPrinter Lock\r\n" +
                 u"[21.12.2026 18:46:11.123] [" + thread + u"] [ INFO] TFiscalPrinter Ready\r\n" +
                 u"[21.12.2026 18:46:11.123] [" + thread + u"] [ERROR] TFiscalPrinter Send (Нет связи)\r\n" +
@@ -59,7 +66,7 @@ TEST_F(LogFileTest, ValuesShowAsTheirTexts) {
   GlobalLogger().Debug(u"Value", Variant(kNull));
   const Variant params[] = {Variant(1), Variant(u"a"_s), Variant(true)};
   GlobalLogger().Debug(u"Call", params, Variant(0));
-  const QString text = FromAnsi(ReadFile(path_));
+  const QString text = FromAnsi(Written(path_));
   EXPECT_THAT(text, HasText(u"] Name='Касса'#$0d#$0a'№1'\r\n"_s));
   EXPECT_THAT(text, HasText(u"] Empty=''\r\n"_s));
   EXPECT_THAT(text, HasText(u"] Count=12\r\n"_s));
@@ -84,8 +91,12 @@ TEST_F(LogFileTest, ARollOverShiftsTheOlderFilesAndDropsTheOldest) {
   for (int n = 1; n <= 3; ++n) ReplaceFile(path_ + u'.' + QString::number(n), QByteArray::number(n));
   GlobalLogger().SetMaxFileSize(1);
   GlobalLogger().SetMaxFileCount(3);
-  GlobalLogger().Debug(QString(1048576, u'y'));
-  GlobalLogger().Debug(u"next");
+  {
+    // One write takes both lines, and still rolls the file over between them.
+    const TLogScope command;
+    GlobalLogger().Debug(QString(1048576, u'y'));
+    GlobalLogger().Debug(u"next");
+  }
   EXPECT_EQ(ReadFile(path_ + u".3"), "2");
   EXPECT_EQ(ReadFile(path_ + u".2"), "1");
   EXPECT_TRUE(ReadFile(path_ + u".1").contains(QByteArray(1048576, 'y')));
@@ -99,6 +110,7 @@ TEST_F(LogFileTest, WithNoFileCountTheFileGrowsPastItsLimit) {
   GlobalLogger().SetMaxFileCount(0);
   GlobalLogger().Debug(QString(1048576, u'x'));
   GlobalLogger().Debug(u"next");
+  GlobalLogger().Flush();
   EXPECT_FALSE(FileExists(path_ + u".1"));
   EXPECT_GT(FileSize(path_), 1048576);
 }
@@ -110,6 +122,83 @@ TEST_F(LogFileTest, AFileThatCannotBeOpenedLosesTheLineQuietly) {
   EXPECT_FALSE(GlobalLogger().Opened());
 }
 
+// The lines of a command are in the file when it ends, with no flush of its own; a line outside
+// any command reaches the file too, written by the log's own thread.
+TEST_F(LogFileTest, ACommandsLinesAreInTheFileWhenItEndsAndOthersFollowSoon) {
+  {
+    const TLogScope command;
+    const TLogScope nested;  // a query inside a command: the command's end writes its lines
+    TLogger(u"TPrinterProtocol"_s).WriteTxData(Hex("05"));
+  }
+  {
+    const TLogScope command;
+    TLogger(u"TPrinterProtocol"_s).WriteRxData(Hex("15"));
+  }
+  EXPECT_THAT(QString::fromLatin1(ReadFile(path_)), HasText(u"TPrinterProtocol -> 05\r\n"_s));
+  EXPECT_THAT(QString::fromLatin1(ReadFile(path_)), HasText(u"TPrinterProtocol <- 15\r\n"_s));
+  TLogger(u"TFiskora"_s).Debug(u"Get_ResultCode");
+  EXPECT_TRUE(Eventually([&] { return ReadFile(path_).contains("TFiskora Get_ResultCode\r\n"); }));
+}
+
+TEST_F(LogFileTest, AFullDiskLosesLinesAndKeepsTheCaller) {
+  SmallDisk disk(1 << 20);
+  if (!OnTheSmallDisk(disk)) return;
+  GlobalLogger().SetFileName(disk.Path(u"Fiskora.log"_s));
+  const TLogger logger(u"TFiscalPrinter"_s);
+  logger.Debug(u"before");
+  GlobalLogger().Flush();
+  disk.Fill(200);
+  for (int i = 0; i < 100; ++i) {
+    const TLogScope command;
+    logger.Debug(u"Lock " + QString(60, u'x'));
+  }
+  EXPECT_GT(GlobalLogger().LostLines(), 0);
+  const QByteArray text = ReadFile(disk.Path(u"Fiskora.log"_s));
+  EXPECT_TRUE(text.contains("TFiscalPrinter before\r\n"));
+}
+
+// Each number is acknowledged once the command that logged it has ended.
+TILLON_TEST_CHILD(CommandLogger) {
+  GlobalLogger().SetFileName(TestPath(u"Logs/Fiskora.log"_s));
+  GlobalLogger().SetEnabled(true);
+  const TLogger logger(u"TFiscalPrinter"_s);
+  Acknowledge("ready");
+  for (int n = 1;; ++n) {
+    {
+      const TLogScope command;
+      logger.Debug(u"Lock");
+      logger.WriteTxData(QByteArray(30, static_cast<char>(n)));
+      logger.Debug(u"command " + QString::number(n));
+    }
+    Acknowledge(QByteArray::number(n));
+  }
+}
+
+TEST(LogFileKill, NoLineOfAnEndedCommandIsLost) {
+  const uint32_t seed = KillSeed();
+  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
+  std::mt19937 random(seed);
+  const QString path = TestPath(u"Logs/Fiskora.log"_s);
+  int acknowledged = 0;
+  for (int kill = 0; kill < 20; ++kill) {
+    RemoveFile(path);
+    const QByteArrayList lines = RunUntilKilled("CommandLogger", random, std::chrono::milliseconds(30));
+    if (lines.isEmpty()) continue;
+    const QByteArray text = ReadFile(path);
+    std::set<QByteArray> logged;
+    static const QByteArray kMark = "] [DEBUG] TFiscalPrinter command ";
+    for (const QByteArray& line : text.split('\n')) {
+      if (const qsizetype at = line.indexOf(kMark); at >= 0 && line.endsWith('\r'))
+        logged.insert(line.sliced(at + kMark.size()).chopped(1));
+    }
+    for (const QByteArray& number : lines)
+      ASSERT_TRUE(logged.contains(number))
+          << "command " << number.constData() << " ended and is not in the file";
+    acknowledged += static_cast<int>(lines.size());
+  }
+  EXPECT_GT(acknowledged, 0) << "no command ended before a kill";
+}
+
 using LogFileThreads = LogFileTest;
 
 // Threads log through several roll-overs at once: every line arrives whole, none is lost, and no
@@ -117,6 +206,7 @@ using LogFileThreads = LogFileTest;
 TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
   GlobalLogger().SetMaxFileSize(1);
   GlobalLogger().SetMaxFileCount(50);
+  const int64_t lost_before = GlobalLogger().LostLines();
   constexpr int kThreads = 4;
   constexpr int kLines = 300;
   {
@@ -131,6 +221,8 @@ TEST_F(LogFileThreads, EveryLineStaysWholeThroughRollOvers) {
       });
     }
   }
+  GlobalLogger().Flush();
+  EXPECT_EQ(GlobalLogger().LostLines(), lost_before);
   static const QRegularExpression kLine(
       uR"(^\[\d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3}\] \[\d{8}\] \[DEBUG\] TThread(\d) (?:(\d+) ([a-d]+)|(-> 02 05 11 2A 2A 2A 2A 2A))$)"_s);
   std::map<int, std::set<int>> seen;

@@ -1,5 +1,7 @@
 #include "driver/link/link_protocol_v1.h"
 
+#include "driver/common/bin_utils.h"
+
 #include "driver/link/tests/link_fixture.h"
 #include "platform/testing/testing.h"
 
@@ -174,6 +176,23 @@ TEST(LinkProtocolV1Test, LogsNoKeyOfTheAuthorisationCommand) {
                                                        : u"TPrinterProtocol -> 02 12 FE E9"_s)));
     EXPECT_THAT(lines.join(u'\n'), testing::Not(HasText(u"73 65 63"_s)));  // "sec"
   }
+}
+
+// What came shows as the device's replies and then the answer frame, from its start byte to its
+// check byte, in one entry of twenty bytes a line.
+TEST(LinkProtocolV1Test, LogsAnAnswerFrameAsOneEntry) {
+  CapturedLog log;
+  MemoryLink link(LinkProtocol::kV1);
+  ASSERT_EQ(link.Send(kStatus), 0);
+  QStringList expected = {u"15"_s, u"06"_s};
+  const QByteArray frame = link.last.RxData;
+  ASSERT_EQ(frame.front(), '\x02');
+  for (qsizetype at = 0; at < frame.size(); at += 20) expected << StrToHex(frame.mid(at, 20));
+  QStringList received;
+  for (const QString& line : log.Lines()) {
+    if (const qsizetype at = line.indexOf(u"TPrinterProtocol <- "); at >= 0) received << line.sliced(at + 20);
+  }
+  EXPECT_EQ(received, expected);
 }
 
 TEST(LinkProtocolV1Test, PlainTransferOverTcp) {

@@ -24,7 +24,10 @@ class ModelCatalogueFile : public ::testing::Test {
                        use + u"\"/><Models>"_s + models + u"</Models></Root>"_s));
     return path;
   }
-  QString Log() { return FromAnsi(TryReadFile(TestPath(u"Fiskora.log"_s)).value_or(QByteArray())); }
+  QString Log() {
+    GlobalLogger().Flush();
+    return FromAnsi(TryReadFile(TestPath(u"Fiskora.log"_s)).value_or(QByteArray()));
+  }
 
   TPrinterModels models;
 };

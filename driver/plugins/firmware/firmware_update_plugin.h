@@ -25,6 +25,7 @@ class TFirmwareUpdatePlugin final : public IDriverPlugin {
   void Disconnect() override;
   void AfterCommand(int32_t Code) override;
   void BeforeCommand(int32_t) override {}
+  bool Active() const override { return FParams.Enabled; }
 
   TUpdateService& Service() { return FUpdateService; }
   bool Connected() const { return FConnected; }
