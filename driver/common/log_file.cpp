@@ -271,7 +271,15 @@ void TLogFile::Enqueue(Level level, QStringView name, QStringView text) {
   bytes.append("\r\n", 2);
   queued_.ends.push_back(bytes.size());
   queued_bytes_ += bytes.size() - start;
-  // Inside a scope the lines wait for its flush, unless they pile up.
+  // A line logged outside any command's scope is in the file before the call that logged it goes
+  // on, as a command's lines are at its end: the other modules of the process that write this file
+  // (the windows, the 1C classes) have no scope of their own. Inside a scope the lines wait for its
+  // flush, unless they pile up.
+  if (scope_depth == 0 && !stalled_) {
+    lock.unlock();
+    Flush();
+    return;
+  }
   if (scope_depth == 0 || queued_bytes_ >= kWakeWriterAt) WakeWriter();
 }
 
