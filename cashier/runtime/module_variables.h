@@ -30,6 +30,15 @@ struct HeldSale {
   Value to_pay;
 };
 
+// The steps of a check's completion that were done, once its registers closed, in a run that a
+// later step of the completion stopped with an error.
+struct CompletionSteps {
+  bool display = false;  // the check's total shown on the customer display
+  bool payments = false;
+  bool bonus_card = false;
+  bool external_card = false;
+};
+
 // The variants. A cache among them is filled on first use and rebuilt after a clear.
 struct ModuleVariants {
   // Also the component's properties, through which the configuration reads and writes them.
@@ -61,6 +70,13 @@ struct ModuleVariants {
   // that the register refused; a close run again does not register them twice. Opening a check
   // empties it.
   std::map<int32_t, HeldSale> registers_holding_sales;
+  // The lines (by номерстроки) of the open check whose sold certificate was activated: each is
+  // activated once, whatever a close run again after a failed completion or a later close of the
+  // rest of the check does. Opening a check empties it.
+  std::set<int32_t> certificates_activated;
+  // What a completion of the open check that failed had done, so that a close run again does only
+  // the rest; a completion that ends, and opening a check, empty it.
+  CompletionSteps completion_steps;
   // The codes of temporary transactions of a closed check that the base refused to drop. They
   // would reach the journal again with the next check, so opening one drops them first.
   std::set<int32_t> transactions_left_by_closed_check;

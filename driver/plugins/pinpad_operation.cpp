@@ -21,6 +21,7 @@ std::optional<TPinpadOperation> TPinpadOperation::Load() {
   operation.sum = Currency::FromScaled(key->Integer64(u"Sum").value_or(0), 4);
   operation.receipt = key->Integer(u"Receipt").value_or(-1);
   operation.kind = key->Integer(u"Kind").value_or(-1);
+  operation.drive_document = key->Integer(u"DriveDocument").value_or(-1);
   operation.rrn = key->Text(u"RRN").value_or(QString());
   operation.slip = key->Text(u"Slip").value_or(QString());
   operation.pad_rrn_before = key->Text(u"PadRRNBefore").value_or(QString());
@@ -35,6 +36,7 @@ void TPinpadOperation::Save() const {
     key.SetInteger64(u"Sum", sum.ToScaled(4, Rounding::kHalfAway));  // exact: four places
     key.SetInteger(u"Receipt", receipt);
     key.SetInteger(u"Kind", kind);
+    key.SetInteger(u"DriveDocument", drive_document);
     key.SetText(u"RRN", rrn);
     key.SetText(u"Slip", slip);
     key.SetText(u"PadRRNBefore", pad_rrn_before);

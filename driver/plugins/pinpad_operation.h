@@ -6,7 +6,9 @@
 // to start a payment, `kRefunding` before a refund; `kCharged` once the pin pad reported the payment
 // approved. A stage that announces an operation is settled by reading how the pin pad's last
 // operation ended; `PadRRNBefore` is the RRN that the pin pad showed before it, so that an operation
-// that never started is not taken for one that did.
+// that never started is not taken for one that did. `DriveDocument` is the number of the fiscal
+// drive's last document when the charge began: the receipt that closes with the charge is the
+// drive's next one, which settles a charge whose receipt ended out of the driver's sight.
 #pragma once
 
 #include <QString>
@@ -20,11 +22,12 @@ struct TPinpadOperation {
   enum class Stage { kCharging = 1, kCharged = 2, kRefunding = 3 };
 
   Stage stage = Stage::kCharging;
-  int type = 0;     // the pin pad's operation type of the charge: 1 payment, 3 pay-out
-  Currency sum;     // the non-cash sum of the receipt
-  int32_t receipt;  // the register's document number while the receipt is open
-  int kind = 0;     // the open document's kind
-  QString rrn;      // the charge's RRN, once it is approved
+  int type = 0;                 // the pin pad's operation type of the charge: 1 payment, 3 pay-out
+  Currency sum;                 // the non-cash sum of the receipt
+  int32_t receipt;              // the register's document number while the receipt is open
+  int kind = 0;                 // the open document's kind
+  int32_t drive_document = -1;  // the drive's last document before the receipt; -1 unknown
+  QString rrn;                  // the charge's RRN, once it is approved
   QString slip;
   QString pad_rrn_before;
 

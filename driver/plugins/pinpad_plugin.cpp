@@ -137,17 +137,47 @@ void TPinpadLurvikPlugin::Refund(TPinpadOperation Operation) {
   FLogger.Debug(u"Refunded "_s + sum + u", RRN "_s + Operation.rrn);
 }
 
-void TPinpadLurvikPlugin::LetGoOfAnEndedReceipts(const TPinpadOperation& Operation, bool Announced) {
+int32_t TPinpadLurvikPlugin::ReadLastDriveDocument() {
+  FDriver.Check(FDriver.FNGetStatus());
+  return FDriver.DocumentNumber;
+}
+
+bool TPinpadLurvikPlugin::ClosedWithTheCard(const TPinpadOperation& Operation) {
+  const int32_t last = ReadLastDriveDocument();
+  // The receipt open at the charge is the drive's next document once it closes; an operation kept
+  // before the drive's number was recorded has only the drive's last document to go by.
+  if (Operation.drive_document >= 0 && last <= Operation.drive_document) return false;
+  FDriver.DocumentNumber = Operation.drive_document >= 0 ? Operation.drive_document + 1 : last;
+  FDriver.Check(FDriver.FNFindDocument());
+  // The drive's operation of the receipt kinds that take a card operation: a sale, a purchase.
+  const int operation = Operation.kind == 0 ? 1 : 3;
+  const bool closed =
+      FDriver.DocumentType == 3 && FDriver.OperationType == operation && FDriver.Summ1 >= Operation.sum;
+  FLogger.Debug(Format(u"Drive document %d: type %d, operation %d, sum %s", FDriver.DocumentNumber,
+                       FDriver.DocumentType, FDriver.OperationType, FDriver.Summ1.ToFixed(2, u'.')));
+  return closed;
+}
+
+void TPinpadLurvikPlugin::SettleEndedReceipt(const TPinpadOperation& Operation, bool Announced) {
   // An operation that was still being settled never reached a close: its receipt ended without it.
-  if (Announced) {
-    Refund(Operation);
-    return;
+  if (!Announced) {
+    bool closed = false;
+    try {
+      closed = ClosedWithTheCard(Operation);
+    } catch (const std::exception& error) {
+      throw Error(
+          Format(u"Pinpad: не удалось узнать по фискальному накопителю, закрыт ли чек с оплатой по "
+                 u"карте на сумму %s, RRN %s: %s",
+                 Operation.sum.ToFixed(2, u'.'), Operation.rrn, ErrorText(error)));
+    }
+    if (closed) {
+      FLogger.Debug(Format(u"The receipt of the card operation of %s, RRN %s, closed with it",
+                           Operation.sum.ToFixed(2, u'.'), Operation.rrn));
+      TPinpadOperation::Clear();
+      return;
+    }
   }
-  // The close went out and its answer was lost, and the register closed the receipt with it; or the
-  // receipt ended out of the driver's sight, which only the bank's records can tell apart.
-  FLogger.Error(Format(u"The card operation of %s, RRN %s, was kept for receipt %d, which is no longer open",
-                       Operation.sum.ToFixed(2, u'.'), Operation.rrn, Operation.receipt));
-  TPinpadOperation::Clear();
+  Refund(Operation);
 }
 
 void TPinpadLurvikPlugin::BeforeCancel() {
@@ -162,7 +192,7 @@ void TPinpadLurvikPlugin::BeforeCancel() {
   if (!operation) return;
   const std::optional<OpenReceipt> receipt = ReadOpenReceipt();
   if (!receipt || !operation->BelongsTo(receipt->number, receipt->kind)) {
-    LetGoOfAnEndedReceipts(*operation, announced);
+    SettleEndedReceipt(*operation, announced);
     return;
   }
   Refund(*operation);
@@ -177,7 +207,7 @@ void TPinpadLurvikPlugin::BeforeClose(int32_t Code) {
   std::optional<TPinpadOperation> kept = Settled(announced);
   const std::optional<OpenReceipt> receipt = ReadOpenReceipt();
   if (kept && (!receipt || !kept->BelongsTo(receipt->number, receipt->kind))) {
-    LetGoOfAnEndedReceipts(*kept, announced);
+    SettleEndedReceipt(*kept, announced);
     kept.reset();
   }
   if (!receipt) return;
@@ -210,10 +240,13 @@ void TPinpadLurvikPlugin::BeforeClose(int32_t Code) {
   }
   if (subtotal < non_cash || non_cash <= Currency()) return;
 
+  TPinpadOperation operation;
+  // Read before the charge: without it, a receipt that ends out of the driver's sight could not be
+  // told from one that closed with the card.
+  operation.drive_document = ReadLastDriveDocument();
   TPinpadLurvik pinpad;
   SetUp(pinpad);
   pinpad.WaitUntilIdle();
-  TPinpadOperation operation;
   operation.type = type;
   operation.sum = non_cash;
   operation.receipt = receipt->number;

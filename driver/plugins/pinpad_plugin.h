@@ -8,8 +8,12 @@
 // one with another non-cash sum fails without a new charge. A close after a link that dropped
 // mid-operation first reads how the pin pad's last operation ended. A cancel of the receipt first
 // refunds an approved payment, and fails, naming the sum and the RRN, when the refund does. A kept
-// operation whose receipt is gone is refunded when its close was never sent; when it may have been
-// (its answer lost), the register's closed receipt holds it, and it is let go. The engine's
+// operation whose receipt is no longer open is settled from the register's own record before
+// anything else: when the fiscal drive's document after the one that was last at the charge is a
+// receipt of the charge's kind that holds its sum, the receipt closed with it (its answer was
+// lost) and the charge is kept as paid; otherwise the receipt ended without it (a cancel out of the
+// driver's sight) and it is refunded. A refund that fails, or a drive that cannot be read, fails the
+// command with a text naming the sum and the RRN, and the operation stays kept. The engine's
 // calling thread only.
 #pragma once
 
@@ -75,8 +79,13 @@ class TPinpadLurvikPlugin final : public IDriverPlugin {
   // The payment of a receipt that is gone or being cancelled is given back; raises, naming the sum
   // and the RRN, when that fails.
   void Refund(TPinpadOperation Operation);
-  // A kept operation whose receipt the register no longer has open.
-  void LetGoOfAnEndedReceipts(const TPinpadOperation& Operation, bool Announced);
+  // A kept operation whose receipt the register no longer has open: kept as paid when the drive
+  // holds that receipt closed with it, refunded otherwise.
+  void SettleEndedReceipt(const TPinpadOperation& Operation, bool Announced);
+  int32_t ReadLastDriveDocument();
+  // Whether the drive's record shows the operation's receipt closed with its sum. Raises the
+  // register's error when the drive cannot be read.
+  bool ClosedWithTheCard(const TPinpadOperation& Operation);
   void SetUp(TPinpadLurvik& Pinpad) const;
 
   QString FSlip;

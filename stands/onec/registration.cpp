@@ -690,9 +690,17 @@ const MemberTable<Form>& Form::Members() {
                     return true;
                   }),
       // The check's payments, and the corrections of the two kinds of card, confirmed once it closed;
-      // the advances it used are spent with it.
+      // the advances it used are spent with it. The setting "отказподтвержденияоплаты" fails one
+      // confirmation before it does anything.
       Row::Method(47, u"ConfirmPayments", u"ПодтверждениеОплаты",
                   [](Form& self) {
+                    Shop& shop = self.stand_->GetShop();
+                    if (const std::optional<Variant> refused =
+                            shop.settings->Find(u"отказподтвержденияоплаты");
+                        refused && !refused->IsEmpty() && refused->ToBool()) {
+                      shop.settings->Insert(u"отказподтвержденияоплаты"_s, Variant(false));
+                      Raise(u"Ошибка подтверждения оплаты: нет связи с менеджером оплат"_s);
+                    }
                     self.Fields().Insert(u"авансы"_s, Variant());
                     self.stand_->Record(u"ПодтверждениеОплаты"_s);
                   }),

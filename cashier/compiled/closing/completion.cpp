@@ -3,6 +3,7 @@
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/hooks.h"
+#include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {
@@ -101,16 +102,32 @@ bool ClosingRun::Complete() {
     return true;
   }
 
-  sendtosaledisplay(9, NewObject(u"структура", u"ПромежуточныйИтог,ВидыОплаты",
-                                 form.Get(u"промежуточныйитог"), form.Get(u"видыоплаты")));
+  // The registers have closed: a step that raises leaves the check closed on them, and the close run
+  // again comes back here. Each step is marked once done, so that it does only what is still due: a
+  // certificate activated twice would be sold twice.
+  CompletionSteps& done = Modules().completion_steps;
+  const auto once = [](bool& step_done, const auto& step) {
+    if (step_done) return;
+    step();
+    step_done = true;
+  };
+  once(done.display, [&] {
+    sendtosaledisplay(9, NewObject(u"структура", u"ПромежуточныйИтог,ВидыОплаты",
+                                   form.Get(u"промежуточныйитог"), form.Get(u"видыоплаты")));
+  });
   for (Value sold : form.Get(u"сертификатыпроданные")) {
+    const int32_t number = GenToInteger(sold.Get(u"номерстрокисоставачека"));
+    if (Modules().certificates_activated.contains(number)) continue;
     Value line = lines.Call(u"найти", sold.Get(u"номерстрокисоставачека"), u"НомерСтроки");
     Value form_ref = form;
     активироватьсертификат(line, sold, form_ref);
+    Modules().certificates_activated.insert(number);
   }
-  form.Call(u"подтверждениеоплаты");
-  form.Call(u"подтверждениекорректировкидисконтнобонуснойкарты");
-  form.Call(u"подтверждениекорректировкикартывнешнегопроцессинга");
+  once(done.payments, [&] { form.Call(u"подтверждениеоплаты"); });
+  once(done.bonus_card, [&] { form.Call(u"подтверждениекорректировкидисконтнобонуснойкарты"); });
+  once(done.external_card, [&] { form.Call(u"подтверждениекорректировкикартывнешнегопроцессинга"); });
+  // A later close of what is left of the check confirms its own payments.
+  done = {};
 
   for (int32_t i = 0; i < GenToInteger(lines.Call(u"количество"));) {
     Value line = GenGetItem(lines, i);

@@ -142,6 +142,8 @@ bool opencheck(const Value&, const Value& form) {
   ЧекПродажиВозврата() = Value();
   Modules().registers_awaiting_transactions.clear();
   Modules().registers_holding_sales.clear();
+  Modules().certificates_activated.clear();
+  Modules().completion_steps = {};
   ClearCheckFields(form, data);
   for (const QStringView table :
        {u"налогивчеке", u"сертификаты", u"сертификатыпроданные", u"подарочныекарты"})

@@ -317,25 +317,84 @@ TEST_F(PinpadOnStandThreads, ALinkThatDropsMidPaymentChargesOnce) {
   EXPECT_EQ(Tape().count(u"ОДОБРЕНО"), 4);
 }
 
-// An approval belongs to its receipt: once the register has ended that one out of the driver's
-// sight and opened another, the other one's customer pays for it, whatever its sum.
-TEST_F(PinpadOnStandThreads, AnotherReceiptOfTheSameSumIsChargedForItself) {
+// Charged 150.00, receipt cancelled outside the driver, refunded 150.00 at the next close, one
+// receipt. The drive's record holds no receipt of the charge, so the next close gives the payment
+// back before anything else and charges its own customer, whatever the sum; a cash receipt closed
+// out of sight in between is not the charge's either. A refund that the bank declines fails that
+// close, naming the sum and the RRN, and the close after it refunds.
+TEST_F(PinpadOnStandThreads, AReceiptCancelledOutsideTheDriverIsRefundedAtTheNextClose) {
+  struct Case {
+    const char* name;
+    bool cash_receipt_between;
+    bool refund_declined;
+  } const cases[] = {{"cancelled", false, true}, {"cancelled, then 20.00 in cash", true, false}};
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  int receipts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const nlohmann::json before = PinpadState();
+    Sell(150);
+    With([](auto& device) {
+      device.FailNext(0x85, 0x50);
+      return 0;
+    });
+    EXPECT_NE(Close(0, 150), 0);
+    const QString rrn = QString::number(PinpadState()["operations"].back()["rrn"].get<int64_t>());
+    printer.PluginsEnabled = false;
+    ASSERT_EQ(printer.CancelCheck(), 0) << printer.ResultCodeDescription;
+    if (c.cash_receipt_between) {
+      Sell(20);
+      ASSERT_EQ(Close(20, 0), 0) << printer.ResultCodeDescription;
+      ++receipts;
+    }
+    printer.PluginsEnabled = true;
+    Sell(150);
+    if (c.refund_declined) {
+      Pad("decline 12292");
+      EXPECT_NE(Close(0, 150), 0);
+      EXPECT_THAT(printer.ResultCodeDescription, HasText(u"150.00"_s));
+      EXPECT_THAT(printer.ResultCodeDescription, HasText(u"RRN "_s + rrn));
+      EXPECT_TRUE(With([](auto& device) { return device.ReceiptOpen(); }));
+      EXPECT_EQ(PinpadState()["refunded"], before["refunded"]);
+    }
+    ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
+    ++receipts;
+    const nlohmann::json state = PinpadState();
+    EXPECT_EQ(state["charged"].get<int64_t>() - before["charged"].get<int64_t>(), 30000);
+    EXPECT_EQ(state["refunded"].get<int64_t>() - before["refunded"].get<int64_t>(), 15000);
+    EXPECT_EQ(state["operations"].back()["type"], 1) << "the refund comes first";
+    EXPECT_EQ(Receipts(), receipts);
+    EXPECT_EQ(Tape().count(u"RRN "_s + QString::number(state["operations"].back()["rrn"].get<int64_t>())), 1)
+        << "the slip is the new payment's";
+  }
+}
+
+// Charged 150.00, close answer lost, kept as paid, one receipt, no refund: the register closed the
+// receipt with the card and restarted before its answer left. The drive's record shows the
+// receipt, so the next command keeps the charge as that receipt's and lets it go: the next receipt
+// is charged for itself, and nothing is given back.
+TEST_F(PinpadOnStandThreads, AReceiptClosedWhoseAnswerWasLostKeepsItsCharge) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   Sell(150);
   With([](auto& device) {
-    device.FailNext(0x85, 0x50);
+    device.FailAfter(0x85, 0x50);
     return 0;
   });
   EXPECT_NE(Close(0, 150), 0);
-  printer.PluginsEnabled = false;
-  ASSERT_EQ(printer.CancelCheck(), 0) << printer.ResultCodeDescription;
-  printer.PluginsEnabled = true;
+  EXPECT_FALSE(With([](auto& device) { return device.ReceiptOpen(); }));
+  EXPECT_NE(Close(0, 150), 0) << "no receipt is open";
+  nlohmann::json state = PinpadState();
+  EXPECT_EQ(state["charged"], 15000);
+  EXPECT_EQ(state["refunded"], 0);
+  EXPECT_EQ(Receipts(), 1);
+
   Sell(150);
   ASSERT_EQ(Close(0, 150), 0) << printer.ResultCodeDescription;
-  const nlohmann::json state = PinpadState();
+  state = PinpadState();
+  EXPECT_EQ(state["charged"], 30000);
+  EXPECT_EQ(state["refunded"], 0);
   EXPECT_EQ(state["operations"].size(), 2u);
-  EXPECT_EQ(Receipts(), 1);
-  EXPECT_EQ(Tape().count(u"RRN 100000000002"), 1) << "the slip is the new payment's";
+  EXPECT_EQ(Receipts(), 2);
 }
 
 }  // namespace

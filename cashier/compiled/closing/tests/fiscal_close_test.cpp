@@ -37,7 +37,7 @@ const char kShop[] = R"({
                "открыватьчекпередпечатьюшапки": false, "печататькаждуюстроку": 0,
                "каждаяпозициякакотдельнаярегистрация": false, "печататьмакетпокупкидлякаждойрегистрации": false,
                "разделятьрегистрациюпосекциям": false, "номерсекции": 1, "коэффокругленияцены": 0.01,
-               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "отказудалениявремтранзакции": 0, "отказзаписифайлазакрытиячека": false, "использоватьномерфдкакномерчека": false, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
+               "алгоритмзакрытиячека": 0, "отказзаписивремтранзакции": 0, "отказудалениявремтранзакции": 0, "отказзаписифайлазакрытиячека": false, "отказподтвержденияоплаты": false, "использоватьномерфдкакномерчека": false, "запретитьотменуприошибке": false, "сквознаянумерациячеков": false,
                "сквознаянумерациялогическихчеков": false, "отключениепечати_банковскиеслипы": 0,
                "дисконтнобонусныйпроцессинг": 0, "внешнийдисконтныйпроцессинг": 0,
                "отключениепечати_фискальныеотчеты": 0, "макетчека": "", "писатьтранзакцииналоговпопозициям": false,
@@ -838,6 +838,50 @@ TEST_F(FiscalClose, AReceiptClosedBeforeAFailureAfterItIsWrittenOnceByTheRetry) 
   EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
   EXPECT_EQ(Journal().count(u"40 0 1 100"_s), 1) << Journal().join(u"\n"_s).toStdString();
   EXPECT_EQ(Journal().count(u"55   100"_s), 1);
+}
+
+// A gift certificate of 100.00 sold: the register closed its receipt and the certificate was
+// created, then confirming the check's payments failed. Run again, the close creates no second
+// certificate and confirms the payments once: one certificate sold, one receipt.
+TEST_F(FiscalClose, AFailedCompletionRunAgainSellsTheCertificateOnce) {
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Sell(1, u"Сертификат 100"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  const Value sold = NewObject(u"таблицазначений");
+  for (const QStringView column :
+       {u"НомерСтрокиСоставаЧека", u"Штрихкод", u"Номинал", u"ВидСертификата", u"Сертификат"})
+    sold.Get(u"Колонки").Call(u"Добавить", column);
+  const Value certificate = sold.Call(u"Добавить");
+  certificate.Set(u"НомерСтрокиСоставаЧека", 1);
+  certificate.Set(u"Штрихкод", u"2000000000015"_s);
+  certificate.Set(u"Номинал", Currency(100));
+  certificate.Set(u"ВидСертификата",
+                  NewObject(u"структура", u"Код, СпособПоискаСертификатаПриПродаже", 7, 1));
+  Form().Set(u"сертификатыпроданные", sold);
+  Data().Set(u"отказподтвержденияоплаты", true);
+  const auto count = [&](const QString& prefix) {
+    const QStringList messages = stand_->Messages();
+    return std::count_if(messages.begin(), messages.end(),
+                         [&](const QString& message) { return message.startsWith(prefix); });
+  };
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  EXPECT_EQ(count(u"СоздатьСертификат"_s), 1);
+
+  const QStringList paper = State().paper;
+  mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+  EXPECT_EQ(count(u"СоздатьСертификат"_s), 1) << stand_->Messages().join(u"\n"_s).toStdString();
+  EXPECT_EQ(count(u"ПодтверждениеОплаты"_s), 1);
+  EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
 }
 
 // The receipt of 100.00 closed and its part of the check reached the journal; then the base
