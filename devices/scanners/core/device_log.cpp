@@ -128,7 +128,7 @@ void AppendLogLines(const QString& path, QByteArrayView lines) {
   static std::mutex checked_lock;
   static std::set<QString> checked;
   const QString absolute = QFileInfo(path).absoluteFilePath();
-  NamedLock turn(u"scanner log " + absolute);
+  FileLock turn(path);  // the log itself, so that no lock file is left beside it
   turn.Lock();
   bool first = false;
   {
