@@ -79,6 +79,7 @@ QByteArray ReasonOf(int status) {
       {401, "Unauthorized"},
       {403, "Forbidden"},
       {404, "Not Found"},
+      {411, "Length Required"},
       {500, "Internal Server Error"},
       {501, "Not Implemented"},
       {503, "Service Unavailable"},
@@ -232,6 +233,10 @@ void RelayonServer::Serve(std::unique_ptr<TcpSocket> socket, std::stop_token sto
     Answer answer;
     if (request->method == "GET") {
       answer = File(request->target);
+    } else if (request->method == "POST" && (request->Header("content-length").isEmpty() ||
+                                             !request->Header("transfer-encoding").isEmpty())) {
+      // Its body cannot be told whole (chunks are not read here): 1C would get an empty one.
+      answer = {.status = 411, .content_type = "text/html", .body = {}};
     } else if (request->method == "POST" || request->method == "HEAD") {
       answer = Relay(socket->Peer().host, QString::fromUtf8(request->body));
       answer.content_encoding = "utf-8";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/core/code_page.h"
+#include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::terminals {
@@ -485,8 +486,10 @@ int TTerminals::SaveToFile(const QString& path) {
     for (int i = 0; i < fields && i < 16; ++i) values << protocol_.fields[i];
     lines << values.join(' ');
   }
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(lines.join("\r\n") + "\r\n") < 0) {
+  // Replaced whole, so that a failure or a crash leaves the last report as it was.
+  try {
+    ReplaceFile(path, lines.join("\r\n") + "\r\n");
+  } catch (const Error&) {
     result_code = -29;
   }
   protocol_.CloseReport();

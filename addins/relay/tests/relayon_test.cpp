@@ -270,6 +270,85 @@ TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
 namespace tillon {
 namespace {
 
+// A fault at every byte of a connected client's request: the n-th byte is lost, has one bit
+// changed or comes twice, or the client hangs up there. A request goes to 1C at most once and only
+// when it came whole by its length; one cut short never does and gets no answer; the answer 1C
+// gives reaches the client; and the next request goes through. HTTP has no check of its own, so a
+// body, or a length, changed on the way is taken as the client's.
+TEST_F(RelayonServer, ARequestReaches1COnceAndOnlyWhole) {
+  Start();
+  ASSERT_EQ(Post(R"("CONNECT")").body, R"({"status": "OK"})");
+  const QByteArray body = R"({"sum": 150, "чек": 7})";
+  const QByteArray request =
+      "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  const qsizetype body_at = request.size() - body.size();
+  const qsizetype length_at = request.indexOf("Content-Length: ") + 16;
+  enum class Kind { kDrop, kFlip, kRepeat, kCut };
+  int events = 0, cases = 0, changed = 0;
+  for (const Kind kind : {Kind::kDrop, Kind::kFlip, Kind::kRepeat, Kind::kCut}) {
+    for (qsizetype at = 0; at < request.size(); ++at) {
+      ++cases;
+      SCOPED_TRACE(testing::Message() << "kind " << static_cast<int>(kind) << " byte " << at);
+      QByteArray bytes = request;
+      if (kind == Kind::kDrop) bytes.remove(at, 1);
+      if (kind == Kind::kFlip) bytes[at] = static_cast<char>(bytes[at] ^ (1 << (at % 8)));
+      if (kind == Kind::kRepeat) bytes.insert(at, bytes[at]);
+      if (kind == Kind::kCut) bytes.truncate(at);
+      TcpSocket client(u"127.0.0.1"_s, static_cast<uint16_t>(port_), Deadline::After(5s));
+      client.Write(bytes, Deadline::After(5s));
+      client.FinishWriting();
+      // The server hangs up on what it does not take; what it takes goes to 1C, which answers.
+      auto answer = std::async(std::launch::async, [&] {
+        QByteArray got;
+        try {
+          for (;;) got += client.ReadSome(4096, Deadline::After(10s));
+        } catch (const StreamClosedError&) {
+        }
+        return got;
+      });
+      bool relayed = false;
+      while (answer.wait_for(1ms) != std::future_status::ready) {
+        if (connection_->Await(0).size() > static_cast<qsizetype>(events)) {
+          relayed = true;
+          break;
+        }
+      }
+      if (!relayed) relayed = connection_->Await(0).size() > static_cast<qsizetype>(events);
+      EXPECT_FALSE(kind == Kind::kCut && relayed) << "a request cut short went to 1C";
+      if (relayed) {
+        const QStringList seen = connection_->Await(++events);
+        ASSERT_EQ(seen.size(), events) << "one request went to 1C twice";
+        const QString data = seen.back().section(u'|', 2);
+        // The body, its length, or the blank line before it, which a byte more or less moves.
+        const bool in_body_or_length = at >= body_at - 4 || (at >= length_at && at < length_at + 2);
+        if (data != QString::fromUtf8(body)) {
+          ++changed;
+          EXPECT_TRUE(kind != Kind::kCut && in_body_or_length) << "1C got " << data.toStdString();
+        }
+        relay_.Call(u"Ответ", 200, u"application/json"_s, uR"({"status": "OK"})"_s);
+        const QByteArray got = answer.get();
+        EXPECT_TRUE(got.startsWith("HTTP/1.1 200 OK") && got.endsWith(R"({"status": "OK"})"))
+            << got.toStdString();
+      } else {
+        // Refused (a method damaged past knowing gets 501) or hung up on, never answered as done.
+        const QByteArray got = answer.get();
+        EXPECT_TRUE(got.isEmpty() || got.startsWith("HTTP/1.1 4") || got.startsWith("HTTP/1.1 5"))
+            << "a request not taken was answered: " << got.toStdString();
+      }
+      // The next request goes through.
+      auto next = std::async(std::launch::async, [&] { return Post(body); });
+      ASSERT_EQ(connection_->Await(++events).size(), events);
+      relay_.Call(u"Ответ", 200, u"application/json"_s, uR"({"status": "OK"})"_s);
+      EXPECT_EQ(next.get().body, R"({"status": "OK"})");
+    }
+  }
+  EXPECT_EQ(connection_->Await(0).size(), events);
+  RecordProperty("cases", cases);
+  RecordProperty("changed", changed);
+}
+
 TEST(RelayonThroughHost, StartsServesAndStopsByItsNames) {
   int port = 0;
   {

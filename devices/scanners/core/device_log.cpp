@@ -1,13 +1,18 @@
 #include "devices/scanners/core/device_log.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/locks.h"
 
 namespace tillon::scanners {
 namespace {
@@ -24,9 +29,30 @@ QByteArray Utf16(const QString& text) {
 
 void Append(const QString& file_name, const QString& text) {
   try {
-    AppendToFile(file_name, Utf16(text));
+    AppendLogLines(file_name, Utf16(text));
   } catch (const std::exception&) {
   }
+}
+
+constexpr QByteArrayView kLineEnd("\r\0\n\0", 4);
+
+// Where the last whole line of the open log ends: its size unless it ends inside a line.
+qint64 EndOfLastLine(QFile& file) {
+  const qint64 size = file.size();
+  if (size == 0) return 0;
+  for (qint64 end = size; end > 0;) {
+    const qint64 start = std::max<qint64>(0, end - 4096);
+    // Overlapping the block after by three bytes, so that a line end across the two is found.
+    if (!file.seek(start)) throw Error(u"Cannot read the log " + file.fileName());
+    const QByteArray block = file.read(std::min<qint64>(size, end + 3) - start);
+    for (qsizetype at = block.size() - kLineEnd.size(); at >= 0; --at) {
+      if ((start + at) % 2 == 0 && QByteArrayView(block).sliced(at, kLineEnd.size()) == kLineEnd) {
+        return start + at + kLineEnd.size();
+      }
+    }
+    end = start;
+  }
+  return 0;
 }
 
 QString Prefix() {
@@ -95,6 +121,29 @@ class LogWriter {
 };
 
 }  // namespace
+
+void AppendLogLines(const QString& path, QByteArrayView lines) {
+  // Only what an earlier process left is cut: a line of this one may be written in two appends
+  // (a method's name, then its value).
+  static std::mutex checked_lock;
+  static std::set<QString> checked;
+  const QString absolute = QFileInfo(path).absoluteFilePath();
+  FileLock turn(path);  // the log itself, so that no lock file is left beside it
+  turn.Lock();
+  bool first = false;
+  {
+    const std::lock_guard guard(checked_lock);
+    first = checked.insert(absolute).second;
+  }
+  if (first) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) {
+      const qint64 whole = EndOfLastLine(file);
+      if (whole != file.size() && !file.resize(whole)) throw Error(u"Cannot cut the log " + path);
+    }
+  }
+  AppendToFile(path, lines);
+}
 
 void TLogFile::AddData(const QString& data) const {
   if (enabled_ && !file_name_.isEmpty()) Append(file_name_, data);

@@ -41,6 +41,12 @@ class TLogFile {
   QString file_name_;
 };
 
+// Appends `lines`, UTF-16 little-endian text, to the log at `path`. At the first append of the
+// process to a log, a line that an earlier writer killed in the middle of its append left
+// unfinished at the end is cut off, so that no line is torn in the middle; the appenders of one log
+// take turns. Raises on a failure.
+void AppendLogLines(const QString& path, QByteArrayView lines);
+
 // The process-wide log writer of AddDataEx, live from a core's creation to its destruction, which
 // joins it after the texts queued so far are written.
 void StartLogWriter();

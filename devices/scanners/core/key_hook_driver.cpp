@@ -395,18 +395,21 @@ void TKvKeyHookDriver::ProcessingList() {
         if (record.TickRaw == 0 || record.TickKB == 0) record.Locked = 2;
       }
     }
+    const auto too_old = [&](const TKeyRecord& record) {
+      return static_cast<int64_t>(record.Tick()) + max_valid_time_ < static_cast<int64_t>(now);
+    };
     // Unlike the keys of a device that is there, those of one that has gone are given back too,
-    // so that no key is lost with it.
+    // so that no key is lost with it; so is a key held past the time limit, which no device took.
     for (TKeyRecord& record : keys_) {
-      if (record.Locked == 1 && !record.ExclusiveDevProc && !IsBlockedKey(record)) {
+      const bool free = record.Locked == 1 || (record.Locked != 3 && too_old(record));
+      if (free && !record.ExclusiveDevProc && !IsBlockedKey(record)) {
         SendKey(record);
         record.GivenBack = true;
       }
     }
     for (size_t i = keys_.size(); i-- > 0;) {
       TKeyRecord& record = keys_[i];
-      const bool too_old = static_cast<int64_t>(record.Tick()) + max_valid_time_ < static_cast<int64_t>(now);
-      if (record.Locked != 1 && record.Locked != 3 && !too_old) continue;
+      if (record.Locked != 1 && record.Locked != 3 && !too_old(record)) continue;
       if (record.Locked == 1) KeyEventProcessing(record);
       if (!record.GivenBack && source_) source_->Drop(record.SourceId);
       keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(i));

@@ -464,39 +464,37 @@ void TScaner::LoadParams() {
   }
 }
 
-void TScaner::SaveParams() const {
-  try {
-    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
-      if (build_.two_models) {
-        key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
-        key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
-        key.SetText(u"DriverLogDir", driver_log_dir_);
-        key.SetBool(u"DriverLogEnabled", DriverLogEnabled());
-        key.SetBool(u"DriverLogDetailed", DriverLogDetailed());
-        key.SetBool(u"KeyboardLogEnabled", KeyboardLogEnabled());
-        key.SetBool(u"LogPropMeth", LogPropMeth());
-        key.SetInteger(u"LogDayCount", log_day_count_);
-        return;
-      }
-      key.SetBool(u"OldVersion", OldVersion);
-      key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
-      key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
-      key.SetBool(u"ModeRDP", ModeRDP);
-      key.SetBool(u"EnableDriverLog", driver_log_enabled_);
-      key.SetText(u"DriverLogDir", driver_log_dir_);
-    });
-  } catch (const std::exception&) {
+void TScaner::SaveParams(RegistryKey& key) const {
+  if (build_.two_models) {
+    key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+    key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
+    key.SetText(u"DriverLogDir", driver_log_dir_);
+    key.SetBool(u"DriverLogEnabled", DriverLogEnabled());
+    key.SetBool(u"DriverLogDetailed", DriverLogDetailed());
+    key.SetBool(u"KeyboardLogEnabled", KeyboardLogEnabled());
+    key.SetBool(u"LogPropMeth", LogPropMeth());
+    key.SetInteger(u"LogDayCount", log_day_count_);
+    return;
   }
+  key.SetBool(u"OldVersion", OldVersion);
+  key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+  key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
+  key.SetBool(u"ModeRDP", ModeRDP);
+  key.SetBool(u"EnableDriverLog", driver_log_enabled_);
+  key.SetText(u"DriverLogDir", driver_log_dir_);
 }
 
 void TScaner::SaveAllToReg() {
+  // One transaction, so that a crash or a failure leaves the settings saved before whole.
   try {
     const std::lock_guard guard(devices_lock_);
-    DeleteRegistryKey(RegistryRoot::kCurrentUser, build_.settings_keys[0]);
-    devices_.SaveToRegistry();
+    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& key) {
+      key.Clear();
+      devices_.SaveToRegistry(key);
+      SaveParams(key);
+    });
   } catch (const std::exception&) {
   }
-  SaveParams();
 }
 
 bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) const {

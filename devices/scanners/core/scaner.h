@@ -242,7 +242,7 @@ class TScaner {
   void ScanerDataEvent(const TEventRec& event);
   void LoadParams();
   void LoadSecondBuildParams(const RegistryKey& key);
-  void SaveParams() const;
+  void SaveParams(RegistryKey& key) const;
   TSerialDevice& Kind() const { return Device().Kind(); }
   const TEventRec& Current() const { return delivered_ ? *delivered_ : data_event_; }
 

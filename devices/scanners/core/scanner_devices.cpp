@@ -381,16 +381,10 @@ void TScanerDevices::LoadFromRegistry() {
   SortDevices();
 }
 
-void TScanerDevices::SaveToRegistry() const {
-  try {
-    UpdateRegistry(RegistryRoot::kCurrentUser, build_.settings_keys[0], [this](RegistryKey& root) {
-      root.SetInteger(u"CurrentDeviceNumber", CurrentDeviceNumber());
-      for (const auto& device : devices_)
-        device->SaveToRegistry(root.Create(DeviceKeyName(device->DeviceNumber())));
-    });
-  } catch (const std::exception&) {
-    // A registry that cannot be written ends the save silently.
-  }
+void TScanerDevices::SaveToRegistry(RegistryKey& root) const {
+  root.SetInteger(u"CurrentDeviceNumber", CurrentDeviceNumber());
+  for (const auto& device : devices_)
+    device->SaveToRegistry(root.Create(DeviceKeyName(device->DeviceNumber())));
 }
 
 }  // namespace tillon::scanners

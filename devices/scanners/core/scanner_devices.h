@@ -101,8 +101,8 @@ class TScanerDevices {
 
   // From the first key that yields a device; one default device when none does.
   void LoadFromRegistry();
-  // Into the build's first key, which the core has deleted first.
-  void SaveToRegistry() const;
+  // Into the build's first key, which the core has cleared first.
+  void SaveToRegistry(RegistryKey& root) const;
 
  private:
   friend class TScanerDevice;

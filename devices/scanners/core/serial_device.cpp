@@ -485,7 +485,9 @@ void TCommDevice::CheckFrames() {
     for (;;) {
       const qsizetype start = start_flag.isEmpty() ? 0 : scan_data_.indexOf(start_flag);
       if (start < 0 || stop_flag.isEmpty()) break;
-      const qsizetype stop = scan_data_.indexOf(stop_flag, start + 1);
+      // Without a start flag a frame may be its stop flag alone (a CR that came twice), which is
+      // dropped below as too short rather than led into the next code.
+      const qsizetype stop = scan_data_.indexOf(stop_flag, start_flag.isEmpty() ? start : start + 1);
       if (stop < 0) break;
       const qsizetype end = stop + stop_flag.size();
       // A frame too short to be a code is dropped alone, so that it holds back none after it.

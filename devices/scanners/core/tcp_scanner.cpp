@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct TKorvelDeviceManager {
   TTCPIPKorvel600* Device;
   bool DeviceOpened = false;
   QString Address;  // the terminal's, as it was when opened
+  // The last barcode delivered, by its packet's number and data: the terminal sends a packet again,
+  // on the same connection or a new one, when its answer did not come, and that one is answered
+  // again but not delivered twice.
+  std::optional<std::pair<uint16_t, QString>> Delivered;
 };
 
 // The process's one server and its terminals. The server runs while a terminal is open.
@@ -152,6 +157,7 @@ void TKorvelDeviceListManager::OpenDevice(TTCPIPKorvel600& device) {
     const std::lock_guard guard(mutex_);
     if (TKorvelDeviceManager* manager = Find(device)) {
       manager->DeviceOpened = true;
+      manager->Delivered.reset();
       manager->Address = device.IPAddress;
     }
   }
@@ -251,6 +257,9 @@ void TKorvelDeviceListManager::ProcessClientData(TcpSocket& client, const QByteA
     } catch (const std::exception&) {
       return;
     }
+    const std::pair<uint16_t, QString> barcode{request.Num, request.DataStr};
+    if (manager->Delivered == barcode) continue;
+    manager->Delivered = barcode;
     manager->Device->DataEvent({.ScanData = request.DataStr});
   }
 }

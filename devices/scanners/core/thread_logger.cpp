@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "devices/scanners/core/device_log.h"
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
@@ -87,7 +88,7 @@ void TThreadLogger::Flush() {
   const QString name = FileName();
   try {
     MakeFolders(QFileInfo(name).absolutePath());
-    AppendToFile(name, Utf16(text));
+    AppendLogLines(name, Utf16(text));
   } catch (const std::exception&) {
     // A folder or file that cannot be written loses this second's lines; the buffer stays bounded.
   }

@@ -234,6 +234,22 @@ TEST_F(KeyboardWedge, KeysHeldForADeviceThatGoesOrADriverThatEndsAreGivenBack) {
   EXPECT_TRUE(events_.empty());
 }
 
+// A key pressed on the scanner's keyboard and never released holds the keys behind it while a
+// code may still come; once the device's time limit has passed, they are a person's, and all of
+// them reach the application in their order.
+TEST_F(KeyboardWedge, KeysHeldPastTheTimeLimitGoBackInTheirOrder) {
+  AddDevice().ValidTime = 500;  // the driver's own limit, 1.7 s, is the longer
+  keyboards_.Type(kScanner, u"4"_s, 2ms, clock_);
+  keyboards_.Key(kScanner, '6', false);  // held down
+  clock_.Advance(2ms);
+  keyboards_.Type(kScanner, u"0"_s, 2ms, clock_);
+  Passes(2000ms);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(keyboards_.application, Typed(u"4"_s) + u"6 "_s + Typed(u"0"_s));
+  EXPECT_EQ(keyboards_.Held(), 0u);
+  EXPECT_EQ(driver_->KeyListSize(), 0u);
+}
+
 // Two drivers in one process, as two scanner drivers' modules are: each takes the codes of its own
 // device's keyboard, and neither loses the other's keys.
 TEST_F(KeyboardWedge, TwoDriversInOneProcessEachHaveTheirOwnScanner) {
