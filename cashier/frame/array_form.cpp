@@ -91,10 +91,6 @@ Variant ArrayForm::StoredResult() const {
   }
 }
 
-void RaiseNotBuilt(QStringView procedure) {
-  throw Error(Format(u"The procedure \"%s\" is not available in this build of the component", procedure));
-}
-
 Variant ArrayForm::Run(const MethodRow& row, Args params) {
   if (!row.procedure) {
     throw Error(Format(u"The method \"%s\" is not available in this build of the component", row.russian));

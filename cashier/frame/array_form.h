@@ -12,9 +12,6 @@
 
 namespace tillon::tallix {
 
-// Raises the error of a call that reaches a compiled procedure whose module is not built yet.
-[[noreturn]] void RaiseNotBuilt(QStringView procedure);
-
 class ArrayForm {
  public:
   // Reads and converts; raises the conversion's error. The registration form is fetched for every

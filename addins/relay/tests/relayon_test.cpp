@@ -9,38 +9,13 @@
 #include "platform/io/http.h"
 #include "platform/io/process.h"
 #include "platform/io/tcp.h"
+#include "platform/testing/event_connection.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
 namespace {
 
-// What 1C hands an add-in at Init: it keeps the external events, which come from the server's
-// connection threads.
-class Connection : public Automated<Connection>, public IAsyncEvent {
- public:
-  static const MemberTable<Connection>& Members() {
-    static const MemberTable<Connection> table{};
-    return table;
-  }
-  HResult SetEventBufferDepth(int) override { return hr::kOk; }
-  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    const std::lock_guard lock(mutex_);
-    events_ << source.toString() + u"|" + message + u"|" + data;
-    arrived_.notify_all();
-    return hr::kOk;
-  }
-  HResult CleanBuffer() override { return hr::kOk; }
-  QStringList Await(qsizetype count) {
-    std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, 10s, [&] { return events_.size() >= count; });
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  QStringList events_;
-};
+using Connection = EventConnection;
 
 class RelayonServer : public testing::Test {
  protected:

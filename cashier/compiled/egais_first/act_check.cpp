@@ -1,5 +1,6 @@
 // EGAIS's ticket on a sent act, fetched by the act's identifier and read into its verdict.
 #include "cashier/compiled/egais_first/frame.h"
+#include "cashier/compiled/egais_first/ticket_verdict.h"
 
 namespace tillon::cashier {
 
@@ -33,50 +34,24 @@ Value егс_проверитьподтверждениеактасосторо�
                 u"Ошибка разбора файла \"" + file + u"\"");
     return result;
   }
-  const QString column = u"НаименованиеБезПеремВРег"_s;
   const Value top = egais::RowsOf(tree);
-  const auto find = [&](const Value& rows, QStringView name) {
-    return найтивстроках_вар(rows, name.toString(), column);
+  const auto find = [&](QStringView name) {
+    return найтивстроках_вар(top, name.toString(), u"НаименованиеБезПеремВРег"_s);
   };
-  const auto text_of = [&](const Value& row) { return row.IsEmpty() ? QString() : egais::ValueText(row); };
-  const QString ticket_date = text_of(find(top, u"TICKETDATE"));
-  const QString transport_id = text_of(find(top, u"TRANSPORTID"));
-  const QString task_id = text_of(find(top, u"DOCID"));
-
-  int32_t code = 0;
-  QString errors;
-  const auto error = [&](const QString& text) {
-    code = получитькодошибкипоописанию_инт(u"ТикетСодержитОшибки"_s);
-    errors = errors.isEmpty() ? text : errors + GenChar(10) + text;
+  const auto text_of = [&](QStringView name) {
+    const Value row = find(name);
+    return row.IsEmpty() ? QString() : egais::ValueText(row);
   };
-  const QString in_file =
-      u"Квитанция получена с ошибками: в файле квитанции \"" + file + u"\" не найден узел ";
-  bool found = false;
-  QString verdict, verdict_date, comment;
-  const Value outcome = find(top, u"RESULT");
-  const Value conclusion = outcome.IsEmpty() ? Value() : find(egais::RowsOf(outcome), u"CONCLUSION");
-  if (!conclusion.IsEmpty()) {
-    found = true;
-    verdict = egais::ValueText(conclusion);
-    const Value date = find(egais::RowsOf(outcome), u"CONCLUSIONDATE");
-    if (date.IsEmpty()) error(in_file + u"даты результата \"TC:CONCLUSIONDATE\"");
-    verdict_date = text_of(date);
-    const Value comments = find(egais::RowsOf(outcome), u"COMMENTS");
-    if (comments.IsEmpty()) error(in_file + u"комментария результата \"TC:COMMENTS\"");
-    comment = text_of(comments);
-  } else if (const Value ticket = find(top, u"TICKET"); !ticket.IsEmpty()) {
-    const Value operation = egais::Child(ticket, u"OPERATIONRESULT");
-    const Value inner = operation.IsEmpty() ? Value() : find(egais::RowsOf(operation), u"OPERATIONRESULT");
-    if (!inner.IsEmpty()) {
-      found = true;
-      verdict = egais::ValueText(inner);
-      verdict_date = text_of(find(egais::RowsOf(operation), u"OPERATIONDATE"));
-      const Value comments = find(egais::RowsOf(operation), u"OPERATIONCOMMENT");
-      if (comments.IsEmpty()) error(in_file + u"комментария результата \"TC:OPERATIONCOMMENT\"");
-      comment = text_of(comments);
-    }
-  }
-  if (!found) {
+  const QString ticket_date = text_of(u"TICKETDATE");
+  const QString transport_id = text_of(u"TRANSPORTID");
+  const QString task_id = text_of(u"DOCID");
+  // The act's ticket is searched at every depth, its result section's nodes too.
+  const egais::TicketVerdict verdict = egais::ReadTicketVerdict({.ticket = find(u"TICKET"),
+                                                                 .result = find(u"RESULT"),
+                                                                 .result_at_any_depth = true,
+                                                                 .operation_comment = u"TC:OPERATIONCOMMENT"},
+                                                                file);
+  if (!verdict.found) {
     const int32_t wrong = получитькодошибкипоописанию_инт(u"ОшибочныйТикет"_s);
     const QString text = u"С ЕГАИС получена ошибочная квитанция о проведении документа в ЕГАИС (\"" + file +
                          u"\"). В квитанции отсутствует секция, в которой указываетя результат выполнения "
@@ -85,22 +60,8 @@ Value егс_проверитьподтверждениеактасосторо�
     egais::Log(wrong, text, u"НеНайденУзел"_s);
     return result;
   }
-  const auto date_of = [](QString text) {
-    if (GenIsBlankString(text)) return AppDispatch().Call(u"получитьпустуюдату").ToDate();
-    return егс_преобразоватьстрокувдату_дат(text);
-  };
-  egais::Put(result, u"Выполнено", true);
-  egais::Put(result, u"КодОшибки", code);
-  egais::Put(result, u"ОписаниеОшибки", errors);
-  egais::Put(result, u"Результат", verdict);
-  egais::Put(result, u"ДатаТикета", date_of(ticket_date));
-  egais::Put(result, u"ДатаТикетаВФорматеТикета", ticket_date);
-  egais::Put(result, u"ДатаРезультата", date_of(verdict_date));
-  egais::Put(result, u"ДатаРезультатаВФорматеТикета", verdict_date);
-  egais::Put(result, u"КомментарийРезультата", comment);
-  egais::Put(result, u"КомментарийОшибок", errors);
-  egais::Put(result, u"ТранспортныйИД_из_ФайловойБазы", transport_id);
-  egais::Put(result, u"ИД_Задачи_из_ФайловойБазы", task_id);
+  egais::PutTicket(result, verdict, verdict.missing.join(GenChar(10)), ticket_date,
+                   egais::DateTexts::kAsWritten, transport_id, task_id);
   return result;
 }
 

@@ -16,20 +16,14 @@ QString LastSegment(const QString& link) {
   return link.mid(slash + 1);
 }
 
-}  // namespace
-
-Value получитьфайлссылок_с_утм_вар(const QString& resource, const QString& file_name, const QString& folder,
-                                   const QString& host, int32_t port) {
-  const Value result = egais::NewStructure({{u"Выполнено", false},
-                                            {u"ОписаниеОшибки", u"Неизвестная ошибка"_s},
-                                            {u"ПутьКФайлуСсылок", QString()},
-                                            {u"КодОшибки", -1}});
-  const std::optional<QString> directory = egais::FolderOrExchange(folder, result);
-  if (!directory) return result;
-  const QString path = *directory + GenTrimAll(file_name);
+// Stores the UTM's answer to a GET of `resource` as the file `path`. Without the logic module,
+// `result` says so; a UTM that answers nothing (778, with the module's text, `error` when it gives
+// none) or a file that cannot be written (-888) fails `result` and is logged. A document that cannot
+// be stored is a failure: a success would send the caller to read a file that is not there.
+bool StoreAnswer(const Value& result, const QString& resource, const QString& path, const QString& host,
+                 int32_t port, Value error) {
   const Value module = egais::LogicModule();
-  if (module.IsEmpty()) return egais::Put(result, u"ОписаниеОшибки", egais::kNoModule), result;
-  Value error = QString();
+  if (module.IsEmpty()) return egais::Put(result, u"ОписаниеОшибки", egais::kNoModule), false;
   Value host_value = host, port_value = port, resource_value = resource;
   const QString answer = GenString(module.Call(u"выполнитьзапросget", ByRef(host_value), ByRef(port_value),
                                                ByRef(resource_value), ByRef(error)));
@@ -43,11 +37,24 @@ Value получитьфайлссылок_с_утм_вар(const QString& resou
   } else {
     code = 778;
   }
-  if (code != 0) {
-    egais::Fail(result, code, GenString(error));
-    egais::Log(code, GenString(error), u"ОшибкаПолученияОтветаПоHTTP_Запросу"_s);
-    return result;
-  }
+  if (code == 0) return true;
+  egais::Fail(result, code, GenString(error));
+  egais::Log(code, GenString(error), u"ОшибкаПолученияОтветаПоHTTP_Запросу"_s);
+  return false;
+}
+
+}  // namespace
+
+Value получитьфайлссылок_с_утм_вар(const QString& resource, const QString& file_name, const QString& folder,
+                                   const QString& host, int32_t port) {
+  const Value result = egais::NewStructure({{u"Выполнено", false},
+                                            {u"ОписаниеОшибки", u"Неизвестная ошибка"_s},
+                                            {u"ПутьКФайлуСсылок", QString()},
+                                            {u"КодОшибки", -1}});
+  const std::optional<QString> directory = egais::FolderOrExchange(folder, result);
+  if (!directory) return result;
+  const QString path = *directory + GenTrimAll(file_name);
+  if (!StoreAnswer(result, resource, path, host, port, QString())) return result;
   egais::Succeed(result);
   egais::Put(result, u"ПутьКФайлуСсылок", path);
   return result;
@@ -114,34 +121,11 @@ Value получитьфайлпоссылке_с_утм_вар(const QString& l
     egais::Put(result, u"ИмяПолученногоФайла", link);
     return result;
   }
-  Value error = u"Неизвестная ошибка"_s;
-  const QString resource = ResourceOf(link);
   const std::optional<QString> directory = egais::FolderOrExchange(folder, result);
   if (!directory) return result;
   const QString path = *directory + GenTrimAll(prefix) + егс_обработатьдату_стр(получитьтекущуюдату_дат()) +
                        u"_" + LastSegment(link) + u".xml";
-  const Value module = egais::LogicModule();
-  if (module.IsEmpty()) return egais::Put(result, u"ОписаниеОшибки", egais::kNoModule), result;
-  Value host_value = host, port_value = port, resource_value = resource;
-  const QString answer = GenString(module.Call(u"выполнитьзапросget", ByRef(host_value), ByRef(port_value),
-                                               ByRef(resource_value), ByRef(error)));
-  // A document that cannot be stored is a failure like the link file's: a success here would send
-  // the caller to read a file that is not there.
-  int32_t code = 0;
-  if (!answer.isEmpty()) {
-    error = QString();
-    if (!egais::Succeeded(тиллон_записатьстрокувфайл(answer, path))) {
-      code = -888;
-      error = u"Ошибка записи файла " + path;
-    }
-  } else {
-    code = 778;
-  }
-  if (code != 0) {
-    egais::Fail(result, code, GenString(error));
-    egais::Log(code, GenString(error), u"ОшибкаПолученияОтветаПоHTTP_Запросу"_s);
-    return result;
-  }
+  if (!StoreAnswer(result, ResourceOf(link), path, host, port, u"Неизвестная ошибка"_s)) return result;
   egais::Succeed(result);
   egais::Put(result, u"ИмяПолученногоФайла", path);
   return result;

@@ -50,9 +50,15 @@ constexpr std::pair<QStringView, QStringView> kContractorV2[] = {
 constexpr QStringView kEmptyV2[] = {
     u"_УНП", u"_РНН",      u"_Индекс", u"_Область",          u"_Город", u"_НаселенныйПункт", u"_Улица",
     u"_Дом", u"_Строение", u"_Буква",  u"_СтатусОрганизации"};
-constexpr QStringView kProducerEmptyV2[] = {
-    u"_УНП",   u"_РНН",      u"_Индекс", u"_Область",          u"_Город", u"_НаселенныйПункт",
-    u"_Улица", u"_Строение", u"_Буква",  u"_СтатусОрганизации"};
+// A version-1 contractor block of `role`: every column of kContractor in its order, the value
+// `value_of(suffix, key of the organisation structure)`.
+template <typename ValueOf>
+std::vector<Entry> ContractorBlockV1(const QString& role, ValueOf value_of) {
+  std::vector<Entry> block;
+  for (const auto& [suffix, from] : kContractor)
+    block.emplace_back(role + suffix.toString(), value_of(suffix, from));
+  return block;
+}
 
 constexpr std::pair<QStringView, QStringView> kTransport[] = {
     {u"ТранспортныйРаздел_ТипПеревозки", u"TRAN_TYPE"},
@@ -194,17 +200,29 @@ class Parser {
 
   static DateTime DateOf(QString text) { return егс_преобразоватьстрокувдату_дат(text); }
 
-  void AddContractor(const QString& role, const Value& details) {
-    if (version_ == 1) {
-      for (const auto& [suffix, from] : kContractor)
-        header_.emplace_back(role + suffix.toString(), details.Get(from));
-      return;
-    }
+  // A version-2 contractor block of `role`: the element's columns, the value `value_of(suffix, key
+  // of the organisation structure)`, the organisation's `kind` in versions 3 and 4, that it is no
+  // retail business, and the columns the element leaves empty. A goods row's producer leaves its
+  // retail flag and its house unfilled.
+  template <typename ValueOf>
+  std::vector<Entry> ContractorBlockV2(const QString& role, ValueOf value_of, const Value& kind,
+                                       bool in_goods_row) const {
+    std::vector<Entry> block;
     for (const auto& [suffix, from] : kContractorV2)
-      header_.emplace_back(role + suffix.toString(), details.Get(from));
-    if (version_ >= 3) header_.emplace_back(role + u"_ВидОрганизации", details.Get(u"ВидПроизводителя_стр"));
-    header_.emplace_back(role + u"_ПризнакРозничногоПредприятия", false);
-    for (const QStringView suffix : kEmptyV2) header_.emplace_back(role + suffix.toString(), QString());
+      block.emplace_back(role + suffix.toString(), value_of(suffix, from));
+    if (version_ >= 3) block.emplace_back(role + u"_ВидОрганизации", kind);
+    if (!in_goods_row) block.emplace_back(role + u"_ПризнакРозничногоПредприятия", false);
+    for (const QStringView suffix : kEmptyV2)
+      if (!in_goods_row || suffix != u"_Дом") block.emplace_back(role + suffix.toString(), QString());
+    return block;
+  }
+
+  void AddContractor(const QString& role, const Value& details) {
+    const auto by_key = [&](QStringView, QStringView from) { return details.Get(from); };
+    const std::vector<Entry> block =
+        version_ == 1 ? ContractorBlockV1(role, by_key)
+                      : ContractorBlockV2(role, by_key, details.Get(u"ВидПроизводителя_стр"), false);
+    header_.insert(header_.end(), block.begin(), block.end());
   }
 
   Value ContractorDetails(const Value& row) const {
@@ -301,11 +319,11 @@ class Parser {
           AddContractor(u"Поставщик"_s, details);
         } else {
           Detail(u"ошибка получения информации о поставщике:" + egais::TextOf(details));
-          for (const auto& [suffix, from] : kContractor) {
-            header_.emplace_back(u"Поставщик" + suffix.toString(), suffix == u"_ПризнакРозничногоПредприятия"
-                                                                       ? Value(false)
-                                                                       : Value(QString()));
-          }
+          const std::vector<Entry> block =
+              ContractorBlockV1(u"Поставщик"_s, [](QStringView suffix, QStringView) {
+                return suffix == u"_ПризнакРозничногоПредприятия" ? Value(false) : Value(QString());
+              });
+          header_.insert(header_.end(), block.begin(), block.end());
         }
       }
       Transport(header);
@@ -467,8 +485,8 @@ class Parser {
         const Value details = егс_получитьструктуруинформацииоконтрагентепоузлу_вар(found);
         if (egais::Succeeded(details)) {
           present = true;
-          for (const auto& [suffix, from] : kContractor)
-            egais::Insert(row, role + suffix.toString(), details.Get(from));
+          const auto by_key = [&](QStringView, QStringView from) { return details.Get(from); };
+          for (const auto& [key, value] : ContractorBlockV1(role, by_key)) egais::Insert(row, key, value);
         } else {
           Detail(what + egais::TextOf(details));
         }
@@ -509,15 +527,14 @@ class Parser {
     const bool producer = GenToBoolean(details.Get(u"ЕстьПроизводитель"));
     egais::Insert(row, u"ЕстьПроизводитель", producer);
     if (producer) {
-      for (const auto& [suffix, from] : kContractorV2) {
-        const QString key = u"ПроизводительТовара" + suffix.toString();
-        egais::Insert(row, key, details.Get(key));
-      }
-      if (version_ >= 3)
-        egais::Insert(row, u"ПроизводительТовара_ВидОрганизации",
-                      details.Get(u"ПроизводительТовара_ВидПроизводителя"));
-      for (const QStringView suffix : kProducerEmptyV2)
-        egais::Insert(row, u"ПроизводительТовара" + suffix.toString(), QString());
+      // The product's details carry the producer's columns under the row's own names.
+      const QString role = u"ПроизводительТовара"_s;
+      const auto by_column = [&](QStringView suffix, QStringView) {
+        return details.Get(role + suffix.toString());
+      };
+      for (const auto& [key, value] :
+           ContractorBlockV2(role, by_column, details.Get(u"ПроизводительТовара_ВидПроизводителя"), true))
+        egais::Insert(row, key, value);
     }
     egais::Insert(row, u"ЕстьИмпортер", false);
     if (version_ >= 3) egais::Insert(row, u"ТаблАкцизныеМарки", Marks(position));

@@ -1,6 +1,7 @@
 // Replies fetched from the UTM by their link: a certificate B of a waybill, a ticket, and a reply of
 // a kind that is only stored.
 #include "cashier/compiled/egais_first/frame.h"
+#include "cashier/compiled/egais_first/ticket_verdict.h"
 #include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::cashier {
@@ -18,8 +19,6 @@ DateTime DateOf(QString& text) {
   if (text.isEmpty()) return AppDispatch().Call(u"получитьпустуюдату").ToDate();
   return егс_преобразоватьстрокувдату_дат(text);
 }
-
-QString TextOf(const Value& row) { return row.IsEmpty() ? QString() : egais::ValueText(row); }
 
 }  // namespace
 
@@ -79,47 +78,16 @@ Value получитьструктуруответаегаис_вар(const QStr
   const QString name = GenString(file.Get(u"ИмяПолученногоФайла"));
   const Value tree = чтениемногоуровневогофайлаxml_в_деревозначений_вар(name);
   egais::Put(result, u"ТекстФайла", прочитатьxmlвстроку_стр(name));
-  const int32_t faulty = егс_получитькодошибкипоописанию_инт(u"ТикетСодержитОшибки"_s);
   const Value ticket = найтивстроках_вар(egais::RowsOf(tree), u"TICKET"_s, kColumn);
   if (ticket.IsEmpty()) {
-    egais::Fail(result, faulty,
+    egais::Fail(result, егс_получитькодошибкипоописанию_инт(u"ТикетСодержитОшибки"_s),
                 u"Квитанция получена с ошибками: в файле квитанции \"" + link +
                     u"\" не найден узел результата \"TICKET\"");
     return result;
   }
-  const QString in_file = u"Квитанция получена с ошибками: в файле квитанции \"" + name + u"\" ";
-  int32_t code = 0;
-  QString last;
-  QStringList messages;
-  const auto missing = [&](const QString& message) {
-    code = faulty;
-    last = in_file + message;
-    messages << last;
-  };
-  QString outcome, kind, result_date, comment;
-  const Value section = egais::Child(ticket, u"RESULT");
-  const Value conclusion = section.IsEmpty() ? Value() : egais::Child(section, u"CONCLUSION");
-  const Value operation = egais::Child(ticket, u"OPERATIONRESULT");
-  const Value inner = operation.IsEmpty()
-                          ? Value()
-                          : найтивстроках_вар(egais::RowsOf(operation), u"OPERATIONRESULT"_s, kColumn);
-  if (!conclusion.IsEmpty()) {
-    outcome = egais::ValueText(conclusion);
-    kind = u"CONCLUSION"_s;
-    const Value date = egais::Child(section, u"CONCLUSIONDATE");
-    if (date.IsEmpty()) missing(u"не найден узел даты результата \"TC:CONCLUSIONDATE\""_s);
-    result_date = TextOf(date);
-    const Value comments = egais::Child(section, u"COMMENTS");
-    if (comments.IsEmpty()) missing(u"не найден узел комментария результата \"TC:COMMENTS\""_s);
-    comment = TextOf(comments);
-  } else if (!inner.IsEmpty()) {
-    outcome = egais::ValueText(inner);
-    kind = u"OPERATION"_s;
-    result_date = TextOf(найтивстроках_вар(egais::RowsOf(operation), u"OPERATIONDATE"_s, kColumn));
-    const Value comments = найтивстроках_вар(egais::RowsOf(operation), u"OPERATIONCOMMENT"_s, kColumn);
-    if (comments.IsEmpty()) missing(u"не найден узел комментария результата \"OPERATIONCOMMENT\""_s);
-    comment = TextOf(comments);
-  } else {
+  const egais::TicketVerdict verdict =
+      egais::ReadTicketVerdict({.ticket = ticket, .result = egais::Child(ticket, u"RESULT")}, name);
+  if (!verdict.found) {
     const int32_t wrong = егс_получитькодошибкипоописанию_инт(u"ОшибочныйТикет"_s);
     const QString text = u"Из ЕГАИС получена ошибочная квитанция о проведении документа в ЕГАИС (\"" + name +
                          u"\"). В квитанции отсутствует секция, в которой указываетя результат выполнения "
@@ -129,22 +97,11 @@ Value получитьструктуруответаегаис_вар(const QStr
     egais::Log(wrong, text, u"НеНайденУзел"_s);
     return result;
   }
-  QString ticket_date = egais::ChildText(ticket, u"TICKETDATE");
-  const DateTime ticket_moment = DateOf(ticket_date);
-  const DateTime result_moment = DateOf(result_date);
-  egais::Put(result, u"Выполнено", true);
-  egais::Put(result, u"КодОшибки", code);
-  egais::Put(result, u"ОписаниеОшибки", last);
-  egais::Put(result, u"Результат", outcome);
-  egais::Put(result, u"ТипОтвета", kind);
-  egais::Put(result, u"ДатаТикета", ticket_moment);
-  egais::Put(result, u"ДатаТикетаВФорматеТикета", ticket_date);
-  egais::Put(result, u"ДатаРезультата", result_moment);
-  egais::Put(result, u"ДатаРезультатаВФорматеТикета", result_date);
-  egais::Put(result, u"КомментарийРезультата", comment);
-  egais::Put(result, u"КомментарийОшибок", messages.join(GenChar(10)));
-  egais::Put(result, u"ТранспортныйИД_из_ФайловойБазы", egais::ChildText(ticket, u"TRANSPORTID"));
-  egais::Put(result, u"ИД_Задачи_из_ФайловойБазы", egais::ChildText(ticket, u"DOCID"));
+  // Of the missing nodes, the description names the last; the comment on the errors names them all.
+  egais::PutTicket(result, verdict, verdict.missing.isEmpty() ? QString() : verdict.missing.last(),
+                   egais::ChildText(ticket, u"TICKETDATE"), egais::DateTexts::kShortened,
+                   egais::ChildText(ticket, u"TRANSPORTID"), egais::ChildText(ticket, u"DOCID"));
+  egais::Put(result, u"ТипОтвета", verdict.kind);
   egais::Put(result, u"ИД_Накладной_в_ЕГАИС", egais::ChildText(ticket, u"REGID"));
   egais::Insert(result, u"СсылкаНаTicket", link);
   return result;

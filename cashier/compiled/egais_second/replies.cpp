@@ -1,5 +1,6 @@
 // What the UTM answers: its signature of a posted document, and EGAIS's ticket on it.
 #include "cashier/compiled/egais_first/frame.h"
+#include "cashier/compiled/egais_first/ticket_verdict.h"
 #include "cashier/compiled/egais_second/egais_second.h"
 
 namespace tillon::cashier {
@@ -10,14 +11,6 @@ constexpr QStringView kColumn = u"НаименованиеБезПеремВРе
 // The first row named `name` at any depth of `rows`; Empty when there is none.
 Value Below(const Value& rows, QStringView name) {
   return найтивстроках_вар(rows, name.toString(), kColumn.toString());
-}
-
-QString TextOf(const Value& row) { return row.IsEmpty() ? QString() : egais::ValueText(row); }
-
-// A ticket date: the empty date for a blank text.
-DateTime TicketDate(QString text) {
-  if (GenIsBlankString(text)) return AppDispatch().Call(u"получитьпустуюдату").ToDate();
-  return егс_преобразоватьстрокувдату_дат(text);
 }
 
 }  // namespace
@@ -89,43 +82,18 @@ Value разобратьфайлтикет_вар(const Value& tree, const QStri
                                          {u"ТранспортныйИД_из_ФайловойБазы", QString()},
                                          {u"ИД_Задачи_из_ФайловойБазы", QString()},
                                          {u"ИД_Накладной_в_ЕГАИС", QString()}});
-  const QString with_errors = u"Квитанция получена с ошибками: в файле квитанции \"" + file_name + u"\" ";
-  const int32_t faulty = егс_получитькодошибкипоописанию_инт(u"ТикетСодержитОшибки"_s);
   const Value ticket = Below(egais::RowsOf(tree), u"TICKET");
   if (ticket.IsEmpty()) {
-    egais::Put(result, u"КодОшибки", faulty);
-    egais::Put(result, u"ОписаниеОшибки", with_errors + u"не найден узел \"NS:TICKET\"");
+    egais::Put(result, u"КодОшибки", егс_получитькодошибкипоописанию_инт(u"ТикетСодержитОшибки"_s));
+    egais::Put(result, u"ОписаниеОшибки",
+               u"Квитанция получена с ошибками: в файле квитанции \"" + file_name +
+                   u"\" не найден узел \"NS:TICKET\"");
     return result;
   }
   const QString ticket_date = egais::ChildText(ticket, u"TICKETDATE");
-  int32_t code = 0;
-  QStringList messages;
-  const auto missing = [&](const QString& message) {
-    code = faulty;
-    messages << with_errors + message;
-  };
-  QString outcome, kind, result_date, comment;
-  const Value section = egais::Child(ticket, u"RESULT");
-  const Value conclusion = section.IsEmpty() ? Value() : egais::Child(section, u"CONCLUSION");
-  const Value operation = egais::Child(ticket, u"OPERATIONRESULT");
-  const Value inner = operation.IsEmpty() ? Value() : Below(egais::RowsOf(operation), u"OPERATIONRESULT");
-  if (!conclusion.IsEmpty()) {
-    outcome = egais::ValueText(conclusion);
-    kind = u"CONCLUSION"_s;
-    const Value date = egais::Child(section, u"CONCLUSIONDATE");
-    if (date.IsEmpty()) missing(u"не найден узел даты результата \"TC:CONCLUSIONDATE\""_s);
-    result_date = TextOf(date);
-    const Value comments = egais::Child(section, u"COMMENTS");
-    if (comments.IsEmpty()) missing(u"не найден узел комментария результата \"TC:COMMENTS\""_s);
-    comment = TextOf(comments);
-  } else if (!inner.IsEmpty()) {
-    outcome = egais::ValueText(inner);
-    kind = u"OPERATION"_s;
-    result_date = TextOf(Below(egais::RowsOf(operation), u"OPERATIONDATE"));
-    const Value comments = Below(egais::RowsOf(operation), u"OPERATIONCOMMENT");
-    if (comments.IsEmpty()) missing(u"не найден узел комментария результата \"OPERATIONCOMMENT\""_s);
-    comment = TextOf(comments);
-  } else {
+  const egais::TicketVerdict verdict =
+      egais::ReadTicketVerdict({.ticket = ticket, .result = egais::Child(ticket, u"RESULT")}, file_name);
+  if (!verdict.found) {
     const int32_t wrong = егс_получитькодошибкипоописанию_инт(u"ОшибочныйТикет"_s);
     const QString text = u"Из ЕГАИС получена ошибочная квитанция (\"" + file_name +
                          u"\"). В квитанции отсутствует секция, в которой указываетя результат выполнения "
@@ -134,20 +102,10 @@ Value разобратьфайлтикет_вар(const Value& tree, const QStri
     egais::Log(wrong, text, u"НеНайденУзел"_s);
     return result;
   }
-  const QString joined = messages.join(GenChar(10));
-  egais::Put(result, u"Выполнено", true);
-  egais::Put(result, u"КодОшибки", code);
-  egais::Put(result, u"ОписаниеОшибки", joined);
-  egais::Put(result, u"Результат", outcome);
-  egais::Put(result, u"ТипОтвета", kind);
-  egais::Put(result, u"ДатаТикета", TicketDate(ticket_date));
-  egais::Put(result, u"ДатаТикетаВФорматеТикета", ticket_date);
-  egais::Put(result, u"ДатаРезультата", TicketDate(result_date));
-  egais::Put(result, u"ДатаРезультатаВФорматеТикета", result_date);
-  egais::Put(result, u"КомментарийРезультата", comment);
-  egais::Put(result, u"КомментарийОшибок", joined);
-  egais::Put(result, u"ТранспортныйИД_из_ФайловойБазы", egais::ChildText(ticket, u"TRANSPORTID"));
-  egais::Put(result, u"ИД_Задачи_из_ФайловойБазы", egais::ChildText(ticket, u"DOCID"));
+  egais::PutTicket(result, verdict, verdict.missing.join(GenChar(10)), ticket_date,
+                   egais::DateTexts::kAsWritten, egais::ChildText(ticket, u"TRANSPORTID"),
+                   egais::ChildText(ticket, u"DOCID"));
+  egais::Put(result, u"ТипОтвета", verdict.kind);
   egais::Put(result, u"ИД_Накладной_в_ЕГАИС", egais::ChildText(ticket, u"REGID"));
   return result;
 }

@@ -1,5 +1,4 @@
-// What the receipt procedures call of the blocks, goods registration and check closing. A procedure
-// whose module is not built raises "not available" and does nothing.
+// What the receipt procedures call of the blocks, goods registration and check closing.
 #pragma once
 
 #include "cashier/compiled/goods/goods.h"  // getbarcodewithcs

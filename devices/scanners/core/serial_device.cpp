@@ -227,27 +227,7 @@ void TSerialDevice::Assign(const TSerialDevice& source) {
 
 QString TSerialDevice::ParamsString() const {
   const auto flag = [](bool on) { return on ? 1 : 0; };
-  if (Build->two_models) {
-    return DelimitedText({
-        Format(u"DeviceModel=%d", ModelCode(Model())),
-        Format(u"DeviceName=%s", CurrentDeviceName),
-        Format(u"DeviceEnabled=%d", flag(device_enabled_)),
-        Format(u"PortNumber=%d", port_number_),
-        Format(u"IPAddress=%s", IPAddress),
-        Format(u"BaudRate=%d", baud_rate_),
-        Format(u"Parity=%d", parity_),
-        Format(u"DataBits=%d", data_bits_),
-        Format(u"StopBits=%d", stop_bits_),
-        Format(u"StartFlagText=%s", start_flag_text_),
-        Format(u"StopFlagText=%s", stop_flag_text_),
-        Format(u"MinBarcodeLength=%d", MinBarcodeLength.load()),
-        Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta)),
-        Format(u"SendSentinel=%d", flag(SendSentinel)),
-        Format(u"RTSEnabled=%d", rts_enabled_),
-        Format(u"DTREnabled=%d", dtr_enabled_),
-    });
-  }
-  return DelimitedText({
+  QStringList items = {
       Format(u"DeviceModel=%d", ModelCode(Model())),
       Format(u"DeviceName=%s", CurrentDeviceName),
       Format(u"DeviceEnabled=%d", flag(device_enabled_)),
@@ -259,18 +239,19 @@ QString TSerialDevice::ParamsString() const {
       Format(u"StopBits=%d", stop_bits_),
       Format(u"StartFlagText=%s", start_flag_text_),
       Format(u"StopFlagText=%s", stop_flag_text_),
-      Format(u"ValidTime=%d", static_cast<int64_t>(ValidTime)),
-      Format(u"ReadTrack1=%d", flag(ReadTrack1)),
-      Format(u"ReadTrack2=%d", flag(ReadTrack2)),
-      Format(u"ReadTrack3=%d", flag(ReadTrack3)),
-      Format(u"TimeDU=%d", static_cast<int64_t>(TimeDU)),
-      Format(u"TimeDC=%d", static_cast<int64_t>(TimeDC)),
-      Format(u"MinBarcodeLength=%d", MinBarcodeLength.load()),
-      Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta)),
-      Format(u"SendSentinel=%d", flag(SendSentinel)),
-      Format(u"RTSEnabled=%d", rts_enabled_),
-      Format(u"DTREnabled=%d", dtr_enabled_),
-  });
+  };
+  // The second driver's build keeps no times and reads no tracks.
+  if (!Build->two_models) {
+    items << Format(u"ValidTime=%d", static_cast<int64_t>(ValidTime))
+          << Format(u"ReadTrack1=%d", flag(ReadTrack1)) << Format(u"ReadTrack2=%d", flag(ReadTrack2))
+          << Format(u"ReadTrack3=%d", flag(ReadTrack3)) << Format(u"TimeDU=%d", static_cast<int64_t>(TimeDU))
+          << Format(u"TimeDC=%d", static_cast<int64_t>(TimeDC));
+  }
+  items << Format(u"MinBarcodeLength=%d", MinBarcodeLength.load())
+        << Format(u"TimeDelta=%d", static_cast<int64_t>(TimeDelta))
+        << Format(u"SendSentinel=%d", flag(SendSentinel)) << Format(u"RTSEnabled=%d", rts_enabled_)
+        << Format(u"DTREnabled=%d", dtr_enabled_);
+  return DelimitedText(items);
 }
 
 void TSerialDevice::PrepareParamString(const QString& value) {

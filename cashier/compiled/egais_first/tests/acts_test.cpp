@@ -257,6 +257,11 @@ TEST_F(EgaisActsOnUtm, TicketsThatLackPartsOfTheirVerdict) {
                  u"<tc:OperationComment>Нет такой накладной</tc:OperationComment></tc:OperationResult>" +
                  end,
              u"second-form"_s);
+  utm_.Plant(
+      u"Ticket"_s,
+      head + u"<tc:OperationResult><tc:OperationResult>Accepted</tc:OperationResult></tc:OperationResult>" +
+          end,
+      u"second-form-no-comment"_s);
   utm_.Plant(u"Ticket"_s, head + end, u"no-verdict"_s);
 
   const Value no_comments =
@@ -277,6 +282,15 @@ TEST_F(EgaisActsOnUtm, TicketsThatLackPartsOfTheirVerdict) {
   EXPECT_EQ(second.Get(u"КомментарийРезультата").ToText(), u"Нет такой накладной");
   EXPECT_EQ(second.Get(u"ДатаРезультата").ToDate(), DateTime::Make(1, 1, 1));
   EXPECT_EQ(second.Get(u"ДатаРезультатаВФорматеТикета").ToText(), u"");
+
+  // The act check names the missing operation comment by its prefixed name.
+  const Value uncommented =
+      егс_проверитьподтверждениеактасостороныегаис_вар(u"second-form-no-comment"_s, utm_.Host(), utm_.Port());
+  EXPECT_TRUE(Done(uncommented));
+  EXPECT_EQ(Code(uncommented), 47);
+  EXPECT_EQ(uncommented.Get(u"Результат").ToText(), u"Accepted");
+  EXPECT_THAT(Text(uncommented).toStdString(),
+              HasSubstr("не найден узел комментария результата \"TC:OPERATIONCOMMENT\""));
 
   const Value wrong =
       егс_проверитьподтверждениеактасостороныегаис_вар(u"no-verdict"_s, utm_.Host(), utm_.Port());

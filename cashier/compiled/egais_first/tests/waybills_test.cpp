@@ -147,7 +147,12 @@ TEST_F(EgaisWaybills, AVersion4WaybillWithItsMarks) {
   EXPECT_EQ(row.Get(u"РегистрационныйНомерРазделаБТекущейОтгрузки").ToText(), u"FB-1001");
   EXPECT_EQ(row.Get(u"ПроизводительТовара_ИНН").ToText(), u"5001000003");
   EXPECT_EQ(row.Get(u"ПроизводительТовара_ВидОрганизации").ToText(), u"UL");
+  // The producer's block of a goods row leaves the retail flag and the house unfilled; the other
+  // columns that the element lacks are empty texts.
   EXPECT_TRUE(row.Get(u"ПроизводительТовара_Дом").IsEmpty());
+  EXPECT_TRUE(row.Get(u"ПроизводительТовара_ПризнакРозничногоПредприятия").IsEmpty());
+  EXPECT_FALSE(row.Get(u"ПроизводительТовара_Улица").IsEmpty());
+  EXPECT_EQ(row.Get(u"ПроизводительТовара_Улица").ToText(), u"");
   EXPECT_THAT(Items(row.Get(u"ТаблАкцизныеМарки"), u"АкцизнаяМарка"),
               ElementsAre(u"MARK-1", u"MARK-2", u"MARK-3"));
 }

@@ -4,6 +4,7 @@
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/addin.h"
 #include "platform/automation/member_table.h"
+#include "platform/testing/event_connection.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 #include "stands/scanner/usb_card_reader.h"
@@ -11,34 +12,7 @@
 namespace tillon::scanners {
 namespace {
 
-// What 1C hands an add-in at Init: it keeps the external events in the order they came.
-class Connection : public Automated<Connection>, public IAsyncEvent {
- public:
-  static const MemberTable<Connection>& Members() {
-    static const MemberTable<Connection> table{};
-    return table;
-  }
-  HResult SetEventBufferDepth(int) override { return hr::kOk; }
-  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    const std::lock_guard lock(mutex_);
-    events_ << source.toString() + u"|" + message + u"|" + data;
-    return hr::kOk;
-  }
-  HResult CleanBuffer() override { return hr::kOk; }
-
-  QStringList AwaitEvents(qsizetype count) {
-    Eventually([&] {
-      const std::lock_guard lock(mutex_);
-      return events_.size() >= count;
-    });
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-
- private:
-  std::mutex mutex_;
-  QStringList events_;
-};
+using Connection = EventConnection;
 
 // What the configuration does with each external event: select it by number, read, delete.
 QString Read(TScaner& core, const QString& event) {
@@ -75,13 +49,13 @@ TEST(ScannerExternalEventsThreads, ReadingsOfEveryKindReachTheFrameInOrder) {
     core.SetDeviceEnabled(true);
 
     scanner.Scan("4600000000017");
-    ASSERT_EQ(connection->AwaitEvents(1).size(), 1);
+    ASSERT_EQ(connection->Await(1).size(), 1);
     keypad.Scan("0042");
-    ASSERT_EQ(connection->AwaitEvents(2).size(), 2);
+    ASSERT_EQ(connection->Await(2).size(), 2);
     card_reader.SendReport(QByteArray(243, '\0'));  // a bad track: refused, no event
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     card_reader.Swipe("B4000^SIDOROV/S^2703", "4000=2703");
-    ASSERT_EQ(connection->AwaitEvents(3).size(), 3);
+    ASSERT_EQ(connection->Await(3).size(), 3);
 
     // Unplugged mid-frame and plugged back under another number: the cut frame is gone, the
     // next barcode comes through the new port.
@@ -89,7 +63,7 @@ TEST(ScannerExternalEventsThreads, ReadingsOfEveryKindReachTheFrameInOrder) {
     scanner.PlugIn(233);
     core.CheckComPortDevices();
     scanner.Scan("4600000000024");
-    const QStringList events = connection->AwaitEvents(4);
+    const QStringList events = connection->Await(4);
     EXPECT_THAT(events, testing::ElementsAre(u"BarCodeScaner|BarCodeValue|1", u"KeyPad|ScanCode|2",
                                              u"MagneticStripeCardReader|MagneticStripeCardValue|3",
                                              u"BarCodeScaner|BarCodeValue|4"));

@@ -2,45 +2,14 @@
 // delivery of events to 1C and to a sink, which never touches what the caller has selected.
 #include "devices/scanners/shell/lazora_object.h"
 #include "platform/storage/files.h"
+#include "platform/testing/event_connection.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 
 namespace tillon::scanners {
 namespace {
 
-// What 1C hands an add-in at Init: it keeps the external events, or refuses them.
-class Connection : public Automated<Connection>, public IAsyncEvent {
- public:
-  static const MemberTable<Connection>& Members() {
-    static const MemberTable<Connection> table{};
-    return table;
-  }
-  HResult SetEventBufferDepth(int depth) override {
-    depth_ = depth;
-    return hr::kOk;
-  }
-  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    const std::lock_guard lock(mutex_);
-    events_ << source.toString() + u"|" + message + u"|" + data;
-    return refuse_ ? hr::kFail : hr::kOk;
-  }
-  HResult CleanBuffer() override { return hr::kOk; }
-
-  QStringList Await(qsizetype count) {
-    Eventually([&] { return Events().size() >= count; });
-    return Events();
-  }
-  QStringList Events() {
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-  std::atomic<bool> refuse_ = false;
-  int depth_ = 0;
-
- private:
-  std::mutex mutex_;
-  QStringList events_;
-};
+using Connection = EventConnection;
 
 // A client's sink of IScanerEvents: in its handler it reads the event it was told of, after
 // selecting it by its number when `selects`, as clients of the field do.

@@ -3,48 +3,22 @@
 // to a sink.
 #include "devices/scanners/shell/strobel_object.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/event_connection.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::scanners {
 namespace {
 
-class Connection : public Automated<Connection>, public IAsyncEvent, public IPropertyProfile {
+// 1C's connection, which also keeps the profile that the add-in registers.
+class Connection : public EventConnection, public IPropertyProfile {
  public:
-  static const MemberTable<Connection>& Members() {
-    static const MemberTable<Connection> table{};
-    return table;
-  }
-  HResult SetEventBufferDepth(int depth) override {
-    depth_ = depth;
-    return hr::kOk;
-  }
-  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    const std::lock_guard lock(mutex_);
-    events_ << source.toString() + u"|" + message + u"|" + data;
-    return hr::kOk;
-  }
-  HResult CleanBuffer() override { return hr::kOk; }
   HResult RegisterProfileAs(QStringView name) override {
     profile_ = name.toString();
     return hr::kOk;
   }
   HResult Read(QStringView, Variant&) override { return hr::kFalse; }
   HResult Write(QStringView, const Variant&) override { return hr::kOk; }
-
-  QStringList Await(qsizetype count) {
-    Eventually([&] { return Events().size() >= count; });
-    return Events();
-  }
-  QStringList Events() {
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-  int depth_ = 0;
   QString profile_;
-
- private:
-  std::mutex mutex_;
-  QStringList events_;
 };
 
 Variant Read(TStrobel& object, QStringView name) {

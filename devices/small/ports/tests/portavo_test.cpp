@@ -10,42 +10,17 @@
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/event_connection.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
 namespace {
 
-// What 1C hands an add-in at Init: it keeps the external events.
-class Connection : public Automated<Connection>, public IAsyncEvent {
- public:
-  static const MemberTable<Connection>& Members() {
-    static const MemberTable<Connection> table{};
-    return table;
-  }
-  HResult SetEventBufferDepth(int depth) override {
-    depth_ = depth;
-    return hr::kOk;
-  }
-  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
-    const std::lock_guard lock(mutex_);
-    events_ << source.toString() + u"|" + message + u"|" + data;
-    return hr::kOk;
-  }
-  HResult CleanBuffer() override { return hr::kOk; }
+using Connection = EventConnection;
 
-  QStringList Events() {
-    const std::lock_guard lock(mutex_);
-    return events_;
-  }
-  bool Await(const QString& event) {
-    return Eventually([&] { return Events().contains(event); });
-  }
-  int depth_ = 0;
-
- private:
-  std::mutex mutex_;
-  QStringList events_;
-};
+bool AwaitEvent(Connection& connection, const QString& event) {
+  return Eventually([&] { return connection.Events().contains(event); });
+}
 
 // A form of 1C with a caption, a visibility and a button inside.
 class Control : public Automated<Control> {
@@ -238,17 +213,17 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   const Variant addin = Attach();
   addin.Call(u"StartCatalogMonitoring", folder);
   addin.Call(u"ЗапуститьМониторингКаталога", folder.toUpper());
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Запущен|" + folder));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Запущен|" + folder));
   ReplaceFile(folder + u"чек.txt", "1");
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Добавление|" + folder + u"чек.txt"));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Добавление|" + folder + u"чек.txt"));
   AppendToFile(folder + u"чек.txt", "23");
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Изменение|" + folder + u"чек.txt"));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Изменение|" + folder + u"чек.txt"));
   RemoveFile(folder + u"чек.txt");
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Удаление|" + folder + u"чек.txt"));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Удаление|" + folder + u"чек.txt"));
   QDir(folder).removeRecursively();
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Недоступен|" + folder));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Недоступен|" + folder));
   MakeFolders(folder);
-  ASSERT_TRUE(connection_->Await(u"KorvelFileMonitor|Доступен|" + folder));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Доступен|" + folder));
   addin.Call(u"StopCatalogMonitoring", folder.toLower());
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Остановлен|" + folder), 2);
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
@@ -334,11 +309,11 @@ TEST_F(Portavo, TheCommutatorSwitchesLampsAndReportsTheirChanges) {
   EXPECT_TRUE(connection_->Events().isEmpty());  // interval 0 polls nothing
 
   EXPECT_EQ(addin.Call(u"InitKE1", 6, 3, 20), true);
-  ASSERT_TRUE(connection_->Await(u"KorvelKE1|Light off|3"_s));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelKE1|Light off|3"_s));
   EXPECT_TRUE(connection_->Events().contains(u"KorvelKE1|Light on|1"));
   EXPECT_TRUE(connection_->Events().contains(u"KorvelKE1|Light off|2"));
   stand.SetLamp(3, true);
-  ASSERT_TRUE(connection_->Await(u"KorvelKE1|Light on|3"_s));
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelKE1|Light on|3"_s));
   EXPECT_EQ(connection_->Events().size(), 4);
   EXPECT_EQ(addin.Call(u"InitKE1", 17, 3, 0), false);
 }
