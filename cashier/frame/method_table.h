@@ -64,7 +64,7 @@ struct MethodRow {
   // The kind of the result, by the same letters; '-' for a procedure, which has none.
   char16_t result;
   Defaults defaults;
-  Procedure procedure = nullptr;  // null until the module that the method reaches is built
+  Procedure procedure = nullptr;  // every row of the table has one
 };
 
 struct PropertyRow {

@@ -25,14 +25,32 @@ QString CacheName(const QString& location, const QString& separator, const Value
   return name;
 }
 
+// The names that Windows gives to devices in every folder, whatever extension follows.
+bool NamesADevice(const QString& name) {
+  static const QStringList kDevices = {u"CON"_s, u"PRN"_s, u"AUX"_s, u"NUL"_s, u"CONIN$"_s, u"CONOUT$"_s};
+  QString base = name.section(u'.', 0, 0);
+  while (base.endsWith(u' ')) base.chop(1);
+  if (kDevices.contains(base, Qt::CaseInsensitive)) return true;
+  if (base.size() != 4) return false;
+  const QString kind = base.left(3).toUpper();
+  const QChar number = base.at(3);
+  return (kind == u"COM" || kind == u"LPT") && ((number >= u'0' && number <= u'9') || number == u'\u00b9' ||
+                                                number == u'\u00b2' || number == u'\u00b3');
+}
+
 // Whether `name` appended to the cache folder names a file in that folder and nowhere else. The
-// code and the location come from the goods catalogue, so a separator, a drive or stream colon, a
-// NUL or a "." or ".." of their own must not reach the file system.
+// code and the location come from the goods catalogue, so only a plain file name of the tills'
+// system may reach it: no separator, drive or stream colon, NUL or other control character, no
+// wildcard or other character that system refuses, no more than a name's 255 characters, nothing
+// that is "." or ".." once that system has dropped its trailing dots and spaces (".. " is ".."),
+// and no device name (a picture copied to "COM1.jpg" goes to the serial port).
 bool NamesAFileInTheFolder(const QString& name) {
-  if (name.isEmpty() || name == u"." || name == u"..") return false;
+  if (name.size() > 255) return false;
   for (const QChar c : name)
-    if (c == u'/' || c == u'\\' || c == u':' || c == QChar(0)) return false;
-  return true;
+    if (c.unicode() < 0x20 || QStringView(u"/\\:*?\"<>|").contains(c)) return false;
+  QString kept = name;
+  while (kept.endsWith(u'.') || kept.endsWith(u' ')) kept.chop(1);
+  return !kept.isEmpty() && !NamesADevice(kept);
 }
 
 }  // namespace

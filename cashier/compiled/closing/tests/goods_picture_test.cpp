@@ -158,7 +158,8 @@ TEST_F(GoodsPicture, TheCachedNameIsTheCodeWithTheSourcesExtension) {
       {u"\\\\srv\\pics\\item"_s, u"000123"_s, u"000123"_s, u"5x6"_s},
       {u"\\\\srv\\pics\\item.jpg"_s, u""_s, u"item.jpg"_s, u"3x4"_s},
       {u"\\\\srv\\pics\\item.jpg"_s, Value(), u"item.jpg"_s, u"3x4"_s},
-      {address, 7, u"7.png"_s, u"7x8"_s},  // a "/"-style address is cached as well
+      {address, 7, u"7.png"_s, u"7x8"_s},                          // a "/"-style address is cached as well
+      {u"\\\\srv\\pics\\item"_s, u"12  "_s, u"12  "_s, u"5x6"_s},  // a code padded with spaces
   };
   for (const auto& c : cases) {
     QDir(cache_).removeRecursively();
@@ -196,6 +197,20 @@ TEST_F(GoodsPicture, NoCodeOrLocationNamesAFileOutsideTheCache) {
       {u"\\\\srv\\pics\\x/../../../evil.png"_s, QString()},  // "/" in the last piece of a share path
       {u"\\\\srv\\pics\\item./../../evil"_s, u"1"_s},        // and in its extension
       {u"\\\\srv\\pics\\.."_s, QString()},
+      // What the tills' own system drops or takes for a device: ".. " is "..", ". . " is the
+      // folder itself, and a picture copied to "COM1.jpg" goes to the serial port.
+      {u"\\\\srv\\pics\\item"_s, u".. "_s},
+      {u"\\\\srv\\pics\\item"_s, u". . "_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"COM1"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"aux "_s},
+      {u"\\\\srv\\pics\\item"_s, u"nul"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"Lpt\u00b9"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"CONOUT$"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"a*b"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"a?b"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"a\tb"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, u"a\rb"_s},
+      {u"\\\\srv\\pics\\item.jpg"_s, QString(300, u'7')},  // longer than any file name
   };
   const QString outside = QFileInfo(cache_ + u"..").absoluteFilePath();
   const QStringList before = QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
