@@ -86,7 +86,14 @@ void DrawFault(Dice& dice, PlannedCheck& check) {
     return;
   }
   const bool pays_by_card = check.card > 0 && check.kind != CheckKind::kPinpad;
-  switch (dice.Between(0, pays_by_card ? 6 : 3)) {
+  if (check.kind == CheckKind::kCloud) {
+    // The register takes no part in it.
+    if (!pays_by_card || dice.OneIn(2)) {
+      check.fault = Fault::kCloudAnswerLost;
+      return;
+    }
+  }
+  switch (check.kind == CheckKind::kCloud ? dice.Between(4, 6) : dice.Between(0, pays_by_card ? 6 : 3)) {
     case 0:
       check.fault = Fault::kLinkLost;
       check.fault_point = static_cast<int>(dice.Between(0, 16));
@@ -154,6 +161,7 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
                    : roll <= 55 ? CheckKind::kMixed
                    : roll <= 70 ? CheckKind::kCard
                    : roll <= 80 ? CheckKind::kPinpad
+                   : roll <= 85 ? CheckKind::kCloud
                                 : CheckKind::kCash;
       const int64_t count = dice.Between(1, 4);
       for (int i = 0; i < count; ++i) check.lines.push_back(Shelf(dice));
@@ -170,7 +178,8 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
       const bool card = check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
                         check.kind == CheckKind::kPinpad ||
                         ((check.kind == CheckKind::kMarked || check.kind == CheckKind::kPrepayment ||
-                          check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked) &&
+                          check.kind == CheckKind::kCloud || check.kind == CheckKind::kStorno ||
+                          check.kind == CheckKind::kMarked) &&
                          dice.OneIn(2));
       if (card) {
         // A pin pad's customer pays part in cash one time in three.
@@ -188,7 +197,7 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
     if (check.kind == CheckKind::kPrepayment) prepayments.push_back(index);
     if (check.kind == CheckKind::kCash || check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
         check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked ||
-        check.kind == CheckKind::kPinpad)
+        check.kind == CheckKind::kPinpad || check.kind == CheckKind::kCloud)
       sales.push_back(index);
     day.push_back(std::move(check));
   }
@@ -196,8 +205,8 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
 }
 
 const char* KindName(CheckKind kind) {
-  static constexpr const char* kNames[] = {"cash",   "card",       "mixed",      "marked", "storno",
-                                           "return", "prepayment", "settlement", "pin pad"};
+  static constexpr const char* kNames[] = {"cash",   "card",       "mixed",      "marked",  "storno",
+                                           "return", "prepayment", "settlement", "pin pad", "cloud"};
   return kNames[static_cast<int>(kind)];
 }
 
@@ -212,7 +221,8 @@ const char* FaultName(Fault fault) {
                                            "bank slip lost",
                                            "pin pad decline",
                                            "pin pad link lost",
-                                           "pin pad slip lost"};
+                                           "pin pad slip lost",
+                                           "cloud answer lost"};
   return kNames[static_cast<int>(fault)];
 }
 

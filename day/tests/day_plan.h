@@ -34,6 +34,7 @@ enum class CheckKind {
   kPrepayment,  // goods paid for in advance, handed over by a later check
   kSettlement,  // the goods of an earlier prepayment handed over against it
   kPinpad,      // paid by card on the register's own pin pad, which charges it as the receipt closes
+  kCloud,       // a web order handed over at the till, paid in cash or by card, fiscalised in the cloud
 };
 
 enum class Fault {
@@ -48,6 +49,7 @@ enum class Fault {
   kPadDecline,       // the pin pad declines the card: the customer pays cash
   kPadLinkLost,      // the pin pad's link drops at one of its requests, before or after doing it
   kPadSlipLost,      // the pin pad approves, and its slip cannot be read
+  kCloudAnswerLost,  // the cloud service takes the receipt, and its answer to the post is lost
 };
 
 struct Line {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "driver/equipment1c/tests/cloud_stand.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "driver/plugins/pinpad_operation.h"
 #include "platform/core/clock.h"
@@ -27,6 +28,9 @@ constexpr int64_t kFloat = 10000000;  // 100,000.00 in the drawer at the start
 enum JournalType { kSaleLine = 11, kStornoLine = 12, kReturnLine = 13, kPayment = 40, kClosed = 55 };
 // The kinds of payment in a payment line's section.
 enum PayKind { kCashPaid = 1, kCardPaid = 2, kPrepaid = 3, kPinpadPaid = 4 };
+// The till's number in the journal: the register's checks, and the cloud's, which have numbers of
+// their own.
+enum JournalDesk { kRegisterDesk = 1, kCloudDesk = 2 };
 
 QString Rubles(int64_t kopecks) {
   const int64_t whole = kopecks / 100, part = kopecks % 100;
@@ -111,6 +115,12 @@ std::vector<DeliGoods> Deli(int prices) {
 }
 constexpr char kScaleAddress[] = "10.0.0.21";
 
+// The cloud service answers each document's first status request with "not yet".
+QStringList CloudArguments(const TestCertificates& certificates, const QString& posts) {
+  MakeFolders(posts);
+  return certificates.MutualArguments() + QStringList{u"--record"_s, posts, u"--pending"_s, u"1"_s};
+}
+
 QString Differences(const QStringList& problems) {
   return problems.mid(0, 20).join(u'\n') + (problems.size() > 20 ? u"\n..."_s : QString());
 }
@@ -121,14 +131,22 @@ ShopDay::ShopDay(int operator_refusals)
     : till_folder_(TestPath(u"till"_s)),
       journal_folder_(TestPath(u"journal"_s)),
       operator_(u"stands/ofd/ofd_server.py"_s, {u"--refuse"_s, QString::number(operator_refusals)}),
-      pinpad_(u"stands/pinpad/register_pinpad.py"_s) {
+      pinpad_(u"stands/pinpad/register_pinpad.py"_s),
+      cloud_certificates_(u"cloud-certificates"_s),
+      cloud_posts_(TestPath(u"stands/cloud-posts"_s)),
+      cloud_(QString::fromUtf16(driver::onec::testing::kCloudStand),
+             CloudArguments(cloud_certificates_, cloud_posts_)) {
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(operator_.Port()));
     device.SetOperatorPassword(30, kAdminPassword);
   });
   MakeTill(till_folder_);
-  host_ =
-      std::make_unique<TillHost>(QStringList{u"--shop"_s, MakeShop(TestPath(u"base"_s), journal_folder_)});
+  // The till trusts the cloud service's authority, and gives up on an answer after a second.
+  ProcessOptions till;
+  till.environment = {{u"TILLON_CA_FILE"_s, cloud_certificates_.ca_file},
+                      {u"TILLON_FISKORA_OD_TIMEOUT"_s, u"1"_s}};
+  host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, MakeShop(TestPath(u"base"_s), journal_folder_)},
+                                     till);
   host_->Attach("AddIn.Tallix", "till");
 
   // The driver relays the drive's documents to the operator, as its settings page would keep it.
@@ -153,6 +171,27 @@ ShopDay::ShopDay(int operator_refusals)
   });
   host_->Attach("AddIn.Fiskora1C30", pinpad_desk_);
 
+  const QString sign_key = TestPath(u"cloud-sign.pem"_s);
+  driver::onec::testing::MakeSignKey(sign_key, TestPath(u"cloud-sign.pub"_s));
+  host_->Attach("AddIn.Fiskora1C30", cloud_desk_);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+           {"ODEnabled", true},
+           {"ODServerURL", cloud_.Url(u"/api/v2").toStdString()},
+           {"ODINN", QString::fromUtf16(driver::onec::testing::kCloudInn).toStdString()},
+           {"ODGroup", "main"},
+           {"ODCertFileName", cloud_certificates_.client_file.toStdString()},
+           {"ODKeyFileName", cloud_certificates_.client_key_file.toStdString()},
+           {"ODSignKeyFileName", sign_key.toStdString()},
+           {"ODRetryCount", 5},
+           {"ODRetryTimeout", 0}}) {
+    if (host_->Call(cloud_desk_, "УстановитьПараметр", {name, value}) != true)
+      throw Error(u"the cloud desk takes no "_s + QString::fromStdString(name));
+  }
+  const Json cloud = host_->Send({{"call", "Подключить"}, {"on", cloud_desk_}, {"args", {""}}});
+  if (cloud.value("value", Json()) != true)
+    throw Error(u"the cloud desk does not connect: "_s + QString::fromStdString(cloud.dump()));
+  cloud_device_ = cloud["args"][0].get<std::string>();
+
   host_->New("TillonStand.ConnectorDesk", "desk");
   host_->Call("desk", "SetTerminals", {kTerminal});
   for (const DayCard& card : DayCards()) {
@@ -174,6 +213,7 @@ ShopDay::ShopDay(int operator_refusals)
 ShopDay::~ShopDay() {
   if (!host_) return;
   host_->Send({{"call", "Done"}, {"on", "pos"}});
+  host_->Send({{"call", "Отключить"}, {"on", cloud_desk_}, {"args", {cloud_device_}}});
   host_->Send({{"call", "Отключить"}, {"on", Kkt()}, {"args", {device_}}});
 }
 
@@ -338,11 +378,18 @@ void ShopDay::ArmFault(const PlannedCheck& check) {
       ArmPinpad((check.fault_error == 0 ? "cut " : "cutanswer ") + QByteArray::number(check.fault_point));
       break;
     case Fault::kPadSlipLost: ArmPinpad("noslip"); break;
+    case Fault::kCloudAnswerLost: ArmCloud(1); break;
   }
   if (check.fault != Fault::kNone) ++counts_.faults;
 }
 
 void ShopDay::DisarmBank() { host_->Call("desk", "SetFault", {kTerminal, ""}); }
+
+void ShopDay::ArmCloud(int lost_answers) {
+  cloud_.Process().Write("lose " + QByteArray::number(lost_answers) + "\n");
+  if (cloud_.Process().ReadLine(Deadline::After(std::chrono::seconds(30))) != "ok")
+    throw Error(u"the cloud service takes no fault"_s);
+}
 
 void ShopDay::ArmPinpad(const QByteArray& fault) {
   pinpad_.Process().Write(fault + "\n");
@@ -383,7 +430,8 @@ QString ShopDay::Package(const PlannedCheck& check, bool is_return, const RungCh
   }
   // A customer who pays all in cash hands over round notes and takes the change.
   int64_t tendered = std::abs(money.cash);
-  if (!is_return && money.card == 0 && money.prepaid == 0) tendered = (tendered + 9999) / 10000 * 10000;
+  if (!is_return && money.card == 0 && money.prepaid == 0 && !money.in_cloud)
+    tendered = (tendered + 9999) / 10000 * 10000;
   xml += "</Positions><Payments Cash=\"" + Rubles(tendered).toStdString() + "\" ElectronicPayment=\"" +
          Rubles(std::abs(money.card)).toStdString() + "\" PrePayment=\"" +
          Rubles(money.prepaid).toStdString() + "\" PostPayment=\"0\" Barter=\"0\"/></CheckPackage>";
@@ -438,6 +486,17 @@ ShopDay::Told ShopDay::RegisterReceipt(const QString& package, RungCheck& rung) 
   return Told::kRecovered;
 }
 
+ShopDay::Told ShopDay::RegisterInCloud(const QString& package, RungCheck& rung) {
+  const Json answer = host_->Send({{"call", "СформироватьЧек"},
+                                   {"on", cloud_desk_},
+                                   {"args", {cloud_device_, false, package.toStdString(), ""}}});
+  if (answer.value("value", Json()) != true) return Told::kRefused;
+  const QString output = QString::fromStdString(answer["args"][3].get<std::string>());
+  rung.document = Attribute(output, u"CheckNumber").toUInt();
+  rung.fiscal_sign = Attribute(output, u"FiscalSign");
+  return Told::kDone;
+}
+
 void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
   const auto write = [&](int type, const QString& goods, int section, int64_t price, int quantity,
                          int64_t sum) {
@@ -452,7 +511,7 @@ void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
                    ++journal_code_,
                    {{"date", moment.Format(u"yyyy-mm-ddThh:nn:ss").toStdString()}},
                    type,
-                   1,
+                   rung.in_cloud ? kCloudDesk : kRegisterDesk,
                    rung.document,
                    7,
                    goods.toStdString(),
@@ -502,13 +561,17 @@ void ShopDay::Ring(const PlannedCheck& check) {
   int64_t card = !is_return ? check.card : partner->by_pinpad ? 0 : -partner->card;
   const QString& track = check.card_number;
   const bool by_pinpad = check.kind == CheckKind::kPinpad;
-  Use(by_pinpad ? Desk::kPinpad : Desk::kBank);
+  // A web order comes back where it was fiscalised.
+  const bool in_cloud = is_return ? partner->in_cloud : check.kind == CheckKind::kCloud;
+  planned.in_cloud = in_cloud;
+  if (!in_cloud) Use(by_pinpad ? Desk::kPinpad : Desk::kBank);
 
   ArmFault(check);
   const ScopeGuard disarm([&] {
     if (check.fault == Fault::kPadDecline || check.fault == Fault::kPadLinkLost ||
         check.fault == Fault::kPadSlipLost)
       ArmPinpad("clear");
+    if (check.fault == Fault::kCloudAnswerLost) ArmCloud(0);
   });
   for (int attempt = 0; attempt < 2; ++attempt) {
     RungCheck rung = planned;
@@ -533,7 +596,11 @@ void ShopDay::Ring(const PlannedCheck& check) {
     const int64_t in_cash = rung.total - std::abs(rung.card) - rung.prepaid;
     rung.cash = is_return ? -in_cash : in_cash;
     Told told = Told::kRefused;
-    if (CheckMarkingCodes(check)) told = RegisterReceipt(Package(check, is_return, rung), rung);
+    if (in_cloud) {
+      told = RegisterInCloud(Package(check, is_return, rung), rung);
+    } else if (CheckMarkingCodes(check)) {
+      told = RegisterReceipt(Package(check, is_return, rung), rung);
+    }
     if (told != Told::kRefused) {
       if (told == Told::kRecovered) ++counts_.recovered;
       Journal(check, rung);
@@ -620,8 +687,11 @@ struct JournalCheck {
   QString rrn;
 };
 
-std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList& problems) {
-  std::map<uint32_t, JournalCheck> checks;
+// The journal's checks by their desk and document number.
+using JournalKey = std::pair<int, uint32_t>;
+
+std::map<JournalKey, JournalCheck> ReadJournal(const QString& folder, QStringList& problems) {
+  std::map<JournalKey, JournalCheck> checks;
   for (const QString& name : QDir(folder).entryList({u"*.log"_s}, QDir::Files, QDir::Name)) {
     for (const QString& line :
          QString::fromUtf8(ReadFile(folder + u'/' + name)).split(u"\r\n"_s, Qt::SkipEmptyParts)) {
@@ -630,7 +700,7 @@ std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList&
         problems << u"journal: a line of %1 fields: %2"_s.arg(fields.size()).arg(line);
         continue;
       }
-      JournalCheck& check = checks[fields[5].toUInt()];
+      JournalCheck& check = checks[{fields[4].toInt(), fields[5].toUInt()}];
       const int type = fields[3].toInt();
       const int64_t sum = Kopecks(fields[11]);
       switch (type) {
@@ -655,15 +725,24 @@ std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList&
   return checks;
 }
 
+// The checks of one desk of the journal, by document number.
+std::map<uint32_t, JournalCheck> DeskChecks(const std::map<JournalKey, JournalCheck>& journal, int desk) {
+  std::map<uint32_t, JournalCheck> checks;
+  for (const auto& [key, check] : journal) {
+    if (key.first == desk) checks.emplace(key.second, check);
+  }
+  return checks;
+}
+
 }  // namespace
 
 QString ShopDay::CompareJournal() const {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
   if (journal.size() != rung_.size())
     problems << u"journal: %1 checks, the cashier rang %2"_s.arg(journal.size()).arg(rung_.size());
   for (const auto& [index, rung] : rung_) {
-    const auto found = journal.find(rung.document);
+    const auto found = journal.find({rung.in_cloud ? kCloudDesk : kRegisterDesk, rung.document});
     if (found == journal.end()) {
       problems << u"journal: no check of document %1 (check %2)"_s.arg(rung.document).arg(index);
       continue;
@@ -693,7 +772,8 @@ QString ShopDay::CompareJournal() const {
 
 QString ShopDay::CompareRegister() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kRegisterDesk);
   RegisterTotals expected;
   for (const auto& [document, check] : journal) {
     (check.is_return ? expected.returns : expected.sales) += check.goods;
@@ -713,7 +793,8 @@ QString ShopDay::CompareRegister() {
 
 QString ShopDay::CompareDrive() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kRegisterDesk);
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     std::set<uint32_t> seen;
     for (const auto& document : device.DriveDocuments()) {
@@ -776,7 +857,7 @@ QString ShopDay::CompareOperator() {
 
 QString ShopDay::CompareBank() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
   std::map<std::string, int64_t> bank;  // the signed amount of each reference number
   int64_t paid = 0, returned = 0;
   for (const Json& terminal : bank_["terminals"]) {
@@ -793,8 +874,10 @@ QString ShopDay::CompareBank() {
     card += check.paid.at(kCardPaid);
     const auto found = bank.find(check.rrn.toStdString());
     if (found == bank.end() || found->second != check.paid.at(kCardPaid))
-      problems << u"bank: the card line %1 of document %2 is %3 at the bank"_s.arg(check.paid.at(kCardPaid))
-                      .arg(document)
+      problems << u"bank: the card line %1 of document %2 of desk %3 is %4 at the bank"_s
+                      .arg(check.paid.at(kCardPaid))
+                      .arg(document.second)
+                      .arg(document.first)
                       .arg(found == bank.end() ? u"nothing"_s : QString::number(found->second));
   }
   if (paid - returned != card)
@@ -806,9 +889,54 @@ QString ShopDay::CompareBank() {
   return Differences(problems);
 }
 
+QString ShopDay::CompareCloud() {
+  QStringList problems;
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kCloudDesk);
+  // The service numbers the documents in the order it took them, from 1.
+  uint32_t number = 1;
+  for (;; ++number) {
+    const std::optional<QByteArray> body =
+        TryReadFile(cloud_posts_ + u'/' + QString::number(number) + u".body"_s);
+    if (!body) break;
+    const Json content = Json::parse(body->toStdString())["content"];
+    int64_t goods = 0;
+    for (const Json& position : content["positions"])
+      goods += std::llround(position["quantity"].get<double>() * position["price"].get<double>() * 100);
+    std::map<int, int64_t> paid;
+    for (const Json& payment : content["checkClose"]["payments"])
+      paid[payment["type"].get<int>()] += std::llround(payment["amount"].get<double>() * 100);
+    const bool is_return = content["type"] == "2" || content["type"] == 2;
+    const auto found = journal.find(number);
+    if (found == journal.end()) {
+      problems << u"cloud: document %1 of %2 is in no check of the journal"_s.arg(number).arg(goods);
+      continue;
+    }
+    const JournalCheck& check = found->second;
+    const int64_t sign = is_return ? -1 : 1;
+    if (check.is_return != is_return || check.goods != goods || sign * paid[1] != check.Paid(kCashPaid) ||
+        sign * paid[2] != check.Paid(kCardPaid) || check.fiscal_sign != QString::number(1000000000 + number))
+      problems
+          << u"cloud: document %1 is %2 of %3 cash %4 card %5; the journal has %6 cash %7 card %8 sign %9"_s
+                 .arg(number)
+                 .arg(is_return ? u"a return"_s : u"a sale"_s)
+                 .arg(goods)
+                 .arg(paid[1])
+                 .arg(paid[2])
+                 .arg(check.goods)
+                 .arg(check.Paid(kCashPaid))
+                 .arg(check.Paid(kCardPaid))
+                 .arg(check.fiscal_sign);
+  }
+  for (const auto& [document, check] : journal) {
+    if (document >= number) problems << u"cloud: no document %1 for the journal's check"_s.arg(document);
+  }
+  return Differences(problems);
+}
+
 QString ShopDay::ComparePinpad() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
   int64_t card = 0;
   for (const auto& [document, check] : journal) card += check.Paid(kPinpadPaid);
   const Json state = PinpadState();

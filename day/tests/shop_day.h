@@ -8,7 +8,8 @@
 // The pin pad's plug-in belongs to a driver object whose settings enable it, so the register is
 // reached through two objects of the driver's 1C class, one connected at a time (the register takes
 // one connection): the desk without the plug-in for the payment manager's cards, the one with it for
-// the pin pad's.
+// the pin pad's. A third object of the class is the cloud fiscalisation's desk, which reaches no
+// register and stays connected all day.
 #pragma once
 
 #include <map>
@@ -17,6 +18,7 @@
 #include "day/tests/day_plan.h"
 #include "host/testing/till_host.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/test_certificates.h"
 #include "stands/register/register_stand.h"
 
 namespace tillon::day {
@@ -29,6 +31,7 @@ struct RungCheck {
   int64_t cash = 0;  // what stays in the drawer (negative for a return)
   int64_t card = 0;
   bool by_pinpad = false;  // the card part was charged by the register's pin pad
+  bool in_cloud = false;   // fiscalised by the cloud service: `document` is the service's number
   int64_t prepaid = 0;     // an earlier prepayment set against it
   QString rrn, auth_code;
   uint32_t document = 0;
@@ -76,6 +79,8 @@ class ShopDay {
   // The pin pad's charges less its refunds against the journal's pin-pad lines, and no card
   // operation left kept by the driver's plug-in.
   QString ComparePinpad();
+  // The documents that the cloud service holds against the journal's cloud checks.
+  QString CompareCloud();
   // The label scale's goods against the deli counter's prices of the end of the day.
   QString CompareScale();
 
@@ -115,6 +120,8 @@ class ShopDay {
   QString Package(const PlannedCheck& check, bool is_return, const RungCheck& money) const;
   bool CheckMarkingCodes(const PlannedCheck& check);
   Told RegisterReceipt(const QString& package, RungCheck& rung);
+  Told RegisterInCloud(const QString& package, RungCheck& rung);
+  void ArmCloud(int lost_answers);
   uint32_t LastDocument();
   void Journal(const PlannedCheck& check, const RungCheck& rung);
 
@@ -122,10 +129,14 @@ class ShopDay {
   stand::RegisterStand register_;
   PythonPeer operator_;
   PythonPeer pinpad_;
+  TestCertificates cloud_certificates_;
+  QString cloud_posts_;  // where the cloud service records what it accepted
+  PythonPeer cloud_;
   std::unique_ptr<TillHost> host_;
   std::string bank_desk_ = "kkt", pinpad_desk_ = "padkkt";
   Desk desk_ = Desk::kBank;
   std::string device_;  // the connected object's device
+  std::string cloud_desk_ = "cloudkkt", cloud_device_;
   uint16_t register_port_ = 0;
   std::map<int, RungCheck> rung_;       // by the planned check's index
   std::map<int, int64_t> prepayments_;  // prepayments not yet settled: their totals

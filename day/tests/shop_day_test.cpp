@@ -66,6 +66,7 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
   EXPECT_EQ(day.CompareBank(), u""_s) << "seed " << seed;
   EXPECT_EQ(day.ComparePinpad(), u""_s) << "seed " << seed;
   EXPECT_EQ(day.CompareScale(), u""_s) << "seed " << seed;
+  EXPECT_EQ(day.CompareCloud(), u""_s) << "seed " << seed;
   EXPECT_GT(counts.rung, checks / 2) << "seed " << seed;
   EXPECT_THAT(day.SecretsWritten(), testing::IsEmpty()) << "seed " << seed;
 
@@ -98,8 +99,8 @@ TEST(ShopDay, TheSameSeedPlansTheSameDay) {
     kinds.insert(KindName(check.kind));
     faults.insert(FaultName(check.fault));
   }
-  EXPECT_EQ(kinds.size(), 9u);
-  EXPECT_EQ(faults.size(), 11u);
+  EXPECT_EQ(kinds.size(), 10u);
+  EXPECT_EQ(faults.size(), 12u);
 }
 
 }  // namespace
