@@ -567,11 +567,16 @@ void ShopDay::Ring(const PlannedCheck& check) {
   if (!in_cloud) Use(by_pinpad ? Desk::kPinpad : Desk::kBank);
 
   ArmFault(check);
+  // A fault that the check never reached is not left for the next customer.
   const ScopeGuard disarm([&] {
-    if (check.fault == Fault::kPadDecline || check.fault == Fault::kPadLinkLost ||
-        check.fault == Fault::kPadSlipLost)
-      ArmPinpad("clear");
-    if (check.fault == Fault::kCloudAnswerLost) ArmCloud(0);
+    try {
+      if (check.fault == Fault::kPadDecline || check.fault == Fault::kPadLinkLost ||
+          check.fault == Fault::kPadSlipLost)
+        ArmPinpad("clear");
+      if (check.fault == Fault::kCloudAnswerLost) ArmCloud(0);
+    } catch (const std::exception& error) {
+      problems_ << u"check %1: a stand takes no fault: %2"_s.arg(check.index).arg(ErrorText(error));
+    }
   });
   for (int attempt = 0; attempt < 2; ++attempt) {
     RungCheck rung = planned;

@@ -29,6 +29,16 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
             << ")\n";
   RecordProperty("seed", std::to_string(seed));
   const std::vector<PlannedCheck> plan = PlanDay(seed, checks);
+  std::map<std::string, int> kinds, faults;
+  for (const PlannedCheck& check : plan) {
+    ++kinds[KindName(check.kind)];
+    if (check.fault != Fault::kNone) ++faults[FaultName(check.fault)];
+  }
+  for (const auto* drawn : {&kinds, &faults}) {
+    std::cerr << "shop day:";
+    for (const auto& [name, count] : *drawn) std::cerr << " " << name << " " << count << ",";
+    std::cerr << "\n";
+  }
 
   QElapsedTimer clock;
   clock.start();
