@@ -65,10 +65,35 @@ int64_t Total(const std::vector<Line>& lines) {
   return total;
 }
 
+void DrawPadFault(Dice& dice, PlannedCheck& check) {
+  switch (dice.Between(0, 2)) {
+    case 0: check.fault = Fault::kPadDecline; break;
+    case 1:
+      // A payment on the pin pad takes some twenty requests: the link drops at one of them, the
+      // request lost (0) or done and its answer lost (1).
+      check.fault = Fault::kPadLinkLost;
+      check.fault_point = static_cast<int>(dice.Between(1, 24));
+      check.fault_error = static_cast<uint8_t>(dice.Between(0, 1));
+      break;
+    default: check.fault = Fault::kPadSlipLost; break;
+  }
+}
+
 void DrawFault(Dice& dice, PlannedCheck& check) {
   if (!dice.OneIn(10)) return;
-  const bool pays_by_card = check.card > 0;
-  switch (dice.Between(0, pays_by_card ? 6 : 3)) {
+  if (check.kind == CheckKind::kPinpad && dice.OneIn(2)) {
+    DrawPadFault(dice, check);
+    return;
+  }
+  const bool pays_by_card = check.card > 0 && check.kind != CheckKind::kPinpad;
+  if (check.kind == CheckKind::kCloud) {
+    // The register takes no part in it.
+    if (!pays_by_card || dice.OneIn(2)) {
+      check.fault = Fault::kCloudAnswerLost;
+      return;
+    }
+  }
+  switch (check.kind == CheckKind::kCloud ? dice.Between(4, 6) : dice.Between(0, pays_by_card ? 6 : 3)) {
     case 0:
       check.fault = Fault::kLinkLost;
       check.fault_point = static_cast<int>(dice.Between(0, 16));
@@ -134,7 +159,9 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
                    : roll <= 30 ? CheckKind::kMarked
                    : roll <= 40 ? CheckKind::kStorno
                    : roll <= 55 ? CheckKind::kMixed
-                   : roll <= 75 ? CheckKind::kCard
+                   : roll <= 70 ? CheckKind::kCard
+                   : roll <= 80 ? CheckKind::kPinpad
+                   : roll <= 85 ? CheckKind::kCloud
                                 : CheckKind::kCash;
       const int64_t count = dice.Between(1, 4);
       for (int i = 0; i < count; ++i) check.lines.push_back(Shelf(dice));
@@ -149,20 +176,28 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
       }
       const int64_t total = Total(check.lines);
       const bool card = check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
+                        check.kind == CheckKind::kPinpad ||
                         ((check.kind == CheckKind::kMarked || check.kind == CheckKind::kPrepayment ||
-                          check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked) &&
+                          check.kind == CheckKind::kCloud || check.kind == CheckKind::kStorno ||
+                          check.kind == CheckKind::kMarked) &&
                          dice.OneIn(2));
       if (card) {
-        check.card = check.kind == CheckKind::kMixed ? dice.Between(1, total - 1) : total;
+        // A pin pad's customer pays part in cash one time in three.
+        check.card = check.kind == CheckKind::kMixed || (check.kind == CheckKind::kPinpad && dice.OneIn(3))
+                         ? dice.Between(1, total - 1)
+                         : total;
         const std::vector<DayCard>& cards = DayCards();
         check.card_number = Track(cards[static_cast<size_t>(dice.Between(0, cards.size() - 2))]);
       }
     }
     if (check.kind != CheckKind::kSettlement) DrawFault(dice, check);
+    check.new_prices = dice.OneIn(40);
+    check.scale_unreachable = check.new_prices && dice.OneIn(3);
     if (check.fault == Fault::kBankDecline) check.card_number = Track(DayCards().back());
     if (check.kind == CheckKind::kPrepayment) prepayments.push_back(index);
     if (check.kind == CheckKind::kCash || check.kind == CheckKind::kCard || check.kind == CheckKind::kMixed ||
-        check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked)
+        check.kind == CheckKind::kStorno || check.kind == CheckKind::kMarked ||
+        check.kind == CheckKind::kPinpad || check.kind == CheckKind::kCloud)
       sales.push_back(index);
     day.push_back(std::move(check));
   }
@@ -170,15 +205,24 @@ std::vector<PlannedCheck> PlanDay(uint64_t seed, int checks) {
 }
 
 const char* KindName(CheckKind kind) {
-  static constexpr const char* kNames[] = {"cash",   "card",   "mixed",      "marked",
-                                           "storno", "return", "prepayment", "settlement"};
+  static constexpr const char* kNames[] = {"cash",   "card",       "mixed",      "marked",  "storno",
+                                           "return", "prepayment", "settlement", "pin pad", "cloud"};
   return kNames[static_cast<int>(kind)];
 }
 
 const char* FaultName(Fault fault) {
-  static constexpr const char* kNames[] = {"none",           "link lost",        "line noise",
-                                           "register error", "register restart", "bank decline",
-                                           "bank offline",   "bank slip lost"};
+  static constexpr const char* kNames[] = {"none",
+                                           "link lost",
+                                           "line noise",
+                                           "register error",
+                                           "register restart",
+                                           "bank decline",
+                                           "bank offline",
+                                           "bank slip lost",
+                                           "pin pad decline",
+                                           "pin pad link lost",
+                                           "pin pad slip lost",
+                                           "cloud answer lost"};
   return kNames[static_cast<int>(fault)];
 }
 

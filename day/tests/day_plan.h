@@ -33,6 +33,8 @@ enum class CheckKind {
   kReturn,      // the goods of an earlier check of the day come back
   kPrepayment,  // goods paid for in advance, handed over by a later check
   kSettlement,  // the goods of an earlier prepayment handed over against it
+  kPinpad,      // paid by card on the register's own pin pad, which charges it as the receipt closes
+  kCloud,       // a web order handed over at the till, paid in cash or by card, fiscalised in the cloud
 };
 
 enum class Fault {
@@ -44,6 +46,10 @@ enum class Fault {
   kBankDecline,      // the bank declines the card: the customer pays cash
   kBankOffline,      // the terminal cannot be reached: the customer pays cash
   kBankSlipLost,     // the terminal approves, and its slip is missing or no text
+  kPadDecline,       // the pin pad declines the card: the customer pays cash
+  kPadLinkLost,      // the pin pad's link drops at one of its requests, before or after doing it
+  kPadSlipLost,      // the pin pad approves, and its slip cannot be read
+  kCloudAnswerLost,  // the cloud service takes the receipt, and its answer to the post is lost
 };
 
 struct Line {
@@ -63,9 +69,13 @@ struct PlannedCheck {
   QString card_number;  // the track the card gives
   int of_check = -1;    // a return's sale, a settlement's prepayment: its index
   Fault fault = Fault::kNone;
-  int fault_point = 0;         // which transmission, or run of the command, the fault takes
+  int fault_point = 0;  // which transmission, run of the command or request to the pin pad the fault takes
   uint16_t fault_command = 0;  // the register command of an error or a restart
   uint8_t fault_error = 0;
+  // The shop changes the prices of the deli counter before this customer, and uploads them to its
+  // label scale, which is out of reach for that upload when `scale_unreachable`.
+  bool new_prices = false;
+  bool scale_unreachable = false;
 };
 
 // The cards of the day and the bank's answer to each.

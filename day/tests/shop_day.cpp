@@ -4,8 +4,12 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include "driver/equipment1c/tests/cloud_stand.h"
+#include "driver/plugins/common/plugin_settings.h"
+#include "driver/plugins/pinpad_operation.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 #include "platform/storage/files.h"
 #include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
@@ -23,7 +27,10 @@ constexpr int64_t kFloat = 10000000;  // 100,000.00 in the drawer at the start
 // Transaction types of the shop's journal.
 enum JournalType { kSaleLine = 11, kStornoLine = 12, kReturnLine = 13, kPayment = 40, kClosed = 55 };
 // The kinds of payment in a payment line's section.
-enum PayKind { kCashPaid = 1, kCardPaid = 2, kPrepaid = 3 };
+enum PayKind { kCashPaid = 1, kCardPaid = 2, kPrepaid = 3, kPinpadPaid = 4 };
+// The till's number in the journal: the register's checks, and the cloud's, which have numbers of
+// their own.
+enum JournalDesk { kRegisterDesk = 1, kCloudDesk = 2 };
 
 QString Rubles(int64_t kopecks) {
   const int64_t whole = kopecks / 100, part = kopecks % 100;
@@ -91,20 +98,55 @@ void MakeTill(const QString& folder) {
 
 bool PlannedReturn(const PlannedCheck& check) { return check.kind == CheckKind::kReturn; }
 
+// The deli counter's goods, weighed and labelled by its scale, at one version of its prices.
+struct DeliGoods {
+  int plu = 0;
+  const char16_t* name;
+  int64_t price = 0;  // kopecks a kilogram
+};
+std::vector<DeliGoods> Deli(int prices) {
+  std::vector<DeliGoods> goods = {{1, u"Сёмга слабосолёная", 189000},
+                                  {2, u"Сыр \"Маасдам\"", 119950},
+                                  {3, u"Колбаса докторская", 64990},
+                                  {4, u"Оливки; зелёные", 45000},
+                                  {5, u"Салат #1 \"Оливье\"", 38900}};
+  for (DeliGoods& item : goods) item.price += (prices * 137 * item.plu) % 20000;
+  return goods;
+}
+constexpr char kScaleAddress[] = "10.0.0.21";
+
+// The cloud service answers each document's first status request with "not yet".
+QStringList CloudArguments(const TestCertificates& certificates, const QString& posts) {
+  MakeFolders(posts);
+  return certificates.MutualArguments() + QStringList{u"--record"_s, posts, u"--pending"_s, u"1"_s};
+}
+
+QString Differences(const QStringList& problems) {
+  return problems.mid(0, 20).join(u'\n') + (problems.size() > 20 ? u"\n..."_s : QString());
+}
+
 }  // namespace
 
 ShopDay::ShopDay(int operator_refusals)
     : till_folder_(TestPath(u"till"_s)),
       journal_folder_(TestPath(u"journal"_s)),
-      operator_(u"stands/ofd/ofd_server.py"_s, {u"--refuse"_s, QString::number(operator_refusals)}) {
+      operator_(u"stands/ofd/ofd_server.py"_s, {u"--refuse"_s, QString::number(operator_refusals)}),
+      pinpad_(u"stands/pinpad/register_pinpad.py"_s),
+      cloud_certificates_(u"cloud-certificates"_s),
+      cloud_posts_(TestPath(u"stands/cloud-posts"_s)),
+      cloud_(QString::fromUtf16(driver::onec::testing::kCloudStand),
+             CloudArguments(cloud_certificates_, cloud_posts_)) {
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     device.SetOFDServer(u"127.0.0.1"_s, static_cast<uint16_t>(operator_.Port()));
     device.SetOperatorPassword(30, kAdminPassword);
   });
-  const uint16_t port = register_.ServeTcp();
   MakeTill(till_folder_);
-  host_ =
-      std::make_unique<TillHost>(QStringList{u"--shop"_s, MakeShop(TestPath(u"base"_s), journal_folder_)});
+  // The till trusts the cloud service's authority, and gives up on an answer after a second.
+  ProcessOptions till;
+  till.environment = {{u"TILLON_CA_FILE"_s, cloud_certificates_.ca_file},
+                      {u"TILLON_FISKORA_OD_TIMEOUT"_s, u"1"_s}};
+  host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, MakeShop(TestPath(u"base"_s), journal_folder_)},
+                                     till);
   host_->Attach("AddIn.Tallix", "till");
 
   // The driver relays the drive's documents to the operator, as its settings page would keep it.
@@ -117,20 +159,38 @@ ShopDay::ShopDay(int operator_refusals)
   host_->Call("settings", "SaveParams");
   host_->Free("settings");
 
-  host_->Attach("AddIn.Fiskora1C30", "kkt");
-  for (const auto& [name, value] :
-       std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
-                                                 {"IPAddress", "127.0.0.1"},
-                                                 {"TCPPort", port},
-                                                 {"Timeout", 2000},
-                                                 {"AdminPassword", kAdminPassword}}) {
-    if (host_->Call("kkt", "УстановитьПараметр", {name, value}) != true)
-      throw Error(u"the driver takes no "_s + QString::fromStdString(name));
+  // The bank's desk builds its plug-ins as it connects, while the pin pad's is still off; the pin
+  // pad's desk builds them at its first connection, with it on.
+  register_port_ = register_.ServeTcp();
+  host_->Attach("AddIn.Fiskora1C30", bank_desk_);
+  device_ = ConnectDesk(bank_desk_);
+  driver::WritePluginSettings(u"PinpadLurvikPlugin", [&](RegistryKey& key) {
+    key.SetBool(u"Enabled", true);
+    key.SetText(u"Host", u"127.0.0.1:"_s + QString::number(pinpad_.Port()));
+    key.SetInteger(u"TransactionTimeout", 30000);
+  });
+  host_->Attach("AddIn.Fiskora1C30", pinpad_desk_);
+
+  const QString sign_key = TestPath(u"cloud-sign.pem"_s);
+  driver::onec::testing::MakeSignKey(sign_key, TestPath(u"cloud-sign.pub"_s));
+  host_->Attach("AddIn.Fiskora1C30", cloud_desk_);
+  for (const auto& [name, value] : std::vector<std::pair<std::string, Json>>{
+           {"ODEnabled", true},
+           {"ODServerURL", cloud_.Url(u"/api/v2").toStdString()},
+           {"ODINN", QString::fromUtf16(driver::onec::testing::kCloudInn).toStdString()},
+           {"ODGroup", "main"},
+           {"ODCertFileName", cloud_certificates_.client_file.toStdString()},
+           {"ODKeyFileName", cloud_certificates_.client_key_file.toStdString()},
+           {"ODSignKeyFileName", sign_key.toStdString()},
+           {"ODRetryCount", 5},
+           {"ODRetryTimeout", 0}}) {
+    if (host_->Call(cloud_desk_, "УстановитьПараметр", {name, value}) != true)
+      throw Error(u"the cloud desk takes no "_s + QString::fromStdString(name));
   }
-  const Json opened = host_->Send({{"call", "Подключить"}, {"on", "kkt"}, {"args", {""}}});
-  if (opened.value("value", Json()) != true)
-    throw Error(u"the driver does not connect: "_s + QString::fromStdString(opened.dump()));
-  device_ = opened["args"][0].get<std::string>();
+  const Json cloud = host_->Send({{"call", "Подключить"}, {"on", cloud_desk_}, {"args", {""}}});
+  if (cloud.value("value", Json()) != true)
+    throw Error(u"the cloud desk does not connect: "_s + QString::fromStdString(cloud.dump()));
+  cloud_device_ = cloud["args"][0].get<std::string>();
 
   host_->New("TillonStand.ConnectorDesk", "desk");
   host_->Call("desk", "SetTerminals", {kTerminal});
@@ -139,6 +199,10 @@ ShopDay::ShopDay(int operator_refusals)
                 {card.pan.toStdString(), -1, false,
                  card.declined ? Json("ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ") : Json({{"omitted", true}})});
   }
+  host_->New("Tillon.LabelScalesStand", "scales");
+  if (host_->Call("scales", "AddScale", {kScaleAddress}) != 1) throw Error(u"the label scale is not there"_s);
+  host_->Send({{"on", "scales"}, {"call", "AclasDriver"}, {"as", "aclas"}});
+
   host_->New("Tendora.Trovin", "pos");
   if (host_->Call("pos", "Init", {till_folder_.toStdString()}) != 1)
     throw Error(u"the payment manager does not start"_s);
@@ -149,7 +213,119 @@ ShopDay::ShopDay(int operator_refusals)
 ShopDay::~ShopDay() {
   if (!host_) return;
   host_->Send({{"call", "Done"}, {"on", "pos"}});
-  host_->Send({{"call", "Отключить"}, {"on", "kkt"}, {"args", {device_}}});
+  host_->Send({{"call", "Отключить"}, {"on", cloud_desk_}, {"args", {cloud_device_}}});
+  host_->Send({{"call", "Отключить"}, {"on", Kkt()}, {"args", {device_}}});
+}
+
+std::string ShopDay::ConnectDesk(const std::string& object) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, Json>>{{"ConnectionType", 6},
+                                                 {"IPAddress", "127.0.0.1"},
+                                                 {"TCPPort", register_port_},
+                                                 {"Timeout", 2000},
+                                                 {"AdminPassword", kAdminPassword}}) {
+    if (host_->Call(object, "УстановитьПараметр", {name, value}) != true)
+      throw Error(u"the driver takes no "_s + QString::fromStdString(name));
+  }
+  const Json opened = host_->Send({{"call", "Подключить"}, {"on", object}, {"args", {""}}});
+  if (opened.value("value", Json()) != true)
+    throw Error(u"the driver does not connect: "_s + QString::fromStdString(opened.dump()));
+  return opened["args"][0].get<std::string>();
+}
+
+void ShopDay::Use(Desk desk) {
+  if (desk == desk_) return;
+  const Json closed = host_->Send({{"call", "Отключить"}, {"on", Kkt()}, {"args", {device_}}});
+  if (closed.value("value", Json()) != true)
+    problems_ << u"the driver does not disconnect: "_s + QString::fromStdString(closed.dump());
+  desk_ = desk;
+  device_ = ConnectDesk(Kkt());
+}
+
+Json ShopDay::PinpadState() {
+  pinpad_.Process().Write("state\n");
+  const std::optional<QByteArray> line =
+      pinpad_.Process().ReadLine(Deadline::After(std::chrono::seconds(30)));
+  if (!line) throw Error(u"the pin pad tells no state"_s);
+  return Json::parse(line->toStdString());
+}
+
+void ShopDay::UploadScale(bool unreachable) {
+  const auto make = [&](const std::string& type, const std::string& as) {
+    host_->Send({{"on", "1c"}, {"call", "NewObject"}, {"args", {type}}, {"as", as}});
+  };
+  make("ТаблицаЗначений", "deli");
+  host_->Send({{"on", "deli"}, {"get", "Колонки"}, {"as", "deli_columns"}});
+  const std::vector<std::string> columns = {"Код",          "PLU",  "Наименование", "Цена",
+                                            "СрокХранения", "Тара", "ВесовойТовар", "Секция"};
+  for (const std::string& column : columns) host_->Call("deli_columns", "Добавить", {column});
+  for (const DeliGoods& item : Deli(prices_)) {
+    host_->Send({{"on", "deli"}, {"call", "Добавить"}, {"as", "deli_row"}});
+    const std::vector<Json> values = {100 + item.plu,
+                                      item.plu,
+                                      QString::fromUtf16(item.name).toStdString(),
+                                      {{"currency", Rubles(item.price).toStdString()}},
+                                      3,
+                                      0,
+                                      true,
+                                      1};
+    for (size_t i = 0; i < columns.size(); ++i) host_->Set("deli_row", columns[i], values[i]);
+  }
+  make("Структура", "deli_data");
+  host_->Call("deli_data", "Вставить", {"ТаблицаТоваров", {{"object", "deli"}}});
+  make("Структура", "deli_settings");
+  for (const auto& [key, value] :
+       std::vector<std::pair<std::string, Json>>{{"Наименование", "Весы гастронома"},
+                                                 {"РаботатьАвтономно", false},
+                                                 {"IPАдрес", kScaleAddress},
+                                                 {"Разделитель", "#"},
+                                                 {"ЛогическийНомер", 1},
+                                                 {"ПутьФайлаТоваров", ""}})
+    host_->Call("deli_settings", "Вставить", {key, value});
+
+  if (unreachable) host_->Call("scales", "SetReachable", {1, false});
+  const Json loaded = host_->Send(
+      {{"on", "till"},
+       {"call", "выполнитьзагрузкувесов"},
+       {"args",
+        {"ВесыAclas", {{"object", "aclas"}}, {{"object", "deli_settings"}}, {{"object", "deli_data"}}, ""}}});
+  if (unreachable) host_->Call("scales", "SetReachable", {1, true});
+  ++counts_.scale_uploads;
+  const bool done = loaded.value("value", Json()) == true;
+  const std::string error =
+      loaded["args"][4].is_string() ? loaded["args"][4].get<std::string>() : std::string();
+  if (done != error.empty())
+    problems_ << u"the scale's upload is told %1 with the error \"%2\""_s.arg(done ? u"done"_s : u"failed"_s)
+                     .arg(QString::fromStdString(error));
+  if (done && unreachable) problems_ << u"an upload to a scale out of reach is told done"_s;
+  scale_behind_ = !done;
+  if (!done) {
+    ++counts_.scale_failures;
+    return;
+  }
+  if (const QString wrong = CompareScale(); !wrong.isEmpty())
+    problems_ << u"the scale's upload is told done, and "_s + wrong;
+}
+
+QString ShopDay::CompareScale() {
+  QStringList problems;
+  if (scale_behind_) problems << u"scale: the last upload failed, and none came after it"_s;
+  const std::vector<DeliGoods> deli = Deli(prices_);
+  const int count = host_->Call("scales", "PluCount", {1}).get<int>();
+  if (count != static_cast<int>(deli.size()))
+    problems << u"scale: %1 goods, the deli counter %2"_s.arg(count).arg(deli.size());
+  for (const DeliGoods& item : deli) {
+    const Json name = host_->Call("scales", "PluField", {1, item.plu, "plu_name"});
+    const Json price = host_->Call("scales", "PluField", {1, item.plu, "plu_price"});
+    if (name != QString::fromUtf16(item.name).toStdString() || !price.is_object() ||
+        Kopecks(QString::fromStdString(price.value("currency", ""))) != item.price)
+      problems << u"scale: goods %1 is %2 at %3, the deli counter's %4 at %5"_s.arg(item.plu)
+                      .arg(QString::fromStdString(name.dump()))
+                      .arg(QString::fromStdString(price.dump()))
+                      .arg(QString::fromUtf16(item.name))
+                      .arg(Rubles(item.price));
+  }
+  return Differences(problems);
 }
 
 void ShopDay::Open() {
@@ -157,17 +333,18 @@ void ShopDay::Open() {
     return static_cast<uint32_t>(device.DriveDocuments().size());
   });
   const Json shift =
-      host_->Send({{"call", "ОткрытьСмену"}, {"on", "kkt"}, {"args", {device_, kCashier, ""}}});
+      host_->Send({{"call", "ОткрытьСмену"}, {"on", Kkt()}, {"args", {device_, kCashier, ""}}});
   if (shift.value("value", Json()) != true)
     throw Error(u"the shift does not open: "_s + QString::fromStdString(shift.dump()));
   const Json float_in = host_->Send({{"call", "НапечататьЧекВнесенияВыемки"},
-                                     {"on", "kkt"},
+                                     {"on", Kkt()},
                                      {"args", {device_, kCashier, static_cast<double>(kFloat) / 100}}});
   if (float_in.value("value", Json()) != true)
     throw Error(u"no float: "_s + QString::fromStdString(float_in.dump()));
   opening_cash_ =
       register_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Cash(); });
   last_document_ = LastDocument();
+  UploadScale(false);
 }
 
 void ShopDay::ArmFault(const PlannedCheck& check) {
@@ -196,11 +373,28 @@ void ShopDay::ArmFault(const PlannedCheck& check) {
     case Fault::kBankSlipLost:
       host_->Call("desk", "SetFault", {kTerminal, check.fault_point == 0 ? "no_receipt" : "broken_receipt"});
       break;
+    case Fault::kPadDecline: ArmPinpad("decline 4097"); break;
+    case Fault::kPadLinkLost:
+      ArmPinpad((check.fault_error == 0 ? "cut " : "cutanswer ") + QByteArray::number(check.fault_point));
+      break;
+    case Fault::kPadSlipLost: ArmPinpad("noslip"); break;
+    case Fault::kCloudAnswerLost: ArmCloud(1); break;
   }
   if (check.fault != Fault::kNone) ++counts_.faults;
 }
 
 void ShopDay::DisarmBank() { host_->Call("desk", "SetFault", {kTerminal, ""}); }
+
+void ShopDay::ArmCloud(int lost_answers) {
+  cloud_.Process().Write("lose " + QByteArray::number(lost_answers) + "\n");
+  if (cloud_.Process().ReadLine(Deadline::After(std::chrono::seconds(30))) != "ok")
+    throw Error(u"the cloud service takes no fault"_s);
+}
+
+void ShopDay::ArmPinpad(const QByteArray& fault) {
+  pinpad_.Process().Write(fault + "\n");
+  PinpadState();  // answered once the pin pad has taken the fault
+}
 
 ShopDay::Payment ShopDay::PayByCard(int64_t amount, const QString& track, int check_number,
                                     const QString& auth_code, const QString& rrn) {
@@ -236,7 +430,8 @@ QString ShopDay::Package(const PlannedCheck& check, bool is_return, const RungCh
   }
   // A customer who pays all in cash hands over round notes and takes the change.
   int64_t tendered = std::abs(money.cash);
-  if (!is_return && money.card == 0 && money.prepaid == 0) tendered = (tendered + 9999) / 10000 * 10000;
+  if (!is_return && money.card == 0 && money.prepaid == 0 && !money.in_cloud)
+    tendered = (tendered + 9999) / 10000 * 10000;
   xml += "</Positions><Payments Cash=\"" + Rubles(tendered).toStdString() + "\" ElectronicPayment=\"" +
          Rubles(std::abs(money.card)).toStdString() + "\" PrePayment=\"" +
          Rubles(money.prepaid).toStdString() + "\" PostPayment=\"0\" Barter=\"0\"/></CheckPackage>";
@@ -250,13 +445,13 @@ bool ShopDay::CheckMarkingCodes(const PlannedCheck& check) {
     const std::string request = "<RequestKM GUID=\"" + guid + "\" MarkingCode=\"" +
                                 line.marking_code.toLatin1().toBase64().toStdString() +
                                 "\" PlannedStatus=\"" + (PlannedReturn(check) ? "3" : "1") + "\"/>";
-    if (host_->Send({{"call", "ЗапросКМ"}, {"on", "kkt"}, {"args", {device_, request, ""}}})
+    if (host_->Send({{"call", "ЗапросКМ"}, {"on", Kkt()}, {"args", {device_, request, ""}}})
             .value("value", Json()) != true)
       return false;
-    if (host_->Send({{"call", "ПолучитьРезультатыЗапросаКМ"}, {"on", "kkt"}, {"args", {device_, "", 0}}})
+    if (host_->Send({{"call", "ПолучитьРезультатыЗапросаКМ"}, {"on", Kkt()}, {"args", {device_, "", 0}}})
             .value("value", Json()) != true)
       return false;
-    if (host_->Call("kkt", "ПодтвердитьКМ", {device_, guid, 0}) != true) return false;
+    if (host_->Call(Kkt(), "ПодтвердитьКМ", {device_, guid, 0}) != true) return false;
   }
   return true;
 }
@@ -265,7 +460,7 @@ uint32_t ShopDay::LastDocument() {
   // The link may still be down for a moment after a fault: the cashier asks again.
   for (int attempt = 0; attempt < 5; ++attempt) {
     const Json status =
-        host_->Send({{"call", "ПолучитьТекущееСостояние"}, {"on", "kkt"}, {"args", {device_, kCashier, ""}}});
+        host_->Send({{"call", "ПолучитьТекущееСостояние"}, {"on", Kkt()}, {"args", {device_, kCashier, ""}}});
     if (status.value("value", Json()) == true)
       return Attribute(QString::fromStdString(status["args"][2].get<std::string>()), u"CheckNumber").toUInt();
   }
@@ -274,7 +469,7 @@ uint32_t ShopDay::LastDocument() {
 
 ShopDay::Told ShopDay::RegisterReceipt(const QString& package, RungCheck& rung) {
   const Json answer = host_->Send(
-      {{"call", "СформироватьЧек"}, {"on", "kkt"}, {"args", {device_, false, package.toStdString(), ""}}});
+      {{"call", "СформироватьЧек"}, {"on", Kkt()}, {"args", {device_, false, package.toStdString(), ""}}});
   if (answer.value("value", Json()) == true) {
     const QString output = QString::fromStdString(answer["args"][3].get<std::string>());
     rung.document = Attribute(output, u"CheckNumber").toUInt();
@@ -291,6 +486,17 @@ ShopDay::Told ShopDay::RegisterReceipt(const QString& package, RungCheck& rung) 
   return Told::kRecovered;
 }
 
+ShopDay::Told ShopDay::RegisterInCloud(const QString& package, RungCheck& rung) {
+  const Json answer = host_->Send({{"call", "СформироватьЧек"},
+                                   {"on", cloud_desk_},
+                                   {"args", {cloud_device_, false, package.toStdString(), ""}}});
+  if (answer.value("value", Json()) != true) return Told::kRefused;
+  const QString output = QString::fromStdString(answer["args"][3].get<std::string>());
+  rung.document = Attribute(output, u"CheckNumber").toUInt();
+  rung.fiscal_sign = Attribute(output, u"FiscalSign");
+  return Told::kDone;
+}
+
 void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
   const auto write = [&](int type, const QString& goods, int section, int64_t price, int quantity,
                          int64_t sum) {
@@ -305,7 +511,7 @@ void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
                    ++journal_code_,
                    {{"date", moment.Format(u"yyyy-mm-ddThh:nn:ss").toStdString()}},
                    type,
-                   1,
+                   rung.in_cloud ? kCloudDesk : kRegisterDesk,
                    rung.document,
                    7,
                    goods.toStdString(),
@@ -322,12 +528,16 @@ void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
     if (line.struck_out) write(kStornoLine, line.name, 1, line.price, line.quantity, line.Amount());
   }
   if (rung.cash != 0) write(kPayment, {}, kCashPaid, 0, 1, rung.cash);
-  if (rung.card != 0) write(kPayment, rung.rrn, kCardPaid, 0, 1, rung.card);
+  if (rung.card != 0) write(kPayment, rung.rrn, rung.by_pinpad ? kPinpadPaid : kCardPaid, 0, 1, rung.card);
   if (rung.prepaid != 0) write(kPayment, {}, kPrepaid, 0, 1, rung.prepaid);
   write(kClosed, rung.fiscal_sign, 0, 0, 1, rung.is_return ? -rung.total : rung.total);
 }
 
 void ShopDay::Ring(const PlannedCheck& check) {
+  // The deli counter's new prices go to its scale, and an upload that failed is made again.
+  if (check.new_prices) ++prices_;
+  if (check.new_prices || scale_behind_) UploadScale(check.scale_unreachable);
+
   const bool is_return = PlannedReturn(check);
   const RungCheck* partner = nullptr;
   if (check.of_check >= 0) {
@@ -346,14 +556,37 @@ void ShopDay::Ring(const PlannedCheck& check) {
     if (!line.struck_out) planned.total += line.Amount();
   }
   if (check.kind == CheckKind::kSettlement) planned.prepaid = prepayments_[check.of_check];
-  const int64_t card = is_return ? -partner->card : check.card;
+  // The pin pad's plug-in takes the card part of sales only: what a sale paid on it comes back in
+  // cash.
+  int64_t card = !is_return ? check.card : partner->by_pinpad ? 0 : -partner->card;
   const QString& track = check.card_number;
+  const bool by_pinpad = check.kind == CheckKind::kPinpad;
+  // A web order comes back where it was fiscalised.
+  const bool in_cloud = is_return ? partner->in_cloud : check.kind == CheckKind::kCloud;
+  planned.in_cloud = in_cloud;
+  if (!in_cloud) Use(by_pinpad ? Desk::kPinpad : Desk::kBank);
 
   ArmFault(check);
+  // A fault that the check never reached is not left for the next customer.
+  const ScopeGuard disarm([&] {
+    try {
+      if (check.fault == Fault::kPadDecline || check.fault == Fault::kPadLinkLost ||
+          check.fault == Fault::kPadSlipLost)
+        ArmPinpad("clear");
+      if (check.fault == Fault::kCloudAnswerLost) ArmCloud(0);
+    } catch (const std::exception& error) {
+      problems_ << u"check %1: a stand takes no fault: %2"_s.arg(check.index).arg(ErrorText(error));
+    }
+  });
   for (int attempt = 0; attempt < 2; ++attempt) {
     RungCheck rung = planned;
     Payment payment;
-    if (card != 0) {
+    if (card != 0 && by_pinpad) {
+      // The driver's plug-in charges the card as the receipt closes, and gives it back when the
+      // receipt is cancelled instead.
+      rung.card = card;
+      rung.by_pinpad = true;
+    } else if (card != 0) {
       payment = is_return ? PayByCard(card, track, check.index, partner->auth_code, partner->rrn)
                           : PayByCard(card, track, check.index);
       if (payment.paid) {
@@ -368,7 +601,11 @@ void ShopDay::Ring(const PlannedCheck& check) {
     const int64_t in_cash = rung.total - std::abs(rung.card) - rung.prepaid;
     rung.cash = is_return ? -in_cash : in_cash;
     Told told = Told::kRefused;
-    if (CheckMarkingCodes(check)) told = RegisterReceipt(Package(check, is_return, rung), rung);
+    if (in_cloud) {
+      told = RegisterInCloud(Package(check, is_return, rung), rung);
+    } else if (CheckMarkingCodes(check)) {
+      told = RegisterReceipt(Package(check, is_return, rung), rung);
+    }
     if (told != Told::kRefused) {
       if (told == Told::kRecovered) ++counts_.recovered;
       Journal(check, rung);
@@ -377,6 +614,11 @@ void ShopDay::Ring(const PlannedCheck& check) {
       if (check.kind == CheckKind::kSettlement) prepayments_.erase(check.of_check);
       ++counts_.rung;
       return;
+    }
+    // The pin pad declined: the customer pays cash.
+    if (by_pinpad && card != 0 && check.fault == Fault::kPadDecline && attempt == 0) {
+      card = 0;
+      ++counts_.paid_in_cash_instead;
     }
     // No receipt: what the card paid goes back before the customer tries again or leaves.
     if (payment.paid) {
@@ -391,6 +633,7 @@ void ShopDay::Ring(const PlannedCheck& check) {
 }
 
 void ShopDay::Close() {
+  if (scale_behind_) UploadScale(false);
   bank_ = Json::parse(host_->Call("desk", "State").get<std::string>());
   if (host_->Call("pos", "CloseDay") != 1)
     problems_ << u"the bank's day does not close: "_s +
@@ -407,7 +650,7 @@ void ShopDay::Close() {
                  .receipts = device.ShiftReceipts()};
   });
   const Json shift =
-      host_->Send({{"call", "ЗакрытьСмену"}, {"on", "kkt"}, {"args", {device_, kCashier, ""}}});
+      host_->Send({{"call", "ЗакрытьСмену"}, {"on", Kkt()}, {"args", {device_, kCashier, ""}}});
   if (shift.value("value", Json()) != true)
     problems_ << u"the shift does not close: "_s + QString::fromStdString(shift.dump());
 
@@ -449,8 +692,11 @@ struct JournalCheck {
   QString rrn;
 };
 
-std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList& problems) {
-  std::map<uint32_t, JournalCheck> checks;
+// The journal's checks by their desk and document number.
+using JournalKey = std::pair<int, uint32_t>;
+
+std::map<JournalKey, JournalCheck> ReadJournal(const QString& folder, QStringList& problems) {
+  std::map<JournalKey, JournalCheck> checks;
   for (const QString& name : QDir(folder).entryList({u"*.log"_s}, QDir::Files, QDir::Name)) {
     for (const QString& line :
          QString::fromUtf8(ReadFile(folder + u'/' + name)).split(u"\r\n"_s, Qt::SkipEmptyParts)) {
@@ -459,7 +705,7 @@ std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList&
         problems << u"journal: a line of %1 fields: %2"_s.arg(fields.size()).arg(line);
         continue;
       }
-      JournalCheck& check = checks[fields[5].toUInt()];
+      JournalCheck& check = checks[{fields[4].toInt(), fields[5].toUInt()}];
       const int type = fields[3].toInt();
       const int64_t sum = Kopecks(fields[11]);
       switch (type) {
@@ -484,19 +730,24 @@ std::map<uint32_t, JournalCheck> ReadJournal(const QString& folder, QStringList&
   return checks;
 }
 
-QString Differences(const QStringList& problems) {
-  return problems.mid(0, 20).join(u'\n') + (problems.size() > 20 ? u"\n..."_s : QString());
+// The checks of one desk of the journal, by document number.
+std::map<uint32_t, JournalCheck> DeskChecks(const std::map<JournalKey, JournalCheck>& journal, int desk) {
+  std::map<uint32_t, JournalCheck> checks;
+  for (const auto& [key, check] : journal) {
+    if (key.first == desk) checks.emplace(key.second, check);
+  }
+  return checks;
 }
 
 }  // namespace
 
 QString ShopDay::CompareJournal() const {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
   if (journal.size() != rung_.size())
     problems << u"journal: %1 checks, the cashier rang %2"_s.arg(journal.size()).arg(rung_.size());
   for (const auto& [index, rung] : rung_) {
-    const auto found = journal.find(rung.document);
+    const auto found = journal.find({rung.in_cloud ? kCloudDesk : kRegisterDesk, rung.document});
     if (found == journal.end()) {
       problems << u"journal: no check of document %1 (check %2)"_s.arg(rung.document).arg(index);
       continue;
@@ -505,7 +756,8 @@ QString ShopDay::CompareJournal() const {
     const int64_t sign = rung.is_return ? -1 : 1;
     if (check.is_return != rung.is_return || check.goods != rung.total || check.closed != sign * rung.total ||
         check.paid.contains(kCashPaid) != (rung.cash != 0) || check.Paid(kCashPaid) != rung.cash ||
-        check.Paid(kCardPaid) != rung.card || check.Paid(kPrepaid) != rung.prepaid ||
+        check.Paid(rung.by_pinpad ? kPinpadPaid : kCardPaid) != rung.card ||
+        check.Paid(rung.by_pinpad ? kCardPaid : kPinpadPaid) != 0 || check.Paid(kPrepaid) != rung.prepaid ||
         check.fiscal_sign != rung.fiscal_sign || check.rrn != rung.rrn)
       problems
           << u"journal: document %1 (check %2) reads %3 %4 cash %5 card %6 prepaid %7, was %8 cash %9 card %10"_s
@@ -525,7 +777,8 @@ QString ShopDay::CompareJournal() const {
 
 QString ShopDay::CompareRegister() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kRegisterDesk);
   RegisterTotals expected;
   for (const auto& [document, check] : journal) {
     (check.is_return ? expected.returns : expected.sales) += check.goods;
@@ -545,7 +798,8 @@ QString ShopDay::CompareRegister() {
 
 QString ShopDay::CompareDrive() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kRegisterDesk);
   register_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
     std::set<uint32_t> seen;
     for (const auto& document : device.DriveDocuments()) {
@@ -560,8 +814,9 @@ QString ShopDay::CompareDrive() {
       const JournalCheck& check = found->second;
       const int64_t cash = TagValue(document.tlv, 1031), card = TagValue(document.tlv, 1081),
                     prepaid = TagValue(document.tlv, 1215);
+      const int64_t card_paid = check.Paid(kCardPaid) + check.Paid(kPinpadPaid);
       if (document.operation != (check.is_return ? 2 : 1) || document.sum != check.goods ||
-          cash != std::abs(check.Paid(kCashPaid)) || card != std::abs(check.Paid(kCardPaid)) ||
+          cash != std::abs(check.Paid(kCashPaid)) || card != std::abs(card_paid) ||
           prepaid != check.Paid(kPrepaid) ||
           (!check.fiscal_sign.isEmpty() && check.fiscal_sign != QString::number(document.sign)))
         problems
@@ -575,7 +830,7 @@ QString ShopDay::CompareDrive() {
                    .arg(document.sign)
                    .arg(check.goods)
                    .arg(check.Paid(kCashPaid))
-                   .arg(check.Paid(kCardPaid))
+                   .arg(card_paid)
                    .arg(check.Paid(kPrepaid))
                    .arg(check.fiscal_sign);
     }
@@ -607,7 +862,7 @@ QString ShopDay::CompareOperator() {
 
 QString ShopDay::CompareBank() {
   QStringList problems;
-  const std::map<uint32_t, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
   std::map<std::string, int64_t> bank;  // the signed amount of each reference number
   int64_t paid = 0, returned = 0;
   for (const Json& terminal : bank_["terminals"]) {
@@ -624,8 +879,10 @@ QString ShopDay::CompareBank() {
     card += check.paid.at(kCardPaid);
     const auto found = bank.find(check.rrn.toStdString());
     if (found == bank.end() || found->second != check.paid.at(kCardPaid))
-      problems << u"bank: the card line %1 of document %2 is %3 at the bank"_s.arg(check.paid.at(kCardPaid))
-                      .arg(document)
+      problems << u"bank: the card line %1 of document %2 of desk %3 is %4 at the bank"_s
+                      .arg(check.paid.at(kCardPaid))
+                      .arg(document.second)
+                      .arg(document.first)
                       .arg(found == bank.end() ? u"nothing"_s : QString::number(found->second));
   }
   if (paid - returned != card)
@@ -634,6 +891,69 @@ QString ShopDay::CompareBank() {
       settlement_["returned"].get<int64_t>() != returned)
     problems << u"bank: the settlement %1 differs from the batch"_s.arg(
         QString::fromStdString(settlement_.dump()));
+  return Differences(problems);
+}
+
+QString ShopDay::CompareCloud() {
+  QStringList problems;
+  const std::map<uint32_t, JournalCheck> journal =
+      DeskChecks(ReadJournal(journal_folder_, problems), kCloudDesk);
+  // The service numbers the documents in the order it took them, from 1.
+  uint32_t number = 1;
+  for (;; ++number) {
+    const std::optional<QByteArray> body =
+        TryReadFile(cloud_posts_ + u'/' + QString::number(number) + u".body"_s);
+    if (!body) break;
+    const Json content = Json::parse(body->toStdString())["content"];
+    int64_t goods = 0;
+    for (const Json& position : content["positions"])
+      goods += std::llround(position["quantity"].get<double>() * position["price"].get<double>() * 100);
+    std::map<int, int64_t> paid;
+    for (const Json& payment : content["checkClose"]["payments"])
+      paid[payment["type"].get<int>()] += std::llround(payment["amount"].get<double>() * 100);
+    const bool is_return = content["type"] == "2" || content["type"] == 2;
+    const auto found = journal.find(number);
+    if (found == journal.end()) {
+      problems << u"cloud: document %1 of %2 is in no check of the journal"_s.arg(number).arg(goods);
+      continue;
+    }
+    const JournalCheck& check = found->second;
+    const int64_t sign = is_return ? -1 : 1;
+    if (check.is_return != is_return || check.goods != goods || sign * paid[1] != check.Paid(kCashPaid) ||
+        sign * paid[2] != check.Paid(kCardPaid) || check.fiscal_sign != QString::number(1000000000 + number))
+      problems
+          << u"cloud: document %1 is %2 of %3 cash %4 card %5; the journal has %6 cash %7 card %8 sign %9"_s
+                 .arg(number)
+                 .arg(is_return ? u"a return"_s : u"a sale"_s)
+                 .arg(goods)
+                 .arg(paid[1])
+                 .arg(paid[2])
+                 .arg(check.goods)
+                 .arg(check.Paid(kCashPaid))
+                 .arg(check.Paid(kCardPaid))
+                 .arg(check.fiscal_sign);
+  }
+  for (const auto& [document, check] : journal) {
+    if (document >= number) problems << u"cloud: no document %1 for the journal's check"_s.arg(document);
+  }
+  return Differences(problems);
+}
+
+QString ShopDay::ComparePinpad() {
+  QStringList problems;
+  const std::map<JournalKey, JournalCheck> journal = ReadJournal(journal_folder_, problems);
+  int64_t card = 0;
+  for (const auto& [document, check] : journal) card += check.Paid(kPinpadPaid);
+  const Json state = PinpadState();
+  const int64_t charged = state["charged"].get<int64_t>(), refunded = state["refunded"].get<int64_t>();
+  if (charged - refunded != card)
+    problems << u"pin pad: %1 charged less %2 refunded, the journal's pin-pad lines %3"_s.arg(charged)
+                    .arg(refunded)
+                    .arg(card);
+  if (const std::optional<driver::TPinpadOperation> kept = driver::TPinpadOperation::Load())
+    problems << u"pin pad: the driver still keeps an operation of %1 for receipt %2"_s
+                    .arg(kept->sum.ToFixed(2, u'.'))
+                    .arg(kept->receipt);
   return Differences(problems);
 }
 

@@ -1,8 +1,15 @@
 // A shop's day on one till: tillhost with the cashier's component, the driver's 1C class, the
 // payment manager and its card module, in the shop's place the 1C stand, and beside them the
-// register stand with its fiscal drive, the operator's server and the bank's terminal stand. The
-// cashier below rings up the planned checks as a careful configuration does, and keeps what it was
-// told; the books of all five are read back at the end of the day.
+// register stand with its fiscal drive, the operator's server, the bank's terminal stand and the
+// network pin pad that the driver's plug-in charges as a receipt closes. The cashier below rings up
+// the planned checks as a careful configuration does, and keeps what it was told; the books of all
+// six are read back at the end of the day.
+//
+// The pin pad's plug-in belongs to a driver object whose settings enable it, so the register is
+// reached through two objects of the driver's 1C class, one connected at a time (the register takes
+// one connection): the desk without the plug-in for the payment manager's cards, the one with it for
+// the pin pad's. A third object of the class is the cloud fiscalisation's desk, which reaches no
+// register and stays connected all day.
 #pragma once
 
 #include <map>
@@ -11,6 +18,7 @@
 #include "day/tests/day_plan.h"
 #include "host/testing/till_host.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/test_certificates.h"
 #include "stands/register/register_stand.h"
 
 namespace tillon::day {
@@ -22,7 +30,9 @@ struct RungCheck {
   int64_t total = 0;
   int64_t cash = 0;  // what stays in the drawer (negative for a return)
   int64_t card = 0;
-  int64_t prepaid = 0;  // an earlier prepayment set against it
+  bool by_pinpad = false;  // the card part was charged by the register's pin pad
+  bool in_cloud = false;   // fiscalised by the cloud service: `document` is the service's number
+  int64_t prepaid = 0;     // an earlier prepayment set against it
   QString rrn, auth_code;
   uint32_t document = 0;
   QString fiscal_sign;  // empty when the cashier found the receipt in the drive after an error
@@ -37,6 +47,8 @@ struct DayCounts {
   int retried = 0;    // refused, undone, and rung again
   int paid_in_cash_instead = 0;
   int faults = 0;
+  int scale_uploads = 0;  // goods uploads to the label scale, and of them those that failed
+  int scale_failures = 0;
 };
 
 struct ProcessFigures {
@@ -64,6 +76,13 @@ class ShopDay {
   QString CompareDrive();
   QString CompareOperator();
   QString CompareBank();
+  // The pin pad's charges less its refunds against the journal's pin-pad lines, and no card
+  // operation left kept by the driver's plug-in.
+  QString ComparePinpad();
+  // The documents that the cloud service holds against the journal's cloud checks.
+  QString CompareCloud();
+  // The label scale's goods against the deli counter's prices of the end of the day.
+  QString CompareScale();
 
   const DayCounts& Counts() const { return counts_; }
   // What went wrong while the checks were rung, such as a card payment that could not be undone.
@@ -81,22 +100,44 @@ class ShopDay {
     QString rrn, auth_code;
   };
   enum class Told { kDone, kRecovered, kRefused };
+  // The driver object that the register is connected through.
+  enum class Desk { kBank, kPinpad };
+
+  std::string ConnectDesk(const std::string& object);
+  void Use(Desk desk);
+  const std::string& Kkt() const { return desk_ == Desk::kBank ? bank_desk_ : pinpad_desk_; }
+  TillHost::Json PinpadState();
+  // Uploads the deli counter's goods to the label scale through the cashier's component; when the
+  // upload is told done, the scale must hold them at once.
+  void UploadScale(bool unreachable);
 
   void ArmFault(const PlannedCheck& check);
   void DisarmBank();
+  // One line of the pin pad stand's control language, taken before the call returns.
+  void ArmPinpad(const QByteArray& fault);
   Payment PayByCard(int64_t amount, const QString& track, int check_number, const QString& auth_code = {},
                     const QString& rrn = {});
   QString Package(const PlannedCheck& check, bool is_return, const RungCheck& money) const;
   bool CheckMarkingCodes(const PlannedCheck& check);
   Told RegisterReceipt(const QString& package, RungCheck& rung);
+  Told RegisterInCloud(const QString& package, RungCheck& rung);
+  void ArmCloud(int lost_answers);
   uint32_t LastDocument();
   void Journal(const PlannedCheck& check, const RungCheck& rung);
 
   QString till_folder_, journal_folder_;
   stand::RegisterStand register_;
   PythonPeer operator_;
+  PythonPeer pinpad_;
+  TestCertificates cloud_certificates_;
+  QString cloud_posts_;  // where the cloud service records what it accepted
+  PythonPeer cloud_;
   std::unique_ptr<TillHost> host_;
-  std::string device_;
+  std::string bank_desk_ = "kkt", pinpad_desk_ = "padkkt";
+  Desk desk_ = Desk::kBank;
+  std::string device_;  // the connected object's device
+  std::string cloud_desk_ = "cloudkkt", cloud_device_;
+  uint16_t register_port_ = 0;
   std::map<int, RungCheck> rung_;       // by the planned check's index
   std::map<int, int64_t> prepayments_;  // prepayments not yet settled: their totals
   DayCounts counts_;
@@ -109,6 +150,8 @@ class ShopDay {
   TillHost::Json settlement_;                   // the settlement of the day's batch
   std::map<uint32_t, int> operator_documents_;  // what the operator's server accepted: how often
   QStringList problems_;                        // what went wrong while the day ran
+  int prices_ = 0;                              // the deli counter's prices in force: their version
+  bool scale_behind_ = false;                   // the last upload failed: the scale holds older prices
   int64_t opening_cash_ = 0;
   uint32_t last_document_ = 0;  // the drive's last document as the cashier last learnt it
   int journal_code_ = 0;

@@ -29,6 +29,16 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
             << ")\n";
   RecordProperty("seed", std::to_string(seed));
   const std::vector<PlannedCheck> plan = PlanDay(seed, checks);
+  std::map<std::string, int> kinds, faults;
+  for (const PlannedCheck& check : plan) {
+    ++kinds[KindName(check.kind)];
+    if (check.fault != Fault::kNone) ++faults[FaultName(check.fault)];
+  }
+  for (const auto* drawn : {&kinds, &faults}) {
+    std::cerr << "shop day:";
+    for (const auto& [name, count] : *drawn) std::cerr << " " << name << " " << count << ",";
+    std::cerr << "\n";
+  }
 
   QElapsedTimer clock;
   clock.start();
@@ -55,7 +65,8 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
   std::cerr << "shop day: " << counts.rung << " rung, " << counts.not_made << " not made, "
             << counts.abandoned << " abandoned, " << counts.retried << " retried, " << counts.recovered
             << " found in the drive, " << counts.paid_in_cash_instead << " paid in cash instead, "
-            << counts.faults << " faults; " << clock.elapsed() / 1000.0 << " s\n";
+            << counts.faults << " faults, " << counts.scale_uploads << " uploads to the scale ("
+            << counts.scale_failures << " failed); " << clock.elapsed() / 1000.0 << " s\n";
 
   EXPECT_THAT(day.Problems(), testing::IsEmpty()) << "seed " << seed;
   EXPECT_EQ(day.CompareJournal(), u""_s) << "seed " << seed;
@@ -63,6 +74,9 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
   EXPECT_EQ(day.CompareDrive(), u""_s) << "seed " << seed;
   EXPECT_EQ(day.CompareOperator(), u""_s) << "seed " << seed;
   EXPECT_EQ(day.CompareBank(), u""_s) << "seed " << seed;
+  EXPECT_EQ(day.ComparePinpad(), u""_s) << "seed " << seed;
+  EXPECT_EQ(day.CompareScale(), u""_s) << "seed " << seed;
+  EXPECT_EQ(day.CompareCloud(), u""_s) << "seed " << seed;
   EXPECT_GT(counts.rung, checks / 2) << "seed " << seed;
   EXPECT_THAT(day.SecretsWritten(), testing::IsEmpty()) << "seed " << seed;
 
@@ -95,8 +109,8 @@ TEST(ShopDay, TheSameSeedPlansTheSameDay) {
     kinds.insert(KindName(check.kind));
     faults.insert(FaultName(check.fault));
   }
-  EXPECT_EQ(kinds.size(), 8u);
-  EXPECT_EQ(faults.size(), 8u);
+  EXPECT_EQ(kinds.size(), 10u);
+  EXPECT_EQ(faults.size(), 12u);
 }
 
 }  // namespace

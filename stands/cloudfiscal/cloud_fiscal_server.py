@@ -16,6 +16,9 @@ Options of its own:
     --hang-posts N   keep the first N documents posted but never answer their posts: the service
                      took them and the answer was lost
     --record DIR     write each accepted post as DIR/<n>.path, DIR/<n>.body and DIR/<n>.signature
+
+and takes one command a line on standard input, answering "ok":
+    lose N           keep the next N documents posted and never answer their posts
 """
 
 import datetime
@@ -38,6 +41,7 @@ class CloudService(stand_server.Stand):
         self.documents = {}  # (kind, id) -> {"json": ..., "asked": n, "number": n}
         self.posts = 0
         self.document_number = 0
+        self.lost_answers = 0  # of the posts to come
 
     def handle(self, request):
         if request.client_name is None:
@@ -82,6 +86,9 @@ class CloudService(stand_server.Stand):
             entry["number"] = self.document_number
         self.documents[key] = entry
         if self.posts <= self.hang_posts:
+            return stand_server.HANG
+        if self.lost_answers:
+            self.lost_answers -= 1
             return stand_server.HANG
         return stand_server.Response("", 201)
 
@@ -132,6 +139,12 @@ class CloudService(stand_server.Stand):
             },
         }
 
+    def command(self, words):
+        if words[0] == "lose":
+            self.lost_answers = int(words[1])
+            return "ok"
+        raise ValueError("unknown command " + words[0])
+
     @staticmethod
     def error(status, message):
         return stand_server.Response.of_json({"errors": [message]}, status)
@@ -144,7 +157,8 @@ def main():
     parser.add_argument("--hang-posts", type=int, default=0)
     parser.add_argument("--record")
     options = parser.parse_args()
-    stand_server.serve(CloudService(options.inn, options.pending, options.record, options.hang_posts), options)
+    service = CloudService(options.inn, options.pending, options.record, options.hang_posts)
+    stand_server.serve(service, options, service.command)
 
 
 if __name__ == "__main__":

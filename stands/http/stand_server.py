@@ -119,6 +119,13 @@ class _Server(socketserver.ThreadingTCPServer):
                 traceback.print_exc()
                 return Response(repr(error), 500)
 
+    def command(self, command, words):
+        with self._lock:
+            try:
+                return command(words)
+            except Exception as error:
+                return "error: %r" % error
+
     def finish_request(self, request, client_address):
         try:
             with self.tls.wrap_socket(request, server_side=True) if self.tls else request as connection:
@@ -148,10 +155,16 @@ def _tls_context(options):
     return context
 
 
-def serve(stand, options=None):
-    """Serves `stand` until standard input closes."""
+def serve(stand, options=None, command=None):
+    """Serves `stand` until standard input closes. `command`, when given, takes each line of standard
+    input between two requests and returns the line to print in answer."""
     options = options or argument_parser().parse_args()
     server = _Server(stand, options.port, _tls_context(options))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     print(server.server_address[1], flush=True)
-    sys.stdin.buffer.read()
+    if command is None:
+        sys.stdin.buffer.read()
+        return
+    for line in sys.stdin:
+        if line.strip():
+            print(server.command(command, line.split()), flush=True)

@@ -12,6 +12,7 @@ takes commands on standard input, one a line:
     noslip         the next read of the slip (register 10) fails, as a link that drops would
     cut N          the N-th request from now is lost: the connection ends before the pad reads it
     cutanswer N    the N-th request from now is carried out, and the connection ends before its answer
+    clear          forgets every fault set above that has not happened yet
     state          prints one JSON line: the approved operations, the charged and refunded totals in
                    kopecks and the count of requests taken
 
@@ -198,6 +199,8 @@ def main():
                 pending[words[0]] = int(words[1])
             elif words[0] == "noslip":
                 pending["noslip"] = True
+            elif words[0] == "clear":
+                pending.update({"decline": 0, "busy": 0, "noslip": False, "cut": 0, "cutanswer": 0})
             elif words[0] == "state":
                 print(json.dumps(state), flush=True)
 
