@@ -58,7 +58,8 @@ class Stand : public std::enable_shared_from_this<Stand> {
   // An add-in's worker threads record its external events while the host's thread reads them.
   QStringList Messages() const {
     const std::lock_guard lock(messages_mutex_);
-    return messages_;
+    // A list of its own: a copy sharing its array would be read while a transfer thread appends.
+    return QStringList(messages_.begin(), messages_.end());
   }
   void Record(const QString& message) {
     const std::lock_guard lock(messages_mutex_);
