@@ -1,4 +1,5 @@
-"""A small strict mail server: SMTP that takes mails into a mailbox folder, or POP3 that serves the
+"""A small strict mail server, for what the real ones of real_mail.py do not do (a mail that never
+ends, a peer that drops or stalls): SMTP that takes mails into a mailbox folder, or POP3 that serves the
 mails of that folder. Each mail is one file of the folder, named by the time it came; POP3 numbers
 them in the order of their names and deletes the marked ones at QUIT only.
 

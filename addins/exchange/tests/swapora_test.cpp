@@ -1,4 +1,5 @@
-// The exchange manager as 1C meets it through tillhost, against the strict FTP stand.
+// The exchange manager as 1C meets it through tillhost, against real FTP and mail servers, and
+// strict stands for what no real server does.
 #include <QDir>
 #include <QFile>
 #include <thread>
@@ -380,25 +381,57 @@ TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
   EXPECT_EQ(swapora::MailFileName(u"C:\\out\\a.txt"_s), u"a.txt");
 }
 
+// The mailbox of one shop: by default real servers, aiosmtpd taking mails into a Maildir that
+// dovecot serves by POP3; the strict stand for what no real server does.
 class SwaporaMailbox : public Swapora {
  protected:
-  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
+  void Post(const QStringList& extra = {}) {
+    real_.emplace(u"stands/exchange/real_mail.py"_s, QStringList{u"shop"_s, u"p0p"_s} + extra);
+    const int pop3 = real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).toInt();
+    mailbox_ =
+        QString::fromUtf8(real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).trimmed());
+    ASSERT_GT(pop3, 0);
+    ASSERT_TRUE(QDir(mailbox_ + u"/new"_s).exists()) << mailbox_.toStdString();
+    folders_ = {mailbox_ + u"/new"_s, mailbox_ + u"/cur"_s};
+    Point(real_->Port(), pop3);
+  }
+  void PostToStand(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
     mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
+    folders_ = {mailbox_};
     smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
     pop3_.emplace(
         u"stands/exchange/mail_peer.py"_s,
         QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
+    Point(smtp_->Port(), pop3_->Port());
+  }
+  void Point(int smtp, int pop3) {
     host_.Set("x", "SMTPHost", "127.0.0.1");
-    host_.Set("x", "SMTPPort", smtp_->Port());
+    host_.Set("x", "SMTPPort", smtp);
     host_.Set("x", "EMailName", "till@shop.test");
     host_.Set("x", "POP3Host", "127.0.0.1");
-    host_.Set("x", "POP3Port", pop3_->Port());
+    host_.Set("x", "POP3Port", pop3);
     host_.Set("x", "POP3UserName", "shop");
     host_.Set("x", "POP3Password", "p0p");
   }
-  int Mails() { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+  // A mail that another sender left; the server numbers them in the order in which they were left.
+  void Leave(const QByteArray& mail) {
+    Write(folders_.front() + u"/" + QString::number(++left_).rightJustified(6, u'0'), mail);
+  }
+  void EmptyMailbox() {
+    for (const QString& folder : folders_) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + u"/" + name);
+    }
+  }
+  int Mails() {
+    qsizetype mails = 0;
+    for (const QString& folder : folders_) mails += QDir(folder).entryList(QDir::Files).size();
+    return static_cast<int>(mails);
+  }
 
+  int left_ = 0;
   QString mailbox_;
+  QStringList folders_;
+  std::optional<PythonPeer> real_;
   std::optional<PythonPeer> smtp_;
   std::optional<PythonPeer> pop3_;
 };
@@ -439,7 +472,7 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
 }
 
 TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
-  Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
+  Post({u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"smtp"_s});
   Write(Local(u"a.txt"_s), "payload");
   const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
   host_.Set("x", "SMTPUserName", "till");
@@ -480,14 +513,21 @@ TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
 
 TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   const TestCertificates certificates;
-  Post(certificates.ServerArguments(), certificates.ServerArguments());
+  Post(QStringList{u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"smtp"_s} +
+       certificates.ServerArguments());
   host_.Set("x", "SMTPAuth", 1);
   host_.Set("x", "UseSSL", true);
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "smtp");
   Write(Local(u"a.txt"_s), "secure");
   const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
-  // Without the authority that issued the stand's certificate the server is not trusted.
+  // Without the authority that issued the server's certificate the server is not trusted, and
+  // that is told at the handshake, long before any time-out.
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("Can not send message: "); }));
 
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
@@ -517,6 +557,7 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
     QByteArray mail;
     const char* log;
   };
+  Post();
   const Case cases[] = {
       {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
        "has no attachment"},
@@ -526,11 +567,9 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Post();
-    QDir(mailbox_).removeRecursively();
-    QDir().mkpath(mailbox_);
-    Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
-    Write(mailbox_ + u"/2"_s, c.mail);
+    EmptyMailbox();
+    Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+    Leave(c.mail);
     Write(Local(u"%a.txt"_s), "kept;");
     EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
     EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
@@ -539,7 +578,8 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
     QFile::remove(log_);
   }
   // Once the bad mail is gone the whole one is taken, and deleted only after.
-  QFile::remove(mailbox_ + u"/2"_s);
+  EmptyMailbox();
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;whole;");
   EXPECT_EQ(Mails(), 0);
@@ -548,8 +588,8 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
 TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndFailsTheReceive) {
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
-  Post({}, {u"--retr"_s, u"endless"_s});
-  Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  PostToStand({}, {u"--retr"_s, u"endless"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(Mails(), 1);
