@@ -585,15 +585,24 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   EXPECT_EQ(Mails(), 0);
 }
 
-TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndFailsTheReceive) {
+// What no real server does: a mail without end, a send whose last reply never comes. Each fails
+// within its time-out, with the files as they were.
+TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndOrStallsFailsWithinItsTimeOut) {
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
-  PostToStand({}, {u"--retr"_s, u"endless"_s});
+  PostToStand({u"--data"_s, u"stall"_s}, {u"--retr"_s, u"endless"_s});
   Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(Mails(), 1);
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("goes on past its size"); })) << LogText();
+
+  Write(Local(u"b.txt"_s), "stalled");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"b.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_EQ(Read(Local(u"b.txt"_s)), "stalled") << "a mail not known to have gone out keeps its file";
 }
 
 // A line break would let an address or a name add headers or SMTP commands of its own.
