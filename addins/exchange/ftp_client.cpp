@@ -360,8 +360,15 @@ int64_t FtpClient::GetFileSize(const QString& name) {
   return -1;
 }
 
+// A line break or NUL in a command, which a name from 1C may carry, would end it there and send
+// what follows as a command of its own.
 bool FtpClient::Command(const QStringList& commands) {
   if (!connected_) return false;
+  for (const QString& command : commands) {
+    if (!command.contains(u'\r') && !command.contains(u'\n') && !command.contains(QChar(0))) continue;
+    Log(command.section(u' ', 0, 0) + u": a line break in " + Quoted(command.simplified()));
+    return false;
+  }
   curl_slist* list = nullptr;
   for (const QString& command : commands) list = curl_slist_append(list, command.toUtf8().constData());
   ResetRequest(handle_->curl);

@@ -374,6 +374,22 @@ TEST_F(Swapora, AConfirmationThatCouldNotDeleteFailsAndCanBeRepeated) {
   EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
 }
 
+// A line break in a remote path would send FTP commands of its own: here a DELE of another file's
+// versions, once with the upload's name and once with the version's.
+TEST_F(Swapora, LineBreaksInRemotePathsAreRefused) {
+  Serve();
+  Write(root_ + u"/victim.$1"_s, "published");
+  Write(root_ + u"/victim.$$$"_s, "uploading");
+  Write(root_ + u"/$x.$$$"_s, "mine");
+  for (const char* path : {"/x\r\nDELE victim", "/x\nDELE victim", "/x\rDELE victim"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {path}), 1);
+    EXPECT_EQ(Read(root_ + u"/victim.$1"_s), "published");
+    EXPECT_EQ(Read(root_ + u"/victim.$$$"_s), "uploading");
+  }
+  EXPECT_EQ(Read(root_ + u"/$x.$$$"_s), "mine");
+}
+
 TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
   EXPECT_EQ(swapora::DecodeWord(u"=?utf-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
   EXPECT_EQ(swapora::DecodeWord(u"=?UTF-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
