@@ -529,12 +529,12 @@ TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
 
 TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   const TestCertificates certificates;
-  Post(QStringList{u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"smtp"_s} +
+  Post(QStringList{u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"Sm7p-secret"_s} +
        certificates.ServerArguments());
   host_.Set("x", "SMTPAuth", 1);
   host_.Set("x", "UseSSL", true);
   host_.Set("x", "SMTPUserName", "till");
-  host_.Set("x", "SMTPPassword", "smtp");
+  host_.Set("x", "SMTPPassword", "Sm7p-secret");
   Write(Local(u"a.txt"_s), "secure");
   const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
   // Without the authority that issued the server's certificate the server is not trusted, and
@@ -551,6 +551,10 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
   ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+  // Both servers had the passwords, and no log line did.
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Event=GetEMail Source=Done"); }));
+  EXPECT_FALSE(Read(log_).contains("Sm7p-secret")) << LogText();
+  EXPECT_FALSE(Read(log_).contains("p0p")) << LogText();
 }
 
 // A mail as another sender may leave it in the mailbox: "a.txt" marked, with `parts` after the
