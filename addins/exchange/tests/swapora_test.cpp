@@ -557,6 +557,20 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   EXPECT_FALSE(Read(log_).contains("p0p")) << LogText();
 }
 
+// A file that cannot take the collected mails (here one on a full disk) fails the confirmation and
+// keeps the waiting file, so that a repeated confirmation puts them in once.
+TEST_F(Swapora, AConfirmationThatCouldNotWriteKeepsTheWaitingFile) {
+  Write(Local(u"%a.txt"_s), "first;second;");
+  ASSERT_TRUE(QFile::link(u"/dev/full"_s, Local(u"a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  ASSERT_TRUE(QFile::remove(Local(u"a.txt"_s)));
+  Write(Local(u"a.txt"_s), "old");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+}
+
 // A mail as another sender may leave it in the mailbox: "a.txt" marked, with `parts` after the
 // headers.
 QByteArray MarkedMail(const QByteArray& parts) {
