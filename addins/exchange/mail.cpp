@@ -364,23 +364,34 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   const bool existed = QFile::exists(waiting);
   const int64_t before = existed ? QFileInfo(waiting).size() : 0;
-  try {
-    AppendToFile(waiting, gathered, Durability::kSynced);
-  } catch (const std::exception& error) {
+  const auto take_back = [&] {
     try {
       if (existed) {
         TruncateFile(waiting, before);
       } else {
         QFile::remove(waiting);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     }
+  };
+  try {
+    AppendToFile(waiting, gathered, Durability::kSynced);
+  } catch (const std::exception& error) {
+    take_back();
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
     return -6;
   }
+  // The server deletes the marked mails only when the session ends well. A mail that stays would
+  // be collected again and reach the file twice: one refused delete unmarks them all and takes the
+  // waiting file back.
   for (int number : taken) {
-    Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s);
+    if (Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s))
+      continue;
+    Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
+    take_back();
+    return -9;
   }
   log(u"Status: Завершено"_s);
   return 1;

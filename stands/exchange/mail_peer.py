@@ -8,7 +8,8 @@ them in the order of their names and deletes the marked ones at QUIT only.
 
 With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
-reads. With --data stall SMTP takes a mail's data and never answers its closing dot.
+reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
+--dele refuse POP3 answers every DELE with an error.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -37,6 +38,7 @@ def main():
     parser.add_argument("--key")
     parser.add_argument("--retr", choices=["endless"], default=None)
     parser.add_argument("--data", choices=["stall"], default=None)
+    parser.add_argument("--dele", choices=["refuse"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -236,6 +238,8 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.sock.sendall(b"x" * 76 + b"\r\n")
                 self.reply(".")
+            elif command == "DELE" and self.args.dele == "refuse":
+                self.reply("-ERR Mailbox is read-only")
             elif command == "DELE":
                 number = self.number(arg, deleted, names)
                 if number:

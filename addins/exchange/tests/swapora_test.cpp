@@ -639,6 +639,18 @@ TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndOrStallsFailsWithinItsTimeOut) 
   EXPECT_EQ(Read(Local(u"b.txt"_s)), "stalled") << "a mail not known to have gone out keeps its file";
 }
 
+// A mail that stays on the server would be collected again and reach the file twice: a refused
+// delete fails the receive and leaves the waiting file as it was.
+TEST_F(SwaporaMailbox, ARefusedDeleteTakesTheWaitingFileBack) {
+  PostToStand({}, {u"--dele"_s, u"refuse"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  Write(Local(u"%a.txt"_s), "kept;");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("POP3 delete message error: "); })) << LogText();
+}
+
 // A line break would let an address or a name add headers or SMTP commands of its own.
 TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   Post();
