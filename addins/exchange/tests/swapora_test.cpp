@@ -374,6 +374,35 @@ TEST_F(Swapora, AConfirmationThatCouldNotDeleteFailsAndCanBeRepeated) {
   EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
 }
 
+// A download stopped after its last version came but before its end ends as stopped: no local
+// file, nothing to confirm, every version still on the server. It never reports Done while its
+// versions stay unconfirmable, which would have 1C take them twice.
+TEST_F(Swapora, ADownloadStoppedBeforeItsEndIsStoppedWhole) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 5); });
+  Serve({u"--quit-delay"_s, u"3"_s});
+  Write(Remote(u"a.txt.$1"_s), "one;");
+  const size_t seen = Events().size();
+  const int id = host_.Call("x", "GetFile", {"/out/a.txt", Local(u"a.txt"_s).toStdString(), 0, 0, 0});
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Get done {" + QByteArray::number(id) + ")"); }));
+  EXPECT_EQ(host_.Call("x", "GetFileCancel", {id}), 0);
+  const std::string done = "DownloadFromFTP: Done: " + std::to_string(id);
+  const std::string error = "DownloadFromFTP: Error: " + std::to_string(id);
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> events = Events();
+    return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(),
+                       [&](const std::string& event) { return event == done || event == error; });
+  }));
+  const std::vector<std::string> events = Events();
+  EXPECT_EQ(std::count(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), error), 1)
+      << LogText();
+  EXPECT_EQ(std::count(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), done), 0);
+  EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/a.txt"}), 1);
+  EXPECT_EQ(Read(Remote(u"a.txt.$1"_s)), "one;");
+}
+
 // A line break in a remote path would send FTP commands of its own: here a DELE of another file's
 // versions, once with the upload's name and once with the version's.
 TEST_F(Swapora, LineBreaksInRemotePathsAreRefused) {
