@@ -417,6 +417,13 @@ TEST_F(Swapora, LineBreaksInRemotePathsAreRefused) {
     EXPECT_EQ(Read(root_ + u"/victim.$$$"_s), "uploading");
   }
   EXPECT_EQ(Read(root_ + u"/$x.$$$"_s), "mine");
+  // Nor may a login add commands to its USER or PASS line.
+  host_.Set("x", "Password", "s3cret\r\nDELE victim.$1");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/victim"}), -1);
+  host_.Set("x", "Password", "s3cret");
+  host_.Set("x", "UserName", "cashier\r\nPASS s3cret\r\nDELE victim.$1");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/victim"}), -1);
+  EXPECT_EQ(Read(root_ + u"/victim.$1"_s), "published");
 }
 
 TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
@@ -694,6 +701,23 @@ TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   EXPECT_EQ(Mails(), 0);
   EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("a line break in"); })) << LogText();
+}
+
+// Nor may a POP3 login: a line break in it would send commands of its own, such as a DELE of a
+// mail that the mailbox keeps for another file.
+TEST_F(SwaporaMailbox, LineBreaksInALoginAreRefused) {
+  PostToStand();
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  for (const char* password : {"p0p\r\nDELE 1", "p0p\nDELE 1"}) {
+    SCOPED_TRACE(password);
+    host_.Set("x", "POP3Password", password);
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
+    EXPECT_EQ(Mails(), 1);
+  }
+  host_.Set("x", "POP3Password", "p0p");
+  host_.Set("x", "POP3UserName", "shop\r\nPASS p0p\r\nDELE 1");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_EQ(Mails(), 1);
 }
 
 class SwaporaThreads : public SwaporaMailbox {};
