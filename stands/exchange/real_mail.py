@@ -18,6 +18,7 @@ import grp
 import os
 import pwd
 import shutil
+import signal
 import socket
 import ssl
 import subprocess
@@ -91,12 +92,10 @@ def main():
             print(maildir, flush=True)
             sys.stdin.read()
         finally:
-            dovecot.terminate()
-            try:
-                dovecot.wait(5)
-            except subprocess.TimeoutExpired:
-                dovecot.kill()
-                dovecot.wait()
+            # Its own shutdown waits for its processes for about a second, longer than a test
+            # waits for this one: the whole group ends at once.
+            os.killpg(dovecot.pid, signal.SIGKILL)
+            dovecot.wait()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -198,13 +197,13 @@ def start_dovecot(folder, maildir, args, certificate_file, key_file):
                 "tls": tls,
                 "listener": listener % port,
             })
-        dovecot = subprocess.Popen([DOVECOT, "-F", "-c", conf], stdin=subprocess.DEVNULL)
+        dovecot = subprocess.Popen([DOVECOT, "-F", "-c", conf], stdin=subprocess.DEVNULL, start_new_session=True)
         deadline = time.monotonic() + 20
         while dovecot.poll() is None and time.monotonic() < deadline:
             if greets(port, certificate_file is not None):
                 return port, dovecot
             time.sleep(0.05)
-        dovecot.kill()
+        os.killpg(dovecot.pid, signal.SIGKILL)
         dovecot.wait()
     with open(os.path.join(folder, "dovecot.log"), errors="replace") as log:
         sys.stderr.write(log.read())
