@@ -5,6 +5,7 @@
 #include "addins/exchange/logger.h"
 #include "platform/core/error.h"
 #include "platform/io/library.h"
+#include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::swapora {
@@ -364,32 +365,56 @@ struct Methods {
     return result;
   }
 
-  // The waiting file goes to the end of the file, on a line of its own, and is deleted.
+  // The waiting file goes to the end of the file, on a line of its own, and is deleted; all of that
+  // or nothing. The append is on disk before the waiting file goes, and an append cut short or a
+  // waiting file that stays is taken back, so that a confirmation repeated after a failure never
+  // puts the same mails into the file twice.
   static int GetEMailConfirm(Self&, const QString& file) {
     Log0(u"GetEMailConfirm: File="_s + file);
     const QString path = file.trimmed();
     const QString waiting = QFileInfo(path).path() + u"/%" + MailFileName(path);
     int result = 1;
-    QFile source(waiting);
-    QFile target(path);
-    if (!source.open(QIODevice::ReadOnly)) {
-      Log0(u"GetEMailConfirm: Exception="_s + source.errorString());
-    } else if (!target.open(QIODevice::ReadWrite | QIODevice::Append)) {
-      Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
-    } else {
-      bool written = true;
-      if (target.size() > 0) {
-        target.seek(target.size() - std::min<qint64>(2, target.size()));
-        if (target.read(2) != "\r\n") {
-          target.seek(target.size());
-          written = target.write("\r\n") == 2;
-        }
-      }
+    try {
+      QFile source(waiting);
+      if (!source.open(QIODevice::ReadOnly)) throw Error(source.errorString());
       const QByteArray bytes = source.readAll();
-      written = written && target.write(bytes) == bytes.size() && target.flush();
+      if (source.error() != QFileDevice::NoError) throw Error(source.errorString());
       source.close();
-      if (written && QFile::remove(waiting)) result = 0;
-      if (!written) Log0(u"GetEMailConfirm: Exception="_s + target.errorString());
+      const bool existed = QFile::exists(path);
+      int64_t before = 0;
+      QByteArray added;
+      if (existed) {
+        QFile target(path);
+        if (!target.open(QIODevice::ReadOnly)) throw Error(target.errorString());
+        before = target.size();
+        if (before > 0 && (!target.seek(before - std::min<int64_t>(2, before)) || target.read(2) != "\r\n"))
+          added = "\r\n";
+      }
+      added += bytes;
+      const auto take_back = [&] {
+        try {
+          if (existed) {
+            TruncateFile(path, before);
+          } else {
+            QFile::remove(path);
+          }
+        } catch (const std::exception& error) {
+          Log0(u"GetEMailConfirm: Exception="_s + QString::fromUtf8(error.what()));
+        }
+      };
+      try {
+        AppendToFile(path, added, Durability::kSynced);
+      } catch (const std::exception&) {
+        take_back();
+        throw;
+      }
+      if (!QFile::remove(waiting)) {
+        take_back();
+        throw Error(u"can not delete "_s + waiting);
+      }
+      result = 0;
+    } catch (const std::exception& error) {
+      Log0(u"GetEMailConfirm: Exception="_s + QString::fromUtf8(error.what()));
     }
     Log0(u"GetEMailConfirm: Result="_s + ResultText(result));
     return result;

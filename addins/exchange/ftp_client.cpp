@@ -189,6 +189,15 @@ static void ResetRequest(CURL* curl) {
 bool FtpClient::Connect() {
   Log(u"Connecting at"_s + Quoted(server_.host) + u" by user " + Quoted(server_.user) + u".");
   if (!handle_->curl) return false;
+  // The login goes into USER and PASS lines, where a line break would start commands of its own.
+  // The password is never named in the log.
+  const auto one_line = [](const QString& text) {
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+  };
+  if (!one_line(server_.user) || !one_line(server_.password)) {
+    Log(u"Connect: a line break in the user name or the password"_s);
+    return false;
+  }
   ResetRequest(handle_->curl);
   folder_ = u"/"_s;
   curl_easy_setopt(handle_->curl, CURLOPT_URL, Url().toLatin1().constData());
@@ -360,8 +369,15 @@ int64_t FtpClient::GetFileSize(const QString& name) {
   return -1;
 }
 
+// A line break or NUL in a command, which a name from 1C may carry, would end it there and send
+// what follows as a command of its own.
 bool FtpClient::Command(const QStringList& commands) {
   if (!connected_) return false;
+  for (const QString& command : commands) {
+    if (!command.contains(u'\r') && !command.contains(u'\n') && !command.contains(QChar(0))) continue;
+    Log(command.section(u' ', 0, 0) + u": a line break in " + Quoted(command.simplified()));
+    return false;
+  }
   curl_slist* list = nullptr;
   for (const QString& command : commands) list = curl_slist_append(list, command.toUtf8().constData());
   ResetRequest(handle_->curl);

@@ -452,16 +452,27 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              }
            }
            client.Disconnect();
-           if (!part.rename(local_path)) {
+           // A stop may come while the connection closes. The file takes its name, and the versions
+           // become confirmable, only together and only for a task not stopped: a Done whose versions
+           // could not be confirmed would have 1C take them again with the next download.
+           bool stopped = false;
+           bool named = false;
+           {
+             const std::lock_guard lock(mutex_);
+             stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
+             named = !stopped && part.rename(local_path);
+             if (named) fetched_.push_back({remote_path, highest});
+           }
+           if (stopped) {
+             task.Log(u"Tepminated"_s);
+             return fail(kStopped);
+           }
+           if (!named) {
              task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
                       part.errorString());
              return fail(kTransferFailed);
            }
            part.setAutoRemove(false);
-           {
-             const std::lock_guard lock(mutex_);
-             if (slots_[task.id].task.get() == &task) fetched_.push_back({remote_path, highest});
-           }
            Finish(task, u"DownloadFromFTP"_s, true);
          });
   return id;

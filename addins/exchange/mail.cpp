@@ -247,6 +247,20 @@ bool OneLine(const QString& text) {
   return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
+// The login goes into USER and PASS lines (and AUTH), where a line break would start commands of
+// its own. The password is never named in the log.
+bool LoginFits(const MailServer& server, const MailLog& log, const QString& prefix) {
+  if (!OneLine(server.user)) {
+    log(prefix + u"a line break in the user name "_s + Quoted(server.user.simplified()));
+    return false;
+  }
+  if (!OneLine(server.password)) {
+    log(prefix + u"a line break in the password"_s);
+    return false;
+  }
+  return true;
+}
+
 bool Accepted(const Part& mail, const QString& subject) {
   const QString decoded = DecodeWord(mail.headers.value(u"subject"_s));
   return decoded.size() > 5 && decoded == subject;
@@ -279,11 +293,12 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
     log(u"Can not create SMPT client: no handle"_s);
     return false;
   }
-  for (const QString& field : {server.mailbox, server.user, address, name}) {
+  for (const QString& field : {server.mailbox, address, name}) {
     if (OneLine(field)) continue;
     log(u"Can not send message: a line break in "_s + Quoted(field.simplified()));
     return false;
   }
+  if (!LoginFits(server, log, u"Can not send message: "_s)) return false;
   // Base64 makes four bytes of three.
   Prepare(easy, server, "smtp", {}, QFileInfo(file).size() / 3 * 4);
   curl_easy_setopt(easy.curl, CURLOPT_MAIL_FROM, ("<" + server.mailbox.toUtf8() + ">").constData());
@@ -327,6 +342,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     probe.close();
     if (!existed) probe.remove();
   }
+  if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
   Easy easy;
   const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
   if (!listing.ok) return -3;
@@ -364,23 +380,34 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   const bool existed = QFile::exists(waiting);
   const int64_t before = existed ? QFileInfo(waiting).size() : 0;
-  try {
-    AppendToFile(waiting, gathered, Durability::kSynced);
-  } catch (const std::exception& error) {
+  const auto take_back = [&] {
     try {
       if (existed) {
         TruncateFile(waiting, before);
       } else {
         QFile::remove(waiting);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     }
+  };
+  try {
+    AppendToFile(waiting, gathered, Durability::kSynced);
+  } catch (const std::exception& error) {
+    take_back();
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
     return -6;
   }
+  // The server deletes the marked mails only when the session ends well. A mail that stays would
+  // be collected again and reach the file twice: one refused delete unmarks them all and takes the
+  // waiting file back.
   for (int number : taken) {
-    Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s);
+    if (Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s))
+      continue;
+    Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
+    take_back();
+    return -9;
   }
   log(u"Status: Завершено"_s);
   return 1;
@@ -390,6 +417,7 @@ bool MailWaits(const MailServer& server, const QString& local_path, const MailLo
   const QString subject = kSubjectMark + MailFileName(local_path);
   log(u"EMailMonitoring "_s);
   log(u"Монитор проверяет почту. Тема "_s + subject);
+  if (!LoginFits(server, log, u"Ошибка подключения: "_s)) return false;
   Easy easy;
   const Listing listing = ListMailbox(easy, server, log, u"Ошибка подключения: "_s);
   if (!listing.ok) return false;

@@ -4,6 +4,7 @@ login gets 530; a path that leaves the root gets 550.
 
     ftp_peer.py ROOT USER PASSWORD [--drop-on COMMAND] [--slow SECONDS] [--listing FORM]
                 [--extra-line LINE] [--reply COMMAND=REPLY] [--refuse COMMAND] [--retr endless|stall]
+                [--quit-delay SECONDS]
 
 It binds a free loopback port and prints its number as its first line. With --drop-on it closes the
 control connection, without answering, as soon as that command comes: a connection lost in the middle
@@ -14,7 +15,8 @@ transfer can be stopped in its middle. It ends when its standard input closes.
 with MLST and serves MLSD. --extra-line adds a line as it stands to every listing. --reply answers a
 command with the given line instead of doing it, --refuse with a 550. --retr endless sends bytes
 after a file's end for as long as the client reads; --retr stall sends half of the file and then
-nothing more, with the connection held open.
+nothing more, with the connection held open. --quit-delay waits that long before it answers the QUIT
+of a session that downloaded, so that a task can be stopped after its transfer but before its end.
 """
 
 import argparse
@@ -37,6 +39,7 @@ def main():
     parser.add_argument("--reply", action="append", default=[])
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--retr", choices=("endless", "stall"), default=None)
+    parser.add_argument("--quit-delay", type=float, default=0)
     args = parser.parse_args()
     args.replies = {}
     for item in args.reply:
@@ -70,6 +73,7 @@ class Session:
         self.cwd = "/"
         self.user = None
         self.logged_in = False
+        self.retrieved = False
         self.passive = None
         self.rename_from = None
 
@@ -127,6 +131,8 @@ class Session:
 
     def handle(self, command, arg):
         if command == "QUIT":
+            if self.retrieved:
+                time.sleep(self.args.quit_delay)
             self.reply("221 Bye")
             return False
         if command == "USER":
@@ -183,6 +189,7 @@ class Session:
             else:
                 self.reply("213 %d" % os.path.getsize(full))
         elif command == "RETR":
+            self.retrieved = True
             full = self.local(arg)
             if full is None or not os.path.isfile(full):
                 self.reply("550 No such file")

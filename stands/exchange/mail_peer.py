@@ -1,4 +1,5 @@
-"""A small strict mail server: SMTP that takes mails into a mailbox folder, or POP3 that serves the
+"""A small strict mail server, for what the real ones of real_mail.py do not do (a mail that never
+ends, a server that stalls): SMTP that takes mails into a mailbox folder, or POP3 that serves the
 mails of that folder. Each mail is one file of the folder, named by the time it came; POP3 numbers
 them in the order of their names and deletes the marked ones at QUIT only.
 
@@ -7,7 +8,8 @@ them in the order of their names and deletes the marked ones at QUIT only.
 
 With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
-reads.
+reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
+--dele refuse POP3 answers every DELE with an error.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -35,6 +37,8 @@ def main():
     parser.add_argument("--certificate")
     parser.add_argument("--key")
     parser.add_argument("--retr", choices=["endless"], default=None)
+    parser.add_argument("--data", choices=["stall"], default=None)
+    parser.add_argument("--dele", choices=["refuse"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -153,6 +157,9 @@ class Smtp(Session):
                     if data in (b".\r\n", b".\n"):
                         break
                     lines.append(data[1:] if data.startswith(b"..") else data)
+                if self.args.data == "stall":
+                    self.file.read()  # until the client gives up
+                    return
                 with lock:
                     name = "%.6f" % time.time()
                     with open(os.path.join(self.args.mailbox, name), "wb") as mail:
@@ -231,6 +238,8 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.sock.sendall(b"x" * 76 + b"\r\n")
                 self.reply(".")
+            elif command == "DELE" and self.args.dele == "refuse":
+                self.reply("-ERR Mailbox is read-only")
             elif command == "DELE":
                 number = self.number(arg, deleted, names)
                 if number:

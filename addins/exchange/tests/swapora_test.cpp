@@ -1,4 +1,5 @@
-// The exchange manager as 1C meets it through tillhost, against the strict FTP stand.
+// The exchange manager as 1C meets it through tillhost, against real FTP and mail servers, and
+// strict stands for what no real server does.
 #include <QDir>
 #include <QFile>
 #include <thread>
@@ -373,6 +374,58 @@ TEST_F(Swapora, AConfirmationThatCouldNotDeleteFailsAndCanBeRepeated) {
   EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/data.txt"}), 1);
 }
 
+// A download stopped after its last version came but before its end ends as stopped: no local
+// file, nothing to confirm, every version still on the server. It never reports Done while its
+// versions stay unconfirmable, which would have 1C take them twice.
+TEST_F(Swapora, ADownloadStoppedBeforeItsEndIsStoppedWhole) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 5); });
+  Serve({u"--quit-delay"_s, u"3"_s});
+  Write(Remote(u"a.txt.$1"_s), "one;");
+  const size_t seen = Events().size();
+  const int id = host_.Call("x", "GetFile", {"/out/a.txt", Local(u"a.txt"_s).toStdString(), 0, 0, 0});
+  ASSERT_GT(id, 0);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Get done {" + QByteArray::number(id) + ")"); }));
+  EXPECT_EQ(host_.Call("x", "GetFileCancel", {id}), 0);
+  const std::string done = "DownloadFromFTP: Done: " + std::to_string(id);
+  const std::string error = "DownloadFromFTP: Error: " + std::to_string(id);
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> events = Events();
+    return std::any_of(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(),
+                       [&](const std::string& event) { return event == done || event == error; });
+  }));
+  const std::vector<std::string> events = Events();
+  EXPECT_EQ(std::count(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), error), 1)
+      << LogText();
+  EXPECT_EQ(std::count(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), done), 0);
+  EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetFileConfirm", {"/out/a.txt"}), 1);
+  EXPECT_EQ(Read(Remote(u"a.txt.$1"_s)), "one;");
+}
+
+// A line break in a remote path would send FTP commands of its own: here a DELE of another file's
+// versions, once with the upload's name and once with the version's.
+TEST_F(Swapora, LineBreaksInRemotePathsAreRefused) {
+  Serve();
+  Write(root_ + u"/victim.$1"_s, "published");
+  Write(root_ + u"/victim.$$$"_s, "uploading");
+  Write(root_ + u"/$x.$$$"_s, "mine");
+  for (const char* path : {"/x\r\nDELE victim", "/x\nDELE victim", "/x\rDELE victim"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(host_.Call("x", "PutFileConfirm", {path}), 1);
+    EXPECT_EQ(Read(root_ + u"/victim.$1"_s), "published");
+    EXPECT_EQ(Read(root_ + u"/victim.$$$"_s), "uploading");
+  }
+  EXPECT_EQ(Read(root_ + u"/$x.$$$"_s), "mine");
+  // Nor may a login add commands to its USER or PASS line.
+  host_.Set("x", "Password", "s3cret\r\nDELE victim.$1");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/victim"}), -1);
+  host_.Set("x", "Password", "s3cret");
+  host_.Set("x", "UserName", "cashier\r\nPASS s3cret\r\nDELE victim.$1");
+  EXPECT_EQ(host_.Call("x", "FileExists", {"/victim"}), -1);
+  EXPECT_EQ(Read(root_ + u"/victim.$1"_s), "published");
+}
+
 TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
   EXPECT_EQ(swapora::DecodeWord(u"=?utf-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
   EXPECT_EQ(swapora::DecodeWord(u"=?UTF-8?B?IyNAQCYmYS50eHQ=?="_s), u"##@@&&a.txt");
@@ -380,25 +433,57 @@ TEST(SwaporaMail, EncodedWordsAreDecodedInEitherCase) {
   EXPECT_EQ(swapora::MailFileName(u"C:\\out\\a.txt"_s), u"a.txt");
 }
 
+// The mailbox of one shop: by default real servers, aiosmtpd taking mails into a Maildir that
+// dovecot serves by POP3; the strict stand for what no real server does.
 class SwaporaMailbox : public Swapora {
  protected:
-  void Post(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
+  void Post(const QStringList& extra = {}) {
+    real_.emplace(u"stands/exchange/real_mail.py"_s, QStringList{u"shop"_s, u"p0p"_s} + extra);
+    const int pop3 = real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).toInt();
+    mailbox_ =
+        QString::fromUtf8(real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).trimmed());
+    ASSERT_GT(pop3, 0);
+    ASSERT_TRUE(QDir(mailbox_ + u"/new"_s).exists()) << mailbox_.toStdString();
+    folders_ = {mailbox_ + u"/new"_s, mailbox_ + u"/cur"_s};
+    Point(real_->Port(), pop3);
+  }
+  void PostToStand(const QStringList& smtp_extra = {}, const QStringList& pop3_extra = {}) {
     mailbox_ = QDir(TestPath()).filePath(u"mailbox"_s);
+    folders_ = {mailbox_};
     smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox_} + smtp_extra);
     pop3_.emplace(
         u"stands/exchange/mail_peer.py"_s,
         QStringList{u"pop3"_s, mailbox_, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s} + pop3_extra);
+    Point(smtp_->Port(), pop3_->Port());
+  }
+  void Point(int smtp, int pop3) {
     host_.Set("x", "SMTPHost", "127.0.0.1");
-    host_.Set("x", "SMTPPort", smtp_->Port());
+    host_.Set("x", "SMTPPort", smtp);
     host_.Set("x", "EMailName", "till@shop.test");
     host_.Set("x", "POP3Host", "127.0.0.1");
-    host_.Set("x", "POP3Port", pop3_->Port());
+    host_.Set("x", "POP3Port", pop3);
     host_.Set("x", "POP3UserName", "shop");
     host_.Set("x", "POP3Password", "p0p");
   }
-  int Mails() { return static_cast<int>(QDir(mailbox_).entryList(QDir::Files).size()); }
+  // A mail that another sender left; the server numbers them in the order in which they were left.
+  void Leave(const QByteArray& mail) {
+    Write(folders_.front() + u"/" + QString::number(++left_).rightJustified(6, u'0'), mail);
+  }
+  void EmptyMailbox() {
+    for (const QString& folder : folders_) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + u"/" + name);
+    }
+  }
+  int Mails() {
+    qsizetype mails = 0;
+    for (const QString& folder : folders_) mails += QDir(folder).entryList(QDir::Files).size();
+    return static_cast<int>(mails);
+  }
 
+  int left_ = 0;
   QString mailbox_;
+  QStringList folders_;
+  std::optional<PythonPeer> real_;
   std::optional<PythonPeer> smtp_;
   std::optional<PythonPeer> pop3_;
 };
@@ -439,7 +524,7 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
 }
 
 TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
-  Post({u"--user"_s, u"till"_s, u"--password"_s, u"smtp"_s});
+  Post({u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"smtp"_s});
   Write(Local(u"a.txt"_s), "payload");
   const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
   host_.Set("x", "SMTPUserName", "till");
@@ -480,14 +565,21 @@ TEST_F(SwaporaMailbox, AModalRunAnswersWithItsOutcome) {
 
 TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   const TestCertificates certificates;
-  Post(certificates.ServerArguments(), certificates.ServerArguments());
+  Post(QStringList{u"--smtp-user"_s, u"till"_s, u"--smtp-password"_s, u"Sm7p-secret"_s} +
+       certificates.ServerArguments());
   host_.Set("x", "SMTPAuth", 1);
   host_.Set("x", "UseSSL", true);
+  host_.Set("x", "SMTPUserName", "till");
+  host_.Set("x", "SMTPPassword", "Sm7p-secret");
   Write(Local(u"a.txt"_s), "secure");
   const Json send{Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0};
-  // Without the authority that issued the stand's certificate the server is not trusted.
+  // Without the authority that issued the server's certificate the server is not trusted, and
+  // that is told at the handshake, long before any time-out.
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTask("SendEMail", "SendEMail", send), "Error");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   EXPECT_EQ(Mails(), 0);
+  EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("Can not send message: "); }));
 
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
@@ -495,6 +587,24 @@ TEST_F(SwaporaMailbox, TlsTrustsOnlyAVerifiedServer) {
   ASSERT_EQ(RunTask("SendEMail", "SendEMail", send), "Done") << LogText();
   ASSERT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "secure");
+  // Both servers had the passwords, and no log line did.
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Event=GetEMail Source=Done"); }));
+  EXPECT_FALSE(Read(log_).contains("Sm7p-secret")) << LogText();
+  EXPECT_FALSE(Read(log_).contains("p0p")) << LogText();
+}
+
+// A file that cannot take the collected mails (here one on a full disk) fails the confirmation and
+// keeps the waiting file, so that a repeated confirmation puts them in once.
+TEST_F(Swapora, AConfirmationThatCouldNotWriteKeepsTheWaitingFile) {
+  Write(Local(u"%a.txt"_s), "first;second;");
+  ASSERT_TRUE(QFile::link(u"/dev/full"_s, Local(u"a.txt"_s)));
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  ASSERT_TRUE(QFile::remove(Local(u"a.txt"_s)));
+  Write(Local(u"a.txt"_s), "old");
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
 }
 
 // A mail as another sender may leave it in the mailbox: "a.txt" marked, with `parts` after the
@@ -517,6 +627,7 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
     QByteArray mail;
     const char* log;
   };
+  Post();
   const Case cases[] = {
       {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
        "has no attachment"},
@@ -526,11 +637,9 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Post();
-    QDir(mailbox_).removeRecursively();
-    QDir().mkpath(mailbox_);
-    Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
-    Write(mailbox_ + u"/2"_s, c.mail);
+    EmptyMailbox();
+    Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+    Leave(c.mail);
     Write(Local(u"%a.txt"_s), "kept;");
     EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
     EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
@@ -539,21 +648,43 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
     QFile::remove(log_);
   }
   // Once the bad mail is gone the whole one is taken, and deleted only after.
-  QFile::remove(mailbox_ + u"/2"_s);
+  EmptyMailbox();
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Done") << LogText();
   EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;whole;");
   EXPECT_EQ(Mails(), 0);
 }
 
-TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndFailsTheReceive) {
+// What no real server does: a mail without end, a send whose last reply never comes. Each fails
+// within its time-out, with the files as they were.
+TEST_F(SwaporaMailbox, AServerThatSendsWithoutEndOrStallsFailsWithinItsTimeOut) {
   UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
                  [&](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 1); });
-  Post({}, {u"--retr"_s, u"endless"_s});
-  Write(mailbox_ + u"/1"_s, MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  PostToStand({u"--data"_s, u"stall"_s}, {u"--retr"_s, u"endless"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(Mails(), 1);
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("goes on past its size"); })) << LogText();
+
+  Write(Local(u"b.txt"_s), "stalled");
+  EXPECT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"b.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+            "Error");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+  EXPECT_EQ(Read(Local(u"b.txt"_s)), "stalled") << "a mail not known to have gone out keeps its file";
+}
+
+// A mail that stays on the server would be collected again and reach the file twice: a refused
+// delete fails the receive and leaves the waiting file as it was.
+TEST_F(SwaporaMailbox, ARefusedDeleteTakesTheWaitingFileBack) {
+  PostToStand({}, {u"--dele"_s, u"refuse"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  Write(Local(u"%a.txt"_s), "kept;");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 1);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("POP3 delete message error: "); })) << LogText();
 }
 
 // A line break would let an address or a name add headers or SMTP commands of its own.
@@ -570,6 +701,23 @@ TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   EXPECT_EQ(Mails(), 0);
   EXPECT_TRUE(QFile::exists(Local(u"a.txt"_s)));
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("a line break in"); })) << LogText();
+}
+
+// Nor may a POP3 login: a line break in it would send commands of its own, such as a DELE of a
+// mail that the mailbox keeps for another file.
+TEST_F(SwaporaMailbox, LineBreaksInALoginAreRefused) {
+  PostToStand();
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  for (const char* password : {"p0p\r\nDELE 1", "p0p\nDELE 1"}) {
+    SCOPED_TRACE(password);
+    host_.Set("x", "POP3Password", password);
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
+    EXPECT_EQ(Mails(), 1);
+  }
+  host_.Set("x", "POP3Password", "p0p");
+  host_.Set("x", "POP3UserName", "shop\r\nPASS p0p\r\nDELE 1");
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
+  EXPECT_EQ(Mails(), 1);
 }
 
 class SwaporaThreads : public SwaporaMailbox {};
