@@ -95,7 +95,7 @@ TEST_F(Digi, TheLoadersRefusalIsAFailureAndSilenceIsAskedAbout) {
 }
 
 TEST_F(Digi, ARecordWhoseStatusReadsAsNoNumberIsNoLoadedScale) {
-  for (const QString status : {u""_s, u" "_s, u"ok"_s, u"0x"_s}) {
+  for (const QString& status : {u""_s, u" "_s, u"ok"_s, u"0x"_s}) {
     ReplaceFile(Path(u"digi/sclogo.csv"_s),
                 ToAnsi(u"05.03.24,10:00:09,10.1.2.34," + status + u",sm034.txt\r\n"));
     error_.clear();
