@@ -25,6 +25,10 @@ QString Home(QStringView name) { return JoinPath(qEnvironmentVariable("TILLON_HO
 
 }  // namespace
 
+// The relay's connection thread that answered may still be on its way out when the leak check
+// runs; what glibc keeps for its thread-local destructors is freed as it ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   uint16_t port = 0;
   {
