@@ -25,10 +25,6 @@ QString Home(QStringView name) { return JoinPath(qEnvironmentVariable("TILLON_HO
 
 }  // namespace
 
-// The relay's connection thread that answered may still be on its way out when the leak check
-// runs; what glibc keeps for its thread-local destructors is freed as it ends.
-extern "C" const char* __lsan_default_suppressions() { return "leak:__cxa_thread_atexit_impl\n"; }
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   uint16_t port = 0;
   {
@@ -42,14 +38,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ReplaceFile(Home(u"w/sub/data.json"), R"({"a": 1})");
   ReplaceFile(Home(u"wx"), "SECRET beside the folder");
   ReplaceFile(Home(u"secret.txt"), "SECRET above the folder");
-  server = new RelayonServer([](const QString&, const QString&, const QString& data) {
-    server->Postresponse(200, u"text/plain"_s, u"1C: "_s + data);
-  });
-  if (!server->Start(Home(u"w"), u"/index.html"_s)) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // A server for each input, stopped before the next: every thread it started has ended by then.
+  RelayonServer relay([&](const QString&, const QString&, const QString& body) {
+    server->Postresponse(200, u"text/plain"_s, u"1C: "_s + body);
+  });
+  server = &relay;
+  if (!relay.Start(Home(u"w"), u"/index.html"_s)) std::abort();
   TcpSocket socket(u"127.0.0.1"_s, ListenPort(), Deadline::After(10s));
   QByteArray answer;
   try {
@@ -65,5 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!answer.isEmpty() && !answer.startsWith("HTTP/1.1 ")) std::abort();
   if (answer.contains("SECRET")) std::abort();  // a file outside the folder was served
+  relay.Stop();
   return 0;
 }
