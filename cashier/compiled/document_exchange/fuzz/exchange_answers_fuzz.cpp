@@ -7,6 +7,7 @@
 
 #include "cashier/compiled/document_exchange/data_service.h"
 #include "cashier/compiled/document_exchange/exchange.h"
+#include "cashier/runtime/module_variables.h"
 #include "stands/onec/stand.h"
 
 namespace {
@@ -52,15 +53,19 @@ void Read(uint8_t kind, const QString& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // A shop of its own for each input, so that nothing one leaves behind steers the next.
-  const std::shared_ptr<onec::Stand> stand = onec::Stand::FromJson(kShop);
-  SetConnection(Value(stand->Connection()));
+  // One shop for the run, as a till keeps its configuration from one answer to the next; the
+  // module's variables start afresh with each input.
+  static const std::shared_ptr<onec::Stand> stand = [] {
+    std::shared_ptr<onec::Stand> made = onec::Stand::FromJson(kShop);
+    SetConnection(Value(made->Connection()));
+    return made;
+  }();
   try {
     edofunctions_initglobalvar();
     Read(data[0],
          QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
   } catch (const Error&) {
   }
-  SetConnection({});
+  ClearModuleVariants();
   return 0;
 }

@@ -84,14 +84,17 @@ void Read(uint8_t reader, const QByteArray& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  // A shop of its own for each input, so that nothing one leaves behind steers the next.
-  const std::shared_ptr<onec::Stand> stand = onec::Stand::FromJson(kShop);
-  SetConnection(Value(Variant(stand->Connection())));
+  // One shop for the run, as a till keeps its configuration from one answer to the next; the
+  // module's variables start afresh with each input.
+  static const std::shared_ptr<onec::Stand> stand = [] {
+    std::shared_ptr<onec::Stand> made = onec::Stand::FromJson(kShop);
+    SetConnection(Value(Variant(made->Connection())));
+    return made;
+  }();
   try {
     Read(data[0], QByteArray(reinterpret_cast<const char*>(data) + 1, static_cast<qsizetype>(size - 1)));
   } catch (const Error&) {
   }
   ClearModuleVariants();
-  SetConnection({});
   return 0;
 }
