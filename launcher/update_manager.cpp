@@ -12,6 +12,19 @@
 
 namespace tillon::posgate {
 
+namespace {
+
+// Appends `line` as a line of its own: the last line of a list that lacks its line end (a list
+// edited by hand, or one cut short) would otherwise swallow it, and the package it names would
+// drop out of the count.
+void AppendListLine(const QString& path, const QByteArray& line) {
+  const std::optional<QByteArray> old = TryReadFile(path);
+  const bool open_line = old && !old->isEmpty() && !old->endsWith('\n');
+  AppendToFile(path, (open_line ? QByteArray("\r\n") : QByteArray()) + line, Durability::kSynced);
+}
+
+}  // namespace
+
 CUpdateManager::CUpdateManager(const UpdateContext& context)
     : context_(context), logger_(GetLauncherLogger(u"UpdateManager"_s)) {
   const QString database = context_.paths.GetDbDir();
@@ -52,8 +65,8 @@ void CUpdateManager::CompleteFirstItem(bool failed) {
   const QString name = pending_.first();
   const QByteArray line = ToAnsi(Now().Format(u"dd.mm.yy hh:nn:ss") + u":000 " + name) + "\r\n";
   try {
-    AppendToFile(finished_file_, line, Durability::kSynced);
-    if (failed) AppendToFile(error_file_, line, Durability::kSynced);
+    AppendListLine(finished_file_, line);
+    if (failed) AppendListLine(error_file_, line);
     const QStringList rest = pending_.mid(1);
     if (rest.isEmpty()) {
       RemoveFile(pending_file_);

@@ -299,7 +299,9 @@ RelayonServer::Answer RelayonServer::File(const QByteArray& target) const {
     if (document == u"/") document = document_;
   }
   const Answer missing{.status = 404, .content_type = "text/html", .body = {}};
-  if (document.contains(u"..")) return missing;
+  // A target is a path from the folder's root: without its leading "/" it would run on into the
+  // folder's own name and reach its neighbours ("GET x" served the file "<folder>x").
+  if (!target.startsWith('/') || document.contains(u"..")) return missing;
   const QString path = NativePath(root + QString(document).replace(u'/', u'\\'));
   QFile file(path);
   if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return missing;

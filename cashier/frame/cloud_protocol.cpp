@@ -154,8 +154,9 @@ std::optional<TlvItem> CloudProtocol::SendData(QByteArrayView body, bool long_fo
   // Only a whole header and the whole announced body are an answer.
   if (!body_length || static_cast<uint64_t>(received.size()) < static_cast<uint64_t>(header) + *body_length)
     return std::nullopt;
+  // Bytes past the announced body belong to no answer: taken in, they would add its items.
   TlvItem root = TlvItem::Stlv(0, long_form);
-  root.SetValue(QByteArrayView(received).sliced(header));
+  root.SetValue(QByteArrayView(received).sliced(header, static_cast<qsizetype>(*body_length)));
   return root;
 }
 

@@ -1,8 +1,7 @@
 #include "devices/terminals/terminal_link.h"
 
-#include <QThread>
-
 #include "devices/terminals/progress.h"
+#include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
 
@@ -111,7 +110,7 @@ QByteArray TProtocolTerminals::FromWire(const QByteArray& bytes) const {
 
 int TProtocolTerminals::WakeUp() {
   last_result = 0;
-  QThread::msleep(300);
+  Sleep(std::chrono::milliseconds(300));  // on the replaceable clock, as every wait
   // What is left of an exchange that ended early must not pass for the answers of this one.
   if (port_ != nullptr) port_->DiscardInput();
   uint8_t reply = 0;  // keeps its value when a read times out

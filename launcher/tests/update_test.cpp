@@ -389,5 +389,19 @@ TEST_F(ManagerTest, ListsCountsAndTheVerdict) {
   }
 }
 
+TEST_F(ManagerTest, AFinishedPackageIsALineOfItsOwnAfterAListWithoutItsLastLineEnd) {
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "P2\r\nP3\r\n");
+  ReplaceFile(Lists(u"UpdateListFin.txt"_s), "01.05.24 10:00:00:000 P1");
+  ReplaceFile(Lists(u"UpdateError.txt"_s), "01.05.24 10:00:00:000 P1\r");
+  CUpdateManager manager = Manager();
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"3,4\"\"");
+  manager.CompleteFirstItem(true);
+  EXPECT_EQ(manager.GetAfterPackParam(), u"AFTERPACK=\"\"5,5\"\"") << "P2 was lost from the lists";
+  EXPECT_EQ(ReadFile(Lists(u"UpdateListFin.txt"_s)),
+            "01.05.24 10:00:00:000 P1\r\n17.05.24 09:30:00:000 P2\r\n");
+  EXPECT_EQ(ReadFile(Lists(u"UpdateError.txt"_s)),
+            "01.05.24 10:00:00:000 P1\r\r\n17.05.24 09:30:00:000 P2\r\n");
+}
+
 }  // namespace
 }  // namespace tillon::posgate

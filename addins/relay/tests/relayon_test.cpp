@@ -180,6 +180,24 @@ TEST_F(RelayonServer, ServesFilesOfItsFolder) {
   EXPECT_EQ(picture.body, QByteArray(200, 'P'));
 }
 
+TEST_F(RelayonServer, ATargetWithoutItsLeadingSlashReachesNoNeighbourOfTheFolder) {
+  Write(u"sitex"_s, "beside the folder");
+  ASSERT_EQ(relay_.Call(u"Запустить", TestPath(u"site"_s), u"/index.html"_s), Variant(true));
+  const auto get = [&](const char* target) {
+    TcpSocket socket(u"127.0.0.1"_s, static_cast<uint16_t>(port_), Deadline::After(5s));
+    socket.Write(QByteArray("GET ") + target + " HTTP/1.1\r\nHost: x\r\n\r\n");
+    QByteArray answer;
+    try {
+      for (;;) answer += socket.ReadSome(4096, Deadline::After(5s));
+    } catch (const StreamClosedError&) {
+    }
+    return answer;
+  };
+  EXPECT_TRUE(get("x").startsWith("HTTP/1.1 404 ")) << "the file beside the folder was served";
+  EXPECT_TRUE(get("app.js").startsWith("HTTP/1.1 404 "));
+  EXPECT_TRUE(get("/app.js").startsWith("HTTP/1.1 200 "));
+}
+
 TEST_F(RelayonServer, NamesAndStarts) {
   const auto extender = Query<ILanguageExtender>(CreateObject(u"AddIn.RelayonServer"));
   int index = 0;

@@ -86,6 +86,22 @@ TEST(CloudProtocol, IncompleteAnswersAreNone) {
   EXPECT_THROW(closed.SendItem(TlvItem::Stlv(2860), false), Error);
 }
 
+TEST(CloudProtocol, AnAnswerHoldsItsAnnouncedBodyAndNothingAfterIt) {
+  TcpListener listener;
+  std::jthread service([&] {
+    const std::unique_ptr<TcpSocket> socket = listener.Accept(Deadline::After(10s));
+    ASSERT_TRUE(socket);
+    socket->ReadSome(65536, Deadline::After(10s));
+    socket->Write(BuildFrame(u"1", TlvItem::Stlv(8101).Wire(), false) + TlvItem::Stlv(8101).Wire());
+  });
+  CloudProtocol protocol(u"127.0.0.1"_s, listener.Port());
+  protocol.SetDeviceId(u"1");
+  const std::optional<TlvItem> answer = protocol.SendItem(TlvItem::Stlv(2860), false);
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_EQ(answer->Children().size(), 1u) << "an item after the announced body was taken in";
+  EXPECT_EQ(answer->Children()[0].Tag(), 8101);
+}
+
 TEST(CloudProtocol, StopEndsTheWaitOnASilentService) {
   PythonPeer stand(kStand, {u"--silent"_s});
   CloudProtocol protocol(u"127.0.0.1"_s, static_cast<uint16_t>(stand.Port()));

@@ -70,9 +70,11 @@ std::optional<Value> FindDigiOutcome(const TextDocument& log, DateTime start, co
     const Value moment = global.Call(u"общдата", field(1) + u" " + field(2));
     if (moment.IsDate() && moment.ToDate() < start) break;
     const QString processed = GenTrimAll(field(5));
+    // A status that reads as no number comes back as its text: ОбщЧисло's own default of 0 would
+    // take a record with an empty or damaged status for a loaded scale.
     if (рэв_проверитьipадрес_бул(field(3), address) && !GenIsBlankString(processed) &&
         processed.endsWith(name))
-      return global.Call(u"общчисло", field(4));
+      return global.Call(u"общчисло", field(4), field(4));
   }
   return std::nullopt;
 }
@@ -130,6 +132,11 @@ bool рэв_загрузкавесовdigi_бул(const Value&, const Value& set
     read = рэв_чтениелогфайлавесов_бул(log.value(), path, name, wait, keep_waiting, error);
   }
   if (!outcome) return false;
+  if (!outcome->IsNumber()) {
+    error =
+        u"В лог-файле весов " + name + u" не прочитан результат загрузки: \"" + GenString(*outcome) + u"\"";
+    return false;
+  }
   const int32_t status = GenToInteger(*outcome);
   if (status == 0) return true;
   if (status < 0) return false;

@@ -94,6 +94,18 @@ TEST_F(Digi, TheLoadersRefusalIsAFailureAndSilenceIsAskedAbout) {
   EXPECT_EQ(error_, u"Нет товаров для добавления");
 }
 
+TEST_F(Digi, ARecordWhoseStatusReadsAsNoNumberIsNoLoadedScale) {
+  for (const QString& status : {u""_s, u" "_s, u"ok"_s, u"0x"_s}) {
+    ReplaceFile(Path(u"digi/sclogo.csv"_s),
+                ToAnsi(u"05.03.24,10:00:09,10.1.2.34," + status + u",sm034.txt\r\n"));
+    error_.clear();
+    EXPECT_FALSE(Upload(Settings(), Data(GoodsTable({{}})))) << "status \"" << status.toStdString() << '"';
+    EXPECT_EQ(error_, u"В лог-файле весов Весы 5 не прочитан результат загрузки: \"" + status + u'"');
+  }
+  ReplaceFile(Path(u"digi/sclogo.csv"_s), ToAnsi(u"05.03.24,10:00:09,10.1.2.34, 0 ,sm034.txt\r\n"));
+  EXPECT_TRUE(Upload(Settings(), Data(GoodsTable({{}})))) << error_;
+}
+
 TEST_F(Digi, AnUnwritableFileCanBeTriedAgainOrGivenUp) {
   QDir().mkpath(Path(u"digi/sm034.txt"_s));
   const QString file = Path(u"digi/sm034.txt"_s);
