@@ -23,7 +23,9 @@ constexpr int64_t kWakeWriterAt = int64_t{1} << 20;
 // does not follow a test's clock.
 constexpr auto kFileWait = std::chrono::seconds(1);
 
-thread_local int scope_depth = 0;
+// In the static block of thread storage, though the modules that carry it are opened late: the leak
+// checker of the sanitizer build cannot walk a late module's dynamic thread storage, and crashes.
+[[gnu::tls_model("initial-exec")]] thread_local int scope_depth = 0;
 
 const char* LevelText(TLogFile::Level level) {
   switch (level) {
