@@ -1,5 +1,8 @@
 #include "platform/storage/registry.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -29,10 +32,39 @@ RegistryKey Load(const QString& file) {
   return std::move(*tree);
 }
 
+// The trees last read, by file, each with the version of the file it was read from. A file that
+// has not changed since is not read again: a till asks for its settings many times a check.
+struct ReadTrees {
+  std::mutex mutex;
+  std::map<QString, std::pair<FileVersion, RegistryKey>> trees;
+};
+
+ReadTrees& Read() {
+  static ReadTrees read;
+  return read;
+}
+
 std::optional<RegistryKey> LoadKey(const QString& file, QStringView path) {
+  const std::optional<FileVersion> version = VersionOfFile(file);
+  if (!version) return std::nullopt;
+  ReadTrees& read = Read();
+  {
+    std::lock_guard lock(read.mutex);
+    if (const auto found = read.trees.find(file);
+        found != read.trees.end() && found->second.first == *version) {
+      if (const RegistryKey* key = found->second.second.Find(path)) return *key;
+      return std::nullopt;
+    }
+  }
   RegistryKey tree = Load(file);
-  if (RegistryKey* key = tree.Find(path)) return std::move(*key);
-  return std::nullopt;
+  std::optional<RegistryKey> key;
+  if (const RegistryKey* found = tree.Find(path)) key = *found;
+  // Kept only when the file was the same before the read as after it.
+  if (version->settled && VersionOfFile(file) == version) {
+    std::lock_guard lock(read.mutex);
+    read.trees.insert_or_assign(file, std::pair(*version, std::move(tree)));
+  }
+  return key;
 }
 
 void Transact(const QString& file, const std::function<void(RegistryKey&)>& change) {
