@@ -1,11 +1,12 @@
 // The files that the till opens over a shop's day, counted by strace attached to the till's host
 // once the shift is open and its first checks have loaded what a till loads once (the wait window's
-// libraries and fonts; the settings written at the start, which are read afresh until they are
-// older than the file system's coarsest clock), and detached before the shift closes: the opens per
-// check, those of the stands that live in the host's process (the bank's desk, the 1C stand) left
-// out. A check needs none of its own: the cashier's journal stays open for the day and the settings
-// are read again only when they changed. What is left is the card module's purchase journal, which
-// takes a line for each card operation and opens its file for it, and the register's restarts.
+// libraries and fonts), and detached before the shift closes: the opens per check, those of the
+// stands that live in the host's process (the bank's desk, the 1C stand) left out. The cashier's
+// journal stays open for the day and the settings are read again only when they changed. What a
+// check of this day needs is the target: the card module's purchase journal, one line a card
+// operation (about 0.5 a check); the pin pad's kept operation, stored and cleared in the settings
+// for each pin-pad payment, each time under the lock, read under it, written anew and its folder
+// flushed (about 1.8); the cloud's three certificate files for each exchange (about 0.5).
 #include "bench/figure.h"
 #include "day/testing/shop_day.h"
 #include "platform/core/clock.h"
@@ -52,7 +53,7 @@ double FileOpensPerCheck() {
   return static_cast<double>(opens) / kChecks;
 }
 
-TILLON_FIGURE("day.file-opens-per-check", AtMost(1), "opens", FileOpensPerCheck);
+TILLON_FIGURE("day.file-opens-per-check", AtMost(3), "opens", FileOpensPerCheck);
 
 }  // namespace
 }  // namespace tillon::bench

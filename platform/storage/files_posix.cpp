@@ -397,15 +397,16 @@ std::optional<FileVersion> VersionOfFile(QStringView path) {
   };
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  // Every change of the content sets the time of modification; a file system keeps it in whole
-  // seconds at the coarsest.
-  constexpr int64_t kSettled = 2'000'000'000;
+  // Every change of the content sets the time of modification. A file system that keeps it to the
+  // nanosecond takes it from the kernel's coarse clock, which moves at least every 10 ms; one that
+  // keeps whole seconds (a time with no nanoseconds) may be as coarse as two.
+  const int64_t settled_after = status->st_mtim.tv_nsec != 0 ? 50'000'000 : 2'000'000'000;
   return FileVersion{.device = static_cast<int64_t>(status->st_dev),
                      .inode = static_cast<int64_t>(status->st_ino),
                      .size = status->st_size,
                      .modified_ns = nanoseconds(status->st_mtim),
                      .changed_ns = nanoseconds(status->st_ctim),
-                     .settled = nanoseconds(now) - nanoseconds(status->st_mtim) >= kSettled};
+                     .settled = nanoseconds(now) - nanoseconds(status->st_mtim) >= settled_after};
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)

@@ -23,14 +23,15 @@ QString PathInFile(RegistryRoot root, QStringView path) {
   return root == RegistryRoot::kClasses ? u"Software\\Classes\\"_s + path : path.toString();
 }
 
-// Needs no lock, since the file is only ever replaced whole.
-RegistryKey Load(const QString& file) {
-  const auto bytes = TryReadFile(file);
+RegistryKey Parse(const QString& file, const std::optional<QByteArray>& bytes) {
   if (!bytes) return {};
   auto tree = ParseRegistry(*bytes);
   if (!tree) throw Error(u"The registry file \"%1\" is damaged"_s.arg(file));
   return std::move(*tree);
 }
+
+// Needs no lock, since the file is only ever replaced whole.
+RegistryKey Load(const QString& file) { return Parse(file, TryReadFile(file)); }
 
 // The trees last read, by file, each with the version of the file it was read from. A file that
 // has not changed since is not read again: a till asks for its settings many times a check.
@@ -76,10 +77,11 @@ void Transact(const QString& file, const std::function<void(RegistryKey&)>& chan
   MakeFolders(FolderOf(file));
   FileLock lock(ChangeExtension(file, u".lock"));
   lock.Lock();
-  RegistryKey tree = Load(file);
+  const std::optional<QByteArray> bytes = TryReadFile(file);
+  RegistryKey tree = Parse(file, bytes);
   change(tree);
   const QByteArray content = FormatRegistry(tree);
-  if (content != TryReadFile(file)) ReplaceFile(file, content, FileAccess::kOwnerOnly);
+  if (content != bytes) ReplaceFile(file, content, FileAccess::kOwnerOnly);
 }
 
 }  // namespace
