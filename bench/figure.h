@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/timing.h"
 #include "platform/testing/folders.h"
@@ -35,6 +36,12 @@ struct Figure {
 
 // Every figure of the program, by name.
 std::multimap<std::string, Figure>& Figures();
+
+// A line that tillbench prints below the row of the figure being measured, such as what a count
+// is made of.
+void Note(std::string text);
+// The notes of the figure just measured, taken.
+std::vector<std::string> TakeNotes();
 
 }  // namespace tillon::bench
 

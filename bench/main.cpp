@@ -65,6 +65,7 @@ bool Report(const std::string& name, const Figure& figure) {
   const bool met = measured && Meets(*measured, figure.target);
   PrintRow(name, measured ? AmountText(*measured, figure.unit) : "failed", TargetText(figure),
            met ? "ok" : "MISSED");
+  for (const std::string& note : TakeNotes()) std::printf("  %s\n", note.c_str());
   return met;
 }
 

@@ -37,7 +37,8 @@ void TransactionJournal::Write(const Transaction& transaction) {
   const QString line = JournalLine(transaction);
   const QString file = FileName(transaction.date);
   try {
-    AppendToJournal(file, (line + u"\r\n").toUtf8(), Durability::kCached);
+    if (!file_ || file_->Path() != file) file_.emplace(file);
+    file_->Append((line + u"\r\n").toUtf8(), Durability::kCached);
   } catch (const std::exception& error) {
     LogMessage(1, Format(u"Journal: the line %s was not written to %s: %s", line, file,
                          QString::fromUtf8(error.what())));

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "platform/core/currency.h"
 #include "platform/core/date_time.h"
+#include "platform/storage/files.h"
 
 namespace tillon::tallix {
 
@@ -28,6 +30,8 @@ QString JournalLine(const Transaction& transaction);
 
 // Writes nothing until the configuration has switched archiving on, and then into the folder it
 // names before each write. A line that cannot be written is logged and lost; the caller goes on.
+// The day's file stays open between lines, so a day of checks opens it once; other programs still
+// read and append to it as they did.
 class TransactionJournal {
  public:
   void Activate() { active_ = true; }
@@ -41,6 +45,7 @@ class TransactionJournal {
  private:
   bool active_ = false;
   QString folder_;
+  std::optional<JournalFile> file_;  // the file of the last line written
 };
 
 }  // namespace tillon::tallix

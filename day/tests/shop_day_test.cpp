@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <random>
 
-#include "day/tests/shop_day.h"
+#include "day/testing/shop_day.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::day {

@@ -60,10 +60,9 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
     probe.ReadFromXML(package, false);
     ToOperationType(probe.FOperationType);
   }
-  CancelCheckIfOpened();
   // The drive's last document before the attempt: after a restart of the register, only a newer
   // one shows that the receipt was registered.
-  const int document_before = LastFiscalDocument();
+  const int document_before = LastFiscalDocumentAfterCancelling();
   // A correction in format 1.0.5 is built by the drive's correction commands, also when repeated.
   const bool old_correction = correction && GetFFDVersion() == u"1.0.5";
   const auto attempt = [&] {
@@ -76,6 +75,11 @@ void TDevice1C3::ProcessCheck32(bool electronically, const QString& package, boo
   const int document = RegisterWithRecovery(attempt, document_before);
   output = DocumentOutputParametersToXML(RegisteredOutput(document));
   FLogger.Debug(u"DocumentOutputParameters: "_s + output);
+}
+
+int TDevice1C3::LastFiscalDocumentAfterCancelling() {
+  if (const std::optional<int> document = CancelCheckIfOpened()) return *document;
+  return LastFiscalDocument();
 }
 
 int TDevice1C3::NewestReceiptAfter(int document_before) const {

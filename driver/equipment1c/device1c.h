@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "driver/automation/fiskora49_members.h"
@@ -259,7 +260,9 @@ class TDevice1C3 : public TDevice1C {
   void PrintTextDocument32(const QString& package);
   void PrintCheckCopy(const QString& number);
   void CashInOutcome32(double amount, const QString& input);
-  void CancelCheckIfOpened();
+  // The drive's last document as its status told it at the end, unless a document was cancelled
+  // after that status.
+  std::optional<int> CancelCheckIfOpened();
   void CheckClock();
   void GetDataKKT32(QString& output);
   // 1 registers the register, 2 changes its registration, 3 closes its fiscal drive; any other
@@ -373,6 +376,9 @@ class TDevice1C3 : public TDevice1C {
   TDocumentOutputParametersRec RegisteredOutput(int document_number);
   void ReadBack(QStringView what, const std::function<void()>& read) const;
   int LastFiscalDocument() const;
+  // The drive's last document before a receipt is attempted, after whatever the register had left
+  // open is cancelled; the drive's status is not asked again when the cancelling's own answered it.
+  int LastFiscalDocumentAfterCancelling();
 
   TTableParametersRec ReadTableParameters();
   TTableParametersRec ReadTableParametersOD() const;

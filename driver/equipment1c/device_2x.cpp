@@ -94,8 +94,7 @@ void TDevice1C3::ProcessCheck2x(const QString& cashier, bool electronically, con
     ToOperationType(probe.FPaymentType);
   }
   // The receipt of an open marking-code session stays: its lines go into it.
-  if (!FSessionRegOpened) CancelCheckIfOpened();
-  const int document_before = LastFiscalDocument();
+  const int document_before = FSessionRegOpened ? LastFiscalDocument() : LastFiscalDocumentAfterCancelling();
   const int document =
       RegisterWithRecovery([&] { doProcessCheck2x(cashier, electronically, package); }, document_before);
   const TDocumentOutputParametersRec registered = RegisteredOutput(document);

@@ -190,7 +190,7 @@ void TDevice1C3::PrintCheckCopy(const QString& number) {
   Check(driver.Call(F::DBPrintDocument));
 }
 
-void TDevice1C3::CancelCheckIfOpened() {
+std::optional<int> TDevice1C3::CancelCheckIfOpened() {
   const IFiskora49& driver = GetDriver();
   Check(driver.Call(F::GetECRStatus));
   if (driver.Get(F::ECRMode) == 8) {
@@ -200,7 +200,11 @@ void TDevice1C3::CancelCheckIfOpened() {
   FIsOpenedCheck = false;
   Check(driver.Call(F::FNGetStatus));
   const int current = driver.Get(F::FNCurrentDocument);
-  if (current != 0 && current != 4) Check(driver.Call(F::FNCancelDocument));
+  if (current != 0 && current != 4) {
+    Check(driver.Call(F::FNCancelDocument));
+    return std::nullopt;
+  }
+  return driver.Get(F::DocumentNumber);
 }
 
 void TDevice1C3::CheckClock() {

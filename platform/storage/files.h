@@ -44,6 +44,26 @@ void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability 
 void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
                      qsizetype record_size = 0);
 
+// A journal that a writer appends to all day: each Append keeps every promise of AppendToJournal,
+// other appenders of the same journal in this process or another included, but the file is opened
+// only for the first append and again when the path no longer names the file held (it was removed,
+// moved away or replaced). A failed append leaves the object usable. One thread at a time.
+class JournalFile {
+ public:
+  explicit JournalFile(QStringView path, qsizetype record_size = 0);
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
+  ~JournalFile();
+
+  void Append(QByteArrayView records, Durability durability = Durability::kSynced);
+  const QString& Path() const { return path_; }
+
+ private:
+  QString path_;
+  qsizetype record_size_;
+  int descriptor_ = -1;
+};
+
 // Cuts an existing file to `size` bytes, durably.
 void TruncateFile(QStringView path, int64_t size = 0);
 
@@ -61,6 +81,22 @@ bool FileExists(QStringView path);
 bool FolderExists(QStringView path);
 
 int64_t FileSize(QStringView path);
+
+// What tells one version of a file from the next without reading it, for a reader that keeps what
+// it parsed. Two equal versions name the same content only when the first was `settled`: its last
+// modification older than the coarsest clock of the file systems' times, so that a file written
+// again within the same tick, of the same size and on the same or a reused inode, cannot pass for it.
+struct FileVersion {
+  int64_t device = 0, inode = 0, size = 0, modified_ns = 0, changed_ns = 0;
+  bool settled = false;
+
+  bool operator==(const FileVersion& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified_ns == other.modified_ns && changed_ns == other.changed_ns;
+  }
+};
+// Nothing when there is no such file.
+std::optional<FileVersion> VersionOfFile(QStringView path);
 
 // A disk of `capacity` bytes at `folder`, for a test that may mount no small file system of its
 // own: from now on a write of this library or of SQLite that would make the files under `folder`

@@ -10,9 +10,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -299,30 +301,50 @@ off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
 }  // namespace
 
 void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size) {
-  const bool whole_records = record_size > 0 ? lines.size() % record_size == 0 : lines.endsWith('\n');
-  if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path));
-  const Descriptor file(Open(path, O_RDWR | O_CREAT | O_APPEND));
-  // Released by the close, or by the death of the process.
-  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path);
+  JournalFile(path, record_size).Append(lines, durability);
+}
+
+JournalFile::JournalFile(QStringView path, qsizetype record_size)
+    : path_(path.toString()), record_size_(record_size) {}
+
+JournalFile::~JournalFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+void JournalFile::Append(QByteArrayView lines, Durability durability) {
+  const bool whole_records = record_size_ > 0 ? lines.size() % record_size_ == 0 : lines.endsWith('\n');
+  if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path_));
+  if (descriptor_ >= 0) {
+    // Another program may have moved the day's file away; what follows belongs in a new one.
+    struct stat named, held;
+    const bool same = fstat(descriptor_, &held) == 0 && stat(SystemPath(path_).constData(), &named) == 0 &&
+                      named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    if (!same) close(std::exchange(descriptor_, -1));
+  }
+  if (descriptor_ < 0) descriptor_ = Open(path_, O_RDWR | O_CREAT | O_APPEND);
+  const int file = descriptor_;
+  // Released here, by the close, or by the death of the process.
+  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path_);
+  const auto unlock = ScopeGuard([&] { flock(file, LOCK_UN); });
   struct stat status;
-  if (fstat(file, &status) != 0) Fail(u"measure", path);
+  if (fstat(file, &status) != 0) Fail(u"measure", path_);
   off_t whole = status.st_size;
-  if (record_size > 0) {
-    whole -= whole % record_size;
+  if (record_size_ > 0) {
+    whole -= whole % record_size_;
   } else if (whole > 0) {
-    whole = EndOfLastLine(file, whole, path);
+    whole = EndOfLastLine(file, whole, path_);
   }
   if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
-    Fail(u"truncate", path);
+    Fail(u"truncate", path_);
   }
   try {
-    WriteAll(file, lines, path);
-    if (durability == Durability::kSynced) Flush(file, path);
+    WriteAll(file, lines, path_);
+    if (durability == Durability::kSynced) Flush(file, path_);
   } catch (const SystemError&) {
     if (Uninterrupted([&] { return ftruncate(file, whole); }) == 0) fdatasync(file);
     throw;
   }
-  if (durability == Durability::kSynced && status.st_size == 0) FlushEntry(path);
+  if (durability == Durability::kSynced && status.st_size == 0) FlushEntry(path_);
 }
 
 void TruncateFile(QStringView path, int64_t size) {
@@ -365,6 +387,26 @@ int64_t FileSize(QStringView path) {
   const auto status = Status(path);
   if (!status) Fail(u"measure", path);
   return status->st_size;
+}
+
+std::optional<FileVersion> VersionOfFile(QStringView path) {
+  const auto status = Status(path);
+  if (!status) return std::nullopt;
+  const auto nanoseconds = [](const timespec& time) {
+    return int64_t{time.tv_sec} * 1'000'000'000 + time.tv_nsec;
+  };
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // Every change of the content sets the time of modification. A file system that keeps it to the
+  // nanosecond takes it from the kernel's coarse clock, which moves at least every 10 ms; one that
+  // keeps whole seconds (a time with no nanoseconds) may be as coarse as two.
+  const int64_t settled_after = status->st_mtim.tv_nsec != 0 ? 50'000'000 : 2'000'000'000;
+  return FileVersion{.device = static_cast<int64_t>(status->st_dev),
+                     .inode = static_cast<int64_t>(status->st_ino),
+                     .size = status->st_size,
+                     .modified_ns = nanoseconds(status->st_mtim),
+                     .changed_ns = nanoseconds(status->st_ctim),
+                     .settled = nanoseconds(now) - nanoseconds(status->st_mtim) >= settled_after};
 }
 
 AppendFile::AppendFile(QStringView path, FileAccess access)

@@ -1,5 +1,8 @@
 #include "platform/storage/registry.h"
 
+#include <map>
+#include <mutex>
+
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
@@ -20,19 +23,49 @@ QString PathInFile(RegistryRoot root, QStringView path) {
   return root == RegistryRoot::kClasses ? u"Software\\Classes\\"_s + path : path.toString();
 }
 
-// Needs no lock, since the file is only ever replaced whole.
-RegistryKey Load(const QString& file) {
-  const auto bytes = TryReadFile(file);
+RegistryKey Parse(const QString& file, const std::optional<QByteArray>& bytes) {
   if (!bytes) return {};
   auto tree = ParseRegistry(*bytes);
   if (!tree) throw Error(u"The registry file \"%1\" is damaged"_s.arg(file));
   return std::move(*tree);
 }
 
+// Needs no lock, since the file is only ever replaced whole.
+RegistryKey Load(const QString& file) { return Parse(file, TryReadFile(file)); }
+
+// The trees last read, by file, each with the version of the file it was read from. A file that
+// has not changed since is not read again: a till asks for its settings many times a check.
+struct ReadTrees {
+  std::mutex mutex;
+  std::map<QString, std::pair<FileVersion, RegistryKey>> trees;
+};
+
+ReadTrees& Read() {
+  static ReadTrees read;
+  return read;
+}
+
 std::optional<RegistryKey> LoadKey(const QString& file, QStringView path) {
+  const std::optional<FileVersion> version = VersionOfFile(file);
+  if (!version) return std::nullopt;
+  ReadTrees& read = Read();
+  {
+    std::lock_guard lock(read.mutex);
+    if (const auto found = read.trees.find(file);
+        found != read.trees.end() && found->second.first == *version) {
+      if (const RegistryKey* key = found->second.second.Find(path)) return *key;
+      return std::nullopt;
+    }
+  }
   RegistryKey tree = Load(file);
-  if (RegistryKey* key = tree.Find(path)) return std::move(*key);
-  return std::nullopt;
+  std::optional<RegistryKey> key;
+  if (const RegistryKey* found = tree.Find(path)) key = *found;
+  // Kept only when the file was the same before the read as after it.
+  if (version->settled && VersionOfFile(file) == version) {
+    std::lock_guard lock(read.mutex);
+    read.trees.insert_or_assign(file, std::pair(*version, std::move(tree)));
+  }
+  return key;
 }
 
 void Transact(const QString& file, const std::function<void(RegistryKey&)>& change) {
@@ -44,10 +77,11 @@ void Transact(const QString& file, const std::function<void(RegistryKey&)>& chan
   MakeFolders(FolderOf(file));
   FileLock lock(ChangeExtension(file, u".lock"));
   lock.Lock();
-  RegistryKey tree = Load(file);
+  const std::optional<QByteArray> bytes = TryReadFile(file);
+  RegistryKey tree = Parse(file, bytes);
   change(tree);
   const QByteArray content = FormatRegistry(tree);
-  if (content != TryReadFile(file)) ReplaceFile(file, content, FileAccess::kOwnerOnly);
+  if (content != bytes) ReplaceFile(file, content, FileAccess::kOwnerOnly);
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ class FiscalRegister {
   // included.
   int RunCount(uint16_t code) const;
   int TotalRuns() const;
+  // How often each command ran, by code (0xFFnn for the second byte of an FF command).
+  const std::map<uint16_t, int>& RunCounts() const { return runs_; }
 
   // Faults of the device itself. The command `code`, after `skip` more runs of it, answers `error`
   // and changes nothing.

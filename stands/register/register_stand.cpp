@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <thread>
 
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
@@ -20,15 +21,23 @@ RegisterStand::RegisterStand(const StandOptions& options)
               if (delay_ms > 0) Sleep(Milliseconds(delay_ms));
               if (!out_) return;
               try {
-                out_->Write(bytes, Deadline::After(5s));
+                if (byte_time_.count() > 0) {
+                  SendOnTheLine(bytes);
+                } else {
+                  out_->Write(bytes, Deadline::After(5s));
+                }
               } catch (const std::exception&) {
                 // The host went away; the next connection starts afresh.
               }
             }),
       tape_path_(options.tape_path),
       line_speed_(options.line_speed),
+      byte_time_(options.wire_speed > 0 ? std::chrono::nanoseconds(10'000'000'000LL / options.wire_speed)
+                                        : std::chrono::nanoseconds(0)),
+      command_ms_(options.command_ms),
       loader_(options.loader),
       loader_folder_(options.loader_folder) {
+  wire_.SetCommandTime(options.command_ms);
   if (!tape_path_.isEmpty()) {
     device_.OnPrint([this](const QString& line) {
       QFile tape(tape_path_);
@@ -94,7 +103,13 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
       continue;
     }
     const int restarts = device_.Restarts();
-    wire_.Receive(bytes);
+    if (byte_time_.count() > 0) {
+      lock.unlock();
+      ReceiveOnTheLine(bytes);
+      lock.lock();
+    } else {
+      wire_.Receive(bytes);
+    }
     if (wire_.HangUpWanted()) {
       wire_.ClearHangUp();
       break;
@@ -111,6 +126,33 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
   }
   std::lock_guard lock(mutex_);
   out_ = nullptr;
+}
+
+void RegisterStand::ReceiveOnTheLine(QByteArrayView bytes) {
+  // The host's bytes reached us at once; on the line each arrives a byte's time after the one before.
+  received_until_ = std::max(received_until_, LineClock::now());
+  for (const char byte : bytes) {
+    received_until_ += byte_time_;
+    std::this_thread::sleep_until(received_until_);
+    std::lock_guard lock(mutex_);
+    line_time_ += byte_time_;
+    wire_.Receive(QByteArrayView(&byte, 1));
+  }
+}
+
+void RegisterStand::SendOnTheLine(const QByteArray& bytes) {
+  sent_until_ = std::max(sent_until_, LineClock::now());
+  for (const char byte : bytes) {
+    sent_until_ += byte_time_;
+    std::this_thread::sleep_until(sent_until_);
+    line_time_ += byte_time_;
+    out_->Write(QByteArrayView(&byte, 1), Deadline::After(5s));
+  }
+}
+
+std::chrono::nanoseconds RegisterStand::LineTime() {
+  std::lock_guard lock(mutex_);
+  return line_time_ + Milliseconds(command_ms_) * device_.TotalRuns();
 }
 
 void RegisterStand::RunLoader(Stream& line, const QString& command, std::stop_token stop) {
@@ -221,6 +263,8 @@ std::optional<int> NumberOf(QStringView text, int base = 10) {
 QString RegisterStand::ControlHelp() {
   return QStringLiteral(
       "runs CODE                     how often command CODE (hexadecimal) ran\n"
+      "commands                      how often each command ran: CODE=COUNT ... (hexadecimal codes)\n"
+      "line-time                     the line's and the register's time so far, in milliseconds\n"
       "fail CODE ERROR [skip=N]      command CODE answers the error byte ERROR (hexadecimal)\n"
       "fail-after CODE ERROR [skip=N]\n"
       "                              command CODE does its work, then answers ERROR\n"
@@ -248,6 +292,16 @@ QString RegisterStand::Control(QStringView line) {
     return QString::number(
         With([&](FiscalRegister& device, RegisterWire&) { return device.RunCount(*code); }));
   }
+  if (verb == u"commands" && words.size() == 1) {
+    return With([](FiscalRegister& device, RegisterWire&) {
+      QStringList counts;
+      for (const auto& [code, count] : device.RunCounts())
+        counts << u"%1=%2"_s.arg(uint{code}, 2, 16, QChar(u'0')).arg(count);
+      return counts.join(u' ');
+    });
+  }
+  if (verb == u"line-time" && words.size() == 1)
+    return QString::number(std::chrono::duration<double, std::milli>(LineTime()).count(), 'f', 3);
   if ((verb == u"fail" || verb == u"fail-after") && (words.size() == 3 || words.size() == 4)) {
     const auto code = CodeOf(words[1]);
     const auto byte = NumberOf(words[2], 16);

@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -29,6 +30,11 @@ struct StandOptions {
   // On a pseudo terminal: the only speed in baud at which the register hears the line, as a real
   // one hears nothing but noise at any other; 0 hears every speed.
   int line_speed = 0;
+  // A real line, on any stream: each byte either way takes ten bits at `wire_speed` baud (0: none),
+  // and the register takes `command_ms` over each command before its answer leaves. The pace is
+  // kept in real time, whatever the clock, since it stands for the world outside the process.
+  int wire_speed = 0;
+  int command_ms = 0;
   // The loader the register reboots into once, at its next restart on request: a command line
   // (run through socat, an XModem receiver for one) that has the line until it ends; then the
   // register answers again.
@@ -59,6 +65,10 @@ class RegisterStand {
   QString Control(QStringView line);
   static QString ControlHelp();
 
+  // What the line and the register took for what they did so far, each byte at the wire's speed and
+  // each command at its time: the least that any host would wait for the same commands.
+  std::chrono::nanoseconds LineTime();
+
   template <class Action>
   auto With(Action&& action) {
     std::lock_guard lock(mutex_);
@@ -66,7 +76,13 @@ class RegisterStand {
   }
 
  private:
+  using LineClock = std::chrono::steady_clock;
+
   void ServeStream(Stream& stream, std::stop_token stop);
+  // Hands what came to the wire a byte at a time, each once the line has carried it.
+  void ReceiveOnTheLine(QByteArrayView bytes);
+  // Sends a transmission a byte at a time, each once the line is free for it.
+  void SendOnTheLine(const QByteArray& bytes);
   void RunLoader(Stream& line, const QString& command, std::stop_token stop);
   void StartPty();
   void Stop();
@@ -77,7 +93,11 @@ class RegisterStand {
   RegisterWire wire_;
   QString tape_path_;
   int line_speed_ = 0;
-  QString loader_;  // guarded by `mutex_`
+  std::chrono::nanoseconds byte_time_{0};  // on a real line: ten bits at its speed
+  int command_ms_ = 0;
+  LineClock::time_point received_until_{}, sent_until_{};  // when each way of the line is free
+  std::chrono::nanoseconds line_time_{0};                  // the bytes' part of LineTime; guarded by `mutex_`
+  QString loader_;                                         // guarded by `mutex_`
   QString loader_folder_;
   QString pty_link_;
   int pty_number_ = 0;

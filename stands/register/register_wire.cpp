@@ -81,7 +81,10 @@ QByteArray RegisterWire::FrameV2(uint16_t number, const QByteArray& data) const 
   return frame;
 }
 
-QByteArray RegisterWire::Run(const QByteArray& data) { return device_.Execute(data); }
+QByteArray RegisterWire::Run(const QByteArray& data) {
+  answer_delay_ms_ = command_ms_;
+  return device_.Execute(data);
+}
 
 void RegisterWire::Transmit(WireFault::What what, QByteArray bytes, const QByteArray* stale) {
   int delay = 0;
@@ -111,6 +114,8 @@ void RegisterWire::Transmit(WireFault::What what, QByteArray bytes, const QByteA
     }
     break;
   }
+  // A repeat of the answer was ready long ago.
+  if (what == WireFault::What::kAnswer) delay += std::exchange(answer_delay_ms_, 0);
   sink_(bytes, delay);
 }
 
@@ -183,7 +188,10 @@ void RegisterWire::ReceiveV1(uint8_t byte) {
       }
       Transmit(WireFault::What::kAck, QByteArray(1, kAck));
       const QByteArray answer = Run(v1_data_);
-      if (v1_data_.startsWith("\xFE\xFB")) return;  // answered by nothing
+      if (v1_data_.startsWith("\xFE\xFB")) {  // answered by nothing
+        answer_delay_ms_ = 0;
+        return;
+      }
       pending_ = FrameV1(answer);
       Transmit(WireFault::What::kAnswer, *pending_);
       plain_after_ack_ = v1_data_.startsWith("\xFE\x05") && answer.size() >= 2 && answer[1] == 0;

@@ -58,6 +58,8 @@ class RegisterWire {
   // A new connection begins: plain transfer ends.
   void NewConnection();
 
+  // The register's time over each command: its answer leaves that much later.
+  void SetCommandTime(int ms) { command_ms_ = ms; }
   void AddFault(const WireFault& fault) { faults_.push_back(fault); }
   // Protocol 1: the register holds an answer that the host never took, as after a lost ACK.
   void HoldStaleAnswer(const QByteArray& answer_data);
@@ -93,6 +95,8 @@ class RegisterWire {
   bool plain_ = false;
   bool plain_after_ack_ = false;
   int damaged_frames_ = 0;
+  int command_ms_ = 0;
+  int answer_delay_ms_ = 0;  // the register's time over the command whose answer comes next
 
   // Protocol 1.
   enum class V1State { kIdle, kLength, kData, kCheck } v1_state_ = V1State::kIdle;

@@ -81,6 +81,22 @@ TEST_F(Journal, WritesEachDayOfTheTransactionsIntoItsOwnFile) {
             "1;06.03.24;00:00:02;11;3;125;7;9\\u003B9;1;99.90;2.000;199.80;\r\n");
 }
 
+// The day's file stays open between lines; another program's lines and a file moved away between
+// two of ours are still met as when each line opened the file.
+TEST_F(Journal, SharesTheDaysFileWithOtherPrograms) {
+  MakeFolders(folder_);
+  const QString day = folder_ + u"/journal/20240305.log";
+  const QByteArray line = "1;05.03.24;12:00:00;11;3;125;7;777;1;99.90;2.000;199.80;\r\n";
+  Add(DateTime::Make(2024, 3, 5, 12));
+  AppendToFile(day, "another program's line\r\n");
+  Add(DateTime::Make(2024, 3, 5, 12));
+  EXPECT_EQ(ReadFile(day), line + "another program's line\r\n" + line);
+
+  RenameFile(day, folder_ + u"/journal/sent.log");
+  Add(DateTime::Make(2024, 3, 5, 12));
+  EXPECT_EQ(ReadFile(day), line);
+}
+
 TEST_F(Journal, FollowsTheConfigurationsSwitchAndFolders) {
   MakeFolders(folder_);
   onec_.data->Value(u"использоватьархивациютранзакций"_s, 0);

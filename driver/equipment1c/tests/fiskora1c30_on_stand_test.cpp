@@ -96,6 +96,47 @@ TEST_F(Fiskora1C30OnStand, ShiftAndMixedVatReceipt) {
   EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
 }
 
+// Before a receipt the drive's status is asked once: what the cancelling of a document left open
+// learns from it is also the drive's last document, unless it then cancelled one in the drive.
+TEST_F(Fiskora1C30OnStand, TheDrivesStatusIsAskedAgainBeforeAReceiptOnlyAfterACancel) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  struct Case {
+    const char* left_open;
+    QByteArray begun;  // what the register was sent before the receipt
+    int statuses, cancels;
+  } cases[] = {
+      {"nothing", {}, 1, 0},
+      {"a correction begun in the drive", QByteArray::fromHex("FF351E000000"), 2, 1},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.left_open);
+    Output("ЗапросКМ", {device, kRequest});
+    Call("ПодтвердитьКМ", {device, "{7d1c}", 0});
+    auto sent = std::make_shared<std::vector<uint16_t>>();  // guarded by the stand's lock
+    const int before = On([&](stand::FiscalRegister& register_) {
+      if (!row.begun.isEmpty()) {
+        EXPECT_EQ(register_.Execute(row.begun).toHex(), "ff3500");
+      }
+      register_.OnExecute([sent](const QByteArray& data, const QByteArray&) {
+        const auto first = static_cast<uint8_t>(data[0]);
+        sent->push_back(first == 0xFF ? 0xFF00 | static_cast<uint8_t>(data[1]) : first);
+      });
+      return Receipts(register_);
+    });
+    Output("СформироватьЧек", {device, false, kMixedVatSale});
+    On([&](stand::FiscalRegister& register_) {
+      register_.OnExecute({});
+      EXPECT_EQ(Receipts(register_) - before, 1);
+      const auto opened = std::find(sent->begin(), sent->end(), uint16_t{0x8D});
+      EXPECT_NE(opened, sent->end()) << "no receipt was opened";
+      EXPECT_EQ(std::count(sent->begin(), opened, uint16_t{0xFF01}), row.statuses);
+      EXPECT_EQ(std::count(sent->begin(), opened, uint16_t{0xFF08}), row.cancels);
+      return 0;
+    });
+  }
+}
+
 // A device error or a restart (0x2F) at a receipt's tag, line or closing: exactly one receipt in
 // the drive when 1C is told true, none when it is told false; a cash-in goes through after it.
 TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {

@@ -83,6 +83,35 @@ TEST(Files, AppendTruncateRenameRemove) {
   EXPECT_TRUE(RemoveFile(TestPath("moved")));
 }
 
+// The journal held open shares its file with the appenders that open it for a line, cuts off what
+// a killed one left torn, and follows its path when another program moves the file away.
+TEST(Files, AJournalHeldOpenKeepsToItsPath) {
+  const QString path = TestPath(u"journal.txt"_s);
+  JournalFile journal(path);
+  journal.Append("1\n", Durability::kCached);
+  AppendToJournal(path, "2\n", Durability::kCached);
+  AppendToFile(path, "torn");
+  journal.Append("3\n", Durability::kCached);
+  EXPECT_EQ(ReadFile(path), "1\n2\n3\n");
+
+  RenameFile(path, TestPath(u"yesterday.txt"_s));
+  journal.Append("4\n", Durability::kSynced);
+  RemoveFile(path);
+  journal.Append("5\n", Durability::kCached);
+  ReplaceFile(path, "6\n");
+  journal.Append("7\n", Durability::kCached);
+  EXPECT_EQ(ReadFile(TestPath(u"yesterday.txt"_s)), "1\n2\n3\n");
+  EXPECT_EQ(ReadFile(path), "6\n7\n");
+
+  EXPECT_THROW(journal.Append("no end", Durability::kCached), Error);
+  JournalFile records(TestPath(u"records.bin"_s), 4);
+  records.Append("abcdefgh");
+  AppendToFile(TestPath(u"records.bin"_s), "ij");
+  records.Append("klmn");
+  EXPECT_EQ(ReadFile(TestPath(u"records.bin"_s)), "abcdefghklmn");
+  EXPECT_THROW(records.Append("abc"), Error);
+}
+
 TEST(Files, OnlyAbsenceIsQuiet) {
   ReplaceFile(TestPath("file"), "kept");
   EXPECT_FALSE(TryReadFile(TestPath("missing")));

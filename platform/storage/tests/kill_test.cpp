@@ -133,9 +133,16 @@ TILLON_TEST_CHILD(JournalAppender) {
   const auto old = TryReadFile(path);
   const Durability durability =
       qEnvironmentVariable("JOURNAL_SYNCED") == u"1" ? Durability::kSynced : Durability::kCached;
+  // A writer that holds the journal open all day, as the cashier's does, or opens it for each line.
+  const bool held = qEnvironmentVariable("JOURNAL_HELD") == u"1";
+  JournalFile journal(path);
   Acknowledge("ready");
   for (int n = old ? JournalLines(*old) + 1 : 1;; ++n) {
-    AppendToJournal(path, JournalLine(n), durability);
+    if (held) {
+      journal.Append(JournalLine(n), durability);
+    } else {
+      AppendToJournal(path, JournalLine(n), durability);
+    }
     Acknowledge(QByteArray::number(n));
   }
 }
@@ -144,14 +151,16 @@ TEST(Kill, AJournalKeepsWholeLinesAndEveryAcknowledgedOne) {
   const uint32_t seed = KillSeed();
   SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
   std::mt19937 random(seed);
-  for (const QString& synced : {u"0"_s, u"1"_s}) {
-    SCOPED_TRACE(synced == u"1" ? "synced" : "cached");
+  const struct { QString synced, held; } writers[] = {{u"0"_s, u"0"_s}, {u"1"_s, u"0"_s}, {u"0"_s, u"1"_s}};
+  for (const auto& [synced, held] : writers) {
+    SCOPED_TRACE(std::string(synced == u"1" ? "synced" : "cached") + (held == u"1" ? ", held open" : ""));
     RemoveFile(TestPath(u"journal.txt"_s));
     int acknowledged = 0;
     for (int kill = 0; kill < kKills / 2; ++kill) {
-      acknowledged = LastAcknowledged(RunUntilKilled("JournalAppender", random, kLongest,
-                                                     {.environment = {{u"JOURNAL_SYNCED"_s, synced}}}),
-                                      acknowledged);
+      acknowledged = LastAcknowledged(
+          RunUntilKilled("JournalAppender", random, kLongest,
+                         {.environment = {{u"JOURNAL_SYNCED"_s, synced}, {u"JOURNAL_HELD"_s, held}}}),
+          acknowledged);
       const int found = JournalLines(TryReadFile(TestPath(u"journal.txt"_s)).value_or(QByteArray()));
       ASSERT_GE(found, acknowledged) << "an acknowledged line is lost";
       ASSERT_LE(found, acknowledged + 1);
@@ -246,6 +255,23 @@ TEST_F(FullDisk, AnAppendFailsAndLeavesNoTornLine) {
   // Once there is room again the journal goes on where it stopped.
   RemoveFile(disk_.Path(u"filler"_s));
   AppendToJournal(path, JournalLine(n));
+  EXPECT_EQ(JournalLines(ReadFile(path), false), n);
+}
+
+TEST_F(FullDisk, AJournalHeldOpenFailsAnAppendAndGoesOnOnceThereIsRoom) {
+  if (!OnTheSmallDisk(disk_)) return;
+  const QString path = disk_.Path(u"journal.txt"_s);
+  JournalFile journal(path);
+  journal.Append(JournalLine(1), Durability::kCached);
+  disk_.Fill(1500);
+  int n = 2;
+  EXPECT_THAT(RaisedText([&] {
+                for (;; ++n) journal.Append(JournalLine(n), Durability::kCached);
+              }),
+              HasText(u"No space left on device"));
+  EXPECT_EQ(JournalLines(ReadFile(path), false), n - 1);
+  RemoveFile(disk_.Path(u"filler"_s));
+  journal.Append(JournalLine(n), Durability::kCached);
   EXPECT_EQ(JournalLines(ReadFile(path), false), n);
 }
 

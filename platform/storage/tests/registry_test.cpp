@@ -66,6 +66,45 @@ TEST(Registry, FailedUpdateChangesNothing) {
   EXPECT_TRUE(DeleteRegistryKey(kCurrentUser, u"A"));
 }
 
+// A file that has not changed is not read again, but every change another program makes is seen at
+// the next read, even one that keeps the file's size and inode.
+TEST(Registry, SeesEachChangeOfItsFile) {
+  const QString path = TestPath("registry/user.txt");
+  const auto age = [&] {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+  };
+  const auto with = [&](const char* from, const char* to) { return ReadFile(path).replace(from, to); };
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::optional<QString> seen;
+  } changes[] = {
+      {"replaced", [&] { ReplaceFile(path, with("text:old", "text:new")); }, u"new"_s},
+      {"written in place, same size",
+       [&] {
+         const QByteArray content = with("text:old", "text:odd");
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_EQ(file.write(content), content.size());
+       },
+       u"odd"_s},
+      {"removed", [&] { RemoveFile(path); }, std::nullopt},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    Put(kCurrentUser, u"A", u"Name", u"old");
+    age();
+    EXPECT_EQ(ReadRegistry(kCurrentUser, u"A").value().Text(u"Name"), u"old");
+    change.make();
+    const auto key = ReadRegistry(kCurrentUser, u"A");
+    EXPECT_EQ(key ? key->Text(u"Name") : std::nullopt, change.seen);
+    EXPECT_EQ(ReadRegistry(kCurrentUser, u"B"), std::nullopt);
+  }
+}
+
 TEST(Registry, DamagedFileIsNeverOverwritten) {
   Put(kCurrentUser, u"A", u"Name", u"value");
   const QString path = TestPath("registry/user.txt");

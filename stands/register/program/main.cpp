@@ -33,6 +33,9 @@ A fiscal register that speaks link protocol 1 (with plain transfer) or 2.
   --family classic|second
                      the family of device models it reports (default classic)
   --tape FILE        append every printed line to FILE
+  --wire-speed BAUD  carry each byte either way as a serial line of BAUD baud would (ten bits
+                     a byte), on a pseudo terminal or TCP alike (default: as fast as it comes)
+  --command-time MS  take MS milliseconds over each command before answering (default 0)
   --loader COMMAND   at its next restart on request the register boots once into COMMAND (an
                      XModem receiver such as "rx -c FILE", run in the current folder), which
                      has the line until it ends
@@ -82,6 +85,12 @@ int main(int argc, char** argv) {
     } else if (arg == u"--protocol") {
       if (*next != u"1" && *next != u"2") return Fail(u"bad protocol: "_s + *next);
       options.protocol = *next == u"2" ? tillon::stand::LinkProtocol::kV2 : tillon::stand::LinkProtocol::kV1;
+    } else if (arg == u"--wire-speed" || arg == u"--command-time") {
+      bool ok = false;
+      const int number = next->toInt(&ok);
+      if (!ok || number < 0 || (arg == u"--wire-speed" && number > 10'000'000))
+        return Fail(u"bad %1: "_s.arg(arg.mid(2)) + *next);
+      (arg == u"--wire-speed" ? options.wire_speed : options.command_ms) = number;
     } else if (arg == u"--loader") {
       options.loader = *next;
     } else if (arg == u"--family") {

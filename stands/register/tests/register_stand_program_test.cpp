@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QFile>
 
 #include "platform/io/process.h"
@@ -36,6 +37,43 @@ TEST(RegisterStandProgram, ServesOnTcpAndPrintsOnItsTape) {
   stand.Kill();
 }
 
+// On a real line each byte either way takes its time at the line's speed, and each command the
+// register's time: the host waits at least that long, and the stand says what it all took.
+TEST(RegisterStandProgram, KeepsTheTimeOfARealLine) {
+  constexpr double kByteMs = 10 * 1000.0 / 9600;
+  ChildProcess stand(BuildPath(u"bin/register-stand"_s),
+                     {u"--tcp"_s, u"0"_s, u"--wire-speed"_s, u"9600"_s, u"--command-time"_s, u"50"_s});
+  const auto line = stand.ReadLine(Deadline::After(10s));
+  ASSERT_TRUE(line && line->startsWith("listening on ")) << (line ? line->toStdString() : "");
+  TcpSocket socket(u"127.0.0.1"_s, static_cast<uint16_t>(line->mid(13).toInt()), Deadline::After(5s));
+
+  const QByteArray command = FrameV1(Hex("101E000000"));
+  QElapsedTimer clock;
+  clock.start();
+  socket.Write(command);
+  EXPECT_EQ(socket.ReadExactly(1, Deadline::After(5s)), Hex("06"));
+  const double acknowledged = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  const QByteArray answer = socket.ReadExactly(3, Deadline::After(5s));
+  ASSERT_EQ(answer[0], '\x02');
+  ASSERT_EQ(answer[2], '\x10') << answer.toHex().toStdString();
+  const QByteArray rest = socket.ReadExactly(static_cast<uint8_t>(answer[1]), Deadline::After(5s));
+  const double answered = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  socket.Write(Hex("06"));
+
+  const double command_ms = static_cast<double>(command.size()) * kByteMs;
+  EXPECT_GE(acknowledged, command_ms + kByteMs);
+  EXPECT_GE(answered, command_ms + kByteMs + 50 + static_cast<double>(3 + rest.size()) * kByteMs);
+  const double carried = static_cast<double>(command.size() + 1 + 3 + rest.size() + 1) * kByteMs;
+  EXPECT_TRUE(Eventually([&] {
+    stand.Write("line-time\n");
+    return std::abs(stand.ReadLine(Deadline::After(5s)).value_or("").toDouble() - (carried + 50)) < 0.01;
+  })) << "the line carried "
+      << carried << " ms and the register took 50 ms";
+  ASSERT_TRUE(stand.Write("commands\n"));
+  EXPECT_EQ(stand.ReadLine(Deadline::After(5s)), QByteArray("10=1"));
+  stand.Kill();
+}
+
 TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
   struct Case {
     QStringList args;
@@ -48,6 +86,8 @@ TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
       {{u"--tcp"_s, u"70000"_s}, 2, "bad port"},
       {{u"--tcp"_s, u"0"_s, u"--protocol"_s, u"3"_s}, 2, "bad protocol"},
       {{u"--speed"_s, u"1"_s}, 2, "unknown option"},
+      {{u"--tcp"_s, u"0"_s, u"--wire-speed"_s, u"fast"_s}, 2, "bad wire-speed"},
+      {{u"--tcp"_s, u"0"_s, u"--command-time"_s, u"-1"_s}, 2, "bad command-time"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());

@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "day/tests/day_plan.h"
+#include "day/testing/day_plan.h"
 #include "host/testing/till_host.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/test_certificates.h"
@@ -89,6 +89,8 @@ class ShopDay {
   const QStringList& Problems() const { return problems_; }
   // The memory and open descriptors of the till's process.
   ProcessFigures TillFigures() const;
+  // The process id of the till's host.
+  int TillProcess() const;
   // Where the administrator's password or a card's number shows in a file that the till wrote (the
   // driver's log among them, which the day keeps at its fullest) other than its settings, as
   // FindPlanted tells it.

@@ -1,4 +1,4 @@
-#include "day/tests/day_plan.h"
+#include "day/testing/day_plan.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "day/tests/shop_day.h"
+#include "day/testing/shop_day.h"
 
 #include <QDir>
 #include <QFile>
@@ -957,8 +957,10 @@ QString ShopDay::ComparePinpad() {
   return Differences(problems);
 }
 
+int ShopDay::TillProcess() const { return host_->Process().Id(); }
+
 ProcessFigures ShopDay::TillFigures() const {
-  const QString process = u"/proc/%1"_s.arg(host_->Process().Id());
+  const QString process = u"/proc/%1"_s.arg(TillProcess());
   ProcessFigures figures;
   for (const QString& line : QString::fromLatin1(ReadFile(process + u"/status"_s)).split(u'\n')) {
     if (line.startsWith(u"VmRSS:")) figures.rss_kib = line.mid(6).trimmed().section(u' ', 0, 0).toLongLong();
