@@ -22,6 +22,7 @@ const ScannerFlavour kFlavour{
     .events_interface = u"IScanerEvents",
     .events_interface_id = u"{691870D6-592F-11D3-B029-0000E8DBEDCE}",
     .data_event = 1,
+    .trace_steps = true,
 };
 
 using Row = Member<TLazora>;

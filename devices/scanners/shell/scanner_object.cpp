@@ -295,16 +295,26 @@ void TScannerObject::OnDataEvent(const TEventRec& event) {
 }
 
 void TScannerObject::Do1CEvent(const TEventRec& event) {
+  const bool traced = Flavour().trace_steps;
+  const auto step = [&](QStringView text) {
+    if (traced) LogTrace(u"Tole1C.Do1CEvent."_s + text);
+  };
   const std::shared_ptr<IAsyncEvent> events = AsyncEvent();
-  if (!events) return;  // after Done: the event stays queued, delivered
+  if (!events) {
+    step(u"10");
+    return;  // after Done: the event stays queued, delivered
+  }
   TScaner& core = *core_;
   const auto send = [&](const QString& source, const QString& message, const QString& data) {
     if (Failed(events->ExternalEvent(source, message, data))) {
       throw Error(Format(u"1C refused the event %d", event.EventID));
     }
   };
+  step(u"1");
   if (!event.Event1CSource.isEmpty()) {
+    step(u"2.1");
     send(event.Event1CSource, event.Event1CEvent, event.Event1CData);
+    step(u"2.2");
     return;
   }
   const ModelRow& names = ModelInfo(event.Model);
@@ -312,13 +322,22 @@ void TScannerObject::Do1CEvent(const TEventRec& event) {
       event.Model == TModel::mKeyboardInputKey || event.Model == TModel::mKeyboardOutputKey;
   if (core.OldVersion || key_event) {
     // The data goes with the event, which leaves the queue first, so that it is never sent twice.
+    step(u"3.1");
     LogDo1CEvent(event);
+    step(u"3.2");
     core.RemoveEvent(event.EventID);
+    step(u"3.3");
     send(names.source.toString(), names.message.toString(), event.ScanData);
+    step(u"3.4");
   } else {
     // 1C selects the event by its number, reads it and deletes it; until then it stays queued.
+    step(u"4.1");
     send(names.source.toString(), names.message.toString(), QString::number(event.EventID));
+    step(u"4.2");
+    step(u"4.3");
+    step(u"4.4");
   }
+  step(u"10");
 }
 
 void TScannerObject::RaiseDataEvent(const TEventRec& event) {

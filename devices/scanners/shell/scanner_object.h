@@ -55,6 +55,8 @@ struct ScannerFlavour {
   QStringView do1c_start = u"Do1CEventt.Start(EventID=%d)";
   QStringView do1c_end = u"Do1CEventt.End(EventID=%d)";
   bool trace_data = false;
+  // The delivery to 1C traces each of its steps ("Tole1C.Do1CEvent.1" and on).
+  bool trace_steps = false;
   PageBuild page = PageBuild::kFirst;
   // The page hears each event twice, as "port : data" and then as "port: data".
   bool page_text_hook = false;

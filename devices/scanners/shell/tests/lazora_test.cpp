@@ -134,6 +134,9 @@ TEST(LazoraObject, OneCFindsMembersByEitherNameAndReadsBooleansAsNumbers) {
 
 TEST(LazoraObject, OneCGetsTheDataInOldModeAndTheNumberInNewMode) {
   TLazora object;
+  const QString log = TestPath(u"lazora.log"_s);
+  Write(object, u"LogFileName", Variant(log));
+  Write(object, u"LogEnabled", Variant(true));
   auto connection = std::make_shared<Connection>();
   ASSERT_EQ(object.Init(connection), hr::kOk);
   EXPECT_EQ(connection->depth_, 1000);
@@ -153,6 +156,15 @@ TEST(LazoraObject, OneCGetsTheDataInOldModeAndTheNumberInNewMode) {
   EXPECT_EQ(Call(object, u"DeleteEvent").value.ToInt(), 0);
   EXPECT_EQ(Read(object, u"DataCount").ToInt(), 0);
   EXPECT_EQ(Call(object, u"DeleteEvent").value.ToInt(), -6);
+  // Each step of a delivery is traced, the old mode's and the new one's.
+  const auto logged = [&] {
+    const QByteArray bytes = ReadFile(log);
+    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  };
+  EXPECT_TRUE(Eventually([&] { return logged().count(u"Tole1C.Do1CEvent.10") == 2; }))
+      << logged().toStdString();
+  for (const QStringView step : {u"1", u"3.1", u"3.4", u"4.1", u"4.4"})
+    EXPECT_TRUE(logged().contains(u"Tole1C.Do1CEvent."_s + step + u"\r\n")) << step.toString().toStdString();
   EXPECT_EQ(object.Done(), hr::kOk);
 }
 
