@@ -7,6 +7,7 @@
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
+#include "driver/engine/answer_fields.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/model/fn_report.h"
 #include "driver/model/tlv_parser.h"
@@ -17,32 +18,14 @@
 #include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
+
+using namespace answer_fields;
+
 namespace {
 
 constexpr int kLinkLost = -1;
 constexpr int kEndOfData = 8;  // the drive has no more data of the document
 constexpr uint16_t kWholeReport = 0xFFFF;
-
-// An unsigned little-endian field; bytes past the end of the answer read 0.
-uint64_t Bin(const QByteArray& data, qsizetype offset, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) {
-    const qsizetype at = offset + i;
-    value = (value << 8) | (at < data.size() ? static_cast<uint8_t>(data[at]) : 0);
-  }
-  return value;
-}
-
-uint8_t At(const QByteArray& data, qsizetype offset) {
-  return offset < data.size() ? static_cast<uint8_t>(data[offset]) : 0;
-}
-
-// Year - 2000, month, day: 1970-01-01 when impossible.
-double Ymd(const QByteArray& data, qsizetype offset) {
-  const auto date = DateTime::TryMake(
-      {.year = 2000 + At(data, offset), .month = At(data, offset + 1), .day = At(data, offset + 2)});
-  return date ? date->ToDays() : DateTime::Make(1970, 1, 1).ToDays();
-}
 
 QStringList SplitLines(const QString& text) {
   QString unified = text;

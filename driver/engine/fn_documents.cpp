@@ -8,29 +8,17 @@
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
+#include "driver/engine/answer_fields.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
 #include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
+
+using namespace answer_fields;
+
 namespace {
-
-uint64_t Bin(const QByteArray& data, qsizetype offset, int size) {
-  uint64_t value = 0;
-  for (int i = size - 1; i >= 0; --i) {
-    const qsizetype at = offset + i;
-    value = (value << 8) | (at < data.size() ? static_cast<uint8_t>(data[at]) : 0);
-  }
-  return value;
-}
-
-double Ymd(const QByteArray& data, qsizetype offset) {
-  const auto at = [&](qsizetype i) { return i < data.size() ? static_cast<uint8_t>(data[i]) : 0; };
-  const auto date =
-      DateTime::TryMake({.year = 2000 + at(offset), .month = at(offset + 1), .day = at(offset + 2)});
-  return date ? date->ToDays() : DateTime::Make(1970, 1, 1).ToDays();
-}
 
 // A text blank-padded or cut to `size` bytes of the ANSI code page.
 QByteArray Blanked(const QString& text, int size) {
