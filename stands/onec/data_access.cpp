@@ -1,5 +1,6 @@
 // The data module's workplace: its settings, language and rights, the user, the registers with
 // their figures and shifts, the devices' lists, the processings and the exchange's dates and keys.
+
 #include "stands/onec/data_access.h"
 
 namespace tillon::onec {

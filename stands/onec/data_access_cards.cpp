@@ -1,5 +1,6 @@
 // The data module's discount, credit and gift cards and the certificates: what the shop file holds
 // of them, and what the configuration changes.
+
 #include "stands/onec/data_access.h"
 
 namespace tillon::onec {

@@ -1,5 +1,6 @@
 // The data module's goods: by code, article, group and barcode, their taxes and caches, the GS1
 // identifiers, and the changes of a price or a stock.
+
 #include "platform/core/text.h"
 #include "stands/onec/data_access.h"
 

@@ -1,5 +1,6 @@
 // The shared base's reads of the journal: the transactions of a check, a range, a return, a
 // prepayment, an advance, a credit or a fiscal QR text.
+
 #include <functional>
 
 #include "stands/onec/data_access.h"

@@ -1,4 +1,5 @@
 // The data module's temporary transactions of the open check, and the journal's writes.
+
 #include "platform/core/clock.h"
 #include "stands/onec/data_access.h"
 

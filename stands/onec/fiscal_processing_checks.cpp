@@ -1,5 +1,6 @@
 // The fiscal processing's checks: their opening, sales, discounts and stornos, the close with its
 // payments, the cancellation, the taxes of the open check and the correction checks.
+
 #include "stands/onec/fiscal_processing.h"
 
 namespace tillon::onec {

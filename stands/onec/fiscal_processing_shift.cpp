@@ -1,5 +1,6 @@
 // The fiscal processing's shift: the drawer and its cash, the reports, the opening of a shift, the
 // fiscal drive's documents and re-registration, and the marking-code check run.
+
 #include "stands/onec/fiscal_processing.h"
 
 namespace tillon::onec {

@@ -1,3 +1,6 @@
+// The registration form's own procedures, the parts of the form it is made with (the check's
+// lines, the certificate choice, the discount functions), and the making of a new form.
+
 #include "stands/onec/registration.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
 // The registration form's part in closing a check: the checks before it, the temporary transactions
 // the journal takes, the slips and files it leaves, and the confirmations after it.
+
 #include "stands/onec/registration_form.h"
 
 namespace tillon::onec {

@@ -1,6 +1,7 @@
 // The dialogs that registration opens: the choice of a unit, of a sold check and the quantity
 // request, the payment form and the card verification, each answered by the stand's script; and
 // the payment manager that the configuration reaches as "МенеджерОплат".
+
 #include "platform/automation/class_registry.h"
 #include "stands/onec/registration_form.h"
 

@@ -1,6 +1,7 @@
 // The registration form's payments: the four payment ways and their cancellations, through the
 // payment manager for the bank card, the advances that pay part of a check, and the check's goods
 // handed to the payment manager.
+
 #include "stands/onec/registration_form.h"
 
 namespace tillon::onec {

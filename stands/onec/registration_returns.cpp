@@ -1,5 +1,6 @@
 // The return by number, the shipment of a prepayment and the payment of a credit: the sold check's
 // transactions, less what earlier checks took of them, loaded as the lines of the new check.
+
 #include "stands/onec/registration_form.h"
 
 #include "stands/onec/values.h"
