@@ -4,8 +4,11 @@
 #include "stands/onec/data_access.h"
 
 namespace tillon::onec {
+namespace {
 
 using Json = Shop::Json;
+
+}  // namespace
 
 const MemberTable<DataAccessObject>& DataAccessObject::Members() {
   static const MemberTable<DataAccessObject> table(JoinedRows<DataAccessObject>(
