@@ -1,41 +1,11 @@
-// The cashier's registration form and the catalogue items that goods registration works on: goods
-// with their barcodes, attributes and cuts, the empty reference, and the transactions read back.
+// The cashier's registration form and the dialogs that goods registration opens from it.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include "stands/onec/value_table.h"
+#include "stands/onec/catalog_items.h"
 
 namespace tillon::onec {
-
-// A catalogue item: its attributes as keys, blind to case, and Пустая() for the empty reference.
-// An attribute it lacks raises, as a misspelt one would in 1C.
-class CatalogItem final : public KeyedObject<CatalogItem>, public Value1C {
- public:
-  static const MemberTable<CatalogItem>& Members();
-  CatalogItem(std::shared_ptr<Structure> fields, bool empty, QString presentation)
-      : fields_(std::move(fields)), empty_(empty), presentation_(std::move(presentation)) {}
-  QString Presentation() const override { return presentation_; }
-  Structure& Fields() { return *fields_; }
-  bool IsEmptyReference() const { return empty_; }
-
- private:
-  std::optional<int> FindKey(QStringView name) override { return fields_->KeyIndex(name); }
-  QString KeyName(int key) override { return fields_->KeyAt(key); }
-  Variant GetKey(int key) override { return fields_->ValueAt(key); }
-  void SetKey(int key, const Variant& value) override { fields_->ValueAt(key) = value; }
-
-  std::shared_ptr<Structure> fields_;
-  bool empty_;
-  QString presentation_;
-};
-
-// Goods of the shop file, with every attribute that registration reads given its empty value.
-std::shared_ptr<CatalogItem> GoodsFromJson(const nlohmann::ordered_json& json);
-// The empty goods reference (код 0), as the catalogue gives for a code it does not know.
-std::shared_ptr<CatalogItem> EmptyGoods();
-// An empty reference of another catalogue.
-std::shared_ptr<CatalogItem> EmptyReference(const QString& presentation);
 
 // The registration form "Регистрация.Форма": the open check, its totals and fields, and the
 // form's procedures that goods registration calls. `fields` of the shop file come on top of the

@@ -18,6 +18,14 @@ std::shared_ptr<T> ObjectOf(const Variant& value, QStringView what) {
   return object;
 }
 
+// The rows of a class's member table that is kept in parts, a capability each, in their order.
+template <class T>
+std::vector<Member<T>> JoinedRows(std::initializer_list<std::vector<Member<T>>> parts) {
+  std::vector<Member<T>> rows;
+  for (const std::vector<Member<T>>& part : parts) rows.insert(rows.end(), part.begin(), part.end());
+  return rows;
+}
+
 // An object whose fixed members are rows of T::Members() and whose other names are keys that the
 // object holds: read and written as properties, with no arguments. As in 1C, a key wins over a
 // member of the same name (a structure's key Количество reads the key, not the key count); called
