@@ -1,5 +1,6 @@
 #include "devices/scanners/core/keyboard_device.h"
 
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/key_hook_driver.h"
 #include "devices/scanners/core/kinds.h"
 #include "platform/core/format.h"
@@ -336,6 +337,7 @@ void TKvKeyboardDevice::AddKey(const TKeyRecord& record) {
   if (!complete) return;
   const QString code = std::exchange(marker_buffer_, {});
   if (code.size() > 1000) return;  // an overlong code is dropped
+  CoreLog(Format(u"Device.RxCadr ADD_EVENT  %s ", code));
   DataEvent({.Port = u"KeyScaner"_s, .ScanData = code});
 }
 
