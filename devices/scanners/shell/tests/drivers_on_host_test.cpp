@@ -206,28 +206,54 @@ TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByN
 }
 
 // Strobel's keyboard-wedge scanner frames its code by the stop marker as the keys come, and every
-// key of its keyboard is kept from the application.
+// key of its keyboard is kept from the application; its log tells of the hook, the keyboards and
+// each key the scanner took.
 TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndNoneOfItsKeysTheApplication) {
+  const QString folder = QDir(UserDataFolder()).filePath(u"strobel_logs"_s);
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX"_s,
+                 [&](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetBool(u"DriverLogDetailed", true);
+                   key.SetBool(u"KeyboardLogEnabled", true);
+                   key.SetText(u"DriverLogDir", folder);
+                 });
   const XDisplay display;
   ProcessOptions options;
   options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
-  TillHost host({u"--window"_s}, options);
-  host.Attach("AddIn.Strobel", "scanner");
-  host.Set("scanner", "Model", 31);
-  ASSERT_EQ(host.Get("scanner", "Model"), 31);
   const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
-  host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
-  host.Set("scanner", "DeviceEnabled", true);
-  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
-  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
-  for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
-    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
-    display.XDoTool({u"key"_s, u"Return"_s});
+  {
+    TillHost host({u"--window"_s}, options);
+    host.Attach("AddIn.Strobel", "scanner");
+    host.Set("scanner", "Model", 31);
+    ASSERT_EQ(host.Get("scanner", "Model"), 31);
+    host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
+    host.Set("scanner", "DeviceEnabled", true);
+    ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+    display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+    for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
+      display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+      display.XDoTool({u"key"_s, u"Return"_s});
+    }
+    EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
+                                                               "BarCodeScaner|BarCodeValue|2000000000015"));
+    EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+    EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
+    host.Free("scanner");
   }
-  EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
-                                                             "BarCodeScaner|BarCodeValue|2000000000015"));
-  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
-  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
+  const QStringList files = QDir(folder).entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << folder.toStdString();
+  const QString log = ReadLog(QDir(folder).filePath(files[0]));
+  for (const QString& line : {
+           u"!!AddDevicesForClass DevFriendlyName : " + XDisplay::kXTestKeyboard + u" (",
+           u"!!EnumKeyboardDevices CountHardwareDevList : "_s,
+           u"Device.RxCadr ADD_EVENT  4600000000017\r "_s,
+           u"Device.RxCadr ADD_EVENT  2000000000015\r "_s,
+           u"KEY: Res=1 DOWN "_s,
+       }) {
+    EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
+  EXPECT_FALSE(log.contains(u"KBRD: SET_KEY_HOOK: 0\r"));  // the window system's keys were had
 }
 
 TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) {
