@@ -16,8 +16,9 @@ THardwareDevices THardwareDevices::Load() {
     for (const SerialPortIdentity& port : SerialPortIdentities()) {
       devices.records_.push_back({.Port = port.number, .HardwareId = port.hardware_id});
       // The system lists only the ports whose id it could read: the reading's result is true.
-      CoreLog(Format(u"LoadComData  Hardware ID: %s   Port: %d TecResult=%d", port.hardware_id, port.number, 1),
-              TCoreLine::kDetailed);
+      CoreLog(
+          Format(u"LoadComData  Hardware ID: %s   Port: %d TecResult=%d", port.hardware_id, port.number, 1),
+          TCoreLine::kDetailed);
     }
   } catch (const std::exception& error) {
     // A list that cannot be read counts as empty: nothing is reconnected.

@@ -206,8 +206,9 @@ int TKvKeyHookDriver::UpdateHardwareList() {
                   TCoreLine::kDetailed);
           CoreLog(Format(u"!!AddDevicesForClass DevFriendlyName : %s (%d) ", keyboard.name, at),
                   TCoreLine::kDetailed);
-          CoreLog(Format(u"!!AddDevicesForClass RawIndex: %d (%d)", static_cast<int64_t>(keyboard.handle), at),
-                  TCoreLine::kDetailed);
+          CoreLog(
+              Format(u"!!AddDevicesForClass RawIndex: %d (%d)", static_cast<int64_t>(keyboard.handle), at),
+              TCoreLine::kDetailed);
         }
       }
       if (keyboard.hardware_id.isEmpty()) continue;

@@ -2,9 +2,9 @@
 
 #include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/vocabulary.h"
+#include "platform/core/code_page.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
-#include "platform/core/code_page.h"
 #include "platform/core/text.h"
 
 namespace tillon::scanners {

@@ -516,7 +516,8 @@ bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) co
 bool TScaner::CheckComPortDevices() {
   try {
     const std::lock_guard guard(devices_lock_);
-    CoreLog(Format(u"Scaner.CheckComPortDevices : DevicesCount=%d  ", devices_.Count()), TCoreLine::kDetailed);
+    CoreLog(Format(u"Scaner.CheckComPortDevices : DevicesCount=%d  ", devices_.Count()),
+            TCoreLine::kDetailed);
     if (devices_.Count() == 0) return false;
     const THardwareDevices present = THardwareDevices::Load();
     if (present.Count() == 0) return false;
@@ -536,9 +537,11 @@ bool TScaner::CheckComPortDevices() {
           if (found <= 0 || FindComDeviceWithPortNumber(found, index)) continue;
           port = found;
         }
-        CoreLog(Format(u"Scaner.CheckComPortDevices Reconnect0: DevIndx=%d Port=%d RealHardId=%s CurrentHardID=%s ",
-                       index, port > 0 ? port : kind.PortNumber(), here, recorded),
-                TCoreLine::kDetailed);
+        CoreLog(
+            Format(
+                u"Scaner.CheckComPortDevices Reconnect0: DevIndx=%d Port=%d RealHardId=%s CurrentHardID=%s ",
+                index, port > 0 ? port : kind.PortNumber(), here, recorded),
+            TCoreLine::kDetailed);
       }
       kind.Reconnect(port);
     }

@@ -390,7 +390,8 @@ TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWrites
 
   const QString lazora = ReadLog(lazora_log);
   EXPECT_TRUE(lazora.contains(u"TRACE: Do1CEventt.Start(EventID=1)")) << lazora.toStdString();  // its own
-  for (QStringView strobels : {u"CommEventThread", u"Scaner.CheckComPortDevices", u"LoadComData", u"SET_KEY_HOOK"}) {
+  for (QStringView strobels :
+       {u"CommEventThread", u"Scaner.CheckComPortDevices", u"LoadComData", u"SET_KEY_HOOK"}) {
     EXPECT_FALSE(lazora.contains(strobels)) << strobels.toString();
   }
 }
