@@ -1,6 +1,9 @@
 #include "devices/scanners/core/comm.h"
 
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/vocabulary.h"
+#include "platform/core/error.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::scanners {
@@ -149,17 +152,21 @@ void TComm::Listen(std::stop_token stop) {
     const std::lock_guard guard(lock_);
     return port_;
   }();
+  CoreLog(Format(u"CommEventThread.Start: (PortNum=%d)", PortNumber));
   while (!stop.stop_requested()) {
     QByteArray bytes;
     try {
       // The wait is not under the lock, so that writes pass while the line is silent; the stream
       // lets one thread read while another writes.
       bytes = port->ReadSome(4096, Deadline::Never(), stop);
-    } catch (const std::exception&) {
-      return;  // unplugged: the port stays silent until it is reconnected
+    } catch (const std::exception& error) {
+      // Unplugged: the port stays silent until it is reconnected.
+      CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", PortNumber, ErrorText(error)));
+      break;
     }
     if (!bytes.isEmpty() && OnRxChar) OnRxChar(bytes);
   }
+  CoreLog(Format(u"CommEventThread.End: (PortNum=%d)", PortNumber));
 }
 
 }  // namespace tillon::scanners

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "devices/scanners/core/core_log.h"
 #include "platform/core/text.h"
 
 #include "platform/automation/variant.h"
@@ -21,17 +22,27 @@ struct FindResult {
                          start_flag_text;
 };
 
-// The object's side of its settings page: the page opens with PageInit, handing the handler
-// that shows each scanned event as text (called on the delivery thread), applies with
-// PageSaveParams and closes with PageDone.
+// The page's side, which the object calls on the delivery thread with each scanned event as
+// text: the second driver's page text hook first, as "port : data", then the page's own events,
+// as "port: data".
+struct PageEvents {
+  std::function<void(const QString&)> text_hook;
+  std::function<void(const QString&)> data_event;
+};
+
+// The object's side of its settings page: the page opens with PageInit, handing its side,
+// applies with PageSaveParams and closes with PageDone.
 class PageLink {
  public:
   virtual ~PageLink() = default;
-  virtual void PageInit(std::function<void(const QString&)> on_text) = 0;
+  virtual void PageInit(PageEvents events) = 0;
   virtual void PageDone() = 0;
   virtual void PageSaveParams() = 0;
   // The unique ids of the keyboards present, after the devices' keyboards were looked up again.
   virtual QStringList Keyboards() = 0;
+  // A line of the page, and of the core's parts that its dialogs run, into the driver's log: the
+  // second driver's only, which its page and device search write.
+  virtual void PageLog(const QString& /*text*/, TCoreLine /*line*/) {}
 };
 
 // Which driver's page: the first's every model with its timings, reader and log dialogs, or the

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+
+#include "devices/scanners/core/core_log.h"
+#include "platform/core/error.h"
 
 #include "platform/core/format.h"
 #include "platform/core/text.h"
@@ -11,6 +15,14 @@ namespace {
 
 constexpr uint32_t kAllKeyboards = 1;
 std::atomic<TKvKeyHookDriver*> current_driver{nullptr};
+
+// The kinds of a device-change notice, by the codes that the field's logs have always shown.
+constexpr int kDeviceArrival = 0x8000, kDeviceRemoveComplete = 0x8004;
+
+// What stands for the hook's handle in the log: the key source the driver listens to, 0 for none.
+int64_t HookHandle(const KeyboardSource* source) {
+  return static_cast<int64_t>(reinterpret_cast<uintptr_t>(source));
+}
 
 TKeyRecord RecordOf(const KeyInput& key) {
   TKeyRecord record;
@@ -55,14 +67,17 @@ void TKvKeyHookDriver::Listen() {
   if (source_sought_) return;
   source_sought_ = true;
   KeyboardSource* source = ProcessKeyboards();
-  if (!source) return;
-  {
-    const std::lock_guard guard(key_lock_);
-    source_ = source;
-    UpdateHardwareList();
+  if (source) {
+    {
+      const std::lock_guard guard(key_lock_);
+      source_ = source;
+      UpdateHardwareList();
+    }
+    // Outside the key lock: the source waits for a handler call that may be waiting for the lock.
+    source->AddHandler(*this);
   }
-  // Outside the key lock: the source waits for a handler call that may be waiting for the lock.
-  source->AddHandler(*this);
+  // With no key source the hook stays unset, which only the handle 0 shows.
+  CoreLog(Format(u"SET_KEY_HOOK: %X", HookHandle(source)), TCoreLine::kKeyboard);
 }
 
 bool TKvKeyHookDriver::Listening() const {
@@ -78,7 +93,9 @@ void TKvKeyHookDriver::StopListening() {
     source_sought_ = false;
   }
   // Outside the key lock, as in Listen.
-  if (source) source->RemoveHandler(*this);
+  if (!source) return;
+  source->RemoveHandler(*this);
+  CoreLog(Format(u"UNLOAD_KEY_HOOK: %X", HookHandle(source)), TCoreLine::kKeyboard);
 }
 
 TKvKeyHookDriver::~TKvKeyHookDriver() {
@@ -174,7 +191,26 @@ int TKvKeyHookDriver::UpdateHardwareList() {
                                                                    .StHardwareID = u"All Keyboards"_s,
                                                                    .RawHardwareID = u"Клавиатуры"_s}));
   if (source_) {
-    for (const KeyboardInfo& keyboard : source_->Keyboards()) {
+    const std::vector<KeyboardInfo> present = source_->Keyboards();
+    const bool logged = CoreLogging();
+    for (size_t i = 0; i < present.size(); ++i) {
+      const KeyboardInfo& keyboard = present[i];
+      const int at = static_cast<int>(i);
+      if (logged) {
+        CoreLog(Format(u"!!AddDevicesForClass Device : (%d)", at), TCoreLine::kDetailed);
+        if (keyboard.hardware_id.isEmpty()) {
+          CoreLog(Format(u"!!AddDevicesForClass DevHardwareID is null: %s (%d)", keyboard.name, at),
+                  TCoreLine::kDetailed);
+        } else {
+          CoreLog(Format(u"!!AddDevicesForClass DevHardwareID : %s (%d) ", keyboard.hardware_id, at),
+                  TCoreLine::kDetailed);
+          CoreLog(Format(u"!!AddDevicesForClass DevFriendlyName : %s (%d) ", keyboard.name, at),
+                  TCoreLine::kDetailed);
+          CoreLog(
+              Format(u"!!AddDevicesForClass RawIndex: %d (%d)", static_cast<int64_t>(keyboard.handle), at),
+              TCoreLine::kDetailed);
+        }
+      }
       if (keyboard.hardware_id.isEmpty()) continue;
       keyboards_.push_back(std::make_shared<TKeyboardRec>(TKeyboardRec{.FriendlyName = keyboard.name,
                                                                        .DevHandle = keyboard.handle,
@@ -182,6 +218,8 @@ int TKvKeyHookDriver::UpdateHardwareList() {
                                                                        .RawHardwareID = keyboard.name}));
     }
   }
+  CoreLog(Format(u"!!EnumKeyboardDevices CountHardwareDevList : %d ", static_cast<int>(keyboards_.size())),
+          TCoreLine::kDetailed);
   return static_cast<int>(keyboards_.size());
 }
 
@@ -224,22 +262,32 @@ void TKvKeyHookDriver::BindDevice(TKvKeyboardDevice& device, const QString& uniq
 
 int TKvKeyHookDriver::SetKBParametersInDevices() {
   const std::lock_guard guard(key_lock_);
-  UpdateHardwareList();
-  for (TKvKeyboardDevice* device : devices_) BindDevice(*device, device->DeviceUniqueId());
+  try {
+    UpdateHardwareList();
+    for (TKvKeyboardDevice* device : devices_) BindDevice(*device, device->DeviceUniqueId());
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"Ошибка драйвера сканера(6):\r\n%s", ErrorText(error)));
+    throw;
+  }
   return static_cast<int>(devices_.size());
 }
 
 int TKvKeyHookDriver::UpadtateKBParametersInDevices() {
   const std::lock_guard guard(key_lock_);
-  UpdateHardwareList();
-  for (TKvKeyboardDevice* device : devices_) {
-    const QString hardware_id = device->HardwareKeyboardRec->StHardwareID;
-    for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
-      if (keyboards_[static_cast<size_t>(i)]->StHardwareID != hardware_id) continue;
-      device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(i)];
-      device->SetDeviceUniqueId(GetKBDeviceUniqueId(i));
-      break;
+  try {
+    UpdateHardwareList();
+    for (TKvKeyboardDevice* device : devices_) {
+      const QString hardware_id = device->HardwareKeyboardRec->StHardwareID;
+      for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
+        if (keyboards_[static_cast<size_t>(i)]->StHardwareID != hardware_id) continue;
+        device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(i)];
+        device->SetDeviceUniqueId(GetKBDeviceUniqueId(i));
+        break;
+      }
     }
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"Ошибка драйвера сканера(7):\r\n%s", ErrorText(error)));
+    throw;
   }
   return static_cast<int>(devices_.size());
 }
@@ -250,11 +298,19 @@ void TKvKeyHookDriver::RefrashHardwareOnDevices() {
 }
 
 void TKvKeyHookDriver::OnKeyboardsChanged(bool arrival) {
-  const std::lock_guard guard(key_lock_);
-  SetKBParametersInDevices();
-  if (!arrival) return;
-  last_arrival_ = KeyTicks();
-  std::ranges::fill(check_arrival_, false);
+  // The source's notice thread goes on whatever happens here.
+  try {
+    const std::lock_guard guard(key_lock_);
+    SetKBParametersInDevices();
+    CoreLog(Format(u"WMDeviceChange: lParam=%x  wParam=%x %s", static_cast<int>(keyboards_.size()),
+                   arrival ? kDeviceArrival : kDeviceRemoveComplete, arrival ? u"arrival"_s : u"removal"_s),
+            TCoreLine::kDetailed);
+    if (!arrival) return;
+    last_arrival_ = KeyTicks();
+    std::ranges::fill(check_arrival_, false);
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"ComponentUSB.WndProc Exception: %s  LastError=%x", ErrorText(error), errno));
+  }
 }
 
 void TKvKeyHookDriver::CheckArrival(uint32_t now) {
@@ -299,21 +355,30 @@ bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
     const int answer = ProcessingCheckKeyDevice(record);
     if (answer == 0) return ProcessingNonDevicesKeys(record);
     if (TKvKeyboardDevice* framing = FramingDevice(record)) {
-      // The second build frames the code as the keys come: each key of the device is its own.
+      // The second build frames the code as the keys come: each key of the device is its own,
+      // kept from the application also when the device fails on it.
       WriteDriverLog(KeyRecordToText(record));
-      framing->AddKey(record);
+      try {
+        framing->AddKey(record);
+      } catch (const std::exception& error) {
+        CoreLog(Format(u"KvKeyHookDriver.HookProcessing Exception: %s  LastError=%x KeyData: %s",
+                       ErrorText(error), errno, KeyRecordToText(record)));
+      }
       if (source_) source_->Drop(record.SourceId);
+      CoreLog(Format(u"KEY: Res=%d %s", 1, KeyRecordToText(record)));
       return true;
     }
     record.InterIndex = ++key_counter_;
     record.ExclusiveDevProc = answer == 2 ? 1 : 0;
     // Only keys of a scanner's keyboard are logged: a person's typing stays out of the log.
     WriteDriverLog(KeyRecordToText(record));
+    CoreLog(Format(u"KEY: Res=%d %s", 1, KeyRecordToText(record)));
     keys_.push_back(record);
     if (record.IsUp() && record.vCode == record.LastStopFlagSymbolNumFromDev) ProcessingList();
     return true;
   } catch (const std::exception& error) {
     WriteHookLogEx(GetScanerTempDir(), u"$$$EXCEPTION Key_Hook " + ErrorText(error), u"shell_"_s);
+    CoreLog(Format(u"KEY EXCEPTION: %s", ErrorText(error)));
     return false;
   }
 }
@@ -417,6 +482,7 @@ void TKvKeyHookDriver::ProcessingList() {
     for (TKeyRecord& record : keys_) record.Locked = 1;
   } catch (const std::exception& error) {
     WriteDriverLog(u"KvDrv.ListProcessing EXCEPT I: " + ErrorText(error));
+    CoreLog(Format(u"KvKeyHookDriver EXCEPTION %s", ErrorText(error)), TCoreLine::kKeyboard);
   }
 }
 

@@ -1,7 +1,11 @@
 #include "devices/scanners/core/keyboard_device.h"
 
+#include <cerrno>
+
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/key_hook_driver.h"
 #include "devices/scanners/core/kinds.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
@@ -29,7 +33,13 @@ std::unique_ptr<TSerialDevice> MakeKeyboardDevice(bool card_reader) {
   } else {
     device = std::make_unique<TKvKeyScanner>();
   }
-  if (TKvKeyHookDriver* driver = TKvKeyHookDriver::Current()) driver->InsertDevice(*device);
+  try {
+    if (TKvKeyHookDriver* driver = TKvKeyHookDriver::Current()) driver->InsertDevice(*device);
+  } catch (const std::exception& error) {
+    // A device that hears no keys would read nothing: the caller learns why.
+    CoreLog(Format(u"KvKeyboardDevice.Create Exception: %s  LastError=%x", ErrorText(error), errno));
+    throw;
+  }
   return device;
 }
 
@@ -336,6 +346,7 @@ void TKvKeyboardDevice::AddKey(const TKeyRecord& record) {
   if (!complete) return;
   const QString code = std::exchange(marker_buffer_, {});
   if (code.size() > 1000) return;  // an overlong code is dropped
+  CoreLog(Format(u"Device.RxCadr ADD_EVENT  %s ", code));
   DataEvent({.Port = u"KeyScaner"_s, .ScanData = code});
 }
 

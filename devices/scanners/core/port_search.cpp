@@ -1,11 +1,20 @@
 #include "devices/scanners/core/port_search.h"
 
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/core/code_page.h"
+#include "platform/core/error.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 
 namespace tillon::scanners {
 namespace {
+
+// The driver's code of an error, as the lines of the port list show it.
+int CodeOf(const std::exception& error) {
+  const auto* driver = dynamic_cast<const EDriverError*>(&error);
+  return driver ? driver->ErrorCode() : 0;
+}
 
 bool IsFlagCharacter(QChar c) {
   return c.unicode() < 32 || c == u'%' || c == u';' || c == u'=' || c == u'?' || c == u'^';
@@ -24,7 +33,13 @@ TPortList::TPortList() {
   }
 }
 
-TPortList::~TPortList() { ClosePorts(); }
+TPortList::~TPortList() {
+  try {
+    ClosePorts();
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"PortList.Destroy Exception: %s ", ErrorText(error)));
+  }
+}
 
 std::vector<int> TPortList::OpenPorts() {
   std::vector<int> opened;
@@ -32,8 +47,9 @@ std::vector<int> TPortList::OpenPorts() {
     try {
       port->Open();
       opened.push_back(port->PortNumber);
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // Held by another program, or not there.
+      CoreLog(Format(u"PortList.OpenPorts Exception: (%x) %s ", CodeOf(error), ErrorText(error)));
     }
   }
   return opened;
@@ -52,8 +68,10 @@ void TPortList::SetParams(const TParamsRec& params) {
                                                                   : TDatabits::da4;
     try {
       port->ApplySettings();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // A port that refuses the setting is skipped.
+      CoreLog(Format(u"PortList.SetParams Exception: %d (%x) %s ", port->PortNumber, CodeOf(error),
+                     ErrorText(error)));
     }
   }
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/hardware_devices.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/storage/registry.h"
 
@@ -23,7 +25,10 @@ void TScanerLink::SetScanerObj(TScaner* scaner) {
   if (scaner) scaner->Attach(*this);
 }
 
-TScaner::TScaner(const TScanerBuild& build) : build_(build), devices_(build) {
+TScaner::TScaner(const TScanerBuild& build)
+    : build_(build),
+      core_log_(build.thread_log ? std::make_unique<TCoreLogScope>(&ThreadLogLine) : nullptr),
+      devices_(build) {
   StartLogWriter();
   key_driver_ = std::make_unique<TKvKeyHookDriver>();
   key_driver_->OnData = [this](const TEventRec& event) { DeviceDataEvent(event); };
@@ -509,27 +514,42 @@ bool TScaner::FindComDeviceWithPortNumber(int port_number, int without_index) co
 }
 
 bool TScaner::CheckComPortDevices() {
-  const std::lock_guard guard(devices_lock_);
-  if (devices_.Count() == 0) return false;
-  const THardwareDevices present = THardwareDevices::Load();
-  if (present.Count() == 0) return false;
-  for (int index = 0; index < devices_.Count(); ++index) {
-    TScanerDevice& device = devices_.Device(index);
-    if (device.Model() != TModel::mScaner) continue;
-    TSerialDevice& kind = device.Kind();
-    int port = 0;  // its own
-    if (ComAutoRecovery) {
-      const QString here = present.FindHardwareIdForPort(kind.PortNumber());
-      const QString recorded = kind.DeviceUniqueId();
-      if (here.isEmpty() && !recorded.isEmpty()) {
-        const int found = present.FindPortForHardwareId(recorded);
-        if (found <= 0 || FindComDeviceWithPortNumber(found, index)) continue;
-        port = found;
+  try {
+    const std::lock_guard guard(devices_lock_);
+    CoreLog(Format(u"Scaner.CheckComPortDevices : DevicesCount=%d  ", devices_.Count()),
+            TCoreLine::kDetailed);
+    if (devices_.Count() == 0) return false;
+    const THardwareDevices present = THardwareDevices::Load();
+    if (present.Count() == 0) return false;
+    for (int index = 0; index < devices_.Count(); ++index) {
+      TScanerDevice& device = devices_.Device(index);
+      CoreLog(Format(u"Scaner.CheckComPortDevices : DevIndx=%d Model=%d AutoRec=%d ", index,
+                     static_cast<int>(device.Model()), ComAutoRecovery ? 1 : 0),
+              TCoreLine::kDetailed);
+      if (device.Model() != TModel::mScaner) continue;
+      TSerialDevice& kind = device.Kind();
+      int port = 0;  // its own
+      if (ComAutoRecovery) {
+        const QString here = present.FindHardwareIdForPort(kind.PortNumber());
+        const QString recorded = kind.DeviceUniqueId();
+        if (here.isEmpty() && !recorded.isEmpty()) {
+          const int found = present.FindPortForHardwareId(recorded);
+          if (found <= 0 || FindComDeviceWithPortNumber(found, index)) continue;
+          port = found;
+        }
+        CoreLog(
+            Format(
+                u"Scaner.CheckComPortDevices Reconnect0: DevIndx=%d Port=%d RealHardId=%s CurrentHardID=%s ",
+                index, port > 0 ? port : kind.PortNumber(), here, recorded),
+            TCoreLine::kDetailed);
       }
+      kind.Reconnect(port);
     }
-    kind.Reconnect(port);
+    return true;
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"TScaner.CheckComPortDevices EXCEPTION: %s", ErrorText(error)));
+    throw;
   }
-  return true;
 }
 
 thread_local const TEventRec* TScaner::delivered_ = nullptr;

@@ -249,6 +249,9 @@ class TScaner {
   static thread_local const TEventRec* delivered_;
 
   const TScanerBuild& build_;
+  // The second build's core lines go to the thread logger while the core lives; first, so that it
+  // goes last.
+  std::unique_ptr<TCoreLogScope> core_log_;
   mutable std::recursive_mutex devices_lock_;  // the device list and the selected event
   std::recursive_mutex links_lock_;
   std::vector<TScanerLink*> links_;

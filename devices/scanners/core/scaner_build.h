@@ -19,6 +19,8 @@ struct TScanerBuild {
   // and the settings string has sixteen entries.
   bool two_models = false;
   uint32_t new_time_delta = 100;  // ms, a new device's
+  // The core's own lines (ports, keyboards, hardware lists) go to the thread logger.
+  bool thread_log = false;
 };
 
 inline constexpr QStringView kFirstBuildKeys[] = {
@@ -33,7 +35,7 @@ inline constexpr QStringView kSecondBuildKeys[] = {
 inline constexpr TScanerBuild kFirstBuild{.settings_keys = kFirstBuildKeys};
 // The second driver's.
 inline constexpr TScanerBuild kSecondBuild{
-    .settings_keys = kSecondBuildKeys, .two_models = true, .new_time_delta = 500};
+    .settings_keys = kSecondBuildKeys, .two_models = true, .new_time_delta = 500, .thread_log = true};
 
 // The model that a code of the registry or the settings string selects in the build.
 inline TModel BuildModelOfCode(const TScanerBuild& build, int code) {

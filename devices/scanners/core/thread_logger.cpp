@@ -219,6 +219,16 @@ bool ThreadLog(const QString& text, bool detailed) {
   return process.logger && process.logger->Add(text, detailed);
 }
 
+void ThreadLogLine(const QString& text, TCoreLine line) {
+  switch (line) {
+    case TCoreLine::kNormal: ThreadLog(text); break;
+    case TCoreLine::kDetailed: ThreadLog(text, true); break;
+    case TCoreLine::kKeyboard:
+      if (LogSwitches().keyboard) ThreadLog(u"KBRD: " + text);
+      break;
+  }
+}
+
 void SetThreadLogDir(const QString& folder) {
   Process& process = TheProcess();
   const std::lock_guard guard(process.lock);

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "devices/scanners/core/core_log.h"
+
 namespace tillon::scanners {
 
 inline constexpr QStringView kThreadLogSuffix = u"_StrobelX.log";
@@ -77,6 +79,8 @@ void StartThreadLog(const QString& driver_name);
 void StopThreadLog();
 bool ThreadLogRunning();
 bool ThreadLog(const QString& text, bool detailed = false);
+// A line of the core or the page by its kind: a keyboard line only while the keyboard log is on.
+void ThreadLogLine(const QString& text, TCoreLine line);
 // The folder and the day count while the logger runs; nothing otherwise.
 void SetThreadLogDir(const QString& folder);
 void SetThreadLogDayCount(int days);

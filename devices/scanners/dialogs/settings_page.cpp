@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "devices/scanners/core/vocabulary.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
@@ -300,20 +301,17 @@ class SettingsPage : public QWidget {
       : driver_(driver), link_(link), second_(build == PageBuild::kSecond) {
     setObjectName(u"TfmPage"_s);
     resize(387, 392);
+    if (second_) {
+      // The device search's ports write into the driver's log while the page is open.
+      core_log_ = std::make_unique<TCoreLogScope>(
+          [&link](const QString& text, TCoreLine line) { link.PageLog(text, line); });
+    }
     Build();
-    // Each scanned event, on the delivery thread, reaches the page on its own.
-    QPointer<QLineEdit> result = result_;
-    link_.PageInit([result](const QString& text) {
-      QMetaObject::invokeMethod(
-          qApp,
-          [result, text] {
-            if (result) result->setText(text);
-          },
-          Qt::QueuedConnection);
-    });
+    attached_ = GetDriver();
   }
 
   ~SettingsPage() override {
+    if (!attached_) return;
     // What the page changed to hear every event goes back as it was; so do the log settings.
     try {
       if (updated_) {
@@ -325,6 +323,9 @@ class SettingsPage : public QWidget {
     }
     link_.PageDone();
   }
+
+  // Whether the page reached its driver and joined it; a page that did not changes nothing.
+  bool Attached() const { return attached_; }
 
   QString Caption() const { return u"Сканер штрихкода. v." + GetFileVersionText(); }
 
@@ -678,6 +679,51 @@ class SettingsPage : public QWidget {
     connect(clear_, &QToolButton::clicked, this, [this] { result_->clear(); });
   }
 
+  void Log(const QString& text, TCoreLine line = TCoreLine::kNormal) {
+    if (second_) link_.PageLog(text, line);
+  }
+
+  // Reaches the driver and hands it the page's side, whose events show in edtResult. False, with
+  // the reason logged and shown, when the page has no driver to work on.
+  bool GetDriver() {
+    if (!driver_.IsObject()) {
+      Log(Format(u"TfmPage.GetDriver IStrobel varType(OleObject) : %d ", static_cast<int>(driver_.Type())));
+      return false;
+    }
+    try {
+      if (second_) {
+        Log(u"TfmPage.GetDriver FDriver = nil start "_s);
+        Log(Format(u"TfmPage.GetDriver FDriver = nil : %s ", driver_.Get(u"Version").ToText()));
+        Log(Format(u"TfmPage.GetDriver Page: %X   Succeeded=%d", 0, -1));
+        Log(Format(u"TfmPage.GetPageEvents PageEvents: %d", 1));
+      }
+      // Each scanned event, on the delivery thread, reaches the page on its own. The handlers
+      // may still run while the page goes: they hold the link, which outlives it, not the page.
+      const auto log = [link = &link_, second = second_](const QString& text) {
+        if (second) link->PageLog(text, TCoreLine::kNormal);
+      };
+      const auto show = [log, result = QPointer<QLineEdit>(result_)](const QString& text) {
+        log(Format(u"TfmPage.OnDataEvent : %s", text));
+        QMetaObject::invokeMethod(
+            qApp,
+            [result, text] {
+              if (result) result->setText(text);
+            },
+            Qt::QueuedConnection);
+      };
+      link_.PageInit({.text_hook = show, .data_event = [log, show](const QString& text) {
+                        log(Format(u"TPageEvents.PageDataEvent: %d", 1));
+                        show(text);
+                      }});
+      return true;
+    } catch (const std::exception& error) {
+      if (!second_) throw;
+      Log(Format(u"TfmPage.GetDriver Exception: %s", ErrorText(error)));
+      ui::ShowError(QApplication::applicationName() + u": Драйвер сканера ", ErrorText(error));
+      return false;
+    }
+  }
+
   void Run(const std::function<void()>& action) {
     if (!ui::ShowingErrors(action)) ShowResult();
   }
@@ -694,9 +740,15 @@ class SettingsPage : public QWidget {
     const QSignalBlocker blocker(keyboard_);
     keyboard_->clear();
     try {
-      for (const QString& id : link_.Keyboards()) keyboard_->addItem(id, id);
+      const QStringList present = link_.Keyboards();
+      for (const QString& id : present) keyboard_->addItem(id, id);
+      Log(Format(u"TfmPage.RefreshKernelDeviceList Count: %d", static_cast<int>(present.size())),
+          TCoreLine::kDetailed);
     } catch (const std::exception& error) {
-      if (second_) return;  // the second driver only logs it
+      if (second_) {  // the second driver only logs it
+        Log(Format(u"TfmPage.RefreshKernelDeviceList Exception: %s", ErrorText(error)));
+        return;
+      }
       ui::ShowError(QApplication::applicationName(),
                     Format(u"Ошибка драйвера сканера(4):\r\n%s", ErrorText(error)));
     }
@@ -932,6 +984,8 @@ class SettingsPage : public QWidget {
   Variant driver_;
   PageLink& link_;
   const bool second_;
+  std::unique_ptr<TCoreLogScope> core_log_;
+  bool attached_ = false;
   bool updated_ = false, modified_ = false, log_read_ = false;
   bool auto_disable_ = false, data_event_enabled_ = true, devices_enabled_ = false;
   bool is_serial_ = false, is_key_dev_ = false, is_reader_ = false, is_tcp_ = false, is_kernel_ = false;
@@ -971,9 +1025,10 @@ class PropertyFrame : public QDialog {
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(apply_, &QPushButton::clicked, this, [this] { ui::ShowingErrors([&] { ApplyPage(); }); });
-    page_->UpdatePropertyPage();
+    if (page_->Attached()) page_->UpdatePropertyPage();
   }
 
+  bool Attached() const { return page_->Attached(); }
   bool Applied() const { return applied_; }
 
  private:
@@ -992,6 +1047,7 @@ class PropertyFrame : public QDialog {
 
 bool RunPropertyPage(const Variant& driver, PageLink& link, PageBuild build) {
   PropertyFrame frame(driver, link, build, ui::DialogParent());
+  if (!frame.Attached()) return false;
   frame.exec();
   return frame.Applied();
 }

@@ -153,7 +153,7 @@ int32_t TScannerObject::ShowProperties() {
   const bool enabled = core.PropertyPageEnabled;
   core.PropertyPageEnabled = true;
   try {
-    ShowPropertyPage(Variant(shared_from_this()), *this, Flavour().page);
+    ShowPropertyPage();
   } catch (...) {
     core.PropertyPageEnabled = enabled;
     throw;
@@ -162,19 +162,24 @@ int32_t TScannerObject::ShowProperties() {
   return ClearResult();
 }
 
-void TScannerObject::PageInit(std::function<void(const QString&)> on_text) {
+void TScannerObject::ShowPropertyPage() {
+  tillon::scanners::ShowPropertyPage(Variant(shared_from_this()), *this, Flavour().page);
+}
+
+void TScannerObject::PageInit(PageEvents events) {
   TScaner& core = Core();
   core.ClearOutput();
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mPage);
+  if (!Flavour().page_text_hook) events.text_hook = nullptr;
   const std::lock_guard guard(peers_lock_);
-  page_text_ = std::move(on_text);
+  page_ = std::move(events);
 }
 
 void TScannerObject::PageDone() {
   TScaner& core = Core();
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode & ~mPage);
   const std::lock_guard guard(peers_lock_);
-  page_text_ = nullptr;
+  page_ = {};
 }
 
 void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
@@ -269,16 +274,27 @@ void TScannerObject::OnDataEvent(const TEventRec& event) {
   try {
     TScaner& core = *core_;
     const TScanerMode mode = core.ScanerMode;
-    std::function<void(const QString&)> page;
+    PageEvents page;
     {
       const std::lock_guard guard(peers_lock_);
-      page = page_text_;
+      page = page_;
     }
-    if (page && Flavour().page_text_hook) page(event.Port + u" : " + event.ScanData);
+    if (page.text_hook) {
+      try {
+        page.text_hook(event.Port + u" : " + event.ScanData);
+      } catch (const std::exception& error) {
+        LogTrace(Format(u"ScanerDataEvent PropertyPage1C Exception  %s ", MessageOf(error)));
+      }
+    }
     if ((mode & mPage) && !event.ScanData.isEmpty()) {
-      LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s", page ? 1 : 0, event.EventID,
+      const int attached = page.data_event ? 1 : 0;
+      LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s", attached, event.EventID,
                       event.ScanData));
-      if (page) page(event.Port + u": " + event.ScanData);
+      if (page.data_event) page.data_event(event.Port + u": " + event.ScanData);
+      if (Flavour().page_text_hook) {
+        LogTrace(Format(u"ScanerDataEvent mPage =%d  After(EventID=%d) Port= %s ", attached, event.EventID,
+                        event.Port));
+      }
       core.RemoveEvent(event.EventID);
     } else if (mode & m1C) {
       const ScannerFlavour& flavour = Flavour();
@@ -313,6 +329,7 @@ void TScannerObject::Do1CEvent(const TEventRec& event) {
   step(u"1");
   if (!event.Event1CSource.isEmpty()) {
     step(u"2.1");
+    LogDo1CEvent(event);
     send(event.Event1CSource, event.Event1CEvent, event.Event1CData);
     step(u"2.2");
     return;

@@ -85,7 +85,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t ClientType();
 
   // The page's link: while a page is open every scanned event goes to it and leaves the queue.
-  void PageInit(std::function<void(const QString&)> on_text) override;
+  void PageInit(PageEvents events) override;
   void PageDone() override;
   void PageSaveParams() override;
   QStringList Keyboards() override;
@@ -110,7 +110,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   virtual void LogMethodValue(const QString& name, const QVariant& value) = 0;
   virtual void LogTrace(const QString& text) = 0;
   virtual void LogError(const QString& text) = 0;
-  // What a driver logs of an event that goes to 1C with its data, or to the sink.
+  // What a driver logs of an event that goes to 1C, with its 1C texts or its data, or to the sink.
   virtual void LogDo1CEvent(const TEventRec& /*event*/) {}
   virtual void LogSinkEvent(const TEventRec& /*event*/) {}
 
@@ -118,6 +118,8 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   Dispatch& Target() override { return *this; }
   void OnInit(const ObjectPtr& connection) override;
   void OnDone() override;
+  // The settings page in its frame, modal.
+  virtual void ShowPropertyPage();
 
   std::shared_ptr<IAsyncEvent> AsyncEvent();
 
@@ -136,7 +138,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   ObjectPtr sink_;
   uint32_t cookie_ = 0;
   std::shared_ptr<IAsyncEvent> async_event_;
-  std::function<void(const QString&)> page_text_;
+  PageEvents page_;
 };
 
 namespace detail {

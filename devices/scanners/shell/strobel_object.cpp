@@ -3,6 +3,7 @@
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/thread_logger.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
 
@@ -83,10 +84,7 @@ void TStrobel::SetKeyboardHookEnabled(bool on) {
   // Setting it again takes the keys afresh: whatever held them before lets them go first.
   TKvKeyHookDriver& driver = Core().KeyHookDriver();
   driver.StopListening();
-  if (LogSwitches().keyboard) ThreadLog(u"KBRD: UNLOAD_KEY_HOOK"_s);
-  if (!on) return;
-  driver.Listen();
-  if (LogSwitches().keyboard) ThreadLog(Format(u"KBRD: SET_KEY_HOOK: %d", driver.Listening() ? 1 : 0));
+  if (on) driver.Listen();
 }
 
 void TStrobel::AboutBox() {
@@ -94,6 +92,45 @@ void TStrobel::AboutBox() {
                ThreadLogFileName());
   ClearResult();
 }
+
+int32_t TStrobel::ShowProperties() {
+  ThreadLog(u"ShowProperties"_s);
+  try {
+    return TScannerObject::ShowProperties();
+  } catch (const std::exception& error) {
+    ThreadLog(Format(u"ShowProperties EXCEPTION: %s", ErrorText(error)));
+    throw;
+  }
+}
+
+void TStrobel::ShowPropertyPage() {
+  LogMethodName(u"ShowPropertyPage"_s);
+  // The object's one page, as its page list names it.
+  LogTrace(Format(u"-->GetPages %x", static_cast<int64_t>(temp_id_)));
+  LogTrace(u"GetPages-->"_s);
+  LogTrace(Format(u"ShowPropertyPage cElems=%d", 1));
+  // A page that could not be shown is the caller's error, not a success.
+  try {
+    TScannerObject::ShowPropertyPage();
+  } catch (const std::exception& error) {
+    LogTrace(Format(u"ShowPropertyPage Exception=%s", ErrorText(error)));
+    LogTrace(u"ShowPropertyPage END"_s);
+    throw;
+  }
+  LogTrace(u"ShowPropertyPage END"_s);
+}
+
+void TStrobel::PageInit(PageEvents events) {
+  TScannerObject::PageInit(std::move(events));
+  LogTrace(Format(u"PageInit: %X   Succeeded=%d", 0, -1));
+}
+
+void TStrobel::PageDone() {
+  TScannerObject::PageDone();
+  LogTrace(u"PageDone "_s);
+}
+
+void TStrobel::PageLog(const QString& text, TCoreLine line) { ThreadLogLine(text, line); }
 
 HResult TStrobel::GetPropName(int index, int alias, QString& name) {
   const HResult status = TScannerObject::GetPropName(index, alias, name);
@@ -146,19 +183,20 @@ void TStrobel::LogTrace(const QString& text) {
 void TStrobel::LogError(const QString& text) { ThreadLog(u"ERROR: " + text); }
 
 void TStrobel::LogDo1CEvent(const TEventRec& event) {
-  ThreadLog(u"TStrobel.Do1CEvent with ScanData: " + event.ScanData);
+  ThreadLog(event.Event1CSource.isEmpty() ? u"TStrobel.Do1CEvent with ScanData: " + event.ScanData
+                                          : u"TStrobel.Do1CEvent with Event1CData  : " + event.Event1CData);
 }
 
 void TStrobel::LogSinkEvent(const TEventRec& event) {
   const ModelRow& names = ModelInfo(event.Model);
-  LogTrace(u"DataEvent.Port=" + event.Port);
-  LogTrace(u"DataEvent.Model=" + names.source.toString());
-  LogTrace(u"DataEvent.DataEvent.ScanData=" + event.ScanData);
+  LogTrace(Format(u"DataEvent.Port=%s", event.Port));
+  LogTrace(Format(u"DataEvent.Model=%s", names.source.toString()));
+  LogTrace(Format(u"DataEvent.DataEvent.ScanData=%s", event.ScanData));
   LogTrace(Format(u"DataEvent.DataEvent.EventID=%d", event.EventID));
   LogTrace(Format(u"DataEvent.DataEvent.DeviceNumber=%d", event.DeviceNumber));
-  LogTrace(u"DataEvent.DataEvent.EventSource=" + event.Event1CSource);
-  LogTrace(u"DataEvent.DataEvent.EventType=" + event.Event1CEvent);
-  LogTrace(u"DataEvent.DataEvent.EventData=" + event.Event1CData);
+  LogTrace(Format(u"DataEvent.DataEvent.EventSource=%s", event.Event1CSource));
+  LogTrace(Format(u"DataEvent.DataEvent.EventType=%s", event.Event1CEvent));
+  LogTrace(Format(u"DataEvent.DataEvent.EventData=%s", event.Event1CData));
 }
 
 const MemberTable<TStrobel>& TStrobel::Members() {
@@ -179,7 +217,7 @@ const MemberTable<TStrobel>& TStrobel::Members() {
       Row::Property(207, u"DeviceCount", u"КоличествоУстройств", CoreGet<&S::DeviceCount>, [](T&, int32_t) {})
           .Tagged(kPutKept | kSilentPut),
       Row::Property(208, u"ApplicationHandle", u"ДескрипторОкна", &T::ApplicationHandle).Tagged(kFailed),
-      Row::Method(209, u"ShowProperties", u"СтраницаСвойств", &O::ShowProperties).Tagged(kCode | kSilent),
+      Row::Method(209, u"ShowProperties", u"СтраницаСвойств", &T::ShowProperties).Tagged(kCode | kSilent),
       CodeMethod<&S::DeleteDevice>(210, u"DeleteDevice", u"УдалитьУстройство"),
       Both<&S::PortNumber, &S::SetPortNumber>(211, u"PortNumber", u"НомерПорта"),
       Both<&S::BaudRate, &S::SetBaudRate>(212, u"BaudRate", u"СкоростьОбмена"),

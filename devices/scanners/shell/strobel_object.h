@@ -25,6 +25,12 @@ class TStrobel : public ScannerObject<TStrobel> {
   bool KeyboardHookEnabled() const;
   void SetKeyboardHookEnabled(bool on);
   void AboutBox();
+  // The page in its frame, with PropertyPageEnabled on while it is open; the result code.
+  int32_t ShowProperties();
+
+  void PageInit(PageEvents events) override;
+  void PageDone() override;
+  void PageLog(const QString& text, TCoreLine line) override;
 
   // 1C reads the Russian names as the type library stores them: the UTF-8 bytes, one a character.
   HResult GetPropName(int index, int alias, QString& name) override;
@@ -34,6 +40,7 @@ class TStrobel : public ScannerObject<TStrobel> {
   const ScannerFlavour& Flavour() const override;
   void OnInit(const ObjectPtr& connection) override;
   void OnDone() override;
+  void ShowPropertyPage() override;
   void LogMethodName(const QString& name) override;
   void LogMethodValue(const QString& name, const QVariant& value) override;
   void LogTrace(const QString& text) override;

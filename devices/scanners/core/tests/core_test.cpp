@@ -201,6 +201,20 @@ TEST(ScannerCoreThreads, AnAdapterPluggedInUnderAnotherNumberIsFoundByItsHardwar
   EXPECT_EQ(core.PortNumber(), 219);
 }
 
+// The first driver logs per device: while its core lives, the core's own lines go nowhere, so a
+// process that runs both drivers never finds the first's ports in the second's log.
+TEST(ScannerCore, OnlyTheSecondBuildsCoreHasItsOwnLinesWritten) {
+  {
+    const TScaner first(kFirstBuild);
+    EXPECT_FALSE(CoreLogging());
+  }
+  {
+    const TScaner second(kSecondBuild);
+    EXPECT_TRUE(CoreLogging());
+  }
+  EXPECT_FALSE(CoreLogging());
+}
+
 TEST(ScannerCore, RefusesValuesOutsideTheirRanges) {
   TScaner core;
   const struct {

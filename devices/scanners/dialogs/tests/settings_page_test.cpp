@@ -5,9 +5,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "devices/scanners/core/dialogs.h"
+#include "devices/scanners/core/thread_logger.h"
 #include "devices/scanners/shell/lazora_object.h"
 #include "devices/scanners/shell/strobel_object.h"
 #include "platform/io/keyboard_input.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -106,6 +110,94 @@ TEST(SettingsPage, WhileOpenEveryScannedEventGoesToThePageAndLeavesTheQueue) {
     form.Press(u"Отмена");
   });
   EXPECT_EQ(ShowProperties(*object), 0);
+}
+
+// What Strobel's log holds after its page was opened, heard a code and was cancelled.
+TEST(SettingsPage, StrobelsLogFollowsThePageFromItsOpeningThroughAnEventToItsEnd) {
+  const QString folder = QDir(UserDataFolder()).filePath(u"logs"_s);
+  QString file;
+  {
+    auto object = std::make_shared<TStrobel>();
+    Write(*object, u"LogDrvDir", Variant(folder));
+    Write(*object, u"LogDrvEnable", Variant(true));
+    Write(*object, u"LogDrvDetailed", Variant(true));
+    file = ThreadLogFileName();
+    ui::DialogDriver user;
+    user.Expect([&](ui::Window& form) {
+      object->SendEvent(u"4600000000017"_s);
+      ResultOnceItShows(form, u"4600000000017");
+      ASSERT_TRUE(Eventually([&] { return object->Core().DataCount() == 0; }));
+      form.Press(u"Отмена");
+    });
+    EXPECT_EQ(ShowProperties(*object), 0);
+  }  // the end of the last object writes the rest
+  const QByteArray bytes = ReadFile(file);
+  const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  qsizetype at = 0;
+  // In their order: the page reaches the object, joins it, hears the event twice and leaves.
+  for (const QString& line : {
+           u"] ShowProperties\r\n"_s,
+           u"TRACE: ShowPropertyPage cElems=1"_s,
+           u"TfmPage.GetDriver FDriver = nil start "_s,
+           u"TfmPage.GetDriver FDriver = nil : " + GetFileVersionText() + u" ",
+           u"TfmPage.GetDriver Page: 0   Succeeded=-1"_s,
+           u"TfmPage.GetPageEvents PageEvents: 1"_s,
+           u"TRACE: PageInit: 0   Succeeded=-1"_s,
+           u"TfmPage.RefreshKernelDeviceList Count: 1"_s,
+           u"TfmPage.OnDataEvent : COM1 : 4600000000017"_s,
+           u"TRACE: ScanerDataEvent mPage =1  Start(EventID=1) 4600000000017"_s,
+           u"TPageEvents.PageDataEvent: 1"_s,
+           u"TfmPage.OnDataEvent : COM1: 4600000000017"_s,
+           u"TRACE: ScanerDataEvent mPage =1  After(EventID=1) Port= COM1 "_s,
+           u"TRACE: PageDone "_s,
+           u"TRACE: ShowPropertyPage END"_s,
+       }) {
+    const qsizetype found = log.indexOf(line, at);
+    EXPECT_GE(found, 0) << line.toStdString() << " after " << log.mid(at, 200).toStdString();
+    if (found >= 0) at = found + line.size();
+  }
+}
+
+// The page's link as a test sees it: the lines it was given and whether the page joined it.
+class RecordingLink final : public PageLink {
+ public:
+  void PageInit(PageEvents) override { ++inits; }
+  void PageDone() override { ++dones; }
+  void PageSaveParams() override {}
+  QStringList Keyboards() override { return {}; }
+  void PageLog(const QString& text, TCoreLine) override { lines << text; }
+  QStringList lines;
+  int inits = 0, dones = 0;
+};
+
+// An automation object that is no scanner driver.
+class NotADriver : public Automated<NotADriver> {
+ public:
+  static const MemberTable<NotADriver>& Members() {
+    static const MemberTable<NotADriver> table{
+        Member<NotADriver>::ReadOnly(1, u"Name", {}, [](NotADriver&) { return u"касса"_s; })};
+    return table;
+  }
+};
+
+TEST(SettingsPage, APageWithNoDriverToWorkOnSaysWhyAndChangesNothing) {
+  RecordingLink link;
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& box) {
+    EXPECT_TRUE(box.Title().endsWith(u": Драйвер сканера ")) << box.Title().toStdString();
+    box.Press(u"OK");
+  });
+  EXPECT_FALSE(ShowPropertyPage(Variant(std::make_shared<NotADriver>()), link, PageBuild::kSecond));
+  ASSERT_EQ(link.lines.size(), 2) << link.lines.join(u"\n").toStdString();
+  EXPECT_EQ(link.lines[0], u"TfmPage.GetDriver FDriver = nil start ");
+  EXPECT_TRUE(link.lines[1].startsWith(u"TfmPage.GetDriver Exception: ")) << link.lines[1].toStdString();
+
+  // Handed nothing at all, it says what it was handed and shows nothing.
+  link.lines.clear();
+  EXPECT_FALSE(ShowPropertyPage(Variant(), link, PageBuild::kSecond));
+  EXPECT_EQ(link.lines, QStringList{u"TfmPage.GetDriver IStrobel varType(OleObject) : 0 "_s});
+  EXPECT_EQ(link.inits, 0);
+  EXPECT_EQ(link.dones, 0);
 }
 
 TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheirInput) {

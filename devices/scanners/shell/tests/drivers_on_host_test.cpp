@@ -30,6 +30,12 @@ std::vector<std::string> OneCEvents(TillHost& host) {
   return events;
 }
 
+// A log of either driver: UTF-16 little-endian text.
+QString ReadLog(const QString& path) {
+  const QByteArray bytes = ReadFile(path);
+  return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+}
+
 std::vector<std::string> AwaitOneCEvents(TillHost& host, size_t count) {
   std::vector<std::string> events;
   Eventually([&] { return (events = OneCEvents(host)).size() >= count; });
@@ -200,28 +206,54 @@ TEST(ScannerDriversOnHost, StrobelHandsACodeFromAPtyTo1CWithItsDataAndToASinkByN
 }
 
 // Strobel's keyboard-wedge scanner frames its code by the stop marker as the keys come, and every
-// key of its keyboard is kept from the application.
+// key of its keyboard is kept from the application; its log tells of the hook, the keyboards and
+// each key the scanner took.
 TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndNoneOfItsKeysTheApplication) {
+  const QString folder = QDir(UserDataFolder()).filePath(u"strobel_logs"_s);
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX"_s,
+                 [&](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetBool(u"DriverLogDetailed", true);
+                   key.SetBool(u"KeyboardLogEnabled", true);
+                   key.SetText(u"DriverLogDir", folder);
+                 });
   const XDisplay display;
   ProcessOptions options;
   options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
-  TillHost host({u"--window"_s}, options);
-  host.Attach("AddIn.Strobel", "scanner");
-  host.Set("scanner", "Model", 31);
-  ASSERT_EQ(host.Get("scanner", "Model"), 31);
   const std::string keyboard = XDisplay::kXTestKeyboard.toStdString();
-  host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
-  host.Set("scanner", "DeviceEnabled", true);
-  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
-  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
-  for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
-    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
-    display.XDoTool({u"key"_s, u"Return"_s});
+  {
+    TillHost host({u"--window"_s}, options);
+    host.Attach("AddIn.Strobel", "scanner");
+    host.Set("scanner", "Model", 31);
+    ASSERT_EQ(host.Get("scanner", "Model"), 31);
+    host.Set("scanner", "DeviceUniqueId", keyboard + " (" + keyboard + ")");
+    host.Set("scanner", "DeviceEnabled", true);
+    ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+    display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+    for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
+      display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+      display.XDoTool({u"key"_s, u"Return"_s});
+    }
+    EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
+                                                               "BarCodeScaner|BarCodeValue|2000000000015"));
+    EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
+    EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
+    host.Free("scanner");
   }
-  EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
-                                                             "BarCodeScaner|BarCodeValue|2000000000015"));
-  EXPECT_EQ(host.Get("scanner", "DataCount"), 0);
-  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "");
+  const QStringList files = QDir(folder).entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << folder.toStdString();
+  const QString log = ReadLog(QDir(folder).filePath(files[0]));
+  for (const QString& line : {
+           u"!!AddDevicesForClass DevFriendlyName : " + XDisplay::kXTestKeyboard + u" (",
+           u"!!EnumKeyboardDevices CountHardwareDevList : "_s,
+           u"Device.RxCadr ADD_EVENT  4600000000017\r "_s,
+           u"Device.RxCadr ADD_EVENT  2000000000015\r "_s,
+           u"KEY: Res=1 DOWN "_s,
+       }) {
+    EXPECT_TRUE(log.contains(line)) << line.toStdString();
+  }
+  EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
+  EXPECT_FALSE(log.contains(u"KBRD: SET_KEY_HOOK: 0\r"));  // the window system's keys were had
 }
 
 TEST(ScannerDriversOnHost, BothDriversInOneProcessKeepTheirOwnCoreModeAndQueue) {
@@ -275,13 +307,93 @@ TEST(ScannerDriversOnHost, StrobelsLogGoesToTheApplicationDataFolderWhenNoFolder
   const QDir folder(UserDataFolder());
   const QStringList logs = folder.entryList({u"*_StrobelX.log"_s}, QDir::Files);
   ASSERT_EQ(logs.size(), 1) << folder.path().toStdString();
-  const QByteArray bytes = ReadFile(folder.filePath(logs[0]));
-  const QString text(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  const QString text = ReadLog(folder.filePath(logs[0]));
   EXPECT_TRUE(text.contains(u"STROBEL START \r\nPATH:  "));
   EXPECT_TRUE(text.contains(u"TStrobel.Init "));
   EXPECT_TRUE(text.contains(u"METHOD NAME: Set_PortNumber"));
   EXPECT_TRUE(text.contains(u"ERROR: Недопустимое значение"));
   EXPECT_TRUE(text.contains(u"STROBEL DONE."));
+}
+
+// What a user finds in Strobel's log after a day's work through 1C: a scanner on a pty switched
+// on, a code read, switched off, and the settings page asked for where there is no display.
+// Lazora, in the same process, keeps to its own log and writes none of Strobel's lines.
+TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWritesNoneOfIt) {
+  const QString hardware_id = u"usb-Scanner_Serial_0001-if00-port0"_s;
+  SerialScannerStand strobel_scanner(252, hardware_id);
+  SerialScannerStand lazora_scanner(253);
+  const QString folder = QDir(UserDataFolder()).filePath(u"strobel_logs"_s);
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX"_s,
+                 [&](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetBool(u"DriverLogDetailed", true);
+                   key.SetBool(u"KeyboardLogEnabled", true);
+                   key.SetBool(u"ComAutoRecovery", true);
+                   key.SetText(u"DriverLogDir", folder);
+                 });
+  const QString lazora_log = QDir(UserDataFolder()).filePath(u"lazora.log"_s);
+  {
+    TillHost host({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
+    host.Attach("AddIn.Strobel", "strobel");
+    host.Attach("AddIn.Lazora45", "lazora");
+    host.Set("lazora", "LogFileName", lazora_log.toStdString());
+    host.Set("lazora", "LogEnabled", true);
+    host.Set("lazora", "LogDetailed", true);
+    host.Set("lazora", "PortNumber", 253);
+    host.Set("lazora", "DeviceEnabled", true);
+    host.Set("strobel", "PortNumber", 252);
+    host.Set("strobel", "DeviceEnabled", true);
+    host.Set("strobel", "KeyboardHookEnabled", true);  // no window system: no keys to take
+    ASSERT_EQ(host.Get("strobel", "ResultCode"), 0);
+    ASSERT_EQ(host.Get("lazora", "ResultCode"), 0);
+    strobel_scanner.Scan("4600000000017");
+    lazora_scanner.Scan("2000000000015");
+    AwaitOneCEvents(host, 2);
+    host.Set("strobel", "DeviceEnabled", false);
+    host.Set("lazora", "DeviceEnabled", false);
+    EXPECT_NE(host.Call("strobel", "ShowProperties"), 0);  // no display: a failure, not a success
+    host.Free("strobel");
+    host.Free("lazora");
+  }
+  const QStringList files = QDir(folder).entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << folder.toStdString();
+  const QString strobel = ReadLog(QDir(folder).filePath(files[0]));
+  const QString no_display = u"Невозможно показать окно: нет доступа к дисплею"_s;
+  for (const QString& line : {
+           // The core's creation looks the serial scanners up by their hardware ids.
+           u"LoadComData  Hardware ID: " + hardware_id + u"   Port: 252 TecResult=1",
+           u"Scaner.CheckComPortDevices : DevicesCount=1  "_s,
+           u"Scaner.CheckComPortDevices : DevIndx=0 Model=0 AutoRec=1 "_s,
+           u"FindHardwareIdForPort:  (i=0 port=252)  " + hardware_id + u" ",
+           u"Scaner.CheckComPortDevices Reconnect0: DevIndx=0 Port=1 RealHardId= CurrentHardID= "_s,
+           // The port's event thread, the key hook and the code's way to 1C.
+           u"CommEventThread.Start: (PortNum=252)"_s,
+           u"KBRD: SET_KEY_HOOK: 0"_s,
+           u"TRACE: Do1CEvent.Start(EventID=1) 4600000000017"_s,
+           u"TStrobel.Do1CEvent with ScanData: 4600000000017"_s,
+           u"TRACE: Do1CEvent.End(EventID=1)"_s,
+           u"CommEventThread.End: (PortNum=252)"_s,
+           // The page that could not be shown.
+           u"] ShowProperties\r\n"_s,
+           u"METHOD NAME: ShowPropertyPage"_s,
+           u"TRACE: GetPages-->"_s,
+           u"TRACE: ShowPropertyPage cElems=1"_s,
+           u"TRACE: ShowPropertyPage Exception=" + no_display,
+           u"TRACE: ShowPropertyPage END"_s,
+           u"ShowProperties EXCEPTION: " + no_display,
+           u"ERROR: " + no_display,
+       }) {
+    EXPECT_TRUE(strobel.contains(line)) << line.toStdString();
+  }
+  EXPECT_FALSE(strobel.contains(u"(PortNum=253)")) << "Lazora's port in Strobel's log";
+  EXPECT_FALSE(strobel.contains(u"2000000000015"));
+
+  const QString lazora = ReadLog(lazora_log);
+  EXPECT_TRUE(lazora.contains(u"TRACE: Do1CEventt.Start(EventID=1)")) << lazora.toStdString();  // its own
+  for (QStringView strobels :
+       {u"CommEventThread", u"Scaner.CheckComPortDevices", u"LoadComData", u"SET_KEY_HOOK"}) {
+    EXPECT_FALSE(lazora.contains(strobels)) << strobels.toString();
+  }
 }
 
 }  // namespace
