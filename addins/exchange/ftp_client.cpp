@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 
@@ -269,7 +270,19 @@ size_t CollectListing(char* data, size_t size, size_t count, void* target) {
 
 std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
   if (!connected_) return std::nullopt;
-  return offers_mlsd_ ? EntriesByMlsd() : EntriesByList();
+  std::optional<std::vector<Entry>> entries = offers_mlsd_ ? EntriesByMlsd() : EntriesByList();
+  if (!entries) return std::nullopt;
+  // A name that comes twice is a listing sent twice or mixed up on its way: trusted, it would have
+  // a version fetched twice.
+  QSet<QString> names;
+  for (const Entry& entry : *entries) {
+    if (names.contains(entry.name)) {
+      Log(u"List: the entry "_s + Quoted(entry.name) + u" is listed twice");
+      return std::nullopt;
+    }
+    names.insert(entry.name);
+  }
+  return entries;
 }
 
 // Each line is "fact=value;...; name"; only entries of type "file" are files of the folder.
@@ -367,6 +380,23 @@ int64_t FtpClient::GetFileSize(const QString& name) {
     }
   }
   return -1;
+}
+
+std::optional<int64_t> FtpClient::RemoteSize(const QString& name) {
+  if (!connected_) return std::nullopt;
+  if (name.contains(u'\r') || name.contains(u'\n') || name.contains(QChar(0))) return std::nullopt;
+  ResetRequest(handle_->curl);
+  curl_easy_setopt(handle_->curl, CURLOPT_URL, Url(name).toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_NOBODY, 1L);
+  const bool known = Perform("Size", 0, CURLE_REMOTE_FILE_NOT_FOUND);
+  long response = 0;
+  curl_easy_getinfo(handle_->curl, CURLINFO_RESPONSE_CODE, &response);
+  curl_off_t size = -1;
+  curl_easy_getinfo(handle_->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &size);
+  if (!known) return std::nullopt;
+  if (response == 550) return -1;
+  if (size < 0) return std::nullopt;  // a server without SIZE
+  return static_cast<int64_t>(size);
 }
 
 // A line break or NUL in a command, which a name from 1C may carry, would end it there and send
@@ -495,8 +525,16 @@ bool FtpClient::Upload(const QString& local_path, const QString& remote_name, co
   WatchStop(handle_->curl, transfer);
   const bool done = Perform("Upload", size);
   if (transfer.stopped) return false;
-  if (done && transfer.moved == size) return true;
-  Log(u"File size check is failed"_s);
+  if (!done || transfer.moved != size) {
+    Log(u"File size check is failed"_s);
+    return false;
+  }
+  // A data connection cut short, or sent twice, ends as a stored file all the same.
+  const std::optional<int64_t> stored = RemoteSize(remote_name);
+  if (stored == size) return true;
+  Log(u"File size check is failed: the server holds "_s +
+      (stored ? QString::number(*stored) : u"an unknown number of"_s) + u" bytes of " +
+      QString::number(size));
   return false;
 }
 

@@ -42,6 +42,10 @@ class FtpClient {
   bool ChangeDir(const QString& folder);
   // The size of `name` in the current folder as its listing gives it; -1 when it is not there.
   int64_t GetFileSize(const QString& name);
+  // The size of `name` as SIZE gives it over the control connection, -1 when the server says there
+  // is no such file, nothing when it could not be asked. A data connection cut short can make a
+  // listing or a stored file look whole; this answer does not travel on one.
+  std::optional<int64_t> RemoteSize(const QString& name);
   bool Delete(const QString& name);
   // An entry matches `mask` ("*" stands for any text). False when the listing fails.
   bool Exists(const QString& mask);
@@ -52,7 +56,7 @@ class FtpClient {
   // sends more than that is cut off and the download fails.
   bool Download(const QString& name, const QString& local_path, const Cancelled& cancelled,
                 const Progress& progress);
-  // True when every byte of the local file went out.
+  // True when every byte of the local file went out and the server holds as many.
   bool Upload(const QString& local_path, const QString& remote_name, const Cancelled& cancelled,
               const Progress& progress);
   bool Rename(const QString& from, const QString& to);
@@ -71,8 +75,8 @@ class FtpClient {
   // that counts as success.
   bool Perform(const char* what, int64_t largest_bytes = 0, int tolerated = 0);
   // The files of the current folder, by MLSD when the server offers it, else by LIST in the Unix or
-  // the MS-DOS form. Nothing when the listing fails, when a line fits no form,
-  // or when an entry's name is not a plain name within the folder ("..", or one with a slash).
+  // the MS-DOS form. Nothing when the listing fails, when a line fits no form, when an entry's name
+  // is not a plain name within the folder ("..", or one with a slash) or comes twice.
   std::optional<std::vector<Entry>> Entries();
   std::optional<std::vector<Entry>> EntriesByMlsd();
   std::optional<std::vector<Entry>> EntriesByList();

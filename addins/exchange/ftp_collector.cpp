@@ -381,6 +381,10 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
   }
   if (versions.empty()) return -1;
   const int64_t highest = versions.back().number;
+  // What the confirmation deletes: every version this listing showed, those before the last ones
+  // asked for too, and never one that it did not show.
+  std::vector<int64_t> seen;
+  for (const Version& version : versions) seen.push_back(version.number);
   if (last_versions > 0 && static_cast<size_t>(last_versions) < versions.size()) {
     versions.erase(versions.begin(), versions.end() - last_versions);
   }
@@ -411,7 +415,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
                       .local_path = local_path};
   }
   Launch(task, u"DownloadFromFTP"_s,
-         [this, folder, name, local_path, remote_path, versions, highest](Task& task) {
+         [this, folder, name, local_path, remote_path, versions, highest, seen](Task& task) {
            task.client = ClientFor(task.server, task.id);
            FtpClient& client = *task.client;
            const auto fail = [&](int code) {
@@ -461,7 +465,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              const std::lock_guard lock(mutex_);
              stopped = task.Cancelled() || slots_[task.id].task.get() != &task;
              named = !stopped && part.rename(local_path);
-             if (named) fetched_.push_back({remote_path, highest});
+             if (named) fetched_.push_back({remote_path, highest, seen});
            }
            if (stopped) {
              task.Log(u"Tepminated"_s);
@@ -523,7 +527,8 @@ int FtpCollector::StartMonitor(const FtpServer& server, const QString& remote_pa
 bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) {
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
-  if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return false;
+  const QString folder = FtpClient::FolderOf(remote_path);
+  if (!client->Connect() || !client->ChangeDir(folder)) return false;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) {
     Log(0, u"Publish: the versions of "_s + Quoted(remote_path) + u" could not be listed");
@@ -531,17 +536,39 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   }
   int64_t newest = 0;
   for (const Version& version : *versions) newest = std::max(newest, version.number);
-  const bool renamed = client->Rename(u"$"_s + name + u".$$$", name + u".$" + QString::number(newest + 1));
+  const QString upload = u"$"_s + name + u".$$$";
+  const QString version = name + u".$" + QString::number(newest + 1);
+  // A listing cut short looks whole; renamed onto a version that it left out, the upload would
+  // replace that version. The server is asked on the control connection that the name is free.
+  if (client->RemoteSize(version) != -1) {
+    Log(0, u"Publish: "_s + Quoted(version) + u" is not known to be free; the listing was not whole");
+    client->Disconnect();
+    return false;
+  }
+  if (client->Rename(upload, version)) {
+    client->Disconnect();
+    return true;
+  }
   client->Disconnect();
-  return renamed;
+  // The answer to the rename may be what was lost: published, it must be told as published, or
+  // 1C would send the file again as another version.
+  const auto check = ClientFor(server, 0);
+  const bool published = check->Connect() && check->ChangeDir(folder) && check->RemoteSize(upload) == -1 &&
+                         check->RemoteSize(version).value_or(-1) >= 0;
+  check->Disconnect();
+  if (published) Log(0, u"Publish: "_s + Quoted(version) + u" was published all the same");
+  return published;
 }
 
 int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {
   int64_t highest = 0;
+  std::vector<int64_t> fetched;
   {
     const std::lock_guard lock(mutex_);
     for (const Fetched& entry : fetched_) {
-      if (entry.remote_path == remote_path) highest = std::max(highest, entry.highest);
+      if (entry.remote_path != remote_path) continue;
+      highest = std::max(highest, entry.highest);
+      fetched.insert(fetched.end(), entry.numbers.begin(), entry.numbers.end());
     }
   }
   if (highest == 0 && !all) return 1;
@@ -550,10 +577,18 @@ int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_
   if (!client->Connect() || !client->ChangeDir(FtpClient::FolderOf(remote_path))) return 1;
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) return 1;
-  bool deleted = true;
+  // The versions that the downloads saw are deleted even when this listing, cut short, left them
+  // out, since one that stayed would be fetched again; one that they did not see is deleted only
+  // when all are asked for.
+  std::vector<int64_t> doomed = fetched;
   for (const Version& version : *versions) {
-    if (all || version.number <= highest)
-      deleted = client->Delete(name + u".$" + QString::number(version.number)) && deleted;
+    if (all && std::ranges::find(doomed, version.number) == doomed.end()) doomed.push_back(version.number);
+  }
+  bool deleted = true;
+  for (const int64_t number : doomed) {
+    const QString file = name + u".$" + QString::number(number);
+    // A delete refused for a version that is gone, or one whose answer was lost, is done.
+    deleted = (client->Delete(file) || client->RemoteSize(file) == -1) && deleted;
   }
   client->Disconnect();
   if (!deleted) return 1;

@@ -51,9 +51,11 @@ class FtpCollector {
                 const QString& remote_path);
   int RunDownload(const FtpServer& server, const QString& remote_path, int last_versions, bool auto_close,
                   const QString& local_path);
-  // True when the upload became the version after the newest present; false when the folder could
-  // not be listed, so that no version is ever published twice under one number.
+  // True when the upload became the version after the newest present, also when only the answer to
+  // the rename was lost; false when the folder could not be listed or the server does not say that
+  // the next number is free, so that no version is ever published twice or over another.
   bool Publish(const FtpServer& server, const QString& remote_path);
+  // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
   // 0 when every version to delete was deleted; 1 when there was nothing to delete or any step
   // failed, and then the fetched versions stay recorded for the next confirmation.
   int DeleteVersions(const FtpServer& server, const QString& remote_path, bool all);
@@ -92,6 +94,7 @@ class FtpCollector {
   struct Fetched {
     QString remote_path;
     int64_t highest;
+    std::vector<int64_t> numbers;  // the versions that the download's listing showed
   };
 
   int FreeSlot();

@@ -230,6 +230,27 @@ std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int num
   return body.bytes;
 }
 
+// The unique id of every mail, by number (UIDL); nothing when the server gives none.
+std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& server, const MailLog& log) {
+  Bounded body{.limit = kListingLimit};
+  Prepare(easy, server, "pop3");
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, "UIDL");
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
+  curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
+  const bool listed = Perform(easy, log, u"Can not list message ids: "_s);
+  curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  if (!listed || body.exceeded) return std::nullopt;
+  QMap<int, QByteArray> ids;
+  for (const QByteArray& line : body.bytes.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() != 2) continue;
+    bool ok = false;
+    const int number = fields[0].toInt(&ok);
+    if (ok && number > 0) ids.insert(number, fields[1]);
+  }
+  return ids;
+}
+
 // One command of the POP3 session that the handle keeps open.
 bool Command(Easy& easy, const MailServer& server, const QByteArray& command, const MailLog& log,
              const QString& prefix) {
@@ -328,6 +349,33 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
   return sent;
 }
 
+// Which of the mails of `taken_ids` the mailbox still holds, in a session of its own, after deleting
+// once more any that it still holds; nothing when it cannot be told.
+static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
+                                                  const QList<QByteArray>& taken_ids, const MailLog& log) {
+  if (taken_ids.contains(QByteArray())) return std::nullopt;
+  for (int round = 0; round < 2; ++round) {
+    QList<QByteArray> kept;
+    QList<int> numbers;
+    {
+      Easy easy;
+      const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
+      if (!ids) return std::nullopt;
+      for (auto it = ids->begin(); it != ids->end(); ++it) {
+        if (taken_ids.contains(it.value())) kept << it.value(), numbers << it.key();
+      }
+      if (kept.isEmpty() || round == 1) return kept;
+      bool deleted = true;
+      for (int number : numbers) {
+        deleted = deleted && Command(easy, server, "DELE " + QByteArray::number(number), log,
+                                     u"POP3 delete message error: "_s);
+      }
+      if (!deleted) Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
+    }  // QUIT
+  }
+  return std::nullopt;
+}
+
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
   const QString name = MailFileName(local_path);
   const QString subject = kSubjectMark + name;
@@ -402,11 +450,38 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // The server deletes the marked mails only when the session ends well. A mail that stays would
   // be collected again and reach the file twice: one refused delete unmarks them all and takes the
   // waiting file back.
+  std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
+  bool all_deleted = true;
   for (int number : taken) {
     if (Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s))
       continue;
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
-    take_back();
+    all_deleted = false;
+    break;
+  }
+  if (!all_deleted) {
+    // A delete whose answer was lost may be done all the same, and libcurl ends a session that
+    // timed out with QUIT, which makes the server keep the deletes marked before: what the
+    // mailbox holds once this session has ended decides whether the waiting file keeps the mails.
+    curl_easy_cleanup(std::exchange(easy.curl, nullptr));
+    std::optional<QList<QByteArray>> kept;
+    if (ids) {
+      QList<QByteArray> taken_ids;
+      for (int number : taken) taken_ids << ids->value(number);
+      kept = MailsKept(server, taken_ids, log);
+    }
+    if (kept && kept->isEmpty()) {
+      log(u"POP3 delete message error: the mails were deleted all the same"_s);
+      log(u"Status: Завершено"_s);
+      return 1;
+    }
+    if (!kept || kept->size() == taken.size()) {
+      take_back();
+      return -9;
+    }
+    log(u"POP3 delete message error: only some of the collected mails were deleted; the waiting file "
+        u"keeps them all, and the mails "_s +
+        QString::fromLatin1(kept->join(", ")) + u" stay on the server");
     return -9;
   }
   log(u"Status: Завершено"_s);

@@ -1,0 +1,728 @@
+// A fault at every message that an FTP or mail server sends the exchange manager: a man in the
+// middle between the collectors and the real servers drops, damages, repeats or cuts the n-th
+// message of an exchange, for every n. A message is one reply (all lines of a multi-line one), one
+// POP3 answer with its mail, or one FTP data connection. After each fault: no file is taken for
+// whole when it is not, nothing is reported done that failed, the outcome comes within the
+// add-in's own time-outs (set short), nothing is deleted on the server before it is stored, and the
+// same exchange then works.
+//
+// Damage flips the low bit of the reply's first byte, which turns no refusal into a success (a 5 is
+// read as a 4 and a 2 as a 3, a "+" or "-" becomes no answer at all); on a data connection it flips
+// the first byte, which FTP, carrying no check, delivers as the server's.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <condition_variable>
+#include <deque>
+#include <list>
+#include <mutex>
+
+#include "addins/exchange/ftp_collector.h"
+#include "addins/exchange/mail_collector.h"
+#include "platform/io/tcp.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+enum class Fault { kNone, kDrop, kDamage, kRepeat, kCut };
+constexpr Fault kFaults[] = {Fault::kDrop, Fault::kDamage, Fault::kRepeat, Fault::kCut};
+std::string FaultName(Fault fault) {
+  constexpr const char* kNames[] = {"none", "drop", "damage", "repeat", "cut"};
+  return kNames[static_cast<int>(fault)];
+}
+
+enum class Protocol { kFtp, kSmtp, kPop3 };
+
+// Between the add-in and one server on loopback. Messages are numbered from 0 in the order in which
+// the server sends them, across the connections of an exchange; the armed fault hits one of them.
+// FTP passive replies are rewritten to a data listener of the proxy's own.
+class FaultingProxy {
+ public:
+  FaultingProxy(Protocol protocol, uint16_t upstream) : protocol_(protocol), upstream_(upstream) {
+    threads_.emplace_back([this](std::stop_token stop) { AcceptLoop(stop); });
+  }
+  ~FaultingProxy() {
+    stop_.request_stop();
+    std::list<std::jthread> threads;
+    {
+      const std::lock_guard lock(mutex_);
+      threads.swap(threads_);
+    }
+    threads.clear();  // joins; every connection ends on the stop, and no thread starts after it
+  }
+
+  uint16_t Port() const { return listener_.Port(); }
+
+  // Counts from 0 again; `fault` hits message `at`.
+  void Arm(Fault fault, int at) {
+    const std::lock_guard lock(mutex_);
+    fault_ = fault;
+    at_ = at;
+    count_ = 0;
+    labels_.clear();
+  }
+  int Count() {
+    const std::lock_guard lock(mutex_);
+    return count_;
+  }
+  // The number of the `occurrence`-th message (from 0) since Arm that answered `command` ("RETR",
+  // "greeting", or "data of STOR" for a data connection); -1 when none did.
+  int Find(const QByteArray& command, int occurrence = 0) {
+    const std::lock_guard lock(mutex_);
+    for (int at = 0; at < static_cast<int>(labels_.size()); ++at) {
+      if (labels_[at] == command && occurrence-- == 0) return at;
+    }
+    return -1;
+  }
+
+ private:
+  Fault Take(const QByteArray& label) {
+    const std::lock_guard lock(mutex_);
+    labels_.push_back(label);
+    return count_++ == at_ ? fault_ : Fault::kNone;
+  }
+  void Spawn(std::function<void(std::stop_token)> work) {
+    const std::lock_guard lock(mutex_);
+    if (stop_.stop_requested()) return;
+    threads_.emplace_back(std::move(work));
+  }
+  std::stop_token Stopping() const { return stop_.get_token(); }
+
+  void AcceptLoop(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      std::unique_ptr<TcpSocket> client = listener_.Accept(Deadline::After(100ms), Stopping());
+      if (!client) continue;
+      auto shared = std::make_shared<std::unique_ptr<TcpSocket>>(std::move(client));
+      Spawn([this, shared](std::stop_token) { Relay(std::move(*shared), upstream_, Fault::kNone, true); });
+    }
+  }
+
+  // What a control connection has heard: the commands not yet answered, and for POP3 whether each
+  // answer has lines after it.
+  struct Commands {
+    std::mutex mutex;
+    QByteArray heard;
+    std::deque<QByteArray> unanswered;
+    std::deque<bool> multiline;
+    bool greeted = false;
+    bool in_mail = false;  // SMTP, between DATA and the closing dot
+    int data_label = -1;   // the data connection that waits for the command that uses it
+  };
+  // The command that the next reply answers, taken off the list when the reply is final.
+  static QByteArray Answered(Commands& commands, bool final) {
+    const std::lock_guard lock(commands.mutex);
+    if (commands.unanswered.empty()) return "greeting";
+    const QByteArray command = commands.unanswered.front();
+    if (final) commands.unanswered.pop_front();
+    return command;
+  }
+
+  // One connection. On a control connection the server's bytes are taken message by message; a
+  // data connection is one message, `fault`.
+  void Relay(std::unique_ptr<TcpSocket> client, uint16_t port, Fault fault, bool control = false) {
+    std::unique_ptr<TcpSocket> server;
+    try {
+      server = std::make_unique<TcpSocket>(u"127.0.0.1"_s, port, Deadline::After(5s), Stopping());
+    } catch (const std::exception&) {
+      return;
+    }
+    std::stop_source abort;
+    std::stop_callback on_stop(Stopping(), [&] { abort.request_stop(); });
+    if (fault == Fault::kDrop) return;
+    bool damage = fault == Fault::kDamage;
+    std::mutex damage_mutex;
+    Commands commands;
+    const auto pump = [&](TcpSocket& from, TcpSocket& to, bool framed) {
+      QByteArray pending;
+      QByteArray all;
+      try {
+        for (;;) {
+          const QByteArray bytes = from.ReadSome(65536, Deadline::After(1h), abort.get_token());
+          if (bytes.isEmpty()) return;
+          if (framed) {
+            pending += bytes;
+            if (!Messages(pending, to, abort, commands)) return;
+            continue;
+          }
+          if (control && &from == client.get()) Heard(bytes, commands);
+          QByteArray out = bytes;
+          {
+            const std::lock_guard lock(damage_mutex);
+            if (damage) out[0] = static_cast<char>(out[0] ^ 1), damage = false;
+          }
+          if (fault == Fault::kCut) {
+            to.Write(out.left(std::max<qsizetype>(out.size() / 2, 1)), Deadline::After(5s));
+            abort.request_stop();
+            return;
+          }
+          if (fault == Fault::kRepeat) all += out;
+          to.Write(out, Deadline::After(5s), abort.get_token());
+        }
+      } catch (const StreamClosedError&) {
+        if (!all.isEmpty()) {
+          try {
+            to.Write(all, Deadline::After(5s), abort.get_token());
+          } catch (const std::exception&) {
+          }
+        }
+        try {
+          to.FinishWriting();
+        } catch (const std::exception&) {
+        }
+      } catch (const std::exception&) {
+        abort.request_stop();
+      }
+    };
+    {
+      std::jthread up([&] { pump(*client, *server, false); });
+      pump(*server, *client, control);
+    }
+  }
+
+  void Heard(const QByteArray& bytes, Commands& commands) {
+    const std::lock_guard lock(commands.mutex);
+    QByteArray& heard = commands.heard;
+    heard += bytes;
+    for (qsizetype end; (end = heard.indexOf("\r\n")) >= 0; heard.remove(0, end + 2)) {
+      const QByteArray line = heard.left(end);
+      if (commands.in_mail) {
+        commands.in_mail = line != ".";
+        if (!commands.in_mail) commands.unanswered.push_back("mail");
+        continue;
+      }
+      const QList<QByteArray> words = line.toUpper().split(' ');
+      commands.unanswered.push_back(words[0]);
+      commands.in_mail = protocol_ == Protocol::kSmtp && words[0] == "DATA";
+      if (commands.data_label >= 0 && words[0] != "TYPE" && words[0] != "REST") {
+        const std::lock_guard labels(mutex_);
+        if (commands.data_label < static_cast<int>(labels_.size()))
+          labels_[commands.data_label] = "data of " + words[0];
+        commands.data_label = -1;
+      }
+      if (protocol_ != Protocol::kPop3) continue;
+      const bool listing = (words[0] == "LIST" || words[0] == "UIDL") && words.size() == 1;
+      commands.multiline.push_back(words[0] == "RETR" || words[0] == "TOP" || words[0] == "CAPA" || listing);
+    }
+  }
+
+  // The size of the first whole message of `bytes`, 0 while it has not all come.
+  qsizetype WholeMessage(const QByteArray& bytes, Commands& commands) const {
+    qsizetype at = 0;
+    if (protocol_ == Protocol::kPop3) {
+      const qsizetype end = bytes.indexOf("\r\n");
+      if (end < 0) return 0;
+      const std::lock_guard lock(commands.mutex);
+      if (!std::exchange(commands.greeted, true)) return end + 2;
+      const bool lines = !commands.multiline.empty() && commands.multiline.front();
+      if (bytes.startsWith("+OK") && lines) {
+        const qsizetype dot = bytes.indexOf("\r\n.\r\n", end);
+        if (dot < 0) return 0;
+        commands.multiline.pop_front();
+        return dot + 5;
+      }
+      if (!commands.multiline.empty()) commands.multiline.pop_front();
+      return end + 2;
+    }
+    for (;;) {  // FTP and SMTP: lines up to one of a code and a blank
+      const qsizetype end = bytes.indexOf("\r\n", at);
+      if (end < 0) return 0;
+      const QByteArray line = bytes.mid(at, end - at);
+      at = end + 2;
+      if (line.size() >= 3 && (line.size() == 3 || line[3] == ' ') &&
+          std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }))
+        return at;
+    }
+  }
+
+  // Sends on the whole messages of `pending`, faulting the armed one. False once it cut the link.
+  bool Messages(QByteArray& pending, TcpSocket& to, std::stop_source& abort, Commands& commands) {
+    for (qsizetype size; (size = WholeMessage(pending, commands)) > 0;) {
+      QByteArray message = pending.left(size);
+      pending.remove(0, size);
+      const bool final = protocol_ == Protocol::kPop3 || !message.startsWith('1');
+      const Fault fault = Take(Answered(commands, final));
+      if (fault == Fault::kDrop) continue;
+      if (fault == Fault::kCut) {
+        to.Write(message.left(size / 2), Deadline::After(5s));
+        abort.request_stop();
+        return false;
+      }
+      if (fault == Fault::kDamage) {
+        const qsizetype last = message.lastIndexOf("\r\n", size - 3);
+        const qsizetype first = protocol_ == Protocol::kPop3 || last < 0 ? 0 : last + 2;
+        message[first] = static_cast<char>(message[first] ^ 1);
+      } else if (protocol_ == Protocol::kFtp) {
+        Passive(message, commands);
+      }
+      to.Write(message, Deadline::After(5s), abort.get_token());
+      if (fault == Fault::kRepeat) to.Write(message, Deadline::After(5s), abort.get_token());
+    }
+    return true;
+  }
+
+  // An FTP passive reply is turned to a listener of the proxy's own, whose one connection is the
+  // next message.
+  void Passive(QByteArray& reply, Commands& commands) {
+    static const QRegularExpression extended(uR"(^229 .*\(\|\|\|(\d+)\|\))"_s);
+    static const QRegularExpression classic(uR"(^227 .*\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))"_s);
+    const QString text = QString::fromLatin1(reply);
+    uint16_t port = 0;
+    auto listener = std::make_shared<TcpListener>();
+    const uint16_t mine = listener->Port();
+    if (const auto match = extended.match(text); match.hasMatch()) {
+      port = static_cast<uint16_t>(match.captured(1).toInt());
+      reply = "229 Entering Extended Passive Mode (|||" + QByteArray::number(mine) + "|)\r\n";
+    } else if (const auto match = classic.match(text); match.hasMatch()) {
+      port = static_cast<uint16_t>(match.captured(5).toInt() * 256 + match.captured(6).toInt());
+      reply = "227 Entering Passive Mode (127,0,0,1," + QByteArray::number(mine / 256) + "," +
+              QByteArray::number(mine % 256) + ")\r\n";
+    } else {
+      return;
+    }
+    const Fault fault = Take("data");
+    int label = 0;
+    {
+      const std::lock_guard lock(mutex_);
+      label = static_cast<int>(labels_.size()) - 1;
+    }
+    {
+      const std::lock_guard lock(commands.mutex);
+      commands.data_label = label;
+    }
+    Spawn([this, listener, port, fault](std::stop_token stop) {
+      const Deadline until = Deadline::After(30s);
+      while (!stop.stop_requested() && !until.Passed()) {
+        std::unique_ptr<TcpSocket> client = listener->Accept(Deadline::After(100ms), Stopping());
+        if (client) return Relay(std::move(client), port, fault);
+      }
+    });
+  }
+
+  const Protocol protocol_;
+  const uint16_t upstream_;
+  TcpListener listener_;
+  std::stop_source stop_;
+  std::mutex mutex_;
+  Fault fault_ = Fault::kNone;
+  int at_ = -1;
+  int count_ = 0;
+  std::vector<QByteArray> labels_;
+  std::list<std::jthread> threads_;
+};
+
+// The outcomes that a collector reports, by task.
+class Outcomes {
+ public:
+  swapora::EventHandler Handler() {
+    return [this](const QString& source, const QString& message, const QString& data) {
+      if (message != u"Done" && message != u"Error") return;
+      const std::lock_guard lock(mutex_);
+      seen_.push_back(source + u": " + message + u": " + data);
+      changed_.notify_all();
+    };
+  }
+  // "Done" or "Error" of task `id`, or "none" when neither came within `limit`; "refused" when no
+  // task started.
+  std::string Await(const QString& source, int id, std::chrono::seconds limit) {
+    if (id <= 0) return "refused";
+    std::unique_lock lock(mutex_);
+    const QString prefix = source + u": ";
+    const QString tail = u": "_s + QString::number(id);
+    const auto ended = [&] {
+      return std::ranges::count_if(
+          seen_, [&](const QString& s) { return s.startsWith(prefix) && s.endsWith(tail); });
+    };
+    if (!changed_.wait_for(lock, limit, [&] { return ended() > 0; })) return "none";
+    const auto at = std::ranges::find_if(
+        seen_, [&](const QString& s) { return s.startsWith(prefix) && s.endsWith(tail); });
+    const std::string outcome = at->contains(u": Done: ") ? "Done" : "Error";
+    seen_.clear();
+    return outcome;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<QString> seen_;
+};
+
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+void Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+// Bytes as runs of one byte, "kept;f×3000;" for short, so that a failure stays readable.
+std::string Runs(const QByteArray& bytes) {
+  std::string runs;
+  for (qsizetype at = 0; at < bytes.size();) {
+    qsizetype end = at;
+    while (end < bytes.size() && bytes[end] == bytes[at]) ++end;
+    runs += end - at > 3 ? std::string(1, bytes[at]) + "×" + std::to_string(end - at)
+                         : bytes.mid(at, end - at).toStdString();
+    at = end;
+  }
+  return runs;
+}
+
+// Whether `got` is `whole`, or `whole` with the low bit of one byte flipped (a data connection's
+// damage, which no FTP client can see).
+bool WholeOrFlipped(const QByteArray& got, const QByteArray& whole, bool flip_allowed) {
+  if (got == whole) return true;
+  if (!flip_allowed || got.size() != whole.size()) return false;
+  int differ = 0;
+  for (qsizetype i = 0; i < got.size(); ++i) differ += got[i] != whole[i];
+  return differ == 1;
+}
+
+// How long an outcome may take with the short time-outs: a few replies waited for, and some room.
+constexpr auto kOutcomeLimit = 30s;
+
+class SwaporaFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = QDir(TestPath()).filePath(u"ftp"_s);
+    local_ = QDir(TestPath()).filePath(u"local"_s);
+    QDir().mkpath(root_ + u"/out");
+    QDir().mkpath(local_);
+  }
+  QString Local(const QString& name) const { return local_ + u"/" + name; }
+  QString Remote(const QString& name) const { return root_ + u"/out/" + name; }
+  QStringList RemoteFiles() const { return QDir(root_ + u"/out").entryList(QDir::Files | QDir::Hidden); }
+  void ClearRemote() const {
+    for (const QString& name : RemoteFiles()) QFile::remove(Remote(name));
+  }
+  QStringList LocalFiles() const { return QDir(local_).entryList(QDir::Files | QDir::Hidden); }
+
+  swapora::TransferLimits Short() const { return {.connect = 2s, .response = 1s}; }
+
+  // A case that once went wrong, run in every run: `fault` at the `occurrence`-th message (from 0)
+  // that answered `command` in the clean exchange.
+  struct Kept {
+    Fault fault;
+    QByteArray command;
+    int occurrence = 0;
+  };
+
+  // The kept cases, then every fault at every message of the clean exchange that `measure` runs,
+  // as the sample takes them; `run` gets the fault and the message's number.
+  // `unswept` names a fault that the sweep leaves out.
+  void Sweep(const std::string& name, FaultingProxy& proxy, const std::function<void()>& measure,
+             const std::function<void(Fault, int)>& run, const std::vector<Kept>& kept,
+             Fault unswept = Fault::kNone) {
+    const SweepSample sample(name);
+    measure();
+    const int messages = proxy.Count();
+    ASSERT_GT(messages, 3) << "the clean exchange was not measured";
+    std::vector<std::pair<Fault, int>> cases;
+    for (const Kept& c : kept) {
+      const int at = proxy.Find(c.command, c.occurrence);
+      ASSERT_GE(at, 0) << "no answer to " << c.command.toStdString() << " #" << c.occurrence;
+      cases.emplace_back(c.fault, at);
+    }
+    for (int series = 0; series < 4; ++series) {
+      for (int at = 0; at < messages; ++at) {
+        if (sample.Takes(at, series) && kFaults[series] != unswept) cases.emplace_back(kFaults[series], at);
+      }
+    }
+    for (const auto& [fault, at] : cases) {
+      SCOPED_TRACE(FaultName(fault) + " message " + std::to_string(at) + " of " + std::to_string(messages));
+      run(fault, at);
+      if (HasFatalFailure()) return;
+    }
+    RecordProperty("cases", static_cast<int>(cases.size()));
+  }
+
+  QString root_;
+  QString local_;
+};
+
+class SwaporaFtpFaults : public SwaporaFaults {
+ protected:
+  void SetUp() override {
+    SwaporaFaults::SetUp();
+    peer_.emplace(u"stands/exchange/real_ftp.py"_s, QStringList{root_, u"cashier"_s, u"s3cret"_s});
+    proxy_.emplace(Protocol::kFtp, static_cast<uint16_t>(peer_->Port()));
+    server_ = {.host = u"127.0.0.1"_s,
+               .port = proxy_->Port(),
+               .passive = true,
+               .user = u"cashier"_s,
+               .password = u"s3cret"_s,
+               .limits = Short()};
+  }
+
+  std::optional<PythonPeer> peer_;
+  std::optional<FaultingProxy> proxy_;
+  swapora::FtpServer server_;
+  Outcomes outcomes_;
+  swapora::FtpCollector collector_{outcomes_.Handler()};
+};
+
+// An upload and its publication: the upload is reported done only when the server holds every
+// byte of it, and a version is published only from such an upload, once.
+TEST_F(SwaporaFtpFaults, AnUploadIsDoneAndPublishedOnlyWhole) {
+  const QByteArray payload = QByteArray(70000, 'u') + "end";
+  const auto exchange = [&](Fault fault, int at) {
+    ClearRemote();
+    Write(Remote(u"data.txt.$1"_s), "one;");
+    Write(Local(u"up.txt"_s), payload);
+    proxy_->Arm(fault, at);
+    const int id = collector_.StartUpload(server_, Local(u"up.txt"_s), 0, u"/out/data.txt"_s);
+    const std::string outcome = outcomes_.Await(u"UploadToFTP"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    const bool published = outcome == "Done" && collector_.Publish(server_, u"/out/data.txt"_s);
+    return std::pair(outcome, published);
+  };
+  const auto check = [&](Fault fault, const std::string& outcome, bool published) {
+    const bool flip = fault == Fault::kDamage;  // on the data connection, unseen
+    if (outcome == "Done" && !published) {
+      const QByteArray got = Read(Remote(u"$data.txt.$$$"_s));
+      EXPECT_TRUE(WholeOrFlipped(got, payload, flip)) << "reported done: " << Runs(got);
+    }
+    if (published) {
+      const QByteArray got = Read(Remote(u"data.txt.$2"_s));
+      EXPECT_TRUE(WholeOrFlipped(got, payload, flip)) << "published: " << Runs(got);
+      EXPECT_EQ(RemoteFiles(), (QStringList{u"data.txt.$1"_s, u"data.txt.$2"_s}));
+    } else {
+      EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$2"_s))) << "a publication that failed published nothing";
+    }
+    EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), "one;");
+  };
+  Sweep(
+      "ftp upload", *proxy_,
+      [&] {
+        const auto [outcome, published] = exchange(Fault::kNone, -1);
+        EXPECT_EQ(outcome, "Done");
+        EXPECT_TRUE(published);
+      },
+      [&](Fault fault, int at) {
+        const auto [outcome, published] = exchange(fault, at);
+        check(fault, outcome, published);
+        const auto [next, next_published] = exchange(Fault::kNone, -1);
+        EXPECT_EQ(next, "Done") << "the next exchange";
+        EXPECT_TRUE(next_published) << "the next exchange";
+        check(Fault::kNone, next, next_published);
+      },
+      {
+          {Fault::kCut, "data of STOR"},     // a part stored, then published
+          {Fault::kRepeat, "data of STOR"},  // stored twice over, then published
+          {Fault::kCut, "data of MLSD", 1},  // publishing's listing lost version 1, then replaced it
+          {Fault::kDrop, "RNTO"},            // published, and told as not
+      });
+}
+
+// A download of every version and its confirmation: the local file appears only whole, the
+// download deletes nothing, and a confirmation reported done deleted what was fetched.
+TEST_F(SwaporaFtpFaults, ADownloadIsTakenOnlyWholeAndConfirmedOnlyWhenDeleted) {
+  const QByteArray one = QByteArray(40000, '1') + ";";
+  const QByteArray two = QByteArray(30000, '2') + ";";
+  const auto exchange = [&](Fault fault, int at) {
+    ClearRemote();
+    Write(Remote(u"data.txt.$1"_s), one);
+    Write(Remote(u"data.txt.$2"_s), two);
+    QFile::remove(Local(u"in.txt"_s));
+    proxy_->Arm(fault, at);
+    const int id = collector_.StartDownload(server_, u"/out/data.txt"_s, 0, 0, Local(u"in.txt"_s));
+    const std::string outcome = outcomes_.Await(u"DownloadFromFTP"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    EXPECT_EQ(Read(Remote(u"data.txt.$1"_s)), one) << "nothing is deleted by a download";
+    EXPECT_EQ(Read(Remote(u"data.txt.$2"_s)), two) << "nothing is deleted by a download";
+    const int confirmed =
+        outcome == "Done" ? collector_.DeleteVersions(server_, u"/out/data.txt"_s, false) : -1;
+    return std::pair(outcome, confirmed);
+  };
+  // A listing cut short shows fewer versions; the download takes those it saw, and the
+  // confirmation deletes those and no other.
+  const auto check = [&](Fault fault, const std::string& outcome, int confirmed) {
+    const QByteArray got = Read(Local(u"in.txt"_s));
+    if (outcome == "Done") {
+      const bool flip = fault == Fault::kDamage;
+      EXPECT_TRUE(WholeOrFlipped(got, one + two, flip) || got == one || got == two) << Runs(got);
+    } else {
+      EXPECT_FALSE(QFile::exists(Local(u"in.txt"_s)));
+    }
+    const QStringList left = outcome == "Done" ? QStringList{u"in.txt"_s} : QStringList();
+    EXPECT_TRUE(Eventually([&] { return LocalFiles() == left; })) << "no part of a download is left";
+    if (confirmed == 0) {
+      QStringList kept;
+      if (got == one) kept << u"data.txt.$2"_s;
+      if (got == two) kept << u"data.txt.$1"_s;
+      EXPECT_EQ(RemoteFiles(), kept) << "confirmed";
+    }
+  };
+  Sweep(
+      "ftp download", *proxy_,
+      [&] {
+        const auto [outcome, confirmed] = exchange(Fault::kNone, -1);
+        EXPECT_EQ(outcome, "Done");
+        EXPECT_EQ(confirmed, 0);
+      },
+      [&](Fault fault, int at) {
+        const auto [outcome, confirmed] = exchange(fault, at);
+        check(fault, outcome, confirmed);
+        // A confirmation that failed keeps what it fetched for the next one.
+        if (confirmed == 1) {
+          EXPECT_EQ(collector_.DeleteVersions(server_, u"/out/data.txt"_s, false), 0);
+        }
+        const auto [next, next_confirmed] = exchange(Fault::kNone, -1);
+        EXPECT_EQ(next, "Done") << "the next exchange";
+        EXPECT_EQ(next_confirmed, 0) << "the next exchange";
+        check(Fault::kNone, next, next_confirmed);
+      },
+      {
+          {Fault::kRepeat, "data of MLSD", 0},  // each version listed, and fetched, twice
+          {Fault::kCut, "data of MLSD", 0},     // a version left out of the download
+          {Fault::kCut, "data of MLSD", 3},     // a fetched version left out of the confirmation
+      });
+}
+
+class SwaporaMailFaults : public SwaporaFaults {
+ protected:
+  void SetUp() override {
+    SwaporaFaults::SetUp();
+    real_.emplace(u"stands/exchange/real_mail.py"_s, QStringList{u"shop"_s, u"p0p"_s});
+    const int pop3 = real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).toInt();
+    const QString maildir =
+        QString::fromUtf8(real_->Process().ReadLine(Deadline::After(60s)).value_or(QByteArray()).trimmed());
+    ASSERT_GT(pop3, 0);
+    folders_ = {maildir + u"/new"_s, maildir + u"/cur"_s};
+    smtp_proxy_.emplace(Protocol::kSmtp, static_cast<uint16_t>(real_->Port()));
+    pop3_proxy_.emplace(Protocol::kPop3, static_cast<uint16_t>(pop3));
+  }
+  swapora::MailServer Smtp() const {
+    return {.host = u"127.0.0.1"_s,
+            .port = smtp_proxy_->Port(),
+            .mailbox = u"till@shop.test"_s,
+            .limits = Short()};
+  }
+  swapora::MailServer Pop3() const {
+    return {.host = u"127.0.0.1"_s,
+            .user = u"shop"_s,
+            .password = u"p0p"_s,
+            .port = pop3_proxy_->Port(),
+            .limits = Short()};
+  }
+  // The mails of the mailbox, by file name.
+  std::map<QString, QByteArray> Mails() const {
+    std::map<QString, QByteArray> mails;
+    for (const QString& folder : folders_) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files))
+        mails[name.section(u':', 0, 0)] = Read(folder + u"/" + name);
+    }
+    return mails;
+  }
+  // A mail that another sender left, under a name never used before: the server numbers the mails
+  // in the order of their names, and may take a name it saw expunged for that mail still.
+  void Leave(const QByteArray& mail) {
+    Write(folders_.front() + u"/" + QString::number(++left_).rightJustified(6, u'0'), mail);
+  }
+  void EmptyMailbox() const {
+    for (const QString& folder : folders_) {
+      for (const QString& name : QDir(folder).entryList(QDir::Files)) QFile::remove(folder + u"/" + name);
+    }
+  }
+
+  std::optional<PythonPeer> real_;
+  QStringList folders_;
+  int left_ = 0;
+  std::optional<FaultingProxy> smtp_proxy_;
+  std::optional<FaultingProxy> pop3_proxy_;
+  Outcomes outcomes_;
+  swapora::MailCollector collector_{outcomes_.Handler()};
+};
+
+// A send is reported done only when the server took the mail, and only then is the file deleted.
+TEST_F(SwaporaMailFaults, ASendIsDoneOnlyWhenTheMailWentOut) {
+  const QByteArray payload = QByteArray(20000, 's') + "end";
+  const auto exchange = [&](Fault fault, int at) {
+    EmptyMailbox();
+    Write(Local(u"a.txt"_s), payload);
+    smtp_proxy_->Arm(fault, at);
+    const int id = collector_.StartSend(Smtp(), Local(u"a.txt"_s), 0, u"hq@shop.test"_s);
+    const std::string outcome = outcomes_.Await(u"SendEMail"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    return outcome;
+  };
+  const auto check = [&](const std::string& outcome) {
+    if (outcome == "Done") {
+      EXPECT_EQ(Mails().size(), 1u) << "reported done";
+      EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s)));
+    } else {
+      EXPECT_EQ(Read(Local(u"a.txt"_s)), payload) << "a mail not known to have gone out keeps its file";
+    }
+  };
+  Sweep(
+      "smtp send", *smtp_proxy_, [&] { EXPECT_EQ(exchange(Fault::kNone, -1), "Done"); },
+      [&](Fault fault, int at) {
+        check(exchange(fault, at));
+        const std::string next = exchange(Fault::kNone, -1);
+        EXPECT_EQ(next, "Done") << "the next exchange";
+        check(next);
+      },
+      {{Fault::kDrop, "mail"}});  // the mail may be there; the file stays, as nothing says it went
+}
+
+QByteArray MarkedMail(const QByteArray& content) {
+  return "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+         "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; "
+         "filename=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+         content.toBase64() + "\r\n--b--\r\n";
+}
+
+// A receive of two marked mails: the waiting file gets both attachments whole or nothing, a mail is
+// gone from the server only when its attachment is in the waiting file, and Done means both.
+TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
+  const QByteArray first = QByteArray(3000, 'f') + ";";
+  const QByteArray second = QByteArray(2000, 'g') + ";";
+  const QString waiting = Local(u"%a.txt"_s);
+  const auto exchange = [&](Fault fault, int at) {
+    EmptyMailbox();
+    Leave(MarkedMail(first));
+    Leave(MarkedMail(second));
+    Write(waiting, "kept;");
+    pop3_proxy_->Arm(fault, at);
+    const int id = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    return outcome;
+  };
+  const auto check = [&](const std::string& outcome) {
+    const QByteArray got = Read(waiting);
+    const std::map<QString, QByteArray> left = Mails();
+    if (outcome == "Done") {
+      EXPECT_EQ(Runs(got), Runs("kept;" + first + second));
+      EXPECT_TRUE(left.empty()) << "collected mails are deleted";
+    } else {
+      EXPECT_EQ(Runs(got), "kept;") << "a failed receive leaves the waiting file as it was";
+      EXPECT_EQ(left.size(), 2u) << "a failed receive deletes nothing";
+    }
+  };
+  Sweep(
+      "pop3 receive", *pop3_proxy_, [&] { EXPECT_EQ(exchange(Fault::kNone, -1), "Done"); },
+      [&](Fault fault, int at) {
+        check(exchange(fault, at));
+        const std::string next = exchange(Fault::kNone, -1);
+        EXPECT_EQ(next, "Done") << "the next exchange";
+        check(next);
+      },
+      {
+          {Fault::kDrop, "DELE", 0},  // deleted on QUIT, while the waiting file was taken back
+          {Fault::kDamage, "DELE", 1},
+          {Fault::kCut, "DELE", 1},
+      },
+      // A reply that comes twice puts every later one a command out of step, which libcurl's POP3
+      // client does not notice: a mail's answer is taken for the next command's, and the session
+      // can end with the deletes not kept or a mail taken twice. TCP delivers no byte twice, so
+      // only a broken server or middlebox does this.
+      Fault::kRepeat);
+}
+
+}  // namespace
+}  // namespace tillon
