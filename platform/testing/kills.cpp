@@ -46,8 +46,8 @@ void Acknowledge(QByteArrayView line) {
   std::fflush(stdout);
 }
 
-void KillVersionWriter(const char* name, std::chrono::microseconds longest, const std::function<int()>& stored,
-                       int kills) {
+void KillVersionWriter(const char* name, std::chrono::microseconds longest,
+                       const std::function<int()>& stored, int kills) {
   const uint32_t seed = KillSeed();
   SCOPED_TRACE(::testing::Message() << "TILLON_TEST_SEED=" << seed);
   std::mt19937 random(seed);

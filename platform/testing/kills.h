@@ -33,8 +33,8 @@ void Acknowledge(QByteArrayView line);
 // files hold, and raises or fails the test where they are not whole. That must be the last version
 // acknowledged or the next, and by the end one must have been acknowledged. The seed and the kill are
 // named in every failure; the first one ends the test.
-void KillVersionWriter(const char* name, std::chrono::microseconds longest, const std::function<int()>& stored,
-                       int kills = 30);
+void KillVersionWriter(const char* name, std::chrono::microseconds longest,
+                       const std::function<int()>& stored, int kills = 30);
 
 // In the child of KillVersionWriter: the version that it writes first.
 int FirstVersion();

@@ -93,7 +93,7 @@ inline int Receipts(const stand::FiscalRegister& device) {
 }
 
 inline DriverOnStand::Json DriverOnStand::SellUnder(const ReceiptFault& fault,
-                                                   const std::function<std::pair<Json, Json>()>& sell) {
+                                                    const std::function<std::pair<Json, Json>()>& sell) {
   const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
   On([&](stand::FiscalRegister& register_) {
     if (fault.after_work) {

@@ -153,7 +153,9 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
   ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
   for (const ReceiptFault& row : cases) {
     SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.error));
-    const Json out = SellUnder(row, [&] { return Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""}); });
+    const Json out = SellUnder(row, [&] {
+      return Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
+    });
     if (row.told) {
       const auto [number, sign] = On([](stand::FiscalRegister& register_) {
         return std::pair{register_.DriveDocuments().back().number, register_.DriveDocuments().back().sign};

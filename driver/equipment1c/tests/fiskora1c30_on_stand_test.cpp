@@ -168,7 +168,9 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
       Output("ЗапросКМ", {device, kRequest});
       Call("ПодтвердитьКМ", {device, "{7d1c}", 0});
     }
-    const Json out = SellUnder(row, [&] { return Call("СформироватьЧек", {device, false, kMixedVatSale, ""}); });
+    const Json out = SellUnder(row, [&] {
+      return Call("СформироватьЧек", {device, false, kMixedVatSale, ""});
+    });
     if (row.told) {
       ExpectWellFormed(out[3].get<std::string>());
       const uint32_t sign =

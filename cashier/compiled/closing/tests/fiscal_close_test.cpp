@@ -836,11 +836,23 @@ INSTANTIATE_TEST_SUITE_P(
     WhatFailed, FiscalCloseAfterAWriteFailure,
     testing::Values(
         // The base failed while the register's part of the check was written (its transaction 55).
-        WriteFailure{"Transactions", u"отказзаписивремтранзакции", 55, {{u"Хлеб"_s, 100}, {u"Молоко"_s, 89}},
-                     200, 11, u"40 11 1 200", u"55   189"},
+        WriteFailure{"Transactions",
+                     u"отказзаписивремтранзакции",
+                     55,
+                     {{u"Хлеб"_s, 100}, {u"Молоко"_s, 89}},
+                     200,
+                     11,
+                     u"40 11 1 200",
+                     u"55   189"},
         // The file of the closed check could not be written.
-        WriteFailure{"ClosedCheckFile", u"отказзаписифайлазакрытиячека", 0, {{u"Хлеб"_s, 100}}, 100, 0,
-                     u"40 0 1 100", u"55   100"}),
+        WriteFailure{"ClosedCheckFile",
+                     u"отказзаписифайлазакрытиячека",
+                     0,
+                     {{u"Хлеб"_s, 100}},
+                     100,
+                     0,
+                     u"40 0 1 100",
+                     u"55   100"}),
     [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.failed); });
 
 // A gift certificate of 100.00 sold: the register closed its receipt and the certificate was

@@ -57,7 +57,8 @@ TEST_F(GoodsMethods, SellByCodeSectionAndRepeatThenEditTheLine) {
   EXPECT_THAT(host_->Get("stand", "Messages").dump(), HasSubstr("Превышен лимит"));
   EXPECT_EQ(Line(0, "количествосостава"), Money("3.00"));
 
-  EXPECT_EQ(host_->Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "rows"}})["ok"], true);
+  EXPECT_EQ(host_->Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "rows"}})["ok"],
+            true);
   EXPECT_EQ(host_->Call("rows", "Количество"), 2);
 }
 
@@ -116,9 +117,9 @@ TEST_F(GoodsMethods, LongMarkingCodesParseOnTheShopsIdentifiers) {
 
 TEST_F(GoodsMethods, ABoxWithoutTheMarkControlModuleIsNotKnown) {
   host_->Send({{"on", "till"},
-              {"call", "получитьинформациюпоштрихкодукоробки"},
-              {"args", {"012345678901234567"}},
-              {"as", "box"}});
+               {"call", "получитьинформациюпоштрихкодукоробки"},
+               {"args", {"012345678901234567"}},
+               {"as", "box"}});
   EXPECT_EQ(host_->Get("box", "Выполнено"), false);
   EXPECT_EQ(host_->Get("box", "КодОшибки"), 0);
 }

@@ -134,7 +134,6 @@ class PrepaymentMethods : public TillForm {
     }
     return types;
   }
-
 };
 
 TEST_F(PrepaymentMethods, APrepaymentOpensAPrepaymentCheckOnTheRegister) {
