@@ -406,7 +406,10 @@ class TDevice1C3 : public TDevice1C {
   void PrintFiscalString32(const TFiscalString32& line, bool use_tax_sum);
   void DoOperation(const TFiscalString32& line, bool use_tax_sum);
   void BindTags(const TFiscalString32& line);
-  void SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor, const QString& sign);
+  // A line's agent (1223) and supplier (1224, 1226) data and its agent sign (1222), which
+  // `sign_byte` turns into the tag's byte when there is one.
+  void SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor, const QString& sign,
+                              int (*sign_byte)(const QString&));
   void SendMarkingCode(const QByteArray& code);
   void BeginSTLVTag(int tag) const;
   void AddTagStr(int tag, const QString& text) const;
