@@ -30,7 +30,8 @@ QByteArray Utf16(const QString& text) {
 
 QString Stamped(const QString& text) {
   if (text.size() >= 2 && text.front() == kBare) return text.mid(1);
-  return u"[" + Now().Format(u"hh:nn:ss") + u"] [" +
+  // The regional long time: no leading zero in the hour.
+  return u"[" + Now().TimeText() + u"] [" +
          QString::number(static_cast<uint32_t>(Ticks().count()), 16) + u"] " + text;
 }
 
@@ -75,7 +76,7 @@ QString TThreadLogger::FolderLocked() const {
 
 QString TThreadLogger::FileName() const {
   const std::lock_guard guard(lock_);
-  return WithDelimiter(QDir::cleanPath(FolderLocked())) + Now().Format(u"dd.mm.yyyy") + kThreadLogSuffix;
+  return WithDelimiter(QDir::cleanPath(FolderLocked())) + Now().DateText() + kThreadLogSuffix;
 }
 
 void TThreadLogger::Flush() {

@@ -74,7 +74,8 @@ AddInPolicy TStrobel::Policy() {
 
 const ScannerFlavour& TStrobel::Flavour() const { return kFlavour; }
 
-QString TStrobel::Version() const { return GetFileVersionText() + u" " + QString::number(temp_id_, 16); }
+// The same hexadecimal digits as the Init and page lines of the log give for the tick count.
+QString TStrobel::Version() const { return GetFileVersionText() + Format(u" %x", static_cast<int64_t>(temp_id_)); }
 
 bool TStrobel::KeyboardHookEnabled() const {
   return const_cast<TStrobel&>(*this).Core().KeyHookDriver().Listening();

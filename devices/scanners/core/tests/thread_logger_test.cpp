@@ -50,7 +50,7 @@ TEST_F(ThreadLoggerTest, StampsLinesDropsWhatTheSwitchesSayAndWritesEachDaysFile
   LogSwitches().detailed = true;
   EXPECT_TRUE(logger.Add(u"detailed"_s, true));
   logger.Flush();
-  EXPECT_EQ(FileText(folder_ + u"/22.12.2026_StrobelX.log"), u"[00:00:01] [bb8] detailed\r\n");
+  EXPECT_EQ(FileText(folder_ + u"/22.12.2026_StrobelX.log"), u"[0:00:01] [bb8] detailed\r\n");
   EXPECT_EQ(FileText(day), lines.join(u"\r\n") + u"\r\n");  // not touched again
 
   LogSwitches().driver_log = false;
