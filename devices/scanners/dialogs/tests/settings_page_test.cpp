@@ -145,7 +145,7 @@ TEST(SettingsPage, StrobelsLogFollowsThePageFromItsOpeningThroughAnEventToItsEnd
            u"TRACE: PageInit: 0   Succeeded=-1"_s,
            u"TfmPage.RefreshKernelDeviceList Count: 1"_s,
            u"TfmPage.OnDataEvent : COM1 : 4600000000017"_s,
-           u"TRACE: ScanerDataEvent mPage =1  Start(EventID=1) 4600000000017"_s,
+           u"TRACE: ScanerDataEvent mPage =1  Start(EventID=1) 4600000000017 \r\n"_s,
            u"TPageEvents.PageDataEvent: 1"_s,
            u"TfmPage.OnDataEvent : COM1: 4600000000017"_s,
            u"TRACE: ScanerDataEvent mPage =1  After(EventID=1) Port= COM1 "_s,
