@@ -10,6 +10,7 @@
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::scanners {
@@ -70,8 +71,9 @@ bool TThreadLogger::Add(const QString& text, bool detailed) {
 }
 
 QString TThreadLogger::FolderLocked() const {
-  // An empty setting means the application-data folder, so that a log never lands in the root.
-  return folder_.isEmpty() ? UserDataFolder() : folder_;
+  // An empty setting means the application-data folder, so that a log never lands in the root. A
+  // folder kept from a till of the field separates with "\".
+  return folder_.isEmpty() ? UserDataFolder() : NativePath(folder_);
 }
 
 QString TThreadLogger::FileName() const {

@@ -65,6 +65,15 @@ TEST_F(ThreadLoggerTest, AnEmptyFolderMeansTheApplicationDataFolder) {
   EXPECT_TRUE(FileExists(logger.FileName()));
 }
 
+TEST_F(ThreadLoggerTest, AFolderWrittenWithBackslashesIsTheSameFolder) {
+  const QString folder = folder_ + u"/field";
+  TThreadLogger logger(QString(folder).replace(u'/', u'\\') + u"\\");
+  EXPECT_EQ(logger.FileName(), folder + u"/21.12.2026_StrobelX.log");
+  logger.Add(u"line"_s, false);
+  logger.Flush();
+  EXPECT_TRUE(FileExists(folder + u"/21.12.2026_StrobelX.log"));
+}
+
 TEST_F(ThreadLoggerTest, ADayCountPurgesOnlyOldLogFiles) {
   MakeFolders(folder_);
   const auto make = [&](const QString& name, int days_old) {
