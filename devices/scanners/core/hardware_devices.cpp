@@ -24,10 +24,12 @@ THardwareDevices THardwareDevices::Load() {
     // followed to another number; the log says which.
     if (CoreLogging()) {
       for (const int number : PresentSerialPorts()) {
-        if (std::ranges::any_of(devices.records_, [&](const THardwareRecord& r) { return r.Port == number; })) {
+        if (std::ranges::any_of(devices.records_,
+                                [&](const THardwareRecord& r) { return r.Port == number; })) {
           continue;
         }
-        CoreLog(Format(u"LoadComData No Hardware ID: %s", u"COM" + QString::number(number)), TCoreLine::kDetailed);
+        CoreLog(Format(u"LoadComData No Hardware ID: %s", u"COM" + QString::number(number)),
+                TCoreLine::kDetailed);
       }
     }
   } catch (const std::exception& error) {

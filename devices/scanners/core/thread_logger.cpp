@@ -32,8 +32,8 @@ QByteArray Utf16(const QString& text) {
 QString Stamped(const QString& text) {
   if (text.size() >= 2 && text.front() == kBare) return text.mid(1);
   // The regional long time: no leading zero in the hour.
-  return u"[" + Now().TimeText() + u"] [" +
-         QString::number(static_cast<uint32_t>(Ticks().count()), 16) + u"] " + text;
+  return u"[" + Now().TimeText() + u"] [" + QString::number(static_cast<uint32_t>(Ticks().count()), 16) +
+         u"] " + text;
 }
 
 QString WithDelimiter(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }

@@ -72,7 +72,9 @@ AddInPolicy TStrobel::Policy() {
 const ScannerFlavour& TStrobel::Flavour() const { return kFlavour; }
 
 // The same hexadecimal digits as the Init and page lines of the log give for the tick count.
-QString TStrobel::Version() const { return GetFileVersionText() + Format(u" %x", static_cast<int64_t>(temp_id_)); }
+QString TStrobel::Version() const {
+  return GetFileVersionText() + Format(u" %x", static_cast<int64_t>(temp_id_));
+}
 
 bool TStrobel::KeyboardHookEnabled() const {
   return const_cast<TStrobel&>(*this).Core().KeyHookDriver().Listening();
