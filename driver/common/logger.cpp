@@ -1,6 +1,7 @@
 #include "driver/common/logger.h"
 
-#include "driver/common/bin_utils.h"
+#include <iterator>
+
 #include "platform/core/error.h"
 
 namespace tillon::driver {
@@ -21,16 +22,17 @@ void TLogger::Info(QStringView message) const {
 void TLogger::Error(QStringView message, const std::exception* error) const {
   if (!Enabled()) return;
   if (!error) return GlobalLogger().AddLine(TLogFile::Level::kError, name_, message);
-  GlobalLogger().AddLine(TLogFile::Level::kError, name_,
-                         message.toString() + u" (" + ErrorText(*error) + u')');
+  GlobalLogger().AddLine(TLogFile::Level::kError, name_, {message, u" (", ErrorText(*error), u")"});
 }
 
 void TLogger::WriteMethodValue(QStringView method_name, QStringView value) const {
-  if (Enabled()) Debug(method_name.toString() + u": " + value.toString());
+  if (Enabled()) GlobalLogger().AddLine(TLogFile::Level::kDebug, name_, {method_name, u": ", value});
 }
 
 void TLogger::WriteSeparator() const {
-  if (Enabled()) Info(QString(60, u'-'));
+  static constexpr char16_t kSeparator[] = u"------------------------------------------------------------";
+  static_assert(std::size(kSeparator) == 60 + 1);
+  Info(kSeparator);
 }
 
 void TLogger::WriteData(QStringView prefix, QByteArrayView data) const {
@@ -39,8 +41,17 @@ void TLogger::WriteData(QStringView prefix, QByteArrayView data) const {
     Debug(prefix);
     return;
   }
+  // As StrToHex gives them, made where the line is built.
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  char16_t hex[kBytesPerLine * 3];
   for (qsizetype start = 0; start < data.size(); start += kBytesPerLine) {
-    Debug(prefix.toString() + StrToHex(data.sliced(start, std::min(kBytesPerLine, data.size() - start))));
+    char16_t* at = hex;
+    for (const uint8_t byte : data.sliced(start, std::min(kBytesPerLine, data.size() - start))) {
+      if (at != hex) *at++ = u' ';
+      *at++ = kDigits[byte >> 4];
+      *at++ = kDigits[byte & 0xF];
+    }
+    GlobalLogger().AddLine(TLogFile::Level::kDebug, name_, {prefix, QStringView(hex, at - hex)});
   }
 }
 
