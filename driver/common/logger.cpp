@@ -1,5 +1,6 @@
 #include "driver/common/logger.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/core/error.h"
@@ -13,6 +14,33 @@ constexpr qsizetype kBytesPerLine = 20;
 
 void TLogger::Debug(QStringView message) const {
   if (Enabled()) GlobalLogger().AddLine(TLogFile::Level::kDebug, name_, message);
+}
+
+LogNumber LogNumber::Decimal(int64_t value) {
+  LogNumber number;
+  // In unsigned arithmetic, which takes the lowest value too.
+  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  do {
+    number.digits_[kSize - ++number.size_] = static_cast<char16_t>(u'0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (value < 0) number.digits_[kSize - ++number.size_] = u'-';
+  return number;
+}
+
+LogNumber LogNumber::Hex(uint64_t value, int width) {
+  constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+  LogNumber number;
+  width = std::clamp(width, 1, 16);
+  do {
+    number.digits_[kSize - ++number.size_] = kDigits[value & 0xF];
+    value >>= 4;
+  } while (value != 0 || number.size_ < width);
+  return number;
+}
+
+void TLogger::Debug(std::initializer_list<QStringView> parts) const {
+  if (Enabled()) GlobalLogger().AddLine(TLogFile::Level::kDebug, name_, parts);
 }
 
 void TLogger::Info(QStringView message) const {

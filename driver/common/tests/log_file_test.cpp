@@ -6,6 +6,7 @@
 #include "driver/common/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/kills.h"
@@ -79,6 +80,17 @@ TEST_F(LogFileTest, ALineMayBeMadeOfParts) {
   EXPECT_THAT(texts,
               testing::ElementsAre(u"TFiskora GetShortECRStatus: 0"_s, u"TFiskora "_s + QString(60, u'-'),
                                    u"TFiskora Команда: Продажа"_s));
+}
+
+// A number made for a line reads as the general formatting writes it.
+TEST(LogNumber, ReadsAsFormatWritesIt) {
+  for (const int64_t value :
+       {int64_t{0}, int64_t{7}, int64_t{-5}, int64_t{10000}, int64_t{INT32_MIN}, INT64_MIN, INT64_MAX})
+    EXPECT_EQ(QStringView(LogNumber::Decimal(value)), QString::number(value)) << value;
+  for (const uint64_t value : {0x0ull, 0x10ull, 0xABull, 0xFF01ull, 0x12345ull}) {
+    EXPECT_EQ(QStringView(LogNumber::Hex(value, 4)), Format(u"%.4x", value)) << value;
+    EXPECT_EQ(QStringView(LogNumber::Hex(value, 2)), Format(u"%.2x", value)) << value;
+  }
 }
 
 TEST_F(LogFileTest, BytesGoTwentyToALine) {
