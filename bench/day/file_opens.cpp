@@ -2,11 +2,13 @@
 // once the shift is open and its first checks have loaded what a till loads once (the wait window's
 // libraries and fonts), and detached before the shift closes: the opens per check, those of the
 // stands that live in the host's process (the bank's desk, the 1C stand) left out. The cashier's
-// journal stays open for the day and the settings are read again only when they changed. What a
-// check of this day needs is the target: the card module's purchase journal, one line a card
-// operation (about 0.5 a check); the pin pad's kept operation, stored and cleared in the settings
-// for each pin-pad payment, each time under the lock, read under it, written anew and its folder
-// flushed (about 1.8); the cloud's three certificate files for each exchange (about 0.5).
+// journal stays open for the day and the settings are read again only when another program changed
+// them: what the till wrote itself it knows. What a check of this day needs is the target: the card
+// module's purchase journal, one line a card operation (about 0.5 a check); the pin pad's kept
+// operation, stored twice and cleared in the settings for each pin-pad payment, each time under the
+// lock, written anew and its folder flushed (about 1.35; up to 1.8 when another program has just
+// changed the settings and they are read again under the lock); the cloud's three certificate files
+// for each exchange (about 0.5).
 #include "bench/figure.h"
 #include "day/testing/shop_day.h"
 #include "platform/core/clock.h"

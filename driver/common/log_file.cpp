@@ -48,11 +48,8 @@ char* Digits(char* at, uint64_t value, int width) {
   return at + width;
 }
 
-// The header of GetLineHeader appended to `to`, in the bytes it has in any code page.
-void AppendLineHeader(QByteArray& to, TLogFile::Level level) {
-  const DateTimeFields now = Now().Fields();
-  char header[64];
-  char* at = header;
+// "[dd.mm.yyyy hh:nn:ss" of `now`: 20 bytes.
+char* SecondText(char* at, const DateTimeFields& now) {
   *at++ = '[';
   at = Digits(at, now.day, 2);
   *at++ = '.';
@@ -64,9 +61,14 @@ void AppendLineHeader(QByteArray& to, TLogFile::Level level) {
   *at++ = ':';
   at = Digits(at, now.minute, 2);
   *at++ = ':';
-  at = Digits(at, now.second, 2);
+  return Digits(at, now.second, 2);
+}
+
+// What follows the second in the header of GetLineHeader, in the bytes it has in any code page:
+// ".zzz] [thread] [LEVEL] ".
+char* HeaderRest(char* at, int millisecond, TLogFile::Level level) {
   *at++ = '.';
-  at = Digits(at, now.millisecond, 3);
+  at = Digits(at, millisecond, 3);
   *at++ = ']';
   *at++ = ' ';
   *at++ = '[';
@@ -78,22 +80,21 @@ void AppendLineHeader(QByteArray& to, TLogFile::Level level) {
   *at++ = ']';
   *at++ = ' ';
   for (const char* text = LevelText(level); *text;) *at++ = *text++;
-  to.append(header, at - header);
+  return at;
 }
 
-// `text` in code page 1251 appended to `to`. The page keeps ASCII as it is, which most lines are.
-void AppendAnsi(QByteArray& to, QStringView text) {
-  const qsizetype start = to.size();
-  to.resize(start + text.size());
-  char* at = to.data() + start;
+// `text` in code page 1251 written at `at`, which has room for a byte a character; returns its end.
+// The page keeps ASCII as it is, which most lines are.
+char* WriteAnsi(char* at, QStringView text) {
+  char* const start = at;
   for (const QChar c : text) {
     if (c.unicode() >= 0x80) {
-      to.resize(start);
-      to += ToAnsi(text);
-      return;
+      const QByteArray ansi = ToAnsi(text);
+      return std::copy(ansi.begin(), ansi.end(), start);
     }
     *at++ = static_cast<char>(c.unicode());
   }
+  return at;
 }
 
 }  // namespace
@@ -229,26 +230,50 @@ void TLogFile::Error(QStringView data, std::span<const Variant> params) {
 }
 
 QString TLogFile::GetLineHeader(Level level) {
-  QByteArray header;
-  AppendLineHeader(header, level);
-  return QString::fromLatin1(header);
+  const DateTimeFields now = Now().Fields();
+  char header[64];
+  char* at = SecondText(header, now);
+  at = HeaderRest(at, now.millisecond, level);
+  return QString::fromLatin1(header, at - header);
 }
 
-void TLogFile::AddLine(Level level, QStringView text) { AddLine(level, {}, text); }
+char* TLogFile::WriteHeader(char* at, Level level) {
+  const DateTime now = Now();
+  const int64_t since_zero = (now - DateTime()).count();
+  if (since_zero < 0) {
+    // Before the zero moment the fields run another way; no log comes from there but a test's clock.
+    const DateTimeFields fields = now.Fields();
+    return HeaderRest(SecondText(at, fields), fields.millisecond, level);
+  }
+  // The local date and time of a second are worked out for its first line only.
+  if (since_zero / 1000 != header_second_) {
+    SecondText(header_second_text_, now.Fields());
+    header_second_ = since_zero / 1000;
+  }
+  at = std::copy(std::begin(header_second_text_), std::end(header_second_text_), at);
+  return HeaderRest(at, static_cast<int>(since_zero % 1000), level);
+}
+
+void TLogFile::AddLine(Level level, QStringView text) { AddLine(level, {}, std::initializer_list{text}); }
 
 void TLogFile::AddLine(Level level, QStringView name, QStringView text) {
+  AddLine(level, name, std::initializer_list{text});
+}
+
+void TLogFile::AddLine(Level level, QStringView name, std::initializer_list<QStringView> parts) {
   if (!Enabled()) return;
   try {
-    Enqueue(level, name, text);
+    Enqueue(level, name, parts);
   } catch (...) {
     // A log is no reason to fail the work it describes.
   }
 }
 
-void TLogFile::Enqueue(Level level, QStringView name, QStringView text) {
+void TLogFile::Enqueue(Level level, QStringView name, std::initializer_list<QStringView> parts) {
   std::unique_lock lock(lock_);
   // At most this long: a header, and a byte a character.
-  const qsizetype size = 64 + name.size() + 1 + text.size() + 2;
+  qsizetype size = 64 + name.size() + 1 + 2;
+  for (const QStringView part : parts) size += part.size();
   const auto fits = [&] { return queued_bytes_ == 0 || queued_bytes_ + size <= kQueueLimit; };
   if (!fits() && !stalled_) {
     // A burst: wait while the queue is written, unless the file has stopped taking lines.
@@ -261,16 +286,29 @@ void TLogFile::Enqueue(Level level, QStringView name, QStringView text) {
     ++lines_settled_;
     return;
   }
-  // The header is made under the lock, so that the lines of the queue are in time order.
+  // The line is written into the queue in place, its header made under the lock, so that the lines
+  // of the queue are in time order. `size` is room enough; what is not used is given back.
   QByteArray& bytes = queued_.bytes;
   const qsizetype start = bytes.size();
-  AppendLineHeader(bytes, level);
-  if (!name.isEmpty()) {
-    AppendAnsi(bytes, name);
-    bytes += ' ';
+  try {
+    bytes.resize(start + size);
+    char* const line = bytes.data() + start;
+    char* at = WriteHeader(line, level);
+    if (!name.isEmpty()) {
+      at = WriteAnsi(at, name);
+      *at++ = ' ';
+    }
+    for (const QStringView part : parts) at = WriteAnsi(at, part);
+    *at++ = '\r';
+    *at++ = '\n';
+    bytes.resize(start + (at - line));
+  } catch (...) {
+    // Out of memory: the line is lost, and no part of it stays in the queue.
+    bytes.resize(start);
+    ++lines_lost_;
+    ++lines_settled_;
+    return;
   }
-  AppendAnsi(bytes, text);
-  bytes.append("\r\n", 2);
   queued_.ends.push_back(bytes.size());
   queued_bytes_ += bytes.size() - start;
   // A line logged outside any command's scope is in the file before the call that logged it goes

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -77,6 +78,8 @@ class TLogFile {
   void AddLine(Level level, QStringView text);
   // The same with `name` and a blank in front of the text, as a logger writes it.
   void AddLine(Level level, QStringView name, QStringView text);
+  // The same with a text made of `parts` in a row, which go into the line as they are.
+  void AddLine(Level level, QStringView name, std::initializer_list<QStringView> parts);
 
   // Returns once every line queued before the call is in the file or lost. The calling thread writes
   // them itself unless the writer thread already is; it waits for that at most a second, so a disk
@@ -102,7 +105,11 @@ class TLogFile {
   };
   class FileRole;
 
-  void Enqueue(Level level, QStringView name, QStringView text);
+  void Enqueue(Level level, QStringView name, std::initializer_list<QStringView> parts);
+  // Writes at `at` the header of a line of the current moment and thread, the text of its second
+  // kept from the line before when that was of the same second; returns its end. At most 64 bytes.
+  // Called with the lock held.
+  char* WriteHeader(char* at, Level level);
   // Takes the queue and writes it, as the holder of the file role.
   void WriteQueued(std::unique_lock<std::mutex>& lock);
   void WriteBatch(const Batch& batch);
@@ -130,6 +137,9 @@ class TLogFile {
   bool writer_woken_ = false;  // the writer thread is told of the lines queued
   bool stalled_ = false;  // a flush gave up waiting for the file role; flushes skip the wait until it frees
   std::jthread writer_;
+  // "[dd.mm.yyyy hh:nn:ss" of the second of the last line's header, counted from the zero moment.
+  int64_t header_second_ = -1;
+  char header_second_text_[20] = {};
 
   QString file_name_;
   int32_t max_file_size_ = 0;

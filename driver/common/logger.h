@@ -6,11 +6,27 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
 #include "driver/common/frame_masking.h"
 #include "driver/common/log_file.h"
 
 namespace tillon::driver {
+
+// A number as a log line shows it, made with no text of its own: decimal as QString::number gives
+// it, or upper-case hexadecimal of at least `width` digits as "%.4x" does. It lives as long as the
+// expression that makes it, so it goes straight into a line's parts.
+class LogNumber {
+ public:
+  static LogNumber Decimal(int64_t value);
+  static LogNumber Hex(uint64_t value, int width);
+  operator QStringView() const { return QStringView(digits_ + kSize - size_, size_); }
+
+ private:
+  static constexpr int kSize = 24;
+  char16_t digits_[kSize];
+  int size_ = 0;
+};
 
 class TLogger {
  public:
@@ -21,6 +37,8 @@ class TLogger {
   static bool Enabled() { return GlobalLogger().Enabled(); }
 
   void Debug(QStringView message) const;
+  // A message made of `parts` in a row.
+  void Debug(std::initializer_list<QStringView> parts) const;
   void Info(QStringView message) const;
   // The name, the message and, when an exception is given, " (" its message ")".
   void Error(QStringView message, const std::exception* error = nullptr) const;

@@ -146,7 +146,7 @@ int TFiscalPrinter::DoSend(const QByteArray& Data) {
   }
   ApplyFinishedUpdate();
   const uint16_t code = CommandCode(Data);
-  if (TLogger::Enabled()) FLogger.Debug(Format(u"CommandCode=%.4x", code));
+  FLogger.Debug({u"CommandCode=", LogNumber::Hex(code, 4)});
   int rc = 0;
   if (IsRepeatableCommand(code)) {
     const int32_t count = FConnectionParams.RetryTries();

@@ -35,7 +35,7 @@ void TCommandSender::Execute(TCommand& command) {
 
 QByteArray TCommandSender::Send(const QByteArray& data, bool can_repeat) {
   FLogger.Debug(u"DoSend");
-  FLogger.Debug([&] { return Format(u"CommandCode=%.4x", CommandCode(data)); });
+  FLogger.Debug({u"CommandCode=", LogNumber::Hex(CommandCode(data), 4)});
   QByteArray answer;
   if (!can_repeat) {
     answer = SendCommand(data);

@@ -22,6 +22,7 @@ class LinkLogger {
 
   static bool Enabled() { return TLogger::Enabled(); }
   void Debug(QStringView text) const { logger_.Debug(text); }
+  void Debug(std::initializer_list<QStringView> parts) const { logger_.Debug(parts); }
   void Info(QStringView text) const { logger_.Info(text); }
   void Error(QStringView text) const { logger_.Error(text); }
   // The text is made only when the log is on.

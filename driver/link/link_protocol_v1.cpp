@@ -303,7 +303,7 @@ void TPrinterProtocol::ReadBadAnswer() {
 
 void TPrinterProtocol::SetCmdTimeout(int32_t value) {
   FPort->SetCmdTimeout(static_cast<uint32_t>(value));
-  FLogger.Debug([&] { return u"SetCmdTimeout: %1"_s.arg(value); });
+  FLogger.Debug({u"SetCmdTimeout: ", LogNumber::Decimal(value)});
 }
 
 }  // namespace tillon::driver

@@ -16,10 +16,10 @@ class SystemClock final : public Clock {
  public:
   DateTime Now() override {
     const system_clock::time_point now = system_clock::now();
-    return DateTime::FromUnix(0) + floor<Milliseconds>(now.time_since_epoch() + ZoneOffsetAt(now));
+    return DateTime::FromUnix(0) + floor<Milliseconds>(now.time_since_epoch() + OffsetAt(now));
   }
 
-  Milliseconds UtcOffset() override { return ZoneOffsetAt(system_clock::now()); }
+  Milliseconds UtcOffset() override { return OffsetAt(system_clock::now()); }
   Milliseconds Ticks() override { return floor<Milliseconds>(steady_clock::now().time_since_epoch()); }
 
   bool Sleep(Milliseconds span, std::stop_token stop) override {
@@ -29,6 +29,31 @@ class SystemClock final : public Clock {
     std::condition_variable_any().wait_for(lock, stop, std::clamp(span, 0ms, kLongest), [] { return false; });
     return !stop.stop_requested();
   }
+
+ private:
+  // The zone's offset, looked up once a second: it changes only where a second begins, and the lookup
+  // takes a lock of the C library, which a log that stamps every line would take many times a second.
+  std::chrono::seconds OffsetAt(system_clock::time_point now) {
+    constexpr int kOffsetBits = 20;
+    constexpr int64_t kOffsetBias = int64_t{1} << (kOffsetBits - 1);
+    const int64_t second = floor<std::chrono::seconds>(now.time_since_epoch()).count();
+    // The second in the high bits, the offset biased in the low ones; 0 is nothing kept.
+    const uint64_t kept = kept_offset_.load(std::memory_order_relaxed);
+    if (kept != 0 && static_cast<int64_t>(kept >> kOffsetBits) == second) {
+      return std::chrono::seconds(static_cast<int64_t>(kept & ((uint64_t{1} << kOffsetBits) - 1)) -
+                                  kOffsetBias);
+    }
+    const std::chrono::seconds offset = ZoneOffsetAt(now);
+    if (second > 0 && second < (int64_t{1} << (63 - kOffsetBits)) && offset.count() > -kOffsetBias &&
+        offset.count() < kOffsetBias) {
+      kept_offset_.store((static_cast<uint64_t>(second) << kOffsetBits) |
+                             static_cast<uint64_t>(offset.count() + kOffsetBias),
+                         std::memory_order_relaxed);
+    }
+    return offset;
+  }
+
+  std::atomic<uint64_t> kept_offset_{0};
 };
 
 std::atomic<Clock*> replacement{nullptr};

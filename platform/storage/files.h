@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "platform/storage/locks.h"
@@ -97,6 +98,34 @@ struct FileVersion {
 };
 // Nothing when there is no such file.
 std::optional<FileVersion> VersionOfFile(QStringView path);
+
+class WrittenFile;
+// As ReplaceFile, and the new file stays open.
+std::unique_ptr<WrittenFile> ReplaceFileKeptOpen(QStringView path, QByteArrayView content,
+                                                 FileAccess access = FileAccess::kShared);
+
+// A file that this process wrote whole, held open for reading, for a writer that keeps what it
+// wrote: it tells, without opening the file again, whether a path still names this file with the
+// same content, however soon after the write the question comes. While it is held, its inode cannot
+// pass to another file.
+class WrittenFile {
+ public:
+  WrittenFile(const WrittenFile&) = delete;
+  WrittenFile& operator=(const WrittenFile&) = delete;
+  ~WrittenFile();
+
+  // Whether `version`, taken of a path, is of this file, and the file then holds exactly `content`:
+  // it is read again, so that a change made in place within a tick of the file system's clock, which
+  // may leave its times as they were, is seen too. Never raises.
+  bool Holds(const FileVersion& version, QByteArrayView content) const;
+
+ private:
+  friend std::unique_ptr<WrittenFile> ReplaceFileKeptOpen(QStringView, QByteArrayView, FileAccess);
+  explicit WrittenFile(int descriptor);
+
+  int descriptor_;
+  int64_t device_ = -1, inode_ = -1;
+};
 
 // A disk of `capacity` bytes at `folder`, for a test that may mount no small file system of its
 // own: from now on a write of this library or of SQLite that would make the files under `folder`

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -163,6 +164,9 @@ class Draft {
     named_ = false;
   }
 
+  // The published file's descriptor, which the caller closes.
+  int Release() { return std::exchange(file_, -1); }
+
   bool PublishIfFree() {
     Name();
     const QByteArray from = SystemPath(path_);
@@ -182,11 +186,11 @@ class Draft {
 
   int OpenNameless() const {
     const QString folder = FolderOf(target_);
-    return TryOpen(folder.isEmpty() ? u"."_s : folder, O_TMPFILE | O_WRONLY, access_);
+    return TryOpen(folder.isEmpty() ? u"."_s : folder, O_TMPFILE | O_RDWR, access_);
   }
 
   int OpenNamed() {
-    const int file = TryOpen(path_, O_WRONLY | O_CREAT | O_EXCL, access_);
+    const int file = TryOpen(path_, O_RDWR | O_CREAT | O_EXCL, access_);
     if (file < 0) Fail(u"create", target_);
     named_ = true;
     return file;
@@ -234,13 +238,49 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
   Fail(u"open", path);
 }
 
-void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
+namespace {
+
+// Returns the published file's descriptor.
+int Replace(QStringView path, QByteArrayView content, FileAccess access) {
   const auto old = Status(path);
   if (old) RequireReplaceable(path, *old);
   Draft draft(FollowLinks(path), old ? FileAccess::kOwnerOnly : access);
   if (old && access == FileAccess::kShared) draft.SetMode(old->st_mode);
   draft.Fill(content);
   draft.Publish();
+  return draft.Release();
+}
+
+}  // namespace
+
+void ReplaceFile(QStringView path, QByteArrayView content, FileAccess access) {
+  close(Replace(path, content, access));
+}
+
+std::unique_ptr<WrittenFile> ReplaceFileKeptOpen(QStringView path, QByteArrayView content,
+                                                 FileAccess access) {
+  return std::unique_ptr<WrittenFile>(new WrittenFile(Replace(path, content, access)));
+}
+
+WrittenFile::WrittenFile(int descriptor) : descriptor_(descriptor) {
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) return;  // then it holds nothing
+  device_ = static_cast<int64_t>(status.st_dev);
+  inode_ = static_cast<int64_t>(status.st_ino);
+}
+
+WrittenFile::~WrittenFile() { close(descriptor_); }
+
+bool WrittenFile::Holds(const FileVersion& version, QByteArrayView content) const {
+  if (version.device != device_ || version.inode != inode_ || version.size != content.size()) return false;
+  char buffer[16384];
+  for (qsizetype at = 0;;) {
+    const ssize_t count = Uninterrupted([&] { return pread(descriptor_, buffer, sizeof buffer, at); });
+    if (count < 0 || at + count > content.size()) return false;
+    if (count == 0) return at == content.size();
+    if (std::memcmp(buffer, content.data() + at, static_cast<size_t>(count)) != 0) return false;
+    at += count;
+  }
 }
 
 bool CreateNewFile(QStringView path, QByteArrayView content, FileAccess access) {

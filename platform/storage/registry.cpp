@@ -1,6 +1,7 @@
 #include "platform/storage/registry.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "platform/core/error.h"
@@ -30,40 +31,91 @@ RegistryKey Parse(const QString& file, const std::optional<QByteArray>& bytes) {
   return std::move(*tree);
 }
 
-// Needs no lock, since the file is only ever replaced whole.
-RegistryKey Load(const QString& file) { return Parse(file, TryReadFile(file)); }
-
-// The trees last read, by file, each with the version of the file it was read from. A file that
-// has not changed since is not read again: a till asks for its settings many times a check.
-struct ReadTrees {
-  std::mutex mutex;
-  std::map<QString, std::pair<FileVersion, RegistryKey>> trees;
+// The tree of each file as this process last read or wrote it, so that a file that has not changed
+// is not read again: a till asks for its settings many times a check, and writes some of them.
+struct KeptTree {
+  QByteArray bytes;  // the file's content
+  RegistryKey tree;  // read from it
+  // A tree read from the file: the file's version, taken while it was settled, so that an equal
+  // version is the same content.
+  FileVersion version;
+  // A tree that this process wrote, until the file has settled: the file, held open, which tells
+  // whether the path still names it with these bytes.
+  std::unique_ptr<WrittenFile> written;
+  uint64_t written_as = 0;  // the number of the write, to let the oldest go
 };
 
-ReadTrees& Read() {
-  static ReadTrees read;
-  return read;
+// So many written files are held open at most: a process that moves between state folders, as the
+// tests do, lets go of the oldest.
+constexpr int kWrittenFilesHeld = 4;
+
+struct KeptTrees {
+  std::mutex mutex;
+  std::map<QString, KeptTree> trees;
+  uint64_t writes = 0;
+
+  // The tree kept for `file` when the file still holds it, `version` being the file's now.
+  const KeptTree* Current(const QString& file, const FileVersion& version) {
+    const auto found = trees.find(file);
+    if (found == trees.end()) return nullptr;
+    KeptTree& kept = found->second;
+    if (!kept.written) return kept.version == version ? &kept : nullptr;
+    if (!kept.written->Holds(version, kept.bytes)) {
+      trees.erase(found);
+      return nullptr;
+    }
+    // From now on any change gives the file another version.
+    if (version.settled) {
+      kept.version = version;
+      kept.written.reset();
+    }
+    return &kept;
+  }
+
+  void KeepWritten(const QString& file, QByteArray bytes, RegistryKey tree,
+                   std::unique_ptr<WrittenFile> written) {
+    trees.insert_or_assign(file, KeptTree{.bytes = std::move(bytes),
+                                          .tree = std::move(tree),
+                                          .written = std::move(written),
+                                          .written_as = ++writes});
+    int held = 0;
+    auto oldest = trees.end();
+    for (auto kept = trees.begin(); kept != trees.end(); ++kept) {
+      if (!kept->second.written) continue;
+      ++held;
+      if (oldest == trees.end() || kept->second.written_as < oldest->second.written_as) oldest = kept;
+    }
+    if (held > kWrittenFilesHeld) trees.erase(oldest);
+  }
+};
+
+KeptTrees& Kept() {
+  static KeptTrees kept;
+  return kept;
+}
+
+std::optional<RegistryKey> SubkeyOf(const RegistryKey& tree, QStringView path) {
+  if (const RegistryKey* key = tree.Find(path)) return *key;
+  return std::nullopt;
 }
 
 std::optional<RegistryKey> LoadKey(const QString& file, QStringView path) {
   const std::optional<FileVersion> version = VersionOfFile(file);
   if (!version) return std::nullopt;
-  ReadTrees& read = Read();
+  KeptTrees& kept = Kept();
   {
-    std::lock_guard lock(read.mutex);
-    if (const auto found = read.trees.find(file);
-        found != read.trees.end() && found->second.first == *version) {
-      if (const RegistryKey* key = found->second.second.Find(path)) return *key;
-      return std::nullopt;
-    }
+    std::lock_guard lock(kept.mutex);
+    if (const KeptTree* current = kept.Current(file, *version)) return SubkeyOf(current->tree, path);
   }
-  RegistryKey tree = Load(file);
-  std::optional<RegistryKey> key;
-  if (const RegistryKey* found = tree.Find(path)) key = *found;
+  // Needs no lock, since the file is only ever replaced whole.
+  std::optional<QByteArray> bytes = TryReadFile(file);
+  RegistryKey tree = Parse(file, bytes);
+  std::optional<RegistryKey> key = SubkeyOf(tree, path);
   // Kept only when the file was the same before the read as after it.
-  if (version->settled && VersionOfFile(file) == version) {
-    std::lock_guard lock(read.mutex);
-    read.trees.insert_or_assign(file, std::pair(*version, std::move(tree)));
+  if (bytes && version->settled && VersionOfFile(file) == version) {
+    std::lock_guard lock(kept.mutex);
+    kept.trees.insert_or_assign(
+        file, KeptTree{.bytes = std::move(*bytes), .tree = std::move(tree), .version = *version});
   }
   return key;
 }
@@ -77,11 +129,27 @@ void Transact(const QString& file, const std::function<void(RegistryKey&)>& chan
   MakeFolders(FolderOf(file));
   FileLock lock(ChangeExtension(file, u".lock"));
   lock.Lock();
-  const std::optional<QByteArray> bytes = TryReadFile(file);
-  RegistryKey tree = Parse(file, bytes);
-  change(tree);
-  const QByteArray content = FormatRegistry(tree);
-  if (content != bytes) ReplaceFile(file, content, FileAccess::kOwnerOnly);
+  // What the file holds now: the tree kept of it while the file still holds that, else the file read.
+  KeptTrees& kept = Kept();
+  std::optional<QByteArray> bytes;
+  std::optional<RegistryKey> tree;
+  if (const std::optional<FileVersion> version = VersionOfFile(file)) {
+    std::lock_guard guard(kept.mutex);
+    if (const KeptTree* current = kept.Current(file, *version)) {
+      bytes = current->bytes;
+      tree = current->tree;
+    }
+  }
+  if (!tree) {
+    bytes = TryReadFile(file);
+    tree = Parse(file, bytes);
+  }
+  change(*tree);
+  QByteArray content = FormatRegistry(*tree);
+  if (content == bytes) return;
+  std::unique_ptr<WrittenFile> written = ReplaceFileKeptOpen(file, content, FileAccess::kOwnerOnly);
+  std::lock_guard guard(kept.mutex);
+  kept.KeepWritten(file, std::move(content), std::move(*tree), std::move(written));
 }
 
 }  // namespace

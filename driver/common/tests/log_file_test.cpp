@@ -6,6 +6,7 @@
 #include "driver/common/logger.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/format.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/kills.h"
@@ -45,6 +46,51 @@ TEST_F(LogFileTest, ALineHasTheHeaderOfItsMomentThreadAndLevel) {
                 u"[21.12.2026 18:46:11.123] [" + thread + u"] [ INFO] TFiscalPrinter Ready\r\n" +
                 u"[21.12.2026 18:46:11.123] [" + thread + u"] [ERROR] TFiscalPrinter Send (Нет связи)\r\n" +
                 u"[21.12.2026 18:46:11.123] [" + thread + u"] [TRACE] raw\r\n");
+}
+
+// The text of a second is made once for its lines: a line of another second, later or earlier,
+// another day's at the same time of day included, has its own.
+TEST_F(LogFileTest, EachLineHasTheTimeOfItsOwnMoment) {
+  ManualClock clock(DateTime::Make(2026, 12, 21, 18, 46, 11, 998));
+  const DateTime moments[] = {
+      DateTime::Make(2026, 12, 21, 18, 46, 11, 999), DateTime::Make(2026, 12, 21, 18, 46, 12, 0),
+      DateTime::Make(2026, 12, 21, 18, 46, 11, 500), DateTime::Make(2026, 12, 22, 18, 46, 11, 500),
+      DateTime::Make(2027, 1, 1, 0, 0, 0, 1),
+  };
+  QString expected;
+  for (const DateTime moment : moments) {
+    clock.SetNow(moment);
+    GlobalLogger().Info(u"line");
+    expected += moment.Format(u"[dd.mm.yyyy hh:nn:ss.zzz]") + u' ';
+  }
+  QString seen;
+  for (const QString& line : Text(path_).split(u"\r\n"_s, Qt::SkipEmptyParts)) seen += line.left(26);
+  EXPECT_EQ(seen, expected);
+}
+
+// The parts of a line go into it as they are, and the separator is sixty dashes.
+TEST_F(LogFileTest, ALineMayBeMadeOfParts) {
+  const TLogger logger(u"TFiskora"_s);
+  logger.WriteMethodValue(u"GetShortECRStatus", u"0");
+  logger.WriteSeparator();
+  logger.WriteMethodValue(u"Команда", u"Продажа");
+  QStringList texts;
+  for (const QString& line : FromAnsi(Written(path_)).split(u"\r\n"_s, Qt::SkipEmptyParts))
+    texts += line.mid(45);
+  EXPECT_THAT(texts,
+              testing::ElementsAre(u"TFiskora GetShortECRStatus: 0"_s, u"TFiskora "_s + QString(60, u'-'),
+                                   u"TFiskora Команда: Продажа"_s));
+}
+
+// A number made for a line reads as the general formatting writes it.
+TEST(LogNumber, ReadsAsFormatWritesIt) {
+  for (const int64_t value :
+       {int64_t{0}, int64_t{7}, int64_t{-5}, int64_t{10000}, int64_t{INT32_MIN}, INT64_MIN, INT64_MAX})
+    EXPECT_EQ(QStringView(LogNumber::Decimal(value)), QString::number(value)) << value;
+  for (const uint64_t value : {0x0ull, 0x10ull, 0xABull, 0xFF01ull, 0x12345ull}) {
+    EXPECT_EQ(QStringView(LogNumber::Hex(value, 4)), Format(u"%.4x", value)) << value;
+    EXPECT_EQ(QStringView(LogNumber::Hex(value, 2)), Format(u"%.2x", value)) << value;
+  }
 }
 
 TEST_F(LogFileTest, BytesGoTwentyToALine) {

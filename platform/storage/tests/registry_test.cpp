@@ -1,6 +1,9 @@
 #include "platform/storage/registry.h"
 
+#include <thread>
+
 #include "platform/storage/files.h"
+#include "platform/testing/forked_child.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -105,6 +108,40 @@ TEST(Registry, SeesEachChangeOfItsFile) {
   }
 }
 
+// What the process wrote itself it reads back without reading the file, yet a change that another
+// process makes right after, before the file's times can tell one content from the next, is seen by
+// the next read and kept by the next update.
+TEST(Registry, SeesAChangeRightAfterItsOwnWrite) {
+  const QString path = TestPath("registry/user.txt");
+  const struct {
+    const char* change;
+    std::function<void()> make;
+  } changes[] = {
+      {"updated by another process",
+       [] {
+         ForkedChild other([] { Put(kCurrentUser, u"A", u"Name", u"new"); });
+         ASSERT_TRUE(other.Succeeded());
+       }},
+      {"written in place by another program, same size",
+       [&] {
+         const QByteArray content = ReadFile(path).replace("text:old", "text:new");
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         ASSERT_EQ(file.write(content), content.size());
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.change);
+    Put(kCurrentUser, u"A", u"Name", u"old");
+    EXPECT_EQ(ReadRegistry(kCurrentUser, u"A").value().Text(u"Name"), u"old");
+    change.make();
+    EXPECT_EQ(ReadRegistry(kCurrentUser, u"A").value().Text(u"Name"), u"new");
+    Put(kCurrentUser, u"A", u"Other", u"");
+    EXPECT_EQ(ReadRegistry(kCurrentUser, u"A").value().Text(u"Name"), u"new");
+    ASSERT_TRUE(DeleteRegistryKey(kCurrentUser, u"A"));
+  }
+}
+
 TEST(Registry, DamagedFileIsNeverOverwritten) {
   Put(kCurrentUser, u"A", u"Name", u"value");
   const QString path = TestPath("registry/user.txt");
@@ -117,6 +154,33 @@ TEST(Registry, DamagedFileIsNeverOverwritten) {
     EXPECT_THROW(Put(kCurrentUser, u"B", u"", u""), Error);
     EXPECT_EQ(ReadFile(path), damaged);
   }
+}
+
+// Threads of one process that update and read the same file at once lose no update and never read
+// one older than what they have seen.
+TEST(RegistryThreads, LoseNoUpdate) {
+  constexpr int kThreads = 4, kUpdates = 40;
+  const auto count = [] {
+    const auto key = ReadRegistry(kCurrentUser, u"Counts");
+    return key ? key->Integer(u"Total").value_or(0) : 0;
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      threads.emplace_back([&] {
+        int seen = 0;
+        for (int update = 0; update < kUpdates; ++update) {
+          UpdateRegistry(kCurrentUser, u"Counts", [](RegistryKey& key) {
+            key.SetInteger(u"Total", key.Integer(u"Total").value_or(0) + 1);
+          });
+          const int now = count();
+          EXPECT_GT(now, seen);
+          seen = now;
+        }
+      });
+    }
+  }
+  EXPECT_EQ(count(), kThreads * kUpdates);
 }
 
 }  // namespace
