@@ -211,11 +211,7 @@ bool FtpClient::Connect() {
   connected_ = Perform("Connect");
   ResetRequest(handle_->curl);
   curl_slist_free_all(feat);
-  offers_mlsd_ = false;
-  for (const QByteArray& line : replies.split('\n')) {
-    const QByteArray feature = line.trimmed().toUpper();
-    offers_mlsd_ = offers_mlsd_ || feature == "MLSD" || feature.startsWith("MLST");
-  }
+  offers_mlsd_ = OffersMlsd(replies);
   return connected_;
 }
 
@@ -241,10 +237,11 @@ bool FtpClient::ChangeDir(const QString& folder) {
 
 namespace {
 
-// A name that a listing may give: one within the folder, never one that leads out of it.
+// A name that a listing may give: one within the folder, never one that leads out of it, and one
+// that a command can name (no line break).
 bool PlainName(const QString& name) {
   return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
-         !name.contains(QChar(0));
+         !name.contains(QChar(0)) && !name.contains(u'\r') && !name.contains(u'\n');
 }
 
 // One LIST line in the Unix form ("-rw-r--r-- 1 owner group 1234 Dec 01 10:00 name", the group
@@ -258,6 +255,10 @@ const QRegularExpression kTotalLine(uR"(^total\s+\d+$)"_s);
 // A listing is small; one this large is a server that sends without end.
 constexpr qsizetype kListingLimit = 16 << 20;
 
+void Say(const LogLine& log, const QString& text) {
+  if (log) log(text);
+}
+
 size_t CollectListing(char* data, size_t size, size_t count, void* target) {
   auto& body = *static_cast<QByteArray*>(target);
   if (body.size() + static_cast<qsizetype>(size * count) > kListingLimit) return 0;
@@ -267,23 +268,18 @@ size_t CollectListing(char* data, size_t size, size_t count, void* target) {
 
 }  // namespace
 
-std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
-  if (!connected_) return std::nullopt;
-  return offers_mlsd_ ? EntriesByMlsd() : EntriesByList();
+bool OffersMlsd(const QByteArray& replies) {
+  bool offered = false;
+  for (const QByteArray& line : replies.split('\n')) {
+    const QByteArray feature = line.trimmed().toUpper();
+    offered = offered || feature == "MLSD" || feature.startsWith("MLST");
+  }
+  return offered;
 }
 
 // Each line is "fact=value;...; name"; only entries of type "file" are files of the folder.
-std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
-  QByteArray body;
-  ResetRequest(handle_->curl);
-  const QString url = Url();
-  curl_easy_setopt(handle_->curl, CURLOPT_URL,
-                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
-  curl_easy_setopt(handle_->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
-  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
-  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
-  if (!Perform("List")) return std::nullopt;
-  std::vector<Entry> entries;
+std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body, const LogLine& log) {
+  std::vector<ListingEntry> entries;
   for (QByteArray line : body.split('\n')) {
     if (line.endsWith('\r')) line.chop(1);
     if (line.isEmpty()) continue;
@@ -301,12 +297,12 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
       if (key == "size" && !ok) size = -1;
     }
     if (blank < 0 || type.isEmpty() || (type == u"file" && size < 0)) {
-      Log(u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
+      Say(log, u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
       return std::nullopt;
     }
     if (type != u"file" && !name.contains(u'/') && !name.contains(u'\\')) continue;
     if (!PlainName(name)) {
-      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
+      Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
       return std::nullopt;
     }
     entries.push_back({name, size});
@@ -314,16 +310,8 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
   return entries;
 }
 
-std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
-  QByteArray body;
-  ResetRequest(handle_->curl);
-  const QString url = Url();
-  curl_easy_setopt(handle_->curl, CURLOPT_URL,
-                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
-  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
-  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
-  if (!Perform("List")) return std::nullopt;
-  std::vector<Entry> entries;
+std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body, const LogLine& log) {
+  std::vector<ListingEntry> entries;
   for (const QString& raw : QString::fromUtf8(body).split(u'\n')) {
     const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
     if (line.trimmed().isEmpty() || kTotalLine.match(line).hasMatch()) continue;
@@ -339,17 +327,47 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
       size = file ? dos.captured(1).toLongLong() : 0;
       name = dos.captured(2);
     } else {
-      Log(u"List: the line "_s + Quoted(line) + u" fits no listing form");
+      Say(log, u"List: the line "_s + Quoted(line) + u" fits no listing form");
       return std::nullopt;
     }
     if (!file) continue;
     if (!PlainName(name)) {
-      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
+      Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
       return std::nullopt;
     }
     entries.push_back({name, size});
   }
   return entries;
+}
+
+std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
+  if (!connected_) return std::nullopt;
+  return offers_mlsd_ ? EntriesByMlsd() : EntriesByList();
+}
+
+std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
+  QByteArray body;
+  ResetRequest(handle_->curl);
+  const QString url = Url();
+  curl_easy_setopt(handle_->curl, CURLOPT_URL,
+                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
+  if (!Perform("List")) return std::nullopt;
+  return ReadMlsdListing(body, log_);
+}
+
+std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
+  QByteArray body;
+  ResetRequest(handle_->curl);
+  const QString url = Url();
+  curl_easy_setopt(handle_->curl, CURLOPT_URL,
+                   (url.endsWith(u'/') ? url : url + u'/').toLatin1().constData());
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
+  curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
+  if (!Perform("List")) return std::nullopt;
+  return ReadListListing(body, log_);
 }
 
 int64_t FtpClient::GetFileSize(const QString& name) {
