@@ -389,6 +389,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   // A confirmation cut short is taken back before the waiting file grows.
   try {
+    const WaitingFileTurn turn(local_path);
     SettleConfirmation(local_path);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
@@ -403,6 +404,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     log(u"No messages in mail box."_s);
     // No mail of a receive cut short stayed: what it appended is whole.
     try {
+      const WaitingFileTurn turn(local_path);
       SettleReceive(local_path, {});
     } catch (const std::exception& error) {
       log(u"Lock error: "_s + QString::fromUtf8(error.what()));
@@ -436,6 +438,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     digests << MailDigest(*raw);
   }
   // Mails of a receive cut short that are still here will be taken again: their first copy goes.
+  const WaitingFileTurn turn(local_path);
   try {
     SettleReceive(local_path, present);
   } catch (const std::exception& error) {

@@ -3,6 +3,9 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <condition_variable>
+#include <mutex>
 
 #include "addins/exchange/mail.h"
 #include "platform/core/error.h"
@@ -50,7 +53,36 @@ void CutBack(const QString& path, int64_t before) {
   }
 }
 
+// The waiting files whose turn is taken.
+std::mutex turns_mutex;
+std::condition_variable turn_ended;
+QSet<QString> taken_turns;
+
+// Takes the turn on `waiting` when no one has it.
+bool TakeTurn(const QString& waiting) {
+  const std::lock_guard lock(turns_mutex);
+  if (taken_turns.contains(waiting)) return false;
+  taken_turns.insert(waiting);
+  return true;
+}
+
+void EndTurn(const QString& waiting) {
+  {
+    const std::lock_guard lock(turns_mutex);
+    taken_turns.remove(waiting);
+  }
+  turn_ended.notify_all();
+}
+
 }  // namespace
+
+WaitingFileTurn::WaitingFileTurn(const QString& local_path) : waiting_(WaitingFileOf(local_path)) {
+  std::unique_lock lock(turns_mutex);
+  turn_ended.wait(lock, [&] { return !taken_turns.contains(waiting_); });
+  taken_turns.insert(waiting_);
+}
+
+WaitingFileTurn::~WaitingFileTurn() { EndTurn(waiting_); }
 
 QString WaitingFileOf(const QString& local_path) {
   return QFileInfo(local_path).path() + u"/%" + MailFileName(local_path);
@@ -88,6 +120,8 @@ void EndReceive(const QString& local_path) { RemoveFile(ReceivingOf(local_path))
 
 void ConfirmWaitingFile(const QString& local_path) {
   const QString waiting = WaitingFileOf(local_path);
+  if (!TakeTurn(waiting)) throw Error(u"a receive is writing "_s + waiting);
+  const auto end_turn = qScopeGuard([&] { EndTurn(waiting); });
   if (ReceiveUnsettled(local_path))
     throw Error(u"the last receive into "_s + waiting + u" was cut short; the next receive settles it");
   SettleConfirmation(local_path);

@@ -37,9 +37,25 @@ bool ReceiveUnsettled(const QString& local_path);
 void BeginReceive(const QString& local_path, int64_t before, const QList<QByteArray>& digests);
 void EndReceive(const QString& local_path);
 
+// Receives and confirmations of this process take turns on a waiting file: a receive holds its turn
+// from settling a receive cut short until its mails are deleted, so that a confirmation never
+// deletes the waiting file while mails are being appended to it.
+class WaitingFileTurn {
+ public:
+  // Waits for the turn on the waiting file of `local_path`.
+  explicit WaitingFileTurn(const QString& local_path);
+  WaitingFileTurn(const WaitingFileTurn&) = delete;
+  WaitingFileTurn& operator=(const WaitingFileTurn&) = delete;
+  ~WaitingFileTurn();
+
+ private:
+  QString waiting_;
+};
+
 // Appends the waiting file to `local_path` (created when missing; a CR LF first when it is not
 // empty and does not end in one) and deletes the waiting file: all of that or, after a failure or
-// a crash, nothing. Refused while a receive is unsettled. Raises Error with the reason.
+// a crash, nothing. Refused while a receive writes the waiting file or is unsettled. Raises Error
+// with the reason.
 void ConfirmWaitingFile(const QString& local_path);
 
 }  // namespace tillon::swapora
