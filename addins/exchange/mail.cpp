@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
+#include <limits>
 #include <memory>
 
+#include "addins/exchange/waiting_file.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 
@@ -100,14 +103,36 @@ Part SplitPart(const QByteArray& raw) {
   return part;
 }
 
+// The value of the parameter `name` of a header such as `attachment; filename="a;b.txt"`. A quoted
+// value may hold ";" and backslash escapes, as the sender writes a file name that has them.
 QString Parameter(const QString& header, const QString& name) {
-  static const QRegularExpression separator(u";\\s*"_s);
-  for (const QString& item : header.split(separator)) {
-    if (!item.startsWith(name + u"=", Qt::CaseInsensitive)) continue;
-    QString value = item.mid(name.size() + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-      value = value.mid(1, value.size() - 2);
-    return value;
+  QStringList items;
+  QString item;
+  bool quoted = false;
+  for (qsizetype at = 0; at < header.size(); ++at) {
+    const QChar c = header[at];
+    if (c == u';' && !quoted) {
+      items << item;
+      item.clear();
+      continue;
+    }
+    item += c;
+    if (quoted && c == u'\\' && at + 1 < header.size()) {
+      item += header[++at];
+    } else if (c == u'"') {
+      quoted = !quoted;
+    }
+  }
+  items << item;
+  for (const QString& raw : items) {
+    const QString entry = raw.trimmed();
+    if (!entry.startsWith(name + u"=", Qt::CaseInsensitive)) continue;
+    const QString value = entry.mid(name.size() + 1).trimmed();
+    if (!value.startsWith(u'"')) return value;
+    QString text;
+    for (qsizetype at = 1; at < value.size() && value[at] != u'"'; ++at)
+      text += value[at] == u'\\' && at + 1 < value.size() ? value[++at] : value[at];
+    return text;
   }
   return {};
 }
@@ -202,22 +227,14 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
   if (body.exceeded) log(prefix + u"the listing has no end"_s);
   if (!listed || body.exceeded) return listing;
   listing.ok = true;
-  for (const QByteArray& line : body.bytes.split('\n')) {
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() < 2) continue;
-    bool ok = false;
-    const int number = fields[0].toInt(&ok);
-    bool sized = false;
-    const int64_t size = fields[1].toLongLong(&sized);
-    if (ok && sized && number > 0 && size >= 0) listing.messages.append({number, size});
-  }
+  listing.messages = ReadMailboxListing(body.bytes);
   return listing;
 }
 
 // A mail is taken up to a little beyond the size that the listing gave for it.
 std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, int64_t size,
                                    const MailLog& log) {
-  Bounded body{.limit = size + size / 8 + 65536};
+  Bounded body{.limit = RetrieveLimit(size)};
   Prepare(easy, server, "pop3", QString::number(number), body.limit);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
@@ -288,6 +305,35 @@ bool Accepted(const Part& mail, const QString& subject) {
 }
 
 }  // namespace
+
+QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body) {
+  QList<std::pair<int, int64_t>> messages;
+  for (const QByteArray& line : body.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() < 2) continue;
+    bool ok = false;
+    const int number = fields[0].toInt(&ok);
+    bool sized = false;
+    const int64_t size = fields[1].toLongLong(&sized);
+    if (ok && sized && number > 0 && size >= 0) messages.append({number, size});
+  }
+  return messages;
+}
+
+int64_t RetrieveLimit(int64_t listed) {
+  // A size that a server claims may be any number; past this the sum would not fit.
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  if (listed > (kMost - 65536) / 9 * 8) return kMost;
+  return listed + listed / 8 + 65536;
+}
+
+bool MailCarries(const QByteArray& mail, const QString& name) {
+  return Accepted(SplitPart(mail), kSubjectMark + name);
+}
+
+std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const QString& name) {
+  return AttachmentsNamed(SplitPart(mail), name);
+}
 
 QString MailFileName(const QString& local_path) {
   const qsizetype cut = std::max(local_path.lastIndexOf(u'\\'), local_path.lastIndexOf(u'/'));
@@ -378,8 +424,7 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
 
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
   const QString name = MailFileName(local_path);
-  const QString subject = kSubjectMark + name;
-  const QString waiting = QFileInfo(local_path).path() + u"/%" + name;
+  const QString waiting = WaitingFileOf(local_path);
   {
     QFile probe(waiting);
     const bool existed = probe.exists();
@@ -390,6 +435,14 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     probe.close();
     if (!existed) probe.remove();
   }
+  // A confirmation cut short is taken back before the waiting file grows.
+  try {
+    const WaitingFileTurn turn(local_path);
+    SettleConfirmation(local_path);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    return -6;
+  }
   if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
   Easy easy;
   const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
@@ -397,6 +450,13 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   log(u"Status: Передача данных"_s);
   if (listing.messages.isEmpty()) {
     log(u"No messages in mail box."_s);
+    // No mail of a receive cut short stayed: what it appended is whole.
+    try {
+      const WaitingFileTurn turn(local_path);
+      SettleReceive(local_path, {});
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    }
     return -5;
   }
   log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
@@ -404,12 +464,14 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   // never holds a part of what this run took; the mails are deleted only once it holds all of it.
   QByteArray gathered;
   QList<int> taken;
+  QList<QByteArray> digests;
+  QSet<QByteArray> present;
   for (const auto& [number, size] : listing.messages) {
     const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
     if (!raw) return -4;
-    const Part mail = SplitPart(*raw);
-    if (!Accepted(mail, subject)) continue;
-    const std::optional<QList<QByteArray>> files = AttachmentsNamed(mail, name);
+    if (!MailCarries(*raw, name)) continue;
+    present << MailDigest(*raw);
+    const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
     if (!files) {
       log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
           u" is not whole.");
@@ -421,13 +483,22 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     }
     for (const QByteArray& bytes : *files) gathered += bytes;
     taken << number;
+    digests << MailDigest(*raw);
+  }
+  // Mails of a receive cut short that are still here will be taken again: their first copy goes.
+  const WaitingFileTurn turn(local_path);
+  try {
+    SettleReceive(local_path, present);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    return -6;
   }
   if (taken.isEmpty()) {
     log(u"Status: Завершено"_s);
     return 0;
   }
   const bool existed = QFile::exists(waiting);
-  const int64_t before = existed ? QFileInfo(waiting).size() : 0;
+  const int64_t before = existed ? QFileInfo(waiting).size() : -1;
   const auto take_back = [&] {
     try {
       if (existed) {
@@ -435,11 +506,13 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
       } else {
         QFile::remove(waiting);
       }
+      EndReceive(local_path);
     } catch (const std::exception& error) {
       log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     }
   };
   try {
+    BeginReceive(local_path, before, digests);
     AppendToFile(waiting, gathered, Durability::kSynced);
   } catch (const std::exception& error) {
     take_back();
@@ -484,6 +557,14 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
         QString::fromLatin1(kept->join(", ")) + u" stay on the server");
     return -9;
   }
+  // The session ends here, so that its answer tells whether the server deleted them. Without one
+  // the record of this receive stays, and the next receive finds out.
+  if (!Command(easy, server, "QUIT", log, u"POP3 quit error: "_s)) return -9;
+  try {
+    EndReceive(local_path);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+  }
   log(u"Status: Завершено"_s);
   return 1;
 }
@@ -503,7 +584,7 @@ bool MailWaits(const MailServer& server, const QString& local_path, const MailLo
   log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
   for (const auto& [number, size] : listing.messages) {
     const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
-    if (raw && Accepted(SplitPart(*raw), subject)) return true;
+    if (raw && MailCarries(*raw, MailFileName(local_path))) return true;
   }
   return false;
 }

@@ -5,9 +5,13 @@
 // certificate verified (an extra CA file may be set).
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "addins/exchange/transfer_limits.h"
 
@@ -33,6 +37,17 @@ inline constexpr QStringView kSubjectMark = u"##@@&&";
 QString MailFileName(const QString& local_path);
 // An RFC 2047 word in "utf-8" with Base64 as its text; any other text as it stands.
 QString DecodeWord(const QString& text);
+
+// The mails of a POP3 LIST answer as (number, size), in its order; a line of no such form is passed over.
+QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body);
+// How many bytes a mail that the listing gives as `listed` bytes may take before it counts as
+// one without end: a little more than that.
+int64_t RetrieveLimit(int64_t listed);
+// Whether the subject of a fetched mail marks it as carrying the file `name`.
+bool MailCarries(const QByteArray& mail, const QString& name);
+// The attachments named `name` of a fetched mail, in their order. Nothing when the mail ends before
+// its closing boundary or such an attachment is not whole Base64: that mail was cut short.
+std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const QString& name);
 
 // Mails the bytes of `file` as the one attachment, named `name`, of a mail whose subject marks it.
 // True when the mail went out.
