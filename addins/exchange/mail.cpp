@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSet>
 #include <QUrl>
 #include <limits>
 #include <memory>
@@ -460,17 +459,17 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     return -5;
   }
   log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
-  // The attachments are gathered in memory and reach the waiting file together, so that the file
-  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
-  QByteArray gathered;
-  QList<int> taken;
-  QList<QByteArray> digests;
-  QSet<QByteArray> present;
+  // Every marked mail is fetched whole before the waiting file is touched.
+  struct Marked {
+    int number = 0;
+    QByteArray digest;
+    QList<QByteArray> files;
+  };
+  QList<Marked> marked;
   for (const auto& [number, size] : listing.messages) {
     const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
     if (!raw) return -4;
     if (!MailCarries(*raw, name)) continue;
-    present << MailDigest(*raw);
     const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
     if (!files) {
       log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
@@ -481,92 +480,116 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
       log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
       return -8;
     }
-    for (const QByteArray& bytes : *files) gathered += bytes;
-    taken << number;
-    digests << MailDigest(*raw);
+    marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
   }
-  // Mails of a receive cut short that are still here will be taken again: their first copy goes.
+  // An append that a receive cut short did not end whole is cut back; the mails of an earlier
+  // receive that the waiting file holds and the server still has are deleted without being
+  // appended again.
   const WaitingFileTurn turn(local_path);
+  QList<QByteArray> held;
   try {
-    SettleReceive(local_path, present);
+    QList<QByteArray> present;
+    for (const Marked& mail : marked) present << mail.digest;
+    held = SettleReceive(local_path, present);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     return -6;
   }
-  if (taken.isEmpty()) {
+  if (marked.isEmpty()) {
     log(u"Status: Завершено"_s);
     return 0;
   }
-  const bool existed = QFile::exists(waiting);
-  const int64_t before = existed ? QFileInfo(waiting).size() : -1;
-  const auto take_back = [&] {
-    try {
-      if (existed) {
-        TruncateFile(waiting, before);
-      } else {
-        QFile::remove(waiting);
-      }
-      EndReceive(local_path);
-    } catch (const std::exception& error) {
-      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
-    }
-  };
+  // The attachments are gathered in memory and reach the waiting file together, so that the file
+  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
+  QByteArray gathered;
+  QList<QByteArray> appended;
+  QList<QByteArray> unmatched = held;
+  for (const Marked& mail : marked) {
+    if (unmatched.removeOne(mail.digest)) continue;
+    for (const QByteArray& bytes : mail.files) gathered += bytes;
+    appended << mail.digest;
+  }
+  if (!held.isEmpty()) {
+    log(u"Messages already in the waiting file: "_s + QString::number(held.size()) + u".");
+  }
   try {
-    BeginReceive(local_path, before, digests);
-    AppendToFile(waiting, gathered, Durability::kSynced);
+    BeginReceive(local_path, QFile::exists(waiting) ? QFileInfo(waiting).size() : -1, gathered.size(), appended,
+                 held);
+    if (!appended.isEmpty()) AppendToFile(waiting, gathered, Durability::kSynced);
   } catch (const std::exception& error) {
-    take_back();
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    try {
+      TakeBackReceive(local_path);
+    } catch (const std::exception& again) {
+      log(u"Lock error: "_s + QString::fromUtf8(again.what()));
+    }
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
     return -6;
   }
   // The server deletes the marked mails only when the session ends well. A mail that stays would
-  // be collected again and reach the file twice: one refused delete unmarks them all and takes the
-  // waiting file back.
-  std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
-  bool all_deleted = true;
-  for (int number : taken) {
-    if (Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s))
+  // be collected again: one refused delete unmarks them all.
+  const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
+  bool deleted = true;
+  for (const Marked& mail : marked) {
+    if (Command(easy, server, "DELE " + QByteArray::number(mail.number), log, u"POP3 delete message error: "_s))
       continue;
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
-    all_deleted = false;
+    deleted = false;
     break;
   }
-  if (!all_deleted) {
-    // A delete whose answer was lost may be done all the same, and libcurl ends a session that
-    // timed out with QUIT, which makes the server keep the deletes marked before: what the
-    // mailbox holds once this session has ended decides whether the waiting file keeps the mails.
-    curl_easy_cleanup(std::exchange(easy.curl, nullptr));
-    std::optional<QList<QByteArray>> kept;
-    if (ids) {
-      QList<QByteArray> taken_ids;
-      for (int number : taken) taken_ids << ids->value(number);
-      kept = MailsKept(server, taken_ids, log);
+  // The session ends here, so that its answer tells whether the server deleted them.
+  if (deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s)) {
+    try {
+      EndReceive(local_path);
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     }
-    if (kept && kept->isEmpty()) {
+    log(u"Status: Завершено"_s);
+    return 1;
+  }
+  // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends a session
+  // that timed out with QUIT, which makes the server keep the deletes marked before: what the
+  // mailbox holds once this session has ended decides what the waiting file keeps.
+  curl_easy_cleanup(std::exchange(easy.curl, nullptr));
+  std::optional<QList<QByteArray>> kept;
+  if (ids) {
+    QList<QByteArray> taken_ids;
+    for (const Marked& mail : marked) taken_ids << ids->value(mail.number);
+    kept = MailsKept(server, taken_ids, log);
+  }
+  try {
+    if (!kept) {
+      log(u"POP3 delete message error: the server can not tell which of the collected mails it deleted; "
+          u"the waiting file keeps them, and the next receive settles them"_s);
+      return -9;
+    }
+    if (kept->isEmpty()) {
       log(u"POP3 delete message error: the mails were deleted all the same"_s);
+      try {
+        EndReceive(local_path);
+      } catch (const std::exception& error) {
+        log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+      }
       log(u"Status: Завершено"_s);
       return 1;
     }
-    if (!kept || kept->size() == taken.size()) {
-      take_back();
+    if (kept->size() == marked.size()) {
+      TakeBackReceive(local_path);
       return -9;
     }
+    QList<QByteArray> kept_digests;
+    for (const Marked& mail : marked) {
+      if (kept->contains(ids->value(mail.number))) kept_digests << mail.digest;
+    }
+    KeepReceive(local_path, kept_digests);
     log(u"POP3 delete message error: only some of the collected mails were deleted; the waiting file "
-        u"keeps them all, and the mails "_s +
-        QString::fromLatin1(kept->join(", ")) + u" stay on the server");
-    return -9;
-  }
-  // The session ends here, so that its answer tells whether the server deleted them. Without one
-  // the record of this receive stays, and the next receive finds out.
-  if (!Command(easy, server, "QUIT", log, u"POP3 quit error: "_s)) return -9;
-  try {
-    EndReceive(local_path);
+        u"keeps them all, and the next receive deletes the mails "_s +
+        QString::fromLatin1(kept->join(", ")) + u" that stay on the server");
   } catch (const std::exception& error) {
+    // The record stays as it was, and the next receive settles it.
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
   }
-  log(u"Status: Завершено"_s);
-  return 1;
+  return -9;
 }
 
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {

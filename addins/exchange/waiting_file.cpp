@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -18,16 +20,24 @@ namespace {
 QString ReceivingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".receiving"; }
 QString ConfirmingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".confirming"; }
 
-// A record: the length that the changed file had, -1 when there was none, on the first line, and
-// then the digests of the mails, a line each. It is replaced whole, so it is never read in part.
+// A record: on its first line the length that the changed file had, -1 when there was none, and
+// for a receive the length that its append makes (a space between them); then a line for each mail, "appended" and its
+// digest for a mail that the append adds, "held" for one that the file held before it. It is
+// replaced whole, so it is never read in part.
 struct Record {
   int64_t before = -1;
-  QList<QByteArray> digests;
+  int64_t after = -1;
+  QList<QByteArray> appended;
+  QList<QByteArray> held;
 };
 
+constexpr char kAppended[] = "appended ";
+constexpr char kHeld[] = "held ";
+
 void WriteRecord(const QString& path, const Record& record) {
-  QByteArray text = QByteArray::number(record.before) + '\n';
-  for (const QByteArray& digest : record.digests) text += digest + '\n';
+  QByteArray text = QByteArray::number(record.before) + ' ' + QByteArray::number(record.after) + '\n';
+  for (const QByteArray& digest : record.appended) text += kAppended + digest + '\n';
+  for (const QByteArray& digest : record.held) text += kHeld + digest + '\n';
   ReplaceFile(path, text);
 }
 
@@ -35,14 +45,28 @@ std::optional<Record> ReadRecord(const QString& path) {
   const std::optional<QByteArray> text = TryReadFile(path);
   if (!text) return std::nullopt;
   QList<QByteArray> lines = text->split('\n');
-  bool ok = false;
-  Record record{.before = lines.isEmpty() ? -1 : lines.takeFirst().toLongLong(&ok)};
-  if (!ok || record.before < -1) throw Error(u"the record "_s + path + u" is damaged");
+  const QList<QByteArray> lengths = lines.isEmpty() ? QList<QByteArray>() : lines.takeFirst().split(' ');
+  const auto damaged = [&] { return Error(u"the record "_s + path + u" is damaged"); };
+  if (lengths.size() != 1 && lengths.size() != 2) throw damaged();
+  bool before_ok = false;
+  bool after_ok = lengths.size() == 1;  // a confirmation's record may give the length before alone
+  Record record{.before = lengths[0].toLongLong(&before_ok),
+                .after = after_ok ? -1 : lengths[1].toLongLong(&after_ok)};
+  if (!before_ok || !after_ok || record.before < -1 || record.after < -1) throw damaged();
   for (const QByteArray& line : lines) {
-    if (!line.isEmpty()) record.digests << line;
+    if (line.startsWith(kAppended)) {
+      record.appended << line.mid(sizeof kAppended - 1);
+    } else if (line.startsWith(kHeld)) {
+      record.held << line.mid(sizeof kHeld - 1);
+    } else if (!line.isEmpty()) {
+      throw damaged();
+    }
   }
   return record;
 }
+
+// The length of `path`, -1 when there is none.
+int64_t LengthOf(const QString& path) { return FileExists(path) ? FileSize(path) : -1; }
 
 // Puts `path` back to the length it had, or away when it had none.
 void CutBack(const QString& path, int64_t before) {
@@ -100,23 +124,53 @@ void SettleConfirmation(const QString& local_path) {
   RemoveFile(record_path);
 }
 
-void SettleReceive(const QString& local_path, const QSet<QByteArray>& present) {
-  const QString record_path = ReceivingOf(local_path);
-  const std::optional<Record> record = ReadRecord(record_path);
-  if (!record) return;
-  const bool kept = std::ranges::any_of(record->digests,
-                                        [&](const QByteArray& digest) { return present.contains(digest); });
-  if (kept) CutBack(WaitingFileOf(local_path), record->before);
-  RemoveFile(record_path);
+QList<QByteArray> SettleReceive(const QString& local_path, const QList<QByteArray>& present) {
+  const std::optional<Record> record = ReadRecord(ReceivingOf(local_path));
+  if (!record) return {};
+  const QString waiting = WaitingFileOf(local_path);
+  QList<QByteArray> holds = record->held;
+  if (LengthOf(waiting) == record->after) {
+    holds += record->appended;
+  } else {
+    CutBack(waiting, record->before);
+  }
+  // What the server deleted is settled; what it still has is in the waiting file once each.
+  QList<QByteArray> unmatched = present;
+  QList<QByteArray> still;
+  for (const QByteArray& digest : holds) {
+    if (unmatched.removeOne(digest)) still << digest;
+  }
+  KeepReceive(local_path, still);
+  return still;
 }
 
 bool ReceiveUnsettled(const QString& local_path) { return FileExists(ReceivingOf(local_path)); }
 
-void BeginReceive(const QString& local_path, int64_t before, const QList<QByteArray>& digests) {
-  WriteRecord(ReceivingOf(local_path), {before, digests});
+void BeginReceive(const QString& local_path, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
+                  const QList<QByteArray>& held) {
+  WriteRecord(ReceivingOf(local_path), {.before = before,
+                                        .after = std::max<int64_t>(before, 0) + bytes,
+                                        .appended = appended,
+                                        .held = held});
 }
 
 void EndReceive(const QString& local_path) { RemoveFile(ReceivingOf(local_path)); }
+
+void TakeBackReceive(const QString& local_path) {
+  const std::optional<Record> record = ReadRecord(ReceivingOf(local_path));
+  if (!record) return;
+  CutBack(WaitingFileOf(local_path), record->before);
+  KeepReceive(local_path, record->held);
+}
+
+void KeepReceive(const QString& local_path, const QList<QByteArray>& kept) {
+  if (kept.isEmpty()) {
+    EndReceive(local_path);
+    return;
+  }
+  const int64_t length = LengthOf(WaitingFileOf(local_path));
+  WriteRecord(ReceivingOf(local_path), {.before = length, .after = length, .held = kept});
+}
 
 void ConfirmWaitingFile(const QString& local_path) {
   const QString waiting = WaitingFileOf(local_path);
@@ -142,7 +196,7 @@ void ConfirmWaitingFile(const QString& local_path) {
   }
   added += bytes;
   const QString record_path = ConfirmingOf(local_path);
-  WriteRecord(record_path, {before, {}});
+  WriteRecord(record_path, {.before = before});
   const auto take_back = [&] {
     try {
       CutBack(local_path, before);

@@ -4,13 +4,14 @@
 // writes a record of where the file it changes ended ("<waiting file>.receiving" or
 // ".confirming"), and the next receive or confirmation settles a step that a crash cut short:
 //  - a confirmation whose waiting file is still there did not finish: the file is cut back;
-//  - a receive whose mails are still in the mailbox did not end its POP3 session, so the server
-//    kept them and they will be collected again: the waiting file is cut back.
+//  - a receive's record gives the waiting file's length before and after its append and the mails
+//    that the waiting file holds once the append is whole. An append that did not end whole is cut
+//    back; the mails of the record that are still in the mailbox are already in the waiting file,
+//    so the next receive deletes them without appending them again.
 #pragma once
 
 #include <QByteArray>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -25,17 +26,25 @@ QByteArray MailDigest(const QByteArray& mail);
 // Raises Error when a file cannot be read or written.
 void SettleConfirmation(const QString& local_path);
 
-// Takes back the last receive of `local_path` when one of its mails is among `present`, the
-// digests of the marked mails now in the mailbox, and forgets that receive either way. Raises
-// Error when a file cannot be read or written.
-void SettleReceive(const QString& local_path, const QSet<QByteArray>& present);
+// Settles the last receive of `local_path`: an append that it did not end whole is cut back. Gives
+// the mails of `present` (digests of the marked mails now in the mailbox, a mail twice when it is
+// there twice) that the waiting file holds already; the record then names only those, and goes when
+// there are none. Raises Error when a file cannot be read or written.
+QList<QByteArray> SettleReceive(const QString& local_path, const QList<QByteArray>& present);
 // Whether a receive of `local_path` has appended mails that the server may not have deleted.
 bool ReceiveUnsettled(const QString& local_path);
-// Before a receive appends the mails of `digests` to a waiting file that was `before` bytes long
-// (-1: there was none); ended by EndReceive once the server has deleted them or the append was
-// taken back.
-void BeginReceive(const QString& local_path, int64_t before, const QList<QByteArray>& digests);
+// Before a receive appends `bytes` bytes, the attachments of the mails of `appended`, to a waiting
+// file that is `before` bytes long (-1: there is none); `held` are mails that the waiting file holds
+// already and that the receive deletes along with them. Ended by EndReceive once the server has
+// deleted them all, or narrowed by TakeBackReceive or KeepReceive.
+void BeginReceive(const QString& local_path, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
+                  const QList<QByteArray>& held = {});
 void EndReceive(const QString& local_path);
+// The append of the last receive cut back; the record names only the mails held before it.
+void TakeBackReceive(const QString& local_path);
+// The waiting file stays as it is; the record names only `kept`, the mails of the last receive that
+// the server still holds, and goes when there are none.
+void KeepReceive(const QString& local_path, const QList<QByteArray>& kept);
 
 // Receives and confirmations of this process take turns on a waiting file: a receive holds its turn
 // from settling a receive cut short until its mails are deleted, so that a confirmation never

@@ -687,6 +687,36 @@ TEST_F(SwaporaMailbox, ARefusedDeleteTakesTheWaitingFileBack) {
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("POP3 delete message error: "); })) << LogText();
 }
 
+// A server that deletes one of the collected mails and keeps refusing the other: the waiting file
+// keeps both, and the receives after it delete the one left without appending it again, refusing
+// a confirmation until it is gone. Each mail reaches the file once.
+TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
+  const QString keep = TestPath(u"keep"_s);
+  ASSERT_TRUE(QDir().mkpath(keep));
+  PostToStand({}, {u"--keep"_s, keep});
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));   // first;
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  const QString refused = keep + u"/" + QString::number(left_).rightJustified(6, u'0');
+  Write(refused, "");
+  Write(Local(u"%a.txt"_s), "kept;");
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  for (int receive = 0; receive < 2; ++receive) {
+    SCOPED_TRACE(receive);
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+    EXPECT_EQ(Mails(), 1);
+    EXPECT_NE(host_.Call("x", "GetEMailConfirm", {a_txt}), 0) << "the waiting file may still change";
+  }
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("only some of the collected mails"); })) << LogText();
+  ASSERT_TRUE(QFile::remove(refused));
+  Leave(MarkedMail(Attachment("a.txt", "dGhpcmQ7") + "--b--\r\n"));  // third;
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;third;");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {a_txt}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "kept;first;second;third;");
+}
+
 // A line break would let an address or a name add headers or SMTP commands of its own.
 TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   Post();

@@ -51,38 +51,79 @@ TEST_F(SwaporaWaitingFile, AConfirmationCutShortIsTakenBackOrKept) {
   }
 }
 
-// A receive killed after its record: its mails still on the server mean that the server kept them
-// and they come again, so what it appended goes; gone, they mean that it is whole. Until a receive
-// has settled it, a confirmation is refused and moves nothing.
-TEST_F(SwaporaWaitingFile, AReceiveCutShortIsTakenBackWhenItsMailsStayed) {
+// A receive's record left by a kill or by a server that kept some of its mails. An append that did
+// not end whole is cut back; once whole, the mails of the record that the mailbox still has are in
+// the waiting file already and are given back to be deleted, not appended; those gone are settled.
+// Until a receive has settled it, a confirmation is refused and moves nothing.
+TEST_F(SwaporaWaitingFile, AReceiveCutShortKeepsEachMailOnce) {
+  const QByteArray one = swapora::MailDigest("one");
+  const QByteArray two = swapora::MailDigest("two");
+  const QByteArray other = swapora::MailDigest("other");
   struct Case {
     const char* what;
-    QSet<QByteArray> present;
+    QByteArray waiting;  // as the receive left it, "kept;" before its append of "one;two;"
+    QList<QByteArray> present;
     QByteArray waiting_after;
+    QList<QByteArray> held;  // given back, and named by the record that stays
   };
-  const QByteArray mail = "Subject: ##@@&&a.txt\r\n\r\n...";
   const Case cases[] = {
-      {"its mail stayed", {swapora::MailDigest(mail), swapora::MailDigest("another")}, "kept;"},
-      {"its mail was deleted", {swapora::MailDigest("another")}, "kept;taken;"},
-      {"the mailbox is empty", {}, "kept;taken;"},
+      {"killed within the append, its mails there", "kept;one;t", {one, two}, "kept;", {}},
+      {"killed before the append", "kept;", {one, two, other}, "kept;", {}},
+      {"whole, its mails there", "kept;one;two;", {other, two, one}, "kept;one;two;", {one, two}},
+      {"whole, one mail deleted", "kept;one;two;", {two}, "kept;one;two;", {two}},
+      {"whole, its mails deleted", "kept;one;two;", {other}, "kept;one;two;", {}},
+      {"whole, the mailbox empty", "kept;one;two;", {}, "kept;one;two;", {}},
+      {"whole, a mail there twice", "kept;one;two;", {one, one}, "kept;one;two;", {one}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ReplaceFile(Waiting(), "kept;taken;");
-    swapora::BeginReceive(Local(), 5, {swapora::MailDigest(mail)});
+    ReplaceFile(Waiting(), c.waiting);
+    swapora::BeginReceive(Local(), 5, 8, {one, two});
     EXPECT_ANY_THROW(swapora::ConfirmWaitingFile(Local()));
-    EXPECT_EQ(Read(Waiting()), "kept;taken;");
+    EXPECT_EQ(Read(Waiting()), c.waiting);
     EXPECT_FALSE(FileExists(Local()));
-    swapora::SettleReceive(Local(), c.present);
+    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
     EXPECT_EQ(Read(Waiting()), c.waiting_after);
-    EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+    EXPECT_EQ(swapora::ReceiveUnsettled(Local()), !c.held.isEmpty());
+    // Settling again finds the same: nothing is cut twice or forgotten.
+    EXPECT_EQ(swapora::SettleReceive(Local(), c.present), c.held);
+    EXPECT_EQ(Read(Waiting()), c.waiting_after);
+    swapora::EndReceive(Local());
   }
-  // A waiting file that the receive made goes when the receive is taken back.
+  // A waiting file that the receive made goes when its append is cut back.
   RemoveFile(Waiting());
-  swapora::BeginReceive(Local(), -1, {swapora::MailDigest(mail)});
-  ReplaceFile(Waiting(), "tak");
-  swapora::SettleReceive(Local(), {swapora::MailDigest(mail)});
+  swapora::BeginReceive(Local(), -1, 4, {one});
+  ReplaceFile(Waiting(), "on");
+  EXPECT_TRUE(swapora::SettleReceive(Local(), {one}).isEmpty());
   EXPECT_FALSE(FileExists(Waiting()));
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+}
+
+// A receive that deletes a mail held from before along with one it appends: a torn append goes and
+// the held mail stays named; taken back, the same; kept, the record names the mails the server kept.
+TEST_F(SwaporaWaitingFile, AReceiveOfHeldMailsKeepsThemNamed) {
+  const QByteArray held = swapora::MailDigest("held");
+  const QByteArray fresh = swapora::MailDigest("fresh");
+  ReplaceFile(Waiting(), "kept;held;fre");
+  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
+  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+  EXPECT_EQ(Read(Waiting()), "kept;held;");
+
+  AppendToFile(Waiting(), "fresh;");
+  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
+  swapora::TakeBackReceive(Local());
+  EXPECT_EQ(Read(Waiting()), "kept;held;");
+  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{held});
+
+  AppendToFile(Waiting(), "fresh;");
+  swapora::BeginReceive(Local(), 10, 6, {fresh}, {held});
+  swapora::KeepReceive(Local(), {fresh});
+  EXPECT_EQ(Read(Waiting()), "kept;held;fresh;");
+  EXPECT_EQ(swapora::SettleReceive(Local(), {fresh, held}), QList<QByteArray>{fresh});
+  swapora::KeepReceive(Local(), {});
+  EXPECT_FALSE(swapora::ReceiveUnsettled(Local()));
+  EXPECT_NO_THROW(swapora::ConfirmWaitingFile(Local()));
+  EXPECT_EQ(Read(Local()), "kept;held;fresh;");
 }
 
 // A confirmation while a receive of the same file writes is refused, and the waiting file with
