@@ -513,8 +513,8 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     log(u"Messages already in the waiting file: "_s + QString::number(held.size()) + u".");
   }
   try {
-    BeginReceive(local_path, QFile::exists(waiting) ? QFileInfo(waiting).size() : -1, gathered.size(), appended,
-                 held);
+    BeginReceive(local_path, QFile::exists(waiting) ? QFileInfo(waiting).size() : -1, gathered.size(),
+                 appended, held);
     if (!appended.isEmpty()) AppendToFile(waiting, gathered, Durability::kSynced);
   } catch (const std::exception& error) {
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
@@ -531,7 +531,8 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
   bool deleted = true;
   for (const Marked& mail : marked) {
-    if (Command(easy, server, "DELE " + QByteArray::number(mail.number), log, u"POP3 delete message error: "_s))
+    if (Command(easy, server, "DELE " + QByteArray::number(mail.number), log,
+                u"POP3 delete message error: "_s))
       continue;
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
     deleted = false;

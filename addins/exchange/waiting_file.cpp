@@ -21,9 +21,9 @@ QString ReceivingOf(const QString& local_path) { return WaitingFileOf(local_path
 QString ConfirmingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".confirming"; }
 
 // A record: on its first line the length that the changed file had, -1 when there was none, and
-// for a receive the length that its append makes (a space between them); then a line for each mail, "appended" and its
-// digest for a mail that the append adds, "held" for one that the file held before it. It is
-// replaced whole, so it is never read in part.
+// for a receive the length that its append makes (a space between them); then a line for each mail,
+// "appended" and its digest for a mail that the append adds, "held" for one that the file held before it. It
+// is replaced whole, so it is never read in part.
 struct Record {
   int64_t before = -1;
   int64_t after = -1;
@@ -148,10 +148,9 @@ bool ReceiveUnsettled(const QString& local_path) { return FileExists(ReceivingOf
 
 void BeginReceive(const QString& local_path, int64_t before, int64_t bytes, const QList<QByteArray>& appended,
                   const QList<QByteArray>& held) {
-  WriteRecord(ReceivingOf(local_path), {.before = before,
-                                        .after = std::max<int64_t>(before, 0) + bytes,
-                                        .appended = appended,
-                                        .held = held});
+  WriteRecord(
+      ReceivingOf(local_path),
+      {.before = before, .after = std::max<int64_t>(before, 0) + bytes, .appended = appended, .held = held});
 }
 
 void EndReceive(const QString& local_path) { RemoveFile(ReceivingOf(local_path)); }

@@ -694,7 +694,7 @@ TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
   const QString keep = TestPath(u"keep"_s);
   ASSERT_TRUE(QDir().mkpath(keep));
   PostToStand({}, {u"--keep"_s, keep});
-  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));   // first;
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
   Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
   const QString refused = keep + u"/" + QString::number(left_).rightJustified(6, u'0');
   Write(refused, "");
@@ -707,7 +707,8 @@ TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
     EXPECT_EQ(Mails(), 1);
     EXPECT_NE(host_.Call("x", "GetEMailConfirm", {a_txt}), 0) << "the waiting file may still change";
   }
-  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("only some of the collected mails"); })) << LogText();
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("only some of the collected mails"); }))
+      << LogText();
   ASSERT_TRUE(QFile::remove(refused));
   Leave(MarkedMail(Attachment("a.txt", "dGhpcmQ7") + "--b--\r\n"));  // third;
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();

@@ -686,6 +686,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   const QByteArray second = QByteArray(2000, 'g') + ";";
   const QString waiting = Local(u"%a.txt"_s);
   const QString record = waiting + u".receiving";
+  int settled = 0;  // failures that left a record for the next receive
   const auto receive = [&] {
     const int id = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
     const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
@@ -716,6 +717,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
       return;
     }
     // The mailbox as the failure left it: the next receive, unfaulted, settles the record.
+    ++settled;
     receive();
     EXPECT_EQ(Runs(Read(waiting)), Runs("kept;" + first + second)) << "settled by the next receive";
     EXPECT_TRUE(Mails().empty()) << "settled by the next receive";
@@ -740,6 +742,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
       // can end with the deletes not kept or a mail taken twice. TCP delivers no byte twice, so
       // only a broken server or middlebox does this.
       Fault::kRepeat);
+  std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
 }  // namespace
