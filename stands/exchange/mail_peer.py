@@ -10,7 +10,8 @@ With --certificate and --key it speaks TLS from the first byte (implicit TLS). W
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
 reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
-whose file name is also that of a file in FOLDER, for as long as that file is there.
+whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
+it gives no unique ids.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -41,6 +42,7 @@ def main():
     parser.add_argument("--data", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
+    parser.add_argument("--uidl", choices=["none"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -240,7 +242,7 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.sock.sendall(b"x" * 76 + b"\r\n")
                 self.reply(".")
-            elif command == "UIDL":
+            elif command == "UIDL" and self.args.uidl != "none":
                 if arg:
                     number = self.number(arg, deleted, names)
                     if number:
