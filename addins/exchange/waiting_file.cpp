@@ -21,9 +21,9 @@ QString ReceivingOf(const QString& local_path) { return WaitingFileOf(local_path
 QString ConfirmingOf(const QString& local_path) { return WaitingFileOf(local_path) + u".confirming"; }
 
 // A record: on its first line the length that the changed file had, -1 when there was none, and
-// for a receive the length that its append makes (a space between them); then a line for each mail,
-// "appended" and its digest for a mail that the append adds, "held" for one that the file held before it. It
-// is replaced whole, so it is never read in part.
+// for a receive, after a space, the length that its append makes; then a line for each mail:
+// "appended" and its digest for a mail that the append adds, "held" and its digest for one that the
+// file held before it. It is replaced whole, so it is never read in part.
 struct Record {
   int64_t before = -1;
   int64_t after = -1;
