@@ -361,33 +361,8 @@ bool CLauncherFlow::UpdatePassBeforeStart(int code) {
             u"Найден  список пакетов обновления, завершенных с ошибками - обновление будет прервано");
     return true;
   }
-  // The loop takes one step at least, with nothing pending on the package area itself; after a
-  // failed step of the fixed folder, none.
-  for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
-    step = manager.ProcessFirstPackage(false, code, switches_.debug);
-    if (step == kScriptSucceeded) {
-      if (!CheckRunStateFlags()) {
-        step = kStepFailed;
-        manager.CompleteFirstItem(true);
-      } else {
-        manager.NoteResultBeforeCheck();
-        RunClientAndWait(manager.GetAfterPackParam());
-        if (manager.IsCheckResultZero()) {
-          manager.CompleteFirstItem(false);
-        } else {
-          LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
-          step = kStepFailed;
-          manager.CompleteFirstItem(true);
-        }
-      }
-    } else if (step == kRestartUnderWay) {
-      // The new launcher starts the pass over; this one ends, so that only one runs the client.
-      return false;
-    } else if (step != kNothingRun) {
-      manager.CompleteFirstItem(true);
-    }
-    LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
-  }
+  // The new launcher starts the pass over; this one ends, so that only one runs the client.
+  if (RunPackages(manager, step, false, code) == kRestartUnderWay) return false;
   if (!CheckRunningClient()) return false;
   CheckCopy1Cd();
   return true;
@@ -410,8 +385,14 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
     return false;
   }
   if (manager.HasErrorList()) return true;
+  return RunPackages(manager, step, true, code) != kRestartUnderWay;
+}
+
+int CLauncherFlow::RunPackages(CUpdateManager& manager, int step, bool after_end, int code) {
+  // The loop takes one step at least, with nothing pending on the package area itself; after a
+  // failed step of the fixed folder, none.
   for (bool more = step != kStepFailed; more; more = step == kScriptSucceeded) {
-    step = manager.ProcessFirstPackage(true, code, switches_.debug);
+    step = manager.ProcessFirstPackage(after_end, code, switches_.debug);
     if (step == kScriptSucceeded) {
       if (!CheckRunStateFlags()) {
         step = kStepFailed;
@@ -422,17 +403,19 @@ bool CLauncherFlow::UpdatePassAfterEnd(int code) {
         if (manager.IsCheckResultZero()) {
           manager.CompleteFirstItem(false);
         } else {
+          if (!after_end) LogInfo(logger_, u"Конфигурация 1С сообщила об ошибке после самопроверки");
           step = kStepFailed;
           manager.CompleteFirstItem(true);
         }
       }
     } else if (step == kRestartUnderWay) {
-      return false;
+      return step;
     } else if (step != kNothingRun) {
       manager.CompleteFirstItem(true);
     }
+    if (!after_end) LogInfo(logger_, u"Результат обработки пакета обновления: {}", {QString::number(step)});
   }
-  return true;
+  return step;
 }
 
 bool CLauncherFlow::RestartSelf(bool resume_final_upgrade, int code) {

@@ -15,6 +15,7 @@
 
 namespace tillon::posgate {
 
+class CUpdateManager;
 class IStatusDlg;
 class Workstation;
 
@@ -62,6 +63,11 @@ class CLauncherFlow {
   bool RunMaintenanceTask(const RegTask& task);
   bool UpdatePassBeforeStart(int code);
   bool UpdatePassAfterEnd(int code);
+  // Runs the packages one after another from `step` on, while each script succeeds and the
+  // client's self-check after it passes, and returns the last step: kRestartUnderWay at once when
+  // a new launcher takes the pass over. `after_end`: the pass after the client ended, which logs
+  // no step's result.
+  int RunPackages(CUpdateManager& manager, int step, bool after_end, int code);
   bool RestartSelf(bool resume_final_upgrade, int code);
 
   // The copy of the database file that the tasks changing it need; false when it could not be made.

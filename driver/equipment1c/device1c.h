@@ -389,6 +389,16 @@ class TDevice1C3 : public TDevice1C {
   void RequestFiscalizationResult() const;
   // The automatic register's number from `table`, or empty when the register cannot read it.
   QString ReadAutomaticNumber(int table) const;
+  // A registration's values that go into the register's table and the driver's properties, in
+  // this order, from the record of either interface; `model` is the register's model ID.
+  struct RegistrationTable {
+    QString sale_address, ofd_company, ofd_company_inn, company_name, fns_url, sale_location, sender_email;
+    int32_t agent = 0;
+    uint8_t work_mode = 0;
+    QString automatic_number, inn, kkt_number;
+    int32_t tax = 0;
+  };
+  void WriteRegistrationTable(int model, const RegistrationTable& values);
   void WriteFiscalParams(const TTableParametersRec& rec);
   void WriteFiscalTags(const TTableParametersRec& rec);
 
@@ -396,7 +406,10 @@ class TDevice1C3 : public TDevice1C {
   void PrintFiscalString32(const TFiscalString32& line, bool use_tax_sum);
   void DoOperation(const TFiscalString32& line, bool use_tax_sum);
   void BindTags(const TFiscalString32& line);
-  void SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor, const QString& sign);
+  // A line's agent (1223) and supplier (1224, 1226) data and its agent sign (1222), which
+  // `sign_byte` turns into the tag's byte when there is one.
+  void SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor, const QString& sign,
+                              int (*sign_byte)(const QString&));
   void SendMarkingCode(const QByteArray& code);
   void BeginSTLVTag(int tag) const;
   void AddTagStr(int tag, const QString& text) const;

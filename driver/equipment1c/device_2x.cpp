@@ -335,41 +335,13 @@ void TDevice1C3::LineTags2x(const TFiscalString22& line) {
     }
   }
   const TAgentData22& agent = line.FAgentData;
-  if (agent.Enabled) {
-    BeginSTLVTag(1223);
-    AddStrTag(1044, agent.PayingAgentOperation);
-    AddStrTag(1073, agent.PayingAgentPhone);
-    AddStrTag(1074, agent.ReceivePaymentsOperatorPhone);
-    AddStrTag(1075, agent.MoneyTransferOperatorPhone);
-    AddStrTag(1026, agent.MoneyTransferOperatorName);
-    AddStrTag(1005, agent.MoneyTransferOperatorAddress);
-    AddStrTag(1016, agent.MoneyTransferOperatorVATIN);
-    driver.Set(F::TagNumber, 1223);
-    Check(driver.Call(F::FNSendSTLVTagOperation), u"Ошибка передачи тега 1223 в операции");
-  }
   const TPurveyorData& purveyor = line.FPurveyorData;
-  if (purveyor.Enabled) {
-    BeginSTLVTag(1224);
-    FLogger.Debug(u"PurveyorPhone: "_s + purveyor.PurveyorPhone);
-    AddStrTag(1171, purveyor.PurveyorPhone);
-    FLogger.Debug(u"PurveyorName: "_s + purveyor.PurveyorName);
-    AddStrTag(1225, purveyor.PurveyorName);
-    driver.Set(F::TagNumber, 1224);
-    Check(driver.Call(F::FNSendSTLVTagOperation), u"Ошибка передачи тега 1224 в операции");
-  }
-  if (!purveyor.PurveyorVATIN.isEmpty()) {
-    driver.Set(F::TagNumber, 1226);
-    driver.Set(F::TagType, kTagString);
-    driver.Set(F::TagValueStr, purveyor.PurveyorVATIN);
-    Check(driver.Call(F::FNSendTagOperation), u"Ошибка передачи тега 1226 в операции");
-  }
-  FLogger.Debug(u"AgentSign: "_s + line.FAgentSign);
-  if (!line.FAgentSign.isEmpty()) {
-    driver.Set(F::TagNumber, 1222);
-    driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, SignByte(line.FAgentSign));
-    Check(driver.Call(F::FNSendTagOperation), u"Ошибка передачи тега 1222 в операции");
-  }
+  SendAgentDataOperation(
+      {agent.Enabled, agent.PayingAgentOperation, agent.PayingAgentPhone, agent.ReceivePaymentsOperatorPhone,
+       agent.MoneyTransferOperatorPhone, agent.MoneyTransferOperatorName, agent.MoneyTransferOperatorAddress,
+       agent.MoneyTransferOperatorVATIN},
+      {purveyor.Enabled, purveyor.PurveyorPhone, purveyor.PurveyorName, purveyor.PurveyorVATIN},
+      line.FAgentSign, SignByte);
 }
 
 void TDevice1C3::OpenShiftFN(const QString& cashier, int32_t& session, int32_t& document) {

@@ -253,14 +253,14 @@ void TDevice1C3::BindTags(const TFiscalString32& line) {
       FLogger.Error(u"ExciseAmount"_s, error);
     }
   }
-  SendAgentDataOperation(line.FAgentData, line.FVendorData, line.FAgentType);
+  if (line.FAgentData.Enabled) FLogger.Debug(u"SendAgentDataOperation");
+  SendAgentDataOperation(line.FAgentData, line.FVendorData, line.FAgentType, SignBit);
 }
 
 void TDevice1C3::SendAgentDataOperation(const TAgentData& agent, const TVendorData& vendor,
-                                        const QString& sign) {
+                                        const QString& sign, int (*sign_byte)(const QString&)) {
   const IFiskora49& driver = GetDriver();
   if (agent.Enabled) {
-    FLogger.Debug(u"SendAgentDataOperation");
     BeginSTLVTag(1223);
     AddStrTag(1044, agent.AgentOperation);
     AddStrTag(1073, agent.AgentPhone);
@@ -291,7 +291,7 @@ void TDevice1C3::SendAgentDataOperation(const TAgentData& agent, const TVendorDa
   if (!sign.isEmpty()) {
     driver.Set(F::TagNumber, 1222);
     driver.Set(F::TagType, kTagByte);
-    driver.Set(F::TagValueInt, SignBit(sign));
+    driver.Set(F::TagValueInt, sign_byte(sign));
     Check(driver.Call(F::FNSendTagOperation), u"Ошибка передачи тега 1222 в операции");
   }
 }

@@ -141,25 +141,40 @@ void TDevice1C3::OperationFN32(int type, const QString& parameters) {
   }
 }
 
-void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
+void TDevice1C3::WriteRegistrationTable(int model, const RegistrationTable& values) {
   const IFiskora49& driver = GetDriver();
-  const int model = GetModelID();
   const int table = ReadModelParam(72);
   const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
-  write(9, rec.SaleAddress);
-  write(10, rec.OFDCompany);
-  write(12, rec.OFDCompanyINN);
-  write(7, rec.CompanyName);
-  write(13, rec.FNSURL);
-  write(14, rec.SaleLocation);
-  write(15, rec.SenderEmail);
-  if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-  if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
-  driver.Set(F::INN, rec.INN);
-  driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
-  driver.Set(F::TaxType, rec.Tax);
-  driver.Set(F::WorkMode, int(rec.WorkMode));
-  driver.Set(F::WorkModeEx, int(rec.WorkModeEx));
+  write(9, values.sale_address);
+  write(10, values.ofd_company);
+  write(12, values.ofd_company_inn);
+  write(7, values.company_name);
+  write(13, values.fns_url);
+  write(14, values.sale_location);
+  write(15, values.sender_email);
+  if (model != kModelWithoutAgentField) WriteTableInt(table, 1, values.agent, 16);
+  if (Bit(values.work_mode, 2)) WriteTableStr(24, 1, 1, values.automatic_number);
+  driver.Set(F::INN, values.inn);
+  driver.Set(F::KKTRegistrationNumber, values.kkt_number);
+  driver.Set(F::TaxType, values.tax);
+  driver.Set(F::WorkMode, int(values.work_mode));
+}
+
+void TDevice1C3::WriteFiscalParams(const TTableParametersRec& rec) {
+  WriteRegistrationTable(GetModelID(), {.sale_address = rec.SaleAddress,
+                                        .ofd_company = rec.OFDCompany,
+                                        .ofd_company_inn = rec.OFDCompanyINN,
+                                        .company_name = rec.CompanyName,
+                                        .fns_url = rec.FNSURL,
+                                        .sale_location = rec.SaleLocation,
+                                        .sender_email = rec.SenderEmail,
+                                        .agent = rec.Agent,
+                                        .work_mode = rec.WorkMode,
+                                        .automatic_number = rec.AutomaticNumber,
+                                        .inn = rec.INN,
+                                        .kkt_number = rec.KKTNumber,
+                                        .tax = rec.Tax});
+  GetDriver().Set(F::WorkModeEx, int(rec.WorkModeEx));
 }
 
 void TDevice1C3::WriteFiscalTags(const TTableParametersRec& rec) {

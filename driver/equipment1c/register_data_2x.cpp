@@ -372,21 +372,19 @@ bool TDevice1C3::OperationFN22(int type, const QString& parameters) {
   if (type == 1 || type == 2) {
     try {
       const int model = GetModelID();
-      const int table = ReadModelParam(72);
-      const auto write = [&](int field, const QString& value) { WriteTableStr(table, 1, field, value); };
-      write(9, rec.AddressSettle);
-      write(10, rec.OFDOrganizationName);
-      write(12, rec.OFDVATIN);
-      write(7, rec.OrganizationName);
-      write(13, rec.FNSWebSite);
-      write(14, rec.PlaceSettle);
-      write(15, rec.SenderEmail);
-      if (model != kModelWithoutAgentField) WriteTableInt(table, 1, rec.Agent, 16);
-      if (Bit(rec.WorkMode, 2)) WriteTableStr(24, 1, 1, rec.AutomaticNumber);
-      driver.Set(F::INN, rec.VATIN);
-      driver.Set(F::KKTRegistrationNumber, rec.KKTNumber);
-      driver.Set(F::TaxType, int(rec.Tax));
-      driver.Set(F::WorkMode, int(rec.WorkMode));
+      WriteRegistrationTable(model, {.sale_address = rec.AddressSettle,
+                                     .ofd_company = rec.OFDOrganizationName,
+                                     .ofd_company_inn = rec.OFDVATIN,
+                                     .company_name = rec.OrganizationName,
+                                     .fns_url = rec.FNSWebSite,
+                                     .sale_location = rec.PlaceSettle,
+                                     .sender_email = rec.SenderEmail,
+                                     .agent = rec.Agent,
+                                     .work_mode = rec.WorkMode,
+                                     .automatic_number = rec.AutomaticNumber,
+                                     .inn = rec.VATIN,
+                                     .kkt_number = rec.KKTNumber,
+                                     .tax = rec.Tax});
       driver.Set(F::ReportTypeInt, type == 1 ? 0 : 2);
       Check(driver.Call(F::FNBeginRegistrationReport));
       if (model == kModelWithoutAgentField) SendByteTag(1057, rec.Agent);

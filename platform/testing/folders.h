@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace tillon {
@@ -12,5 +13,9 @@ QString SourcePath(const QString& relative);
 
 // A path inside the build folder, as "bin/tillhost" or "lib/Tablora.so".
 QString BuildPath(const QString& relative);
+
+// Writes `data` to the file `path` as it stands, with the folders above it, and makes it executable
+// for its owner when `executable`; a file that cannot be written fails the test.
+void WriteFile(const QString& path, const QByteArray& data, bool executable = false);
 
 }  // namespace tillon

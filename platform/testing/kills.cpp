@@ -46,6 +46,33 @@ void Acknowledge(QByteArrayView line) {
   std::fflush(stdout);
 }
 
+void KillVersionWriter(const char* name, std::chrono::microseconds longest,
+                       const std::function<int()>& stored, int kills) {
+  const uint32_t seed = KillSeed();
+  SCOPED_TRACE(::testing::Message() << "TILLON_TEST_SEED=" << seed);
+  std::mt19937 random(seed);
+  int acknowledged = 0;
+  for (int kill = 0; kill < kills; ++kill) {
+    SCOPED_TRACE(::testing::Message() << "kill " << kill);
+    const QByteArrayList written = RunUntilKilled(
+        name, random, longest, {.environment = {{u"TILLON_KILL_NEXT"_s, QString::number(acknowledged + 1)}}});
+    if (!written.isEmpty()) acknowledged = written.last().toInt();
+    int found = -1;
+    try {
+      found = stored();
+    } catch (const std::exception& error) {
+      FAIL() << "the files are not whole: " << error.what();
+    }
+    if (::testing::Test::HasFailure()) return;
+    ASSERT_GE(found, acknowledged) << "an acknowledged version is lost";
+    ASSERT_LE(found, acknowledged + 1) << "a version is stored that was not begun";
+    acknowledged = found;
+  }
+  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
+}
+
+int FirstVersion() { return qEnvironmentVariableIntValue("TILLON_KILL_NEXT"); }
+
 SmallDisk::SmallDisk(int64_t bytes) : folder_(TestPath(u"small-disk-%1"_s.arg(bytes))) {
   bytes_ = bytes;
   MakeFolders(folder_);

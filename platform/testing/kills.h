@@ -5,6 +5,7 @@
 #include <QByteArrayList>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "platform/io/process.h"
@@ -26,6 +27,17 @@ QByteArrayList RunUntilKilled(const char* name, std::mt19937& random, std::chron
 // Puts `line` and a LF on the standard output at once, where the parent sees it even if this
 // process dies the next moment.
 void Acknowledge(QByteArrayView line);
+
+// A writer of numbered versions, killed `kills` times. The test child `name` writes version n and
+// acknowledges it, for n from FirstVersion() on; after each kill, `stored` reads which version the
+// files hold, and raises or fails the test where they are not whole. That must be the last version
+// acknowledged or the next, and by the end one must have been acknowledged. The seed and the kill are
+// named in every failure; the first one ends the test.
+void KillVersionWriter(const char* name, std::chrono::microseconds longest,
+                       const std::function<int()>& stored, int kills = 30);
+
+// In the child of KillVersionWriter: the version that it writes first.
+int FirstVersion();
 
 // A file system of its own, `bytes` large, mounted on a fresh folder for as long as this lives: a
 // disk that a test can fill. Mounting needs root, or a namespace of the test's own (OnTheSmallDisk);

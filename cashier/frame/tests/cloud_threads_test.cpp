@@ -43,12 +43,6 @@ QByteArray RandomBytes(qsizetype size, uint32_t seed) {
   return bytes;
 }
 
-void WriteFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
 bool SameFiles(const QString& a, const QString& b) { return RunProcess(u"cmp"_s, {a, b}).exit_code == 0; }
 
 // The next "request <tag> <hex>" of the stand with that tag, its body parsed.

@@ -49,6 +49,9 @@ class PageLink {
 // second's two models with the delta time on the page and the driver log dialog.
 enum class PageBuild { kFirst, kSecond };
 
+// The second driver's name: its log's banners give it in capitals, its page's About box as it is.
+inline constexpr QStringView kSecondDriverName = u"Strobel";
+
 class ScannerDialogs {
  public:
   virtual ~ScannerDialogs() = default;

@@ -20,6 +20,18 @@ THardwareDevices THardwareDevices::Load() {
           Format(u"LoadComData  Hardware ID: %s   Port: %d TecResult=%d", port.hardware_id, port.number, 1),
           TCoreLine::kDetailed);
     }
+    // A port that is there with no id (a built-in one, a link with no id beside it) cannot be
+    // followed to another number; the log says which.
+    if (CoreLogging()) {
+      for (const int number : PresentSerialPorts()) {
+        if (std::ranges::any_of(devices.records_,
+                                [&](const THardwareRecord& r) { return r.Port == number; })) {
+          continue;
+        }
+        CoreLog(Format(u"LoadComData No Hardware ID: %s", u"COM" + QString::number(number)),
+                TCoreLine::kDetailed);
+      }
+    }
   } catch (const std::exception& error) {
     // A list that cannot be read counts as empty: nothing is reconnected.
     CoreLog(Format(u"LoadComData Exception: %s", ErrorText(error)));

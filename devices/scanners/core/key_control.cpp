@@ -19,11 +19,14 @@ QStringList PresentPorts() {
 
 }  // namespace
 
-TThKvKeyControl::TThKvKeyControl(std::function<void()> update, std::function<void()> pass)
+TThKvKeyControl::TThKvKeyControl(std::function<void()> update, std::function<void()> pass,
+                                 Milliseconds period, Milliseconds after_error)
     : update_(std::move(update)),
       pass_(std::move(pass)),
       present_(PresentPorts()),
       last_look_(Ticks()),
+      period_(period),
+      after_error_(after_error),
       thread_([this](std::stop_token stop) { Run(stop); }) {}
 
 TThKvKeyControl::~TThKvKeyControl() {
@@ -52,7 +55,7 @@ void TThKvKeyControl::LookForArrivals() {
 }
 
 void TThKvKeyControl::Run(std::stop_token stop) {
-  while (Sleep(kPass, stop)) {
+  while (Sleep(period_, stop)) {
     try {
       if (pass_) pass_();
       LookForArrivals();
@@ -67,6 +70,7 @@ void TThKvKeyControl::Run(std::stop_token stop) {
       if (settled && update_) update_();
     } catch (const std::exception&) {
       // The loop goes on; the next arrival tries again.
+      if (after_error_ > 0ms && !Sleep(after_error_, stop)) break;
     }
   }
 }

@@ -1,7 +1,8 @@
-// The key-control thread. It runs the keyboard hook driver's pass every 20 ms, and it waits for USB arrivals
-// to settle: 10 s after the last of a burst it runs the core's re-binding of COM ports once, so that a
-// scanner on a USB adapter that came back under another number is found again. An arrival is a serial port,
-// or a port's hardware id, that was not there at the last look, which is taken every 500 ms.
+// The key-control thread. It runs the keyboard hook driver's pass every 20 ms (the second driver's build:
+// every 100 ms, and 50 ms more after a pass that failed), and it waits for USB arrivals to settle: 10 s after
+// the last of a burst it runs the core's re-binding of COM ports once, so that a scanner on a USB adapter
+// that came back under another number is found again. An arrival is a serial port, or a port's hardware id,
+// that was not there at the last look, which is taken every 500 ms.
 #pragma once
 
 #include <QStringList>
@@ -20,8 +21,10 @@ class TThKvKeyControl {
   inline static constexpr Milliseconds kPass = 20ms;
   inline static constexpr Milliseconds kLookEvery = 500ms;
 
-  // `update` runs on this thread, once for each settled burst of arrivals; `pass` every 20 ms.
-  explicit TThKvKeyControl(std::function<void()> update, std::function<void()> pass = {});
+  // `update` runs on this thread, once for each settled burst of arrivals; `pass` every `period`, and
+  // `after_error` later still after a pass or an update that raised.
+  explicit TThKvKeyControl(std::function<void()> update, std::function<void()> pass = {},
+                           Milliseconds period = kPass, Milliseconds after_error = 0ms);
   ~TThKvKeyControl();
   TThKvKeyControl(const TThKvKeyControl&) = delete;
   TThKvKeyControl& operator=(const TThKvKeyControl&) = delete;
@@ -40,6 +43,8 @@ class TThKvKeyControl {
   std::optional<Milliseconds> arrival_;  // ticks of the last arrival not yet settled
   QStringList present_;
   Milliseconds last_look_{0};
+  const Milliseconds period_;
+  const Milliseconds after_error_;
   std::jthread thread_;
 };
 

@@ -266,7 +266,7 @@ int TKvKeyHookDriver::SetKBParametersInDevices() {
     UpdateHardwareList();
     for (TKvKeyboardDevice* device : devices_) BindDevice(*device, device->DeviceUniqueId());
   } catch (const std::exception& error) {
-    CoreLog(Format(u"Ошибка драйвера сканера(6):\r\n%s", ErrorText(error)));
+    CoreLog(Format(u"Ошибка драйвера сканера(7):\r\n%s", ErrorText(error)));
     throw;
   }
   return static_cast<int>(devices_.size());
@@ -286,7 +286,7 @@ int TKvKeyHookDriver::UpadtateKBParametersInDevices() {
       }
     }
   } catch (const std::exception& error) {
-    CoreLog(Format(u"Ошибка драйвера сканера(7):\r\n%s", ErrorText(error)));
+    CoreLog(Format(u"Ошибка драйвера сканера(5):\r\n%s", ErrorText(error)));
     throw;
   }
   return static_cast<int>(devices_.size());

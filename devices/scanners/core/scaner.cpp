@@ -40,7 +40,8 @@ TScaner::TScaner(const TScanerBuild& build)
         // The devices' settings, which a pass reads, change under the device lock.
         const std::lock_guard guard(devices_lock_);
         key_driver_->ProcessingList();
-      });
+      },
+      build.key_pass, build.key_pass_after_error);
   // Made before the devices, whose ports may deliver as soon as they open; it delivers only once
   // enabled below.
   manager_ =

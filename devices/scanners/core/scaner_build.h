@@ -6,6 +6,7 @@
 #include <span>
 
 #include "devices/scanners/core/vocabulary.h"
+#include "platform/core/clock.h"
 
 namespace tillon::scanners {
 
@@ -19,6 +20,9 @@ struct TScanerBuild {
   // and the settings string has sixteen entries.
   bool two_models = false;
   uint32_t new_time_delta = 100;  // ms, a new device's
+  // The key-control thread's pass, and its further wait after a pass that failed.
+  Milliseconds key_pass = 20ms;
+  Milliseconds key_pass_after_error = 0ms;
   // The core's own lines (ports, keyboards, hardware lists) go to the thread logger.
   bool thread_log = false;
 };
@@ -34,8 +38,12 @@ inline constexpr QStringView kSecondBuildKeys[] = {
 // The first driver's: every model.
 inline constexpr TScanerBuild kFirstBuild{.settings_keys = kFirstBuildKeys};
 // The second driver's.
-inline constexpr TScanerBuild kSecondBuild{
-    .settings_keys = kSecondBuildKeys, .two_models = true, .new_time_delta = 500, .thread_log = true};
+inline constexpr TScanerBuild kSecondBuild{.settings_keys = kSecondBuildKeys,
+                                           .two_models = true,
+                                           .new_time_delta = 500,
+                                           .key_pass = 100ms,
+                                           .key_pass_after_error = 50ms,
+                                           .thread_log = true};
 
 // The model that a code of the registry or the settings string selects in the build.
 inline TModel BuildModelOfCode(const TScanerBuild& build, int code) {

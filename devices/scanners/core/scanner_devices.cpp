@@ -135,64 +135,10 @@ void TScanerDevice::ApplyLogSettings() {
   log_.SetEnabled(LogEnabled);
 }
 
+// The second build keeps a part of the first one's values, in the same order, and none of its times
+// (it writes them as 0 and does not read them).
 void TScanerDevice::LoadFromRegistry(const RegistryKey& key) {
-  if (owner_.Build().two_models) {
-    LoadSecondBuild(key);
-    return;
-  }
-  const DeviceValues values(key);
-  values.Integer(u"DeviceNumber", [&](int v) { SetDeviceNumber(v); });
-  values.Text(u"DeviceName", [&](const QString& v) { SetDeviceName(v); });
-  values.Integer(u"ModelID", [&](int v) { SetModel(ModelOfCode(v)); });
-  TSerialDevice* kind = kind_.get();
-  values.Text(u"DeviceUniqueId", [&](const QString& v) { kind->SetDeviceUniqueId(v); });
-  values.Integer(u"CommN", [&](int v) { kind->SetPortNumber(v); });
-  values.Integer(u"PCRate", [&](int v) { kind->SetBaudRate(v); });
-  values.Integer(u"Parity", [&](int v) { kind->SetParity(v); });
-  values.Integer(u"DataBits", [&](int v) { kind->SetDataBits(v); });
-  values.Integer(u"StopBits", [&](int v) { kind->SetStopBits(v); });
-  values.Integer(u"TrackCount", [&](int v) { kind->TrackCount = v; });
-  values.Integer(u"ValidTime", [&](int v) { kind->ValidTime = static_cast<uint32_t>(v); });
-  values.Integer(u"StopFlag", [&](int v) { kind->SetStopFlag(v); });
-  values.Text(u"StopFlagText", [&](const QString& v) { kind->SetStopFlagText(v); });
-  values.Integer(u"StartFlag", [&](int v) { kind->SetStartFlag(v); });
-  values.Text(u"StartFlagText", [&](const QString& v) { kind->SetStartFlagText(v); });
-  values.Flag(u"ReadTrack1", [&](bool v) { kind->ReadTrack1 = v; });
-  values.Flag(u"ReadTrack2", [&](bool v) { kind->ReadTrack2 = v; });
-  values.Flag(u"ReadTrack3", [&](bool v) { kind->ReadTrack3 = v; });
-  values.Integer(u"TimeDU", [&](int v) { kind->TimeDU = static_cast<uint32_t>(v); });
-  values.Integer(u"TimeDC", [&](int v) { kind->TimeDC = static_cast<uint32_t>(v); });
-  values.Integer(u"TimeDelta", [&](int v) { kind->TimeDelta = static_cast<uint32_t>(v); });
-  values.Integer(u"MinBarcodeLength", [&](int v) { kind->MinBarcodeLength = v; });
-  values.Flag(u"SendSentinel", [&](bool v) { kind->SendSentinel = v; });
-  values.Text(u"IPAddress", [&](const QString& v) { kind->IPAddress = v; });
-  values.Flag(u"ParseTracks", [&](bool v) { kind->ParseTracks = v; });
-  for (int track = 1; track <= 3; ++track) {
-    values.Text(kTrackValues[track - 1][0], [&](const QString& v) { kind->SetTrackStartText(track, v); });
-    values.Text(kTrackValues[track - 1][1], [&](const QString& v) { kind->SetTrackStopText(track, v); });
-  }
-  values.Integer(u"RTSEnabled", [&](int v) { kind->SetRTSEnabled(v); });
-  values.Integer(u"DTREnabled", [&](int v) { kind->SetDTREnabled(v); });
-  values.Flag(u"ExclusiveAccess", [&](bool v) { kind->ExclusiveAccess = v; });
-  values.Flag(u"ConvertFromUTF8", [&](bool v) { kind->ConvertFromUTF8 = v; });
-  values.Flag(u"LogEnabled", [&](bool v) { LogEnabled = v; });
-  values.Flag(u"LogMethods", [&](bool v) { LogMethods = v; });
-  values.Flag(u"LogKeybEvents", [&](bool v) { LogKeybEvents = v; });
-  values.Flag(u"LogDetailed", [&](bool v) { LogDetailed = v; });
-  values.Text(u"LogFileName", [&](const QString& v) { LogFileName = v; });
-  ApplyLogSettings();
-  try {
-    values.Flag(u"ScanerEnable", [&](bool v) {
-      kind->DoubleDevEnabled = v;
-      kind->SetDeviceEnabledQuietly(v);
-    });
-  } catch (const std::exception&) {
-    // The device stays in the list, closed.
-  }
-}
-
-void TScanerDevice::LoadSecondBuild(const RegistryKey& key) {
-  // The times are not read: the second build has none.
+  const bool first = !owner_.Build().two_models;
   const DeviceValues values(key);
   values.Integer(u"DeviceNumber", [&](int v) { SetDeviceNumber(v); });
   values.Text(u"DeviceName", [&](const QString& v) { SetDeviceName(v); });
@@ -204,57 +150,56 @@ void TScanerDevice::LoadSecondBuild(const RegistryKey& key) {
   values.Integer(u"Parity", [&](int v) { kind->SetParity(v); });
   values.Integer(u"DataBits", [&](int v) { kind->SetDataBits(v); });
   values.Integer(u"StopBits", [&](int v) { kind->SetStopBits(v); });
+  if (first) {
+    values.Integer(u"TrackCount", [&](int v) { kind->TrackCount = v; });
+    values.Integer(u"ValidTime", [&](int v) { kind->ValidTime = static_cast<uint32_t>(v); });
+  }
   values.Integer(u"StopFlag", [&](int v) { kind->SetStopFlag(v); });
   values.Text(u"StopFlagText", [&](const QString& v) { kind->SetStopFlagText(v); });
   values.Integer(u"StartFlag", [&](int v) { kind->SetStartFlag(v); });
   values.Text(u"StartFlagText", [&](const QString& v) { kind->SetStartFlagText(v); });
+  if (first) {
+    values.Flag(u"ReadTrack1", [&](bool v) { kind->ReadTrack1 = v; });
+    values.Flag(u"ReadTrack2", [&](bool v) { kind->ReadTrack2 = v; });
+    values.Flag(u"ReadTrack3", [&](bool v) { kind->ReadTrack3 = v; });
+    values.Integer(u"TimeDU", [&](int v) { kind->TimeDU = static_cast<uint32_t>(v); });
+    values.Integer(u"TimeDC", [&](int v) { kind->TimeDC = static_cast<uint32_t>(v); });
+  }
   values.Integer(u"TimeDelta", [&](int v) { kind->TimeDelta = static_cast<uint32_t>(v); });
   values.Integer(u"MinBarcodeLength", [&](int v) { kind->MinBarcodeLength = v; });
   values.Flag(u"SendSentinel", [&](bool v) { kind->SendSentinel = v; });
+  if (first) {
+    values.Text(u"IPAddress", [&](const QString& v) { kind->IPAddress = v; });
+    values.Flag(u"ParseTracks", [&](bool v) { kind->ParseTracks = v; });
+    for (int track = 1; track <= 3; ++track) {
+      values.Text(kTrackValues[track - 1][0], [&](const QString& v) { kind->SetTrackStartText(track, v); });
+      values.Text(kTrackValues[track - 1][1], [&](const QString& v) { kind->SetTrackStopText(track, v); });
+    }
+  }
   values.Integer(u"RTSEnabled", [&](int v) { kind->SetRTSEnabled(v); });
   values.Integer(u"DTREnabled", [&](int v) { kind->SetDTREnabled(v); });
+  if (first) values.Flag(u"ExclusiveAccess", [&](bool v) { kind->ExclusiveAccess = v; });
   values.Flag(u"ConvertFromUTF8", [&](bool v) { kind->ConvertFromUTF8 = v; });
+  if (first) {
+    values.Flag(u"LogEnabled", [&](bool v) { LogEnabled = v; });
+    values.Flag(u"LogMethods", [&](bool v) { LogMethods = v; });
+    values.Flag(u"LogKeybEvents", [&](bool v) { LogKeybEvents = v; });
+    values.Flag(u"LogDetailed", [&](bool v) { LogDetailed = v; });
+    values.Text(u"LogFileName", [&](const QString& v) { LogFileName = v; });
+    ApplyLogSettings();
+  }
   try {
     values.Flag(u"ScanerEnable", [&](bool v) {
       kind->DoubleDevEnabled = v;
       kind->SetDeviceEnabledQuietly(v);
     });
   } catch (const std::exception&) {
+    // The device stays in the list, closed.
   }
-}
-
-void TScanerDevice::SaveSecondBuild(RegistryKey& key) const {
-  const TSerialDevice& kind = *kind_;
-  key.SetInteger(u"DeviceNumber", number_);
-  key.SetText(u"DeviceName", name_);
-  key.SetInteger(u"CommN", kind.PortNumber());
-  key.SetInteger(u"PCRate", kind.BaudRate());
-  key.SetInteger(u"Parity", kind.Parity());
-  key.SetInteger(u"DataBits", kind.DataBits());
-  key.SetInteger(u"StopBits", kind.StopBits());
-  key.SetInteger(u"ModelID", ModelCode(kind.Model()));
-  key.SetBool(u"ScanerEnable", kind.DeviceEnabled());
-  key.SetInteger(u"ValidTime", 0);
-  key.SetInteger(u"StopFlag", kind.StopFlag());
-  key.SetText(u"StopFlagText", kind.StopFlagText());
-  key.SetInteger(u"StartFlag", kind.StartFlag());
-  key.SetText(u"StartFlagText", kind.StartFlagText());
-  key.SetInteger(u"TimeDU", 0);
-  key.SetInteger(u"TimeDC", 0);
-  key.SetInteger(u"TimeDelta", static_cast<int32_t>(kind.TimeDelta));
-  key.SetInteger(u"MinBarcodeLength", kind.MinBarcodeLength);
-  key.SetBool(u"SendSentinel", kind.SendSentinel);
-  key.SetInteger(u"RTSEnabled", kind.RTSEnabled());
-  key.SetInteger(u"DTREnabled", kind.DTREnabled());
-  key.SetText(u"DeviceUniqueId", kind.DeviceUniqueId());
-  key.SetBool(u"ConvertFromUTF8", kind.ConvertFromUTF8);
 }
 
 void TScanerDevice::SaveToRegistry(RegistryKey& key) const {
-  if (owner_.Build().two_models) {
-    SaveSecondBuild(key);
-    return;
-  }
+  const bool first = !owner_.Build().two_models;
   const TSerialDevice& kind = *kind_;
   key.SetInteger(u"DeviceNumber", number_);
   key.SetText(u"DeviceName", name_);
@@ -265,31 +210,36 @@ void TScanerDevice::SaveToRegistry(RegistryKey& key) const {
   key.SetInteger(u"StopBits", kind.StopBits());
   key.SetInteger(u"ModelID", ModelCode(kind.Model()));
   key.SetBool(u"ScanerEnable", kind.DeviceEnabled());
-  key.SetInteger(u"TrackCount", kind.TrackCount);
-  key.SetInteger(u"ValidTime", static_cast<int32_t>(kind.ValidTime));
+  if (first) key.SetInteger(u"TrackCount", kind.TrackCount);
+  key.SetInteger(u"ValidTime", first ? static_cast<int32_t>(kind.ValidTime) : 0);
   key.SetInteger(u"StopFlag", kind.StopFlag());
   key.SetText(u"StopFlagText", kind.StopFlagText());
   key.SetInteger(u"StartFlag", kind.StartFlag());
   key.SetText(u"StartFlagText", kind.StartFlagText());
-  key.SetBool(u"ReadTrack1", kind.ReadTrack1);
-  key.SetBool(u"ReadTrack2", kind.ReadTrack2);
-  key.SetBool(u"ReadTrack3", kind.ReadTrack3);
-  key.SetInteger(u"TimeDU", static_cast<int32_t>(kind.TimeDU));
-  key.SetInteger(u"TimeDC", static_cast<int32_t>(kind.TimeDC));
+  if (first) {
+    key.SetBool(u"ReadTrack1", kind.ReadTrack1);
+    key.SetBool(u"ReadTrack2", kind.ReadTrack2);
+    key.SetBool(u"ReadTrack3", kind.ReadTrack3);
+  }
+  key.SetInteger(u"TimeDU", first ? static_cast<int32_t>(kind.TimeDU) : 0);
+  key.SetInteger(u"TimeDC", first ? static_cast<int32_t>(kind.TimeDC) : 0);
   key.SetInteger(u"TimeDelta", static_cast<int32_t>(kind.TimeDelta));
   key.SetInteger(u"MinBarcodeLength", kind.MinBarcodeLength);
   key.SetBool(u"SendSentinel", kind.SendSentinel);
-  key.SetText(u"IPAddress", kind.IPAddress);
-  key.SetBool(u"ParseTracks", kind.ParseTracks);
-  for (int track = 1; track <= 3; ++track) {
-    key.SetText(kTrackValues[track - 1][0], kind.TrackStartText(track));
-    key.SetText(kTrackValues[track - 1][1], kind.TrackStopText(track));
+  if (first) {
+    key.SetText(u"IPAddress", kind.IPAddress);
+    key.SetBool(u"ParseTracks", kind.ParseTracks);
+    for (int track = 1; track <= 3; ++track) {
+      key.SetText(kTrackValues[track - 1][0], kind.TrackStartText(track));
+      key.SetText(kTrackValues[track - 1][1], kind.TrackStopText(track));
+    }
   }
   key.SetInteger(u"RTSEnabled", kind.RTSEnabled());
   key.SetInteger(u"DTREnabled", kind.DTREnabled());
   key.SetText(u"DeviceUniqueId", kind.DeviceUniqueId());
-  key.SetBool(u"ExclusiveAccess", kind.ExclusiveAccess);
+  if (first) key.SetBool(u"ExclusiveAccess", kind.ExclusiveAccess);
   key.SetBool(u"ConvertFromUTF8", kind.ConvertFromUTF8);
+  if (!first) return;
   key.SetBool(u"LogEnabled", LogEnabled);
   key.SetBool(u"LogMethods", LogMethods);
   key.SetBool(u"LogKeybEvents", LogKeybEvents);

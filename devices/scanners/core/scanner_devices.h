@@ -59,8 +59,6 @@ class TScanerDevice {
 
  private:
   void BindKind(TSerialDevice& kind);
-  void LoadSecondBuild(const RegistryKey& key);
-  void SaveSecondBuild(RegistryKey& key) const;
 
   TScanerDevices& owner_;
   int number_ = 1;

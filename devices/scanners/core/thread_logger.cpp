@@ -10,6 +10,7 @@
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::scanners {
@@ -30,8 +31,9 @@ QByteArray Utf16(const QString& text) {
 
 QString Stamped(const QString& text) {
   if (text.size() >= 2 && text.front() == kBare) return text.mid(1);
-  return u"[" + Now().Format(u"hh:nn:ss") + u"] [" +
-         QString::number(static_cast<uint32_t>(Ticks().count()), 16) + u"] " + text;
+  // The regional long time: no leading zero in the hour.
+  return u"[" + Now().TimeText() + u"] [" + QString::number(static_cast<uint32_t>(Ticks().count()), 16) +
+         u"] " + text;
 }
 
 QString WithDelimiter(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
@@ -69,13 +71,14 @@ bool TThreadLogger::Add(const QString& text, bool detailed) {
 }
 
 QString TThreadLogger::FolderLocked() const {
-  // An empty setting means the application-data folder, so that a log never lands in the root.
-  return folder_.isEmpty() ? UserDataFolder() : folder_;
+  // An empty setting means the application-data folder, so that a log never lands in the root. A
+  // folder kept from a till of the field separates with "\".
+  return folder_.isEmpty() ? UserDataFolder() : NativePath(folder_);
 }
 
 QString TThreadLogger::FileName() const {
   const std::lock_guard guard(lock_);
-  return WithDelimiter(QDir::cleanPath(FolderLocked())) + Now().Format(u"dd.mm.yyyy") + kThreadLogSuffix;
+  return WithDelimiter(QDir::cleanPath(FolderLocked())) + Now().DateText() + kThreadLogSuffix;
 }
 
 void TThreadLogger::Flush() {

@@ -2,9 +2,9 @@
 // per-device logs. Any thread hands a line to ThreadLog, which stamps it and appends it to a
 // buffer under a lock; a writer thread takes the whole buffer once a second and appends it to
 // "<folder>/<dd.mm.yyyy>_StrobelX.log", UTF-16 little-endian without a byte-order mark, CR LF after
-// each line. Lines are "[hh:nn:ss] [ticks in lower-case hex] text"; a text of two characters or
-// more that begins with the character 5 is stored without it and without the stamp (the banners'
-// separators).
+// each line. Lines are "[h:nn:ss] [ticks in lower-case hex] text", in the regional long time; a
+// text of two characters or more that begins with the character 5 is stored without it and
+// without the stamp (the banners' separators).
 #pragma once
 
 #include <QString>

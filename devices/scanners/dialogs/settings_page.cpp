@@ -672,7 +672,7 @@ class SettingsPage : public QWidget {
     connect(find, &QPushButton::clicked, this, [this] { Run([&] { FindDevice(); }); });
     connect(about, &QPushButton::clicked, this, [this] {
       Run([&] {
-        ShowAboutBox(second_ ? u"Драйвер сканера штрихкода"_s : u"Сканер штрихкода"_s,
+        ShowAboutBox(second_ ? kSecondDriverName.toString() : u"Сканер штрихкода"_s,
                      {u"Версия драйвера: " + GetFileVersionText()}, QString());
       });
     });

@@ -288,10 +288,13 @@ void TScannerObject::OnDataEvent(const TEventRec& event) {
     }
     if ((mode & mPage) && !event.ScanData.isEmpty()) {
       const int attached = page.data_event ? 1 : 0;
-      LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s", attached, event.EventID,
-                      event.ScanData));
+      const bool traced = Flavour().page_text_hook;  // the second driver traces the page's share
+      if (traced) {
+        LogTrace(Format(u"ScanerDataEvent mPage =%d  Start(EventID=%d) %s ", attached, event.EventID,
+                        event.ScanData));
+      }
       if (page.data_event) page.data_event(event.Port + u": " + event.ScanData);
-      if (Flavour().page_text_hook) {
+      if (traced) {
         LogTrace(Format(u"ScanerDataEvent mPage =%d  After(EventID=%d) Port= %s ", attached, event.EventID,
                         event.Port));
       }

@@ -10,9 +10,6 @@
 namespace tillon::scanners {
 namespace {
 
-// The banners' name of the driver.
-constexpr QStringView kBannerName = u"STROBEL";
-
 const ScannerFlavour kFlavour{
     .build = &kSecondBuild,
     .events_interface = u"IStrobelEvents",
@@ -61,7 +58,7 @@ QString AsStored(const QString& russian) { return QString::fromLatin1(russian.to
 }  // namespace
 
 TStrobel::TStrobel() {
-  StartThreadLog(kBannerName.toString());
+  StartThreadLog(kSecondDriverName.toString());
   TScaner& core = Core();
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mOLE);
 }
@@ -74,7 +71,10 @@ AddInPolicy TStrobel::Policy() {
 
 const ScannerFlavour& TStrobel::Flavour() const { return kFlavour; }
 
-QString TStrobel::Version() const { return GetFileVersionText() + u" " + QString::number(temp_id_, 16); }
+// The same hexadecimal digits as the Init and page lines of the log give for the tick count.
+QString TStrobel::Version() const {
+  return GetFileVersionText() + Format(u" %x", static_cast<int64_t>(temp_id_));
+}
 
 bool TStrobel::KeyboardHookEnabled() const {
   return const_cast<TStrobel&>(*this).Core().KeyHookDriver().Listening();
@@ -145,7 +145,7 @@ HResult TStrobel::GetMethodName(int index, int alias, QString& name) {
 }
 
 void TStrobel::OnInit(const ObjectPtr& connection) {
-  StartThreadLog(kBannerName.toString());
+  StartThreadLog(kSecondDriverName.toString());
   temp_id_ = static_cast<uint32_t>(Ticks().count());
   TScaner& core = Core();
   core.AddToLog(Format(u"TStrobel.Init %x", static_cast<int64_t>(temp_id_)));

@@ -140,42 +140,29 @@ void SaveDevices(TTerminals& driver, int n) {
 TILLON_TEST_CHILD(DevicesWriter) {
   TTerminals driver;
   Acknowledge("ready");
-  for (int n = qEnvironmentVariableIntValue("DEVICES_NEXT");; ++n) {
+  for (int n = FirstVersion();; ++n) {
     SaveDevices(driver, n);
     Acknowledge(QByteArray::number(n));
   }
 }
 
-QStringList StoredNames() {
+// The number of the list of devices stored; raises when it is not whole.
+int StoredList() {
   QStringList names;
   for (const QString& item : TTerminals().DeviceList()) names << item.section(u' ', 1);
-  return names;
+  if (names.isEmpty()) throw std::runtime_error("no devices are stored");
+  const int found = names[0].section(u'-', 0, 0).mid(1).toInt();
+  if (names != DeviceNames(found))
+    throw std::runtime_error("the list stored is another's: " + names.join(u", ").toStdString());
+  return found;
 }
 
 TEST(DriverFilesKill, AKilledWriterOfTheLogicalDevicesLeavesTheOldListOrTheNew) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
   {
     TTerminals driver;
     SaveDevices(driver, 0);
   }
-  int acknowledged = 0;
-  for (int kill = 0; kill < 30; ++kill) {
-    const QByteArrayList written =
-        RunUntilKilled("DevicesWriter", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"DEVICES_NEXT"_s, QString::number(acknowledged + 1)}}});
-    if (!written.isEmpty()) acknowledged = written.last().toInt();
-    const QStringList names = StoredNames();
-    ASSERT_FALSE(names.isEmpty());
-    const int found = names[0].section(u'-', 0, 0).mid(1).toInt();
-    ASSERT_GE(found, acknowledged) << "an acknowledged list is lost after kill " << kill << ": "
-                                   << names.join(u", ").toStdString();
-    ASSERT_LE(found, acknowledged + 1) << "kill " << kill;
-    ASSERT_EQ(names, DeviceNames(found)) << "kill " << kill;
-    acknowledged = found;
-  }
-  EXPECT_GT(acknowledged, 0) << "no list was acknowledged before a kill";
+  KillVersionWriter("DevicesWriter", std::chrono::milliseconds(40), StoredList);
 }
 
 }  // namespace

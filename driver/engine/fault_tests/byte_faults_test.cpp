@@ -18,34 +18,14 @@
 #include <optional>
 
 #include "driver/engine/fiscal_printer.h"
-#include "driver/link/printer_protocol.h"
-#include "driver/link/tests/memory_register_port.h"
+#include "driver/engine/tests/line_driver.h"
+#include "driver/link/tests/line_faults.h"
 #include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
-
-enum class Way { kToRegister, kToHost };
-enum class Kind {
-  kDrop,
-  kFlip,    // one bit, a different one from byte to byte
-  kGarble,  // XOR 0x13, which turns ACK into NAK and NAK into ACK
-  kRepeat,
-  kLate,      // to the host only: this byte and the rest of its transmission come after the link time-out
-  kVeryLate,  // the same, after the command's time-out too
-  kCut,
-};
-
-constexpr const char* kWayNames[] = {"to the register", "to the host"};
-constexpr const char* kKindNames[] = {"drop", "flip", "garble", "repeat", "late", "very late", "cut"};
-
-struct LineFault {
-  Way way;
-  Kind kind;
-  int64_t at;  // the byte's place among those that the sender sent that way since the receipt began
-};
 
 // How late a late byte comes, from byte to byte: past the link time-out of the settings below but
 // within a command's, or past a command's too (30 s, 5 s for a status).
@@ -57,126 +37,6 @@ Milliseconds LateBy(Kind kind, int64_t at) {
 constexpr Milliseconds kLatest = 75s;
 // How long a serial cable stays out.
 constexpr Milliseconds kOutage = 3s;
-
-// The fault injector, between the driver and the register. It counts the bytes that each side sends
-// and does its one fault to the chosen byte; a cut loses that byte and all that follow in its
-// transmission, and leaves the port closed until the driver opens it again.
-class Line {
- public:
-  // `serial`: a cut is a cable pulled out and put back, which loses every byte for a while and
-  // leaves the port open; otherwise it ends the connection.
-  Line(MemoryRegisterPort& port, bool serial) : port_(port), serial_(serial) {
-    port.to_register = [this](const QByteArray& bytes) { return Pass(Way::kToRegister, bytes); };
-    port.to_host = [this](const QByteArray& bytes) { return Pass(Way::kToHost, bytes); };
-  }
-
-  // Counting starts here; the fault, if any, is done once.
-  void Start(std::optional<LineFault> fault) {
-    counting_ = true;
-    sent_[0] = sent_[1] = 0;
-    fault_ = fault;
-    done_ = false;
-  }
-  void Stop() { counting_ = false; }
-
-  int64_t Sent(Way way) const { return sent_[static_cast<int>(way)]; }
-  bool Done() const { return done_; }
-  // Prints each transmission, as it was sent and before the fault, with the place of its first byte.
-  void Trace() { trace_ = true; }
-
- private:
-  QByteArray Pass(Way way, const QByteArray& bytes) {
-    if (!counting_) return bytes;
-    if (Ticks() < silent_until_) return {};
-    if (trace_)
-      std::cout << (way == Way::kToRegister ? "  > " : "  < ") << sent_[static_cast<int>(way)] << ": "
-                << bytes.toHex(' ').toStdString() << "\n";
-    int64_t& sent = sent_[static_cast<int>(way)];
-    const int64_t first = sent;
-    sent += bytes.size();
-    if (done_ || !fault_ || fault_->way != way || fault_->at < first || fault_->at >= sent) return bytes;
-    done_ = true;
-    const auto at = static_cast<qsizetype>(fault_->at - first);
-    QByteArray out = bytes;
-    switch (fault_->kind) {
-      case Kind::kDrop: out.remove(at, 1); break;
-      case Kind::kFlip:
-        out[at] = static_cast<char>(static_cast<uint8_t>(out[at]) ^ (1u << (fault_->at % 8)));
-        break;
-      case Kind::kGarble: out[at] = static_cast<char>(static_cast<uint8_t>(out[at]) ^ 0x13); break;
-      case Kind::kRepeat: out.insert(at, out[at]); break;
-      case Kind::kLate:
-      case Kind::kVeryLate:
-        port_.late = out.mid(at);
-        port_.late_by = LateBy(fault_->kind, fault_->at);
-        out.truncate(at);
-        break;
-      case Kind::kCut:
-        out.truncate(at);
-        if (serial_) {
-          silent_until_ = Ticks() + kOutage;
-        } else {
-          port_.Cut();
-        }
-        break;
-    }
-    return out;
-  }
-
-  MemoryRegisterPort& port_;
-  bool counting_ = false;
-  int64_t sent_[2] = {0, 0};
-  std::optional<LineFault> fault_;
-  bool done_ = false;
-  bool trace_ = false;
-  const bool serial_;
-  Milliseconds silent_until_{0};
-};
-
-// A local connection driver over the in-memory port, which keeps each command that came back
-// with its answer.
-class LineDriver final : public IPrinterDriver {
- public:
-  struct Taken {
-    QByteArray command, answer;
-  };
-
-  LineDriver(std::shared_ptr<MemoryRegisterPort> port, TConnectionParams* params,
-             std::vector<QByteArray>& sent, std::vector<Taken>& taken)
-      : port_(port),
-        protocol_(ProtocolFactoryClassByType(params->ProtocolType)(port, params)),
-        sent_(sent),
-        taken_(taken) {}
-
-  void Connect() override {}
-  void Disconnect() override {}
-  void Send(TCommandRec& command) override {
-    sent_.push_back(command.Command);
-    protocol_->Send(command);
-    taken_.push_back({command.Command, command.Answer});
-  }
-  QString ServerVersion() override { return {}; }
-  void OpenCheck(int, int) override {}
-  void CloseCheck(int) override {}
-  void LockPort() override {}
-  void OpenPort() override { port_->Open(); }
-  void ClosePort() override { port_->Close(); }
-  void UnlockPort() override {}
-  void AdminUnlockPorts() override {}
-  void Sync() override { protocol_->Sync(); }
-  QString GetPortName() override { return {}; }
-  QString GetPortNames() override { return {}; }
-  bool GetPortOpened() override { return port_->GetOpened(); }
-  bool GetPortLocked() override { return false; }
-  bool IsCommandBuffered() override { return false; }
-  void AdminUnlockPort(int) override {}
-
- private:
-  std::shared_ptr<MemoryRegisterPort> port_;
-  PrinterProtocolPtr protocol_;
-  std::vector<QByteArray>& sent_;
-  std::vector<LineDriver::Taken>& taken_;
-};
 
 struct Executed {
   QByteArray command, answer;
@@ -260,7 +120,7 @@ class Till {
  public:
   explicit Till(Link link)
       : port_(std::make_shared<MemoryRegisterPort>(clock_, link.protocol, link.family)),
-        line_(*port_, !link.tcp) {
+        line_(*port_, !link.tcp, kOutage, LateBy) {
     printer_.SetModelsFolder(TestPath());
     printer_.ConnectionType = link.tcp ? 6 : 0;
     printer_.ConnectionParams().ProtocolType = link.protocol == stand::LinkProtocol::kV2 ? 1 : 0;
@@ -268,7 +128,7 @@ class Till {
     printer_.ConnectionParams().DoNotSendENQ = link.skip_enq;
     if (link.retries != 0) printer_.ConnectionParams().CommandRetryCount = link.retries;
     printer_.SetDriverFactory([this](int32_t, TConnectionParams* params) -> PrinterDriverPtr {
-      return std::make_unique<LineDriver>(port_, params, sent_, taken_);
+      return std::make_unique<LineDriver>(port_, params, &sent_, &taken_);
     });
     printer_.Set_Password(1);
     port_->device.OnExecute([this](const QByteArray& command, const QByteArray& answer) {

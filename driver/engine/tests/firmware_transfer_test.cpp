@@ -10,19 +10,11 @@
 #include "platform/core/clock.h"
 #include "platform/io/process.h"
 #include "platform/io/serial_port.h"
+#include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::driver {
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& data, bool executable = false) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(data);
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
 
 QByteArray ReadAll(const QString& path) {
   QFile file(path);

@@ -7,18 +7,10 @@
 #include "driver/common/driver_types.h"
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/clock.h"
+#include "platform/testing/folders.h"
 
 namespace tillon::driver {
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& data, bool executable = false) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(data);
-  file.close();
-  if (executable) file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-}
 
 // A field structure: a number field whose largest value is `max`.
 QByteArray FieldAnswer(uint8_t max) {

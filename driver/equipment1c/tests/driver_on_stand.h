@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "stands/register/register_stand.h"
 
 namespace tillon {
+
+// A fault of the register stand during a receipt: `error` answered at run `skip` (from 0) of
+// `command`, instead of running it or, `after_work`, after running it; and what 1C is then told.
+struct ReceiptFault {
+  const char* where;
+  uint16_t command;
+  int skip;
+  uint8_t error;
+  bool after_work;
+  bool told;  // true exactly when the receipt is in the drive
+};
 
 class DriverOnStand : public ::testing::Test {
  public:
@@ -54,6 +66,13 @@ class DriverOnStand : public ::testing::Test {
     return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   }
 
+  // Makes the receipt with `sell` (1C's call: its answer and by-reference arguments) while `fault`
+  // is armed on the stand: 1C is told `fault.told`, the drive holds one receipt more exactly when it
+  // is told true, and no receipt is left open. Returns the call's arguments.
+  Json SellUnder(const ReceiptFault& fault, const std::function<std::pair<Json, Json>()>& sell);
+  // A cash-in of 10.50 on `device` goes through and adds to the register's cash.
+  void ExpectACashIn(const std::string& device, const char* cashier);
+
   stand::RegisterStand stand_;
   TillHost host_;
 };
@@ -71,6 +90,33 @@ inline void ExpectWellFormed(const std::string& xml) {
 inline int Receipts(const stand::FiscalRegister& device) {
   return static_cast<int>(std::count_if(device.DriveDocuments().begin(), device.DriveDocuments().end(),
                                         [](const auto& document) { return document.type == 3; }));
+}
+
+inline DriverOnStand::Json DriverOnStand::SellUnder(const ReceiptFault& fault,
+                                                    const std::function<std::pair<Json, Json>()>& sell) {
+  const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
+  On([&](stand::FiscalRegister& register_) {
+    if (fault.after_work) {
+      register_.FailAfter(fault.command, fault.error, fault.skip);
+    } else {
+      register_.FailNext(fault.command, fault.error, fault.skip);
+    }
+    return 0;
+  });
+  const auto [done, out] = sell();
+  EXPECT_EQ(done, fault.told) << LastError();
+  const auto [receipts, open] = On([](stand::FiscalRegister& register_) {
+    return std::pair{Receipts(register_), register_.ReceiptOpen()};
+  });
+  EXPECT_EQ(receipts - before, fault.told ? 1 : 0);
+  EXPECT_FALSE(open);
+  return out;
+}
+
+inline void DriverOnStand::ExpectACashIn(const std::string& device, const char* cashier) {
+  const int64_t cash = On([](stand::FiscalRegister& register_) { return register_.Cash(); });
+  EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, cashier, 10.5}).first, true) << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }) - cash, 1050);
 }
 
 }  // namespace tillon

@@ -129,15 +129,7 @@ TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
 }
 
 TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
-  struct Case {
-    const char* where;
-    uint16_t command;
-    int skip;
-    uint8_t error;
-    bool after_work;
-    bool told;
-  };
-  const Case cases[] = {
+  const ReceiptFault cases[] = {
       {"document tag", 0xFF0C, 0, 0x33, false, false},
       {"document tag", 0xFF0C, 1, 0x2F, false, true},
       {"first line", 0xFF46, 0, 0x33, false, false},
@@ -159,24 +151,11 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
   Attach("AddIn.Fiskora1C22");
   const std::string device = Open();
   ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
-  for (const Case& row : cases) {
+  for (const ReceiptFault& row : cases) {
     SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.error));
-    const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
-    On([&](stand::FiscalRegister& register_) {
-      if (row.after_work) {
-        register_.FailAfter(row.command, row.error, row.skip);
-      } else {
-        register_.FailNext(row.command, row.error, row.skip);
-      }
-      return 0;
+    const Json out = SellUnder(row, [&] {
+      return Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
     });
-    const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale22, 0, 0, "", ""});
-    EXPECT_EQ(done, row.told) << LastError();
-    const auto [receipts, open] = On([](stand::FiscalRegister& register_) {
-      return std::pair{Receipts(register_), register_.ReceiptOpen()};
-    });
-    EXPECT_EQ(receipts - before, row.told ? 1 : 0);
-    EXPECT_FALSE(open);
     if (row.told) {
       const auto [number, sign] = On([](stand::FiscalRegister& register_) {
         return std::pair{register_.DriveDocuments().back().number, register_.DriveDocuments().back().sign};
@@ -186,9 +165,7 @@ TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWh
     } else {
       EXPECT_EQ(out[5], "");
     }
-    const int64_t cash = On([](stand::FiscalRegister& register_) { return register_.Cash(); });
-    EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, kCashier, 10.5}).first, true) << LastError();
-    EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }) - cash, 1050);
+    ExpectACashIn(device, kCashier);
   }
 }
 

@@ -140,15 +140,7 @@ TEST_F(Fiskora1C30OnStand, TheDrivesStatusIsAskedAgainBeforeAReceiptOnlyAfterACa
 // A device error or a restart (0x2F) at a receipt's tag, line or closing: exactly one receipt in
 // the drive when 1C is told true, none when it is told false; a cash-in goes through after it.
 TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
-  struct Case {
-    const char* where;
-    uint16_t command;
-    int skip;
-    uint8_t error;
-    bool after_work;
-    bool told;
-  };
-  const Case cases[] = {
+  const ReceiptFault cases[] = {
       {"document tag", 0xFF0C, 0, 0x33, false, false},
       {"document tag", 0xFF0C, 1, 0x2F, false, true},
       {"first line", 0xFF46, 0, 0x33, false, false},
@@ -169,29 +161,16 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
   };
   const std::string device = Open();
   Output("ОткрытьСмену", {device, kCashier});
-  for (const Case& row : cases) {
+  for (const ReceiptFault& row : cases) {
     SCOPED_TRACE(std::string(row.where) + " " + std::to_string(row.error));
     // Each attempt binds the code once, so each takes its own check and acceptance.
     for (int attempt = 0; attempt < 2; ++attempt) {
       Output("ЗапросКМ", {device, kRequest});
       Call("ПодтвердитьКМ", {device, "{7d1c}", 0});
     }
-    const int before = On([](stand::FiscalRegister& register_) { return Receipts(register_); });
-    On([&](stand::FiscalRegister& register_) {
-      if (row.after_work) {
-        register_.FailAfter(row.command, row.error, row.skip);
-      } else {
-        register_.FailNext(row.command, row.error, row.skip);
-      }
-      return 0;
+    const Json out = SellUnder(row, [&] {
+      return Call("СформироватьЧек", {device, false, kMixedVatSale, ""});
     });
-    const auto [done, out] = Call("СформироватьЧек", {device, false, kMixedVatSale, ""});
-    EXPECT_EQ(done, row.told) << LastError();
-    const auto [receipts, open] = On([](stand::FiscalRegister& register_) {
-      return std::pair{Receipts(register_), register_.ReceiptOpen()};
-    });
-    EXPECT_EQ(receipts - before, row.told ? 1 : 0);
-    EXPECT_FALSE(open);
     if (row.told) {
       ExpectWellFormed(out[3].get<std::string>());
       const uint32_t sign =
@@ -200,9 +179,7 @@ TEST_F(Fiskora1C30OnStand, FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse
     } else {
       EXPECT_EQ(out[3], "");
     }
-    const int64_t cash = On([](stand::FiscalRegister& register_) { return register_.Cash(); });
-    EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, kCashier, 10.5}).first, true) << LastError();
-    EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Cash(); }) - cash, 1050);
+    ExpectACashIn(device, kCashier);
   }
 }
 

@@ -254,35 +254,24 @@ TEST(LogicDevices, AnotherProcessSeesWholeSavesOnly) {
 // Saves version 1, 2, ... of the list: version n has n % 20 + 1 devices, each named "v<n>".
 TILLON_TEST_CHILD(DeviceListSaver) {
   Acknowledge("ready");
-  for (int n = qEnvironmentVariableIntValue("DEVICES_NEXT");; ++n) {
+  for (int n = FirstVersion();; ++n) {
     Named(u"v%1"_s.arg(n), n % 20 + 1).Save(1);
     Acknowledge(QByteArray::number(n));
   }
 }
 
 TEST(LogicDevicesKill, AListSavedBeforeAKillIsLoadedWhole) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
-  int acknowledged = 0;
-  for (int kill = 0; kill < 30; ++kill) {
-    const QByteArrayList saved =
-        RunUntilKilled("DeviceListSaver", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"DEVICES_NEXT"_s, QString::number(acknowledged + 1)}}});
-    if (!saved.isEmpty()) acknowledged = saved.last().toInt();
+  KillVersionWriter("DeviceListSaver", std::chrono::milliseconds(40), [] {
     TLogicDevices seen;
     seen.Load(1);
     const QString name = seen.Items(0).LDName;
     const int found = name.startsWith(u'v') ? name.mid(1).toInt() : 0;
-    ASSERT_GE(found, acknowledged) << "a saved list is lost after kill " << kill;
-    ASSERT_LE(found, acknowledged + 1);
     if (found > 0) {
-      ASSERT_EQ(seen.Count(), found % 20 + 1) << "kill " << kill;
-      for (int i = 0; i < seen.Count(); ++i) ASSERT_EQ(seen.Items(i).LDName, name);
+      EXPECT_EQ(seen.Count(), found % 20 + 1);
+      for (int i = 0; i < seen.Count(); ++i) EXPECT_EQ(seen.Items(i).LDName, name);
     }
-    acknowledged = found;
-  }
-  EXPECT_GT(acknowledged, 0) << "no write was acknowledged before a kill";
+    return found;
+  });
 }
 
 TEST(StorageType, FileChoosesTheRootOncePerProcess) {

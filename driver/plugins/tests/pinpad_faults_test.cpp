@@ -18,8 +18,8 @@
 
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/plugin_makers.h"
-#include "driver/link/printer_protocol.h"
-#include "driver/link/tests/memory_register_port.h"
+#include "driver/engine/tests/line_driver.h"
+#include "driver/link/tests/line_faults.h"
 #include "driver/plugins/common/plugin_settings.h"
 #include "driver/plugins/pinpad_operation.h"
 #include "driver/plugins/pinpad_plugin.h"
@@ -32,96 +32,11 @@ namespace {
 
 constexpr int64_t kCard = 10000;  // kopecks of each receipt paid by card
 
-enum class Way { kToRegister, kToHost };
-enum class Kind { kDrop, kGarble, kCut };
-constexpr const char* kWayNames[] = {"to the register", "to the host"};
-constexpr const char* kKindNames[] = {"drop", "garble", "cut"};
-
-struct ByteFault {
-  Way way;
-  Kind kind;
-  int64_t at;  // among the bytes sent that way since the close began
-};
-
-// Between the engine and the register: counts what each side sends while armed and does its one
-// fault to the chosen byte. A cut loses that byte and the rest of its transmission, and leaves the
-// port closed until the engine opens it again.
-class Line {
- public:
-  explicit Line(MemoryRegisterPort& port) : port_(port) {
-    port.to_register = [this](const QByteArray& bytes) { return Pass(Way::kToRegister, bytes); };
-    port.to_host = [this](const QByteArray& bytes) { return Pass(Way::kToHost, bytes); };
-  }
-  void Arm(std::optional<ByteFault> fault) {
-    armed_ = true;
-    sent_[0] = sent_[1] = 0;
-    fault_ = fault;
-  }
-  void Disarm() { armed_ = false; }
-  int64_t Sent(Way way) const { return sent_[static_cast<int>(way)]; }
-
- private:
-  QByteArray Pass(Way way, const QByteArray& bytes) {
-    if (!armed_) return bytes;
-    int64_t& sent = sent_[static_cast<int>(way)];
-    const int64_t first = sent;
-    sent += bytes.size();
-    if (!fault_ || fault_->way != way || fault_->at < first || fault_->at >= sent) return bytes;
-    const auto at = static_cast<qsizetype>(fault_->at - first);
-    const Kind kind = fault_->kind;
-    fault_.reset();
-    QByteArray out = bytes;
-    switch (kind) {
-      case Kind::kDrop: out.remove(at, 1); break;
-      case Kind::kGarble: out[at] = static_cast<char>(static_cast<uint8_t>(out[at]) ^ 0x13); break;
-      case Kind::kCut:
-        out.truncate(at);
-        port_.Cut();
-        break;
-    }
-    return out;
-  }
-
-  MemoryRegisterPort& port_;
-  bool armed_ = false;
-  int64_t sent_[2] = {0, 0};
-  std::optional<ByteFault> fault_;
-};
-
-// A local connection over the in-memory port.
-class LineDriver final : public IPrinterDriver {
- public:
-  LineDriver(std::shared_ptr<MemoryRegisterPort> port, TConnectionParams* params)
-      : port_(port), protocol_(ProtocolFactoryClassByType(params->ProtocolType)(port, params)) {}
-  void Connect() override {}
-  void Disconnect() override {}
-  void Send(TCommandRec& command) override { protocol_->Send(command); }
-  QString ServerVersion() override { return {}; }
-  void OpenCheck(int, int) override {}
-  void CloseCheck(int) override {}
-  void LockPort() override {}
-  void OpenPort() override { port_->Open(); }
-  void ClosePort() override { port_->Close(); }
-  void UnlockPort() override {}
-  void AdminUnlockPorts() override {}
-  void Sync() override { protocol_->Sync(); }
-  QString GetPortName() override { return {}; }
-  QString GetPortNames() override { return {}; }
-  bool GetPortOpened() override { return port_->GetOpened(); }
-  bool GetPortLocked() override { return false; }
-  bool IsCommandBuffered() override { return false; }
-  void AdminUnlockPort(int) override {}
-
- private:
-  std::shared_ptr<MemoryRegisterPort> port_;
-  PrinterProtocolPtr protocol_;
-};
-
 // The fault of one case: on the pin pad's link ("cut N" or "cutanswer N", its control line) or
 // on the register's.
 struct Fault {
   QByteArray pad;
-  std::optional<ByteFault> line;
+  std::optional<LineFault> line;  // counted from the start of the close
   bool cancel = false;  // what the cashier does with a receipt left open: cancel it, else close again
 };
 
@@ -184,9 +99,9 @@ class PinpadFaultsThreads : public ::testing::Test {
       PadState();  // answered once the pin pad has taken the fault
     }
     const int receipts_before = port->device.ShiftReceipts();
-    line.Arm(fault.line);
+    line.Start(fault.line);
     const int rc = Close(printer);
-    line.Disarm();
+    line.Stop();
     if (sizes) {
       sizes[0] = line.Sent(Way::kToRegister);
       sizes[1] = line.Sent(Way::kToHost);
@@ -263,10 +178,11 @@ TEST_F(PinpadFaultsThreads, AFaultAnywhereInTheCloseLeavesTheCardChargedForTheRe
   const SweepSample sample("pin pad faults");
   const int step = sample.Step();
   for (const Way way : {Way::kToRegister, Way::kToHost}) {
-    for (const Kind kind : {Kind::kDrop, Kind::kGarble, Kind::kCut}) {
-      const int series = static_cast<int>(way) * 3 + static_cast<int>(kind);
+    constexpr Kind kKinds[] = {Kind::kDrop, Kind::kGarble, Kind::kCut};
+    for (int k = 0; k < 3; ++k) {
+      const int series = static_cast<int>(way) * 3 + k;
       for (int64_t at = sample.First(series); at < sizes[static_cast<int>(way)]; at += step)
-        faults.push_back({{}, ByteFault{way, kind, at}, (at / step) % 2 == 1});
+        faults.push_back({{}, LineFault{way, kKinds[k], at}, (at / step) % 2 == 1});
     }
   }
   int failures = 0;

@@ -187,40 +187,37 @@ bool RsaKey::Verify(QByteArrayView data, QByteArrayView signature) const {
   return verdict == 1;
 }
 
-QByteArray RsaKey::Encrypt(QByteArrayView data) const {
-  if (!key_) throw SealError(Step::kSessionKeyExport, u"Неверный ключ");
-  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(Context(), key_->pkey, nullptr));
-  Check(context && EVP_PKEY_encrypt_init(context.get()) == 1 &&
+namespace {
+
+// One way of RSA with PKCS #1 padding under `pkey`: encryption or decryption, as `init` and `run`
+// say; a failure is `step`'s.
+QByteArray Rsa(EVP_PKEY* pkey, QByteArrayView data, int (*init)(EVP_PKEY_CTX*),
+               int (*run)(EVP_PKEY_CTX*, unsigned char*, size_t*, const unsigned char*, size_t), Step step) {
+  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(Context(), pkey, nullptr));
+  Check(context && init(context.get()) == 1 &&
             EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) == 1,
-        Step::kSessionKeyExport);
+        step);
   size_t size = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  Check(EVP_PKEY_encrypt(context.get(), nullptr, &size, bytes, static_cast<size_t>(data.size())) == 1,
-        Step::kSessionKeyExport);
+  Check(run(context.get(), nullptr, &size, bytes, static_cast<size_t>(data.size())) == 1, step);
   QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-  Check(EVP_PKEY_encrypt(context.get(), reinterpret_cast<unsigned char*>(out.data()), &size, bytes,
-                         static_cast<size_t>(data.size())) == 1,
-        Step::kSessionKeyExport);
+  Check(run(context.get(), reinterpret_cast<unsigned char*>(out.data()), &size, bytes,
+            static_cast<size_t>(data.size())) == 1,
+        step);
   out.truncate(static_cast<qsizetype>(size));
   return out;
 }
 
+}  // namespace
+
+QByteArray RsaKey::Encrypt(QByteArrayView data) const {
+  if (!key_) throw SealError(Step::kSessionKeyExport, u"Неверный ключ");
+  return Rsa(key_->pkey, data, EVP_PKEY_encrypt_init, EVP_PKEY_encrypt, Step::kSessionKeyExport);
+}
+
 QByteArray RsaKey::Decrypt(QByteArrayView data) const {
   if (!key_ || !pair_) throw SealError(Step::kSessionKeyImport, u"Неверный ключ");
-  PkeyContext context(EVP_PKEY_CTX_new_from_pkey(Context(), key_->pkey, nullptr));
-  Check(context && EVP_PKEY_decrypt_init(context.get()) == 1 &&
-            EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) == 1,
-        Step::kSessionKeyImport);
-  size_t size = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-  Check(EVP_PKEY_decrypt(context.get(), nullptr, &size, bytes, static_cast<size_t>(data.size())) == 1,
-        Step::kSessionKeyImport);
-  QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
-  Check(EVP_PKEY_decrypt(context.get(), reinterpret_cast<unsigned char*>(out.data()), &size, bytes,
-                         static_cast<size_t>(data.size())) == 1,
-        Step::kSessionKeyImport);
-  out.truncate(static_cast<qsizetype>(size));
-  return out;
+  return Rsa(key_->pkey, data, EVP_PKEY_decrypt_init, EVP_PKEY_decrypt, Step::kSessionKeyImport);
 }
 
 QByteArray NewSessionKey() {

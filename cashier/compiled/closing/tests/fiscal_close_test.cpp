@@ -783,62 +783,77 @@ TEST_F(FiscalClose, APayTypeMissingFromTheCacheRefusesTheCloseBeforeTheRegisterC
   EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
 }
 
-// The register closed its receipt of 189.00, then the base failed while the register's part of the
-// check was being written (the check's transaction 55). Run again, the close sends nothing to the
-// register and writes that part once: one receipt, one payment row and one check row.
-TEST_F(FiscalClose, AReceiptClosedBeforeItsTransactionsFailedIsWrittenOnceByTheRetry) {
+// The register closed its receipt, then the till failed to write its part of the check. Run again,
+// the close sends nothing to the register and writes that part once: one receipt, one payment row and
+// one check row.
+struct WriteFailure {
+  const char* failed;
+  const char16_t* fault;  // the base's switch that fails the write
+  int fault_value;        // 0: the switch is a flag, set true
+  std::vector<std::pair<QString, int>> lines;
+  int paid, change;
+  const char16_t* payment_row;
+  const char16_t* check_row;
+};
+
+class FiscalCloseAfterAWriteFailure : public FiscalClose, public testing::WithParamInterface<WriteFailure> {};
+
+TEST_P(FiscalCloseAfterAWriteFailure, TheReceiptIsWrittenOnceByTheRetry) {
+  const WriteFailure& row = GetParam();
   Data().Set(u"алгоритмзакрытиячека", 1);
-  Sell(1, u"Хлеб"_s, Currency(100));
-  Sell(2, u"Молоко"_s, Currency(89));
-  Form().Set(u"промежуточныйитог", Currency(189));
-  Form().Set(u"суммабезскидки", Currency(189));
-  Pay(1, Currency(200));
+  int total = 0;
+  for (size_t i = 0; i < row.lines.size(); ++i) {
+    Sell(static_cast<int32_t>(i + 1), row.lines[i].first, Currency(row.lines[i].second));
+    total += row.lines[i].second;
+  }
+  Form().Set(u"промежуточныйитог", Currency(total));
+  Form().Set(u"суммабезскидки", Currency(total));
+  Pay(1, Currency(row.paid));
   EmptyTaxes();
-  Data().Set(u"отказзаписивремтранзакции", 55);
+  if (row.fault_value != 0) {
+    Data().Set(row.fault, row.fault_value);
+  } else {
+    Data().Set(row.fault, true);
+  }
   int32_t mode = 0;
-  stand_->AnswerNext(Currency(11));
+  stand_->AnswerNext(Currency(row.change));
   EXPECT_THROW(closecheck(mode, Form()), Error);
   EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
-  EXPECT_EQ(State().shift_sums[0], Currency(189));
-  EXPECT_THAT(Journal(), Not(Contains(u"55   189"_s)));
+  EXPECT_EQ(State().shift_sums[0], Currency(total));
+  EXPECT_THAT(Journal(), Not(Contains(QString::fromUtf16(row.check_row))));
 
   const QStringList paper = State().paper;
   mode = 0;
-  stand_->AnswerNext(Currency(11));
+  stand_->AnswerNext(Currency(row.change));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
   EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
-  EXPECT_EQ(State().shift_sums[0], Currency(189)) << "one receipt of 189.00";
-  EXPECT_EQ(Journal().count(u"40 11 1 200"_s), 1) << Journal().join(u"\n"_s).toStdString();
-  EXPECT_EQ(Journal().count(u"55   189"_s), 1);
+  EXPECT_EQ(State().shift_sums[0], Currency(total)) << "one receipt of " << total;
+  EXPECT_EQ(Journal().count(QString::fromUtf16(row.payment_row)), 1) << Journal().join(u"\n"_s).toStdString();
+  EXPECT_EQ(Journal().count(QString::fromUtf16(row.check_row)), 1);
 }
 
-// The register closed its receipt of 100.00, then the till failed to write its file of the closed
-// check. Run again, the close sends nothing to the register and writes the register's part once:
-// one receipt, one check row.
-TEST_F(FiscalClose, AReceiptClosedBeforeAFailureAfterItIsWrittenOnceByTheRetry) {
-  Data().Set(u"алгоритмзакрытиячека", 1);
-  Sell(1, u"Хлеб"_s, Currency(100));
-  Form().Set(u"промежуточныйитог", Currency(100));
-  Form().Set(u"суммабезскидки", Currency(100));
-  Pay(1, Currency(100));
-  EmptyTaxes();
-  Data().Set(u"отказзаписифайлазакрытиячека", true);
-  int32_t mode = 0;
-  stand_->AnswerNext(Currency(0));
-  EXPECT_THROW(closecheck(mode, Form()), Error);
-  EXPECT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
-  EXPECT_EQ(State().shift_sums[0], Currency(100));
-  EXPECT_THAT(Journal(), Not(Contains(u"55   100"_s)));
-
-  const QStringList paper = State().paper;
-  mode = 0;
-  stand_->AnswerNext(Currency(0));
-  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
-  EXPECT_EQ(State().paper, paper) << "nothing is sent to the register again";
-  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
-  EXPECT_EQ(Journal().count(u"40 0 1 100"_s), 1) << Journal().join(u"\n"_s).toStdString();
-  EXPECT_EQ(Journal().count(u"55   100"_s), 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    WhatFailed, FiscalCloseAfterAWriteFailure,
+    testing::Values(
+        // The base failed while the register's part of the check was written (its transaction 55).
+        WriteFailure{"Transactions",
+                     u"отказзаписивремтранзакции",
+                     55,
+                     {{u"Хлеб"_s, 100}, {u"Молоко"_s, 89}},
+                     200,
+                     11,
+                     u"40 11 1 200",
+                     u"55   189"},
+        // The file of the closed check could not be written.
+        WriteFailure{"ClosedCheckFile",
+                     u"отказзаписифайлазакрытиячека",
+                     0,
+                     {{u"Хлеб"_s, 100}},
+                     100,
+                     0,
+                     u"40 0 1 100",
+                     u"55   100"}),
+    [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.failed); });
 
 // A gift certificate of 100.00 sold: the register closed its receipt and the certificate was
 // created, then confirming the check's payments failed. Run again, the close creates no second

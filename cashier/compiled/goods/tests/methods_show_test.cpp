@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/testing/till_host.h"
+#include "host/testing/till_form.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 
@@ -24,30 +24,12 @@ QString ShopFile() {
   return file;
 }
 
-class GoodsMethods : public testing::Test {
+class GoodsMethods : public TillForm {
  protected:
-  GoodsMethods() : host_({u"--shop"_s, ShopFile()}) {
-    host_.Attach("AddIn.Tallix", "till");
-    host_.Send({{"on", "1c"}, {"get", "МенеджерОбъектов"}, {"as", "manager"}});
-    host_.Send({{"on", "manager"},
-                {"call", "получитьобщийобъект"},
-                {"args", {"Регистрация.Форма"}},
-                {"as", "form"}});
-    host_.Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
-    host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  GoodsMethods() {
+    Start(ShopFile());
+    host_->Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
   }
-
-  Json Till(const std::string& method, const std::vector<Json>& args) {
-    return host_.Expect("till", method, args)["value"];
-  }
-  Json Line(int index, const std::string& column) {
-    host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});
-    return host_.Get("line", column);
-  }
-  int LineCount() { return host_.Call("lines", "Количество").get<int>(); }
-  Json Form(const std::string& field) { return host_.Get("form", field); }
-
-  TillHost host_;
 };
 
 const Json kContext = {{"null", true}};
@@ -57,9 +39,9 @@ Json Money(const char* amount) { return {{"currency", amount}}; }
 TEST_F(GoodsMethods, SellByCodeSectionAndRepeatThenEditTheLine) {
   EXPECT_EQ(Till("ДОБАВИТЬПОЗИЦИЮПОКОДУАРТИКУЛУ", {"00002", "Код", "", -1, kContext, 0, ""}), true);
   EXPECT_EQ(Till("ДобавитьПозициюПоКодуАртикулу", {"00002", "Код", "", -1, kContext, 0, ""}), true);
-  host_.Set("form", "количество", 2);
+  host_->Set("form", "количество", 2);
   EXPECT_EQ(Till("добавитьпозициювсекцию", {{{"currency", "25.50"}}, kContext}), true);
-  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {1}}, {"as", "section-line"}});
+  host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {1}}, {"as", "section-line"}});
   EXPECT_EQ(Till("добавитьпозициюповтором", {{{"object", "section-line"}}, kContext}), true);
   ASSERT_EQ(LineCount(), 2);
   EXPECT_EQ(Line(0, "количествосостава"), Money("2.00"));
@@ -67,16 +49,17 @@ TEST_F(GoodsMethods, SellByCodeSectionAndRepeatThenEditTheLine) {
   EXPECT_EQ(Line(1, "количествосостава"), Money("4.00"));
   EXPECT_EQ(Form("промежуточныйитог"), Money("280.00"));
 
-  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "milk"}});
+  host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "milk"}});
   EXPECT_EQ(Till("редактироватьпокупку", {{{"object", "milk"}}, 3, nullptr, nullptr, kContext}), true);
   EXPECT_EQ(Line(0, "суммапокупки"), Money("267.00"));
   // The fourth bottle of milk passes the limit of three a check.
   EXPECT_EQ(Till("добавитьпозициюпокодуартикулу", {"00002", "Код", "", -1, kContext, 0, ""}), false);
-  EXPECT_THAT(host_.Get("stand", "Messages").dump(), HasSubstr("Превышен лимит"));
+  EXPECT_THAT(host_->Get("stand", "Messages").dump(), HasSubstr("Превышен лимит"));
   EXPECT_EQ(Line(0, "количествосостава"), Money("3.00"));
 
-  EXPECT_EQ(host_.Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "rows"}})["ok"], true);
-  EXPECT_EQ(host_.Call("rows", "Количество"), 2);
+  EXPECT_EQ(host_->Send({{"on", "data"}, {"call", "получитьвремтранзакциичека"}, {"as", "rows"}})["ok"],
+            true);
+  EXPECT_EQ(host_->Call("rows", "Количество"), 2);
 }
 
 TEST_F(GoodsMethods, SellByUnitAndWeightBarcodes) {
@@ -89,13 +72,13 @@ TEST_F(GoodsMethods, SellByUnitAndWeightBarcodes) {
   EXPECT_EQ(Line(1, "количествосостава"), Money("0.50"));
   EXPECT_EQ(Form("промежуточныйитог"), Money("700.00"));
   EXPECT_EQ(Till("добавитьпозициюпоштрихкоду", {"4600000000999", -1, kContext, true, false, 0}), false);
-  EXPECT_THAT(host_.Get("stand", "Messages").dump(),
+  EXPECT_THAT(host_->Get("stand", "Messages").dump(),
               HasSubstr("Товар со штрихкодом 4600000000999 не найден"));
 }
 
 TEST_F(GoodsMethods, OneBarcodeIsGoodsCertificateOrDiscountCardAsTheCashierPicks) {
   const auto scan = [&](int choice) {
-    host_.Call("stand", "AnswerNext", {choice});
+    host_->Call("stand", "AnswerNext", {choice});
     return Till("добавитьпозициюпоштрихкоду", {"2400000000013", -1, kContext, true, true, 0});
   };
   EXPECT_EQ(scan(0), true);
@@ -104,41 +87,41 @@ TEST_F(GoodsMethods, OneBarcodeIsGoodsCertificateOrDiscountCardAsTheCashierPicks
   ASSERT_EQ(LineCount(), 2);
   EXPECT_EQ(Line(0, "наименование"), "Конфеты «Мишка»");
   EXPECT_EQ(Line(1, "наименование"), "Подарочный сертификат 1000");
-  host_.Send({{"on", "form"}, {"get", "сертификатыпроданные"}, {"as", "sold"}});
-  EXPECT_EQ(host_.Call("sold", "Количество"), 1);
-  host_.Send({{"on", "form"}, {"get", "дисконтнаякарта"}, {"as", "card"}});
-  EXPECT_EQ(host_.Get("card", "наименование"), "Карта постоянного покупателя");
+  host_->Send({{"on", "form"}, {"get", "сертификатыпроданные"}, {"as", "sold"}});
+  EXPECT_EQ(host_->Call("sold", "Количество"), 1);
+  host_->Send({{"on", "form"}, {"get", "дисконтнаякарта"}, {"as", "card"}});
+  EXPECT_EQ(host_->Get("card", "наименование"), "Карта постоянного покупателя");
   EXPECT_EQ(Form("промежуточныйитог"), Money("1350.00"));
 }
 
 TEST_F(GoodsMethods, WeightBarcodesAndCheckDigits) {
   EXPECT_EQ(Till("получитьштрихкодсконтрольнойсуммой", {"460000000001"}), "4600000000015");
-  host_.Send(
+  host_->Send(
       {{"on", "till"}, {"call", "получитьтоварпоштрихкоду"}, {"args", {"2200003012345"}}, {"as", "parsed"}});
-  EXPECT_EQ(host_.Get("parsed", "Код"), 3);
-  EXPECT_EQ(host_.Get("parsed", "Количество"), Money("1.234"));
+  EXPECT_EQ(host_->Get("parsed", "Код"), 3);
+  EXPECT_EQ(host_->Get("parsed", "Количество"), Money("1.234"));
   EXPECT_EQ(Till("получитьтоварпоштрихкоду", {"4600000000017"}), nullptr);
 }
 
 TEST_F(GoodsMethods, LongMarkingCodesParseOnTheShopsIdentifiers) {
   const std::string gs = "\x1d";
   const std::string code = "0104600000000015215abc" + gs + "93ab";
-  host_.Send({{"on", "till"}, {"call", "разобратьштрихкодgs1"}, {"args", {code}}, {"as", "parsed"}});
-  EXPECT_EQ(host_.Call("parsed", "Количество"), 3);
-  host_.Send({{"on", "parsed"}, {"call", "Найти"}, {"args", {"21", "ai"}}, {"as", "serial"}});
-  EXPECT_EQ(host_.Get("serial", "value"), "5abc");
+  host_->Send({{"on", "till"}, {"call", "разобратьштрихкодgs1"}, {"args", {code}}, {"as", "parsed"}});
+  EXPECT_EQ(host_->Call("parsed", "Количество"), 3);
+  host_->Send({{"on", "parsed"}, {"call", "Найти"}, {"args", {"21", "ai"}}, {"as", "serial"}});
+  EXPECT_EQ(host_->Get("serial", "value"), "5abc");
   EXPECT_EQ(Till("определитьтипштрихкода", {code, nullptr}), "GS1.M");
   EXPECT_EQ(Till("определитьтипштрихкода", {"RU-430302-AAA1234567", nullptr}), "MI");
   EXPECT_EQ(Till("определитьтипштрихкода", {"4600000000015", nullptr}), "EAN13");
 }
 
 TEST_F(GoodsMethods, ABoxWithoutTheMarkControlModuleIsNotKnown) {
-  host_.Send({{"on", "till"},
-              {"call", "получитьинформациюпоштрихкодукоробки"},
-              {"args", {"012345678901234567"}},
-              {"as", "box"}});
-  EXPECT_EQ(host_.Get("box", "Выполнено"), false);
-  EXPECT_EQ(host_.Get("box", "КодОшибки"), 0);
+  host_->Send({{"on", "till"},
+               {"call", "получитьинформациюпоштрихкодукоробки"},
+               {"args", {"012345678901234567"}},
+               {"as", "box"}});
+  EXPECT_EQ(host_->Get("box", "Выполнено"), false);
+  EXPECT_EQ(host_->Get("box", "КодОшибки"), 0);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/testing/till_host.h"
+#include "host/testing/till_form.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 
@@ -115,29 +115,13 @@ QString ShopFile() {
   return file;
 }
 
-class PrepaymentMethods : public testing::Test {
+class PrepaymentMethods : public TillForm {
  protected:
   PrepaymentMethods() { Start(); }
   void Start() {
-    host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, ShopFile()});
-    host_->Attach("AddIn.Tallix", "till");
-    host_->Send({{"on", "1c"}, {"get", "МенеджерОбъектов"}, {"as", "manager"}});
+    TillForm::Start(ShopFile());
     host_->Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
-    host_->Send({{"on", "manager"},
-                 {"call", "получитьобщийобъект"},
-                 {"args", {"Регистрация.Форма"}},
-                 {"as", "form"}});
-    host_->Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
   }
-  Json Till(const std::string& method, const std::vector<Json>& args) {
-    return host_->Expect("till", method, args).value("value", Json());
-  }
-  Json Line(int index, const std::string& column) {
-    host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});
-    return host_->Get("line", column);
-  }
-  int LineCount() { return host_->Call("lines", "Количество").get<int>(); }
-  Json Form(const std::string& field) { return host_->Get("form", field); }
   std::string Messages() { return host_->Get("stand", "Messages").dump(); }
   // The types of the open check's temporary transactions, in order.
   std::vector<int> TemporaryTypes() {
@@ -150,8 +134,6 @@ class PrepaymentMethods : public testing::Test {
     }
     return types;
   }
-
-  std::unique_ptr<TillHost> host_;
 };
 
 TEST_F(PrepaymentMethods, APrepaymentOpensAPrepaymentCheckOnTheRegister) {

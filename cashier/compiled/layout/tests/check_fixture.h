@@ -29,6 +29,12 @@ class CheckFixture : public testing::Test {
   // register.
   void Transaction(int32_t key, int32_t type, const Value& section, const Value& good, const Value& price,
                    const Value& quantity, const Value& sum, int32_t kkm) const;
+  // The discounts, payments and certificate of the check with discounts, a bonus, two VAT rates and
+  // a gift certificate, as the configuration records them: an automatic discount on the milk (line
+  // 1), the card's on the cheese (line 2) with bonuses credited, the rounding of the total, and 200
+  // paid in cash and 400 by the certificate C-500-01, on register 1 as `kkm`. Returns the table of
+  // payment kinds, whose rows the payments hold: it must live as long as they are read.
+  Value RecordTheDiscountedCheck(const Register& kkm) const;
 
   std::shared_ptr<onec::Stand> stand_;
 };

@@ -162,30 +162,7 @@ TEST_F(GoldenRoad, ACheckWithDiscountsABonusTwoRatesAndACertificate) {
                           Currency::Parse(u"17.80", u'.'), TaxGroup(10, {10}, 2));
   const Value cheese = Line(2, u"Сыр «Российский» 0,5 кг"_s, Currency(450), Currency::Parse(u"22.50", u'.'),
                             TaxGroup(20, {20}, 1));
-  Transaction(101, 17, 1, 1, 0, 0, Currency::Parse(u"17.80", u'.'), 1);
-  Transaction(102, 70, 2, 7, 1, 10, 0, 1);
-  Transaction(201, 17, 1, 2, 0, 0, Currency::Parse(u"22.50", u'.'), 1);
-  Transaction(202, 70, 3, u"2000000001234"_s, 0, 5, 0, 1);
-  Transaction(203, 15, 1, 2, 0, 0, 0, 1);
-  Transaction(204, 70, 4, u"2000000001234"_s, 0, 45, 0, 1);
-  Transaction(1, 35, 0, 0, 2, 0, Currency::Parse(u"0.70", u'.'), 1);
-  Transaction(2, 71, 0, 0, 0, 0, 0, 1);
-  const Value kinds = Table(
-      u"номероплатывккм,учитыватькакскидку,текстдлячека,наименование,видоплаты,"
-      u"названиеплатежнойсистемывеб",
-      {{1, false, u""_s, u"Наличные"_s, 1, u""_s}, {3, false, u""_s, u"Сертификат"_s, 3, u""_s}});
-  const auto pay = [&](int kind, int sum) {
-    return Structure(u"видоплаты,сумма,cardtype,cardnumber,rrn,authcode,строкаво,потоварам",
-                     {kind == 0 ? 1 : 3, sum, u""_s, u""_s, u""_s, u""_s,
-                      Structure(u"строкакэш", {kinds.Call(u"Получить", kind)}), Value()});
-  };
-  kkm_.value().Set(u"видыоплаты", Array({pay(0, 200), pay(1, 400)}));
-  SetForm(u"сертификаты",
-          Array({Structure(
-              u"видсертификата,кодсертификата,сертификат,сумма,номинал",
-              {Structure(u"код,наименование,номервидаоплаты,текстдлячека", {1, u"Подарочный"_s, 3, u""_s}),
-               u"C-500-01"_s, Structure(u"наименование,текстдлячека,остаток", {u"500 рублей"_s, u""_s, 500}),
-               400, 500})}));
+  const Value kinds = RecordTheDiscountedCheck(kkm_);
   gettaxesbysection(Form());
 
   for (const Value& line : {milk, cheese})

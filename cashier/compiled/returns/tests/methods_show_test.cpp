@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/testing/till_host.h"
+#include "host/testing/till_form.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 
@@ -51,32 +51,12 @@ QString ShopFile(bool rights) {
   return file;
 }
 
-class ReturnMethods : public testing::Test {
+class ReturnMethods : public TillForm {
  protected:
-  void Start(bool rights) {
-    host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, ShopFile(rights)});
-    host_->Attach("AddIn.Tallix", "till");
-    host_->Send({{"on", "1c"}, {"get", "МенеджерОбъектов"}, {"as", "manager"}});
-    host_->Send({{"on", "manager"},
-                 {"call", "получитьобщийобъект"},
-                 {"args", {"Регистрация.Форма"}},
-                 {"as", "form"}});
-    host_->Send({{"on", "form"}, {"get", "составчека"}, {"as", "lines"}});
-  }
-  Json Till(const std::string& method, const std::vector<Json>& args) {
-    return host_->Expect("till", method, args).value("value", Json());
-  }
-  Json Line(int index, const std::string& column) {
-    host_->Send({{"on", "lines"}, {"call", "Получить"}, {"args", {index}}, {"as", "line"}});
-    return host_->Get("line", column);
-  }
-  int LineCount() { return host_->Call("lines", "Количество").get<int>(); }
-  Json Form(const std::string& field) { return host_->Get("form", field); }
+  void Start(bool rights) { TillForm::Start(ShopFile(rights)); }
   void Sell(const char* code) {
     EXPECT_EQ(Till("добавитьпозициюпокодуартикулу", {code, "Код", "", -1, kContext, 0, ""}), true);
   }
-
-  std::unique_ptr<TillHost> host_;
 };
 
 TEST_F(ReturnMethods, AStornoWithAndWithoutTheRight) {

@@ -1,7 +1,9 @@
 #include "devices/scanners/core/scaner.h"
 
+#include <atomic>
 #include <future>
 
+#include "devices/scanners/core/key_control.h"
 #include "platform/core/clock.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
@@ -443,6 +445,22 @@ TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
   ASSERT_TRUE(Eventually([&] { return !core.UsbArrivalPending(); }));
   ASSERT_TRUE(Eventually([&] { return port() == 225; }));
   EXPECT_TRUE(core.DeviceEnabled());
+}
+
+// The second driver's build looks at its key list every 100 ms, not every 20 ms as the first does.
+// A late start of the thread only delays its passes, so the counts hold however busy the machine.
+TEST(ScannerCoreThreads, TheSecondBuildsKeyPassComesEveryHundredMilliseconds) {
+  ManualClock clock;
+  std::atomic<int> passes = 0;
+  TThKvKeyControl second(
+      {}, [&] { ++passes; }, kSecondBuild.key_pass, kSecondBuild.key_pass_after_error);
+  for (int step = 0; step < 4; ++step) {
+    clock.Advance(20ms);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(passes, 0);  // 80 ms: none yet
+  clock.Advance(100ms);
+  EXPECT_TRUE(Eventually([&] { return passes >= 1; }));
 }
 
 }  // namespace

@@ -34,53 +34,35 @@ void Save(TScaner& core, int n) {
 TILLON_TEST_CHILD(SettingsWriter) {
   TScaner core;
   Acknowledge("ready");
-  for (int n = qEnvironmentVariableIntValue("SETTINGS_NEXT");; ++n) {
+  for (int n = FirstVersion();; ++n) {
     Save(core, n);
     Acknowledge(QByteArray::number(n));
   }
 }
 
-// The settings stored, as the number they were saved under, or the reason they are not whole.
-int StoredSettings(std::string& fault) {
+// The settings stored, as the number they were saved under; raises when they are not whole.
+int StoredSettings() {
   TScaner core;
   core.SetCurrentDeviceIndex(0);
   const int n = core.ValidTime() - 1000;
-  if (n < 0 || core.DeviceCount() != n % 3 + 1 || core.ComAutoRecovery != (n % 2 == 1)) {
-    fault = "settings " + std::to_string(n) + " with " + std::to_string(core.DeviceCount()) + " devices";
-    return -1;
-  }
+  if (n < 0 || core.DeviceCount() != n % 3 + 1 || core.ComAutoRecovery != (n % 2 == 1))
+    throw std::runtime_error("settings " + std::to_string(n) + " with " + std::to_string(core.DeviceCount()) +
+                             " devices");
   for (int i = 0; i < core.DeviceCount(); ++i) {
     core.SetCurrentDeviceIndex(i);
-    if (core.PortNumber() != 100 + n % 50 + i || core.ValidTime() != 1000 + n) {
-      fault = "device " + std::to_string(i) + " of settings " + std::to_string(n) + " is another's";
-      return -1;
-    }
+    if (core.PortNumber() != 100 + n % 50 + i || core.ValidTime() != 1000 + n)
+      throw std::runtime_error("device " + std::to_string(i) + " of settings " + std::to_string(n) +
+                               " is another's");
   }
   return n;
 }
 
 TEST(ScannerFilesKill, AKilledWriterOfTheSettingsLeavesTheOldOnesOrTheNew) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
   {
     TScaner core;
     Save(core, 0);
   }
-  int acknowledged = 0;
-  for (int kill = 0; kill < 30; ++kill) {
-    const QByteArrayList written =
-        RunUntilKilled("SettingsWriter", random, std::chrono::milliseconds(40),
-                       {.environment = {{u"SETTINGS_NEXT"_s, QString::number(acknowledged + 1)}}});
-    if (!written.isEmpty()) acknowledged = written.last().toInt();
-    std::string fault;
-    const int found = StoredSettings(fault);
-    ASSERT_GE(found, 0) << "kill " << kill << ": " << fault;
-    ASSERT_GE(found, acknowledged) << "acknowledged settings are lost after kill " << kill;
-    ASSERT_LE(found, acknowledged + 1) << "kill " << kill;
-    acknowledged = found;
-  }
-  EXPECT_GT(acknowledged, 0) << "no save was acknowledged before a kill";
+  KillVersionWriter("SettingsWriter", std::chrono::milliseconds(40), StoredSettings);
 }
 
 // The logs, each written through its own writer. The key hook's log is not among them: each of its

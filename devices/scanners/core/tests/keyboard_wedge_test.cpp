@@ -5,9 +5,11 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/key_hook_driver.h"
 #include "devices/scanners/core/kinds.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::scanners {
@@ -24,7 +26,10 @@ class FakeKeyboards final : public KeyboardSource {
       {.handle = kPerson, .name = u"Клавиатура"_s, .hardware_id = u"USB\\VID_046D&PID_C31C"_s},
       {.handle = kScanner, .name = u"Сканер"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s}};
 
-  std::vector<KeyboardInfo> Keyboards() override { return keyboards; }
+  std::vector<KeyboardInfo> Keyboards() override {
+    if (listing_fails) throw Error(u"Список клавиатур недоступен"_s);
+    return keyboards;
+  }
   void AddHandler(KeyHandler& handler) override { handlers_.push_back(&handler); }
   void RemoveHandler(KeyHandler& handler) override { std::erase(handlers_, &handler); }
   void GiveBack(uint64_t id) override {
@@ -73,6 +78,7 @@ class FakeKeyboards final : public KeyboardSource {
   size_t Held() const { return held_.size(); }
 
   QString application;
+  bool listing_fails = false;
 
  private:
   std::vector<KeyHandler*> handlers_;
@@ -386,6 +392,18 @@ TEST_F(KeyboardWedge, TheDriverLogHoldsTheScannersKeysAndNeverAPersonsTyping) {
   const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
   EXPECT_TRUE(log.contains(u"vC=55(37)")) << log.toStdString();
   EXPECT_FALSE(log.contains(u"vC=81(51)")) << log.toStdString();
+}
+
+// The binding and the update of the devices' keyboards each name their own failure in the log.
+TEST_F(KeyboardWedge, AKeyboardListThatCannotBeReadIsLoggedByTheStepThatNeededIt) {
+  AddDevice();
+  QStringList lines;
+  const TCoreLogScope log([&](const QString& text, TCoreLine) { lines << text; });
+  keyboards_.listing_fails = true;
+  EXPECT_THROW(driver_->SetKBParametersInDevices(), Error);
+  EXPECT_THROW(driver_->UpadtateKBParametersInDevices(), Error);
+  EXPECT_THAT(lines, testing::ElementsAre(u"Ошибка драйвера сканера(7):\r\nСписок клавиатур недоступен"_s,
+                                          u"Ошибка драйвера сканера(5):\r\nСписок клавиатур недоступен"_s));
 }
 
 TEST(KeyTexts, CharactersOfTheUsLayoutAndTheirNotation) {

@@ -50,7 +50,7 @@ TEST_F(ThreadLoggerTest, StampsLinesDropsWhatTheSwitchesSayAndWritesEachDaysFile
   LogSwitches().detailed = true;
   EXPECT_TRUE(logger.Add(u"detailed"_s, true));
   logger.Flush();
-  EXPECT_EQ(FileText(folder_ + u"/22.12.2026_StrobelX.log"), u"[00:00:01] [bb8] detailed\r\n");
+  EXPECT_EQ(FileText(folder_ + u"/22.12.2026_StrobelX.log"), u"[0:00:01] [bb8] detailed\r\n");
   EXPECT_EQ(FileText(day), lines.join(u"\r\n") + u"\r\n");  // not touched again
 
   LogSwitches().driver_log = false;
@@ -63,6 +63,15 @@ TEST_F(ThreadLoggerTest, AnEmptyFolderMeansTheApplicationDataFolder) {
   logger.Add(u"line"_s, false);
   logger.Flush();
   EXPECT_TRUE(FileExists(logger.FileName()));
+}
+
+TEST_F(ThreadLoggerTest, AFolderWrittenWithBackslashesIsTheSameFolder) {
+  const QString folder = folder_ + u"/field";
+  TThreadLogger logger(QString(folder).replace(u'/', u'\\') + u"\\");
+  EXPECT_EQ(logger.FileName(), folder + u"/21.12.2026_StrobelX.log");
+  logger.Add(u"line"_s, false);
+  logger.Flush();
+  EXPECT_TRUE(FileExists(folder + u"/21.12.2026_StrobelX.log"));
 }
 
 TEST_F(ThreadLoggerTest, ADayCountPurgesOnlyOldLogFiles) {

@@ -3,6 +3,7 @@
 // applying saves, what closing puts back, and the events it hears while open.
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 
 #include "devices/scanners/core/dialogs.h"
@@ -70,6 +71,7 @@ TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
     form.Type(u"edtTimeDelta", u"много");
     EXPECT_EQ(object->Core().TimeDelta(), 1200);
 
+    form.Press(u"btnAbout");
     form.Press(u"btnLogDrvSetting");  // cancelled after an edit
     form.Press(u"btnLogDrvSetting");  // switched on
     form.Press(u"Применить");
@@ -77,6 +79,11 @@ TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
     EXPECT_FALSE(Read(*object, u"LogDrvEnable").ToBool());
 
     form.Press(u"OK");
+  });
+  user.Expect([](ui::Window& about) {
+    // The driver's name, as its log's banners give it in capitals.
+    EXPECT_EQ(about.Find<QLabel>(u"Strobel").text(), u"Strobel");
+    about.Press(u"OK");
   });
   user.Expect([](ui::Window& log) {
     log.Screenshot(u"scanner_strobel_log");
@@ -145,7 +152,7 @@ TEST(SettingsPage, StrobelsLogFollowsThePageFromItsOpeningThroughAnEventToItsEnd
            u"TRACE: PageInit: 0   Succeeded=-1"_s,
            u"TfmPage.RefreshKernelDeviceList Count: 1"_s,
            u"TfmPage.OnDataEvent : COM1 : 4600000000017"_s,
-           u"TRACE: ScanerDataEvent mPage =1  Start(EventID=1) 4600000000017"_s,
+           u"TRACE: ScanerDataEvent mPage =1  Start(EventID=1) 4600000000017 \r\n"_s,
            u"TPageEvents.PageDataEvent: 1"_s,
            u"TfmPage.OnDataEvent : COM1: 4600000000017"_s,
            u"TRACE: ScanerDataEvent mPage =1  After(EventID=1) Port= COM1 "_s,

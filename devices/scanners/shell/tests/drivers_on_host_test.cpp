@@ -362,6 +362,7 @@ TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWrites
   for (const QString& line : {
            // The core's creation looks the serial scanners up by their hardware ids.
            u"LoadComData  Hardware ID: " + hardware_id + u"   Port: 252 TecResult=1",
+           u"LoadComData No Hardware ID: COM253\r\n"_s,  // Lazora's scanner has none
            u"Scaner.CheckComPortDevices : DevicesCount=1  "_s,
            u"Scaner.CheckComPortDevices : DevIndx=0 Model=0 AutoRec=1 "_s,
            u"FindHardwareIdForPort:  (i=0 port=252)  " + hardware_id + u" ",

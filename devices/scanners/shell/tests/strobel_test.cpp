@@ -208,7 +208,8 @@ TEST(StrobelObject, OneCGetsTheDataOnceAndASinkOfTheSameProcessNothing) {
   EXPECT_EQ(connection->depth_, 1000);
   EXPECT_EQ(connection->profile_, u"Strobel");
   EXPECT_EQ(object.Core().ScanerMode, m1C);  // mOLE dropped
-  EXPECT_FALSE(Read(object, u"Version").ToText().endsWith(u" 0"));
+  // The tick count of Init, in the digits of the log's other hexadecimal values.
+  EXPECT_THAT(Read(object, u"Version").ToText().toStdString(), testing::MatchesRegex(".* [1-9A-F][0-9A-F]*"));
 
   Write(object, u"DataEventEnabled", Variant(false));
   const int first = Call(object, u"SendEvent", {Variant(u"1111"_s)}).value.ToInt();
