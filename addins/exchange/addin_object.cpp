@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "addins/exchange/logger.h"
+#include "addins/exchange/waiting_file.h"
 #include "platform/core/error.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
@@ -366,52 +367,13 @@ struct Methods {
   }
 
   // The waiting file goes to the end of the file, on a line of its own, and is deleted; all of that
-  // or nothing. The append is on disk before the waiting file goes, and an append cut short or a
-  // waiting file that stays is taken back, so that a confirmation repeated after a failure never
-  // puts the same mails into the file twice.
+  // or nothing, a crash included, so that a confirmation repeated after a failure never puts the
+  // same mails into the file twice.
   static int GetEMailConfirm(Self&, const QString& file) {
     Log0(u"GetEMailConfirm: File="_s + file);
-    const QString path = file.trimmed();
-    const QString waiting = QFileInfo(path).path() + u"/%" + MailFileName(path);
     int result = 1;
     try {
-      QFile source(waiting);
-      if (!source.open(QIODevice::ReadOnly)) throw Error(source.errorString());
-      const QByteArray bytes = source.readAll();
-      if (source.error() != QFileDevice::NoError) throw Error(source.errorString());
-      source.close();
-      const bool existed = QFile::exists(path);
-      int64_t before = 0;
-      QByteArray added;
-      if (existed) {
-        QFile target(path);
-        if (!target.open(QIODevice::ReadOnly)) throw Error(target.errorString());
-        before = target.size();
-        if (before > 0 && (!target.seek(before - std::min<int64_t>(2, before)) || target.read(2) != "\r\n"))
-          added = "\r\n";
-      }
-      added += bytes;
-      const auto take_back = [&] {
-        try {
-          if (existed) {
-            TruncateFile(path, before);
-          } else {
-            QFile::remove(path);
-          }
-        } catch (const std::exception& error) {
-          Log0(u"GetEMailConfirm: Exception="_s + QString::fromUtf8(error.what()));
-        }
-      };
-      try {
-        AppendToFile(path, added, Durability::kSynced);
-      } catch (const std::exception&) {
-        take_back();
-        throw;
-      }
-      if (!QFile::remove(waiting)) {
-        take_back();
-        throw Error(u"can not delete "_s + waiting);
-      }
+      ConfirmWaitingFile(file.trimmed());
       result = 0;
     } catch (const std::exception& error) {
       Log0(u"GetEMailConfirm: Exception="_s + QString::fromUtf8(error.what()));

@@ -212,11 +212,7 @@ bool FtpClient::Connect() {
   connected_ = Perform("Connect");
   ResetRequest(handle_->curl);
   curl_slist_free_all(feat);
-  offers_mlsd_ = false;
-  for (const QByteArray& line : replies.split('\n')) {
-    const QByteArray feature = line.trimmed().toUpper();
-    offers_mlsd_ = offers_mlsd_ || feature == "MLSD" || feature.startsWith("MLST");
-  }
+  offers_mlsd_ = OffersMlsd(replies);
   return connected_;
 }
 
@@ -242,10 +238,11 @@ bool FtpClient::ChangeDir(const QString& folder) {
 
 namespace {
 
-// A name that a listing may give: one within the folder, never one that leads out of it.
+// A name that a listing may give: one within the folder, never one that leads out of it, and one
+// that a command can name (no line break).
 bool PlainName(const QString& name) {
   return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') && !name.contains(u'\\') &&
-         !name.contains(QChar(0));
+         !name.contains(QChar(0)) && !name.contains(u'\r') && !name.contains(u'\n');
 }
 
 // One LIST line in the Unix form ("-rw-r--r-- 1 owner group 1234 Dec 01 10:00 name", the group
@@ -259,6 +256,10 @@ const QRegularExpression kTotalLine(uR"(^total\s+\d+$)"_s);
 // A listing is small; one this large is a server that sends without end.
 constexpr qsizetype kListingLimit = 16 << 20;
 
+void Say(const LogLine& log, const QString& text) {
+  if (log) log(text);
+}
+
 size_t CollectListing(char* data, size_t size, size_t count, void* target) {
   auto& body = *static_cast<QByteArray*>(target);
   if (body.size() + static_cast<qsizetype>(size * count) > kListingLimit) return 0;
@@ -267,6 +268,78 @@ size_t CollectListing(char* data, size_t size, size_t count, void* target) {
 }
 
 }  // namespace
+
+bool OffersMlsd(const QByteArray& replies) {
+  bool offered = false;
+  for (const QByteArray& line : replies.split('\n')) {
+    const QByteArray feature = line.trimmed().toUpper();
+    offered = offered || feature == "MLSD" || feature.startsWith("MLST");
+  }
+  return offered;
+}
+
+// Each line is "fact=value;...; name"; only entries of type "file" are files of the folder.
+std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body, const LogLine& log) {
+  std::vector<ListingEntry> entries;
+  for (QByteArray line : body.split('\n')) {
+    if (line.endsWith('\r')) line.chop(1);
+    if (line.isEmpty()) continue;
+    const qsizetype blank = line.indexOf(' ');
+    const QString name = QString::fromUtf8(blank < 0 ? QByteArray() : line.mid(blank + 1));
+    QString type;
+    int64_t size = -1;
+    for (const QByteArray& fact : (blank < 0 ? QByteArray() : line.left(blank)).split(';')) {
+      const qsizetype equals = fact.indexOf('=');
+      if (equals <= 0) continue;
+      const QByteArray key = fact.left(equals).toLower();
+      if (key == "type") type = QString::fromLatin1(fact.mid(equals + 1)).toLower();
+      bool ok = false;
+      if (key == "size") size = fact.mid(equals + 1).toLongLong(&ok);
+      if (key == "size" && !ok) size = -1;
+    }
+    if (blank < 0 || type.isEmpty() || (type == u"file" && size < 0)) {
+      Say(log, u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
+      return std::nullopt;
+    }
+    if (type != u"file" && !name.contains(u'/') && !name.contains(u'\\')) continue;
+    if (!PlainName(name)) {
+      Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
+      return std::nullopt;
+    }
+    entries.push_back({name, size});
+  }
+  return entries;
+}
+
+std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body, const LogLine& log) {
+  std::vector<ListingEntry> entries;
+  for (const QString& raw : QString::fromUtf8(body).split(u'\n')) {
+    const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+    if (line.trimmed().isEmpty() || kTotalLine.match(line).hasMatch()) continue;
+    QString name;
+    bool file = false;
+    int64_t size = -1;
+    if (const QRegularExpressionMatch unix = kUnixLine.match(line); unix.hasMatch()) {
+      file = unix.captured(1) == u"-";
+      size = unix.captured(2).toLongLong();
+      name = unix.captured(3);
+    } else if (const QRegularExpressionMatch dos = kDosLine.match(line); dos.hasMatch()) {
+      file = dos.captured(1) != u"<DIR>";
+      size = file ? dos.captured(1).toLongLong() : 0;
+      name = dos.captured(2);
+    } else {
+      Say(log, u"List: the line "_s + Quoted(line) + u" fits no listing form");
+      return std::nullopt;
+    }
+    if (!file) continue;
+    if (!PlainName(name)) {
+      Say(log, u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
+      return std::nullopt;
+    }
+    entries.push_back({name, size});
+  }
+  return entries;
+}
 
 std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
   if (!connected_) return std::nullopt;
@@ -285,7 +358,6 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::Entries() {
   return entries;
 }
 
-// Each line is "fact=value;...; name"; only entries of type "file" are files of the folder.
 std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
   QByteArray body;
   ResetRequest(handle_->curl);
@@ -296,35 +368,7 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByMlsd() {
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
   if (!Perform("List")) return std::nullopt;
-  std::vector<Entry> entries;
-  for (QByteArray line : body.split('\n')) {
-    if (line.endsWith('\r')) line.chop(1);
-    if (line.isEmpty()) continue;
-    const qsizetype blank = line.indexOf(' ');
-    const QString name = QString::fromUtf8(blank < 0 ? QByteArray() : line.mid(blank + 1));
-    QString type;
-    int64_t size = -1;
-    for (const QByteArray& fact : (blank < 0 ? QByteArray() : line.left(blank)).split(';')) {
-      const qsizetype equals = fact.indexOf('=');
-      if (equals <= 0) continue;
-      const QByteArray key = fact.left(equals).toLower();
-      if (key == "type") type = QString::fromLatin1(fact.mid(equals + 1)).toLower();
-      bool ok = false;
-      if (key == "size") size = fact.mid(equals + 1).toLongLong(&ok);
-      if (key == "size" && !ok) size = -1;
-    }
-    if (blank < 0 || type.isEmpty() || (type == u"file" && size < 0)) {
-      Log(u"List: the line "_s + Quoted(QString::fromUtf8(line)) + u" fits no listing form");
-      return std::nullopt;
-    }
-    if (type != u"file" && !name.contains(u'/') && !name.contains(u'\\')) continue;
-    if (!PlainName(name)) {
-      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
-      return std::nullopt;
-    }
-    entries.push_back({name, size});
-  }
-  return entries;
+  return ReadMlsdListing(body, log_);
 }
 
 std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
@@ -336,33 +380,7 @@ std::optional<std::vector<FtpClient::Entry>> FtpClient::EntriesByList() {
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEFUNCTION, CollectListing);
   curl_easy_setopt(handle_->curl, CURLOPT_WRITEDATA, &body);
   if (!Perform("List")) return std::nullopt;
-  std::vector<Entry> entries;
-  for (const QString& raw : QString::fromUtf8(body).split(u'\n')) {
-    const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
-    if (line.trimmed().isEmpty() || kTotalLine.match(line).hasMatch()) continue;
-    QString name;
-    bool file = false;
-    int64_t size = -1;
-    if (const QRegularExpressionMatch unix = kUnixLine.match(line); unix.hasMatch()) {
-      file = unix.captured(1) == u"-";
-      size = unix.captured(2).toLongLong();
-      name = unix.captured(3);
-    } else if (const QRegularExpressionMatch dos = kDosLine.match(line); dos.hasMatch()) {
-      file = dos.captured(1) != u"<DIR>";
-      size = file ? dos.captured(1).toLongLong() : 0;
-      name = dos.captured(2);
-    } else {
-      Log(u"List: the line "_s + Quoted(line) + u" fits no listing form");
-      return std::nullopt;
-    }
-    if (!file) continue;
-    if (!PlainName(name)) {
-      Log(u"List: the entry "_s + Quoted(name) + u" is not a name within the folder");
-      return std::nullopt;
-    }
-    entries.push_back({name, size});
-  }
-  return entries;
+  return ReadListListing(body, log_);
 }
 
 int64_t FtpClient::GetFileSize(const QString& name) {

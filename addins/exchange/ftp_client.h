@@ -16,6 +16,24 @@
 
 namespace tillon::swapora {
 
+// One file of a folder's listing.
+struct ListingEntry {
+  QString name;
+  int64_t size;
+};
+
+using LogLine = std::function<void(const QString&)>;
+
+// What a server sends in reply to MLSD, or to LIST in the Unix form ("-rw-r--r-- 1 owner group 1234
+// Dec 01 10:00 name", the group may be missing, "total" lines skipped) or the MS-DOS one ("12-01-26
+// 10:00AM  1234 name", "<DIR>" for a folder), read into its files; folders and links are left out.
+// Nothing, and `log` told why, when a line fits no form or an entry's name is not a plain name
+// within the folder ("..", or one with a slash).
+std::optional<std::vector<ListingEntry>> ReadMlsdListing(const QByteArray& body, const LogLine& log);
+std::optional<std::vector<ListingEntry>> ReadListListing(const QByteArray& body, const LogLine& log);
+// Whether the server's replies to FEAT offer MLSD.
+bool OffersMlsd(const QByteArray& replies);
+
 struct FtpServer {
   QString host;
   uint16_t port = 21;
@@ -27,7 +45,7 @@ struct FtpServer {
 
 class FtpClient {
  public:
-  using LogLine = std::function<void(const QString&)>;
+  using LogLine = swapora::LogLine;
   using Cancelled = std::function<bool()>;
   using Progress = std::function<void(int64_t done, int64_t size)>;
 
@@ -66,10 +84,7 @@ class FtpClient {
   static QString NameOf(const QString& remote_path);
 
  private:
-  struct Entry {
-    QString name;
-    int64_t size;
-  };
+  using Entry = ListingEntry;
   QString Url(const QString& name = {}) const;
   // `largest_bytes` is what the request may move, for its overall deadline; `tolerated` is a code
   // that counts as success.

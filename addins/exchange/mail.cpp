@@ -7,8 +7,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <limits>
 #include <memory>
 
+#include "addins/exchange/waiting_file.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 
@@ -100,14 +102,36 @@ Part SplitPart(const QByteArray& raw) {
   return part;
 }
 
+// The value of the parameter `name` of a header such as `attachment; filename="a;b.txt"`. A quoted
+// value may hold ";" and backslash escapes, as the sender writes a file name that has them.
 QString Parameter(const QString& header, const QString& name) {
-  static const QRegularExpression separator(u";\\s*"_s);
-  for (const QString& item : header.split(separator)) {
-    if (!item.startsWith(name + u"=", Qt::CaseInsensitive)) continue;
-    QString value = item.mid(name.size() + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-      value = value.mid(1, value.size() - 2);
-    return value;
+  QStringList items;
+  QString item;
+  bool quoted = false;
+  for (qsizetype at = 0; at < header.size(); ++at) {
+    const QChar c = header[at];
+    if (c == u';' && !quoted) {
+      items << item;
+      item.clear();
+      continue;
+    }
+    item += c;
+    if (quoted && c == u'\\' && at + 1 < header.size()) {
+      item += header[++at];
+    } else if (c == u'"') {
+      quoted = !quoted;
+    }
+  }
+  items << item;
+  for (const QString& raw : items) {
+    const QString entry = raw.trimmed();
+    if (!entry.startsWith(name + u"=", Qt::CaseInsensitive)) continue;
+    const QString value = entry.mid(name.size() + 1).trimmed();
+    if (!value.startsWith(u'"')) return value;
+    QString text;
+    for (qsizetype at = 1; at < value.size() && value[at] != u'"'; ++at)
+      text += value[at] == u'\\' && at + 1 < value.size() ? value[++at] : value[at];
+    return text;
   }
   return {};
 }
@@ -202,22 +226,14 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
   if (body.exceeded) log(prefix + u"the listing has no end"_s);
   if (!listed || body.exceeded) return listing;
   listing.ok = true;
-  for (const QByteArray& line : body.bytes.split('\n')) {
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() < 2) continue;
-    bool ok = false;
-    const int number = fields[0].toInt(&ok);
-    bool sized = false;
-    const int64_t size = fields[1].toLongLong(&sized);
-    if (ok && sized && number > 0 && size >= 0) listing.messages.append({number, size});
-  }
+  listing.messages = ReadMailboxListing(body.bytes);
   return listing;
 }
 
 // A mail is taken up to a little beyond the size that the listing gave for it.
 std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, int64_t size,
                                    const MailLog& log) {
-  Bounded body{.limit = size + size / 8 + 65536};
+  Bounded body{.limit = RetrieveLimit(size)};
   Prepare(easy, server, "pop3", QString::number(number), body.limit);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
@@ -288,6 +304,35 @@ bool Accepted(const Part& mail, const QString& subject) {
 }
 
 }  // namespace
+
+QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body) {
+  QList<std::pair<int, int64_t>> messages;
+  for (const QByteArray& line : body.split('\n')) {
+    const QList<QByteArray> fields = line.trimmed().split(' ');
+    if (fields.size() < 2) continue;
+    bool ok = false;
+    const int number = fields[0].toInt(&ok);
+    bool sized = false;
+    const int64_t size = fields[1].toLongLong(&sized);
+    if (ok && sized && number > 0 && size >= 0) messages.append({number, size});
+  }
+  return messages;
+}
+
+int64_t RetrieveLimit(int64_t listed) {
+  // A size that a server claims may be any number; past this the sum would not fit.
+  constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+  if (listed > (kMost - 65536) / 9 * 8) return kMost;
+  return listed + listed / 8 + 65536;
+}
+
+bool MailCarries(const QByteArray& mail, const QString& name) {
+  return Accepted(SplitPart(mail), kSubjectMark + name);
+}
+
+std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const QString& name) {
+  return AttachmentsNamed(SplitPart(mail), name);
+}
 
 QString MailFileName(const QString& local_path) {
   const qsizetype cut = std::max(local_path.lastIndexOf(u'\\'), local_path.lastIndexOf(u'/'));
@@ -378,8 +423,7 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
 
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
   const QString name = MailFileName(local_path);
-  const QString subject = kSubjectMark + name;
-  const QString waiting = QFileInfo(local_path).path() + u"/%" + name;
+  const QString waiting = WaitingFileOf(local_path);
   {
     QFile probe(waiting);
     const bool existed = probe.exists();
@@ -390,6 +434,14 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     probe.close();
     if (!existed) probe.remove();
   }
+  // A confirmation cut short is taken back before the waiting file grows.
+  try {
+    const WaitingFileTurn turn(local_path);
+    SettleConfirmation(local_path);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    return -6;
+  }
   if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
   Easy easy;
   const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
@@ -397,19 +449,28 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   log(u"Status: Передача данных"_s);
   if (listing.messages.isEmpty()) {
     log(u"No messages in mail box."_s);
+    // No mail of a receive cut short stayed: what it appended is whole.
+    try {
+      const WaitingFileTurn turn(local_path);
+      SettleReceive(local_path, {});
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    }
     return -5;
   }
   log(u"Messages in mail box: "_s + QString::number(listing.messages.size()) + u".");
-  // The attachments are gathered in memory and reach the waiting file together, so that the file
-  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
-  QByteArray gathered;
-  QList<int> taken;
+  // Every marked mail is fetched whole before the waiting file is touched.
+  struct Marked {
+    int number = 0;
+    QByteArray digest;
+    QList<QByteArray> files;
+  };
+  QList<Marked> marked;
   for (const auto& [number, size] : listing.messages) {
     const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
     if (!raw) return -4;
-    const Part mail = SplitPart(*raw);
-    if (!Accepted(mail, subject)) continue;
-    const std::optional<QList<QByteArray>> files = AttachmentsNamed(mail, name);
+    if (!MailCarries(*raw, name)) continue;
+    const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
     if (!files) {
       log(u"Message "_s + QString::number(number) + u" is cut short: its attachment " + Quoted(name) +
           u" is not whole.");
@@ -419,73 +480,117 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
       log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
       return -8;
     }
-    for (const QByteArray& bytes : *files) gathered += bytes;
-    taken << number;
+    marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
   }
-  if (taken.isEmpty()) {
+  // An append that a receive cut short did not end whole is cut back; the mails of an earlier
+  // receive that the waiting file holds and the server still has are deleted without being
+  // appended again.
+  const WaitingFileTurn turn(local_path);
+  QList<QByteArray> held;
+  try {
+    QList<QByteArray> present;
+    for (const Marked& mail : marked) present << mail.digest;
+    held = SettleReceive(local_path, present);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    return -6;
+  }
+  if (marked.isEmpty()) {
     log(u"Status: Завершено"_s);
     return 0;
   }
-  const bool existed = QFile::exists(waiting);
-  const int64_t before = existed ? QFileInfo(waiting).size() : 0;
-  const auto take_back = [&] {
-    try {
-      if (existed) {
-        TruncateFile(waiting, before);
-      } else {
-        QFile::remove(waiting);
-      }
-    } catch (const std::exception& error) {
-      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
-    }
-  };
+  // The attachments are gathered in memory and reach the waiting file together, so that the file
+  // never holds a part of what this run took; the mails are deleted only once it holds all of it.
+  QByteArray gathered;
+  QList<QByteArray> appended;
+  QList<QByteArray> unmatched = held;
+  for (const Marked& mail : marked) {
+    if (unmatched.removeOne(mail.digest)) continue;
+    for (const QByteArray& bytes : mail.files) gathered += bytes;
+    appended << mail.digest;
+  }
+  if (!held.isEmpty()) {
+    log(u"Messages already in the waiting file: "_s + QString::number(held.size()) + u".");
+  }
   try {
-    AppendToFile(waiting, gathered, Durability::kSynced);
+    BeginReceive(local_path, QFile::exists(waiting) ? QFileInfo(waiting).size() : -1, gathered.size(),
+                 appended, held);
+    if (!appended.isEmpty()) AppendToFile(waiting, gathered, Durability::kSynced);
   } catch (const std::exception& error) {
-    take_back();
     log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+    try {
+      TakeBackReceive(local_path);
+    } catch (const std::exception& again) {
+      log(u"Lock error: "_s + QString::fromUtf8(again.what()));
+    }
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
     return -6;
   }
   // The server deletes the marked mails only when the session ends well. A mail that stays would
-  // be collected again and reach the file twice: one refused delete unmarks them all and takes the
-  // waiting file back.
-  std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
-  bool all_deleted = true;
-  for (int number : taken) {
-    if (Command(easy, server, "DELE " + QByteArray::number(number), log, u"POP3 delete message error: "_s))
+  // be collected again: one refused delete unmarks them all.
+  const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
+  bool deleted = true;
+  for (const Marked& mail : marked) {
+    if (Command(easy, server, "DELE " + QByteArray::number(mail.number), log,
+                u"POP3 delete message error: "_s))
       continue;
     Command(easy, server, "RSET", log, u"POP3 reset error: "_s);
-    all_deleted = false;
+    deleted = false;
     break;
   }
-  if (!all_deleted) {
-    // A delete whose answer was lost may be done all the same, and libcurl ends a session that
-    // timed out with QUIT, which makes the server keep the deletes marked before: what the
-    // mailbox holds once this session has ended decides whether the waiting file keeps the mails.
-    curl_easy_cleanup(std::exchange(easy.curl, nullptr));
-    std::optional<QList<QByteArray>> kept;
-    if (ids) {
-      QList<QByteArray> taken_ids;
-      for (int number : taken) taken_ids << ids->value(number);
-      kept = MailsKept(server, taken_ids, log);
+  // The session ends here, so that its answer tells whether the server deleted them.
+  if (deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s)) {
+    try {
+      EndReceive(local_path);
+    } catch (const std::exception& error) {
+      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
     }
-    if (kept && kept->isEmpty()) {
+    log(u"Status: Завершено"_s);
+    return 1;
+  }
+  // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends a session
+  // that timed out with QUIT, which makes the server keep the deletes marked before: what the
+  // mailbox holds once this session has ended decides what the waiting file keeps.
+  curl_easy_cleanup(std::exchange(easy.curl, nullptr));
+  std::optional<QList<QByteArray>> kept;
+  if (ids) {
+    QList<QByteArray> taken_ids;
+    for (const Marked& mail : marked) taken_ids << ids->value(mail.number);
+    kept = MailsKept(server, taken_ids, log);
+  }
+  try {
+    if (!kept) {
+      log(u"POP3 delete message error: the server can not tell which of the collected mails it deleted; "
+          u"the waiting file keeps them, and the next receive settles them"_s);
+      return -9;
+    }
+    if (kept->isEmpty()) {
       log(u"POP3 delete message error: the mails were deleted all the same"_s);
+      try {
+        EndReceive(local_path);
+      } catch (const std::exception& error) {
+        log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+      }
       log(u"Status: Завершено"_s);
       return 1;
     }
-    if (!kept || kept->size() == taken.size()) {
-      take_back();
+    if (kept->size() == marked.size()) {
+      TakeBackReceive(local_path);
       return -9;
     }
+    QList<QByteArray> kept_digests;
+    for (const Marked& mail : marked) {
+      if (kept->contains(ids->value(mail.number))) kept_digests << mail.digest;
+    }
+    KeepReceive(local_path, kept_digests);
     log(u"POP3 delete message error: only some of the collected mails were deleted; the waiting file "
-        u"keeps them all, and the mails "_s +
-        QString::fromLatin1(kept->join(", ")) + u" stay on the server");
-    return -9;
+        u"keeps them all, and the next receive deletes the mails "_s +
+        QString::fromLatin1(kept->join(", ")) + u" that stay on the server");
+  } catch (const std::exception& error) {
+    // The record stays as it was, and the next receive settles it.
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
   }
-  log(u"Status: Завершено"_s);
-  return 1;
+  return -9;
 }
 
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {
@@ -503,7 +608,7 @@ bool MailWaits(const MailServer& server, const QString& local_path, const MailLo
   log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
   for (const auto& [number, size] : listing.messages) {
     const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
-    if (raw && Accepted(SplitPart(*raw), subject)) return true;
+    if (raw && MailCarries(*raw, MailFileName(local_path))) return true;
   }
   return false;
 }

@@ -5,9 +5,13 @@
 // certificate verified (an extra CA file may be set).
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "addins/exchange/transfer_limits.h"
 
@@ -34,14 +38,28 @@ QString MailFileName(const QString& local_path);
 // An RFC 2047 word in "utf-8" with Base64 as its text; any other text as it stands.
 QString DecodeWord(const QString& text);
 
+// The mails of a POP3 LIST answer as (number, size), in its order; a line of no such form is passed over.
+QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body);
+// How many bytes a mail that the listing gives as `listed` bytes may take before it counts as
+// one without end: a little more than that.
+int64_t RetrieveLimit(int64_t listed);
+// Whether the subject of a fetched mail marks it as carrying the file `name`.
+bool MailCarries(const QByteArray& mail, const QString& name);
+// The attachments named `name` of a fetched mail, in their order. Nothing when the mail ends before
+// its closing boundary or such an attachment is not whole Base64: that mail was cut short.
+std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const QString& name);
+
 // Mails the bytes of `file` as the one attachment, named `name`, of a mail whose subject marks it.
 // True when the mail went out.
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
               const MailLog& log, const MailProgress& progress = {});
-// 1 when the attachments of every marked mail were appended to the waiting file, all at once, and
-// those mails deleted; 0 when no mail matched. Else the failure's code, with the waiting file and
-// the mailbox as they were: -3 no connection, -4 a mail could not be fetched whole, -5 an empty
-// mailbox, -6 the waiting file could not be written, -8 a marked mail without its whole attachment.
+// 1 when the attachments of every marked mail are in the waiting file, each once, and those mails
+// deleted; 0 when no mail matched. Else the failure's code, with the waiting file and the mailbox
+// as they were: -3 no connection, -4 a mail could not be fetched whole, -5 an empty mailbox, -6 the
+// waiting file could not be written, -8 a marked mail without its whole attachment. -9: the server
+// did not delete all of the mails, or could not tell which; the waiting file keeps those that it
+// deleted, and the receive's record names those that it may still hold, which the next receive
+// deletes without appending them again.
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log);
 // True when a mail for the file waits in the mailbox.
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log);

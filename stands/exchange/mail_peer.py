@@ -9,7 +9,9 @@ them in the order of their names and deletes the marked ones at QUIT only.
 With --certificate and --key it speaks TLS from the first byte (implicit TLS). With --retr endless
 POP3 goes on sending lines after a mail's end, without its closing dot, for as long as the client
 reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
---dele refuse POP3 answers every DELE with an error.
+--dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
+whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
+it gives no unique ids.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -39,6 +41,8 @@ def main():
     parser.add_argument("--retr", choices=["endless"], default=None)
     parser.add_argument("--data", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
+    parser.add_argument("--keep", default=None)
+    parser.add_argument("--uidl", choices=["none"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -238,7 +242,18 @@ class Pop3(Session):
                 while self.args.retr == "endless":
                     self.sock.sendall(b"x" * 76 + b"\r\n")
                 self.reply(".")
-            elif command == "DELE" and self.args.dele == "refuse":
+            elif command == "UIDL" and self.args.uidl != "none":
+                if arg:
+                    number = self.number(arg, deleted, names)
+                    if number:
+                        self.reply("+OK %d %s" % (number, names[number - 1]))
+                    continue
+                self.reply("+OK")
+                for number in range(1, len(names) + 1):
+                    if number not in deleted:
+                        self.reply("%d %s" % (number, names[number - 1]))
+                self.reply(".")
+            elif command == "DELE" and (self.args.dele == "refuse" or self.kept(arg, names)):
                 self.reply("-ERR Mailbox is read-only")
             elif command == "DELE":
                 number = self.number(arg, deleted, names)
@@ -252,6 +267,11 @@ class Pop3(Session):
                 self.reply("+OK")
             else:
                 self.reply("-ERR Command not implemented")
+
+    def kept(self, arg, names):
+        if not self.args.keep or not arg.isdigit() or not 1 <= int(arg) <= len(names):
+            return False
+        return os.path.exists(os.path.join(self.args.keep, names[int(arg) - 1]))
 
     def number(self, arg, deleted, names):
         try:

@@ -687,6 +687,75 @@ TEST_F(SwaporaMailbox, ARefusedDeleteTakesTheWaitingFileBack) {
   EXPECT_TRUE(Eventually([&] { return Read(log_).contains("POP3 delete message error: "); })) << LogText();
 }
 
+// A server that deletes one of the collected mails and keeps refusing the other: the waiting file
+// keeps both, and the receives after it delete the one left without appending it again, refusing
+// a confirmation until it is gone. Each mail reaches the file once.
+TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
+  const QString keep = TestPath(u"keep"_s);
+  ASSERT_TRUE(QDir().mkpath(keep));
+  PostToStand({}, {u"--keep"_s, keep});
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  const QString refused = keep + u"/" + QString::number(left_).rightJustified(6, u'0');
+  Write(refused, "");
+  Write(Local(u"%a.txt"_s), "kept;");
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  for (int receive = 0; receive < 2; ++receive) {
+    SCOPED_TRACE(receive);
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+    EXPECT_EQ(Mails(), 1);
+    EXPECT_NE(host_.Call("x", "GetEMailConfirm", {a_txt}), 0) << "the waiting file may still change";
+  }
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("only some of the collected mails"); }))
+      << LogText();
+  ASSERT_TRUE(QFile::remove(refused));
+  Leave(MarkedMail(Attachment("a.txt", "dGhpcmQ7") + "--b--\r\n"));  // third;
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;third;");
+  EXPECT_EQ(Mails(), 0);
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {a_txt}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "kept;first;second;third;");
+}
+
+// A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
+// it deleted: the waiting file keeps them all, and the next receive finds out. Those deleted, and
+// those deleted later by another, stay in the waiting file; those still there are deleted, not
+// appended again.
+TEST_F(SwaporaMailbox, AReceiveThatCannotTellWhatWasDeletedKeepsTheWaitingFile) {
+  const QString keep = TestPath(u"keep"_s);
+  ASSERT_TRUE(QDir().mkpath(keep));
+  PostToStand({}, {u"--keep"_s, keep, u"--uidl"_s, u"none"_s});
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  for (const bool deleted_after_all : {true, false}) {
+    SCOPED_TRACE(deleted_after_all ? "deleted after all" : "still there");
+    EmptyMailbox();
+    QFile::remove(Local(u"a.txt"_s));
+    Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
+    Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+    const QString refused = keep + u"/" + QString::number(left_).rightJustified(6, u'0');
+    Write(refused, "");
+    Write(Local(u"%a.txt"_s), "kept;");
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+    // libcurl ends the session at the refusal, and the server keeps the delete marked before it:
+    // a waiting file taken back would have lost the first mail.
+    EXPECT_EQ(Mails(), 1);
+    EXPECT_NE(host_.Call("x", "GetEMailConfirm", {a_txt}), 0) << "the waiting file may still change";
+    ASSERT_TRUE(QFile::remove(refused));
+    if (deleted_after_all) {
+      EmptyMailbox();
+      EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error") << "an empty mailbox";
+    } else {
+      EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+    }
+    EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+    EXPECT_EQ(Mails(), 0);
+    EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {a_txt}), 0);
+    EXPECT_EQ(Read(Local(u"a.txt"_s)), "kept;first;second;");
+  }
+}
+
 // A line break would let an address or a name add headers or SMTP commands of its own.
 TEST_F(SwaporaMailbox, LineBreaksInHeadersAreRefused) {
   Post();

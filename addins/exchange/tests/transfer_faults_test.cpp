@@ -676,22 +676,31 @@ QByteArray MarkedMail(const QByteArray& content) {
          content.toBase64() + "\r\n--b--\r\n";
 }
 
-// A receive of two marked mails: the waiting file gets both attachments whole or nothing, a mail is
-// gone from the server only when its attachment is in the waiting file, and Done means both.
+// A receive of two marked mails: Done means both attachments in the waiting file once and both mails
+// gone. A failure leaves the waiting file and the mailbox as they were, or, when the server deleted
+// some of the mails or could not say which, a record that the next receive settles: after it each
+// attachment is in the waiting file once and no mail is left. A mail is gone from the server only
+// when its attachment is in the waiting file.
 TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
   const QByteArray first = QByteArray(3000, 'f') + ";";
   const QByteArray second = QByteArray(2000, 'g') + ";";
   const QString waiting = Local(u"%a.txt"_s);
+  const QString record = waiting + u".receiving";
+  int settled = 0;  // failures that left a record for the next receive
+  const auto receive = [&] {
+    const int id = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
+    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
+    EXPECT_NE(outcome, "none");
+    return outcome;
+  };
   const auto exchange = [&](Fault fault, int at) {
     EmptyMailbox();
     Leave(MarkedMail(first));
     Leave(MarkedMail(second));
     Write(waiting, "kept;");
+    QFile::remove(record);  // a check below has failed on it already
     pop3_proxy_->Arm(fault, at);
-    const int id = collector_.StartReceive(Pop3(), Local(u"a.txt"_s), 0);
-    const std::string outcome = outcomes_.Await(u"GetEMail"_s, id, kOutcomeLimit);
-    EXPECT_NE(outcome, "none");
-    return outcome;
+    return receive();
   };
   const auto check = [&](const std::string& outcome) {
     const QByteArray got = Read(waiting);
@@ -699,10 +708,20 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
     if (outcome == "Done") {
       EXPECT_EQ(Runs(got), Runs("kept;" + first + second));
       EXPECT_TRUE(left.empty()) << "collected mails are deleted";
-    } else {
+      EXPECT_FALSE(QFile::exists(record)) << "a receive done leaves nothing to settle";
+      return;
+    }
+    if (!QFile::exists(record)) {
       EXPECT_EQ(Runs(got), "kept;") << "a failed receive leaves the waiting file as it was";
       EXPECT_EQ(left.size(), 2u) << "a failed receive deletes nothing";
+      return;
     }
+    // The mailbox as the failure left it: the next receive, unfaulted, settles the record.
+    ++settled;
+    receive();
+    EXPECT_EQ(Runs(Read(waiting)), Runs("kept;" + first + second)) << "settled by the next receive";
+    EXPECT_TRUE(Mails().empty()) << "settled by the next receive";
+    EXPECT_FALSE(QFile::exists(record)) << "settled by the next receive";
   };
   Sweep(
       "pop3 receive", *pop3_proxy_, [&] { EXPECT_EQ(exchange(Fault::kNone, -1), "Done"); },
@@ -716,12 +735,14 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
           {Fault::kDrop, "DELE", 0},  // deleted on QUIT, while the waiting file was taken back
           {Fault::kDamage, "DELE", 1},
           {Fault::kCut, "DELE", 1},
+          {Fault::kDrop, "QUIT", 0},  // deleted, and told as failed
       },
       // A reply that comes twice puts every later one a command out of step, which libcurl's POP3
       // client does not notice: a mail's answer is taken for the next command's, and the session
       // can end with the deletes not kept or a mail taken twice. TCP delivers no byte twice, so
       // only a broken server or middlebox does this.
       Fault::kRepeat);
+  std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
 }  // namespace

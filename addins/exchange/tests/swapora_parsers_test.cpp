@@ -1,0 +1,75 @@
+// The exchange manager's readers of what servers send, each case an input that once went wrong.
+#include "addins/exchange/ftp_client.h"
+#include "addins/exchange/mail.h"
+#include "platform/testing/testing.h"
+
+namespace tillon {
+namespace {
+
+// A name that no command could name back (a CR in the middle of a line) is no file of the folder:
+// the listing is refused, as one with a name outside the folder is.
+TEST(SwaporaListings, ANameWithALineBreakRefusesTheListing) {
+  struct Case {
+    bool mlsd;
+    QByteArray body;
+  };
+  const Case cases[] = {
+      {true, "type=file;size=4; data.txt.$2\r\ntype=file;size=17; data.txt.$7\r-"},
+      {false, "-rw-r--r-- 1 owner group 4 Dec 01 10:00 data.txt.$2\rx\r\n"},
+      {false, "12-01-26  10:00AM  4 data.txt.$2\r.$3\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.toStdString());
+    QStringList log;
+    const swapora::LogLine say = [&](const QString& text) { log << text; };
+    const auto entries =
+        c.mlsd ? swapora::ReadMlsdListing(c.body, say) : swapora::ReadListListing(c.body, say);
+    EXPECT_FALSE(entries.has_value());
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.front().contains(u"is not a name within the folder")) << log.front().toStdString();
+  }
+  const auto whole = swapora::ReadMlsdListing("type=file;size=4; data.txt.$2\r\n", {});
+  ASSERT_TRUE(whole.has_value());
+  ASSERT_EQ(whole->size(), 1u);
+  EXPECT_EQ(whole->front().name, u"data.txt.$2");
+  EXPECT_EQ(whole->front().size, 4);
+}
+
+// A size that a server claims may be any number: the bytes that a fetch may take grow with it and
+// never overflow into a limit below it.
+TEST(SwaporaListings, AMailOfAnySizeHasALimitAboveIt) {
+  const auto messages = swapora::ReadMailboxListing("1 312\r\n2 9223372036854775807\r\n3 x\r\n");
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_EQ(messages[1], (std::pair<int, int64_t>{2, std::numeric_limits<int64_t>::max()}));
+  EXPECT_EQ(swapora::RetrieveLimit(312), 312 + 39 + 65536);
+  for (const int64_t listed : {int64_t{0}, int64_t{1} << 40, std::numeric_limits<int64_t>::max() / 9 * 8,
+                               std::numeric_limits<int64_t>::max()})
+    EXPECT_GE(swapora::RetrieveLimit(listed), listed) << listed;
+}
+
+// A file name may hold ";", which the sender puts within the quotes of the attachment's name: the
+// receiver reads the whole name, and escaped quotes and backslashes in it, so that such a file is
+// collected instead of failing every receive of its name.
+TEST(SwaporaMail, AnAttachmentNameIsReadWholeWithinItsQuotes) {
+  struct Case {
+    QString name;
+    QByteArray header;
+  };
+  const Case cases[] = {
+      {u"rst;a.txt"_s, "attachment; filename=\"rst;a.txt\""},
+      {u"a \"b\".txt"_s, "attachment; filename=\"a \\\"b\\\".txt\"; size=3"},
+      {u"c.txt"_s, "attachment;filename=c.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header.toStdString());
+    const QByteArray mail =
+        "Subject: ##@@&&" + c.name.toUtf8() +
+        "\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Disposition: " + c.header +
+        "\r\nContent-Transfer-Encoding: base64\r\n\r\nZmlyc3Q7\r\n--b--\r\n";
+    EXPECT_TRUE(swapora::MailCarries(mail, c.name));
+    EXPECT_EQ(swapora::MailAttachments(mail, c.name), QList<QByteArray>{"first;"});
+  }
+}
+
+}  // namespace
+}  // namespace tillon
