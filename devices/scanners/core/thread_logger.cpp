@@ -168,8 +168,11 @@ void StartThreadLog(const QString& driver_name) {
   Process& process = TheProcess();
   {
     const std::lock_guard guard(process.lock);
-    if (process.started) return;
+    // A module stays loaded once opened, so an object made after the log stopped starts it
+    // again, as a freshly loaded driver would.
+    if (process.started && !process.stopped) return;
     process.started = true;
+    process.stopped = false;
     QString folder;
     TLogSwitches& on = LogSwitches();
     try {

@@ -72,9 +72,9 @@ class TThreadLogger {
 // whole days back. Errors are ignored.
 void DeleteOldLogs(const QString& folder, QStringView suffix, int days);
 
-// The process's logger. It starts once, with the banner of `driver_name` when the switches take
-// it, and stops once, with the closing banner and a last flush; lines before the start and after
-// the stop are dropped.
+// The process's logger. It starts with the banner of `driver_name` when the switches take it, and
+// stops with the closing banner and a last flush; lines before the start and after the stop are
+// dropped. A start while it runs does nothing; a start after a stop starts it afresh.
 void StartThreadLog(const QString& driver_name);
 void StopThreadLog();
 bool ThreadLogRunning();

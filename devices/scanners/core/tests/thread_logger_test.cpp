@@ -109,5 +109,23 @@ TEST_F(ThreadLoggerTest, TheWriterFlushesEverySecondAndOnceMoreWhenStopped) {
   EXPECT_TRUE(FileText(day).endsWith(u"three\r\n"));
 }
 
+TEST_F(ThreadLoggerTest, AnObjectMadeAfterTheLogStoppedStartsItAgain) {
+  StartThreadLog(u"Strobel"_s);
+  const QString file = ThreadLogFileName();
+  ThreadLog(u"first"_s);
+  StopThreadLog();
+  ThreadLog(u"dropped"_s);
+  EXPECT_FALSE(ThreadLogRunning());
+  StartThreadLog(u"Strobel"_s);
+  EXPECT_EQ(ThreadLogFileName(), file);
+  ThreadLog(u"second"_s);
+  StopThreadLog();
+  const QString text = FileText(file);
+  EXPECT_EQ(text.count(u"STROBEL START"), 2);
+  EXPECT_EQ(text.count(u"STROBEL DONE."), 2);
+  EXPECT_TRUE(text.contains(u"] first\r\n") && text.contains(u"] second\r\n"));
+  EXPECT_FALSE(text.contains(u"dropped"));
+}
+
 }  // namespace
 }  // namespace tillon::scanners
