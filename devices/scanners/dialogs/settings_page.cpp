@@ -11,12 +11,12 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "devices/scanners/core/vocabulary.h"
+#include "devices/scanners/dialogs/option_dialogs.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
 #include "platform/io/prompts.h"
@@ -60,240 +60,6 @@ void Select(QComboBox* list, int value) {
   const QSignalBlocker blocker(list);
   list->setCurrentIndex(list->findData(value));
 }
-std::optional<int> Integer(const QString& text) {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok);
-  return ok ? std::optional(value) : std::nullopt;
-}
-
-// One marker as its code text: the dialog shows the characters it stands for.
-class FlagDialog : public QDialog {
- public:
-  FlagDialog(int kind, const QString& code_text, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(u"Укажите флаг"_s);
-    resize(289, 98);
-    auto* layout = new QVBoxLayout(this);
-    static constexpr QStringView kGroups[] = {u"Укажите старт-флаг", u"Укажите стоп-флаг",
-                                              u"Укажите символ начала дорожки",
-                                              u"Укажите символ конца дорожки"};
-    auto* group = new QGroupBox(kGroups[std::clamp(kind, 1, 4) - 1].toString());
-    group->setObjectName(u"grbFlag"_s);
-    auto* inner = new QVBoxLayout(group);
-    edit_ = new QLineEdit(FlagTextToBin(code_text));
-    edit_->setObjectName(u"edtFlag"_s);
-    inner->addWidget(edit_);
-    layout->addWidget(group);
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-  }
-  QString Result() const { return BinToFlagText(edit_->text()); }
-
- private:
-  QLineEdit* edit_;
-};
-
-QDialogButtonBox* OkCancel(QDialog* dialog, const std::function<void()>& ok) {
-  auto* buttons = new QDialogButtonBox;
-  auto* button = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-  button->setDefault(true);
-  buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [ok] { ui::ShowingErrors(ok); });
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  return buttons;
-}
-
-// The keyboard-wedge timings of the first driver.
-class ExtraOptDialog : public QDialog {
- public:
-  ExtraOptDialog(const Variant& driver, bool key_device, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(u"Дополнительные настройки:"_s);
-    resize(337, 335);
-    auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(u"Параметры"_s);
-    auto* grid = new QGridLayout(group);
-    const auto row = [&](int at, const QString& name, const QString& label, const QString& note,
-                         const QString& explanation, const Variant& value, bool enabled) {
-      auto* caption = new QLabel(label);
-      auto* edit = new QLineEdit(value.ToText());
-      edit->setObjectName(name);
-      caption->setBuddy(edit);
-      grid->addWidget(caption, at * 2, 0);
-      grid->addWidget(edit, at * 2, 1);
-      auto* notes = new QLabel(note.isEmpty() ? explanation : note + u"\n" + explanation);
-      notes->setWordWrap(true);
-      grid->addWidget(notes, at * 2 + 1, 0, 1, 2);
-      for (QWidget* widget : std::initializer_list<QWidget*>{caption, edit, notes})
-        widget->setEnabled(enabled);
-      return edit;
-    };
-    delta_ = row(
-        0, u"edtTimeDelta"_s, u"Время (Delta), мс"_s, u"0 - игнорировать"_s,
-        u"Данный параметр определяет интервал между событиями нажатия двух соседних клавиши. Для правильного распознавания сканера/ридера соответствующее время не должно превосходить Delta"_s,
-        driver.Get(u"TimeDelta"), key_device);
-    du_ = row(
-        1, u"edtTimeDU"_s, u"Время (DU), мс"_s, u"0 - игнорировать"_s,
-        u"Данный параметр определяет минимальный интервал между событиями нажатия и отпускания клавиши. Для правильного распознавания сканера/ридера соответствующее время не должно превосходить DU"_s,
-        driver.Get(u"TimeDU"), key_device);
-    total_ = row(
-        2, u"edtTotalTime"_s, u"Полное время, мс:"_s, {},
-        u"Данный параметр определяет время хранения символа в буфере. Время считывания штрих-кода не должно превосходить данный параметр"_s,
-        driver.Get(u"ValidTime"), true);
-    layout->addWidget(group);
-    layout->addWidget(OkCancel(this, [this] {
-      for (QLineEdit* edit : {delta_, du_, total_}) {
-        if (!Integer(edit->text())) {
-          throw ui::RefusedInput(Format(u"Введенный параметр \"%s\" не является числом", edit->text()),
-                                 ui::Icon::kError);
-        }
-      }
-      accept();
-    }));
-  }
-  QLineEdit *delta_, *du_, *total_;
-};
-
-// The card reader's tracks and their sentinels.
-class ReaderOptionsDialog : public QDialog {
- public:
-  ReaderOptionsDialog(const Variant& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
-    setWindowTitle(u"Настройки ридера"_s);
-    resize(430, 210);
-    auto* layout = new QVBoxLayout(this);
-    auto* group = new QGroupBox(u"Параметры"_s);
-    auto* grid = new QGridLayout(group);
-    grid->addWidget(new QLabel(u"Укажите дорожки, которые необходимо считывать. Для отмеченных дорожек"_s), 0,
-                    0, 1, 7);
-    grid->addWidget(new QLabel(u"укажите старт и стоп-символы (разделители)."_s), 1, 0, 1, 7);
-    for (int track = 1; track <= 3; ++track) {
-      Track& t = tracks_[track - 1];
-      t.read = new QCheckBox(QString::number(track));
-      t.read->setObjectName(u"cbxReadTrack" + QString::number(track));
-      t.read->setChecked(driver.Get(u"ReadTrack" + QString::number(track)).ToBool());
-      grid->addWidget(t.read, track + 1, 0);
-      for (int side = 0; side < 2; ++side) {
-        const QString id = u"Track" + QString::number(track) + (side == 0 ? u"Start"_s : u"Stop"_s);
-        auto* label = new QLabel(side == 0 ? u"старт:"_s : u"стоп:"_s);
-        auto* edit = new QLineEdit(driver.Get(id + u"Text").ToText());
-        edit->setObjectName(u"ed" + id);
-        auto* more = new QPushButton(u"..."_s);
-        more->setObjectName(u"btn" + id);
-        more->setFixedWidth(24);
-        grid->addWidget(label, track + 1, 1 + side * 3);
-        grid->addWidget(edit, track + 1, 2 + side * 3);
-        grid->addWidget(more, track + 1, 3 + side * 3);
-        t.parts << label << edit << more;
-        (side == 0 ? t.start : t.stop) = edit;
-        connect(more, &QPushButton::clicked, this, [this, edit, side] {
-          FlagDialog flag(side == 0 ? 3 : 4, edit->text(), this);
-          if (flag.exec() == QDialog::Accepted) edit->setText(flag.Result());
-        });
-      }
-      connect(t.read, &QCheckBox::toggled, this, [&t](bool on) {
-        for (QWidget* part : t.parts) part->setEnabled(on);
-      });
-      for (QWidget* part : t.parts) part->setEnabled(t.read->isChecked());
-    }
-    sentinel_ = new QCheckBox(u"Отправлять разделители"_s);
-    sentinel_->setObjectName(u"chbSendSentinel"_s);
-    sentinel_->setChecked(driver.Get(u"SendSentinel").ToBool());
-    grid->addWidget(sentinel_, 5, 0, 1, 7);
-    layout->addWidget(group);
-    layout->addWidget(OkCancel(this, [this] { Save(); }));
-  }
-
- private:
-  struct Track {
-    QCheckBox* read;
-    QLineEdit *start, *stop;
-    QList<QWidget*> parts;
-  };
-
-  void Save() {
-    for (int track = 1; track <= 3; ++track) {
-      const Track& t = tracks_[track - 1];
-      for (int side = 0; side < 2; ++side) {
-        QLineEdit* edit = side == 0 ? t.start : t.stop;
-        if (edit->isEnabled() && FlagTextToBin(edit->text()).isEmpty()) {
-          edit->setFocus();
-          throw ui::RefusedInput(Format(u"Некорректно указано значение %s дорожки %d",
-                                        side == 0 ? u"старт-символа"_s : u"стоп-символа"_s, track),
-                                 ui::Icon::kWarning);
-        }
-      }
-    }
-    driver_.Set(u"SendSentinel", sentinel_->isChecked());
-    for (int track = 1; track <= 3; ++track) {
-      const Track& t = tracks_[track - 1];
-      const QString n = QString::number(track);
-      driver_.Set(u"ReadTrack" + n, t.read->isChecked());
-      driver_.Set(u"Track" + n + u"StartText", t.start->text());
-      driver_.Set(u"Track" + n + u"StopText", t.stop->text());
-    }
-    accept();
-  }
-
-  Variant driver_;
-  Track tracks_[3];
-  QCheckBox* sentinel_;
-};
-
-// The second driver's process-wide log settings.
-struct LogSettings {
-  bool enabled = false, methods = true, detailed = false, keyboard = false;
-  int days = 0;
-  QString folder;
-};
-
-class LogDrvDialog : public QDialog {
- public:
-  LogDrvDialog(const LogSettings& settings, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(u"Лог драйвера"_s);
-    resize(350, 261);
-    auto* layout = new QVBoxLayout(this);
-    const auto box = [&](const QString& name, const QString& text, bool on) {
-      auto* check = new QCheckBox(text);
-      check->setObjectName(name);
-      check->setChecked(on);
-      layout->addWidget(check);
-      return check;
-    };
-    main_ = box(u"chkLogMain"_s, u"Включить лог драйвера"_s, settings.enabled);
-    methods_ = box(u"chkMethodProp"_s, u"Запись вызовов методов и свойств"_s, settings.methods);
-    detailed_ = box(u"chkLogMainDetailed"_s, u"Высокая детализация"_s, settings.detailed);
-    keyboard_ = box(u"chkKeyboardEvent"_s, u"Запись клавиатурных событий"_s, settings.keyboard);
-    auto* days_label = new QLabel(u"Время хранения лог-файлов (дней, 0 -  бессрочно):"_s);
-    days_ = new QSpinBox;
-    days_->setObjectName(u"seLogDays"_s);
-    days_->setRange(0, 100);
-    days_->setValue(settings.days);
-    days_label->setBuddy(days_);
-    auto* days_row = new QHBoxLayout;
-    days_row->addWidget(days_label);
-    days_row->addWidget(days_);
-    layout->addLayout(days_row);
-    auto* folder_label = new QLabel(u"Каталог для лог-файлов:"_s);
-    folder_ = new QLineEdit(settings.folder);
-    folder_->setObjectName(u"edtLogDir"_s);
-    folder_label->setBuddy(folder_);
-    layout->addWidget(folder_label);
-    layout->addWidget(folder_);
-    layout->addStretch();
-    layout->addWidget(OkCancel(this, [this] { accept(); }));
-  }
-  LogSettings Result() const {
-    return {main_->isChecked(),     methods_->isChecked(), detailed_->isChecked(),
-            keyboard_->isChecked(), days_->value(),        folder_->text()};
-  }
-
- private:
-  QCheckBox *main_, *methods_, *detailed_, *keyboard_;
-  QSpinBox* days_;
-  QLineEdit* folder_;
-};
 
 class SettingsPage : public QWidget {
  public:
@@ -568,14 +334,14 @@ class SettingsPage : public QWidget {
     connect(stop_more_, &QPushButton::clicked, this, [this] { Run([&] { EditMarker(stop_text_, 2); }); });
     connect(min_length_, &QLineEdit::textEdited, this, [this](const QString& text) {
       Run([&] {
-        if (const auto value = Integer(text)) driver_.Set(u"MinBarcodeLength", *value);
+        if (const auto value = TypedInteger(text)) driver_.Set(u"MinBarcodeLength", *value);
         Modify();
       });
     });
     if (delta_) {
       connect(delta_, &QLineEdit::textEdited, this, [this](const QString& text) {
         Run([&] {
-          if (const auto value = Integer(text)) {
+          if (const auto value = TypedInteger(text)) {
             driver_.Set(u"TimeDelta", *value);
             Modify();
           }
@@ -642,12 +408,8 @@ class SettingsPage : public QWidget {
         });
       });
       connect(extra_, &QPushButton::clicked, this, [this] { Run([&] { ExtraOptions(); }); });
-      connect(parse_more_, &QPushButton::clicked, this, [this] {
-        Run([&] {
-          ReaderOptionsDialog dialog(driver_, this);
-          dialog.exec();
-        });
-      });
+      connect(parse_more_, &QPushButton::clicked, this,
+              [this] { Run([&] { EditReaderOptions(driver_, this); }); });
     }
     connect(keyboard_, &QComboBox::activated, this, [this] {
       Run([&] {
@@ -899,17 +661,11 @@ class SettingsPage : public QWidget {
   }
 
   void EditMarker(QLineEdit* edit, int kind) {
-    FlagDialog dialog(kind, edit->text(), this);
-    if (dialog.exec() == QDialog::Accepted) edit->setText(dialog.Result());
+    if (const std::optional<QString> marker = AskMarker(kind, edit->text(), this)) edit->setText(*marker);
   }
 
   void ExtraOptions() {
-    ExtraOptDialog dialog(driver_, is_key_dev_, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    if (const auto v = Integer(dialog.delta_->text())) driver_.Set(u"TimeDelta", *v);
-    if (const auto v = Integer(dialog.du_->text())) driver_.Set(u"TimeDU", *v);
-    if (const auto v = Integer(dialog.total_->text())) driver_.Set(u"ValidTime", *v);
-    Modify();
+    if (EditKeyTimings(driver_, is_key_dev_, this)) Modify();
   }
 
   void FindDevice() {
@@ -925,14 +681,14 @@ class SettingsPage : public QWidget {
     ShowMarkersEnabledOnly();
     start_text_->setText(found->start_flag_text);
     stop_text_->setText(found->stop_flag_text);
-    const std::optional<int> delta = Integer(found->time_delta);
+    const std::optional<int> delta = TypedInteger(found->time_delta);
     if (second_) {
       // The measured gap between keys is widened fivefold, to no less than a second.
       if (delta && *delta >= 0) driver_.Set(u"TimeDelta", std::max(*delta * 5, 1000));
     } else {
       if (delta && *delta >= 0) driver_.Set(u"TimeDelta", *delta);
-      if (const auto du = Integer(found->time_du); du && *du >= 0) driver_.Set(u"TimeDU", *du);
-      if (const auto dc = Integer(found->time_dc); dc && *dc >= 0) driver_.Set(u"ValidTime", *dc);
+      if (const auto du = TypedInteger(found->time_du); du && *du >= 0) driver_.Set(u"TimeDU", *du);
+      if (const auto dc = TypedInteger(found->time_dc); dc && *dc >= 0) driver_.Set(u"ValidTime", *dc);
     }
     Modify();
     UpdateControls();
@@ -975,9 +731,9 @@ class SettingsPage : public QWidget {
   }
 
   void LogDialog() {
-    LogDrvDialog dialog(log_, this);
-    if (dialog.exec() != QDialog::Accepted) return;
-    log_ = dialog.Result();
+    const std::optional<LogSettings> settings = AskLogSettings(log_, this);
+    if (!settings) return;
+    log_ = *settings;
     Modify();
   }
 

@@ -1,5 +1,5 @@
-// The drivers' settings page "Сканер штрихкода" in its frame, with its small dialogs: the timings,
-// a marker, the card reader's tracks and the driver log.
+// The drivers' settings page "Сканер штрихкода" in its frame; its small dialogs are in
+// option_dialogs.h.
 #pragma once
 
 #include "devices/scanners/core/dialogs.h"

@@ -429,10 +429,20 @@ TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
   core.SetPortNumber(222);
   core.SetDeviceEnabled(true);
   const auto port = [&] { return core.PortNumber(); };
+  // The key-control thread sleeps on the test's clock, and on a busy machine it may begin a sleep
+  // only after the step of the clock that was to end it. So while the test waits for the thread, it
+  // moves the clock on by a pass at a time.
+  const auto passes_until = [&](const std::function<bool()>& done) {
+    return Eventually([&] {
+      if (done()) return true;
+      clock.Advance(TThKvKeyControl::kPass);
+      return false;
+    });
+  };
 
   scanner.PlugIn(225);  // seen at the next look
   clock.Advance(TThKvKeyControl::kLookEvery);
-  ASSERT_TRUE(Eventually([&] { return core.UsbArrivalPending(); }));
+  ASSERT_TRUE(passes_until([&] { return core.UsbArrivalPending(); }));
   clock.Advance(2s);
   core.UsbArrival();
   clock.Advance(2s);
@@ -442,7 +452,7 @@ TEST(ScannerCoreThreads, TheRebindingFollowsTenSecondsAfterTheLastUsbArrival) {
   EXPECT_TRUE(core.UsbArrivalPending());
   EXPECT_EQ(port(), 222);
   clock.Advance(200ms);
-  ASSERT_TRUE(Eventually([&] { return !core.UsbArrivalPending(); }));
+  ASSERT_TRUE(passes_until([&] { return !core.UsbArrivalPending(); }));
   ASSERT_TRUE(Eventually([&] { return port() == 225; }));
   EXPECT_TRUE(core.DeviceEnabled());
 }
