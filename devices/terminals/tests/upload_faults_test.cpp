@@ -61,6 +61,17 @@ class MemoryTerminal final : public Stream {
     const std::lock_guard lock(mutex_);
     fault_ = fault;
     sent_ = {0, 0};
+    host_bytes_.clear();
+  }
+  // Whether the faulted byte of the host came to the terminal inside a command's text.
+  bool FaultInCommand() {
+    const std::lock_guard lock(mutex_);
+    return fault_in_command_;
+  }
+  // What the host sent since the fault was set, before any fault.
+  QByteArray HostBytes() {
+    const std::lock_guard lock(mutex_);
+    return host_bytes_;
   }
   // What each side sent since the fault was set.
   std::array<int64_t, 2> Sent() {
@@ -87,6 +98,14 @@ class MemoryTerminal final : public Stream {
   void SetTable(int slot, QByteArrayList values) {
     const std::lock_guard lock(mutex_);
     tables_[slot] = std::move(values);
+  }
+  // The task last loaded, its decoder settings, prefix and suffix and its trailing table, as text.
+  QByteArray Task() {
+    const std::lock_guard lock(mutex_);
+    QByteArray text = "BF " + decoder_settings_.toHex() + "\nBP " + prefix_suffix_.toHex() + '\n';
+    for (const auto& [command, records] : task_) text += command + ": " + records.join('|').toHex() + '\n';
+    text += task_complete_ ? "complete\n" : "incomplete\n";
+    return text + "table " + tables_[1].join('|');
   }
   QByteArray File(const QByteArray& name) {
     const std::lock_guard lock(mutex_);
@@ -126,11 +145,13 @@ class MemoryTerminal final : public Stream {
  private:
   void Pass(Side side, char byte, std::deque<char>& to) {
     const int64_t index = sent_[static_cast<int>(side)]++;
+    if (side == Side::kHost) host_bytes_ += byte;
     if (!fault_ || fault_->side != side) {
       to.push_back(byte);
       return;
     }
     if (fault_->kind == Kind::kCut && index >= fault_->at) return;
+    if (index == fault_->at && side == Side::kHost) faulted_position_ = received_ + to.size();
     if (index != fault_->at) {
       to.push_back(byte);
     } else if (fault_->kind == Kind::kFlip) {
@@ -151,6 +172,7 @@ class MemoryTerminal final : public Stream {
 
   // The next byte from the host, or none when the line stays silent (or the terminal ends).
   std::optional<uint8_t> Next(bool idle = false) {
+    if (pending_) return std::exchange(pending_, std::nullopt);
     std::unique_lock lock(mutex_);
     if (input_.empty()) {
       waiting_ = true;
@@ -166,6 +188,7 @@ class MemoryTerminal final : public Stream {
     }
     const char byte = input_.front();
     input_.pop_front();
+    ++received_;
     return static_cast<uint8_t>(byte);
   }
   std::optional<QByteArray> Bytes(int count) {
@@ -199,12 +222,19 @@ class MemoryTerminal final : public Stream {
         if (ending_) return;
       }
       const auto byte = Next(true);
-      if (byte == kEnq) {
+      if (byte == kEnq || byte == 'T') {
         Ack();
+      } else if (byte == 'U') {
+        Put("\x07");
       } else if (byte == kStx) {
         QByteArray command;
         std::optional<uint8_t> next;
-        while ((next = Next()) && *next != kEtx && command.size() < 300) command += static_cast<char>(*next);
+        while ((next = Next()) && *next != kEtx && command.size() < 300) {
+          command += static_cast<char>(*next);
+          const std::lock_guard lock(mutex_);
+          // The faulted byte (or, when it was dropped, the one in its place) is in the text.
+          fault_in_command_ = fault_in_command_ || (faulted_position_ && *faulted_position_ + 1 == received_);
+        }
         if (next != kEtx) {
           Put(QByteArray(1, kNak));
           continue;
@@ -223,6 +253,34 @@ class MemoryTerminal final : public Stream {
     } else if ((command == "GNI" || command == "GNA") && model_ == Model::kOpticon) {
       Ack();
       TakeFile(command == "GNA");
+    } else if (command == "RX") {
+      Ack();
+      Put(SystemInfo());
+      Next();  // the host's ACK
+    } else if (command == "BF" || command == "BP") {
+      Ack();
+      const auto block = Block();
+      if (!block) return;
+      if (block->size() != (command == "BF" ? 34 : 23)) {
+        Put(QByteArray(1, kNak));
+        return;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        (command == "BF" ? decoder_settings_ : prefix_suffix_) = *block;
+      }
+      Ack();
+    } else if (command == "CGS" || command == "CGV" || command == "CGC" ||
+               (command.startsWith("CF") && command.size() == 3) ||
+               (command.startsWith("CGP") && command.size() == 4)) {
+      Put(QByteArray(2, kAck));
+      TakeSection(command);
+    } else if (command == "CGF") {
+      {
+        const std::lock_guard lock(mutex_);
+        if (!task_.isEmpty() && !task_complete_) task_complete_ = true;
+      }
+      Put(QByteArray(2, kAck));
     } else {
       Put(QByteArray(1, kNak));
     }
@@ -262,6 +320,50 @@ class MemoryTerminal final : public Stream {
     }
   }
 
+  // The system record of a Zebex terminal holding no data: ten empty slots, counts, type, version.
+  static QByteArray SystemInfo() {
+    QByteArray info(1, kStx);
+    for (int slot = 0; slot < 10; ++slot) info += QByteArray(8, '\xff') + "00000" + "0000";
+    info += QByteArray(20, '\xff') + QByteArray(10, '\xff');
+    info += QByteArray("PDx-10").leftJustified(8, '\xff') + QByteArray("3.10").leftJustified(8, ' ');
+    info += QByteArray("0001").leftJustified(8, '\xff') + QByteArray(8, '\xff');
+    return info + "0051200256" + "00" + "0000" + "21" + "00" + kEtx;
+  }
+
+  // The records of a task section, each answered twice, up to the ENQ of the next command.
+  void TakeSection(const QByteArray& command) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (command == "CGS") task_.clear(), task_complete_ = false;
+      if (task_.isEmpty() && command != "CGS") return;
+      task_ << qMakePair(command, QByteArrayList());
+    }
+    while (true) {
+      const auto lead = Next();
+      if (!lead) return;
+      if (*lead == kEnq || *lead == kEsc) {
+        pending_ = lead;
+        return;
+      }
+      const auto length = *lead;
+      const auto text = Bytes(length);
+      if (!text) return;
+      const auto sum = Next();
+      if (!sum) return;
+      // A form's header is 13 characters and its lines at most 68.
+      const bool form = command.startsWith("CF");
+      if (*sum != Checksum(*text) || (form && (task_.back().second.isEmpty() ? text->size() != 13 : text->size() > 68))) {
+        Put(QByteArray(1, kNak));
+        return;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        task_.back().second << *text;
+      }
+      Put(QByteArray(2, kAck));
+    }
+  }
+
   void TakeFile(bool append) {
     const auto name = Block();
     if (!name) return;
@@ -297,8 +399,16 @@ class MemoryTerminal final : public Stream {
   bool waiting_ = false, idle_ = false, silence_ = false, ending_ = false;
   std::optional<ByteFault> fault_;
   std::array<int64_t, 2> sent_{0, 0};
+  QByteArray host_bytes_;
   std::array<QByteArrayList, 10> tables_;
   QHash<QByteArray, QByteArray> files_;
+  QList<QPair<QByteArray, QByteArrayList>> task_;
+  bool task_complete_ = false;
+  QByteArray decoder_settings_, prefix_suffix_;
+  std::optional<uint8_t> pending_;  // a byte read ahead by a section, for the main loop
+  int64_t received_ = 0;            // bytes the terminal took from the line
+  std::optional<int64_t> faulted_position_;
+  bool fault_in_command_ = false;
   std::jthread thread_;  // last: it ends before the members it uses
 };
 
@@ -310,8 +420,9 @@ struct Upload {
   Model model;
   // Starts the upload of data set `set` (0: the faulted one, 1: the next) and gives its result.
   std::function<int(TProtocolTerminals&, int set)> run;
-  // What the terminal must hold after a successful upload of set `set`.
   std::function<QByteArray(MemoryTerminal&)> held;
+  // What the terminal must hold after a successful upload of set `set`; none: what it holds after
+  // one over a sound cable.
   std::function<QByteArray(int set)> expected;
   // Whether a fault of the host's byte could leave the terminal holding `held` unseen by either
   // side: none can where every value carries a checksum.
@@ -366,58 +477,80 @@ int LoadTable(TProtocolTerminals& link, int set, bool bare) {
   return bare ? link.SendTableEx(false) : link.SendTable();
 }
 
-void RunSweep(const Upload& upload) {
-  QTemporaryDir folder;
-  // Measures what each side sends in an upload over a sound cable.
+struct Tally {
+  int cases = 0, failed = 0, unseen = 0;
+};
+
+// What each side sends in an upload over a sound cable, and what the terminal then holds.
+struct Measure {
   std::array<int64_t, 2> counts{};
-  {
+  std::array<QByteArray, 2> due;
+};
+
+Measure Measured(const Upload& upload) {
+  Measure measure;
+  for (const int set : {1, 0}) {
     MemoryTerminal terminal(upload.model);
     terminal.SetFault(std::nullopt);
     const auto link = Link(upload.model);
     link->AttachPort(&terminal);
-    ASSERT_EQ(upload.run(*link, 0), 0) << upload.name;
-    ASSERT_EQ(upload.held(terminal), upload.expected(0)) << upload.name;
-    counts = terminal.Sent();
+    EXPECT_EQ(upload.run(*link, set), 0) << upload.name;
+    measure.due[set] = upload.held(terminal);
+    if (upload.expected) {
+      EXPECT_EQ(measure.due[set], upload.expected(set)) << upload.name;
+    }
+    measure.counts = terminal.Sent();
   }
+  return measure;
+}
+
+void CheckCase(const Upload& upload, const Measure& measure, const ByteFault& fault, Tally& tally) {
+  const std::string name = std::string(upload.name) + ": " + kKindNames[static_cast<int>(fault.kind)] +
+                           (fault.side == Side::kHost ? " host" : " terminal") + " byte " +
+                           std::to_string(fault.at);
+  ++tally.cases;
+  MemoryTerminal terminal(upload.model);
+  terminal.SetTable(1, {"old", "table"});
+  terminal.SetFile("DATA.TXT", "the old file");
+  terminal.SetFault(fault);
+  const auto link = Link(upload.model);
+  link->AttachPort(&terminal);
+  const int result = upload.run(*link, 0);
+  EXPECT_EQ(link->last_result, result) << name;
+  terminal.SetFault(std::nullopt);
+  terminal.Pause();
+  const QByteArray held = upload.held(terminal);
+  if (result != 0) {
+    ++tally.failed;
+    EXPECT_TRUE(result == -1 || result == -210 || result == -202 || result == -203 || result == -32)
+        << name << ": failed with " << result;
+  } else if (held != measure.due[0]) {
+    // Only what no check of the link covers may pass unseen: command texts travel without one.
+    const bool unseen = fault.side == Side::kHost &&
+                        (terminal.FaultInCommand() || upload.unseen(held, measure.due[0], fault.kind));
+    tally.unseen += unseen ? 1 : 0;
+    EXPECT_TRUE(unseen) << name << ": reported loaded, but the terminal holds \"" << held.toStdString() << "\"";
+  }
+  EXPECT_EQ(upload.run(*link, 1), 0) << name << ": the next upload failed";
+  EXPECT_EQ(upload.held(terminal), measure.due[1]) << name << ": the next upload";
+}
+
+void RunSweep(const Upload& upload) {
+  const Measure measure = Measured(upload);
   const SweepSample sample(std::string("terminal uploads: ") + upload.name);
-  int cases = 0, failed = 0, unseen = 0;
+  Tally tally;
   for (const Side side : {Side::kHost, Side::kTerminal}) {
     for (const Kind kind : {Kind::kDrop, Kind::kFlip, Kind::kRepeat, Kind::kCut}) {
       const int series = static_cast<int>(side) * 4 + static_cast<int>(kind);
-      for (int64_t at = 0; at < counts[static_cast<int>(side)]; ++at) {
-        if (!sample.Takes(at, series)) continue;
-        const std::string name = std::string(upload.name) + ": " + kKindNames[static_cast<int>(kind)] +
-                                 (side == Side::kHost ? " host" : " terminal") + " byte " + std::to_string(at);
-        ++cases;
-        MemoryTerminal terminal(upload.model);
-        terminal.SetTable(1, {"old", "table"});
-        terminal.SetFile("DATA.TXT", "the old file");
-        terminal.SetFault(ByteFault{side, kind, at});
-        const auto link = Link(upload.model);
-        link->AttachPort(&terminal);
-        const int result = upload.run(*link, 0);
-        EXPECT_EQ(link->last_result, result) << name;
-        terminal.SetFault(std::nullopt);
-        terminal.Pause();
-        const QByteArray held = upload.held(terminal);
-        if (result != 0) {
-          ++failed;
-          EXPECT_TRUE(result == -1 || result == -210) << name << ": failed with " << result;
-        } else if (held != upload.expected(0)) {
-          // Only what no check of the link covers may pass unseen.
-          const bool one_byte = side == Side::kHost && upload.unseen(held, upload.expected(0), kind);
-          unseen += one_byte ? 1 : 0;
-          EXPECT_TRUE(one_byte) << name << ": reported loaded, but the terminal holds \"" << held.toStdString()
-                                << "\"";
-        }
-        EXPECT_EQ(upload.run(*link, 1), 0) << name << ": the next upload failed";
-        EXPECT_EQ(upload.held(terminal), upload.expected(1)) << name << ": the next upload";
+      for (int64_t at = 0; at < measure.counts[static_cast<int>(side)]; ++at) {
+        if (sample.Takes(at, series)) CheckCase(upload, measure, {side, kind, at}, tally);
       }
     }
   }
-  std::cout << "[ terminal uploads ] " << upload.name << ": " << cases << " cases (" << sample.Describe()
-            << ") over " << counts[0] << " host and " << counts[1] << " terminal bytes: " << failed
-            << " failed, " << unseen << " changed a byte that no check covers\n";
+  std::cout << "[ terminal uploads ] " << upload.name << ": " << tally.cases << " cases ("
+            << sample.Describe() << ") over " << measure.counts[0] << " host and " << measure.counts[1]
+            << " terminal bytes: " << tally.failed << " failed, " << tally.unseen
+            << " changed a byte that no check covers\n";
 }
 
 QByteArray Joined(const QByteArrayList& values) { return values.join('|'); }
@@ -455,6 +588,70 @@ TEST(TerminalUploadFaults, AFilePutIsReportedOnlyWhenTheTerminalHoldsItWhole) {
             .held = [](MemoryTerminal& terminal) { return terminal.File("DATA.TXT"); },
             .expected = FileContent,
             .unseen = OneChunkByteChanged});
+}
+
+// A task of every section: header, decoder settings, prefix and suffix, a form, variables,
+// constants, a PCD section and a trailing table.
+QByteArray TaskText(int set) {
+  const QByteArray mark = set == 0 ? "a" : "b";
+  QByteArrayList lines{"###TASKFILE", "1" + QByteArray("?30000018101000000000001002002000"),
+                       "          PRE" + mark, "          SUF" + mark, "###FORMFILE", "GOODS" + mark,
+                       "CODE    " + QByteArray(60, '9'), "###VARIABLE", "VAR" + mark, "v" + mark,
+                       "###CONSTANT", "CON" + mark, "c" + mark, "###PCDFILE", "PCD" + mark, "p" + mark,
+                       "###TABLE", "1", "00002 01", "460000" + mark, "470000" + mark};
+  return lines.join("\r\n") + "\r\n";
+}
+
+TEST(TerminalUploadFaults, ATaskIsReportedLoadedOnlyWhenTheTerminalHoldsAllOfIt) {
+  const ManualClock clock;
+  QTemporaryDir folder;
+  const auto path = [&](int set) { return folder.filePath(u"task%1.tsk"_s.arg(set)); };
+  for (const int set : {0, 1}) {
+    QFile file(path(set));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TaskText(set));
+  }
+  RunSweep({.name = "task",
+            .model = Model::kZebex,
+            .run = [&](TProtocolTerminals& link, int set) { return link.LoadTaskFile(path(set), true); },
+            .held = [](MemoryTerminal& terminal) { return terminal.Task(); },
+            .expected = {},
+            .unseen = Checked});
+}
+
+// The finish of a task ("CGF") damaged on its way: the terminal refuses it and keeps an unfinished
+// task, which was reported loaded while the finish's answers went unread.
+TEST(TerminalUploadFaults, ATaskWhoseFinishTheTerminalDidNotTakeIsNotReportedLoaded) {
+  const ManualClock clock;
+  QTemporaryDir folder;
+  const QString path = folder.filePath(u"task.tsk"_s);
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(TaskText(0));
+  }
+  MemoryTerminal terminal(Model::kZebex);
+  terminal.SetFault(std::nullopt);
+  const auto link = Link(Model::kZebex);
+  link->AttachPort(&terminal);
+  ASSERT_EQ(link->LoadTaskFile(path, true), 0);
+  ASSERT_TRUE(terminal.Task().contains("\ncomplete"));
+  const qsizetype finish = terminal.HostBytes().indexOf("\x02" "CGF\x03");
+  ASSERT_GT(finish, 0);
+  for (const Kind kind : {Kind::kDrop, Kind::kFlip, Kind::kRepeat}) {
+    for (qsizetype at = finish + 1; at < finish + 4; ++at) {
+      const std::string name = std::string(kKindNames[static_cast<int>(kind)]) + " byte " + std::to_string(at);
+      MemoryTerminal faulty(Model::kZebex);
+      faulty.SetFault(ByteFault{Side::kHost, kind, at});
+      link->AttachPort(&faulty);
+      EXPECT_EQ(link->LoadTaskFile(path, true), -202) << name;
+      faulty.SetFault(std::nullopt);
+      faulty.Pause();
+      EXPECT_TRUE(faulty.Task().contains("\nincomplete")) << name;
+      EXPECT_EQ(link->LoadTaskFile(path, true), 0) << name;
+      EXPECT_TRUE(faulty.Task().contains("\ncomplete")) << name;
+    }
+  }
 }
 
 }  // namespace
