@@ -1,10 +1,11 @@
 // A fault at every byte of an upload, in either direction: a table loaded into a Zebex terminal
-// (values in checked blocks) and into an Opticon terminal from version 2 (bare values), and a file
-// put into an Opticon terminal, while the cable drops, damages or repeats the n-th byte that the
-// host or the terminal sends, or goes silent from there on. For every case: a result of 0 means the
-// terminal holds exactly what was sent, a failure carries its code, the exchange ends (the
-// terminal below never keeps a read waiting), and the next upload over a sound cable goes through
-// and leaves the terminal holding the new data.
+// (values in checked blocks) and into an Opticon terminal from version 2 (bare values), a file put
+// into an Opticon terminal and a task loaded into a Zebex terminal, while the cable drops, damages
+// or repeats the n-th byte that the host or the terminal sends, or goes silent from there on. For
+// every case: a result of 0 means the terminal holds exactly what was sent, save what no check of
+// the link can see (a changed byte in a command text, a bare value or a file chunk), a failure
+// carries its code, the exchange ends (the terminal below never keeps a read waiting), and the
+// next upload over a sound cable goes through and leaves the terminal holding the new data.
 #include <QDir>
 #include <QFile>
 #include <QHash>
