@@ -1,7 +1,7 @@
 // Task files of Zebex terminals: the task byte, decoder settings, prefix and suffix, then form,
 // variable, constant and PCD sections and a trailing table, each sent in the terminal's raw form.
-// Inside the sections the terminal's replies are read and not judged: only the steps before them
-// decide the result.
+// Every section record and the finish must be answered ACK, or the load fails (-202): the task in
+// the terminal is then not the one in the file.
 #include <QFile>
 #include <algorithm>
 #include <exception>
@@ -188,7 +188,9 @@ int TProtocolTerminals::LoadTaskFile(const QString& path, bool refuse_when_data)
       for (const QByteArray& line : loader.Records()) section_record(0x1e, line.left(25), 2);
     }
     progress.Set(static_cast<int>(loader.at));
-    raw_command("CGF", 2);
+    // Until the terminal takes the finish, the task it holds is unfinished, however whole its
+    // sections came.
+    if (raw_command("CGF", 2) != kAck) throw Refused{};
   } catch (const Refused&) {
     last_result = -202;
     return finish();
