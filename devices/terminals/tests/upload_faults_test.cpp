@@ -353,7 +353,8 @@ class MemoryTerminal final : public Stream {
       if (!sum) return;
       // A form's header is 13 characters and its lines at most 68.
       const bool form = command.startsWith("CF");
-      if (*sum != Checksum(*text) || (form && (task_.back().second.isEmpty() ? text->size() != 13 : text->size() > 68))) {
+      if (*sum != Checksum(*text) ||
+          (form && (task_.back().second.isEmpty() ? text->size() != 13 : text->size() > 68))) {
         Put(QByteArray(1, kNak));
         return;
       }
@@ -530,7 +531,8 @@ void CheckCase(const Upload& upload, const Measure& measure, const ByteFault& fa
     const bool unseen = fault.side == Side::kHost &&
                         (terminal.FaultInCommand() || upload.unseen(held, measure.due[0], fault.kind));
     tally.unseen += unseen ? 1 : 0;
-    EXPECT_TRUE(unseen) << name << ": reported loaded, but the terminal holds \"" << held.toStdString() << "\"";
+    EXPECT_TRUE(unseen) << name << ": reported loaded, but the terminal holds \"" << held.toStdString()
+                        << "\"";
   }
   EXPECT_EQ(upload.run(*link, 1), 0) << name << ": the next upload failed";
   EXPECT_EQ(upload.held(terminal), measure.due[1]) << name << ": the next upload";
@@ -595,11 +597,27 @@ TEST(TerminalUploadFaults, AFilePutIsReportedOnlyWhenTheTerminalHoldsItWhole) {
 // constants, a PCD section and a trailing table.
 QByteArray TaskText(int set) {
   const QByteArray mark = set == 0 ? "a" : "b";
-  QByteArrayList lines{"###TASKFILE", "1" + QByteArray("?30000018101000000000001002002000"),
-                       "          PRE" + mark, "          SUF" + mark, "###FORMFILE", "GOODS" + mark,
-                       "CODE    " + QByteArray(60, '9'), "###VARIABLE", "VAR" + mark, "v" + mark,
-                       "###CONSTANT", "CON" + mark, "c" + mark, "###PCDFILE", "PCD" + mark, "p" + mark,
-                       "###TABLE", "1", "00002 01", "460000" + mark, "470000" + mark};
+  QByteArrayList lines{"###TASKFILE",
+                       "1" + QByteArray("?30000018101000000000001002002000"),
+                       "          PRE" + mark,
+                       "          SUF" + mark,
+                       "###FORMFILE",
+                       "GOODS" + mark,
+                       "CODE    " + QByteArray(60, '9'),
+                       "###VARIABLE",
+                       "VAR" + mark,
+                       "v" + mark,
+                       "###CONSTANT",
+                       "CON" + mark,
+                       "c" + mark,
+                       "###PCDFILE",
+                       "PCD" + mark,
+                       "p" + mark,
+                       "###TABLE",
+                       "1",
+                       "00002 01",
+                       "460000" + mark,
+                       "470000" + mark};
   return lines.join("\r\n") + "\r\n";
 }
 
@@ -637,11 +655,14 @@ TEST(TerminalUploadFaults, ATaskWhoseFinishTheTerminalDidNotTakeIsNotReportedLoa
   link->AttachPort(&terminal);
   ASSERT_EQ(link->LoadTaskFile(path, true), 0);
   ASSERT_TRUE(terminal.Task().contains("\ncomplete"));
-  const qsizetype finish = terminal.HostBytes().indexOf("\x02" "CGF\x03");
+  const qsizetype finish = terminal.HostBytes().indexOf(
+      "\x02"
+      "CGF\x03");
   ASSERT_GT(finish, 0);
   for (const Kind kind : {Kind::kDrop, Kind::kFlip, Kind::kRepeat}) {
     for (qsizetype at = finish + 1; at < finish + 4; ++at) {
-      const std::string name = std::string(kKindNames[static_cast<int>(kind)]) + " byte " + std::to_string(at);
+      const std::string name =
+          std::string(kKindNames[static_cast<int>(kind)]) + " byte " + std::to_string(at);
       MemoryTerminal faulty(Model::kZebex);
       faulty.SetFault(ByteFault{Side::kHost, kind, at});
       link->AttachPort(&faulty);
