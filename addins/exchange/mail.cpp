@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -255,16 +256,9 @@ std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& ser
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
   const bool listed = Perform(easy, log, u"Can not list message ids: "_s);
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
+  if (body.exceeded) log(u"Can not list message ids: the answer has no end"_s);
   if (!listed || body.exceeded) return std::nullopt;
-  QMap<int, QByteArray> ids;
-  for (const QByteArray& line : body.bytes.split('\n')) {
-    const QList<QByteArray> fields = line.trimmed().split(' ');
-    if (fields.size() != 2) continue;
-    bool ok = false;
-    const int number = fields[0].toInt(&ok);
-    if (ok && number > 0) ids.insert(number, fields[1]);
-  }
-  return ids;
+  return ReadUniqueIds(body.bytes, log);
 }
 
 // One command of the POP3 session that the handle keeps open.
@@ -317,6 +311,38 @@ QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body) {
     if (ok && sized && number > 0 && size >= 0) messages.append({number, size});
   }
   return messages;
+}
+
+std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log) {
+  const auto refuse = [&](const QString& why) {
+    log(u"Can not list message ids: "_s + why);
+    return std::nullopt;
+  };
+  const auto printable = [](char c) { return c > ' ' && c != '\x7f'; };
+  QMap<int, QByteArray> ids;
+  QMap<QByteArray, int> numbers;
+  QList<QByteArray> lines = body.split('\n');
+  if (lines.back().isEmpty()) lines.removeLast();  // the line break that ends the last line
+  for (const QByteArray& raw : lines) {
+    const QByteArray line = raw.trimmed();
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray digits = line.left(space);
+    const QByteArray id = space < 0 ? QByteArray() : line.mid(space + 1);
+    bool ok = !digits.isEmpty() &&
+              std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const int number = ok ? digits.toInt(&ok) : 0;
+    if (!ok || number <= 0 || id.isEmpty() || !std::all_of(id.begin(), id.end(), printable))
+      return refuse(u"a line of no \"number id\" form: "_s +
+                    Quoted(QString::fromLatin1(raw.left(80)).simplified()));
+    if (ids.contains(number)) return refuse(u"message "_s + QString::number(number) + u" is listed twice");
+    if (const auto other = numbers.constFind(id); other != numbers.cend()) {
+      return refuse(u"messages "_s + QString::number(*other) + u" and " + QString::number(number) +
+                    u" have the same id " + Quoted(QString::fromLatin1(id.left(80))));
+    }
+    ids.insert(number, id);
+    numbers.insert(id, number);
+  }
+  return ids;
 }
 
 int64_t RetrieveLimit(int64_t listed) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,10 @@ QString DecodeWord(const QString& text);
 
 // The mails of a POP3 LIST answer as (number, size), in its order; a line of no such form is passed over.
 QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body);
+// The unique id of every mail of a POP3 UIDL answer, by number. Nothing, with the reason said once
+// in `log`, when a line is of no "number id" form or the answer gives a number or an id twice: a
+// receive then cannot tell by it which mails the server holds.
+std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log);
 // How many bytes a mail that the listing gives as `listed` bytes may take before it counts as
 // one without end: a little more than that.
 int64_t RetrieveLimit(int64_t listed);

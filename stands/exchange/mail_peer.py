@@ -11,7 +11,8 @@ POP3 goes on sending lines after a mail's end, without its closing dot, for as l
 reads. With --data stall SMTP takes a mail's data and never answers its closing dot. With
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
-it gives no unique ids.
+it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
+more, under the id of no mail.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -42,7 +43,7 @@ def main():
     parser.add_argument("--data", choices=["stall"], default=None)
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
-    parser.add_argument("--uidl", choices=["none"], default=None)
+    parser.add_argument("--uidl", choices=["none", "twice"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -249,9 +250,11 @@ class Pop3(Session):
                         self.reply("+OK %d %s" % (number, names[number - 1]))
                     continue
                 self.reply("+OK")
-                for number in range(1, len(names) + 1):
-                    if number not in deleted:
-                        self.reply("%d %s" % (number, names[number - 1]))
+                listed = [n for n in range(1, len(names) + 1) if n not in deleted]
+                for number in listed:
+                    self.reply("%d %s" % (number, names[number - 1]))
+                if listed and self.args.uidl == "twice":
+                    self.reply("%d gone" % listed[0])
                 self.reply(".")
             elif command == "DELE" and (self.args.dele == "refuse" or self.kept(arg, names)):
                 self.reply("-ERR Mailbox is read-only")

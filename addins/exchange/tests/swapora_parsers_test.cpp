@@ -47,6 +47,56 @@ TEST(SwaporaListings, AMailOfAnySizeHasALimitAboveIt) {
     EXPECT_GE(swapora::RetrieveLimit(listed), listed) << listed;
 }
 
+// A receive tells by the unique ids which of its mails the server still holds: an answer that gives
+// a number or an id twice, or a line of no "number id" form, tells nothing, and is refused with its
+// reason, where a mail listed twice once kept its last id.
+TEST(SwaporaListings, UniqueIdsAreReadWholeOrNotAtAll) {
+  struct Case {
+    QByteArray body;
+    std::optional<QMap<int, QByteArray>> ids;
+    const char* reason = "";
+  };
+  using Ids = QMap<int, QByteArray>;
+  const char* form = "of no \"number id\" form";
+  const Case cases[] = {
+      {"1 000001\r\n2 000002\r\n", Ids{{1, "000001"}, {2, "000002"}}},
+      {"1 a\n3 b\n", Ids{{1, "a"}, {3, "b"}}},
+      {"2 b\r\n1 a", Ids{{1, "a"}, {2, "b"}}},
+      {"7 QhdPYR:00WBw1Ph7x7\r\n", Ids{{7, "QhdPYR:00WBw1Ph7x7"}}},
+      {"", Ids{}},
+      {"1 a\r\n2 b\r\n1 c\r\n", std::nullopt, "message 1 is listed twice"},
+      {"1 a\r\n01 a\r\n", std::nullopt, "message 1 is listed twice"},
+      {"1 a\r\n2 b\r\n3 a\r\n", std::nullopt, "messages 1 and 3 have the same id \"a\""},
+      {"1 a\r\nx b\r\n", std::nullopt, form},
+      {"1\r\n", std::nullopt, form},
+      {"1 \r\n", std::nullopt, form},
+      {"1 a b\r\n", std::nullopt, form},
+      {"1  a\r\n", std::nullopt, form},
+      {"1\ta\r\n", std::nullopt, form},
+      {"1 a\rb\r\n", std::nullopt, form},
+      {"0 a\r\n", std::nullopt, form},
+      {"-1 a\r\n", std::nullopt, form},
+      {"+1 a\r\n", std::nullopt, form},
+      {"4294967297 a\r\n", std::nullopt, form},
+      {"1 a\r\n\r\n2 b\r\n", std::nullopt, form},
+      {"\r\n", std::nullopt, form},
+      {QByteArray("1 a\0b\r\n", 7), std::nullopt, form},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.toStdString());
+    QStringList log;
+    const auto ids = swapora::ReadUniqueIds(c.body, [&](const QString& text) { log << text; });
+    EXPECT_EQ(ids, c.ids);
+    if (c.ids) {
+      EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
+      continue;
+    }
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log.front().startsWith(u"Can not list message ids: ")) << log.front().toStdString();
+    EXPECT_TRUE(log.front().contains(QLatin1StringView(c.reason))) << log.front().toStdString();
+  }
+}
+
 // A file name may hold ";", which the sender puts within the quotes of the attachment's name: the
 // receiver reads the whole name, and escaped quotes and backslashes in it, so that such a file is
 // collected instead of failing every receive of its name.

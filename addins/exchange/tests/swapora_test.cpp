@@ -721,14 +721,16 @@ TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
 // A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
 // it deleted: the waiting file keeps them all, and the next receive finds out. Those deleted, and
 // those deleted later by another, stay in the waiting file; those still there are deleted, not
-// appended again.
+// appended again. Unique ids that name a mail twice tell no more than none: read by the last of
+// them, the mail still there would pass for deleted and be appended a second time.
 TEST_F(SwaporaMailbox, AReceiveThatCannotTellWhatWasDeletedKeepsTheWaitingFile) {
   const QString keep = TestPath(u"keep"_s);
   ASSERT_TRUE(QDir().mkpath(keep));
-  PostToStand({}, {u"--keep"_s, keep, u"--uidl"_s, u"none"_s});
   const std::string a_txt = Local(u"a.txt"_s).toStdString();
-  for (const bool deleted_after_all : {true, false}) {
-    SCOPED_TRACE(deleted_after_all ? "deleted after all" : "still there");
+  for (const auto& [uidl, deleted_after_all] : {std::pair{u"none"_s, true}, std::pair{u"none"_s, false},
+                                                std::pair{u"twice"_s, true}, std::pair{u"twice"_s, false}}) {
+    SCOPED_TRACE(uidl.toStdString() + (deleted_after_all ? ", deleted after all" : ", still there"));
+    PostToStand({}, {u"--keep"_s, keep, u"--uidl"_s, uidl});
     EmptyMailbox();
     QFile::remove(Local(u"a.txt"_s));
     Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
