@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
@@ -226,8 +227,19 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
   const bool listed = Perform(easy, log, prefix);
   if (body.exceeded) log(prefix + u"the listing has no end"_s);
   if (!listed || body.exceeded) return listing;
-  listing.ok = true;
   listing.messages = ReadMailboxListing(body.bytes);
+  // A listing that names a mail twice is out of step with the server (a reply that came twice
+  // runs on into it): its mails would be collected twice.
+  QSet<int> numbers;
+  for (const auto& [number, size] : listing.messages) {
+    if (numbers.contains(number)) {
+      log(prefix + u"the listing names message "_s + QString::number(number) + u" twice");
+      listing.messages.clear();
+      return listing;
+    }
+    numbers.insert(number);
+  }
+  listing.ok = true;
   return listing;
 }
 
@@ -321,6 +333,8 @@ std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const
   const auto printable = [](char c) { return c > ' ' && c != '\x7f'; };
   QMap<int, QByteArray> ids;
   QMap<QByteArray, int> numbers;
+  // libcurl passes on the line break that ends the status line when no line follows it.
+  if (body == "\r\n" || body == "\n") return ids;
   QList<QByteArray> lines = body.split('\n');
   if (lines.back().isEmpty()) lines.removeLast();  // the line break that ends the last line
   for (const QByteArray& raw : lines) {
@@ -447,6 +461,17 @@ static std::optional<QList<QByteArray>> MailsKept(const MailServer& server,
   return std::nullopt;
 }
 
+// A receive whose mails the server has deleted: its record ends, and it is done.
+static int EndTaken(const QString& local_path, const MailLog& log) {
+  try {
+    EndReceive(local_path);
+  } catch (const std::exception& error) {
+    log(u"Lock error: "_s + QString::fromUtf8(error.what()));
+  }
+  log(u"Status: Завершено"_s);
+  return 1;
+}
+
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
   const QString name = MailFileName(local_path);
   const QString waiting = WaitingFileOf(local_path);
@@ -564,19 +589,15 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     deleted = false;
     break;
   }
-  // The session ends here, so that its answer tells whether the server deleted them.
-  if (deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s)) {
-    try {
-      EndReceive(local_path);
-    } catch (const std::exception& error) {
-      log(u"Lock error: "_s + QString::fromUtf8(error.what()));
-    }
-    log(u"Status: Завершено"_s);
-    return 1;
-  }
+  // The session ends here, so that its answer tells whether the server deleted them. A server that
+  // gives no unique ids can not be looked at again, and its QUIT is trusted.
+  const bool quit = deleted && Command(easy, server, "QUIT", log, u"POP3 quit error: "_s);
+  if (quit && !ids) return EndTaken(local_path, log);
   // A delete or a QUIT whose answer was lost may be done all the same, and libcurl ends a session
-  // that timed out with QUIT, which makes the server keep the deletes marked before: what the
-  // mailbox holds once this session has ended decides what the waiting file keeps.
+  // that timed out with QUIT, which makes the server keep the deletes marked before. A QUIT answered
+  // +OK tells no more: a reply that came twice puts libcurl's replies out of step, so that the
+  // deletes may not have been kept. What the mailbox holds once this session has ended decides what
+  // the waiting file keeps.
   curl_easy_cleanup(std::exchange(easy.curl, nullptr));
   std::optional<QList<QByteArray>> kept;
   if (ids) {
@@ -591,15 +612,10 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
       return -9;
     }
     if (kept->isEmpty()) {
-      log(u"POP3 delete message error: the mails were deleted all the same"_s);
-      try {
-        EndReceive(local_path);
-      } catch (const std::exception& error) {
-        log(u"Lock error: "_s + QString::fromUtf8(error.what()));
-      }
-      log(u"Status: Завершено"_s);
-      return 1;
+      if (!quit) log(u"POP3 delete message error: the mails were deleted all the same"_s);
+      return EndTaken(local_path, log);
     }
+    if (quit) log(u"POP3 delete message error: the server answered QUIT but kept the collected mails"_s);
     if (kept->size() == marked.size()) {
       TakeBackReceive(local_path);
       return -9;

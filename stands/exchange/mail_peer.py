@@ -12,7 +12,8 @@ reads. With --data stall SMTP takes a mail's data and never answers its closing 
 --dele refuse POP3 answers every DELE with an error; with --keep FOLDER it refuses the DELE of a mail
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
 it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
-more, under the id of no mail.
+more, under the id of no mail. With --quit forget it answers QUIT +OK and deletes nothing, as a
+session whose replies went out of step may end.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -44,6 +45,7 @@ def main():
     parser.add_argument("--dele", choices=["refuse"], default=None)
     parser.add_argument("--keep", default=None)
     parser.add_argument("--uidl", choices=["none", "twice"], default=None)
+    parser.add_argument("--quit", choices=["forget"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -207,7 +209,7 @@ class Pop3(Session):
                 authed = user == self.args.user and arg == self.args.password
                 self.reply("+OK Logged in" if authed else "-ERR Login incorrect")
             elif command == "QUIT":
-                if authed:
+                if authed and self.args.quit != "forget":
                     with lock:
                         for number in deleted:
                             os.remove(os.path.join(self.args.mailbox, names[number - 1]))

@@ -33,7 +33,8 @@ void UniqueIds(const QByteArray& body) {
     return;
   }
   if (lines != 0) std::abort();
-  const qsizetype breaks = body.count('\n');
+  // A lone line break is an empty mailbox, as libcurl passes it on.
+  const qsizetype breaks = body == "\r\n" || body == "\n" ? 0 : body.count('\n');
   if (ids->size() != breaks + (body.isEmpty() || body.endsWith('\n') ? 0 : 1)) std::abort();
   QSet<QByteArray> seen;
   QByteArray again;

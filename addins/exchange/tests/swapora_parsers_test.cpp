@@ -79,7 +79,8 @@ TEST(SwaporaListings, UniqueIdsAreReadWholeOrNotAtAll) {
       {"+1 a\r\n", std::nullopt, form},
       {"4294967297 a\r\n", std::nullopt, form},
       {"1 a\r\n\r\n2 b\r\n", std::nullopt, form},
-      {"\r\n", std::nullopt, form},
+      {"\r\n", Ids{}},  // an empty mailbox, as libcurl passes it on
+      {"\r\n\r\n", std::nullopt, form},
       {QByteArray("1 a\0b\r\n", 7), std::nullopt, form},
   };
   for (const Case& c : cases) {

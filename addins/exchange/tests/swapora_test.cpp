@@ -718,6 +718,25 @@ TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
   EXPECT_EQ(Read(Local(u"a.txt"_s)), "kept;first;second;third;");
 }
 
+// A QUIT answered +OK does not make a receive done: a server that kept the mails all the same (as a
+// session whose replies went out of step may end) has the waiting file taken back, and the next
+// receive appends each mail once.
+TEST_F(SwaporaMailbox, AReceiveIsDoneOnlyWhenTheMailsAreGone) {
+  PostToStand({}, {u"--quit"_s, u"forget"_s});
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  Write(Local(u"%a.txt"_s), "kept;");
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 2);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("answered QUIT but kept"); })) << LogText();
+  PostToStand({}, {});
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+  EXPECT_EQ(Mails(), 0);
+}
+
 // A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
 // it deleted: the waiting file keeps them all, and the next receive finds out. Those deleted, and
 // those deleted later by another, stay in the waiting file; those still there are deleted, not

@@ -736,12 +736,7 @@ TEST_F(SwaporaMailFaults, AReceiveTakesMailsWholeAndDeletesOnlyWhatItStored) {
           {Fault::kDamage, "DELE", 1},
           {Fault::kCut, "DELE", 1},
           {Fault::kDrop, "QUIT", 0},  // deleted, and told as failed
-      },
-      // A reply that comes twice puts every later one a command out of step, which libcurl's POP3
-      // client does not notice: a mail's answer is taken for the next command's, and the session
-      // can end with the deletes not kept or a mail taken twice. TCP delivers no byte twice, so
-      // only a broken server or middlebox does this.
-      Fault::kRepeat);
+      });
   std::printf("Failures settled by the next receive: %d\n", settled);
 }
 
