@@ -7,11 +7,30 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/testing/till_host.h"
 
 namespace tillon {
+
+// Sets the check fields of the register object `kkm` as the configuration does when it starts a
+// check, its payment kinds being the rows object `pay_rows`.
+inline void StartCheckFields(TillHost& host, const std::string& kkm, const std::string& pay_rows) {
+  for (const auto& [name, value] :
+       std::vector<std::pair<std::string, TillHost::Json>>{{"номерчека", 0},
+                                                           {"штрихкодчека", ""},
+                                                           {"чекзакрыт", false},
+                                                           {"текстдлябанковскойкарты", ""},
+                                                           {"текстсообщениядк", ""},
+                                                           {"сумма", 0},
+                                                           {"суммаскидки", 0},
+                                                           {"суммапредоплаты", 0},
+                                                           {"суммаклиента", 0},
+                                                           {"печпредстроки", 0},
+                                                           {"видыоплаты", {{"object", pay_rows}}}})
+    host.Set(kkm, name, value);
+}
 
 class TillForm : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/testing/till_form.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/core/currency.h"
@@ -101,19 +102,7 @@ class GoodsPictureShow : public testing::Test {
     ASSERT_EQ(Till("fnkkm_opensession", {Object("kkm"), nullptr})["value"], true);
     host_.Send({{"on", "form"}, {"get", "образецоплатккм"}, {"as", "sample"}});
     host_.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", "kkmrows"}});
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, Json>>{{"номерчека", 0},
-                                                   {"штрихкодчека", ""},
-                                                   {"чекзакрыт", false},
-                                                   {"текстдлябанковскойкарты", ""},
-                                                   {"текстсообщениядк", ""},
-                                                   {"сумма", 0},
-                                                   {"суммаскидки", 0},
-                                                   {"суммапредоплаты", 0},
-                                                   {"суммаклиента", 0},
-                                                   {"печпредстроки", 0},
-                                                   {"видыоплаты", Object("kkmrows")}})
-      host_.Set("kkm", name, value);
+    StartCheckFields(host_, "kkm", "kkmrows");
     for (const std::string card : {"bonus", "external"}) {
       host_.Send({{"on", "1c"},
                   {"call", "NewObject"},

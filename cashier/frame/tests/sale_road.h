@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "host/testing/till_form.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/core/currency.h"
@@ -79,19 +80,7 @@ class SaleRoad : public testing::Test {
       EXPECT_EQ(Till("fnkkm_opensession", {Object(kkm), nullptr})["value"], true);
     }
     host_.Send({{"on", "sample"}, {"call", "СкопироватьКолонки"}, {"as", kkm + "rows"}});
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, Json>>{{"номерчека", 0},
-                                                   {"штрихкодчека", ""},
-                                                   {"чекзакрыт", false},
-                                                   {"текстдлябанковскойкарты", ""},
-                                                   {"текстсообщениядк", ""},
-                                                   {"сумма", 0},
-                                                   {"суммаскидки", 0},
-                                                   {"суммапредоплаты", 0},
-                                                   {"суммаклиента", 0},
-                                                   {"печпредстроки", 0},
-                                                   {"видыоплаты", Object(kkm + "rows")}})
-      host_.Set(kkm, name, value);
+    StartCheckFields(host_, kkm, kkm + "rows");
     for (const std::string card : {"bonus", "external"}) {
       host_.Send({{"on", "1c"},
                   {"call", "NewObject"},
