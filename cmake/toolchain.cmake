@@ -50,6 +50,13 @@ elseif(TILLON_FLAVOR STREQUAL "threads")
   add_compile_options(-g1 -fsanitize=thread -Wno-tsan)
   add_link_options(-fsanitize=thread)
 endif()
+# The sanitizers' data for every checked spot gave a cashier test program some 90 MB of relative
+# relocations, a third of its size, and each test program carries the cashier whole: packed
+# relocations and compressed debug lines keep a sanitized build within a small disk. Only the
+# checking builds, since a loader older than glibc 2.36 refuses a packed module.
+if(TILLON_FLAVOR MATCHES "^(sanitize|threads)$")
+  add_link_options(LINKER:-z,pack-relative-relocs LINKER:--compress-debug-sections=zlib)
+endif()
 
 # Without these settings ccache refuses every unit that uses a precompiled header; with them a
 # second checkout hits all that the first one compiled.
