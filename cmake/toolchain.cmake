@@ -57,6 +57,11 @@ endif()
 if(TILLON_FLAVOR MATCHES "^(sanitize|threads)$")
   add_link_options(LINKER:-z,pack-relative-relocs LINKER:--compress-debug-sections=zlib)
 endif()
+# A static library names its objects instead of holding a second copy of them.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
 
 # Without these settings ccache refuses every unit that uses a precompiled header; with them a
 # second checkout hits all that the first one compiled.
