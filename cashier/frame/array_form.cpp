@@ -1,4 +1,7 @@
 #include "cashier/frame/array_form.h"
+
+#include <algorithm>
+
 #include "platform/core/text.h"
 
 #include "cashier/frame/component.h"
@@ -76,6 +79,7 @@ template Variant& ArrayForm::Slot<Variant>(int);
 
 void ArrayForm::WriteBack() {
   for (int index = 0; index < Count() && index < std::ssize(params_); ++index) {
+    if (std::find(kept_.begin(), kept_.end(), index) != kept_.end()) continue;
     params_[index] = std::visit([](const auto& value) { return Variant(value); }, values_[index]);
   }
 }

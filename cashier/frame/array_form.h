@@ -30,6 +30,9 @@ class ArrayForm {
   Variant& Value(int index) { return Slot<Variant>(index); }  // of kind V or C
   // A parameter as 1C passed it, before any conversion or replacement.
   const Variant& Incoming(int index) const;
+  // Leaves the parameter at `index` out of the write-back: 1C's variable keeps what it gave, in its
+  // own type, whatever the procedure saw of it.
+  void KeepAsGiven(int index) { kept_.push_back(index); }
 
   Variant& Result() { return result_; }
 
@@ -49,6 +52,7 @@ class ArrayForm {
   Args params_;
   QString kinds_;
   std::vector<Value_> values_;
+  std::vector<int> kept_;
   Variant result_;
 };
 

@@ -112,7 +112,9 @@ void KkmCancelCheckMethod(ArrayForm& call) { call.Result() = cashier::kkm_cancel
 void KkmDiscountOnBuyMethod(ArrayForm& call) {
   call.Result() = cashier::kkm_discountonbuy_бул(Kkm(call), call.Fixed(3), V(call, 1), V(call, 2));
 }
+// The amounts, the count and the flag go back to 1C as it gave them.
 void KkmStornoMethod(ArrayForm& call) {
+  for (const int typed : {2, 3, 4, 6}) call.KeepAsGiven(typed);
   call.Result() = cashier::kkm_storno_бул(Kkm(call), V(call, 1), call.Fixed(2), call.Fixed(3),
                                           call.Integer(4), V(call, 5), call.Boolean(6));
 }
@@ -175,7 +177,9 @@ void KkmSetMarkingCodeProcessingResultMethod(ArrayForm& call) {
   call.Result() = cashier::kkm_setmarkingcodeprocessingresult(Kkm(call), V(call, 1));
 }
 void KkmRebootMethod(ArrayForm& call) { call.Result() = cashier::kkm_reboot(Kkm(call)); }
+// The first parameter is an integer for the call alone; the date goes back as a date.
 void KkmGetSnoMethod(ArrayForm& call) {
+  call.KeepAsGiven(0);
   call.Result() = cashier::gettaxsystembydate_инт(call.Integer(0), call.Date(1));
 }
 // The shift opens only when the check before it agrees.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
@@ -75,7 +76,7 @@ TTerminals::TTerminals() {
 }
 
 TTerminals::~TTerminals() {
-  SaveDevices();
+  SaveDevicesOrLog();
   ClosePort();
 }
 
@@ -379,8 +380,16 @@ void TTerminals::SaveDevices() {
         device.SetValue(u"Name"_s, record.name);
       }
     });
-  } catch (const Error&) {
-    // a registry that cannot be written keeps the devices of this run only
+  } catch (const std::exception& error) {
+    throw Error(u"Логические устройства не сохранены: "_s + ErrorText(error));
+  }
+}
+
+void TTerminals::SaveDevicesOrLog() noexcept {
+  try {
+    SaveDevices();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "Terminals: %s\n", error.what());
   }
 }
 

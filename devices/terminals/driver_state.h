@@ -36,7 +36,7 @@ class TTerminals {
  public:
   // Loads the logical devices and applies the current one, which may open its port.
   TTerminals();
-  // Saves the logical devices with the port's current settings.
+  // Saves the logical devices with the port's current settings, logging a failure.
   ~TTerminals();
 
   TProtocolTerminals& Protocol() { return protocol_; }
@@ -80,7 +80,12 @@ class TTerminals {
   int AddDevice();
   int DeleteDevice();
   void LoadDevices();
+  // Writes the logical devices with the port's current settings; a registry that cannot be written
+  // raises with its reason, and the devices stay as they are in memory.
   void SaveDevices();
+  // The saves that nobody asked for (at release, before a window opens): a failure goes to the
+  // process's error output.
+  void SaveDevicesOrLog() noexcept;
   // Applies the current device's settings to the port, which opens when the device is enabled.
   void ApplyCurrentDevice() { Apply(devices_[current_index_]); }
   // One item a logical device, in list order: "№", the number, a blank and the name.

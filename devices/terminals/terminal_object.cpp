@@ -33,7 +33,7 @@ Value FromLink(Value value) {
 // afterwards, and the current device goes back to the port however the form ended.
 int ShowProperties() {
   TTerminals& state = State();
-  state.SaveDevices();
+  state.SaveDevicesOrLog();
   struct Restore {
     TTerminals& state;
     ~Restore() {
@@ -178,7 +178,7 @@ TTerminal::TTerminal() {
 }
 
 TTerminal::~TTerminal() {
-  if (--live_objects == 0) Terminals().SaveDevices();
+  if (--live_objects == 0) Terminals().SaveDevicesOrLog();
 }
 
 HResult TTerminal::CallAsProc(int, Args) { return hr::kFalse; }

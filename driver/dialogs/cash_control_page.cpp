@@ -180,9 +180,12 @@ class TfmCashParams : public TParamPage {
   void UpdateObject() override {
     SaveParams();
     // The driver's own settings are saved whatever happens here, but a file that could not be
-    // written is said: the driver goes on with the sets it had.
+    // written is said: the driver goes on with the sets it had. So is a password that could not be
+    // sealed, which alone kept what the file held.
     try {
-      FParams.SaveToFile(FParams.GetXmlFileName());
+      if (const QString unsealed = FParams.SaveToFile(FParams.GetXmlFileName()); !unsealed.isEmpty()) {
+        ShowDriverError(u"Пароль ФР не сохранён: "_s + unsealed);
+      }
     } catch (const std::exception& error) {
       ShowDriverError(u"Настройки CashControl не сохранены: "_s + ErrorText(error));
     }

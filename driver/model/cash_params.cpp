@@ -38,13 +38,12 @@ int32_t Number(const pugi::xml_attribute& attribute, int32_t fallback) {
 }
 
 // Stored encrypted as the settings' passwords are; a plain number, as files of old hold, is read too.
-int32_t Password(const pugi::xml_attribute& attribute, int32_t fallback) {
-  if (!attribute) return fallback;
+// Raises when the text cannot be opened.
+int32_t Password(const QString& text) {
   bool ok = false;
-  const QString value = QString::fromUtf8(attribute.value());
-  if (const int32_t plain = value.toInt(&ok); ok) return plain;
-  const int32_t decrypted = DecryptPass(value).toInt(&ok);
-  if (!ok) throw Error(u"Неверное значение "_s + QString::fromUtf8(attribute.name()));
+  if (const int32_t plain = text.toInt(&ok); ok) return plain;
+  const int32_t decrypted = DecryptPass(text).toInt(&ok);
+  if (!ok) throw Error(u"Неверное значение Password"_s);
   return decrypted;
 }
 
@@ -61,7 +60,7 @@ bool Flag(const pugi::xml_attribute& attribute, bool fallback) {
 void TCashParams::SetDefaults() {
   Enabled = false;
   Mode = cmCommonParams;
-  FItems.clear();
+  Clear();
   FItems.reserve(257);
   Add().Caption = u"Общие"_s;
   for (int port = 1; port <= 256; ++port) Add().Caption = Format(u"COM%d", port);
@@ -70,6 +69,7 @@ void TCashParams::SetDefaults() {
 TCashParamRec& TCashParams::Add() {
   TCashParamRec& set = FItems.emplace_back();
   set.Password = FactorySysAdminPassword();
+  FStored.push_back({{}, set.Password});
   return set;
 }
 
@@ -103,7 +103,7 @@ void TCashParams::LoadFromFile(const QString& Name) {
   if (!parsed) throw Error(QString::fromUtf8(parsed.description()));
   const pugi::xml_node root = document.child("CashParams");
   if (!root) throw Error(u"No cash-control settings in "_s + Name);
-  FItems.clear();
+  Clear();
   Mode = Choice(root.attribute("Mode"), kModes, cmCommonParams);
   Enabled = Flag(root.attribute("Enabled"), false);
   ItemIndex = Number(root.attribute("ItemIndex"), ItemIndex);
@@ -112,7 +112,16 @@ void TCashParams::LoadFromFile(const QString& Name) {
     set.Port = Text(node.attribute("Port"), set.Port);
     set.Host = Text(node.attribute("Host"), set.Host);
     set.Caption = Text(node.attribute("Caption"), set.Caption);
-    set.Password = Password(node.attribute("Password"), set.Password);
+    if (const pugi::xml_attribute password = node.attribute("Password")) {
+      TStoredPassword& stored = FStored.back();
+      stored.Text = QString::fromUtf8(password.value());
+      try {
+        set.Password = Password(stored.Text);
+      } catch (const std::exception& error) {
+        FLogger.Debug(u"TCashParams.Load="_s + set.Caption + u" Password: "_s + ErrorText(error));
+      }
+      stored.Password = set.Password;
+    }
     set.NetProtocol = Choice(node.attribute("NetProtocol"), kProtocols, set.NetProtocol);
     set.HeaderLineCount = Number(node.attribute("HeaderLineCount"), set.HeaderLineCount);
     set.CashProtocol = Number(node.attribute("CashProtocol"), set.CashProtocol);
@@ -123,13 +132,18 @@ void TCashParams::LoadFromFile(const QString& Name) {
   }
 }
 
-void TCashParams::SaveToFile(const QString& Name) const {
+QString TCashParams::SaveToFile(const QString& Name) const {
+  QStringList unsealed;
+  QString reason;
+  std::vector<TStoredPassword> written = FStored;
   pugi::xml_document document;
   pugi::xml_node root = document.append_child("CashParams");
   root.append_attribute("Mode") = kModes[Mode == cmPortParams ? 1 : 0];
   root.append_attribute("Enabled") = Enabled ? "true" : "false";
   root.append_attribute("ItemIndex") = ItemIndex;
-  for (const TCashParamRec& set : FItems) {
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    const TCashParamRec& set = FItems[i];
+    TStoredPassword& stored = written[i];
     pugi::xml_node node = root.append_child("CashParam");
     const auto text = [&](const char* name, const QString& value) {
       if (!value.isEmpty()) node.append_attribute(name) = value.toUtf8().constData();
@@ -137,7 +151,16 @@ void TCashParams::SaveToFile(const QString& Name) const {
     text("Port", set.Port);
     text("Host", set.Host);
     text("Caption", set.Caption);
-    node.append_attribute("Password") = EncryptPass(QString::number(set.Password)).toUtf8().constData();
+    try {
+      stored = {EncryptPass(QString::number(set.Password)), set.Password};
+      node.append_attribute("Password") = stored.Text.toUtf8().constData();
+    } catch (const std::exception& error) {
+      text("Password", stored.Text);
+      if (set.Password != stored.Password) {
+        unsealed << set.Caption;
+        reason = ErrorText(error);
+      }
+    }
     node.append_attribute("NetProtocol") = kProtocols[set.NetProtocol == npUDP ? 0 : 1];
     node.append_attribute("HeaderLineCount") = set.HeaderLineCount;
     node.append_attribute("CashProtocol") = set.CashProtocol;
@@ -153,6 +176,9 @@ void TCashParams::SaveToFile(const QString& Name) const {
   } writer;
   document.save(writer, "  ", pugi::format_default, pugi::encoding_utf8);
   ReplaceFile(Name, writer.bytes);
+  FStored = std::move(written);
+  if (unsealed.isEmpty()) return {};
+  return u"CashControl.cfg Password ("_s + unsealed.join(u", "_s) + u"): "_s + reason;
 }
 
 void TCashParams::Load() {
@@ -174,13 +200,20 @@ void TCashParams::Load() {
 }
 
 void TCashParams::Save() const {
+  QString unsealed;
   try {
-    SaveToFile(GetXmlFileName());
+    unsealed = SaveToFile(GetXmlFileName());
   } catch (const std::exception& error) {
     // Only logged: a driver folder without write access keeps the settings in memory, and the
     // driver's own settings are saved all the same.
     FLogger.Error(u"TCashParams.Save", error);
+    return;
   }
+  if (unsealed.isEmpty()) return;
+  // A password that the user set and that was not stored is answered.
+  const Error error(unsealed);
+  FLogger.Error(u"TCashParams.Save", error);
+  throw error;
 }
 
 }  // namespace tillon::driver

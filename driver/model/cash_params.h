@@ -42,7 +42,10 @@ class TCashParams {
   int GetCount() const { return static_cast<int>(FItems.size()); }
   // Raises for an index outside the list.
   TCashParamRec& GetItem(int index);
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FStored.clear();
+  }
   // The common set, or in port mode the set of "COM<PortNumber>"; raises when there is none.
   TCashParamRec& GetCurrentParam(int32_t PortNumber);
   // Blind to case; raises "Параметры не найдены, <caption>." when no set has the caption.
@@ -51,17 +54,33 @@ class TCashParams {
   // The folder that holds the file: the driver module's, unless a test gives one.
   void SetFolder(const QString& folder) { FFolder = folder; }
   QString GetXmlFileName() const;
-  // A missing file changes nothing; a file that cannot be read raises.
+  // A missing file changes nothing; a file that cannot be read raises. A password that cannot be
+  // opened (without the installation's key, or under another one) is passed over: its set keeps
+  // the default password, and the text is kept to be written back as it was.
   void LoadFromFile(const QString& Name);
-  void SaveToFile(const QString& Name) const;
+  // Passwords are stored sealed under the installation's key. One that cannot be sealed keeps the
+  // text that the file held (none for a set that had none) while every other value is written;
+  // the answer then names the sets and the reason, and is empty when everything was stored. A
+  // file that cannot be written raises.
+  QString SaveToFile(const QString& Name) const;
   // The defaults, then the file; a file that cannot be read is logged and gives the defaults.
   void Load();
-  // A failure is logged; the driver's own settings are saved whatever happens here. The password
-  // is stored encrypted.
+  // SaveToFile of the driver's file. A file that cannot be written is only logged, so that the
+  // driver's own settings are saved whatever happens here; a password that could not be sealed is
+  // logged and raised.
   void Save() const;
 
  private:
+  // A set's password as the file held it, and the password that the set had from it (the default
+  // when the text could not be opened): an unchanged password keeps its text.
+  struct TStoredPassword {
+    QString Text;
+    int32_t Password = 0;
+  };
+
   std::vector<TCashParamRec> FItems;
+  // One a set, in the same order; a save brings it up to what it wrote.
+  mutable std::vector<TStoredPassword> FStored;
   QString FFolder;
   TLogger FLogger{QStringLiteral("TCashParams")};
 };

@@ -137,8 +137,7 @@ int TLogicDevices::IndexOf(const TLogicDevice& device) const {
 void TLogicDevices::CheckParams(bool adding) const {
   if (static_cast<uint32_t>(LD.LDBaudRate) > 9) InvalidProp(u"LDBaudRate");
   if (LD.LDComNumber < 1 || LD.LDComNumber > 256) InvalidProp(u"LDComNumber");
-  // Type 7, TCP through the register's own service, is served by the engine as well.
-  if (static_cast<uint32_t>(LD.LDConnectionType) > 7) InvalidProp(u"LDConnectionType");
+  if (static_cast<uint32_t>(LD.LDConnectionType) > 6) InvalidProp(u"LDConnectionType");
   if (LD.LDTCPPort < 0) InvalidProp(u"LDTCPPort");
   if (adding && Count() >= kMaxLogicDevices) {
     RaiseError(kInvalidProperty, GetRes(u"Количество логических устройств не может быть больше 256."));

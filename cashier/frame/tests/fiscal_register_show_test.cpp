@@ -99,6 +99,26 @@ TEST_F(FiscalRegisterShow, AShiftWithASaleChangePayoutAndReports) {
   EXPECT_THAT(Messages(), testing::Not(testing::HasSubstr("Вопрос")));
 }
 
+// The handlers that convert a parameter for their procedure alone leave 1C's variable as it was.
+TEST_F(FiscalRegisterShow, GetSnoAndStornoGiveBackWhat1CGave) {
+  Init(1, "kkm");
+  const Json kkm = Object("kkm");
+  const Json date = {{"date", "2026-01-05T10:00:00"}};
+  const Json sno = Till("fnkkm_getsno", {"1", date});
+  EXPECT_EQ(sno["value"], 1);
+  EXPECT_EQ(sno["args"], Json::array({"1", date})) << sno.dump();
+
+  ASSERT_EQ(Till("fnkkm_opensession", {kkm, nullptr})["value"], true);
+  ASSERT_EQ(Till("fnkkm_beginprint", {kkm, true, 0})["value"], true);
+  ASSERT_EQ(Till("fnkkm_opencheck", {kkm})["value"], true);
+  ASSERT_EQ(Till("fnkkm_registersale", {kkm, "Хлеб", Money("10.5"), Money("2.5"), 1, nullptr, 0})["value"],
+            true);
+  const Json storno = Till("fnkkm_storno", {kkm, "Хлеб", 10.5, 2.5, "1", nullptr, false});
+  EXPECT_EQ(storno["value"], true);
+  EXPECT_EQ(storno["args"], Json::array({kkm, "Хлеб", 10.5, 2.5, "1", nullptr, false})) << storno.dump();
+  EXPECT_EQ(Till("fnkkm_cancelcheck", {kkm})["value"], true);
+}
+
 TEST_F(FiscalRegisterShow, ANonFiscalRegisterPrintsThroughTheFiscalOneAndKeepsItsOwnTotals) {
   Init(1, "kkm");
   Init(2, "receipt");

@@ -15,6 +15,7 @@
 
 #include "devices/terminals/dialogs/windows.h"
 #include "devices/terminals/identify.h"
+#include "platform/core/error.h"
 #include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
 
@@ -29,6 +30,17 @@ constexpr char16_t kCaption[] = u"Терминалы сбора данных";
 // The list's rates; the driver's table holds 4800 and 14400 twice, which the list shows once.
 constexpr int kListRates[] = {110,   300,   600,   1200,  2400,  4800,  9600,
                               14400, 19200, 38400, 56000, 57600, 115200};
+
+// A save that the user asked for: a failure is said with its reason, and the window stays.
+bool SaveDevices(TTerminals& state) {
+  try {
+    state.SaveDevices();
+    return true;
+  } catch (const std::exception& error) {
+    ui::ShowError(QString::fromUtf16(kCaption), ErrorText(error));
+    return false;
+  }
+}
 
 int CodeOfIndex(int index) { return index + (index > 5 ? 1 : 0) + (index > 7 ? 1 : 0); }
 int IndexOfCode(int code) { return code - (code > 5 ? 1 : 0) - (code > 8 ? 1 : 0); }
@@ -190,7 +202,7 @@ void SettingsControls::Load() {
   ShowResult();
 }
 
-void SettingsControls::Store() {
+bool SettingsControls::Store() {
   state_.SetDeviceEnabled(false);
   state_.SetPortNumber(port_->currentIndex() + 1);
   state_.SetBaudRate(CodeOfIndex(baud_->currentIndex()));
@@ -203,8 +215,9 @@ void SettingsControls::Store() {
   if (enabled_->isChecked()) state_.SetDeviceEnabled(true);
   if (state_.result_code == 0) state_.result_code = refused;
   ShowResult();
-  if (page_ && !edit_mark_) state_.SaveDevices();
+  const bool save = page_ && !edit_mark_;
   edit_mark_ = false;
+  return !save || SaveDevices(state_);
 }
 
 void SettingsControls::Edited(bool store) {
@@ -364,22 +377,22 @@ TForm1::TForm1(TTerminals& state, QWidget* parent) : QDialog(parent), state_(sta
   controls_->on_edit = [this] { apply_->setEnabled(true); };
   connect(apply_, &QPushButton::clicked, this, [this] { Apply(); });
   connect(ok, &QPushButton::clicked, this, [this] {
-    Apply();
-    accept();
+    if (Apply()) accept();
   });
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   controls_->Load();
 }
 
-void TForm1::Apply() {
+bool TForm1::Apply() {
   controls_->Store();
-  state_.SaveDevices();
+  if (!SaveDevices(state_)) return false;
   apply_->setEnabled(false);
+  return true;
 }
 
 TAddInPropPage::TAddInPropPage(TTerminals& state, QWidget* parent) : QDialog(parent), state_(state) {
   setWindowTitle(QString::fromUtf16(kCaption));
-  state_.SaveDevices();
+  state_.SaveDevicesOrLog();
   controls_ = new SettingsControls(state, true);
   auto* frame =
       new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply);
@@ -392,8 +405,7 @@ TAddInPropPage::TAddInPropPage(TTerminals& state, QWidget* parent) : QDialog(par
   connect(frame->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
           [this] { controls_->Store(); });
   connect(frame, &QDialogButtonBox::accepted, this, [this] {
-    controls_->Store();
-    accept();
+    if (controls_->Store()) accept();
   });
   connect(frame, &QDialogButtonBox::rejected, this, &QDialog::reject);
   controls_->Load();

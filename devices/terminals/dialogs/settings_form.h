@@ -25,7 +25,8 @@ class SettingsControls : public QWidget {
   void Load();
   // The controls into the driver state (the port closed first, as the driver refuses line settings
   // on an open port), then the result; the page saves too unless an edit of its own is pending.
-  void Store();
+  // False when that save failed, which has been said.
+  bool Store();
 
   // Edits that "Применить" would save.
   std::function<void()> on_edit;
@@ -65,7 +66,8 @@ class TForm1 : public QDialog {
   SettingsControls& Controls() { return *controls_; }
 
  private:
-  void Apply();
+  // False when the devices could not be saved, which has been said.
+  bool Apply();
 
   TTerminals& state_;
   SettingsControls* controls_;

@@ -176,6 +176,11 @@ TEST(Fiskora49, LogicalDevicesReachTheEngine) {
   driver.Set(fiskora::LDComNumber, 0);
   EXPECT_EQ(driver.Call(fiskora::AddLD), -9);
   driver.Set(fiskora::LDComNumber, 3);
+  driver.Set(fiskora::LDConnectionType, 7);
+  EXPECT_EQ(driver.Call(fiskora::AddLD), -9);
+  EXPECT_EQ(driver.Get(fiskora::ResultCodeDescription), u"Неверное значение свойства LDConnectionType.");
+  EXPECT_EQ(driver.Get(fiskora::LDCount), count);
+  driver.Set(fiskora::LDConnectionType, 6);
   EXPECT_EQ(driver.Call(fiskora::AddLD), 0);
   EXPECT_EQ(driver.Get(fiskora::LDCount), count + 1);
   driver.Set(fiskora::LDName, QString());

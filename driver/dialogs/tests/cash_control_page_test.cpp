@@ -155,5 +155,40 @@ TEST_F(CashControlPage, AFileThatCannotBeWrittenIsSaidAndTheOtherSettingsAreSave
   EXPECT_FALSE(driver_.Get(fk::CashControlEnabled));
 }
 
+TEST_F(CashControlPage, APasswordThatCannotBeSealedIsSaidAndTheOtherSettingsAreSaved) {
+  TCashParams before;
+  before.SetFolder(folder_);
+  before.SetDefaults();
+  before.GetItem(3).Password = 4711;
+  ASSERT_EQ(before.SaveToFile(file_), u"");
+  qunsetenv("TILLON_FISKORA_PASSWORD_KEY");
+  user_.Expect([](ui::Window& dialog) {
+    dialog.Tick(u"Использовать систему CashControl");
+    Select(dialog, 0);
+    dialog.Type(u"edtHost", u"10.1.1.1");
+    Select(dialog, 4);
+    dialog.Type(u"edtPassword", u"77");
+    dialog.Press(u"OK");
+  });
+  user_.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Драйвер ККТ");
+    EXPECT_EQ(box.Message(),
+              u"Пароль ФР не сохранён: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY is not "
+              u"set: the installation's key is needed here");
+    box.Screenshot(u"driver_settings_cash_control_unsealed");
+    box.Press(u"OK");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_TRUE(driver_.Get(fk::CashControlEnabled));
+  EXPECT_EQ(driver_.Get(fk::CashControlHost), u"10.1.1.1");
+
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", "00112233445566778899AABBCCDDEEFF");
+  TCashParams stored = Stored();
+  EXPECT_TRUE(stored.Enabled);
+  EXPECT_EQ(stored.GetItem(0).Host, u"10.1.1.1");
+  EXPECT_EQ(stored.GetItem(3).Password, 4711) << "kept as the file held it";
+  EXPECT_EQ(stored.GetItem(4).Password, 30);
+}
+
 }  // namespace
 }  // namespace tillon::driver

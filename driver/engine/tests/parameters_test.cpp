@@ -260,6 +260,44 @@ TEST_F(CashControlSettings, TheyAreSavedWithTheSettingsInAFileOfTheirOwn) {
   EXPECT_EQ(loaded.GetItem(0).Caption, u"Общие");
 }
 
+TEST_F(CashControlSettings, APasswordThatCannotBeSealedCostsNoOtherSetting) {
+  printer.LoadParams(true);
+  TCashParams& cash = printer.GetCashParams();
+  cash.ItemByCaption(u"COM3"_s).Password = 4711;
+  ASSERT_EQ(printer.SaveParams(true), 0);
+
+  unsetenv("TILLON_FISKORA_PASSWORD_KEY");
+  cash.Enabled = true;
+  cash.GetItem(0).Host = u"10.0.0.9"_s;
+  cash.ItemByCaption(u"COM4"_s).Password = 77;
+  EXPECT_EQ(printer.SaveParams(true), -8);
+  EXPECT_EQ(printer.ResultCodeDescription,
+            u"Ошибка записи параметров: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY is not "
+            u"set: the installation's key is needed here");
+  EXPECT_FALSE(ReadFile(TestPath(u"CashControl.cfg"_s)).contains("\"77\""));
+
+  // Read without the key, the sealed passwords are passed over and the rest is read; a save then
+  // writes them back untouched.
+  TFiscalPrinter other;
+  other.SetModelsFolder(TestPath());
+  ASSERT_EQ(other.LoadParams(true), 0) << other.ResultCodeDescription;
+  EXPECT_TRUE(other.GetCashParams().Enabled);
+  EXPECT_EQ(other.GetCashParams().GetItem(0).Host, u"10.0.0.9");
+  other.GetCashParams().ItemByCaption(u"COM5"_s).Port = u"5005"_s;
+  EXPECT_EQ(other.SaveParams(true), 0) << other.ResultCodeDescription;
+
+  setenv("TILLON_FISKORA_PASSWORD_KEY", "5f0e3a9c21b84d7765a1c0de9b3f4e12", 1);
+  TFiscalPrinter keyed;
+  keyed.SetModelsFolder(TestPath());
+  ASSERT_EQ(keyed.LoadParams(true), 0) << keyed.ResultCodeDescription;
+  TCashParams& stored = keyed.GetCashParams();
+  EXPECT_TRUE(stored.Enabled);
+  EXPECT_EQ(stored.GetItem(0).Host, u"10.0.0.9");
+  EXPECT_EQ(stored.ItemByCaption(u"COM3"_s).Password, 4711);
+  EXPECT_EQ(stored.ItemByCaption(u"COM4"_s).Password, 30) << "the text the file held";
+  EXPECT_EQ(stored.ItemByCaption(u"COM5"_s).Port, u"5005");
+}
+
 TEST_F(CashControlSettings, AFileWithFewSetsServesOnlyThoseAndABadOneGivesTheDefaults) {
   ReplaceFile(TestPath(u"CashControl.cfg"_s),
               "<CashParams Mode=\"cmPortParams\" Enabled=\"true\"><CashParam Caption=\"Общие\"/>"

@@ -143,8 +143,9 @@ TEST(LogicDevices, ChecksTheWorkingProperties) {
       {[](TLogicDeviceData& d) { d.LDComNumber = 256; }, nullptr},
       {[](TLogicDeviceData& d) { d.LDBaudRate = -1; }, "LDBaudRate"},
       {[](TLogicDeviceData& d) { d.LDBaudRate = 10; }, "LDBaudRate"},
-      {[](TLogicDeviceData& d) { d.LDConnectionType = 7; }, nullptr},
-      {[](TLogicDeviceData& d) { d.LDConnectionType = 8; }, "LDConnectionType"},
+      {[](TLogicDeviceData& d) { d.LDConnectionType = 6; }, nullptr},
+      {[](TLogicDeviceData& d) { d.LDConnectionType = 7; }, "LDConnectionType"},
+      {[](TLogicDeviceData& d) { d.LDConnectionType = -1; }, "LDConnectionType"},
       {[](TLogicDeviceData& d) { d.LDTCPPort = -1; }, "LDTCPPort"},
   };
   for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 // module, on a driver state of the test's own registry, against the terminal stand on a pty.
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -113,6 +114,48 @@ TEST_F(SettingsForm, CloseKeepsTheRegistryAndOkSavesIt) {
   });
   ShowSettingsForm(*state_);
   EXPECT_EQ(SavedPort(), 7);
+}
+
+// The registry's files can no longer be written: a file stands where their folder was.
+void BreakRegistry() {
+  ASSERT_TRUE(QDir(TestPath(u"registry"_s)).removeRecursively());
+  WriteFile(TestPath(u"registry"_s), "not a folder");
+}
+
+TEST_F(SettingsForm, ASaveThatFailsIsSaidWithItsReasonAndTheWindowStays) {
+  const auto refused = [](ui::Window& box) {
+    EXPECT_EQ(box.Title(), u"Терминалы сбора данных");
+    EXPECT_THAT(box.Message().toStdString(), testing::StartsWith("Логические устройства не сохранены: "));
+    EXPECT_GT(box.Message().size(), 40) << "the reason follows";
+    box.Press(u"OK");
+  };
+  BreakRegistry();
+  user_.Expect([&](ui::Window& form) {
+    form.Choose(u"ComboBoxPortNumber", u"COM7");
+    form.Press(u"Применить");
+    EXPECT_TRUE(form.Find(u"Применить").isEnabled()) << "nothing was saved";
+    form.Press(u"ok");
+    form.Press(u"Закрыть");
+  });
+  user_.Expect(refused);
+  user_.Expect(refused);
+  ShowSettingsForm(*state_);
+
+  user_.Expect([&](ui::Window& page) {
+    page.Choose(u"ComboBoxPortNumber", u"COM9");
+    page.Press(u"OK");
+    page.Press(u"Отмена");
+  });
+  user_.Expect(refused);
+  ShowPropertyPage(*state_);
+}
+
+TEST_F(SettingsForm, ASaveAtReleaseThatFailsIsLogged) {
+  BreakRegistry();
+  testing::internal::CaptureStderr();
+  state_.reset();
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              testing::HasSubstr("Terminals: Логические устройства не сохранены: "));
 }
 
 TEST_F(SettingsForm, LockedDevicesOfferNoListChanges) {
