@@ -527,9 +527,12 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
           u" is not whole.");
       return -8;
     }
+    // A mail of the subject without the file stays on the server for a later run, and does not
+    // hold back the mails that carry it.
     if (files->isEmpty()) {
-      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
-      return -8;
+      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) +
+          u"; it stays on the server.");
+      continue;
     }
     marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
   }

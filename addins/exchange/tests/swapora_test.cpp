@@ -619,8 +619,33 @@ QByteArray Attachment(const QByteArray& name, const QByteArray& base64) {
          name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n";
 }
 
-// A marked mail whose attachment is missing or cut short fails the whole receive: the waiting file
-// stays as it was and every mail stays on the server, the whole ones too.
+// A marked mail that does not carry the file stays on the server for a later run, and the mails
+// that carry it are collected all the same; with nothing else to take, the receive found no mail.
+TEST_F(SwaporaMailbox, AMailWithoutTheFileStaysAndTheOthersAreCollected) {
+  Post();
+  const QByteArray strays[] = {
+      MarkedMail(Attachment("b.txt", "c3RyYXk7") + "--b--\r\n"),
+      "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\n\r\nno file here\r\n",
+  };
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));  // first;
+  for (const QByteArray& stray : strays) Leave(stray);
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  EXPECT_EQ(Mails(), 2) << "the mails without the file stay";
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("has no attachment \"a.txt\"; it stays"); }))
+      << LogText();
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {a_txt}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "first;second;");
+
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(Mails(), 2);
+}
+
+// A marked mail whose attachment is cut short fails the whole receive: the waiting file stays as it
+// was and every mail stays on the server, the whole ones too.
 TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   struct Case {
     const char* what;
@@ -629,8 +654,6 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   };
   Post();
   const Case cases[] = {
-      {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
-       "has no attachment"},
       {"no closing boundary", MarkedMail(Attachment("a.txt", "Zmlyc3Q7")), "is cut short"},
       {"Base64 cut short", MarkedMail(Attachment("a.txt", "Zmlyc3") + "--b--\r\n"), "is cut short"},
       {"no parts at all", MarkedMail("first;\r\n"), "is cut short"},
