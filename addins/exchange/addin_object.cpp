@@ -1,6 +1,6 @@
 #include "addins/exchange/addin_object.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
 #include "addins/exchange/logger.h"
 #include "addins/exchange/waiting_file.h"
@@ -61,15 +61,14 @@ QString ResultText(int value) { return QString::number(value); }
 
 void Log0(const QString& text) { Log(0, text); }
 
-// 0 when the local path is fit for a transfer, else -50 (empty) or -51 (no folder or no name).
+// 0 when the local path is fit for a transfer, else -50 (empty) or -51 (no folder or no name). The
+// folder is what comes up to the last separator, that separator included, so that a bare name has
+// none and "/a.txt" has "/".
 int CheckLocal(const QString& path) {
   const QString trimmed = path.trimmed();
   if (trimmed.isEmpty()) return -50;
-  const QFileInfo info(trimmed);
-  if (info.fileName().isEmpty() || info.path().isEmpty() || trimmed.endsWith(u'/') ||
-      trimmed.endsWith(u'\\')) {
-    return -51;
-  }
+  const qsizetype cut = std::max(trimmed.lastIndexOf(u'/'), trimmed.lastIndexOf(u'\\'));
+  if (cut < 0 || cut + 1 == trimmed.size()) return -51;
   return 0;
 }
 

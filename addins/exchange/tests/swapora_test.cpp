@@ -2,6 +2,7 @@
 // strict stands for what no real server does.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <thread>
 
 #include "addins/exchange/ftp_client.h"
@@ -9,6 +10,7 @@
 #include "addins/exchange/logger.h"
 #include "addins/exchange/mail.h"
 #include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/test_certificates.h"
@@ -144,14 +146,49 @@ TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
   EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
 }
 
+// The header block ends its line as every line does, so that the first dated line starts one.
+TEST_F(Swapora, TheLogOpensWithTheHeaderBlock) {
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Starting..."); }));
+  const QString log = FromAnsi(Read(log_));
+  const QString rule(56, u'-');
+  const QRegularExpression form(
+      u"^\\r\\n\\r\\n"_s + rule + u"\\r\\nВерсия: \\d+\\.\\d+\\.\\d+\\.\\d+\\r\\n" + rule +
+      u"\\r\\n\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} 0 Starting\\.\\.\\.\\r\\n");
+  EXPECT_TRUE(form.match(log).hasMatch()) << log.toStdString();
+}
+
+// A failed check answers its code, but 0 from an asynchronous start; no transfer is tried. A path
+// with a folder passes, a relative one too, and its transfer fails here for want of a server.
 TEST_F(Swapora, PathChecksGiveTheirCodes) {
-  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 0, 0}), 0);
-  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 1, 0}), -50);
-  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/", 1, 0}), -50);
-  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/dir/", 1, 0}), -52);
-  EXPECT_EQ(host_.Call("x", "GetFile", {"/dir/", Local(u"a.txt"_s).toStdString(), 1, 0, 0}), -52);
-  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/"}), -50);
-  EXPECT_EQ(host_.Call("x", "CreateFileMonitor", {"/dir/", 1}), -52);
+  struct Case {
+    std::string method;
+    Json args;
+    int result;
+  };
+  const std::string local = Local(u"a.txt"_s).toStdString();
+  const std::string folder = (local_ + u"/sub/").toStdString();
+  const Case cases[] = {
+      {"PutFile", {"", "/x/y.txt", 0, 0}, 0},
+      {"PutFile", {"", "/x/y.txt", 1, 0}, -50},
+      {"PutFile", {"a.txt", "/x/y.txt", 1, 0}, -51},
+      {"PutFile", {"a.txt", "/x/y.txt", 0, 0}, 0},
+      {"PutFile", {folder, "/x/y.txt", 1, 0}, -51},
+      {"PutFile", {" sub\\a.txt ", "/x/y.txt", 1, 0}, 1},
+      {"PutFile", {local, "/", 1, 0}, -50},
+      {"PutFile", {local, "/dir/", 1, 0}, -52},
+      {"GetFile", {"/x/y.txt", "a.txt", 1, 0, 0}, -51},
+      {"GetFile", {"/x/y.txt", "a.txt", 0, 0, 0}, 0},
+      {"GetFile", {"/x/y.txt", folder, 1, 0, 0}, -51},
+      {"GetFile", {"/dir/", local, 1, 0, 0}, -52},
+      {"PutFileConfirm", {"/"}, -50},
+      {"CreateFileMonitor", {"/dir/", 1}, -52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + c.args.dump());
+    EXPECT_EQ(host_.Call("x", c.method, c.args), c.result);
+  }
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("PutFile: Result=-51"); })) << LogText();
 }
 
 TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
