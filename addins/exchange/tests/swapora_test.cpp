@@ -9,6 +9,7 @@
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/logger.h"
 #include "addins/exchange/mail.h"
+#include "addins/exchange/mail_collector.h"
 #include "host/testing/till_host.h"
 #include "platform/core/code_page.h"
 #include "platform/storage/registry.h"
@@ -868,6 +869,64 @@ TEST_F(SwaporaMailbox, LineBreaksInALoginAreRefused) {
   host_.Set("x", "POP3UserName", "shop\r\nPASS p0p\r\nDELE 1");
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_EQ(Mails(), 1);
+}
+
+// An event handler that raises, on any thread and from within a transfer, is logged under its
+// task and goes no further: each task still ends once, with its own outcome.
+TEST_F(SwaporaMailbox, AHandlerThatRaisesIsLoggedAndTheTaskEndsOnce) {
+  Serve();
+  Post();
+  const QString log = QDir(TestPath()).filePath(u"core.log"_s);
+  swapora::StartLogger();
+  swapora::SetLogFile(log);
+  std::mutex mutex;
+  std::vector<std::string> events;
+  const swapora::EventHandler raising = [&](const QString& source, const QString& message,
+                                            const QString& data) {
+    {
+      const std::lock_guard lock(mutex);
+      events.push_back((source + u": " + message + u": " + data).toStdString());
+    }
+    throw std::runtime_error("the host is gone");
+  };
+  const auto count = [&](const std::string& event) {
+    const std::lock_guard lock(mutex);
+    return std::ranges::count(events, event);
+  };
+  Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
+  Write(Local(u"mail.txt"_s), QByteArray(100000, 'm'));
+  {
+    swapora::FtpCollector ftp(raising);
+    swapora::MailCollector mail(raising);
+    const int up = ftp.StartUpload({.host = u"127.0.0.1"_s,
+                                    .port = static_cast<uint16_t>(peer_->Port()),
+                                    .passive = true,
+                                    .user = u"cashier"_s,
+                                    .password = u"s3cret"_s},
+                                   Local(u"up.txt"_s), 10, u"/out/up.txt"_s);
+    const int sent =
+        mail.StartSend({.host = u"127.0.0.1"_s, .port = real_->Port(), .mailbox = u"till@shop.test"_s},
+                       Local(u"mail.txt"_s), 10, u"hq@shop.test"_s);
+    ASSERT_GT(up, 0);
+    ASSERT_GT(sent, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return count("UploadToFTP: Done: " + std::to_string(up)) == 1 &&
+             count("SendEMail: Done: " + std::to_string(sent)) == 1;
+    }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(count("UploadToFTP: Error: " + std::to_string(up)), 0);
+    EXPECT_EQ(count("SendEMail: Error: " + std::to_string(sent)), 0);
+    EXPECT_EQ(Mails(), 1);
+  }
+  ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
+  swapora::StopLogger();
+  const QByteArray text = Read(log);
+  for (const char* line :
+       {" FTP PutIndicator Exception the host is gone\r\n", " FTP PutDone Exception the host is gone\r\n",
+        " Mail SendIndicator Exception the host is gone\r\n",
+        " Mail SendDone Exception the host is gone\r\n"}) {
+    EXPECT_TRUE(text.contains(line)) << line << text.toStdString();
+  }
 }
 
 class SwaporaThreads : public SwaporaMailbox {};
