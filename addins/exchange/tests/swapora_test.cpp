@@ -871,6 +871,46 @@ TEST_F(SwaporaMailbox, LineBreaksInALoginAreRefused) {
   EXPECT_EQ(Mails(), 1);
 }
 
+// What the receive and the monitor log when the server takes the login and refuses its listing,
+// and a waiting file that cannot be opened. No line names the password.
+TEST_F(SwaporaMailbox, TheMailThreadsLogWhatFailed) {
+  PostToStand({}, {u"--list"_s, u"refuse"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  const int receive = last_id_;
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {(local_ + u"/missing/a.txt").toStdString(), 0, 0}), "Error");
+  const int unopened = last_id_;
+  const int watch = host_.Call("x", "CreateEMailMonitor", {a_txt, 0});
+  ASSERT_GT(watch, 0);
+  const QByteArray looked =
+      ToAnsi(u" [TMailThread_Monitor] Ошибка получения содержимого почтового ящика: "_s);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(looked); })) << LogText();
+  EXPECT_EQ(host_.Call("x", "DeleteEMailMonitor", {watch}), 0);
+  EXPECT_TRUE(AwaitEvent("EMailMonitor: Error: " + std::to_string(watch)));
+  const auto line = [](int task, const QString& text) {
+    return ToAnsi(u" "_s + QString::number(task) + u" " + text + u"\r\n");
+  };
+  const QString missing = local_ + u"/missing/%a.txt";
+  const QByteArray expected[] = {
+      line(receive, u" [TMailThread_GET] Error 4"_s),
+      line(unopened, u" [TMailThread_GET] Ошибка открытия временного файла\""_s + missing + u"\"."),
+      line(watch, u" [TMailThread_Monitor] MailThread_Monitor "_s + QString::number(watch) + u" запущен."),
+      line(watch, u" [TMailThread_Monitor] EMailMonitoring  pop3=1"_s),
+      line(watch,
+           u" [TMailThread_Monitor] MailThread "_s + QString::number(watch) + u" DoExecute: Terminated"),
+      line(0, u"CreateEMailMonitor:  SleepTime=0 File"_s + Local(u"a.txt"_s) + u"   "),
+  };
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(expected[std::size(expected) - 1]); }));
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(expected[4]); }));
+  const QByteArray log = Read(log_);
+  for (const QByteArray& text : expected) EXPECT_TRUE(log.contains(text)) << FromAnsi(text).toStdString();
+  EXPECT_TRUE(log.contains(" [TMailThread_GET] Can not check messages: ")) << LogText();
+  EXPECT_FALSE(log.contains("Can not connect to POP3 server")) << "the server took the login";
+  EXPECT_FALSE(log.contains("p0p"));
+  EXPECT_EQ(Mails(), 1);
+}
+
 // An event handler that raises, on any thread and from within a transfer, is logged under its
 // task and goes no further: each task still ends once, with its own outcome.
 TEST_F(SwaporaMailbox, AHandlerThatRaisesIsLoggedAndTheTaskEndsOnce) {
