@@ -1,10 +1,11 @@
 #include "addins/exchange/addin_object.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
 #include "addins/exchange/logger.h"
 #include "addins/exchange/waiting_file.h"
 #include "platform/core/error.h"
+#include "platform/core/format.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
@@ -61,15 +62,17 @@ QString ResultText(int value) { return QString::number(value); }
 
 void Log0(const QString& text) { Log(0, text); }
 
-// 0 when the local path is fit for a transfer, else -50 (empty) or -51 (no folder or no name).
+constexpr QStringView kGetTaskResult =
+    u"GetTask: Result:=%s TotalSize=%d Size=%d URL=%s FileName%s Indicator=%d GetPutMode=%d";
+
+// 0 when the local path is fit for a transfer, else -50 (empty) or -51 (no folder or no name). The
+// folder is what comes up to the last separator, that separator included, so that a bare name has
+// none and "/a.txt" has "/".
 int CheckLocal(const QString& path) {
   const QString trimmed = path.trimmed();
   if (trimmed.isEmpty()) return -50;
-  const QFileInfo info(trimmed);
-  if (info.fileName().isEmpty() || info.path().isEmpty() || trimmed.endsWith(u'/') ||
-      trimmed.endsWith(u'\\')) {
-    return -51;
-  }
+  const qsizetype cut = std::max(trimmed.lastIndexOf(u'/'), trimmed.lastIndexOf(u'\\'));
+  if (cut < 0 || cut + 1 == trimmed.size()) return -51;
   return 0;
 }
 
@@ -149,7 +152,7 @@ FtpCollector& TAddInObject::FtpTasks() {
 }
 
 void TAddInObject::RaiseEvent(const QString& source, const QString& message, const QString& data) {
-  Log0(u"Event="_s + source + u" Source=" + message + u" Data=" + data);
+  Log0(Format(u"Event=%s Source=%s Data=%s", source, message, data));
   std::shared_ptr<IAsyncEvent> events;
   {
     const std::lock_guard lock(events_mutex_);
@@ -199,35 +202,34 @@ std::optional<Variant> TAddInObject::ParamDefault(const MemberInfo& method, int 
 // The members' work, by the names 1C knows them.
 struct Methods {
   static int PutFile(Self& self, const QString& file, const QString& remote, int mode, int step) {
-    Log0(u"PutFile: TypeOfFTP="_s + QString::number(mode) + u"  FileName=" + file + u" FTPFileName=" +
-         remote);
+    Log0(Format(u"PutFile: TypeOfFTP=%s  FileName=%s FTPFileName=%s", QString::number(mode), file, remote));
     int result = CheckLocal(file);
     if (result == 0) result = CheckRemote(remote);
     if (result != 0) {
-      Log0(u"PutFile: Result="_s + ResultText(result));
+      Log0(Format(u"PutFile: Result=%s", ResultText(result)));
       return mode == 0 ? 0 : result;
     }
     result = mode == 0 ? self.FtpTasks().StartUpload(self.Ftp(), file.trimmed(), step, remote.trimmed())
                        : self.FtpTasks().RunUpload(self.Ftp(), file.trimmed(), mode == 1, remote.trimmed());
-    Log0(u"PutFile: Result="_s + ResultText(result));
+    Log0(Format(u"PutFile: Result=%s", ResultText(result)));
     return result;
   }
 
   static int PutFileConfirm(Self& self, const QString& remote) {
-    Log0(u"PutFileConfirm: "_s + remote);
+    Log0(Format(u"PutFileConfirm: %s", remote));
     if (const int check = CheckRemote(remote)) {
       Log0(u"PutFileConfirm: Result= not check file"_s);
       return check;
     }
     const int result = self.FtpTasks().Publish(self.Ftp(), remote.trimmed()) ? 0 : 1;
-    Log0(u"PutFileConfirm: Result="_s + ResultText(result));
+    Log0(Format(u"PutFileConfirm: Result=%s", ResultText(result)));
     return result;
   }
 
   static int PutFileCancel(Self& self, int id) {
-    Log0(u"PutFileCancel: id = "_s + QString::number(id));
+    Log0(Format(u"PutFileCancel: id = %d", id));
     const int result = self.FtpTasks().StopTask(id);
-    Log0(u"PutFileCancel: Result = "_s + ResultText(result));
+    Log0(Format(u"PutFileCancel: Result = %s", ResultText(result)));
     return result;
   }
 
@@ -236,7 +238,7 @@ struct Methods {
   }
 
   static int GetFile(Self& self, const QString& remote, const QString& file, int mode, int step, int last) {
-    Log0(u"GetFile: Type="_s + QString::number(mode) + u"  FileName=" + file + u" FTPFileName=" + remote);
+    Log0(Format(u"GetFile: Type=%s  FileName=%s FTPFileName=%s", QString::number(mode), file, remote));
     int result = CheckLocal(file);
     if (result == 0) result = CheckRemote(remote);
     if (result != 0) {
@@ -246,31 +248,31 @@ struct Methods {
     result = mode == 0
                  ? self.FtpTasks().StartDownload(self.Ftp(), remote.trimmed(), last, step, file.trimmed())
                  : self.FtpTasks().RunDownload(self.Ftp(), remote.trimmed(), last, mode == 1, file.trimmed());
-    Log0(u"GetFile: Result="_s + ResultText(result));
+    Log0(Format(u"GetFile: Result=%s", ResultText(result)));
     return result;
   }
 
   static int GetFileConfirm(Self& self, const QString& remote) {
-    Log0(u"DeleteFile:"_s + remote);
+    Log0(Format(u"DeleteFile:%s", remote));
     const int result = self.FtpTasks().DeleteVersions(self.Ftp(), remote.trimmed(), false);
-    Log0(u"DeleteFile: Result="_s + ResultText(result));
+    Log0(Format(u"DeleteFile: Result=%s", ResultText(result)));
     return result;
   }
 
   static int GetFileCancel(Self& self, int id) {
-    Log0(u"GetFileCancel:"_s + QString::number(id));
+    Log0(Format(u"GetFileCancel:%d", id));
     const int result = self.FtpTasks().StopDownload(id);
-    Log0(u"GetFileCancel: Result:="_s + ResultText(result));
+    Log0(Format(u"GetFileCancel: Result:=%s", ResultText(result)));
     return result;
   }
 
   // From, then the six answers: TotalSize, Size, URL, FileName, Indicator, GetPutMode.
   static int GetTask(Self& self, int from, Variant& total, Variant& size, Variant& url, Variant& file,
                      Variant& indicator, Variant& mode) {
-    Log0(u"GetTask:"_s + QString::number(from));
+    Log0(Format(u"GetTask:%s", QString::number(from)));
     const std::optional<TaskInfo> task = self.FtpTasks().FindTask(from < 2 ? 1 : from);
     if (!task) {
-      Log0(u"GetTask: Result:=0 TotalSize=0 Size=0 URL= FileName Indicator=0 GetPutMode=0"_s);
+      Log0(Format(kGetTaskResult, ResultText(0), 0, 0, u"", u"", 0, 0));
       return 0;
     }
     total = Variant(task->total);
@@ -279,10 +281,8 @@ struct Methods {
     file = Variant(task->local_path);
     indicator = Variant(task->percent);
     mode = Variant(static_cast<int>(task->kind));
-    Log0(u"GetTask: Result:="_s + QString::number(task->id) + u" TotalSize=" + QString::number(task->total) +
-         u" Size=" + QString::number(task->done) + u" URL=" + task->remote_path + u" FileName" +
-         task->local_path + u" Indicator=" + QString::number(task->percent) + u" GetPutMode=" +
-         QString::number(static_cast<int>(task->kind)));
+    Log0(Format(kGetTaskResult, ResultText(task->id), task->total, task->done, task->remote_path,
+                task->local_path, task->percent, static_cast<int>(task->kind)));
     return task->id;
   }
 
@@ -293,57 +293,57 @@ struct Methods {
     try {
       id = param.ToInt();
     } catch (const std::exception& error) {
-      Log0(u"TaskExists: id=0 Exception= "_s + QString::fromUtf8(error.what()));
+      Log0(Format(u"TaskExists: id=%d Exception= %s", id, QString::fromUtf8(error.what())));
       return 0;
     }
     const int result = self.FtpTasks().TaskExists(id) ? 1 : 0;
-    Log0(u"TaskExists: id="_s + QString::number(id) + u" Result:=" + ResultText(result));
+    Log0(Format(u"TaskExists: id=%d Result:=%s", id, ResultText(result)));
     return result;
   }
 
   static int CreateFileMonitor(Self& self, const QString& remote, int seconds) {
-    Log0(u"CreateFileMonitor: "_s + remote + u"  " + QString::number(seconds));
+    Log0(Format(u"CreateFileMonitor: %s  %s", remote, QString::number(seconds)));
     if (const int check = CheckRemote(remote)) {
-      Log0(u"CreateFileMonitor: not check "_s + remote + u" ");
+      Log0(Format(u"CreateFileMonitor: not check %s ", remote));
       return check;
     }
     const int result = self.FtpTasks().StartMonitor(self.Ftp(), remote.trimmed(), seconds);
-    Log0(u"CreateFileMonitor: Result:="_s + ResultText(result));
+    Log0(Format(u"CreateFileMonitor: Result:=%s", ResultText(result)));
     return result;
   }
 
   static int DeleteFileMonitor(Self& self, Variant& param) {
     const int id = param.ToInt();
-    Log0(u"DeleteFileMonitor: id:="_s + QString::number(id));
+    Log0(Format(u"DeleteFileMonitor: id:=%d", id));
     const int result = self.FtpTasks().StopTask(id);
     if (result == 0 || result == 1) param = Variant(0);
-    Log0(u"DeleteFileMonitor: Result:="_s + ResultText(result));
+    Log0(Format(u"DeleteFileMonitor: Result:=%s", ResultText(result)));
     return result;
   }
 
   static int FileExists(Self& self, const QString& remote) {
-    Log0(u"FileExists: "_s + remote);
+    Log0(Format(u"FileExists: %s", remote));
     const int result = self.FtpTasks().VersionsExist(self.Ftp(), remote.trimmed());
-    Log0(u"FileExists: Result:="_s + ResultText(result));
+    Log0(Format(u"FileExists: Result:=%s", ResultText(result)));
     return result;
   }
 
   static int DeleteFile(Self& self, const QString& remote) {
-    Log0(u"DeleteFile: "_s + remote);
+    Log0(Format(u"DeleteFile: %s", remote));
     const int result = self.FtpTasks().DeleteVersions(self.Ftp(), remote.trimmed(), true);
-    Log0(u"DeleteFile: Result="_s + ResultText(result));
+    Log0(Format(u"DeleteFile: Result=%s", ResultText(result)));
     return result;
   }
 
   static QString GetFileList(Self& self, const QString& remote) {
-    Log0(u"GetFileList: "_s + remote);
+    Log0(Format(u"GetFileList: %s", remote));
     const QString result = self.FtpTasks().ListNames(self.Ftp(), remote.trimmed());
-    Log0(u"GetFileList: Result="_s + result);
+    Log0(Format(u"GetFileList: Result=%s", result));
     return result;
   }
 
   static int SendEMail(Self& self, const QString& file, const QString& address, int mode, int step) {
-    Log0(u"SendEMail: Address="_s + address.trimmed() + u" File=" + file.trimmed());
+    Log0(Format(u"SendEMail: Address=%s File=%s", address.trimmed(), file.trimmed()));
     int result = -1;
     if (!MailFileName(file.trimmed()).isEmpty()) {
       result =
@@ -351,18 +351,18 @@ struct Methods {
               ? self.MailTasks().StartSend(self.Mail(false), file.trimmed(), step & 0xFF, address.trimmed())
               : self.MailTasks().RunSend(self.Mail(false), file.trimmed(), mode == 1, address.trimmed());
     }
-    Log0(u"SendEMail: Result="_s + ResultText(result));
+    Log0(Format(u"SendEMail: Result=%s", ResultText(result)));
     return result;
   }
 
   static int GetEMail(Self& self, const QString& file, int mode, int step) {
-    Log0(u"GetEMail: File="_s + file);
+    Log0(Format(u"GetEMail: File=%s", file));
     int result = -1;
     if (!MailFileName(file.trimmed()).isEmpty()) {
       result = mode == 0 ? self.MailTasks().StartReceive(self.Mail(true), file.trimmed(), step & 0xFF)
                          : self.MailTasks().RunReceive(self.Mail(true), file.trimmed(), mode == 1);
     }
-    Log0(u"GetEMail: Result="_s + ResultText(result));
+    Log0(Format(u"GetEMail: Result=%s", ResultText(result)));
     return result;
   }
 
@@ -370,34 +370,34 @@ struct Methods {
   // or nothing, a crash included, so that a confirmation repeated after a failure never puts the
   // same mails into the file twice.
   static int GetEMailConfirm(Self&, const QString& file) {
-    Log0(u"GetEMailConfirm: File="_s + file);
+    Log0(Format(u"GetEMailConfirm: File=%s", file));
     int result = 1;
     try {
       ConfirmWaitingFile(file.trimmed());
       result = 0;
     } catch (const std::exception& error) {
-      Log0(u"GetEMailConfirm: Exception="_s + QString::fromUtf8(error.what()));
+      Log0(Format(u"GetEMailConfirm: Exception=%s", QString::fromUtf8(error.what())));
     }
-    Log0(u"GetEMailConfirm: Result="_s + ResultText(result));
+    Log0(Format(u"GetEMailConfirm: Result=%s", ResultText(result)));
     return result;
   }
 
   static int CreateEMailMonitor(Self& self, const QString& file, int seconds) {
-    Log0(u"CreateEMailMonitor:  SleepTime="_s + QString::number(seconds) + u" File" + file + u"   ");
+    Log0(Format(u"CreateEMailMonitor:  SleepTime=%s File%s   ", QString::number(seconds), file));
     int result = 0;
     if (!MailFileName(file.trimmed()).isEmpty()) {
       result = self.MailTasks().StartMonitor(self.Mail(true), file.trimmed(), seconds);
     }
-    Log0(u"CreateEMailMonitor: Result="_s + ResultText(result));
+    Log0(Format(u"CreateEMailMonitor: Result=%s", ResultText(result)));
     return result;
   }
 
   static int DeleteEMailMonitor(Self& self, Variant& param) {
     const int id = param.ToInt();
-    Log0(u"DeleteEMailMonitor: "_s + QString::number(id));
+    Log0(Format(u"DeleteEMailMonitor: %d", id));
     const int result = self.MailTasks().StopTask(id);
     if (result == 0 || result == 1) param = Variant(0);
-    Log0(u"DeleteEMailMonitor: Result:="_s + ResultText(result));
+    Log0(Format(u"DeleteEMailMonitor: Result:=%s", ResultText(result)));
     return result;
   }
 
@@ -407,12 +407,12 @@ struct Methods {
     try {
       id = param.ToInt();
     } catch (const std::exception& error) {
-      Log0(u"EMailTaskExists: Exception:="_s + QString::fromUtf8(error.what()));
+      Log0(Format(u"EMailTaskExists: Exception:=%s", QString::fromUtf8(error.what())));
       return 0;
     }
-    Log0(u"EMailTaskExists: id:="_s + QString::number(id));
+    Log0(Format(u"EMailTaskExists: id:=%d", id));
     const int result = self.MailTasks().TaskExists(id) ? 1 : 0;
-    Log0(u"EMailTaskExists: Result:="_s + ResultText(result));
+    Log0(Format(u"EMailTaskExists: Result:=%s", ResultText(result)));
     return result;
   }
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "addins/exchange/logger.h"
+#include "platform/core/format.h"
 #include "platform/io/prompts.h"
 
 namespace tillon::swapora {
@@ -76,6 +77,35 @@ QString SizeText(int64_t bytes) {
   return scaled(1073741824.0, u"Gb");
 }
 
+void DeliverEvent(const EventHandler& handler, uint16_t id, const QString& source, const QString& message,
+                  const QString& data) {
+  struct Line {
+    QStringView source, message, text;
+  };
+  static constexpr Line kLines[] = {
+      {u"UploadToFTP", u"Done", u"FTP PutDone Exception %s"},
+      {u"UploadToFTP", u"Error", u"FTP PutError Exception %s"},
+      {u"UploadToFTP", u"Indicator", u"FTP PutIndicator Exception %s"},
+      {u"DownloadFromFTP", u"Done", u"FTP GetDone Exception %s"},
+      {u"DownloadFromFTP", u"Error", u"FTP GetError Exception %s"},
+      {u"DownloadFromFTP", u"Indicator", u"FTP GetIndicator Exception %s"},
+      {u"SendEMail", u"Done", u"Mail SendDone Exception %s"},
+      {u"SendEMail", u"Error", u"Mail SendError Exception %s"},
+      {u"SendEMail", u"Indicator", u"Mail SendIndicator Exception %s"},
+      {u"GetEMail", u"Done", u"Mail GetDone Exception %s"},
+      {u"GetEMail", u"Error", u"Mail GetError Exception %s"},
+  };
+  try {
+    handler(source, message, data);
+  } catch (const std::exception& error) {
+    const QString what = QString::fromUtf8(error.what());
+    for (const Line& line : kLines) {
+      if (line.source == source && line.message == message) return Log(id, Format(line.text, what));
+    }
+    Log(id, Format(u"%s %s Exception %s", source, message, what));
+  }
+}
+
 FtpCollector::FtpCollector(EventHandler handler) : handler_(std::move(handler)) {}
 
 FtpCollector::~FtpCollector() {
@@ -101,7 +131,7 @@ void FtpCollector::Raise(const QString& source, const QString& message, int id) 
     return;
   }
   Log(0, u"event("_s + source + u", " + message + u", " + data + u")");
-  handler_(source, message, data);
+  DeliverEvent(handler_, static_cast<uint16_t>(id), source, message, data);
 }
 
 // Under the lock. A slot that finished within the reserved time stays taken.
@@ -168,7 +198,7 @@ void FtpCollector::OnProgress(const Task& task, const QString& source, int64_t b
   if (!report || id == 0) return;
   const QString data = QString::number(id) + u";" + QString::number(percent);
   Log(0, u"event("_s + source + u", Indicator, " + data + u")");
-  if (handler_) handler_(source, u"Indicator"_s, data);
+  if (handler_) DeliverEvent(handler_, static_cast<uint16_t>(id), source, u"Indicator"_s, data);
 }
 
 // Done or Error of a task. A task that was stopped has lost its slot already and only reports.
@@ -280,7 +310,7 @@ int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
         ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
     }
   } catch (const std::exception& error) {
-    Log(0, u"FTP TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+    Log(0, Format(u"FTP TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
     const std::lock_guard lock(mutex_);
     if (slots_[0].task) slots_[0].task->stop = true;
   }

@@ -22,6 +22,12 @@ using EventHandler = std::function<void(const QString& source, const QString& me
 
 constexpr int kSlotCount = 1024;
 
+// Hands an event of task `id` to `handler`. What the handler raises is logged under the task, named
+// after the callback that raised it, and goes no further: the task ends as it would have, and never
+// reports a second outcome.
+void DeliverEvent(const EventHandler& handler, uint16_t id, const QString& source, const QString& message,
+                  const QString& data);
+
 enum class TaskKind { kMonitor = 0, kUpload = -1, kDownload = 1 };
 
 struct TaskInfo {

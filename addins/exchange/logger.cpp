@@ -121,7 +121,7 @@ void Log(uint16_t task, const QString& text) {
 }
 
 void WriteRaw(const QString& text) {
-  if (const auto logger = Current()) logger->Queue(ToAnsi(text));
+  if (const auto logger = Current()) logger->Queue(ToAnsi(text + u"\r\n"));
 }
 
 int QueuedLines() {

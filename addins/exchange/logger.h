@@ -17,7 +17,7 @@ void SetLogFile(const QString& name);
 
 // "yyyy.mm.dd hh:mm:ss.zzz task text". Nothing happens while there is no logger or no file.
 void Log(uint16_t task, const QString& text);
-// `text` as it stands, line breaks of its own included.
+// `text` as it stands, line breaks of its own included, ended by CR LF like every line.
 void WriteRaw(const QString& text);
 
 // How many lines wait for the file.

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "addins/exchange/waiting_file.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
 
@@ -194,6 +195,7 @@ std::optional<QList<QByteArray>> AttachmentsNamed(const Part& mail, const QStrin
 
 struct Listing {
   bool ok = false;
+  bool connected = false;                   // the server took the login, so that what failed was the listing
   QList<std::pair<int, int64_t>> messages;  // number and size
 };
 
@@ -218,22 +220,49 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
 // A mailbox's listing is a line per mail; this is far beyond any that a till meets.
 constexpr int64_t kListingLimit = 4 << 20;
 
-Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, const QString& prefix) {
+// Notes whether libcurl sent LIST. Only a command's first word is looked at: a PASS line holds the
+// password.
+int NoteList(CURL*, curl_infotype type, char* data, size_t size, void* state) {
+  if (type != CURLINFO_HEADER_OUT) return 0;
+  const QByteArrayView line(data, static_cast<qsizetype>(size));
+  qsizetype end = 0;
+  while (end < line.size() && line[end] > ' ') ++end;
+  if (line.first(end).compare("LIST", Qt::CaseInsensitive) == 0) *static_cast<bool*>(state) = true;
+  return 0;
+}
+
+// A failure before the server took the login is logged after `no_connection`, one after it (the
+// LIST refused, cut or of no form) after `no_listing`.
+Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, const QString& no_connection,
+                    const QString& no_listing) {
   Bounded body{.limit = kListingLimit};
   Prepare(easy, server, "pop3");
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
   Listing listing;
-  const bool listed = Perform(easy, log, prefix);
-  if (body.exceeded) log(prefix + u"the listing has no end"_s);
-  if (!listed || body.exceeded) return listing;
+  // libcurl sends LIST only once the greeting and the login are through.
+  bool listed = false;
+  curl_easy_setopt(easy.curl, CURLOPT_DEBUGFUNCTION, NoteList);
+  curl_easy_setopt(easy.curl, CURLOPT_DEBUGDATA, &listed);
+  curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 1L);
+  easy.error[0] = 0;
+  const CURLcode code = curl_easy_perform(easy.curl);
+  curl_easy_setopt(easy.curl, CURLOPT_VERBOSE, 0L);
+  curl_easy_setopt(easy.curl, CURLOPT_DEBUGFUNCTION, nullptr);
+  listing.connected = code == CURLE_OK || listed;
+  if (body.exceeded) {
+    log(no_listing + u"the listing has no end"_s);
+  } else if (code != CURLE_OK) {
+    log((listing.connected ? no_listing : no_connection) + Failure(easy, code));
+  }
+  if (code != CURLE_OK || body.exceeded) return listing;
   listing.messages = ReadMailboxListing(body.bytes);
   // A listing that names a mail twice is out of step with the server (a reply that came twice
   // runs on into it): its mails would be collected twice.
   QSet<int> numbers;
   for (const auto& [number, size] : listing.messages) {
     if (numbers.contains(number)) {
-      log(prefix + u"the listing names message "_s + QString::number(number) + u" twice");
+      log(no_listing + u"the listing names message "_s + QString::number(number) + u" twice");
       listing.messages.clear();
       return listing;
     }
@@ -480,6 +509,7 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     const bool existed = probe.exists();
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
       log(u"Lock error: "_s + probe.errorString());
+      log(u"Ошибка открытия временного файла"_s + Quoted(waiting) + u".");
       return -6;
     }
     probe.close();
@@ -495,8 +525,9 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   if (!LoginFits(server, log, u"Can not connect to POP3 server: "_s)) return -3;
   Easy easy;
-  const Listing listing = ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s);
-  if (!listing.ok) return -3;
+  const Listing listing =
+      ListMailbox(easy, server, log, u"Can not connect to POP3 server: "_s, u"Can not check messages: "_s);
+  if (!listing.ok) return listing.connected ? -4 : -3;
   log(u"Status: Передача данных"_s);
   if (listing.messages.isEmpty()) {
     log(u"No messages in mail box."_s);
@@ -527,9 +558,12 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
           u" is not whole.");
       return -8;
     }
+    // A mail of the subject without the file stays on the server for a later run, and does not
+    // hold back the mails that carry it.
     if (files->isEmpty()) {
-      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) + u".");
-      return -8;
+      log(u"Message "_s + QString::number(number) + u" has no attachment " + Quoted(name) +
+          u"; it stays on the server.");
+      continue;
     }
     marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
   }
@@ -636,21 +670,27 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
 }
 
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log) {
-  const QString subject = kSubjectMark + MailFileName(local_path);
-  log(u"EMailMonitoring "_s);
-  log(u"Монитор проверяет почту. Тема "_s + subject);
-  if (!LoginFits(server, log, u"Ошибка подключения: "_s)) return false;
-  Easy easy;
-  const Listing listing = ListMailbox(easy, server, log, u"Ошибка подключения: "_s);
-  if (!listing.ok) return false;
-  if (listing.messages.isEmpty()) {
-    log(u"Ошибка. Ящик пуст."_s);
-    return false;
-  }
-  log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
-  for (const auto& [number, size] : listing.messages) {
-    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
-    if (raw && MailCarries(*raw, MailFileName(local_path))) return true;
+  try {
+    const QString subject = kSubjectMark + MailFileName(local_path);
+    log(u"EMailMonitoring "_s);
+    Easy easy;
+    log(Format(u"EMailMonitoring  pop3=%d", easy.curl ? 1 : 0));
+    log(u"Монитор проверяет почту. Тема "_s + subject);
+    if (!easy.curl || !LoginFits(server, log, u"Ошибка подключения: "_s)) return false;
+    const Listing listing = ListMailbox(easy, server, log, u"Ошибка подключения: "_s,
+                                        u"Ошибка получения содержимого почтового ящика: "_s);
+    if (!listing.ok) return false;
+    if (listing.messages.isEmpty()) {
+      log(u"Ошибка. Ящик пуст."_s);
+      return false;
+    }
+    log(u"В ящике "_s + QString::number(listing.messages.size()) + u" писем.");
+    for (const auto& [number, size] : listing.messages) {
+      const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
+      if (raw && MailCarries(*raw, MailFileName(local_path))) return true;
+    }
+  } catch (const std::exception& error) {
+    log(u"EMailMonitoring Exception: "_s + QString::fromUtf8(error.what()));
   }
   return false;
 }

@@ -59,12 +59,13 @@ std::optional<QList<QByteArray>> MailAttachments(const QByteArray& mail, const Q
 bool SendFile(const MailServer& server, const QString& file, const QString& name, const QString& address,
               const MailLog& log, const MailProgress& progress = {});
 // 1 when the attachments of every marked mail are in the waiting file, each once, and those mails
-// deleted; 0 when no mail matched. Else the failure's code, with the waiting file and the mailbox
-// as they were: -3 no connection, -4 a mail could not be fetched whole, -5 an empty mailbox, -6 the
-// waiting file could not be written, -8 a marked mail without its whole attachment. -9: the server
-// did not delete all of the mails, or could not tell which; the waiting file keeps those that it
-// deleted, and the receive's record names those that it may still hold, which the next receive
-// deletes without appending them again.
+// deleted; 0 when no mail matched. A marked mail with no attachment of the file's name is passed
+// over and stays on the server. Else the failure's code, with the waiting file and the mailbox as
+// they were: -3 no connection, -4 the mails could not be listed or one of them fetched whole, -5 an
+// empty mailbox, -6 the waiting file could not be written, -8 a marked mail whose attachment is cut
+// short or broken. -9: the server did not delete all of the mails, or could not tell which; the
+// waiting file keeps those that it deleted, and the receive's record names those that it may still
+// hold, which the next receive deletes without appending them again.
 int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log);
 // True when a mail for the file waits in the mailbox.
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "addins/exchange/logger.h"
+#include "platform/core/format.h"
 #include "platform/io/prompts.h"
 
 namespace tillon::swapora {
@@ -97,7 +98,8 @@ int MailCollector::Start(const QString& kind, std::function<bool(Task&)> work, c
                           if (task->id == 0) {
                             modal_outcome_ = success ? 0 : 1;
                           } else if ((report || source == u"EMailMonitor") && handler_) {
-                            handler_(source, success ? u"Done"_s : u"Error"_s, QString::number(task->id));
+                            DeliverEvent(handler_, task->id, source, success ? u"Done"_s : u"Error"_s,
+                                         QString::number(task->id));
                           }
                           done->store(true);
                         }));
@@ -149,7 +151,7 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
       ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
     }
   } catch (const std::exception& error) {
-    Log(0, u"TerminateDLGThread Exception "_s + QString::fromUtf8(error.what()));
+    Log(0, Format(u"TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
   }
   // Send and receive notice no stop: the window's slot is free once the mail client is done.
   while (true) {
@@ -173,8 +175,11 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       const int percent = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
       if (step == 0 || task.id == 0 || percent < reported + step) return;
       reported = percent;
-      if (handler_)
-        handler_(u"SendEMail"_s, u"Indicator"_s, QString::number(task.id) + u";" + QString::number(percent));
+      // Called from within libcurl, which nothing may be thrown through.
+      if (handler_) {
+        DeliverEvent(handler_, task.id, u"SendEMail"_s, u"Indicator"_s,
+                     QString::number(task.id) + u";" + QString::number(percent));
+      }
     };
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     if (!QFile::exists(local_path)) {
@@ -215,18 +220,23 @@ int MailCollector::StartMonitor(const MailServer& server, const QString& local_p
       u"TMailThread_Monitor"_s,
       [server, local_path, interval_seconds](Task& task) {
         const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_Monitor] "_s + text); };
-        const QString number = QString::number(task.id);
-        log(u"MailThread_Monitor "_s + number + u" запущен.");
+        log(Format(u"MailThread_Monitor %d запущен.", task.id));
         while (!task.stop) {
-          if (MailWaits(server, local_path, log)) {
-            log(u"MailThread "_s + number + u" DoExecute: Done");
+          bool found = false;
+          try {
+            found = MailWaits(server, local_path, log);
+          } catch (const std::exception& error) {
+            log(Format(u"MailThread %d Exception DoExecute: %s", task.id, QString::fromUtf8(error.what())));
+          }
+          if (found) {
+            log(Format(u"MailThread %d DoExecute: Done", task.id));
             return true;
           }
           for (int second = 0; second < interval_seconds && !task.stop; ++second)
             std::this_thread::sleep_for(1s);
           if (interval_seconds <= 0) std::this_thread::sleep_for(100ms);
         }
-        log(u"MailThread "_s + number + u" DoExecute: Terminated");
+        log(Format(u"MailThread %d DoExecute: Terminated", task.id));
         return false;
       },
       u"EMailMonitor"_s);

@@ -13,7 +13,8 @@ reads. With --data stall SMTP takes a mail's data and never answers its closing 
 whose file name is also that of a file in FOLDER, for as long as that file is there. With --uidl none
 it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
 more, under the id of no mail. With --quit forget it answers QUIT +OK and deletes nothing, as a
-session whose replies went out of step may end.
+session whose replies went out of step may end. With --list refuse it answers the mailbox's
+LIST with an error, as a server whose mailbox is locked does.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -46,6 +47,7 @@ def main():
     parser.add_argument("--keep", default=None)
     parser.add_argument("--uidl", choices=["none", "twice"], default=None)
     parser.add_argument("--quit", choices=["forget"], default=None)
+    parser.add_argument("--list", choices=["refuse"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -220,6 +222,8 @@ class Pop3(Session):
             elif command == "STAT":
                 alive = [n for n in range(1, len(names) + 1) if n not in deleted]
                 self.reply("+OK %d %d" % (len(alive), sum(self.size(n) for n in alive)))
+            elif command == "LIST" and self.args.list == "refuse":
+                self.reply("-ERR Mailbox is locked")
             elif command == "LIST":
                 if arg:
                     number = self.number(arg, deleted, names)

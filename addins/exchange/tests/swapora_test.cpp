@@ -2,13 +2,16 @@
 // strict stands for what no real server does.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <thread>
 
 #include "addins/exchange/ftp_client.h"
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/logger.h"
 #include "addins/exchange/mail.h"
+#include "addins/exchange/mail_collector.h"
 #include "host/testing/till_host.h"
+#include "platform/core/code_page.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/test_certificates.h"
@@ -144,14 +147,49 @@ TEST_F(Swapora, PasswordsAreWriteOnlyYetUsed) {
   EXPECT_FALSE(log.contains("s3cret")) << log.toStdString();
 }
 
+// The header block ends its line as every line does, so that the first dated line starts one.
+TEST_F(Swapora, TheLogOpensWithTheHeaderBlock) {
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains("Starting..."); }));
+  const QString log = FromAnsi(Read(log_));
+  const QString rule(56, u'-');
+  const QRegularExpression form(
+      u"^\\r\\n\\r\\n"_s + rule + u"\\r\\nВерсия: \\d+\\.\\d+\\.\\d+\\.\\d+\\r\\n" + rule +
+      u"\\r\\n\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} 0 Starting\\.\\.\\.\\r\\n");
+  EXPECT_TRUE(form.match(log).hasMatch()) << log.toStdString();
+}
+
+// A failed check answers its code, but 0 from an asynchronous start; no transfer is tried. A path
+// with a folder passes, a relative one too, and its transfer fails here for want of a server.
 TEST_F(Swapora, PathChecksGiveTheirCodes) {
-  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 0, 0}), 0);
-  EXPECT_EQ(host_.Call("x", "PutFile", {"", "/x/y.txt", 1, 0}), -50);
-  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/", 1, 0}), -50);
-  EXPECT_EQ(host_.Call("x", "PutFile", {Local(u"a.txt"_s).toStdString(), "/dir/", 1, 0}), -52);
-  EXPECT_EQ(host_.Call("x", "GetFile", {"/dir/", Local(u"a.txt"_s).toStdString(), 1, 0, 0}), -52);
-  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/"}), -50);
-  EXPECT_EQ(host_.Call("x", "CreateFileMonitor", {"/dir/", 1}), -52);
+  struct Case {
+    std::string method;
+    Json args;
+    int result;
+  };
+  const std::string local = Local(u"a.txt"_s).toStdString();
+  const std::string folder = (local_ + u"/sub/").toStdString();
+  const Case cases[] = {
+      {"PutFile", {"", "/x/y.txt", 0, 0}, 0},
+      {"PutFile", {"", "/x/y.txt", 1, 0}, -50},
+      {"PutFile", {"a.txt", "/x/y.txt", 1, 0}, -51},
+      {"PutFile", {"a.txt", "/x/y.txt", 0, 0}, 0},
+      {"PutFile", {folder, "/x/y.txt", 1, 0}, -51},
+      {"PutFile", {" sub\\a.txt ", "/x/y.txt", 1, 0}, 1},
+      {"PutFile", {local, "/", 1, 0}, -50},
+      {"PutFile", {local, "/dir/", 1, 0}, -52},
+      {"GetFile", {"/x/y.txt", "a.txt", 1, 0, 0}, -51},
+      {"GetFile", {"/x/y.txt", "a.txt", 0, 0, 0}, 0},
+      {"GetFile", {"/x/y.txt", folder, 1, 0, 0}, -51},
+      {"GetFile", {"/dir/", local, 1, 0, 0}, -52},
+      {"PutFileConfirm", {"/"}, -50},
+      {"CreateFileMonitor", {"/dir/", 1}, -52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method + c.args.dump());
+    EXPECT_EQ(host_.Call("x", c.method, c.args), c.result);
+  }
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("PutFile: Result=-51"); })) << LogText();
 }
 
 TEST_F(Swapora, UploadPublishesVersionsThatADownloadFetchesAndConfirms) {
@@ -619,8 +657,33 @@ QByteArray Attachment(const QByteArray& name, const QByteArray& base64) {
          name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n";
 }
 
-// A marked mail whose attachment is missing or cut short fails the whole receive: the waiting file
-// stays as it was and every mail stays on the server, the whole ones too.
+// A marked mail that does not carry the file stays on the server for a later run, and the mails
+// that carry it are collected all the same; with nothing else to take, the receive found no mail.
+TEST_F(SwaporaMailbox, AMailWithoutTheFileStaysAndTheOthersAreCollected) {
+  Post();
+  const QByteArray strays[] = {
+      MarkedMail(Attachment("b.txt", "c3RyYXk7") + "--b--\r\n"),
+      "From: <hq@shop.test>\r\nSubject: ##@@&&a.txt\r\n\r\nno file here\r\n",
+  };
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));  // first;
+  for (const QByteArray& stray : strays) Leave(stray);
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "first;second;");
+  EXPECT_EQ(Mails(), 2) << "the mails without the file stay";
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("has no attachment \"a.txt\"; it stays"); }))
+      << LogText();
+  EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {a_txt}), 0);
+  EXPECT_EQ(Read(Local(u"a.txt"_s)), "first;second;");
+
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
+  EXPECT_EQ(Mails(), 2);
+}
+
+// A marked mail whose attachment is cut short fails the whole receive: the waiting file stays as it
+// was and every mail stays on the server, the whole ones too.
 TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   struct Case {
     const char* what;
@@ -629,8 +692,6 @@ TEST_F(SwaporaMailbox, AMailCutShortFailsTheReceiveAndKeepsEveryMail) {
   };
   Post();
   const Case cases[] = {
-      {"no attachment of that name", MarkedMail(Attachment("b.txt", "Zmlyc3Q7") + "--b--\r\n"),
-       "has no attachment"},
       {"no closing boundary", MarkedMail(Attachment("a.txt", "Zmlyc3Q7")), "is cut short"},
       {"Base64 cut short", MarkedMail(Attachment("a.txt", "Zmlyc3") + "--b--\r\n"), "is cut short"},
       {"no parts at all", MarkedMail("first;\r\n"), "is cut short"},
@@ -808,6 +869,104 @@ TEST_F(SwaporaMailbox, LineBreaksInALoginAreRefused) {
   host_.Set("x", "POP3UserName", "shop\r\nPASS p0p\r\nDELE 1");
   EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"b.txt"_s).toStdString(), 0, 0}), "Error");
   EXPECT_EQ(Mails(), 1);
+}
+
+// What the receive and the monitor log when the server takes the login and refuses its listing,
+// and a waiting file that cannot be opened. No line names the password.
+TEST_F(SwaporaMailbox, TheMailThreadsLogWhatFailed) {
+  PostToStand({}, {u"--list"_s, u"refuse"_s});
+  Leave(MarkedMail(Attachment("a.txt", "d2hvbGU7") + "--b--\r\n"));
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  const int receive = last_id_;
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {(local_ + u"/missing/a.txt").toStdString(), 0, 0}), "Error");
+  const int unopened = last_id_;
+  const int watch = host_.Call("x", "CreateEMailMonitor", {a_txt, 0});
+  ASSERT_GT(watch, 0);
+  const QByteArray looked =
+      ToAnsi(u" [TMailThread_Monitor] Ошибка получения содержимого почтового ящика: "_s);
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(looked); })) << LogText();
+  EXPECT_EQ(host_.Call("x", "DeleteEMailMonitor", {watch}), 0);
+  EXPECT_TRUE(AwaitEvent("EMailMonitor: Error: " + std::to_string(watch)));
+  const auto line = [](int task, const QString& text) {
+    return ToAnsi(u" "_s + QString::number(task) + u" " + text + u"\r\n");
+  };
+  const QString missing = local_ + u"/missing/%a.txt";
+  const QByteArray expected[] = {
+      line(receive, u" [TMailThread_GET] Error 4"_s),
+      line(unopened, u" [TMailThread_GET] Ошибка открытия временного файла\""_s + missing + u"\"."),
+      line(watch, u" [TMailThread_Monitor] MailThread_Monitor "_s + QString::number(watch) + u" запущен."),
+      line(watch, u" [TMailThread_Monitor] EMailMonitoring  pop3=1"_s),
+      line(watch,
+           u" [TMailThread_Monitor] MailThread "_s + QString::number(watch) + u" DoExecute: Terminated"),
+      line(0, u"CreateEMailMonitor:  SleepTime=0 File"_s + Local(u"a.txt"_s) + u"   "),
+  };
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(expected[std::size(expected) - 1]); }));
+  ASSERT_TRUE(Eventually([&] { return Read(log_).contains(expected[4]); }));
+  const QByteArray log = Read(log_);
+  for (const QByteArray& text : expected) EXPECT_TRUE(log.contains(text)) << FromAnsi(text).toStdString();
+  EXPECT_TRUE(log.contains(" [TMailThread_GET] Can not check messages: ")) << LogText();
+  EXPECT_FALSE(log.contains("Can not connect to POP3 server")) << "the server took the login";
+  EXPECT_FALSE(log.contains("p0p"));
+  EXPECT_EQ(Mails(), 1);
+}
+
+// An event handler that raises, on any thread and from within a transfer, is logged under its
+// task and goes no further: each task still ends once, with its own outcome.
+TEST_F(SwaporaMailbox, AHandlerThatRaisesIsLoggedAndTheTaskEndsOnce) {
+  Serve();
+  Post();
+  const QString log = QDir(TestPath()).filePath(u"core.log"_s);
+  swapora::StartLogger();
+  swapora::SetLogFile(log);
+  std::mutex mutex;
+  std::vector<std::string> events;
+  const swapora::EventHandler raising = [&](const QString& source, const QString& message,
+                                            const QString& data) {
+    {
+      const std::lock_guard lock(mutex);
+      events.push_back((source + u": " + message + u": " + data).toStdString());
+    }
+    throw std::runtime_error("the host is gone");
+  };
+  const auto count = [&](const std::string& event) {
+    const std::lock_guard lock(mutex);
+    return std::ranges::count(events, event);
+  };
+  Write(Local(u"up.txt"_s), QByteArray(100000, 'u'));
+  Write(Local(u"mail.txt"_s), QByteArray(100000, 'm'));
+  {
+    swapora::FtpCollector ftp(raising);
+    swapora::MailCollector mail(raising);
+    const int up = ftp.StartUpload({.host = u"127.0.0.1"_s,
+                                    .port = static_cast<uint16_t>(peer_->Port()),
+                                    .passive = true,
+                                    .user = u"cashier"_s,
+                                    .password = u"s3cret"_s},
+                                   Local(u"up.txt"_s), 10, u"/out/up.txt"_s);
+    const int sent =
+        mail.StartSend({.host = u"127.0.0.1"_s, .port = real_->Port(), .mailbox = u"till@shop.test"_s},
+                       Local(u"mail.txt"_s), 10, u"hq@shop.test"_s);
+    ASSERT_GT(up, 0);
+    ASSERT_GT(sent, 0);
+    ASSERT_TRUE(Eventually([&] {
+      return count("UploadToFTP: Done: " + std::to_string(up)) == 1 &&
+             count("SendEMail: Done: " + std::to_string(sent)) == 1;
+    }));
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(count("UploadToFTP: Error: " + std::to_string(up)), 0);
+    EXPECT_EQ(count("SendEMail: Error: " + std::to_string(sent)), 0);
+    EXPECT_EQ(Mails(), 1);
+  }
+  ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
+  swapora::StopLogger();
+  const QByteArray text = Read(log);
+  for (const char* line :
+       {" FTP PutIndicator Exception the host is gone\r\n", " FTP PutDone Exception the host is gone\r\n",
+        " Mail SendIndicator Exception the host is gone\r\n",
+        " Mail SendDone Exception the host is gone\r\n"}) {
+    EXPECT_TRUE(text.contains(line)) << line << text.toStdString();
+  }
 }
 
 class SwaporaThreads : public SwaporaMailbox {};
