@@ -84,15 +84,10 @@ void TFiscalPrinter::OFDStopPoll() {
 
 void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
   try {
-    // A drive that holds more messages is drained at once: a till that sells faster than one
-    // check a period would otherwise never catch up. The period is waited when nothing went, and
-    // when the drive still offers the message just sent: it goes again only after the wait.
-    QByteArray last;
+    // One message a round, then the period: the drive is not asked again before it has passed.
     while (!OFDNeedCancel()) {
-      if (!OFDExchange(Stop, last)) {
-        OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
-        last.clear();
-      }
+      OFDExchange(Stop);
+      OFDDelay(static_cast<int64_t>(FPollPeriod) * 1000, Stop);
     }
   } catch (const std::exception& error) {
     FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
@@ -118,13 +113,12 @@ QByteArray TFiscalPrinter::OFDSendData(const QByteArray& Data, const QString& Se
   return client.SendData(Data);
 }
 
-bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
+int TFiscalPrinter::OFDExchange(std::stop_token Stop) {
   // A remote driver server runs the exchange itself.
-  if (FPollConnectionType == 1) return false;
+  if (FPollConnectionType == 1) return 0;
   FLogger.Debug(u"OFDExchange.begin");
-  bool sent = false;
   try {
-    if (OFDNeedCancel()) return false;
+    if (OFDNeedCancel()) return 0;
     PollHost host(*this);
     TPrinterDevice device(std::make_shared<TCommandSender>(&host), FPollPassword);
     const auto locked = [&](auto&& step) {
@@ -148,9 +142,9 @@ bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
       device.ReadOFDParams(server, port);
       return device.ReadOFDData(message);
     });
-    if (rc != 0 || OFDNeedCancel() || message.isEmpty() || message == last) {
+    if (rc != 0 || OFDNeedCancel() || message.isEmpty()) {
       FLogger.Debug(u"OFDExchange.end");
-      return false;
+      return 0;
     }
     const QByteArray answer = OFDSendData(message, server, port, Stop);
     if (!OFDNeedCancel()) {
@@ -158,15 +152,14 @@ bool TFiscalPrinter::OFDExchange(std::stop_token Stop, QByteArray& last) {
         FLogger.Error(u"OFD Data length = 0");
       } else {
         // A failed write is seen in the next round: the drive offers the message again.
-        sent = locked([&] { return device.WriteOFDData(answer); }) == 0;
-        last = message;
+        locked([&] { return device.WriteOFDData(answer); });
       }
     }
   } catch (const std::exception& error) {
     FLogger.Error(u"OFDExchange: "_s + ErrorText(error));
   }
   FLogger.Debug(u"OFDExchange.end");
-  return sent;
+  return 0;
 }
 
 QByteArray TFiscalPrinter::ReadOFDData() {

@@ -38,6 +38,11 @@ DriverCheckType ToDriverCheckType(OperationType1C type);
 // Raises -9 for a number outside 1 to 4.
 OperationType1C ToOperationType(int value);
 
+// 1C's input parameters of a shift or cash operation.
+struct TInputParametersRec {
+  QString CashierName, CashierVATIN, SaleAddress, SaleLocation;
+};
+
 class TDevices1C;
 
 class TDevice1C {
@@ -137,6 +142,9 @@ class TDevice1C {
   int GetModelID() const;
   bool IsModelType2() const;
   QString GetFFDVersion();
+  // The cashier of the input parameters of interfaces 2.x and 2.2: "Wrong XML input parameters
+  // Table" without "InputParameters" or its "Parameters"; a missing attribute is the empty text.
+  static TInputParametersRec ParseInputParameters(const QString& input);
 
   // Pushes the device's connection settings and password into the shared driver object.
   void ApplyDeviceParams() const;
@@ -184,9 +192,6 @@ QString LogoValuesArrayToStr(const Variant& values);
 int ReadCheckNumber(const QString& serial_number);
 void WriteCheckNumber(const QString& serial_number, int number);
 
-struct TInputParametersRec {
-  QString CashierName, CashierVATIN, SaleAddress, SaleLocation;
-};
 struct TOutputParametersRec {
   int ShiftNumber = 0, CheckNumber = 0, ShiftClosingCheckNumber = 0;
   DateTime DateTime_;

@@ -407,7 +407,7 @@ void TDevice1C3::OpenShiftFN22(const QString& input, QString& output, int32_t& s
     return;
   }
   // The input is read first: a malformed one starts nothing.
-  const TInputParametersRec rec = XMLToInputParameters(input);
+  const TInputParametersRec rec = ParseInputParameters(input);
   const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   Check(driver.Call(F::GetECRStatus));
@@ -434,7 +434,7 @@ void TDevice1C3::CloseShiftFN22(const QString& input, QString& output, int32_t& 
     output = CloseSessionOutput({});
     return;
   }
-  const TInputParametersRec rec = XMLToInputParameters(input);
+  const TInputParametersRec rec = ParseInputParameters(input);
   const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);
@@ -472,7 +472,7 @@ void TDevice1C3::ReportCurrentStatusOfSettelements22(const QString& input, QStri
     output = CloseSessionOutput({});
     return;
   }
-  const TInputParametersRec rec = XMLToInputParameters(input);
+  const TInputParametersRec rec = ParseInputParameters(input);
   const auto port = HoldPort();
   const IFiskora49& driver = GetDriver();
   SetCashierPassword(rec.CashierName);

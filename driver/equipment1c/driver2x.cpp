@@ -1,10 +1,7 @@
 #include "driver/equipment1c/driver2x.h"
 
-#include <pugixml.hpp>
-
 #include "driver/common/driver_error.h"
 #include "driver/common/log_file.h"
-#include "driver/equipment1c/xml_values.h"
 #include "platform/core/text.h"
 
 namespace tillon::driver::onec {
@@ -207,14 +204,7 @@ bool TDriver1Cst22::CloseShift(const QString& device_id, const QString& input, Q
 
 bool TDriver1Cst22::CashInOutcome(const QString& device_id, const QString& input, double amount) {
   return OnDevice(device_id, true, [&](TDevice1C3& device) {
-    QString cashier;
-    if (!input.isEmpty()) {
-      pugi::xml_document document;
-      ParseXml(document, input);
-      const pugi::xml_node parameters = document.child("InputParameters").child("Parameters");
-      if (!parameters) throw Error(u"Wrong XML input parameters Table"_s);
-      cashier = LoadString(parameters, "CashierName", false);
-    }
+    const QString cashier = input.isEmpty() ? QString() : TDevice1C::ParseInputParameters(input).CashierName;
     device.CashInOutcome2x(cashier, amount);
   });
 }

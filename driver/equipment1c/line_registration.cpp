@@ -215,7 +215,8 @@ void TDevice1C3::BindTags(const TFiscalString32& line) {
     if (!line.FMarking.isEmpty() && line.FMarking != "00") {
       driver.Set(F::TagNumber, 1162);
       driver.Set(F::TagType, kTagBytes);
-      driver.Set(F::TagValueBin, ToHex(line.FMarking));
+      // The property holds one character a byte; the drive takes the code's own bytes.
+      driver.Set(F::TagValueBin, FromAnsi(line.FMarking));
       Check(driver.Call(F::FNSendTagOperation), u"Ошибка передачи тега 1162");
     } else if (line.FGoodCodeData.Enabled) {
       const TItemCodeData code = line.FGoodCodeData.GetItemCodeData();

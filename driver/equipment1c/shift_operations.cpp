@@ -33,6 +33,17 @@ QString OutputParametersToXML(const TOutputParametersRec& rec) {
 
 }  // namespace
 
+TInputParametersRec TDevice1C::ParseInputParameters(const QString& input) {
+  pugi::xml_document document;
+  ParseXml(document, input);
+  const pugi::xml_node parameters = document.child("InputParameters").child("Parameters");
+  if (!parameters) throw Error(u"Wrong XML input parameters Table"_s);
+  TInputParametersRec rec;
+  rec.CashierName = LoadString(parameters, "CashierName", false);
+  rec.CashierVATIN = LoadString(parameters, "CashierVATIN", false);
+  return rec;
+}
+
 TInputParametersRec TDevice1C3::XMLToInputParameters(const QString& input) const {
   pugi::xml_document document;
   ParseXml(document, input);

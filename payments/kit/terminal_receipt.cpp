@@ -99,7 +99,10 @@ QByteArray DayCloseRecordText(const DayCloseRecord& record) {
 
 std::vector<DayCloseRecord> ReadDayCloseList(QByteArrayView list) {
   std::vector<DayCloseRecord> records;
-  for (QByteArrayView text : QByteArray(list.toByteArray()).split('\x01')) {
+  // What follows the last end byte is a record that a kill cut short, whatever its fields say.
+  QList<QByteArray> texts = list.first(list.lastIndexOf('\x01') + 1).toByteArray().split('\x01');
+  texts.removeLast();
+  for (QByteArrayView text : texts) {
     while (text.startsWith('\n') || text.startsWith('\r')) text = text.sliced(1);
     const QList<QByteArray> parts = text.toByteArray().split(';');
     if (parts.size() < kFieldCount) continue;

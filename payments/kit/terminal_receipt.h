@@ -53,7 +53,8 @@ struct DayCloseRecord {
 QByteArray DayCloseRecordText(const DayCloseRecord& record);
 
 // The records of a whole list, in their order. A record that has fewer than eight fields or whose
-// heading field holds none of the three words is skipped; the reading goes on after it.
+// heading field holds none of the three words is skipped; the reading goes on after it. Text after
+// the last 0x01 is no record.
 std::vector<DayCloseRecord> ReadDayCloseList(QByteArrayView list);
 
 // The sums of one card label or card name, in kopecks.

@@ -40,10 +40,10 @@ void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability 
 // Appends to a journal of records, which then holds only whole records whatever befalls its
 // writers: the appenders of one journal take turns, a record that a killed writer left unfinished
 // is cut off first, and one that does not fit on the disk is taken back before the error is raised.
-// A record is a line that ends in LF or, when `record_size` is given, that many bytes; `records`
-// must end where a record does.
+// A record is a line that ends in `record_end` (LF unless told otherwise) or, when `record_size` is
+// given, that many bytes; `records` must end where a record does.
 void AppendToJournal(QStringView path, QByteArrayView records, Durability durability = Durability::kSynced,
-                     qsizetype record_size = 0);
+                     qsizetype record_size = 0, char record_end = '\n');
 
 // A journal that a writer appends to all day: each Append keeps every promise of AppendToJournal,
 // other appenders of the same journal in this process or another included, but the file is opened
@@ -51,7 +51,7 @@ void AppendToJournal(QStringView path, QByteArrayView records, Durability durabi
 // moved away or replaced). A failed append leaves the object usable. One thread at a time.
 class JournalFile {
  public:
-  explicit JournalFile(QStringView path, qsizetype record_size = 0);
+  explicit JournalFile(QStringView path, qsizetype record_size = 0, char record_end = '\n');
   JournalFile(const JournalFile&) = delete;
   JournalFile& operator=(const JournalFile&) = delete;
   ~JournalFile();
@@ -62,6 +62,7 @@ class JournalFile {
  private:
   QString path_;
   qsizetype record_size_;
+  char record_end_;
   int descriptor_ = -1;
 };
 

@@ -322,8 +322,9 @@ void AppendToFile(QStringView path, QByteArrayView bytes, Durability durability)
 
 namespace {
 
-// Where the last whole line of the file ends: its size, unless a writer died in the middle of a line.
-off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
+// Where the last whole record of the file ends, each record ended by `end`: its size, unless a
+// writer died in the middle of a record.
+off_t EndOfLastRecord(int descriptor, off_t size, char end_byte, QStringView path) {
   char buffer[4096];
   for (off_t end = size; end > 0;) {
     const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
@@ -331,7 +332,7 @@ off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
         Uninterrupted([&] { return pread(descriptor, buffer, static_cast<size_t>(end - start), start); });
     if (count <= 0) Fail(u"read", path, count < 0 ? errno : EIO);
     for (ssize_t at = count; at > 0; --at) {
-      if (buffer[at - 1] == '\n') return start + at;
+      if (buffer[at - 1] == end_byte) return start + at;
     }
     end = start;
   }
@@ -340,19 +341,21 @@ off_t EndOfLastLine(int descriptor, off_t size, QStringView path) {
 
 }  // namespace
 
-void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size) {
-  JournalFile(path, record_size).Append(lines, durability);
+void AppendToJournal(QStringView path, QByteArrayView lines, Durability durability, qsizetype record_size,
+                     char record_end) {
+  JournalFile(path, record_size, record_end).Append(lines, durability);
 }
 
-JournalFile::JournalFile(QStringView path, qsizetype record_size)
-    : path_(path.toString()), record_size_(record_size) {}
+JournalFile::JournalFile(QStringView path, qsizetype record_size, char record_end)
+    : path_(path.toString()), record_size_(record_size), record_end_(record_end) {}
 
 JournalFile::~JournalFile() {
   if (descriptor_ >= 0) close(descriptor_);
 }
 
 void JournalFile::Append(QByteArrayView lines, Durability durability) {
-  const bool whole_records = record_size_ > 0 ? lines.size() % record_size_ == 0 : lines.endsWith('\n');
+  const bool whole_records =
+      record_size_ > 0 ? lines.size() % record_size_ == 0 : lines.endsWith(record_end_);
   if (!whole_records) throw Error(u"A journal takes only whole records: \"%1\""_s.arg(path_));
   if (descriptor_ >= 0) {
     // Another program may have moved the day's file away; what follows belongs in a new one.
@@ -372,7 +375,7 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
   if (record_size_ > 0) {
     whole -= whole % record_size_;
   } else if (whole > 0) {
-    whole = EndOfLastLine(file, whole, path_);
+    whole = EndOfLastRecord(file, whole, record_end_, path_);
   }
   if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
     Fail(u"truncate", path_);

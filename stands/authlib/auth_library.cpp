@@ -25,6 +25,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/export.h"
+#include "platform/storage/files.h"
 
 namespace {
 
@@ -84,10 +85,12 @@ Json LoadWorld(const std::string& path) {
               {"deinits", 0}};
 }
 
+// Replaced whole: the host keeps its state when the till that called it is killed.
 void SaveWorld(const std::string& path, const Json& world) {
-  QFile file(QString::fromStdString(path));
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    file.write(QByteArray::fromStdString(world.dump(1)));
+  try {
+    tillon::ReplaceFile(QString::fromStdString(path), QByteArray::fromStdString(world.dump(1)));
+  } catch (const std::exception&) {
+  }
 }
 
 std::string Digits(int64_t number, size_t width) {

@@ -59,6 +59,9 @@ class OFDExchangeThreads : public ::testing::Test {
     ASSERT_EQ(printer.CloseCheck(), 0) << printer.ResultCodeDescription;
   }
 
+  // A test's own clock, made by the test; it outlives the stand and the engine, whose threads read
+  // it until they are joined.
+  std::optional<ManualClock> clock_;
   stand::RegisterStand stand_;
   PythonPeer ofd_;
   TFiscalPrinter printer;
@@ -97,18 +100,41 @@ TEST_F(OFDExchangeThreads, ThePollThreadDrainsTheDriveWhileReceiptsRun) {
   EXPECT_FALSE(printer.OFDPollRunning());
 }
 
-// A backlog in the drive goes out in one go: the poll period is waited only when nothing went, else
-// a till selling faster than one check a period would never catch up.
-TEST_F(OFDExchangeThreads, ABacklogGoesOutWithoutWaitingAPeriodForEachMessage) {
-  printer.OFDPollPeriod = 3600;
+// One message a round, then the poll period, on the test's clock: between two rounds the drive
+// hears no command, however many messages it holds.
+TEST_F(OFDExchangeThreads, EachRoundSendsOneMessageAndThePeriodPassesBeforeTheNext) {
+  clock_.emplace();
+  printer.OFDPollPeriod = 30;
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
-  for (int i = 1; i <= 5; ++i) Sell(100 * i);
-  EXPECT_EQ(Unsent(), 6);
+  Sell(100);
+  Sell(200);
+  ASSERT_EQ(Unsent(), 3);
+  const auto documents = With([](auto& device) { return device.DriveDocuments(); });
   printer.SetOFDEnabled(true);
   ASSERT_EQ(printer.GetShortECRStatus(), 0);
-  EXPECT_TRUE(Eventually([&] { return Unsent() == 0; }));
-  EXPECT_EQ(With([](auto& device) { return device.AcknowledgedDocuments(); }), 6);
+  int reads = 0;
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto& sent = documents[documents.size() - 4 + static_cast<size_t>(round)];
+    ASSERT_EQ(NextLine(), QString(u"document %1 %2"_s).arg(sent.number).arg(sent.type));
+    ASSERT_TRUE(::tillon::Eventually([&] { return Unsent() == 3 - round; }));
+    const int runs = With([](auto& device) { return device.TotalRuns(); });
+    std::this_thread::sleep_for(300ms);  // real time, in which the clock stands still
+    EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs)
+        << "the drive was asked within the period";
+    EXPECT_EQ(Unsent(), 3 - round);
+    reads = With([](auto& device) { return device.RunCount(0xFF30); });
+    clock_->Advance(29s);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(With([](auto& device) { return device.TotalRuns(); }), runs)
+        << "a round before the period passed";
+    clock_->Advance(1s);
+  }
+  // The round after the last message finds the drive empty and sends nothing.
+  ASSERT_TRUE(::tillon::Eventually(
+      [&] { return With([](auto& device) { return device.RunCount(0xFF30); }) > reads; }));
+  EXPECT_EQ(Unsent(), 0);
   ASSERT_EQ(printer.Disconnect(), 0);
 }
 

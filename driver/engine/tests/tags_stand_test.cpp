@@ -122,6 +122,34 @@ TEST_F(TagsOnStand, ALineTagNeedsALineAndAnUncheckedCodeIsNotBound) {
   EXPECT_EQ(With([](auto& device) { return device.OpenDocument().lines.at(0).tags.size(); }), 1u);
 }
 
+// A byte-array tag carries the bytes of TagValueBin as they are, every byte value included, for
+// the document and for the line, whether they were given as bytes or as hex.
+TEST_F(TagsOnStand, AByteArrayTagReachesTheDocumentAsItsBytes) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
+  printer.Quantity = 1;
+  printer.Price = 10;
+  printer.StringForPrinting = u"Сыр"_s;
+  ASSERT_EQ(printer.Sale(), 0) << printer.ResultCodeDescription;
+  const QByteArray code = Hex("444D042F4EF3B2D542494E37") + Hex("00 98 FF 0D 0A");
+  Tag(1162, ttByteArray);
+  printer.TagValueBin = FromAnsi(code);
+  ASSERT_EQ(printer.FNSendTagOperation(), 0) << printer.ResultCodeDescription;
+  Tag(1162, ttByteArray);
+  printer.SetTagValueBinHex(u"444D042F4EF3B2D542494E37"_s);
+  ASSERT_EQ(printer.FNSendTagOperation(), 0) << printer.ResultCodeDescription;
+  Tag(1162, ttByteArray);  // for the whole document
+  printer.TagValueBin = FromAnsi(code);
+  ASSERT_EQ(printer.FNSendTag(), 0) << printer.ResultCodeDescription;
+  const auto document = With([](auto& device) { return device.OpenDocument(); });
+  ASSERT_EQ(document.lines.size(), 1u);
+  ASSERT_EQ(document.lines[0].tags.size(), 2u);
+  EXPECT_EQ(document.lines[0].tags[0].value.toHex(), code.toHex());
+  EXPECT_EQ(document.lines[0].tags[1].value.toHex(), QByteArray("444d042f4ef3b2d542494e37"));
+  ASSERT_EQ(document.tags.size(), 1u);
+  EXPECT_EQ(document.tags[0].value.toHex(), code.toHex());
+}
+
 TEST_F(TagsOnStand, TheKeyOnTheRegisterAuthorisesTheClosingCommands) {
   ::setenv("TILLON_FISKORA_AUTH_FILE_KEY", "f0e0d0c0b0a090807060504030201000", 1);
   ::setenv("TILLON_FISKORA_AUTH_RESET_CODE", stand::FiscalRegister::ResetCode().toHex().constData(), 1);

@@ -128,6 +128,34 @@ TEST_F(Fiskora1C2xOnStand, Interface22ShiftAndMixedVatReceipt) {
   EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
 }
 
+// 2.2's input parameters name the cashier and the cashier's taxpayer number ("CashierVATIN"); an
+// attribute left out is the empty text, and the shift operations go on without it.
+TEST_F(Fiskora1C2xOnStand, Interface22InputParametersMayLeaveTheCashierOut) {
+  Attach("AddIn.Fiskora1C22");
+  const std::string device = Open();
+  const char bare[] = "<InputParameters><Parameters/></InputParameters>";
+  const auto cashier_vatin = [&](int type) {
+    return On([&](stand::FiscalRegister& register_) {
+      const auto& document = register_.Documents().back();
+      EXPECT_EQ(document.type, type);
+      const auto tag = std::find_if(document.tags.begin(), document.tags.end(),
+                                    [](const auto& item) { return item.tag == 1203; });
+      return tag == document.tags.end() ? std::string("(none)") : tag->value.toStdString();
+    });
+  };
+  ASSERT_EQ(Call("ОткрытьСмену", {device, bare, "", 0, 0}).first, true) << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 2);
+  EXPECT_EQ(cashier_vatin(2), "(none)");
+  EXPECT_EQ(Call("ОтчетОТекущемСостоянииРасчетов", {device, bare, ""}).first, true) << LastError();
+  EXPECT_EQ(Call("НапечататьЧекВнесенияВыемки", {device, bare, 10.5}).first, true) << LastError();
+  ASSERT_EQ(Call("ЗакрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  EXPECT_EQ(cashier_vatin(5), "770000000001");
+  ASSERT_EQ(Call("ОткрытьСмену", {device, kCashier, "", 0, 0}).first, true) << LastError();
+  EXPECT_EQ(cashier_vatin(2), "770000000001");
+  ASSERT_EQ(Call("ЗакрытьСмену", {device, bare, "", 0, 0}).first, true) << LastError();
+  EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
+}
+
 TEST_F(Fiskora1C2xOnStand, Interface22FaultsLeaveOneReceiptWhenToldTrueAndNoneWhenToldFalse) {
   const ReceiptFault cases[] = {
       {"document tag", 0xFF0C, 0, 0x33, false, false},

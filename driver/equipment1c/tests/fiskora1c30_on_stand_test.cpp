@@ -96,6 +96,46 @@ TEST_F(Fiskora1C30OnStand, ShiftAndMixedVatReceipt) {
   EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
 }
 
+// Below format 1.2 a line's product code is its tag 1162: the bytes of a marking as they are, a
+// GS1 code as its kind, GTIN and serial, a barcode as its kind and number.
+TEST_F(Fiskora1C30OnStand, TheProductCodeOfALineReachesTheDriveAsItsBytes) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  const auto line = [](const char* name, const char* goods) {
+    return std::string(R"(<FiscalString Name=")") + name +
+           R"(" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" DiscountAmount="0" VATRate="none">)" +
+           "<GoodCodeData " + goods + "/></FiscalString>";
+  };
+  const std::string sale =
+      std::string(R"(<CheckPackage><Parameters CashierName="Иванова" OperationType="1" )") +
+      R"(TaxationSystem="0"/><Positions>)" + line("Сыр", R"(MarkingCode="RE0EL07zstVCSU43")") +
+      line("Молоко", R"(GS1.M="MDEwNDYwMDQzOTkzMTI1NjIxNVE0TmYh")") +
+      line("Хлеб", R"(EAN13="NDYwMDQzOTkzMTI1Ng==")") +
+      R"(</Positions><Payments Cash="30" ElectronicPayment="0" PrePayment="0" )" +
+      R"(PostPayment="0" Barter="0"/></CheckPackage>)";
+  const std::vector<QByteArray> expected = {QByteArray::fromHex("444D042F4EF3B2D542494E37"),
+                                            QByteArray::fromHex("444D042F1F968178") + "5Q4Nf!",
+                                            QByteArray::fromHex("450D042F1F968178")};
+  for (const uint8_t format : {2, 3}) {
+    SCOPED_TRACE(format);
+    On([&](stand::FiscalRegister& register_) {
+      register_.SetDocumentFormat(format);
+      return 0;
+    });
+    Output("СформироватьЧек", {device, false, sale});
+    On([&](stand::FiscalRegister& register_) {
+      const auto& lines = register_.Documents().back().lines;
+      ASSERT_EQ(lines.size(), expected.size());
+      for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].name.toStdString());
+        ASSERT_EQ(lines[i].tags.size(), 1u);
+        EXPECT_EQ(lines[i].tags[0].tag, 1162);
+        EXPECT_EQ(lines[i].tags[0].value.toHex().toStdString(), expected[i].toHex().toStdString());
+      }
+    });
+  }
+}
+
 // Before a receipt the drive's status is asked once: what the cancelling of a document left open
 // learns from it is also the drive's last document, unless it then cancelled one in the drive.
 TEST_F(Fiskora1C30OnStand, TheDrivesStatusIsAskedAgainBeforeAReceiptOnlyAfterACancel) {

@@ -34,11 +34,11 @@ constexpr Milliseconds kPollPause = 100ms;
 
 QByteArray Amount12(int64_t kopecks) { return QByteArray::number(kopecks).rightJustified(12, '0'); }
 
-// A list that cannot be written loses the entry; the operation stands. Each record is a line, so
-// the journal appender keeps the list to whole records whatever befalls the till.
+// A list that cannot be written loses the entry; the operation stands. Each record ends in its end
+// byte, so the journal appender keeps the list to whole records whatever befalls the till.
 void AppendToList(const QString& path, const QByteArray& record) {
   try {
-    AppendToJournal(path, record);
+    AppendToJournal(path, record, Durability::kSynced, 0, kDayCloseRecordEnd);
   } catch (const std::exception&) {
   }
 }

@@ -79,7 +79,7 @@ ApprovedReceipt MakeReceipt(const AnswerElements& answer, int64_t amount, const 
                                                        .terminal_id = terminal_id,
                                                        .auth_code = receipt.auth_code,
                                                        .amount = amount}) +
-                        "\x01\n";
+                        kDayCloseRecordEnd;
   return receipt;
 }
 

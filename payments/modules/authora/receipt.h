@@ -11,6 +11,8 @@
 namespace tillon::authora {
 
 inline constexpr QStringView kDayCloseFileName = u"CityNetCloseDay.txt";
+// Ends each record of the list, with no line feed after it.
+inline constexpr char kDayCloseRecordEnd = '\x01';
 
 // The texts of an answer by element: 0 the message type, k the data element k + 1. An element the
 // answer lacks is empty.

@@ -110,6 +110,14 @@ TEST(Files, AJournalHeldOpenKeepsToItsPath) {
   records.Append("klmn");
   EXPECT_EQ(ReadFile(TestPath(u"records.bin"_s)), "abcdefghklmn");
   EXPECT_THROW(records.Append("abc"), Error);
+  // Records with an end byte of their own: a line feed is no end, and a torn record is cut off.
+  const QString list = TestPath(u"list.txt"_s);
+  AppendToJournal(list, "a;1\x01", Durability::kCached, 0, '\x01');
+  AppendToFile(list, "b;2\n");
+  AppendToJournal(list, "c;3\x01", Durability::kCached, 0, '\x01');
+  EXPECT_EQ(ReadFile(list), QByteArray("a;1\x01"
+                                       "c;3\x01"));
+  EXPECT_THROW(AppendToJournal(list, "d;4\n", Durability::kCached, 0, '\x01'), Error);
 }
 
 TEST(Files, OnlyAbsenceIsQuiet) {

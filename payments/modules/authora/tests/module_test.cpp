@@ -2,12 +2,15 @@
 // library copied beside it.
 #include <QDir>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "payments/interface/payment_module.h"
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
+#include "platform/core/error.h"
 #include "platform/io/library.h"
 #include "platform/storage/files.h"
+#include "platform/testing/kills.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -174,6 +177,10 @@ TEST_F(AuthoraTest, ADayOfPurchasesReversalsARefundAndAClose) {
   EXPECT_EQ(first.auth_code, "100001");
   const Answer second = Pay(5000);
   ASSERT_EQ(second.result, 1);
+  // The list: one record an operation, each ended by 0x01 and nothing after it.
+  EXPECT_EQ(ReadFile(List()),
+            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;VISA;0000000001;100001;10000\x01"
+                   u"000000000002;261228140511;\"ОПЛАТА\";************2222;VISA;0000000001;100002;5000\x01"));
   EXPECT_EQ(ReadFile(Journal()),
             "000003" + QByteArray("100001").leftJustified(20) + QByteArray("000000000001").leftJustified(20) +
                 QByteArray("10000").leftJustified(15) + QByteArray("100002").leftJustified(20) +
@@ -325,7 +332,7 @@ TEST_F(AuthoraTest, TheReceiptLaysOutTheAnswer) {
   EXPECT_EQ(signed_slip.slip, copy + ToAnsi(u"         (Подпись клиента)         \n\n") + "\x01\n" + copy +
                                   ToAnsi(u"         (Подпись кассира)         \n\n"));
   EXPECT_EQ(ReadFile(List()),
-            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;MIR;0000000001;100001;105\x01\n"));
+            ToAnsi(u"000000000001;261228140510;\"ОПЛАТА\";************2222;MIR;0000000001;100001;105\x01"));
   Configure("pin=1\n");
   const Answer with_pin = Pay(5);
   EXPECT_THAT(with_pin.slip.toStdString(),
@@ -341,7 +348,9 @@ TEST_F(AuthoraTest, ShortAnswersTinyWidthsAndHostileListsPrintWithoutACrash) {
   ReplaceFile(List(), ToAnsi(u"1;26;\"ОПЛАТА\";**11;VI;SA;0000000001;1;1000\x01"
                              u"heading missing\x01"
                              u"2;;;**22;VISA;0000000001;2;99\x01"
-                             u"3;2612281405;\"ОТМЕНА\";**33;VI;SA;0000000001;3;400\x01"));
+                             u"3;2612281405;\"ОТМЕНА\";**33;VI;SA;0000000001;3;400\x01"
+                             // torn by a kill in its amount, of 1234: no record until its end byte
+                             u"4;2612281405;\"ВОЗВРАТ\";**44;VI;SA;0000000001;4;12"));
   const Answer close = Call(close_day_, 0);
   EXPECT_EQ(close.result, 1);
   EXPECT_THAT(
@@ -360,6 +369,59 @@ TEST_F(AuthoraTest, TheStanWrapsAfter999999) {
   ASSERT_EQ(Init(), 1);
   ASSERT_EQ(Pay(100).result, 1);
   EXPECT_EQ(LastRequest()["stan"], "000001");
+}
+
+// Approves purchases n = FirstVersion(), n + 1, ... of 100 + n kopecks each, in the module folder
+// that the test prepared, and acknowledges each once Pay has answered.
+TILLON_TEST_CHILD(AuthoraPurchaser) {
+  ManualClock clock(DateTime::Make(2026, 12, 28, 14, 5, 9), ManualClock::Sleepers::kAllMoveTime);
+  SharedLibrary library(u"Authora"_s);
+  const QByteArray module = (TestPath(u"pos"_s) + u"/Authora.so"_s).toUtf8();
+  if (library.Require<TInitFn>("Init")(module.constData(), nullptr) != 1) return 1;
+  PayFunction* pay = library.Require<PayFunction>("Pay");
+  Acknowledge("ready");
+  for (int n = FirstVersion();; ++n) {
+    TPayStructure2 record{};
+    record.Amount = 100 + n;
+    record.CardNumber = "4276000011112222=2812";
+    if (pay(&record) != 1) return 2;
+    Acknowledge(QByteArray::number(n));
+  }
+}
+
+// A till killed at any moment of its purchases: the list holds every purchase begun and approved
+// whole and once, the journal the same but for a purchase under way at a kill, which it may lack.
+TEST_F(AuthoraTest, AKillLeavesTheJournalAndTheListWhole) {
+  Prepare();
+  std::set<int> unjournalled;  // purchases that a kill left in the list alone
+  KillVersionWriter("AuthoraPurchaser", std::chrono::milliseconds(40), [&] {
+    const QByteArray list = TryReadFile(List()).value_or(QByteArray());
+    // Only a record under way may lack its end byte, and the next append cuts it off.
+    const QList<QByteArray> records = list.left(list.lastIndexOf('\x01') + 1).split('\x01');
+    int last = 0;
+    for (const QByteArray& record : records.mid(0, records.size() - 1)) {
+      const QList<QByteArray> fields = record.split(';');
+      if (fields.size() != 8 || fields[0].size() != 12 || fields[2] != ToAnsi(u"\"ОПЛАТА\""))
+        throw Error(u"a broken list record: "_s + FromAnsi(record));
+      if (fields[7].toInt() != 100 + ++last)
+        throw Error(u"list record %1 holds %2"_s.arg(last).arg(FromAnsi(fields[7])));
+    }
+    const QByteArray journal = TryReadFile(Journal()).value_or(QByteArray());
+    if (journal.size() < 6 || (journal.size() - 6) % 55 != 0 ||
+        !std::ranges::all_of(journal.left(6), [](char c) { return c >= '0' && c <= '9'; }))
+      throw Error(u"a journal of %1 bytes"_s.arg(journal.size()));
+    std::set<int> journalled;
+    for (qsizetype at = 6; at < journal.size(); at += 55) {
+      const int n = journal.mid(at + 40, 15).trimmed().toInt() - 100;
+      if (n < 1 || n > last || !journalled.insert(n).second) throw Error(u"journal record %1"_s.arg(n));
+    }
+    for (int n = 1; n <= last; ++n) {
+      if (journalled.contains(n)) continue;
+      if (n != last && !unjournalled.contains(n)) throw Error(u"purchase %1 left the journal"_s.arg(n));
+      unjournalled.insert(n);
+    }
+    return last;
+  });
 }
 
 }  // namespace
