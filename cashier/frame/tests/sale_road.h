@@ -132,11 +132,7 @@ class SaleRoad : public testing::Test {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
     host_.Call("desk", "AddCard", {card_, balance, false});
-    host_.Send({{"on", "objects"},
-                {"call", "СоздатьОбщийОбъект"},
-                {"args", {"Tendora.Trovin", "МенеджерОплат"}},
-                {"as", "manager"}});
-    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals, manager_log_).toStdString()}), 1);
+    host_.Expect("stand", "PaymentManager", {MakeTill(terminals, manager_log_).toStdString()});
     host_.Set("form", "картабанка", track_);
     host_.Send(
         {{"on", "1c"},
