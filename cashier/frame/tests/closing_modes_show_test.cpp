@@ -311,14 +311,7 @@ TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
 // its client how much of them the card may pay; a failed query is shown with the manager's own
 // error.
 TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
-  const QString till = TestPath(u"bonus_till"_s);
-  MakeFolders(till);
-  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
-    ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
-  ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
-  ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  MakeFolders(TestPath(u"stands"_s));
-  ReplaceFile(TestPath(u"stands/BonusorManaged.json"_s), R"({"cards": {"4000": {"balance": 10000}}})");
+  const QString till = MakeBonusTill(1, R"({"cards": {"4000": {"balance": 10000}}})");
   host_.Expect("stand", "PaymentManager", {till.toStdString()});
   host_.Send(
       {{"on", "objects"}, {"call", "получитьобщийобъект"}, {"args", {"МенеджерОплат"}}, {"as", "manager"}});

@@ -119,54 +119,23 @@ TEST_F(GiftCardRoad, AGiftCardIsSoldAndActivatedThroughTheManager) {
   EXPECT_EQ(host_.Finish(), 0);
 }
 
-// The shop with the sale 57 of three loaves and a milk, 253.70, paid 100.00 by the bonus card and
-// the rest in cash; a return by its number asks the bonus processing of the payment manager's pay
-// type 5 how much of the bonus goes back.
+// The sale 57 of three loaves and a milk, 253.70, paid 100.00 by the bonus card and the rest in
+// cash; a return by its number asks the bonus processing of the payment manager's pay type 5 how
+// much of the bonus goes back.
 QString ShopWithABonusSale() {
-  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
-  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
-  shop["settings"]["ПодтверждениеВозврата"] = false;
-  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
-  shop["settings"]["ЗапретитьВозвратыНеВДеньПродажиПоККМ"] = false;
+  Json shop = ShopWithASale();
   shop["settings"]["дисконтнобонусныйпроцессинг"] = 5;
-  for (const char* right : {"Сторно", "АннулированиеВозвратПоНомеруЧека", "ВозвратНеВТекущуюСмену"})
-    shop["rights"][right] = true;
-  shop["form"]["сертификаты"] = {{"table", Json::array()}};
-  AddOpeningFields(shop);
-  for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
-  const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
-    return Json{{"ТипТранзакции", type},
-                {"КодТовара", goods},
-                {"Количество", Json{{"currency", quantity}}},
-                {"Сумма", Json{{"currency", sum}}},
-                {"НомерЧека", 57},
-                {"НомерПОС", 3},
-                {"Секция", 1},
-                {"Цена", Json{{"currency", price}}},
-                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
-  };
-  shop["journal"] = {row(11, "00001", "3", "54.90", "164.70"), row(11, "00002", "1", "89.00", "89.00"),
-                     row(54, "1|FPD9|x", "1", "0", "0"), row(55, "", "0", "0", "253.70")};
-  const QString path = TestPath(u"bonus_sale_shop.json"_s);
-  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
-  return path;
+  return ShopFile(shop, u"bonus_sale_shop.json"_s);
 }
 
 class BonusReturnRoad : protected ServedRegister, public SaleRoad {
  protected:
   BonusReturnRoad() : SaleRoad(ShopWithADrivenRegister(port, ShopWithABonusSale())) {
     host_.Set("kkm1", "секции", Json::array({1}));
-    // The bonus processing's client, which holds the sale's bonus payment.
-    MakeFolders(TestPath(u"stands"_s));
-    ReplaceFile(World(), R"({"cards": {"4000": {"balance": 0, "name": "Ёлкин"}},
-                             "payments": [{"rrn": "RRN100001", "amount": 10000, "card": "4000"}],
-                             "counter": 1})");
-    const QString till = TestPath(u"bonus_till"_s);
-    MakeFolders(till);
-    for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
-      ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
-    ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[5]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
-    ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[5]\r\nactive=1\r\n");
+    // The bonus processing's client holds the sale's bonus payment.
+    const QString till = MakeBonusTill(5, R"({"cards": {"4000": {"balance": 0, "name": "Ёлкин"}},
+                                             "payments": [{"rrn": "RRN100001", "amount": 10000, "card": "4000"}],
+                                             "counter": 1})");
     host_.Expect("stand", "PaymentManager", {till.toStdString()});
     EXPECT_EQ(Till("fnkkm_cashincome", {Object("kkm1"), Money(Currency(1000)), false, false})["value"], true);
   }
