@@ -33,7 +33,8 @@ or standard input and writes one JSON answer a line. What modules print goes to 
 
 The 1C stand stands in for 1C: an attached add-in gets its connection, and the client knows its
 global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler,
-Journal, AppDispatchReads, Paper, Stock). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
+Journal, AppDispatchReads, Paper, Stock, and PaymentManager, which gives the configuration its
+"МенеджерОплат" over the payment manager of a folder). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
 by default examples/shop.json beside the build.
 
 With --window the host shows a window with one text field, which has the keyboard focus as a till

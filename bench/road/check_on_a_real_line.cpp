@@ -67,7 +67,7 @@ struct Run {
 // the example: the check's own fields afresh, the card's track and payment row, the goods, the
 // payments and the closing. The closing empties the payments, whose cash row goes first, as the
 // shop's form holds it at the start.
-constexpr std::pair<int, int> kNextCheck[] = {{13, 27}, {33, 47}};
+constexpr std::pair<int, int> kNextCheck[] = {{13, 27}, {32, 46}};
 constexpr const char* kCashRow[] = {
     R"({"on":"1c","call":"NewObject","args":["Структура","ВидОплаты, НомерОплатыВККМ, УчитыватьКакСкидку, )"
     R"(СхемаПрименимости, НомерБанковскойОплаты, НомерБанковскойОплатыБПО, НомерБанковскойОплатыIPS, )"

@@ -70,8 +70,9 @@ std::vector<Member<DataAccessObject>> DataAccessObject::WorkplaceMembers() {
                     const std::string key = std::to_string(code.To<int32_t>());
                     return keys.contains(key) ? FromJson(keys[key]) : Variant();
                   }),
+      // The workplace's terminal; the procedures call it with its one argument left out.
       Row::Method(307, u"PosTerminal", u"получитьпостерминал",
-                  [](DataAccessObject& self) {
+                  [](DataAccessObject& self, const std::optional<Variant>&) {
                     const std::optional<Variant> pos = self.GetShop().settings->Find(u"номерпос");
                     const Variant values[] = {pos.value_or(Variant(0))};
                     return Variant(Structure::Make(u"Код"_s, values));

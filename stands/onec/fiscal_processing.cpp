@@ -46,8 +46,12 @@ bool FiscalProcessing::FlushText() {
 
 bool FiscalProcessing::SendCheck(Args args) {
   PackagePayments payments;
-  // The check types of the processing: sale, return, expense, expense return.
-  payments.operation = state.check_type + 1;
+  // The processing's check types are sale, purchase, sale return and purchase return; the
+  // register's operations are income, its return, expense and its return.
+  constexpr int kOperations[] = {1, 3, 2, 4};
+  if (state.check_type < 0 || state.check_type > 3)
+    return Fail(Format(u"Неверный тип чека %d", state.check_type));
+  payments.operation = kOperations[state.check_type];
   for (const Variant& row : args[2]) {
     const Currency paid = row.Get(u"сумма").ToCurrency();
     switch (row.Get(u"видоплатывккм").To<int32_t>()) {

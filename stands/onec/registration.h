@@ -20,9 +20,14 @@ Variant NewRegistrationForm(const std::shared_ptr<Stand>& stand, const nlohmann:
 // and a modal choice that takes the stand's next scripted answer as the index of the row chosen
 // (-1 for none).
 Variant NewUnitChoiceForm(const std::shared_ptr<Stand>& stand);
-// "МенеджерОплат", the configuration's access to the payment manager: the payment manager found
-// by its ProgID, made ready with the manager's files in `folder`. Raises when it cannot be made.
+// "МенеджерОплат", the configuration's access to the payment manager: the members that the check
+// procedures use, under their names, handed to the payment manager found by its ProgID and made
+// ready with the manager's files in `folder`; any other name raises. Raises when the manager cannot
+// be made.
 Variant NewPaymentManager(const QString& folder);
+// The payment manager behind that access, which the configuration's own procedures speak to. Any
+// other object (Empty, or a test's own stand-in for the manager) is that object itself.
+Variant PaymentManagerBehind(const Variant& access);
 // "Регистрация.ФормаВыбораНомер1": the choice among the sold checks of one number, by the stand's
 // next answer (the index in its списокчеков, -1 for none).
 Variant NewCheckChoiceForm(const std::shared_ptr<Stand>& stand);

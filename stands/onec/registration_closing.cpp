@@ -147,9 +147,8 @@ std::vector<Member<RegistrationForm>> RegistrationForm::ClosingMembers() {
                   [](RegistrationForm& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
       Row::Method(63, u"CorrectExternalCard", u"КорректироватьКартуВнешнегоПроцессинга",
                   [](RegistrationForm& self) { return !self.Field(u"отказкорректировкикарты").ToBool(); }),
-      // The check's gift cards are activated by their own road; the stand's checks sell none.
       Row::Method(64, u"ActivateGiftCards", u"АктивироватьПодарочныеКарты",
-                  [](RegistrationForm&) { return true; }),
+                  [](RegistrationForm& self) { return self.ActivateGiftCards(); }),
       // The registers that carry part of the check, in the order of the list: a row each with
       // ИндексСтрокиККМ (its place in the list), КоличествоКМ (0: the stand's checks carry no
       // marking codes) and the closing's own column ЕстьНенапечананныеОплатыУслуг, False.

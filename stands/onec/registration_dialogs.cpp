@@ -1,8 +1,6 @@
 // The dialogs that registration opens: the choice of a unit, of a sold check and the quantity
-// request, the payment form and the card verification, each answered by the stand's script; and
-// the payment manager that the configuration reaches as "МенеджерОплат".
+// request, the payment form and the card verification, each answered by the stand's script.
 
-#include "platform/automation/class_registry.h"
 #include "stands/onec/registration_form.h"
 
 namespace tillon::onec {
@@ -165,13 +163,6 @@ class CheckChoiceForm final : public KeyedObject<CheckChoiceForm>, public Value1
 };
 
 }  // namespace
-
-Variant NewPaymentManager(const QString& folder) {
-  const Variant manager(CreateObject(u"Tendora.Trovin"));
-  if (manager.Call(u"Init", folder).ToInt() != 1)
-    Raise(u"Менеджер оплат не инициализирован: " + manager.Get(u"LastErrorMsg").ToText());
-  return manager;
-}
 
 Variant NewPaymentForm(const std::shared_ptr<Stand>& stand) { return std::make_shared<PaymentForm>(stand); }
 

@@ -79,9 +79,17 @@ class RegistrationForm final : public KeyedObject<RegistrationForm>, public Valu
   // the bank payment table that carry its marker: each marks the register's unpaid pay row of that
   // pay type as paid by this way and leaves "Оплата: way sum". The form's field отказбанка makes the
   // bank decline: "ОтказБанка: sum" and false, nothing paid. With the shared object "МенеджерОплат"
-  // (the payment manager itself, see NewPaymentManager) the bank card is paid and refunded through
-  // it with the card of the form's field картабанка, and the manager's decline is the bank's.
+  // (see NewPaymentManager) the bank card is paid and refunded through the manager behind it with
+  // the card of the form's field картабанка, and the manager's decline is the bank's. A return
+  // (типчека_продажа false) gives the sum back, "Возврат оплаты: way sum", to the payment that the
+  // register's pay row names by its RRN and AuthCode.
   bool Pay(const Variant& table, QStringView way);
+  // The gift cards that the check sells (подарочныекарты not активирован) are activated through
+  // the payment manager, each for the price of its line (its nominal and the commission), and
+  // marked активирован: "АктивацияПК: card sum". A refusal stops there, "ОтказАктивацииПК: card
+  // text", and answers false; so does a card to activate with no "МенеджерОплат". A return
+  // activates nothing.
+  bool ActivateGiftCards();
 
   std::shared_ptr<Structure> fields_;
   int payments_ = 0;

@@ -1,6 +1,6 @@
 // The registration form's payments: the four payment ways and their cancellations, through the
-// payment manager for the bank card, the advances that pay part of a check, and the check's goods
-// handed to the payment manager.
+// payment manager for the bank card, the advances that pay part of a check, the check's goods
+// handed to the payment manager and its gift cards activated through it.
 
 #include "stands/onec/registration_form.h"
 
@@ -78,41 +78,41 @@ std::vector<Member<RegistrationForm>> RegistrationForm::PaymentMembers() {
                   }),
       // The check's goods handed to the payment manager: each line not cancelled, in hundredths and
       // thousandths as the manager counts, the whole of its amount open to bonuses.
-      Row::Method(87, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
-                  [](RegistrationForm& self) {
-                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
-                    if (manager.IsEmpty()) Raise(u"Менеджер оплат не создан");
-                    manager.Call(u"ClearGoods");
-                    // In units of `scale` to the currency unit, as the manager counts.
-                    const auto scaled = [](const Variant& value, int scale) {
-                      return static_cast<int32_t>(value.ToCurrency()
-                                                      .Times(Currency(scale), Rounding::kHalfEven, 0)
-                                                      .ToKopecks(Rounding::kHalfEven) /
-                                                  100);
-                    };
-                    for (const Variant& line : self.Field(u"составчека")) {
-                      const int kind = line.Get(u"тип").ToInt();
-                      if (kind == 2 || kind == 4) continue;
-                      const Variant net =
-                          line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
-                      // A line loaded from transactions names its goods by кодтовара, a scanned one by код.
-                      const std::optional<Variant> loaded = line.TryCall(u"кодтовара");
-                      const QString code = (loaded ? *loaded : line.Get(u"код")).ToText();
-                      manager.Call(u"AddGood", code, line.Get(u"наименование").ToText(),
-                                   scaled(line.Get(u"количествосостава"), 1000),
-                                   scaled(line.Get(u"цена"), 100), scaled(net, 100),
-                                   scaled(line.Get(u"суммаскидки"), 100), 0, line.Get(u"штрихкод").ToText(),
-                                   scaled(net, 100), -1);
-                    }
-                  }),
+      Row::Method(
+          87, u"GoodsToPaymentManager", u"добавитьпокупкивменеджероплат",
+          [](RegistrationForm& self) {
+            const Variant manager = PaymentManagerBehind(self.stand_->SharedObject(u"МенеджерОплат"_s));
+            if (manager.IsEmpty()) Raise(u"Менеджер оплат не создан");
+            manager.Call(u"ClearGoods");
+            // In units of `scale` to the currency unit, as the manager counts.
+            const auto scaled = [](const Variant& value, int scale) {
+              return static_cast<int32_t>(value.ToCurrency()
+                                              .Times(Currency(scale), Rounding::kHalfEven, 0)
+                                              .ToKopecks(Rounding::kHalfEven) /
+                                          100);
+            };
+            for (const Variant& line : self.Field(u"составчека")) {
+              const int kind = line.Get(u"тип").ToInt();
+              if (kind == 2 || kind == 4) continue;
+              const Variant net =
+                  line.Get(u"суммапокупки").ToCurrency() - line.Get(u"суммаскидки").ToCurrency();
+              // A line loaded from transactions names its goods by кодтовара, a scanned one by код.
+              const std::optional<Variant> loaded = line.TryCall(u"кодтовара");
+              const QString code = (loaded ? *loaded : line.Get(u"код")).ToText();
+              manager.Call(u"AddGood", code, line.Get(u"наименование").ToText(),
+                           scaled(line.Get(u"количествосостава"), 1000), scaled(line.Get(u"цена"), 100),
+                           scaled(net, 100), scaled(line.Get(u"суммаскидки"), 100), 0,
+                           line.Get(u"штрихкод").ToText(), scaled(net, 100), -1);
+            }
+          }),
       // The payment manager's last error, shown to the cashier.
-      Row::Method(91, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
-                  [](RegistrationForm& self) {
-                    const Variant manager = self.stand_->SharedObject(u"МенеджерОплат"_s);
-                    self.stand_->Record(u"Ошибка: " + (manager.IsEmpty()
-                                                           ? u"Менеджер оплат не создан"_s
-                                                           : manager.Get(u"LastErrorMsg").ToText()));
-                  }),
+      Row::Method(
+          91, u"PaymentManagerError", u"сообщениеобошибкеменеджераоплат",
+          [](RegistrationForm& self) {
+            const Variant manager = PaymentManagerBehind(self.stand_->SharedObject(u"МенеджерОплат"_s));
+            self.stand_->Record(u"Ошибка: " + (manager.IsEmpty() ? u"Менеджер оплат не создан"_s
+                                                                 : manager.Get(u"LastErrorMsg").ToText()));
+          }),
       // An advance offset against the check joins the form's авансы; the name is the advance's
       // identifier with its kind.
       Row::Method(79, u"AdvanceName", u"сформироватьнаименованиеаванса",
@@ -143,7 +143,8 @@ bool RegistrationForm::Cancel(const Variant& kkm, QStringView way, const std::op
   for (const Variant& pay : kkm.Get(u"видыоплаты")) {
     if (!pay.Get(u"естьоплата").ToBool() || pay.Get(u"способ").ToText() != way) continue;
     if (only && !SameValue(pay, *only)) continue;
-    if (const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+    if (const Variant manager =
+            way == u"банк" ? PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s)) : Variant();
         !manager.IsEmpty()) {
       manager.Set(u"KKMNumber", kkm.Get(u"номер"));
       manager.Set(u"Amount", -pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
@@ -173,7 +174,9 @@ bool RegistrationForm::Pay(const Variant& table, QStringView way) {
                                                               {u"ips", u"НомерБанковскойОплатыIPS"}};
   const QStringView marker = kMarkers.at(way);
   const auto registers = stand_->GetShop().registers;
-  const Variant manager = way == u"банк" ? stand_->SharedObject(u"МенеджерОплат"_s) : Variant();
+  const Variant manager =
+      way == u"банк" ? PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s)) : Variant();
+  const bool refund = !Field(u"типчека_продажа").ToBool();
   for (const Variant& row : table) {
     const Variant mark = row.Get(marker);
     if (mark.IsEmpty() ||
@@ -184,36 +187,75 @@ bool RegistrationForm::Pay(const Variant& table, QStringView way) {
       stand_->Record(u"ОтказБанка: " + sum);
       return false;
     }
+    const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
+    const Variant pays = kkm.Get(u"видыоплаты");
+    const auto rows = pays.As<ValueTable>();
+    if (!rows->ColumnIndex(u"Способ")) rows->AddColumn(u"Способ"_s);
+    Variant paid;  // the register's pay row that this payment pays
+    for (const Variant& pay : pays) {
+      if (!pay.Get(u"ЕстьОплата").ToBool() && SameValue(pay.Get(u"ВидОплаты"), row.Get(u"ВидОплаты")) &&
+          SameValue(pay.Get(u"Сумма"), row.Get(u"Сумма"))) {
+        paid = pay;
+        break;
+      }
+    }
     if (!manager.IsEmpty()) {
+      // A return gives the money back to the payment that the sold check's pay row names.
+      const auto sold = [&](QStringView field) {
+        return refund && !paid.IsEmpty() && rows->ColumnIndex(field) ? paid.Get(field) : Variant(QString());
+      };
+      const int64_t kopecks = row.Get(u"Сумма").ToCurrency().ToKopecks(Rounding::kHalfEven);
       manager.Set(u"PayType", manager.Call(u"GetPayTypeIndex", mark));
       manager.Set(u"KKMNumber", row.Get(u"НомерККМ"));
-      manager.Set(u"Amount", row.Get(u"Сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+      manager.Set(u"Amount", refund ? -kopecks : kopecks);
       manager.Set(u"CardNumber", Field(u"картабанка"));
-      manager.Set(u"AuthCode", QString());
-      manager.Set(u"RRN", QString());
+      manager.Set(u"AuthCode", sold(u"AuthCode"));
+      manager.Set(u"RRN", sold(u"RRN"));
       if (manager.Call(u"Pay").ToInt() != 1) {
         stand_->Record(u"ОтказБанка: " + sum + u" " + manager.Get(u"LastErrorMsg").ToText());
         return false;
       }
     }
-    const Variant kkm = registers->Rows()[row.Get(u"НомерККМ").ToInt() - 1];
-    const Variant pays = kkm.Get(u"видыоплаты");
-    if (!pays.As<ValueTable>()->ColumnIndex(u"Способ")) pays.As<ValueTable>()->AddColumn(u"Способ"_s);
-    for (const Variant& pay : pays) {
-      if (pay.Get(u"ЕстьОплата").ToBool() || !SameValue(pay.Get(u"ВидОплаты"), row.Get(u"ВидОплаты")) ||
-          !SameValue(pay.Get(u"Сумма"), row.Get(u"Сумма")))
-        continue;
-      pay.Set(u"ЕстьОплата", true);
-      pay.Set(u"Способ", way.toString());
+    if (!paid.IsEmpty()) {
+      paid.Set(u"ЕстьОплата", true);
+      paid.Set(u"Способ", way.toString());
       if (manager.IsEmpty()) {
-        pay.Set(u"RRN", u"RRN" + QString::number(++payments_));
+        paid.Set(u"RRN", u"RRN" + QString::number(++payments_));
       } else {
         for (const QStringView field : {u"RRN", u"AuthCode", u"CardNumber", u"CardType"})
-          if (pays.As<ValueTable>()->ColumnIndex(field)) pay.Set(field, manager.Get(field));
+          if (rows->ColumnIndex(field)) paid.Set(field, manager.Get(field));
       }
-      break;
     }
-    stand_->Record(u"Оплата: " + way.toString() + u" " + sum);
+    stand_->Record((refund ? u"Возврат оплаты: "_s : u"Оплата: "_s) + way.toString() + u" " + sum);
+  }
+  return true;
+}
+
+bool RegistrationForm::ActivateGiftCards() {
+  if (!Field(u"типчека_продажа").ToBool()) return true;
+  for (const Variant& card : Field(u"подарочныекарты")) {
+    if (card.Get(u"Активирован").ToBool()) continue;
+    const QString number = card.Get(u"Track2").ToText();
+    const Variant manager = PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s));
+    if (manager.IsEmpty()) {
+      stand_->Record(u"ОтказАктивацииПК: " + number + u" Менеджер оплат не создан");
+      return false;
+    }
+    const Currency commission = card.Get(u"СтрокаПК").Get(u"СуммаКомиссии").ToCurrency();
+    const Currency price = card.Get(u"Номинал").ToCurrency() + commission;
+    manager.Set(u"PayType",
+                manager.Call(u"GetPayTypeIndex", card.Get(u"ВидПК").Get(u"НомерБанковскойОплаты")));
+    manager.Set(u"CardNumber", number);
+    manager.Set(u"Amount", price.ToKopecks(Rounding::kHalfEven));
+    manager.Set(u"Commission", commission.ToKopecks(Rounding::kHalfEven));
+    manager.Set(u"UseArbitraryNominal", card.Get(u"ПроизвольныйНоминал").ToBool() ? 1 : 0);
+    manager.Set(u"CheckNumber", stand_->GetShop().settings->Find(u"номерчека").value_or(Variant(0)));
+    if (manager.Call(u"ActivateGiftCard").ToInt() != 1) {
+      stand_->Record(u"ОтказАктивацииПК: " + number + u" " + manager.Get(u"LastErrorMsg").ToText());
+      return false;
+    }
+    card.Set(u"Активирован", true);
+    stand_->Record(u"АктивацияПК: " + number + u" " + PresentationOf(price));
   }
   return true;
 }

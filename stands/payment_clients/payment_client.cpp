@@ -2,7 +2,9 @@
 //   "cards": {"<number>": {"balance": <kopecks>, "name": "...", "discount": <percent>}}
 //   "init_error": {"code": 7, "message": "..."}: Init fails so
 //   "calls": every member called, with the argument as the client got it
-//   "payments": the payments held, each with its RRN; a return must name one of them
+//   "payments": the payments held, each with its RRN and what is left of its amount; a return
+//               must name one of them and takes back no more than is left
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -83,6 +85,13 @@ std::string Amount(int64_t kopecks) {
   return out.str();
 }
 
+// The payment held under `rrn`, or null.
+Json* Held(Json& world, const std::string& rrn) {
+  for (Json& payment : world["payments"])
+    if (payment["rrn"] == rrn) return &payment;
+  return nullptr;
+}
+
 class Client {
  public:
   int32_t Invoke(const std::string& member, Json& argument) {
@@ -161,7 +170,15 @@ class Client {
     if (member == "GetMaxPayAmountOnCheck") {
       int64_t limit = 0;
       for (const Json& good : info.value("Goods", Json::array())) limit += Number(good, "MaxBonus");
-      info["Amount"] = std::min(balance, limit);
+      if (amount >= 0) {
+        info["Amount"] = std::min(balance, limit);
+        return 1;
+      }
+      // A return gives back no more of the sold payment than is left of it, nor more than its
+      // goods took, nor more than the return: a negative amount, as the return's.
+      const Json* sold = Held(world, Text(info, "RRN"));
+      if (!sold) return Refuse(info, 6, "Платёж для возврата не найден");
+      info["Amount"] = -std::min({(*sold)["amount"].get<int64_t>(), limit, -amount});
       return 1;
     }
     if (member == "CorrectDiscountCard") {
@@ -176,18 +193,22 @@ class Client {
     }
     if (amount == 0) return Refuse(info, 2, "Нулевая сумма");
     if (amount < 0) {
-      const std::string rrn = Text(info, "RRN");
+      // A return of the whole payment or of a part of it; what is left of it may be returned later.
+      Json* sold = Held(world, Text(info, "RRN"));
+      if (!sold || (*sold)["amount"].get<int64_t>() < -amount)
+        return Refuse(info, 6, "Платёж для возврата не найден");
+      holder["balance"] = balance - amount;
+      (*sold)["amount"] = (*sold)["amount"].get<int64_t>() + amount;
       Json& payments = world["payments"];
       for (auto payment = payments.begin(); payment != payments.end(); ++payment) {
-        if ((*payment)["rrn"] == rrn && (*payment)["amount"] == -amount) {
-          holder["balance"] = balance - amount;
+        if ((*payment)["amount"] == 0) {
           payments.erase(payment);
-          info["StringForPrint"] = "Возврат " + Amount(-amount);
-          info["DisplayMessage"] = "";
-          return 1;
+          break;
         }
       }
-      return Refuse(info, 6, "Платёж для возврата не найден");
+      info["StringForPrint"] = "Возврат " + Amount(-amount);
+      info["DisplayMessage"] = "";
+      return 1;
     }
     if (amount > balance) return Refuse(info, 4, "Недостаточно средств");
     const int64_t number = world.value("counter", 0) + 1;

@@ -1,6 +1,6 @@
 // The checks of the other modes through the real tillhost, each closed by "закрытьчек": a prepayment
 // and its shipments, an advance offset, a credit paid off, the buyer's address on the discount
-// card and the bonus query of a return; the stock, the journal and the register are what is
+// card and the bonus query of a check; the stock, the journal and the register are what is
 // asserted.
 #include "cashier/frame/tests/sale_road.h"
 
@@ -306,38 +306,30 @@ TEST_F(ModeRoad, TheBuyersAddressIsStoredOnTheDiscountCardOnce) {
       << testing::PrintToString(rows);
 }
 
-// The payment manager's path for the bonus part of a return: the form hands the check's goods to
-// the real payment manager, whose bonus module asks its client how much of them the card may pay;
-// a failed query is shown with the manager's own error.
+// The payment manager's path for the bonus part of a check, as the configuration's access to it
+// gives it: the form hands the check's goods to the real payment manager, whose bonus module asks
+// its client how much of them the card may pay; a failed query is shown with the manager's own
+// error.
 TEST_F(ModeRoad, TheCheckGoodsReachThePaymentManagersBonusQuery) {
-  const QString till = TestPath(u"bonus_till"_s);
-  MakeFolders(till);
-  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
-    ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
-  ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Бонусы\r\nDll=%1/Bonusor.so\r\n"_s.arg(till)));
-  ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
-  MakeFolders(TestPath(u"stands"_s));
-  ReplaceFile(TestPath(u"stands/BonusorManaged.json"_s), R"({"cards": {"4000": {"balance": 10000}}})");
-  host_.Send({{"on", "objects"},
-              {"call", "СоздатьОбщийОбъект"},
-              {"args", {"Tendora.Trovin", "МенеджерОплат"}},
-              {"as", "manager"}});
-  ASSERT_EQ(host_.Call("manager", "Init", {till.toStdString()}), 1);
+  const QString till = MakeBonusTill(1, R"({"cards": {"4000": {"balance": 10000}}})");
+  host_.Expect("stand", "PaymentManager", {till.toStdString()});
+  host_.Send(
+      {{"on", "objects"}, {"call", "получитьобщийобъект"}, {"args", {"МенеджерОплат"}}, {"as", "manager"}});
   Scan("4600000000017");
   Scan("4600000000024");
 
   const auto query = [&](const char* card) {
-    host_.Set("manager", "PayType", host_.Call("manager", "GetPayTypeIndex", {1}));
-    EXPECT_EQ(host_.Call("manager", "GetMaxPayAmountOnCheckAllow", {host_.Get("manager", "PayType")}), 1);
-    host_.Set("manager", "CardNumber", card);
-    host_.Set("manager", "Amount", -14390);
+    host_.Set("manager", "paytype", host_.Call("manager", "getpaytypeindex", {1}));
+    EXPECT_EQ(host_.Call("manager", "getmaxpayamountoncheckallow", {host_.Get("manager", "paytype")}), 1);
+    host_.Set("manager", "cardnumber", card);
+    host_.Set("manager", "amount", 14390);
     host_.Call("form", "добавитьпокупкивменеджероплат");
-    host_.Call("manager", "ClearPays");
-    return host_.Call("manager", "GetMaxPayAmountOnCheck");
+    host_.Call("manager", "clearpays");
+    return host_.Call("manager", "getmaxpayamountoncheck");
   };
   // The goods would take 143.90 of bonuses; the card holds 100.00.
-  ASSERT_EQ(query("4000"), 1) << host_.Get("manager", "LastErrorMsg");
-  EXPECT_EQ(host_.Get("manager", "Amount"), 10000);
+  ASSERT_EQ(query("4000"), 1) << host_.Get("manager", "lasterrormsg");
+  EXPECT_EQ(host_.Get("manager", "amount"), 10000);
   const Json calls = Json::parse(ReadFile(TestPath(u"stands/BonusorManaged.json"_s)).toStdString())["calls"];
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ(calls.back()["argument"]["Goods"].size(), 2u) << calls.back().dump();

@@ -8,42 +8,9 @@ namespace {
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// The shop with the sale 57 of three loaves and a milk in the journal, and what a return by the
-// sold check's number asks of it.
-QString ShopWithASale() {
-  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
-  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
-  shop["settings"]["ПодтверждениеВозврата"] = false;
-  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
-  shop["settings"]["ЗапретитьВозвратыНеВДеньПродажиПоККМ"] = false;
-  for (const char* right : {"Сторно", "АннулированиеВозвратПоНомеруЧека", "ВозвратНеВТекущуюСмену"})
-    shop["rights"][right] = true;
-  shop["language"]["69"] = "Нет чеков для возврата: %п1";
-  shop["form"]["сертификаты"] = {{"table", Json::array()}};
-  AddOpeningFields(shop);
-  // A return's pay types keep what the sold check paid by each.
-  for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
-  const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
-    return Json{{"ТипТранзакции", type},
-                {"КодТовара", goods},
-                {"Количество", Json{{"currency", quantity}}},
-                {"Сумма", Json{{"currency", sum}}},
-                {"НомерЧека", 57},
-                {"НомерПОС", 3},
-                {"Секция", 1},
-                {"Цена", Json{{"currency", price}}},
-                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
-  };
-  shop["journal"] = {row(11, "00001", "3", "54.90", "164.70"), row(11, "00002", "1", "89.00", "89.00"),
-                     row(54, "1|FPD9|x", "1", "0", "0"), row(55, "", "0", "0", "253.70")};
-  const QString path = TestPath(u"sale_shop.json"_s);
-  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
-  return path;
-}
-
 class ReturnRoad : public SaleRoad {
  protected:
-  ReturnRoad() : SaleRoad(ShopWithASale()) {
+  ReturnRoad() : SaleRoad(ShopFile(ShopWithASale(), u"sale_shop.json"_s)) {
     EXPECT_EQ(Till("fnkkm_cashincome", {Object("kkm1"), Money(Currency(1000)), false, false})["value"], true);
     host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
   }

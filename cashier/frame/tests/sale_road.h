@@ -40,6 +40,21 @@ inline QString MakeTill(const QByteArray& terminals, const QByteArray& log = {})
   return folder;
 }
 
+// The payment manager's till folder with the bonus client's bridge as the pay type of section
+// `pay_type`, and the client's world (its cards, payments) as `world` gives it.
+inline QString MakeBonusTill(int pay_type, const QByteArray& world) {
+  const QString folder = TestPath(u"bonus_till"_s);
+  MakeFolders(folder);
+  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
+    ReplaceFile(folder + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
+  ReplaceFile(folder + u"/Tendora.ini"_s,
+              ToAnsi(u"[%1]\r\nname=Бонусы\r\nDll=%2/Bonusor.so\r\n"_s.arg(pay_type).arg(folder)));
+  ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, u"[%1]\r\nactive=1\r\n"_s.arg(pay_type).toLatin1());
+  MakeFolders(TestPath(u"stands"_s));
+  ReplaceFile(TestPath(u"stands/BonusorManaged.json"_s), world);
+  return folder;
+}
+
 class SaleRoad : public testing::Test {
  protected:
   explicit SaleRoad(const QString& shop = SourcePath(u"examples/closing_sale_shop.json"_s))
@@ -132,11 +147,7 @@ class SaleRoad : public testing::Test {
     host_.New("TillonStand.ConnectorDesk", "desk");
     host_.Call("desk", "SetTerminals", {"T1"});
     host_.Call("desk", "AddCard", {card_, balance, false});
-    host_.Send({{"on", "objects"},
-                {"call", "СоздатьОбщийОбъект"},
-                {"args", {"Tendora.Trovin", "МенеджерОплат"}},
-                {"as", "manager"}});
-    ASSERT_EQ(host_.Call("manager", "Init", {MakeTill(terminals, manager_log_).toStdString()}), 1);
+    host_.Expect("stand", "PaymentManager", {MakeTill(terminals, manager_log_).toStdString()});
     host_.Set("form", "картабанка", track_);
     host_.Send(
         {{"on", "1c"},
@@ -284,6 +295,44 @@ inline void AddOpeningFields(Json& shop) {
                             "количествостроквчеке",
                             "суммабезскидки"})
     if (!shop["form"].contains(field)) shop["form"][field] = nullptr;
+}
+
+// The shop with the sale 57 of three loaves and a milk, 253.70, in the journal, and what a return by
+// the sold check's number asks of it.
+inline Json ShopWithASale() {
+  Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+  shop["settings"]["ПечататьКаждуюСтроку"] = 2;
+  shop["settings"]["ПодтверждениеВозврата"] = false;
+  shop["settings"]["ПределВозвратаПросмотраЧека"] = 0;
+  shop["settings"]["ЗапретитьВозвратыНеВДеньПродажиПоККМ"] = false;
+  for (const char* right : {"Сторно", "АннулированиеВозвратПоНомеруЧека", "ВозвратНеВТекущуюСмену"})
+    shop["rights"][right] = true;
+  shop["language"]["69"] = "Нет чеков для возврата: %п1";
+  shop["form"]["сертификаты"] = {{"table", Json::array()}};
+  AddOpeningFields(shop);
+  // A return's pay types keep what the sold check paid by each.
+  for (Json& pay : shop["form"]["видыоплаты"]["table"]) pay["Сумма_0"] = 0;
+  const auto row = [](int type, const char* goods, const char* quantity, const char* price, const char* sum) {
+    return Json{{"ТипТранзакции", type},
+                {"КодТовара", goods},
+                {"Количество", Json{{"currency", quantity}}},
+                {"Сумма", Json{{"currency", sum}}},
+                {"НомерЧека", 57},
+                {"НомерПОС", 3},
+                {"Секция", 1},
+                {"Цена", Json{{"currency", price}}},
+                {"ДатаТранзакции", {{"date", "2026-12-27T12:00:00"}}}};
+  };
+  shop["journal"] = {row(11, "00001", "3", "54.90", "164.70"), row(11, "00002", "1", "89.00", "89.00"),
+                     row(54, "1|FPD9|x", "1", "0", "0"), row(55, "", "0", "0", "253.70")};
+  return shop;
+}
+
+// `shop` as the test's file `name`: its path.
+inline QString ShopFile(const Json& shop, const QString& name) {
+  const QString path = TestPath(name);
+  ReplaceFile(path, QByteArray::fromStdString(shop.dump()));
+  return path;
 }
 
 }  // namespace tillon

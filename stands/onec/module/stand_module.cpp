@@ -2,6 +2,7 @@
 // loads a shop and hands out its connection.
 
 #include "platform/automation/com_server.h"
+#include "stands/onec/registration.h"
 #include "stands/onec/shop.h"
 #include "stands/onec/stand.h"
 
@@ -44,6 +45,12 @@ class StandControl final : public Automated<StandControl> {
                         if ((*row)[u"код"].ToText() == code) return (*row)[u"остаток"];
                       }
                       return Variant();
+                    }),
+        // The configuration's access to the payment manager, shared as "МенеджерОплат", over the
+        // manager made ready with its files in `folder`.
+        Row::Method(10, u"PaymentManager", u"МенеджерОплат",
+                    [](StandControl& self, const QString& folder) {
+                      self.Loaded().ShareObject(u"МенеджерОплат"_s, NewPaymentManager(folder));
                     }),
         Row::Method(5, u"SetHandler", u"УстановитьОбработчик",
                     [](StandControl& self, const QString& hook, const Variant& handler) {

@@ -404,7 +404,7 @@ TEST_F(ClosingPayments, TheCardIsChargedThroughThePaymentManager) {
   EXPECT_THAT(stand_->Messages(),
               ElementsAre(u"ОтказБанка: 30 ОТКАЗАНО: НЕДОСТАТОЧНО СРЕДСТВ"_s, u"ПечатьСлипа: ККМ 1, 0"_s,
                           u"ПечатьСлипа: ККМ 2, 0"_s, u"Оплата: банк 30"_s, u"ОтменаОплаты: банк 30"_s));
-  EXPECT_EQ(manager.Call(u"Done").ToInt(), 1);
+  EXPECT_EQ(onec::PaymentManagerBehind(manager).Call(u"Done").ToInt(), 1);
 }
 
 // A register's discounts: its discount transactions of the kind asked (types ending in 5 or 7 add,

@@ -373,7 +373,7 @@ TEST_F(FiscalClose, ABankDeclineLeavesTheCheckOpen) {
   EXPECT_EQ(desk_.Call(u"Balance", u"4000111122223333"_s).ToInt(), 500);
   EXPECT_TRUE(Data().Call(u"получитьвремтранзакцию", 90010100).Call(u"Пустая").ToBool())
       << "no pay-type transaction is left behind";
-  EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
+  EXPECT_EQ(onec::PaymentManagerBehind(manager_).Call(u"Done").ToInt(), 1);
 }
 
 // A cash sale closed by the closing's normal road on one register: the register's receipt, its
@@ -502,7 +502,7 @@ TEST_F(FiscalClose, ACardAndCashSaleChargesTheCardOnce) {
   EXPECT_THAT(State().paper, Contains(u"СДАЧА 10"_s));
   EXPECT_THAT(Journal(), Contains(u"40 0 2 60"_s)) << Journal().join(u"\n"_s).toStdString();
   EXPECT_THAT(Journal(), Contains(u"40 10 1 50"_s));
-  EXPECT_EQ(manager_.Call(u"Done").ToInt(), 1);
+  EXPECT_EQ(onec::PaymentManagerBehind(manager_).Call(u"Done").ToInt(), 1);
 }
 
 // The card part was charged, then the register could not tell how its last check ended. The form's own
