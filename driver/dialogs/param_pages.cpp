@@ -128,6 +128,8 @@ ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int 
   return {caption.toString(), [=, unit = unit.toString()] {
             auto* spin = new QSpinBox;
             spin->setRange(minimum, maximum);
+            // As wide as the edit box that the up-down is attached to.
+            spin->setMinimumWidth(QLineEdit().sizeHint().width());
             const auto number = [=] { return FieldInteger(spin->cleanText(), *spin); };
             ui::Editor editor{.widget = spin,
                               .load = [=] { spin->setValue(std::clamp(value.get(), minimum, maximum)); },
