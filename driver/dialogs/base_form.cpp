@@ -289,8 +289,8 @@ int32_t FieldInteger(const QString& text, const QWidget& field) {
   if (const std::optional<int32_t> number = TryStrToInt(text)) return *number;
   const auto* edit = qobject_cast<const QLineEdit*>(&field);
   const bool secret = edit && edit->echoMode() != QLineEdit::Normal;
-  throw Error(Format(u"%s '%s'.\r\n\"%s\" %s.", u"Неверное значение поля", FieldName(field),
-                     secret ? u"********"_s : text, u"не является целым числом"));
+  throw Error(Format(u"%s '%s'.\r\n\"%s\" %s.", GetRes(u"Неверное значение поля"), FieldName(field),
+                     secret ? u"********"_s : text, GetRes(u"не является целым числом")));
 }
 
 int32_t FieldInteger(QLineEdit& edit) {
