@@ -182,9 +182,9 @@ int32_t TFiskora::DoAboutBox() {
   return Showing([this] {
     TFiscalPrinter& engine = Engine();
     const QString server = engine.Get_ServerConnected() ? engine.GetServerVersion() : u"недоступна"_s;
-    Dialogs().ShowAboutBox(Context(), u"Драйвер ККТ",
-                           {Format(u"Версия драйвера: %s", GetFileVersionInfoStr() + u" (32-bit)"_s),
-                            Format(u"Версия сервера: %s", server + u" (32-bit)"_s)});
+    Dialogs().ShowAboutBox(
+        Context(), u"Драйвер ККТ",
+        {Format(u"Версия драйвера: %s", GetFileVersionInfoStr()), Format(u"Версия сервера: %s", server)});
   });
 }
 

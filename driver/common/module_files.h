@@ -19,6 +19,11 @@ TVersionInfo GetFileVersionInfo(const QString& path);
 // "%d.%d.%d.%d" of GetFileVersionInfo().
 QString GetFileVersionInfoStr();
 QString GetModuleVersion();
+// The width of the module as built, " (64-bit)" or " (32-bit)", as the driver's title and about
+// box follow its version with it.
+inline QString ModuleWidthText() {
+  return sizeof(void*) == 8 ? QStringLiteral(" (64-bit)") : QStringLiteral(" (32-bit)");
+}
 
 QString GetModuleFileName();
 // The module's folder with a final separator.

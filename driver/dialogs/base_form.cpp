@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/resources.h"
 #include "platform/core/format.h"
+#include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/storage/ini_file.h"
 #include "platform/storage/paths.h"
@@ -246,6 +248,59 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   box.setMinimumWidth(337);
   TranslateTexts(box, context.translate);
   box.exec();
+}
+
+namespace {
+
+bool Holds(QLayoutItem* item, const QWidget* widget) {
+  if (!item) return false;
+  if (item->widget() == widget) return true;
+  QLayout* layout = item->layout();
+  if (!layout) return false;
+  for (int i = 0; i < layout->count(); ++i) {
+    if (Holds(layout->itemAt(i), widget)) return true;
+  }
+  return false;
+}
+
+// The label of a field: the one whose buddy it is, else the label of its form row.
+QString FieldName(const QWidget& field) {
+  const QLabel* found = nullptr;
+  const QWidget* window = field.window();
+  for (const QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->buddy() == &field) found = label;
+  }
+  for (const QFormLayout* form : window->findChildren<QFormLayout*>()) {
+    for (int row = 0; !found && row < form->rowCount(); ++row) {
+      if (!Holds(form->itemAt(row, QFormLayout::FieldRole), &field)) continue;
+      if (QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole))
+        found = qobject_cast<const QLabel*>(label->widget());
+    }
+  }
+  if (!found) return field.objectName();
+  QString name = found->text().remove(u'&').trimmed();
+  if (name.endsWith(u':')) name.chop(1);
+  return name.trimmed();
+}
+
+}  // namespace
+
+int32_t FieldInteger(const QString& text, const QWidget& field) {
+  if (const std::optional<int32_t> number = TryStrToInt(text)) return *number;
+  const auto* edit = qobject_cast<const QLineEdit*>(&field);
+  const bool secret = edit && edit->echoMode() != QLineEdit::Normal;
+  throw Error(Format(u"%s '%s'.\r\n\"%s\" %s.", GetRes(u"Неверное значение поля"), FieldName(field),
+                     secret ? u"********"_s : text, GetRes(u"не является целым числом")));
+}
+
+int32_t FieldInteger(QLineEdit& edit) {
+  try {
+    return FieldInteger(edit.text(), edit);
+  } catch (const Error&) {
+    edit.setFocus();
+    edit.selectAll();
+    throw;
+  }
 }
 
 }  // namespace tillon::driver::dialogs

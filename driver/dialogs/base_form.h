@@ -11,6 +11,7 @@
 #include "driver/automation/fiskora_dialogs.h"
 
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 
 namespace tillon::driver::dialogs {
@@ -50,6 +51,13 @@ void DrvCheck(const IFiskora49& driver, int code);
 
 // "%d: %s" of the driver's last result.
 QString ResultText(const IFiskora49& driver);
+
+// The number typed into a field. Any other text, the empty one too, is refused in the words of the
+// register's own field checks, naming the field by its label as the window shows it (its colon
+// left out); the text of a masked field is not repeated. The field gets the focus, its text selected.
+int32_t FieldInteger(QLineEdit& edit);
+// The same for a text that `field` shows, leaving the focus alone.
+int32_t FieldInteger(const QString& text, const QWidget& field);
 
 // The progress window "Прогресс операции": modeless, but while it shows the other windows of the
 // application take no input. "Отмена" sets StopFlag, which the caller reads between its steps.

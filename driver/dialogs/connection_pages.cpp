@@ -86,7 +86,7 @@ struct SerialLine {
   void Store(const IFiskora49& d) {
     d.Set(fk::BaudRate, baud->currentIndex());
     d.Set(fk::ComNumber, com->currentIndex() + 1);
-    d.Set(fk::Timeout, StrToInt(timeout->text()));
+    d.Set(fk::Timeout, FieldInteger(*timeout));
   }
 };
 
@@ -148,7 +148,7 @@ class TfmTCPParams : public ConnectionPage {
   void UpdateObject() override {
     const IFiskora49& d = GetDriver();
     line_.Store(d);
-    d.Set(fk::TCPPort, StrToInt(port_->text()));
+    d.Set(fk::TCPPort, FieldInteger(*port_));
     d.Set(fk::IPAddress, address_->text());
     d.Set(fk::ComputerName, computer_->text());
     d.Set(fk::UseIPAddress, by_address_->isChecked());
@@ -231,8 +231,8 @@ class TfmTCPSocketParams : public ConnectionPage {
     d.Set(fk::ComputerName, address_->text());
     d.Set(fk::IPAddress, address_->text());
     d.Set(fk::UseIPAddress, true);
-    d.Set(fk::TCPPort, StrToInt(port_->text()));
-    d.Set(fk::Timeout, StrToInt(timeout_->text()));
+    d.Set(fk::TCPPort, FieldInteger(*port_));
+    d.Set(fk::Timeout, FieldInteger(*timeout_));
     d.Set(fk::PlainTransferMode, plain_->isChecked() ? 1 : 0);
   }
 
@@ -284,7 +284,7 @@ class TfmPPPParams : public ConnectionPage {
     const IFiskora49& d = GetDriver();
     d.Set(fk::ComNumber, com_->currentIndex() >= 0 ? com_->currentData().toInt() : 1);
     d.Set(fk::PlainTransferMode, plain_->isChecked() ? 1 : 0);
-    d.Set(fk::Timeout, StrToInt(timeout_->text()));
+    d.Set(fk::Timeout, FieldInteger(*timeout_));
   }
 
  private:

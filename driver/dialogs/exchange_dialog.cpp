@@ -127,10 +127,10 @@ int TfmExchangeParams::ChosenPort() const {
 }
 
 void TfmExchangeParams::UpdateObject() {
-  const int timeout = StrToInt(timeout_->text());
+  const int timeout = FieldInteger(*timeout_);
   if (timeout < 1000) throw Error(GetRes(u"Некорректное значение таймаута (<1000)"));
   const int port = ChosenPort();
-  const int tcp_port = StrToInt(port_->text());
+  const int tcp_port = FieldInteger(*port_);
   d_.Set(fk::BaudRate, speed_->currentIndex());
   d_.Set(fk::PortNumber, port);
   d_.Set(fk::Timeout, timeout);

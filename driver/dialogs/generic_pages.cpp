@@ -15,7 +15,6 @@ namespace tillon::driver::dialogs {
 namespace fk = fiskora;
 using ui::CheckRow;
 using ui::ChoiceRow;
-using ui::IntegerRow;
 using ui::Numbered;
 
 TParamPage* MakeLogPage(const DialogContext& context) {
@@ -38,8 +37,8 @@ TParamPage* MakeLogPage(const DialogContext& context) {
 }
 
 TParamPage* MakeLockPage(const DialogContext& context) {
-  return new RowsPage(u"Блокировка", {IntegerRow(u"Таймаут блокировки порта, мс:",
-                                                 IntProperty(context.driver, fk::LockTimeout))});
+  return new RowsPage(u"Блокировка", {IntegerFieldRow(u"Таймаут блокировки порта, мс:",
+                                                      IntProperty(context.driver, fk::LockTimeout))});
 }
 
 TParamPage* MakeCommandRetryPage(const DialogContext& context) {
@@ -86,13 +85,13 @@ TParamPage* MakeCutPage(const DialogContext& context) {
 TParamPage* MakeWaitConnectionPage(const DialogContext& context) {
   const IFiskora49& d = context.driver;
   const ui::Rows rows = {
-      IntegerRow(u"Таймаут ожидания подключения, мс:", IntProperty(d, fk::ConnectionTimeout)),
+      IntegerFieldRow(u"Таймаут ожидания подключения, мс:", IntProperty(d, fk::ConnectionTimeout)),
       CheckRow(u"Пытаться переподключить порт, в случае ошибки \"порт недоступен\"",
                BoolProperty(d, fk::ReconnectPort)),
-      IntegerRow(u"Таймаут подключения по TCP, мс:", IntProperty(d, fk::TCPConnectionTimeout)),
-      IntegerRow(u"Задержка при синхронизации протокола 2.0, мс (0 - нет задержки):",
-                 IntProperty(d, fk::SyncTimeout)),
-      IntegerRow(u"Задержка после отключения, мс (Мивро)", IntProperty(d, fk::DelayOnDisconnect)),
+      IntegerFieldRow(u"Таймаут подключения по TCP, мс:", IntProperty(d, fk::TCPConnectionTimeout)),
+      IntegerFieldRow(u"Задержка при синхронизации протокола 2.0, мс (0 - нет задержки):",
+                      IntProperty(d, fk::SyncTimeout)),
+      IntegerFieldRow(u"Задержка после отключения, мс (Мивро)", IntProperty(d, fk::DelayOnDisconnect)),
   };
   const QStringList notes = {
       u"Таймаут ожидания подключения используется при выполнении \r\nметодов WaitConnect и WaitForPrinting. Этот параметр задает\r\nвремя ожидания возобновления связи в случае отсутствия или \r\nпотери связи с устройством."_s};
@@ -214,10 +213,11 @@ TParamPage* MakeLanguagePage(const DialogContext& context) {
 
 TParamPage* MakeSearchPage(const DialogContext& context) {
   const IFiskora49& d = context.driver;
-  return new RowsPage(u"Поиск", {
-                                    CheckRow(u"Запускать поиск сразу", BoolProperty(d, fk::AutoStartSearch)),
-                                    IntegerRow(u"Таймаут поиска, мс:", IntProperty(d, fk::SearchTimeout)),
-                                });
+  return new RowsPage(u"Поиск",
+                      {
+                          CheckRow(u"Запускать поиск сразу", BoolProperty(d, fk::AutoStartSearch)),
+                          IntegerFieldRow(u"Таймаут поиска, мс:", IntProperty(d, fk::SearchTimeout)),
+                      });
 }
 
 TParamPage* MakeErrorDescriptionPage(const DialogContext& context) {
@@ -233,8 +233,9 @@ TParamPage* MakeOFDPage(const DialogContext& context) {
           .Named(u"OFDEnabled"),
       CheckRow(u"Всегда передавать данные средствами драйвера для моделей с поддержкой EoD",
                BoolProperty(d, fk::AutoOFDExchange)),
-      IntegerRow(u"Период опроса, сек.:", IntProperty(d, fk::OFDPollPeriod)).Named(u"OFDPollPeriod"),
-      IntegerRow(u"Таймаут ответа ОФД, мс:", IntProperty(d, fk::OFDReadTimeout)).Named(u"OFDReadTimeout"),
+      IntegerFieldRow(u"Период опроса, сек.:", IntProperty(d, fk::OFDPollPeriod)).Named(u"OFDPollPeriod"),
+      IntegerFieldRow(u"Таймаут ответа ОФД, мс:", IntProperty(d, fk::OFDReadTimeout))
+          .Named(u"OFDReadTimeout"),
   };
   return new RowsPage(u"Тестов. передача в ОФД", rows, {}, [](RowsPage& page) {
     SetControlText(page, u"OFDPollPeriod", u"5"_s);

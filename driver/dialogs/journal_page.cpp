@@ -49,7 +49,7 @@ TParamPage* MakeJournalPage(const DialogContext& context) {
       ui::CheckRow(u"Дублировать данные чеков в текстовые файлы", p.EnabledTxt).Named(u"chkEnabledTxt"),
       ui::FolderRow(u"Путь к текстовым файлам:", p.FilePathTxt).Named(u"edtFilePathTxt"),
       ui::CheckRow(u"Автоматически определять ширину печати", p.AutoPrintWidth).Named(u"chkAutoPrintWidth"),
-      ui::IntegerRow(u"Использовать ширину печати:", p.CustomPrintWidth).Named(u"edtCustomPrintWidth"),
+      IntegerFieldRow(u"Использовать ширину печати:", p.CustomPrintWidth).Named(u"edtCustomPrintWidth"),
   };
   return new TfmDBReceiptFile(std::move(params), rows, context.folder);
 }

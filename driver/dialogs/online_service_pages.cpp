@@ -24,7 +24,7 @@ ui::Row SecondsRow(QStringView caption, T& milliseconds) {
   const ui::Binding<int> seconds = {
       [&milliseconds] { return static_cast<int>(milliseconds / 1000); },
       [&milliseconds](int value) { milliseconds = static_cast<T>(value * 1000); }};
-  return ui::IntegerRow(caption, seconds, 0, std::numeric_limits<int32_t>::max() / 1000);
+  return IntegerFieldRow(caption, seconds, 0, std::numeric_limits<int32_t>::max() / 1000);
 }
 
 ui::Row ReadOnlyRow(QStringView caption) {
@@ -101,7 +101,7 @@ TParamPage* MakeSlipPage(const DialogContext&) {
   const ui::Rows rows = {
       ui::CheckRow(u"Передавать расширенную информацию в ОФД-Я", p.Enabled).Named(u"chkEnabled"),
       ui::TextRow(u"Адрес ОФД:", p.Host).Named(u"edtHost"),
-      ui::IntegerRow(u"Порт ОФД:", p.Port, 0, 65535).Named(u"edtPort"),
+      IntegerFieldRow(u"Порт ОФД:", p.Port, 0, 65535).Named(u"edtPort"),
       SecondsRow(u"Таймаут ожидания ответа, сек:", p.Timeout).Named(u"edtTimeout"),
   };
   return new PluginPage<TOFDYaSlipPluginParams>(u"ОФД-Я", std::move(params), rows, u"TfmOFDYaSlip");

@@ -4,11 +4,15 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "driver/dialogs/base_form.h"
+#include "platform/core/format.h"
+#include "platform/core/text.h"
 #include "platform/ui/application.h"
 
 namespace tillon::driver::dialogs {
@@ -88,6 +92,17 @@ void TParamPages::UpdateObject() {
   for (TParamPage* page : std::vector(items_)) page->UpdateObject();
 }
 
+void FillPageList(QListWidget& list, const TParamPages& pages) {
+  constexpr int kItemHeight = 21;
+  const QSignalBlocker quiet(&list);
+  list.clear();
+  list.setUniformItemSizes(true);
+  for (int i = 0; i < pages.GetCount(); ++i) {
+    auto* item = new QListWidgetItem(Format(u"%.2d. %s", i + 1, pages.GetItem(i)->Caption()), &list);
+    item->setSizeHint({list.fontMetrics().horizontalAdvance(item->text()) + 8, kItemHeight});
+  }
+}
+
 ui::Binding<bool> BoolProperty(const IFiskora49& driver, fiskora::Property<bool> property) {
   return {[=] { return driver.Get(property); }, [=](bool value) { driver.Set(property, value); }};
 }
@@ -96,17 +111,34 @@ ui::Binding<QString> TextProperty(const IFiskora49& driver, fiskora::Property<QS
   return {[=] { return driver.Get(property); }, [=](QString value) { driver.Set(property, value); }};
 }
 
-ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum, QStringView unit) {
-  const auto get = value.get;
-  value.get = [=] { return std::clamp(get(), minimum, maximum); };
-  ui::Row row = ui::IntegerRow(caption, value, minimum, maximum);
-  if (unit.isEmpty()) return row;
-  row.make_editor = [make = row.make_editor, text = unit.toString()] {
+ui::Row IntegerFieldRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum) {
+  ui::Row row = ui::IntegerRow(caption, std::move(value), minimum, maximum);
+  row.make_editor = [make = row.make_editor] {
     ui::Editor editor = make();
-    editor.side_button = new QLabel(text);
+    editor.validate = [range = editor.validate, text = editor.text, widget = editor.widget] {
+      FieldInteger(Trim(text()), *widget);
+      range();
+    };
     return editor;
   };
   return row;
+}
+
+ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum, QStringView unit) {
+  return {caption.toString(), [=, unit = unit.toString()] {
+            auto* spin = new QSpinBox;
+            spin->setRange(minimum, maximum);
+            // As wide as the edit box that the up-down is attached to.
+            spin->setMinimumWidth(QLineEdit().sizeHint().width());
+            const auto number = [=] { return FieldInteger(spin->cleanText(), *spin); };
+            ui::Editor editor{.widget = spin,
+                              .load = [=] { spin->setValue(std::clamp(value.get(), minimum, maximum)); },
+                              .store = [=] { value.set(number()); },
+                              .text = [=] { return spin->cleanText(); },
+                              .validate = number};
+            if (!unit.isEmpty()) editor.side_button = new QLabel(unit);
+            return editor;
+          }};
 }
 
 ui::Row ButtonRow(QStringView caption, std::function<void()> action) {
@@ -137,6 +169,10 @@ T& Control(QWidget& page, QStringView name) {
 }  // namespace
 
 void SetControlText(QWidget& page, QStringView name, const QString& text) {
+  if (auto* up_down = page.findChild<QSpinBox*>(name.toString())) {
+    up_down->setValue(StrToInt(text));
+    return;
+  }
   Control<QLineEdit>(page, name).setText(text);
 }
 

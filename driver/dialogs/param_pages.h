@@ -5,10 +5,13 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <limits>
 #include <vector>
 
 #include "driver/automation/fiskora_dialogs.h"
 #include "platform/ui/form.h"
+
+class QListWidget;
 
 namespace tillon::driver::dialogs {
 
@@ -98,6 +101,10 @@ class TParamPages {
   std::vector<TParamPage*> items_;
 };
 
+// The list of a dialog's pages: one entry a page, "%.2d. %s" with its number counted from 1 and its
+// caption, each drawn as its plain text in a row 21 pixels high. Emits no signal.
+void FillPageList(QListWidget& list, const TParamPages& pages);
+
 // Bindings of rows to the driver's properties.
 template <class T>
 ui::Binding<int> IntProperty(const IFiskora49& driver, fiskora::Property<T> property) {
@@ -107,8 +114,14 @@ ui::Binding<int> IntProperty(const IFiskora49& driver, fiskora::Property<T> prop
 ui::Binding<bool> BoolProperty(const IFiskora49& driver, fiskora::Property<bool> property);
 ui::Binding<QString> TextProperty(const IFiskora49& driver, fiskora::Property<QString> property);
 
-// An edit with an up-down control: a driver value outside the range shows as the nearest end, as the
-// up-down gives it; a typed value outside it is refused. A `unit` stands after the edit.
+// An edit box whose text must be a whole number within the range; other text is refused naming the
+// field (FieldInteger).
+ui::Row IntegerFieldRow(QStringView caption, ui::Binding<int> value,
+                        int minimum = std::numeric_limits<int>::min(),
+                        int maximum = std::numeric_limits<int>::max());
+// An edit box with an up-down control: a driver value outside the range shows as the nearest end, as
+// the up-down gives it; a value outside it cannot be typed, and an emptied box is refused as
+// IntegerFieldRow refuses it. A `unit` stands after the box.
 ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int maximum,
                   QStringView unit = {});
 

@@ -17,6 +17,7 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/common/logger.h"
+#include "driver/common/module_files.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/connection_pages.h"
 #include "driver/dialogs/network_search.h"
@@ -61,7 +62,7 @@ TfmPropertyPage::TfmPropertyPage(const DialogContext& context)
       find_(new QPushButton(u"Поиск оборудования..."_s)),
       exchange_button_(new QPushButton(u"Параметры обмена..."_s)) {
   setObjectName(u"TfmPropertyPage"_s);
-  setWindowTitle(u"Fiskora v"_s + context.version + u" (32-bit)"_s);
+  setWindowTitle(u"Fiskora v"_s + context.version + ModuleWidthText());
   devices_->setObjectName(u"cbDevices"_s);
   connection_->setObjectName(u"cbConnectionType"_s);
   for (const auto& [caption, code] : kConnectionTypes) connection_->addItem(caption.toString(), code);
@@ -246,19 +247,12 @@ void TfmPropertyPage::UpdatePage() {
 }
 
 void TfmPropertyPage::DoUpdateObject() {
-  const std::optional<int32_t> password = TryStrToInt(password_->text());
-  if (!password) {
-    password_->setFocus();
-    password_->selectAll();
-    // The text typed is masked: the field holds a password.
-    throw Error(Format(u"%s '%s'.\r\n\"%s\" %s.", u"Неверное значение поля", u"Пароль", u"********",
-                       u"не является целым числом"));
-  }
-  d_.Set(fk::Password, *password);
+  const int32_t password = FieldInteger(*password_);
+  d_.Set(fk::Password, password);
   if (TParamPage* page = GetPage()) page->UpdateObject();
-  d_.Set(fk::Password, *password);
+  d_.Set(fk::Password, password);
   d_.Set(fk::ConnectionType, SelectedType());
-  d_.Set(fk::SysAdminPassword, StrToInt(admin_password_->text()));
+  d_.Set(fk::SysAdminPassword, FieldInteger(*admin_password_));
   d_.Set(fk::ProtocolType, protocol_->currentIndex());
   d_.Set(fk::ModelIndex, 0);
   d_.Set(fk::LDBaudrate, d_.Get(fk::BaudRate));
@@ -342,10 +336,10 @@ void TfmPropertyPage::ExtendedClick() {
 }
 
 void TfmPropertyPage::AboutClick() {
-  const QString server =
-      d_.Get(fk::ServerConnected) ? d_.Get(fk::ServerVersion) + u" (32-bit)"_s : u"недоступна"_s;
+  // The server tells its version only, not its width.
+  const QString server = d_.Get(fk::ServerConnected) ? d_.Get(fk::ServerVersion) : u"недоступна"_s;
   ShowAboutBox(context_, kDriverCaption,
-               {Format(u"Версия драйвера: %s", context_.version + u" (32-bit)"_s),
+               {Format(u"Версия драйвера: %s", context_.version + ModuleWidthText()),
                 Format(u"Версия сервера: %s", server)});
 }
 

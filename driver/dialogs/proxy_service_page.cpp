@@ -144,7 +144,7 @@ class TfmRelavonParams : public TParamPage {
 
   void SaveFile() {
     TServerParamsRec params;
-    params.Port = StrToInt(port_->text());
+    params.Port = FieldInteger(*port_);
     params.Log = log_->isChecked();
     params.LogEx = log_ex_->isChecked();
     params.LogFileName = log_file_->text();

@@ -260,7 +260,7 @@ void ShowSearchSettingsDlg(const DialogContext& context) {
   });
   QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
     if (ui::ShowingErrors([&] {
-          const int32_t value = StrToInt(timeout->text());
+          const int32_t value = FieldInteger(*timeout);
           d.Set(fk::SearchTimeout, value);
           d.Set(fk::AutoStartSearch, autostart->isChecked());
           d.Call(fk::SaveParams);

@@ -121,7 +121,7 @@ class TfmServiceInitialize : public TParamPage {
     speed_->clear();
   }
 
-  void UpdateObject() override { GetDriver().Set(fk::Password, StrToInt(password_->text())); }
+  void UpdateObject() override { GetDriver().Set(fk::Password, FieldInteger(*password_)); }
 
  private:
   void Operation(const std::function<void()>& work) {
@@ -433,11 +433,7 @@ TfmService::TfmService(const DialogContext& context, QWidget* parent)
     page->SetOwner(&pages_);
     panel_->addWidget(page);
   }
-  {
-    QSignalBlocker quiet(list_);
-    for (int i = 0; i < pages_.GetCount(); ++i)
-      list_->addItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()));
-  }
+  FillPageList(*list_, pages_);
   auto* body = new QHBoxLayout;
   body->addWidget(list_);
   body->addWidget(panel_, 1);

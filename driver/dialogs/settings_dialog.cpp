@@ -18,8 +18,6 @@
 namespace tillon::driver::dialogs {
 namespace {
 
-constexpr int kItemHeight = 21;  // of each entry of the page list
-
 // The scroll area that holds a page on the panel.
 QWidget* HolderOf(QWidget* page) { return page->parentWidget()->parentWidget(); }
 
@@ -34,7 +32,6 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   setWindowTitle(u"Дополнительные параметры"_s);
   list_->setObjectName(u"lbPages"_s);
   list_->setFixedWidth(160);
-  list_->setUniformItemSizes(true);
   connect(list_, &QListWidget::itemClicked, this, [this] {
     ui::ShowingErrors([this] {
       const int index = list_->currentRow();
@@ -111,14 +108,7 @@ void TfmParams::AddPage(TParamPage* page) {
   panel_->addWidget(holder);
 }
 
-void TfmParams::UpdatePages() {
-  QSignalBlocker quiet(list_);
-  list_->clear();
-  for (int i = 0; i < pages_.GetCount(); ++i) {
-    auto* item = new QListWidgetItem(Format(u"%.2d. %s", i + 1, pages_.GetItem(i)->Caption()), list_);
-    item->setSizeHint({list_->fontMetrics().horizontalAdvance(item->text()) + 8, kItemHeight});
-  }
-}
+void TfmParams::UpdatePages() { FillPageList(*list_, pages_); }
 
 void TfmParams::ShowPage(int index) {
   if (index == index_) return;

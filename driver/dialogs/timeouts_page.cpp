@@ -148,7 +148,7 @@ class TfmTimeouts : public TParamPage {
   }
 
   void SetTimeout() {
-    const int value = StrToInt(edit_->text());
+    const int value = FieldInteger(*edit_);
     QTreeWidgetItem* item = list_->currentItem();
     const int index = item ? list_->indexOfTopLevelItem(item) : -1;
     if (index < 0 || index >= static_cast<int>(commands_.size())) return;
@@ -157,7 +157,7 @@ class TfmTimeouts : public TParamPage {
   }
 
   void SetAll() {
-    const int value = StrToInt(edit_->text());
+    const int value = FieldInteger(*edit_);
     for (TPrinterCommand& command : commands_) command.Timeout = value;
     CommandsToListView();
   }

@@ -64,7 +64,7 @@ TParamPage* MakeZnakIDPage(const DialogContext& context) {
           [d, page] {
             RowsPage& shown = **page;
             shown.UpdateObject();
-            const int32_t dot_size = StrToInt(shown.findChild<QLineEdit*>(u"edtDotSize"_s)->text());
+            const int32_t dot_size = FieldInteger(*shown.findChild<QLineEdit*>(u"edtDotSize"_s));
             // Every step runs, a failed one shown; the code is said to be printed only when none failed.
             bool succeeded = true;
             const auto step = [&](int32_t result) {

@@ -61,7 +61,9 @@ void AddRow(QFormLayout& layout, const Row& row, const Editor& editor) {
   if (editor.shows_caption || row.caption.isEmpty()) return layout.addRow(line);
   auto* label = new QLabel(row.caption);
   label->setBuddy(editor.widget);
-  layout.addRow(label, line);
+  if (!row.caption_above) return layout.addRow(label, line);
+  layout.addRow(label);
+  layout.addRow(line);
 }
 
 void ValidateRow(const Row& row, const Editor& editor) {

@@ -86,6 +86,12 @@ Row Row::EnabledBy(QStringView check_box, bool checked) const {
   return row;
 }
 
+Row Row::CaptionAbove() const {
+  Row row = *this;
+  row.caption_above = true;
+  return row;
+}
+
 Row Row::Required(QStringView message, Icon icon) const {
   return Validated([](const QString& text) { return !text.isEmpty(); }, message, icon);
 }

@@ -66,6 +66,9 @@ struct Row {
   // The row is enabled only while the check box of that name is in that state.
   Row EnabledBy(QStringView check_box, bool checked = true) const;
 
+  // The caption stands above the editor rather than beside it.
+  Row CaptionAbove() const;
+
   // Rules for the text as typed. Those of a disabled row are not applied.
   Row Required(QStringView message, Icon icon = Icon::kError) const;
   Row Validated(std::function<bool(const QString&)> accepts, QStringView message,
@@ -75,6 +78,7 @@ struct Row {
   std::function<Editor()> make_editor;
   QString name, group, tab, enabling_box;
   bool enabling_state = true;
+  bool caption_above = false;
   std::vector<Rule> rules;
 };
 

@@ -73,7 +73,6 @@ class ExtraOptDialog : public QDialog {
  public:
   ExtraOptDialog(const Variant& driver, bool key_device, QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Дополнительные настройки:"_s);
-    resize(337, 335);
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(u"Параметры"_s);
     auto* grid = new QGridLayout(group);
@@ -114,6 +113,9 @@ class ExtraOptDialog : public QDialog {
       }
       accept();
     }));
+    // As wide as designed, and as tall as the wrapped notes need at that width.
+    constexpr int kWidth = 337;
+    resize(kWidth, std::max(335, layout->totalHeightForWidth(kWidth)));
   }
   QLineEdit *delta_, *du_, *total_;
 };

@@ -186,14 +186,20 @@ class TFormEdit : public QDialog {
     list_->setObjectName(u"ListBox1"_s);
     list_->setFont(QFont(u"Monospace"_s));
     list_->setMinimumSize(760, 260);
-    // The titles stand over the columns of the rows below (see Row).
+    // The titles stand over the columns of the rows below (see Row); a title as wide as its
+    // column keeps a blank before the next, which then starts one place later.
     QString titles;
     const std::pair<const char16_t*, int> columns[] = {
         {u"Имя поля", 9},     {u"Реж", 4},          {u"Мин", 4},  {u"Макс", 4},
         {u"Приглашение", 17}, {u"Маска ввода", 34}, {u"Ред.", 5}, {u"Инд", 4},
         {u"Форма", 6},        {u"Поле", 5},         {u"Флаги", 5}};
-    for (const auto& [title, width] : columns) titles += QString::fromUtf16(title).leftJustified(width, u' ');
-    auto* header = new QLabel(titles);
+    qsizetype column = 0;
+    for (const auto& [title, width] : columns) {
+      if (!titles.isEmpty() && !titles.endsWith(u' ')) titles += u' ';
+      titles = (titles + QString::fromUtf16(title)).leftJustified(column += width, u' ');
+    }
+    auto* header = new QLabel(titles.trimmed());
+    header->setObjectName(u"HeaderControl1"_s);
     header->setFont(list_->font());
     auto* top = new QHBoxLayout;
     auto* number_label = new QLabel(u"   Номер формы:  "_s);

@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -38,10 +41,49 @@ std::optional<QString> RunEnterNameDialog(QWidget* parent, const QString& name) 
   return edit->text();
 }
 
+namespace {
+
+// The about box's picture: a data collection terminal reading a barcode, drawn here so that the
+// driver carries no picture file.
+QPixmap TerminalPicture() {
+  QPixmap picture(72, 112);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0xd0, 0x20, 0x20), 2));  // the scanner's beam
+  painter.drawLine(18, 2, 54, 2);
+  painter.drawLine(36, 4, 36, 12);
+  painter.setPen(QPen(QColor(0x30, 0x30, 0x38), 1));
+  painter.setBrush(QColor(0x48, 0x4c, 0x58));
+  painter.drawRoundedRect(QRectF(8.5, 12.5, 55, 97), 9, 9);
+  painter.setBrush(QColor(0xb8, 0xd8, 0xa8));  // the screen with a few lines of text
+  painter.drawRect(QRectF(15.5, 20.5, 41, 32));
+  painter.setPen(QPen(QColor(0x30, 0x48, 0x30), 2));
+  for (int line = 0; line < 3; ++line)
+    painter.drawLine(20, 28 + line * 8, line == 2 ? 38 : 52, 28 + line * 8);
+  painter.setPen(Qt::NoPen);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      painter.setBrush(row == 0 && column == 1 ? QColor(0xe0, 0x90, 0x20) : QColor(0xdc, 0xdc, 0xe0));
+      painter.drawRoundedRect(QRectF(17 + column * 14, 60 + row * 11, 10, 7), 2, 2);
+    }
+  }
+  return picture;
+}
+
+}  // namespace
+
 void RunAboutBox(QWidget* parent) {
   QDialog dialog(parent);
   dialog.setWindowTitle(u"О программе"_s);
-  auto* layout = new QVBoxLayout(&dialog);
+  auto* image = new QLabel;
+  image->setObjectName(u"Image1"_s);
+  image->setPixmap(TerminalPicture());
+  image->setAlignment(Qt::AlignTop);
+  auto* layout = new QVBoxLayout;
+  auto* sides = new QHBoxLayout(&dialog);
+  sides->addWidget(image);
+  sides->addLayout(layout);
   const auto link = [](const QString& caption, const QString& url, const QString& shown) {
     auto* label = new QLabel(caption + u"<a href=\""_s + url + u"\">"_s + shown + u"</a>"_s);
     label->setTextFormat(Qt::RichText);

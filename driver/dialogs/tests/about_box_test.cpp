@@ -63,6 +63,10 @@ TEST_F(AboutBox, LeavesOutWhatTheInstallationDoesNotGive) {
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"lblMaker"_s).size(), 0);
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"lblSite"_s).size(), 0);
     EXPECT_EQ(about.Widget().findChildren<QLabel*>(u"imgPicture"_s).size(), 0);
+    // The driver's own about box gives the versions alone.
+    auto& versions = about.Find<QListWidget>(u"lbVersions");
+    ASSERT_EQ(versions.count(), 2);
+    EXPECT_FALSE(versions.item(0)->text().contains(u"-bit")) << versions.item(0)->text().toStdString();
     about.Press(u"OK");
   });
   ASSERT_EQ(driver_.Call(fk::AboutBox), 0);

@@ -2,6 +2,7 @@
 // plug-in's settings in its key with the address of each source kept as the source changes, and a
 // check of an empty firmware folder against the register stand.
 #include <QPlainTextEdit>
+#include <QSpinBox>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
@@ -39,6 +40,16 @@ TEST_F(FirmwareUpdatePage, OkStoresTheDriversValuesAndThePluginsSettings) {
   const QString firmware = TestPath(u"firmware"_s);
   user_.Expect([&](ui::Window& dialog) {
     EXPECT_EQ(dialog.Text(u"Задержка перед записью прошивки:"), u"3");
+    for (const auto& [name, unit] : {std::pair{u"udDelayBeforeWrite", u"сек."},
+                                     {u"udWriteTimeout", u"сек."},
+                                     {u"udDelayBeforeSearch", u"сек."},
+                                     {u"udDelayAfterReboot", u"сек."},
+                                     {u"udPollInterval", u"минут"},
+                                     {u"udFFDWaitInterval", u"минут"}}) {
+      const auto& up_down = dialog.Find<QSpinBox>(name);
+      EXPECT_EQ(std::pair(up_down.minimum(), up_down.maximum()), std::pair(1, 32000)) << up_down.objectName();
+      EXPECT_EQ(dialog.Text(QString::fromUtf16(name) + u"_browse"), unit);
+    }
     EXPECT_FALSE(dialog.IsChecked(u"chkFFDChangeEnabled"));
     EXPECT_TRUE(dialog.IsChecked(u"chkMarking"));
     EXPECT_FALSE(dialog.IsChecked(u"chkPawnShop"));

@@ -34,7 +34,8 @@ class PropertyPage : public testing::Test {
 TEST_F(PropertyPage, TestsTheConnectionItShowsAndStoresItForTheNextProcess) {
   user_.Expect([](ui::Window& frame) {
     EXPECT_TRUE(frame.Title().startsWith(u"Fiskora v")) << frame.Title().toStdString();
-    EXPECT_TRUE(frame.Title().endsWith(u" (32-bit)"));
+    static_assert(sizeof(void*) == 8, "the tests run a 64-bit build");
+    EXPECT_TRUE(frame.Title().endsWith(u" (64-bit)")) << frame.Title().toStdString();
     EXPECT_EQ(frame.Find<QLineEdit>(u"edtPassword").echoMode(), QLineEdit::Password);
     EXPECT_EQ(frame.Find<QLineEdit>(u"edtSysAdminPassword").echoMode(), QLineEdit::Password);
     EXPECT_EQ(frame.Text(u"Подключение:"), u"Локально");
@@ -109,6 +110,19 @@ TEST_F(PropertyPage, ALetterInThePasswordIsRefusedAndTheFrameStaysOpen) {
   EXPECT_EQ(driver_.Get(fk::Password), 31);
 }
 
+TEST_F(PropertyPage, AnEmptiedNumberIsRefusedNamingItsFieldAndTheFrameStaysOpen) {
+  const int32_t timeout = driver_.Get(fk::Timeout);
+  user_.Expect([](ui::Window& frame) {
+    frame.Type(u"Таймаут:", u"");
+    frame.Press(u"OK");  // refused: the box comes next
+    EXPECT_EQ(frame.Widget().focusWidget(), &frame.Find<QWidget>(u"edtTimeout"));
+    frame.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Неверное значение поля 'Таймаут'.\r\n\"\" не является целым числом.");
+  ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
+  EXPECT_EQ(driver_.Get(fk::Timeout), timeout);
+}
+
 TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack) {
   driver_.Set(fk::ComNumber, 7);
   user_.Expect([](ui::Window& frame) {
@@ -170,7 +184,7 @@ TEST_F(PropertyPage, TheSettingsDialogOpensFromThePage) {
     EXPECT_EQ(about.Title(), u"О программе");
     auto& versions = about.Find<QListWidget>(u"lbVersions");
     EXPECT_TRUE(versions.item(0)->text().startsWith(u"Версия драйвера: "));
-    EXPECT_TRUE(versions.item(0)->text().endsWith(u" (32-bit)"));
+    EXPECT_TRUE(versions.item(0)->text().endsWith(u" (64-bit)")) << versions.item(0)->text().toStdString();
     EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");  // no server: a local link
     about.Press(u"OK");
   });

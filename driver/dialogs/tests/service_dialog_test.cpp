@@ -231,6 +231,11 @@ TEST_F(ServiceDialog, TheFirstRefusedSdCardBlockEndsTheWriting) {
 
 TEST_F(ServiceDialog, TheStateOfTheRegisterIsShownAfterSettingItsClock) {
   OnServicePage(0, [](ui::Window& service) {
+    const auto& pages = service.Find<QListWidget>(u"lbPages");
+    ASSERT_EQ(pages.count(), 4);
+    for (int row = 0; row < pages.count(); ++row) {
+      EXPECT_EQ(pages.visualItemRect(pages.item(row)).height(), 21) << pages.item(row)->text().toStdString();
+    }
     service.Type(u"Пароль:", u"30");
     EXPECT_THAT(service.Text(u"lblDateTime").toStdString(),
                 testing::MatchesRegex("[0-9]{2}\\.[0-9]{2}\\.[0-9]{4}  [0-9]{1,2}:[0-9]{2}:[0-9]{2}"))

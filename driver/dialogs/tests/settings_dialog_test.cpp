@@ -145,16 +145,28 @@ TEST_F(SettingsDialog, CancelStoresNothingButWhatThePageButtonsWroteAtOnce) {
   EXPECT_EQ(driver_.Get(fk::LogMaxFileSize), 10);
 }
 
-TEST_F(SettingsDialog, ANonIntegerIsRefusedAndTheDialogStaysOpen) {
+TEST_F(SettingsDialog, ANonIntegerIsRefusedNamingItsFieldAndTheDialogStaysOpen) {
   driver_.Set(fk::LockTimeout, 100);
+  struct Case {
+    int entry;
+    const char16_t *field, *typed, *refusal;
+  };
+  static constexpr Case kCases[] = {
+      {2, u"Таймаут блокировки порта, мс:", u"12a",
+       u"Неверное значение поля 'Таймаут блокировки порта, мс'.\r\n\"12a\" не является целым числом."},
+      {2, u"Таймаут блокировки порта, мс:", u"",
+       u"Неверное значение поля 'Таймаут блокировки порта, мс'.\r\n\"\" не является целым числом."},
+  };
   user_.Expect([](ui::Window& dialog) {
-    ShowEntry(dialog, 2);
-    dialog.Type(u"Таймаут блокировки порта, мс:", u"12a");
-    dialog.Press(u"OK");  // refused: the box comes next
-    dialog.Type(u"Таймаут блокировки порта, мс:", u"120");
+    for (const Case& refused : kCases) {
+      ShowEntry(dialog, refused.entry);
+      dialog.Type(refused.field, refused.typed);
+      dialog.Press(u"OK");  // refused: the box comes next
+      dialog.Type(refused.field, u"120");
+    }
     dialog.Press(u"OK");
   });
-  user_.ExpectMessage(u"12a");
+  for (const Case& refused : kCases) user_.ExpectMessage(refused.refusal);
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
   EXPECT_EQ(driver_.Get(fk::LockTimeout), 120);
 }

@@ -2,14 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
@@ -86,11 +87,21 @@ LogSettingsDialog::LogSettingsDialog(SettingsModel& model, QWidget* parent) : QD
   command_layout->addWidget(command_);
   layout->addWidget(command_frame_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole)->setObjectName(u"btnOK"_s);
-  buttons->addButton(u"Применить"_s, QDialogButtonBox::ApplyRole)->setObjectName(u"btnApply"_s);
-  buttons->addButton(u"Отмена"_s, QDialogButtonBox::RejectRole)->setObjectName(u"btnCancel"_s);
-  layout->addWidget(buttons);
+  // In the window's own order, whatever the desktop's custom.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  QPushButton* ok = nullptr;
+  QPushButton* apply = nullptr;
+  QPushButton* cancel = nullptr;
+  for (auto [button, caption, name] : {std::tuple{&ok, u"OK", u"btnOK"},
+                                       {&apply, u"Применить", u"btnApply"},
+                                       {&cancel, u"Отмена", u"btnCancel"}}) {
+    *button = new QPushButton(QString::fromUtf16(caption), this);
+    (*button)->setObjectName(QString::fromUtf16(name));
+    buttons->addWidget(*button);
+  }
+  ok->setDefault(true);
+  layout->addLayout(buttons);
   resize(360, 323);
 
   connect(use_log_, &QCheckBox::toggled, this, [this](bool on) { SetEnabledElements(on); });
@@ -109,11 +120,11 @@ LogSettingsDialog::LogSettingsDialog(SettingsModel& model, QWidget* parent) : QD
       if (path) file_name_->setText(*path);
     });
   });
-  connect(buttons, &QDialogButtonBox::clicked, this, [this, buttons](QAbstractButton* button) {
-    const QDialogButtonBox::ButtonRole role = buttons->buttonRole(button);
-    if (role == QDialogButtonBox::RejectRole) return reject();
-    if (ui::ShowingErrors([&] { Save(); }) && role == QDialogButtonBox::AcceptRole) accept();
+  connect(ok, &QPushButton::clicked, this, [this] {
+    if (ui::ShowingErrors([&] { Save(); })) accept();
   });
+  connect(apply, &QPushButton::clicked, this, [this] { ui::ShowingErrors([&] { Save(); }); });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   Load();
 }
 

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
@@ -37,12 +39,53 @@ QLabel* Link(const QString& text, const QString& target, QWidget* parent) {
   return label;
 }
 
+// The product picture: a bank card before a pin pad, drawn here so that the manager carries no
+// picture file.
+QPixmap ProductPicture() {
+  QPixmap picture(80, 80);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(0x30, 0x30, 0x38), 1));
+  painter.setBrush(QColor(0x50, 0x54, 0x60));  // the pin pad
+  painter.drawRoundedRect(QRectF(34.5, 4.5, 40, 70), 6, 6);
+  painter.setBrush(QColor(0xb8, 0xd8, 0xa8));
+  painter.drawRect(QRectF(40.5, 10.5, 28, 14));
+  painter.setPen(Qt::NoPen);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      painter.setBrush(QColor(0xdc, 0xdc, 0xe0));
+      painter.drawRoundedRect(QRectF(41 + column * 10, 32 + row * 10, 7, 6), 1.5, 1.5);
+    }
+  }
+  painter.setPen(QPen(QColor(0x10, 0x30, 0x70), 1));  // the card, leaning on it
+  painter.setBrush(QColor(0x28, 0x60, 0xc0));
+  painter.translate(4, 40);
+  painter.rotate(-12);
+  painter.drawRoundedRect(QRectF(0.5, 0.5, 46, 30), 4, 4);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0xe0, 0xc0, 0x50));  // its chip
+  painter.drawRoundedRect(QRectF(6, 9, 9, 7), 1.5, 1.5);
+  painter.setBrush(QColor(0xe8, 0xec, 0xf4));
+  painter.drawRect(QRectF(6, 21, 30, 3));
+  return picture;
+}
+
 class AboutBox : public QDialog {
  public:
   AboutBox(const AboutText& about, QWidget* parent) : QDialog(parent) {
     setWindowTitle(kTitle.toString());
     setObjectName(u"TAbout"_s);
-    auto* layout = new QVBoxLayout(this);
+    auto* sides = new QHBoxLayout;
+    auto* picture = new QLabel(this);
+    picture->setObjectName(u"imgProduct"_s);
+    picture->setPixmap(ProductPicture());
+    picture->setAlignment(Qt::AlignTop);
+    sides->addWidget(picture);
+    auto* layout = new QVBoxLayout;
+    sides->addLayout(layout, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(sides);
     auto* title = new QLabel(kTitle.toString(), this);
     QFont font = title->font();
     font.setPointSize(font.pointSize() + 6);
@@ -68,13 +111,14 @@ class AboutBox : public QDialog {
     QLabel* mail = Link(about.email, u"mailto:"_s + about.email, this);
     mail->setObjectName(u"lbl8"_s);
     layout->addWidget(mail);
+    layout->addStretch();
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    layout->addWidget(line);
+    outer->addWidget(line);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    outer->addWidget(buttons);
     resize(386, 177);
   }
 };

@@ -96,6 +96,17 @@ TEST_F(SettingsDialogTest, ChangedModuleSettingsInitialiseTheModuleAgain) {
 
 TEST_F(SettingsDialogTest, TheLogSettingsAreWrittenAndTakeEffect) {
   WritePayTypes({});
+  {
+    IniFile about(TestPath(u"Tendora_Settings.ini"_s));
+    for (const auto& [key, value] : {std::pair{u"maker", u"ООО \"Пример\""},
+                                     {u"address", u"Москва, ул. Примерная, 1"},
+                                     {u"phones", u"+7 495 000-00-00"},
+                                     {u"site", u"www.example.ru"},
+                                     {u"email", u"support@example.ru"}}) {
+      about.SetText(u"ABOUT", QString::fromUtf16(key), QString::fromUtf16(value));
+    }
+    about.SaveAs(TestPath(u"Tendora_Settings.ini"_s));
+  }
   ASSERT_EQ(Init(), 1);
   user_.Expect([](ui::Window& form) {
     form.Press(u"Журнал (Log)");
@@ -114,6 +125,9 @@ TEST_F(SettingsDialogTest, TheLogSettingsAreWrittenAndTakeEffect) {
     log.Type(u"edtArchCommand", u"gzip %filename%");
     log.Find<QWidget>(u"medtLogLavelModules").setProperty("value", 7);
     log.Screenshot(u"tendora_log_settings");
+    const auto x = [&](QStringView button) { return log.Find<QWidget>(button).x(); };
+    EXPECT_TRUE(x(u"btnOK") < x(u"btnApply") && x(u"btnApply") < x(u"btnCancel"))
+        << "in the window's own order";
     log.Tick(u"Вести журнал", false);
     EXPECT_FALSE(log.Find<QWidget>(u"edtArchCommand").isEnabled());
     EXPECT_FALSE(log.Find<QWidget>(u"chkCompressArch").isEnabled());
@@ -122,6 +136,10 @@ TEST_F(SettingsDialogTest, TheLogSettingsAreWrittenAndTakeEffect) {
   });
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Text(u"lblProtocolVersion"), u"1.12");
+    const auto& picture = about.Find<QLabel>(u"imgProduct");
+    EXPECT_TRUE(picture.isVisible() && !picture.pixmap().isNull());
+    EXPECT_THAT(about.CutTexts(), testing::IsEmpty());
+    EXPECT_THAT(about.Text(u"lbl8").toStdString(), testing::HasSubstr("href=\"mailto:support@example.ru\""));
     about.Screenshot(u"tendora_about");
     about.Press(u"OK");
   });

@@ -77,6 +77,18 @@ QString Window::Text(QStringView key) const {
 
 bool Window::IsChecked(QStringView key) const { return Find<QAbstractButton>(key).isChecked(); }
 
+QStringList Window::CutTexts() const {
+  QStringList cut;
+  for (const QLabel* label : widget_.findChildren<QLabel*>()) {
+    if (!label->isVisibleTo(&widget_) || label->text().isEmpty()) continue;
+    const bool whole = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                         : label->width() >= label->sizeHint().width() &&
+                                               label->height() >= label->sizeHint().height();
+    if (!whole) cut << label->text();
+  }
+  return cut;
+}
+
 void Window::Type(QStringView key, QStringView text) const {
   QWidget& widget = Usable(Find(key), key);
   if (auto* lines = qobject_cast<QPlainTextEdit*>(&widget)) return lines->setPlainText(text.toString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include "platform/testing/testing.h"
@@ -31,6 +32,9 @@ class Window {
   // What an edit, list, label or button shows.
   QString Text(QStringView key) const;
   bool IsChecked(QStringView key) const;
+  // The texts of the visible labels that the window cuts: a line wider than its label, or wrapped
+  // lines taller than it.
+  QStringList CutTexts() const;
 
   void Type(QStringView key, QStringView text) const;  // replaces the text
   void Tick(QStringView key, bool checked = true) const;

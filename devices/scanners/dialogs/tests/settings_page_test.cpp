@@ -252,6 +252,7 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   });
   user.Expect([](ui::Window& timings) {
     timings.Screenshot(u"scanner_timings");
+    EXPECT_THAT(timings.CutTexts(), testing::IsEmpty());
     timings.Type(u"edtTotalTime", u"три");
     timings.Press(u"OK");  // refused
     timings.Type(u"edtTotalTime", u"3000");

@@ -109,6 +109,13 @@ TEST_F(FormEditor, AFormBuiltSavedAndLoadedIsFilledAndReadBack) {
     editor.Press(u"Добавить поле");
     editor.Press(u"Добавить поле");
     editor.Screenshot(u"terminals_form_editor");
+    const QString header = editor.Text(u"HeaderControl1");
+    for (QStringView title : {u"Имя поля", u"Реж", u"Мин", u"Макс", u"Приглашение", u"Маска ввода", u"Ред.",
+                              u"Инд", u"Форма", u"Поле", u"Флаги"}) {
+      const qsizetype end = header.indexOf(title) + title.size();
+      EXPECT_TRUE(end >= title.size() && (end == header.size() || header[end] == u' '))
+          << "the title runs into the next: " << title.toString().toStdString();
+    }
     editor.Press(u"Сохранить в файле");
     editor.Press(u"Записать в терминал");
     editor.Press(u"Закрыть");

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTimer>
@@ -397,13 +398,18 @@ TEST(ShowProperties, OpensTheFormAndRestoresWhatItDidNotSave) {
   EXPECT_EQ(object.Invoke(*object.FindMember(u"PortNumber"), InvokeKind::kCall, {}).value.ToInt(), 3);
 }
 
-TEST_F(SettingsForm, TheAboutBox) {
+TEST_F(SettingsForm, TheAboutBoxShowsItsPictureBesideItsTexts) {
   user_.Expect([&](ui::Window& form) {
     form.Press(u"О программе");
     form.Press(u"Закрыть");
   });
   user_.Expect([](ui::Window& about) {
     EXPECT_EQ(about.Title(), u"О программе");
+    const auto& picture = about.Find<QLabel>(u"Image1");
+    EXPECT_TRUE(picture.isVisible());
+    EXPECT_FALSE(picture.pixmap().isNull());
+    EXPECT_GE(picture.height(), picture.pixmap().height()) << "shown whole";
+    EXPECT_THAT(about.CutTexts(), testing::IsEmpty());
     about.Screenshot(u"terminals_about");
     about.Press(u"ok");
   });

@@ -19,6 +19,7 @@
 #include "platform/core/code_page.h"
 #include "platform/core/export.h"
 #include "platform/core/text.h"
+#include "platform/ui/application.h"
 #include "platform/ui/form.h"
 
 namespace tillon::servora {
@@ -106,7 +107,10 @@ class ServiceListDialog : public QDialog {
     list_->setHeaderLabels(
         {u"№"_s, u"Доступ"_s, u"Тип"_s, u"Процент"_s, u"Мин.комиссия"_s, u"Наименование"_s, u"Статус"_s});
     const int widths[] = {46, 75, 46, 80, 75, 200, 70};
-    for (int column = 0; column < 7; ++column) list_->setColumnWidth(column, widths[column]);
+    // As wide as designed, or as its title needs in the font shown.
+    for (int column = 0; column < 7; ++column) {
+      list_->setColumnWidth(column, std::max(widths[column], list_->header()->sectionSizeHint(column)));
+    }
     for (const ServiceItem& service : services) {
       list_->addTopLevelItem(
           new QTreeWidgetItem({T(service.oper_code), T(service.dostup), T(service.type), T(service.proc),
@@ -136,7 +140,11 @@ class ServiceListDialog : public QDialog {
       accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    resize(640, 400);
+    // Every column in sight.
+    const QMargins margins = layout->contentsMargins();
+    resize(
+        std::max(640, list_->header()->length() + 2 * list_->frameWidth() + margins.left() + margins.right()),
+        400);
   }
   int Chosen() const { return chosen_; }
 
@@ -325,31 +333,59 @@ class WidgetDialogs : public ServoraDialogs {
  public:
   bool EditSettings(ServoraSettings& settings, const std::function<void()>& save) override {
     ServoraSettings edited = settings;
-    const ui::Rows rows = {
+    // The account on the left, the receipt on the right, as the dialog's template lays them out.
+    const ui::Rows account = {
         ui::TextRow(u"Дилер:", Text(edited.Dealer, kDealerField)),
-        ui::TextRow(u"Строка соединения:", Text(edited.HttpStrConnect, kConnectField)),
+        ui::TextRow(u"Строка соединения:", Text(edited.HttpStrConnect, kConnectField)).CaptionAbove(),
         ui::TextRow(u"Логин:", Text(edited.HttpLogin, kLoginField)),
         ui::HiddenTextRow(u"Пароль:", Text(edited.HttpPassword, kLoginField)),
         ui::TextRow(u"Точка:", Text(edited.Point, kPointField)),
         ui::TextRow(u"Кол-во дней хранения транзакций:", Number(edited.CountDaysSave, 30))
             .Required(u"Не задано кол-во дней хранения транзакций"),
+    };
+    const ui::Rows receipt = {
         // The header keeps what its field holds.
-        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)),
+        ui::MultiLineRow(u"Шапка чека:", Lines(edited.Print, kPrintField)).CaptionAbove(),
         ui::TextRow(u"Ширина чековой ленты:", Number(edited.PrintWidth, 36))
             .Required(u"Не задана ширина чековой ленты"),
     };
-    ui::FormDialog dialog(u"Настройки", rows, {.save = [&] {
-                            const ServoraSettings before = settings;
-                            settings = edited;
-                            try {
-                              save();
-                            } catch (...) {
-                              settings = before;
-                              throw;
-                            }
-                          }});
-    // The button as the dialog's template names it.
-    if (QPushButton* cancel = dialog.Buttons().button(QDialogButtonBox::Cancel)) cancel->setText(u"Cancel"_s);
+    QDialog dialog(ui::DialogParent());
+    dialog.setWindowTitle(u"Настройки"_s);
+    auto* left = new ui::Form(account, &dialog);
+    auto* right = new ui::Form(receipt, &dialog);
+    auto* ok = new QPushButton(u"OK"_s, &dialog);
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(u"Cancel"_s, &dialog);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(left, 1);
+    columns->addWidget(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(columns, 1);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+      const bool stored = ui::ShowingErrors([&] {
+        left->Validate();
+        right->Validate();
+        left->Store();
+        right->Store();
+        const ServoraSettings before = settings;
+        settings = edited;
+        try {
+          save();
+        } catch (...) {
+          settings = before;
+          throw;
+        }
+      });
+      if (stored) dialog.accept();
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    left->Load();
+    right->Load();
     return dialog.exec() == QDialog::Accepted;
   }
 

@@ -1,6 +1,7 @@
 // Service payments as the cashier makes them: through the payment manager in this process, the
 // module's real dialogs answered by the DialogDriver, against the processing-host stand.
 #include <QDir>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -60,7 +61,18 @@ class ServoraThroughManager : public ProcessingHostTest {
   void ChooseService(int row, const QString& screenshot = {}) {
     user_.Expect([=](Window& list) {
       EXPECT_EQ(list.Title(), u"Выберите оплату:");
-      if (!screenshot.isEmpty()) list.Screenshot(screenshot);
+      if (!screenshot.isEmpty()) {
+        list.Screenshot(screenshot);
+        // The designed widths, or more where a title needs it to show whole.
+        const QHeaderView& header = *list.Find<QTreeWidget>(u"services").header();
+        const int designed[] = {46, 75, 46, 80, 75, 200, 70};
+        for (int column = 0; column < header.count(); ++column) {
+          const QString title = header.model()->headerData(column, Qt::Horizontal).toString();
+          EXPECT_GE(header.sectionSize(column), designed[column]) << title.toStdString();
+          EXPECT_GT(header.sectionSize(column), header.fontMetrics().horizontalAdvance(title))
+              << title.toStdString();
+        }
+      }
       if (row < 0) return list.Press(u"Оплата кредита");
       Select(list, u"services", row);
       list.Press(u"Выбрать");

@@ -1,5 +1,6 @@
 // The module's exports as the manager calls them: the frame, the settings dialog, the end of
 // shift, a payment whose answer is lost, and the resend thread.
+#include <QLabel>
 #include <QTreeWidget>
 #include <mutex>
 
@@ -158,6 +159,21 @@ TEST_F(ServoraModule, SettingsDialog) {
     EXPECT_EQ(dialog.Text(u"Дилер:"), u"4");
     EXPECT_EQ(dialog.Text(u"Пароль:"), QString::fromLatin1(kPassword));
     EXPECT_EQ(dialog.Text(u"Кол-во дней хранения транзакций:"), u"30");
+    // Laid out as the template is: the account on the left with the connection string under its
+    // label, the receipt's header on the right under its label, OK at the left end.
+    const auto at = [&](const QWidget& widget) { return widget.mapTo(&dialog.Widget(), QPoint()); };
+    const auto label_above = [&](QStringView caption) {
+      const QWidget& edit = dialog.Find(caption);
+      for (const QLabel* label : dialog.Widget().findChildren<QLabel*>()) {
+        if (label->buddy() == &edit) return at(*label).y() + label->height() <= at(edit).y();
+      }
+      return false;
+    };
+    EXPECT_TRUE(label_above(u"Строка соединения:"));
+    EXPECT_TRUE(label_above(u"Шапка чека:"));
+    EXPECT_FALSE(label_above(u"Дилер:"));
+    EXPECT_GT(at(dialog.Find(u"Шапка чека:")).x(), at(dialog.Find(u"Строка соединения:")).x() + 100);
+    EXPECT_LT(at(dialog.Find(u"OK")).x(), at(dialog.Find(u"Cancel")).x());
     dialog.Type(u"Шапка чека:", header);
     dialog.Type(u"Кол-во дней хранения транзакций:", u"");
     dialog.Screenshot(u"servora_settings");
