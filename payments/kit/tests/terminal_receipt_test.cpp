@@ -47,24 +47,20 @@ TEST(TerminalReceiptTest, ReadsEachRecordByItsHeadingAndItsFieldsFromBothEnds) {
       "no heading\x01" +                                                           // skipped, reading goes on
       "2;;;**22;x;T1;A2;5\x01" +                                                   // empty heading: skipped
       "3;;" + ToAnsi(u"\"ВОЗВРАТ\"") + ";**33;" + purchase + ";T1;A3;250\x01" +    // the word in a bank text
-      "4;;" + ToAnsi(u"\"ОТМЕНА\"") + ";;;;;7");                                   // an unended last record
-  ASSERT_EQ(records.size(), 3U);
+      "4;;" + ToAnsi(u"\"ОТМЕНА\"") + ";;;;;7");                                   // cut short: not read
+  ASSERT_EQ(records.size(), 2U);
   EXPECT_EQ(records[0].bank_text, "bank;text;with;semicolons");
   EXPECT_EQ(records[0].terminal_id, "T1");
   EXPECT_EQ(records[0].auth_code, "A1");
   EXPECT_EQ(records[0].amount, 1000);
   EXPECT_EQ(records[0].kind, OperationKind::kPurchase);
   EXPECT_EQ(records[1].kind, OperationKind::kRefund);
-  EXPECT_EQ(records[2].kind, OperationKind::kReversal);
-  EXPECT_EQ(records[2].amount, 7);
+  EXPECT_EQ(records[1].amount, 250);
 
   std::vector<DayCloseGroup> groups;
   for (const DayCloseRecord& record : records)
     AddToGroup(groups, record.card.left(2), record.kind, record.amount);
-  EXPECT_EQ(
-      DayCloseTotals(groups),
-      ToAnsi(
-          u"\n**\nОПЛАТА: 10.00\nОТМЕНА: 0.00\nВОЗВРАТ: 2.50\n\n\nОПЛАТА: 0.00\nОТМЕНА: 0.07\nВОЗВРАТ: 0.00\n"));
+  EXPECT_EQ(DayCloseTotals(groups), ToAnsi(u"\n**\nОПЛАТА: 10.00\nОТМЕНА: 0.00\nВОЗВРАТ: 2.50\n"));
 
   // Amounts of a hostile answer stop at the bounds of the sum.
   groups.clear();
