@@ -55,7 +55,7 @@ Json Failure(const std::exception& error) {
 class Session::ClientSink : public Dispatch {
  public:
   ClientSink(QString source, const TypeInfo* events, std::map<QString, VariantArray> replies,
-             std::shared_ptr<std::vector<Heard>> heard)
+             std::shared_ptr<HeardEvents> heard)
       : source_(std::move(source)), events_(events), replies_(std::move(replies)), heard_(std::move(heard)) {}
 
   std::optional<DispId> FindMember(QStringView) override { return std::nullopt; }
@@ -64,7 +64,10 @@ class Session::ClientSink : public Dispatch {
   CallResult DoInvoke(DispId id, InvokeKind, Args args) override {
     const MemberInfo* event = events_ ? events_->Find(id) : nullptr;
     const QString name = event ? event->name.toString() : QString::number(id);
-    heard_->push_back({source_, name, VariantArray(args.begin(), args.end())});
+    {
+      const std::lock_guard guard(heard_->lock);
+      heard_->events.push_back({source_, name, VariantArray(args.begin(), args.end())});
+    }
     if (const auto reply = replies_.find(name); reply != replies_.end()) {
       for (size_t index = 0; index < reply->second.size() && index < args.size(); ++index) {
         if (!reply->second[index].IsOmitted()) args[index] = reply->second[index];
@@ -77,7 +80,7 @@ class Session::ClientSink : public Dispatch {
   QString source_;
   const TypeInfo* events_;
   std::map<QString, VariantArray> replies_;
-  std::shared_ptr<std::vector<Heard>> heard_;
+  std::shared_ptr<HeardEvents> heard_;
 };
 
 Session::Session(const Surroundings& surroundings) : connection_(surroundings.connection) {
@@ -195,8 +198,13 @@ Json Session::Advise(const Json& request) {
 }
 
 Json Session::TakeHeard() {
+  std::vector<Heard> events;
+  {
+    const std::lock_guard guard(heard_->lock);
+    events = std::exchange(heard_->events, {});
+  }
   Json heard = Json::array();
-  for (Heard& event : std::exchange(*heard_, {})) {
+  for (Heard& event : events) {
     heard.push_back({{"from", event.source.toStdString()},
                      {"event", event.event.toStdString()},
                      {"args", ToJson(Variant(std::move(event.args)), objects_)}});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -33,18 +34,23 @@ class Session {
 
   void DeliverEvents();
 
-  // What the client's sinks heard since the last answer.
+  // What the client's sinks heard since the last answer. A sink hears on whichever thread the
+  // object raises its events.
   struct Heard {
     QString source;
     QString event;
     VariantArray args;
+  };
+  struct HeardEvents {
+    std::mutex lock;
+    std::vector<Heard> events;
   };
   class ClientSink;
   Json TakeHeard();
 
   ObjectPtr connection_;
   std::vector<std::weak_ptr<NativeConnection>> native_connections_;
-  std::shared_ptr<std::vector<Heard>> heard_ = std::make_shared<std::vector<Heard>>();
+  std::shared_ptr<HeardEvents> heard_ = std::make_shared<HeardEvents>();
   NamedObjects objects_;
 };
 

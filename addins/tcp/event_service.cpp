@@ -23,8 +23,19 @@ void ExternalEventService::setMemoryManager(native::IMemoryManager* memory) {
   _memory = memory;
 }
 
+void ExternalEventService::close() {
+  const std::lock_guard lock(mutex_);
+  _closed = true;
+  _connection = nullptr;
+}
+
 void ExternalEventService::send(const ExternalEvent& event) {
   const std::lock_guard lock(mutex_);
+  if (_closed) {
+    if (event.logged)
+      TCPLET_LOG(debug, "[EV] after Done, dropped: src='{}' name='{}'", event.source, event.name);
+    return;
+  }
   RequireNonZero(_connection, "_connection");
   RequireNonZero(_memory, "_memory");
   native::WChar* texts[3] = {};

@@ -24,6 +24,9 @@ class IExternalEventService {
   // Raises ZeroValueEx before the platform has handed over both, and std::range_error for a text that
   // is not UTF-8. A refusal by the platform only shows in the log: the event is lost.
   virtual void send(const ExternalEvent& event) = 0;
+  // The platform's Done: waits for an event being handed over, and every later one is dropped, so
+  // that none reaches a platform that has said Done.
+  virtual void close() = 0;
 };
 
 class ExternalEventService final : public IExternalEventService {
@@ -31,9 +34,11 @@ class ExternalEventService final : public IExternalEventService {
   void setConnection1C(native::IAddInDefBaseEx* connection) override;
   void setMemoryManager(native::IMemoryManager* memory) override;
   void send(const ExternalEvent& event) override;
+  void close() override;
 
  private:
   std::mutex mutex_;
+  bool _closed = false;
   native::IAddInDefBaseEx* _connection = nullptr;
   native::IMemoryManager* _memory = nullptr;
 };

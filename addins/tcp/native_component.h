@@ -15,7 +15,8 @@ class NativeApiComponent final : public native::IComponentBase {
   bool Init(void* connection) override;
   bool setMemManager(void* memory) override;
   long GetInfo() override { return 2000; }
-  void Done() override {}
+  // No event reaches the platform once Done has returned.
+  void Done() override { _component->events().close(); }
 
   bool RegisterExtensionAs(native::WChar** name) override;
   long GetNProps() override { return 0; }

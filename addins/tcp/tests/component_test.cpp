@@ -8,6 +8,7 @@
 #include "platform/automation/native_api.h"
 #include "platform/io/library.h"
 #include "platform/io/tcp.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -46,6 +47,7 @@ class TestConnection final : public IAddInDefBaseEx {
   }
   long GetEventBufferDepth() override { return depth; }
   bool ExternalEvent(WChar* source, WChar* message, WChar* data) override {
+    if (done) ++late;
     const std::lock_guard lock(mutex);
     events.push_back(QString::fromUtf16(source) + u" | " + QString::fromUtf16(message) + u" | " +
                      QString::fromUtf16(data));
@@ -61,6 +63,8 @@ class TestConnection final : public IAddInDefBaseEx {
   std::mutex mutex;
   std::condition_variable arrived;
   QStringList events;
+  std::atomic<bool> done = false;  // the component has returned from Done
+  std::atomic<int> late = 0;       // events that came after that
 };
 
 struct Text {
@@ -275,6 +279,38 @@ TEST_F(TcpletComponentThreads, FramesBothWaysWhileConnectingAnewAndEnding) {
   EXPECT_TRUE(events.filter(u"ErrorReceived").isEmpty());
   ASSERT_EQ(destroy_(&object_), 0);
   EXPECT_EQ(connection_.Await(0).size(), events.size());
+}
+
+// 1C ends the component while its peer keeps sending: once Done has returned, no event reaches the
+// platform, though the component lives on until it is destroyed.
+TEST_F(TcpletComponentThreads, NoEventReachesThePlatformOnceDoneHasReturned) {
+  TcpListener listener;
+  Text host(u"127.0.0.1");
+  const int rounds = Soaking() ? 300 : 40;
+  for (int round = 0; round < rounds; ++round) {
+    Attach();
+    tVariant connect[] = {host.value, Integer(listener.Port()), Integer(5)};
+    tVariant result{};
+    ASSERT_TRUE(object_->CallAsFunc(0, &result, connect, 3));
+    std::unique_ptr<TcpSocket> peer = listener.Accept(Deadline::After(5s));
+    ASSERT_TRUE(peer);
+    std::jthread peer_writes([&](std::stop_token stop) {
+      try {
+        while (!stop.stop_requested()) peer->Write(Hex("01 00 00 00 7a"), Deadline::After(1s));
+      } catch (const std::exception&) {
+      }
+    });
+    const qsizetype before = connection_.Await(0).size();
+    ASSERT_GT(connection_.Await(before + 1).size(), before);
+    object_->Done();
+    connection_.done = true;
+    std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(destroy_(&object_), 0);
+    peer_writes.request_stop();
+    peer_writes.join();
+    connection_.done = false;
+  }
+  EXPECT_EQ(connection_.late, 0);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ class Events final : public IExternalEventService {
  public:
   void setConnection1C(native::IAddInDefBaseEx*) override {}
   void setMemoryManager(native::IMemoryManager*) override {}
+  void close() override {}
   void send(const ExternalEvent& event) override {
     // As the platform's service does: a text that is not UTF-8 is refused.
     if (QString::fromUtf8(event.data).toUtf8() != QByteArray::fromStdString(event.data))

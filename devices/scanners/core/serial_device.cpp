@@ -366,7 +366,9 @@ TCommDevice::TCommDevice() {
   comm_.OnRxChar = [this](const QByteArray& bytes) { AddPortData(bytes); };
 }
 
-TCommDevice::~TCommDevice() {
+TCommDevice::~TCommDevice() { StopThreads(); }
+
+void TCommDevice::StopThreads() {
   StopTimer();
   comm_.Close();
 }

@@ -178,6 +178,10 @@ class TCommDevice : public TSerialDevice {
   void AddPortData(const QByteArray& bytes);
   void CheckFrames();
 
+ protected:
+  // Ends the framing pass and the port's event thread and waits for both.
+  void StopThreads();
+
  private:
   void DoDataEvent(const QString& frame);
   void StartTimer();
@@ -189,20 +193,18 @@ class TCommDevice : public TSerialDevice {
   std::jthread timer_;
 };
 
-class TBarCodeScaner final : public TCommDevice {
+// One serial kind. The port's and the framing's threads reach Model(), so the kind stops them
+// first in its destructor, before any part of it is gone.
+template <TModel kModel>
+class TCommKind final : public TCommDevice {
  public:
-  TModel Model() const override { return TModel::mScaner; }
+  ~TCommKind() override { StopThreads(); }
+  TModel Model() const override { return kModel; }
 };
 
-class TMSR final : public TCommDevice {
- public:
-  TModel Model() const override { return TModel::mMSR; }
-};
-
-class TKeyBoard final : public TCommDevice {
- public:
-  TModel Model() const override { return TModel::mKeyBoard; }
-};
+using TBarCodeScaner = TCommKind<TModel::mScaner>;
+using TMSR = TCommKind<TModel::mMSR>;
+using TKeyBoard = TCommKind<TModel::mKeyBoard>;
 
 // The kind object of a model; the key event models and any model without a kind of its own are
 // served by a serial barcode scanner.

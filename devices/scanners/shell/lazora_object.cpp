@@ -62,6 +62,8 @@ TLazora::TLazora() {
   });
 }
 
+TLazora::~TLazora() { StopDeliveries(); }
+
 AddInPolicy TLazora::Policy() {
   return {.extension_name = u"Lazora45", .info = u"1000", .reads_plain_numbers = true};
 }

@@ -6,10 +6,11 @@
 
 namespace tillon::scanners {
 
-class TLazora : public ScannerObject<TLazora> {
+class TLazora final : public ScannerObject<TLazora> {
  public:
   // Takes mOLE into the process's mode, which creates the core.
   TLazora();
+  ~TLazora() override;
 
   static const MemberTable<TLazora>& Members();
   static AddInPolicy Policy();

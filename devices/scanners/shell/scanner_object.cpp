@@ -65,10 +65,19 @@ std::shared_ptr<TScaner> SharedScaner(const TScanerBuild& build) {
 TScannerObject::TScannerObject() : result_description_(kNoErrors.toString()) {}
 
 TScannerObject::~TScannerObject() {
-  // The link goes first, so that the next object of the list takes the events and no delivery
-  // reaches this one once it is being torn down.
-  link_.reset();
+  StopDeliveries();
   core_.reset();
+}
+
+void TScannerObject::StopDeliveries() noexcept {
+  // A delivery reaches the core through Core(), which would attach the object again: one that
+  // has begun ends first, and one that the core hands over meanwhile finds the object stopped.
+  {
+    const std::lock_guard delivery(delivery_lock_);
+    stopped_ = true;
+  }
+  // The next object of the core's list takes the events from here on.
+  link_.reset();
 }
 
 TScaner& TScannerObject::Core() {
@@ -216,6 +225,7 @@ uint32_t TScannerObject::Advise(QStringView events_interface, ObjectPtr sink) {
 }
 
 void TScannerObject::Unadvise(uint32_t cookie) {
+  const std::lock_guard delivery(delivery_lock_);
   const std::lock_guard guard(peers_lock_);
   if (!sink_ || cookie != cookie_) throw AutomationError(kNoConnection);
   sink_.reset();
@@ -259,6 +269,7 @@ void TScannerObject::OnInit(const ObjectPtr& connection) {
 }
 
 void TScannerObject::OnDone() {
+  const std::lock_guard delivery(delivery_lock_);
   const std::lock_guard guard(peers_lock_);
   async_event_.reset();
 }
@@ -271,6 +282,8 @@ std::shared_ptr<IAsyncEvent> TScannerObject::AsyncEvent() {
 void TScannerObject::OnDataEvent(const TEventRec& event) {
   // Errors here are the delivery's, not a caller's: they go to the log and leave ResultCode to
   // the calls that the caller makes.
+  const std::lock_guard delivery(delivery_lock_);
+  if (stopped_) return;
   try {
     TScaner& core = *core_;
     const TScanerMode mode = core.ScanerMode;

@@ -5,7 +5,8 @@
 //
 // Callers use an object on one thread at a time. The core's delivery thread calls OnDataEvent;
 // it reaches the sink, 1C and the log, but never the caller's ResultCode nor the event that the
-// caller has selected.
+// caller has selected. Once Unadvise, Done or the object's release returns, no delivery reaches
+// the sink, 1C or the object: each waits for the one in flight.
 #pragma once
 
 #include <QString>
@@ -123,6 +124,11 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
 
   std::shared_ptr<IAsyncEvent> AsyncEvent();
 
+  // Detaches from the core, waiting for a delivery to this object to end, and none follows. A
+  // delivery reaches the driver's overrides, so the driver's class is final and calls this first
+  // in its destructor, before any part of the object is gone.
+  void StopDeliveries() noexcept;
+
  private:
   // On the delivery thread: the page, 1C or the sink, as the mode says.
   void OnDataEvent(const TEventRec& event);
@@ -134,6 +140,10 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   int32_t result_code_ = 0;
   QString result_description_;
 
+  // Held through each delivery, and by whatever must wait for the one in flight; the sink's
+  // handler may call back into the object on the delivery thread.
+  std::recursive_mutex delivery_lock_;
+  bool stopped_ = false;   // by StopDeliveries, under the delivery lock
   std::mutex peers_lock_;  // the sink, 1C's events and the page, which the delivery thread reads
   ObjectPtr sink_;
   uint32_t cookie_ = 0;

@@ -63,7 +63,10 @@ TStrobel::TStrobel() {
   core.ScanerMode = static_cast<TScanerMode>(core.ScanerMode | mOLE);
 }
 
-TStrobel::~TStrobel() { StopThreadLog(); }
+TStrobel::~TStrobel() {
+  StopDeliveries();
+  StopThreadLog();
+}
 
 AddInPolicy TStrobel::Policy() {
   return {.extension_name = kStrobelName, .info = u"2000", .reads_plain_numbers = true};

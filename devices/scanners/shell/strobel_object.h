@@ -9,7 +9,7 @@ namespace tillon::scanners {
 
 inline constexpr QStringView kStrobelName = u"Strobel";
 
-class TStrobel : public ScannerObject<TStrobel> {
+class TStrobel final : public ScannerObject<TStrobel> {
  public:
   // Starts the logger and takes mOLE into the process's mode, which creates the core.
   TStrobel();

@@ -7,6 +7,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 #include "stands/scanner/tcp_scanner_terminal.h"
@@ -394,6 +395,75 @@ TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWrites
   for (QStringView strobels :
        {u"CommEventThread", u"Scaner.CheckComPortDevices", u"LoadComData", u"SET_KEY_HOOK"}) {
     EXPECT_FALSE(lazora.contains(strobels)) << strobels.toString();
+  }
+}
+
+// A client that goes while its scans are still being delivered: a form closed as a code arrives,
+// or the session ended. Each round makes an object, has two codes scanned and lets it go at once:
+// an add-in attached as 1C attaches it hears its scanner on a pty and goes once 1C has the first
+// code; a client's object is handed its codes by SendEvent and heard by its sink. The host outlives
+// every round, and once a release (after Done, for an add-in) has answered, no event of that object
+// reaches 1C or the client.
+TEST(ScannerReleaseThreads, NoEventReachesAClientOnceItsObjectIsReleasedWhileDelivering) {
+  struct Case {
+    std::string prog_id;
+    bool attached;
+  };
+  const int rounds = Soaking() ? 300 : 40;
+  SerialScannerStand scanner(249);
+  for (const Case& row : {Case{"AddIn.Lazora45", false}, Case{"AddIn.Lazora45", true},
+                          Case{"AddIn.Strobel", false}, Case{"AddIn.Strobel", true}}) {
+    SCOPED_TRACE(row.prog_id + (row.attached ? " attached" : " with a sink"));
+    TillHost host;
+    std::set<std::string> released;  // the objects of the rounds that have ended
+    std::vector<std::string> late;
+    const auto heard = [&](const Json& answer) {
+      for (const Json& event : answer.value("events", Json::array())) {
+        if (released.contains(event["from"].get<std::string>())) late.push_back(event.dump());
+      }
+    };
+    const auto send = [&](const Json& request) {
+      const Json answer = host.Send(request);
+      heard(answer);
+      EXPECT_EQ(answer["ok"], true) << request.dump() << " " << answer.dump();
+    };
+    // How many of a round's codes 1C has.
+    const auto codes_of = [](const std::vector<std::string>& events, const std::string& name) {
+      return std::ranges::count_if(events, [&](const std::string& event) {
+        return event.ends_with("|" + name + "-1") || event.ends_with("|" + name + "-2");
+      });
+    };
+    std::vector<std::ptrdiff_t> at_release;
+    for (int round = 0; round < rounds; ++round) {
+      const std::string name = "s" + std::to_string(round);
+      if (row.attached) {
+        send({{"attach", row.prog_id}, {"as", name}});
+        send({{"on", name}, {"set", "PortNumber"}, {"value", 249}});
+        send({{"on", name}, {"set", "DeviceEnabled"}, {"value", true}});
+        scanner.Scan(QByteArray::fromStdString(name + "-1"));
+        scanner.Scan(QByteArray::fromStdString(name + "-2"));
+        Eventually([&] { return codes_of(OneCEvents(host), name) > 0; });
+      } else {
+        send({{"new", row.prog_id}, {"as", name}});
+        send({{"advise", name}});
+        for (const char* code : {"-1", "-2"})
+          send({{"on", name}, {"call", "SendEvent"}, {"args", {name + code}}});
+      }
+      send({{"free", name}});
+      released.insert(name);
+      if (row.attached) at_release.push_back(codes_of(OneCEvents(host), name));
+    }
+    if (row.attached) {
+      const std::vector<std::string> events = OneCEvents(host);
+      for (int round = 0; round < rounds; ++round) {
+        const std::string name = "s" + std::to_string(round);
+        if (codes_of(events, name) != at_release[round]) late.push_back(name);
+      }
+    } else {
+      heard(host.Send({{"on", "stand"}, {"get", "Messages"}}));
+    }
+    EXPECT_THAT(late, testing::IsEmpty());
+    EXPECT_EQ(host.Finish(), 0);
   }
 }
 

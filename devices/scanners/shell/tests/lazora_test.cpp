@@ -3,6 +3,7 @@
 #include "devices/scanners/shell/lazora_object.h"
 #include "platform/storage/files.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
 
@@ -235,6 +236,77 @@ TEST(LazoraObject, ASinkThatSelectsItsEventLeavesTheCallersSelectionAndDeviceAlo
   EXPECT_EQ(Read(object, u"CurrentDeviceNumber").ToInt(), 2);
   EXPECT_EQ(Read(object, u"EventNumber").ToInt(), first);
   EXPECT_EQ(Read(object, u"ScanData").ToText(), u"1111");
+}
+
+// What a delivery reaches, a client's sink or 1C, counting the deliveries that reach it or are still
+// running once its client has unadvised it or called Done. Each takes a moment, so that the client
+// goes while one runs.
+struct Deliveries {
+  void Run() {
+    ++started;
+    if (gone) ++late;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (gone) ++late;
+  }
+  std::atomic<bool> gone = false;
+  std::atomic<int> late = 0;
+  std::atomic<int> started = 0;
+};
+
+class CountedSink : public Automated<CountedSink> {
+ public:
+  explicit CountedSink(Deliveries& deliveries) : deliveries_(deliveries) {}
+  static const MemberTable<CountedSink>& Members() {
+    using Row = Member<CountedSink>;
+    static const MemberTable<CountedSink> table{
+        Row::Method(1, u"DataEvent", {}, [](CountedSink& self, int32_t) { self.deliveries_.Run(); }),
+    };
+    return table;
+  }
+
+ private:
+  Deliveries& deliveries_;
+};
+
+class CountedConnection : public EventConnection {
+ public:
+  explicit CountedConnection(Deliveries& deliveries) : deliveries_(deliveries) {}
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    deliveries_.Run();
+    return EventConnection::ExternalEvent(source, message, data);
+  }
+
+ private:
+  Deliveries& deliveries_;
+};
+
+TEST(LazoraObjectThreads, NoDeliveryRunsOnceUnadviseOrDoneHasReturned) {
+  const int rounds = Soaking() ? 300 : 40;
+  for (const bool done : {false, true}) {
+    SCOPED_TRACE(done ? "Done" : "Unadvise");
+    Deliveries deliveries;
+    for (int round = 0; round < rounds; ++round) {
+      TLazora object;
+      deliveries.gone = false;
+      uint32_t cookie = 0;
+      if (done) {
+        ASSERT_EQ(object.Init(std::make_shared<CountedConnection>(deliveries)), hr::kOk);
+      } else {
+        cookie = object.Advise(u"IScanerEvents", std::make_shared<CountedSink>(deliveries));
+      }
+      const int before = deliveries.started;
+      for (const QString& code : {u"1111"_s, u"2222"_s, u"3333"_s})
+        Call(object, u"SendEvent", {Variant(code)});
+      ASSERT_TRUE(Eventually([&] { return deliveries.started > before; }));
+      if (done) {
+        EXPECT_EQ(object.Done(), hr::kOk);
+      } else {
+        object.Unadvise(cookie);
+      }
+      deliveries.gone = true;
+    }
+    EXPECT_EQ(deliveries.late, 0);
+  }
 }
 
 TEST(LazoraObject, ACardsTracksAreMaskedInTheLogAndTheHookLibraryIsLookedForBesideTheModuleOnly) {
