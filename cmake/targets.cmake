@@ -2,6 +2,72 @@
 # links the platform and whatever LINKS names.
 
 include(GoogleTest)
+include(CMakePackageConfigHelpers)
+
+# The installed tree: programs in bin/; the platform's libraries, the modules, their windows and
+# their class lists in lib/; the platform's headers in include/tillon/ and its CMake package in
+# lib/cmake/Tillon/; the examples in share/tillon/examples/. Each file finds the others relative to
+# itself, so the tree works wherever it is copied, while the build tree keeps its absolute run paths.
+# Components: "runtime" is what a till needs, "development" the headers and the package, "stands"
+# the register stand and the 1C stand that tillhost puts in 1C's place, with the examples that play
+# against them. The other stands are never installed: most bear the name of an outside library, class
+# or program (a bank's library, the 1C client), which beside the modules would be loaded or started
+# in place of the real one.
+
+# Installs a module, program or shared library of the product in COMPONENT, with FILES beside it.
+# Without a COMPONENT, what stands/, bench/ and the tests' folders build is not installed, and all
+# else is in "runtime"; COMPONENT none keeps a target out of the install.
+function(_tillon_install name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPONENT" "FILES")
+  if(NOT arg_COMPONENT)
+    cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE folder)
+    if(folder MATCHES "^(stands|bench)(/|$)|(^|/)(tests|test_addin)(/|$)")
+      return()
+    endif()
+    set(arg_COMPONENT runtime)
+  elseif(arg_COMPONENT STREQUAL "none")
+    return()
+  endif()
+  get_target_property(type ${name} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  else()
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  install(TARGETS ${name}
+          RUNTIME DESTINATION bin COMPONENT ${arg_COMPONENT}
+          LIBRARY DESTINATION lib COMPONENT ${arg_COMPONENT})
+  if(arg_FILES)
+    install(FILES ${arg_FILES} DESTINATION lib COMPONENT ${arg_COMPONENT})
+  endif()
+endfunction()
+
+# The platform's library for programs that call the modules in process: find_package(Tillon) gives
+# Tillon::platform, its headers ("platform/automation/variant.h" and the like) and C++20.
+function(tillon_install_platform)
+  set_target_properties(tillon_platform PROPERTIES EXPORT_NAME platform INSTALL_RPATH "$ORIGIN")
+  target_include_directories(tillon_platform INTERFACE $<INSTALL_INTERFACE:include/tillon>)
+  target_compile_features(tillon_platform INTERFACE cxx_std_20)
+  install(TARGETS tillon_platform EXPORT TillonTargets LIBRARY DESTINATION lib COMPONENT runtime)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/platform/ DESTINATION include/tillon/platform COMPONENT development
+          FILES_MATCHING PATTERN "*.h"
+          PATTERN "tests" EXCLUDE PATTERN "testing" EXCLUDE PATTERN "test_addin" EXCLUDE
+          PATTERN "tillreg" EXCLUDE PATTERN "ui" EXCLUDE)
+  set(package ${PROJECT_BINARY_DIR}/package)
+  file(CONFIGURE OUTPUT ${package}/TillonConfig.cmake CONTENT [[
+include(CMakeFindDependencyMacro)
+find_dependency(Qt6 COMPONENTS Core)
+find_dependency(Threads)
+include(${CMAKE_CURRENT_LIST_DIR}/TillonTargets.cmake)
+]] @ONLY)
+  write_basic_package_version_file(${package}/TillonConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+  install(EXPORT TillonTargets NAMESPACE Tillon:: DESTINATION lib/cmake/Tillon COMPONENT development)
+  install(FILES ${package}/TillonConfig.cmake ${package}/TillonConfigVersion.cmake
+          DESTINATION lib/cmake/Tillon COMPONENT development)
+endfunction()
+
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/tillon/examples COMPONENT stands
+        USE_SOURCE_PERMISSIONS)
 
 # Adds every child folder that has a CMakeLists.txt.
 function(tillon_add_subdirectories)
@@ -66,22 +132,26 @@ set(TILLON_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
 file(CONFIGURE OUTPUT ${TILLON_GENERATED_DIR}/tillon_version.h CONTENT
   "#pragma once\ninline constexpr char16_t kProjectVersion[] = u\"${PROJECT_VERSION}\";\n")
 
-# tillon_module(NAME [COM_SERVER] [EXPORTS ...] [VERSION a.b.c.d] [LINKS ...]): lib/NAME.so, opened at
-# run time, which exports exactly EXPORTS. A COM_SERVER exports the five Dll* functions as well, and
-# gets the class list lib/NAME.classes through which its classes are found without registration.
-# The module carries VERSION, where its interface fixes one, else the project's version.
+# tillon_module(NAME [COM_SERVER] [EXPORTS ...] [VERSION a.b.c.d] [COMPONENT ...] [LINKS ...]):
+# lib/NAME.so, opened at run time, which exports exactly EXPORTS. A COM_SERVER exports the five Dll*
+# functions as well, and gets the class list lib/NAME.classes through which its classes are found
+# without registration, installed beside it. The module carries VERSION, where its interface fixes
+# one, else the project's version. COMPONENT is its install component (see _tillon_install).
 function(tillon_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "COM_SERVER" "VERSION" "SOURCES;LINKS;EXPORTS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "COM_SERVER" "VERSION;COMPONENT" "SOURCES;LINKS;EXPORTS")
   add_library(${name} MODULE)
   _tillon_product_sources(${name} ${arg_SOURCES})
   set_target_properties(${name} PROPERTIES PREFIX "")
   target_link_libraries(${name} PRIVATE tillon_platform ${arg_LINKS})
 
+  set(class_list)
   if(arg_COM_SERVER)
     list(APPEND arg_EXPORTS DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer)
     add_dependencies(${name} tillreg)
     add_custom_command(TARGET ${name} POST_BUILD COMMAND tillreg --list $<TARGET_FILE:${name}>)
+    set(class_list $<TARGET_FILE_DIR:${name}>/${name}.classes)
   endif()
+  _tillon_install(${name} COMPONENT ${arg_COMPONENT} FILES ${class_list})
   if(NOT arg_VERSION)
     set(arg_VERSION ${PROJECT_VERSION})
   endif()
@@ -98,12 +168,13 @@ function(tillon_module name)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
 
-# tillon_program(NAME [LINKS ...]): bin/NAME.
+# tillon_program(NAME [COMPONENT ...] [LINKS ...]): bin/NAME.
 function(tillon_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LINKS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "COMPONENT" "SOURCES;LINKS")
   add_executable(${name})
   _tillon_product_sources(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE tillon_platform ${arg_LINKS})
+  _tillon_install(${name} COMPONENT ${arg_COMPONENT})
 endfunction()
 
 # tillon_test_library(NAME [LINKS ...]): fixtures that several test programs share.

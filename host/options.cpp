@@ -35,7 +35,7 @@ The 1C stand stands in for 1C: an attached add-in gets its connection, and the c
 global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler,
 Journal, AppDispatchReads, Paper, Stock, and PaymentManager, which gives the configuration its
 "МенеджерОплат" over the payment manager of a folder). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
-by default examples/shop.json beside the build.
+by default the example shop, share/tillon/examples/shop.json beside the host's bin folder.
 
 With --window the host shows a window with one text field, which has the keyboard focus as a till
 application's form has it: keys typed on the machine's keyboards reach the process, and the window

@@ -6,7 +6,10 @@
 namespace tillon::host {
 namespace {
 
-QString DefaultShop() { return QFileInfo(ProgramPath()).dir().filePath(u"../examples/shop.json"_s); }
+// The build tree holds it where the installed tree does.
+QString DefaultShop() {
+  return QFileInfo(ProgramPath()).dir().filePath(u"../share/tillon/examples/shop.json"_s);
+}
 
 }  // namespace
 
