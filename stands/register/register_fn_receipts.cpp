@@ -272,8 +272,8 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
   const auto tax_system = static_cast<uint8_t>(request.Take(1));
   const auto work_mode = static_cast<uint8_t>(request.Take(1));
   const auto reason = static_cast<uint8_t>(request.Take(1));
-  // Only a report begun as a change of the registration (type 2) is built by this command.
-  if (registration_report_type_ != 3 || mode_ != 4) return kWrongMode;
+  // The report needs no begin-report command; one begun for another kind of report is refused.
+  if ((registration_report_type_ != 0 && registration_report_type_ != 3) || mode_ != 4) return kWrongMode;
   bool ok = false;
   const qulonglong number = inn.toULongLong(&ok);
   if (!ok || rnm.isEmpty()) return kBadLength;
