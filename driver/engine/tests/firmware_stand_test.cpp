@@ -170,14 +170,34 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterFoundNowhereFailsTheUpdate) {
 }
 
 // The same register on a line whose restart before the transfer boots it once into lrzsz's
-// receiver, as a real one boots into its loader.
+// receiver, as a real one boots into its loader, which leaves the new firmware with the tables it
+// was made with.
 TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
+  // The clock keeps pace with the line until the loader has ended and the register runs its new
+  // program; from then on it runs twenty times as fast, so that the updater's fixed pauses for the
+  // restarts (30 s after the transfer, 10 s after the tables) take two seconds.
+  ManualClock clock(Now());
+  const auto limit = std::chrono::steady_clock::now() + 120s;
+  bool restarted = false;
+  const auto wait = [&] {
+    std::this_thread::sleep_for(5ms);
+    clock.Advance(restarted ? 100ms : 5ms);
+    return std::chrono::steady_clock::now() < limit;
+  };
   stand::RegisterStand stand(
       {.tape_path = TestPath(u"tape.txt"_s), .loader = u"rx -c received.bin"_s, .loader_folder = TestPath()});
   stand.ServePty(4);
   const auto on_device = [&](auto action) {
     return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   };
+  const auto advert_setting = [&] {
+    return on_device(
+        [](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
+  };
+  ASSERT_EQ(on_device([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
   TFiscalPrinter printer;
   printer.SetModelsFolder(TestPath());
   printer.ConnectionType = 0;
@@ -201,27 +221,23 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   };
 
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
-  // The transfer is over and the register reboots: commands are still refused, and the new
-  // firmware comes up with a table setting of its own.
-  const Deadline limit = Deadline::After(120s);
-  while (printer.GetUpdateFirmwareStatus() == 1 &&
-         printer.GetUpdateFirmwareStatusMessage() != u"Обновление прошивки: Перезагрузка" && !limit.Passed())
-    std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
-  EXPECT_EQ(printer.GetECRStatus(), -48);
-  EXPECT_EQ(on_device([](stand::FiscalRegister& device) {
-              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
-            }),
-            Hex("1e00"));
-
-  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  // While the updater waits for the register after the transfer, commands are still refused, and
+  // the new program has lost the setting.
+  std::optional<QByteArray> after_restart;
+  while (printer.GetUpdateFirmwareStatus() == 1 && wait()) {
+    restarted = on_device([](stand::FiscalRegister& device) { return device.NewPrograms() > 0; });
+    if (restarted && !after_restart &&
+        printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка") {
+      after_restart = advert_setting();
+      EXPECT_EQ(printer.GetECRStatus(), -48);
+    }
+  }
+  EXPECT_EQ(after_restart, Hex("1f00 00"));
   ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
   EXPECT_TRUE(ReadAll(TestPath(u"received.bin"_s)) == firmware);
   // The restart into the loader, and the one after the tables were written back.
   EXPECT_EQ(on_device([](stand::FiscalRegister& device) { return device.Restarts(); }), 2);
-  EXPECT_EQ(
-      on_device([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
-      Hex("1f00 00"));
+  EXPECT_EQ(advert_setting(), Hex("1f00 01")) << "written back from the backup";
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
 }
 
