@@ -514,9 +514,13 @@ void FiscalRegister::RestoreFactoryTables() {
   // drive's, and no reset undoes it.
   const Table fiscal_data = tables_.at(18);
   const Field format = tables_.at(17).cells[0][16];
+  const auto second_format = tables_.find(10);
+  const std::optional<Field> format_too =
+      second_format == tables_.end() ? std::nullopt : std::optional(second_format->second.cells[0][28]);
   tables_ = factory_tables_;
   tables_[18] = fiscal_data;
   tables_[17].cells[0][16] = format;
+  if (format_too) tables_[10].cells[0][28] = *format_too;
 }
 
 uint8_t FiscalRegister::TableStruct(Request& request) {

@@ -90,7 +90,8 @@ class FiscalRegister {
   const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
   // The quantity tags that came with the last marking code checked.
   const QByteArray& LastCheckTlv() const { return last_check_tlv_; }
-  // The format of the fiscal documents that the register keeps (table 17): 2 for 1.05, 4 for 1.2.
+  // The format of the fiscal documents that the register keeps (table 17, and table 10 field 29 in
+  // the second family): 2 for 1.05, 4 for 1.2.
   void SetDocumentFormat(uint8_t code);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
   void SetPaperOut(bool out);
