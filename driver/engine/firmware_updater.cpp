@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_types.h"
+#include "driver/device_search/device_search.h"
 #include "driver/engine/firmware_transfer.h"
 #include "driver/engine/fiscal_printer.h"
 #include "driver/model/installation_settings.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr int32_t kSpeed115200 = 6;
 constexpr int32_t kSpeed4800 = 1;
 constexpr int32_t kUsbNetworkPort = 7778;
+constexpr int64_t kSearchPollMs = 20;
 
 bool IsModelType2(int32_t id) { return id == 152 || TFiscalPrinter::IsModelType2(id); }
 
@@ -260,17 +263,8 @@ void TFWUpdater::DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) c
   Driver.Disconnect();
   FLogger.Debug(u"Try to find on COM ports");
   Driver.ConnectionType = 0;
-  const std::vector<int> ports = SerialPortsToSearch ? SerialPortsToSearch() : PresentSerialPorts();
-  for (const int port : ports) {
-    for (const int32_t speed : {kSpeed115200, 2, 1, 3, 4, 5, 0, 7, 8, 9}) {
-      CheckStopFlag();
-      params.ComNumber = port;
-      params.BaudRate = speed;
-      const bool found = found_here();
-      Driver.Disconnect();
-      if (found) return;
-    }
-  }
+  if (FindOnSerialPorts(Driver, Serial)) return;
+  Driver.Disconnect();
   const QString address = DefaultDeviceAddress();  // where a register answers on its USB network link
   FLogger.Debug(Format(u"Try to find at %s:%d", address, kUsbNetworkPort));
   Driver.ConnectionType = 6;
@@ -279,6 +273,35 @@ void TFWUpdater::DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) c
   params.UseIPAddress = true;
   if (found_here()) return;
   throw Error(u"Device " + Serial + u" not found");
+}
+
+bool TFWUpdater::FindOnSerialPorts(TFiscalPrinter& Driver, const QString& Serial) const {
+  TDeviceSearch search(true, true);
+  search.Start();
+  for (;;) {
+    // Read before the ports, so that a port that ends between the two is still looked at.
+    const bool completed = search.GetCompleted();
+    std::optional<std::pair<int32_t, int32_t>> found;  // port number and speed
+    {
+      TSearchPorts& ports = search.Ports();
+      const std::lock_guard lock(ports.Lock());
+      for (int i = 0; i < ports.GetCount() && !found; ++i) {
+        TSearchPort& port = ports.GetItem(i);
+        if (port.GetSerialNumber() == Serial)
+          found.emplace(static_cast<int32_t>(port.GetData().PortNumber), port.FBaudRate.load());
+      }
+    }
+    if (found) {
+      Driver.ConnectionType = 0;
+      Driver.ConnectionParams().ComNumber = found->first;
+      Driver.ConnectionParams().BaudRate = found->second;
+      // Leaving the scope waits for every port's search, and so for the found port to be free.
+      search.Stop();
+      return true;
+    }
+    if (completed) return false;
+    Delay(kSearchPollMs);
+  }
 }
 
 QString TFWUpdater::ExportTables(TFiscalPrinter& Driver, const QString& Serial) {

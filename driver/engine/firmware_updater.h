@@ -109,8 +109,6 @@ class TFWUpdater {
   EngineMaker MakeEngine;
   // Where the DFU kind finds its tool; the driver's own folder unless set.
   QString DFUToolPath;
-  // The device search of the discovery (all serial ports); a test may narrow it.
-  std::function<std::vector<int>()> SerialPortsToSearch;
 
  protected:
   // Refuses a run before its engine is made.
@@ -132,6 +130,10 @@ class TFWUpdater {
   int ReadSerial(TFiscalPrinter& Driver, QString& Serial) const;
   void SetBaudrate(TFiscalPrinter& Driver, int32_t Index) const;
   void DiscoverDevice(TFiscalPrinter& Driver, const QString& Serial) const;
+  // The search of every serial port of the machine at once, a thread a port, with the short search
+  // and the technological reset that a register fresh from new firmware may want. True, with the
+  // port and speed set on `Driver`, when a port's register has the serial number `Serial`.
+  bool FindOnSerialPorts(TFiscalPrinter& Driver, const QString& Serial) const;
   // The table backup of the register `Serial`, written beside the last one and put in its place
   // only when the export succeeded.
   QString ExportTables(TFiscalPrinter& Driver, const QString& Serial);

@@ -172,8 +172,12 @@ FiscalRegister::FiscalRegister(ModelFamily family) : family_(family) {
                 2,
                 {{number(u"Пароль"_s, 4, 0, 99999999, 1), text(u"Имя"_s, 21, u"Кассир 1"_s)},
                  {number(u"Пароль"_s, 4, 0, 99999999, 2), text(u"Имя"_s, 21, u"Кассир 2"_s)}}};
-  tables_[19] = {
-      u"Параметры ОФД"_s, 1, {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779)}}};
+  // The operator's server, then the server that checks marking codes (fields 5 and 6).
+  tables_[19] = {u"Параметры ОФД"_s,
+                 1,
+                 {{text(u"Сервер"_s, 64, u"ofd.test"_s), number(u"Порт"_s, 2, 0, 65535, 7779),
+                   number(u"Резерв"_s, 1, 0, 255, 0), number(u"Резерв"_s, 1, 0, 255, 0),
+                   text(u"Сервер КМ"_s, 64, {}), number(u"Порт КМ"_s, 2, 0, 65535, 0)}}};
   SetUpFiscalDrive();
   SetUpRegisterTables();
   factory_tables_ = tables_;
@@ -296,13 +300,13 @@ QByteArray FiscalRegister::DeviceTime() const {
 
 uint8_t FiscalRegister::DeviceMetrics(Request& request) {
   const bool second = family_ == ModelFamily::kSecond;
-  request.Put(0, 1);                 // type
-  request.Put(0, 1);                 // subtype
-  request.Put(1, 1);                 // protocol version
-  request.Put(second ? 13 : 1, 1);   // protocol subversion
-  request.Put(second ? 248 : 0, 1);  // model
-  request.Put(0, 1);                 // language: Russian
-  request.Put(ToAnsi(second ? u"ЛУРВИК-02Ф" : u"ЛЮМАР-3Ф"));
+  request.Put(0, 1);                // type
+  request.Put(0, 1);                // subtype
+  request.Put(1, 1);                // protocol version
+  request.Put(second ? 13 : 1, 1);  // protocol subversion
+  request.Put(second ? 20 : 0, 1);  // model
+  request.Put(0, 1);                // language: Russian
+  request.Put(ToAnsi(second ? u"ЛУРВИК-03Ф" : u"ЛЮМАР-3Ф"));
   return kOk;
 }
 
@@ -496,14 +500,27 @@ uint8_t FiscalRegister::TechnologicalReset(Request& request) {
 
 uint8_t FiscalRegister::ResetTables() {
   if (receipt_ || Mode() != 4) return kWrongMode;  // only with the shift closed
+  RestoreFactoryTables();
+  return kOk;
+}
+
+void FiscalRegister::TakeNewFirmware() {
+  ++new_programs_;
+  RestoreFactoryTables();
+}
+
+void FiscalRegister::RestoreFactoryTables() {
   // What the drive was registered with (the fiscal-data table, the format of its documents) is the
   // drive's, and no reset undoes it.
   const Table fiscal_data = tables_.at(18);
   const Field format = tables_.at(17).cells[0][16];
+  const auto second_format = tables_.find(10);
+  const std::optional<Field> format_too =
+      second_format == tables_.end() ? std::nullopt : std::optional(second_format->second.cells[0][28]);
   tables_ = factory_tables_;
   tables_[18] = fiscal_data;
   tables_[17].cells[0][16] = format;
-  return kOk;
+  if (format_too) tables_[10].cells[0][28] = *format_too;
 }
 
 uint8_t FiscalRegister::TableStruct(Request& request) {
@@ -570,6 +587,7 @@ uint8_t FiscalRegister::ServiceCommand(Request& request) {
     case 0xED:  // into the loader's firmware mode; the register leaves the line once it answers
       request.Rest();
       ++dfu_entries_;
+      TakeNewFirmware();  // what comes back is the new program, with its own settings
       return kOk;
     case 0x03: return LoadFontSymbol(request);
     case 0xE8: return ResetAuthKey(request);

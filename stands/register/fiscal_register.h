@@ -79,12 +79,19 @@ class FiscalRegister {
   int Restarts() const { return restarts_; }
   // How often the register was sent into its loader to take new firmware.
   int FirmwareModeEntries() const { return dfu_entries_; }
+  // A new program has been written: it starts with every table at the values it was made with,
+  // save what the fiscal drive was registered with. The loader's firmware mode and the loader
+  // reached by a restart both end this way.
+  void TakeNewFirmware();
+  // How often a new program has started.
+  int NewPrograms() const { return new_programs_; }
   // The tax sums that the last receipt closed through the drive carried, in kopecks, by tax number
   // 1 to 6 (index 0 unused).
   const std::array<int64_t, 7>& LastReceiptTaxes() const { return last_receipt_taxes_; }
   // The quantity tags that came with the last marking code checked.
   const QByteArray& LastCheckTlv() const { return last_check_tlv_; }
-  // The format of the fiscal documents that the register keeps (table 17): 2 for 1.05, 4 for 1.2.
+  // The format of the fiscal documents that the register keeps (table 17, and table 10 field 29 in
+  // the second family): 2 for 1.05, 4 for 1.2.
   void SetDocumentFormat(uint8_t code);
   // Out of paper: printing commands answer "no receipt paper", and the status says so.
   void SetPaperOut(bool out);
@@ -201,6 +208,12 @@ class FiscalRegister {
   int UnsentDocuments() const { return static_cast<int>(ofd_queue_.size()); }
   int AcknowledgedDocuments() const { return acknowledged_; }
   void QueueOFDMessage(const QByteArray& message);
+  // The operator acknowledges every message waiting, as when the register reaches it over a network
+  // link of its own.
+  void AcknowledgeAll() {
+    acknowledged_ += static_cast<int>(ofd_queue_.size());
+    ofd_queue_.clear();
+  }
   // The operator's server in the register's OFD table.
   void SetOFDServer(const QString& host, uint16_t port);
   // Commands that close documents take an authorisation code first (see Authorize).
@@ -245,6 +258,7 @@ class FiscalRegister {
   uint8_t InitTables(Request& request);
   uint8_t TechnologicalReset(Request& request);
   uint8_t ResetTables();
+  void RestoreFactoryTables();
   uint8_t WriteSdCardBlock(Request& request);
   uint8_t PrintString(Request& request);
   // Graphics memory: lines loaded by number, printed by range into the tape's picture.
@@ -393,6 +407,7 @@ class FiscalRegister {
   std::map<uint16_t, std::pair<uint8_t, int>> fail_after_;
   int restarts_ = 0;
   int dfu_entries_ = 0;
+  int new_programs_ = 0;
   uint32_t loader_version_ = 2;
   bool closing_drive_ = false, drive_closed_ = false;
   QByteArray last_check_tlv_;

@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint16_t kFFDTable = 17;
 constexpr int kFFDField = 17;
+constexpr uint16_t kSecondFFDTable = 10;
+constexpr int kSecondFFDField = 29;
 constexpr uint8_t kNoDocument = 0x08;
 
 QByteArray Le(uint64_t value, int size) {
@@ -100,6 +102,12 @@ void FiscalRegister::SetUpRegisterTables() {
   regional[6] = number(u"Не печатать документ"_s, 1, 1, 0);
   regional[kFFDField - 1] = number(u"Версия ФФД"_s, 1, 4, 4);
   tables_[kFFDTable] = {u"Региональные настройки"_s, 1, {regional}};
+  if (family_ == ModelFamily::kSecond) {
+    // The second family keeps the format of its documents in table 10 as well, field 29.
+    std::vector<Field> drive_settings(kSecondFFDField, number(u"Резерв"_s, 1, 255, 0));
+    drive_settings[kSecondFFDField - 1] = number(u"Версия ФФД"_s, 1, 4, 4);
+    tables_[kSecondFFDTable] = {u"Параметры ФН"_s, 1, {drive_settings}};
+  }
 
   std::vector<Field> fiscal(22, number(u"Резерв"_s, 1, 255, 0));
   fiscal[0] = text(u"Заводской номер ККТ"_s, 20, QString::number(serial_).rightJustified(16, u'0'));
@@ -157,6 +165,8 @@ void FiscalRegister::RecordRegistration(uint8_t work_mode) {
 
 void FiscalRegister::SetDocumentFormat(uint8_t code) {
   tables_[kFFDTable].cells[0][kFFDField - 1].value = Le(code, 1);
+  if (const auto second = tables_.find(kSecondFFDTable); second != tables_.end())
+    second->second.cells[0][kSecondFFDField - 1].value = Le(code, 1);
 }
 
 uint8_t FiscalRegister::FnOperation(Request& request) {
@@ -272,8 +282,8 @@ uint8_t FiscalRegister::FnBuildReregistration(Request& request) {
   const auto tax_system = static_cast<uint8_t>(request.Take(1));
   const auto work_mode = static_cast<uint8_t>(request.Take(1));
   const auto reason = static_cast<uint8_t>(request.Take(1));
-  // Only a report begun as a change of the registration (type 2) is built by this command.
-  if (registration_report_type_ != 3 || mode_ != 4) return kWrongMode;
+  // The report needs no begin-report command; one begun for another kind of report is refused.
+  if ((registration_report_type_ != 0 && registration_report_type_ != 3) || mode_ != 4) return kWrongMode;
   bool ok = false;
   const qulonglong number = inn.toULongLong(&ok);
   if (!ok || rnm.isEmpty()) return kBadLength;

@@ -120,6 +120,7 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
       lock.unlock();
       RunLoader(stream, loader, stop);
       lock.lock();
+      device_.TakeNewFirmware();
       out_ = &stream;
       wire_.NewConnection();
     }

@@ -83,6 +83,14 @@ TEST_P(EngineOnStand, ConnectsReadsTheStatusAndSetsTheClock) {
   EXPECT_EQ(Runs(0x21), 1);
 }
 
+// Each family keeps the format in the table where the driver looks for it by the model reported.
+TEST_P(EngineOnStand, TellsTheFormatOfTheDocuments) {
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetDocumentFormat(2); });
+  EXPECT_EQ(printer.ReadFFDVersion(), 2) << printer.ResultCodeDescription;
+  EXPECT_EQ(Runs(0x1F), 1);
+}
+
 TEST_P(EngineOnStand, ADeviceRefusalIsItsErrorByteAndText) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   printer.Set_Password(31);

@@ -9,6 +9,7 @@
 #include "driver/engine/firmware_updater.h"
 #include "driver/engine/fiscal_printer.h"
 #include "platform/core/clock.h"
+#include "platform/io/pseudo_terminal.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -56,7 +57,6 @@ class FirmwareUpdateOnStandThreads : public ::testing::Test {
     script.close();
     script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
     dfu.DFUToolPath = tool;
-    dfu.SerialPortsToSearch = [] { return std::vector<int>{}; };
     dfu.MakeEngine = [] {
       auto engine = std::make_unique<TFiscalPrinter>();
       engine->SetModelsFolder(TestPath());
@@ -68,6 +68,19 @@ class FirmwareUpdateOnStandThreads : public ::testing::Test {
   auto OnDevice(Action&& action) {
     return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   }
+  // Table 1, row 1, field 2 (0 as the register is made), as the register answers it.
+  QByteArray AdvertSetting() {
+    return OnDevice(
+        [](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
+  }
+  bool WaitForFirmwareMode(const Deadline& limit) {
+    while (OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0) {
+      if (limit.Passed()) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  void LetTheToolWrite() { QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly); }
 
   stand::RegisterStand stand_;
   TFiscalPrinter printer;
@@ -75,25 +88,23 @@ class FirmwareUpdateOnStandThreads : public ::testing::Test {
 
 TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRegisterBack) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(OnDevice([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
   printer.OFDExchangeSuspended = false;
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 1);
 
-  // Once the register has gone into its loader, its commands are refused and the new firmware
-  // comes up with a table setting of its own.
+  // Once the register has gone into its loader, its commands are refused, and the new firmware has
+  // lost the setting.
   const Deadline limit = Deadline::After(60s);
-  while (OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0 &&
-         !limit.Passed())
-    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(WaitForFirmwareMode(limit));
   ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
   EXPECT_EQ(printer.GetECRStatus(), -48);
   EXPECT_EQ(printer.UpdateFirmware(), -48);
-  // Table 1, row 1, field 2 was 0 when the tables were saved.
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) {
-              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
-            }),
-            Hex("1e00"));
-  QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly);
+  EXPECT_EQ(AdvertSetting(), Hex("1f00 00"));
+  LetTheToolWrite();
 
   while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
@@ -104,9 +115,7 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/flashed.bin"_s)), ReadAll(printer.FileName));
   EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
   EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
-  EXPECT_EQ(
-      OnDevice([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
-      Hex("1f00 00"));
+  EXPECT_EQ(AdvertSetting(), Hex("1f00 01")) << "written back from the backup";
   const QString tape = QString::fromUtf8(ReadAll(TestPath(u"tape.txt"_s)));
   EXPECT_TRUE(tape.contains(u"ИДЕТ ОБНОВЛЕНИЕ ПРОШИВКИ")) << tape.toStdString();
   EXPECT_TRUE(tape.contains(u"ОБНОВЛЕНИЕ ПРОШИВКИ ПРОШЛО УСПЕШНО")) << tape.toStdString();
@@ -116,15 +125,79 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
 }
 
+// The register was on COM3 and comes back from its new firmware as COM9, behind idle lines on COM1,
+// COM2 and COM4: every port is searched at once, so it is found within seconds, not after each idle
+// port has been tried at every speed.
+TEST_F(FirmwareUpdateOnStandThreads, ARegisterBackOnALaterPortIsFoundAtOnceAndItsPortKept) {
+  std::vector<std::unique_ptr<PseudoTerminal>> idle;
+  for (const int com : {1, 2, 4}) {
+    idle.push_back(std::make_unique<PseudoTerminal>());
+    idle.back()->LinkAsCom(com);
+  }
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  const Deadline limit = Deadline::After(60s);
+  ASSERT_TRUE(WaitForFirmwareMode(limit));
+  stand_.ServePty(9);  // COM3 is gone
+  const auto written = std::chrono::steady_clock::now();
+  LetTheToolWrite();
+
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  const auto took = std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now() - written);
+  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
+  // Both searches of the run (after the write and after the restart) and everything between them.
+  EXPECT_LT(took, 10s);
+  std::cout << "found on COM9 and done " << took.count() << " ms after the write\n";
+  TFWUpdater& dfu = printer.FirmwareUpdater(0);
+  EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 9);
+  EXPECT_EQ(dfu.GetConnectionType(), 0);
+  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+}
+
+// A register that never comes back, on no port and not on its network link, fails the update with
+// its serial number once every port has been searched.
+TEST_F(FirmwareUpdateOnStandThreads, ARegisterFoundNowhereFailsTheUpdate) {
+  qputenv("TILLON_FISKORA_DEVICE_ADDRESS", "127.0.0.1");  // nothing listens on its port there
+  PseudoTerminal idle;
+  idle.LinkAsCom(1);
+  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
+  const Deadline limit = Deadline::After(60s);
+  ASSERT_TRUE(WaitForFirmwareMode(limit));
+  stand_.Unplug();
+  LetTheToolWrite();
+  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 2);
+  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Ошибка обновления: Device 12345678 not found");
+}
+
 // The same register on a line whose restart before the transfer boots it once into lrzsz's
-// receiver, as a real one boots into its loader.
+// receiver, as a real one boots into its loader, which leaves the new firmware with the tables it
+// was made with.
 TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
+  // The clock keeps pace with the line until the loader has ended and the register runs its new
+  // program; from then on it runs twenty times as fast, so that the updater's fixed pauses for the
+  // restarts (30 s after the transfer, 10 s after the tables) take two seconds.
+  ManualClock clock(Now());
+  const auto limit = std::chrono::steady_clock::now() + 120s;
+  bool restarted = false;
+  const auto wait = [&] {
+    std::this_thread::sleep_for(5ms);
+    clock.Advance(restarted ? 100ms : 5ms);
+    return std::chrono::steady_clock::now() < limit;
+  };
   stand::RegisterStand stand(
       {.tape_path = TestPath(u"tape.txt"_s), .loader = u"rx -c received.bin"_s, .loader_folder = TestPath()});
   stand.ServePty(4);
   const auto on_device = [&](auto action) {
     return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
   };
+  const auto advert_setting = [&] {
+    return on_device(
+        [](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
+  };
+  ASSERT_EQ(on_device([](stand::FiscalRegister& device) {
+              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
+            }),
+            Hex("1e00"));
   TFiscalPrinter printer;
   printer.SetModelsFolder(TestPath());
   printer.ConnectionType = 0;
@@ -141,7 +214,6 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   file.write(firmware);
   file.close();
   TFWUpdater& xmodem = printer.FirmwareUpdater(1);
-  xmodem.SerialPortsToSearch = [] { return std::vector<int>{}; };
   xmodem.MakeEngine = [] {
     auto engine = std::make_unique<TFiscalPrinter>();
     engine->SetModelsFolder(TestPath());
@@ -149,27 +221,23 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   };
 
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
-  // The transfer is over and the register reboots: commands are still refused, and the new
-  // firmware comes up with a table setting of its own.
-  const Deadline limit = Deadline::After(120s);
-  while (printer.GetUpdateFirmwareStatus() == 1 &&
-         printer.GetUpdateFirmwareStatusMessage() != u"Обновление прошивки: Перезагрузка" && !limit.Passed())
-    std::this_thread::sleep_for(5ms);
-  ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 1) << printer.GetUpdateFirmwareStatusMessage();
-  EXPECT_EQ(printer.GetECRStatus(), -48);
-  EXPECT_EQ(on_device([](stand::FiscalRegister& device) {
-              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
-            }),
-            Hex("1e00"));
-
-  while (printer.GetUpdateFirmwareStatus() == 1 && !limit.Passed()) std::this_thread::sleep_for(5ms);
+  // While the updater waits for the register after the transfer, commands are still refused, and
+  // the new program has lost the setting.
+  std::optional<QByteArray> after_restart;
+  while (printer.GetUpdateFirmwareStatus() == 1 && wait()) {
+    restarted = on_device([](stand::FiscalRegister& device) { return device.NewPrograms() > 0; });
+    if (restarted && !after_restart &&
+        printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка") {
+      after_restart = advert_setting();
+      EXPECT_EQ(printer.GetECRStatus(), -48);
+    }
+  }
+  EXPECT_EQ(after_restart, Hex("1f00 00"));
   ASSERT_EQ(printer.GetUpdateFirmwareStatus(), 0) << printer.GetUpdateFirmwareStatusMessage();
   EXPECT_TRUE(ReadAll(TestPath(u"received.bin"_s)) == firmware);
   // The restart into the loader, and the one after the tables were written back.
   EXPECT_EQ(on_device([](stand::FiscalRegister& device) { return device.Restarts(); }), 2);
-  EXPECT_EQ(
-      on_device([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); }),
-      Hex("1f00 00"));
+  EXPECT_EQ(advert_setting(), Hex("1f00 01")) << "written back from the backup";
   EXPECT_EQ(printer.GetECRStatus(), 0) << printer.ResultCodeDescription;
 }
 

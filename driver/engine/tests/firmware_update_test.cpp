@@ -47,7 +47,6 @@ class FirmwareUpdateThreads : public EngineTest {
     printer.FWUpdPrintStatus = false;
     TFWUpdater& dfu = printer.FirmwareUpdater(0);
     dfu.DFUToolPath = TestPath(u"DFU/Util/dfu-util-static.exe"_s);
-    dfu.SerialPortsToSearch = [] { return std::vector<int>{}; };
     dfu.MakeEngine = [this] {
       auto engine = std::make_unique<TFiscalPrinter>();
       engine->SetModelsFolder(TestPath());
@@ -139,60 +138,6 @@ TEST_F(FirmwareUpdateThreads, AnXModemUpdateNeedsALocalConnection) {
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 2);
   EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(),
             u"Ошибка обновления: Для прошивки по XModem необходим тип подключения \"Локально\"");
-}
-
-// A register that answers on COM1 until the DFU tool has run, and on COM5 after its reboot.
-class MovingDriver final : public IPrinterDriver {
- public:
-  MovingDriver(MemoryDevice& device, TConnectionParams* params, QString moved_when)
-      : memory_(device), params_(params), moved_when_(std::move(moved_when)) {}
-  void Send(TCommandRec& command) override {
-    const int port = QFileInfo::exists(moved_when_) ? 5 : 1;
-    if (params_->ComNumber != port) NoHardwareError();
-    memory_.Send(command);
-  }
-  void Connect() override {}
-  void Disconnect() override {}
-  QString ServerVersion() override { return {}; }
-  void OpenCheck(int, int) override {}
-  void CloseCheck(int) override {}
-  void LockPort() override {}
-  void OpenPort() override {}
-  void ClosePort() override {}
-  void UnlockPort() override {}
-  void AdminUnlockPorts() override {}
-  void Sync() override {}
-  QString GetPortName() override { return {}; }
-  QString GetPortNames() override { return {}; }
-  bool GetPortOpened() override { return true; }
-  bool GetPortLocked() override { return false; }
-  bool IsCommandBuffered() override { return false; }
-  void AdminUnlockPort(int) override {}
-
- private:
-  MemoryDriver memory_;
-  TConnectionParams* params_;
-  QString moved_when_;
-};
-
-TEST_F(FirmwareUpdateThreads, ARegisterBackOnAnotherPortIsFoundAndItsPortKept) {
-  Tool(0);
-  printer.ConnectionParams().ComNumber = 1;
-  TFWUpdater& dfu = printer.FirmwareUpdater(0);
-  dfu.SerialPortsToSearch = [] { return std::vector<int>{3, 5}; };
-  dfu.MakeEngine = [this] {
-    auto engine = std::make_unique<TFiscalPrinter>();
-    engine->SetModelsFolder(TestPath());
-    engine->SetDriverFactory([this](int32_t, TConnectionParams* params) -> PrinterDriverPtr {
-      return std::make_unique<MovingDriver>(worker_device, params, TestPath(u"DFU/Util/runs"_s));
-    });
-    return engine;
-  };
-  ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
-  WaitForTheEnd();
-  EXPECT_EQ(printer.GetUpdateFirmwareStatusMessage(), u"Обновление прошло успешно");
-  EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 5);
-  EXPECT_EQ(dfu.GetConnectionType(), 0);
 }
 
 TEST_F(FirmwareUpdateThreads, NewFirmwareOnFormat12ReRegistersTheRegisterAtTheEnd) {

@@ -30,14 +30,37 @@ TEST(FiscalRegisterTest, RefusesWhatTheDeviceWould) {
   EXPECT_EQ(device.TotalRuns(), 5);
 }
 
+// Table 1, row 1, field 2, one byte.
+QByteArray AdvertField(FiscalRegister& device) {
+  return device.Execute(Hex("1F") + Pw() + Hex("01 0100 02"));
+}
+
 TEST(FiscalRegisterTest, TellsItsLoaderVersionAndGoesIntoFirmwareModeOnlyWhenAsked) {
   FiscalRegister device;
+  ASSERT_EQ(device.Execute(Hex("1E") + Pw() + Hex("01 0100 02 01")), Hex("1E00"));
+  device.SetDocumentFormat(2);
   EXPECT_EQ(device.Execute(Hex("feec00000000")), Hex("fe00 02000000"));
   EXPECT_EQ(device.FirmwareModeEntries(), 0);
+  EXPECT_EQ(device.Execute(Hex("fe9900000000")), Hex("fe37"));
+  EXPECT_EQ(AdvertField(device), Hex("1F00 01"));
   EXPECT_EQ(device.Execute(Hex("feed00000000")), Hex("fe00"));
   EXPECT_EQ(device.FirmwareModeEntries(), 1);
-  EXPECT_EQ(device.Execute(Hex("fe9900000000")), Hex("fe37"));
-  EXPECT_EQ(device.FirmwareModeEntries(), 1);
+  // The new program starts with the tables it was made with; the drive's format stays.
+  EXPECT_EQ(AdvertField(device), Hex("1F00 00"));
+  EXPECT_EQ(device.Execute(Hex("1F") + Pw() + Hex("11 0100 11")), Hex("1F00 02"));
+}
+
+TEST(FiscalRegisterTest, TheOperatorTableHoldsTheMarkingCodeServer) {
+  FiscalRegister device;
+  QByteArray host("km.ofd.test");
+  host.append(64 - host.size(), '\0');
+  EXPECT_EQ(device.Execute(Hex("1E") + Pw() + Hex("13 0100 05") + host), Hex("1E00"));
+  EXPECT_EQ(device.Execute(Hex("1E") + Pw() + Hex("13 0100 06 b822")), Hex("1E00"));
+  EXPECT_EQ(device.Execute(Hex("1F") + Pw() + Hex("13 0100 05")), Hex("1F00") + host);
+  EXPECT_EQ(device.Execute(Hex("1F") + Pw() + Hex("13 0100 06")), Hex("1F00 b822"));
+  EXPECT_EQ(device.Execute(Hex("2E") + Pw() + Hex("13 06")).mid(42, 2), Hex("0002"))
+      << "a number of two bytes";
+  EXPECT_EQ(device.Execute(Hex("1F") + Pw() + Hex("13 0100 07")), Hex("1F33"));
 }
 
 TEST(FiscalRegisterTest, SetsItsClockOnlyWhenTheDateIsConfirmed) {
@@ -68,7 +91,8 @@ TEST(FiscalRegisterTest, PaperOutStopsPrintingAndShowsInTheStatus) {
 TEST(FiscalRegisterTest, AnswersTheIdentityOfItsFamily) {
   FiscalRegister classic(ModelFamily::kClassic), second(ModelFamily::kSecond);
   EXPECT_TRUE(classic.Execute(Hex("FC")).startsWith(Hex("FC00000001010000")));
-  EXPECT_TRUE(second.Execute(Hex("FC")).startsWith(Hex("FC000000010DF800")));
+  // A model number that the driver's lists hold for the second family.
+  EXPECT_TRUE(second.Execute(Hex("FC")).startsWith(Hex("FC000000010D1400")));
   EXPECT_EQ(classic.Execute(Hex("11") + Pw()).size(), 2 + 46);
   EXPECT_EQ(second.Execute(Hex("11") + Pw()).size(), 2 + 50);
 }
