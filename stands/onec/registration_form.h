@@ -72,7 +72,8 @@ class RegistrationForm final : public KeyedObject<RegistrationForm>, public Valu
   // The four cancellations of the payments of a register: each reverses the paid rows of
   // видыоплаты whose способ is its own ("банк", "бпо", "вмо", "ips"), leaves a cancellation slip for
   // the bank ones and answers true, or false while the field отказотмены counts refusals down.
-  // With a pay row, only that row of the register.
+  // With a pay row, only that row of the register. Through the payment manager a sale's payment
+  // goes back to the card, and a return's refund is taken from the card again.
   bool Cancel(const Variant& kkm, QStringView way, const std::optional<Variant>& only = {});
 
   // A payment way of the check ("банк" for the bank card, "бпо", "вмо", "ips") pays the rows of

@@ -146,8 +146,10 @@ bool RegistrationForm::Cancel(const Variant& kkm, QStringView way, const std::op
     if (const Variant manager =
             way == u"банк" ? PaymentManagerBehind(stand_->SharedObject(u"МенеджерОплат"_s)) : Variant();
         !manager.IsEmpty()) {
+      // A refund of a return is not refunded again: the card pays it back.
+      const int64_t kopecks = pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven);
       manager.Set(u"KKMNumber", kkm.Get(u"номер"));
-      manager.Set(u"Amount", -pay.Get(u"сумма").ToCurrency().ToKopecks(Rounding::kHalfEven));
+      manager.Set(u"Amount", Field(u"типчека_продажа").ToBool() ? -kopecks : kopecks);
       manager.Set(u"CardNumber", Field(u"картабанка"));
       manager.Set(u"AuthCode", pay.Get(u"AuthCode"));
       manager.Set(u"RRN", pay.Get(u"RRN"));

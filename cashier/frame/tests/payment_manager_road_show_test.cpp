@@ -247,5 +247,35 @@ TEST_F(BonusReturnRoad, AReturnsPayTypeSumsAreSpreadByTheBonusProcessing) {
   EXPECT_EQ(host_.Finish(), 0);
 }
 
+// The register fails the return's receipt under a closing that cancels the bank payments on a
+// failure: the bonus refunded to the sold payment is taken back from the card once, so that the
+// card holds what it held before the return, and the sold payment stays as the refund left it.
+TEST_F(BonusReturnRoad, AReturnsRefundThatTheRegisterFailsIsTakenBackOnce) {
+  host_.Send({{"on", "cash"}, {"get", "СтрокаКэш"}, {"as", "cash_kind"}});
+  host_.Set("form", "главноеполеввода", "57");
+  ASSERT_EQ(Till("оформитьвозврат", {nullptr, kNull}).value("value", Json()), true) << Messages();
+  host_.Send({{"on", "lines"}, {"call", "Получить"}, {"args", {0}}, {"as", "bread"}});
+  ASSERT_EQ(Till("сторнопозициивчеке", {Object("bread"), kNull, true})["value"], true) << Messages();
+  SoldPayTypes();
+  for (const char* field : {"сумма", "суммабезскидки"}) host_.Set("kkm1", field, Money(Currency(89)));
+  host_.Set("kkm1", "суммаскидкипокупок", 0);
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "алгоритмзакрытиячека", 1);
+  On([](stand::FiscalRegister& device) { device.FailEvery(0xFF45, 0x33); });
+  host_.Call("stand", "AnswerNext", {Money(Currency())});
+  EXPECT_NE(Till("закрытьчек", {0, kNull}).value("value", Json()), true) << Messages();
+
+  const Json world = Json::parse(ReadFile(World()).toStdString());
+  std::vector<int64_t> paid;
+  for (const Json& call : world["calls"]) {
+    if (call["member"] == "Pay") paid.push_back(call["argument"]["Amount"].get<int64_t>());
+  }
+  EXPECT_THAT(paid, ElementsAre(-8900, 8900)) << world.dump();
+  EXPECT_EQ(world["cards"]["4000"]["balance"], 0) << world.dump();
+  EXPECT_THAT(Messages(), HasSubstr("ОтменаОплаты: банк 89")) << Messages();
+  EXPECT_TRUE(Receipts().empty()) << Tape();
+  EXPECT_EQ(host_.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace tillon
