@@ -1,8 +1,7 @@
 #include "cashier/frame/egais_methods.h"
 
-#include "cashier/compiled/egais_first/cheque.h"
-#include "cashier/compiled/egais_first/egais.h"
-#include "cashier/compiled/egais_second/egais_second.h"
+#include "cashier/compiled/egais/cheque.h"
+#include "cashier/compiled/egais/egais.h"
 
 namespace tillon::tallix {
 

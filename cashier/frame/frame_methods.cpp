@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cashier/compiled/document_exchange/exchange.h"
-#include "cashier/compiled/egais_second/egais_second.h"
+#include "cashier/compiled/egais/egais.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/marking/gs1.h"
 #include "cashier/frame/component.h"

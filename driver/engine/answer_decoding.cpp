@@ -17,29 +17,42 @@ namespace tillon::driver {
 
 using namespace answer_fields;
 
+namespace {
+
+// The answers that hold the operator's number alone, and the one rule for them. The commands of
+// the first list may answer with their error byte only: such an answer leaves the number as it was
+// and is no fault (Decode00). Those of the second always carry the number, and an answer without
+// it fails with -7 as any answer shorter than its layout does (DecodeOperatorOnly). Which list a
+// command is on is the device's, command by command; a new command whose answer is the operator's
+// number goes on the list that its documentation gives.
+constexpr std::pair<uint16_t, uint16_t> kOperatorNumberIfAny[] = {
+    {0x12, 0x13}, {0x17, 0x17}, {0x19, 0x19}, {0x25, 0x25}, {0x29, 0x2C}, {0x2F, 0x2F}, {0x40, 0x46},
+    {0x4A, 0x4A}, {0x4C, 0x4E}, {0x55, 0x56}, {0x72, 0x75}, {0x78, 0x7E}, {0x80, 0x84}, {0x86, 0x88},
+    {0x8A, 0x8D}, {0x8F, 0x8F}, {0xB0, 0xB0}, {0xC0, 0xC5}, {0xCB, 0xCB}, {0xDC, 0xE4}, {0xE7, 0xE7}};
+constexpr uint16_t kOperatorNumberAlways[] = {0x05, 0x28, 0x4F, 0xD5, 0xD8, 0xD9, 0xF0, 0xF1};
+
+}  // namespace
+
 const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
   static const std::map<uint16_t, Decoder> decoders = [] {
     std::map<uint16_t, Decoder> table{{0x01, &TFiscalPrinter::Decode01},
                                       {0x02, &TFiscalPrinter::Decode02},
                                       {0x04, &TFiscalPrinter::Decode04},
-                                      {0x05, &TFiscalPrinter::Decode05},
                                       {0x0D, &TFiscalPrinter::Decode0D},
                                       {0x0F, &TFiscalPrinter::Decode0F},
                                       {0x10, &TFiscalPrinter::Decode10},
                                       {0x11, &TFiscalPrinter::Decode11},
                                       {0x15, &TFiscalPrinter::Decode15},
-                                      {0x18, &TFiscalPrinter::Decode18},
+                                      {0x18, &TFiscalPrinter::DecodeDocumentNumber},
                                       {0x1A, &TFiscalPrinter::Decode1A},
                                       {0x1B, &TFiscalPrinter::Decode1B},
                                       {0x1F, &TFiscalPrinter::Decode1F},
                                       {0x26, &TFiscalPrinter::Decode26},
-                                      {0x28, &TFiscalPrinter::DecodeOperatorOnly},
                                       {0x2D, &TFiscalPrinter::Decode2D},
                                       {0x2E, &TFiscalPrinter::Decode2E},
                                       {0x4B, &TFiscalPrinter::Decode4B},
-                                      {0x4F, &TFiscalPrinter::DecodeOperatorOnly},
-                                      {0x50, &TFiscalPrinter::Decode18},
-                                      {0x51, &TFiscalPrinter::Decode18},
+                                      {0x50, &TFiscalPrinter::DecodeDocumentNumber},
+                                      {0x51, &TFiscalPrinter::DecodeDocumentNumber},
                                       {0x62, &TFiscalPrinter::Decode62},
                                       {0x63, &TFiscalPrinter::Decode63},
                                       {0x64, &TFiscalPrinter::Decode64},
@@ -49,8 +62,8 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
                                       {0x69, &TFiscalPrinter::Decode69},
                                       {0x6A, &TFiscalPrinter::Decode6A},
                                       {0x6B, &TFiscalPrinter::Decode6B},
-                                      {0x70, &TFiscalPrinter::Decode18},
-                                      {0x71, &TFiscalPrinter::Decode18},
+                                      {0x70, &TFiscalPrinter::DecodeDocumentNumber},
+                                      {0x71, &TFiscalPrinter::DecodeDocumentNumber},
                                       {0x89, &TFiscalPrinter::Decode89},
                                       {0xAB, &TFiscalPrinter::DecodeAB},
                                       {0xB1, &TFiscalPrinter::DecodeB1},
@@ -65,11 +78,8 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
                                       {0xD2, &TFiscalPrinter::DecodeD2},
                                       {0xD3, &TFiscalPrinter::DecodeD2},
                                       {0xD4, &TFiscalPrinter::DecodeD4},
-                                      {0xD5, &TFiscalPrinter::DecodeOperatorOnly},
                                       {0xD6, &TFiscalPrinter::DecodeD6},
                                       {0xD7, &TFiscalPrinter::DecodeD7},
-                                      {0xD8, &TFiscalPrinter::DecodeOperatorOnly},
-                                      {0xD9, &TFiscalPrinter::DecodeOperatorOnly},
                                       {0xDA, &TFiscalPrinter::DecodeD7},
                                       {0xE5, &TFiscalPrinter::DecodeE5},
                                       {0xE6, &TFiscalPrinter::DecodeE6},
@@ -77,8 +87,6 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
                                       {0xEC, &TFiscalPrinter::DecodeEC},
                                       {0xED, &TFiscalPrinter::DecodeED},
                                       {0xEF, &TFiscalPrinter::DecodeEF},
-                                      {0xF0, &TFiscalPrinter::DecodeF0},
-                                      {0xF1, &TFiscalPrinter::DecodeF0},
                                       {0xF7, &TFiscalPrinter::DecodeF7},
                                       {0xF9, &TFiscalPrinter::DecodeF9},
                                       {0xFC, &TFiscalPrinter::DecodeFC},
@@ -101,14 +109,10 @@ const std::map<uint16_t, TFiscalPrinter::Decoder>& TFiscalPrinter::Decoders() {
                                       {0xFF52, &TFiscalPrinter::DecodeFF52},
                                       {0xFF53, &TFiscalPrinter::DecodeFF53}};
     for (const uint16_t change : {0x57, 0x76, 0x77, 0x85, 0x8E}) table[change] = &TFiscalPrinter::Decode85;
-    // Commands whose answer holds only the operator's number.
-    const std::pair<uint16_t, uint16_t> generic[] = {
-        {0x12, 0x13}, {0x17, 0x17}, {0x19, 0x19}, {0x25, 0x25}, {0x29, 0x2C}, {0x2F, 0x2F}, {0x40, 0x46},
-        {0x4A, 0x4A}, {0x4C, 0x4E}, {0x55, 0x56}, {0x72, 0x75}, {0x78, 0x7E}, {0x80, 0x84}, {0x86, 0x88},
-        {0x8A, 0x8D}, {0x8F, 0x8F}, {0xB0, 0xB0}, {0xC0, 0xC5}, {0xCB, 0xCB}, {0xDC, 0xE4}, {0xE7, 0xE7}};
-    for (const auto& [first, last] : generic) {
+    for (const auto& [first, last] : kOperatorNumberIfAny) {
       for (uint16_t code = first; code <= last; ++code) table[code] = &TFiscalPrinter::Decode00;
     }
+    for (const uint16_t code : kOperatorNumberAlways) table[code] = &TFiscalPrinter::DecodeOperatorOnly;
     for (uint16_t code = 0xB4; code <= 0xBB; ++code) table[code] = &TFiscalPrinter::DecodeB4;
     AddFiscalDriveDecoders(table);
     // Marking codes and authorisation.
@@ -138,11 +142,7 @@ void TFiscalPrinter::DecodeOperatorOnly(const QByteArray& Data) {
   OperatorNumber = At(Data, 0);
 }
 
-void TFiscalPrinter::Decode05(const QByteArray& Data) { DecodeOperatorOnly(Data); }
-
-void TFiscalPrinter::DecodeF0(const QByteArray& Data) { DecodeOperatorOnly(Data); }
-
-void TFiscalPrinter::Decode18(const QByteArray& Data) {
+void TFiscalPrinter::DecodeDocumentNumber(const QByteArray& Data) {
   CheckMinLength(Data.size(), 3);
   OperatorNumber = At(Data, 0);
   DocumentNumber = static_cast<int32_t>(Bin(Data, 1, 2));

@@ -87,6 +87,8 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
 
 #include "driver/engine/fiscal_printer_send_path.inc"
 
+#include "driver/engine/fiscal_printer_password_commands.inc"
+
 #include "driver/engine/fiscal_printer_answer_decoding.inc"
 
 #include "driver/engine/fiscal_printer_connection.inc"

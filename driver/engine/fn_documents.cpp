@@ -262,10 +262,6 @@ int TFiscalPrinter::WriteRNMTj() {
   });
 }
 
-int TFiscalPrinter::ReadRNMTj() {
-  return Guarded([&] { return Send(Frame(0x0F).Password()); });
-}
-
 int TFiscalPrinter::Annulment() {
   return Guarded([&] {
     return Send(Frame(0x55).Password().Int(static_cast<uint32_t>(DocumentNumber), 4).Bytes(GetSummRB(1)));

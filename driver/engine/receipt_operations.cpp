@@ -180,10 +180,6 @@ int TFiscalPrinter::Discount() { return SendSumLine(0x86); }
 int TFiscalPrinter::Charge() { return SendSumLine(0x87); }
 int TFiscalPrinter::StornoDiscount() { return SendSumLine(0x8A); }
 int TFiscalPrinter::StornoCharge() { return SendSumLine(0x8B); }
-int TFiscalPrinter::CheckSubTotal() {
-  return Guarded([&] { return Send(Frame(0x89).Password()); });
-}
-
 int TFiscalPrinter::SendClose(uint8_t Code, int SumCount, int HeadLength, bool Auth) {
   return Guarded([&] {
     TFrame frame = Frame(Code).Password();
@@ -198,10 +194,6 @@ int TFiscalPrinter::SendClose(uint8_t Code, int SumCount, int HeadLength, bool A
 int TFiscalPrinter::CloseCheck() { return SendClose(0x85, 4, 31, true); }
 int TFiscalPrinter::CloseCheckWithKPK() { return SendClose(0xCC, 4, 31, false); }
 int TFiscalPrinter::CloseCheckEx() { return SendClose(0x8E, 16, 91, true); }
-
-int TFiscalPrinter::CancelCheck() {
-  return Guarded([&] { return Send(Frame(0x88).Password()); });
-}
 int TFiscalPrinter::CashIncome() {
   return Guarded([&] { return Send(Frame(0x50).Password().Bytes(GetSumm(1))); });
 }

@@ -1,5 +1,6 @@
-// Session reports, the fiscal memory, the control tape and the memory module. Most are one fixed
-// frame; the Z report alone may print the shift's control tape before it tries again.
+// Session reports, the fiscal memory, the control tape and the memory module that take more than
+// the operator password (those that take it alone are rows of password_commands.inc); the Z report
+// alone may print the shift's control tape before it tries again.
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
@@ -21,15 +22,6 @@ int64_t DecimalProp(const QString& text, int64_t max, const QString& name) {
 }
 
 }  // namespace
-
-int TFiscalPrinter::SendPlain(uint8_t Code) {
-  return Guarded([&] { return Send(Frame(Code).Password()); });
-}
-
-#define TILLON_REPORT_OPERATION(name, code) \
-  int TFiscalPrinter::name() { return SendPlain(code); }
-#include "driver/engine/report_operations.inc"
-#undef TILLON_REPORT_OPERATION
 
 int TFiscalPrinter::PrintReportWithCleaning() {
   return Guarded([&] {

@@ -10,14 +10,6 @@
 #include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
-int TFiscalPrinter::GetShortECRStatus() {
-  return Guarded([&] { return Send(Frame(0x10).Password()); });
-}
-
-int TFiscalPrinter::GetECRStatus() {
-  return Guarded([&] { return Send(Frame(0x11).Password()); });
-}
-
 int TFiscalPrinter::GetStatus() {
   if (StatusCommand == 1 || (StatusCommand != 2 && GetCapGetShortECRStatus())) return GetShortECRStatus();
   return GetECRStatus();
@@ -63,10 +55,6 @@ int TFiscalPrinter::GetECRParams() {
     }
     return Send(frame);
   });
-}
-
-int TFiscalPrinter::Beep() {
-  return Guarded([&] { return Send(Frame(0x13).Password()); });
 }
 
 int TFiscalPrinter::SetTime() {
@@ -156,14 +144,6 @@ int TFiscalPrinter::DampRequest() {
   return Guarded([&] { return Send(Frame(0x01).Password().Byte(GetDeviceCode())); });
 }
 
-int TFiscalPrinter::GetData() {
-  return Guarded([&] { return Send(Frame(0x02).Password()); });
-}
-
-int TFiscalPrinter::InterruptDataStream() {
-  return Guarded([&] { return Send(Frame(0x03).Password()); });
-}
-
 int TFiscalPrinter::ReadModemParameter() {
   return Guarded([&] {
     CheckIntProp(u"ParameterNumber"_s, ParameterNumber, 0, 255);
@@ -188,28 +168,8 @@ int TFiscalPrinter::SetLongSerialNumber() {
   });
 }
 
-int TFiscalPrinter::GetLongSerialNumberAndLongRNM() {
-  return Guarded([&] { return Send(Frame(0x0F).Password()); });
-}
-
-int TFiscalPrinter::GetIBMStatus() {
-  return Guarded([&] { return Send(Frame(0xD0).Password()); });
-}
-
-int TFiscalPrinter::GetShortIBMStatus() {
-  return Guarded([&] { return Send(Frame(0xD1).Password()); });
-}
-
-int TFiscalPrinter::GetCashAcceptorStatus() {
-  return Guarded([&] { return Send(Frame(0xE5).Password()); });
-}
-
 int TFiscalPrinter::GetCashAcceptorRegisters() {
   return Guarded([&] { return Send(Frame(0xE6).Password().Byte(GetCARegisterNumber())); });
-}
-
-int TFiscalPrinter::CashAcceptorReport() {
-  return Guarded([&] { return Send(Frame(0xE7).Password()); });
 }
 
 int TFiscalPrinter::OpenScreen() {
@@ -232,10 +192,6 @@ int TFiscalPrinter::SetSCPassword() {
   if (SCPassword >= 100000000) return InvalidParam(u"SCPassword"_s);
   if (NewSCPassword >= 100000000) return InvalidParam(u"NewSCPassword"_s);
   return Guarded([&] { return Send(Frame(0xF3).Int(SCPassword, 4).Int(NewSCPassword, 4)); });
-}
-
-int TFiscalPrinter::ContinuePrint() {
-  return Guarded([&] { return Send(Frame(0xB0).Password()); });
 }
 
 int TFiscalPrinter::WaitForAdvancedMode() {

@@ -112,10 +112,6 @@ int TFiscalPrinter::WriteTable2() {
   return Guarded([&] { return SendWriteTable(); });
 }
 
-int TFiscalPrinter::InitTable() {
-  return Guarded([&] { return Send(Frame(0x24).Password()); });
-}
-
 int32_t TFiscalPrinter::CorrectTableNumber(int32_t Number) {
   if (Number != 18 && Number != 19) return Number;
   const int32_t number = ModelParamNumber;

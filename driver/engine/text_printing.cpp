@@ -158,17 +158,12 @@ void TFiscalPrinter::Feed(int ALineCount) {
   }
 }
 
-int TFiscalPrinter::PrintCliche() { return SendPlain(0x52); }
 int TFiscalPrinter::FinishDocument() {
   return Guarded([&] {
     return Send(Frame(0x53).Password().Byte(
         (CheckIntProp(u"FinishDocumentMode"_s, FinishDocumentMode, 0, 255), FinishDocumentMode)));
   });
 }
-int TFiscalPrinter::PrintTrailer() { return SendPlain(0x54); }
-int TFiscalPrinter::RepeatDocument() { return SendPlain(0x8C); }
-int TFiscalPrinter::OpenNonfiscalDocument() { return SendPlain(0xE2); }
-int TFiscalPrinter::CloseNonfiscalDocument() { return SendPlain(0xE3); }
 
 int TFiscalPrinter::PrintAttribute() {
   return Guarded([&] {
@@ -181,9 +176,6 @@ int TFiscalPrinter::PrintAttribute() {
 int TFiscalPrinter::OutputReceipt() {
   return Guarded([&] { return Send(Frame(0xF1).Password().Byte(ReceiptOutputType & 0xFF)); });
 }
-int TFiscalPrinter::GetECRPrinterStatus() { return SendPlain(0xF9); }
-int TFiscalPrinter::ClearPrintBuffer() { return SendPlain(0xCA); }
-int TFiscalPrinter::ReadPrintBufferLineNumber() { return SendPlain(0xC8); }
 int TFiscalPrinter::ReadPrintBufferLine() {
   return Guarded([&] { return Send(Frame(0xC9).Password().Word(GetLineNumber())); });
 }
@@ -194,7 +186,6 @@ int TFiscalPrinter::ReadReportBufferLine() {
     return Send(Frame(0xDB).Password().Byte(DocumentNumber).Byte(LineNumber));
   });
 }
-int TFiscalPrinter::ClearReportBuffer() { return SendPlain(0xDC); }
 
 int TFiscalPrinter::PrintHeader() {
   const int32_t table = TableNumber, row = RowNumber, field = FieldNumber;

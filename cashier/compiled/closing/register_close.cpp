@@ -1,3 +1,5 @@
+#include <initializer_list>
+
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/closing/held_receipts.h"
 #include "cashier/compiled/devices/fiscal_register.h"
@@ -88,197 +90,311 @@ void DropBegunTransactions(const Register& kkm, const std::set<int32_t>& before)
   data.Call(u"закончитьизменениевременныхтранзакций", true);
 }
 
-}  // namespace
+// One register's part of a check's closing: its steps in the order they run, each answering
+// whether the register goes on to the next one, is passed over, or ends the closing. A step that
+// ends the closing leaves the run's result false, has told the cashier what it must and has
+// cancelled the bank payments where they may no longer stand.
+class RegisterClose {
+ public:
+  RegisterClose(ClosingRun& run, const Value& row)
+      : run_(run),
+        row_(row),
+        kkm_(GenGetItem(Data().Get(u"списокккм"), row.Get(u"индексстрокиккм"))),
+        k_(kkm_.value()) {}
 
-bool ClosingRun::CloseOnRegisters() {
-  const Value data = Data();
-  const auto fail = [&](bool cancel_payments) {
-    if (cancel_payments) docancelallbankpay(form, false);
-    result = false;
-    return false;
-  };
-  // A pay type that the check's cache does not know has no number on the register: the close is
-  // refused before any register closes its receipt, so that no part of the check goes alone.
-  for (const Value row : kkm_table) {
-    const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
-    if (!kkm_isinited_бул(kkm) || GenToBoolean(kkm.value().Get(u"чекзакрыт"))) continue;
-    const Value pays = kkm.value().Get(u"видыоплаты");
-    if (pays.IsEmpty() || !pays.IsObject()) continue;
-    if (const std::optional<QString> refusal = UncachedPayType(pays, form)) {
-      AppDispatch().Call(u"интерфошибка", *refusal);
-      return fail(true);
-    }
+  // False when the closing ends at this register.
+  bool Run() {
+    if (!kkm_isinited_бул(kkm_)) return true;
+    const Next next = GenToBoolean(k_.Get(u"чекзакрыт")) ? WriteAwaitedPart() : CloseReceipt();
+    return next != Next::kStop;
   }
-  for (const Value row : kkm_table) {
-    const Register kkm(GenGetItem(data.Get(u"списокккм"), row.Get(u"индексстрокиккм")));
-    const Value k = kkm.value();
-    if (!kkm_isinited_бул(kkm)) continue;
-    if (GenToBoolean(k.Get(u"чекзакрыт"))) {
-      // A receipt closed by a run that failed before the register's part of the check reached
-      // the journal: that part is written now, and nothing is sent to the register again.
-      const auto awaiting = AwaitingTransactions().find(kkm.Number());
-      if (awaiting == AwaitingTransactions().end()) continue;
-      DropBegunTransactions(kkm, awaiting->second);
-      if (!WriteRegisterTransactions(kkm)) return false;
-      continue;
-    }
 
-    bool after_lost_link = false;
-    Value kkm_ref = k;
-    Value temporary_ref = temporary;
-    const int32_t status =
-        GenToInteger(form.Call(u"получитьстатусчекапослепотерисвязи", ByRef(kkm_ref), ByRef(temporary_ref)));
+ private:
+  enum class Next { kStep, kPassOver, kStop };
+  using Step = Next (RegisterClose::*)();
+
+  Next Each(std::initializer_list<Step> steps) {
+    for (const Step step : steps) {
+      if (const Next next = (this->*step)(); next != Next::kStep) return next;
+    }
+    return Next::kStep;
+  }
+
+  Next Stop(bool cancel_payments) {
+    if (cancel_payments) docancelallbankpay(run_.form, false);
+    run_.result = false;
+    return Next::kStop;
+  }
+
+  Next CloseReceipt() {
+    if (const Next next = ReadLostLinkStatus(); next != Next::kStep) return next;
+    if (after_lost_link_) {
+      return Each({&RegisterClose::MakeReadyAfterLostLink, &RegisterClose::CloseFiscally,
+                   &RegisterClose::ClearCompanionStatuses, &RegisterClose::WriteTransactions});
+    }
+    return Each({&RegisterClose::RefuseUnsupportedPurchases, &RegisterClose::PrepareLinesAtClose,
+                 &RegisterClose::CancelChangedHeldReceipt, &RegisterClose::PrintLines,
+                 &RegisterClose::CloseFiscally, &RegisterClose::ClearCompanionStatuses,
+                 &RegisterClose::WriteTransactions});
+  }
+
+  // A receipt closed by a run that failed before the register's part of the check reached the
+  // journal: that part is written now, and nothing is sent to the register again.
+  Next WriteAwaitedPart() {
+    const auto awaiting = AwaitingTransactions().find(kkm_.Number());
+    if (awaiting == AwaitingTransactions().end()) return Next::kPassOver;
+    DropBegunTransactions(kkm_, awaiting->second);
+    return run_.WriteRegisterTransactions(kkm_) ? Next::kPassOver : Next::kStop;
+  }
+
+  // Whether the check was found closed on the register after the link was lost; a register that
+  // cannot tell ends the closing.
+  Next ReadLostLinkStatus() {
+    Value kkm_ref = k_;
+    Value temporary_ref = run_.temporary;
+    const int32_t status = GenToInteger(
+        run_.form.Call(u"получитьстатусчекапослепотерисвязи", ByRef(kkm_ref), ByRef(temporary_ref)));
     if (status == -1) {
-      docancelallbankpay(form, false);
-      kkm_geterrortext_стр(kkm, true);
-      return fail(false);
+      docancelallbankpay(run_.form, false);
+      kkm_geterrortext_стр(kkm_, true);
+      return Stop(false);
     }
-    after_lost_link = status == 1;
+    after_lost_link_ = status == 1;
+    return Next::kStep;
+  }
 
-    bool print_lines = false;
-    if (after_lost_link) {
-      Value admin_ref = k;
-      if (!GenToBoolean(form.Call(u"выполняетсяадминистративноезакрытиечека", ByRef(admin_ref)))) {
-        if (!kkm_isready_бул(kkm, true)) {
-          kkm_geterrortext_стр(kkm, true);
-          return fail(true);
-        }
-        setchecknumberkkm(kkm, form);
-      }
-    } else {
-      if (GenToInteger(form.Get(u"текущийрежимчека")) == 1 && HasLine(form, kkm) &&
-          GenToInteger(kkm_getparam(kkm, u"РаботаСПокупками"_s)) == 0) {
-        docancelallbankpay(form, false);
-        AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k.Get(u"имяустройства")) +
-                                                u"\". Работа с покупками не поддерживается!");
-        return fail(false);
-      }
-      const bool prints_at_close = GenToInteger(data.Get(u"печататькаждуюстроку")) == 2;
-      if (prints_at_close || GenToBoolean(form.Get(u"этовозвратпономеру"))) {
-        if (!HasLine(form, kkm)) continue;
-        if (WithoutSum(form, kkm) && prints_at_close) {
-          if (GenToInteger(k.Get(u"номерчека")) == 0) setchecknumberkkm(kkm, form);
-          const int32_t training = GenToBoolean(data.Get(u"режимобучения")) ? 1 : 0;
-          WriteTemporary({TransactionType::kCheck, training, k.Get(u"штрихкодчека"), 0, 0, Currency(0),
-                          k.Get(u"номер")});
-          Currency card_discount, bonuses;
-          bool written = false;
-          dowritetransonclosecheck(k, mode, form, card_discount, bonuses, header, written);
-          if (!written) return fail(true);
-          k.Set(u"чекзакрыт", true);
-          continue;
-        }
-        if (!kkm_isready_бул(kkm, true)) {
-          ReportRegisterError();
-          kkm_geterrortext_стр(kkm, true);
-          return fail(true);
-        }
-        if (kkm_sessionisclosed_бул(kkm)) {
-          const int32_t way = GenToInteger(data.Get(u"способоткрытиясмены"));
-          const bool opened = way != 2 && GenToBoolean(form.Call(u"открытьсменуфр", k.Get(u"номер"), 0));
-          if (!opened) {
-            if (way == 4) return fail(true);
-            const QString error = kkm_geterrortext_стр(kkm, false);
-            docancelallbankpay(form, false);
-            const QString name = GenString(k.Get(u"имяустройства"));
-            AppDispatch().Call(u"интерфошибка",
-                               u"ККМ \"" + name + u"\". Смена закрыта. Необходимо выполнить открытие смены." +
-                                   GenChar(10) + error,
-                               u"ККМ: " + name);
-            return fail(false);
-          }
-        }
-        if (!printing_started && prints_at_close &&
-            (SettingIs(u"печататьтоварныйчек") || GenToBoolean(form.Get(u"печататьтоварныйчек")))) {
-          printing_started = true;
-          if (!GenToBoolean(form.Get(u"напечататьтоварныйчек"))) return fail(true);
-        }
-        Value marking_ref = k;
-        if (!GenToBoolean(
-                form.Call(u"проверитькодымаркировкипередзакрытиемчекапоккм", ByRef(marking_ref), false)))
-          return fail(true);
-        print_lines = true;
-      }
+  // A check closed after a lost link only needs the register ready and its number, unless an
+  // administrative close is finishing it.
+  Next MakeReadyAfterLostLink() {
+    Value admin_ref = k_;
+    if (GenToBoolean(run_.form.Call(u"выполняетсяадминистративноезакрытиечека", ByRef(admin_ref))))
+      return Next::kStep;
+    if (!kkm_isready_бул(kkm_, true)) {
+      kkm_geterrortext_стр(kkm_, true);
+      return Stop(true);
     }
+    setchecknumberkkm(kkm_, run_.form);
+    return Next::kStep;
+  }
 
-    // A refused close left a receipt open with sales that are not the register's part as it is
-    // now: it is cancelled, and the lines go on a new receipt that registers them once.
-    if (!after_lost_link && HeldReceiptOf(kkm, form) == HeldReceipt::kChanged) {
-      if (!kkm_cancelcheck_бул(kkm)) {
+  Next RefuseUnsupportedPurchases() {
+    if (GenToInteger(run_.form.Get(u"текущийрежимчека")) != 1 || !HasLine(run_.form, kkm_) ||
+        GenToInteger(kkm_getparam(kkm_, u"РаботаСПокупками"_s)) != 0)
+      return Next::kStep;
+    docancelallbankpay(run_.form, false);
+    AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k_.Get(u"имяустройства")) +
+                                            u"\". Работа с покупками не поддерживается!");
+    return Stop(false);
+  }
+
+  // Lines printed at the close, and those of a return by number, are printed on the register now;
+  // lines printed as they were scanned are on it already.
+  Next PrepareLinesAtClose() {
+    prints_at_close_ = GenToInteger(Data().Get(u"печататькаждуюстроку")) == 2;
+    if (!prints_at_close_ && !GenToBoolean(run_.form.Get(u"этовозвратпономеру"))) return Next::kStep;
+    const Next next = Each({&RegisterClose::PassOverWithoutLines, &RegisterClose::CloseWithoutSum,
+                            &RegisterClose::CheckReady, &RegisterClose::OpenShift,
+                            &RegisterClose::PrintGoodsCheckFirst, &RegisterClose::CheckMarkingCodes});
+    print_lines_ = next == Next::kStep;
+    return next;
+  }
+
+  Next PassOverWithoutLines() { return HasLine(run_.form, kkm_) ? Next::kStep : Next::kPassOver; }
+
+  // A register whose lines carry no sum is closed with its check transactions and nothing printed.
+  Next CloseWithoutSum() {
+    if (!WithoutSum(run_.form, kkm_) || !prints_at_close_) return Next::kStep;
+    if (GenToInteger(k_.Get(u"номерчека")) == 0) setchecknumberkkm(kkm_, run_.form);
+    const int32_t training = GenToBoolean(Data().Get(u"режимобучения")) ? 1 : 0;
+    WriteTemporary(
+        {TransactionType::kCheck, training, k_.Get(u"штрихкодчека"), 0, 0, Currency(0), k_.Get(u"номер")});
+    Currency card_discount, bonuses;
+    bool written = false;
+    dowritetransonclosecheck(k_, run_.mode, run_.form, card_discount, bonuses, run_.header, written);
+    if (!written) return Stop(true);
+    k_.Set(u"чекзакрыт", true);
+    return Next::kPassOver;
+  }
+
+  Next CheckReady() {
+    if (kkm_isready_бул(kkm_, true)) return Next::kStep;
+    ReportRegisterError();
+    kkm_geterrortext_стр(kkm_, true);
+    return Stop(true);
+  }
+
+  // A closed shift is opened the way the settings say; one that stays closed ends the closing.
+  Next OpenShift() {
+    if (!kkm_sessionisclosed_бул(kkm_)) return Next::kStep;
+    const int32_t way = GenToInteger(Data().Get(u"способоткрытиясмены"));
+    if (way != 2 && GenToBoolean(run_.form.Call(u"открытьсменуфр", k_.Get(u"номер"), 0))) return Next::kStep;
+    if (way == 4) return Stop(true);
+    const QString error = kkm_geterrortext_стр(kkm_, false);
+    docancelallbankpay(run_.form, false);
+    const QString name = GenString(k_.Get(u"имяустройства"));
+    AppDispatch().Call(
+        u"интерфошибка",
+        u"ККМ \"" + name + u"\". Смена закрыта. Необходимо выполнить открытие смены." + GenChar(10) + error,
+        u"ККМ: " + name);
+    return Stop(false);
+  }
+
+  // The goods check goes before the first register's lines, once for the check.
+  Next PrintGoodsCheckFirst() {
+    if (run_.printing_started || !prints_at_close_ ||
+        !(SettingIs(u"печататьтоварныйчек") || GenToBoolean(run_.form.Get(u"печататьтоварныйчек"))))
+      return Next::kStep;
+    run_.printing_started = true;
+    return GenToBoolean(run_.form.Get(u"напечататьтоварныйчек")) ? Next::kStep : Stop(true);
+  }
+
+  Next CheckMarkingCodes() {
+    Value marking_ref = k_;
+    if (GenToBoolean(
+            run_.form.Call(u"проверитькодымаркировкипередзакрытиемчекапоккм", ByRef(marking_ref), false)))
+      return Next::kStep;
+    return Stop(true);
+  }
+
+  // A refused close left a receipt open with sales that are not the register's part as it is
+  // now: it is cancelled, and the lines go on a new receipt that registers them once.
+  Next CancelChangedHeldReceipt() {
+    if (HeldReceiptOf(kkm_, run_.form) != HeldReceipt::kChanged) return Next::kStep;
+    if (!kkm_cancelcheck_бул(kkm_)) {
+      ReportRegisterError();
+      kkm_geterrortext_стр(kkm_, true);
+      return Stop(true);
+    }
+    ForgetHeldReceipt(kkm_);
+    print_lines_ = true;
+    return Next::kStep;
+  }
+
+  // The register's lines in the check's order, numbered by the lines that print a block.
+  Next PrintLines() {
+    if (!print_lines_) return Next::kStep;
+    const Value data = Data();
+    int32_t ordinal = 1;
+    for (const Value line : run_.form.Get(u"составчека")) {
+      if (Skipped(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k_, line)) continue;
+      line.Set(u"порядковыйномер", ordinal);
+      const Value block = getbuyblock(line, kkm_, GenString(data.Get(u"макетчека")), run_.form);
+      if (!fr_printbuy_бул(line, kkm_, !run_.return_same_day, GenString(data.Get(u"макетчека")), run_.form,
+                           block)) {
         ReportRegisterError();
-        kkm_geterrortext_стр(kkm, true);
-        return fail(true);
+        return Stop(false);
       }
-      ForgetHeldReceipt(kkm);
-      print_lines = true;
+      vc_printbuy(kkm_, line, run_.form);
+      if (!SettingIs(u"печататьчекиоплатыуслугвоткрытомчеке") && GenToInteger(line.Get(u"тип")) == 3)
+        row_.Set(u"естьненапечананныеоплатыуслуг", true);
+      if (!block.IsEmpty() && GenToInteger(block.Call(u"количество")) > 0 &&
+          GenToInteger(line.Get(u"порядковыйномер")) != 0)
+        ++ordinal;
     }
-    if (print_lines) {
-      int32_t ordinal = 1;
-      for (const Value line : form.Get(u"составчека")) {
-        if (Skipped(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k, line)) continue;
-        line.Set(u"порядковыйномер", ordinal);
-        const Value block = getbuyblock(line, kkm, GenString(data.Get(u"макетчека")), form);
-        if (!fr_printbuy_бул(line, kkm, !return_same_day, GenString(data.Get(u"макетчека")), form, block)) {
-          ReportRegisterError();
-          return fail(false);
-        }
-        vc_printbuy(kkm, line, form);
-        if (!SettingIs(u"печататьчекиоплатыуслугвоткрытомчеке") && GenToInteger(line.Get(u"тип")) == 3)
-          row.Set(u"естьненапечананныеоплатыуслуг", true);
-        if (!block.IsEmpty() && GenToInteger(block.Call(u"количество")) > 0 &&
-            GenToInteger(line.Get(u"порядковыйномер")) != 0)
-          ++ordinal;
-      }
-    }
+    return Next::kStep;
+  }
 
-    const bool started = kkm_getboolparam_бул(kkm, u"ЧекНачалПечататься"_s, false);
-    if (!started && row.Get(u"естьненапечананныеоплатыуслуг") != Value(true) && !after_lost_link) {
+  // Closes the receipt that printing began on the register; a register with only unprinted
+  // service payments waiting goes on to its transactions without one. A closing mode other than
+  // normal, set by the close's hooks, leaves the register without transactions.
+  Next CloseFiscally() {
+    const bool started = kkm_getboolparam_бул(kkm_, u"ЧекНачалПечататься"_s, false);
+    if (!started && row_.Get(u"естьненапечананныеоплатыуслуг") != Value(true) && !after_lost_link_) {
       // A register that carries lines with a sum, none of them printed on it, has no check to
       // close: passing it over would end the check as closed with no receipt.
-      if (HasLine(form, kkm) && !WithoutSum(form, kkm)) {
-        docancelallbankpay(form, false);
-        AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k.Get(u"имяустройства")) +
+      if (HasLine(run_.form, kkm_) && !WithoutSum(run_.form, kkm_)) {
+        docancelallbankpay(run_.form, false);
+        AppDispatch().Call(u"интерфошибка", u"ККМ \"" + GenString(k_.Get(u"имяустройства")) +
                                                 u"\". Строки чека не напечатаны, чек не закрыт.");
-        return fail(false);
+        return Stop(false);
       }
-      continue;
+      return Next::kPassOver;
     }
     try {
-      if (after_lost_link) {
-        closecheck_closefiscalcheck_бул(kkm, mode, true, form);
+      if (after_lost_link_) {
+        closecheck_closefiscalcheck_бул(kkm_, run_.mode, true, run_.form);
       } else if (started) {
-        k.Set(u"текстсообщениядк", text_for_check);
-        if (!closecheck_closefiscalcheck_бул(kkm, mode, false, form)) {
+        k_.Set(u"текстсообщениядк", run_.text_for_check);
+        if (!closecheck_closefiscalcheck_бул(kkm_, run_.mode, false, run_.form)) {
           ReportRegisterError();
-          kkm.SetPrintError(true);
-          return fail(true);
+          kkm_.SetPrintError(true);
+          return Stop(true);
         }
-        if (mode != static_cast<int32_t>(CloseMode::kNormal)) continue;
+        if (run_.mode != static_cast<int32_t>(CloseMode::kNormal)) return Next::kPassOver;
       }
     } catch (const Error&) {
       // A step after the register closed the receipt failed: a close run again must still write
       // the register's part of the check, and send nothing fiscal.
-      if (GenToBoolean(k.Get(u"чекзакрыт")) && mode == static_cast<int32_t>(CloseMode::kNormal))
-        NoteClosed(kkm);
+      if (GenToBoolean(k_.Get(u"чекзакрыт")) && run_.mode == static_cast<int32_t>(CloseMode::kNormal))
+        NoteClosed(kkm_);
       throw;
     }
-    if (GenToBoolean(k.Get(u"чекзакрыт"))) NoteClosed(kkm);
-    ClearCompanionMarkingStatuses(kkm, kkm_table, row);
-    if (!WriteRegisterTransactions(kkm)) return false;
+    if (GenToBoolean(k_.Get(u"чекзакрыт"))) NoteClosed(kkm_);
+    return Next::kStep;
   }
-  // Every register that closed a receipt of this check must have its part in the journal before
-  // the check counts as closed.
-  if (!AwaitingTransactions().empty()) {
-    AppDispatch().Call(u"интерфошибка",
-                       Format(u"ККМ %d: чек закрыт, но его транзакции не записаны. Повторите закрытие чека.",
-                              AwaitingTransactions().begin()->first));
-    return fail(false);
+
+  Next ClearCompanionStatuses() {
+    ClearCompanionMarkingStatuses(kkm_, run_.kkm_table, row_);
+    return Next::kStep;
   }
-  // Lines printed as they are scanned leave the goods check to the end; its answer does not stop
-  // a check that the registers have already closed.
-  if (GenToInteger(data.Get(u"печататькаждуюстроку")) != 2 &&
-      (SettingIs(u"печататьтоварныйчек") || GenToBoolean(form.Get(u"печататьтоварныйчек"))))
-    form.Call(u"напечататьтоварныйчек");
+
+  Next WriteTransactions() { return run_.WriteRegisterTransactions(kkm_) ? Next::kStep : Next::kStop; }
+
+  ClosingRun& run_;
+  const Value row_;
+  const Register kkm_;
+  const Value k_;
+  bool after_lost_link_ = false;
+  bool prints_at_close_ = false;
+  bool print_lines_ = false;
+};
+
+// A pay type that the check's cache does not know has no number on the register: the close is
+// refused before any register closes its receipt, so that no part of the check goes alone.
+bool RefuseUncachedPayTypes(ClosingRun& run) {
+  for (const Value row : run.kkm_table) {
+    const Register kkm(GenGetItem(Data().Get(u"списокккм"), row.Get(u"индексстрокиккм")));
+    if (!kkm_isinited_бул(kkm) || GenToBoolean(kkm.value().Get(u"чекзакрыт"))) continue;
+    const Value pays = kkm.value().Get(u"видыоплаты");
+    if (pays.IsEmpty() || !pays.IsObject()) continue;
+    if (const std::optional<QString> refusal = UncachedPayType(pays, run.form)) {
+      AppDispatch().Call(u"интерфошибка", *refusal);
+      docancelallbankpay(run.form, false);
+      run.result = false;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Every register that closed a receipt of this check must have its part in the journal before the
+// check counts as closed.
+bool RefuseUnwrittenParts(ClosingRun& run) {
+  if (AwaitingTransactions().empty()) return true;
+  AppDispatch().Call(u"интерфошибка",
+                     Format(u"ККМ %d: чек закрыт, но его транзакции не записаны. Повторите закрытие чека.",
+                            AwaitingTransactions().begin()->first));
+  run.result = false;
+  return false;
+}
+
+// Lines printed as they are scanned leave the goods check to the end; its answer does not stop a
+// check that the registers have already closed.
+void PrintGoodsCheckLast(const ClosingRun& run) {
+  if (GenToInteger(Data().Get(u"печататькаждуюстроку")) != 2 &&
+      (SettingIs(u"печататьтоварныйчек") || GenToBoolean(run.form.Get(u"печататьтоварныйчек"))))
+    run.form.Call(u"напечататьтоварныйчек");
+}
+
+}  // namespace
+
+bool ClosingRun::CloseOnRegisters() {
+  if (!RefuseUncachedPayTypes(*this)) return false;
+  for (const Value row : kkm_table) {
+    if (!RegisterClose(*this, row).Run()) return false;
+  }
+  if (!RefuseUnwrittenParts(*this)) return false;
+  PrintGoodsCheckLast(*this);
   return true;
 }
 

@@ -1,6 +1,7 @@
-// What the goods registration calls in the modules beside it: the receipt layout and the video
-// control, storno and the return by number come from their own headers; the other actions on a
-// scanned check, until their modules are built, raise a clear error.
+// What the files of the goods registration share: the modules beside it that they call (the receipt
+// layout and its print blocks, the video control, storno and the return by number), the folder's
+// prepayment checks, the video event of a discount card, and its own check services below, which
+// check_services.cpp and check_transactions.cpp define and the frame's methods call too.
 #pragma once
 
 #include "cashier/compiled/devices/video_control.h"
@@ -18,7 +19,6 @@ void vc_discountcard(const V&... v) {
   SendVideo<VideoEvent::kDiscountCard>(v...);
 }
 
-// Check services.
 // The price the cashier types for goods of `code`, kept in the catalogue when the data module says
 // so; Empty when none was typed or it was 0.
 Value запроситьценутовара(Value& code, const Value& form);

@@ -94,6 +94,27 @@ TEST_F(AnswerDecoding, TheGenericDecoderNeedsNoData) {
   EXPECT_EQ(printer.OperatorNumber, 29);
 }
 
+// An answer of the operator's number alone: the commands that may leave the number out take the
+// bare error byte and keep the number they had, the others refuse it as too short; both read the
+// number when it comes.
+TEST_F(AnswerDecoding, OnlyTheCommandsThatMayLeaveTheOperatorOutTakeAnEmptyAnswer) {
+  struct Case {
+    const char* code;
+    int empty_rc;
+  };
+  for (const Case& c :
+       {Case{"12", 0}, Case{"40", 0}, Case{"80", 0}, Case{"e7", 0}, Case{"05", -7}, Case{"28", -7},
+        Case{"4f", -7}, Case{"d5", -7}, Case{"d8", -7}, Case{"d9", -7}, Case{"f0", -7}, Case{"f1", -7}}) {
+    SCOPED_TRACE(c.code);
+    printer.OperatorNumber = 5;
+    EXPECT_EQ(printer.Guarded([&] { return printer.DecodeOutput(Hex(c.code), Hex(c.code) + Hex("00")); }),
+              c.empty_rc);
+    EXPECT_EQ(printer.OperatorNumber, 5);
+    EXPECT_EQ(printer.DecodeOutput(Hex(c.code), Hex(c.code) + Hex("00 1d")), 0);
+    EXPECT_EQ(printer.OperatorNumber, 29);
+  }
+}
+
 TEST_F(AnswerDecoding, TheFieldStructureKeepsTheLimitsOfAStringField) {
   printer.MinValueOfField = 3;
   printer.MaxValueOfField = 4;
