@@ -17,7 +17,9 @@ class PseudoTerminal final : public DescriptorStream {
   // The device that the other side opens.
   const QString& DevicePath() const { return device_path_; }
 
-  // Each makes a link to the device that lasts until Close, in place of any link already there.
+  // Each makes a link to the device that lasts until Close, in place of a link already there that
+  // leads nowhere. A link that leads to a terminal still served, by this process or another, is
+  // not taken over: that raises Error, naming the link and its terminal.
   void LinkAs(const QString& path);
   void LinkAsCom(int number);
 

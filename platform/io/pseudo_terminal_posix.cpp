@@ -1,6 +1,7 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -29,6 +30,14 @@ Descriptor OpenMaster() {
   return master;
 }
 
+// A terminal's device node lasts only while its other end is held, so a link that still leads to
+// one belongs to a terminal that some program serves.
+bool LeadsToLiveTerminal(const QString& target) {
+  struct stat node{};
+  return target.startsWith(u"/dev/pts/") && stat(QFile::encodeName(target).constData(), &node) == 0 &&
+         S_ISCHR(node.st_mode);
+}
+
 }  // namespace
 
 PseudoTerminal::PseudoTerminal() : DescriptorStream(OpenMaster(), Kind::kTerminal) {
@@ -46,7 +55,12 @@ PseudoTerminal::~PseudoTerminal() { Close(); }
 void PseudoTerminal::LinkAs(const QString& path) {
   const QFileInfo link(path);
   QDir().mkpath(link.absolutePath());
-  if (link.isSymLink()) QFile::remove(path);
+  if (link.isSymLink()) {
+    const QString target = link.symLinkTarget();
+    if (LeadsToLiveTerminal(target))
+      throw Error(u"The link " + path + u" already leads to " + target + u", which another program serves");
+    QFile::remove(path);
+  }
   if (symlink(QFile::encodeName(device_path_).constData(), QFile::encodeName(path).constData()) != 0) {
     const int code = errno;
     throw SystemError(u"Cannot make the link " + path, code);
