@@ -33,7 +33,7 @@ Descriptor OpenMaster() {
 // A terminal's device node lasts only while its other end is held, so a link that still leads to
 // one belongs to a terminal that some program serves.
 bool LeadsToLiveTerminal(const QString& target) {
-  struct stat node{};
+  struct stat node {};
   return target.startsWith(u"/dev/pts/") && stat(QFile::encodeName(target).constData(), &node) == 0 &&
          S_ISCHR(node.st_mode);
 }

@@ -1,6 +1,7 @@
 // The driver object as its clients use it: created by ProgID or attached as a 1C add-in in tillhost,
 // against the register stand on a pseudo terminal and on TCP, in each link protocol.
 #include "host/testing/till_host.h"
+#include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -129,6 +130,21 @@ INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
                                            Road{true, stand::LinkProtocol::kV1, false, true},
                                            Road{true, stand::LinkProtocol::kV1, true, true}),
                          RoadName);
+
+// What the system says of a link goes to the cashier in the driver's words, the system's reason after.
+TEST(FiskoraLink, ARefusedConnectionIsToldInRussian) {
+  const uint16_t port = TcpListener().Port();  // closed again: nobody listens there now
+  TillHost host;
+  host.New("Addin.Fiskora", "d");
+  host.Set("d", "ConnectionType", 6);
+  host.Set("d", "UseIPAddress", true);
+  host.Set("d", "IPAddress", "127.0.0.1");
+  host.Set("d", "TCPPort", port);
+  host.Set("d", "Timeout", 500);
+  EXPECT_EQ(host.Call("d", "Connect"), -8);
+  EXPECT_EQ(host.Get("d", "ResultCodeDescription"),
+            "Ошибка подключения к 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+}
 
 }  // namespace
 }  // namespace tillon
