@@ -154,6 +154,20 @@ TEST(HostProgram, AnAnswerTellsWhereAndWhatTheMistakeIs) {
   }
 }
 
+// What the host prints is its answers alone, a window shown or not: Qt's own messages are no part
+// of it. Started outside a desktop session, the process gets a private runtime folder of its own.
+TEST(HostProgram, PrintsNothingOfQtsOwnAroundAWindow) {
+  const ProcessResult run = RunProcess(
+      BuildPath(u"bin/tillhost"_s), {u"--window"_s}, R"({"window":"text"})",
+      {.environment = {{u"XDG_RUNTIME_DIR"_s, QString()}, {u"QT_QPA_PLATFORM"_s, u"offscreen"_s}}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.toStdString(), "{\"ok\":true,\"value\":\"\"}\n");
+  EXPECT_EQ(run.error_output.toStdString(), "");
+  EXPECT_EQ(QFile::permissions(TestPath(u"runtime"_s)), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                            QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
 TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {
   const QString script = TestPath("сценарий.jsonl");
   EXPECT_EQ(RunHost({script}).exit_code, 1);
