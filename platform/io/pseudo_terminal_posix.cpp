@@ -1,7 +1,6 @@
 #include <asm/termbits.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -14,6 +13,7 @@
 #include "platform/core/text.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/io/serial_port.h"
+#include "platform/storage/locks.h"
 
 namespace tillon {
 namespace {
@@ -28,14 +28,6 @@ Descriptor OpenMaster() {
   Descriptor master(posix_openpt(kOpenFlags));
   Check(master && grantpt(master.Number()) == 0 && unlockpt(master.Number()) == 0);
   return master;
-}
-
-// A terminal's device node lasts only while its other end is held, so a link that still leads to
-// one belongs to a terminal that some program serves.
-bool LeadsToLiveTerminal(const QString& target) {
-  struct stat node {};
-  return target.startsWith(u"/dev/pts/") && stat(QFile::encodeName(target).constData(), &node) == 0 &&
-         S_ISCHR(node.st_mode);
 }
 
 }  // namespace
@@ -55,17 +47,20 @@ PseudoTerminal::~PseudoTerminal() { Close(); }
 void PseudoTerminal::LinkAs(const QString& path) {
   const QFileInfo link(path);
   QDir().mkpath(link.absolutePath());
-  if (link.isSymLink()) {
-    const QString target = link.symLinkTarget();
-    if (LeadsToLiveTerminal(target))
-      throw Error(u"The link " + path + u" already leads to " + target + u", which another program serves");
-    QFile::remove(path);
+  // The terminal that serves a link holds the lock beside it, which a crash releases. The device
+  // that a link leads to tells nothing: a terminal's number is given again once it is closed.
+  auto lock = std::make_unique<FileLock>(link.absolutePath() + u"/." + link.fileName() + u".lock");
+  if (!lock->TryLock()) {
+    throw Error(u"The link " + path + u" already leads to " + link.symLinkTarget() +
+                u", a terminal that is still served");
   }
+  if (link.isSymLink()) QFile::remove(path);
   if (symlink(QFile::encodeName(device_path_).constData(), QFile::encodeName(path).constData()) != 0) {
     const int code = errno;
     throw SystemError(u"Cannot make the link " + path, code);
   }
   links_ << link.absoluteFilePath();
+  link_locks_.push_back(std::move(lock));
 }
 
 void PseudoTerminal::LinkAsCom(int number) { LinkAs(SerialPortLinkPath(number)); }
@@ -81,6 +76,7 @@ void PseudoTerminal::Close() {
     const bool still_ours = QFile::symLinkTarget(link) == device_path_;
     if (still_ours) QFile::remove(link);
   }
+  link_locks_.clear();
   other_end_ = Descriptor();
   DescriptorStream::Close();
 }

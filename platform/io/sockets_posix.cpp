@@ -96,7 +96,7 @@ std::vector<sockaddr_in> Resolve(const Endpoint& endpoint, const WaitLimit& limi
 
   const auto hosts = AskResolverWithin(name, limit);
   if (!hosts) limit.RaiseReached(u"поиска хоста " + endpoint.host);
-  if (hosts->empty()) throw ResolveError(u"Ошибка подключения: хост не найден: " + endpoint.host);
+  if (hosts->empty()) throw ResolveError(u"Нет связи с " + endpoint.host + u": хост не найден");
   std::vector<sockaddr_in> addresses;
   for (const in_addr host : *hosts) addresses.push_back(SocketAddress(host, endpoint.port));
   return addresses;

@@ -39,7 +39,7 @@ TcpSocket::Connection TcpSocket::Connect(const Endpoint& server, const WaitLimit
     if (limit.Reached()) break;
   }
   if (code == ETIMEDOUT) limit.RaiseReached(u"подключения к " + server.ToString());
-  const QString action = u"Ошибка подключения к " + server.ToString();
+  const QString action = u"Нет связи с " + server.ToString();
   if (code == ECONNREFUSED) throw ConnectionRefusedError(action, code);
   throw SystemError(action, code);
 }

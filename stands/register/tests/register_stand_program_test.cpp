@@ -111,7 +111,7 @@ TEST(RegisterStandProgram, ASecondStandDoesNotTakeOverALiveLink) {
                       {.error_output = ChildStream::kPiped});
   const QByteArray said = second.ReadAll(Deadline::After(10s)) + second.ReadAllErrors(Deadline::After(10s));
   EXPECT_EQ(second.Wait(Deadline::After(10s)), 2);
-  EXPECT_TRUE(said.contains(("already leads to " + served + ", which another program serves").toUtf8()))
+  EXPECT_TRUE(said.contains(("already leads to " + served + ", a terminal that is still served").toUtf8()))
       << said.toStdString();
   EXPECT_FALSE(said.contains("serving")) << said.toStdString();
 
