@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/core/format.h"
+
 namespace tillon::host {
 namespace {
 
@@ -26,6 +28,18 @@ std::optional<Variant> FromTagged(const std::string& tag, const Json& content, c
   if (tag == "currency") return Currency::TryParse(text, u'.');
   if (tag == "date") return DateTime::TryParse(text, text.contains(u'.') ? kToTheMillisecond : kToTheSecond);
   return std::nullopt;
+}
+
+// What the client should have written in place of the object `json` that is no value.
+QString WantedForm(const Json& json) {
+  const std::string tag = json.size() == 1 ? json.begin().key() : std::string();
+  if (tag == "currency") return u"a sum is written with a point, as {\"currency\":\"10.50\"}"_s;
+  if (tag == "date")
+    return u"a date is {\"date\":\"2024-02-29T13:05:00\"}, or with milliseconds \"2024-02-29T13:05:00.250\""_s;
+  if (tag == "object") return u"an object is named by text, {\"object\":\"x\"}"_s;
+  if (tag == "null" || tag == "omitted") return Format(u"write {\"%s\":true}", QString::fromStdString(tag));
+  return u"an object value is one of {\"currency\":\"10.50\"}, {\"date\":\"2024-02-29T13:05:00\"}, "
+         u"{\"object\":\"x\"}, {\"null\":true} or {\"omitted\":true}"_s;
 }
 
 Json Tagged(const char* tag, const QString& text) { return {{tag, text.toStdString()}}; }
@@ -60,7 +74,8 @@ Variant FromJson(const Json& json, const NamedObjects& objects) {
   if (json.size() == 1) {
     if (std::optional<Variant> value = FromTagged(json.begin().key(), json.front(), objects)) return *value;
   }
-  throw AutomationError(hr::kInvalidArgument, u"Not a value: " + QString::fromStdString(json.dump()));
+  throw AutomationError(hr::kInvalidArgument,
+                        u"Not a value: " + QString::fromStdString(json.dump()) + u"; " + WantedForm(json));
 }
 
 Json ToJson(const Variant& value, NamedObjects& objects) {

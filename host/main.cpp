@@ -26,14 +26,18 @@ void Serve(std::istream& requests, const Options& options) {
   std::unique_ptr<ApplicationWindow> window;
   if (options.window) window = std::make_unique<ApplicationWindow>();
   Session session(MakeSurroundings(options));
-  const auto read = [&requests]() -> std::optional<std::string> {
+  int64_t line_number = 0;
+  const auto read = [&requests, &line_number]() -> std::optional<std::string> {
     std::string line;
     if (!std::getline(requests, line)) return std::nullopt;
+    ++line_number;
     return line;
   };
   for (std::optional<std::string> line; (line = window ? window->NextLine(read) : read());) {
+    // A blank line, as an editor leaves at the end of a file, asks nothing and gets no answer.
+    if (line->find_first_not_of(" \t\r") == std::string::npos) continue;
     const std::optional<std::string> own = WindowAnswer(*line, window.get());
-    std::fprintf(answers.get(), "%s\n", own ? own->c_str() : session.Answer(*line).c_str());
+    std::fprintf(answers.get(), "%s\n", own ? own->c_str() : session.Answer(*line, line_number).c_str());
     std::fflush(answers.get());
   }
   if (requests.bad() || std::ferror(stdin)) throw SystemError(u"cannot read the requests", errno);

@@ -70,7 +70,8 @@ Answers
                                            what connected objects raised since the last answer
   {"ok":false,"hresult":"0x80020006","error":"text"}
 
-A failed request does not stop the host. The exit code is 0 unless the input cannot be read.
+A blank line is skipped. A failed request does not stop the host; a request that does not parse is
+told with its line of the input. The exit code is 0 unless the input cannot be read.
 )";
 }
 

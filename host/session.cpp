@@ -15,12 +15,19 @@ constexpr int kDeepestNesting = 100;
   throw AutomationError(hr::kInvalidArgument, u"Malformed request: " + QString::fromStdString(reason));
 }
 
-Json Parse(std::string_view line) {
+// The parser counts lines and columns within the one line that it is given; the client counts
+// lines of its whole input, so the place is told as `line_number` and the column alone.
+Json Parse(std::string_view line, int64_t line_number) {
   try {
     return Json::parse(line, [](int depth, Json::parse_event_t, Json&) {
       if (depth > kDeepestNesting) RaiseMalformed("nested too deeply");
       return true;
     });
+  } catch (const Json::parse_error& error) {
+    const std::string what = error.what();
+    const size_t reason = what.find(": ", what.find("column"));
+    RaiseMalformed("line " + std::to_string(line_number) + ", column " + std::to_string(error.byte) + ": " +
+                   (reason == std::string::npos ? what : what.substr(reason + 2)));
   } catch (const Json::exception& error) {
     RaiseMalformed(error.what());
   }
@@ -87,11 +94,11 @@ Session::Session(const Surroundings& surroundings) : connection_(surroundings.co
   for (const auto& [name, object] : surroundings.named_objects) objects_.Set(name, object);
 }
 
-std::string Session::Answer(std::string_view line) {
+std::string Session::Answer(std::string_view line, int64_t line_number) {
   Json answer;
   try {
     DeliverEvents();
-    answer = Perform(Parse(line));
+    answer = Perform(Parse(line, line_number));
   } catch (const std::exception& error) {
     answer = Failure(error);
   }
@@ -161,7 +168,17 @@ Json Session::Free(const Json& request) {
   return Success();
 }
 
-Json Session::Get(const Json& request) { return Invoke(request, TextField(request, "get"), {}); }
+// A read goes by name as a call without arguments does, but a name that the object lacks is told
+// as the property that the client asked for.
+Json Session::Get(const Json& request) {
+  const QString property = TextField(request, "get");
+  const auto object = Query<Dispatch>(objects_.Get(TextField(request, "on")));
+  if (object && !object->FindMember(property)) {
+    throw AutomationError(hr::kUnknownName,
+                          Format(u"Property '%s' not supported by automation object", property));
+  }
+  return Invoke(request, property, {});
+}
 
 Json Session::Set(const Json& request) {
   const Variant target = objects_.Get(TextField(request, "on"));

@@ -15,8 +15,9 @@ class Session {
  public:
   explicit Session(const Surroundings& surroundings);
 
-  // One line of JSON, without a line end. Whatever goes wrong is told in the answer.
-  std::string Answer(std::string_view line);
+  // One line of JSON, without a line end, that is line `line_number` of the client's input. Whatever
+  // goes wrong is told in the answer.
+  std::string Answer(std::string_view line, int64_t line_number);
 
  private:
   Json Perform(const Json& request);

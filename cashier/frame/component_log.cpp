@@ -6,6 +6,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/core/qt_messages.h"
 #include "platform/core/text.h"
 #include "platform/io/prompts.h"
 #include "platform/io/system.h"
@@ -54,6 +55,11 @@ void WriteLogLine(const QString& folder, QStringView file_name, QStringView text
 }  // namespace
 
 void LoadLogSettings() {
+  // Qt's own messages, such as those of the windows that the component shows, are its lines too.
+  static const QtMessageLog* const qt_messages = new QtMessageLog([](QtMsgType type, const QString& line) {
+    LogMessage(type == QtDebugMsg || type == QtInfoMsg ? 2 : 1, line);
+  });
+  (void)qt_messages;
   LogSettings read;
   QString failure;
   try {

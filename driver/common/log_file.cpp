@@ -5,6 +5,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/core/format.h"
+#include "platform/core/qt_messages.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
@@ -476,6 +477,14 @@ void TLogFile::RollOver() {
 TLogFile& GlobalLogger() {
   // Never destroyed, so that a thread still logging while the process exits finds it whole.
   static TLogFile* const log_file = new TLogFile;
+  // Qt's own messages, such as those of the driver's windows, are lines of this log too.
+  static const QtMessageLog* const qt_messages = new QtMessageLog([](QtMsgType type, const QString& line) {
+    const TLogFile::Level level = type == QtCriticalMsg || type == QtFatalMsg ? TLogFile::Level::kError
+                                  : type == QtWarningMsg                      ? TLogFile::Level::kInfo
+                                                                              : TLogFile::Level::kDebug;
+    log_file->AddLine(level, line);
+  });
+  (void)qt_messages;
   return *log_file;
 }
 

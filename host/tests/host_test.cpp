@@ -68,7 +68,6 @@ TEST_F(HostTest, ObjectResultsAreNamedAndFreed) {
 
 TEST_F(HostTest, ABadRequestIsAnsweredAndChangesNothing) {
   const std::pair<std::string, const char*> cases[] = {
-      {"", "0x80070057"},
       {"{\"on\":\xFF", "0x80070057"},
       {"[1]", "0x80070057"},
       {R"({"new":5})", "0x80070057"},
@@ -125,6 +124,48 @@ TEST(HostProgram, OnlyAnswersReachStandardOutputAndTheEndReleasesAll) {
 {"ok":true,"value":null,"args":[]}
 )");
   EXPECT_EQ(run.error_output.toStdString(), "released");
+}
+
+// A client finds its mistake in its own input from the answer alone: the line of a request that does
+// not parse, the property that the object lacks, the form that a value should have. A blank line
+// asks nothing and is not answered.
+TEST(HostProgram, AnAnswerTellsWhereAndWhatTheMistakeIs) {
+  const ProcessResult run = RunHost({}, R"({"new":"Tillon.HostProbe","as":"x"}
+)"
+                                        "\n \t\r\n"
+                                        R"({"on":"x",
+{"on":"x","get":"Missing"}
+{"on":"x","set":"Value","value":{"currency":"1,5"}}
+{"on":"x","set":"Value","value":{"date":"29.02.2024"}}
+{"on":"x","set":"Value","value":{"currency":1.5,"date":"x"}}
+)");
+  const QList<QByteArray> answers = run.output.trimmed().split('\n');
+  ASSERT_EQ(answers.size(), 6) << run.output.toStdString();
+  const std::string expected[] = {
+      "Malformed request: line 4, column 11: syntax error while parsing object key",
+      "Property 'Missing' not supported by automation object",
+      R"(Not a value: {"currency":"1,5"}; a sum is written with a point, as {"currency":"10.50"})",
+      R"(a date is {"date":"2024-02-29T13:05:00"})",
+      R"(an object value is one of {"currency":"10.50"}, {"date":"2024-02-29T13:05:00"})",
+  };
+  for (size_t index = 0; index < std::size(expected); ++index) {
+    const Json answer = Json::parse(answers[qsizetype(index) + 1].toStdString());
+    EXPECT_THAT(answer.value("error", ""), testing::HasSubstr(expected[index])) << answer.dump();
+  }
+}
+
+// What the host prints is its answers alone, a window shown or not: Qt's own messages are no part
+// of it. Started outside a desktop session, the process gets a private runtime folder of its own.
+TEST(HostProgram, PrintsNothingOfQtsOwnAroundAWindow) {
+  const ProcessResult run = RunProcess(
+      BuildPath(u"bin/tillhost"_s), {u"--window"_s}, R"({"window":"text"})",
+      {.environment = {{u"XDG_RUNTIME_DIR"_s, QString()}, {u"QT_QPA_PLATFORM"_s, u"offscreen"_s}}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.toStdString(), "{\"ok\":true,\"value\":\"\"}\n");
+  EXPECT_EQ(run.error_output.toStdString(), "");
+  EXPECT_EQ(QFile::permissions(TestPath(u"runtime"_s)), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                            QFileDevice::WriteUser | QFileDevice::ExeUser);
 }
 
 TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {

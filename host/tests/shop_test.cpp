@@ -38,12 +38,19 @@ TEST(HostShop, AnotherShopComesFromTheCommandLine) {
 TEST(HostShop, AShopThatDoesNotReadStopsTheHost) {
   const QString shop = TestPath(u"broken.json"_s);
   ReplaceFile(shop, R"({"settings": {}})");
-  for (const QStringList& args :
-       {QStringList{u"--shop"_s, shop}, QStringList{u"--shop"_s, TestPath(u"нет.json"_s)},
-        QStringList{u"--shop"_s}}) {
+  const QString unparsed = TestPath(u"обрыв.json"_s);
+  ReplaceFile(unparsed, R"({"settings":)");
+  const std::pair<QStringList, QString> cases[] = {
+      {{u"--shop"_s, shop}, u"Cannot read the shop file " + shop + u": key 'metadata' not found"},
+      {{u"--shop"_s, unparsed}, u"Cannot read the shop file " + unparsed + u": parse error"},
+      {{u"--shop"_s, TestPath(u"нет.json"_s)}, u"Cannot read the shop file " + TestPath(u"нет.json"_s)},
+      {{u"--shop"_s}, u"--shop needs a file"_s},
+  };
+  for (const auto& [args, text] : cases) {
     const ProcessResult run = RunProcess(BuildPath(u"bin/tillhost"_s), args, "");
     EXPECT_EQ(run.exit_code, 1) << args.join(u' ');
-    EXPECT_TRUE(run.error_output.startsWith("tillhost: ")) << run.error_output.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.error_output).startsWith(u"tillhost: " + text))
+        << run.error_output.toStdString();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/date_time.h"
+#include "platform/core/qt_messages.h"
 
 namespace tillon::tendora {
 
@@ -70,6 +71,9 @@ class TLogger {
   DateTime last_date_;
   std::optional<std::vector<Held>> held_{std::in_place};
   std::vector<std::jthread> archivers_;
+  // Qt's own messages, such as those of the modules' wait windows, are the manager's lines too. Last,
+  // so that it is given up before the rest goes.
+  QtMessageLog qt_messages_{[this](QtMsgType, const QString& line) { LowLevel(line); }};
 };
 
 // The log callback that every module gets.

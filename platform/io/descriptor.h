@@ -19,7 +19,8 @@ class WaitLimit {
   // Never negative; nothing when there is no deadline.
   std::optional<Milliseconds> Remaining() const;
   bool Reached() const { return stop_.stop_requested() || Remaining() == 0ms; }
-  // Raises StoppedError when stopped, else TimeoutError ("<action> timed out").
+  // Raises StoppedError when stopped, else TimeoutError ("Таймаут <action>", the action in the
+  // genitive: "Таймаут записи данных").
   [[noreturn]] void RaiseReached(QStringView action) const;
 
  private:

@@ -27,7 +27,7 @@ void Poll(std::span<pollfd> entries, const WaitLimit& limit) {
   for (;;) {
     const int64_t timeout = std::min<int64_t>(limit.Remaining().value_or(-1ms).count(), INT_MAX);
     const int ready = poll(entries.data(), entries.size(), static_cast<int>(timeout));
-    if (ready < 0 && errno != EINTR) throw SystemError(u"Cannot wait", errno);
+    if (ready < 0 && errno != EINTR) throw SystemError(u"Ошибка ожидания", errno);
     if (ready > 0 || limit.Reached()) return;
   }
 }
@@ -36,7 +36,7 @@ void Poll(std::span<pollfd> entries, const WaitLimit& limit) {
 int ThreadWakeUp() {
   thread_local const Descriptor wake_up = [] {
     Descriptor made(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    if (!made) throw SystemError(u"Cannot wait", errno);
+    if (!made) throw SystemError(u"Ошибка ожидания", errno);
     return made;
   }();
   return wake_up.Number();
@@ -59,7 +59,7 @@ bool MayRetry(int code) { return code == EAGAIN || code == EINTR; }
 
 // A transfer on an open descriptor fails only when its peer or device is lost.
 [[noreturn]] void RaiseLost(int code) {
-  throw StreamClosedError(u"The connection is lost: " +
+  throw StreamClosedError(u"Нет связи: соединение потеряно: " +
                           QString::fromStdString(std::system_category().message(code)));
 }
 
@@ -77,7 +77,7 @@ std::optional<Milliseconds> WaitLimit::Remaining() const {
 
 void WaitLimit::RaiseReached(QStringView action) const {
   if (stop_.stop_requested()) throw StoppedError();
-  throw TimeoutError(action.toString() + u" timed out");
+  throw TimeoutError(u"Таймаут "_s + action);
 }
 
 Descriptor::~Descriptor() {
@@ -85,7 +85,7 @@ Descriptor::~Descriptor() {
 }
 
 int Descriptor::Number() const {
-  if (!*this) throw StreamClosedError(u"The connection is closed");
+  if (!*this) throw StreamClosedError(u"Нет связи: соединение закрыто");
   return number_;
 }
 
@@ -108,7 +108,7 @@ void DescriptorStream::Write(QByteArrayView bytes, Deadline deadline, std::stop_
     } else if (sent < 0 && !MayRetry(errno)) {
       RaiseLost(errno);
     } else if (limit.Reached() || !descriptor_.Await(Descriptor::Direction::kWrite, limit)) {
-      limit.RaiseReached(u"Write");
+      limit.RaiseReached(u"записи данных");
     }
   }
 }
@@ -129,7 +129,7 @@ QByteArray DescriptorStream::ReadSome(qsizetype max, Deadline deadline, std::sto
 bool DescriptorStream::Refill() {
   std::array<char, kReadAhead> bytes;
   const ssize_t count = read(descriptor_.Number(), bytes.data(), bytes.size());
-  if (count == 0) throw StreamClosedError(u"The other side closed the connection");
+  if (count == 0) throw StreamClosedError(u"Нет связи: другая сторона закрыла соединение");
   if (count < 0 && !MayRetry(errno)) RaiseLost(errno);
   read_ahead_ = count > 0 ? QByteArray(bytes.data(), count) : QByteArray();
   return count > 0;

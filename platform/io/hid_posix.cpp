@@ -30,7 +30,7 @@ std::map<QString, QString> EventValues(const QString& path) {
 Descriptor OpenNode(const QString& node, int flags) {
   const QByteArray path = QFile::encodeName(node);
   Descriptor descriptor(open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC));
-  if (!descriptor) throw SystemError(u"Cannot open " + node, errno);
+  if (!descriptor) throw SystemError(u"Ошибка открытия устройства " + node, errno);
   return descriptor;
 }
 
@@ -63,7 +63,7 @@ HidReportReader::~HidReportReader() { Close(); }
 HidReportPipe::HidReportPipe(const QString& node) : node_(node) {
   const QByteArray path = QFile::encodeName(node);
   QFile::remove(node);
-  if (mkfifo(path.constData(), 0600) != 0) throw SystemError(u"Cannot make " + node, errno);
+  if (mkfifo(path.constData(), 0600) != 0) throw SystemError(u"Ошибка создания устройства " + node, errno);
   // Held for reading and writing, so that a reader never finds the pipe without a writer.
   pipe_ = OpenNode(node, O_RDWR);
 }
@@ -75,7 +75,7 @@ HidReportPipe::~HidReportPipe() {
 
 void HidReportPipe::Send(QByteArrayView report) {
   if (write(pipe_.Number(), report.data(), static_cast<size_t>(report.size())) != report.size())
-    throw SystemError(u"Cannot write to " + node_, errno);
+    throw SystemError(u"Ошибка записи в устройство " + node_, errno);
 }
 
 }  // namespace tillon

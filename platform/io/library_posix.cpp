@@ -85,11 +85,12 @@ LibraryError::~LibraryError() = default;
 
 SharedLibrary::SharedLibrary(const QString& name) {
   // The system would take an empty name for the program itself.
-  if (name.isEmpty()) throw LibraryError(u"Cannot load a library with no name");
+  if (name.isEmpty()) throw LibraryError(u"Невозможно загрузить библиотеку без имени");
   QString file = FindLibraryFile(name);
   if (file.isEmpty()) file = WithForwardSlashes(name);
   handle_ = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!handle_) throw LibraryError(u"Cannot load " + name + u": " + QString::fromUtf8(dlerror()));
+  if (!handle_)
+    throw LibraryError(u"Невозможно загрузить библиотеку " + name + u": " + QString::fromUtf8(dlerror()));
   link_map* module = nullptr;
   path_ = dlinfo(handle_, RTLD_DI_LINKMAP, &module) == 0 ? PathOf(*module) : file;
 }

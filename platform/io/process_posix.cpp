@@ -100,7 +100,7 @@ class Spawner {
     }
     if (stream != ChildStream::kPiped) return;
     int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Cannot create a pipe", errno);
+    if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Ошибка создания канала", errno);
     if (fd != STDIN_FILENO) std::swap(ends[0], ends[1]);
     child_ends_[fd] = Descriptor(ends[0]);
     our_end = Descriptor(ends[1]);
@@ -120,7 +120,7 @@ class Spawner {
     pid_t pid = 0;
     const int code =
         posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), NullTerminated(environment).data());
-    if (code != 0) throw SystemError(QString(u"Cannot start " + program), code);
+    if (code != 0) throw SystemError(QString(u"Ошибка запуска " + program), code);
     return pid;
   }
 

@@ -3,9 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <vector>
+
 #include "platform/io/descriptor.h"
 
 namespace tillon {
+
+class FileLock;
 
 // The device's end of a virtual serial cable, for stands. The other end may be opened and closed
 // any number of times: that is silence here, never the end of the stream. Close unplugs the device.
@@ -17,7 +22,9 @@ class PseudoTerminal final : public DescriptorStream {
   // The device that the other side opens.
   const QString& DevicePath() const { return device_path_; }
 
-  // Each makes a link to the device that lasts until Close, in place of any link already there.
+  // Each makes a link to the device that lasts until Close, in place of a link already there that no
+  // terminal serves any more. A link that a terminal still serves, in this process or another, is
+  // not taken over: that raises Error, naming the link and where it leads.
   void LinkAs(const QString& path);
   void LinkAsCom(int number);
 
@@ -30,6 +37,7 @@ class PseudoTerminal final : public DescriptorStream {
   QString device_path_;
   Descriptor other_end_;  // held so that the terminal does not hang up between its users
   QStringList links_;
+  std::vector<std::unique_ptr<FileLock>> link_locks_;  // one beside each link, held while it is ours
 };
 
 }  // namespace tillon

@@ -13,6 +13,7 @@
 #include "platform/core/text.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/io/serial_port.h"
+#include "platform/storage/locks.h"
 
 namespace tillon {
 namespace {
@@ -46,12 +47,20 @@ PseudoTerminal::~PseudoTerminal() { Close(); }
 void PseudoTerminal::LinkAs(const QString& path) {
   const QFileInfo link(path);
   QDir().mkpath(link.absolutePath());
+  // The terminal that serves a link holds the lock beside it, which a crash releases. The device
+  // that a link leads to tells nothing: a terminal's number is given again once it is closed.
+  auto lock = std::make_unique<FileLock>(link.absolutePath() + u"/." + link.fileName() + u".lock");
+  if (!lock->TryLock()) {
+    throw Error(u"The link " + path + u" already leads to " + link.symLinkTarget() +
+                u", a terminal that is still served");
+  }
   if (link.isSymLink()) QFile::remove(path);
   if (symlink(QFile::encodeName(device_path_).constData(), QFile::encodeName(path).constData()) != 0) {
     const int code = errno;
     throw SystemError(u"Cannot make the link " + path, code);
   }
   links_ << link.absoluteFilePath();
+  link_locks_.push_back(std::move(lock));
 }
 
 void PseudoTerminal::LinkAsCom(int number) { LinkAs(SerialPortLinkPath(number)); }
@@ -67,6 +76,7 @@ void PseudoTerminal::Close() {
     const bool still_ours = QFile::symLinkTarget(link) == device_path_;
     if (still_ours) QFile::remove(link);
   }
+  link_locks_.clear();
   other_end_ = Descriptor();
   DescriptorStream::Close();
 }

@@ -84,7 +84,7 @@ QString DeviceOfName(const QString& name) {
 // The terminal's own exclusive mode is of no use: root passes it, and on a pseudo-terminal it
 // outlives a crashed holder.
 Descriptor OpenExclusively(const QString& name) {
-  const QString action = u"Cannot open " + name;
+  const QString action = u"Ошибка открытия порта " + name;
   const QByteArray device = QFile::encodeName(DeviceOfName(name));
   Descriptor port(open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   termios2 line{};
@@ -124,7 +124,7 @@ termios2 RawLine(const SerialSettings& settings) {
 
 void SetModemLine(const Descriptor& port, int line, bool on) {
   if (ioctl(port.Number(), on ? TIOCMBIS : TIOCMBIC, &line) != 0 && errno != ENOTTY && errno != EINVAL) {
-    RaiseControlFailure(u"Cannot set a line of the port");
+    RaiseControlFailure(u"Ошибка установки линии порта");
   }
 }
 
@@ -145,7 +145,7 @@ SerialPort::SerialPort(const QString& name, const SerialSettings& settings)
 SerialPort::~SerialPort() { Close(); }
 
 void SerialPort::Configure(const SerialSettings& settings) {
-  constexpr QStringView kAction = u"Cannot set up the port";
+  constexpr QStringView kAction = u"Ошибка настройки порта";
   if (settings.speed <= 0 || settings.data_bits < 5 || settings.data_bits > 8)
     throw SystemError(kAction, EINVAL);
   const termios2 line = RawLine(settings);
@@ -156,20 +156,20 @@ void SerialPort::SetDtr(bool on) { SetModemLine(Handle(), TIOCM_DTR, on); }
 void SerialPort::SetRts(bool on) { SetModemLine(Handle(), TIOCM_RTS, on); }
 
 void SerialPort::Purge() {
-  if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Cannot purge the port");
+  if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Ошибка очистки порта");
   DiscardInput();
 }
 
 void SerialPort::PurgeInput() { DiscardInput(); }
 
 void SerialPort::PurgeOutput() {
-  if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Cannot purge the port");
+  if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Ошибка очистки порта");
 }
 
 ModemLines SerialPort::Lines() {
   int bits = 0;
   if (ioctl(Handle().Number(), TIOCMGET, &bits) != 0) {
-    if (errno != ENOTTY && errno != EINVAL) RaiseControlFailure(u"Cannot read the lines of the port");
+    if (errno != ENOTTY && errno != EINVAL) RaiseControlFailure(u"Ошибка чтения линий порта");
     return {};
   }
   return {.cts = (bits & TIOCM_CTS) != 0,
@@ -180,27 +180,25 @@ ModemLines SerialPort::Lines() {
 
 int SerialPort::InputQueued() {
   int bytes = 0;
-  if (ioctl(Handle().Number(), TIOCINQ, &bytes) != 0)
-    RaiseControlFailure(u"Cannot read the queue of the port");
+  if (ioctl(Handle().Number(), TIOCINQ, &bytes) != 0) RaiseControlFailure(u"Ошибка чтения очереди порта");
   return bytes;
 }
 
 int SerialPort::OutputQueued() {
   int bytes = 0;
-  if (ioctl(Handle().Number(), TIOCOUTQ, &bytes) != 0)
-    RaiseControlFailure(u"Cannot read the queue of the port");
+  if (ioctl(Handle().Number(), TIOCOUTQ, &bytes) != 0) RaiseControlFailure(u"Ошибка чтения очереди порта");
   return bytes;
 }
 
 void SerialPort::SetBreak(bool on) {
   if (ioctl(Handle().Number(), on ? TIOCSBRK : TIOCCBRK) != 0 && errno != ENOTTY && errno != EINVAL) {
-    RaiseControlFailure(u"Cannot set the break state of the port");
+    RaiseControlFailure(u"Ошибка установки разрыва линии порта");
   }
 }
 
 void SerialPort::SetXon(bool on) {
   if (ioctl(Handle().Number(), TCXONC, on ? TCOON : TCOOFF) != 0)
-    RaiseControlFailure(u"Cannot set the flow of the port");
+    RaiseControlFailure(u"Ошибка установки управления потоком порта");
 }
 
 void SerialPort::Close() {

@@ -67,14 +67,14 @@ std::optional<std::vector<in_addr>> AskResolverWithin(const std::string& name, c
 Descriptor OpenSocket(Transport transport) {
   const int type = transport == Transport::kTcp ? SOCK_STREAM : SOCK_DGRAM;
   Descriptor made(socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (!made) throw SystemError(u"Cannot make a socket", errno);
+  if (!made) throw SystemError(u"Ошибка создания сокета", errno);
   return made;
 }
 
 void SetSocketSwitch(const Descriptor& socket, int level, int option, bool on) {
   const int value = on;
   if (setsockopt(socket.Number(), level, option, &value, sizeof value) != 0) {
-    throw SystemError(u"Cannot set a socket option", errno);
+    throw SystemError(u"Ошибка настройки сокета", errno);
   }
 }
 
@@ -84,7 +84,7 @@ uint16_t BindSocket(const Descriptor& socket, uint16_t port, Interface where) {
   socklen_t size = sizeof address;
   if (bind(socket.Number(), generic, size) != 0 || getsockname(socket.Number(), generic, &size) != 0) {
     const int code = errno;
-    throw SystemError(u"Cannot take port " + QString::number(port), code);
+    throw SystemError(u"Порт TCP " + QString::number(port) + u" недоступен", code);
   }
   return ntohs(address.sin_port);
 }
@@ -95,8 +95,8 @@ std::vector<sockaddr_in> Resolve(const Endpoint& endpoint, const WaitLimit& limi
     return {SocketAddress(host, endpoint.port)};
 
   const auto hosts = AskResolverWithin(name, limit);
-  if (!hosts) limit.RaiseReached(u"Looking up " + endpoint.host);
-  if (hosts->empty()) throw ResolveError(u"Host not found: " + endpoint.host);
+  if (!hosts) limit.RaiseReached(u"поиска хоста " + endpoint.host);
+  if (hosts->empty()) throw ResolveError(u"Нет связи с " + endpoint.host + u": хост не найден");
   std::vector<sockaddr_in> addresses;
   for (const in_addr host : *hosts) addresses.push_back(SocketAddress(host, endpoint.port));
   return addresses;

@@ -4,7 +4,7 @@ namespace tillon {
 
 StreamClosedError::~StreamClosedError() = default;
 TimeoutError::~TimeoutError() = default;
-StoppedError::StoppedError() : Error(u"The wait was interrupted") {}
+StoppedError::StoppedError() : Error(u"Ожидание прервано") {}
 StoppedError::~StoppedError() = default;
 
 Stream::~Stream() = default;
@@ -15,7 +15,7 @@ QByteArray Stream::ReadExactly(qsizetype count, Deadline deadline, std::stop_tok
     const QByteArray more = ReadSome(count - bytes.size(), deadline, stop);
     if (more.isEmpty()) {
       if (stop.stop_requested()) throw StoppedError();
-      throw TimeoutError(u"Read timed out");
+      throw TimeoutError(u"Таймаут чтения данных");
     }
     bytes += more;
   }

@@ -38,8 +38,8 @@ TcpSocket::Connection TcpSocket::Connect(const Endpoint& server, const WaitLimit
     if (code == 0) return {std::move(socket), EndpointOf(address)};
     if (limit.Reached()) break;
   }
-  if (code == ETIMEDOUT) limit.RaiseReached(u"Connecting to " + server.ToString());
-  const QString action = u"Cannot connect to " + server.ToString();
+  if (code == ETIMEDOUT) limit.RaiseReached(u"подключения к " + server.ToString());
+  const QString action = u"Нет связи с " + server.ToString();
   if (code == ECONNREFUSED) throw ConnectionRefusedError(action, code);
   throw SystemError(action, code);
 }
@@ -60,7 +60,7 @@ TcpListener::TcpListener(uint16_t port, Interface where) : socket_(OpenSocket(Tr
   // Lets a restarted server take its port back while its old connections linger.
   SetSocketSwitch(socket_, SOL_SOCKET, SO_REUSEADDR, true);
   port_ = BindSocket(socket_, port, where);
-  if (listen(socket_.Number(), SOMAXCONN) != 0) throw SystemError(u"Cannot listen", errno);
+  if (listen(socket_.Number(), SOMAXCONN) != 0) throw SystemError(u"Ошибка приёма соединений", errno);
 }
 
 std::unique_ptr<TcpSocket> TcpListener::Accept(Deadline deadline, std::stop_token stop) {
@@ -71,7 +71,7 @@ std::unique_ptr<TcpSocket> TcpListener::Accept(Deadline deadline, std::stop_toke
     Descriptor socket(
         accept4(socket_.Number(), reinterpret_cast<sockaddr*>(&peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC));
     if (socket) return std::unique_ptr<TcpSocket>(new TcpSocket({std::move(socket), EndpointOf(peer)}));
-    if (errno != EAGAIN && errno != ECONNABORTED) throw SystemError(u"Cannot accept a connection", errno);
+    if (errno != EAGAIN && errno != ECONNABORTED) throw SystemError(u"Ошибка приёма соединения", errno);
   }
   return nullptr;
 }

@@ -26,8 +26,8 @@ void UdpSocket::SendTo(const Endpoint& receiver, QByteArrayView bytes, Deadline 
   while (sendto(socket_.Number(), bytes.data(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL,
                 reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
     if (const int code = errno; code != EAGAIN)
-      throw SystemError(u"Cannot send to " + receiver.ToString(), code);
-    if (!socket_.Await(Descriptor::Direction::kWrite, limit)) limit.RaiseReached(u"Write");
+      throw SystemError(u"Ошибка записи данных для " + receiver.ToString(), code);
+    if (!socket_.Await(Descriptor::Direction::kWrite, limit)) limit.RaiseReached(u"записи данных");
   }
 }
 
@@ -40,7 +40,7 @@ std::optional<Datagram> UdpSocket::Receive(Deadline deadline, std::stop_token st
     const ssize_t count = recvfrom(socket_.Number(), buffer.data(), kLargestDatagram, 0,
                                    reinterpret_cast<sockaddr*>(&sender), &size);
     if (count >= 0) return Datagram{buffer.first(count), EndpointOf(sender)};
-    if (errno != EAGAIN) throw SystemError(u"Cannot receive a datagram", errno);
+    if (errno != EAGAIN) throw SystemError(u"Ошибка чтения данных", errno);
   }
   return std::nullopt;
 }

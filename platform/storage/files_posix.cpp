@@ -23,8 +23,9 @@
 namespace tillon {
 namespace {
 
-[[noreturn]] void Fail(QStringView verb, QStringView path, int code = errno) {
-  throw SystemError(u"Cannot %1 \"%2\""_s.arg(verb, path), code);
+// What failed, in the words that the cashier reads: "Ошибка записи файла "<path>": <the system's reason>".
+[[noreturn]] void Fail(QStringView what, QStringView path, int code = errno) {
+  throw SystemError(u"Ошибка %1 \"%2\""_s.arg(what, path), code);
 }
 
 // A path with a NUL would silently name another file, so it becomes the empty one, which names none.
@@ -47,7 +48,7 @@ int TryOpen(QStringView path, int flags, FileAccess access = FileAccess::kShared
 
 int Open(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
   const int descriptor = TryOpen(path, flags, access);
-  if (descriptor < 0) Fail(u"open", path);
+  if (descriptor < 0) Fail(u"открытия файла", path);
   return descriptor;
 }
 
@@ -77,7 +78,7 @@ QByteArray ReadAll(int descriptor, QStringView path) {
   QByteArray content;
   char buffer[16384];
   while (const ssize_t count = Uninterrupted([&] { return read(descriptor, buffer, sizeof buffer); })) {
-    if (count < 0) Fail(u"read", path);
+    if (count < 0) Fail(u"чтения файла", path);
     content.append(buffer, count);
   }
   return content;
@@ -107,16 +108,16 @@ qsizetype Fitting(int descriptor, QByteArrayView bytes, QStringView path) {
 void WriteAll(int descriptor, QByteArrayView bytes, QStringView path) {
   while (!bytes.isEmpty()) {
     const qsizetype fitting = Fitting(descriptor, bytes, path);
-    if (fitting <= 0) Fail(u"write", path, ENOSPC);
+    if (fitting <= 0) Fail(u"записи файла", path, ENOSPC);
     const ssize_t count = Uninterrupted([&] { return write(descriptor, bytes.data(), fitting); });
-    if (count < 0) Fail(u"write", path);
+    if (count < 0) Fail(u"записи файла", path);
     bytes = bytes.sliced(count);
   }
 }
 
 // EINVAL comes from a device or file system that has nothing to flush.
 void Flush(int descriptor, QStringView path) {
-  if (Uninterrupted([&] { return fsync(descriptor); }) != 0 && errno != EINVAL) Fail(u"flush", path);
+  if (Uninterrupted([&] { return fsync(descriptor); }) != 0 && errno != EINVAL) Fail(u"записи файла", path);
 }
 
 // Makes the folder's entry for `path` durable. A drop folder that we may write but not list is skipped.
@@ -174,7 +175,7 @@ class Draft {
     int result = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
     if (result != 0 && (errno == EINVAL || errno == ENOSYS)) result = link(from.constData(), to.constData());
     if (result != 0 && errno == EEXIST) return false;
-    if (result != 0) Fail(u"create", target_);
+    if (result != 0) Fail(u"создания файла", target_);
     FlushEntry(target_);
     return true;
   }
@@ -191,7 +192,7 @@ class Draft {
 
   int OpenNamed() {
     const int file = TryOpen(path_, O_RDWR | O_CREAT | O_EXCL, access_);
-    if (file < 0) Fail(u"create", target_);
+    if (file < 0) Fail(u"создания файла", target_);
     named_ = true;
     return file;
   }
@@ -223,8 +224,8 @@ class Draft {
 
 // A rename asks only the folder's permission; a read-only file or a device must not fall to it.
 void RequireReplaceable(QStringView path, const struct stat& status) {
-  if (!S_ISREG(status.st_mode)) Fail(u"replace", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
-  if (access(SystemPath(path).constData(), W_OK) != 0) Fail(u"replace", path);
+  if (!S_ISREG(status.st_mode)) Fail(u"записи файла", path, S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  if (access(SystemPath(path).constData(), W_OK) != 0) Fail(u"записи файла", path);
 }
 
 }  // namespace
@@ -235,7 +236,7 @@ std::optional<QByteArray> TryReadFile(QStringView path) {
   const Descriptor file(TryOpen(path, O_RDONLY));
   if (file >= 0) return ReadAll(file, path);
   if (IsMissing(errno)) return std::nullopt;
-  Fail(u"open", path);
+  Fail(u"открытия файла", path);
 }
 
 namespace {
@@ -330,7 +331,7 @@ off_t EndOfLastRecord(int descriptor, off_t size, char end_byte, QStringView pat
     const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof buffer));
     const ssize_t count =
         Uninterrupted([&] { return pread(descriptor, buffer, static_cast<size_t>(end - start), start); });
-    if (count <= 0) Fail(u"read", path, count < 0 ? errno : EIO);
+    if (count <= 0) Fail(u"чтения файла", path, count < 0 ? errno : EIO);
     for (ssize_t at = count; at > 0; --at) {
       if (buffer[at - 1] == end_byte) return start + at;
     }
@@ -367,10 +368,10 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
   if (descriptor_ < 0) descriptor_ = Open(path_, O_RDWR | O_CREAT | O_APPEND);
   const int file = descriptor_;
   // Released here, by the close, or by the death of the process.
-  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"lock", path_);
+  if (Uninterrupted([&] { return flock(file, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
   const auto unlock = ScopeGuard([&] { flock(file, LOCK_UN); });
   struct stat status;
-  if (fstat(file, &status) != 0) Fail(u"measure", path_);
+  if (fstat(file, &status) != 0) Fail(u"чтения свойств файла", path_);
   off_t whole = status.st_size;
   if (record_size_ > 0) {
     whole -= whole % record_size_;
@@ -378,7 +379,7 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
     whole = EndOfLastRecord(file, whole, record_end_, path_);
   }
   if (whole != status.st_size && Uninterrupted([&] { return ftruncate(file, whole); }) != 0) {
-    Fail(u"truncate", path_);
+    Fail(u"усечения файла", path_);
   }
   try {
     WriteAll(file, lines, path_);
@@ -392,7 +393,7 @@ void JournalFile::Append(QByteArrayView lines, Durability durability) {
 
 void TruncateFile(QStringView path, int64_t size) {
   const Descriptor file(Open(path, O_WRONLY));
-  if (Uninterrupted([&] { return ftruncate(file, size); }) != 0) Fail(u"truncate", path);
+  if (Uninterrupted([&] { return ftruncate(file, size); }) != 0) Fail(u"усечения файла", path);
   Flush(file, path);
 }
 
@@ -401,17 +402,18 @@ void MakeFolders(QStringView path) {
   MakeFolders(FolderOf(path));
   if (mkdir(SystemPath(path).constData(), 0777) == 0) return FlushEntry(path);
   const int code = errno;
-  if (!FolderExists(path)) Fail(u"create folder", path, code);
+  if (!FolderExists(path)) Fail(u"создания папки", path, code);
 }
 
 bool RemoveFile(QStringView path) {
   if (unlink(SystemPath(path).constData()) == 0) return true;
   if (IsMissing(errno)) return false;
-  Fail(u"remove", path);
+  Fail(u"удаления файла", path);
 }
 
 void RenameFile(QStringView from, QStringView to) {
-  if (rename(SystemPath(from).constData(), SystemPath(to).constData()) != 0) Fail(u"move a file to", to);
+  if (rename(SystemPath(from).constData(), SystemPath(to).constData()) != 0)
+    Fail(u"переименования файла в", to);
   FlushEntry(to);
   if (FolderOf(from) != FolderOf(to)) FlushEntry(from);
 }
@@ -428,7 +430,7 @@ bool FolderExists(QStringView path) {
 
 int64_t FileSize(QStringView path) {
   const auto status = Status(path);
-  if (!status) Fail(u"measure", path);
+  if (!status) Fail(u"чтения свойств файла", path);
   return status->st_size;
 }
 
@@ -463,7 +465,7 @@ void AppendFile::Sync() { Flush(descriptor_, path_); }
 
 int64_t AppendFile::Size() const {
   struct stat status;
-  if (fstat(descriptor_, &status) != 0) Fail(u"measure", path_);
+  if (fstat(descriptor_, &status) != 0) Fail(u"чтения свойств файла", path_);
   return status.st_size;
 }
 
@@ -489,7 +491,7 @@ void TakeOver() { const std::lock_guard guard(Handoff()); }
 }  // namespace
 
 void FileLock::Lock() {
-  if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"lock", path_);
+  if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
   TakeOver();
 }
 
@@ -499,7 +501,7 @@ bool FileLock::TryLockNow() {
     return true;
   }
   if (errno == EWOULDBLOCK) return false;
-  Fail(u"lock", path_);
+  Fail(u"блокировки файла", path_);
 }
 
 void FileLock::Unlock() {

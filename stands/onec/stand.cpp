@@ -1,5 +1,7 @@
 #include "stands/onec/stand.h"
 
+#include <QRegularExpression>
+
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
 #include "platform/storage/files.h"
@@ -107,7 +109,14 @@ std::shared_ptr<Stand> Stand::FromJson(const QByteArray& json) {
 std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
   const std::optional<QByteArray> json = TryReadFile(path);
   if (!json) throw Error(u"Cannot read the shop file " + path);
-  return FromJson(*json);
+  try {
+    return FromJson(*json);
+  } catch (const std::exception& error) {
+    QString reason = ErrorText(error);
+    if (reason.startsWith(u"Shop file: ")) reason.remove(0, 11);
+    reason.remove(QRegularExpression(u"^\\[json\\.exception\\.[^\\]]*\\] "_s));
+    throw Error(u"Cannot read the shop file " + path + u": " + reason);
+  }
 }
 
 Stand::~Stand() = default;

@@ -28,7 +28,7 @@ class TUSBMSR {
       if (hid.product_name == QStringView(&kReaderProductName, 1) && ++seen == kReaderInterface)
         node = hid.node;
     }
-    if (node.isEmpty()) throw SystemError(u"Cannot open the USB card reader", ENODEV);
+    if (node.isEmpty()) throw SystemError(u"Ошибка открытия считывателя карт USB", ENODEV);
     auto reader = std::make_shared<HidReportReader>(node);
     thread_ = std::jthread([this, reader](std::stop_token stop) { Read(*reader, stop); });
   }

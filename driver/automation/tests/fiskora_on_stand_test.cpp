@@ -1,6 +1,7 @@
 // The driver object as its clients use it: created by ProgID or attached as a 1C add-in in tillhost,
 // against the register stand on a pseudo terminal and on TCP, in each link protocol.
 #include "host/testing/till_host.h"
+#include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -129,6 +130,33 @@ INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
                                            Road{true, stand::LinkProtocol::kV1, false, true},
                                            Road{true, stand::LinkProtocol::kV1, true, true}),
                          RoadName);
+
+// What the system says of a link goes to the cashier in the driver's words, the system's reason
+// after: over TCP as any other failure (-8), through the remote driver server in the frame of a
+// connection error (-16).
+TEST(FiskoraLink, ARefusedConnectionIsToldInRussian) {
+  const uint16_t port = TcpListener().Port();  // closed again: nobody listens there now
+  const std::string refused = "Нет связи с 127.0.0.1:" + std::to_string(port) + ": Connection refused";
+  const struct {
+    int connection_type;
+    int result;
+    std::string text;
+  } cases[] = {
+      {6, -8, refused},
+      {1, -16, "Ошибка подключения " + refused + " (800706BA)"},
+  };
+  for (const auto& c : cases) {
+    TillHost host;
+    host.New("Addin.Fiskora", "d");
+    host.Set("d", "ConnectionType", c.connection_type);
+    host.Set("d", "UseIPAddress", true);
+    host.Set("d", "IPAddress", "127.0.0.1");
+    host.Set("d", "TCPPort", port);
+    host.Set("d", "Timeout", 500);
+    EXPECT_EQ(host.Call("d", "Connect"), c.result) << c.connection_type;
+    EXPECT_EQ(host.Get("d", "ResultCodeDescription"), c.text);
+  }
+}
 
 }  // namespace
 }  // namespace tillon

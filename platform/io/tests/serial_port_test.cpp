@@ -75,10 +75,15 @@ TEST(SerialPort, ListsLiveLinksByNumber) {
   EXPECT_THAT(ports, testing::ElementsAre(200, 1000));
   EXPECT_THROW(SerialPort{1}, PortAbsentError);
 
+  // A number that a live terminal holds is not taken over; once it is given up, it is free.
   PseudoTerminal successor;
-  successor.LinkAsCom(200);
+  EXPECT_THAT(RaisedText([&] { successor.LinkAsCom(200); }),
+              HasText(u"The link " + SerialPortLinkPath(200) + u" already leads to " + device.DevicePath() +
+                      u", a terminal that is still served"));
+  EXPECT_EQ(QFileInfo(SerialPortLinkPath(200)).symLinkTarget(), device.DevicePath());
   device.Close();
   EXPECT_FALSE(QFileInfo(SerialPortLinkPath(1000)).isSymLink());
+  successor.LinkAsCom(200);
   EXPECT_THAT(PresentSerialPorts(), testing::Contains(200));
 }
 

@@ -219,7 +219,7 @@ TEST_F(FullDisk, AReplaceFailsAndLeavesTheOldFileWhole) {
   ReplaceFile(path, Version(1));
   disk_.Fill(100'000);
   EXPECT_THAT(RaisedText([&] { ReplaceFile(path, Version(2)); }),
-              HasText(u"Cannot write \"%1\": No space left on device"_s.arg(path)));
+              HasText(u"Ошибка записи файла \"%1\": No space left on device"_s.arg(path)));
   EXPECT_EQ(ReadFile(path), Version(1));
   EXPECT_EQ(Drafts(disk_.Path()), QStringList());
 }

@@ -2,6 +2,8 @@
 
 #include <clocale>
 
+#include "platform/core/clock.h"
+#include "platform/core/qt_messages.h"
 #include "platform/io/dialog_library.h"
 #include "platform/ui/form.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -91,6 +93,26 @@ TEST(WaitWindowThreads, WorkHasNoDisplayYetMayAskAndRaise) {
     if (!AskYesNo(u"Оплата", u"Подпись верна?")) throw Error(u"Отказ");
   };
   EXPECT_EQ(RaisedText([&] { RunWithWaitWindow({}, work); }), u"Отказ");
+}
+
+// Qt's own messages, a wait window's among them, go to the log named last that still lives.
+TEST(QtMessages, GoToTheLogThatAModuleNamed) {
+  ASSERT_TRUE(HasDisplay());
+  std::vector<QString> first, second;
+  const QtMessageLog first_log([&](QtMsgType, const QString& line) { first.push_back(line); });
+  {
+    const QtMessageLog second_log([&](QtMsgType, const QString& line) { second.push_back(line); });
+    DialogDriver user;
+    user.ExpectWaitWindow([](Window& window) { window.Press(u"Отмена"); });
+    RunWithWaitWindow({u"Оплата"_s, u"Вставьте карту"_s, 0, 0, true}, [](WaitWindow& window) {
+      while (!window.Cancelled()) Sleep(std::chrono::milliseconds(5));
+    });
+    qWarning("the till is out of paper");
+  }
+  qCritical("the drawer is open");
+  EXPECT_THAT(second, testing::Contains(u"Qt warning: This plugin does not support propagateSizeHints()"_s));
+  EXPECT_THAT(second, testing::Contains(u"Qt warning: the till is out of paper"_s));
+  EXPECT_EQ(first, std::vector{u"Qt critical: the drawer is open"_s});
 }
 
 TEST(DialogDriver, FailsTheTestInsteadOfHanging) {

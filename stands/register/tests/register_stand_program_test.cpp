@@ -2,6 +2,7 @@
 #include <QFile>
 
 #include "platform/io/process.h"
+#include "platform/io/serial_port.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
 
@@ -96,6 +97,29 @@ TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
     EXPECT_EQ(stand.Wait(Deadline::After(10s)), c.exit_code);
     EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
   }
+}
+
+// A second stand on a link that the first one serves would leave the first unreachable, and delete
+// the link when it ended: it is refused, and the first stand goes on answering there.
+TEST(RegisterStandProgram, ASecondStandDoesNotTakeOverALiveLink) {
+  ChildProcess first(BuildPath(u"bin/register-stand"_s), {u"--pty"_s, u"COM5"_s});
+  ASSERT_EQ(first.ReadLine(Deadline::After(10s)), QByteArray("serving COM5"));
+  const QString link = TestPath(u"ports/COM5"_s);
+  const QString served = QFileInfo(link).symLinkTarget();
+
+  ChildProcess second(BuildPath(u"bin/register-stand"_s), {u"--pty"_s, u"com5"_s},
+                      {.error_output = ChildStream::kPiped});
+  const QByteArray said = second.ReadAll(Deadline::After(10s)) + second.ReadAllErrors(Deadline::After(10s));
+  EXPECT_EQ(second.Wait(Deadline::After(10s)), 2);
+  EXPECT_TRUE(said.contains(("already leads to " + served + ", a terminal that is still served").toUtf8()))
+      << said.toStdString();
+  EXPECT_FALSE(said.contains("serving")) << said.toStdString();
+
+  EXPECT_EQ(QFileInfo(link).symLinkTarget(), served);
+  SerialPort port(link);
+  port.Write(Hex("05"));
+  EXPECT_EQ(port.ReadSome(1, Deadline::After(5s)), Hex("15"));  // the first stand, idle
+  first.Kill();
 }
 
 }  // namespace

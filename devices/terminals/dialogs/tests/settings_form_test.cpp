@@ -353,6 +353,7 @@ TEST_F(SettingsForm, TheSearchListsTheTerminalOnTheThirdOfEightPorts) {
 
 TEST_F(SettingsForm, AStoppedSearchSaysSo) {
   UnplugOtherPorts({3}, {1, 2, 4});
+  terminal_.reset();
   PseudoTerminal silent;  // every line setting waits out its time-out here
   silent.LinkAsCom(3);
   user_.Expect([&](ui::Window& form) {
