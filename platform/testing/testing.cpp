@@ -61,8 +61,10 @@ bool Eventually(const std::function<bool()>& condition) {
 // Free for a listener and for a receiver of datagrams alike. Another process may still take the port
 // first; a caller whose peer then fails to bind starts it again on another port.
 uint16_t PortForALaterListener() {
-  // Below 32768, where the system's outgoing ports begin unless it was told otherwise.
-  static std::atomic<uint32_t> next{20000u + CurrentProcessId() % 64 * 150u};
+  // Below 32768, where the system's outgoing ports begin unless it was told otherwise. Each process
+  // starts at a place of its own, scattered by its id, so that the tests running at once, also
+  // those of other suites on the machine, seldom try the same ports.
+  static std::atomic<uint32_t> next{static_cast<uint32_t>(CurrentProcessId()) * 2654435761u % 12000u};
   for (int tries = 0; tries < 1000; ++tries) {
     const auto port = static_cast<uint16_t>(20000 + next.fetch_add(1) % 12000);
     try {
