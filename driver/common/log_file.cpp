@@ -255,10 +255,12 @@ char* TLogFile::WriteHeader(char* at, Level level) {
   return HeaderRest(at, static_cast<int>(since_zero % 1000), level);
 }
 
-void TLogFile::AddLine(Level level, QStringView text) { AddLine(level, {}, std::initializer_list{text}); }
+void TLogFile::AddLine(Level level, QStringView text) {
+  AddLine(level, {}, std::initializer_list<QStringView>{text});
+}
 
 void TLogFile::AddLine(Level level, QStringView name, QStringView text) {
-  AddLine(level, name, std::initializer_list{text});
+  AddLine(level, name, std::initializer_list<QStringView>{text});
 }
 
 void TLogFile::AddLine(Level level, QStringView name, std::initializer_list<QStringView> parts) {

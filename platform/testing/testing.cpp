@@ -8,6 +8,7 @@
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/io/tcp.h"
+#include "platform/io/udp.h"
 
 namespace tillon {
 
@@ -57,13 +58,18 @@ bool Eventually(const std::function<bool()>& condition) {
   return true;
 }
 
+// Free for a listener and for a receiver of datagrams alike. Another process may still take the port
+// first; a caller whose peer then fails to bind starts it again on another port.
 uint16_t PortForALaterListener() {
-  // Below 32768, where the system's outgoing ports begin unless it was told otherwise.
-  static std::atomic<uint32_t> next{20000u + CurrentProcessId() % 64 * 150u};
+  // Below 32768, where the system's outgoing ports begin unless it was told otherwise. Each process
+  // starts at a place of its own, scattered by its id, so that the tests running at once, also
+  // those of other suites on the machine, seldom try the same ports.
+  static std::atomic<uint32_t> next{static_cast<uint32_t>(CurrentProcessId()) * 2654435761u % 12000u};
   for (int tries = 0; tries < 1000; ++tries) {
     const auto port = static_cast<uint16_t>(20000 + next.fetch_add(1) % 12000);
     try {
-      const TcpListener probe(port);
+      const TcpListener listener(port);
+      const UdpSocket receiver(port, Interface::kLoopback);
       return port;
     } catch (const std::exception&) {
     }

@@ -15,6 +15,8 @@ input, one a line, and end with it:
                     decline   decline the operation (result 2)
                     busy      answer result 11, as a terminal that has a request of this till in
                               hand still, and run nothing
+                    noise     the acknowledgement reaches the host as another byte, and the answer
+                              follows 100 ms later
     state           prints one JSON line: the batch, the closed days, the operations that a
                     cancel of the last one reversed, the requests seen, the NAKs sent and received
 
@@ -175,7 +177,11 @@ def serve(terminal, line):
                 terminal.naks_sent += 1
             line.write(bytes([NAK]))
             continue
-        line.write(bytes([ACK]))
+        if terminal.take_fault("noise"):
+            line.write(bytes([ACK ^ 0x80]))
+            time.sleep(0.1)
+        else:
+            line.write(bytes([ACK]))
         if terminal.take_fault("silence"):
             continue
         if frame == terminal.unacknowledged or terminal.take_fault("busy"):

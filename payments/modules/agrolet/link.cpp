@@ -17,6 +17,10 @@ constexpr int kShortestLength = 45;
 constexpr int kLongestLength = 99;
 constexpr qsizetype kLongestAuthCode = 9;
 constexpr Milliseconds kConnectPatience = 30s;
+// After a serial exchange that broke off, the line counts as quiet once it has carried nothing for
+// the first span; a terminal that keeps sending is let go after the second.
+constexpr Milliseconds kQuietLine = 300ms;
+constexpr Milliseconds kLongestDrain = 5s;
 
 uint8_t MessageType(Operation operation) {
   switch (operation) {
@@ -74,6 +78,16 @@ AnswerRead ReadAnswer(Stream& line, bool serial, Milliseconds timeout) {
     return {.failure = kNoAnswer};
   } catch (const Error&) {
     return {.failure = closed};
+  }
+}
+
+// Reads and drops what the terminal still sends until the line falls quiet.
+void DrainUntilQuiet(Stream& line) {
+  const Deadline give_up = Deadline::After(kLongestDrain);
+  try {
+    while (!give_up.Passed() && !line.ReadSome(4096, Deadline::After(kQuietLine)).isEmpty()) {
+    }
+  } catch (const Error&) {
   }
 }
 
@@ -209,6 +223,10 @@ Outcome Exchange(const CTerminalSettings& settings, const Request& request) {
   // answer time-out per byte and once more while the answer comes.
   Outcome outcome = RunExchange(*port, true, frame, {.acknowledgement = 20s, .answer = timeout * 4});
   outcome.sent = true;
+  // An exchange that broke off may leave the terminal sending still: the answer to a request whose
+  // acknowledgement was garbled, or to the request sent again. Those bytes answer no later request,
+  // and the module's next request, often the cancel of this one, must not read them as its own.
+  if (outcome.error >= kNetworkFailure && outcome.error <= kBadAnswer) DrainUntilQuiet(*port);
   port->Close();
   return outcome;
 }

@@ -91,31 +91,50 @@ TEST(UdpOutputStream, EachPacketIsOneDatagramAndNoReceiverLosesItQuietly) {
 
 // One receipt in each protocol, received by socat and decoded by iconv.
 class ReceiptToSocat : public CashControlOnStand,
-                       public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+                       public ::testing::WithParamInterface<std::tuple<int, bool>> {
+ protected:
+  // Starts socat on a free port and returns the port once a probe line has come out of it. Another
+  // program may take the port after it was found free, and socat then stops at once; it is started
+  // again on another port, since a probe that reached the other program proves nothing.
+  uint16_t StartSocat(bool tcp) {
+    for (int tries = 0; tries < 10; ++tries) {
+      const uint16_t port = PortForALaterListener();
+      socat.emplace(u"socat"_s, QStringList{u"-u"_s,
+                                            tcp ? u"TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork"_s.arg(port)
+                                                : u"UDP-RECV:%1,bind=127.0.0.1"_s.arg(port),
+                                            u"STDOUT"_s});
+      bool probed = false;
+      const bool settled = Eventually([&] {
+        if (socat->Wait(Deadline::After(0ms))) return true;
+        try {
+          if (tcp) {
+            TcpSocket(u"127.0.0.1"_s, port, Deadline::After(100ms)).Write("probe\n", Deadline::After(100ms));
+          } else {
+            UdpSocket(0, Interface::kLoopback).SendTo({u"127.0.0.1"_s, port}, "probe\n");
+          }
+        } catch (const std::exception&) {
+          return false;
+        }
+        probed = socat->ReadLine(Deadline::After(50ms)).has_value();
+        return probed;
+      });
+      if (probed) return port;
+      if (!settled) break;
+    }
+    ADD_FAILURE() << "socat did not pass a probe on";
+    return 0;
+  }
+
+  std::optional<ChildProcess> socat;
+};
 
 TEST_P(ReceiptToSocat, ReachesTheReceiverAndDecodes) {
   const auto [protocol, tcp] = GetParam();
-  const uint16_t port = PortForALaterListener();
-  ChildProcess socat(u"socat"_s, {u"-u"_s,
-                                  tcp ? u"TCP-LISTEN:%1,bind=127.0.0.1,reuseaddr,fork"_s.arg(port)
-                                      : u"UDP-RECV:%1,bind=127.0.0.1"_s.arg(port),
-                                  u"STDOUT"_s});
+  const uint16_t port = StartSocat(tcp);
+  ASSERT_NE(port, 0);
   UseProtocol(protocol);
   printer.SetCashControlUseTCP(tcp);
   printer.SetCashControlPort(QString::number(port));
-  // Ready once a probe gets through: a connection of its own, or a datagram that comes out.
-  ASSERT_TRUE(Eventually([&] {
-    if (tcp) {
-      try {
-        TcpSocket probe(u"127.0.0.1"_s, port, Deadline::After(100ms));
-        return true;
-      } catch (const std::exception&) {
-        return false;
-      }
-    }
-    UdpSocket(0, Interface::kLoopback).SendTo({u"127.0.0.1"_s, port}, "probe\n");
-    return socat.ReadLine(Deadline::After(50ms)).has_value();
-  }));
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   Sell(1, 12.30, u"Чай зелёный"_s);
   Close(Currency(20));
@@ -132,7 +151,7 @@ TEST_P(ReceiptToSocat, ReachesTheReceiverAndDecodes) {
   const Deadline deadline = Deadline::After(10s);
   const QByteArray end = protocol == 1 ? ToAnsi(u"Конец смены") : Str1251To866(ToAnsi(u"Конец смены"));
   while (got.count(end) < 2 && !deadline.Passed()) {
-    if (auto line = socat.ReadLine(Deadline::After(100ms))) got += *line + "\n";
+    if (auto line = socat->ReadLine(Deadline::After(100ms))) got += *line + "\n";
   }
   const ProcessResult decoded =
       RunProcess(u"iconv"_s, {u"-f"_s, protocol == 1 ? u"CP1251"_s : u"CP866"_s, u"-t"_s, u"UTF-8"_s}, got);

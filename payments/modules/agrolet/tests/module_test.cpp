@@ -296,6 +296,20 @@ TEST_F(AgroletTest, APurchaseTheTerminalHasInHandIsUnknownWhateverTheCancelFinds
   EXPECT_TRUE(Stand("state")[u"cancelled"].toArray().isEmpty());
 }
 
+// The purchase's acknowledgement comes garbled and its answer after it: the module gives the
+// exchange up, and the late answer is not read as that of the cancel that follows.
+TEST_F(AgroletTest, ALateAnswerOfAnExchangeGivenUpIsNotTakenForTheNext) {
+  StartOnSerial();
+  Faults("noise");
+  const Answer answer = Pay(800, 21);
+  EXPECT_EQ(answer.result, 0);
+  EXPECT_EQ(answer.error, 303);
+  EXPECT_EQ(answer.error_message, u"Неправильный ответ от терминала. Оплата отменена на терминале.");
+  EXPECT_EQ(Stand("state")[u"cancelled"].toArray().size(), 1);
+  // The cashier's cancel to be sure finds nothing of it left.
+  EXPECT_EQ(Call(cancel_, 0, 21).error, 5);
+}
+
 TEST_F(AgroletTest, TheSameDayOnTheSerialLine) {
   StartOnSerial();
   EXPECT_EQ(Pay(12345).result, 1);
