@@ -7,7 +7,9 @@ include(CMakePackageConfigHelpers)
 # The installed tree: programs in bin/; the platform's libraries, the modules, their windows and
 # their class lists in lib/; the platform's headers in include/tillon/ and its CMake package in
 # lib/cmake/Tillon/; the examples in share/tillon/examples/. Each file finds the others relative to
-# itself, so the tree works wherever it is copied, while the build tree keeps its absolute run paths.
+# itself, so the tree works wherever it is copied. The build tree has the same bin/ and lib/, so what
+# is installed carries these relative run paths from the start: rewriting absolute ones at install
+# would need them padded with empty entries, which make the loader search the current folder.
 # Components: "runtime" is what a till needs, "development" the headers and the package, "stands"
 # the register stand and the 1C stand that tillhost puts in 1C's place, with the examples that play
 # against them. The other stands are never installed: most bear the name of an outside library, class
@@ -34,6 +36,7 @@ function(_tillon_install name)
   else()
     set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
+  set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${name}
           RUNTIME DESTINATION bin COMPONENT ${arg_COMPONENT}
           LIBRARY DESTINATION lib COMPONENT ${arg_COMPONENT})
@@ -45,7 +48,8 @@ endfunction()
 # The platform's library for programs that call the modules in process: find_package(Tillon) gives
 # Tillon::platform, its headers ("platform/automation/variant.h" and the like) and C++20.
 function(tillon_install_platform)
-  set_target_properties(tillon_platform PROPERTIES EXPORT_NAME platform INSTALL_RPATH "$ORIGIN")
+  set_target_properties(tillon_platform PROPERTIES EXPORT_NAME platform INSTALL_RPATH "$ORIGIN"
+                                                   BUILD_WITH_INSTALL_RPATH ON)
   target_include_directories(tillon_platform INTERFACE $<INSTALL_INTERFACE:include/tillon>)
   target_compile_features(tillon_platform INTERFACE cxx_std_20)
   install(TARGETS tillon_platform EXPORT TillonTargets LIBRARY DESTINATION lib COMPONENT runtime)

@@ -26,6 +26,13 @@ mv "$work/installed" "$work/till"
 tree=$work/till
 # A run path or a path baked into the code would keep the tree tied to the build.
 if found=$(grep -rlF -- "$build" "$tree"); then fail "these files name the build folder: $found"; fi
+# An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search
+# the current folder: neither the installed tree nor the build tree may carry one.
+for file in "$tree"/bin/* "$tree"/lib/*.so "$build"/bin/* "$build"/lib/*.so; do
+  [[ -f $file ]] || continue
+  runpath=$({ readelf -d "$file" 2>/dev/null || true; } | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [[ -z $runpath || ! ":$runpath:" =~ :: ]] || fail "$file has an empty entry in its run path: \"$runpath\""
+done
 [[ ! -e $tree/bin/tillbench && ! -e $tree/bin/1cv8 &&
   -z $(find "$tree" -name tests -o -name '*Probe*.so' -o -name 'TestAddIn*' -o -name 'SampleDialogs*') ]] ||
   fail "tests, probes, benches or the 1C client's stand were installed"
