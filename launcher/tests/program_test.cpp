@@ -13,6 +13,8 @@ namespace {
 class PosgateProgram : public LaunchTest {
  protected:
   PosgateProgram() {
+    // The program finds its libraries in lib/ beside its own folder, as in an installed tree.
+    QFile::link(BuildPath(u"lib"_s), TestPath(u"lib"_s));
     ReplaceFile(App(u"Posgate"_s), ReadFile(BuildPath(u"bin/Posgate"_s)));
     QFile::setPermissions(App(u"Posgate"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     Client("finish=EXIT\n");
