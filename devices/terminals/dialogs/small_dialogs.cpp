@@ -85,7 +85,9 @@ void RunAboutBox(QWidget* parent) {
   sides->addWidget(image);
   sides->addLayout(layout);
   const auto link = [](const QString& caption, const QString& url, const QString& shown) {
-    auto* label = new QLabel(caption + u"<a href=\""_s + url + u"\">"_s + shown + u"</a>"_s);
+    // The caption keeps its blanks, which rich text would run together.
+    auto* label = new QLabel(u"<span style=\"white-space:pre\">"_s + caption.toHtmlEscaped() +
+                             u"</span><a href=\""_s + url + u"\">"_s + shown + u"</a>"_s);
     label->setTextFormat(Qt::RichText);
     label->setOpenExternalLinks(false);
     QObject::connect(label, &QLabel::linkActivated, label,

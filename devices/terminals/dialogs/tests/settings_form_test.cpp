@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "devices/terminals/dialogs.h"
@@ -411,6 +412,14 @@ TEST_F(SettingsForm, TheAboutBoxShowsItsPictureBesideItsTexts) {
     EXPECT_FALSE(picture.pixmap().isNull());
     EXPECT_GE(picture.height(), picture.pixmap().height()) << "shown whole";
     EXPECT_THAT(about.CutTexts(), testing::IsEmpty());
+    // A caption before a link keeps its blanks as the label shows it.
+    QStringList shown;
+    for (const QLabel* label : about.Widget().findChildren<QLabel*>()) {
+      QTextDocument document;
+      document.setHtml(label->text());
+      if (label->textFormat() == Qt::RichText) shown << document.toPlainText();
+    }
+    EXPECT_THAT(shown, testing::Contains(u"Служба  технической поддержки : support@tillon.example"_s));
     about.Screenshot(u"terminals_about");
     about.Press(u"ok");
   });
