@@ -4,7 +4,9 @@
 
 namespace tillon::payments {
 
-ModuleWaitWindow::ModuleWaitWindow() = default;
+// A module makes its window with its object, when the manager initialises it: reaching the display
+// then, and not at the first payment, keeps the loading of the widgets off the customer's wait.
+ModuleWaitWindow::ModuleWaitWindow() { ui::HasDisplay(); }
 ModuleWaitWindow::~ModuleWaitWindow() = default;
 
 void ModuleWaitWindow::Show(QStringView text) {

@@ -1,6 +1,7 @@
 // The wait window that a payment module shows while it talks to its terminal or host. It has no
 // Cancel: the exchange blocks the calling thread, and the window is painted when it shows and when
-// its text changes. With no display it shows nothing.
+// its text changes. With no display it shows nothing. Making one reaches the display, so that a
+// module whose object holds one loads the widgets when it is initialised rather than while it pays.
 #pragma once
 
 #include <QString>

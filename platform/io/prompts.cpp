@@ -1,5 +1,6 @@
 #include "platform/io/prompts.h"
 
+#include <QCoreApplication>
 #include <cstdio>
 
 #include "platform/io/dialog_library.h"
@@ -18,6 +19,14 @@ auto OnDisplay(const Show& show) {
   return answer;
 }
 
+// Without an application of the host's and with no platform chosen, the application would try the
+// X server that DISPLAY names and land off screen, which counts as no display: a till without one
+// learns that without loading the widgets.
+bool DisplayIsOutOfReach() {
+  return !QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") &&
+         qEnvironmentVariableIsEmpty("DISPLAY");
+}
+
 std::optional<QString> ChoosePath(PathKind kind, const PathRequest& request) {
   return OnDisplay([&](PromptWidgets& widgets) { return widgets.ChoosePath(kind, request); });
 }
@@ -33,6 +42,7 @@ PromptWidgets& LoadPromptWidgets() {
 }
 
 bool HasDisplay() {
+  if (DisplayIsOutOfReach()) return false;
   try {
     return LoadPromptWidgets().ReachDisplay();
   } catch (const Error&) {
@@ -41,7 +51,7 @@ bool HasDisplay() {
 }
 
 void RequireDisplay() {
-  if (!LoadPromptWidgets().ReachDisplay()) throw NoDisplayError();
+  if (DisplayIsOutOfReach() || !LoadPromptWidgets().ReachDisplay()) throw NoDisplayError();
 }
 
 Button Ask(const Message& message) {

@@ -1,5 +1,6 @@
 // Message boxes, file choosers and the wait window, for code with or without widgets of its own.
-// Their widgets live in tillon_ui, which the first call loads.
+// Their widgets live in tillon_ui, which the first call loads; a process that has no display to
+// reach (no application, no platform chosen and no DISPLAY) never loads it.
 #pragma once
 
 #include <QString>
@@ -21,8 +22,8 @@ class NoDisplayError : public Error {
   ~NoDisplayError() override;
 };
 
-// Whether the calling thread can show windows. The first call makes the application, unless the
-// host has one; no other thread than the application's has a display.
+// Whether the calling thread can show windows. The first call that may reach a display makes the
+// application, unless the host has one; no other thread than the application's has a display.
 bool HasDisplay();
 
 // The same, raising NoDisplayError. It comes before the making of any widget.

@@ -122,6 +122,35 @@ TEST(DualpayThroughTillhost, AReceiptWithTheWholeCardNumberIsLoggedMasked) {
   EXPECT_GT(CountFiles(TestPath(), {u"stands"_s}), 2);
 }
 
+// The payment's wait window needs the widgets: a till with a display loads them when the manager
+// initialises the module, not while the customer waits on the first payment, and a till with none
+// never loads them.
+TEST(DualpayThroughTillhost, TheWidgetsLoadAtInitWithADisplayAndNeverWithout) {
+  const QString till = MakeTill("TerminalID=;1-T1;\r\n");
+  for (const bool display : {true, false}) {
+    ProcessOptions options;
+    if (!display) options.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}};
+    TillHost host({}, options);
+    const auto widgets_loaded = [&] {
+      return ReadFile(u"/proc/%1/maps"_s.arg(host.Process().Id())).contains("/libtillon_ui.so");
+    };
+    host.New("TillonStand.ConnectorDesk", "desk");
+    host.Call("desk", "SetTerminals", {"T1"});
+    host.Call("desk", "AddCard", {"5100200030004000", 10000, false});
+    host.New("Tendora.Trovin", "pos");
+    ASSERT_EQ(host.Call("pos", "Init", {till.toStdString()}), 1);
+    EXPECT_EQ(widgets_loaded(), display) << display;
+    host.Set("pos", "PayType", 1);
+    host.Set("pos", "KKMNumber", 1);
+    host.Set("pos", "Amount", 3000);
+    host.Set("pos", "CardNumber", "5100200030004000=2712");
+    ASSERT_EQ(host.Call("pos", "Pay"), 1) << host.Get("pos", "LastErrorMsg");
+    EXPECT_EQ(host.Call("desk", "Balance", {"5100200030004000"}), 7000);
+    EXPECT_EQ(widgets_loaded(), display) << display;
+    EXPECT_EQ(host.Finish(), 0);
+  }
+}
+
 TEST(DualpayThroughManager, ChipCardQuestionAnsweredBothWays) {
   const QString till = MakeTill("");
   const Variant desk(CreateObject(u"TillonStand.ConnectorDesk"));
