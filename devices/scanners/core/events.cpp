@@ -66,7 +66,13 @@ TEventManager::TEventManager(TScanerEvents& events, TScanerDataEvent on_data)
 TEventManager::~TEventManager() {
   thread_.request_stop();
   woken_.notify_all();
-  thread_.join();
+  // Let go from inside a delivery, the thread cannot wait for itself: it ends once the delivery
+  // has returned, and touches nothing of the manager from then on.
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
 bool TEventManager::Enabled() const {
@@ -91,6 +97,7 @@ void TEventManager::WakeupThread() {
 }
 
 void TEventManager::Run(std::stop_token stop) {
+  const TScanerDataEvent on_data = on_data_;  // the target may free the manager, and its copy
   std::unique_lock lock(mutex_);
   while (woken_.wait(lock, stop, [this] { return wakeup_; })) {
     // A wake-up that comes while delivering is not lost: the loop takes every undelivered event
@@ -102,10 +109,11 @@ void TEventManager::Run(std::stop_token stop) {
       if (auto_disable_) enabled_ = false;
       lock.unlock();
       try {
-        if (on_data_) on_data_(*event);
+        if (on_data) on_data(*event);
       } catch (...) {
         // The shells catch their own; a target that raises anyway must not end delivery.
       }
+      if (stop.stop_requested()) return;
       lock.lock();
     }
   }

@@ -71,7 +71,8 @@ class TScanerEvents {
 class TEventManager {
  public:
   TEventManager(TScanerEvents& events, TScanerDataEvent on_data);
-  // Ends the thread; undelivered events stay queued.
+  // Ends the thread; undelivered events stay queued. Called by the target on the thread itself,
+  // it leaves the thread to end once the target returns.
   ~TEventManager();
 
   bool Enabled() const;

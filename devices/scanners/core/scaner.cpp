@@ -11,6 +11,9 @@
 namespace tillon::scanners {
 namespace {
 
+// The actions that wait for the end of the delivery that this thread is in.
+thread_local std::vector<std::function<void()>>* after_delivery = nullptr;
+
 void CheckRange(int value, int low, int high) {
   if (value < low || value > high) RaiseInvalidValue();
 }
@@ -112,13 +115,19 @@ void TScaner::ScanerDataEvent(const TEventRec& event) {
     delivering_ = links_.front();
     delivery_thread_ = std::this_thread::get_id();
   }
+  // What the handler lets go of goes once the delivery is over for those who wait for it; the
+  // core itself may be among it, so nothing of the core is touched after that.
+  std::vector<std::function<void()>> after;
   const auto done = [&] {
+    after_delivery = nullptr;
     {
       const std::lock_guard delivery(delivery_lock_);
       delivering_ = nullptr;
     }
     delivery_done_.notify_all();
+    for (const std::function<void()>& action : after) action();
   };
+  after_delivery = &after;
   try {
     handler(event);
   } catch (...) {
@@ -126,6 +135,14 @@ void TScaner::ScanerDataEvent(const TEventRec& event) {
     throw;
   }
   done();
+}
+
+void TScaner::AfterDelivery(std::function<void()> action) {
+  if (after_delivery) {
+    after_delivery->push_back(std::move(action));
+  } else {
+    action();
+  }
 }
 
 int TScaner::DeviceDataEvent2(const TEventRec& event) {

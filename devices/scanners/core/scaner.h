@@ -54,7 +54,8 @@ class TScaner {
  public:
   // Loads the devices and the driver-wide settings of the build and starts delivery.
   explicit TScaner(const TScanerBuild& build = kFirstBuild);
-  // Detaches the links, saves everything and joins every thread the core started.
+  // Detaches the links, saves everything and joins every thread the core started; on the
+  // delivery thread, after a delivery (see AfterDelivery), that thread ends by itself.
   ~TScaner();
   TScaner(const TScaner&) = delete;
   TScaner& operator=(const TScaner&) = delete;
@@ -138,7 +139,7 @@ class TScaner {
 
   int LockDevices = 0;
   QString PortData;
-  TScanerMode ScanerMode = 0;
+  std::atomic<TScanerMode> ScanerMode = 0;  // the callers' threads set it, the delivery reads it
   bool ModeRDP = false;
   std::atomic<bool> ComAutoRecovery = false;
 
@@ -215,6 +216,11 @@ class TScaner {
   bool IsEventNumberValid() const { return events_.Contains(data_event_.EventID); }
   void WritePortData();
   void TestConnection();
+
+  // On a delivery thread inside a delivery, runs `action` once the delivery has returned and no
+  // part of it touches the core any more; on any other thread, at once. A handler may let go of
+  // the object that it is delivered to, and with it the core: what their owners free goes here.
+  static void AfterDelivery(std::function<void()> action);
 
   // Queues a copy, wakes delivery and returns its number. Any thread.
   int DeviceDataEvent2(const TEventRec& event);

@@ -9,6 +9,6 @@ TILLON_COM_SERVER({
         .prog_id = u"AddIn.Lazora45",
         .description = u"Barcode Scaners  Driver",
         .threading_model = u"",
-        .create = tillon::MakeObject<tillon::scanners::TLazora>,
+        .create = tillon::scanners::MakeScannerObject<tillon::scanners::TLazora>,
     }},
 })

@@ -1,5 +1,7 @@
 #include "devices/scanners/shell/scanner_object.h"
 
+#include <condition_variable>
+
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -11,7 +13,12 @@ namespace {
 constexpr QStringView kNoErrors = u"Ошибок нет";
 
 std::mutex shared_lock;
+std::condition_variable shared_gone;
 std::weak_ptr<TScaner> shared_core;  // this module's
+// From the making of the module's core until its destructor has returned. The last object may go
+// on the core's delivery thread, which then saves the settings and closes the devices there while
+// a client's thread may already ask for a new core.
+bool shared_alive = false;
 
 QString MessageOf(const std::exception& error) {
   const auto* ours = dynamic_cast<const Error*>(&error);
@@ -53,12 +60,21 @@ const TypeInfo& ScannerEventsInfo(DispId data_event) {
 }
 
 std::shared_ptr<TScaner> SharedScaner(const TScanerBuild& build) {
-  const std::lock_guard guard(shared_lock);
+  std::unique_lock guard(shared_lock);
   std::shared_ptr<TScaner> core = shared_core.lock();
-  if (!core) {
-    core = std::make_shared<TScaner>(build);
-    shared_core = core;
-  }
+  if (core) return core;
+  shared_gone.wait(guard, [] { return !shared_alive; });
+  core = std::shared_ptr<TScaner>(new TScaner(build), [](TScaner* gone) {
+    TScaner::AfterDelivery([gone] {
+      delete gone;
+      // Under the lock: on a delivery thread, whoever waits may go on to end the process.
+      const std::lock_guard guard(shared_lock);
+      shared_alive = false;
+      shared_gone.notify_all();
+    });
+  });
+  shared_alive = true;
+  shared_core = core;
   return core;
 }
 

@@ -6,7 +6,9 @@
 // Callers use an object on one thread at a time. The core's delivery thread calls OnDataEvent;
 // it reaches the sink, 1C and the log, but never the caller's ResultCode nor the event that the
 // caller has selected. Once Unadvise, Done or the object's release returns, no delivery reaches
-// the sink, 1C or the object: each waits for the one in flight.
+// the sink, 1C or the object: each waits for the one in flight. The sink's handler (or 1C) may let
+// an object that its module made go, its last reference too: the object goes once that delivery
+// has returned.
 #pragma once
 
 #include <QString>
@@ -212,5 +214,13 @@ class ScannerObject : public TScannerObject {
     return T::Members().Invoke(static_cast<T&>(*this), id, kind, args);
   }
 };
+
+// What a driver's module makes its objects with. An object whose last reference goes on the core's
+// delivery thread, from inside a delivery, goes once that delivery has returned; anywhere else, at
+// once, when the release has waited for the delivery in flight.
+template <class T>
+ObjectPtr MakeScannerObject() {
+  return std::shared_ptr<T>(new T, [](T* object) { TScaner::AfterDelivery([object] { delete object; }); });
+}
 
 }  // namespace tillon::scanners

@@ -9,6 +9,6 @@ TILLON_COM_SERVER({
         .prog_id = u"AddIn.Strobel",
         .description = u"Strobel Object",
         .threading_model = u"Apartment",
-        .create = tillon::MakeObject<tillon::scanners::TStrobel>,
+        .create = tillon::scanners::MakeScannerObject<tillon::scanners::TStrobel>,
     }},
 })

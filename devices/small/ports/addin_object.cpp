@@ -83,8 +83,9 @@ QString ModuleVersion() {
 }
 
 void TAddInObject::OnInit(const ObjectPtr& connection) {
-  events_ = Query<IAsyncEvent>(connection);
-  if (events_) events_->SetEventBufferDepth(3000);
+  const std::shared_ptr<IAsyncEvent> events = Query<IAsyncEvent>(connection);
+  if (events) events->SetEventBufferDepth(3000);
+  events_ = std::make_shared<TEventsOutlet>(events);
   profile_ = Query<IPropertyProfile>(connection);
   if (profile_) profile_->RegisterProfileAs(u"Korvel-T Exchange Manager Library");
   LogInfo(kAddInLogger, u"Module started. Version: " + ModuleVersion() + u".");
@@ -92,12 +93,16 @@ void TAddInObject::OnInit(const ObjectPtr& connection) {
 }
 
 void TAddInObject::OnDone() {
-  events_.reset();
   profile_.reset();
-  if (--Attached() > 0) return;
-  StopAllMonitors();
-  StopKE1();
-  ClosePorts();
+  if (--Attached() == 0) {
+    StopAllMonitors();
+    StopKE1();
+    ClosePorts();
+  }
+  // The monitors and the commutator that this object started live on for the other objects, and
+  // raise nowhere from here on.
+  if (events_) events_->Close();
+  events_.reset();
 }
 
 std::optional<Variant> TAddInObject::ParamDefault(const MemberInfo& method, int param) {

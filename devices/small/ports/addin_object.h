@@ -3,6 +3,7 @@
 // are process-wide and shared by all objects.
 #pragma once
 
+#include "devices/small/ports/events_outlet.h"
 #include "platform/automation/addin_frame.h"
 
 namespace tillon::portavo {
@@ -18,7 +19,8 @@ class TAddInObject : public AddIn<TAddInObject> {
   HResult CallAsFunc(int index, Variant& result, Args params) override;
   QString LastErrorDescription() override;
 
-  const std::shared_ptr<IAsyncEvent>& Events() const { return events_; }
+  // What the monitors and the commutator that this object starts raise to, from Init to Done.
+  const std::shared_ptr<TEventsOutlet>& Events() const { return events_; }
 
  protected:
   void OnInit(const ObjectPtr& connection) override;
@@ -29,7 +31,7 @@ class TAddInObject : public AddIn<TAddInObject> {
   HResult Refuse(QStringView logger, QStringView line, QStringView error);
   void LogParams(QStringView logger, QStringView title, std::span<const Variant> params);
 
-  std::shared_ptr<IAsyncEvent> events_;
+  std::shared_ptr<TEventsOutlet> events_;
   std::shared_ptr<IPropertyProfile> profile_;
   QString refusal_;
   bool in_procedure_ = false;

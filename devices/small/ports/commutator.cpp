@@ -20,7 +20,7 @@ enum Result { kOk = 0, kNoLink = -1, kBadPort = -6, kWrongAnswer = -99 };
 
 class TCommutatorProtocol {
  public:
-  TCommutatorProtocol(int channels, std::shared_ptr<IAsyncEvent> events)
+  TCommutatorProtocol(int channels, std::shared_ptr<TEventsOutlet> events)
       : channels_(static_cast<uint8_t>(channels)), events_(std::move(events)) {
     known_.fill(kUnknown);
   }
@@ -136,15 +136,14 @@ class TCommutatorProtocol {
         if (state < 0 || state == known_[channel]) continue;
         known_[channel] = static_cast<uint8_t>(state);
         if (events_) {
-          events_->ExternalEvent(u"KorvelKE1", state == 1 ? u"Light on" : u"Light off",
-                                 QString::number(channel));
+          events_->Raise(u"KorvelKE1", state == 1 ? u"Light on" : u"Light off", QString::number(channel));
         }
       }
     } while (Sleep(interval, stop));
   }
 
   const uint8_t channels_;
-  const std::shared_ptr<IAsyncEvent> events_;
+  const std::shared_ptr<TEventsOutlet> events_;
   std::mutex mutex_;  // the port and the states
   int number_ = 0;
   std::unique_ptr<SerialPort> port_;
@@ -172,7 +171,7 @@ uint8_t Crc8(QByteArrayView bytes) {
   return crc;
 }
 
-bool InitKE1(int port, int channels, int interval_ms, std::shared_ptr<IAsyncEvent> events) {
+bool InitKE1(int port, int channels, int interval_ms, std::shared_ptr<TEventsOutlet> events) {
   StopKE1();
   auto commutator = std::make_unique<TCommutatorProtocol>(channels, std::move(events));
   const bool open = commutator->Open(port);

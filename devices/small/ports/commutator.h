@@ -7,15 +7,16 @@
 #include <QByteArray>
 #include <memory>
 
-#include "platform/automation/addin.h"
+#include "devices/small/ports/events_outlet.h"
 
 namespace tillon::portavo {
 
 // The 1-Wire CRC-8 (x^8+x^5+x^4+1, reflected, from 0).
 uint8_t Crc8(QByteArrayView bytes);
 
-// True when the commutator's port is open. An interval of 0 polls nothing.
-bool InitKE1(int port, int channels, int interval_ms, std::shared_ptr<IAsyncEvent> events);
+// True when the commutator's port is open. An interval of 0 polls nothing. The poll raises to the
+// outlet of the object that made the commutator, which outlives that object's Done.
+bool InitKE1(int port, int channels, int interval_ms, std::shared_ptr<TEventsOutlet> events);
 // Always false: the command runs by itself. State 0 is off, 255 toggles, any other on.
 bool SetKE1ShannelState(int channel, int state);
 // Stops the commutator and joins its threads.

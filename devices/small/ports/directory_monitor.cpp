@@ -35,7 +35,7 @@ std::optional<Snapshot> Look(const QString& path) {
 
 class TMonDirThread {
  public:
-  TMonDirThread(QString path, std::shared_ptr<IAsyncEvent> events)
+  TMonDirThread(QString path, std::shared_ptr<TEventsOutlet> events)
       : path_(std::move(path)),
         events_(std::move(events)),
         thread_([this](std::stop_token stop) { Run(stop); }) {}
@@ -47,7 +47,7 @@ class TMonDirThread {
 
  private:
   void Send(QStringView message, QStringView data) {
-    if (events_) events_->ExternalEvent(kSource, message, data);
+    if (events_) events_->Raise(kSource, message, data);
   }
 
   void Run(std::stop_token stop) {
@@ -86,7 +86,7 @@ class TMonDirThread {
   }
 
   const QString path_;
-  const std::shared_ptr<IAsyncEvent> events_;
+  const std::shared_ptr<TEventsOutlet> events_;
   std::jthread thread_;
 };
 
@@ -97,7 +97,7 @@ std::map<QString, std::unique_ptr<TMonDirThread>>& Monitors() {
 
 }  // namespace
 
-void StartCatalogMonitoring(const QString& path, std::shared_ptr<IAsyncEvent> events) {
+void StartCatalogMonitoring(const QString& path, std::shared_ptr<TEventsOutlet> events) {
   auto& monitors = Monitors();
   const QString key = path.toLower();
   if (monitors.contains(key)) return;

@@ -6,12 +6,13 @@
 
 #include <memory>
 
-#include "platform/automation/addin.h"
+#include "devices/small/ports/events_outlet.h"
 
 namespace tillon::portavo {
 
-// A folder already watched, in any case of its letters, is not watched twice.
-void StartCatalogMonitoring(const QString& path, std::shared_ptr<IAsyncEvent> events);
+// A folder already watched, in any case of its letters, is not watched twice. The monitor raises
+// to the outlet of the object that started it, and outlives that object's Done.
+void StartCatalogMonitoring(const QString& path, std::shared_ptr<TEventsOutlet> events);
 void StopCatalogMonitoring(const QString& path);
 // Stops and joins every monitor.
 void StopAllMonitors();

@@ -11,6 +11,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -229,6 +230,58 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
 }
 
+// A slow 1C, whose each event takes a moment, so that an object's Done comes while one is raised.
+// It counts the events that arrive, or are still being taken, once that Done has returned.
+class SlowConnection : public Connection {
+ public:
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    if (done) ++late;
+    std::this_thread::sleep_for(2ms);
+    if (done) ++late;
+    return Connection::ExternalEvent(source, message, data);
+  }
+  std::atomic<bool> done = false;
+  std::atomic<int> late = 0;
+};
+
+// Two objects watch a folder each while files come and go in both. The first is done while its
+// monitor raises; its monitor lives on in the process's list, and the second stops it at the end
+// of the round. Nothing reaches the first's interface once its Done has returned, its monitor's
+// stop included, and the second's events still come.
+TEST_F(PortavoThreads, NoMonitorRaisesToAnObjectOnceItsDoneHasReturned) {
+  const int rounds = Soaking() ? 100 : 5;
+  const Variant second = Attach();
+  const QString second_folder = TestPath(u"Второй/"_s);
+  MakeFolders(second_folder);
+  second.Call(u"StartCatalogMonitoring", second_folder);
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    const QString folder = TestPath(u"Первый" + QString::number(round) + u"/");
+    MakeFolders(folder);
+    std::jthread files([&](std::stop_token stop) {
+      for (int file = 0; !stop.stop_requested(); ++file) {
+        ReplaceFile(folder + QString::number(file % 8), "1");
+        ReplaceFile(second_folder + QString::number(file % 8), QByteArray::number(file));
+        std::this_thread::sleep_for(5ms);
+      }
+    });
+    const ObjectPtr object = CreateObject(u"AddIn.Portavo");
+    auto connection = std::make_shared<SlowConnection>();
+    auto first = std::make_shared<AttachedAddIn>(object, connection);
+    Variant(first).Call(u"StartCatalogMonitoring", folder);
+    ASSERT_TRUE(Eventually([&] { return connection->Events().size() > 2; }));
+    first.reset();  // Done; the object itself lives on a while
+    connection->done = true;
+    const qsizetype heard = connection_->Events().size();
+    ASSERT_TRUE(Eventually([&] { return connection_->Events().size() > heard + 8; }));
+    files.request_stop();
+    files.join();
+    second.Call(u"StopCatalogMonitoring", folder);
+    EXPECT_EQ(connection->late, 0);
+  }
+  EXPECT_FALSE(connection_->Events().join(u'\n').contains(u"Первый"));
+}
+
 // A KE1 on the other end of a pty: it answers each frame whose check byte is right, and keeps its
 // channels' lamps.
 class Ke1Stand {
@@ -316,6 +369,30 @@ TEST_F(Portavo, TheCommutatorSwitchesLampsAndReportsTheirChanges) {
   ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelKE1|Light on|3"_s));
   EXPECT_EQ(connection_->Events().size(), 4);
   EXPECT_EQ(addin.Call(u"InitKE1", 17, 3, 0), false);
+}
+
+// The commutator is the process's: once the object that started it is done it still switches for
+// the others and polls on, but tells that object of nothing. A new InitKE1 makes it the caller's.
+TEST_F(Portavo, TheCommutatorTellsAnObjectNothingOnceItsDoneHasReturned) {
+  Ke1Stand stand(6);
+  const Variant second = Attach();
+  const ObjectPtr object = CreateObject(u"AddIn.Portavo");
+  auto connection = std::make_shared<Connection>();
+  auto first = std::make_shared<AttachedAddIn>(object, connection);
+  EXPECT_EQ(Variant(first).Call(u"InitKE1", 6, 2, 20), true);
+  ASSERT_TRUE(AwaitEvent(*connection, u"KorvelKE1|Light off|2"_s));
+  first.reset();
+  const QStringList before = connection->Events();
+  EXPECT_EQ(second.Call(u"SetKE1ShannelState", 2, 1), false);
+  ASSERT_TRUE(Eventually([&] { return stand.Lamp(2); }));
+  stand.SetLamp(1, true);  // switched at the device: the poll finds it
+  const qsizetype polled = stand.Frames().size();
+  ASSERT_TRUE(Eventually([&] { return stand.Frames().size() > polled + 4 * 4; }));  // a few passes
+  EXPECT_EQ(connection->Events(), before);
+  EXPECT_EQ(second.Call(u"InitKE1", 6, 2, 20), true);
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelKE1|Light on|2"_s));
+  EXPECT_TRUE(connection_->Events().contains(u"KorvelKE1|Light on|1"));
+  EXPECT_EQ(connection->Events(), before);
 }
 
 }  // namespace
