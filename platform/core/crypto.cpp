@@ -20,7 +20,7 @@ void Check(bool succeeded) {
   if (succeeded) return;
   const char* reason = ERR_reason_error_string(ERR_peek_last_error());
   ERR_clear_error();
-  throw Error(Format(u"Cryptographic operation failed: %s", QString::fromLatin1(reason)));
+  throw Error(Format(u"Ошибка шифрования: %s", QString::fromLatin1(reason)));
 }
 
 // Never null: to EVP a null key is an absent one, not an empty one.
@@ -105,7 +105,7 @@ QByteArray SignSha256(const QString& key_file, QByteArrayView data) {
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
   ERR_clear_error();
-  if (!key) throw Error(u"Unable to read private key");
+  if (!key) throw Error(u"Ошибка чтения закрытого ключа");
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!context) throw Error(u"OpenSSL CTX create error");
   const auto fail = [](QStringView step, int result) {
@@ -140,7 +140,7 @@ bool VerifySha256(const QString& key_file, QByteArrayView data, QByteArrayView s
   const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr, &EVP_PKEY_free);
   ERR_clear_error();
-  if (!key) throw Error(u"Unable to read public key");
+  if (!key) throw Error(u"Ошибка чтения открытого ключа");
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   if (!context) throw Error(u"OpenSSL CTX create error");
   const bool valid = EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&

@@ -15,7 +15,7 @@ constexpr int kDecimals = 4;
 constexpr int kMostScaledDecimals = 18;
 
 int64_t Narrow(Wide value) {
-  if (value < INT64_MIN || value > INT64_MAX) throw Error(u"Currency overflow");
+  if (value < INT64_MIN || value > INT64_MAX) throw Error(u"Переполнение денежной суммы");
   return static_cast<int64_t>(value);
 }
 
@@ -39,7 +39,7 @@ Wide Step(int decimals) {
 Wide Magnitude(Wide value) { return value < 0 ? -value : value; }
 
 Wide Divide(Wide dividend, Wide divisor, Rounding rounding) {
-  if (divisor == 0) throw Error(u"Division by zero");
+  if (divisor == 0) throw Error(u"Деление на ноль");
   const Wide quotient = dividend / divisor;
   if (rounding == Rounding::kTruncate) return quotient;
   const Wide past_half = 2 * Magnitude(dividend % divisor) - Magnitude(divisor);

@@ -20,7 +20,9 @@ constexpr chrono::seconds kUnixEpoch = chrono::sys_days() - kZeroDay;
 constexpr double kDayMilliseconds = milliseconds(days(1)).count();
 constexpr int kShortYearBase = 2000;
 
-[[noreturn]] void RaiseOutOfRange() { throw ConvertError(u"The date is outside the years 1 to 9999"); }
+[[noreturn]] void RaiseOutOfRange() {
+  throw ConvertError(u"Неверный формат даты: год вне пределов от 1 до 9999");
+}
 
 bool Within(int value, int least, int most) { return value >= least && value <= most; }
 
@@ -129,13 +131,13 @@ std::optional<DateTime> DateTime::TryMake(const DateTimeFields& fields) {
 
 DateTime DateTime::Make(int year, int month, int day, int hour, int minute, int second, int millisecond) {
   const std::optional<DateTime> date = TryMake({year, month, day});
-  if (!date) throw ConvertError(u"Invalid argument to date encode");
+  if (!date) throw ConvertError(u"Неверный формат даты");
   return date->At(MakeTime(hour, minute, second, millisecond));
 }
 
 DateTime DateTime::MakeTime(int hour, int minute, int second, int millisecond) {
   const auto time = TryMake({.hour = hour, .minute = minute, .second = second, .millisecond = millisecond});
-  if (!time) throw ConvertError(u"Invalid argument to time encode");
+  if (!time) throw ConvertError(u"Неверный формат времени");
   return *time;
 }
 

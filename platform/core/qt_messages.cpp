@@ -41,12 +41,13 @@ void Handle(QtMsgType type, const QMessageLogContext& context, const QString& te
     if (!Sinks().empty()) sink = Sinks().back();
   }
   // Outside the lock: the sink takes its log's own, under which Qt may speak again on another thread.
-  if (sink) {
-    sink(type, line);
-  } else if (type == QtCriticalMsg || type == QtFatalMsg) {
+  // A critical or fatal line is printed as well: the named log may be off, and a fatal one ends the
+  // process right after, so the user is told even when nothing else is.
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
     std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
     std::fflush(stderr);
   }
+  if (sink) sink(type, line);
   handling = false;
 }
 

@@ -1,10 +1,11 @@
 // Qt's own messages (about the window system, plugins, fonts, the runtime folder) are no part of
-// what a program means to say, so they never reach its output: each goes to the log that a module
-// names for them. The application's maker (platform/ui) installs the one handler before Qt starts.
-// A module names its log for as long as that log lives; the one named last that still lives takes
-// every message, from any thread. With none named, only critical and fatal messages are printed,
-// on standard error, since a fatal one ends the process. A line that is being written when its log
-// is given up still reaches the sink, so a sink holds on to what it writes into.
+// what a program means to say: each goes to the log that a module names for them. The
+// application's maker (platform/ui) installs the one handler before Qt starts. A module names its
+// log for as long as that log lives; the one named last that still lives takes every message, from
+// any thread. Critical and fatal messages are also printed on standard error, whether a log is
+// named or not, since that log may be off and a fatal one ends the process. A line that is being
+// written when its log is given up still reaches the sink, so a sink holds on to what it writes
+// into.
 #pragma once
 
 #include <QString>

@@ -19,12 +19,17 @@ struct FreeWith {
   void operator()(auto* pointer) const { Free(pointer); }
 };
 
-[[noreturn]] void Refuse(const QString& reason) { throw HttpError(reason, HttpStage::kRequest, false); }
+// Every failure is told under the one head that reaches the cashier and 1C, the reason after it.
+const QString kSendFailed = u"Ошибка отправки HTTP-запроса: "_s;
+
+[[noreturn]] void Refuse(const QString& reason) {
+  throw HttpError(kSendFailed + reason, HttpStage::kRequest, false);
+}
 
 // Raises when `text` could end its line of the request and start another.
 const QByteArray& OneLine(const QByteArray& text) {
   if (text.contains('\r') || text.contains('\n') || text.contains('\0')) {
-    Refuse(u"An HTTP request line or header holds a line break"_s);
+    Refuse(u"перевод строки в строке запроса или в заголовке"_s);
   }
   return text;
 }
@@ -58,7 +63,7 @@ HttpStage StageOf(CURLcode code, bool sending_began) {
 class Transfer {
  public:
   explicit Transfer(const HttpRequest& request) : request_(request) {
-    if (!easy_ || !multi_) Refuse(u"Cannot start the HTTP client"_s);
+    if (!easy_ || !multi_) Refuse(u"не удалось запустить клиент HTTP"_s);
     SetConnection();
     SetTls();
     SetMethodAndBody();
@@ -239,7 +244,7 @@ class Transfer {
   }
 
   [[noreturn]] void Fail(const char* text, HttpStage stage) const {
-    throw HttpError(QString::fromUtf8(text), stage, sending_began_);
+    throw HttpError(kSendFailed + QString::fromUtf8(text), stage, sending_began_);
   }
 
   const HttpRequest& request_;

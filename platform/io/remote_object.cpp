@@ -23,12 +23,13 @@ RemoteValue FromJson(const Json& value) {
   if (value.is_number_unsigned()) return static_cast<int64_t>(value.get<uint64_t>());
   if (value.is_string()) return QString::fromStdString(value.get<std::string>());
   if (value.is_null()) return std::monostate{};
-  throw Error(u"The remote object sent a value of no known kind"_s);
+  throw Error(u"Неверный формат данных: значение неизвестного типа от удалённого объекта"_s);
 }
 
 Json Parse(const QByteArray& message) {
   Json answer = Json::parse(message.begin(), message.end(), nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) throw Error(u"The remote object sent no JSON object"_s);
+  if (answer.is_discarded() || !answer.is_object())
+    throw Error(u"Неверный формат данных: удалённый объект прислал не объект JSON"_s);
   if (answer.contains("error")) {
     const Json& error = answer["error"];
     throw RemoteCallError(error.is_string() ? QString::fromStdString(error.get<std::string>()) : u"?"_s);
@@ -51,7 +52,7 @@ RemoteObject::~RemoteObject() = default;
 void RemoteObject::Close() { socket_.reset(); }
 
 QByteArray RemoteObject::Exchange(const QByteArray& message, Milliseconds timeout) {
-  if (!socket_) throw StreamClosedError(u"The remote object is not connected"_s);
+  if (!socket_) throw StreamClosedError(u"Нет связи с удалённым объектом"_s);
   try {
     const Deadline deadline = Deadline::After(timeout);
     QByteArray frame(4, '\0');
@@ -61,7 +62,8 @@ QByteArray RemoteObject::Exchange(const QByteArray& message, Milliseconds timeou
     const QByteArray head = socket_->ReadExactly(4, deadline);
     uint32_t length = 0;
     for (int i = 0; i < 4; ++i) length = (length << 8) | static_cast<uint8_t>(head[i]);
-    if (length > kMaxMessage) throw Error(u"The remote object's message is too long"_s);
+    if (length > kMaxMessage)
+      throw Error(u"Неверный формат данных: слишком длинное сообщение удалённого объекта"_s);
     return socket_->ReadExactly(length, deadline);
   } catch (...) {
     // A call whose answer did not come leaves the stream out of step: it is not used again.
@@ -91,7 +93,7 @@ int64_t RemoteInteger(const RemoteValue& value) {
     const int64_t number = text->trimmed().toLongLong(&ok);
     if (ok) return number;
   }
-  throw Error(u"The remote object's value is not a number"_s);
+  throw Error(u"Неверный формат данных: значение удалённого объекта не является числом"_s);
 }
 
 QString RemoteText(const RemoteValue& value) {

@@ -21,7 +21,8 @@ uint32_t CurrentThreadId() {
 
 QString ComputerName() {
   std::array<char, HOST_NAME_MAX + 1> name{};
-  if (gethostname(name.data(), name.size()) != 0) throw SystemError(u"Cannot get the computer name", errno);
+  if (gethostname(name.data(), name.size()) != 0)
+    throw SystemError(u"Ошибка получения имени компьютера", errno);
   return QString::fromUtf8(name.data()).section(u'.', 0, 0);
 }
 
@@ -37,7 +38,7 @@ QString UserName() {
 QString ProgramPath() {
   std::array<char, PATH_MAX> path{};
   if (readlink("/proc/self/exe", path.data(), path.size() - 1) < 0) {
-    throw SystemError(u"Cannot get the program's path", errno);
+    throw SystemError(u"Ошибка получения пути программы", errno);
   }
   return QFile::decodeName(path.data());
 }

@@ -170,7 +170,9 @@ void IniFile::SetText(QStringView section, QStringView key, QStringView value) {
   const QString stored = QuoteIfNeeded(value);
   const QString new_line = name + u"=" + stored;
   if (HasLineBreak(section) || HasLineBreak(new_line) || name.startsWith(u'[') || KeyOf(new_line) != name) {
-    throw Error(u"The setting \"%1\" of section \"%2\" cannot be stored in an ini file"_s.arg(key, section));
+    throw Error(
+        u"Ошибка записи параметров: параметр \"%1\" раздела \"%2\" нельзя сохранить в ini-файле"_s.arg(
+            key, section));
   }
 
   if (!HasSection(section)) sections_.push_back({Trim(section), u"[" + Trim(section) + u"]", {}});

@@ -27,7 +27,7 @@ QString PathInFile(RegistryRoot root, QStringView path) {
 RegistryKey Parse(const QString& file, const std::optional<QByteArray>& bytes) {
   if (!bytes) return {};
   auto tree = ParseRegistry(*bytes);
-  if (!tree) throw Error(u"The registry file \"%1\" is damaged"_s.arg(file));
+  if (!tree) throw Error(u"Файл повреждён: %1"_s.arg(file));
   return std::move(*tree);
 }
 

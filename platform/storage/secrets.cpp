@@ -20,7 +20,7 @@ constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
 
 void Require(bool succeeded) {
-  if (!succeeded) throw Error(u"The cryptographic library failed");
+  if (!succeeded) throw Error(u"Ошибка шифрования: сбой библиотеки шифрования");
 }
 
 const unsigned char* In(QByteArrayView bytes) { return reinterpret_cast<const unsigned char*>(bytes.data()); }
@@ -36,7 +36,7 @@ QString KeyPath() { return JoinPath(StateFolder(), u"protection.key"); }
 
 QByteArray ReadKey() {
   const QByteArray key = ReadFile(KeyPath());
-  if (key.size() != kKeySize) throw Error(u"The key file \"%1\" is damaged"_s.arg(KeyPath()));
+  if (key.size() != kKeySize) throw Error(u"Файл повреждён: %1"_s.arg(KeyPath()));
   return key;
 }
 
@@ -109,7 +109,7 @@ QByteArray UnprotectData(QByteArrayView sealed, QByteArrayView entropy) {
     const QByteArray data = cipher.Transform(sealed.sliced(kNonceSize).chopped(kTagSize));
     if (cipher.MatchesTag(sealed.last(kTagSize).toByteArray())) return data;
   }
-  throw Error(u"The protected data is damaged or belongs to another installation");
+  throw Error(u"Защищённые данные повреждены или принадлежат другой установке");
 }
 
 QByteArray SealSetting(QByteArrayView secret) { return ProtectData(secret).toBase64(); }

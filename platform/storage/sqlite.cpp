@@ -157,7 +157,7 @@ QByteArray Statement::Blob(int column) const {
 Database::Database(QStringView path, Mode mode, Milliseconds busy_timeout)
     : handle_(nullptr, sqlite3_close_v2) {
   // SQLite would take the empty name for a temporary database and lose all that is written to it.
-  if (path.isEmpty()) throw SqliteError(u"The database file is not named", SQLITE_CANTOPEN);
+  if (path.isEmpty()) throw SqliteError(u"Ошибка открытия базы данных: файл не указан", SQLITE_CANTOPEN);
   sqlite3* handle = nullptr;
   const int code = sqlite3_open_v2(NativePath(path).toUtf8().constData(), &handle, OpenFlags(mode),
                                    RoomOnTheDisk(path) == INT64_MAX ? nullptr : SmallDiskVfs());

@@ -72,9 +72,9 @@ TEST(Crypto, SignSha256IsAcceptedByTheOpensslTool) {
   file.close();
   EXPECT_NE(verify(), 0);
   EXPECT_THAT([&] { SignSha256(TestPath(u"missing.pem"_s), data); },
-              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read private key")));
+              testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения закрытого ключа")));
   EXPECT_THAT([&] { SignSha256(public_key, data); },
-              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read private key")));
+              testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения закрытого ключа")));
 }
 
 TEST(Crypto, VerifySha256TakesWhatTheOpensslToolSigns) {
@@ -104,7 +104,7 @@ TEST(Crypto, VerifySha256TakesWhatTheOpensslToolSigns) {
   EXPECT_FALSE(VerifySha256(public_key, data, {}));
   EXPECT_TRUE(VerifySha256(public_key, data, SignSha256(key, data)));
   EXPECT_THAT([&] { VerifySha256(TestPath(u"missing.pem"_s), data, signature); },
-              testing::ThrowsMessage<Error>(testing::StrEq("Unable to read public key")));
+              testing::ThrowsMessage<Error>(testing::StrEq("Ошибка чтения открытого ключа")));
 }
 
 }  // namespace

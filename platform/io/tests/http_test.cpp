@@ -72,6 +72,10 @@ TEST(Http, KnowsWhenNothingWasSent) {
   EXPECT_EQ(FailureOf({.url = closed}), Failure(HttpStage::kConnect, false));
   EXPECT_EQ(FailureOf({.url = u"file:///etc/passwd"_s}), Failure(HttpStage::kRequest, false));
   EXPECT_EQ(FailureOf({.url = closed, .headers = {{"A", "1\r\nB: 2"}}}), Failure(HttpStage::kRequest, false));
+  // Told in Russian, libcurl's own reason after the head.
+  const QString text = RaisedText([&] { SendHttp({.url = closed}); });
+  EXPECT_TRUE(text.startsWith(u"Ошибка отправки HTTP-запроса: ")) << text.toStdString();
+  EXPECT_THAT(text, HasText(u"127.0.0.1"));
 }
 
 TEST(Http, ASilentServerTimesOut) {

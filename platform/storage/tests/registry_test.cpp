@@ -150,7 +150,7 @@ TEST(Registry, DamagedFileIsNeverOverwritten) {
   for (const QByteArray& damaged :
        {QByteArray(), whole.chopped(5), with("int32:x"), with("text:%1"), with("text:\xFF"), with("value")}) {
     ReplaceFile(path, damaged);
-    EXPECT_THAT(RaisedText([] { ReadRegistry(kCurrentUser, u"A"); }), HasText(u"damaged"));
+    EXPECT_THAT(RaisedText([] { ReadRegistry(kCurrentUser, u"A"); }), HasText(u"Файл повреждён: "));
     EXPECT_THROW(Put(kCurrentUser, u"B", u"", u""), Error);
     EXPECT_EQ(ReadFile(path), damaged);
   }

@@ -115,6 +115,21 @@ TEST(QtMessages, GoToTheLogThatAModuleNamed) {
   EXPECT_EQ(first, std::vector{u"Qt critical: the drawer is open"_s});
 }
 
+// A module's log may be off; a critical or fatal line still reaches the user, the fatal one just
+// before Qt ends the process.
+TEST(QtMessagesDeathTest, CriticalAndFatalLinesAlsoReachStandardError) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto say = [](void (*speak)()) {
+    RouteQtMessages();
+    const QtMessageLog log_that_is_off([](QtMsgType, const QString&) {});
+    speak();
+    std::exit(0);
+  };
+  EXPECT_EXIT(say([] { qCritical("the drawer is open"); }), testing::ExitedWithCode(0),
+              "Qt critical: the drawer is open");
+  EXPECT_DEATH(say([] { qFatal("the register is gone"); }), "Qt fatal: the register is gone");
+}
+
 TEST(DialogDriver, FailsTheTestInsteadOfHanging) {
   const auto ask_with = [](const std::vector<DialogDriver::Step>& steps) {
     DialogDriver user;

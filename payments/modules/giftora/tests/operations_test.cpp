@@ -290,7 +290,7 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
   struct Case {
     const char* name;
     std::function<void()> breaks, mends;
-    QByteArray text;  // empty: the transport's own, whatever it is
+    QByteArray text;  // empty: the transport's, under the head that tells it in Russian
     bool offline = false;
     bool lost = false;  // the request may have been made: it goes twice and stays unknown
   };
@@ -353,8 +353,11 @@ TEST_F(GiftoraOperations, OnlyAGatewayOutOfReachPassesForOffLine) {
     EXPECT_EQ(nominal.error, 3) << c.name;
     if (!c.text.isEmpty()) {
       EXPECT_EQ(nominal.error_message, c.text) << c.name;
+    } else {
+      EXPECT_TRUE(nominal.error_message.startsWith(Ansi(u"Ошибка отправки HTTP-запроса: ")))
+          << c.name << ": " << FromAnsi(nominal.error_message).toStdString();
+      EXPECT_GT(nominal.error_message.size(), Ansi(u"Ошибка отправки HTTP-запроса: ").size()) << c.name;
     }
-    EXPECT_FALSE(nominal.error_message.isEmpty()) << c.name;
     const QByteArray journal = Journal();
     const PayAnswer activation = Activate({.amount = 100000, .check_number = ++check});
     if (c.offline) {
