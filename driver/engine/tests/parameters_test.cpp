@@ -127,10 +127,10 @@ TEST_F(Parameters, ADamagedRegistryIsAnErrorOfTheLoadAndOfTheSave) {
   printer.ConnectionParams().Timeout = 3456;
   EXPECT_EQ(printer.SaveParams(true), -8);
   EXPECT_THAT(printer.ResultCodeDescription.toStdString(),
-              testing::StartsWith("Ошибка записи параметров: The registry file"));
+              testing::StartsWith("Ошибка записи параметров: Файл повреждён: "));
   EXPECT_EQ(printer.LoadParams(true), -8);
   EXPECT_THAT(printer.ResultCodeDescription.toStdString(),
-              testing::StartsWith("Ошибка чтения параметров: The registry file"));
+              testing::StartsWith("Ошибка чтения параметров: Файл повреждён: "));
   EXPECT_EQ(printer.ConnectionParams().Timeout, 10000) << "the defaults stand";
 }
 
