@@ -4,8 +4,8 @@
 // answer), or is cut there; over TCP, and under TILLON_SOAK=1 on a serial line too. For every
 // case: the terminal charges the card at most once, the bank's net charge equals the payments
 // reported done (a charge whose answer was lost is reversed by the module before it reports the
-// failure), a cancellation that the cashier then runs finds nothing of a failed payment, and the
-// next payment goes through.
+// failure, and the report says so), a cancellation that the cashier then runs finds nothing of a
+// failed payment, and the next payment goes through.
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -58,13 +58,14 @@ std::optional<QByteArray> TakeMessage(QByteArray& pending) {
 
 // The line between the module and the stand. Over TCP it takes each connection that the module
 // opens and opens one to the stand; on a serial line it joins the module's port, a pseudo-terminal
-// linked as COM4, to the stand's COM5. It carries the messages both ways and does its one fault to
-// the chosen one. A cut closes both connections there; on a serial line it is a cable out for 2 s,
-// less than any wait of the module for the terminal, so that the line is back for the module's
-// next exchange.
+// linked as COM4, to the stand's COM5, a byte in the time that the line's speed gives it. It
+// carries the messages both ways and does its one fault to the chosen one. A cut closes both
+// connections there; on a serial line it is a cable out for 2 s, less than any wait of the module
+// for the terminal, so that the line is back for the module's next exchange.
 class FaultyLine {
  public:
   static constexpr int kTillPort = 4, kStandPort = 5;
+  static constexpr int kSpeed = 19200;
 
   // Over TCP to the stand at `stand_port`; on a serial line when it is 0.
   explicit FaultyLine(int stand_port) : stand_port_(static_cast<uint16_t>(stand_port)) {
@@ -125,7 +126,7 @@ class FaultyLine {
     std::unique_ptr<SerialPort> terminal;
     while (!terminal && !stop.stop_requested()) {
       try {
-        terminal = std::make_unique<SerialPort>(kStandPort, SerialSettings{.speed = 19200});
+        terminal = std::make_unique<SerialPort>(kStandPort, SerialSettings{.speed = kSpeed});
       } catch (const Error&) {
         Sleep(50ms, stop);
       }
@@ -153,13 +154,13 @@ class FaultyLine {
         while (const std::optional<QByteArray> message = TakeMessage(pending)) {
           const std::optional<Kind> fault = FaultFor(way);
           if (!fault) {
-            to.Write(*message);
+            Deliver(to, *message);
             continue;
           }
           switch (*fault) {
             case Kind::kDrop: break;
-            case Kind::kDamage: to.Write(Damaged(*message)); break;
-            case Kind::kRepeat: to.Write(*message + *message); break;
+            case Kind::kDamage: Deliver(to, Damaged(*message)); break;
+            case Kind::kRepeat: Deliver(to, *message + *message); break;
             case Kind::kCut:
               if (stand_port_ == 0) break;  // the cable stays out: FaultFor drops what follows
               ended.request_stop();
@@ -171,6 +172,22 @@ class FaultyLine {
       // One side ended its connection: so does the line, on the other side too.
     }
     ended.request_stop();
+  }
+
+  // A serial line carries a byte in the time of its ten bits; a pseudo-terminal would carry a whole
+  // frame at once, and the module could not see a frame of the terminal's still on its way.
+  void Deliver(Stream& to, const QByteArray& bytes) {
+    if (stand_port_ != 0) {
+      to.Write(bytes);
+      return;
+    }
+    constexpr auto kByteTime = std::chrono::microseconds(10'000'000 / kSpeed);
+    auto next = std::chrono::steady_clock::now();
+    for (const char byte : bytes) {
+      std::this_thread::sleep_until(next);
+      to.Write(QByteArrayView(&byte, 1));
+      next += kByteTime;
+    }
   }
 
   void Touch() {
@@ -240,7 +257,7 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
   static QByteArray Settings(uint16_t port) {
     if (GetParam())
       return "UseComPort=1\r\nnCom=" + QByteArray::number(FaultyLine::kTillPort) +
-             "\r\nBaudRate=19200\r\nCC_Timeout=1\r\n";
+             "\r\nBaudRate=" + QByteArray::number(FaultyLine::kSpeed) + "\r\nCC_Timeout=1\r\n";
     return "CC_IPAddress=127.0.0.1\r\nCC_IPPort=" + QByteArray::number(port) + "\r\nCC_Timeout=1\r\n";
   }
 
@@ -298,6 +315,7 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
   QString Case(int check, std::optional<MessageFault> fault, bool& reversed) {
     line_.Arm(fault);
     const int paid = Pay(check, 1000 + check);
+    const QString reported = QString::fromStdString(host_.Get("pos", "LastErrorMsg").get<std::string>());
     line_.Arm(std::nullopt);
     const QJsonArray charges = Purchases(check);
     const QJsonArray reversals = Purchases(check, "cancelled");
@@ -307,6 +325,9 @@ class MessageFaults : public ::testing::TestWithParam<bool> {
     if (charges.size() != (paid == 1 ? 1 : 0))
       return u"the bank holds %1 charge(s) of a payment reported %2"_s.arg(charges.size())
           .arg(paid == 1 ? u"done" : u"failed");
+    // The module's own cancel is the only one in a case: a charge reversed is one it knows of.
+    if (reversed && !reported.endsWith(u"Оплата отменена на терминале."))
+      return u"the module reversed the charge and reported: %1"_s.arg(reported);
     if (paid == 1) {
       if (host_.Get("pos", "AuthCode").get<std::string>() !=
           charges[0][u"auth_code"].toString().toStdString())
