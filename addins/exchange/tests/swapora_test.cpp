@@ -14,6 +14,7 @@
 #include "platform/core/code_page.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/python_peer.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/test_certificates.h"
 #include "platform/testing/testing.h"
 
@@ -1038,6 +1039,37 @@ TEST_F(SwaporaThreads, TransfersAtOnceEachEndOnce) {
     if (file > 0) {
       EXPECT_EQ(Read(Remote(u"$"_s + name + u".$$$")).size(), 50000 + file);
     }
+  }
+}
+
+// 1C lets the object go while its uploads report their progress: once the release has returned no
+// event of them reaches 1C, and the host lives on.
+TEST_F(SwaporaThreads, NoEventReaches1COnceTheObjectIsFreed) {
+  Serve();
+  for (int file = 0; file < 3; ++file) {
+    Write(Local(u"big"_s + QString::number(file)), QByteArray(3'000'000, char('a' + file)));
+  }
+  const int rounds = Soaking() ? 300 : 10;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 0) {
+      host_.Attach("AddIn.Swapkeeper", "x");
+      Serve();
+    }
+    const size_t before = Events().size();
+    for (int file = 0; file < 3; ++file) {
+      const std::string name = "big" + std::to_string(file);
+      ASSERT_GT(
+          host_
+              .Call("x", "PutFile", {Local(QString::fromStdString(name)).toStdString(), "/out/" + name, 0, 1})
+              .get<int>(),
+          0);
+    }
+    ASSERT_TRUE(Eventually([&] { return Events().size() > before; }));
+    host_.Free("x");
+    const size_t told = Events().size();
+    std::this_thread::sleep_for(30ms);
+    ASSERT_EQ(Events().size(), told);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/io/process.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/event_connection.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 
 namespace tillon {
@@ -254,6 +255,37 @@ TEST_F(RelayonServerThreads, EachWaitingClientGetsItsOwnAnswer) {
   }
   for (int i = 0; i < kClients; ++i) {
     EXPECT_EQ(replies[i].get().body, "answer to request " + QByteArray::number(i));
+  }
+}
+
+// 1C lets the relay go, by Done or by its last release, while clients keep posting to it: once that
+// has returned no event reaches 1C, and every waiting client is answered or hung up on.
+TEST_F(RelayonServerThreads, NoEventReaches1COnceTheRelayIsLetGo) {
+  relay_ = {};
+  const int rounds = Soaking() ? 300 : 30;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    const auto connection = std::make_shared<Connection>();
+    relay_ = AttachAddIn(u"AddIn.RelayonServer", connection);
+    Start();
+    ASSERT_EQ(Post(R"("CONNECT")").body, R"({"status": "OK"})");
+    std::vector<std::jthread> clients;
+    for (int client = 0; client < 4; ++client) {
+      clients.emplace_back([&, client](std::stop_token stop) {
+        try {
+          while (!stop.stop_requested()) Post("request " + QByteArray::number(client));
+        } catch (const std::exception&) {  // the relay is gone
+        }
+      });
+    }
+    ASSERT_GE(connection->Await(1).size(), 1);
+    // Every other round 1C answers first, so that the next request is on its way.
+    if (round % 2 == 0) relay_.Call(u"Ответ", 200, u"text/plain"_s, u"answer"_s);
+    relay_ = {};  // Done, then the last release
+    const qsizetype told = connection->Events().size();
+    for (std::jthread& client : clients) client.request_stop();
+    clients.clear();
+    EXPECT_EQ(connection->Events().size(), told);
   }
 }
 

@@ -309,11 +309,12 @@ int TCustomerDisplay::Command(Operation operation) {
     return result_ = kNotForModel;
   }
   if (operation == Operation::kClearCursorLine && model_ <= 1) {
-    return SendPackets(u"0D") == kOk ? (Send(QByteArray(std::max(XSize, 0), ' ')), ReadAnswer()) : result_;
+    return SendPackets(u"0D") == kOk ? (Send(QByteArray(std::max(XSize, 0), ' ')), ReadAnswer())
+                                     : result_.load();
   }
   if (operation == Operation::kSelfTest && model_ == 1) return SendOrNotForModel(KT_Set ? u"1F 40" : u"-");
   if (operation == Operation::kSelfTest && model_ == 4) {
-    return Send("\x1b[?2;nn;2;2;20c") == kOk ? ReadAnswer() : result_;
+    return Send("\x1b[?2;nn;2;2;20c") == kOk ? ReadAnswer() : result_.load();
   }
   return SendOrNotForModel(Packets(operation)[static_cast<size_t>(model_)]);
 }
@@ -370,7 +371,7 @@ int TCustomerDisplay::CursorGoTo(int p) {
     case 4:
       return Send("\x1b[" + QByteArray::number(row) + ';' + QByteArray::number(col) + 'H') == kOk
                  ? ReadAnswer()
-                 : result_;
+                 : result_.load();
     default: return SendPackets(Hex(Bytes({0x1f, 0x24, col, row})));
   }
 }
@@ -379,19 +380,19 @@ int TCustomerDisplay::EnterStr(int position, const QString& text) {
   const std::lock_guard lock(send_lock_);
   if (connection_ == Connection::kAndroid) SetAndroidTarget(position < 20 ? u"posdata1" : u"posdata2");
   if (position >= 0 && position <= XSize * YSize && position < 256) CursorGoTo(position);
-  return Send(ConvertText(text, conversion_)) == kOk ? ReadAnswer() : result_;
+  return Send(ConvertText(text, conversion_)) == kOk ? ReadAnswer() : result_.load();
 }
 
 int TCustomerDisplay::SendLine(const QString& text) {
   const std::lock_guard lock(send_lock_);
   if (connection_ == Connection::kAndroid) SetAndroidTarget(u"posdata");
-  return Send(ToAnsi(text)) == kOk ? ReadAnswer() : result_;
+  return Send(ToAnsi(text)) == kOk ? ReadAnswer() : result_.load();
 }
 
 int TCustomerDisplay::VFDRunStr(const QString& text) {
   if (model_ != 1 || connection_ == Connection::kAndroid) return result_ = kNotForModel;
   if (text.size() > XSize) return result_ = kBadValue;
-  return Send("\x1b\x51\x44" + ConvertText(text, conversion_) + '\r') == kOk ? ReadAnswer() : result_;
+  return Send("\x1b\x51\x44" + ConvertText(text, conversion_) + '\r') == kOk ? ReadAnswer() : result_.load();
 }
 
 int TCustomerDisplay::SetGetAnnun(int a, int b) {

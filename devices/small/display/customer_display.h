@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -141,7 +142,7 @@ class TCustomerDisplay {
   void StartAdb(const QStringList& args);
 
   mutable std::recursive_mutex send_lock_;
-  int result_ = 0;
+  std::atomic<int> result_ = 0;  // the running strings' worker sends too
   int model_ = 0;
   int conversion_ = 0;
   Connection connection_ = Connection::kSerial;

@@ -4,6 +4,7 @@
 #include "platform/automation/class_registry.h"
 #include "platform/io/process.h"
 #include "platform/io/system.h"
+#include "platform/testing/sweeps.h"
 #include "platform/testing/testing.h"
 #include "stands/display/virtual_display.h"
 
@@ -29,6 +30,22 @@ TILLON_TEST_CHILD(GlintelClient) {
   return failures;
 }
 
+// Lets the driver go with an endless running string on line 1, then ends the process while the
+// worker still steps.
+TILLON_TEST_CHILD(GlintelLeftRunning) {
+  Variant driver = CreateObject(u"Glintel.v1_2");
+  driver.Set(u"PortNumber", 4);
+  driver.Set(u"XSize", 20);
+  driver.Set(u"YSize", 2);
+  driver.Set(u"Enable", 1);
+  driver.Set(u"StopSmb", 1);
+  const int started = driver.Call(u"FRunStr", u"Скидка 10% на хлеб", 1, 1, -1, 0, 2).ToInt();
+  Sleep(200ms);
+  driver = {};
+  Sleep(20ms);
+  return started;
+}
+
 TEST(GlintelThreads, AStepAndAClientsCommandNeverInterleaveTheirBytes) {
   VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
   ChildProcess client(ProgramPath(), ChildArguments("GlintelClient"));
@@ -37,6 +54,19 @@ TEST(GlintelThreads, AStepAndAClientsCommandNeverInterleaveTheirBytes) {
   EXPECT_EQ(display.Refused(), 0);
   EXPECT_GT(display.Received().count(Hex("1b 48 00")), 0) << "the worker stepped meanwhile";
   EXPECT_EQ(display.Received().count(Hex("1b 48 14")), 40);
+}
+
+// The running strings' worker is stopped and joined before the display it sends through goes, at
+// the end of the process, with no client left.
+TEST(GlintelThreads, TheProcessEndsCleanlyWhileAStringRuns) {
+  VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
+  const int rounds = Soaking() ? 100 : 5;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE(round);
+    ChildProcess client(ProgramPath(), ChildArguments("GlintelLeftRunning"));
+    ASSERT_EQ(client.Wait(Deadline::After(60s)), 0);
+  }
+  EXPECT_GT(display.Received().count(Hex("1b 48 00")), 0) << "the worker stepped";
 }
 
 }  // namespace
