@@ -80,9 +80,19 @@ TCustomerDisplay::TCustomerDisplay()
     : running_(std::make_unique<TRunStrPlay>(RunningOutput{
           .send_lock = [this]() -> std::recursive_mutex& { return send_lock_; },
           .width = [this] { return XSize; },
-          .move = [this](int position) { CursorGoTo(position); },
-          .send = [this](const QString& text) { Send(ConvertText(text, conversion_)); },
+          .move =
+              [this](int position) {
+                const OperationResult::WorkerScope worker;
+                CursorGoTo(position);
+              },
+          .send =
+              [this](const QString& text) {
+                const OperationResult::WorkerScope worker;
+                Send(ConvertText(text, conversion_));
+              },
       })) {}
+
+thread_local bool TCustomerDisplay::OperationResult::on_worker = false;
 
 TCustomerDisplay::~TCustomerDisplay() {
   running_.reset();

@@ -141,8 +141,30 @@ class TCustomerDisplay {
   int PushAndroid(QByteArrayView bytes);
   void StartAdb(const QStringList& args);
 
+  // The code of the client's last operation. The running strings' worker sends through the same
+  // operations, on its own thread; what its steps set stays the worker's, so that a call of the
+  // client that failed never reads back as done because a step went through meanwhile.
+  class OperationResult {
+   public:
+    int operator=(int code) { return (on_worker ? worker_ : client_) = code; }
+    operator int() const { return load(); }
+    int load() const { return (on_worker ? worker_ : client_).load(); }
+    // Marks the sends of the calling thread as the worker's while it lives.
+    struct WorkerScope {
+      WorkerScope() { on_worker = true; }
+      ~WorkerScope() { on_worker = false; }
+      WorkerScope(const WorkerScope&) = delete;
+      WorkerScope& operator=(const WorkerScope&) = delete;
+    };
+
+   private:
+    static thread_local bool on_worker;
+    std::atomic<int> client_ = 0;
+    std::atomic<int> worker_ = 0;
+  };
+
   mutable std::recursive_mutex send_lock_;
-  std::atomic<int> result_ = 0;  // the running strings' worker sends too
+  OperationResult result_;
   int model_ = 0;
   int conversion_ = 0;
   Connection connection_ = Connection::kSerial;

@@ -46,6 +46,32 @@ TILLON_TEST_CHILD(GlintelLeftRunning) {
   return started;
 }
 
+// Sets a speed the display has not while a running string steps, and answers the result code
+// that the client then reads, plus 100.
+TILLON_TEST_CHILD(GlintelRefusedWhileRunning) {
+  const Variant driver = CreateObject(u"Glintel.v1_2");
+  driver.Set(u"PortNumber", 4);
+  driver.Set(u"XSize", 20);
+  driver.Set(u"YSize", 2);
+  driver.Set(u"Enable", 1);
+  driver.Set(u"StopSmb", 1);
+  if (driver.Call(u"FRunStr", u"Скидка 10% на хлеб", 1, 1, -1, 0, 2) != 0) return 1;
+  driver.Set(u"BaudRate", 99);
+  Sleep(300ms);
+  const int code = driver.Get(u"ResultCode").ToInt();
+  driver.Call(u"FStopStr", 1);
+  driver.Set(u"Enable", 0);
+  return 100 + code;
+}
+
+TEST(GlintelThreads, ARefusedCallIsNotReadBackAsDoneWhileAStringSteps) {
+  VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
+  ChildProcess client(ProgramPath(), ChildArguments("GlintelRefusedWhileRunning"));
+  EXPECT_EQ(client.Wait(Deadline::After(60s)), 100 - 2)
+      << "the speed's refusal, -2, is what the client reads";
+  EXPECT_GT(display.Received().count(Hex("1b 48 00")), 1) << "the worker stepped meanwhile";
+}
+
 TEST(GlintelThreads, AStepAndAClientsCommandNeverInterleaveTheirBytes) {
   VirtualDisplay display(4, VirtualDisplay::Model::kDatecs);
   ChildProcess client(ProgramPath(), ChildArguments("GlintelClient"));
