@@ -64,10 +64,13 @@ struct Run {
 };
 
 // The requests of the road's check that ring another check in the same session, by their line in
-// the example: the check's own fields afresh, the card's track and payment row, the goods, the
-// payments and the closing. The closing empties the payments, whose cash row goes first, as the
-// shop's form holds it at the start.
-constexpr std::pair<int, int> kNextCheck[] = {{13, 27}, {32, 46}};
+// the example: the register's pay rows and the check's own fields afresh, the card's track and
+// payment row, the goods, the payments and the closing. The closing empties the payments, whose
+// cash row goes first, as the shop's form holds it at the start. The register's pay rows of the
+// check before would leave the card paid already, and the next check would not pay by card.
+constexpr std::pair<int, int> kNextCheck[] = {{12, 27}, {32, 46}};
+constexpr const char* kCard = "5100200030004000";
+constexpr int64_t kCardKopecks = 10000;
 constexpr const char* kCashRow[] = {
     R"({"on":"1c","call":"NewObject","args":["Структура","ВидОплаты, НомерОплатыВККМ, УчитыватьКакСкидку, )"
     R"(СхемаПрименимости, НомерБанковскойОплаты, НомерБанковскойОплатыБПО, НомерБанковскойОплатыIPS, )"
@@ -86,6 +89,10 @@ Run RunRoad() {
   line.ServePty(kComNumber);
   const QString till = MakeTill();
   TillHost host({u"--shop"_s, MakeShop()});
+  const auto balance = [&] {
+    const nlohmann::json request = {{"on", "desk"}, {"call", "Balance"}, {"args", {kCard}}};
+    return host.SendLine(request.dump())["value"].get<int64_t>();
+  };
   const auto counts = [&] {
     return line.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCounts(); });
   };
@@ -93,6 +100,7 @@ Run RunRoad() {
   // Plays the requests; the check that they ring is timed from its first goods to its closing.
   const auto play = [&](const QByteArrayList& requests) {
     Check check;
+    std::optional<int64_t> balance_before;
     Clock::time_point started;
     std::chrono::nanoseconds line_before{0};
     std::map<uint16_t, int> before;
@@ -113,7 +121,10 @@ Run RunRoad() {
         check.ratio =
             static_cast<double>(took.count()) / static_cast<double>((line.LineTime() - line_before).count());
         check.commands = Difference(counts(), before);
+        if (!balance_before || balance() != *balance_before - kCardKopecks)
+          throw Error(u"the road's check did not pay by card"_s);
       }
+      if (request.contains("\"картабанка\"")) balance_before = balance();
     }
     if (check.ratio == 0) throw Error(u"the road closed no check"_s);
     return check;
@@ -159,8 +170,8 @@ int Total(const std::map<uint16_t, int>& commands) {
   return total;
 }
 
-// The check of a till at work; the first check of the day also shows the wait window for the first
-// time, which brings up the windowing library.
+// The check of a till at work; the first check of the day is also the first to show the card
+// module's wait window, whose widgets, style and fonts the module loaded when it was initialised.
 TILLON_FIGURE("road.check-on-a-real-line", AtMost(1.05), "x", [] {
   Note(QByteArray::number(RoadOnARealLine().first.ratio, 'f', 3).toStdString() +
        " x for the first check of the day");

@@ -5,8 +5,9 @@
 namespace tillon::payments {
 
 // A module makes its window with its object, when the manager initialises it: reaching the display
-// then, and not at the first payment, keeps the loading of the widgets off the customer's wait.
-ModuleWaitWindow::ModuleWaitWindow() { ui::HasDisplay(); }
+// and loading the window's style and fonts then, and not at the first payment, keeps them off the
+// customer's wait.
+ModuleWaitWindow::ModuleWaitWindow() { ui::PrepareWaitWindow(); }
 ModuleWaitWindow::~ModuleWaitWindow() = default;
 
 void ModuleWaitWindow::Show(QStringView text) {

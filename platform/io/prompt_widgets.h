@@ -28,6 +28,8 @@ class PromptWidgets {
   virtual Button Ask(const Message& message) = 0;
   virtual std::optional<QString> ChoosePath(PathKind kind, const PathRequest& request) = 0;
   virtual std::unique_ptr<WaitView> MakeWaitView(std::stop_source cancel) = 0;
+  // Loads what the first wait view needs to show, and shows nothing.
+  virtual void PrepareWaitView() = 0;
   // The keys of the application's windows; null when the window system cannot name keyboards.
   virtual KeyboardSource* Keyboards() = 0;
 };

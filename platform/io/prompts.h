@@ -100,6 +100,10 @@ class WaitWindow {
   std::unique_ptr<WaitView> view_;
 };
 
+// Reaches the display and loads what the first WaitWindow needs, so that a caller that will show
+// one while a customer waits pays for the loading beforehand. With no display it does nothing.
+void PrepareWaitWindow();
+
 // Runs `work` on a thread of its own while a wait window shows, and raises what it raised. With no
 // display it runs on the calling thread. The work may use the boxes and choosers above.
 void RunWithWaitWindow(const WaitOptions& options, const std::function<void(WaitWindow&)>& work);

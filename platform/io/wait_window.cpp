@@ -66,6 +66,10 @@ WaitWindow::WaitWindow(WaitOptions options) : options_(std::move(options)) {
 
 WaitWindow::~WaitWindow() = default;
 
+void PrepareWaitWindow() {
+  if (HasDisplay()) LoadPromptWidgets().PrepareWaitView();
+}
+
 void WaitWindow::SetText(QStringView text) {
   Change([&](WaitOptions& options) { options.text = text.toString(); });
 }

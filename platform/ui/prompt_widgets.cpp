@@ -70,6 +70,8 @@ class QtPromptWidgets : public PromptWidgets {
     return std::make_unique<WaitDialog>(std::move(cancel));
   }
 
+  void PrepareWaitView() override { WaitDialog::Prepare(); }
+
   KeyboardSource* Keyboards() override { return X11Keyboards(); }
 };
 

@@ -37,8 +37,18 @@ WaitDialog::WaitDialog(std::stop_source cancel)
 
 // No event loop may follow, and the window must leave the screen now.
 WaitDialog::~WaitDialog() {
+  if (!isVisible()) return;
   hide();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void WaitDialog::Prepare() {
+  WaitDialog dialog{std::stop_source()};
+  // The letters and figures of a module's texts, whose glyphs the painting caches.
+  dialog.text_->setText(
+      u"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ абвгдеёжзийклмнопрстуфхцчшщъыьэюя 0123456789.,:"_s);
+  dialog.progress_->setVisible(false);
+  dialog.grab();
 }
 
 void WaitDialog::Update(const WaitOptions& options) {
@@ -53,8 +63,11 @@ void WaitDialog::Update(const WaitOptions& options) {
 }
 
 // A window is painted only once the display has mapped it, and the caller may be about to block.
+// The display may have mapped it by the time the events of the showing are handled, so the wait
+// only begins after them.
 void WaitDialog::Appear() {
   show();
+  QCoreApplication::processEvents();
   for (int tries = 0; tries < 50 && !windowHandle()->isExposed(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(4));
     QCoreApplication::processEvents();

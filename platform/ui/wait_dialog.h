@@ -19,6 +19,10 @@ class WaitDialog : public QDialog, public WaitView {
   void Update(const WaitOptions& options) override;
   void reject() override;
 
+  // Lays out and paints a dialog that never shows, so that the style, the fonts and the glyphs that
+  // it needs are loaded before the first one must appear.
+  static void Prepare();
+
  private:
   void Appear();
 

@@ -122,9 +122,9 @@ TEST(DualpayThroughTillhost, AReceiptWithTheWholeCardNumberIsLoggedMasked) {
   EXPECT_GT(CountFiles(TestPath(), {u"stands"_s}), 2);
 }
 
-// The payment's wait window needs the widgets: a till with a display loads them when the manager
-// initialises the module, not while the customer waits on the first payment, and a till with none
-// never loads them.
+// The payment's wait window needs the widgets, and its text a font: a till with a display loads
+// both when the manager initialises the module, not while the customer waits on the first payment,
+// and a till with none never loads them.
 TEST(DualpayThroughTillhost, TheWidgetsLoadAtInitWithADisplayAndNeverWithout) {
   const QString till = MakeTill("TerminalID=;1-T1;\r\n");
   for (const bool display : {true, false}) {
@@ -132,7 +132,10 @@ TEST(DualpayThroughTillhost, TheWidgetsLoadAtInitWithADisplayAndNeverWithout) {
     if (!display) options.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}};
     TillHost host({}, options);
     const auto widgets_loaded = [&] {
-      return ReadFile(u"/proc/%1/maps"_s.arg(host.Process().Id())).contains("/libtillon_ui.so");
+      const QByteArray maps = ReadFile(u"/proc/%1/maps"_s.arg(host.Process().Id()));
+      const bool widgets = maps.contains("/libtillon_ui.so");
+      EXPECT_EQ(maps.contains(".ttf") || maps.contains(".otf"), widgets) << display;
+      return widgets;
     };
     host.New("TillonStand.ConnectorDesk", "desk");
     host.Call("desk", "SetTerminals", {"T1"});
