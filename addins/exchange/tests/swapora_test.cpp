@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <thread>
 
 #include "addins/exchange/ftp_client.h"
@@ -560,6 +561,56 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
   EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+// A receive reports its progress over the mails it fetches, each time the percentage has grown by
+// the step, up to 100 before its Done; a step of 0 reports nothing.
+TEST_F(SwaporaMailbox, AReceiveRaisesItsProgressByTheStep) {
+  Post();
+  const auto send_two = [&] {
+    for (const char part : {'a', 'b'}) {
+      Write(Local(u"a.txt"_s), QByteArray(200000, part));
+      ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+                "Done")
+          << LogText();
+    }
+    ASSERT_EQ(Mails(), 2);
+  };
+  // What the receive raised, in order: its percentages and then whether its Done came last.
+  const auto receive = [&](int step) {
+    const size_t seen = Events().size();
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, step}), "Done")
+        << LogText();
+    const std::string prefix = "GetEMail: Indicator: " + std::to_string(last_id_) + ";";
+    const std::vector<std::string> events = Events();
+    std::vector<int> percents;
+    for (size_t at = seen; at < events.size(); ++at) {
+      if (events[at].starts_with(prefix)) {
+        percents.push_back(std::stoi(events[at].substr(prefix.size())));
+      } else if (events[at].starts_with("GetEMail: Indicator: ")) {
+        ADD_FAILURE() << events[at];
+      }
+    }
+    const std::string done = "GetEMail: Done: " + std::to_string(last_id_);
+    EXPECT_EQ(std::ranges::find(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), done) -
+                  events.begin(),
+              static_cast<std::ptrdiff_t>(events.size()) - 1)
+        << "the Done comes after every Indicator";
+    return percents;
+  };
+  send_two();
+  const std::vector<int> percents = receive(1);
+  ASSERT_GE(percents.size(), 3u) << "the percentage of two mails grows while they come";
+  EXPECT_TRUE(std::ranges::is_sorted(percents) && std::ranges::adjacent_find(percents) == percents.end());
+  EXPECT_GT(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), QByteArray(200000, 'a') + QByteArray(200000, 'b'));
+  EXPECT_EQ(Mails(), 0);
+
+  send_two();
+  EXPECT_EQ(receive(0), std::vector<int>{}) << "a step of 0 reports nothing";
+  send_two();
+  EXPECT_EQ(receive(100), std::vector<int>{100}) << "a step of 100 reports once, at the end";
 }
 
 TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
