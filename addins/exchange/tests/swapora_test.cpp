@@ -497,6 +497,7 @@ class SwaporaMailbox : public Swapora {
     Point(smtp_->Port(), pop3_->Port());
   }
   void Point(int smtp, int pop3) {
+    pop3_port_ = pop3;
     host_.Set("x", "SMTPHost", "127.0.0.1");
     host_.Set("x", "SMTPPort", smtp);
     host_.Set("x", "EMailName", "till@shop.test");
@@ -521,6 +522,7 @@ class SwaporaMailbox : public Swapora {
   }
 
   int left_ = 0;
+  int pop3_port_ = 0;
   QString mailbox_;
   QStringList folders_;
   std::optional<PythonPeer> real_;
@@ -1009,14 +1011,24 @@ TEST_F(SwaporaMailbox, AHandlerThatRaisesIsLoggedAndTheTaskEndsOnce) {
     EXPECT_EQ(count("UploadToFTP: Error: " + std::to_string(up)), 0);
     EXPECT_EQ(count("SendEMail: Error: " + std::to_string(sent)), 0);
     EXPECT_EQ(Mails(), 1);
+    const int got = mail.StartReceive({.host = u"127.0.0.1"_s,
+                                       .user = u"shop"_s,
+                                       .password = u"p0p"_s,
+                                       .port = pop3_port_,
+                                       .mailbox = u"till@shop.test"_s},
+                                      Local(u"mail.txt"_s), 10);
+    ASSERT_GT(got, 0);
+    ASSERT_TRUE(Eventually([&] { return count("GetEMail: Done: " + std::to_string(got)) == 1; }));
+    EXPECT_EQ(count("GetEMail: Indicator: " + std::to_string(got) + ";100"), 1);
+    EXPECT_EQ(Read(Local(u"%mail.txt"_s)), QByteArray(100000, 'm'));
   }
   ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
   swapora::StopLogger();
   const QByteArray text = Read(log);
   for (const char* line :
        {" FTP PutIndicator Exception the host is gone\r\n", " FTP PutDone Exception the host is gone\r\n",
-        " Mail SendIndicator Exception the host is gone\r\n",
-        " Mail SendDone Exception the host is gone\r\n"}) {
+        " Mail SendIndicator Exception the host is gone\r\n", " Mail SendDone Exception the host is gone\r\n",
+        " GetIndicator Exception the host is gone\r\n", " Mail GetDone Exception the host is gone\r\n"}) {
     EXPECT_TRUE(text.contains(line)) << line << text.toStdString();
   }
 }
