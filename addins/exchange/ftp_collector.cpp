@@ -94,6 +94,7 @@ void DeliverEvent(const EventHandler& handler, uint16_t id, const QString& sourc
       {u"SendEMail", u"Indicator", u"Mail SendIndicator Exception %s"},
       {u"GetEMail", u"Done", u"Mail GetDone Exception %s"},
       {u"GetEMail", u"Error", u"Mail GetError Exception %s"},
+      {u"GetEMail", u"Indicator", u"GetIndicator Exception %s"},
   };
   try {
     handler(source, message, data);

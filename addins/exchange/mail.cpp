@@ -204,6 +204,7 @@ struct Bounded {
   QByteArray bytes;
   int64_t limit = 0;
   bool exceeded = false;
+  const std::function<void(int64_t)>* fetched = nullptr;  // told the bytes taken so far
 };
 
 size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
@@ -214,6 +215,7 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* target) {
     return 0;
   }
   body.bytes.append(data, bytes);
+  if (body.fetched && *body.fetched) (*body.fetched)(body.bytes.size());
   return size * count;
 }
 
@@ -274,8 +276,8 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
 
 // A mail is taken up to a little beyond the size that the listing gave for it.
 std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int number, int64_t size,
-                                   const MailLog& log) {
-  Bounded body{.limit = RetrieveLimit(size)};
+                                   const MailLog& log, const std::function<void(int64_t)>& fetched = {}) {
+  Bounded body{.limit = RetrieveLimit(size), .fetched = &fetched};
   Prepare(easy, server, "pop3", QString::number(number), body.limit);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(easy.curl, CURLOPT_WRITEDATA, &body);
@@ -501,7 +503,8 @@ static int EndTaken(const QString& local_path, const MailLog& log) {
   return 1;
 }
 
-int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log) {
+int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log,
+                 const MailProgress& progress) {
   const QString name = MailFileName(local_path);
   const QString waiting = WaitingFileOf(local_path);
   {
@@ -548,9 +551,21 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     QList<QByteArray> files;
   };
   QList<Marked> marked;
+  // The progress is of the bytes fetched against the sizes that the listing gives: a mail counts
+  // up to its listed size while it comes, and whole once it has.
+  int64_t total = 0;
+  for (const auto& [number, size] : listing.messages) total += std::max<int64_t>(size, 0);
+  int64_t fetched = 0;
+  const auto report = [&](int64_t done) {
+    if (progress && total > 0) progress(std::min(done, total), total);
+  };
   for (const auto& [number, size] : listing.messages) {
-    const std::optional<QByteArray> raw = Retrieve(easy, server, number, size, log);
+    const int64_t listed = std::max<int64_t>(size, 0);
+    const std::optional<QByteArray> raw = Retrieve(
+        easy, server, number, size, log, [&](int64_t bytes) { report(fetched + std::min(bytes, listed)); });
     if (!raw) return -4;
+    fetched += listed;
+    report(fetched);
     if (!MailCarries(*raw, name)) continue;
     const std::optional<QList<QByteArray>> files = MailAttachments(*raw, name);
     if (!files) {

@@ -66,7 +66,9 @@ bool SendFile(const MailServer& server, const QString& file, const QString& name
 // short or broken. -9: the server did not delete all of the mails, or could not tell which; the
 // waiting file keeps those that it deleted, and the receive's record names those that it may still
 // hold, which the next receive deletes without appending them again.
-int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log);
+// `progress` is told the bytes fetched of all the listed mails against their listed sizes.
+int CollectFiles(const MailServer& server, const QString& local_path, const MailLog& log,
+                 const MailProgress& progress = {});
 // True when a mail for the file waits in the mailbox.
 bool MailWaits(const MailServer& server, const QString& local_path, const MailLog& log);
 

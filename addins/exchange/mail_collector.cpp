@@ -111,8 +111,8 @@ int MailCollector::StartSend(const MailServer& server, const QString& local_path
   return Start(u"TMailThread_SEND"_s, SendWork(server, local_path, address, step), u"SendEMail"_s);
 }
 
-int MailCollector::StartReceive(const MailServer& server, const QString& local_path, int) {
-  return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s);
+int MailCollector::StartReceive(const MailServer& server, const QString& local_path, int step) {
+  return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path, step), u"GetEMail"_s);
 }
 
 int MailCollector::RunSend(const MailServer& server, const QString& local_path, bool auto_close,
@@ -124,7 +124,7 @@ int MailCollector::RunSend(const MailServer& server, const QString& local_path, 
 
 int MailCollector::RunReceive(const MailServer& server, const QString& local_path, bool auto_close) {
   return RunModal(auto_close, [&] {
-    return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path), u"GetEMail"_s, true);
+    return Start(u"TMailThread_GET"_s, ReceiveWork(server, local_path, 0), u"GetEMail"_s, true);
   });
 }
 
@@ -165,22 +165,31 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
   return result;
 }
 
-// Progress becomes an Indicator event each time the percentage has grown by `step` since the last.
+// Progress becomes an Indicator event of `source` each time the percentage has grown by `step`
+// since the last one reported: a step of 0 reports nothing, 100 once at the end, above 100 never.
+// A task that was told to stop has lost its slot and reports no more. It is called from within
+// libcurl, which nothing may be thrown through.
+MailProgress MailCollector::Progress(const Task& task, const QString& source, int step) {
+  return [this, &task, source, step, percent = 0, reported = 0](int64_t done, int64_t total) mutable {
+    const int now = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
+    if (now == percent) return;
+    percent = now;
+    if (step == 0 || task.id == 0 || percent < reported + step) return;
+    reported = percent;
+    {
+      const std::lock_guard lock(mutex_);
+      if (slots_[task.id].task.get() != &task) return;
+    }
+    const QString data = QString::number(task.id) + u";" + QString::number(percent);
+    if (handler_) DeliverEvent(handler_, task.id, source, u"Indicator"_s, data);
+  };
+}
+
 std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServer& server,
                                                                   const QString& local_path,
                                                                   const QString& address, int step) {
   return [this, server, local_path, address, step](Task& task) {
-    int reported = 0;
-    const MailProgress progress = [&](int64_t done, int64_t total) {
-      const int percent = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
-      if (step == 0 || task.id == 0 || percent < reported + step) return;
-      reported = percent;
-      // Called from within libcurl, which nothing may be thrown through.
-      if (handler_) {
-        DeliverEvent(handler_, task.id, u"SendEMail"_s, u"Indicator"_s,
-                     QString::number(task.id) + u";" + QString::number(percent));
-      }
-    };
+    const MailProgress progress = Progress(task, u"SendEMail"_s, step);
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     if (!QFile::exists(local_path)) {
       log(u"Error 0: no file "_s + Quoted(local_path));
@@ -205,11 +214,11 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
 }
 
 std::function<bool(MailCollector::Task&)> MailCollector::ReceiveWork(const MailServer& server,
-                                                                     const QString& local_path) {
-  return [server, local_path](Task& task) {
+                                                                     const QString& local_path, int step) {
+  return [this, server, local_path, step](Task& task) {
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
     log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
-    const int result = CollectFiles(server, local_path, log);
+    const int result = CollectFiles(server, local_path, log, Progress(task, u"GetEMail"_s, step));
     if (result != 1) log(u"Error "_s + QString::number(-result));
     return result == 1;
   };

@@ -46,7 +46,8 @@ class MailCollector {
   int Start(const QString& kind, std::function<bool(Task&)> work, const QString& source, bool modal = false);
   std::function<bool(Task&)> SendWork(const MailServer& server, const QString& local_path,
                                       const QString& address, int step);
-  std::function<bool(Task&)> ReceiveWork(const MailServer& server, const QString& local_path);
+  std::function<bool(Task&)> ReceiveWork(const MailServer& server, const QString& local_path, int step);
+  MailProgress Progress(const Task& task, const QString& source, int step);
   int RunModal(bool auto_close, const std::function<int()>& start);
 
   EventHandler handler_;

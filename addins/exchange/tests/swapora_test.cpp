@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <thread>
 
 #include "addins/exchange/ftp_client.h"
@@ -496,6 +497,7 @@ class SwaporaMailbox : public Swapora {
     Point(smtp_->Port(), pop3_->Port());
   }
   void Point(int smtp, int pop3) {
+    pop3_port_ = pop3;
     host_.Set("x", "SMTPHost", "127.0.0.1");
     host_.Set("x", "SMTPPort", smtp);
     host_.Set("x", "EMailName", "till@shop.test");
@@ -520,6 +522,7 @@ class SwaporaMailbox : public Swapora {
   }
 
   int left_ = 0;
+  int pop3_port_ = 0;
   QString mailbox_;
   QStringList folders_;
   std::optional<PythonPeer> real_;
@@ -560,6 +563,56 @@ TEST_F(SwaporaMailbox, FilesGoOutByMailAndAreCollectedAndConfirmed) {
   EXPECT_EQ(Read(Local(u"a.txt"_s)), "old\r\nfirst;second;");
   EXPECT_FALSE(QFile::exists(Local(u"%a.txt"_s)));
   EXPECT_EQ(host_.Call("x", "GetEMailConfirm", {Local(u"a.txt"_s).toStdString()}), 1);
+}
+
+// A receive reports its progress over the mails it fetches, each time the percentage has grown by
+// the step, up to 100 before its Done; a step of 0 reports nothing.
+TEST_F(SwaporaMailbox, AReceiveRaisesItsProgressByTheStep) {
+  Post();
+  const auto send_two = [&] {
+    for (const char part : {'a', 'b'}) {
+      Write(Local(u"a.txt"_s), QByteArray(200000, part));
+      ASSERT_EQ(RunTask("SendEMail", "SendEMail", {Local(u"a.txt"_s).toStdString(), "hq@shop.test", 0, 0}),
+                "Done")
+          << LogText();
+    }
+    ASSERT_EQ(Mails(), 2);
+  };
+  // What the receive raised, in order: its percentages and then whether its Done came last.
+  const auto receive = [&](int step) {
+    const size_t seen = Events().size();
+    EXPECT_EQ(RunTask("GetEMail", "GetEMail", {Local(u"a.txt"_s).toStdString(), 0, step}), "Done")
+        << LogText();
+    const std::string prefix = "GetEMail: Indicator: " + std::to_string(last_id_) + ";";
+    const std::vector<std::string> events = Events();
+    std::vector<int> percents;
+    for (size_t at = seen; at < events.size(); ++at) {
+      if (events[at].starts_with(prefix)) {
+        percents.push_back(std::stoi(events[at].substr(prefix.size())));
+      } else if (events[at].starts_with("GetEMail: Indicator: ")) {
+        ADD_FAILURE() << events[at];
+      }
+    }
+    const std::string done = "GetEMail: Done: " + std::to_string(last_id_);
+    EXPECT_EQ(std::ranges::find(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(), done) -
+                  events.begin(),
+              static_cast<std::ptrdiff_t>(events.size()) - 1)
+        << "the Done comes after every Indicator";
+    return percents;
+  };
+  send_two();
+  const std::vector<int> percents = receive(1);
+  ASSERT_GE(percents.size(), 3u) << "the percentage of two mails grows while they come";
+  EXPECT_TRUE(std::ranges::is_sorted(percents) && std::ranges::adjacent_find(percents) == percents.end());
+  EXPECT_GT(percents.front(), 0);
+  EXPECT_EQ(percents.back(), 100);
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), QByteArray(200000, 'a') + QByteArray(200000, 'b'));
+  EXPECT_EQ(Mails(), 0);
+
+  send_two();
+  EXPECT_EQ(receive(0), std::vector<int>{}) << "a step of 0 reports nothing";
+  send_two();
+  EXPECT_EQ(receive(100), std::vector<int>{100}) << "a step of 100 reports once, at the end";
 }
 
 TEST_F(SwaporaMailbox, ARefusedLoginOrAMissingFileIsAFailure) {
@@ -958,14 +1011,24 @@ TEST_F(SwaporaMailbox, AHandlerThatRaisesIsLoggedAndTheTaskEndsOnce) {
     EXPECT_EQ(count("UploadToFTP: Error: " + std::to_string(up)), 0);
     EXPECT_EQ(count("SendEMail: Error: " + std::to_string(sent)), 0);
     EXPECT_EQ(Mails(), 1);
+    const int got = mail.StartReceive({.host = u"127.0.0.1"_s,
+                                       .user = u"shop"_s,
+                                       .password = u"p0p"_s,
+                                       .port = pop3_port_,
+                                       .mailbox = u"till@shop.test"_s},
+                                      Local(u"mail.txt"_s), 10);
+    ASSERT_GT(got, 0);
+    ASSERT_TRUE(Eventually([&] { return count("GetEMail: Done: " + std::to_string(got)) == 1; }));
+    EXPECT_EQ(count("GetEMail: Indicator: " + std::to_string(got) + ";100"), 1);
+    EXPECT_EQ(Read(Local(u"%mail.txt"_s)), QByteArray(100000, 'm'));
   }
   ASSERT_TRUE(Eventually([] { return swapora::QueuedLines() == 0; }));
   swapora::StopLogger();
   const QByteArray text = Read(log);
   for (const char* line :
        {" FTP PutIndicator Exception the host is gone\r\n", " FTP PutDone Exception the host is gone\r\n",
-        " Mail SendIndicator Exception the host is gone\r\n",
-        " Mail SendDone Exception the host is gone\r\n"}) {
+        " Mail SendIndicator Exception the host is gone\r\n", " Mail SendDone Exception the host is gone\r\n",
+        " GetIndicator Exception the host is gone\r\n", " Mail GetDone Exception the host is gone\r\n"}) {
     EXPECT_TRUE(text.contains(line)) << line << text.toStdString();
   }
 }
