@@ -146,9 +146,14 @@ std::optional<uint8_t> DataTerminal::Next(std::stop_token stop, int ms) {
     } catch (const Error&) {
       return std::nullopt;
     }
-    if (!byte.isEmpty()) {
+    {
+      // Nothing reaches a terminal whose cable is pulled, and the exchange it was in fails, as
+      // its own time-out would end it: the driver's next exchange, once the cable is back, finds
+      // the terminal waiting for a command.
       const std::lock_guard lock(mutex_);
-      if (cut_) continue;  // nothing reaches a terminal whose cable is pulled
+      if (cut_) return std::nullopt;
+    }
+    if (!byte.isEmpty()) {
       if (speed_ != 0 && !HeardAtItsSpeed()) continue;
       return static_cast<uint8_t>(byte[0]);
     }

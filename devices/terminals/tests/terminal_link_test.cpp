@@ -186,6 +186,10 @@ TEST(TerminalLink, TheTableIsRefusedOutOfOrder) {
 }
 
 constexpr int kCom = 7;
+// The stand answers within this even on a loaded machine; only a link that stays silent is
+// waited on for the short time-out.
+constexpr auto kAnswerTimeout = 5s;
+constexpr auto kSilenceTimeout = 300ms;
 
 class TerminalExchange : public testing::Test {
  protected:
@@ -193,7 +197,7 @@ class TerminalExchange : public testing::Test {
     terminal_.emplace(kCom, model, version);
     port_.emplace(kCom);
     link_.AttachPort(&*port_);
-    link_.SetInputTimeout(300ms);
+    link_.SetInputTimeout(kAnswerTimeout);
   }
   void TearDown() override {
     link_.AttachPort(nullptr);
@@ -256,9 +260,28 @@ TEST_F(TerminalExchange, ADamagedBlockOrACutLinkFailsTheReport) {
   EXPECT_EQ(link_.NextRecord(), -10) << "no cursor over a report that failed";
 
   terminal_->CutLink(true);
+  link_.SetInputTimeout(kSilenceTimeout);
   EXPECT_EQ(link_.OpenReport(ReportKind::kAll), -1);
   terminal_->CutLink(false);
+  link_.SetInputTimeout(kAnswerTimeout);
   EXPECT_EQ(link_.OpenReport(ReportKind::kAll), 0);
+}
+
+// The answer to a block that the terminal sent is lost on a pulled cable. Once the cable is back,
+// the terminal takes the driver's next ENQ as the start of an exchange, not as that answer.
+TEST_F(TerminalExchange, AnAnswerLostOnAPulledCableLeavesTheTerminalReady) {
+  Connect(DataTerminal::Model::kZebex);
+  terminal_->SetForm(1, {.name = "INV", .fields = 1, .records = {{"1"}}});
+  ASSERT_EQ(link_.WakeUp(), 0);
+  ASSERT_EQ(link_.SendCommand("CU1"), 0);
+  port_->Write(QByteArray(1, kEnq), Deadline::After(kAnswerTimeout));
+  const QByteArray header = QByteArray(1, 3) + "INV" + static_cast<char>(Checksum("INV"));
+  ASSERT_EQ(port_->ReadExactly(header.size(), Deadline::After(kAnswerTimeout)), header);
+  terminal_->CutLink(true);
+  port_->Write(QByteArray(1, kAck), Deadline::After(kAnswerTimeout));
+  Sleep(100ms);
+  terminal_->CutLink(false);
+  EXPECT_EQ(link_.Ping(), 0);
 }
 
 TEST_F(TerminalExchange, AReportNeedsTheSystemInformationAndFieldsToUnload) {

@@ -332,6 +332,9 @@ TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWrites
                    key.SetBool(u"ComAutoRecovery", true);
                    key.SetText(u"DriverLogDir", folder);
                  });
+  // Lazora writes its log into a folder that is there, as a user's folder is; the process's data
+  // folder is otherwise made only by the first writer into it, Strobel's log among them.
+  MakeFolders(UserDataFolder());
   const QString lazora_log = QDir(UserDataFolder()).filePath(u"lazora.log"_s);
   {
     TillHost host({}, {.environment = {{u"QT_QPA_PLATFORM"_s, u""_s}, {u"DISPLAY"_s, u""_s}}});
