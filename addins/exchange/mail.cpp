@@ -197,6 +197,7 @@ struct Listing {
   bool ok = false;
   bool connected = false;                   // the server took the login, so that what failed was the listing
   QList<std::pair<int, int64_t>> messages;  // number and size
+  QByteArray body;                          // the answer as it came
 };
 
 // A body that stops growing at `limit` bytes: what a server sends beyond it ends the request.
@@ -258,6 +259,7 @@ Listing ListMailbox(Easy& easy, const MailServer& server, const MailLog& log, co
     log((listing.connected ? no_listing : no_connection) + Failure(easy, code));
   }
   if (code != CURLE_OK || body.exceeded) return listing;
+  listing.body = body.bytes;
   listing.messages = ReadMailboxListing(body.bytes);
   // A listing that names a mail twice is out of step with the server (a reply that came twice
   // runs on into it): its mails would be collected twice.
@@ -290,8 +292,11 @@ std::optional<QByteArray> Retrieve(Easy& easy, const MailServer& server, int num
   return body.bytes;
 }
 
-// The unique id of every mail, by number (UIDL); nothing when the server gives none.
-std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& server, const MailLog& log) {
+// The unique id of every mail, by number (UIDL); nothing when the server gives none or its answer
+// tells nothing. `out_of_step`, when given, is set when the answer that came has no end or a line
+// of no "number id" form: the answer to another command.
+std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& server, const MailLog& log,
+                                               bool* out_of_step = nullptr) {
   Bounded body{.limit = kListingLimit};
   Prepare(easy, server, "pop3");
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, "UIDL");
@@ -300,8 +305,12 @@ std::optional<QMap<int, QByteArray>> UniqueIds(Easy& easy, const MailServer& ser
   const bool listed = Perform(easy, log, u"Can not list message ids: "_s);
   curl_easy_setopt(easy.curl, CURLOPT_CUSTOMREQUEST, nullptr);
   if (body.exceeded) log(u"Can not list message ids: the answer has no end"_s);
-  if (!listed || body.exceeded) return std::nullopt;
-  return ReadUniqueIds(body.bytes, log);
+  if (!listed) return std::nullopt;
+  bool out_of_form = body.exceeded;
+  std::optional<QMap<int, QByteArray>> ids;
+  if (!body.exceeded) ids = ReadUniqueIds(body.bytes, log, &out_of_form);
+  if (out_of_form && out_of_step != nullptr) *out_of_step = true;
+  return ids;
 }
 
 // One command of the POP3 session that the handle keeps open.
@@ -356,7 +365,8 @@ QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body) {
   return messages;
 }
 
-std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log) {
+std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log,
+                                                   bool* out_of_form) {
   const auto refuse = [&](const QString& why) {
     log(u"Can not list message ids: "_s + why);
     return std::nullopt;
@@ -376,9 +386,11 @@ std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const
     bool ok = !digits.isEmpty() &&
               std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
     const int number = ok ? digits.toInt(&ok) : 0;
-    if (!ok || number <= 0 || id.isEmpty() || !std::all_of(id.begin(), id.end(), printable))
+    if (!ok || number <= 0 || id.isEmpty() || !std::all_of(id.begin(), id.end(), printable)) {
+      if (out_of_form != nullptr) *out_of_form = true;
       return refuse(u"a line of no \"number id\" form: "_s +
                     Quoted(QString::fromLatin1(raw.left(80)).simplified()));
+    }
     if (ids.contains(number)) return refuse(u"message "_s + QString::number(number) + u" is listed twice");
     if (const auto other = numbers.constFind(id); other != numbers.cend()) {
       return refuse(u"messages "_s + QString::number(*other) + u" and " + QString::number(number) +
@@ -551,6 +563,15 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     QList<QByteArray> files;
   };
   QList<Marked> marked;
+  // A reply that came twice puts each later answer one behind its command, until libcurl happens
+  // to drop what it holds beyond an answer's end: a RETR then brings the answer before it once
+  // more, the listing or the mail before, and a delete by its number would take a mail that never
+  // reached the waiting file. Nothing is appended or deleted then; the next receive takes them.
+  QByteArray previous = listing.body;
+  const auto out_of_step = [&] {
+    log(u"Can not check messages: the answers of the session are out of step with its commands"_s);
+    return -4;
+  };
   // The progress is of the bytes fetched against the sizes that the listing gives: a mail counts
   // up to its listed size while it comes, and whole once it has.
   int64_t total = 0;
@@ -564,6 +585,8 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     const std::optional<QByteArray> raw = Retrieve(
         easy, server, number, size, log, [&](int64_t bytes) { report(fetched + std::min(bytes, listed)); });
     if (!raw) return -4;
+    if (*raw == previous) return out_of_step();
+    previous = *raw;
     fetched += listed;
     report(fetched);
     if (!MailCarries(*raw, name)) continue;
@@ -582,6 +605,12 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
     }
     marked << Marked{.number = number, .digest = MailDigest(*raw), .files = *files};
   }
+  // The unique ids are asked for before anything is appended or deleted: an answer of no form is
+  // the last mail once more, and no delete goes out in a session whose answers are out of step.
+  bool unread = false;
+  const std::optional<QMap<int, QByteArray>> ids =
+      marked.isEmpty() ? std::nullopt : UniqueIds(easy, server, log, &unread);
+  if (unread) return out_of_step();
   // An append that a receive cut short did not end whole is cut back; the mails of an earlier
   // receive that the waiting file holds and the server still has are deleted without being
   // appended again.
@@ -628,7 +657,6 @@ int CollectFiles(const MailServer& server, const QString& local_path, const Mail
   }
   // The server deletes the marked mails only when the session ends well. A mail that stays would
   // be collected again: one refused delete unmarks them all.
-  const std::optional<QMap<int, QByteArray>> ids = UniqueIds(easy, server, log);
   bool deleted = true;
   for (const Marked& mail : marked) {
     if (Command(easy, server, "DELE " + QByteArray::number(mail.number), log,

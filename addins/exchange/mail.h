@@ -43,8 +43,10 @@ QString DecodeWord(const QString& text);
 QList<std::pair<int, int64_t>> ReadMailboxListing(const QByteArray& body);
 // The unique id of every mail of a POP3 UIDL answer, by number. Nothing, with the reason said once
 // in `log`, when a line is of no "number id" form or the answer gives a number or an id twice: a
-// receive then cannot tell by it which mails the server holds.
-std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log);
+// receive then cannot tell by it which mails the server holds. `out_of_form`, when given, is set
+// when a line is of no such form, as the answer to another command is.
+std::optional<QMap<int, QByteArray>> ReadUniqueIds(const QByteArray& body, const MailLog& log,
+                                                   bool* out_of_form = nullptr);
 // How many bytes a mail that the listing gives as `listed` bytes may take before it counts as
 // one without end: a little more than that.
 int64_t RetrieveLimit(int64_t listed);

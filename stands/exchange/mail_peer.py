@@ -14,7 +14,9 @@ whose file name is also that of a file in FOLDER, for as long as that file is th
 it gives no unique ids; with --uidl twice its answer to UIDL ends with the first mail's number once
 more, under the id of no mail. With --quit forget it answers QUIT +OK and deletes nothing, as a
 session whose replies went out of step may end. With --list refuse it answers the mailbox's
-LIST with an error, as a server whose mailbox is locked does.
+LIST with an error, as a server whose mailbox is locked does; with --list twice it sends its answer
+to the mailbox's LIST once more when the next command comes, before that command's answer, as a
+broken server or middlebox that repeats a reply does.
 
 SMTP with --user wants AUTH PLAIN or LOGIN before MAIL; without it, it refuses AUTH. POP3 wants
 USER and PASS before anything but CAPA and QUIT. It binds a free loopback port and prints its number
@@ -47,7 +49,7 @@ def main():
     parser.add_argument("--keep", default=None)
     parser.add_argument("--uidl", choices=["none", "twice"], default=None)
     parser.add_argument("--quit", choices=["forget"], default=None)
-    parser.add_argument("--list", choices=["refuse"], default=None)
+    parser.add_argument("--list", choices=["refuse", "twice"], default=None)
     args = parser.parse_args()
     context = None
     if args.certificate:
@@ -194,10 +196,14 @@ class Pop3(Session):
         with lock:
             self.names = names = sorted(os.listdir(self.args.mailbox))
         deleted = set()
+        repeat = None  # an answer to send once more before the next one
         while True:
             line = self.line()
             if line is None:
                 return
+            if repeat:
+                self.sock.sendall(repeat)
+                repeat = None
             command, _, arg = line.partition(" ")
             command = command.upper()
             if command == "CAPA":
@@ -230,11 +236,14 @@ class Pop3(Session):
                     if number:
                         self.reply("+OK %d %d" % (number, self.size(number, names)))
                     continue
-                self.reply("+OK")
+                listing = "+OK\r\n"
                 for number in range(1, len(names) + 1):
                     if number not in deleted:
-                        self.reply("%d %d" % (number, self.size(number, names)))
-                self.reply(".")
+                        listing += "%d %d\r\n" % (number, self.size(number, names))
+                listing = (listing + ".\r\n").encode("utf-8")
+                self.sock.sendall(listing)
+                if self.args.list == "twice":
+                    repeat = listing
             elif command == "RETR":
                 number = self.number(arg, deleted, names)
                 if not number:

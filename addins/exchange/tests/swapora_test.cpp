@@ -852,6 +852,25 @@ TEST_F(SwaporaMailbox, AReceiveIsDoneOnlyWhenTheMailsAreGone) {
   EXPECT_EQ(Mails(), 0);
 }
 
+// A listing that comes twice puts the session's later answers one behind its commands: RETR 2
+// brings the first mail, and a delete of number 2 would take the second, never stored. The answer
+// to UIDL, a mail, tells so before anything is appended or deleted, and the next receive takes both.
+TEST_F(SwaporaMailbox, AReplyThatComesTwiceFailsTheReceiveBeforeItAppendsOrDeletes) {
+  PostToStand({}, {u"--list"_s, u"twice"_s});
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  Write(Local(u"%a.txt"_s), "kept;");
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 2);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("out of step"); })) << LogText();
+  PostToStand({}, {});
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+  EXPECT_EQ(Mails(), 0);
+}
+
 // A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
 // it deleted: the waiting file keeps them all, and the next receive finds out. Those deleted, and
 // those deleted later by another, stay in the waiting file; those still there are deleted, not
