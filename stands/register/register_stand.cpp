@@ -1,5 +1,6 @@
 #include "stands/register/register_stand.h"
 
+#include <sys/prctl.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,11 +19,11 @@ RegisterStand::RegisterStand(const StandOptions& options)
     : device_(options.family),
       wire_(device_, options.protocol,
             [this](const QByteArray& bytes, int delay_ms) {
-              if (delay_ms > 0) Sleep(Milliseconds(delay_ms));
+              if (byte_time_.count() == 0 && delay_ms > 0) Sleep(Milliseconds(delay_ms));
               if (!out_) return;
               try {
                 if (byte_time_.count() > 0) {
-                  SendOnTheLine(bytes);
+                  SendOnTheLine(bytes, Milliseconds(delay_ms));
                 } else {
                   out_->Write(bytes, Deadline::After(5s));
                 }
@@ -80,6 +81,9 @@ void RegisterStand::Stop() {
 }
 
 void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
+  // A real line carries its bytes back to back: the kernel's default slack, 50 us over each of
+  // the thread's sleeps, would hold each transmission's last byte back and count as the host's.
+  if (byte_time_.count() > 0) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   {
     std::lock_guard lock(mutex_);
     out_ = &stream;
@@ -141,8 +145,10 @@ void RegisterStand::ReceiveOnTheLine(QByteArrayView bytes) {
   }
 }
 
-void RegisterStand::SendOnTheLine(const QByteArray& bytes) {
-  sent_until_ = std::max(sent_until_, LineClock::now());
+void RegisterStand::SendOnTheLine(const QByteArray& bytes, std::chrono::milliseconds delay) {
+  // The register's time runs from the last byte that went either way on the line, however long
+  // the stand itself took over the command.
+  sent_until_ = std::max(sent_until_, received_until_) + delay;
   for (const char byte : bytes) {
     sent_until_ += byte_time_;
     std::this_thread::sleep_until(sent_until_);

@@ -81,8 +81,9 @@ class RegisterStand {
   void ServeStream(Stream& stream, std::stop_token stop);
   // Hands what came to the wire a byte at a time, each once the line has carried it.
   void ReceiveOnTheLine(QByteArrayView bytes);
-  // Sends a transmission a byte at a time, each once the line is free for it.
-  void SendOnTheLine(const QByteArray& bytes);
+  // Sends a transmission a byte at a time, each once the line is free for it, the first `delay`
+  // after the line fell quiet.
+  void SendOnTheLine(const QByteArray& bytes, std::chrono::milliseconds delay);
   void RunLoader(Stream& line, const QString& command, std::stop_token stop);
   void StartPty();
   void Stop();
