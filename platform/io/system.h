@@ -10,6 +10,9 @@ namespace tillon {
 uint32_t CurrentProcessId();
 // The system's number of the calling thread. Cheap enough for every log line.
 uint32_t CurrentThreadId();
+// From now on the calling thread's timed waits end at their time, without the slack that the
+// system adds to each by default to gather wake-ups. Other threads keep theirs.
+void WakeOnTime();
 
 // The host name up to its first dot.
 QString ComputerName();

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -17,6 +18,11 @@ uint32_t CurrentProcessId() { return static_cast<uint32_t>(getpid()); }
 uint32_t CurrentThreadId() {
   thread_local const auto id = static_cast<uint32_t>(gettid());
   return id;
+}
+
+void WakeOnTime() {
+  // One nanosecond is the least the system takes; a thread that cannot have it keeps its slack.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 QString ComputerName() {

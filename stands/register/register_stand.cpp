@@ -1,6 +1,5 @@
 #include "stands/register/register_stand.h"
 
-#include <sys/prctl.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -11,6 +10,7 @@
 #include "platform/core/text.h"
 #include "platform/io/process.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/system.h"
 #include "platform/io/tcp.h"
 
 namespace tillon::stand {
@@ -83,7 +83,7 @@ void RegisterStand::Stop() {
 void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
   // A real line carries its bytes back to back: the kernel's default slack, 50 us over each of
   // the thread's sleeps, would hold each transmission's last byte back and count as the host's.
-  if (byte_time_.count() > 0) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+  if (byte_time_.count() > 0) WakeOnTime();
   {
     std::lock_guard lock(mutex_);
     out_ = &stream;

@@ -1,5 +1,6 @@
 #include "platform/io/system.h"
 
+#include <QFile>
 #include <thread>
 
 #include "platform/testing/testing.h"
@@ -13,6 +14,22 @@ TEST(SystemThreads, EachThreadHasItsOwnId) {
   std::jthread([&] { other = CurrentThreadId(); }).join();
   EXPECT_NE(other, own);
   EXPECT_EQ(CurrentThreadId(), own);
+}
+
+TEST(SystemThreads, AThreadThatWakesOnTimeHasNoSlackAndTheOthersKeepTheirs) {
+  const auto slack = [](uint32_t thread) {
+    QFile file(u"/proc/%1/timerslack_ns"_s.arg(thread));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : -1;
+  };
+  const long long own = slack(CurrentThreadId());
+  long long woken = -1;
+  std::jthread([&] {
+    WakeOnTime();
+    woken = slack(CurrentThreadId());
+  }).join();
+  EXPECT_EQ(woken, 1);
+  EXPECT_EQ(slack(CurrentThreadId()), own);
+  EXPECT_GT(own, 1);
 }
 
 TEST(SystemDeathTest, DivertedOutputGoesToStandardError) {
