@@ -521,6 +521,12 @@ class SwaporaMailbox : public Swapora {
     return static_cast<int>(mails);
   }
 
+  // Two mails for a.txt on a mail server run with `pop3_fault`: the receive fails, logging
+  // `logged`, with the waiting file as it was and both mails kept; on a sound server the next
+  // receive appends each of them once and deletes them.
+  void ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce(const QStringList& pop3_fault,
+                                                             const char* logged);
+
   int left_ = 0;
   int pop3_port_ = 0;
   QString mailbox_;
@@ -711,6 +717,23 @@ QByteArray Attachment(const QByteArray& name, const QByteArray& base64) {
          name + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64 + "\r\n";
 }
 
+void SwaporaMailbox::ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce(const QStringList& pop3_fault,
+                                                                           const char* logged) {
+  PostToStand({}, pop3_fault);
+  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
+  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
+  Write(Local(u"%a.txt"_s), "kept;");
+  const std::string a_txt = Local(u"a.txt"_s).toStdString();
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
+  EXPECT_EQ(Mails(), 2);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains(logged); })) << LogText();
+  PostToStand({}, {});
+  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
+  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
+  EXPECT_EQ(Mails(), 0);
+}
+
 // A marked mail that does not carry the file stays on the server for a later run, and the mails
 // that carry it are collected all the same; with nothing else to take, the receive found no mail.
 TEST_F(SwaporaMailbox, AMailWithoutTheFileStaysAndTheOthersAreCollected) {
@@ -837,38 +860,14 @@ TEST_F(SwaporaMailbox, AMailTheServerKeepsIsDeletedLaterAndAppendedOnce) {
 // session whose replies went out of step may end) has the waiting file taken back, and the next
 // receive appends each mail once.
 TEST_F(SwaporaMailbox, AReceiveIsDoneOnlyWhenTheMailsAreGone) {
-  PostToStand({}, {u"--quit"_s, u"forget"_s});
-  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
-  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
-  Write(Local(u"%a.txt"_s), "kept;");
-  const std::string a_txt = Local(u"a.txt"_s).toStdString();
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
-  EXPECT_EQ(Mails(), 2);
-  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("answered QUIT but kept"); })) << LogText();
-  PostToStand({}, {});
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
-  EXPECT_EQ(Mails(), 0);
+  ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce({u"--quit"_s, u"forget"_s}, "answered QUIT but kept");
 }
 
 // A listing that comes twice puts the session's later answers one behind its commands: RETR 2
 // brings the first mail, and a delete of number 2 would take the second, never stored. The answer
 // to UIDL, a mail, tells so before anything is appended or deleted, and the next receive takes both.
 TEST_F(SwaporaMailbox, AReplyThatComesTwiceFailsTheReceiveBeforeItAppendsOrDeletes) {
-  PostToStand({}, {u"--list"_s, u"twice"_s});
-  Leave(MarkedMail(Attachment("a.txt", "Zmlyc3Q7") + "--b--\r\n"));      // first;
-  Leave(MarkedMail(Attachment("a.txt", "c2Vjb25kOw==") + "--b--\r\n"));  // second;
-  Write(Local(u"%a.txt"_s), "kept;");
-  const std::string a_txt = Local(u"a.txt"_s).toStdString();
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Error");
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;");
-  EXPECT_EQ(Mails(), 2);
-  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("out of step"); })) << LogText();
-  PostToStand({}, {});
-  EXPECT_EQ(RunTask("GetEMail", "GetEMail", {a_txt, 0, 0}), "Done") << LogText();
-  EXPECT_EQ(Read(Local(u"%a.txt"_s)), "kept;first;second;");
-  EXPECT_EQ(Mails(), 0);
+  ExpectAFailedReceiveToKeepAllAndTheNextToTakeEachOnce({u"--list"_s, u"twice"_s}, "out of step");
 }
 
 // A server that refuses a delete and gives no unique ids to look again by cannot tell which mails
