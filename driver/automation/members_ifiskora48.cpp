@@ -88,8 +88,8 @@ std::vector<Row> IFiskora48Rows() {
                                                            u"УстройствоПодключено"),
       Property<kLong, &S::PrintBarcodeText>(fiskora::PrintBarcodeText.id, u"PrintBarcodeText",
                                             u"ПечататьТекстШК"),
-      ReadOnly<kLong, &S::EnteredTaxPassword>(fiskora::EnteredTaxPassword.id, u"EnteredTaxPassword",
-                                              u"ВведенныйПарольНИ")
+      ReadOnly<kLong, &E::GetEnteredTaxPassword>(fiskora::EnteredTaxPassword.id, u"EnteredTaxPassword",
+                                                 u"ВведенныйПарольНИ")
           .Secret(),
       Op<&E::GetCashAcceptorStatus>(fiskora::GetCashAcceptorStatus.id, u"GetCashAcceptorStatus",
                                     u"ЗапросСостоянияКупюроприемника"),
@@ -413,10 +413,10 @@ std::vector<Row> IFiskora48Rows() {
                                   u"ФНЗапросСрокаДействия"),
       Op<&E::FNGetVersion>(fiskora::FNGetVersion.id, u"FNGetVersion", u"ФНЗапросВерсии"),
       ReadOnly<kLong, &S::FNSoftType>(fiskora::FNSoftType.id, u"FNSoftType", u"ФНТипПО"),
-      // The drive's registration goes through FNBuildRegistrationReport; these two send nothing.
-      Op<&E::NotSupported>(fiskora::FNBeginFiscalization.id, u"FNBeginFiscalization",
-                           u"ФННачатьФискализацию"),
-      Op<&E::NotSupported>(fiskora::FNFiscalization.id, u"FNFiscalization", u"ФНФискализация"),
+      // The drive's registration goes through FNBuildRegistrationReport; these two send nothing,
+      // answer 0 and leave the last result as it stood.
+      Zero(fiskora::FNBeginFiscalization.id, u"FNBeginFiscalization", u"ФННачатьФискализацию"),
+      Zero(fiskora::FNFiscalization.id, u"FNFiscalization", u"ФНФискализация"),
       Property<kLong, &S::FiscalSign>(fiskora::FiscalSign.id, u"FiscalSign", u"ФискальныйПризнак"),
       Property<kText, &S::KKTRegistrationNumber>(fiskora::KKTRegistrationNumber.id, u"KKTRegistrationNumber",
                                                  u"РегистрационныйНомерККТ"),

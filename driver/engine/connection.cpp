@@ -8,6 +8,7 @@
 #include "driver/link/remote_driver.h"
 #include "platform/core/clock.h"
 #include "platform/core/format.h"
+#include "platform/core/scope_guard.h"
 
 namespace tillon::driver {
 
@@ -98,11 +99,10 @@ int TFiscalPrinter::CheckConnection() {
   if (!CheckFMConnection && !CheckEJConnection) rc = GetDeviceMetrics();
   if (CheckFMConnection) rc = GetShortECRStatus();
   if (rc != 0 || !CheckEJConnection) return rc;
-  // The journal's status request comes with the journal operations.
-  FCheckEJConnStatus = true;
-  rc = NotSupported();
-  FCheckEJConnStatus = false;
-  return rc;
+  // Only the link to the journal is asked after: its answer leaves the last control code's
+  // properties as they were.
+  const auto checking = ScopedValue(FCheckEJConnStatus, true);
+  return GetEKLZCode1Status();
 }
 
 int TFiscalPrinter::ChangeProtocol() {

@@ -350,6 +350,9 @@ TLogicDevices& TFiscalPrinter::GetDevices() {
   return *FDevices;
 }
 
+int32_t TFiscalPrinter::GetEnteredTaxPassword() { return GetDevices().LD.LDTaxPassword; }
+void TFiscalPrinter::SetEnteredTaxPassword(int32_t Value) { GetDevices().LD.LDTaxPassword = Value; }
+
 int TFiscalPrinter::AddLD() {
   return Guarded([&] {
     GetDevices().AddLD();

@@ -23,6 +23,11 @@ constexpr uint16_t kRepeatable[] = {0x10, 0x11, 0x1E, 0x1F, 0x26, 0x2E, 0xF7, 0x
 // Commands that run before the model is known, and whose exchange always shows.
 bool IsModelFree(uint16_t code) { return code == 0xFC || code == 0x16 || code == 0xF7 || code == 0xD1; }
 
+// The commands that take the tax inspector's password in place of the operator's.
+bool TakesTaxPassword(uint16_t code) {
+  return (code >= 0x64 && code <= 0x69) || code == 0xCD || code == 0xD2 || code == 0xD3;
+}
+
 // Each byte as two upper-case digits; " | " sets off start, length, code, (sub-code,) error byte,
 // data and check byte.
 QString AnswerToHex(const QByteArray& data) {
@@ -200,6 +205,14 @@ int TFiscalPrinter::SendCommand(const QByteArray& Data) {
       rc = GetDriver().IsCommandBuffered() ? ClearResult() : DecodeOutput(record.Command, record.Answer);
   } catch (const std::exception& error) {
     rc = HandleException(error);
+  }
+  if (TakesTaxPassword(code)) {
+    // Kept, whatever the device answered, for the client to read back as the password entered.
+    TLogicDeviceData& device = GetDevices().LD;
+    if (device.LDTaxPassword != FPassword || !device.LDIsEnteredTaxPassword) {
+      SetEnteredTaxPassword(FPassword);
+      device.LDIsEnteredTaxPassword = true;
+    }
   }
   ECRInput.clear();
   ECROutput.clear();

@@ -1,9 +1,11 @@
 #include "driver/model/cash_params.h"
 
 #include <pugixml.hpp>
+#include <type_traits>
 
 #include "driver/common/module_files.h"
 #include "driver/model/aes_routines.h"
+#include "driver/model/component_stream.h"
 #include "driver/model/installation_settings.h"
 #include "platform/core/error.h"
 #include "platform/core/format.h"
@@ -55,6 +57,32 @@ bool Flag(const pugi::xml_attribute& attribute, bool fallback) {
   return value == u"true";
 }
 
+// A property's value of the component form, of the type that its property has.
+template <class T>
+T Stored(const TComponentValue& value, const QString& name,
+         const char* const (&names)[2] = {nullptr, nullptr}) {
+  const auto refuse = [&]() -> T { throw Error(u"Неверное значение "_s + name); };
+  if constexpr (std::is_same_v<T, QString>) {
+    const QString* text = std::get_if<QString>(&value);
+    return text ? *text : refuse();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    const bool* flag = std::get_if<bool>(&value);
+    return flag ? *flag : refuse();
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    const int64_t* number = std::get_if<int64_t>(&value);
+    return number && *number >= INT32_MIN && *number <= INT32_MAX ? static_cast<int32_t>(*number) : refuse();
+  } else {
+    if (const auto* ident = std::get_if<TComponentIdent>(&value)) {
+      for (int i = 0; i < 2; ++i) {
+        if (ident->Name.compare(QLatin1StringView(names[i]), Qt::CaseInsensitive) == 0)
+          return static_cast<T>(i);
+      }
+      throw Error(u"Неверное значение "_s + name + u": "_s + ident->Name);
+    }
+    return refuse();
+  }
+}
+
 }  // namespace
 
 void TCashParams::SetDefaults() {
@@ -97,9 +125,14 @@ QString TCashParams::GetXmlFileName() const {
 
 void TCashParams::LoadFromFile(const QString& Name) {
   if (!FileExists(Name)) return;
+  const QByteArray bytes = ReadFile(Name);
+  if (IsComponentResource(bytes)) {
+    LoadFromResource(ReadComponentResource(bytes, "TCASHPARAMS"));
+    return;
+  }
   pugi::xml_document document;
-  const QByteArray path = Name.toLocal8Bit();
-  const pugi::xml_parse_result parsed = document.load_file(path.constData());
+  const pugi::xml_parse_result parsed =
+      document.load_buffer(bytes.constData(), static_cast<size_t>(bytes.size()));
   if (!parsed) throw Error(QString::fromUtf8(parsed.description()));
   const pugi::xml_node root = document.child("CashParams");
   if (!root) throw Error(u"No cash-control settings in "_s + Name);
@@ -129,6 +162,54 @@ void TCashParams::LoadFromFile(const QString& Name) {
     set.WareNameLineNumber = Number(node.attribute("WareNameLineNumber"), set.WareNameLineNumber);
     set.PosControlReceiptSeparator =
         Text(node.attribute("PosControlReceiptSeparator"), set.PosControlReceiptSeparator);
+  }
+}
+
+void TCashParams::LoadFromResource(const TComponentObject& root) {
+  if (root.ClassName.compare(u"TCashParams", Qt::CaseInsensitive) != 0)
+    throw Error(u"No cash-control settings in the resource: it holds "_s + root.ClassName);
+  TCashControlMode mode = cmCommonParams;
+  bool enabled = false;
+  int32_t item_index = ItemIndex;
+  for (const auto& [name, value] : root.Properties) {
+    if (name == u"Mode") mode = Stored<TCashControlMode>(value, name, kModes);
+    if (name == u"Enabled") enabled = Stored<bool>(value, name);
+    if (name == u"ItemIndex") item_index = Stored<int32_t>(value, name);
+  }
+  std::vector<std::pair<TCashParamRec, TStoredPassword>> sets;
+  for (const TComponentObject& child : root.Children) {
+    if (child.ClassName.compare(u"TCashParam", Qt::CaseInsensitive) != 0)
+      throw Error(u"A parameter set of the resource is of class "_s + child.ClassName);
+    TCashParamRec set;
+    set.Password = FactorySysAdminPassword();
+    TStoredPassword stored{{}, set.Password};
+    for (const auto& [name, value] : child.Properties) {
+      if (name == u"Port") set.Port = Stored<QString>(value, name);
+      if (name == u"Host") set.Host = Stored<QString>(value, name);
+      if (name == u"Caption") set.Caption = Stored<QString>(value, name);
+      if (name == u"Password") {
+        // The component form holds the number itself.
+        set.Password = Stored<int32_t>(value, name);
+        stored = {QString::number(set.Password), set.Password};
+      }
+      if (name == u"NetProtocol") set.NetProtocol = Stored<TNetProtocol>(value, name, kProtocols);
+      if (name == u"HeaderLineCount") set.HeaderLineCount = Stored<int32_t>(value, name);
+      if (name == u"CashProtocol") set.CashProtocol = Stored<int32_t>(value, name);
+      if (name == u"UseTextAsWareName") set.UseTextAsWareName = Stored<bool>(value, name);
+      if (name == u"WareNameLineNumber") set.WareNameLineNumber = Stored<int32_t>(value, name);
+      if (name == u"PosControlReceiptSeparator")
+        set.PosControlReceiptSeparator = Stored<QString>(value, name);
+    }
+    sets.emplace_back(std::move(set), std::move(stored));
+  }
+  // Nothing changes until the whole resource was read.
+  Clear();
+  Mode = mode;
+  Enabled = enabled;
+  ItemIndex = item_index;
+  for (auto& [set, stored] : sets) {
+    FItems.push_back(std::move(set));
+    FStored.push_back(std::move(stored));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/common/logger.h"
+#include "driver/model/component_stream.h"
 
 namespace tillon::driver {
 
@@ -54,9 +55,11 @@ class TCashParams {
   // The folder that holds the file: the driver module's, unless a test gives one.
   void SetFolder(const QString& folder) { FFolder = folder; }
   QString GetXmlFileName() const;
-  // A missing file changes nothing; a file that cannot be read raises. A password that cannot be
-  // opened (without the installation's key, or under another one) is passed over: its set keeps
-  // the default password, and the text is kept to be written back as it was.
+  // A missing file changes nothing; a file that cannot be read raises.
+  // The file is this system's XML, or the class library's component resource of the list, as a
+  // till's earlier driver left it. A password of the XML that cannot be opened (without the
+  // installation's key, or under another one) is passed over: its set keeps the default password,
+  // and the text is kept to be written back as it was.
   void LoadFromFile(const QString& Name);
   // Passwords are stored sealed under the installation's key. One that cannot be sealed keeps the
   // text that the file held (none for a set that had none) while every other value is written;
@@ -71,6 +74,8 @@ class TCashParams {
   void Save() const;
 
  private:
+  void LoadFromResource(const TComponentObject& root);
+
   // A set's password as the file held it, and the password that the set had from it (the default
   // when the text could not be opened): an unchanged password keeps its text.
   struct TStoredPassword {

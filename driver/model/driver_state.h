@@ -446,7 +446,6 @@ class TDriverState {
   QString TagValueVLN;
   bool FOFDStarted = false, FSTLVStarted = false;
   bool LogCommands = false, LogMethods = false;
-  int32_t EnteredTaxPassword = 0;
   bool FReadTicket = false;                // archive items still read their OFD ticket
   bool FSaveOFDExchangeSuspended = false;  // OFDExchangeSuspended from before a firmware update
   int32_t FLastOFDDocNumber = 0;

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "platform/io/descriptor.h"
 
@@ -19,11 +20,17 @@ struct Endpoint {
 // Who can reach a bound socket: this machine alone, or the network too.
 enum class Interface { kLoopback, kAny };
 
+enum class Transport { kTcp, kUdp };
+
 // A host name that has no address.
 class ResolveError : public Error {
  public:
   using Error::Error;
   ~ResolveError() override;
 };
+
+// The port that the system's services database gives the service `name` (or one of its aliases)
+// over `transport`; nothing when it knows no such service.
+std::optional<uint16_t> ServicePort(QStringView name, Transport transport);
 
 }  // namespace tillon

@@ -9,8 +9,6 @@ struct sockaddr_in;
 
 namespace tillon {
 
-enum class Transport { kTcp, kUdp };
-
 // A non-blocking socket that no child process inherits.
 Descriptor OpenSocket(Transport transport);
 

@@ -153,6 +153,9 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF67, "Bind marking code", 7, true, false, &FiscalRegister::BindMarkingCode},
       {0xFF65, "Random sequence", 6, true, false, &FiscalRegister::RandomSequence},
       {0xFF66, "Authorisation", 22, true, false, &FiscalRegister::AuthorizationCode},
+      // The tax inspector's password is checked by the command itself.
+      {0x67, "Fiscal report by shifts", 10, false, true, &FiscalRegister::FiscalReportBySessions},
+      {0xAD, "Control tape status by code 1", 5, true, false, &FiscalRegister::ControlTapeStatus},
   };
   return commands;
 }

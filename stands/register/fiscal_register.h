@@ -108,6 +108,10 @@ class FiscalRegister {
   // The register's clock: the stand's clock moved by what the commands set.
   DateTime Now() const;
   uint32_t SysAdminPassword() const { return passwords_[30]; }
+  // The tax inspector's password, which opens the fiscal memory's reports.
+  void SetTaxPassword(uint32_t password) { tax_password_ = password; }
+  // The number of the protected control tape, as its status gives it.
+  static constexpr uint64_t kControlTapeNumber = 4512003871;
   // Operators 1 to 30 have their numbers as passwords until one is given a password of its own.
   void SetOperatorPassword(uint8_t operator_number, uint32_t password) {
     passwords_.at(operator_number) = password;
@@ -354,6 +358,10 @@ class FiscalRegister {
   uint8_t RandomSequence(Request& request);
   uint8_t AuthorizationCode(Request& request);
   uint8_t WriteAuthKey(Request& request);
+  // The shift `session`'s closing document; none while it is open or yet to come.
+  const DriveDocument* ShiftClosing(uint16_t session) const;
+  uint8_t FiscalReportBySessions(Request& request);
+  uint8_t ControlTapeStatus(Request& request);
   uint8_t ResetAuthKey(Request& request);
 
   void SetUpFiscalDrive();
@@ -400,6 +408,7 @@ class FiscalRegister {
     for (uint32_t i = 0; i < passwords.size(); ++i) passwords[i] = i;
     return passwords;
   }();
+  uint32_t tax_password_ = 0;
   ModelFamily family_;
   std::map<uint16_t, int> runs_;
   std::map<uint16_t, std::pair<uint8_t, int>> fail_next_;  // error and runs to skip

@@ -1,5 +1,7 @@
 // The driver object as its clients use it: created by ProgID or attached as a 1C add-in in tillhost,
 // against the register stand on a pseudo terminal and on TCP, in each link protocol.
+#include <optional>
+
 #include "host/testing/till_host.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/testing.h"
@@ -95,15 +97,35 @@ TEST_P(FiskoraOnStand, AnOperationStillToComeAnswersMinusTwelve) {
   ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
   const int before =
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
-  for (const auto& [name, russian_name] : {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"},
-                                           {"FNBeginFiscalization", "ФННачатьФискализацию"},
-                                           {"FNFiscalization", "ФНФискализация"},
-                                           {"FNStorno", "ФНСторно"}}) {
+  for (const auto& [name, russian_name] :
+       {std::pair{"ShowPayParams", "ДиалогПараметровОплаты"}, {"FNStorno", "ФНСторно"}}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Call(name, russian_name), -12);
     EXPECT_EQ(Get("ResultCode", "Результат"), -12);
     EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"),
               "Не поддерживается в данной версии драйвера");
+  }
+  EXPECT_EQ(
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
+      before);
+}
+
+// The drive's two members of its registration send nothing and answer 0, and the result that the
+// client read before them stands: here the device's refusal of the last command.
+TEST_P(FiskoraOnStand, TheDrivesRegistrationMembersLeaveTheLastResult) {
+  ASSERT_EQ(Call("Connect", "УстановитьСвязь"), 0);
+  stand_.With(
+      [](stand::FiscalRegister& device, stand::RegisterWire&) { device.FailNext(0x13, stand::kWrongMode); });
+  ASSERT_EQ(Call("Beep", "Гудок"), stand::kWrongMode);
+  const Json text = Get("ResultCodeDescription", "ОписаниеРезультата");
+  const int before =
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); });
+  for (const auto& [name, russian_name] :
+       {std::pair{"FNBeginFiscalization", "ФННачатьФискализацию"}, {"FNFiscalization", "ФНФискализация"}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Call(name, russian_name), 0);
+    EXPECT_EQ(Get("ResultCode", "Результат"), stand::kWrongMode);
+    EXPECT_EQ(Get("ResultCodeDescription", "ОписаниеРезультата"), text);
   }
   EXPECT_EQ(
       stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.TotalRuns(); }),
@@ -130,6 +152,55 @@ INSTANTIATE_TEST_SUITE_P(Roads, FiskoraOnStand,
                                            Road{true, stand::LinkProtocol::kV1, false, true},
                                            Road{true, stand::LinkProtocol::kV1, true, true}),
                          RoadName);
+
+// The check of the link asks what its two switches name: the short status for the fiscal memory,
+// then, unless that failed, the control tape's status, whose answer only tells that the tape is
+// there and leaves its last control code unread; the device's refusal is the answer.
+TEST(FiskoraLink, TheLinkCheckAsksTheControlTapeWhenToldTo) {
+  const struct {
+    bool fiscal_memory;
+    std::optional<uint16_t> refused;  // the command that the register refuses, every time
+    int result;
+    bool asks_short_status, asks_tape;
+  } cases[] = {
+      {false, {}, 0, false, true},
+      {true, {}, 0, true, true},
+      {false, 0xAD, stand::kWrongMode, false, true},
+      {true, 0x10, stand::kWrongMode, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fiscal_memory << " " << c.refused.value_or(0));
+    stand::RegisterStand stand;
+    TillHost host;
+    host.New("Addin.Fiskora", "d");
+    host.Set("d", "ConnectionType", 6);
+    host.Set("d", "IPAddress", "127.0.0.1");
+    host.Set("d", "TCPPort", stand.ServeTcp());
+    host.Set("d", "Timeout", 2000);
+    host.Set("d", "Password", 30);
+    host.Set("d", "CheckFMConnection", c.fiscal_memory);
+    host.Set("d", "CheckEJConnection", true);
+    if (c.refused) {
+      stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) {
+        device.FailEvery(*c.refused, stand::kWrongMode);
+      });
+    }
+    EXPECT_EQ(host.Call("d", "CheckConnection"), c.result) << host.Get("d", "ResultCodeDescription");
+    EXPECT_EQ(stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.RunCount(0x10);
+    }) > 0,
+              c.asks_short_status);
+    EXPECT_EQ(stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+      return device.RunCount(0xAD);
+    }) > 0,
+              c.asks_tape);
+    EXPECT_EQ(host.Get("d", "EKLZNumber"), "");
+    if (c.result != 0) continue;
+    // Asked for itself, the same status gives the tape's number.
+    EXPECT_EQ(host.Call("d", "GetEKLZCode1Report"), 0);
+    EXPECT_EQ(host.Get("d", "EKLZNumber"), std::to_string(stand::FiscalRegister::kControlTapeNumber));
+  }
+}
 
 // What the system says of a link goes to the cashier in the driver's words, the system's reason
 // after: over TCP as any other failure (-8), through the remote driver server in the frame of a

@@ -118,6 +118,49 @@ TEST_F(LoudDriverRoad, APasswordWrittenIntoTheTableReachesNoLog) {
   EXPECT_THAT(FindPlanted(TestPath(), {u"Петрова"_s}), testing::Not(testing::IsEmpty()));
 }
 
+// The tax inspector's password that a fiscal-memory report was sent with is what the driver gives
+// back as the password entered, whether the register took it or not. It is kept in memory only:
+// neither the saved settings nor the log hold it, in any form.
+TEST_F(LoudDriverRoad, TheTaxInspectorsPasswordIsReadBackAndKeptNowhere) {
+  constexpr uint32_t kTaxPassword = 52718364;
+  stand_.With(
+      [](stand::FiscalRegister& device, stand::RegisterWire&) { device.SetTaxPassword(kTaxPassword); });
+  Run("Connect");
+  Run("OpenSession");
+  Run("PrintReportWithCleaning");
+  EXPECT_EQ(host_.Get("d", "EnteredTaxPassword"), 0) << "nothing entered yet";
+  host_.Set("d", "ReportType", true);
+  host_.Set("d", "FirstSessionNumber", 1);
+  host_.Set("d", "LastSessionNumber", 1);
+  const struct {
+    uint32_t password;
+    int result;
+  } cases[] = {
+      {30, stand::kWrongPassword},  // the system administrator's, which opens no fiscal report
+      {kTaxPassword, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password);
+    host_.Set("d", "Password", c.password);
+    EXPECT_EQ(host_.Call("d", "FiscalReportForSessionRange"), c.result);
+    EXPECT_EQ(host_.Get("d", "EnteredTaxPassword"), c.password);
+  }
+  EXPECT_THAT(stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Tape(); }),
+              testing::Contains(u"ПОЛНЫЙ ФИСКАЛЬНЫЙ ОТЧЕТ"_s));
+  // A command of the operator's own leaves the tax inspector's password as it was entered.
+  host_.Set("d", "Password", kPassword);
+  Run("Beep");
+  EXPECT_EQ(host_.Get("d", "EnteredTaxPassword"), kTaxPassword);
+  Run("SaveParams");
+  Run("Disconnect");
+  EXPECT_EQ(host_.Finish(), 0);
+
+  const QByteArray log = ReadFile(TestPath(u"logs/fiskora.log"_s));
+  EXPECT_TRUE(log.contains("Get_EnteredTaxPassword")) << "the value was asked for while logged";
+  EXPECT_TRUE(log.contains("FiscalReportForSessionRange")) << "the report was sent while logged";
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kTaxPassword)), testing::IsEmpty());
+}
+
 // A password read back from that table travels in the answer, which does not name its field: the
 // log knows it from the command the answer replies to, in either link protocol, and the call log
 // hides the value in both its forms.

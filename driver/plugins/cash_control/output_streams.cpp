@@ -19,11 +19,16 @@ constexpr Milliseconds kCloseTimeout = 1000ms;
 
 IOutputStream::~IOutputStream() = default;
 
-uint16_t CashControlPortNumber(const QString& Port) {
+uint16_t CashControlPortNumber(const QString& Port, Transport transport) {
   bool ok = false;
   const uint32_t number = Port.trimmed().toUInt(&ok);
-  if (!ok || number == 0 || number > 65535) throw Error(u"'"_s + Port + u"' is not a valid integer value"_s);
-  return static_cast<uint16_t>(number);
+  if (ok && number > 0 && number <= 65535) return static_cast<uint16_t>(number);
+  if (!ok) {
+    if (const std::optional<uint16_t> service = ServicePort(Port.trimmed(), transport);
+        service && *service != 0)
+      return *service;
+  }
+  throw Error(u"'"_s + Port + u"' is not a valid integer value"_s);
 }
 
 TTCPOutputStream::TTCPOutputStream(const QString& Host, const QString& Port) : FHost(Host), FPort(Port) {}
@@ -33,7 +38,7 @@ TTCPOutputStream::~TTCPOutputStream() {
 }
 
 void TTCPOutputStream::Open() {
-  const uint16_t port = CashControlPortNumber(FPort);
+  const uint16_t port = CashControlPortNumber(FPort, Transport::kTcp);
   const std::lock_guard lock(FMutex);
   if (FState != State::kClosed) return;
   FState = State::kConnecting;
@@ -118,7 +123,7 @@ TUDPOutputStream::TUDPOutputStream(const QString& Host, const QString& Port) : F
 TUDPOutputStream::~TUDPOutputStream() = default;
 
 void TUDPOutputStream::Open() {
-  CashControlPortNumber(FPort);
+  CashControlPortNumber(FPort, Transport::kUdp);
   if (!FConnection) FConnection = std::make_unique<UdpSocket>(0, Interface::kAny);
 }
 
@@ -127,7 +132,8 @@ void TUDPOutputStream::Close() { FConnection.reset(); }
 void TUDPOutputStream::Write(const QByteArray& Data) {
   Open();
   try {
-    FConnection->SendTo(Endpoint{FHost, CashControlPortNumber(FPort)}, Data, Deadline::After(kWriteTimeout));
+    FConnection->SendTo(Endpoint{FHost, CashControlPortNumber(FPort, Transport::kUdp)}, Data,
+                        Deadline::After(kWriteTimeout));
   } catch (const std::exception&) {
     // A datagram that cannot go is lost.
   }

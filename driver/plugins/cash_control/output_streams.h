@@ -10,6 +10,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/io/network.h"
+
 namespace tillon {
 class TcpSocket;
 class UdpSocket;
@@ -26,8 +28,9 @@ class IOutputStream {
   virtual void Write(const QByteArray& Data) = 0;
 };
 
-// A port that is no decimal number from 1 to 65535 raises a conversion error.
-uint16_t CashControlPortNumber(const QString& Port);
+// The receiver's port: a decimal number from 1 to 65535, or the name of a service that the
+// system's services database knows over `transport`; anything else raises a conversion error.
+uint16_t CashControlPortNumber(const QString& Port, Transport transport);
 
 // Called on the engine's command thread; the connection is made on a thread of its own, so that
 // Open returns at once. Until it is up, packets wait in the queue, at most kQueueLimit of them,

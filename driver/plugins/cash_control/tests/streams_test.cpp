@@ -71,9 +71,33 @@ TEST(TcpOutputStreamThreads, ALostConnectionIsMadeAgainByALaterWrite) {
   EXPECT_GT(lines[0].chopped(1).toInt(), 1);
 }
 
-TEST(OutputStreams, APortThatIsNoNumberIsAConversionError) {
-  TTCPOutputStream tcp(u"127.0.0.1"_s, u"http"_s);
-  EXPECT_THAT(RaisedText([&] { tcp.Write("x"); }), HasText(u"'http' is not a valid integer value"));
+// The receiver's port is a number or a name of the system's services database, looked up for the
+// stream's own transport; anything else is a conversion error.
+TEST(OutputStreams, APortIsANumberOrAKnownServiceAndAnythingElseAConversionError) {
+  const struct {
+    const char16_t* port;
+    Transport transport;
+    std::optional<uint16_t> number;
+  } cases[] = {
+      {u"4000", Transport::kTcp, 4000}, {u" 4001 ", Transport::kUdp, 4001},
+      {u"http", Transport::kTcp, 80},   {u"www", Transport::kTcp, 80},
+      {u"domain", Transport::kUdp, 53}, {u"postgresql", Transport::kTcp, 5432},
+      {u"0", Transport::kTcp, {}},      {u"65536", Transport::kTcp, {}},
+      {u"-1", Transport::kUdp, {}},     {u"no-such-service", Transport::kTcp, {}},
+      {u"", Transport::kUdp, {}},       {u"http", Transport::kUdp, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString::fromUtf16(c.port).toStdString());
+    if (c.number) {
+      EXPECT_EQ(CashControlPortNumber(QString::fromUtf16(c.port), c.transport), *c.number);
+    } else {
+      EXPECT_THAT(RaisedText([&] { CashControlPortNumber(QString::fromUtf16(c.port), c.transport); }),
+                  HasText(u"'"_s + QString::fromUtf16(c.port) + u"' is not a valid integer value"_s));
+    }
+  }
+  TTCPOutputStream tcp(u"127.0.0.1"_s, u"no-such-service"_s);
+  EXPECT_THAT(RaisedText([&] { tcp.Write("x"); }),
+              HasText(u"'no-such-service' is not a valid integer value"));
   TUDPOutputStream udp(u"127.0.0.1"_s, u"0"_s);
   EXPECT_THROW(udp.Open(), Error);
 }
