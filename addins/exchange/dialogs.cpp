@@ -1,5 +1,9 @@
 #include "addins/exchange/dialogs.h"
 
+#include <thread>
+
+#include "addins/exchange/logger.h"
+#include "platform/core/format.h"
 #include "platform/io/dialog_library.h"
 #include "platform/io/prompts.h"
 
@@ -19,6 +23,29 @@ void ShowPropertyFrame(SavedProperties& object) { Dialogs().ShowPropertyFrame(ob
 
 int RunTransferWindow(TransferKind kind, bool auto_close, TransferLink& link) {
   return Dialogs().RunTransferWindow(kind, auto_close, link);
+}
+
+int RunModalTransfer(TransferKind kind, bool auto_close, TransferLink& link, const std::atomic<int>& outcome,
+                     const std::function<bool()>& start, const std::function<bool()>& over) {
+  using namespace std::chrono_literals;
+  try {
+    const bool started = start();
+    if (!started && auto_close) {
+      // Nothing to show: the run fails at once.
+    } else if (ui::HasDisplay()) {
+      RunTransferWindow(kind, auto_close, link);
+    } else {
+      while (outcome < 0) std::this_thread::sleep_for(50ms);
+    }
+  } catch (const std::exception& error) {
+    const QStringView text = kind == TransferKind::kFtp ? u"FTP TerminateDLGThread Exception %s"
+                                                        : u"TerminateDLGThread Exception %s";
+    Log(0, Format(text, QString::fromUtf8(error.what())));
+    link.Cancel();
+  }
+  // The transfer of slot 0 must be over before another window may use it.
+  while (!over()) std::this_thread::sleep_for(20ms);
+  return outcome == 0 ? 0 : 1;
 }
 
 }  // namespace tillon::swapora

@@ -8,7 +8,6 @@
 #include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
 #include "platform/core/format.h"
-#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -302,9 +301,6 @@ class FtpCollector::WindowLink : public TransferLink {
   FtpCollector& collector_;
 };
 
-// The window runs on the host's thread while the transfer thread works; its Cancel tells the
-// transfer to stop, and the window waits for the transfer's own outcome, so that its result is
-// what happened on the server. Without a display the transfer runs unseen.
 int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   if (window_open_.exchange(true)) return 99;
   modal_outcome_ = -1;
@@ -313,32 +309,18 @@ int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
     const std::lock_guard lock(mutex_);
     slots_[0] = Slot();
   }
-  try {
-    if (start() < 0) modal_outcome_ = 1;
-    WindowLink link(*this);
-    if (modal_outcome_ == 1 && auto_close) {
-      // A download that could not start fails at once, with no window to close.
-    } else if (ui::HasDisplay()) {
-      RunTransferWindow(TransferKind::kFtp, auto_close, link);
-    } else {
-      while (modal_outcome_ < 0) std::this_thread::sleep_for(50ms);
-    }
-  } catch (const std::exception& error) {
-    Log(0, Format(u"FTP TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
-    const std::lock_guard lock(mutex_);
-    if (slots_[0].task) slots_[0].task->stop = true;
-  }
-  // The transfer of slot 0 must be over before another window may use it.
-  while (true) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!slots_[0].task && !slots_[0].runner) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  // The answer is the transfer's own outcome, which the window has shown: a transfer stopped or
-  // failed is never done, and one that was done before a late Отмена is not denied.
-  const int result = modal_outcome_ == 0 ? 0 : 1;
+  WindowLink link(*this);
+  const int result = RunModalTransfer(
+      TransferKind::kFtp, auto_close, link, modal_outcome_,
+      [&] {
+        if (start() >= 0) return true;
+        modal_outcome_ = 1;
+        return false;
+      },
+      [this] {
+        const std::lock_guard lock(mutex_);
+        return !slots_[0].task && !slots_[0].runner;
+      });
   window_open_ = false;
   return result;
 }

@@ -9,7 +9,6 @@
 #include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
 #include "platform/core/format.h"
-#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -160,8 +159,8 @@ class MailCollector::WindowLink : public TransferLink {
   MailCollector& collector_;
 };
 
-// As the FTP collector's: the answer is the transfer's own outcome. A send or receive that was told
-// to stop stops before its mail client starts; one already under way ends as the client does.
+// A send or receive that was told to stop stops before its mail client starts; one already under
+// way ends as its client does.
 int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   if (window_open_.exchange(true)) return 99;
   modal_outcome_ = -1;
@@ -169,28 +168,18 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
     const std::lock_guard lock(mutex_);
     modal_ = Modal();
   }
-  try {
-    if (start() < 0) modal_outcome_ = 1;
-    WindowLink link(*this);
-    if (modal_outcome_ == 1 && auto_close) {
-    } else if (ui::HasDisplay()) {
-      RunTransferWindow(TransferKind::kMail, auto_close, link);
-    } else {
-      while (modal_outcome_ < 0) std::this_thread::sleep_for(50ms);
-    }
-  } catch (const std::exception& error) {
-    Log(0, Format(u"TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
-    const std::lock_guard lock(mutex_);
-    if (slots_[0].task) slots_[0].task->stop = true;
-  }
-  while (true) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!slots_[0].task && !slots_[0].runner) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  const int result = modal_outcome_ == 0 ? 0 : 1;
+  WindowLink link(*this);
+  const int result = RunModalTransfer(
+      TransferKind::kMail, auto_close, link, modal_outcome_,
+      [&] {
+        if (start() >= 0) return true;
+        modal_outcome_ = 1;
+        return false;
+      },
+      [this] {
+        const std::lock_guard lock(mutex_);
+        return !slots_[0].task && !slots_[0].runner;
+      });
   window_open_ = false;
   return result;
 }

@@ -72,6 +72,7 @@ class SwaporaWindows : public testing::Test {
 
 TEST_F(SwaporaWindows, ThePageShowsTheSavedLogFileStoresWhatIsAppliedAndKeepsARefusedOne) {
   const QString chosen = TestPath(u"logs/обмен"_s);
+  const QString last = TestPath(u"logs/last.log"_s);
   QDir().mkpath(TestPath(u"logs"_s));
   user_.Expect([&](ui::Window& frame) {
     const auto* tabs = frame.Widget().findChild<QTabWidget*>();
@@ -111,16 +112,17 @@ TEST_F(SwaporaWindows, ThePageShowsTheSavedLogFileStoresWhatIsAppliedAndKeepsARe
     frame.Press(u"Применить");
     EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
     ASSERT_TRUE(QDir(lock).removeRecursively());
+    // OK applies what was changed.
+    frame.Type(u"Лог-файл", last);
     frame.Press(u"OK");
   });
   user_.ExpectChooser(chosen);
   swap_.Call(u"ShowProperties");
-  EXPECT_EQ(SavedLogFile(), chosen + u".log");
+  EXPECT_EQ(SavedLogFile(), last);
   // Applying gave the logger the new file.
   swap_.Call(u"TaskExists", 1);
-  EXPECT_TRUE(Eventually([&] {
-    return TryReadFile(chosen + u".log").value_or(QByteArray()).contains("TaskExists: id=1 Result:=0");
-  }));
+  EXPECT_TRUE(Eventually(
+      [&] { return TryReadFile(last).value_or(QByteArray()).contains("TaskExists: id=1 Result:=0"); }));
   EXPECT_TRUE(ReadFile(log_).contains("ShowProperties"));
 }
 
