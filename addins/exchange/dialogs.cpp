@@ -25,11 +25,12 @@ int RunTransferWindow(TransferKind kind, bool auto_close, TransferLink& link) {
   return Dialogs().RunTransferWindow(kind, auto_close, link);
 }
 
-int RunModalTransfer(TransferKind kind, bool auto_close, TransferLink& link, const std::atomic<int>& outcome,
-                     const std::function<bool()>& start, const std::function<bool()>& over) {
+int RunModalTransfer(TransferKind kind, bool auto_close, TransferLink& link, std::atomic<int>& outcome,
+                     const std::function<int()>& start, const std::function<bool()>& over) {
   using namespace std::chrono_literals;
   try {
-    const bool started = start();
+    const bool started = start() >= 0;
+    if (!started) outcome = 1;
     if (!started && auto_close) {
       // Nothing to show: the run fails at once.
     } else if (ui::HasDisplay()) {

@@ -58,13 +58,13 @@ class ExchangeDialogs {
 void ShowPropertyFrame(SavedProperties& object);
 int RunTransferWindow(TransferKind kind, bool auto_close, TransferLink& link);
 
-// A collector's modal run of the transfer that `start` begins in its slot 0 (false when it could
+// A collector's modal run of the transfer that `start` begins in its slot 0 (below 0 when it could
 // not begin), whose thread sets `outcome`: the window while it runs, or none without a display or
 // for a start that failed behind a window that would close at once; then the wait until `over`
 // tells that slot 0 is free. The answer is the transfer's own outcome, which the window has shown:
 // 0 done, 1 failed or stopped. So a transfer stopped or failed is never done, and one done before a
 // late Отмена is not denied.
-int RunModalTransfer(TransferKind kind, bool auto_close, TransferLink& link, const std::atomic<int>& outcome,
-                     const std::function<bool()>& start, const std::function<bool()>& over);
+int RunModalTransfer(TransferKind kind, bool auto_close, TransferLink& link, std::atomic<int>& outcome,
+                     const std::function<int()>& start, const std::function<bool()>& over);
 
 }  // namespace tillon::swapora

@@ -289,12 +289,8 @@ class FtpCollector::WindowLink : public TransferLink {
   }
 
   void Cancel() override {
-    try {
-      const std::lock_guard lock(collector_.mutex_);
-      if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
-    } catch (const std::exception& error) {
-      Log(0, Format(u"FTP TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
-    }
+    const std::lock_guard lock(collector_.mutex_);
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
   }
 
  private:
@@ -310,17 +306,10 @@ int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
     slots_[0] = Slot();
   }
   WindowLink link(*this);
-  const int result = RunModalTransfer(
-      TransferKind::kFtp, auto_close, link, modal_outcome_,
-      [&] {
-        if (start() >= 0) return true;
-        modal_outcome_ = 1;
-        return false;
-      },
-      [this] {
-        const std::lock_guard lock(mutex_);
-        return !slots_[0].task && !slots_[0].runner;
-      });
+  const int result = RunModalTransfer(TransferKind::kFtp, auto_close, link, modal_outcome_, start, [this] {
+    const std::lock_guard lock(mutex_);
+    return !slots_[0].task && !slots_[0].runner;
+  });
   window_open_ = false;
   return result;
 }

@@ -147,12 +147,8 @@ class MailCollector::WindowLink : public TransferLink {
   }
 
   void Cancel() override {
-    try {
-      const std::lock_guard lock(collector_.mutex_);
-      if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
-    } catch (const std::exception& error) {
-      Log(0, Format(u"TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
-    }
+    const std::lock_guard lock(collector_.mutex_);
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
   }
 
  private:
@@ -169,17 +165,10 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
     modal_ = Modal();
   }
   WindowLink link(*this);
-  const int result = RunModalTransfer(
-      TransferKind::kMail, auto_close, link, modal_outcome_,
-      [&] {
-        if (start() >= 0) return true;
-        modal_outcome_ = 1;
-        return false;
-      },
-      [this] {
-        const std::lock_guard lock(mutex_);
-        return !slots_[0].task && !slots_[0].runner;
-      });
+  const int result = RunModalTransfer(TransferKind::kMail, auto_close, link, modal_outcome_, start, [this] {
+    const std::lock_guard lock(mutex_);
+    return !slots_[0].task && !slots_[0].runner;
+  });
   window_open_ = false;
   return result;
 }
