@@ -163,6 +163,26 @@ void TAddInObject::RaiseEvent(const QString& source, const QString& message, con
   if (events) events->ExternalEvent(source, message, data);
 }
 
+QString TAddInObject::GetSavedProperty(QStringView name) {
+  if (name != u"LogFile") throw Error(u"Property not found"_s);
+  return saved_log_file_;
+}
+
+void TAddInObject::SetSavedProperty(QStringView name, const QString& value) {
+  if (name != u"LogFile") throw Error(u"Property not found"_s);
+  if (value == saved_log_file_) return;
+  saved_log_file_ = value;
+  if (!saved_loaded_) return;
+  try {
+    UpdateRegistry(RegistryRoot::kLocalMachine, kSavedPropertiesKey,
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", value); });
+  } catch (const std::exception&) {
+    saved_log_file_ = SavedLogFile();
+  }
+}
+
+void TAddInObject::ApplySavedProperties() { SetLogFile(saved_log_file_); }
+
 void TAddInObject::OnInit(const ObjectPtr& connection) {
   {
     const std::lock_guard lock(events_mutex_);
@@ -173,8 +193,10 @@ void TAddInObject::OnInit(const ObjectPtr& connection) {
                                                const QString& data) { RaiseEvent(source, message, data); });
   mail_ = std::make_unique<MailCollector>([this](const QString& source, const QString& message,
                                                  const QString& data) { RaiseEvent(source, message, data); });
+  saved_log_file_ = SavedLogFile();
+  saved_loaded_ = true;
   StartLogger();
-  SetLogFile(SavedLogFile());
+  SetLogFile(saved_log_file_);
   const QString rule(56, u'-');
   WriteRaw(u"\r\n\r\n"_s + rule + u"\r\nВерсия: " + ModuleVersion() + u"\r\n" + rule);
   Log0(u"Starting..."_s);
@@ -467,9 +489,9 @@ const MemberTable<TAddInObject>& TAddInObject::Members() {
                   &M::DeleteEMailMonitor),
       Row::Method(kEMailTaskExists, u"EMailTaskExists", u"ПочтовоеЗаданиеСуществует", &M::EMailTaskExists),
       Row::Method(kShowProperties, u"ShowProperties", u"СтраницаСвойств",
-                  [](Self&) {
+                  [](Self& self) {
                     Log0(u"ShowProperties"_s);
-                    throw Error(u"The property page is not available in this build"_s);
+                    ShowPropertyFrame(self);
                   }),
   };
   return table;

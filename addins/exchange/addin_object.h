@@ -5,13 +5,14 @@
 
 #include <memory>
 
+#include "addins/exchange/dialogs.h"
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/mail_collector.h"
 #include "platform/automation/addin_frame.h"
 
 namespace tillon::swapora {
 
-class TAddInObject : public AddIn<TAddInObject> {
+class TAddInObject : public AddIn<TAddInObject>, public SavedProperties {
  public:
   static AddInPolicy Policy() { return {.extension_name = u"Swapkeeper", .exact_names = true}; }
   static const MemberTable<TAddInObject>& Members();
@@ -43,6 +44,13 @@ class TAddInObject : public AddIn<TAddInObject> {
   // Logs the event and hands it to the host's IAsyncEvent, when the host gave one.
   void RaiseEvent(const QString& source, const QString& message, const QString& data);
 
+  // The saved property "LogFile", which the property page edits. Before Init it lives in memory
+  // only; a value that the registry refuses gives way to the stored one.
+  QString GetSavedProperty(QStringView name) override;
+  void SetSavedProperty(QStringView name, const QString& value) override;
+  // Gives the logger the saved log file.
+  void ApplySavedProperties() override;
+
  protected:
   void OnInit(const ObjectPtr& connection) override;
   void OnDone() override;
@@ -55,6 +63,8 @@ class TAddInObject : public AddIn<TAddInObject> {
   std::shared_ptr<IStatusLine> status_line_;
   std::unique_ptr<FtpCollector> ftp_;
   std::unique_ptr<MailCollector> mail_;
+  QString saved_log_file_;
+  bool saved_loaded_ = false;
 
   friend struct Methods;
 };

@@ -5,9 +5,9 @@
 #include <QTemporaryFile>
 #include <cmath>
 
+#include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
 #include "platform/core/format.h"
-#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -272,57 +272,44 @@ int FtpCollector::RunDownload(const FtpServer& server, const QString& remote_pat
                   [&] { return Download(true, server, remote_path, last_versions, 1, local_path); });
 }
 
-// The window runs on the host's thread while the transfer thread works; Cancel tells the transfer to
-// stop, and the window waits for its Error.
+// The window's view of the transfer in slot 0, and its way to stop it.
+class FtpCollector::WindowLink : public TransferLink {
+ public:
+  explicit WindowLink(FtpCollector& collector) : collector_(collector) {}
+
+  TransferState State() override {
+    const std::lock_guard lock(collector_.mutex_);
+    const Slot& slot = collector_.slots_[0];
+    const int64_t done = slot.base + std::max<int64_t>(slot.current, 0);
+    return {.size = SizeText(slot.total),
+            .remaining = SizeText(std::max<int64_t>(slot.total - done, 0)),
+            .percent = slot.percent,
+            .whole = slot.total > 0 && done >= slot.total,
+            .outcome = collector_.modal_outcome_.load()};
+  }
+
+  void Cancel() override {
+    const std::lock_guard lock(collector_.mutex_);
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
+  }
+
+ private:
+  FtpCollector& collector_;
+};
+
 int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   if (window_open_.exchange(true)) return 99;
   modal_outcome_ = -1;
-  int result = 1;
-  try {
-    ui::WaitWindow window({.caption = u"Передача данных"_s,
-                           .text = u"Размер 0    Осталось 0"_s,
-                           .progress_maximum = 100,
-                           .cancellable = true});
-    if (start() < 0) {
-      modal_outcome_ = 1;
-    }
-    bool cancelled = false;
-    while (modal_outcome_ < 0) {
-      if (!cancelled && window.Cancelled()) {
-        cancelled = true;
-        const std::lock_guard lock(mutex_);
-        if (slots_[0].task) slots_[0].task->stop = true;
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        const Slot& slot = slots_[0];
-        const int64_t done = slot.base + std::max<int64_t>(slot.current, 0);
-        window.SetText(u"Размер "_s + SizeText(slot.total) + u"    Осталось " + SizeText(slot.total - done));
-        window.SetProgress(slot.percent);
-      }
-      window.Refresh();
-      std::this_thread::sleep_for(50ms);
-    }
-    result = cancelled ? 1 : modal_outcome_.load();
-    if (!auto_close) {
-      window.SetText(result == 0 ? u"Ok"_s : u"Ошибка передачи данных с сервера..."_s);
-      window.Refresh();
-      if (result != 0 && ui::HasDisplay())
-        ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
-    }
-  } catch (const std::exception& error) {
-    Log(0, Format(u"FTP TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
+  {
+    // The last window's transfer is over; a new one that cannot start shows nothing of it.
     const std::lock_guard lock(mutex_);
-    if (slots_[0].task) slots_[0].task->stop = true;
+    slots_[0] = Slot();
   }
-  // The transfer of slot 0 must be over before another window may use it.
-  while (true) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!slots_[0].task && !slots_[0].runner) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  WindowLink link(*this);
+  const int result = RunModalTransfer(TransferKind::kFtp, auto_close, link, modal_outcome_, start, [this] {
+    const std::lock_guard lock(mutex_);
+    return !slots_[0].task && !slots_[0].runner;
+  });
   window_open_ = false;
   return result;
 }

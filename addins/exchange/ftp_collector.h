@@ -76,6 +76,7 @@ class FtpCollector {
 
  private:
   struct Task;
+  class WindowLink;
   struct Version {
     int64_t number;
     int64_t size;

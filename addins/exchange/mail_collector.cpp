@@ -2,12 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "addins/exchange/dialogs.h"
 #include "addins/exchange/logger.h"
 #include "platform/core/format.h"
-#include "platform/io/prompts.h"
 
 namespace tillon::swapora {
 namespace {
@@ -128,41 +129,55 @@ int MailCollector::RunReceive(const MailServer& server, const QString& local_pat
   });
 }
 
+// The window's view of the send or receive in slot 0, and its way to stop it.
+class MailCollector::WindowLink : public TransferLink {
+ public:
+  explicit WindowLink(MailCollector& collector) : collector_(collector) {}
+
+  TransferState State() override {
+    const std::lock_guard lock(collector_.mutex_);
+    const Modal& modal = collector_.modal_;
+    const int64_t done = std::min(modal.done, modal.total);
+    return {.size = SizeText(modal.total),
+            .remaining = SizeText(modal.total - done),
+            .percent = modal.percent,
+            .whole = modal.total > 0 && done >= modal.total,
+            .status = modal.status,
+            .outcome = collector_.modal_outcome_.load()};
+  }
+
+  void Cancel() override {
+    const std::lock_guard lock(collector_.mutex_);
+    if (collector_.slots_[0].task) collector_.slots_[0].task->stop = true;
+  }
+
+ private:
+  MailCollector& collector_;
+};
+
+// A send or receive that was told to stop stops before its mail client starts; one already under
+// way ends as its client does.
 int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) {
   if (window_open_.exchange(true)) return 99;
   modal_outcome_ = -1;
-  int result = 1;
-  try {
-    ui::WaitWindow window(
-        {.caption = u"Передача данных"_s, .text = u"Передача данных"_s, .cancellable = true});
-    if (start() < 0) modal_outcome_ = 1;
-    bool cancelled = false;
-    while (modal_outcome_ < 0) {
-      if (!cancelled && window.Cancelled()) {
-        cancelled = true;
-        const std::lock_guard lock(mutex_);
-        if (slots_[0].task) slots_[0].task->stop = true;
-      }
-      window.Refresh();
-      std::this_thread::sleep_for(50ms);
-    }
-    result = cancelled ? 1 : modal_outcome_.load();
-    if (!auto_close && result != 0 && ui::HasDisplay()) {
-      ui::ShowError(u"Передача данных"_s, u"Ошибка передачи данных с сервера..."_s);
-    }
-  } catch (const std::exception& error) {
-    Log(0, Format(u"TerminateDLGThread Exception %s", QString::fromUtf8(error.what())));
+  {
+    const std::lock_guard lock(mutex_);
+    modal_ = Modal();
   }
-  // Send and receive notice no stop: the window's slot is free once the mail client is done.
-  while (true) {
-    {
-      const std::lock_guard lock(mutex_);
-      if (!slots_[0].task && !slots_[0].runner) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
+  WindowLink link(*this);
+  const int result = RunModalTransfer(TransferKind::kMail, auto_close, link, modal_outcome_, start, [this] {
+    const std::lock_guard lock(mutex_);
+    return !slots_[0].task && !slots_[0].runner;
+  });
   window_open_ = false;
   return result;
+}
+
+void MailCollector::Status(const Task& task, const QString& kind, const QString& text) {
+  Log(task.id, u" ["_s + kind + u"] Status: " + text);
+  if (task.id != 0) return;
+  const std::lock_guard lock(mutex_);
+  modal_.status = text;
 }
 
 // Progress becomes an Indicator event of `source` each time the percentage has grown by `step`
@@ -172,6 +187,12 @@ int MailCollector::RunModal(bool auto_close, const std::function<int()>& start) 
 MailProgress MailCollector::Progress(const Task& task, const QString& source, int step) {
   return [this, &task, source, step, percent = 0, reported = 0](int64_t done, int64_t total) mutable {
     const int now = static_cast<int>(std::lround(static_cast<double>(done) * 100 / total));
+    if (task.id == 0) {
+      const std::lock_guard lock(mutex_);
+      modal_.total = total;
+      modal_.done = done;
+      modal_.percent = now;
+    }
     if (now == percent) return;
     percent = now;
     if (step == 0 || task.id == 0 || percent < reported + step) return;
@@ -189,7 +210,14 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
                                                                   const QString& local_path,
                                                                   const QString& address, int step) {
   return [this, server, local_path, address, step](Task& task) {
-    const MailProgress progress = Progress(task, u"SendEMail"_s, step);
+    // The mail's bytes as the share of the file that they carry, so that the size is the file's.
+    const int64_t size = QFileInfo(local_path).size();
+    const MailProgress progress = [size, report = Progress(task, u"SendEMail"_s, step)](
+                                      int64_t done, int64_t total) mutable {
+      if (total <= 0) return;
+      report(size > 0 ? static_cast<int64_t>(static_cast<double>(done) * size / total) : done,
+             size > 0 ? size : total);
+    };
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_SEND] "_s + text); };
     if (!QFile::exists(local_path)) {
       log(u"Error 0: no file "_s + Quoted(local_path));
@@ -204,9 +232,13 @@ std::function<bool(MailCollector::Task&)> MailCollector::SendWork(const MailServ
       log(u"Error -1: can not copy "_s + Quoted(local_path));
       return false;
     }
-    log(u"Status: Передача данных"_s);
+    if (task.stop) {
+      log(u"Terminated"_s);
+      return false;
+    }
+    Status(task, u"TMailThread_SEND"_s, u"Передача данных"_s);
     const bool sent = SendFile(server, copy, name, address, log, progress);
-    log(u"Status: Завершено"_s);
+    Status(task, u"TMailThread_SEND"_s, u"Завершено"_s);
     RemoveSoon(copy);
     if (sent) RemoveSoon(local_path);
     return sent;
@@ -218,7 +250,13 @@ std::function<bool(MailCollector::Task&)> MailCollector::ReceiveWork(const MailS
   return [this, server, local_path, step](Task& task) {
     const auto log = [&task](const QString& text) { Log(task.id, u" [TMailThread_GET] "_s + text); };
     log(u"Начинается получение файла"_s + Quoted(local_path) + u".");
+    if (task.stop) {
+      log(u"Terminated"_s);
+      return false;
+    }
+    Status(task, u"TMailThread_GET"_s, u"Передача данных"_s);
     const int result = CollectFiles(server, local_path, log, Progress(task, u"GetEMail"_s, step));
+    Status(task, u"TMailThread_GET"_s, u"Завершено"_s);
     if (result != 1) log(u"Error "_s + QString::number(-result));
     return result == 1;
   };

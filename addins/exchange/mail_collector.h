@@ -49,12 +49,24 @@ class MailCollector {
   std::function<bool(Task&)> ReceiveWork(const MailServer& server, const QString& local_path, int step);
   MailProgress Progress(const Task& task, const QString& source, int step);
   int RunModal(bool auto_close, const std::function<int()>& start);
+  // A status text of the task, logged and, for slot 0, shown in the window.
+  void Status(const Task& task, const QString& kind, const QString& text);
+
+  class WindowLink;
+  // What the window of slot 0 shows; under the lock.
+  struct Modal {
+    int64_t total = 0;
+    int64_t done = 0;
+    int percent = 0;
+    QString status;
+  };
 
   EventHandler handler_;
   std::mutex mutex_;
   std::array<Slot, kSlotCount + 1> slots_;
   std::atomic<bool> window_open_ = false;
   std::atomic<int> modal_outcome_ = -1;
+  Modal modal_;
   std::mutex threads_mutex_;
   std::list<std::pair<std::shared_ptr<std::atomic<bool>>, std::thread>> threads_;
 };

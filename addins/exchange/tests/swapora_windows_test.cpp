@@ -1,0 +1,270 @@
+// The exchange manager's property page and progress windows, opened by its methods on the module
+// loaded by its ProgID and played by a user, against real FTP and mail servers.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include "addins/exchange/ftp_collector.h"
+#include "host/testing/till_host.h"
+#include "platform/automation/attached_addin.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
+#include "platform/storage/registry.h"
+#include "platform/testing/python_peer.h"
+#include "platform/testing/testing.h"
+#include "platform/ui/testing/dialog_driver.h"
+
+namespace tillon {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr QStringView kSaved = u"\\SOFTWARE\\Корвел-Т\\Swapkeeper\\Save";
+
+QString SavedLogFile() {
+  const std::optional<RegistryKey> key = ReadRegistry(RegistryRoot::kLocalMachine, kSaved);
+  return key ? key->Text(u"LogFile").value_or(QString()) : QString();
+}
+
+// Lets the window take in the transfer's state until `condition` holds.
+bool Shows(const std::function<bool()>& condition) {
+  return Eventually([&] {
+    QCoreApplication::processEvents();
+    return condition();
+  });
+}
+
+class SwaporaWindows : public testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(root_ + u"/out");
+    QDir().mkpath(local_);
+    UpdateRegistry(RegistryRoot::kLocalMachine, kSaved,
+                   [&](RegistryKey& key) { key.SetText(u"LogFile", log_); });
+    swap_ = AttachAddIn(u"AddIn.Swapkeeper", nullptr);
+  }
+
+  void Serve(const QStringList& extra = {}) {
+    peer_.emplace(extra.isEmpty() ? u"stands/exchange/real_ftp.py"_s : u"stands/exchange/ftp_peer.py"_s,
+                  QStringList{root_, u"cashier"_s, u"s3cret"_s} + extra);
+    swap_.Set(u"Host", u"127.0.0.1"_s);
+    swap_.Set(u"Port", peer_->Port());
+    swap_.Set(u"Passive", true);
+    swap_.Set(u"UserName", u"cashier"_s);
+    swap_.Set(u"Password", u"s3cret"_s);
+  }
+
+  QString Local(const QString& name) const { return local_ + u"/" + name; }
+  QString Remote(const QString& name) const { return root_ + u"/out/" + name; }
+
+  const QString root_ = TestPath(u"ftp"_s);
+  const QString local_ = TestPath(u"local"_s);
+  const QString log_ = TestPath(u"swapora.log"_s);
+  std::optional<PythonPeer> peer_;
+  ui::DialogDriver user_;
+  Variant swap_;
+};
+
+TEST_F(SwaporaWindows, ThePageShowsTheSavedLogFileStoresWhatIsAppliedAndKeepsARefusedOne) {
+  const QString chosen = TestPath(u"logs/обмен"_s);
+  const QString last = TestPath(u"logs/last.log"_s);
+  QDir().mkpath(TestPath(u"logs"_s));
+  user_.Expect([&](ui::Window& frame) {
+    const auto* tabs = frame.Widget().findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->tabText(0), u"Корвел-Т: Менеджер обмена");
+    QWidget& page = frame.Find<QWidget>(u"TAddInPropPage");
+    EXPECT_GE(page.width(), 346);
+    EXPECT_GE(page.height(), 278);
+    EXPECT_EQ(frame.Text(u"Лог-файл"), log_);
+    EXPECT_FALSE(frame.Find<QWidget>(u"Применить").isEnabled());
+    frame.Screenshot(u"swapora_property_page");
+
+    // The edit stretches with the page and the button keeps to its right edge.
+    auto& edit = frame.Find<QLineEdit>(u"edt1");
+    QWidget& button = frame.Find<QWidget>(u"...");
+    const int page_width = page.width(), edit_width = edit.width(), button_x = button.x();
+    frame.Widget().resize(frame.Widget().width() + 120, frame.Widget().height());
+    QCoreApplication::processEvents();
+    const int change = page.width() - page_width;
+    EXPECT_GT(change, 0);
+    EXPECT_EQ(edit.width(), edit_width + change);
+    EXPECT_EQ(button.x(), button_x + change);
+
+    // "..." offers the current path; the chosen one gets the extension "log".
+    frame.Press(u"...");
+    EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
+    EXPECT_EQ(SavedLogFile(), log_) << "nothing is stored before Apply";
+    frame.Press(u"Применить");
+    EXPECT_EQ(SavedLogFile(), chosen + u".log");
+    EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
+
+    // A registry that refuses the write: the edit shows the stored path again.
+    const QString lock = JoinPath(StateFolder(), u"registry/machine.lock");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    frame.Type(u"Лог-файл", TestPath(u"elsewhere.log"_s));
+    frame.Press(u"Применить");
+    EXPECT_EQ(frame.Text(u"Лог-файл"), chosen + u".log");
+    ASSERT_TRUE(QDir(lock).removeRecursively());
+    // OK applies what was changed.
+    frame.Type(u"Лог-файл", last);
+    frame.Press(u"OK");
+  });
+  user_.ExpectChooser(chosen);
+  swap_.Call(u"ShowProperties");
+  EXPECT_EQ(SavedLogFile(), last);
+  // Applying gave the logger the new file.
+  swap_.Call(u"TaskExists", 1);
+  EXPECT_TRUE(Eventually(
+      [&] { return TryReadFile(last).value_or(QByteArray()).contains("TaskExists: id=1 Result:=0"); }));
+  EXPECT_TRUE(ReadFile(log_).contains("ShowProperties"));
+}
+
+// What the window shows of a transfer.
+struct Seen {
+  QString size, left, status, button;
+  int bar;
+};
+Seen Look(ui::Window& window) {
+  return {window.Text(u"lblSize"), window.Text(u"lblLeft"), window.Text(u"lblStatus"),
+          window.Text(u"btnCancel"), window.Find<QProgressBar>(u"pbProgress").value()};
+}
+
+TEST_F(SwaporaWindows, AModalTransferThatStaysOpenEndsWithOkOrWithЗакрытьAfterAFailure) {
+  Serve();
+  ReplaceFile(Local(u"up.txt"_s), QByteArray(300000, 'u'));
+  user_.Expect([&](ui::Window& window) {
+    EXPECT_EQ(window.Widget().objectName(), u"TFTPForm");
+    EXPECT_TRUE(window.Widget().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.Widget().size(), QSize(438, 105));
+    ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Ok"; }));
+    const Seen seen = Look(window);
+    EXPECT_EQ(seen.size, u"292.97Kb");
+    EXPECT_EQ(seen.left, u"0");
+    EXPECT_EQ(seen.status, u"Label5");
+    EXPECT_EQ(seen.bar, 100);
+    window.Screenshot(u"swapora_ftp_done");
+    window.Press(u"Ok");
+  });
+  EXPECT_EQ(swap_.Call(u"PutFile", Local(u"up.txt"_s), u"/out/data.txt"_s, 2, 0), 0);
+  EXPECT_EQ(swap_.Call(u"PutFileConfirm", u"/out/data.txt"_s), 0);
+  EXPECT_EQ(ReadFile(Remote(u"data.txt.$1"_s)).size(), 300000);
+
+  // A download with nothing to fetch shows its failure at once, and closes only when told to.
+  user_.Expect([&](ui::Window& window) {
+    ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
+    const Seen seen = Look(window);
+    EXPECT_EQ(seen.status, u"Ошибка передачи данных с сервера...");
+    EXPECT_EQ(seen.size, u"0") << "nothing of the upload before";
+    EXPECT_EQ(seen.bar, 0);
+    window.Screenshot(u"swapora_ftp_failed");
+    window.Press(u"Закрыть");
+  });
+  EXPECT_EQ(swap_.Call(u"GetFile", u"/out/none.txt"_s, Local(u"in.txt"_s), 2, 0, 0), 1);
+  // Closing by itself, it shows nothing at all.
+  EXPECT_EQ(swap_.Call(u"GetFile", u"/out/none.txt"_s, Local(u"in.txt"_s), 1, 0, 0), 1);
+  user_.Expect([](ui::Window& window) { window.LeaveOpen(); });
+  EXPECT_EQ(swap_.Call(u"GetFile", u"/out/data.txt"_s, Local(u"in.txt"_s), 1, 0, 0), 0);
+  EXPECT_EQ(ReadFile(Local(u"in.txt"_s)).size(), 300000);
+}
+
+// Отмена stops the upload in its middle, and the run answers 1 once the transfer has noticed: in a
+// window that closes by itself, and in one that then waits with Закрыть.
+TEST_F(SwaporaWindows, ОтменаStopsTheTransferAndTheRunFails) {
+  // Large enough that the bytes in flight are not all of it, so Отмена is still on.
+  constexpr int kSize = 24 << 20;
+  Serve({u"--slow"_s, u"0.002"_s});
+  ReplaceFile(Local(u"big.txt"_s), QByteArray(kSize, 'u'));
+  for (const int mode : {2, 1}) {
+    user_.Expect([&](ui::Window& window) {
+      ASSERT_TRUE(Shows([&] { return Look(window).bar > 0; }));
+      const Seen seen = Look(window);
+      EXPECT_EQ(seen.size, u"24.00Mb");
+      EXPECT_NE(seen.left, u"0");
+      EXPECT_EQ(seen.button, u"Отмена");
+      if (mode == 2) window.Screenshot(u"swapora_ftp_running");
+      window.Press(u"Отмена");
+      if (mode == 1) return window.LeaveOpen();
+      ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
+      window.Press(u"Закрыть");
+    });
+    EXPECT_EQ(swap_.Call(u"PutFile", Local(u"big.txt"_s), u"/out/big.txt"_s, mode, 0), 1) << mode;
+    EXPECT_LT(QFile(Remote(u"$big.txt.$$$"_s)).size(), kSize) << "the transfer went on after Отмена";
+  }
+  EXPECT_FALSE(QFile::exists(Remote(u"big.txt.$1"_s)));
+}
+
+class SwaporaMailWindows : public SwaporaWindows {
+ protected:
+  void Post(const QStringList& smtp_extra = {}) {
+    const QString mailbox = TestPath(u"mailbox"_s);
+    smtp_.emplace(u"stands/exchange/mail_peer.py"_s, QStringList{u"smtp"_s, mailbox} + smtp_extra);
+    pop3_.emplace(u"stands/exchange/mail_peer.py"_s,
+                  QStringList{u"pop3"_s, mailbox, u"--user"_s, u"shop"_s, u"--password"_s, u"p0p"_s});
+    swap_.Set(u"SMTPHost", u"127.0.0.1"_s);
+    swap_.Set(u"SMTPPort", smtp_->Port());
+    swap_.Set(u"EMailName", u"till@shop.test"_s);
+    swap_.Set(u"POP3Host", u"127.0.0.1"_s);
+    swap_.Set(u"POP3Port", pop3_->Port());
+    swap_.Set(u"POP3UserName", u"shop"_s);
+    swap_.Set(u"POP3Password", u"p0p"_s);
+  }
+
+  std::optional<PythonPeer> smtp_;
+  std::optional<PythonPeer> pop3_;
+};
+
+// The mail window shows the transfer's status; a server that never takes the mail keeps it at
+// "Передача данных" with every byte out and Отмена off, until its time-out fails the send.
+TEST_F(SwaporaMailWindows, TheWindowShowsTheStatusAndTheOutcome) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"\\SOFTWARE\\Корвел-Т\\Swapkeeper",
+                 [](RegistryKey& key) { key.SetInteger(u"ResponseTimeout", 3); });
+  Post();
+  ReplaceFile(Local(u"a.txt"_s), QByteArray(5000, 'a'));
+  user_.Expect([&](ui::Window& window) {
+    EXPECT_EQ(window.Widget().objectName(), u"TMailForm");
+    ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Ok"; }));
+    const Seen seen = Look(window);
+    EXPECT_EQ(seen.status, u"Завершено");
+    EXPECT_EQ(seen.size, u"4.88Kb") << "the file's size";
+    EXPECT_EQ(seen.left, u"0");
+    EXPECT_EQ(seen.bar, 100);
+    window.Screenshot(u"swapora_mail_done");
+    window.Press(u"Ok");
+  });
+  EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"a.txt"_s), u"hq@shop.test"_s, 2, 0), 0);
+  EXPECT_FALSE(QFile::exists(Local(u"a.txt"_s)));
+
+  Post({u"--data"_s, u"stall"_s});
+  ReplaceFile(Local(u"b.txt"_s), QByteArray(5000, 'b'));
+  user_.Expect([&](ui::Window& window) {
+    ASSERT_TRUE(Shows([&] { return !window.Find<QPushButton>(u"btnCancel").isEnabled(); }));
+    EXPECT_EQ(Look(window).status, u"Передача данных");
+    EXPECT_EQ(Look(window).bar, 100);
+    window.Screenshot(u"swapora_mail_running");
+    ASSERT_TRUE(Shows([&] { return window.Text(u"btnCancel") == u"Закрыть"; }));
+    EXPECT_EQ(Look(window).status, u"Ошибка передачи данных с сервера...");
+    window.Screenshot(u"swapora_mail_failed");
+    window.Press(u"Закрыть");
+  });
+  EXPECT_EQ(swap_.Call(u"SendEMail", Local(u"b.txt"_s), u"hq@shop.test"_s, 2, 0), 1);
+  EXPECT_TRUE(QFile::exists(Local(u"b.txt"_s))) << "a mail not sent keeps its file";
+}
+
+// A till without a display: the page cannot show and says so, and a modal transfer still runs.
+TEST(SwaporaNoDisplay, ThePageRefusesClearlyAndATransferRunsUnseen) {
+  TillHost host({}, {.environment = {{u"QT_QPA_PLATFORM"_s, QString()}, {u"DISPLAY"_s, QString()}}});
+  host.Attach("AddIn.Swapkeeper", "x");
+  const TillHost::Json answer = host.Send({{"on", "x"}, {"call", "ShowProperties"}});
+  EXPECT_NE(answer.dump().find("нет доступа к дисплею"), std::string::npos) << answer.dump();
+  EXPECT_EQ(host.Call("x", "SendEMail", {TestPath(u"none.txt"_s).toStdString(), "hq@shop.test", 2, 0}), 1);
+}
+
+}  // namespace
+}  // namespace tillon
