@@ -148,6 +148,51 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
   EXPECT_EQ(OneCEvents(host).size(), 2u);
 }
 
+// A keyboard whose vendor and product ids the server gives is bound by them; a binding stored when
+// keyboards were known by their names still binds it, and one naming other ids does not.
+TEST(ScannerDriversOnHost, AKeyboardIsBoundByItsProductIdsAndABindingByNameStillHolds) {
+  const XDisplay display;
+  ProcessOptions options;
+  options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
+  TillHost host({u"--window"_s}, options);
+  display.SetProductIds(XDisplay::kXTestKeyboard, 0x0C2E, 0x0B61);
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "Model", 31);
+  host.Set("scanner", "TimeDU", 300);
+  host.Set("scanner", "TimeDelta", 300);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+  const auto scan = [&](const QString& code) {
+    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+    display.XDoTool({u"key"_s, u"Return"_s});
+  };
+
+  const std::string name = XDisplay::kXTestKeyboard.toStdString();
+  // Not bound yet, so the code is the application's.
+  host.Set("scanner", "DeviceUniqueId", name + " (USB\\VID_0C2E&PID_0B62)");
+  scan(u"1111"_s);
+  EXPECT_TRUE(Eventually([&] { return host.Send({{"window", "text"}})["value"] == "1111"; }));
+  EXPECT_TRUE(OneCEvents(host).empty());
+
+  size_t events = 0;
+  for (const std::string& unique_id : {std::string("Сканер на кассе (USB\\VID_0C2E&PID_0B61)"),
+                                       name + " (" + name + ")", name + " (USB\\VID_0C2E&PID_0B61)"}) {
+    SCOPED_TRACE(unique_id);
+    // Bound first to the server's other keyboard, which types nothing, since an id that binds to
+    // no keyboard leaves the binding before it.
+    host.Set("scanner", "DeviceUniqueId", "Xvfb keyboard (Xvfb keyboard)");
+    host.Set("scanner", "DeviceUniqueId", unique_id);
+    ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+    const QString code = QString::number(4600000000017 + static_cast<int64_t>(events) * 10);
+    scan(code);
+    const std::vector<std::string> heard = AwaitOneCEvents(host, ++events);
+    ASSERT_EQ(heard.size(), events);
+    EXPECT_EQ(heard.back(), "BarCodeScaner|BarCodeValue|" + code.toStdString());
+  }
+  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "1111");
+}
+
 TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
   const uint16_t server_port = TcpListener().Port();
   const uint16_t terminal_port = TcpListener().Port();
