@@ -6,12 +6,17 @@
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/scaner.h"
+#include "platform/automation/class_registry.h"
 #include "platform/automation/member_table.h"
+#include "platform/io/process.h"
+#include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/scanner/serial_scanner.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::scanners {
 namespace {
@@ -204,6 +209,90 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   EXPECT_FALSE(ShowFindDialog(Variant(driver), 1));
   EXPECT_EQ(core.BaudRate(), 10);
   EXPECT_TRUE(core.DeviceEnabled());
+}
+
+// Runs xdotool while the window thread goes on taking its keys.
+void TypeOnDisplay(const QStringList& args) {
+  ChildProcess tool(u"xdotool"_s, args,
+                    {.input = ChildStream::kDiscarded, .output = ChildStream::kDiscarded});
+  while (!tool.Wait(Deadline::After(2ms))) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// The search as the first driver's page opens it, over the driver's module, on a real X server:
+// a scanner typing on the XTest keyboard fills that keyboard's row, proposes the flags and the key
+// times, and OK hands the keyboard and the times to the device. Its failures go to the standard
+// error output, and their count is the answer.
+TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
+  if (!ui::HasDisplay()) return 100;
+  UnplugOtherPorts({});
+  const Variant driver(CreateObject(u"AddIn.Lazora45"));
+  driver.Set(u"Model", 31);
+  int failures = 0;
+  const auto check = [&](bool holds, const QString& what) {
+    if (holds) return;
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    ++failures;
+  };
+  const QString keyboard = XDisplay::kXTestKeyboard + u" (" + XDisplay::kXTestKeyboard + u")";
+  QString delta, du;
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& page) {
+    page.Press(u"Поиск...");
+    check(driver.Get(u"DeviceUniqueId").ToText() == keyboard,
+          u"bound to " + driver.Get(u"DeviceUniqueId").ToText());
+    check(driver.Get(u"TimeDelta").ToText() == delta, u"TimeDelta " + driver.Get(u"TimeDelta").ToText());
+    check(driver.Get(u"TimeDU").ToText() == du, u"TimeDU " + driver.Get(u"TimeDU").ToText());
+    page.Press(u"Отмена");
+  });
+  user.Expect([&](ui::Window& form) {
+    auto& rows = form.Find<QTreeWidget>(u"lvPorts");
+    QTreeWidgetItem* row = nullptr;
+    for (int index = 0; index < rows.topLevelItemCount(); ++index) {
+      if (rows.topLevelItem(index)->text(0) == keyboard) row = rows.topLevelItem(index);
+    }
+    check(row != nullptr, u"no row of "_s + keyboard);
+    if (!row) return form.Press(u"Отмена");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    form.Widget().activateWindow();
+    const QPoint centre = form.Widget().frameGeometry().center();
+    TypeOnDisplay({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    const auto typed = [&](const QString& text) {
+      const Deadline deadline = Deadline::After(10s);
+      while (row->text(1) != text && !deadline.Passed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      return row->text(1) == text;
+    };
+    // A row that is not ticked shows nothing of its keyboard.
+    row->setCheckState(0, Qt::Unchecked);
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"99"_s});
+    check(!typed(u"99"_s) && row->text(1).isEmpty(), u"unticked row has " + row->text(1));
+    row->setCheckState(0, Qt::Checked);
+
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"4600"_s});
+    TypeOnDisplay({u"key"_s, u"Return"_s});
+    check(typed(u"4600#$0D"_s), u"keyboard row has " + row->text(1));
+    check(form.Text(u"edtData") == u"4600#$0D", u"data field has " + form.Text(u"edtData"));
+    check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
+    check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    delta = form.Text(u"edAutoDelta");
+    du = form.Text(u"edAutoDU");
+    // Both are twice the longest time measured, rounded up to 5 ms past an 11 ms margin.
+    for (const QString& time : {delta, du})
+      check(time.toInt() >= 45 && time.toInt() % 5 == 0, u"time " + time);
+    form.Screenshot(u"scanner_find_keyboard");
+    form.Press(u"OK");  // Enter went to the data field and was kept from the window
+  });
+  driver.Call(u"ShowProperties");
+  return failures;
+}
+
+TEST(ScannerFindDialog, AKeyboardsRowShowsWhatItTypesAndOkBindsTheDeviceToItWithTheTimes) {
+  const XDisplay display;
+  const ProcessResult result =
+      RunProcess(ProgramPath(), ChildArguments("KeyboardRowsOfTheSearch"), {},
+                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
+                  .error_output = ChildStream::kPiped});
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
 }
 
 }  // namespace
