@@ -264,8 +264,10 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     };
     // A row that is not ticked shows nothing of its keyboard.
     row->setCheckState(0, Qt::Unchecked);
-    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"99"_s});
-    check(!typed(u"99"_s) && row->text(1).isEmpty(), u"unticked row has " + row->text(1));
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"400"_s, u"99"_s});
+    for (const Deadline settle = Deadline::After(300ms); !settle.Passed();)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    check(row->text(1).isEmpty(), u"unticked row has " + row->text(1));
     row->setCheckState(0, Qt::Checked);
 
     TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"4600"_s});
@@ -274,12 +276,20 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtData") == u"4600#$0D", u"data field has " + form.Text(u"edtData"));
     check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    form.Screenshot(u"scanner_find_keyboard");
+
+    // The Shift that a scanner holds for capitals is no flag of its data.
+    form.Press(u"Очистить");
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"AB12"_s});
+    TypeOnDisplay({u"key"_s, u"Return"_s});
+    check(typed(u"AB12#$0D"_s), u"keyboard row has " + row->text(1));
+    check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
+    check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
     delta = form.Text(u"edAutoDelta");
     du = form.Text(u"edAutoDU");
     // Both are twice the longest time measured, rounded up to 5 ms past an 11 ms margin.
     for (const QString& time : {delta, du})
       check(time.toInt() >= 45 && time.toInt() % 5 == 0, u"time " + time);
-    form.Screenshot(u"scanner_find_keyboard");
     form.Press(u"OK");  // Enter went to the data field and was kept from the window
   });
   driver.Call(u"ShowProperties");
