@@ -13,6 +13,8 @@
 #include "platform/io/serial_port.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/scanner/serial_scanner.h"
@@ -218,14 +220,16 @@ void TypeOnDisplay(const QStringList& args) {
   while (!tool.Wait(Deadline::After(2ms))) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
-// The search as the first driver's page opens it, over the driver's module, on a real X server:
-// a scanner typing on the XTest keyboard fills that keyboard's row, proposes the flags and the key
-// times, and OK hands the keyboard and the times to the device. Its failures go to the standard
-// error output, and their count is the answer.
+// The search as a driver's page opens it, over the driver's module ($TILLON_SEARCH_DRIVER), on a
+// real X server: a scanner typing on the XTest keyboard fills that keyboard's row, proposes the
+// flags and the key times, and OK hands the keyboard and the times to the device. Its failures go
+// to the standard error output, and their count is the answer.
 TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
   if (!ui::HasDisplay()) return 100;
   UnplugOtherPorts({});
-  const Variant driver(CreateObject(u"AddIn.Lazora45"));
+  const QString prog_id = qEnvironmentVariable("TILLON_SEARCH_DRIVER");
+  const bool second = prog_id == u"AddIn.Strobel";
+  const Variant driver(CreateObject(prog_id));
   driver.Set(u"Model", 31);
   int failures = 0;
   const auto check = [&](bool holds, const QString& what) {
@@ -240,8 +244,11 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     page.Press(u"Поиск...");
     check(driver.Get(u"DeviceUniqueId").ToText() == keyboard,
           u"bound to " + driver.Get(u"DeviceUniqueId").ToText());
-    check(driver.Get(u"TimeDelta").ToText() == delta, u"TimeDelta " + driver.Get(u"TimeDelta").ToText());
-    check(driver.Get(u"TimeDU").ToText() == du, u"TimeDU " + driver.Get(u"TimeDU").ToText());
+    // The second driver widens the gap fivefold, to a second at least, and has no hold time.
+    const QString widened = QString::number(std::max(delta.toInt() * 5, 1000));
+    check(driver.Get(u"TimeDelta").ToText() == (second ? widened : delta),
+          u"TimeDelta " + driver.Get(u"TimeDelta").ToText());
+    if (!second) check(driver.Get(u"TimeDU").ToText() == du, u"TimeDU " + driver.Get(u"TimeDU").ToText());
     page.Press(u"Отмена");
   });
   user.Expect([&](ui::Window& form) {
@@ -296,13 +303,34 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
   return failures;
 }
 
+// Both drivers' pages; the second's log, with its keyboard lines on, tells of the search's hook and
+// keyboards but of none of the keys it showed, which may be a cashier's password.
 TEST(ScannerFindDialog, AKeyboardsRowShowsWhatItTypesAndOkBindsTheDeviceToItWithTheTimes) {
-  const XDisplay display;
-  const ProcessResult result =
-      RunProcess(ProgramPath(), ChildArguments("KeyboardRowsOfTheSearch"), {},
-                 {.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}},
-                  .error_output = ChildStream::kPiped});
-  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  const QString folder = QDir(UserDataFolder()).filePath(u"strobel_logs"_s);
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX"_s,
+                 [&](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetBool(u"DriverLogDetailed", true);
+                   key.SetBool(u"KeyboardLogEnabled", true);
+                   key.SetText(u"DriverLogDir", folder);
+                 });
+  for (const QString& prog_id : {u"AddIn.Lazora45"_s, u"AddIn.Strobel"_s}) {
+    SCOPED_TRACE(prog_id.toStdString());
+    const XDisplay display;
+    const ProcessResult result = RunProcess(ProgramPath(), ChildArguments("KeyboardRowsOfTheSearch"), {},
+                                            {.environment = {{u"DISPLAY"_s, display.Name()},
+                                                             {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                                                             {u"TILLON_SEARCH_DRIVER"_s, prog_id}},
+                                             .error_output = ChildStream::kPiped});
+    EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  }
+  const QStringList files = QDir(folder).entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << folder.toStdString();
+  const QByteArray bytes = ReadFile(QDir(folder).filePath(files[0]));
+  const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"!!EnumKeyboardDevices CountHardwareDevList : "));
+  EXPECT_FALSE(log.contains(u"KEY:")) << log.toStdString();
 }
 
 }  // namespace
