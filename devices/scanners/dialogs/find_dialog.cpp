@@ -281,8 +281,10 @@ class FindDialog : public QDialog {
     data_->setCursorPosition(data_->text().size());
   }
 
-  void PortChecked(QTreeWidgetItem*) {
-    // Ports are held open for the whole search; an unchecked row only stops showing data.
+  // A port's row opens or closes its port by its check box; a keyboard's only stops showing it.
+  void PortChecked(QTreeWidgetItem* row) {
+    const int port = row->data(0, kPortRole).toInt();
+    if (port > 0) ports_.SetPortOpened(port, row->checkState(0) == Qt::Checked);
   }
 
   void UpdateFlags() {

@@ -156,8 +156,8 @@ TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {
 }
 
 // Lets the window take what its ports received, until `condition` holds.
-bool AwaitShown(const std::function<bool()>& condition) {
-  for (int pass = 0; pass < 1000 && !condition(); ++pass) {
+bool AwaitShown(const std::function<bool()>& condition, int passes = 1000) {
+  for (int pass = 0; pass < passes && !condition(); ++pass) {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -189,6 +189,16 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
     EXPECT_EQ(form.Text(u"edtStartFlagText"), u"#$25");
     EXPECT_EQ(form.Text(u"edtStopFlagText"), u"#$3F#$0D");
     form.Screenshot(u"scanner-find");
+    // Unticked, the row lets its port go: what comes meanwhile is never shown, even once it is
+    // ticked again and the port is open anew.
+    com5->setCheckState(0, Qt::Unchecked);
+    scanner.Swipe("C1", {});
+    AwaitShown([&] { return false; }, 30);
+    com5->setCheckState(0, Qt::Checked);
+    scanner.Swipe("D2", {});
+    EXPECT_TRUE(AwaitShown([&] { return form.Text(u"edtData").endsWith(u"%D2?#$0d"); }))
+        << form.Text(u"edtData");
+    EXPECT_EQ(form.Text(u"edtData"), u"%B41^X?#$0d%D2?#$0d");
     form.Press(u"OK");
   });
   const std::optional<FindResult> found = ShowFindDialog(Variant(driver), 1);
