@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -60,7 +61,9 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
       if (it.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_KEYBOARD) continue;
       const QString name = QString::fromUtf8(xcb_input_xi_device_info_name(it.data),
                                              xcb_input_xi_device_info_name_length(it.data));
-      keyboards.push_back({.handle = it.data->deviceid, .name = name, .hardware_id = name});
+      const QString ids = HardwareIds(it.data->deviceid);
+      keyboards.push_back(
+          {.handle = it.data->deviceid, .name = name, .hardware_id = ids.isEmpty() ? name : ids});
     }
     std::free(reply);
     return keyboards;
@@ -108,6 +111,39 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
   }
 
  private:
+  // "USB\VID_xxxx&PID_xxxx" of the device's vendor and product ids, which the server's input
+  // driver gives as its "Device Product ID"; empty for a device with none (the XTest keyboards, a
+  // built-in button), whose vendor is 0 or that has no such property.
+  QString HardwareIds(uint16_t device) {
+    xcb_atom_t name = product_id_atom_;
+    if (name == XCB_ATOM_NONE) {
+      static constexpr char kName[] = "Device Product ID";
+      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+          connection_, xcb_intern_atom(connection_, 1, sizeof kName - 1, kName), nullptr);
+      if (!atom) return {};
+      name = atom->atom;
+      std::free(atom);
+      if (name == XCB_ATOM_NONE) return {};  // no device of the server has had one yet
+      product_id_atom_ = name;
+    }
+    xcb_input_xi_get_property_reply_t* property = xcb_input_xi_get_property_reply(
+        connection_, xcb_input_xi_get_property(connection_, device, 0, name, XCB_ATOM_ANY, 0, 2), nullptr);
+    if (!property) return {};
+    QString ids;
+    if (property->format == 32 && property->num_items >= 2) {
+      uint32_t values[2];
+      std::memcpy(values, xcb_input_xi_get_property_items(property), sizeof values);
+      if (values[0] != 0 && values[0] <= 0xffff && values[1] <= 0xffff) {
+        const auto hex = [](uint32_t value) {
+          return QString::number(value, 16).toUpper().rightJustified(4, u'0');
+        };
+        ids = QStringLiteral("USB\\VID_%1&PID_%2").arg(hex(values[0]), hex(values[1]));
+      }
+    }
+    std::free(property);
+    return ids;
+  }
+
   void OnGenericEvent(const xcb_ge_generic_event_t* event) {
     if (event->extension != xinput_) return;
     if (event->event_type == XCB_INPUT_RAW_KEY_PRESS || event->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
@@ -158,6 +194,8 @@ class X11KeyboardSource final : public KeyboardSource, public QAbstractNativeEve
 
   xcb_connection_t* const connection_;
   const uint8_t xinput_;
+  // Looked up by the first keyboard list that finds it; the lists of two drivers may race here.
+  std::atomic<xcb_atom_t> product_id_atom_ = XCB_ATOM_NONE;
   std::mutex handler_lock_;  // held through each call into a handler
   std::vector<KeyHandler*> handlers_;
   std::mutex held_lock_;

@@ -36,4 +36,12 @@ void XDisplay::XDoTool(const QStringList& args) const {
     throw Error(u"xdotool " + args.join(u' ') + u": " + QString::fromUtf8(result.error_output));
 }
 
+void XDisplay::SetProductIds(const QString& device, int vendor, int product) const {
+  const QStringList args{u"set-prop"_s,          u"--type=int"_s,         u"--format=32"_s,        device,
+                         u"Device Product ID"_s, QString::number(vendor), QString::number(product)};
+  const ProcessResult result = RunProcess(u"xinput"_s, args, {}, {.environment = {{u"DISPLAY"_s, name_}}});
+  if (result.exit_code != 0)
+    throw Error(u"xinput " + args.join(u' ') + u": " + QString::fromUtf8(result.error_output));
+}
+
 }  // namespace tillon

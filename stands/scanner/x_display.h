@@ -25,6 +25,10 @@ class XDisplay {
   const QString& Name() const { return name_; }
   // Runs xdotool on this display to its end; raises Error when it fails.
   void XDoTool(const QStringList& args) const;
+  // Gives an input device the vendor and product ids that an input driver of a real server gives
+  // it ("Device Product ID"); the server keeps them while a client is connected. Raises Error when
+  // the server refuses.
+  void SetProductIds(const QString& device, int vendor, int product) const;
 
  private:
   QString name_;

@@ -15,8 +15,8 @@ ScannerDialogs& Dialogs() {
 
 bool ShowDeviceDialog(const Variant& driver) { return Dialogs().ShowDeviceDialog(driver); }
 
-std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) {
-  return Dialogs().ShowFindDialog(driver, model);
+std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards) {
+  return Dialogs().ShowFindDialog(driver, model, keyboards);
 }
 
 void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) {

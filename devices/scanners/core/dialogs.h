@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "devices/scanners/core/core_log.h"
+#include "devices/scanners/core/key_texts.h"
 #include "platform/core/text.h"
 
 #include "platform/automation/variant.h"
@@ -40,6 +41,12 @@ class PageLink {
   virtual void PageSaveParams() = 0;
   // The unique ids of the keyboards present, after the devices' keyboards were looked up again.
   virtual QStringList Keyboards() = 0;
+  // The device search's keyboards: from StartKeySearch until StopKeySearch every key of every
+  // keyboard goes to `on_key`, with the unique id of its keyboard (empty for one the system did not
+  // name), on the thread of the process's windows, and then on to the application; the devices see
+  // none of them. Answers the unique ids of the keyboards present, "All Keyboards" left out.
+  virtual QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) = 0;
+  virtual void StopKeySearch() = 0;
   // A line of the page, and of the core's parts that its dialogs run, into the driver's log: the
   // second driver's only, which its page and device search write.
   virtual void PageLog(const QString& /*text*/, TCoreLine /*line*/) {}
@@ -61,10 +68,11 @@ class ScannerDialogs {
   // AddDevice and DeleteDevice. True when anything was changed, a click on a device included.
   virtual bool ShowDeviceDialog(const Variant& driver) = 0;
   // "Поиск оборудования": the logical devices are switched off while COM1 to COM32 are watched
-  // with the current device's line settings; on OK the chosen line settings go to the current
-  // device and the flags read off the data come back. The devices' states are restored in every
-  // case. Nothing when cancelled.
-  virtual std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) = 0;
+  // with the current device's line settings, and every keyboard through `keyboards` when it is
+  // given; on OK the chosen line settings go to the current device and the flags read off the
+  // data come back, with the keyboard that typed and the key times measured on it. The devices'
+  // states are restored in every case. Nothing when cancelled.
+  virtual std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards) = 0;
   // "О драйвере": the title, the lines, then "Логгирование:  " and `log_folder`.
   virtual void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) = 0;
   // "Сканер штрихкода" in its frame (OK, Отмена, Применить) over `driver`'s automation members.
@@ -74,7 +82,7 @@ class ScannerDialogs {
 
 // The same through the module, loaded on first use. Raise ui::NoDisplayError without a display.
 bool ShowDeviceDialog(const Variant& driver);
-std::optional<FindResult> ShowFindDialog(const Variant& driver, int model);
+std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards = nullptr);
 void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder);
 bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build);
 

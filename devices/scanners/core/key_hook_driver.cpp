@@ -258,6 +258,12 @@ void TKvKeyHookDriver::BindDevice(TKvKeyboardDevice& device, const QString& uniq
       return;
     }
   }
+  for (const auto& keyboard : keyboards_) {
+    if (keyboard->DevHandle != kAllKeyboards && keyboard->FriendlyName == hardware_id) {
+      device.HardwareKeyboardRec = keyboard;
+      return;
+    }
+  }
 }
 
 int TKvKeyHookDriver::SetKBParametersInDevices() {
@@ -345,10 +351,28 @@ TKvKeyboardDevice* TKvKeyHookDriver::FramingDevice(const TKeyRecord& record) con
   return nullptr;
 }
 
+void TKvKeyHookDriver::SetOnDataFind(TKeyboardKeysDataEvent handler) {
+  const std::lock_guard guard(key_lock_);
+  on_data_find_ = std::move(handler);
+}
+
+void TKvKeyHookDriver::ProcessingFindDevice(const TKeyRecord& record) {
+  try {
+    on_data_find_(record, GetKeyboardData(record.DevHandle));
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"KvDrv.ProcessingFindDevice EXCEPTION %s", ErrorText(error)), TCoreLine::kKeyboard);
+  }
+}
+
 bool TKvKeyHookDriver::OnKey(const KeyInput& key) {
   try {
     TKeyRecord record = RecordOf(key);
     const std::lock_guard guard(key_lock_);
+    if (on_data_find_) {
+      // The search shows the key and the application has it as it came.
+      ProcessingFindDevice(record);
+      return false;
+    }
     if (record.DevHandle == 0) {
       return CountNonExclusiveDevices() < 1 && ProcessingNonDevicesKeys(record);
     }

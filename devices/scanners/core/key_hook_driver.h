@@ -11,6 +11,7 @@
 
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -76,6 +77,14 @@ class TKvKeyHookDriver final : public KeyHandler {
   // Every device binds again from its DeviceUniqueId.
   void RefrashHardwareOnDevices();
 
+  // The device search's hook: while one is set, every key of every keyboard goes to it with the
+  // unique id of its keyboard (empty when the system named none) and on to the application at
+  // once; no device, key event or block entry sees it, and no log line tells of it. It runs on the
+  // thread of the process's windows, under the key lock, so that once it is set to null no call
+  // into the one before is running.
+  using TKeyboardKeysDataEvent = std::function<void(const TKeyRecord& key, const QString& keyboard)>;
+  void SetOnDataFind(TKeyboardKeysDataEvent handler);
+
   // One pass: every enabled device marks the key list, then the keys given back go to the
   // application and decided records leave the list.
   void ProcessingList();
@@ -86,6 +95,7 @@ class TKvKeyHookDriver final : public KeyHandler {
 
  private:
   int ProcessingCheckKeyDevice(TKeyRecord& record);
+  void ProcessingFindDevice(const TKeyRecord& record);
   TKvKeyboardDevice* FramingDevice(const TKeyRecord& record) const;
   bool ProcessingNonDevicesKeys(const TKeyRecord& record);
   bool KeyEventProcessing(const TKeyRecord& record);
@@ -102,6 +112,7 @@ class TKvKeyHookDriver final : public KeyHandler {
   std::vector<TKvKeyboardDevice*> devices_;
   std::vector<std::shared_ptr<const TKeyboardRec>> keyboards_;
   TKeyList keys_;
+  TKeyboardKeysDataEvent on_data_find_;
   int64_t key_counter_ = std::numeric_limits<int64_t>::min();
   uint32_t max_valid_time_ = 1700;
   std::vector<TBlockedKey> blocked_;
@@ -111,7 +122,9 @@ class TKvKeyHookDriver final : public KeyHandler {
 };
 
 // The hardware id in a device's unique id "name (id)": the text between the last ")" and the
-// nearest "(" before it, else the whole text.
+// nearest "(" before it, else the whole text. A device binds to the first keyboard listed with
+// that hardware id, else to the first with it as its name, as a binding stored when the keyboard
+// was known by its name alone has it.
 QString ExtractHardwareId(const QString& unique_id);
 
 }  // namespace tillon::scanners

@@ -44,15 +44,37 @@ TPortList::~TPortList() {
 std::vector<int> TPortList::OpenPorts() {
   std::vector<int> opened;
   for (const auto& port : ports_) {
-    try {
-      port->Open();
-      opened.push_back(port->PortNumber);
-    } catch (const std::exception& error) {
-      // Held by another program, or not there.
-      CoreLog(Format(u"PortList.OpenPorts Exception: (%x) %s ", CodeOf(error), ErrorText(error)));
-    }
+    if (OpenPort(*port)) opened.push_back(port->PortNumber);
   }
   return opened;
+}
+
+bool TPortList::SetPortOpened(int number, bool open) {
+  if (number < 1 || number > kPorts) return false;
+  TComm& port = *ports_[static_cast<size_t>(number - 1)];
+  if (!open) {
+    port.Close();
+    return false;
+  }
+  return port.Enabled() || OpenPort(port);
+}
+
+bool TPortList::OpenPort(TComm& port) {
+  try {
+    port.Open();
+  } catch (const std::exception& error) {
+    // Held by another program, or not there.
+    CoreLog(Format(u"PortList.OpenPorts Exception: (%x) %s ", CodeOf(error), ErrorText(error)));
+    return false;
+  }
+  try {
+    // What came while nobody listened is no part of the search.
+    port.PurgeIn();
+    port.PurgeOut();
+  } catch (const std::exception& error) {
+    CoreLog(Format(u"PortList.OpenPorts Exception: (%x) %s ", CodeOf(error), ErrorText(error)));
+  }
+  return true;
 }
 
 void TPortList::ClosePorts() {

@@ -30,11 +30,15 @@ class TPortList {
   // Each port that cannot be had is left out. The numbers of those that opened, in order.
   std::vector<int> OpenPorts();
   void ClosePorts();
+  // Opens one port, or closes it; whether it is open now.
+  bool SetPortOpened(int number, bool open);
   // On the open ports at once, and for the next opening.
   void SetParams(const TParamsRec& params);
   int Count() const { return kPorts; }
 
  private:
+  static bool OpenPort(TComm& port);
+
   std::vector<std::unique_ptr<TComm>> ports_;
 };
 

@@ -7,31 +7,42 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <map>
 
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/vocabulary.h"
+#include "platform/core/error.h"
 #include "platform/io/prompts.h"
 #include "platform/ui/application.h"
 
 namespace tillon::scanners {
 namespace {
 
+// A row's data role: the port's number, or 0 for a keyboard's row, whose caption names it.
+constexpr int kPortRole = Qt::UserRole;
+
 class FindDialog : public QDialog {
  public:
-  FindDialog(const Variant& driver, QWidget* parent) : QDialog(parent), driver_(driver) {
+  FindDialog(const Variant& driver, PageLink* keyboards, QWidget* parent)
+      : QDialog(parent), driver_(driver), keyboards_(keyboards) {
     setWindowTitle(u"Поиск оборудования"_s);
     auto* layout = new QGridLayout(this);
+    // Never smaller than its contents need: on a small screen the window is not squeezed until
+    // the hint is cut.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     rows_ = new QTreeWidget;
     rows_->setObjectName(u"lvPorts"_s);
     rows_->setHeaderLabels({u"Порт"_s, u"Данные"_s});
     rows_->header()->resizeSection(0, 200);
     rows_->header()->resizeSection(1, 335);
     rows_->setRootIsDecorated(false);
+    rows_->setMinimumHeight(rows_->fontMetrics().height() * 10);  // a few ports and keyboards at once
     layout->addWidget(rows_, 0, 0, 1, 2);
     layout->addWidget(new QLabel(u"Данные:"_s), 1, 0);
     data_ = new QLineEdit;
@@ -67,6 +78,9 @@ class FindDialog : public QDialog {
         u"Для автоматического определения настроек устройства поместите курсор в поле \"Данные\" и считайте "
         u"штрих-код или магнитную карту"_s);
     hint->setWordWrap(true);
+    // A wrapped label's height is no part of the window's least size: it is given its own.
+    hint->setMinimumWidth(300);
+    hint->setMinimumHeight(hint->heightForWidth(300));
     auto_layout->addWidget(hint, 0, 0, 1, 3);
     start_flag_ = new QLineEdit;
     start_flag_->setObjectName(u"edtStartFlagText"_s);
@@ -127,20 +141,36 @@ class FindDialog : public QDialog {
     };
     ports_.SetParams(Params());
     const QSignalBlocker blocker(rows_);
-    for (const int port : ports_.OpenPorts()) {
-      auto* row = new QTreeWidgetItem(rows_, {u"COM" + QString::number(port), QString()});
-      row->setData(0, Qt::UserRole, port);
-      row->setCheckState(0, Qt::Checked);
+    for (const int port : ports_.OpenPorts()) AddRow(u"COM" + QString::number(port), port);
+    if (keyboards_) {
+      // Every key comes on this thread, but under the driver's key lock: it is shown once that
+      // call has returned.
+      const QStringList present =
+          keyboards_->StartKeySearch([self](const TKeyRecord& key, const QString& name) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, key, name] {
+                  if (self) self->KeyboardData(key, name);
+                },
+                Qt::QueuedConnection);
+          });
+      for (const QString& keyboard : present) AddRow(keyboard, 0);
     }
+    // The user is asked to put the caret in the data field, where what a device types goes.
+    data_->installEventFilter(this);
+    data_->setFocus();
   }
 
   ~FindDialog() override {
+    if (keyboards_) keyboards_->StopKeySearch();
     ports_.OnData = nullptr;
     ports_.ClosePorts();
   }
 
   FindResult Result() const {
-    FindResult result{.stop_flag_text = stop_flag_->text(), .start_flag_text = start_flag_->text()};
+    FindResult result{.keyboard_name = keyboard_name_,
+                      .stop_flag_text = stop_flag_->text(),
+                      .start_flag_text = start_flag_->text()};
     if (auto_time_->isChecked()) {
       result.time_delta = delta_->text();
       result.time_du = du_->text();
@@ -160,10 +190,83 @@ class FindDialog : public QDialog {
     if (index >= 0) box->setCurrentIndex(index);
   }
 
+  void AddRow(const QString& caption, int port) {
+    auto* row = new QTreeWidgetItem(rows_, {caption, QString()});
+    row->setData(0, kPortRole, port);
+    row->setToolTip(0, caption);  // a keyboard's name and id are longer than the column
+    row->setCheckState(0, Qt::Checked);
+  }
+
+  // Keys the device types into the data field go no further: Enter would close the window and
+  // Tab take the caret away.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != data_ || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+      return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const QString text = key->text();
+    const bool control = (!text.isEmpty() && text[0].unicode() < 32) || key->key() == Qt::Key_Return ||
+                         key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab ||
+                         key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+                         key->key() == Qt::Key_Backspace;
+    if (!control) return false;
+    event->accept();
+    return true;
+  }
+
+  void KeyboardData(const TKeyRecord& key, const QString& keyboard) {
+    try {
+      QTreeWidgetItem* row = nullptr;
+      for (int index = 0; index < rows_->topLevelItemCount() && !row; ++index) {
+        QTreeWidgetItem* candidate = rows_->topLevelItem(index);
+        if (candidate->data(0, kPortRole).toInt() == 0 && candidate->checkState(0) == Qt::Checked &&
+            candidate->text(0) == keyboard) {
+          row = candidate;
+        }
+      }
+      if (!row) return;
+      MeasureKey(key);
+      // The modifiers type nothing of the data: Shift before a capital is no flag.
+      if (!key.IsDown() || key.vCode == kVkShift || key.vCode == kVkControl || key.vCode == kVkMenu) return;
+      keyboard_name_ = keyboard;
+      const QString character = KeyRecordChar(key);
+      buffer_ += character.size() == 4 && character.startsWith(u"#$") ? FlagTextToBin(character) : character;
+      row->setText(1, row->text(1) + character);
+      rows_->setCurrentItem(row);
+      ShowRow();
+    } catch (const std::exception& error) {
+      ui::ShowMessage(u"Ошибка драйвера сканера", ErrorText(error), ui::Icon::kError);
+    }
+  }
+
+  // The longest gap between two key-downs and the longest hold of a key, each twice as measured;
+  // with the automatic setting on they fill the two time fields, rounded up with a margin.
+  void MeasureKey(const TKeyRecord& key) {
+    const uint32_t tick = key.Tick();
+    if (key.IsDown()) {
+      if (last_down_)
+        delta_time_ = std::max<int64_t>(delta_time_, 2 * static_cast<int64_t>(tick - *last_down_));
+      last_down_ = tick;
+      held_.try_emplace(key.vCode, tick);  // an auto-repeat keeps the first press
+    } else if (const auto down = held_.find(key.vCode); down != held_.end()) {
+      du_time_ = std::max<int64_t>(du_time_, 2 * static_cast<int64_t>(tick - down->second));
+      held_.erase(down);
+    }
+    if (!auto_time_->isChecked()) return;
+    if (delta_time_ > 0) delta_->setText(QString::number(GetRealMax(static_cast<int>(delta_time_))));
+    if (du_time_ > 0) du_->setText(QString::number(GetRealMax(static_cast<int>(du_time_))));
+  }
+
+  void ClearKeyTiming() {
+    last_down_.reset();
+    held_.clear();
+    delta_time_ = du_time_ = 0;
+    keyboard_name_.clear();
+  }
+
   void PortData(int port, const QString& text) {
     for (int index = 0; index < rows_->topLevelItemCount(); ++index) {
       QTreeWidgetItem* row = rows_->topLevelItem(index);
-      if (row->data(0, Qt::UserRole).toInt() != port) continue;
+      if (row->data(0, kPortRole).toInt() != port) continue;
       row->setText(1, row->text(1) + PortDataText(text).replace(u"#"_s, u"#$"_s));
       buffer_ += text;
       rows_->setCurrentItem(row);
@@ -178,8 +281,10 @@ class FindDialog : public QDialog {
     data_->setCursorPosition(data_->text().size());
   }
 
-  void PortChecked(QTreeWidgetItem*) {
-    // Ports are held open for the whole search; an unchecked row only stops showing data.
+  // A port's row opens or closes its port by its check box; a keyboard's only stops showing it.
+  void PortChecked(QTreeWidgetItem* row) {
+    const int port = row->data(0, kPortRole).toInt();
+    if (port > 0) ports_.SetPortOpened(port, row->checkState(0) == Qt::Checked);
   }
 
   void UpdateFlags() {
@@ -199,6 +304,7 @@ class FindDialog : public QDialog {
       rows_->topLevelItem(index)->setText(1, {});
     data_->clear();
     buffer_.clear();
+    ClearKeyTiming();
   }
 
   void SetCtrlsEnabled() {
@@ -221,17 +327,23 @@ class FindDialog : public QDialog {
   }
 
   Variant driver_;
+  PageLink* const keyboards_;
   TPortList ports_;
   QTreeWidget* rows_;
   QLineEdit *data_, *start_flag_, *stop_flag_, *delta_, *du_;
   QComboBox *baud_, *data_bits_, *parity_;
   QCheckBox* auto_time_;
   QString buffer_;
+  // The keys: the keyboard that typed, and their timing since the search opened or was cleared.
+  QString keyboard_name_;
+  std::optional<uint32_t> last_down_;
+  std::map<int32_t, uint32_t> held_;  // the tick of each key down now, by its virtual key
+  int64_t delta_time_ = 0, du_time_ = 0;
 };
 
 }  // namespace
 
-std::optional<FindResult> RunFindDialog(const Variant& driver, int) {
+std::optional<FindResult> RunFindDialog(const Variant& driver, int, PageLink* keyboards) {
   QWidget* parent = ui::DialogParent();
   // The search opens the ports that the devices hold, so every device is off meanwhile.
   const int current = driver.Get(u"CurrentDeviceIndex").ToInt();
@@ -245,7 +357,7 @@ std::optional<FindResult> RunFindDialog(const Variant& driver, int) {
   driver.Set(u"CurrentDeviceIndex", current);
   std::optional<FindResult> result;
   {
-    FindDialog dialog(driver, parent);
+    FindDialog dialog(driver, keyboards, parent);
     if (dialog.exec() == QDialog::Accepted) {
       const TParamsRec params = dialog.Params();
       driver.Set(u"BaudRate", params.BaudRate);

@@ -7,6 +7,6 @@
 
 namespace tillon::scanners {
 
-std::optional<FindResult> RunFindDialog(const Variant& driver, int model);
+std::optional<FindResult> RunFindDialog(const Variant& driver, int model, PageLink* keyboards);
 
 }  // namespace tillon::scanners

@@ -158,8 +158,8 @@ class WidgetDialogs : public ScannerDialogs {
     return dialog.Modified();
   }
 
-  std::optional<FindResult> ShowFindDialog(const Variant& driver, int model) override {
-    return RunFindDialog(driver, model);
+  std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards) override {
+    return RunFindDialog(driver, model, keyboards);
   }
 
   void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) override {

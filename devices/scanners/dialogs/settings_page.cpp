@@ -669,7 +669,7 @@ class SettingsPage : public QWidget {
   }
 
   void FindDevice() {
-    const std::optional<FindResult> found = ShowFindDialog(driver_, model_->currentIndex());
+    const std::optional<FindResult> found = ShowFindDialog(driver_, model_->currentIndex(), &link_);
     if (!found) return;
     if (!found->keyboard_name.isEmpty()) driver_.Set(u"DeviceUniqueId", found->keyboard_name);
     UpdatePropertyPage();

@@ -218,6 +218,18 @@ QStringList TScannerObject::Keyboards() {
   return ids;
 }
 
+QStringList TScannerObject::StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) {
+  TKvKeyHookDriver& driver = Core().KeyHookDriver();
+  driver.Listen();
+  driver.UpdateHardwareList();
+  driver.SetOnDataFind(std::move(on_key));
+  QStringList ids;
+  for (int index = 1; index < driver.GetKBDevicesCount(); ++index) ids << driver.GetKBDeviceUniqueId(index);
+  return ids;
+}
+
+void TScannerObject::StopKeySearch() { Core().KeyHookDriver().SetOnDataFind(nullptr); }
+
 int32_t TScannerObject::ClientType() {
   const TScanerMode mode = Core().ScanerMode;
   if (mode & m1C) return 1;

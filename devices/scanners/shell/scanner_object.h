@@ -92,6 +92,8 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   void PageDone() override;
   void PageSaveParams() override;
   QStringList Keyboards() override;
+  QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) override;
+  void StopKeySearch() override;
 
   // ConnectionPoints: the one sink of the driver's events interface.
   QStringList EventInterfaces() override { return {Flavour().events_interface.toString()}; }

@@ -6,12 +6,19 @@
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/scaner.h"
+#include "platform/automation/class_registry.h"
 #include "platform/automation/member_table.h"
+#include "platform/io/process.h"
+#include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/scanner/serial_scanner.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::scanners {
 namespace {
@@ -149,8 +156,8 @@ TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {
 }
 
 // Lets the window take what its ports received, until `condition` holds.
-bool AwaitShown(const std::function<bool()>& condition) {
-  for (int pass = 0; pass < 1000 && !condition(); ++pass) {
+bool AwaitShown(const std::function<bool()>& condition, int passes = 1000) {
+  for (int pass = 0; pass < passes && !condition(); ++pass) {
     QApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -182,6 +189,16 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
     EXPECT_EQ(form.Text(u"edtStartFlagText"), u"#$25");
     EXPECT_EQ(form.Text(u"edtStopFlagText"), u"#$3F#$0D");
     form.Screenshot(u"scanner-find");
+    // Unticked, the row lets its port go: what comes meanwhile is never shown, even once it is
+    // ticked again and the port is open anew.
+    com5->setCheckState(0, Qt::Unchecked);
+    scanner.Swipe("C1", {});
+    AwaitShown([&] { return false; }, 30);
+    com5->setCheckState(0, Qt::Checked);
+    scanner.Swipe("D2", {});
+    EXPECT_TRUE(AwaitShown([&] { return form.Text(u"edtData").endsWith(u"%D2?#$0d"); }))
+        << form.Text(u"edtData");
+    EXPECT_EQ(form.Text(u"edtData"), u"%B41^X?#$0d%D2?#$0d");
     form.Press(u"OK");
   });
   const std::optional<FindResult> found = ShowFindDialog(Variant(driver), 1);
@@ -204,6 +221,126 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   EXPECT_FALSE(ShowFindDialog(Variant(driver), 1));
   EXPECT_EQ(core.BaudRate(), 10);
   EXPECT_TRUE(core.DeviceEnabled());
+}
+
+// Runs xdotool while the window thread goes on taking its keys.
+void TypeOnDisplay(const QStringList& args) {
+  ChildProcess tool(u"xdotool"_s, args,
+                    {.input = ChildStream::kDiscarded, .output = ChildStream::kDiscarded});
+  while (!tool.Wait(Deadline::After(2ms))) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// The search as a driver's page opens it, over the driver's module ($TILLON_SEARCH_DRIVER), on a
+// real X server: a scanner typing on the XTest keyboard fills that keyboard's row, proposes the
+// flags and the key times, and OK hands the keyboard and the times to the device. Its failures go
+// to the standard error output, and their count is the answer.
+TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
+  if (!ui::HasDisplay()) return 100;
+  UnplugOtherPorts({});
+  const QString prog_id = qEnvironmentVariable("TILLON_SEARCH_DRIVER");
+  const bool second = prog_id == u"AddIn.Strobel";
+  const Variant driver(CreateObject(prog_id));
+  driver.Set(u"Model", 31);
+  int failures = 0;
+  const auto check = [&](bool holds, const QString& what) {
+    if (holds) return;
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    ++failures;
+  };
+  const QString keyboard = XDisplay::kXTestKeyboard + u" (" + XDisplay::kXTestKeyboard + u")";
+  QString delta, du;
+  ui::DialogDriver user;
+  user.Expect([&](ui::Window& page) {
+    page.Press(u"Поиск...");
+    check(driver.Get(u"DeviceUniqueId").ToText() == keyboard,
+          u"bound to " + driver.Get(u"DeviceUniqueId").ToText());
+    // The second driver widens the gap fivefold, to a second at least, and has no hold time.
+    const QString widened = QString::number(std::max(delta.toInt() * 5, 1000));
+    check(driver.Get(u"TimeDelta").ToText() == (second ? widened : delta),
+          u"TimeDelta " + driver.Get(u"TimeDelta").ToText());
+    if (!second) check(driver.Get(u"TimeDU").ToText() == du, u"TimeDU " + driver.Get(u"TimeDU").ToText());
+    page.Press(u"Отмена");
+  });
+  user.Expect([&](ui::Window& form) {
+    auto& rows = form.Find<QTreeWidget>(u"lvPorts");
+    QTreeWidgetItem* row = nullptr;
+    for (int index = 0; index < rows.topLevelItemCount(); ++index) {
+      if (rows.topLevelItem(index)->text(0) == keyboard) row = rows.topLevelItem(index);
+    }
+    check(row != nullptr, u"no row of "_s + keyboard);
+    if (!row) return form.Press(u"Отмена");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    form.Widget().activateWindow();
+    const QPoint centre = form.Widget().frameGeometry().center();
+    TypeOnDisplay({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
+    const auto typed = [&](const QString& text) {
+      const Deadline deadline = Deadline::After(10s);
+      while (row->text(1) != text && !deadline.Passed())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      return row->text(1) == text;
+    };
+    // A row that is not ticked shows nothing of its keyboard.
+    row->setCheckState(0, Qt::Unchecked);
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"400"_s, u"99"_s});
+    for (const Deadline settle = Deadline::After(300ms); !settle.Passed();)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    check(row->text(1).isEmpty(), u"unticked row has " + row->text(1));
+    row->setCheckState(0, Qt::Checked);
+
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"4600"_s});
+    TypeOnDisplay({u"key"_s, u"Return"_s});
+    check(typed(u"4600#$0D"_s), u"keyboard row has " + row->text(1));
+    check(form.Text(u"edtData") == u"4600#$0D", u"data field has " + form.Text(u"edtData"));
+    check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
+    check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    form.Screenshot(u"scanner_find_keyboard");
+
+    // The Shift that a scanner holds for capitals is no flag of its data.
+    form.Press(u"Очистить");
+    TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"AB12"_s});
+    TypeOnDisplay({u"key"_s, u"Return"_s});
+    check(typed(u"AB12#$0D"_s), u"keyboard row has " + row->text(1));
+    check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
+    check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    delta = form.Text(u"edAutoDelta");
+    du = form.Text(u"edAutoDU");
+    // Both are twice the longest time measured, rounded up to 5 ms past an 11 ms margin.
+    for (const QString& time : {delta, du})
+      check(time.toInt() >= 45 && time.toInt() % 5 == 0, u"time " + time);
+    form.Press(u"OK");  // Enter went to the data field and was kept from the window
+  });
+  driver.Call(u"ShowProperties");
+  return failures;
+}
+
+// Both drivers' pages; the second's log, with its keyboard lines on, tells of the search's hook and
+// keyboards but of none of the keys it showed, which may be a cashier's password.
+TEST(ScannerFindDialog, AKeyboardsRowShowsWhatItTypesAndOkBindsTheDeviceToItWithTheTimes) {
+  const QString folder = QDir(UserDataFolder()).filePath(u"strobel_logs"_s);
+  UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\StrobelX"_s,
+                 [&](RegistryKey& key) {
+                   key.SetBool(u"DriverLogEnabled", true);
+                   key.SetBool(u"DriverLogDetailed", true);
+                   key.SetBool(u"KeyboardLogEnabled", true);
+                   key.SetText(u"DriverLogDir", folder);
+                 });
+  for (const QString& prog_id : {u"AddIn.Lazora45"_s, u"AddIn.Strobel"_s}) {
+    SCOPED_TRACE(prog_id.toStdString());
+    const XDisplay display;
+    const ProcessResult result = RunProcess(ProgramPath(), ChildArguments("KeyboardRowsOfTheSearch"), {},
+                                            {.environment = {{u"DISPLAY"_s, display.Name()},
+                                                             {u"QT_QPA_PLATFORM"_s, u"xcb"_s},
+                                                             {u"TILLON_SEARCH_DRIVER"_s, prog_id}},
+                                             .error_output = ChildStream::kPiped});
+    EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  }
+  const QStringList files = QDir(folder).entryList({u"*_StrobelX.log"_s}, QDir::Files);
+  ASSERT_EQ(files.size(), 1) << folder.toStdString();
+  const QByteArray bytes = ReadFile(QDir(folder).filePath(files[0]));
+  const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+  EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
+  EXPECT_TRUE(log.contains(u"!!EnumKeyboardDevices CountHardwareDevList : "));
+  EXPECT_FALSE(log.contains(u"KEY:")) << log.toStdString();
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ class RecordingLink final : public PageLink {
   void PageDone() override { ++dones; }
   void PageSaveParams() override {}
   QStringList Keyboards() override { return {}; }
+  QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override { return {}; }
+  void StopKeySearch() override {}
   void PageLog(const QString& text, TCoreLine) override { lines << text; }
   QStringList lines;
   int inits = 0, dones = 0;

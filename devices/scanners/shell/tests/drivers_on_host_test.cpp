@@ -37,6 +37,12 @@ QString ReadLog(const QString& path) {
   return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
 }
 
+// A keyboard-wedge scanner's code on the display's XTest keyboard: its keys 2 ms apart, then Enter.
+void Scan(const XDisplay& display, const QString& code) {
+  display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
+  display.XDoTool({u"key"_s, u"Return"_s});
+}
+
 std::vector<std::string> AwaitOneCEvents(TillHost& host, size_t count) {
   std::vector<std::string> events;
   Eventually([&] { return (events = OneCEvents(host)).size() >= count; });
@@ -117,10 +123,6 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
   ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
   display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
 
-  const auto scan = [&](const QString& code) {
-    display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
-    display.XDoTool({u"key"_s, u"Return"_s});
-  };
   // A person's key: held for longer than TimeDU, and the next one follows later than TimeDelta.
   const auto type = [&](const QString& key) {
     display.XDoTool({u"keydown"_s, key, u"sleep"_s, u"0.5"_s, u"keyup"_s, key, u"sleep"_s, u"0.5"_s});
@@ -131,11 +133,11 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
   type(u"a"_s);
   ASSERT_TRUE(typed("a"));  // the window has the focus
   type(u"b"_s);
-  scan(u"4600000000017"_s);
+  Scan(display, u"4600000000017"_s);
   EXPECT_THAT(AwaitOneCEvents(host, 1), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017"));
 
   host.Set("scanner", "OldVersion", false);
-  scan(u"2000000000015"_s);
+  Scan(display, u"2000000000015"_s);
   type(u"c"_s);
   const std::vector<std::string> events = AwaitOneCEvents(host, 2);
   ASSERT_EQ(events.size(), 2u);
@@ -146,6 +148,47 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
 
   EXPECT_TRUE(typed("abc")) << host.Send({{"window", "text"}}).dump();
   EXPECT_EQ(OneCEvents(host).size(), 2u);
+}
+
+// A keyboard whose vendor and product ids the server gives is bound by them; a binding stored when
+// keyboards were known by their names still binds it, and one naming other ids does not.
+TEST(ScannerDriversOnHost, AKeyboardIsBoundByItsProductIdsAndABindingByNameStillHolds) {
+  const XDisplay display;
+  ProcessOptions options;
+  options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
+  TillHost host({u"--window"_s}, options);
+  display.SetProductIds(XDisplay::kXTestKeyboard, 0x0C2E, 0x0B61);
+  host.Attach("AddIn.Lazora45", "scanner");
+  host.Set("scanner", "Model", 31);
+  host.Set("scanner", "TimeDU", 300);
+  host.Set("scanner", "TimeDelta", 300);
+  host.Set("scanner", "DeviceEnabled", true);
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
+
+  const std::string name = XDisplay::kXTestKeyboard.toStdString();
+  // Not bound yet, so the code is the application's.
+  host.Set("scanner", "DeviceUniqueId", name + " (USB\\VID_0C2E&PID_0B62)");
+  Scan(display, u"1111"_s);
+  EXPECT_TRUE(Eventually([&] { return host.Send({{"window", "text"}})["value"] == "1111"; }));
+  EXPECT_TRUE(OneCEvents(host).empty());
+
+  size_t events = 0;
+  for (const std::string& unique_id : {std::string("Сканер на кассе (USB\\VID_0C2E&PID_0B61)"),
+                                       name + " (" + name + ")", name + " (USB\\VID_0C2E&PID_0B61)"}) {
+    SCOPED_TRACE(unique_id);
+    // Bound first to the server's other keyboard, which types nothing, since an id that binds to
+    // no keyboard leaves the binding before it.
+    host.Set("scanner", "DeviceUniqueId", "Xvfb keyboard (Xvfb keyboard)");
+    host.Set("scanner", "DeviceUniqueId", unique_id);
+    ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+    const QString code = QString::number(4600000000017 + static_cast<int64_t>(events) * 10);
+    Scan(display, code);
+    const std::vector<std::string> heard = AwaitOneCEvents(host, ++events);
+    ASSERT_EQ(heard.size(), events);
+    EXPECT_EQ(heard.back(), "BarCodeScaner|BarCodeValue|" + code.toStdString());
+  }
+  EXPECT_EQ(host.Send({{"window", "text"}})["value"], "1111");
 }
 
 TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
@@ -232,8 +275,7 @@ TEST(ScannerDriversOnHost, StrobelsKeyboardWedgeCodeReachesOneCAndNoneOfItsKeysT
     ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
     display.XDoTool({u"mousemove"_s, u"20"_s, u"20"_s});
     for (const QString& code : {u"4600000000017"_s, u"2000000000015"_s}) {
-      display.XDoTool({u"type"_s, u"--delay"_s, u"4"_s, code});
-      display.XDoTool({u"key"_s, u"Return"_s});
+      Scan(display, code);
     }
     EXPECT_THAT(AwaitOneCEvents(host, 2), testing::ElementsAre("BarCodeScaner|BarCodeValue|4600000000017",
                                                                "BarCodeScaner|BarCodeValue|2000000000015"));
