@@ -102,6 +102,27 @@ TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLaun
   EXPECT_FALSE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
 }
 
+TEST_F(SettingsDialogTest, TheShellModeIsTheSessionFileUntilAnotherModeIsSaved) {
+  Workstation machine;
+  const auto save_mode = [&](const QString& mode) {
+    user_.Expect([&](Window& dialog) {
+      ToTab(dialog, 1);
+      dialog.Choose(u"progruntype", mode);
+      dialog.Press(u"OK");
+    });
+    LoadPosgateDialogs().EditSettings(App(), machine);
+  };
+  save_mode(u"Shell"_s);
+  EXPECT_EQ(ReadFile(TestPath(u".xsession"_s)),
+            "#!/bin/sh\n# The launcher is this session's program; its settings give the "
+            "desktop back.\nexec '" +
+                JoinPath(TempFolder(), u"Posgate.sh"_s).toUtf8() + "'\n");
+  EXPECT_THAT(QString::fromUtf8(ReadFile(JoinPath(TempFolder(), u"Posgate.sh"_s))),
+              HasText(u"exec '" + App(u"Posgate"_s) + u"' \"$@\""));
+  save_mode(u"Обычный"_s);
+  EXPECT_FALSE(FileExists(TestPath(u".xsession"_s)));
+}
+
 TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAreSavedAllTheSame) {
   MakeFolders(JoinPath(TempFolder(), u"Posgate.sh"_s));  // the launcher's batch file cannot be written
   user_.Expect([](Window& dialog) {
