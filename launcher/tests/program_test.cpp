@@ -50,6 +50,13 @@ TEST_F(PosgateProgram, OnlyTheExactFirstArgumentOpensTheSettings) {
 // nothing of the machine's own logon or accounts is read or changed.
 class PosgateAsAnotherAccount : public PosgateProgram {
  protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the PAM test wrapper opens the logon library with RTLD_DEEPBIND, which the "
+                    "sanitizers' run time refuses";
+#endif
+  }
+
   PosgateAsAnotherAccount() {
     QByteArray service;
     for (const char* kind : {"auth", "account", "session"}) {
@@ -76,13 +83,14 @@ class PosgateAsAnotherAccount : public PosgateProgram {
 
   ProcessResult StartWith(const QString& password) {
     Set(u"1c"_s, u"runpassword"_s, SealPassword(password));
-    return RunProcess(u"env"_s, {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s,
-                                 u"LD_PRELOAD=libpam_wrapper.so:libnss_wrapper.so"_s, u"PAM_WRAPPER=1"_s,
-                                 u"PAM_WRAPPER_SERVICE_DIR=" + TestPath(u"pam"_s),
-                                 u"NSS_WRAPPER_PASSWD=" + TestPath(u"accounts/passwd"_s),
-                                 u"NSS_WRAPPER_GROUP=" + TestPath(u"accounts/group"_s),
-                                 u"ASAN_OPTIONS=verify_asan_link_order=0"_s, u"TILLON_SECRET_SEEN=no"_s,
-                                 App(u"Posgate"_s), u"-d"_s});
+    return RunProcess(u"env"_s,
+                      {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s,
+                       u"LD_PRELOAD=libpam_wrapper.so:libnss_wrapper.so"_s, u"PAM_WRAPPER=1"_s,
+                       u"PAM_WRAPPER_SERVICE_DIR=" + TestPath(u"pam"_s),
+                       u"NSS_WRAPPER_PASSWD=" + TestPath(u"accounts/passwd"_s),
+                       u"NSS_WRAPPER_GROUP=" + TestPath(u"accounts/group"_s),
+                       u"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0",
+                       u"TILLON_LAUNCHER_ONLY=1"_s, App(u"Posgate"_s), u"-d"_s});
   }
 
   // No file that the run left holds the password.
@@ -127,7 +135,7 @@ TEST_F(PosgateAsAnotherAccount, TheClientRunsUnderTheAccountInItsOwnSession) {
     EXPECT_TRUE(report.contains(variable)) << variable.toStdString();
   }
   // The launcher's own environment stays with the launcher.
-  EXPECT_FALSE(report.contains(u"TILLON_SECRET_SEEN=no"_s));
+  EXPECT_FALSE(report.contains(u"TILLON_LAUNCHER_ONLY=1"_s));
   EXPECT_FALSE(report.join(u'\n').contains(u"LD_PRELOAD"));
   EXPECT_TRUE(report.contains(u"ENTERPRISE"_s));
   ExpectPasswordNowhere("secret-1");
