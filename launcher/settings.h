@@ -61,7 +61,8 @@ class CLauncherSettings {
   QString IniPath() const;
   QString GetIncludeListPath() const;
   QString GetExcludeListPath() const;
-  // Writes the batch file that starts the launcher as the session's shell; its path, or empty.
+  // Writes the batch file that starts the launcher as the session's shell; its path, or empty when it
+  // could not be written.
   QString WriteLauncherBatch() const;
 
   // [cassier]

@@ -92,16 +92,24 @@ void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& s
   if (FileExists(path)) RemoveFile(path);
 }
 
-void SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore) {
+QString ShellWord(const QString& text) {
+  QString quoted = text;
+  return u'\'' + quoted.replace(u'\'', u"'\\''"_s) + u'\'';
+}
+
+QString SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore) {
   try {
     if (restore) {
       workstation.RestoreShell();
-      return;
+      return {};
     }
     const QString batch = settings.WriteLauncherBatch();
-    if (!batch.isEmpty()) workstation.SetShell(batch);
+    if (batch.isEmpty()) return u"Не удалось записать файл запуска программы"_s;
+    workstation.SetShell(batch);
+    return {};
   } catch (const std::exception& error) {
     LogError(Utilities(), u"{}", {ErrorText(error)});
+    return ErrorText(error);
   }
 }
 
@@ -109,12 +117,14 @@ QString CLauncherSettings::WriteLauncherBatch() const {
   const QString folder = GetTempFolder();
   if (folder.isEmpty()) return {};
   const QString path = folder + u"Posgate.sh";
-  const QString script = u"#!/bin/sh\nexec \"" + JoinPath(program_folder_, kProgramName) + u"\" \"$@\"\n";
+  const QString script =
+      u"#!/bin/sh\nexec " + ShellWord(JoinPath(program_folder_, kProgramName)) + u" \"$@\"\n";
   try {
-    ReplaceFile(path, script.toUtf8());
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    ReplaceFile(path, script.toUtf8(), FileAccess::kProgram);
   } catch (const std::exception& error) {
+    // The session must not be pointed at a file that is not there or is another's.
     LogError(Utilities(), u"{}: {}", {path, ErrorText(error)});
+    return {};
   }
   return path;
 }

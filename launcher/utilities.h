@@ -39,7 +39,11 @@ QString GetShortcutPath(Workstation& workstation, const CLauncherSettings& setti
 void CreateLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
 void RemoveLauncherShortcut(Workstation& workstation, const CLauncherSettings& settings, bool startup);
 
-// Makes the launcher the user's shell (through its batch file), or gives the shell back.
-void SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore);
+// Makes the launcher the user's shell (through its batch file), or gives the shell back. The reason
+// it could not, after logging it; empty when it did.
+QString SetWinlogonShell(Workstation& workstation, const CLauncherSettings& settings, bool restore);
+
+// `text` as one word of a POSIX shell's command, whatever characters it holds.
+QString ShellWord(const QString& text);
 
 }  // namespace tillon::posgate

@@ -1,14 +1,19 @@
 #include "launcher/workstation.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include "launcher/launcher_log.h"
+#include "launcher/utilities.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/io/logon.h"
 #include "platform/io/process.h"
 #include "platform/io/process_list.h"
 #include "platform/io/system.h"
+#include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
 
 namespace tillon::posgate {
@@ -30,6 +35,21 @@ class ChildProgram final : public StartedProgram {
  private:
   // Its destruction would end a program that still runs; the launcher waits for the client first.
   std::unique_ptr<ChildProcess> child_;
+};
+
+// A client under another account, in the session that the logon service opened for it.
+class AccountProgram final : public StartedProgram {
+ public:
+  AccountProgram(const QString& login, const QString& password, const QString& program,
+                 const QStringList& arguments)
+      : child_(u"posgate"_s, login, password, program, arguments) {}
+
+  uint32_t Id() const override { return static_cast<uint32_t>(child_.Id()); }
+  std::optional<int> Wait(Deadline deadline) override { return child_.Wait(deadline); }
+  void Kill() override { child_.Kill(); }
+
+ private:
+  AccountProcess child_;
 };
 
 void RunSystemTool(const QString& program, const QStringList& arguments) {
@@ -54,11 +74,10 @@ std::unique_ptr<StartedProgram> Workstation::Start(const QString& program, const
   return std::make_unique<ChildProgram>(NativePath(program), arguments);
 }
 
-std::unique_ptr<StartedProgram> Workstation::StartAsUser(const QString& login, const QString&, const QString&,
-                                                         const QStringList&) {
-  // Taking another account's password and logging on with it is the Windows logon service's work;
-  // this system offers no such call to an ordinary program.
-  throw Error(u"Starting a program as the user \"" + login + u"\" is not available on this system");
+std::unique_ptr<StartedProgram> Workstation::StartAsUser(const QString& login, const QString& password,
+                                                         const QString& program,
+                                                         const QStringList& arguments) {
+  return std::make_unique<AccountProgram>(login, password, NativePath(program), arguments);
 }
 
 uint32_t Workstation::StartDetached(const QString& program, const QStringList& arguments) {
@@ -102,12 +121,50 @@ void Workstation::LogOff() {
   }
 }
 
+// The session file is the user's own program of an X session: the session start (and with it a display
+// manager's default session and startx) runs it in place of the desktop when it is there. What the
+// shell mode replaced is kept in the state folder until the mode is left: the former file, or a
+// note that there was none.
+QString Workstation::SessionFile() {
+  const QString home = qEnvironmentVariable("TILLON_HOME");
+  return JoinPath(home.isEmpty() ? QDir::homePath() : home, u".xsession");
+}
+
+namespace {
+
+QString SavedSessionFile() { return JoinPath(StateFolder(), u"posgate/xsession.saved"); }
+QString NoSessionFileNote() { return JoinPath(StateFolder(), u"posgate/xsession.none"); }
+
+}  // namespace
+
 void Workstation::SetShell(const QString& program) {
-  throw Error(u"Making \"" + program + u"\" the session's shell is not available on this system");
+  const QString session = SessionFile();
+  if (!FileExists(SavedSessionFile()) && !FileExists(NoSessionFileNote())) {
+    MakeFolders(FolderOf(SavedSessionFile()));
+    if (const auto former = TryReadFile(session)) {
+      ReplaceFile(SavedSessionFile(), *former);
+      QFile::setPermissions(SavedSessionFile(), QFile::permissions(session));
+    } else {
+      ReplaceFile(NoSessionFileNote(), {});
+    }
+  }
+  const QString script =
+      u"#!/bin/sh\n# The launcher is this session's program; its settings give the desktop back.\nexec " +
+      ShellWord(program) + u"\n";
+  ReplaceFile(session, script.toUtf8(), FileAccess::kProgram);
 }
 
 void Workstation::RestoreShell() {
-  // Nothing was replaced, so the system's shell is in place.
+  const QString session = SessionFile();
+  if (FileExists(SavedSessionFile())) {
+    ReplaceFile(session, ReadFile(SavedSessionFile()));
+    QFile::setPermissions(session, QFile::permissions(SavedSessionFile()));
+    RemoveFile(SavedSessionFile());
+  } else if (FileExists(NoSessionFileNote())) {
+    if (FileExists(session)) RemoveFile(session);
+    RemoveFile(NoSessionFileNote());
+  }
+  // Otherwise the mode was never entered, and the user's own session file is not the launcher's.
 }
 
 QString Workstation::StartupFolder() {

@@ -30,7 +30,9 @@ class Workstation {
 
   // Starts `program` with the launcher's environment and folder. Raises SystemError.
   virtual std::unique_ptr<StartedProgram> Start(const QString& program, const QStringList& arguments);
-  // The same under another account of this machine. Raises Error where the system cannot.
+  // The same under another account of this machine, whose password the system's logon service
+  // "posgate" checks and which it opens a session of. Raises LogonRefused when the account or the
+  // password is refused, SystemError when the program cannot be started under it.
   virtual std::unique_ptr<StartedProgram> StartAsUser(const QString& login, const QString& password,
                                                       const QString& program, const QStringList& arguments);
 
@@ -49,9 +51,13 @@ class Workstation {
   virtual void Reboot();
   virtual void LogOff();
 
-  // Makes `program` the shell of the user's next session, or gives the system's shell back.
+  // Makes `program` the shell of the user's next session through the session file, keeping what it
+  // replaced; or puts that back. Each raises SystemError when a file cannot be written, and a
+  // failed write leaves the previous file in place.
   virtual void SetShell(const QString& program);
   virtual void RestoreShell();
+  // The user's session file, ~/.xsession ($TILLON_HOME/.xsession when that is set).
+  virtual QString SessionFile();
 
   // Where the user's shortcuts of the session's start and of the desktop live.
   virtual QString StartupFolder();

@@ -26,6 +26,7 @@ namespace tillon::posgate {
 namespace {
 
 constexpr char16_t kWarningCaption[] = u"Posgate: Внимание";
+constexpr char16_t kErrorCaption[] = u"Posgate: Ошибка";
 
 // The dialog's kind list against the task kinds; a kind that the list lacks shows its first entry.
 constexpr std::array<int, 9> kKindOfPosition = {0, 4, 5, 6, 7, 2, 8, 9, 10};
@@ -466,7 +467,10 @@ void PropertiesDlg::Save() {
 
   s.SetRunPassword(runpassword_->text());
 
-  SetWinlogonShell(workstation_, s, s.progruntype != 0);
+  // The settings are saved all the same; the cashier must know that the session did not change.
+  if (const QString failure = SetWinlogonShell(workstation_, s, s.progruntype != 0); !failure.isEmpty()) {
+    ui::ShowError(kErrorCaption, u"Не удалось изменить программу сеанса:\n" + failure);
+  }
   if (s.progruntype == 1) CreateLauncherShortcut(workstation_, s, false);
   if (s.progruntype == 2) {
     CreateLauncherShortcut(workstation_, s, true);

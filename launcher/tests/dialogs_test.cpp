@@ -12,7 +12,9 @@
 #include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
 #include "platform/storage/ini_file.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/window.h"
@@ -98,6 +100,47 @@ TEST_F(SettingsDialogTest, ApplyingTheStartupModeMakesAShortcutThatStartsTheLaun
       QString::fromUtf8(ReadFile(workstation_.StartupFolder() + u"/Корвел-Т Тиллон.desktop"));
   EXPECT_THAT(entry, HasText(u"Exec=\"" + App(u"Posgate"_s) + u"\""));
   EXPECT_FALSE(FileExists(workstation_.DesktopFolder() + u"/Корвел-Т Тиллон.desktop"));
+}
+
+TEST_F(SettingsDialogTest, TheShellModeIsTheSessionFileUntilAnotherModeIsSaved) {
+  Workstation machine;
+  const auto save_mode = [&](const QString& mode) {
+    user_.Expect([&](Window& dialog) {
+      ToTab(dialog, 1);
+      dialog.Choose(u"progruntype", mode);
+      dialog.Press(u"OK");
+    });
+    LoadPosgateDialogs().EditSettings(App(), machine);
+  };
+  save_mode(u"Shell"_s);
+  EXPECT_EQ(ReadFile(TestPath(u".xsession"_s)),
+            "#!/bin/sh\n# The launcher is this session's program; its settings give the "
+            "desktop back.\nexec '" +
+                JoinPath(TempFolder(), u"Posgate.sh"_s).toUtf8() + "'\n");
+  EXPECT_THAT(QString::fromUtf8(ReadFile(JoinPath(TempFolder(), u"Posgate.sh"_s))),
+              HasText(u"exec '" + App(u"Posgate"_s) + u"' \"$@\""));
+  save_mode(u"Обычный"_s);
+  EXPECT_FALSE(FileExists(TestPath(u".xsession"_s)));
+}
+
+TEST_F(SettingsDialogTest, AShellModeThatCannotBeAppliedIsShownAndTheSettingsAreSavedAllTheSame) {
+  MakeFolders(JoinPath(TempFolder(), u"Posgate.sh"_s));  // the launcher's batch file cannot be written
+  user_.Expect([](Window& dialog) {
+    ToTab(dialog, 1);
+    dialog.Choose(u"progruntype", u"Shell");
+    dialog.Press(u"OK");
+  });
+  user_.Expect([](Window& box) {
+    box.Screenshot(u"posgate_shell_failed");
+    EXPECT_EQ(box.Title(), u"Posgate: Ошибка");
+    EXPECT_THAT(
+        box.Message(),
+        HasText(u"Не удалось изменить программу сеанса:\nНе удалось записать файл запуска программы"_s));
+    box.Press(u"OK");
+  });
+  Open();
+  EXPECT_EQ(IniFile(App(u"Posgate.ini"_s)).Text(u"program", u"progruntype"), u"0");
+  EXPECT_TRUE(workstation_.actions.isEmpty()) << "the session was not pointed at a file that is not there";
 }
 
 TEST_F(SettingsDialogTest, TaskSlotsShowWhatTheirKindNeeds) {

@@ -301,14 +301,6 @@ TEST_F(LaunchTest, RunningClientIsEndedOrRefusedByTheSetting) {
   EXPECT_EQ(Text(runs[2], "C").substr(0, 8), "STARTER+");
 }
 
-TEST_F(LaunchTest, ClientAsAnotherUserIsNotAvailableHere) {
-  Set(u"1c"_s, u"runasuser"_s, u"1"_s);
-  Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
-  user_.ExpectMessage(u"Starting a program as the user \"kassa\" is not available on this system"_s);
-  EXPECT_EQ(Launch(), kExit);
-  EXPECT_TRUE(Runs().empty());
-}
-
 TEST_F(LaunchTest, SafetyCopyLeftByAnInterruptedPass) {
   ReplaceFile(Db(u"1Cv8.CSt"_s), "the copy");
   Client({});

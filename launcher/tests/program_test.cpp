@@ -1,8 +1,11 @@
 // The program as the cashier starts it, on a machine without a display: the first argument decides
 // between the settings dialog and a launch.
+#include "launcher/stored_passwords.h"
 #include "launcher/tests/launch_fixture.h"
+#include "platform/core/code_page.h"
 #include "platform/core/text.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
@@ -40,6 +43,102 @@ TEST_F(PosgateProgram, OnlyTheExactFirstArgumentOpensTheSettings) {
   }
   EXPECT_EQ(Runs().size(), 3u);
   EXPECT_TRUE(FileExists(Db(u"posgate.log"_s)));
+}
+
+// The client under another account. The system's logon service is played by the PAM test wrapper
+// with a password file of its own, and the account exists only in the account wrapper's files, so
+// nothing of the machine's own logon or accounts is read or changed.
+class PosgateAsAnotherAccount : public PosgateProgram {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the PAM test wrapper opens the logon library with RTLD_DEEPBIND, which the "
+                    "sanitizers' run time refuses";
+#endif
+  }
+
+  PosgateAsAnotherAccount() {
+    QByteArray service;
+    for (const char* kind : {"auth", "account", "session"}) {
+      service += kind + QByteArray(" required /usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so passdb=") +
+                 TestPath(u"pam/passwords"_s).toUtf8() + "\n";
+    }
+    WriteFile(TestPath(u"pam/posgate"_s), service);
+    WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\n");
+    WriteFile(TestPath(u"accounts/passwd"_s),
+              "root:x:0:0:root:/root:/bin/sh\nkassa:x:4242:4343:Kassa:/home/kassa:/bin/sh\n");
+    WriteFile(TestPath(u"accounts/group"_s), "root:x:0:\nkassa:x:4343:\ntill:x:4444:kassa\n");
+    // The client reports who it runs as, with what, and where it may write.
+    WriteFile(App(u"client"_s),
+              "#!/bin/sh\n{ id -u; id -g; id -G; env; printf '%s\\n' \"$@\"; } > " +
+                  Db(u"client.txt"_s).toUtf8() + "\n",
+              true);
+    for (const QString& folder : {TestPath(), App(), Db(), App(u"client"_s)}) {
+      QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
+    }
+    Set(u"1c"_s, u"exefile1c"_s, App(u"client"_s));
+    Set(u"1c"_s, u"runasuser"_s, u"1"_s);
+    Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
+  }
+
+  ProcessResult StartWith(const QString& password) {
+    Set(u"1c"_s, u"runpassword"_s, SealPassword(password));
+    return RunProcess(u"env"_s,
+                      {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s,
+                       u"LD_PRELOAD=libpam_wrapper.so:libnss_wrapper.so"_s, u"PAM_WRAPPER=1"_s,
+                       u"PAM_WRAPPER_SERVICE_DIR=" + TestPath(u"pam"_s),
+                       u"NSS_WRAPPER_PASSWD=" + TestPath(u"accounts/passwd"_s),
+                       u"NSS_WRAPPER_GROUP=" + TestPath(u"accounts/group"_s),
+                       u"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0",
+                       u"TILLON_LAUNCHER_ONLY=1"_s, App(u"Posgate"_s), u"-d"_s});
+  }
+
+  // No file that the run left holds the password.
+  void ExpectPasswordNowhere(const QByteArray& password) {
+    for (const QString& file : {Db(u"posgate.log"_s), Db(u"client.txt"_s), App(u"Posgate.ini"_s)}) {
+      EXPECT_FALSE(TryReadFile(file).value_or(QByteArray()).contains(password)) << file.toStdString();
+    }
+  }
+};
+
+TEST_F(PosgateAsAnotherAccount, RefusedAccountsStartNoClientAndSaySo) {
+  struct Case {
+    QString login, password;
+  };
+  for (const Case& refused :
+       {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s}, Case{u"nobody"_s, u"secret-1"_s}}) {
+    Set(u"1c"_s, u"runlogin"_s, refused.login);
+    const ProcessResult result = StartWith(refused.password);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(QString::fromUtf8(result.error_output),
+                HasText(u"Неизвестное имя пользователя или неверный пароль."_s))
+        << refused.login.toStdString() << " " << result.error_output.toStdString();
+    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+    EXPECT_TRUE(ReadFile(Db(u"posgate.log"_s))
+                    .contains(ToAnsi(u"Неизвестное имя пользователя или неверный пароль.")));
+    ExpectPasswordNowhere(refused.password.toUtf8().isEmpty() ? "secret-1" : refused.password.toUtf8());
+  }
+}
+
+TEST_F(PosgateAsAnotherAccount, TheClientRunsUnderTheAccountInItsOwnSession) {
+  if (UserName() != u"root") GTEST_SKIP() << "only root may take another account's identity and groups";
+  const ProcessResult result = StartWith(u"secret-1"_s);
+  ASSERT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << result.error_output.toStdString();
+  const QStringList report = QString::fromUtf8(ReadFile(Db(u"client.txt"_s))).split(u'\n');
+  ASSERT_GE(report.size(), 3);
+  EXPECT_EQ(report[0], u"4242");
+  EXPECT_EQ(report[1], u"4343");
+  EXPECT_EQ(report[2], u"4343 4444");
+  for (const QString& variable : {u"HOME=/home/kassa"_s, u"USER=kassa"_s, u"LOGNAME=kassa"_s,
+                                  u"SHELL=/bin/sh"_s, u"HOMEDIR=/home/kassa"_s}) {
+    EXPECT_TRUE(report.contains(variable)) << variable.toStdString();
+  }
+  // The launcher's own environment stays with the launcher.
+  EXPECT_FALSE(report.contains(u"TILLON_LAUNCHER_ONLY=1"_s));
+  EXPECT_FALSE(report.join(u'\n').contains(u"LD_PRELOAD"));
+  EXPECT_TRUE(report.contains(u"ENTERPRISE"_s));
+  ExpectPasswordNowhere("secret-1");
 }
 
 }  // namespace

@@ -1,43 +1,95 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include "launcher/settings.h"
 #include "launcher/utilities.h"
 #include "launcher/workstation.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
+#include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/folders.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
 namespace tillon::posgate {
 namespace {
 
-QString MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.Message();
-  }
-  return {};
-}
-
 // The machine's own seam, for what a test may do for real.
 TEST(RealWorkstation, SaysClearlyWhatThisSystemCannotDo) {
   Workstation machine;
-  EXPECT_THAT(MessageOf([&] { machine.StartAsUser(u"kassa"_s, u"pw"_s, u"/bin/true"_s, {}); }),
-              HasText(u"as the user \"kassa\" is not available on this system"_s));
-  EXPECT_THAT(MessageOf([&] { machine.SetShell(u"/x/Posgate.sh"_s); }),
-              HasText(u"is not available on this system"_s));
-  EXPECT_NO_THROW(machine.RestoreShell());
   EXPECT_FALSE(machine.RestoreWindow(CurrentProcessId()));
-
-  MakeFolders(TestPath(u"app"_s));
-  const CLauncherSettings settings(TestPath(u"app"_s));
-  EXPECT_NO_THROW(SetWinlogonShell(machine, settings, false));  // the failure is only logged
-  const QString batch = settings.WriteLauncherBatch();
-  EXPECT_THAT(QString::fromUtf8(ReadFile(batch)), HasText(u"exec \"" + TestPath(u"app/Posgate"_s) + u"\""));
   EXPECT_EQ(machine.StartupFolder(), TestPath(u"autostart"_s));
+}
+
+// The shell mode on the real session file, $TILLON_HOME/.xsession in a test.
+class ShellMode : public ::testing::Test {
+ protected:
+  // The program folder's name would break out of a carelessly quoted shell word.
+  ShellMode() : folder_(TestPath(u"it's $(touch hacked) `x` app"_s)), settings_(folder_) {
+    WriteFile(JoinPath(folder_, u"Posgate"_s), "#!/bin/sh\necho started \"$@\" > \"$TILLON_HOME/started\"\n",
+              true);
+  }
+
+  QString Session() { return machine_.SessionFile(); }
+  QString Apply(bool leave) { return SetWinlogonShell(machine_, settings_, leave); }
+
+  const QString former_ = u"#!/bin/sh\nexec desktop-session\n"_s;
+  const QString folder_;
+  Workstation machine_;
+  const CLauncherSettings settings_;
+};
+
+TEST_F(ShellMode, TheSessionStartsTheLauncherUntilTheModeIsLeftAndThenHasItsFormerFile) {
+  EXPECT_EQ(Session(), TestPath(u".xsession"_s));
+  WriteFile(Session(), former_.toUtf8(), true);
+  const QFile::Permissions mode = QFile::permissions(Session());
+  EXPECT_EQ(Apply(false), u"");
+  EXPECT_EQ(Apply(false), u"") << "saved twice, as the dialog's Apply and OK do";
+
+  const ProcessResult session = RunProcess(Session());
+  EXPECT_EQ(session.exit_code, 0) << session.error_output.toStdString();
+  EXPECT_EQ(ReadFile(TestPath(u"started"_s)), "started\n");
+  EXPECT_FALSE(FileExists(TestPath(u"hacked"_s)));
+
+  EXPECT_EQ(Apply(true), u"");
+  EXPECT_EQ(QString::fromUtf8(ReadFile(Session())), former_);
+  EXPECT_EQ(QFile::permissions(Session()), mode);
+  EXPECT_EQ(Apply(true), u"");
+  EXPECT_EQ(QString::fromUtf8(ReadFile(Session())), former_)
+      << "the mode, once left, keeps nothing to put back";
+}
+
+TEST_F(ShellMode, LeavingTheModeTakesAwayOnlyWhatTheModePut) {
+  EXPECT_EQ(Apply(false), u"");
+  EXPECT_TRUE(QFile::permissions(Session()) & QFile::ExeOwner);
+  EXPECT_EQ(Apply(true), u"");
+  EXPECT_FALSE(FileExists(Session())) << "there was none before";
+
+  WriteFile(Session(), former_.toUtf8(), true);
+  EXPECT_EQ(Apply(true), u"");
+  EXPECT_EQ(QString::fromUtf8(ReadFile(Session())), former_) << "the user's own file, the mode never entered";
+}
+
+TEST_F(ShellMode, AFileThatCannotBeWrittenIsReportedAndTheSessionKeepsItsFile) {
+  const struct {
+    const char* what;
+    QString taken;  // a folder where the file must go
+  } faults[] = {
+      {"the launcher's batch file", JoinPath(TempFolder(), u"Posgate.sh"_s)},
+      {"the copy of the former session file", JoinPath(StateFolder(), u"posgate/xsession.saved"_s)},
+  };
+  for (const auto& fault : faults) {
+    WriteFile(Session(), former_.toUtf8(), true);
+    MakeFolders(fault.taken);
+    EXPECT_NE(Apply(false), u"") << fault.what;
+    EXPECT_EQ(QString::fromUtf8(ReadFile(Session())), former_) << fault.what;
+    EXPECT_TRUE(QDir(fault.taken).removeRecursively());
+  }
 }
 
 }  // namespace

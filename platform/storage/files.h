@@ -15,6 +15,7 @@ namespace tillon {
 enum class FileAccess {
   kShared,     // the account's usual permissions, or those of the file being replaced
   kOwnerOnly,  // mode 0600, for secrets
+  kProgram,    // as kShared, and whoever may read it may run it: a script
 };
 
 enum class Durability {

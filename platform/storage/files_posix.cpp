@@ -42,7 +42,7 @@ auto Uninterrupted(Call call) {
 
 int TryOpen(QStringView path, int flags, FileAccess access = FileAccess::kShared) {
   const QByteArray name = SystemPath(path);
-  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : 0666;
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : access == FileAccess::kProgram ? 0777 : 0666;
   return Uninterrupted([&] { return open(name.constData(), flags | O_CLOEXEC, mode); });
 }
 
@@ -247,6 +247,8 @@ int Replace(QStringView path, QByteArrayView content, FileAccess access) {
   if (old) RequireReplaceable(path, *old);
   Draft draft(FollowLinks(path), old ? FileAccess::kOwnerOnly : access);
   if (old && access == FileAccess::kShared) draft.SetMode(old->st_mode);
+  // A readable bit of the old file becomes the matching right to run it.
+  if (old && access == FileAccess::kProgram) draft.SetMode(old->st_mode | ((old->st_mode & 0444) >> 2));
   draft.Fill(content);
   draft.Publish();
   return draft.Release();

@@ -1,0 +1,54 @@
+// Programs started under another account of this machine, which that account's password opens.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "platform/core/clock.h"
+#include "platform/core/error.h"
+
+namespace tillon {
+
+// The system's logon service refused the account or its password.
+class LogonRefused : public Error {
+ public:
+  using Error::Error;
+  ~LogonRefused() override;
+};
+
+// A program running under another account, in a session that the system's logon service (PAM)
+// opened for it. The session is closed once the program has ended and been reaped. Used by one
+// thread at a time.
+class AccountProcess {
+ public:
+  // Checks `password` for `login` through the logon service `service` (its rules are the file of
+  // that name in the system's PAM folder), checks that the account may log on now, opens its
+  // session and starts `program` in it with the account's identity and groups and the account's
+  // environment: the service's variables, its home, name and shell, a plain PATH and the display
+  // of this session. It runs in this process's folder, else in the account's home. The password
+  // goes to the service alone and is wiped from memory after the check; no argument, variable or
+  // file ever holds it.
+  // Raises LogonRefused with "Неизвестное имя пользователя или неверный пароль." when the account
+  // or its password is refused, LogonRefused naming the reason when the account may not log on,
+  // and SystemError when the program cannot be started under it (a process that lacks the right
+  // to change its account, for one).
+  AccountProcess(const QString& service, const QString& login, QString password, const QString& program,
+                 const QStringList& args);
+  // Ends the program if it still runs, reaps it and closes the session.
+  ~AccountProcess();
+
+  int Id() const;
+  // The exit code, 128 plus the signal's number when a signal ended it. Nothing while it runs at
+  // the deadline.
+  std::optional<int> Wait(Deadline deadline = Deadline::Never());
+  // Ends the program at once and returns when it is gone.
+  void Kill();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tillon

@@ -1,0 +1,309 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/close_range.h>
+#include <pwd.h>
+#include <security/pam_appl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/text.h"
+#include "platform/io/descriptor.h"
+#include "platform/io/logon.h"
+
+namespace tillon {
+
+LogonRefused::~LogonRefused() = default;
+
+namespace {
+
+constexpr char16_t kRefused[] = u"Неизвестное имя пользователя или неверный пароль.";
+constexpr char kPlainPath[] = "PATH=/usr/local/bin:/usr/bin:/bin";
+// What of this process's environment the account's program gets: the screen it shows its windows on.
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
+constexpr auto kReapSlice = std::chrono::milliseconds(5);
+constexpr int kSignalExitBase = 128;
+
+// Answers every prompt that hides what is typed with the password; the login was given at the
+// start, so a prompt that would show its answer has none.
+int Converse(int count, const pam_message** messages, pam_response** responses, void* data) {
+  if (count <= 0 || count > PAM_MAX_NUM_MSG) return PAM_CONV_ERR;
+  auto* answers = static_cast<pam_response*>(calloc(count, sizeof(pam_response)));
+  if (!answers) return PAM_BUF_ERR;
+  const auto& password = *static_cast<const QByteArray*>(data);
+  for (int i = 0; i < count; ++i) {
+    const int style = messages[i]->msg_style;
+    if (style == PAM_PROMPT_ECHO_OFF) answers[i].resp = strdup(password.constData());
+    if (style == PAM_PROMPT_ECHO_ON || (style == PAM_PROMPT_ECHO_OFF && !answers[i].resp)) {
+      for (int j = 0; j < i; ++j) {
+        if (answers[j].resp) {
+          explicit_bzero(answers[j].resp, strlen(answers[j].resp));
+          free(answers[j].resp);
+        }
+      }
+      free(answers);
+      return style == PAM_PROMPT_ECHO_ON ? PAM_CONV_ERR : PAM_BUF_ERR;
+    }
+  }
+  *responses = answers;
+  return PAM_SUCCESS;
+}
+
+struct Account {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  std::vector<gid_t> groups;
+  QByteArray name, home, shell;
+};
+
+Account FindAccount(const QByteArray& name) {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  int code = 0;
+  while ((code = getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  if (!found) {
+    if (code != 0) throw SystemError(u"Ошибка чтения учетной записи " + QString::fromUtf8(name), code);
+    throw LogonRefused(kRefused);
+  }
+  Account account{.uid = entry.pw_uid,
+                  .gid = entry.pw_gid,
+                  .groups = {},
+                  .name = entry.pw_name,
+                  .home = entry.pw_dir,
+                  .shell = entry.pw_shell};
+  int count = 32;
+  account.groups.resize(count);
+  while (getgrouplist(account.name.constData(), account.gid, account.groups.data(), &count) < 0) {
+    account.groups.resize(count);
+  }
+  account.groups.resize(count);
+  return account;
+}
+
+bool Defines(const QByteArrayList& environment, const QByteArray& name) {
+  for (const QByteArray& entry : environment) {
+    if (entry.startsWith(name + '=')) return true;
+  }
+  return false;
+}
+
+QByteArrayList AccountEnvironment(pam_handle_t* pam, const Account& account) {
+  QByteArrayList environment;
+  if (char** list = pam_getenvlist(pam)) {
+    for (char** entry = list; *entry; ++entry) {
+      environment.append(*entry);
+      free(*entry);
+    }
+    free(list);
+  }
+  const std::pair<const char*, QByteArray> own[] = {
+      {"HOME", account.home}, {"USER", account.name}, {"LOGNAME", account.name}, {"SHELL", account.shell}};
+  for (const auto& [name, value] : own) {
+    if (!Defines(environment, name)) environment.append(name + QByteArray("=") + value);
+  }
+  if (!Defines(environment, "PATH")) environment.append(kPlainPath);
+  for (const char* name : kDisplayVariables) {
+    if (const char* value = getenv(name); value && !Defines(environment, name)) {
+      environment.append(name + QByteArray("=") + value);
+    }
+  }
+  return environment;
+}
+
+std::vector<char*> NullTerminated(QByteArrayList& texts) {
+  std::vector<char*> pointers;
+  for (QByteArray& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// What a child that could not become the program tells its parent through the pipe.
+struct ChildFault {
+  int step;  // an index into kChildSteps
+  int code;
+};
+constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп", u"Ошибка смены группы",
+                                           u"Ошибка смены пользователя", u"Ошибка запуска"};
+
+[[noreturn]] void ReportChildFault(int report, int step) {
+  const ChildFault fault{step, errno};
+  [[maybe_unused]] const ssize_t written = write(report, &fault, sizeof fault);
+  _exit(127);
+}
+
+// Runs in the forked child, which may make only the calls that are safe there; it never returns.
+[[noreturn]] void BecomeProgram(const Account& account, bool change_identity, const char* folder,
+                                const char* home, char* const* argv, char* const* envp, int report) {
+  const auto fail = [&](int step) { ReportChildFault(report, step); };
+  struct sigaction usual {};
+  usual.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) sigaction(number, &usual, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (change_identity) {
+    if (setgroups(account.groups.size(), account.groups.data()) != 0) fail(0);
+    if (setgid(account.gid) != 0) fail(1);
+    if (setuid(account.uid) != 0) fail(2);
+  }
+  if (chdir(folder) != 0 && chdir(home) != 0 && chdir("/") != 0) fail(3);
+  syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  if (strchr(argv[0], '/')) {
+    execve(argv[0], argv, envp);
+  } else {
+    execvpe(argv[0], argv, envp);
+  }
+  ReportChildFault(report, 3);
+}
+
+}  // namespace
+
+struct AccountProcess::State {
+  ~State() {
+    if (pid > 0 && !exit_code) {
+      kill(pid, SIGKILL);
+      Reap(0);
+    }
+    CloseSession();
+  }
+
+  // Ends the service's part once the program is gone, or when it never started.
+  void CloseSession() {
+    if (!pam) return;
+    if (session) pam_close_session(pam, 0);
+    if (credentials) pam_setcred(pam, PAM_DELETE_CRED);
+    pam_end(pam, status);
+    pam = nullptr;
+  }
+
+  // True once the program has ended.
+  bool Reap(int flags) {
+    while (!exit_code) {
+      int result = 0;
+      const pid_t ended = waitpid(pid, &result, flags);
+      if (ended == 0) return false;
+      if (ended > 0) {
+        exit_code = WIFEXITED(result) ? WEXITSTATUS(result) : kSignalExitBase + WTERMSIG(result);
+      } else if (errno != EINTR) {
+        exit_code = -1;  // reaped by someone else: the code is unknown
+      }
+    }
+    CloseSession();
+    return true;
+  }
+
+  // Raises LogonRefused or SystemError for a step of the service that failed.
+  void Require(int result, const QString& login) {
+    status = result;
+    if (result == PAM_SUCCESS) return;
+    switch (result) {
+      case PAM_AUTH_ERR:
+      case PAM_USER_UNKNOWN:
+      case PAM_MAXTRIES:
+      case PAM_CRED_INSUFFICIENT:
+      case PAM_PERM_DENIED: throw LogonRefused(kRefused);
+      default:
+        throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " +
+                           QString::fromLocal8Bit(pam_strerror(pam, result)));
+    }
+  }
+
+  pam_handle_t* pam = nullptr;
+  int status = PAM_SUCCESS;
+  bool credentials = false;
+  bool session = false;
+  pid_t pid = 0;
+  std::optional<int> exit_code;
+};
+
+AccountProcess::AccountProcess(const QString& service, const QString& login, QString password,
+                               const QString& program, const QStringList& args)
+    : state_(std::make_unique<State>()) {
+  QByteArray secret = password.toUtf8();
+  password.fill(u'\0');
+  const pam_conv conversation{&Converse, &secret};
+  const QByteArray user = login.toUtf8();
+  const int started = pam_start(service.toUtf8().constData(), user.constData(), &conversation, &state_->pam);
+  if (started != PAM_SUCCESS) {
+    state_->pam = nullptr;
+    throw SystemError(u"Ошибка обращения к службе входа " + service, EACCES);
+  }
+  const int checked = pam_authenticate(state_->pam, 0);
+  explicit_bzero(secret.data(), secret.size());
+  state_->Require(checked, login);
+  state_->Require(pam_acct_mgmt(state_->pam, 0), login);
+  state_->Require(pam_setcred(state_->pam, PAM_ESTABLISH_CRED), login);
+  state_->credentials = true;
+  state_->Require(pam_open_session(state_->pam, 0), login);
+  state_->session = true;
+
+  // A module may have mapped the name given to the account's own.
+  const void* mapped = nullptr;
+  pam_get_item(state_->pam, PAM_USER, &mapped);
+  const Account account = FindAccount(mapped ? QByteArray(static_cast<const char*>(mapped)) : user);
+  QByteArrayList environment = AccountEnvironment(state_->pam, account);
+  QByteArrayList words{QFile::encodeName(program)};
+  for (const QString& arg : args) words.append(QFile::encodeName(arg));
+  const std::vector<char*> argv = NullTerminated(words);
+  const std::vector<char*> envp = NullTerminated(environment);
+  const QByteArray folder = QFile::encodeName(QDir::currentPath());
+  // The launcher's own account keeps its identity: it has no right to set even its own groups.
+  const bool change_identity = geteuid() == 0 || account.uid != geteuid() || account.gid != getegid();
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Ошибка создания канала", errno);
+  Descriptor reading(ends[0]), writing(ends[1]);
+  const pid_t pid = fork();
+  if (pid < 0) throw SystemError(u"Ошибка запуска " + program, errno);
+  if (pid == 0) {
+    BecomeProgram(account, change_identity, folder.constData(), account.home.constData(), argv.data(),
+                  envp.data(), writing.Number());
+  }
+  state_->pid = pid;
+  writing = {};
+  ChildFault fault{};
+  ssize_t count = 0;
+  do {
+    count = read(reading.Number(), &fault, sizeof fault);
+  } while (count < 0 && errno == EINTR);
+  if (count == sizeof fault) {
+    state_->Reap(0);
+    const int step = std::clamp(fault.step, 0, 3);
+    throw SystemError(QString::fromUtf16(kChildSteps[step]) + u' ' + (step == 3 ? program : login),
+                      fault.code);
+  }
+}
+
+AccountProcess::~AccountProcess() = default;
+
+int AccountProcess::Id() const { return state_->pid; }
+
+std::optional<int> AccountProcess::Wait(Deadline deadline) {
+  const WaitLimit limit(deadline, {});
+  while (!state_->Reap(WNOHANG)) {
+    if (limit.Reached()) return std::nullopt;
+    std::this_thread::sleep_for(std::min(limit.Remaining().value_or(kReapSlice), Milliseconds(kReapSlice)));
+  }
+  return state_->exit_code;
+}
+
+void AccountProcess::Kill() {
+  if (state_->Reap(WNOHANG)) return;
+  kill(state_->pid, SIGKILL);
+  state_->Reap(0);
+}
+
+}  // namespace tillon
