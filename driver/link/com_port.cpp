@@ -19,9 +19,9 @@ struct LineErrorName {
 };
 
 constexpr LineErrorName kLineErrorNames[] = {
-    {0x10, u" CE_BREAK"},   {0x800, u" CE_DNS"},    {0x8, u" CE_FRAME"},    {0x400, u" CE_IOE"},
-    {0x8000, u" CE_MODE"},  {0x1000, u" CE_OOP"},   {0x2, u" CE_OVERRUN"},  {0x200, u" CE_PTO"},
-    {0x1, u" CE_RXOVER"},   {0x4, u" CE_RXPARITY"}, {0x100, u" CE_TXFULL"},
+    {0x10, u" CE_BREAK"},  {0x800, u" CE_DNS"},    {0x8, u" CE_FRAME"},    {0x400, u" CE_IOE"},
+    {0x8000, u" CE_MODE"}, {0x1000, u" CE_OOP"},   {0x2, u" CE_OVERRUN"},  {0x200, u" CE_PTO"},
+    {0x1, u" CE_RXOVER"},  {0x4, u" CE_RXPARITY"}, {0x100, u" CE_TXFULL"},
 };
 
 }  // namespace

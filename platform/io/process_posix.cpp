@@ -122,7 +122,9 @@ class Spawner {
     std::vector<char*> envp = NullTerminated(environment);
     pid_t pid = 0;
     int code = 0;
-    const auto spawn = [&] { code = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data()); };
+    const auto spawn = [&] {
+      code = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+    };
     if (options.idle_priority) {
       // The C library gives a child no idle scheduling, but a child takes the scheduling of the
       // thread that starts it: a thread of the moment takes it first, which lowering always may.

@@ -85,8 +85,8 @@ void TRunStrPlay::SetStopSmb(int ticks) {
 int TRunStrPlay::Prior() const { return static_cast<int>(ThreadPriorityOf(worker_id_)); }
 
 void TRunStrPlay::SetPrior(int value) {
-  SetThreadPriority(worker_id_, value >= 1 && value <= 4 ? static_cast<ThreadPriority>(value - 1)
-                                                         : ThreadPriority::kLower);
+  SetThreadPriority(
+      worker_id_, value >= 1 && value <= 4 ? static_cast<ThreadPriority>(value - 1) : ThreadPriority::kLower);
 }
 
 void TRunStrPlay::Run(std::stop_token stop) {

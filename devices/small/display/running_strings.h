@@ -67,9 +67,9 @@ class TRunStrPlay {
   mutable std::mutex mutex_;
   std::condition_variable_any woken_;
   std::array<RunningSlot, kSlotCount> slots_;
-  int stop_smb_ = 15;  // in 10 ms
+  int stop_smb_ = 15;       // in 10 ms
   uint32_t worker_id_ = 0;  // the system's number of the worker, set once it runs
-  std::jthread worker_;  // last, so that it starts after and ends before the rest
+  std::jthread worker_;     // last, so that it starts after and ends before the rest
 };
 
 }  // namespace tillon::glintel

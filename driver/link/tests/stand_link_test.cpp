@@ -137,18 +137,21 @@ TEST(LineErrors, EachCountThatGrewSetsItsBitAndTheNamesFollowTheirOrder) {
   } cases[] = {
       {before, 0, u""},
       {{.frame = 6, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 0, .buf_overrun = 2}, 0x8, u" CE_FRAME"},
-      {{.frame = 6, .overrun = 0xFFFFFFFF, .parity = 3, .brk = 0, .buf_overrun = 2}, 0xC,
+      {{.frame = 6, .overrun = 0xFFFFFFFF, .parity = 3, .brk = 0, .buf_overrun = 2},
+       0xC,
        u" CE_FRAME CE_RXPARITY"},
       {{.frame = 5, .overrun = 0, .parity = 1, .brk = 0, .buf_overrun = 2}, 0x2, u" CE_OVERRUN"},  // wrapped
-      {{.frame = 5, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 1, .buf_overrun = 3}, 0x11,
+      {{.frame = 5, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 1, .buf_overrun = 3},
+       0x11,
        u" CE_BREAK CE_RXOVER"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LineErrorBits(before, c.now), c.bits) << QStringView(c.names);
     EXPECT_EQ(LineErrorNames(c.bits), QStringView(c.names));
   }
-  EXPECT_EQ(LineErrorNames(0xFFFFFFFF), u" CE_BREAK CE_DNS CE_FRAME CE_IOE CE_MODE CE_OOP CE_OVERRUN CE_PTO "
-                                        u"CE_RXOVER CE_RXPARITY CE_TXFULL");
+  EXPECT_EQ(LineErrorNames(0xFFFFFFFF),
+            u" CE_BREAK CE_DNS CE_FRAME CE_IOE CE_MODE CE_OOP CE_OVERRUN CE_PTO "
+            u"CE_RXOVER CE_RXPARITY CE_TXFULL");
 }
 
 TEST(StandLinkThreads, ATimeOutOnALineThatCountsNoErrorsSaysSoOnceAnOpening) {
@@ -165,7 +168,8 @@ TEST(StandLinkThreads, ATimeOutOnALineThatCountsNoErrorsSaysSoOnceAnOpening) {
     EXPECT_FALSE(port.ReadChar(c));
     EXPECT_FALSE(port.ReadChar(c));
     port.Close();
-    EXPECT_EQ(log.Lines().filter(u"ClearCommError function failed: COM7 counts no line errors"_s).size(), opening);
+    EXPECT_EQ(log.Lines().filter(u"ClearCommError function failed: COM7 counts no line errors"_s).size(),
+              opening);
   }
 }
 
