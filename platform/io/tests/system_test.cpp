@@ -3,6 +3,8 @@
 #include <QFile>
 #include <thread>
 
+#include "platform/io/process.h"
+
 #include "platform/testing/scheduling.h"
 #include "platform/testing/testing.h"
 
@@ -58,6 +60,45 @@ TEST(SystemThreads, EachPriorityIsHowTheSystemSchedulesTheThreadAndReadsBack) {
     }).join();
   }
   EXPECT_EQ(ThreadPriorityOf(CurrentThreadId()), ThreadPriority::kNormal) << "the others keep theirs";
+}
+
+// A thread lowered and then raised again by a program without the right to raise priorities, as a
+// till's account is: 0 when each raise fails and leaves the thread where it was.
+TILLON_TEST_CHILD(PriorityRaisedWithoutTheRight) {
+  int answer = 0;
+  std::jthread([&] {
+    const auto refused = [](ThreadPriority priority) {
+      try {
+        SetThreadPriority(CurrentThreadId(), priority);
+      } catch (const SystemError&) {
+        return true;
+      }
+      return false;
+    };
+    SetThreadPriority(CurrentThreadId(), ThreadPriority::kLowest);
+    if (!refused(ThreadPriority::kNormal) || ThreadPriorityOf(CurrentThreadId()) != ThreadPriority::kLowest) {
+      answer = 1;
+    }
+    SetThreadPriority(CurrentThreadId(), ThreadPriority::kIdle);
+    if (!refused(ThreadPriority::kLower) || ThreadPriorityOf(CurrentThreadId()) != ThreadPriority::kIdle) {
+      answer = 2;
+    }
+  }).join();
+  return answer;
+}
+
+TEST(SystemThreads, ARaiseThatTheSystemRefusesFailsAndLeavesThePriority) {
+  // The right is the capability numbered 23 among those in force.
+  QFile status(u"/proc/self/status"_s);
+  ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+  const QByteArray text = status.readAll();
+  const qsizetype at = text.indexOf("CapEff:\t") + 8;
+  const bool privileged = (text.mid(at, 16).toULongLong(nullptr, 16) >> 23) & 1;
+  const QStringList child = ChildArguments("PriorityRaisedWithoutTheRight");
+  const ProcessResult result =
+      privileged ? RunProcess(u"setpriv"_s, QStringList{u"--bounding-set=-sys_nice"_s, ProgramPath()} + child)
+                 : RunProcess(ProgramPath(), child);
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
 }
 
 TEST(SystemDeathTest, DivertedOutputGoesToStandardError) {
