@@ -13,7 +13,33 @@ QString SystemText(const std::exception& error) {
   return Format(u"0x%.8x, %s", 0, ErrorText(error));
 }
 
+struct LineErrorName {
+  uint32_t bit;
+  QStringView name;
+};
+
+constexpr LineErrorName kLineErrorNames[] = {
+    {0x10, u" CE_BREAK"},  {0x800, u" CE_DNS"},    {0x8, u" CE_FRAME"},    {0x400, u" CE_IOE"},
+    {0x8000, u" CE_MODE"}, {0x1000, u" CE_OOP"},   {0x2, u" CE_OVERRUN"},  {0x200, u" CE_PTO"},
+    {0x1, u" CE_RXOVER"},  {0x4, u" CE_RXPARITY"}, {0x100, u" CE_TXFULL"},
+};
+
 }  // namespace
+
+uint32_t LineErrorBits(const LineErrorCounts& before, const LineErrorCounts& now) {
+  const auto grew = [](uint32_t was, uint32_t is, uint32_t bit) { return is != was ? bit : 0; };
+  return grew(before.brk, now.brk, 0x10) | grew(before.frame, now.frame, 0x8) |
+         grew(before.overrun, now.overrun, 0x2) | grew(before.buf_overrun, now.buf_overrun, 0x1) |
+         grew(before.parity, now.parity, 0x4);
+}
+
+QString LineErrorNames(uint32_t bits) {
+  QString names;
+  for (const LineErrorName& entry : kLineErrorNames) {
+    if (bits & entry.bit) names += entry.name;
+  }
+  return names;
+}
 
 TComPort::TComPort(TConnectionParams* params) : FParams(params) {}
 
@@ -39,6 +65,12 @@ void TComPort::CreateHandle() {
       auto port = std::make_unique<SerialPort>(FParams->ComNumber, settings);
       port->SetDtr(false);
       port->SetRts(false);
+      try {
+        FLineErrors = port->LineErrors();
+      } catch (const std::exception&) {
+        FLineErrors.reset();  // the first look tells the failure
+      }
+      FNoLineErrorsLogged = false;
       FHandle = std::move(port);
       FHandleStr = DeviceName();
       return;
@@ -66,7 +98,33 @@ bool TComPort::GetOpened() { return FHandle != nullptr; }
 
 void TComPort::HandleLastError(QStringView name, const std::exception& error) {
   FLogger.Error([&] { return Format(u"%s ERROR: %s", name, SystemText(error)); });
+  ClearPortError();
   NoHardwareError();
+}
+
+// The system counts line errors from the device's start and clears nothing, so each look takes
+// what grew since the one before.
+void TComPort::ClearPortError() {
+  if (!FHandle) return;
+  std::optional<LineErrorCounts> now;
+  try {
+    now = FHandle->LineErrors();
+  } catch (const std::exception&) {
+    FLogger.Error(u"ClearCommError function failed");
+    return;
+  }
+  if (!now) {
+    if (!FNoLineErrorsLogged) {
+      FLogger.Info(Format(u"ClearCommError function failed: %s counts no line errors", DeviceName()));
+    }
+    FNoLineErrorsLogged = true;
+    return;
+  }
+  const uint32_t bits = FLineErrors ? LineErrorBits(*FLineErrors, *now) : 0;
+  FLineErrors = now;
+  if (bits != 0) {
+    FLogger.Error([&] { return Format(u"ClearCommError.Errors: 0x%.8x, %s", bits, LineErrorNames(bits)); });
+  }
 }
 
 void TComPort::Purge() {
@@ -79,6 +137,7 @@ void TComPort::Purge() {
       return;
     } catch (const std::exception& error) {
       if (attempt >= 3) HandleLastError(u"PurgeComm", error);
+      ClearPortError();
       Close();
       Open();
     }
@@ -136,7 +195,10 @@ bool TComPort::ReadChar(uint8_t& c) {
   try {
     if (!FHandle) NoHardwareError();
     const QByteArray byte = FHandle->ReadSome(1, CmdDeadline());
-    if (byte.isEmpty()) return false;
+    if (byte.isEmpty()) {
+      ClearPortError();
+      return false;
+    }
     c = static_cast<uint8_t>(byte[0]);
     return true;
   } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,12 +14,15 @@
 #include "driver/link/serial_port_interface.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
-
-namespace tillon {
-class SerialPort;
-}
+#include "platform/io/serial_port.h"
 
 namespace tillon::driver {
+
+// The error bits of a port's status that the line errors counted between two looks stand for:
+// 0x10 break, 0x8 framing, 0x2 overrun, 0x1 input buffer overflow and 0x4 parity.
+uint32_t LineErrorBits(const LineErrorCounts& before, const LineErrorCounts& now);
+// The names of the bits set in `bits`, each after a blank, as the log shows them.
+QString LineErrorNames(uint32_t bits);
 
 class TComPort final : public ISerialPort {
  public:
@@ -46,6 +50,9 @@ class TComPort final : public ISerialPort {
  private:
   void CreateHandle();
   [[noreturn]] void HandleLastError(QStringView name, const std::exception& error);
+  // Logs the line errors counted since the last look, or that the device counts none, once an
+  // opening.
+  void ClearPortError();
   Deadline CmdDeadline() const;
 
   TConnectionParams* FParams;
@@ -53,6 +60,8 @@ class TComPort final : public ISerialPort {
   std::unique_ptr<SerialPort> FHandle;
   QString FHandleStr = u"Invalid Handle"_s;
   uint32_t FCmdTimeout = 0;
+  std::optional<LineErrorCounts> FLineErrors;  // at the last look
+  bool FNoLineErrorsLogged = false;
 };
 
 // Port names for dialogs and for the driver's port list.

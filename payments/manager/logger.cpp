@@ -7,6 +7,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/code_page.h"
 #include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 
@@ -214,11 +215,20 @@ void TLogger::ArchvateFile() {
 void TLogger::StartArchiver(const QString& archive) {
   std::optional<QStringList> words = ArchiverCommand(settings_.arch_command, archive);
   if (!words) return;
+  // Packing an archive must not slow the till: the thread waits at the lowest priority, and the
+  // archiver runs at idle priority with the thread's niceness.
   archivers_.emplace_back([words = std::move(*words)] {
+    NameCurrentThread(u"log archiver"_s);
+    try {
+      SetThreadPriority(CurrentThreadId(), ThreadPriority::kLowest);
+    } catch (const std::exception&) {
+      // Lowering is never refused; a thread that the system keeps lower already stays there.
+    }
     try {
       ProcessOptions options{.input = ChildStream::kDiscarded,
                              .output = ChildStream::kDiscarded,
-                             .error_output = ChildStream::kDiscarded};
+                             .error_output = ChildStream::kDiscarded,
+                             .idle_priority = true};
       if (words[0].contains(u'/') || words[0].contains(u'\\')) options.working_folder = FolderOf(words[0]);
       ChildProcess archiver(NativePath(words[0]), words.mid(1), options);
       archiver.Wait();

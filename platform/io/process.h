@@ -24,6 +24,9 @@ struct ProcessOptions {
   ChildStream input = ChildStream::kPiped;
   ChildStream output = ChildStream::kPiped;
   ChildStream error_output = ChildStream::kInherited;
+  // The child and its threads run only when nothing else wants the processor (idle scheduling). Its
+  // niceness is that of the thread that starts it.
+  bool idle_priority = false;
 };
 
 struct ProcessResult {

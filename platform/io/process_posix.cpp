@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <array>
 #include <cerrno>
+#include <thread>
 #include <vector>
 
 #include "platform/core/error.h"
@@ -117,9 +119,23 @@ class Spawner {
     for (const QString& arg : args) words.append(QFile::encodeName(arg));
     QByteArrayList environment = ChildEnvironment(options.environment);
     const std::vector<char*> argv = NullTerminated(words);
+    std::vector<char*> envp = NullTerminated(environment);
     pid_t pid = 0;
-    const int code =
-        posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), NullTerminated(environment).data());
+    int code = 0;
+    const auto spawn = [&] {
+      code = posix_spawnp(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+    };
+    if (options.idle_priority) {
+      // The C library gives a child no idle scheduling, but a child takes the scheduling of the
+      // thread that starts it: a thread of the moment takes it first, which lowering always may.
+      std::jthread([&] {
+        const sched_param none{};
+        sched_setscheduler(0, SCHED_IDLE, &none);
+        spawn();
+      }).join();
+    } else {
+      spawn();
+    }
     if (code != 0) throw SystemError(QString(u"Ошибка запуска " + program), code);
     return pid;
   }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/io/descriptor.h"
@@ -24,6 +26,15 @@ struct SerialSettings {
 // The input lines of a port's modem status.
 struct ModemLines {
   bool cts = false, dsr = false, ring = false, rlsd = false;
+};
+
+// How often the line has gone wrong on a port since its device came up. Each count wraps around.
+struct LineErrorCounts {
+  uint32_t frame = 0;        // a character without its stop bit
+  uint32_t overrun = 0;      // the device's own receiver overran
+  uint32_t parity = 0;       // a character with a wrong parity bit
+  uint32_t brk = 0;          // the line held in the break state
+  uint32_t buf_overrun = 0;  // the system's input buffer overflowed
 };
 
 // Another SerialPort, of this process or another, holds the port.
@@ -67,6 +78,9 @@ class SerialPort final : public DescriptorStream {
   // The bytes that the system holds: received and not read, written and not sent.
   int InputQueued();
   int OutputQueued();
+  // The system's counts of the port's line errors; nothing for a device that keeps none, as a pseudo
+  // terminal.
+  std::optional<LineErrorCounts> LineErrors();
   // Holds the line in the break state while on; nothing on a port without a line.
   void SetBreak(bool on);
   // Resumes (true) or suspends (false) the output, as an XON or XOFF from the peer would.

@@ -1,6 +1,7 @@
 // The kernel's own terminal structure is used because the C library's cannot hold a speed like 14400.
 #include <asm/termbits.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 
@@ -188,6 +189,19 @@ int SerialPort::OutputQueued() {
   int bytes = 0;
   if (ioctl(Handle().Number(), TIOCOUTQ, &bytes) != 0) RaiseControlFailure(u"Ошибка чтения очереди порта");
   return bytes;
+}
+
+std::optional<LineErrorCounts> SerialPort::LineErrors() {
+  serial_icounter_struct counts{};
+  if (ioctl(Handle().Number(), TIOCGICOUNT, &counts) != 0) {
+    if (errno != ENOTTY && errno != EINVAL) RaiseControlFailure(u"Ошибка чтения счётчиков ошибок порта");
+    return std::nullopt;
+  }
+  return LineErrorCounts{.frame = static_cast<uint32_t>(counts.frame),
+                         .overrun = static_cast<uint32_t>(counts.overrun),
+                         .parity = static_cast<uint32_t>(counts.parity),
+                         .brk = static_cast<uint32_t>(counts.brk),
+                         .buf_overrun = static_cast<uint32_t>(counts.buf_overrun)};
 }
 
 void SerialPort::SetBreak(bool on) {

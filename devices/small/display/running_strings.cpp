@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/text.h"
+#include "platform/io/system.h"
+
 namespace tillon::glintel {
 namespace {
 
@@ -17,7 +20,10 @@ QString Visible(const QString& line, int position, int width) {
 }  // namespace
 
 TRunStrPlay::TRunStrPlay(RunningOutput output)
-    : output_(std::move(output)), worker_([this](std::stop_token stop) { Run(stop); }) {}
+    : output_(std::move(output)), worker_([this](std::stop_token stop) { Run(stop); }) {
+  std::unique_lock lock(mutex_);
+  woken_.wait(lock, [this] { return worker_id_ != 0; });
+}
 
 TRunStrPlay::~TRunStrPlay() {
   worker_.request_stop();
@@ -76,18 +82,20 @@ void TRunStrPlay::SetStopSmb(int ticks) {
   stop_smb_ = ticks;
 }
 
-// The worker keeps the system's normal scheduling: the priority is kept and reported only.
-int TRunStrPlay::Prior() const {
-  const std::lock_guard lock(mutex_);
-  return priority_;
-}
+int TRunStrPlay::Prior() const { return static_cast<int>(ThreadPriorityOf(worker_id_)); }
 
 void TRunStrPlay::SetPrior(int value) {
-  const std::lock_guard lock(mutex_);
-  priority_ = value >= 1 && value <= 4 ? value - 1 : 2;
+  SetThreadPriority(
+      worker_id_, value >= 1 && value <= 4 ? static_cast<ThreadPriority>(value - 1) : ThreadPriority::kLower);
 }
 
 void TRunStrPlay::Run(std::stop_token stop) {
+  NameCurrentThread(u"running strings"_s);
+  {
+    const std::lock_guard lock(mutex_);
+    worker_id_ = CurrentThreadId();
+  }
+  woken_.notify_all();
   while (!stop.stop_requested()) {
     const Milliseconds tick = Ticks();
     if (!Sleep(Milliseconds(int64_t(StopSmb()) * 10), stop)) return;

@@ -53,7 +53,9 @@ class TRunStrPlay {
 
   int StopSmb() const;
   void SetStopSmb(int ticks);
-  // 1..4 give idle, lowest, lower and normal, any other lower; read as 0 (idle) to 6.
+  // The worker's priority as the system has it: 1..4 give idle, lowest, lower and normal, any other
+  // lower; read as 0 (idle) to 6 (time critical). Raises SystemError when the system refuses, as it
+  // refuses to raise a priority again to a program without the right to.
   int Prior() const;
   void SetPrior(int value);
 
@@ -65,9 +67,9 @@ class TRunStrPlay {
   mutable std::mutex mutex_;
   std::condition_variable_any woken_;
   std::array<RunningSlot, kSlotCount> slots_;
-  int stop_smb_ = 15;  // in 10 ms
-  int priority_ = 2;
-  std::jthread worker_;  // last, so that it starts after and ends before the rest
+  int stop_smb_ = 15;       // in 10 ms
+  uint32_t worker_id_ = 0;  // the system's number of the worker, set once it runs
+  std::jthread worker_;     // last, so that it starts after and ends before the rest
 };
 
 }  // namespace tillon::glintel

@@ -128,6 +128,51 @@ TEST(StandLinkThreads, OpensThePortAtTheSpeedOfItsIndex) {
   }
 }
 
+TEST(LineErrors, EachCountThatGrewSetsItsBitAndTheNamesFollowTheirOrder) {
+  const LineErrorCounts before{.frame = 5, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 0, .buf_overrun = 2};
+  struct Case {
+    LineErrorCounts now;
+    uint32_t bits;
+    const char16_t* names;
+  } cases[] = {
+      {before, 0, u""},
+      {{.frame = 6, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 0, .buf_overrun = 2}, 0x8, u" CE_FRAME"},
+      {{.frame = 6, .overrun = 0xFFFFFFFF, .parity = 3, .brk = 0, .buf_overrun = 2},
+       0xC,
+       u" CE_FRAME CE_RXPARITY"},
+      {{.frame = 5, .overrun = 0, .parity = 1, .brk = 0, .buf_overrun = 2}, 0x2, u" CE_OVERRUN"},  // wrapped
+      {{.frame = 5, .overrun = 0xFFFFFFFF, .parity = 1, .brk = 1, .buf_overrun = 3},
+       0x11,
+       u" CE_BREAK CE_RXOVER"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LineErrorBits(before, c.now), c.bits) << QStringView(c.names);
+    EXPECT_EQ(LineErrorNames(c.bits), QStringView(c.names));
+  }
+  EXPECT_EQ(LineErrorNames(0xFFFFFFFF),
+            u" CE_BREAK CE_DNS CE_FRAME CE_IOE CE_MODE CE_OOP CE_OVERRUN CE_PTO "
+            u"CE_RXOVER CE_RXPARITY CE_TXFULL");
+}
+
+TEST(StandLinkThreads, ATimeOutOnALineThatCountsNoErrorsSaysSoOnceAnOpening) {
+  PseudoTerminal terminal;
+  terminal.LinkAsCom(kCom);
+  TConnectionParams params;
+  params.ComNumber = kCom;
+  CapturedLog log;
+  TComPort port(&params);
+  for (int opening = 1; opening <= 2; ++opening) {
+    port.Open();
+    port.SetCmdTimeout(20);
+    uint8_t c = 0;
+    EXPECT_FALSE(port.ReadChar(c));
+    EXPECT_FALSE(port.ReadChar(c));
+    port.Close();
+    EXPECT_EQ(log.Lines().filter(u"ClearCommError function failed: COM7 counts no line errors"_s).size(),
+              opening);
+  }
+}
+
 TEST(StandLinkThreads, ReadsTheStatusOverTcp) {
   struct Case {
     LinkProtocol protocol;

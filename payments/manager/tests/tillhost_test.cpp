@@ -1,6 +1,8 @@
 // "Tendora.Trovin" as the cashier configuration reaches it: through the real tillhost.
 #include "host/testing/till_host.h"
 #include "payments/manager/tests/manager_fixture.h"
+#include "platform/storage/files.h"
+#include "platform/testing/scheduling.h"
 
 namespace tillon::tendora {
 namespace {
@@ -31,6 +33,36 @@ TEST_F(ThroughTillHost, APaymentAndARefundByName) {
   EXPECT_THAT(LogLines(), testing::Contains(u"Version: 1.0.0.1"_s));
   EXPECT_THAT(LogLines().join(u'\n'), testing::Not(HasText(u"CARDNUMBER=4111")))
       << "the probe prints the number in its slip, but no property or result line names it";
+}
+
+TEST_F(ThroughTillHost, TheArchiverWaitsAtTheLowestPriorityAndPacksAtIdlePriority) {
+  // Yesterday's log, which the first line of today moves away before the archiver is started on it.
+  ReplaceFile(log_, "2024.03.14 08:00:00.000 Started\r\n");
+  const QString archive = TestPath(u"tendora_20240314080000_20240314080000.log"_s);
+  // The archiver tells how it is scheduled and stays until the test has looked at its thread.
+  WriteFile(TestPath(u"archiver"_s),
+            "#!/bin/sh\ncat /proc/self/stat > \"$1.part\" && mv \"$1.part\" \"$1.stat\"\n"
+            "for i in $(seq 200); do [ -e \"$1.seen\" ] && exit 0; sleep 0.05; done\n",
+            true);
+  WriteLog(u"enabled=1\r\nfilename=%1\r\narchperiod=1\r\ncompress=1\r\narchcommand=%2 %filename%\r\n"_s.arg(
+      log_, TestPath(u"archiver"_s)));
+  WritePayTypes({});
+  TillHost host;
+  host.New("Tendora.Trovin", "pay");
+  EXPECT_EQ(host.Call("pay", "Init", {TestPath().toStdString()}), 1);
+  ASSERT_TRUE(Eventually([&] { return FileExists(archive + u".stat"); }));
+  const std::vector<ThreadScheduling> thread = NamedThreads(host.Process().Id(), u"log archiver"_s);
+  ASSERT_EQ(thread.size(), 1u);
+  EXPECT_EQ(thread[0].policy, kNormalPolicy);
+  EXPECT_EQ(thread[0].nice, 19);
+  const QByteArray stat = ReadFile(archive + u".stat");
+  const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+  EXPECT_EQ(fields.value(41 - 3).toInt(), kIdlePolicy) << "the archiver's policy";
+  EXPECT_EQ(fields.value(19 - 3).toInt(), 19) << "the archiver's niceness";
+  ReplaceFile(archive + u".seen"_s, "");
+  EXPECT_EQ(host.Call("pay", "Done"), 1);
+  EXPECT_EQ(host.Finish(), 0);
+  EXPECT_EQ(ReadFile(archive), "2024.03.14 08:00:00.000 Started\r\n");
 }
 
 }  // namespace

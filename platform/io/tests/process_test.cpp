@@ -32,6 +32,16 @@ TEST(Process, ErrorOutputJoinsTheOutputInTheOrderWritten) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+TEST(Process, AnIdleChildIsScheduledOnlyWhenNothingElseRuns) {
+  // The policy is the 41st field of the program's own /proc/self/stat.
+  const auto policy = [](bool idle) {
+    const QByteArray stat = RunProcess(u"cat"_s, {u"/proc/self/stat"_s}, {}, {.idle_priority = idle}).output;
+    return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(41 - 3).toInt();
+  };
+  EXPECT_EQ(policy(true), 5);
+  EXPECT_EQ(policy(false), 0);
+}
+
 TEST(Process, MissingProgramRaises) { EXPECT_THROW(RunProcess(u"no-such-program"_s), SystemError); }
 
 TEST(Process, TalksByLinesUntilKilled) {

@@ -6,6 +6,7 @@
 #include "platform/io/pseudo_terminal.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/scheduling.h"
 #include "platform/testing/testing.h"
 #include "stands/display/virtual_display.h"
 
@@ -191,6 +192,33 @@ TEST_F(Glintel, ARunningStringComesInFromTheRightOnceAndStopsAtTheLeftEdge) {
   EXPECT_EQ(Code(), -2);
   Set("StopSmb", -1);
   EXPECT_EQ(Code(), -2);
+}
+
+TEST_F(Glintel, PriorIsHowTheSystemSchedulesTheRunningStringsWorker) {
+  Start();
+  const int host = host_.Process().Id();
+  const int base = SchedulingOf(host, static_cast<uint32_t>(host)).nice;
+  EXPECT_EQ(Get("Prior"), 3) << "the worker starts at the process's own priority";
+  // Each a step down, since a priority may be raised again only with the right to.
+  struct Case {
+    int prior;
+    int read;
+    int policy;
+    int nice;
+  } cases[] = {{4, 3, kNormalPolicy, base},
+               {3, 2, kNormalPolicy, std::min(base + 10, 19)},
+               {0, 2, kNormalPolicy, std::min(base + 10, 19)},
+               {2, 1, kNormalPolicy, 19},
+               {1, 0, kIdlePolicy, 19}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prior);
+    Set("Prior", c.prior);
+    EXPECT_EQ(Get("Prior"), c.read);
+    const std::vector<ThreadScheduling> worker = NamedThreads(host, u"running strings"_s);
+    ASSERT_EQ(worker.size(), 1u);
+    EXPECT_EQ(worker[0].policy, c.policy);
+    EXPECT_EQ(worker[0].nice, c.nice);
+  }
 }
 
 TEST_F(Glintel, TheListAddsByTheSmallestFreeNumberAndDeletesTheCurrent) {

@@ -15,6 +15,15 @@
 namespace tillon {
 namespace {
 
+// The share of an image's pixels that are drawn, not left clear.
+double Drawn(const QImage& image) {
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) drawn += qAlpha(image.pixel(x, y)) > 0;
+  }
+  return image.isNull() ? 0 : double(drawn) / (image.width() * image.height());
+}
+
 class LoyalixDialogsTest : public testing::Test {
  protected:
   LoyalixDialogsTest() {
@@ -66,7 +75,7 @@ TEST_F(LoyalixDialogsTest, ATemplateEditedInTheSheetShowsInTheNextSlip) {
   EXPECT_EQ(FromAnsi(ReadFile(TemplateFile())), file);
 }
 
-TEST_F(LoyalixDialogsTest, TheAboutPageTellsTheVersionAndBuild) {
+TEST_F(LoyalixDialogsTest, TheAboutPageShowsItsPictureAndTellsTheVersionAndBuild) {
   user_.Expect([](ui::Window& sheet) {
     sheet.Widget().findChild<QTabWidget*>()->setCurrentIndex(1);
     QStringList lines;
@@ -77,6 +86,20 @@ TEST_F(LoyalixDialogsTest, TheAboutPageTellsTheVersionAndBuild) {
                 testing::HasSubstr("Модуль оплат ООО СПК \"Мидора\"\nВерсия: "));
     EXPECT_THAT(lines.join(u'\n').toStdString(),
                 testing::ContainsRegex("Дата сборки: [0-9]{2}\\.[0-9]{2}\\.[0-9]{4}  "));
+    const auto* picture = sheet.Widget().findChild<QLabel*>(u"108"_s);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_GT(Drawn(picture->pixmap().toImage()), 0.9) << "the card fills its picture";
+
+    // Each tab shows an icon of its own, and the sheet one of its own.
+    const auto* pages = sheet.Widget().findChild<QTabWidget*>();
+    EXPECT_EQ(pages->iconSize(), QSize(16, 16));
+    const QImage slip = pages->tabIcon(0).pixmap(16).toImage();
+    const QImage about = pages->tabIcon(1).pixmap(16).toImage();
+    EXPECT_GT(Drawn(slip), 0.4);
+    EXPECT_GT(Drawn(about), 0.4);
+    EXPECT_NE(slip, about);
+    EXPECT_GT(Drawn(sheet.Widget().windowIcon().pixmap(16).toImage()), 0.9);
     sheet.Screenshot(u"loyalix_about_page");
     sheet.Press(u"Отмена");
   });
