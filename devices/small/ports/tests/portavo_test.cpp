@@ -7,6 +7,7 @@
 #include "platform/automation/member_table.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/system.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
@@ -183,6 +184,15 @@ TEST_F(Portavo, RegistryStringsByTheRootsName) {
   EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\Till")->Text(u"Касса"), u"Первая");
   EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_CURRENT_USER", u"Касса"), u"");
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_USERS\\Till", u"a", u"b"), false);
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_USERS\\.DEFAULT\\Software\\Till", u"Касса", u"Общая"), true);
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"hkey_users\\.default\\Software\\Till", u"Касса"), u"Общая");
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_USERS\\" + UserName() + u"\\Software\\Till", u"Касса"),
+            u"Первая");
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_CURRENT_CONFIG\\Display", u"Dpi", u"96"), true);
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kLocalMachine, u"System\\CurrentControlSet\\Hardware Profiles\\Current\\Display")
+                ->Text(u"Dpi"),
+            u"96");
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_PERFORMANCE_DATA\\Global", u"Counter"), u"");
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_NOWHERE\\Till", u"a", u"b"), false);
 }
 
