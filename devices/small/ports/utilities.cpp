@@ -37,7 +37,8 @@ std::optional<KeyPath> SplitKeyPath(const QString& path) {
       {u"HKEY_LOCAL_MACHINE", RegistryRoot::kLocalMachine, {}},
       {u"HKEY_USERS", RegistryRoot::kUsers, {}},
       {u"HKEY_PERFORMANCE_DATA", std::nullopt, {}},
-      {u"HKEY_CURRENT_CONFIG", RegistryRoot::kLocalMachine, u"System\\CurrentControlSet\\Hardware Profiles\\Current\\"},
+      {u"HKEY_CURRENT_CONFIG", RegistryRoot::kLocalMachine,
+       u"System\\CurrentControlSet\\Hardware Profiles\\Current\\"},
       {u"HKEY_DYN_DATA", std::nullopt, {}},
   };
   for (const Root& known : kRoots) {
