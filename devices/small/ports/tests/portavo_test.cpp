@@ -191,7 +191,8 @@ TEST_F(Portavo, RegistryStringsByTheRootsName) {
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_CURRENT_CONFIG\\Display", u"Dpi", u"96"), true);
   EXPECT_EQ(ReadRegistry(RegistryRoot::kLocalMachine,
                          u"System\\CurrentControlSet\\Hardware Profiles\\Current\\Display")
-                ->Text(u"Dpi"),
+                .value_or(RegistryKey())
+                .Text(u"Dpi"),
             u"96");
   EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_PERFORMANCE_DATA\\Global", u"Counter"), u"");
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_NOWHERE\\Till", u"a", u"b"), false);
