@@ -35,7 +35,8 @@ struct FolderChanges {
 
 class FolderWatch {
  public:
-  // Nothing when `path` is no folder that can be watched.
+  // Nothing when `path` is no folder, or one this user may not read. Raises SystemError when the
+  // system has no watch to spare.
   static std::unique_ptr<FolderWatch> Open(const QString& path);
   virtual ~FolderWatch() = default;
 

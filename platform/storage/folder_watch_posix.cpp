@@ -96,7 +96,10 @@ class InotifyWatch : public FolderWatch {
 std::unique_ptr<FolderWatch> FolderWatch::Open(const QString& path) {
   Descriptor queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!queue) throw SystemError(u"Ошибка наблюдения за папкой", errno);
-  if (inotify_add_watch(queue.Number(), NativePath(path).toUtf8().constData(), kWatched) < 0) return nullptr;
+  if (inotify_add_watch(queue.Number(), NativePath(path).toUtf8().constData(), kWatched) < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return nullptr;
+    throw SystemError(u"Ошибка наблюдения за папкой", errno);
+  }
   return std::make_unique<InotifyWatch>(std::move(queue));
 }
 

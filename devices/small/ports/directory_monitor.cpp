@@ -45,11 +45,11 @@ class TMonDirThread {
     Send(u"Запущен", path_);
     try {
       Watch(stop);
+      // Told to stop: once for the stop itself, and once more below for the end of the watch.
+      Send(u"Остановлен", path_);
     } catch (const Error& error) {
-      LogError(kAddInLogger, u"Наблюдение за папкой " + path_ + u" прекращено: " + error.Message());
+      LogError(kAddInLogger, u"The watch of " + path_ + u" failed: " + error.Message());
     }
-    // Told to stop: once for the stop itself and once for the end of the watch.
-    Send(u"Остановлен", path_);
     Send(u"Остановлен", path_);
   }
 
@@ -66,7 +66,7 @@ class TMonDirThread {
       if (!changes) return;
       if (changes->overflowed) {
         LogError(kAddInLogger,
-                 u"Изменения папки " + path_ + u" шли быстрее, чем система их хранит: часть потеряна");
+                 u"Changes in " + path_ + u" came faster than the system keeps them: some are lost");
       }
       for (const FolderEvent& event : changes->events) {
         if (const char16_t* message = MessageOf(event.change)) Send(message, path_ + event.name);
