@@ -80,16 +80,16 @@ void WaitForPrinter(const QString& name) {
 }
 
 QString StrFontWidth(const QString& printer, const QString& text, const Variant& font) {
-  PrinterFont spec;
+  PrinterFont wanted;
   try {
-    spec = FontOf(font);
+    wanted = FontOf(font);
   } catch (const Error&) {
     return {};
   }
   QStringList texts;
   if (text.isEmpty()) texts = {u"AA"_s, u"A"_s};
   for (const QChar character : text) texts << QString(character);
-  const std::optional<std::vector<double>> widths = Dialogs().TextWidths(printer, texts, spec);
+  const std::optional<std::vector<double>> widths = Dialogs().TextWidths(printer, texts, wanted);
   if (!widths) return {};
   if (text.isEmpty()) return QString::number(qRound(widths->at(0)) - qRound(widths->at(1)));
   QStringList lines;

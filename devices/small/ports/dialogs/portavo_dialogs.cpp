@@ -25,13 +25,13 @@ std::optional<QPrinterInfo> FindPrinter(const QString& name) {
   return std::nullopt;
 }
 
-QFont FontOf(const PrinterFont& spec) {
-  QFont font(spec.name.left(kLongestFaceName));
-  if (spec.points > 0) font.setPointSizeF(spec.points);
-  font.setWeight(spec.bold ? QFont::Bold : QFont::Normal);
-  font.setItalic(spec.italic);
-  font.setUnderline(spec.underline);
-  font.setStrikeOut(spec.strike_out);
+QFont FontOf(const PrinterFont& wanted) {
+  QFont font(wanted.name.left(kLongestFaceName));
+  if (wanted.points > 0) font.setPointSizeF(wanted.points);
+  font.setWeight(wanted.bold ? QFont::Bold : QFont::Normal);
+  font.setItalic(wanted.italic);
+  font.setUnderline(wanted.underline);
+  font.setStrikeOut(wanted.strike_out);
   return font;
 }
 
@@ -52,14 +52,14 @@ class Dialogs : public PrinterDialogs {
   }
 
   std::optional<std::vector<double>> TextWidths(const QString& name, const QStringList& texts,
-                                                const PrinterFont& spec) override {
+                                                const PrinterFont& wanted) override {
     // Fonts need the application, display or none.
     ui::ReachDisplay();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
     const std::optional<QPrinterInfo> found = FindPrinter(name);
     if (!found) return std::nullopt;
     QPrinter printer(*found, QPrinter::HighResolution);
-    const QFontMetricsF metrics(FontOf(spec), &printer);
+    const QFontMetricsF metrics(FontOf(wanted), &printer);
     const double per_dot = kHundredthsOfMmPerInch / printer.logicalDpiX();
     std::vector<double> widths;
     widths.reserve(texts.size());
