@@ -7,6 +7,7 @@
 #include "platform/core/error.h"
 #include "platform/core/scope_guard.h"
 #include "platform/core/text.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/storage/paths.h"
@@ -15,13 +16,48 @@
 namespace tillon {
 namespace {
 
-QString FileOf(RegistryRoot root) {
-  return JoinPath(StateFolder(),
-                  root == RegistryRoot::kCurrentUser ? u"registry/user.txt" : u"registry/machine.txt");
+QString RegistryFile(QStringView name) { return JoinPath(StateFolder(), u"registry/"_s + name); }
+
+// Where a key lies: the file of its tree and its path in that tree.
+struct Place {
+  QString file;
+  QString path;
+};
+
+constexpr QStringView kDefaultUser = u".DEFAULT";
+
+// The user's tree that a path of kUsers starts with, and the rest of the path. The tree's name is
+// empty for the root itself.
+std::pair<QStringView, QStringView> SplitUser(QStringView path) {
+  while (path.startsWith(u'\\')) path = path.mid(1);
+  const qsizetype slash = path.indexOf(u'\\');
+  if (slash < 0) return {path, {}};
+  return {path.left(slash), path.mid(slash + 1)};
 }
 
-QString PathInFile(RegistryRoot root, QStringView path) {
-  return root == RegistryRoot::kClasses ? u"Software\\Classes\\"_s + path : path.toString();
+// Nothing for a user's tree that is not stored, and for the root of kUsers itself.
+std::optional<Place> PlaceOf(RegistryRoot root, QStringView path) {
+  switch (root) {
+    case RegistryRoot::kCurrentUser: return Place{RegistryFile(u"user.txt"), path.toString()};
+    case RegistryRoot::kLocalMachine: return Place{RegistryFile(u"machine.txt"), path.toString()};
+    case RegistryRoot::kClasses: return Place{RegistryFile(u"machine.txt"), u"Software\\Classes\\"_s + path};
+    case RegistryRoot::kUsers: {
+      const auto [user, rest] = SplitUser(path);
+      if (user.compare(kDefaultUser, Qt::CaseInsensitive) == 0) {
+        return Place{RegistryFile(u"default.txt"), rest.toString()};
+      }
+      if (!user.isEmpty() && user.compare(UserName(), Qt::CaseInsensitive) == 0) {
+        return Place{RegistryFile(u"user.txt"), rest.toString()};
+      }
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+// A path of kUsers that names a user's tree itself, or the root above them.
+bool IsUsersTop(RegistryRoot root, QStringView path) {
+  return root == RegistryRoot::kUsers && SplitUser(path).second.toString().remove(u'\\').isEmpty();
 }
 
 RegistryKey Parse(const QString& file, const std::optional<QByteArray>& bytes) {
@@ -155,25 +191,55 @@ void Transact(const QString& file, const std::function<void(RegistryKey&)>& chan
 }  // namespace
 
 std::optional<RegistryKey> ReadRegistry(RegistryRoot root, QStringView path) {
-  const QString full_path = PathInFile(root, path);
-  auto key = LoadKey(FileOf(root), full_path);
+  if (root == RegistryRoot::kUsers && SplitUser(path).first.isEmpty()) {
+    RegistryKey users;
+    for (const QString& user : {kDefaultUser.toString(), UserName()}) {
+      users.Create(user).Merge(ReadRegistry(root, user).value());
+    }
+    return users;
+  }
+  const std::optional<Place> place = PlaceOf(root, path);
+  if (!place) return std::nullopt;
+  auto key = LoadKey(place->file, place->path);
+  // A stored user's tree is there before anything is written to it.
+  if (!key && IsUsersTop(root, path)) return RegistryKey();
   if (root != RegistryRoot::kClasses) return key;
 
-  auto users = LoadKey(FileOf(RegistryRoot::kCurrentUser), full_path);
+  auto users = LoadKey(RegistryFile(u"user.txt"), place->path);
   if (!key) return users;
   if (users) key->Merge(*users);
   return key;
 }
 
+namespace {
+
+Place WritablePlace(RegistryRoot root, QStringView path) {
+  if (root == RegistryRoot::kUsers && SplitUser(path).first.isEmpty()) {
+    throw Error(u"The users' registry holds no values of its own"_s);
+  }
+  std::optional<Place> place = PlaceOf(root, path);
+  if (!place) throw Error(u"No stored user's registry is named \"%1\""_s.arg(SplitUser(path).first));
+  return std::move(*place);
+}
+
+}  // namespace
+
 void UpdateRegistry(RegistryRoot root, QStringView path, const std::function<void(RegistryKey&)>& change) {
-  Transact(FileOf(root), [&](RegistryKey& tree) { change(tree.Create(PathInFile(root, path))); });
+  const Place place = WritablePlace(root, path);
+  Transact(place.file, [&](RegistryKey& tree) { change(tree.Create(place.path)); });
 }
 
 bool DeleteRegistryKey(RegistryRoot root, QStringView path) {
+  // The key's tree, the path of the root's top in it and the key's path below that top.
+  const std::optional<Place> place = PlaceOf(root, root == RegistryRoot::kUsers ? path : QStringView());
+  if (!place) return false;
+  if (IsUsersTop(root, path)) throw Error(u"A user's registry is not removed"_s);
+  const QString top_path = root == RegistryRoot::kUsers ? QString() : place->path;
+  const QString key_path = root == RegistryRoot::kUsers ? place->path : path.toString();
   bool removed = false;
-  Transact(FileOf(root), [&](RegistryKey& tree) {
-    RegistryKey* top = tree.Find(PathInFile(root, {}));
-    removed = top && top->RemoveKey(path);
+  Transact(place->file, [&](RegistryKey& tree) {
+    RegistryKey* top = tree.Find(top_path);
+    removed = top && top->RemoveKey(key_path);
   });
   return removed;
 }

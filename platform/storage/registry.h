@@ -19,6 +19,10 @@ enum class RegistryRoot {
   kCurrentUser,
   kLocalMachine,
   kClasses,  // reads the user's "Software\Classes" over the machine's; writes the machine's
+  // The stored users' trees, one a subkey: ".DEFAULT", the tree of the profile that belongs to no
+  // login, and the login name of the process's user, whose tree is kCurrentUser's. Any other
+  // name is no key; a tree itself is neither made nor removed, and the root holds no values.
+  kUsers,
 };
 
 using RegistryValue = std::variant<QString, int32_t, int64_t, QByteArray>;

@@ -228,8 +228,8 @@ const MemberTable<TAddInObject>& TAddInObject::Members() {
                     return SetRegValue(path, name, text);
                   }),
       Row::Method(kStrFontWidth, u"StrFontWidth", u"ШиринаСимволов",
-                  [](Self&, const QString& printer, const QString& text, const Variant&) {
-                    return StrFontWidth(printer, text);
+                  [](Self&, const QString& printer, const QString& text, const Variant& font) {
+                    return StrFontWidth(printer, text, font);
                   }),
       Row::Method(kMD5, u"MD5", u"MD5", [](Self&, const QString& file) { return Md5OfFile(file); }),
       Row::Method(kWaitForPrinter, u"WaitForPrinter", u"ОжиданиеПринтера",

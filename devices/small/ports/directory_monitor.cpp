@@ -1,36 +1,27 @@
 #include "devices/small/ports/directory_monitor.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <map>
 #include <thread>
 
+#include "devices/small/ports/log.h"
 #include "platform/core/clock.h"
+#include "platform/core/error.h"
+#include "platform/storage/folder_watch.h"
 
 namespace tillon::portavo {
 namespace {
 
 constexpr char16_t kSource[] = u"KorvelFileMonitor";
-constexpr Milliseconds kLookInterval = 100ms;
 constexpr Milliseconds kMissingInterval = 500ms;
 
-struct Entry {
-  int64_t size = 0;
-  int64_t modified = 0;
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-using Snapshot = std::map<QString, Entry>;
-
-std::optional<Snapshot> Look(const QString& path) {
-  const QDir folder(path);
-  if (!folder.exists()) return std::nullopt;
-  Snapshot snapshot;
-  for (const QFileInfo& file :
-       folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-    snapshot[file.fileName()] = {file.size(), file.lastModified().toMSecsSinceEpoch()};
+// What 1C is told of a change; renames are not told.
+const char16_t* MessageOf(FolderChange change) {
+  switch (change) {
+    case FolderChange::kAdded: return u"Добавление";
+    case FolderChange::kRemoved: return u"Удаление";
+    case FolderChange::kModified: return u"Изменение";
+    default: return nullptr;
   }
-  return snapshot;
 }
 
 class TMonDirThread {
@@ -52,37 +43,40 @@ class TMonDirThread {
 
   void Run(std::stop_token stop) {
     Send(u"Запущен", path_);
-    std::optional<Snapshot> last = Look(path_);
-    bool available = last.has_value();
-    while (Sleep(available ? kLookInterval : kMissingInterval, stop)) {
-      std::optional<Snapshot> now = Look(path_);
-      if (!now) {
-        if (available) Send(u"Недоступен", path_);
-        available = false;
-        continue;
-      }
-      if (!available) {
-        available = true;
-        Send(u"Доступен", path_);
-        last = std::move(now);
-        continue;
-      }
-      for (const auto& [name, entry] : *now) {
-        const auto before = last->find(name);
-        if (before == last->end()) {
-          Send(u"Добавление", path_ + name);
-        } else if (!(before->second == entry)) {
-          Send(u"Изменение", path_ + name);
-        }
-      }
-      for (const auto& [name, entry] : *last) {
-        if (!now->contains(name)) Send(u"Удаление", path_ + name);
-      }
-      last = std::move(now);
+    try {
+      Watch(stop);
+      // Told to stop: once for the stop itself, and once more below for the end of the watch.
+      Send(u"Остановлен", path_);
+    } catch (const Error& error) {
+      LogError(kAddInLogger, u"The watch of " + path_ + u" failed: " + error.Message());
     }
-    // Told to stop: once for the stop itself and once for the end of the watch.
     Send(u"Остановлен", path_);
-    Send(u"Остановлен", path_);
+  }
+
+  void Watch(const std::stop_token& stop) {
+    std::unique_ptr<FolderWatch> watch = FolderWatch::Open(path_);
+    while (!stop.stop_requested()) {
+      if (!watch) {
+        if (!Sleep(kMissingInterval, stop)) return;
+        watch = FolderWatch::Open(path_);
+        if (watch) Send(u"Доступен", path_);
+        continue;
+      }
+      const std::optional<FolderChanges> changes = watch->Next(stop);
+      if (!changes) return;
+      if (changes->overflowed) {
+        LogError(kAddInLogger,
+                 u"Changes in " + path_ + u" came faster than the system keeps them: some are lost");
+      }
+      for (const FolderEvent& event : changes->events) {
+        if (const char16_t* message = MessageOf(event.change)) Send(message, path_ + event.name);
+      }
+      if (changes->folder_gone) {
+        Send(u"Недоступен", path_);
+        watch = FolderWatch::Open(path_);
+        if (watch) Send(u"Доступен", path_);
+      }
+    }
   }
 
   const QString path_;

@@ -1,7 +1,8 @@
 // Directory monitors: one thread a folder, telling 1C of files added, deleted and changed through
-// external events of the source "KorvelFileMonitor". The folder is looked at every 100 ms; one that
-// vanishes is reported once and looked for every 500 ms until it is back. The list of monitors is
-// process-wide and changed on the 1C thread only.
+// external events of the source "KorvelFileMonitor", in the order the system tells of the changes,
+// so that a file made and removed at once is told of too. A folder that vanishes is reported once
+// and looked for every 500 ms until it is back. The list of monitors is process-wide and changed
+// on the 1C thread only.
 #pragma once
 
 #include <memory>

@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "devices/small/ports/printer_dialogs.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/io/dialog_library.h"
 #include "platform/io/process.h"
 
 namespace tillon::portavo {
@@ -33,6 +35,21 @@ std::optional<int> JobCount(const QString& name) {
   return static_cast<int>(SplitLines(*jobs).size());
 }
 
+PrinterDialogs& Dialogs() {
+  return LoadDialogs<PrinterDialogs>(u"PortavoDialogs", "GetPortavoDialogs",
+                                     reinterpret_cast<const void*>(&Run));
+}
+
+// Raises Error when `font` is no object with these properties.
+PrinterFont FontOf(const Variant& font) {
+  return {.name = font.Get(u"Name").ToText(),
+          .points = font.Get(u"Size").ToDouble(),
+          .bold = font.Get(u"Bold").ToBool(),
+          .italic = font.Get(u"Italic").ToBool(),
+          .underline = font.Get(u"Underline").ToBool(),
+          .strike_out = font.Get(u"StrikeOut").ToBool()};
+}
+
 }  // namespace
 
 bool SetDefaultPrinter(const QString& name) {
@@ -48,7 +65,7 @@ QString GetDefaultPrinter() {
   return Trim(answer->mid(colon + 1)).left(1024);
 }
 
-bool PrinterProperties(const QString&) { return false; }
+bool PrinterProperties(const QString& name) { return Dialogs().ShowProperties(name); }
 
 QString GetPrinterList() { return Printers().join(u'\n'); }
 
@@ -62,6 +79,22 @@ void WaitForPrinter(const QString& name) {
   }
 }
 
-QString StrFontWidth(const QString&, const QString&) { return {}; }
+QString StrFontWidth(const QString& printer, const QString& text, const Variant& font) {
+  PrinterFont wanted;
+  try {
+    wanted = FontOf(font);
+  } catch (const Error&) {
+    return {};
+  }
+  QStringList texts;
+  if (text.isEmpty()) texts = {u"AA"_s, u"A"_s};
+  for (const QChar character : text) texts << QString(character);
+  const std::optional<std::vector<double>> widths = Dialogs().TextWidths(printer, texts, wanted);
+  if (!widths) return {};
+  if (text.isEmpty()) return QString::number(qRound(widths->at(0)) - qRound(widths->at(1)));
+  QStringList lines;
+  for (const double width : *widths) lines << QString::number(qRound(width));
+  return lines.join(u'\n');
+}
 
 }  // namespace tillon::portavo

@@ -18,23 +18,33 @@ struct KeyPath {
   QString subkey;
 };
 
-// The store keeps three of the system's roots; the others are known but have no values to give.
+// The roots by their names. The current hardware profile is a key of the machine's, as the system
+// links it; the performance counters and the dynamic data of the old systems hold no strings, so
+// those roots give no key.
 std::optional<KeyPath> SplitKeyPath(const QString& path) {
   const qsizetype slash = path.indexOf(u'\\');
   if (slash < 0) return std::nullopt;
   const QString root = path.left(slash).toUpper();
   const QString subkey = path.mid(slash + 1);
-  static const std::pair<QStringView, std::optional<RegistryRoot>> kRoots[] = {
-      {u"HKEY_CLASSES_ROOT", RegistryRoot::kClasses},
-      {u"HKEY_CURRENT_USER", RegistryRoot::kCurrentUser},
-      {u"HKEY_LOCAL_MACHINE", RegistryRoot::kLocalMachine},
-      {u"HKEY_USERS", std::nullopt},
-      {u"HKEY_PERFORMANCE_DATA", std::nullopt},
-      {u"HKEY_CURRENT_CONFIG", std::nullopt},
-      {u"HKEY_DYN_DATA", std::nullopt},
+  struct Root {
+    QStringView name;
+    std::optional<RegistryRoot> root;
+    QStringView prefix;
   };
-  for (const auto& [name, known] : kRoots) {
-    if (root == name) return known ? std::optional(KeyPath{*known, subkey}) : std::nullopt;
+  static const Root kRoots[] = {
+      {u"HKEY_CLASSES_ROOT", RegistryRoot::kClasses, {}},
+      {u"HKEY_CURRENT_USER", RegistryRoot::kCurrentUser, {}},
+      {u"HKEY_LOCAL_MACHINE", RegistryRoot::kLocalMachine, {}},
+      {u"HKEY_USERS", RegistryRoot::kUsers, {}},
+      {u"HKEY_PERFORMANCE_DATA", std::nullopt, {}},
+      {u"HKEY_CURRENT_CONFIG", RegistryRoot::kLocalMachine,
+       u"System\\CurrentControlSet\\Hardware Profiles\\Current\\"},
+      {u"HKEY_DYN_DATA", std::nullopt, {}},
+  };
+  for (const Root& known : kRoots) {
+    if (root != known.name) continue;
+    if (!known.root) return std::nullopt;
+    return KeyPath{*known.root, known.prefix + subkey};
   }
   return std::nullopt;
 }

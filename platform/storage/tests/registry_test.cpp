@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/testing/forked_child.h"
 #include "platform/testing/testing.h"
@@ -56,6 +57,28 @@ TEST(Registry, ClassesOfTheUserLieOverTheMachines) {
   EXPECT_TRUE(DeleteRegistryKey(kClasses, u"a"));
   EXPECT_FALSE(ReadRegistry(kLocalMachine, u"Software\\Classes\\A"));
   EXPECT_TRUE(ReadRegistry(kClasses, u"A"));
+}
+
+TEST(Registry, UsersHoldTheDefaultTreeAndTheCurrentUsersOwn) {
+  Put(kUsers, u".default\\Software\\Till", u"Касса", u"общая");
+  Put(kUsers, UserName() + u"\\Software\\Till", u"Касса", u"своя");
+  EXPECT_EQ(ReadRegistry(kCurrentUser, u"Software\\Till").value().Text(u"Касса"), u"своя");
+  EXPECT_EQ(ReadRegistry(kUsers, u".DEFAULT\\Software\\Till").value().Text(u"Касса"), u"общая");
+  EXPECT_FALSE(ReadRegistry(kLocalMachine, u"Software\\Till"));
+
+  const RegistryKey users = ReadRegistry(kUsers, u"").value();
+  EXPECT_THAT(users.KeyNames(), ElementsAre(u".DEFAULT"_s, UserName()));
+  EXPECT_EQ(users.Find(u".DEFAULT\\Software\\Till")->Text(u"Касса"), u"общая");
+  EXPECT_FALSE(ReadRegistry(kUsers, u"nobody-here\\Software"));
+  EXPECT_THROW(Put(kUsers, u"nobody-here\\Software", u"a", u"b"), Error);
+  EXPECT_THROW(Put(kUsers, u"", u"a", u"b"), Error);
+
+  EXPECT_THROW(DeleteRegistryKey(kUsers, u".DEFAULT"), Error);
+  EXPECT_FALSE(DeleteRegistryKey(kUsers, u"nobody-here\\Software"));
+  EXPECT_TRUE(DeleteRegistryKey(kUsers, u".DEFAULT\\Software"));
+  EXPECT_TRUE(ReadRegistry(kUsers, u".DEFAULT"));
+  EXPECT_FALSE(ReadRegistry(kUsers, u".DEFAULT\\Software"));
+  EXPECT_TRUE(ReadRegistry(kCurrentUser, u"Software\\Till"));
 }
 
 TEST(Registry, FailedUpdateChangesNothing) {

@@ -7,6 +7,7 @@
 #include "platform/automation/member_table.h"
 #include "platform/core/code_page.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/io/system.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
@@ -183,6 +184,17 @@ TEST_F(Portavo, RegistryStringsByTheRootsName) {
   EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\Till")->Text(u"Касса"), u"Первая");
   EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_CURRENT_USER", u"Касса"), u"");
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_USERS\\Till", u"a", u"b"), false);
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_USERS\\.DEFAULT\\Software\\Till", u"Касса", u"Общая"), true);
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"hkey_users\\.default\\Software\\Till", u"Касса"), u"Общая");
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_USERS\\" + UserName() + u"\\Software\\Till", u"Касса"),
+            u"Первая");
+  EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_CURRENT_CONFIG\\Display", u"Dpi", u"96"), true);
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kLocalMachine,
+                         u"System\\CurrentControlSet\\Hardware Profiles\\Current\\Display")
+                .value_or(RegistryKey())
+                .Text(u"Dpi"),
+            u"96");
+  EXPECT_EQ(addin.Call(u"GetRegValue", u"HKEY_PERFORMANCE_DATA\\Global", u"Counter"), u"");
   EXPECT_EQ(addin.Call(u"SetRegValue", u"HKEY_NOWHERE\\Till", u"a", u"b"), false);
 }
 
@@ -215,7 +227,7 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   addin.Call(u"StartCatalogMonitoring", folder);
   addin.Call(u"ЗапуститьМониторингКаталога", folder.toUpper());
   ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Запущен|" + folder));
-  ReplaceFile(folder + u"чек.txt", "1");
+  AppendToFile(folder + u"чек.txt", "1");
   ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Добавление|" + folder + u"чек.txt"));
   AppendToFile(folder + u"чек.txt", "23");
   ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Изменение|" + folder + u"чек.txt"));
@@ -228,6 +240,36 @@ TEST_F(PortavoThreads, TheMonitorTellsOfFilesAndOfTheFolderComingAndGoing) {
   addin.Call(u"StopCatalogMonitoring", folder.toLower());
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Остановлен|" + folder), 2);
   EXPECT_EQ(connection_->Events().count(u"KorvelFileMonitor|Запущен|" + folder), 1);
+}
+
+// Files made, changed, renamed, moved and removed at once, with no pause for a look between: each
+// change is told in the order it was made, and a rename inside the folder not at all.
+TEST_F(PortavoThreads, EveryChangeIsToldInItsOrderHoweverQuickly) {
+  const QString folder = TestPath(u"Мигом/"_s);
+  MakeFolders(folder);
+  const QString outside = TestPath(u"снаружи.txt"_s);
+  const Variant addin = Attach();
+  addin.Call(u"StartCatalogMonitoring", folder);
+  ASSERT_TRUE(AwaitEvent(*connection_, u"KorvelFileMonitor|Запущен|" + folder));
+
+  AppendToFile(folder + u"чек.txt", "1");
+  RemoveFile(folder + u"чек.txt");
+  AppendToFile(folder + u"старое.txt", "2");
+  ASSERT_TRUE(QFile::rename(folder + u"старое.txt", folder + u"новое.txt"));
+  ASSERT_TRUE(QFile::rename(folder + u"новое.txt", outside));
+  ASSERT_TRUE(QFile::rename(outside, folder + u"внутрь.txt"));
+  MakeFolders(folder + u"папка");
+  const QStringList events = connection_->Await(9);
+  const auto told = [&](QStringView message, QStringView name) {
+    return u"KorvelFileMonitor|"_s + message + u'|' + folder + name;
+  };
+  EXPECT_THAT(events,
+              testing::ElementsAre(told(u"Запущен", u""), told(u"Добавление", u"чек.txt"),
+                                   told(u"Изменение", u"чек.txt"), told(u"Удаление", u"чек.txt"),
+                                   told(u"Добавление", u"старое.txt"), told(u"Изменение", u"старое.txt"),
+                                   told(u"Удаление", u"новое.txt"), told(u"Добавление", u"внутрь.txt"),
+                                   told(u"Добавление", u"папка")));
+  addin.Call(u"StopCatalogMonitoring", folder);
 }
 
 // A slow 1C, whose each event takes a moment, so that an object's Done comes while one is raised.

@@ -35,7 +35,9 @@ esac)sh"_s);
 };
 
 TEST_F(PortavoPrinters, ListDefaultAndWaitingForAJob) {
-  TillHost host({}, {.environment = {{u"PATH"_s, bin_ + u':' + qEnvironmentVariable("PATH")}}});
+  // The print service itself, which the properties window and the fonts ask, knows no printer.
+  TillHost host({}, {.environment = {{u"PATH"_s, bin_ + u':' + qEnvironmentVariable("PATH")},
+                                     {u"CUPS_SERVER"_s, TestPath(u"no-print-service"_s)}}});
   host.Attach("AddIn.Portavo", "p");
   EXPECT_EQ(host.Call("p", "GetPrinterList"), "Kitchen\nЧеки");
   EXPECT_EQ(host.Call("p", "ПолучитьОсновнойПринтер"), "Kitchen");

@@ -1,0 +1,106 @@
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/core/error.h"
+#include "platform/io/descriptor.h"
+#include "platform/storage/folder_watch.h"
+#include "platform/storage/paths.h"
+
+namespace tillon {
+namespace {
+
+constexpr uint32_t kWatched = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                              IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+// How long the second half of a rename is waited for when a read ends between the two.
+constexpr Milliseconds kRenameHalf = 20ms;
+
+class InotifyWatch : public FolderWatch {
+ public:
+  explicit InotifyWatch(Descriptor queue) : queue_(std::move(queue)) {}
+
+  std::optional<FolderChanges> Next(std::stop_token stop) override {
+    FolderChanges changes;
+    if (!Read(Deadline::Never(), stop, changes)) return std::nullopt;
+    // The kernel queues both halves of a rename at once, but a read may end between them.
+    while (pending_from_ && Read(Deadline::After(kRenameHalf), stop, changes)) {
+    }
+    if (stop.stop_requested()) return std::nullopt;
+    if (pending_from_) {
+      changes.events[*pending_from_].change = FolderChange::kRemoved;
+      pending_from_.reset();
+    }
+    return changes;
+  }
+
+ private:
+  // Takes what the queue holds into `changes`, waiting for it until `deadline`. False when
+  // nothing came.
+  bool Read(Deadline deadline, const std::stop_token& stop, FolderChanges& changes) {
+    if (!queue_.Await(Descriptor::Direction::kRead, WaitLimit(deadline, stop))) return false;
+    alignas(inotify_event) std::array<char, 64 * 1024> buffer;
+    const ssize_t count = read(queue_.Number(), buffer.data(), buffer.size());
+    if (count < 0) {
+      if (errno == EAGAIN || errno == EINTR) return true;
+      throw SystemError(u"Ошибка чтения изменений папки", errno);
+    }
+    for (ssize_t at = 0; at < count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      Take(*event, changes);
+    }
+    return true;
+  }
+
+  void Take(const inotify_event& event, FolderChanges& changes) {
+    if (event.mask & IN_Q_OVERFLOW) changes.overflowed = true;
+    if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED)) changes.folder_gone = true;
+    if (event.len == 0 || changes.folder_gone) return;
+    const QString name = QString::fromUtf8(event.name);
+    auto& events = changes.events;
+    if (event.mask & IN_MOVED_TO) {
+      const bool renamed = pending_from_ && cookie_ == event.cookie;
+      if (pending_from_ && !renamed) events[*pending_from_].change = FolderChange::kRemoved;
+      pending_from_.reset();
+      events.push_back({renamed ? FolderChange::kRenamedTo : FolderChange::kAdded, name});
+      return;
+    }
+    if (pending_from_) {
+      events[*pending_from_].change = FolderChange::kRemoved;
+      pending_from_.reset();
+    }
+    if (event.mask & IN_MOVED_FROM) {
+      pending_from_ = events.size();
+      cookie_ = event.cookie;
+      events.push_back({FolderChange::kRenamedFrom, name});
+    } else if (event.mask & IN_CREATE) {
+      events.push_back({FolderChange::kAdded, name});
+    } else if (event.mask & IN_DELETE) {
+      events.push_back({FolderChange::kRemoved, name});
+    } else if (event.mask & (IN_MODIFY | IN_ATTRIB)) {
+      const FolderEvent modified{FolderChange::kModified, name};
+      if (events.empty() || events.back() != modified) events.push_back(modified);
+    }
+  }
+
+  Descriptor queue_;
+  // The event of a move out whose move in may still come, and the move's cookie.
+  std::optional<size_t> pending_from_;
+  uint32_t cookie_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FolderWatch> FolderWatch::Open(const QString& path) {
+  Descriptor queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!queue) throw SystemError(u"Ошибка наблюдения за папкой", errno);
+  if (inotify_add_watch(queue.Number(), NativePath(path).toUtf8().constData(), kWatched) < 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return nullptr;
+    throw SystemError(u"Ошибка наблюдения за папкой", errno);
+  }
+  return std::make_unique<InotifyWatch>(std::move(queue));
+}
+
+}  // namespace tillon
