@@ -37,6 +37,11 @@ int64_t VersionOf(QStringView entry) {
   return ok ? number : 0;
 }
 
+// Which server an upload went to, as far as a publication must match it.
+QString ServerOf(const FtpServer& server) {
+  return server.host + u'\n' + QString::number(server.port) + u'\n' + server.user;
+}
+
 QString EntryName(const QString& line) { return line.section(u';', 1); }
 int64_t EntrySize(const QString& line) { return line.section(u';', 0, 0).toLongLong(); }
 
@@ -316,14 +321,25 @@ int FtpCollector::RunModal(bool auto_close, const std::function<int()>& start) {
 
 int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& local_path, int step,
                          const QString& remote_path) {
+  const QString folder = FtpClient::FolderOf(remote_path);
+  const QString name = FtpClient::NameOf(remote_path);
   auto task = std::make_shared<Task>();
   int id = 0;
+  uint64_t serial = 0;
   {
     const std::lock_guard lock(mutex_);
     id = TakeSlot(modal);
     if (id < 0) return -1;
     task->id = static_cast<uint16_t>(id);
     task->server = server;
+    // This upload replaces the server's temporary file: what an earlier one left there is no
+    // longer to be published, and this one is only once it is done.
+    serial = ++upload_serial_;
+    const QString to = ServerOf(server);
+    uploaded_.remove_if([&](const Uploaded& upload) {
+      return upload.server == to && upload.folder == folder && upload.name == name;
+    });
+    uploaded_.push_back({.server = to, .folder = folder, .name = name, .serial = serial});
     Slot& slot = slots_[id];
     QFile file(local_path);
     slot = Slot{.task = task,
@@ -334,9 +350,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
                 .remote_path = remote_path,
                 .local_path = local_path};
   }
-  const QString folder = FtpClient::FolderOf(remote_path);
-  const QString name = FtpClient::NameOf(remote_path);
-  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path](Task& task) {
+  Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path, serial](Task& task) {
     task.client = ClientFor(task.server, task.id);
     FtpClient& client = *task.client;
     const auto fail = [&](int code) {
@@ -367,9 +381,13 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
       }
     }
     if (stopped()) return;
+    int64_t size = -1;
     const bool sent = client.Upload(
         local_path, u"$"_s + name + u".$$$", [&] { return task.Cancelled(); },
-        [&](int64_t done, int64_t) { OnProgress(task, u"UploadToFTP"_s, done); });
+        [&](int64_t done, int64_t whole) {
+          size = whole;
+          OnProgress(task, u"UploadToFTP"_s, done);
+        });
     client.Disconnect();
     if (stopped()) return;
     if (!sent) {
@@ -377,6 +395,13 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
       return fail(kUploadFailed);
     }
     task.Log(u"Put done {"_s + QString::number(task.id) + u")");
+    {
+      // The server holds every byte of it: it may be published.
+      const std::lock_guard lock(mutex_);
+      for (Uploaded& upload : uploaded_) {
+        if (upload.serial == serial) upload.size = size;
+      }
+    }
     Finish(task, u"UploadToFTP"_s, true);
   });
   return id;
@@ -546,7 +571,37 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   const auto client = ClientFor(server, 0);
   const QString name = FtpClient::NameOf(remote_path);
   const QString folder = FtpClient::FolderOf(remote_path);
+  // A temporary file that no upload of this collector finished may be a part of one, cut short or
+  // still coming: published, it would be a version that the other side takes for whole.
+  const QString to = ServerOf(server);
+  uint64_t serial = 0;
+  int64_t whole = -1;
+  {
+    const std::lock_guard lock(mutex_);
+    for (const Uploaded& upload : uploaded_) {
+      if (upload.server != to || upload.folder != folder || upload.name != name) continue;
+      serial = upload.serial;
+      whole = upload.size;
+    }
+  }
+  if (whole < 0) {
+    Log(0, u"Publish: no upload to "_s + Quoted(remote_path) + u" was done, so none is published");
+    return false;
+  }
+  const auto published = [&] {
+    const std::lock_guard lock(mutex_);
+    uploaded_.remove_if([&](const Uploaded& upload) { return upload.serial == serial; });
+    return true;
+  };
   if (!client->Connect() || !client->ChangeDir(folder)) return false;
+  const QString upload = u"$"_s + name + u".$$$";
+  const std::optional<int64_t> held = client->RemoteSize(upload);
+  if (held != whole) {
+    Log(0, u"Publish: the server holds "_s + (held ? QString::number(*held) : u"an unknown number of"_s) +
+               u" bytes of " + Quoted(upload) + u", not the " + QString::number(whole) + u" uploaded");
+    client->Disconnect();
+    return false;
+  }
   const std::optional<std::vector<Version>> versions = ListVersions(*client, name);
   if (!versions) {
     Log(0, u"Publish: the versions of "_s + Quoted(remote_path) + u" could not be listed");
@@ -554,7 +609,6 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   }
   int64_t newest = 0;
   for (const Version& version : *versions) newest = std::max(newest, version.number);
-  const QString upload = u"$"_s + name + u".$$$";
   const QString version = name + u".$" + QString::number(newest + 1);
   // A listing cut short looks whole; renamed onto a version that it left out, the upload would
   // replace that version. The server is asked on the control connection that the name is free.
@@ -565,17 +619,18 @@ bool FtpCollector::Publish(const FtpServer& server, const QString& remote_path) 
   }
   if (client->Rename(upload, version)) {
     client->Disconnect();
-    return true;
+    return published();
   }
   client->Disconnect();
   // The answer to the rename may be what was lost: published, it must be told as published, or
   // 1C would send the file again as another version.
   const auto check = ClientFor(server, 0);
-  const bool published = check->Connect() && check->ChangeDir(folder) && check->RemoteSize(upload) == -1 &&
-                         check->RemoteSize(version).value_or(-1) >= 0;
+  const bool renamed = check->Connect() && check->ChangeDir(folder) && check->RemoteSize(upload) == -1 &&
+                       check->RemoteSize(version) == whole;
   check->Disconnect();
-  if (published) Log(0, u"Publish: "_s + Quoted(version) + u" was published all the same");
-  return published;
+  if (!renamed) return false;
+  Log(0, u"Publish: "_s + Quoted(version) + u" was published all the same");
+  return published();
 }
 
 int FtpCollector::DeleteVersions(const FtpServer& server, const QString& remote_path, bool all) {

@@ -59,7 +59,9 @@ class FtpCollector {
                   const QString& local_path);
   // True when the upload became the version after the newest present, also when only the answer to
   // the rename was lost; false when the folder could not be listed or the server does not say that
-  // the next number is free, so that no version is ever published twice or over another.
+  // the next number is free, so that no version is ever published twice or over another. Only an
+  // upload of this collector that was done, and that the server still holds at its size, is
+  // published: one stopped, failed, still running or cut by another sender stays unpublished.
   bool Publish(const FtpServer& server, const QString& remote_path);
   // Deletes the versions that the downloads of `remote_path` saw listed (every version with `all`).
   // 0 when every version to delete was deleted; 1 when there was nothing to delete or any step
@@ -98,6 +100,14 @@ class FtpCollector {
     QString remote_path;
     QString local_path;
   };
+  // The last upload to one remote file of one server: its size once it was done, -1 before.
+  struct Uploaded {
+    QString server;  // host, port and user
+    QString folder;
+    QString name;
+    uint64_t serial;
+    int64_t size = -1;
+  };
   struct Fetched {
     QString remote_path;
     int64_t highest;
@@ -124,6 +134,8 @@ class FtpCollector {
   std::mutex mutex_;
   std::array<Slot, kSlotCount + 1> slots_;
   std::list<Fetched> fetched_;
+  std::list<Uploaded> uploaded_;
+  uint64_t upload_serial_ = 0;
   std::atomic<bool> window_open_ = false;
   std::atomic<int> modal_outcome_ = -1;  // -1 while the modal transfer runs
   std::mutex threads_mutex_;

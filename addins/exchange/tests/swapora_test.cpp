@@ -252,21 +252,31 @@ TEST_F(Swapora, ARefusedLoginIsAFailure) {
   EXPECT_EQ(host_.Call("x", "GetTask", {0, 0, 0, "", "", 0, 0}), 0);
 }
 
+// A cut upload is a failure, and its confirmation publishes nothing of it.
 TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
   Serve({u"--drop-on"_s, u"STOR"_s});
   Write(Local(u"up.txt"_s), "payload");
   const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
   ASSERT_GT(up, 0);
   EXPECT_TRUE(AwaitEvent("UploadToFTP: Error: " + std::to_string(up)));
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
   EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
 }
 
+// A stopped upload is a failure. Neither it nor the whole one before it is published by a
+// confirmation, neither while it runs nor after: its part stays as the temporary file, for the
+// next upload to replace.
 TEST_F(Swapora, AStoppedUploadIsAFailure) {
   Serve({u"--slow"_s, u"0.02"_s});
+  Write(Local(u"small.txt"_s), "whole");
+  ASSERT_EQ(RunTask("UploadToFTP", "PutFile", {Local(u"small.txt"_s).toStdString(), "/out/data.txt", 0, 0}),
+            "Done")
+      << LogText();
   Write(Local(u"up.txt"_s), QByteArray(1 << 20, 'u'));
   const int up = host_.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0});
   ASSERT_GT(up, 0);
   ASSERT_TRUE(Eventually([&] { return QFile(Remote(u"$data.txt.$$$"_s)).size() > 0; }));
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1) << "an upload still running";
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 0);
   // The stopped upload's thread is still in its transfer, so its slot is not given to another task.
   const int watch = host_.Call("x", "CreateFileMonitor", {"/out/news.txt", 1});
@@ -276,6 +286,10 @@ TEST_F(Swapora, AStoppedUploadIsAFailure) {
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {up}), 1);
   EXPECT_EQ(host_.Call("x", "PutFileCancel", {1025}), -1);
   EXPECT_EQ(std::ranges::count(Events(), "UploadToFTP: Done: " + std::to_string(up)), 0);
+  EXPECT_EQ(host_.Call("x", "PutFileConfirm", {"/out/data.txt"}), 1);
+  EXPECT_EQ(QDir(root_ + u"/out"_s).entryList(QDir::Files), QStringList{u"$data.txt.$$$"_s});
+  EXPECT_LT(QFile(Remote(u"$data.txt.$$$"_s)).size(), 1 << 20);
+  EXPECT_TRUE(Eventually([&] { return Read(log_).contains("PutFileConfirm: Result=1"); })) << LogText();
 }
 
 TEST_F(Swapora, AMonitorEndsWhenAVersionAppearsAndStopsOnRequest) {

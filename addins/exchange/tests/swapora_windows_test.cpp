@@ -196,6 +196,7 @@ TEST_F(SwaporaWindows, ОтменаStopsTheTransferAndTheRunFails) {
     });
     EXPECT_EQ(swap_.Call(u"PutFile", Local(u"big.txt"_s), u"/out/big.txt"_s, mode, 0), 1) << mode;
     EXPECT_LT(QFile(Remote(u"$big.txt.$$$"_s)).size(), kSize) << "the transfer went on after Отмена";
+    EXPECT_EQ(swap_.Call(u"PutFileConfirm", u"/out/big.txt"_s), 1) << "a part is never published";
   }
   EXPECT_FALSE(QFile::exists(Remote(u"big.txt.$1"_s)));
 }

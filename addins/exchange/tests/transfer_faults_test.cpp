@@ -19,6 +19,7 @@
 
 #include "addins/exchange/ftp_collector.h"
 #include "addins/exchange/mail_collector.h"
+#include "host/testing/till_host.h"
 #include "platform/io/tcp.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/sweeps.h"
@@ -465,7 +466,7 @@ class SwaporaFtpFaults : public SwaporaFaults {
 };
 
 // An upload and its publication: the upload is reported done only when the server holds every
-// byte of it, and a version is published only from such an upload, once.
+// byte of it, and a version is published only from such an upload, once; whatever failed is not.
 TEST_F(SwaporaFtpFaults, AnUploadIsDoneAndPublishedOnlyWhole) {
   const QByteArray payload = QByteArray(70000, 'u') + "end";
   const auto exchange = [&](Fault fault, int at) {
@@ -476,7 +477,8 @@ TEST_F(SwaporaFtpFaults, AnUploadIsDoneAndPublishedOnlyWhole) {
     const int id = collector_.StartUpload(server_, Local(u"up.txt"_s), 0, u"/out/data.txt"_s);
     const std::string outcome = outcomes_.Await(u"UploadToFTP"_s, id, kOutcomeLimit);
     EXPECT_NE(outcome, "none");
-    const bool published = outcome == "Done" && collector_.Publish(server_, u"/out/data.txt"_s);
+    const bool published = collector_.Publish(server_, u"/out/data.txt"_s);
+    EXPECT_TRUE(outcome == "Done" || !published) << outcome << " and published";
     return std::pair(outcome, published);
   };
   const auto check = [&](Fault fault, const std::string& outcome, bool published) {
@@ -515,6 +517,39 @@ TEST_F(SwaporaFtpFaults, AnUploadIsDoneAndPublishedOnlyWhole) {
           {Fault::kCut, "data of MLSD", 1},  // publishing's listing lost version 1, then replaced it
           {Fault::kDrop, "RNTO"},            // published, and told as not
       });
+}
+
+// As 1C drives the add-in: an upload whose data connection is cut fails, and the confirmation
+// after it publishes nothing and leaves the part where it is; the next whole upload is published.
+TEST_F(SwaporaFtpFaults, TheAddInPublishesNoCutUpload) {
+  TillHost host;
+  host.Attach("AddIn.Swapkeeper", "x");
+  host.Set("x", "Host", "127.0.0.1");
+  host.Set("x", "Port", proxy_->Port());
+  host.Set("x", "Passive", true);
+  host.Set("x", "UserName", "cashier");
+  host.Set("x", "Password", "s3cret");
+  const QByteArray payload = QByteArray(70000, 'u') + "end";
+  Write(Local(u"up.txt"_s), payload);
+  const auto put = [&] {
+    return host.Call("x", "PutFile", {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 1, 0});
+  };
+  const auto confirm = [&] { return host.Call("x", "PutFileConfirm", {"/out/data.txt"}); };
+  proxy_->Arm(Fault::kNone, -1);
+  ASSERT_EQ(put(), 0);
+  const int data = proxy_->Find("data of STOR");
+  ASSERT_GE(data, 0);
+  ClearRemote();
+  proxy_->Arm(Fault::kCut, data);
+  EXPECT_EQ(put(), 1);
+  EXPECT_EQ(confirm(), 1);
+  EXPECT_EQ(RemoteFiles(), QStringList{u"$data.txt.$$$"_s});
+  EXPECT_LT(QFile(Remote(u"$data.txt.$$$"_s)).size(), payload.size()) << "the cut left a part";
+  proxy_->Arm(Fault::kNone, -1);
+  ASSERT_EQ(put(), 0);
+  EXPECT_EQ(confirm(), 0);
+  EXPECT_EQ(Runs(Read(Remote(u"data.txt.$1"_s))), Runs(payload));
+  EXPECT_EQ(confirm(), 1) << "published once";
 }
 
 // A download of every version and its confirmation: the local file appears only whole, the
