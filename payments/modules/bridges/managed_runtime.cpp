@@ -41,23 +41,14 @@ bool IsA(MonoClass* type, const char* space, const char* name) {
 
 QString ClassName(MonoClass* type);
 
-// The exception's type and message, and those of the exceptions inside it.
+// The exception's full text as its ToString gives it (type, message, the exceptions inside it and
+// the stack trace), or its type when even that fails.
 [[noreturn]] void Raise(MonoObject* exception) {
-  MonoClass* base = mono_get_exception_class();
-  MonoProperty* message = mono_class_get_property_from_name(base, "Message");
-  MonoProperty* inner = mono_class_get_property_from_name(base, "InnerException");
-  const bool native = IsA(mono_object_get_class(exception), "System.Runtime.InteropServices", "SEHException");
-  QString text;
-  for (MonoObject* current = exception; current;) {
-    MonoObject* failed = nullptr;
-    auto* said = reinterpret_cast<MonoString*>(mono_property_get_value(message, current, nullptr, &failed));
-    if (!text.isEmpty()) text += u" ---> ";
-    text += ClassName(mono_object_get_class(current)) + (failed ? QString() : u": " + FromManaged(said));
-    failed = nullptr;
-    current = mono_property_get_value(inner, current, nullptr, &failed);
-    if (failed) break;
-  }
-  throw ManagedException(text, native);
+  MonoObject* failed = nullptr;
+  MonoString* text = mono_object_to_string(exception, &failed);
+  MonoClass* type = mono_object_get_class(exception);
+  throw ManagedException(failed || !text ? ClassName(type) : FromManaged(text),
+                         IsA(type, "System.Runtime.InteropServices", "SEHException"));
 }
 
 QString ClassName(MonoClass* type) {
@@ -132,8 +123,7 @@ MonoAssembly* Resolve(MonoAssemblyName* name, void* data) {
 
 }  // namespace
 
-// Starts the run time on the calling thread, which stays attached to it: the run time cannot be
-// stopped, and that thread is expected to outlive every call, as the manager's own thread does.
+// Starts the run time on the calling thread. It cannot be stopped.
 MonoDomain* StartRuntime() {
   // The run time ends the process when it finds no class library, so that is looked for first.
   mono_set_dirs(nullptr, nullptr);
@@ -149,6 +139,10 @@ MonoDomain* StartRuntime() {
   } catch (const std::exception& error) {
     throw ManagedException(u"System.DllNotFoundException: "_s + ErrorText(error));
   }
+  // The run time's cooperative suspension takes a thread that comes in from native code for one
+  // that is blocked, and aborts on the first exception's stack trace or on a call from a thread
+  // that started after it: the collector is to stop the threads by signal instead.
+  qputenv("MONO_THREADS_SUSPEND", "preemptive");
   mono_config_parse(nullptr);
   MonoDomain* domain = mono_jit_init_version("Tillon", "v4.0.30319");
   if (!domain)
@@ -159,9 +153,10 @@ MonoDomain* StartRuntime() {
 RuntimeScope::RuntimeScope() {
   if (!mono_get_root_domain()) {
     StartRuntime();
-    return;
+    attached_ = mono_thread_current();
+  } else if (!mono_domain_get()) {
+    attached_ = mono_thread_attach(mono_get_root_domain());
   }
-  if (!mono_domain_get()) attached_ = mono_thread_attach(mono_get_root_domain());
 }
 
 RuntimeScope::~RuntimeScope() {

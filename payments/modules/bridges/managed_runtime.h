@@ -32,7 +32,7 @@ class ManagedException : public std::runtime_error {
 
 // The calling thread inside the run time for the scope's life: the run time is started when the
 // process has none yet, and a thread that was not attached is attached, and detached again at the
-// end, so that a thread of the caller's may end when it likes.
+// end, so that the caller's threads, the one that started the run time too, may end when they like.
 class RuntimeScope {
  public:
   RuntimeScope();

@@ -216,13 +216,15 @@ TEST_F(BridgeTest, FailuresOfTheClientEndAsZeroAndALogLine) {
   EXPECT_THAT(log_lines.back().toStdString(),
               testing::StartsWith("5 Pay() Exception:\nSystem.InvalidOperationException: the client is not "
                                   "initialised"));
+  EXPECT_THAT(log_lines.back().toStdString(), testing::HasSubstr("at PaymentClientStand.StandClient.Pay"))
+      << "the full text, with the stack trace";
   EXPECT_EQ(bonus.ErrorMsg, nullptr) << "nothing was copied back";
   EXPECT_EQ(bonusor.library->Require<TShowPropertiesFn>("ShowProperties")(), 0);
 }
 
 // The manager may call from any thread, one call at a time: each thread that reaches the run time is
-// attached to it for the call, also after the threads before it have ended. The thread that started
-// the run time stays.
+// attached to it for the call, also after the threads before it, the one that started the run time
+// too, have ended.
 class BridgeThreads : public BridgeTest {};
 
 TEST_F(BridgeThreads, CallsFromThreadsThatComeAndGoAreServed) {
@@ -233,7 +235,7 @@ TEST_F(BridgeThreads, CallsFromThreadsThatComeAndGoAreServed) {
     return result;
   };
   TErrorStruct error{};
-  ASSERT_EQ(pocketor.Init(error), 1) << Text(error.ErrorMsg);
+  ASSERT_EQ(in_thread([&] { return pocketor.Init(error); }), 1) << Text(error.ErrorMsg);
   constexpr int kPayments = 40;
   for (int i = 0; i < kPayments; ++i) {
     TPayStructure7 pay{};
