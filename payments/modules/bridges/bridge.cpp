@@ -184,7 +184,12 @@ int32_t Bridge::GetInfo(TInfo* info) {
     };
     write_version(9);
     write_version(kind_.version);
+    // The loader's capabilities: a version-9 client has only its card reading, the other writes
+    // none of several authorisations or day closings.
+    if (kind_.version == 9) state.capabilities = TAddInfo9{};
     state.capabilities.ReadCardOnCash = kind_.read_card_on_cash;
+    state.capabilities.MultiAuth = 0;
+    state.capabilities.MultiCloseDay = 0;
     return 1;
   });
 }

@@ -139,6 +139,7 @@ TEST_F(BridgeTest, BonusorHandsOverTheWholeRecordWithItsGoodsAndTheBirthday) {
   TInfo info{};
   ASSERT_EQ(bonusor.library->Require<TGetInfoFn>("GetInfo")(&info), 1);
   EXPECT_EQ(info.Version, 11);
+  EXPECT_EQ(static_cast<const TAddInfo9*>(info.AddInfo)->ReadCardOnCash, 1);
   TErrorStruct error{};
   ASSERT_EQ(bonusor.Init(error), 1);
 
@@ -291,6 +292,8 @@ TEST(BridgesThroughTillhost, AMissingClientFailsInitWithItsCode) {
   CopyBridge(till, u"Pocketor"_s, {});
   ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Кошелёк\r\nDll=%1/Pocketor.so\r\n"_s.arg(till)));
   ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(till + u"/Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=5\r\nfilename=%1/tendora.log\r\n"_s.arg(till)));
   TillHost host;
   host.New("Tendora.Trovin", "pos");
   host.Call("pos", "Init", {till.toStdString()});
@@ -301,6 +304,11 @@ TEST(BridgesThroughTillhost, AMissingClientFailsInitWithItsCode) {
                           "assembly 'ProcessingClient'"));
   host.Call("pos", "Done");
   EXPECT_EQ(host.Finish(), 0);
+  // The bridge looked for the interface assembly beside itself, and logged the failure whole.
+  const QString log = FromAnsi(ReadFile(till + u"/tendora.log"_s));
+  EXPECT_TRUE(log.contains(u"Assembly::LoadFrom()="_s + till + u"/ProcessingClient.dll"))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(u"Init() Exception:%0ASystem.IO.FileNotFoundException"_s)) << log.toStdString();
 }
 
 }  // namespace
