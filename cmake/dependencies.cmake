@@ -12,3 +12,11 @@ find_package(ZXing REQUIRED)
 find_package(GTest REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TinyXML REQUIRED IMPORTED_TARGET tinyxml)
+# The managed run time that the payment-client bridges host, and the compiler of their stands.
+# Its headers and library only: the "-D_REENTRANT" of its flags, which glibc does not need, would
+# set the precompiled headers aside.
+pkg_check_modules(Mono REQUIRED mono-2)
+add_library(tillon_mono INTERFACE)
+target_include_directories(tillon_mono SYSTEM INTERFACE ${Mono_INCLUDE_DIRS})
+target_link_libraries(tillon_mono INTERFACE ${Mono_LINK_LIBRARIES})
+find_program(TILLON_MCS mcs REQUIRED)

@@ -55,6 +55,11 @@ QString FindLibraryFile(const QString& name);
 // when none does.
 QString ModulePathOf(const void* address);
 
+// Makes the exports of the loaded library that holds `address` visible to every library loaded after
+// it, as a run time needs whose own native libraries link against it while it was itself loaded as
+// a private dependency of a module. Raises LibraryError.
+void ShareExportsOf(const void* address);
+
 // The version ("1.2.3.4") built into the library that `path` names, read without loading it. Empty
 // when the file is missing, is no library or has no version.
 QString ModuleFileVersion(const QString& path);

@@ -120,6 +120,15 @@ QString ModulePathOf(const void* address) {
   return PathOf(*static_cast<const link_map*>(module));
 }
 
+void ShareExportsOf(const void* address) {
+  Dl_info symbol{};
+  if (dladdr(address, &symbol) == 0 || !symbol.dli_fname)
+    throw LibraryError(u"No loaded library holds the address"_s);
+  if (!dlopen(symbol.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL | RTLD_NODELETE))
+    throw LibraryError(u"Невозможно загрузить библиотеку " + QFile::decodeName(symbol.dli_fname) + u": " +
+                       QString::fromUtf8(dlerror()));
+}
+
 QString ModuleFileVersion(const QString& path) {
   QFile file(FindLibraryFile(path));
   if (!file.exists() || !file.open(QIODevice::ReadOnly)) return {};

@@ -45,8 +45,9 @@ inline QString MakeTill(const QByteArray& terminals, const QByteArray& log = {})
 inline QString MakeBonusTill(int pay_type, const QByteArray& world) {
   const QString folder = TestPath(u"bonus_till"_s);
   MakeFolders(folder);
-  for (const char16_t* file : {u"Bonusor", u"BonusorManaged"})
-    ReplaceFile(folder + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
+  ReplaceFile(folder + u"/Bonusor.so"_s, ReadFile(BuildPath(u"lib/Bonusor.so"_s)));
+  for (const char16_t* assembly : {u"BonusorManaged", u"ProcessingClient"})
+    ReplaceFile(folder + u"/" + assembly + u".dll", ReadFile(BuildPath(u"lib/"_s + assembly + u".dll")));
   ReplaceFile(folder + u"/Tendora.ini"_s,
               ToAnsi(u"[%1]\r\nname=Бонусы\r\nDll=%2/Bonusor.so\r\n"_s.arg(pay_type).arg(folder)));
   ReplaceFile(folder + u"/Tendora_ActivePay.ini"_s, u"[%1]\r\nactive=1\r\n"_s.arg(pay_type).toLatin1());

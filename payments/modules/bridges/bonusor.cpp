@@ -1,11 +1,14 @@
-// Bonusor: the bridge of version 11 into the bonus client "Bonusor" of the library BonusorManaged.
+// Bonusor: the bridge of version 11 into the bonus client BonusorManaged.Bonusor.
 #include "payments/modules/bridges/bridge.h"
 #include "platform/core/export.h"
 
 namespace {
 
-constexpr tillon::bridges::BridgeKind kBonusor{
-    .client_library = u"BonusorManaged", .version = 11, .read_card_on_cash = 1, .pay_fields_only = false};
+constexpr tillon::bridges::BridgeKind kBonusor{.client_assembly = "BonusorManaged",
+                                               .client_class = "BonusorManaged.Bonusor",
+                                               .version = 11,
+                                               .read_card_on_cash = 1,
+                                               .pay_fields_only = false};
 constinit tillon::bridges::Bridge bridge(kBonusor);
 
 TPayStructure10* Record(void* record) { return static_cast<TPayStructure10*>(record); }

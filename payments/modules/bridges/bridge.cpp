@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "payments/modules/bridges/client_library.h"
+#include "payments/modules/bridges/managed_runtime.h"
 #include "platform/core/code_page.h"
 #include "platform/core/date_time.h"
 #include "platform/core/text.h"
@@ -16,37 +16,16 @@ namespace {
 
 constexpr int32_t kLogLevel = 5;
 constexpr size_t kPoolSize = 100;
+constexpr const char* kInterfaceAssembly = "ProcessingClient";
 
-const QString kNoClient =
+const QString kNoObject =
     u"System.NullReferenceException: Object reference not set to an instance of an object."_s;
-
-// A native text as the client gets it: null stays null.
-Json ToNet(const char* ansi) {
-  if (!ansi) return nullptr;
-  return FromAnsi(ansi).toStdString();
-}
-
-int32_t Int(const Json& record, const char* member) {
-  const auto found = record.find(member);
-  return found == record.end() || found->is_null() ? 0 : found->get<int32_t>();
-}
-
-// A managed text as the manager gets it, "?" standing for what code page 1251 lacks.
-QByteArray ToStd(const Json& record, const char* member) {
-  const auto found = record.find(member);
-  if (found == record.end() || found->is_null()) return {};
-  return ToAnsi(QString::fromStdString(found->get<std::string>()));
-}
-
-QString TextOf(const Json& record, const char* member) {
-  const auto found = record.find(member);
-  return found == record.end() || found->is_null() ? QString()
-                                                   : QString::fromStdString(found->get<std::string>());
-}
 
 const DateTime kFileTimeZero = DateTime::Make(1601, 1, 1);
 
+// A native birthday as a file time read as UTC; a record with no birthday at all is the first one.
 int64_t ToFileTime(const TSystemTime& time) {
+  if (time.wYear == 0 && time.wMonth == 0 && time.wDay == 0) return 0;
   const std::optional<DateTime> moment = DateTime::TryMake({.year = time.wYear,
                                                             .month = time.wMonth,
                                                             .day = time.wDay,
@@ -54,14 +33,14 @@ int64_t ToFileTime(const TSystemTime& time) {
                                                             .minute = time.wMinute,
                                                             .second = time.wSecond,
                                                             .millisecond = time.wMilliseconds});
-  if (!moment) throw ClientException(u"System.ArgumentOutOfRangeException: the birthday is no valid date"_s);
+  if (!moment) throw ManagedException(u"System.ArgumentOutOfRangeException: Not a valid Win32 FileTime."_s);
   return (*moment - kFileTimeZero).count() * 10000;
 }
 
 TSystemTime ToSystemTime(int64_t file_time) {
   if (file_time < 0 ||
       file_time / 10000 > (DateTime::Make(9999, 12, 31, 23, 59, 59, 999) - kFileTimeZero).count())
-    throw ClientException(u"System.ArgumentOutOfRangeException: Not a valid Win32 FileTime."_s);
+    throw ManagedException(u"System.ArgumentOutOfRangeException: Not a valid Win32 FileTime."_s);
   const DateTime moment = kFileTimeZero + std::chrono::milliseconds(file_time / 10000);
   const DateTimeFields fields = moment.Fields();
   return {.wYear = uint16_t(fields.year),
@@ -74,6 +53,18 @@ TSystemTime ToSystemTime(int64_t file_time) {
           .wMilliseconds = uint16_t(fields.millisecond)};
 }
 
+QString BridgePath() {
+  static const char kHere = 0;
+  return ModulePathOf(&kHere);
+}
+
+MonoClass* InterfaceClass(const char* name) {
+  return FindClass(kInterfaceAssembly,
+                   (u"ProcessingClient."_s + QLatin1StringView(name)).toLatin1().constData());
+}
+
+MonoClass* DateTimeClass() { return mono_class_from_name(mono_get_corlib(), "System", "DateTime"); }
+
 }  // namespace
 
 struct Bridge::State {
@@ -81,9 +72,9 @@ struct Bridge::State {
   TLogCallback log = nullptr;
   std::array<QByteArray, kPoolSize> pool;
   size_t pool_count = 0;
-  std::optional<ClientLibrary> library;
-  void* loaded_client = nullptr;  // the loader's, kept for the process
-  void* client = nullptr;         // between Init and Done
+  bool resolving = false;
+  std::optional<ManagedHandle> loaded_client;  // the loader's, kept for the process
+  bool has_client = false;                     // between Init and Done
 
   void Log(const QString& text) const {
     if (log) log(kLogLevel, ToAnsi(text).constData());
@@ -96,23 +87,55 @@ struct Bridge::State {
   const char* CStr(const QByteArray& text) {
     if (text.isEmpty()) return nullptr;
     if (pool_count == kPoolSize)
-      throw ClientException(u"System.IndexOutOfRangeException: the text pool is full"_s);
+      throw ManagedException(
+          u"System.IndexOutOfRangeException: Index was outside the bounds of the array."_s);
     QByteArray& slot = pool[pool_count++];
     slot = text;
     return slot.constData();
   }
-  void* Client() const {
-    if (!client) throw ClientException(kNoClient);
-    return client;
+
+  // Inside the run time: the assemblies that it cannot find on its own are looked for beside the
+  // bridge; satellite resources are not.
+  void Resolve() {
+    if (resolving) return;
+    resolving = true;
+    AddAssemblyResolver([this, folder = QFileInfo(BridgePath()).absolutePath()](const QString& name) {
+      if (name.endsWith(u".resources")) return QString();
+      const QString path = folder + u"/" + name + u".dll";
+      Log(u"Assembly::LoadFrom()="_s + path);
+      return path;
+    });
+  }
+
+  // The one client object of the process, made on the first call.
+  MonoObject* CreateClient(const BridgeKind& kind) {
+    if (!loaded_client) {
+      MonoClass* contract = InterfaceClass("IProcessingClient");
+      MonoObject* client = NewObject(FindClass(kind.client_assembly, kind.client_class));
+      if (!mono_object_isinst(client, contract))
+        throw ManagedException(
+            u"System.InvalidCastException: %1 is no ProcessingClient.IProcessingClient"_s.arg(
+                QLatin1StringView(kind.client_class)));
+      loaded_client.emplace(client);
+    }
+    return loaded_client->Get();
+  }
+
+  // Raises as the run time would on a call through the client reference while there is none.
+  void RequireClient() const {
+    if (!has_client) throw ManagedException(kNoObject);
+  }
+
+  // The client's method `name` of the interface on `argument`, or on nothing.
+  MonoObject* Call(const char* name, MonoObject* argument = nullptr) {
+    RequireClient();
+    MonoObject* client = loaded_client->Get();
+    void* arguments[] = {argument};
+    return bridges::Call(InterfaceClass("IProcessingClient"), name, client, arguments, argument ? 1 : 0);
   }
 };
 
 namespace {
-
-QString BridgePath() {
-  static const char kHere = 0;
-  return ModulePathOf(&kHere);
-}
 
 // Runs one export: the pool is cleared first, and what the body raises is logged and gives 0.
 template <class Body>
@@ -120,8 +143,11 @@ int32_t Exported(auto& state, const char* name, Body body) noexcept {
   try {
     state.Clear();
     return body();
-  } catch (const ClientException& error) {
-    state.Log(QLatin1StringView(name) + u"() Exception:\n"_s + error.Text());
+  } catch (const ManagedException& error) {
+    try {
+      state.Log(QLatin1StringView(name) + u"() Exception:\n"_s + error.Text());
+    } catch (...) {
+    }
   } catch (const std::exception& error) {
     try {
       state.Log(QLatin1StringView(name) + u"() Exception:\n"_s + ErrorText(error));
@@ -151,53 +177,60 @@ void Bridge::SetLog(TLogCallback callback) {
 int32_t Bridge::GetInfo(TInfo* info) {
   State& state = Get();
   return Exported(state, "GetInfo", [&] {
-    if (!info) throw ClientException(kNoClient);
+    if (!info) throw ManagedException(kNoObject);
     info->AddInfo = &state.capabilities;
     const auto write_version = [&](uint32_t version) {
       std::memcpy(&info->Version, &version, sizeof version);
     };
     write_version(9);
     write_version(kind_.version);
+    // The loader's capabilities: a version-9 client has only its card reading, the other writes
+    // none of several authorisations or day closings.
+    if (kind_.version == 9) state.capabilities = TAddInfo9{};
     state.capabilities.ReadCardOnCash = kind_.read_card_on_cash;
+    state.capabilities.MultiAuth = 0;
+    state.capabilities.MultiCloseDay = 0;
     return 1;
   });
 }
 
 int32_t Bridge::Init(TErrorStruct* error) {
   State& state = Get();
-  const auto set_error = [&](int32_t code, const QString& message) {
+  const auto set_error = [&](int32_t code, const QByteArray& message) {
     if (!error) return;
     error->Error = code;
-    const QString text = code == -1   ? u"Dll not found!\nName="_s + message
-                         : code == -2 ? u"Seh exception!\n"_s + message
-                         : code == -3 ? u"Managed exception!\n"_s + message
-                                      : message;
-    error->ErrorMsg = state.CStr(ToAnsi(text));
+    const QByteArray text = code == -1   ? "Dll not found!\nName=" + message
+                            : code == -2 ? "Seh exception!\n" + message
+                            : code == -3 ? "Managed exception!\n" + message
+                                         : message;
+    error->ErrorMsg = state.CStr(text);
   };
   try {
     state.Clear();
-    Json info = {{"Code", 0}, {"Message", nullptr}};
-    if (!state.loaded_client) {
-      const QString path =
-          QFileInfo(BridgePath()).absolutePath() + u"/" + QString::fromUtf16(kind_.client_library) + u".so";
-      state.Log(u"Assembly::LoadFrom()="_s + path);
-      if (!state.library) state.library.emplace(path);
-      state.loaded_client = state.library->Create();
-    }
-    state.client = state.loaded_client;
-    if (Int(info, "Code") != 0) {
-      set_error(Int(info, "Code"), TextOf(info, "Message"));
+    const RuntimeScope scope;
+    state.Resolve();
+    MonoObject* info = NewObject(InterfaceClass("InitErrorInfo"));
+    state.CreateClient(kind_);
+    state.has_client = true;
+    if (const int32_t code = GetInt(info, "Code"); code != 0) {
+      set_error(code, GetText(info, "Message"));
       return 0;
     }
-    const int32_t result = state.library->Invoke(state.client, "Init", info);
-    if (result == 0) set_error(Int(info, "Code"), TextOf(info, "Message"));
+    const int32_t result = UnboxInt(state.Call("Init", info));
+    if (result == 0) set_error(GetInt(info, "Code"), GetText(info, "Message"));
     return result;
-  } catch (const ClientException& failure) {
-    set_error(-3, failure.Text());
-    state.Log(u"Init() Exception:\n"_s + failure.Text());
+  } catch (const ManagedException& failure) {
+    try {
+      set_error(failure.Native() ? -2 : -3, ToAnsi(failure.Text()));
+      state.Log((failure.Native() ? u"Init() SEHException:\n"_s : u"Init() Exception:\n"_s) + failure.Text());
+    } catch (...) {
+    }
   } catch (const std::exception& failure) {
-    set_error(-2, ErrorText(failure));
-    state.Log(u"Init() SEHException:\n"_s + ErrorText(failure));
+    try {
+      set_error(-3, ToAnsi(ErrorText(failure)));
+      state.Log(u"Init() Exception:\n"_s + ErrorText(failure));
+    } catch (...) {
+    }
   }
   return 0;
 }
@@ -205,71 +238,74 @@ int32_t Bridge::Init(TErrorStruct* error) {
 int32_t Bridge::Done() {
   State& state = Get();
   return Exported(state, "Done", [&] {
-    if (!state.client) return 1;
-    Json none = Json::object();
-    const int32_t result = state.library->Invoke(state.client, "Done", none);
-    state.client = nullptr;
+    if (!state.has_client) return 1;
+    const RuntimeScope scope;
+    const int32_t result = UnboxInt(state.Call("Done"));
+    state.has_client = false;
     return result;
   });
 }
 
 namespace {
 
-Json PayInfoOf(const TPayStructure10& record, bool with_goods) {
-  Json info = {
-      {"Amount", record.Amount},
-      {"AuthCode", ToNet(record.AuthCode)},
-      {"BonusAmount", record.BonusAmount},
-      {"CardInputType", record.CardInputType},
-      {"CardNumber", ToNet(record.CardNumber)},
-      {"CheckNumber", record.CheckNumber},
-      {"ComissionAmount", record.ComissionAmount},
-      {"DiscountAmount", record.DiscountAmount},
-      {"DisplayMessage", ToNet(record.DisplayMessage)},
-      {"KKMNumber", record.KKMNumber},
-      {"MustCommit", record.MustCommit},
-      {"RRN", ToNet(record.RRN)},
-      {"StringForBuy", ToNet(record.StringForBuy)},
-      {"StringForPrint", ToNet(record.StringFoPrint)},
-      {"CashierCode", record.CashierCode},
-      {"CashierName", ToNet(record.CashierName)},
-  };
-  Json goods = Json::array();
-  if (with_goods && record.Goods) {
-    for (int32_t i = 0; i < record.GoodsCount; ++i)
-      goods.push_back({{"Name", ToNet(record.Goods[i]->Name)}, {"MaxBonus", record.Goods[i]->MaxBonus}});
+// The native pay record into the client's PayInfo: every field that the record's version has but the
+// error pair and the pay lines, and the goods lines as GoodItem.
+void ToPayInfo(MonoObject* info, const TPayStructure10& record) {
+  SetInt(info, "Amount", record.Amount);
+  SetText(info, "AuthCode", record.AuthCode);
+  SetInt(info, "BonusAmount", record.BonusAmount);
+  SetInt(info, "CardInputType", record.CardInputType);
+  SetText(info, "CardNumber", record.CardNumber);
+  SetInt(info, "CheckNumber", record.CheckNumber);
+  SetInt(info, "ComissionAmount", record.ComissionAmount);
+  SetInt(info, "DiscountAmount", record.DiscountAmount);
+  SetText(info, "DisplayMessage", record.DisplayMessage);
+  SetInt(info, "KKMNumber", record.KKMNumber);
+  SetInt(info, "MustCommit", record.MustCommit);
+  SetText(info, "RRN", record.RRN);
+  SetText(info, "StringForBuy", record.StringForBuy);
+  SetText(info, "StringForPrint", record.StringFoPrint);
+  SetInt(info, "CashierCode", record.CashierCode);
+  SetText(info, "CashierName", record.CashierName);
+  if (record.GoodsCount <= 0) return;
+  if (!record.Goods) throw ManagedException(kNoObject);
+  MonoObject* goods = GetObject(info, "Goods");
+  if (!goods) throw ManagedException(kNoObject);
+  MonoClass* item_class = InterfaceClass("GoodItem");
+  for (int32_t i = 0; i < record.GoodsCount; ++i) {
+    const TGoodsArray* line = record.Goods[i];
+    if (!line) throw ManagedException(kNoObject);
+    MonoObject* item = NewObject(item_class);
+    SetText(item, "Name", line->Name);
+    SetInt(item, "MaxBonus", line->MaxBonus);
+    void* arguments[] = {item};
+    Call(mono_object_get_class(goods), "Add", goods, arguments, 1);
   }
-  info["Goods"] = goods;
-  return info;
 }
-
-}  // namespace
-
-namespace {
 
 // The client's PayInfo into the native record, texts through the pool. A version-9 record ends
 // before the cashier's fields.
 template <class State>
-void CopyBack(State& state, const Json& info, TPayStructure10& record, uint32_t version) {
-  record.Amount = Int(info, "Amount");
-  record.AuthCode = state.CStr(ToStd(info, "AuthCode"));
-  record.BonusAmount = Int(info, "BonusAmount");
-  record.CardInputType = Int(info, "CardInputType");
-  record.CardNumber = state.CStr(ToStd(info, "CardNumber"));
-  record.CheckNumber = Int(info, "CheckNumber");
-  record.ComissionAmount = Int(info, "ComissionAmount");
-  record.DiscountAmount = Int(info, "DiscountAmount");
-  record.DisplayMessage = state.CStr(ToStd(info, "DisplayMessage"));
-  record.Error = Int(info, "Error");
-  record.ErrorMsg = state.CStr(ToStd(info, "ErrorMsg"));
-  record.KKMNumber = Int(info, "KKMNumber");
-  record.MustCommit = Int(info, "MustCommit");
-  record.RRN = state.CStr(ToStd(info, "RRN"));
-  record.StringForBuy = state.CStr(ToStd(info, "StringForBuy"));
-  record.StringFoPrint = state.CStr(ToStd(info, "StringForPrint"));
+void FromPayInfo(State& state, MonoObject* info, TPayStructure10& record, uint32_t version) {
+  record.Amount = GetInt(info, "Amount");
+  record.AuthCode = state.CStr(GetText(info, "AuthCode"));
+  record.BonusAmount = GetInt(info, "BonusAmount");
+  record.CardInputType = GetInt(info, "CardInputType");
+  record.CardNumber = state.CStr(GetText(info, "CardNumber"));
+  record.CheckNumber = GetInt(info, "CheckNumber");
+  record.ComissionAmount = GetInt(info, "ComissionAmount");
+  record.DiscountAmount = GetInt(info, "DiscountAmount");
+  record.DisplayMessage = state.CStr(GetText(info, "DisplayMessage"));
+  record.Error = GetInt(info, "Error");
+  record.ErrorMsg = state.CStr(GetText(info, "ErrorMsg"));
+  record.KKMNumber = GetInt(info, "KKMNumber");
+  record.MustCommit = GetInt(info, "MustCommit");
+  record.RRN = state.CStr(GetText(info, "RRN"));
+  record.StringForBuy = state.CStr(GetText(info, "StringForBuy"));
+  record.StringFoPrint = state.CStr(GetText(info, "StringForPrint"));
   if (version >= 10) {
-    record.CashierCode = Int(info, "CashierCode");
-    record.CashierName = state.CStr(ToStd(info, "CashierName"));
+    record.CashierCode = GetInt(info, "CashierCode");
+    record.CashierName = state.CStr(GetText(info, "CashierName"));
   }
 }
 
@@ -278,19 +314,20 @@ void CopyBack(State& state, const Json& info, TPayStructure10& record, uint32_t 
 int32_t Bridge::PayOperation(const char* member, TPayStructure10* record) {
   State& state = Get();
   return Exported(state, member, [&] {
-    void* client = state.Client();
-    if (!record) throw ClientException(kNoClient);
-    Json info;
+    state.RequireClient();
+    if (!record) throw ManagedException(kNoObject);
+    const RuntimeScope scope;
+    MonoObject* info = NewObject(InterfaceClass("PayInfo"));
     if (kind_.pay_fields_only) {
-      info = {{"Amount", record->Amount},
-              {"CardNumber", ToNet(record->CardNumber)},
-              {"ComissionAmount", record->ComissionAmount}};
-      if (record->Amount < 0) info["RRN"] = ToNet(record->RRN);
+      SetInt(info, "Amount", record->Amount);
+      SetText(info, "CardNumber", record->CardNumber);
+      SetInt(info, "ComissionAmount", record->ComissionAmount);
+      if (record->Amount < 0) SetText(info, "RRN", record->RRN);
     } else {
-      info = PayInfoOf(*record, true);
+      ToPayInfo(info, *record);
     }
-    const int32_t result = state.library->Invoke(client, member, info);
-    CopyBack(state, info, *record, kind_.version);
+    const int32_t result = UnboxInt(state.Call(member, info));
+    FromPayInfo(state, info, *record, kind_.version);
     return result;
   });
 }
@@ -298,11 +335,12 @@ int32_t Bridge::PayOperation(const char* member, TPayStructure10* record) {
 int32_t Bridge::CloseDay(TPayStructure10* record) {
   State& state = Get();
   return Exported(state, "CloseDay", [&] {
-    void* client = state.Client();
-    if (!record) throw ClientException(kNoClient);
-    Json info = Json::object();
-    const int32_t result = state.library->Invoke(client, "CloseDay", info);
-    CopyBack(state, info, *record, kind_.version);
+    state.RequireClient();
+    if (!record) throw ManagedException(kNoObject);
+    const RuntimeScope scope;
+    MonoObject* info = NewObject(InterfaceClass("PayInfo"));
+    const int32_t result = UnboxInt(state.Call("CloseDay", info));
+    FromPayInfo(state, info, *record, kind_.version);
     return result;
   });
 }
@@ -310,51 +348,52 @@ int32_t Bridge::CloseDay(TPayStructure10* record) {
 int32_t Bridge::GetDiscountCardInfo(TDiscountCardStructure8* record) {
   State& state = Get();
   return Exported(state, "GetDiscountCardInfo", [&] {
-    void* client = state.Client();
-    if (!record) throw ClientException(kNoClient);
+    state.RequireClient();
+    if (!record) throw ManagedException(kNoObject);
+    const RuntimeScope scope;
+    MonoObject* info = NewObject(InterfaceClass("DiscountCardInfo"));
+    SetInt(info, "Balance", record->Balance);
+    SetInt(info, "CheckCount", record->CheckCount);
+    SetInt(info, "CheckSum", record->CheckSum);
+    SetText(info, "CardNumber", record->CardNumber);
+    SetInt(info, "ErrorCode", record->Error);
+    SetText(info, "ErrorMessage", record->ErrorMsg);
+    SetText(info, "StringForPrint", record->StringFoPrint);
+    SetText(info, "DisplayMessage", record->DisplayMessage);
+    SetInt(info, "Discount", record->Discount);
+    SetInt(info, "CardInputType", record->CardInputType);
+    SetText(info, "AltCardNumber", record->AltCardNumber);
+    SetInt(info, "AltCardInputType", record->AltCardInputType);
+    SetText(info, "ClientName", record->ClientName);
     TSystemTime& birthday = record->ClientBirthday;
     if (birthday.wYear == 1) birthday.wYear = 1601;
     state.Log(u"SystemTime y %1 m %2 d %3 h %4"_s.arg(birthday.wYear)
                   .arg(birthday.wMonth)
                   .arg(birthday.wDay)
                   .arg(birthday.wHour));
-    // A record with no birthday at all is the earliest file time.
-    const bool no_birthday = birthday.wYear == 0 && birthday.wMonth == 0 && birthday.wDay == 0;
-    Json info = {
-        {"Balance", record->Balance},
-        {"CheckCount", record->CheckCount},
-        {"CheckSum", record->CheckSum},
-        {"CardNumber", ToNet(record->CardNumber)},
-        {"ErrorCode", record->Error},
-        {"ErrorMessage", ToNet(record->ErrorMsg)},
-        {"StringForPrint", ToNet(record->StringFoPrint)},
-        {"DisplayMessage", ToNet(record->DisplayMessage)},
-        {"Discount", record->Discount},
-        {"CardInputType", record->CardInputType},
-        {"AltCardNumber", ToNet(record->AltCardNumber)},
-        {"AltCardInputType", record->AltCardInputType},
-        {"ClientName", ToNet(record->ClientName)},
-        {"ClientBirhday", no_birthday ? 0 : ToFileTime(birthday)},
-    };
-    const int32_t result = state.library->Invoke(client, "GetDiscountCardInfo", info);
-    record->Balance = Int(info, "Balance");
-    record->CheckCount = Int(info, "CheckCount");
-    record->CheckSum = Int(info, "CheckSum");
-    record->CardNumber = state.CStr(ToStd(info, "CardNumber"));
-    record->Error = Int(info, "ErrorCode");
-    record->ErrorMsg = state.CStr(ToStd(info, "ErrorMessage"));
-    record->StringFoPrint = state.CStr(ToStd(info, "StringForPrint"));
-    record->DisplayMessage = state.CStr(ToStd(info, "DisplayMessage"));
-    record->Discount = Int(info, "Discount");
-    record->CardInputType = Int(info, "CardInputType");
-    record->AltCardNumber = state.CStr(ToStd(info, "AltCardNumber"));
-    record->AltCardInputType = Int(info, "AltCardInputType");
-    record->ClientName = state.CStr(ToStd(info, "ClientName"));
-    // A birthday before the first file time is taken as that time.
-    const int64_t file_time = info.contains("ClientBirhday") && !info["ClientBirhday"].is_null()
-                                  ? std::max<int64_t>(0, info["ClientBirhday"].get<int64_t>())
-                                  : 0;
-    record->ClientBirthday = ToSystemTime(file_time);
+    // The client sees the birthday in local time, as the run time turns a file time into one.
+    int64_t file_time = ToFileTime(birthday);
+    void* arguments[] = {&file_time};
+    SetObject(info, "ClientBirhday", Call(DateTimeClass(), "FromFileTime", nullptr, arguments, 1));
+
+    const int32_t result = UnboxInt(state.Call("GetDiscountCardInfo", info));
+    record->Balance = GetInt(info, "Balance");
+    record->CheckCount = GetInt(info, "CheckCount");
+    record->CheckSum = GetInt(info, "CheckSum");
+    record->CardNumber = state.CStr(GetText(info, "CardNumber"));
+    record->Error = GetInt(info, "ErrorCode");
+    record->ErrorMsg = state.CStr(GetText(info, "ErrorMessage"));
+    record->StringFoPrint = state.CStr(GetText(info, "StringForPrint"));
+    record->DisplayMessage = state.CStr(GetText(info, "DisplayMessage"));
+    record->Discount = GetInt(info, "Discount");
+    record->CardInputType = GetInt(info, "CardInputType");
+    record->AltCardNumber = state.CStr(GetText(info, "AltCardNumber"));
+    record->AltCardInputType = GetInt(info, "AltCardInputType");
+    record->ClientName = state.CStr(GetText(info, "ClientName"));
+    Call(mono_object_get_class(info), "SetBirthDayFileMinValue", info, nullptr, 0);
+    MonoObject* answered = GetObject(info, "ClientBirhday");
+    record->ClientBirthday =
+        ToSystemTime(UnboxInt64(Call(DateTimeClass(), "ToFileTime", answered, nullptr, 0)));
     return result;
   });
 }
@@ -362,9 +401,9 @@ int32_t Bridge::GetDiscountCardInfo(TDiscountCardStructure8* record) {
 int32_t Bridge::ShowProperties() {
   State& state = Get();
   return Exported(state, "ShowProperties", [&] {
-    void* client = state.Client();
-    Json none = Json::object();
-    return state.library->Invoke(client, "ShowProperties", none) != 0 ? 1 : 0;
+    state.RequireClient();
+    const RuntimeScope scope;
+    return UnboxBool(state.Call("ShowProperties")) ? 1 : 0;
   });
 }
 

@@ -1,7 +1,8 @@
 // The frame of the bridges into managed payment clients: each export of the payment-module interface
-// is handed to the client that the bridge loads from the library beside it, with the records turned
-// into the client's objects and back in code page 1251. The manager calls on one thread, one call at
-// a time; the state is the bridge module's own.
+// is handed to the client class of an assembly beside the bridge, run by the managed run time that
+// the bridge hosts in the manager's process, with the records turned into the client's objects and
+// back in code page 1251. The manager calls one at a time, from any thread; the state is the bridge
+// module's own, the run time the process's.
 #pragma once
 
 #include <QString>
@@ -12,8 +13,9 @@ namespace tillon::bridges {
 
 // What tells one bridge from the other.
 struct BridgeKind {
-  const char16_t* client_library;  // the client's library beside the bridge, without ".so"
-  uint32_t version;                // 11 or 9: the pay record is read no further than that version's
+  const char* client_assembly;  // beside the bridge, without ".dll"
+  const char* client_class;     // its full name; it implements ProcessingClient.IProcessingClient
+  uint32_t version;             // 11 or 9: the pay record is read no further than that version's
   int32_t read_card_on_cash;
   bool pay_fields_only;  // Pay hands over only Amount, CardNumber, ComissionAmount and a return's RRN
 };

@@ -1,11 +1,12 @@
-// Pocketor: the bridge of version 9 into the client "RoreZadezClient" of the library
-// RoreZadezTrovinClient. Its pay record has 20 fields, and Pay hands over only four of them.
+// Pocketor: the bridge of version 9 into the client RoreZadezTrovinClient.RoreZadezClient. Its pay
+// record has 20 fields, and Pay hands over only four of them.
 #include "payments/modules/bridges/bridge.h"
 #include "platform/core/export.h"
 
 namespace {
 
-constexpr tillon::bridges::BridgeKind kPocketor{.client_library = u"RoreZadezTrovinClient",
+constexpr tillon::bridges::BridgeKind kPocketor{.client_assembly = "RoreZadezTrovinClient",
+                                                .client_class = "RoreZadezTrovinClient.RoreZadezClient",
                                                 .version = 9,
                                                 .read_card_on_cash = 2,
                                                 .pay_fields_only = true};

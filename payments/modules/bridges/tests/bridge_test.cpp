@@ -29,12 +29,19 @@ void TILLON_CDECL Collect(int32_t level, const char* text) {
   log_lines.push_back(QString::number(level) + u" " + FromAnsi(text));
 }
 
-// One bridge opened from its own copy in `folder`, beside the client libraries named.
+// The files of a bridge's folder: the bridge, and the assemblies named with the interface assembly
+// that every client needs.
+void CopyBridge(const QString& folder, const QString& name, const QStringList& clients) {
+  MakeFolders(folder);
+  ReplaceFile(folder + u"/" + name + u".so", ReadFile(BuildPath(u"lib/" + name + u".so")));
+  for (const QString& assembly : clients.isEmpty() ? clients : clients + QStringList{u"ProcessingClient"_s})
+    ReplaceFile(folder + u"/" + assembly + u".dll", ReadFile(BuildPath(u"lib/" + assembly + u".dll")));
+}
+
+// One bridge opened from its own copy in `folder`, beside the client assemblies named.
 struct Bridge {
   Bridge(const QString& name, const QString& folder, const QStringList& clients) {
-    MakeFolders(folder);
-    for (const QString& file : QStringList{name} + clients)
-      ReplaceFile(folder + u"/" + file + u".so", ReadFile(BuildPath(u"lib/" + file + u".so")));
+    CopyBridge(folder, name, clients);
     library.emplace(folder + u"/" + name + u".so");
     library->Require<TSetLogFn>("SetLog")(&Collect);
   }
@@ -99,13 +106,32 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   EXPECT_EQ(Text(record.pay.StringFoPrint), u"Итог дня: 0.00");
   EXPECT_EQ(record.pay.Amount, 0);
 
+  // The client saw only the four fields: no RRN on the sale, the return's own, and nothing of the
+  // native record at the close of the day.
   const Json calls = World(u"RoreZadezTrovinClient")["calls"];
   ASSERT_EQ(calls.size(), 4u);
-  EXPECT_EQ(calls[1]["argument"], Json({{"Amount", 1500}, {"CardNumber", "4000"}, {"ComissionAmount", 0}}));
-  EXPECT_EQ(calls[2]["argument"]["RRN"], "RRN100001");
-  EXPECT_EQ(calls[3], Json({{"member", "CloseDay"}, {"argument", Json::object()}}));
+  for (const auto& [call, amount, card, rrn] : {std::tuple{1, 1500, Json("4000"), Json()},
+                                                {2, -1500, Json("4000"), Json("RRN100001")},
+                                                {3, 0, Json(), Json()}}) {
+    const Json& argument = calls[call]["argument"];
+    EXPECT_EQ(argument["Amount"], amount) << call;
+    EXPECT_EQ(argument["CardNumber"], card) << call;
+    EXPECT_EQ(argument["RRN"], rrn) << call;
+    EXPECT_EQ(argument["CheckNumber"], 0) << call;
+  }
+  EXPECT_EQ(calls[3]["member"], "CloseDay");
   EXPECT_EQ(pocketor.Done(), 1);
   EXPECT_EQ(pocketor.Done(), 1) << "without a client";
+
+  // The run time stays; a second Init takes up the same client again.
+  ASSERT_EQ(pocketor.Init(error), 1) << Text(error.ErrorMsg);
+  record.pay = {};
+  record.pay.Amount = 2500;
+  record.pay.CardNumber = "4000";
+  ASSERT_EQ(pocketor.Call("Pay", &record.pay), 1) << Text(record.pay.ErrorMsg);
+  EXPECT_EQ(Text(record.pay.RRN), u"RRN100002");
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 47500);
+  EXPECT_EQ(pocketor.Done(), 1);
 }
 
 TEST_F(BridgeTest, BonusorHandsOverTheWholeRecordWithItsGoodsAndTheBirthday) {
@@ -113,6 +139,7 @@ TEST_F(BridgeTest, BonusorHandsOverTheWholeRecordWithItsGoodsAndTheBirthday) {
   TInfo info{};
   ASSERT_EQ(bonusor.library->Require<TGetInfoFn>("GetInfo")(&info), 1);
   EXPECT_EQ(info.Version, 11);
+  EXPECT_EQ(static_cast<const TAddInfo9*>(info.AddInfo)->ReadCardOnCash, 1);
   TErrorStruct error{};
   ASSERT_EQ(bonusor.Init(error), 1);
 
@@ -176,28 +203,60 @@ TEST_F(BridgeTest, FailuresOfTheClientEndAsZeroAndALogLine) {
               testing::StartsWith("5 Pay() Exception:\nSystem.NullReferenceException"));
   EXPECT_THAT(log_lines.front().toStdString(), testing::StartsWith("5 Log inited. ExecutingAssemblyPath="));
 
-  TErrorStruct error{};
-  EXPECT_EQ(pocketor.Init(error), 0);
-  EXPECT_EQ(error.Error, -3);
-  EXPECT_THAT(
-      Text(error.ErrorMsg).toStdString(),
-      testing::StartsWith("Managed exception!\nSystem.IO.FileNotFoundException: Could not load file or "
-                          "assembly '"));
-  EXPECT_THAT(log_lines.back().toStdString(), testing::StartsWith("5 Init() Exception:\n"));
-
+  // A client that fails its Init stays the bridge's, and raises on what it is asked next.
   SetWorld(u"BonusorManaged", {{"init_error", {{"code", 7}, {"message", "Нет связи с сервером"}}}});
   const Bridge bonusor(u"Bonusor"_s, TestPath(u"bonusor"_s), {u"BonusorManaged"_s});
+  TErrorStruct error{};
   EXPECT_EQ(bonusor.Init(error), 0);
   EXPECT_EQ(error.Error, 7);
   EXPECT_EQ(Text(error.ErrorMsg), u"Нет связи с сервером");
+  TPayStructure11 bonus{};
+  bonus.Amount = 100;
+  bonus.CardNumber = "4000";
+  EXPECT_EQ(bonusor.Call("Pay", &bonus), 0);
+  EXPECT_THAT(log_lines.back().toStdString(),
+              testing::StartsWith("5 Pay() Exception:\nSystem.InvalidOperationException: the client is not "
+                                  "initialised"));
+  EXPECT_THAT(log_lines.back().toStdString(), testing::HasSubstr("at PaymentClientStand.StandClient.Pay"))
+      << "the full text, with the stack trace";
+  EXPECT_EQ(bonus.ErrorMsg, nullptr) << "nothing was copied back";
   EXPECT_EQ(bonusor.library->Require<TShowPropertiesFn>("ShowProperties")(), 0);
+}
+
+// The manager may call from any thread, one call at a time: each thread that reaches the run time is
+// attached to it for the call, also after the threads before it, the one that started the run time
+// too, have ended.
+class BridgeThreads : public BridgeTest {};
+
+TEST_F(BridgeThreads, CallsFromThreadsThatComeAndGoAreServed) {
+  const Bridge pocketor(u"Pocketor"_s, TestPath(u"pocketor"_s), {u"RoreZadezTrovinClient"_s});
+  const auto in_thread = [](auto body) {
+    int32_t result = -1;
+    std::jthread([&] { result = body(); }).join();
+    return result;
+  };
+  TErrorStruct error{};
+  ASSERT_EQ(in_thread([&] { return pocketor.Init(error); }), 1) << Text(error.ErrorMsg);
+  constexpr int kPayments = 40;
+  for (int i = 0; i < kPayments; ++i) {
+    TPayStructure7 pay{};
+    pay.Amount = 100;
+    pay.CardNumber = "4000";
+    ASSERT_EQ(in_thread([&] { return pocketor.Call("Pay", &pay); }), 1) << i << Text(pay.ErrorMsg);
+    EXPECT_EQ(Text(pay.RRN), u"RRN%1"_s.arg(100001 + i));
+  }
+  TPayStructure7 close{};
+  ASSERT_EQ(pocketor.Call("CloseDay", &close), 1);
+  EXPECT_EQ(Text(close.StringFoPrint), u"Итог дня: 40.00");
+  EXPECT_EQ(in_thread([&] { return pocketor.Done(); }), 1);
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 50000 - kPayments * 100);
 }
 
 TEST(BridgesThroughTillhost, BothPayThroughTheirClients) {
   const QString till = TestPath(u"till"_s);
   MakeFolders(till);
-  for (const char16_t* file : {u"Bonusor", u"Pocketor", u"BonusorManaged", u"RoreZadezTrovinClient"})
-    ReplaceFile(till + u"/" + file + u".so", ReadFile(BuildPath(u"lib/"_s + file + u".so")));
+  CopyBridge(till, u"Bonusor"_s, {u"BonusorManaged"_s});
+  CopyBridge(till, u"Pocketor"_s, {u"RoreZadezTrovinClient"_s});
   ReplaceFile(
       till + u"/Tendora.ini"_s,
       ToAnsi(
@@ -230,17 +289,26 @@ TEST(BridgesThroughTillhost, BothPayThroughTheirClients) {
 TEST(BridgesThroughTillhost, AMissingClientFailsInitWithItsCode) {
   const QString till = TestPath(u"till"_s);
   MakeFolders(till);
-  ReplaceFile(till + u"/Pocketor.so", ReadFile(BuildPath(u"lib/Pocketor.so"_s)));
+  CopyBridge(till, u"Pocketor"_s, {});
   ReplaceFile(till + u"/Tendora.ini"_s, ToAnsi(u"[1]\r\nname=Кошелёк\r\nDll=%1/Pocketor.so\r\n"_s.arg(till)));
   ReplaceFile(till + u"/Tendora_ActivePay.ini"_s, "[1]\r\nactive=1\r\n");
+  ReplaceFile(till + u"/Tendora_Settings.ini"_s,
+              ToAnsi(u"[LOG]\r\nenabled=1\r\nlevel=5\r\nfilename=%1/tendora.log\r\n"_s.arg(till)));
   TillHost host;
   host.New("Tendora.Trovin", "pos");
   host.Call("pos", "Init", {till.toStdString()});
   EXPECT_EQ(host.Get("pos", "LastError"), -3);
-  EXPECT_THAT(host.Get("pos", "LastErrorMsg").get<std::string>(),
-              testing::StartsWith("Managed exception!\n"));
+  EXPECT_THAT(
+      host.Get("pos", "LastErrorMsg").get<std::string>(),
+      testing::StartsWith("Managed exception!\nSystem.IO.FileNotFoundException: Could not load file or "
+                          "assembly 'ProcessingClient'"));
   host.Call("pos", "Done");
   EXPECT_EQ(host.Finish(), 0);
+  // The bridge looked for the interface assembly beside itself, and logged the failure whole.
+  const QString log = FromAnsi(ReadFile(till + u"/tendora.log"_s));
+  EXPECT_TRUE(log.contains(u"Assembly::LoadFrom()="_s + till + u"/ProcessingClient.dll"))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(u"Init() Exception:%0ASystem.IO.FileNotFoundException"_s)) << log.toStdString();
 }
 
 }  // namespace
