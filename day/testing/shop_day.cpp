@@ -141,10 +141,12 @@ ShopDay::ShopDay(int operator_refusals)
     device.SetOperatorPassword(30, kAdminPassword);
   });
   MakeTill(till_folder_);
-  // The till trusts the cloud service's authority, and gives up on an answer after a second.
+  // The till trusts the cloud service's authority, gives up on an answer after a second, and has
+  // the key under which the driver keeps its passwords.
   ProcessOptions till;
   till.environment = {{u"TILLON_CA_FILE"_s, cloud_certificates_.ca_file},
-                      {u"TILLON_FISKORA_OD_TIMEOUT"_s, u"1"_s}};
+                      {u"TILLON_FISKORA_OD_TIMEOUT"_s, u"1"_s},
+                      {u"TILLON_FISKORA_PASSWORD_KEY"_s, u"8c41d07e3a95b2f61e0d4c7a9b38e5f2"_s}};
   host_ = std::make_unique<TillHost>(QStringList{u"--shop"_s, MakeShop(TestPath(u"base"_s), journal_folder_)},
                                      till);
   host_->Attach("AddIn.Tallix", "till");

@@ -56,6 +56,7 @@
 #include "driver/model/printer_model.h"
 #include "driver/model/printer_tables.h"
 #include "driver/model/receipt_db.h"
+#include "driver/model/sealed_password.h"
 #include "driver/model/tlv_parser.h"
 #include "driver/model/trovin_client.h"
 #include "platform/core/date_time.h"
@@ -166,6 +167,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   QString FModelsFolder;
   TDispItems FProps, FMethods;
   TSbpAuthorize FSbpAuthorize;
+  TSealedPassword FSysAdminSealed;  // the stored form of SysAdminPassword
   std::unique_ptr<TTrovinClient> FTrovinClient;
   QrDisplayFactory FQrDisplayFactory;
   TCashParams FCashParams;

@@ -69,6 +69,7 @@ void TFiscalPrinter::InitializeProps() {
   EscapePort = 1000;
   EscapeTimeout = 1000;
   SysAdminPassword = FactorySysAdminPassword();
+  FSysAdminSealed = {std::nullopt, SysAdminPassword};
   Set_Password(SysAdminPassword);
   Set_SlipStringInterval(24);
   INN = u"0"_s;

@@ -21,7 +21,7 @@ constexpr char16_t kParamKey[] = u"\\SOFTWARE\\KorvelT\\Fiskora\\Param";
 // One stored setting: its value name, how it is written and how a stored value is taken.
 struct Setting {
   const char16_t* name;
-  std::function<RegistryValue()> get;
+  std::function<std::optional<RegistryValue>()> get;  // nothing: the stored value stays
   std::function<void(const RegistryValue&)> set;
   // A secret that cannot be sealed or opened without the installation's key costs no other
   // setting: it is passed over and named in the answer. A plain value of the wrong type stops the
@@ -127,7 +127,22 @@ QString TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* 
       Text(u"EscapeIP", EscapeIP),
       Int(u"EscapePort", EscapePort),
       Int(u"EscapeTimeout", EscapeTimeout),
-      Int(u"SysAdminPassword", SysAdminPassword),
+      // Sealed as the logical devices keep it; without the key the stored value stays, and only a
+      // changed password is answered.
+      Setting{u"SysAdminPassword",
+              [this]() -> std::optional<RegistryValue> {
+                QString unsaved;
+                std::optional<RegistryValue> stored =
+                    SaveSealedPassword(SysAdminPassword, FSysAdminSealed, unsaved);
+                if (!unsaved.isEmpty()) throw Error(unsaved);
+                return stored;
+              },
+              [this](const RegistryValue& v) {
+                const QString reason =
+                    LoadSealedPassword(v, u"SysAdminPassword", SysAdminPassword, FSysAdminSealed);
+                if (!reason.isEmpty()) FLogger.Debug(u"SysAdminPassword: "_s + reason);
+              },
+              true},
       Int(u"CardPayType", CardPayType),
       Bool(u"CardPayEnabled", CardPayEnabled),
       Bool(u"LogCommands", LogCommands),
@@ -218,7 +233,7 @@ QString TFiscalPrinter::TransferRegParams(const RegistryKey* Load, RegistryKey* 
   for (const Setting& s : settings) {
     try {
       if (Save != nullptr) {
-        Save->SetValue(s.name, s.get());
+        if (std::optional<RegistryValue> value = s.get()) Save->SetValue(s.name, std::move(*value));
       } else if (const RegistryValue* value = Load->Value(s.name)) {
         s.set(*value);
       }
@@ -252,6 +267,7 @@ void TFiscalPrinter::LoadDrvParams() {
   Logged(FLogger, u"Ошибка чтения параметров:", [&] {
     SetDefParams();
     FSbpAuthorize.Sealed.clear();
+    FSysAdminSealed = {std::nullopt, SysAdminPassword};
     Steps steps;
     const std::optional<RegistryKey> key =
         ReadRegistry(GetRegRootKey(GetStorageType()), QString::fromUtf16(kParamKey));

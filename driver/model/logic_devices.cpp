@@ -50,6 +50,7 @@ void TLogicDevice::SetDefaults(int32_t number) {
   LD1CPayNames = {GetRes(u"ПЛАТ. КАРТОЙ"), GetRes(u"КРЕДИТОМ"), QString()};
   LDTaxPassword = FactoryTaxPassword();
   LDSysAdminPassword = FactorySysAdminPassword();
+  FSysAdminSealed = {std::nullopt, LDSysAdminPassword};
 }
 
 void TLogicDevice::LoadParams(const RegistryKey& key, const TLogicDevices& owner) {
@@ -69,11 +70,15 @@ void TLogicDevice::LoadParams(const RegistryKey& key, const TLogicDevices& owner
   if (auto v = ReadText(key, u"EscapeIP"_s)) LDEscapeIP = *v;
   if (auto v = ReadInt(key, u"EscapePort"_s)) LDEscapePort = *v;
   if (auto v = ReadInt(key, u"EscapeTimeout"_s)) LDEscapeTimeout = *v;
-  if (auto v = ReadInt(key, u"SysAdminPassword"_s)) LDSysAdminPassword = *v;
+  if (const RegistryValue* v = key.Value(u"SysAdminPassword")) {
+    const QString reason = LoadSealedPassword(*v, u"SysAdminPassword", LDSysAdminPassword, FSysAdminSealed);
+    if (!reason.isEmpty()) FLogger.Debug(u"LoadParams SysAdminPassword: "_s + reason);
+  }
   if (auto v = ReadInt(key, u"ProtocolType"_s)) LDProtocolType = *v;
 }
 
-void TLogicDevice::SaveParams(RegistryKey& key) const {
+QString TLogicDevice::SaveParams(RegistryKey& key) {
+  QString unsaved;
   key.SetText(u"Name", LDName);
   key.SetInteger(u"TCPPort", LDTCPPort);
   key.SetText(u"IPAddress", LDIPAddress);
@@ -87,8 +92,10 @@ void TLogicDevice::SaveParams(RegistryKey& key) const {
   key.SetText(u"EscapeIP", LDEscapeIP);
   key.SetInteger(u"EscapePort", LDEscapePort);
   key.SetInteger(u"EscapeTimeout", LDEscapeTimeout);
-  key.SetInteger(u"SysAdminPassword", LDSysAdminPassword);
+  if (auto stored = SaveSealedPassword(LDSysAdminPassword, FSysAdminSealed, unsaved))
+    key.SetValue(u"SysAdminPassword", std::move(*stored));
   key.SetInteger(u"ProtocolType", LDProtocolType);
+  return unsaved;
 }
 
 void TLogicDevice::DeleteRegKey() const {
@@ -239,14 +246,25 @@ void TLogicDevices::Load(int32_t storage_type) {
 
 void TLogicDevices::Save(int32_t storage_type) {
   const RegistryRoot root = GetRegRootKey(storage_type);
+  QStringList unsaved;
+  QString reason;
   UpdateRegistry(root, kKeyPath, [&](RegistryKey& key) {
+    unsaved.clear();
     // Subkeys left from an earlier, longer list would come back as devices at the next load.
     for (const QString& name : key.KeyNames()) key.RemoveKey(name);
-    for (int i = 0; i < Count(); ++i) Items(i).SaveParams(key.Create(QString::number(i)));
+    for (int i = 0; i < Count(); ++i) {
+      if (const QString why = Items(i).SaveParams(key.Create(QString::number(i))); !why.isEmpty()) {
+        unsaved << Items(i).LDName;
+        reason = why;
+      }
+    }
     key.SetInteger(u"Number", LD.LDNumber);
   });
   // A later deletion removes the subkey that now holds the device, not the one it came from.
   for (int i = 0; i < Count(); ++i) Items(i).SetKey(kKeyPath + u'\\' + QString::number(i), root);
+  // A password that the user changed and that was not stored is answered.
+  if (!unsaved.isEmpty())
+    throw Error(u"Logical Devices SysAdminPassword ("_s + unsaved.join(u", "_s) + u"): "_s + reason);
 }
 
 }  // namespace tillon::driver

@@ -10,12 +10,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "driver/common/logger.h"
+#include "driver/model/sealed_password.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::driver {
@@ -58,9 +60,12 @@ class TLogicDevice : public TLogicDeviceData {
  public:
   // The values of a new device, numbered with the list's first free number.
   void SetDefaults(int32_t number);
-  // The 15 stored values; a value that is there but of another type raises.
+  // The 15 stored values; a value that is there but of another type raises. The system
+  // administrator's password is stored sealed (see sealed_password.h): a sealed one that does not
+  // open leaves the factory password.
   void LoadParams(const RegistryKey& key, const TLogicDevices& owner);
-  void SaveParams(RegistryKey& key) const;
+  // Gives the reason when the password, changed, could not be sealed and was not stored.
+  QString SaveParams(RegistryKey& key);
   // The registry subkey the device was loaded from or last saved to; empty for a new device.
   const QString& KeyName() const { return FKeyName; }
   RegistryRoot RootKey() const { return FRootKey; }
@@ -73,6 +78,7 @@ class TLogicDevice : public TLogicDeviceData {
 
  private:
   TLogger FLogger{u"TLogicDevice"_s};
+  TSealedPassword FSysAdminSealed;
   QString FKeyName;
   RegistryRoot FRootKey = RegistryRoot::kCurrentUser;
 };
@@ -114,7 +120,8 @@ class TLogicDevices {
   void DeleteLD();
 
   // Storage type as the storage-type file keeps it. Load always ends with at least one device and
-  // an active one, also when it raises; Save replaces the stored list with this one.
+  // an active one, also when it raises; Save replaces the stored list with this one, and raises
+  // once it is stored when a changed password could not be sealed, naming the devices.
   void Load(int32_t storage_type);
   void Save(int32_t storage_type);
 

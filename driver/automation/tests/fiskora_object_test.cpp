@@ -9,6 +9,7 @@
 #include "platform/core/code_page.h"
 #include "platform/storage/files.h"
 #include "platform/storage/registry.h"
+#include "platform/testing/planted.h"
 #include "platform/testing/testing.h"
 #include "tillon_version.h"
 
@@ -312,6 +313,113 @@ TEST_F(FiskoraObject, ASaveWithoutThePasswordKeyKeepsEveryOtherSettingAndTheStor
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->Invoke(*fresh->FindMember(u"Timeout"), InvokeKind::kCall, {}).ValueOrRaise(),
             Variant(3456));
+}
+
+// The register's system administrator password as the driver stores it, for the logical device
+// and in its own settings beside it.
+class StoredSysAdminPassword : public FiskoraObject {
+ protected:
+  static constexpr int32_t kPassword = 62839105;
+  static constexpr const char* kKey = "00112233445566778899AABBCCDDEEFF";
+  const QString kDevice = u"\\SOFTWARE\\KorvelT\\Fiskora\\Logical Devices\\0"_s;
+  const QString kParam = u"\\SOFTWARE\\KorvelT\\Fiskora\\Param"_s;
+
+  ~StoredSysAdminPassword() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
+
+  static int Call(Dispatch& object, QStringView name) {
+    return object.Invoke(*object.FindMember(name), InvokeKind::kCall, {}).ValueOrRaise().ToInt();
+  }
+  // The active device's password, as a driver object made now reads it.
+  static std::pair<int, int> ReadBack() {
+    const auto fresh = std::dynamic_pointer_cast<Dispatch>(CreateObject(u"Addin.Fiskora"));
+    EXPECT_EQ(Call(*fresh, u"GetActiveLD"), 0);
+    EXPECT_EQ(Call(*fresh, u"GetParamLD"), 0);
+    return {Call(*fresh, u"LDSysAdminPassword"), Call(*fresh, u"SysAdminPassword")};
+  }
+  // The password as the client sets it on the active device and the driver, then saved.
+  int SaveWith(int32_t password) {
+    EXPECT_EQ(Call(*dispatch_, u"GetActiveLD"), 0);
+    EXPECT_EQ(Call(*dispatch_, u"GetParamLD"), 0);
+    Put(u"LDSysAdminPassword", password);
+    EXPECT_EQ(Call(*dispatch_, u"SetParamLD"), 0);
+    Put(u"SysAdminPassword", password);
+    return Call(*dispatch_, u"SaveParams");
+  }
+  const RegistryValue* Stored(const QString& path) {
+    stored_ = ReadRegistry(RegistryRoot::kCurrentUser, path);
+    return stored_ ? stored_->Value(u"SysAdminPassword") : nullptr;
+  }
+  // Every form of the password that a file may hold: in decimal, and its four bytes in hexadecimal.
+  static std::vector<QString> Forms(uint32_t password) {
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((password >> (8 * i)) & 0xFF);
+    return {QString::number(password), QString::fromLatin1(bytes.toHex())};
+  }
+
+  std::optional<RegistryKey> stored_;
+};
+
+TEST_F(StoredSysAdminPassword, IsKeptSealedAndReadsBack) {
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", kKey);
+  ASSERT_EQ(SaveWith(kPassword), 0) << Get(u"ResultCodeDescription").ToText();
+  for (const QString& path : {kDevice, kParam}) {
+    SCOPED_TRACE(path);
+    const RegistryValue* stored = Stored(path);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(std::holds_alternative<QString>(*stored)) << "stored as the sealed text";
+  }
+  EXPECT_GT(CountFiles(TestPath()), 0);
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kPassword)), testing::IsEmpty());
+  EXPECT_EQ(ReadBack(), std::pair(int{kPassword}, int{kPassword}));
+}
+
+// A till that an earlier version set up holds the plain number: it still reads, and the next save
+// with the key seals it.
+TEST_F(StoredSysAdminPassword, APlainOneOfAnEarlierVersionReadsAndIsSealedAtTheNextSave) {
+  for (const QString& path : {kDevice, kParam}) {
+    UpdateRegistry(RegistryRoot::kCurrentUser, path,
+                   [](RegistryKey& key) { key.SetInteger(u"SysAdminPassword", kPassword); });
+  }
+  EXPECT_EQ(ReadBack(), std::pair(int{kPassword}, int{kPassword})) << "read without the key";
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", kKey);
+  const auto fresh = std::dynamic_pointer_cast<Dispatch>(CreateObject(u"Addin.Fiskora"));
+  ASSERT_EQ(Call(*fresh, u"SaveParams"), 0);
+  EXPECT_TRUE(std::holds_alternative<QString>(*Stored(kDevice)));
+  EXPECT_TRUE(std::holds_alternative<QString>(*Stored(kParam)));
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kPassword)), testing::IsEmpty());
+  EXPECT_EQ(ReadBack(), std::pair(int{kPassword}, int{kPassword}));
+}
+
+// Without the key nothing is sealed and nothing is lost: a load keeps the factory password in
+// place of the sealed one, a save writes back what was stored, and a changed password is answered
+// as not saved.
+TEST_F(StoredSysAdminPassword, WithoutTheKeyTheStoredOneStaysAndAChangeIsAnswered) {
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", kKey);
+  ASSERT_EQ(SaveWith(kPassword), 0);
+  const RegistryValue sealed_device = *Stored(kDevice);
+  const RegistryValue sealed_param = *Stored(kParam);
+  qunsetenv("TILLON_FISKORA_PASSWORD_KEY");
+
+  EXPECT_EQ(ReadBack(), std::pair(30, 30)) << "the factory password while the stored one cannot open";
+  {
+    const auto fresh = std::dynamic_pointer_cast<Dispatch>(CreateObject(u"Addin.Fiskora"));
+    EXPECT_EQ(Call(*fresh, u"SaveParams"), 0) << "nothing changed, nothing lost";
+  }
+  EXPECT_EQ(*Stored(kDevice), sealed_device);
+  EXPECT_EQ(*Stored(kParam), sealed_param);
+
+  Put(u"Timeout", 3456);
+  EXPECT_EQ(SaveWith(41726395), -8);
+  const QString answer = Get(u"ResultCodeDescription").ToText();
+  EXPECT_THAT(answer.toStdString(), HasSubstr("SysAdminPassword"));
+  EXPECT_THAT(answer.toStdString(), HasSubstr("TILLON_FISKORA_PASSWORD_KEY is not set"));
+  EXPECT_EQ(*Stored(kDevice), sealed_device);
+  EXPECT_EQ(*Stored(kParam), sealed_param);
+  EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, kParam)->Integer(u"Timeout"), 3456)
+      << "the rest is saved";
+
+  qputenv("TILLON_FISKORA_PASSWORD_KEY", kKey);
+  EXPECT_EQ(ReadBack(), std::pair(int{kPassword}, int{kPassword}));
 }
 
 TEST_F(FiskoraObject, NothingIsLoggedWhileTheLogIsOff) {

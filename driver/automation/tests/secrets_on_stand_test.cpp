@@ -58,7 +58,9 @@ class LoudDriverRoad : public testing::Test {
   void Money(const std::string& name, const char* sum) { host_.Set("d", name, Json{{"currency", sum}}); }
 
   stand::RegisterStand stand_;
-  TillHost host_;
+  // The installation's key, under which the saved settings keep their passwords.
+  TillHost host_{
+      {}, {.environment = {{u"TILLON_FISKORA_PASSWORD_KEY"_s, u"5f0e3a9c21b84d7765a1c0de9b3f4e12"_s}}}};
 };
 
 TEST_F(LoudDriverRoad, NoPasswordOrKeyReachesTheLog) {
@@ -159,6 +161,8 @@ TEST_F(LoudDriverRoad, TheTaxInspectorsPasswordIsReadBackAndKeptNowhere) {
   EXPECT_TRUE(log.contains("Get_EnteredTaxPassword")) << "the value was asked for while logged";
   EXPECT_TRUE(log.contains("FiscalReportForSessionRange")) << "the report was sent while logged";
   EXPECT_THAT(FindPlanted(TestPath(), Forms(kTaxPassword)), testing::IsEmpty());
+  // The saved settings hold the system administrator's password too, sealed.
+  EXPECT_THAT(FindPlanted(TestPath(), Forms(kOtherPasswords[0].second)), testing::IsEmpty());
 }
 
 // A password read back from that table travels in the answer, which does not name its field: the

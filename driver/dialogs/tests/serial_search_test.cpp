@@ -20,6 +20,8 @@ namespace fk = fiskora;
 class SerialSearch : public testing::Test {
  protected:
   SerialSearch() {
+    // The installation's key, under which the page saves the administrator's password.
+    qputenv("TILLON_FISKORA_PASSWORD_KEY", "3b9e0c7a51d24f86a0e9c3b7d51f28a4");
     fast_.ServePty(3);
     slow_.ServePty(5);
     silent_.LinkAsCom(8);
@@ -37,6 +39,8 @@ class SerialSearch : public testing::Test {
     });
     user_.Expect(std::move(search));
   }
+
+  ~SerialSearch() override { qunsetenv("TILLON_FISKORA_PASSWORD_KEY"); }
 
   stand::RegisterStand fast_{{.line_speed = 115200}};  // the first speed tried
   stand::RegisterStand slow_{{.line_speed = 4800}};    // the second

@@ -103,6 +103,36 @@ TEST(LogicDevices, SaveLeavesExactlyTheList) {
   EXPECT_EQ(again.LD.LD1CLineLength, 40);  // kept only in memory
 }
 
+// Without the settings' key a save keeps what each device's password was stored as, and names the
+// devices whose changed password it could not store; every other value is saved.
+TEST(LogicDevices, ASaveWithoutTheKeyKeepsTheStoredPasswordsAndNamesTheChangedOnes) {
+  UpdateRegistry(RegistryRoot::kCurrentUser, kKey + u"\\0", [](RegistryKey& key) {
+    key.SetInteger(u"Number", 1);
+    key.SetInteger(u"SysAdminPassword", 62839105);  // an earlier version's plain number
+  });
+  StoreDevice(u"1"_s, 2, u"Касса 2"_s);
+  TLogicDevices list;
+  list.Load(1);
+  EXPECT_EQ(list.LD.LDSysAdminPassword, 62839105);
+  list.LD.LDNumber = 2;
+  list.GetParamLD();
+  list.LD.LDSysAdminPassword = 41726395;
+  list.LD.LDTimeout = 777;
+  list.SetParamLD();
+  try {
+    list.Save(1);
+    ADD_FAILURE() << "the changed password was not answered";
+  } catch (const std::exception& error) {
+    EXPECT_EQ(ErrorText(error),
+              u"Logical Devices SysAdminPassword (Касса 2): TILLON_FISKORA_PASSWORD_KEY is "
+              u"not set: the installation's key is needed here");
+  }
+  const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kKey).value();
+  EXPECT_EQ(key.Find(u"0")->Integer(u"SysAdminPassword"), 62839105);
+  EXPECT_FALSE(key.Find(u"1")->Has(u"SysAdminPassword"));
+  EXPECT_EQ(key.Find(u"1")->Integer(u"Timeout"), 777);
+}
+
 TEST(LogicDevices, DeleteAfterSaveRemovesTheDevicesOwnKey) {
   StoreDevice(u"0"_s, 5);
   StoreDevice(u"1"_s, 2);
