@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <array>
 #include <map>
 
 #include "devices/scanners/core/port_search.h"
@@ -33,9 +34,9 @@ class FindDialog : public QDialog {
       : QDialog(parent), driver_(driver), keyboards_(keyboards) {
     setWindowTitle(u"Поиск оборудования"_s);
     auto* layout = new QGridLayout(this);
-    // Never smaller than its contents need: on a small screen the window is not squeezed until
-    // the hint is cut.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // A dialog's fixed frame, as large as its contents need: on a small screen the window is not
+    // squeezed until the hint is cut.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     rows_ = new QTreeWidget;
     rows_->setObjectName(u"lvPorts"_s);
     rows_->setHeaderLabels({u"Порт"_s, u"Данные"_s});
@@ -96,12 +97,14 @@ class FindDialog : public QDialog {
     delta_->setObjectName(u"edAutoDelta"_s);
     du_ = new QLineEdit;
     du_->setObjectName(u"edAutoDU"_s);
-    auto_layout->addWidget(new QLabel(u"Время Delta:"_s), 4, 0);
+    time_labels_ = {new QLabel(u"Время Delta:"_s), new QLabel(u"(мс)"_s), new QLabel(u"Время DU"_s),
+                    new QLabel(u"(мс)"_s)};
+    auto_layout->addWidget(time_labels_[0], 4, 0);
     auto_layout->addWidget(delta_, 4, 1);
-    auto_layout->addWidget(new QLabel(u"(мс)"_s), 4, 2);
-    auto_layout->addWidget(new QLabel(u"Время DU"_s), 5, 0);
+    auto_layout->addWidget(time_labels_[1], 4, 2);
+    auto_layout->addWidget(time_labels_[2], 5, 0);
     auto_layout->addWidget(du_, 5, 1);
-    auto_layout->addWidget(new QLabel(u"(мс)"_s), 5, 2);
+    auto_layout->addWidget(time_labels_[3], 5, 2);
     layout->addWidget(automatic, 2, 1);
 
     auto* buttons = new QDialogButtonBox;
@@ -307,9 +310,12 @@ class FindDialog : public QDialog {
     ClearKeyTiming();
   }
 
+  // The two times and their labels are there to edit only while the automatic setting is on.
   void SetCtrlsEnabled() {
-    delta_->setEnabled(auto_time_->isChecked());
-    du_->setEnabled(auto_time_->isChecked());
+    const bool on = auto_time_->isChecked();
+    delta_->setEnabled(on);
+    du_->setEnabled(on);
+    for (QLabel* label : time_labels_) label->setEnabled(on);
   }
 
   void Accept() {
@@ -333,6 +339,7 @@ class FindDialog : public QDialog {
   QLineEdit *data_, *start_flag_, *stop_flag_, *delta_, *du_;
   QComboBox *baud_, *data_bits_, *parity_;
   QCheckBox* auto_time_;
+  std::array<QLabel*, 4> time_labels_;
   QString buffer_;
   // The keys: the keyboard that typed, and their timing since the search opened or was cleared.
   QString keyboard_name_;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <thread>
@@ -176,6 +177,24 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     EXPECT_EQ(form.Title(), u"Поиск оборудования");
+    // A dialog's frame, which the user does not resize.
+    EXPECT_EQ(form.Widget().minimumSize(), form.Widget().maximumSize());
+    // The two times, with their labels and units, are there to edit only while the automatic
+    // setting is ticked.
+    const auto times_enabled = [&] {
+      QStringList states;
+      for (const QWidget* widget : {&form.Find(u"edAutoDelta"), &form.Find(u"edAutoDU")})
+        states << (widget->isEnabled() ? u"on"_s : u"off"_s);
+      for (const QLabel* label : form.Widget().findChildren<QLabel*>()) {
+        if (label->text().startsWith(u"Время") || label->text() == u"(мс)")
+          states << label->text() + (label->isEnabled() ? u" on" : u" off");
+      }
+      return states.join(u", ");
+    };
+    EXPECT_EQ(times_enabled(), u"off, off, Время Delta: off, (мс) off, Время DU off, (мс) off");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    EXPECT_EQ(times_enabled(), u"on, on, Время Delta: on, (мс) on, Время DU on, (мс) on");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:", false);
     auto& rows = form.Find<QTreeWidget>(u"lvPorts");
     QTreeWidgetItem* com5 = nullptr;
     for (int index = 0; index < rows.topLevelItemCount(); ++index) {
