@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <map>
+#include <utility>
 
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/vocabulary.h"
@@ -234,6 +235,7 @@ class FindDialog : public QDialog {
       const QString character = KeyRecordChar(key);
       buffer_ += character.size() == 4 && character.startsWith(u"#$") ? FlagTextToBin(character) : character;
       row->setText(1, row->text(1) + character);
+      last_row_ = row;
       rows_->setCurrentItem(row);
       ShowRow();
     } catch (const std::exception& error) {
@@ -272,6 +274,7 @@ class FindDialog : public QDialog {
       if (row->data(0, kPortRole).toInt() != port) continue;
       row->setText(1, row->text(1) + PortDataText(text).replace(u"#"_s, u"#$"_s));
       buffer_ += text;
+      last_row_ = row;
       rows_->setCurrentItem(row);
       ShowRow();
       return;
@@ -290,11 +293,16 @@ class FindDialog : public QDialog {
     if (port > 0) ports_.SetPortOpened(port, row->checkState(0) == Qt::Checked);
   }
 
+  // An emptied data field starts the reading afresh: the flags, what was received and the data of
+  // the row that received it last go, so that no row shows data that the flags were not read off.
   void UpdateFlags() {
-    if (data_->text().isEmpty()) {
+    const bool had_text = !std::exchange(shown_, data_->text()).isEmpty();
+    if (shown_.isEmpty()) {
+      if (!had_text) return;
       start_flag_->clear();
       stop_flag_->clear();
       buffer_.clear();
+      if (last_row_) last_row_->setText(1, {});
       return;
     }
     const ProposedFlags flags = InferFlags(buffer_);
@@ -341,6 +349,8 @@ class FindDialog : public QDialog {
   QCheckBox* auto_time_;
   std::array<QLabel*, 4> time_labels_;
   QString buffer_;
+  QString shown_;                        // what the data field showed last
+  QTreeWidgetItem* last_row_ = nullptr;  // the row that received data last
   // The keys: the keyboard that typed, and their timing since the search opened or was cleared.
   QString keyboard_name_;
   std::optional<uint32_t> last_down_;

@@ -314,6 +314,17 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
     form.Screenshot(u"scanner_find_keyboard");
 
+    // Another row, with nothing received, empties the data field: the reading starts afresh, and
+    // the row that had the data shows none that the flags were not read off.
+    QTreeWidgetItem* other = rows.topLevelItem(rows.indexOfTopLevelItem(row) == 0 ? 1 : 0);
+    check(other != nullptr && other->text(1).isEmpty(), u"no other empty row"_s);
+    if (other) {
+      rows.setCurrentItem(other);
+      rows.setCurrentItem(row);
+      check(form.Text(u"edtData").isEmpty() && row->text(1).isEmpty(), u"data kept: " + row->text(1));
+      check(form.Text(u"edtStopFlagText").isEmpty(), u"stop flag " + form.Text(u"edtStopFlagText"));
+    }
+
     // The Shift that a scanner holds for capitals is no flag of its data.
     form.Press(u"Очистить");
     TypeOnDisplay({u"type"_s, u"--delay"_s, u"4"_s, u"AB12"_s});
