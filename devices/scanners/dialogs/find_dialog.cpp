@@ -116,7 +116,10 @@ class FindDialog : public QDialog {
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Accept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
-    connect(auto_time_, &QCheckBox::toggled, this, [this] { SetCtrlsEnabled(); });
+    connect(auto_time_, &QCheckBox::toggled, this, [this] {
+      SetCtrlsEnabled();
+      ShowMeasuredTimes();
+    });
     connect(rows_, &QTreeWidget::currentItemChanged, this, [this] { ShowRow(); });
     connect(rows_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { PortChecked(item); });
     connect(data_, &QLineEdit::textChanged, this, [this] { UpdateFlags(); });
@@ -256,6 +259,11 @@ class FindDialog : public QDialog {
       du_time_ = std::max<int64_t>(du_time_, 2 * static_cast<int64_t>(tick - down->second));
       held_.erase(down);
     }
+    ShowMeasuredTimes();
+  }
+
+  // Also when the automatic setting is ticked after the keys came.
+  void ShowMeasuredTimes() {
     if (!auto_time_->isChecked()) return;
     if (delta_time_ > 0) delta_->setText(QString::number(GetRealMax(static_cast<int>(delta_time_))));
     if (du_time_ > 0) du_->setText(QString::number(GetRealMax(static_cast<int>(du_time_))));

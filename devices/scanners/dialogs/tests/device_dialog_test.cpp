@@ -288,7 +288,6 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     }
     check(row != nullptr, u"no row of "_s + keyboard);
     if (!row) return form.Press(u"Отмена");
-    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
     form.Widget().activateWindow();
     const QPoint centre = form.Widget().frameGeometry().center();
     TypeOnDisplay({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
@@ -312,6 +311,14 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtData") == u"4600#$0D", u"data field has " + form.Text(u"edtData"));
     check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    // Ticked once the keys came, the automatic setting shows the times measured on them in place of
+    // the device's: twice the longest measured, rounded up to 5 ms past an 11 ms margin.
+    const QString device_times = form.Text(u"edAutoDelta") + u" " + form.Text(u"edAutoDU");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    const auto measured = [&](const QString& time) { return time.toInt() >= 45 && time.toInt() % 5 == 0; };
+    const QString shown = form.Text(u"edAutoDelta") + u" " + form.Text(u"edAutoDU");
+    check(measured(form.Text(u"edAutoDelta")) && measured(form.Text(u"edAutoDU")) && shown != device_times,
+          u"times " + shown + u", the device's " + device_times);
     form.Screenshot(u"scanner_find_keyboard");
 
     // Another row, with nothing received, empties the data field: the reading starts afresh, and
@@ -334,9 +341,7 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
     delta = form.Text(u"edAutoDelta");
     du = form.Text(u"edAutoDU");
-    // Both are twice the longest time measured, rounded up to 5 ms past an 11 ms margin.
-    for (const QString& time : {delta, du})
-      check(time.toInt() >= 45 && time.toInt() % 5 == 0, u"time " + time);
+    for (const QString& time : {delta, du}) check(measured(time), u"time " + time);
     form.Press(u"OK");  // Enter went to the data field and was kept from the window
   });
   driver.Call(u"ShowProperties");
@@ -370,7 +375,8 @@ TEST(ScannerFindDialog, AKeyboardsRowShowsWhatItTypesAndOkBindsTheDeviceToItWith
   const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
   EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
   EXPECT_TRUE(log.contains(u"!!EnumKeyboardDevices CountHardwareDevList : "));
-  EXPECT_FALSE(log.contains(u"KEY:")) << log.toStdString();
+  // No line of any kind holds a key's text.
+  EXPECT_FALSE(log.contains(u"KEY:") || log.contains(u"Tick Raw/KB")) << log.toStdString();
 }
 
 }  // namespace
