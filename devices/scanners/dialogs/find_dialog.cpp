@@ -374,14 +374,23 @@ std::optional<FindResult> RunFindDialog(const Variant& driver, int, PageLink* ke
   const int current = driver.Get(u"CurrentDeviceIndex").ToInt();
   std::vector<bool> enabled;
   const int count = driver.Get(u"DeviceCount").ToInt();
-  for (int index = 0; index < count; ++index) {
-    driver.Set(u"CurrentDeviceIndex", index);
-    enabled.push_back(driver.Get(u"DeviceEnabled").ToBool());
-    driver.Set(u"DeviceEnabled", false);
-  }
-  driver.Set(u"CurrentDeviceIndex", current);
+  // Whatever happens, a search that could not start included, each device switched off is as it
+  // was before.
+  const auto restore = [&] {
+    for (size_t index = 0; index < enabled.size(); ++index) {
+      driver.Set(u"CurrentDeviceIndex", static_cast<int>(index));
+      driver.Set(u"DeviceEnabled", static_cast<bool>(enabled[index]));
+    }
+    driver.Set(u"CurrentDeviceIndex", current);
+  };
   std::optional<FindResult> result;
-  {
+  try {
+    for (int index = 0; index < count; ++index) {
+      driver.Set(u"CurrentDeviceIndex", index);
+      enabled.push_back(driver.Get(u"DeviceEnabled").ToBool());
+      driver.Set(u"DeviceEnabled", false);
+    }
+    driver.Set(u"CurrentDeviceIndex", current);
     FindDialog dialog(driver, keyboards, parent);
     if (dialog.exec() == QDialog::Accepted) {
       const TParamsRec params = dialog.Params();
@@ -390,12 +399,11 @@ std::optional<FindResult> RunFindDialog(const Variant& driver, int, PageLink* ke
       driver.Set(u"Parity", params.Parity);
       result = dialog.Result();
     }
+  } catch (...) {
+    restore();
+    throw;
   }
-  for (int index = 0; index < count; ++index) {
-    driver.Set(u"CurrentDeviceIndex", index);
-    driver.Set(u"DeviceEnabled", static_cast<bool>(enabled[static_cast<size_t>(index)]));
-  }
-  driver.Set(u"CurrentDeviceIndex", current);
+  restore();
   return result;
 }
 

@@ -9,6 +9,7 @@
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/member_table.h"
+#include "platform/core/error.h"
 #include "platform/io/process.h"
 #include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
@@ -239,6 +240,32 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   user.ExpectMessage(u"Некорректно указано значение старт-флага");
   EXPECT_FALSE(ShowFindDialog(Variant(driver), 1));
   EXPECT_EQ(core.BaudRate(), 10);
+  EXPECT_TRUE(core.DeviceEnabled());
+}
+
+// The object's side of a page whose keyboards cannot be listed.
+class UnlistedKeyboards final : public PageLink {
+ public:
+  void PageInit(PageEvents) override {}
+  void PageDone() override {}
+  void PageSaveParams() override {}
+  QStringList Keyboards() override { return {}; }
+  QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override {
+    throw Error(u"Список клавиатур недоступен"_s);
+  }
+  void StopKeySearch() override {}
+};
+
+TEST(ScannerFindDialog, ASearchThatCannotStartGivesTheDevicesBackTheirStates) {
+  SerialScannerStand scanner(5, {}, 19200);
+  UnplugOtherPorts({5});
+  const auto driver = std::make_shared<Driver>();
+  TScaner& core = driver->Core();
+  core.SetPortNumber(5);
+  core.SetDeviceEnabled(true);
+  ASSERT_TRUE(core.DeviceEnabled());
+  UnlistedKeyboards keyboards;
+  EXPECT_THROW(ShowFindDialog(Variant(driver), 1, &keyboards), Error);
   EXPECT_TRUE(core.DeviceEnabled());
 }
 
