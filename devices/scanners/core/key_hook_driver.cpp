@@ -248,15 +248,24 @@ QString TKvKeyHookDriver::GetKeyboardData(uint32_t handle) const {
   return {};
 }
 
+int TKvKeyHookDriver::FindKeyboard(const QString& hardware_id, const QString& unique_id) const {
+  int first = -1;
+  for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
+    const TKeyboardRec& keyboard = *keyboards_[static_cast<size_t>(i)];
+    if (keyboard.StHardwareID != hardware_id) continue;
+    if (keyboard.FriendlyName + u" (" + keyboard.StHardwareID + u")" == unique_id) return i;
+    if (first < 0) first = i;
+  }
+  return first;
+}
+
 void TKvKeyHookDriver::BindDevice(TKvKeyboardDevice& device, const QString& unique_id) {
   const std::lock_guard guard(key_lock_);
   const QString hardware_id = ExtractHardwareId(unique_id);
   if (hardware_id.isEmpty()) return;
-  for (const auto& keyboard : keyboards_) {
-    if (keyboard->StHardwareID == hardware_id) {
-      device.HardwareKeyboardRec = keyboard;
-      return;
-    }
+  if (const int at = FindKeyboard(hardware_id, unique_id); at >= 0) {
+    device.HardwareKeyboardRec = keyboards_[static_cast<size_t>(at)];
+    return;
   }
   for (const auto& keyboard : keyboards_) {
     if (keyboard->DevHandle != kAllKeyboards && keyboard->FriendlyName == hardware_id) {
@@ -283,13 +292,12 @@ int TKvKeyHookDriver::UpadtateKBParametersInDevices() {
   try {
     UpdateHardwareList();
     for (TKvKeyboardDevice* device : devices_) {
-      const QString hardware_id = device->HardwareKeyboardRec->StHardwareID;
-      for (int i = 0; i < static_cast<int>(keyboards_.size()); ++i) {
-        if (keyboards_[static_cast<size_t>(i)]->StHardwareID != hardware_id) continue;
-        device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(i)];
-        device->SetDeviceUniqueId(GetKBDeviceUniqueId(i));
-        break;
-      }
+      const TKeyboardRec& current = *device->HardwareKeyboardRec;
+      const int at =
+          FindKeyboard(current.StHardwareID, current.FriendlyName + u" (" + current.StHardwareID + u")");
+      if (at < 0) continue;
+      device->HardwareKeyboardRec = keyboards_[static_cast<size_t>(at)];
+      device->SetDeviceUniqueId(GetKBDeviceUniqueId(at));
     }
   } catch (const std::exception& error) {
     CoreLog(Format(u"Ошибка драйвера сканера(5):\r\n%s", ErrorText(error)));

@@ -102,6 +102,11 @@ class TKvKeyHookDriver final : public KeyHandler {
   bool IsBlockedKey(const TKeyRecord& record) const;
   void SendKey(const TKeyRecord& record);
   void BindDevice(TKvKeyboardDevice& device, const QString& unique_id);
+  // The position of the keyboard listed with `hardware_id` whose unique id is `unique_id`, else of
+  // the first with that hardware id: one device of the system may be listed as several keyboards
+  // of the same ids (its keys, its media keys), and the one named is the one that types. -1 when
+  // none has the id.
+  int FindKeyboard(const QString& hardware_id, const QString& unique_id) const;
   void CheckArrival(uint32_t now);
   void WriteDriverLog(const QString& text) const;
   int CountNonExclusiveDevices() const;
@@ -122,9 +127,9 @@ class TKvKeyHookDriver final : public KeyHandler {
 };
 
 // The hardware id in a device's unique id "name (id)": the text between the last ")" and the
-// nearest "(" before it, else the whole text. A device binds to the first keyboard listed with
-// that hardware id, else to the first with it as its name, as a binding stored when the keyboard
-// was known by its name alone has it.
+// nearest "(" before it, else the whole text. A device binds to the keyboard listed with that
+// hardware id and that whole unique id, else to the first with that hardware id, else to the first
+// with it as its name, as a binding stored when the keyboard was known by its name alone has it.
 QString ExtractHardwareId(const QString& unique_id);
 
 }  // namespace tillon::scanners

@@ -13,7 +13,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <array>
 #include <map>
+#include <utility>
 
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/vocabulary.h"
@@ -33,9 +35,9 @@ class FindDialog : public QDialog {
       : QDialog(parent), driver_(driver), keyboards_(keyboards) {
     setWindowTitle(u"Поиск оборудования"_s);
     auto* layout = new QGridLayout(this);
-    // Never smaller than its contents need: on a small screen the window is not squeezed until
-    // the hint is cut.
-    layout->setSizeConstraint(QLayout::SetMinimumSize);
+    // A dialog's fixed frame, as large as its contents need: on a small screen the window is not
+    // squeezed until the hint is cut.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     rows_ = new QTreeWidget;
     rows_->setObjectName(u"lvPorts"_s);
     rows_->setHeaderLabels({u"Порт"_s, u"Данные"_s});
@@ -96,12 +98,14 @@ class FindDialog : public QDialog {
     delta_->setObjectName(u"edAutoDelta"_s);
     du_ = new QLineEdit;
     du_->setObjectName(u"edAutoDU"_s);
-    auto_layout->addWidget(new QLabel(u"Время Delta:"_s), 4, 0);
+    time_labels_ = {new QLabel(u"Время Delta:"_s), new QLabel(u"(мс)"_s), new QLabel(u"Время DU"_s),
+                    new QLabel(u"(мс)"_s)};
+    auto_layout->addWidget(time_labels_[0], 4, 0);
     auto_layout->addWidget(delta_, 4, 1);
-    auto_layout->addWidget(new QLabel(u"(мс)"_s), 4, 2);
-    auto_layout->addWidget(new QLabel(u"Время DU"_s), 5, 0);
+    auto_layout->addWidget(time_labels_[1], 4, 2);
+    auto_layout->addWidget(time_labels_[2], 5, 0);
     auto_layout->addWidget(du_, 5, 1);
-    auto_layout->addWidget(new QLabel(u"(мс)"_s), 5, 2);
+    auto_layout->addWidget(time_labels_[3], 5, 2);
     layout->addWidget(automatic, 2, 1);
 
     auto* buttons = new QDialogButtonBox;
@@ -112,7 +116,10 @@ class FindDialog : public QDialog {
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { Accept(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
-    connect(auto_time_, &QCheckBox::toggled, this, [this] { SetCtrlsEnabled(); });
+    connect(auto_time_, &QCheckBox::toggled, this, [this] {
+      SetCtrlsEnabled();
+      ShowMeasuredTimes();
+    });
     connect(rows_, &QTreeWidget::currentItemChanged, this, [this] { ShowRow(); });
     connect(rows_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item) { PortChecked(item); });
     connect(data_, &QLineEdit::textChanged, this, [this] { UpdateFlags(); });
@@ -231,6 +238,7 @@ class FindDialog : public QDialog {
       const QString character = KeyRecordChar(key);
       buffer_ += character.size() == 4 && character.startsWith(u"#$") ? FlagTextToBin(character) : character;
       row->setText(1, row->text(1) + character);
+      last_row_ = row;
       rows_->setCurrentItem(row);
       ShowRow();
     } catch (const std::exception& error) {
@@ -251,6 +259,11 @@ class FindDialog : public QDialog {
       du_time_ = std::max<int64_t>(du_time_, 2 * static_cast<int64_t>(tick - down->second));
       held_.erase(down);
     }
+    ShowMeasuredTimes();
+  }
+
+  // Also when the automatic setting is ticked after the keys came.
+  void ShowMeasuredTimes() {
     if (!auto_time_->isChecked()) return;
     if (delta_time_ > 0) delta_->setText(QString::number(GetRealMax(static_cast<int>(delta_time_))));
     if (du_time_ > 0) du_->setText(QString::number(GetRealMax(static_cast<int>(du_time_))));
@@ -269,6 +282,7 @@ class FindDialog : public QDialog {
       if (row->data(0, kPortRole).toInt() != port) continue;
       row->setText(1, row->text(1) + PortDataText(text).replace(u"#"_s, u"#$"_s));
       buffer_ += text;
+      last_row_ = row;
       rows_->setCurrentItem(row);
       ShowRow();
       return;
@@ -287,11 +301,16 @@ class FindDialog : public QDialog {
     if (port > 0) ports_.SetPortOpened(port, row->checkState(0) == Qt::Checked);
   }
 
+  // An emptied data field starts the reading afresh: the flags, what was received and the data of
+  // the row that received it last go, so that no row shows data that the flags were not read off.
   void UpdateFlags() {
-    if (data_->text().isEmpty()) {
+    const bool had_text = !std::exchange(shown_, data_->text()).isEmpty();
+    if (shown_.isEmpty()) {
+      if (!had_text) return;
       start_flag_->clear();
       stop_flag_->clear();
       buffer_.clear();
+      if (last_row_) last_row_->setText(1, {});
       return;
     }
     const ProposedFlags flags = InferFlags(buffer_);
@@ -307,9 +326,12 @@ class FindDialog : public QDialog {
     ClearKeyTiming();
   }
 
+  // The two times and their labels are there to edit only while the automatic setting is on.
   void SetCtrlsEnabled() {
-    delta_->setEnabled(auto_time_->isChecked());
-    du_->setEnabled(auto_time_->isChecked());
+    const bool on = auto_time_->isChecked();
+    delta_->setEnabled(on);
+    du_->setEnabled(on);
+    for (QLabel* label : time_labels_) label->setEnabled(on);
   }
 
   void Accept() {
@@ -333,7 +355,10 @@ class FindDialog : public QDialog {
   QLineEdit *data_, *start_flag_, *stop_flag_, *delta_, *du_;
   QComboBox *baud_, *data_bits_, *parity_;
   QCheckBox* auto_time_;
+  std::array<QLabel*, 4> time_labels_;
   QString buffer_;
+  QString shown_;                        // what the data field showed last
+  QTreeWidgetItem* last_row_ = nullptr;  // the row that received data last
   // The keys: the keyboard that typed, and their timing since the search opened or was cleared.
   QString keyboard_name_;
   std::optional<uint32_t> last_down_;
@@ -349,14 +374,23 @@ std::optional<FindResult> RunFindDialog(const Variant& driver, int, PageLink* ke
   const int current = driver.Get(u"CurrentDeviceIndex").ToInt();
   std::vector<bool> enabled;
   const int count = driver.Get(u"DeviceCount").ToInt();
-  for (int index = 0; index < count; ++index) {
-    driver.Set(u"CurrentDeviceIndex", index);
-    enabled.push_back(driver.Get(u"DeviceEnabled").ToBool());
-    driver.Set(u"DeviceEnabled", false);
-  }
-  driver.Set(u"CurrentDeviceIndex", current);
+  // Whatever happens, a search that could not start included, each device switched off is as it
+  // was before.
+  const auto restore = [&] {
+    for (size_t index = 0; index < enabled.size(); ++index) {
+      driver.Set(u"CurrentDeviceIndex", static_cast<int>(index));
+      driver.Set(u"DeviceEnabled", static_cast<bool>(enabled[index]));
+    }
+    driver.Set(u"CurrentDeviceIndex", current);
+  };
   std::optional<FindResult> result;
-  {
+  try {
+    for (int index = 0; index < count; ++index) {
+      driver.Set(u"CurrentDeviceIndex", index);
+      enabled.push_back(driver.Get(u"DeviceEnabled").ToBool());
+      driver.Set(u"DeviceEnabled", false);
+    }
+    driver.Set(u"CurrentDeviceIndex", current);
     FindDialog dialog(driver, keyboards, parent);
     if (dialog.exec() == QDialog::Accepted) {
       const TParamsRec params = dialog.Params();
@@ -365,12 +399,11 @@ std::optional<FindResult> RunFindDialog(const Variant& driver, int, PageLink* ke
       driver.Set(u"Parity", params.Parity);
       result = dialog.Result();
     }
+  } catch (...) {
+    restore();
+    throw;
   }
-  for (int index = 0; index < count; ++index) {
-    driver.Set(u"CurrentDeviceIndex", index);
-    driver.Set(u"DeviceEnabled", static_cast<bool>(enabled[static_cast<size_t>(index)]));
-  }
-  driver.Set(u"CurrentDeviceIndex", current);
+  restore();
   return result;
 }
 

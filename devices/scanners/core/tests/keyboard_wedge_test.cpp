@@ -353,6 +353,25 @@ TEST_F(KeyboardWedge, DevicesFollowTheirKeyboardThroughTheListAndAnArrival) {
   EXPECT_EQ(keyboards_.application, Typed(u"1"_s));
 }
 
+// One device of the system may be listed as several keyboards of the same ids (its keys, its
+// media keys): a device bound to the one that typed keeps it, also when the list is built again.
+TEST_F(KeyboardWedge, OfKeyboardsWithTheSameIdsTheDeviceBindsTheOneItsUniqueIdNames) {
+  keyboards_.keyboards.insert(
+      keyboards_.keyboards.begin() + 1,
+      {.handle = 12, .name = u"Сканер Consumer Control"_s, .hardware_id = u"USB\\VID_0C2E&PID_0B61"_s});
+  driver_->UpdateHardwareList();
+  auto& device = dynamic_cast<TKvKeyboardDevice&>(AddDevice());  // the scanner, listed after the other
+  EXPECT_EQ(device.HardwareKeyboardRec->DevHandle, kScanner);
+  EXPECT_EQ(driver_->UpadtateKBParametersInDevices(), 1);
+  EXPECT_EQ(device.DeviceUniqueId(), kScannerId);
+  keyboards_.Type(kScanner, u"4600\r"_s, 2ms, clock_);
+  Passes(100ms);
+  EXPECT_THAT(Codes(), testing::ElementsAre(u"4600"_s));
+  // A name listed under none of those ids takes the first keyboard that has them.
+  device.SetDeviceUniqueId(u"Другой (USB\\VID_0C2E&PID_0B61)"_s);
+  EXPECT_EQ(device.HardwareKeyboardRec->DevHandle, 12u);
+}
+
 // The system may list a keyboard only a while after its arrival: the passes with keys bind again
 // once more than 2 s, 10 s and 30 s have gone by since.
 TEST_F(KeyboardWedge, APassWithKeysBindsAgainAfterAnArrival) {

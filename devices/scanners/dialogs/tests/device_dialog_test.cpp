@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTreeWidget>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/class_registry.h"
 #include "platform/automation/member_table.h"
+#include "platform/core/error.h"
 #include "platform/io/process.h"
 #include "platform/io/prompts.h"
 #include "platform/io/serial_port.h"
@@ -176,6 +178,24 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     EXPECT_EQ(form.Title(), u"Поиск оборудования");
+    // A dialog's frame, which the user does not resize.
+    EXPECT_EQ(form.Widget().minimumSize(), form.Widget().maximumSize());
+    // The two times, with their labels and units, are there to edit only while the automatic
+    // setting is ticked.
+    const auto times_enabled = [&] {
+      QStringList states;
+      for (const QWidget* widget : {&form.Find(u"edAutoDelta"), &form.Find(u"edAutoDU")})
+        states << (widget->isEnabled() ? u"on"_s : u"off"_s);
+      for (const QLabel* label : form.Widget().findChildren<QLabel*>()) {
+        if (label->text().startsWith(u"Время") || label->text() == u"(мс)")
+          states << label->text() + (label->isEnabled() ? u" on" : u" off");
+      }
+      return states.join(u", ");
+    };
+    EXPECT_EQ(times_enabled(), u"off, off, Время Delta: off, (мс) off, Время DU off, (мс) off");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    EXPECT_EQ(times_enabled(), u"on, on, Время Delta: on, (мс) on, Время DU on, (мс) on");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:", false);
     auto& rows = form.Find<QTreeWidget>(u"lvPorts");
     QTreeWidgetItem* com5 = nullptr;
     for (int index = 0; index < rows.topLevelItemCount(); ++index) {
@@ -220,6 +240,32 @@ TEST(ScannerFindDialog, ReadsTheFlagsOffWhatAPortReceivesAndRestoresTheDevices) 
   user.ExpectMessage(u"Некорректно указано значение старт-флага");
   EXPECT_FALSE(ShowFindDialog(Variant(driver), 1));
   EXPECT_EQ(core.BaudRate(), 10);
+  EXPECT_TRUE(core.DeviceEnabled());
+}
+
+// The object's side of a page whose keyboards cannot be listed.
+class UnlistedKeyboards final : public PageLink {
+ public:
+  void PageInit(PageEvents) override {}
+  void PageDone() override {}
+  void PageSaveParams() override {}
+  QStringList Keyboards() override { return {}; }
+  QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override {
+    throw Error(u"Список клавиатур недоступен"_s);
+  }
+  void StopKeySearch() override {}
+};
+
+TEST(ScannerFindDialog, ASearchThatCannotStartGivesTheDevicesBackTheirStates) {
+  SerialScannerStand scanner(5, {}, 19200);
+  UnplugOtherPorts({5});
+  const auto driver = std::make_shared<Driver>();
+  TScaner& core = driver->Core();
+  core.SetPortNumber(5);
+  core.SetDeviceEnabled(true);
+  ASSERT_TRUE(core.DeviceEnabled());
+  UnlistedKeyboards keyboards;
+  EXPECT_THROW(ShowFindDialog(Variant(driver), 1, &keyboards), Error);
   EXPECT_TRUE(core.DeviceEnabled());
 }
 
@@ -269,7 +315,6 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     }
     check(row != nullptr, u"no row of "_s + keyboard);
     if (!row) return form.Press(u"Отмена");
-    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
     form.Widget().activateWindow();
     const QPoint centre = form.Widget().frameGeometry().center();
     TypeOnDisplay({u"mousemove"_s, QString::number(centre.x()), QString::number(centre.y())});
@@ -293,7 +338,26 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtData") == u"4600#$0D", u"data field has " + form.Text(u"edtData"));
     check(form.Text(u"edtStartFlagText").isEmpty(), u"start flag " + form.Text(u"edtStartFlagText"));
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
+    // Ticked once the keys came, the automatic setting shows the times measured on them in place of
+    // the device's: twice the longest measured, rounded up to 5 ms past an 11 ms margin.
+    const QString device_times = form.Text(u"edAutoDelta") + u" " + form.Text(u"edAutoDU");
+    form.Tick(u"Автонастройка клавиатурного сканера/ридера:");
+    const auto measured = [&](const QString& time) { return time.toInt() >= 45 && time.toInt() % 5 == 0; };
+    const QString shown = form.Text(u"edAutoDelta") + u" " + form.Text(u"edAutoDU");
+    check(measured(form.Text(u"edAutoDelta")) && measured(form.Text(u"edAutoDU")) && shown != device_times,
+          u"times " + shown + u", the device's " + device_times);
     form.Screenshot(u"scanner_find_keyboard");
+
+    // Another row, with nothing received, empties the data field: the reading starts afresh, and
+    // the row that had the data shows none that the flags were not read off.
+    QTreeWidgetItem* other = rows.topLevelItem(rows.indexOfTopLevelItem(row) == 0 ? 1 : 0);
+    check(other != nullptr && other->text(1).isEmpty(), u"no other empty row"_s);
+    if (other) {
+      rows.setCurrentItem(other);
+      rows.setCurrentItem(row);
+      check(form.Text(u"edtData").isEmpty() && row->text(1).isEmpty(), u"data kept: " + row->text(1));
+      check(form.Text(u"edtStopFlagText").isEmpty(), u"stop flag " + form.Text(u"edtStopFlagText"));
+    }
 
     // The Shift that a scanner holds for capitals is no flag of its data.
     form.Press(u"Очистить");
@@ -304,9 +368,7 @@ TILLON_TEST_CHILD(KeyboardRowsOfTheSearch) {
     check(form.Text(u"edtStopFlagText") == u"#$0D", u"stop flag " + form.Text(u"edtStopFlagText"));
     delta = form.Text(u"edAutoDelta");
     du = form.Text(u"edAutoDU");
-    // Both are twice the longest time measured, rounded up to 5 ms past an 11 ms margin.
-    for (const QString& time : {delta, du})
-      check(time.toInt() >= 45 && time.toInt() % 5 == 0, u"time " + time);
+    for (const QString& time : {delta, du}) check(measured(time), u"time " + time);
     form.Press(u"OK");  // Enter went to the data field and was kept from the window
   });
   driver.Call(u"ShowProperties");
@@ -340,7 +402,8 @@ TEST(ScannerFindDialog, AKeyboardsRowShowsWhatItTypesAndOkBindsTheDeviceToItWith
   const QString log(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
   EXPECT_TRUE(log.contains(u"KBRD: SET_KEY_HOOK: ")) << log.toStdString();
   EXPECT_TRUE(log.contains(u"!!EnumKeyboardDevices CountHardwareDevList : "));
-  EXPECT_FALSE(log.contains(u"KEY:")) << log.toStdString();
+  // No line of any kind holds a key's text.
+  EXPECT_FALSE(log.contains(u"KEY:") || log.contains(u"Tick Raw/KB")) << log.toStdString();
 }
 
 }  // namespace

@@ -151,13 +151,16 @@ TEST(ScannerDriversOnHost, AKeyboardWedgeCodeReachesOneCAndThePersonsTypingTheAp
 }
 
 // A keyboard whose vendor and product ids the server gives is bound by them; a binding stored when
-// keyboards were known by their names still binds it, and one naming other ids does not.
+// keyboards were known by their names still binds it, and one naming other ids does not. Of two
+// keyboards with the same ids, the one the unique id names is bound.
 TEST(ScannerDriversOnHost, AKeyboardIsBoundByItsProductIdsAndABindingByNameStillHolds) {
   const XDisplay display;
   ProcessOptions options;
   options.environment = {{u"DISPLAY"_s, display.Name()}, {u"QT_QPA_PLATFORM"_s, u"xcb"_s}};
   TillHost host({u"--window"_s}, options);
   display.SetProductIds(XDisplay::kXTestKeyboard, 0x0C2E, 0x0B61);
+  // The server's other keyboard, listed after it, has the same ids, as one device's media keys do.
+  display.SetProductIds(u"Xvfb keyboard"_s, 0x0C2E, 0x0B61);
   host.Attach("AddIn.Lazora45", "scanner");
   host.Set("scanner", "Model", 31);
   host.Set("scanner", "TimeDU", 300);
@@ -189,6 +192,14 @@ TEST(ScannerDriversOnHost, AKeyboardIsBoundByItsProductIdsAndABindingByNameStill
     EXPECT_EQ(heard.back(), "BarCodeScaner|BarCodeValue|" + code.toStdString());
   }
   EXPECT_EQ(host.Send({{"window", "text"}})["value"], "1111");
+
+  // Bound by its own unique id to the other keyboard of those ids, the device takes none of the
+  // keys of the first.
+  host.Set("scanner", "DeviceUniqueId", "Xvfb keyboard (USB\\VID_0C2E&PID_0B61)");
+  ASSERT_EQ(host.Get("scanner", "ResultCode"), 0);
+  Scan(display, u"2222"_s);
+  EXPECT_TRUE(Eventually([&] { return host.Send({{"window", "text"}})["value"] == "11112222"; }));
+  EXPECT_EQ(OneCEvents(host).size(), events);
 }
 
 TEST(ScannerDriversOnHost, ACodeFromTheTcpScannerReachesOneCWhole) {
