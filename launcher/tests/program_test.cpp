@@ -115,7 +115,8 @@ class PosgateAsAnotherAccount : public PosgateProgram {
         u"TILLON_LAUNCHER_ONLY=1"_s,
         App(u"Posgate"_s),
         u"-d"_s};
-    return as.isEmpty() ? RunProcess(launcher.first(), launcher.mid(1)) : RunProcess(u"setpriv"_s, as + launcher);
+    return as.isEmpty() ? RunProcess(launcher.first(), launcher.mid(1))
+                        : RunProcess(u"setpriv"_s, as + launcher);
   }
 
   // No file that the run left holds the password.
