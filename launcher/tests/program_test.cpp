@@ -128,11 +128,16 @@ class PosgateAsAnotherAccount : public PosgateProgram {
 };
 
 TEST_F(PosgateAsAnotherAccount, RefusedAccountsStartNoClientAndSaySo) {
+  if (UserName() != u"root") GTEST_SKIP() << "only root may try another account's password";
   struct Case {
     QString login, password;
   };
-  for (const Case& refused :
-       {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s}, Case{u"nobody"_s, u"secret-1"_s}}) {
+  // "sklad" knows its password but may not log on through the launcher's service.
+  WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\nsklad:secret-1:login\n");
+  WriteFile(TestPath(u"accounts/passwd"_s),
+            ReadFile(TestPath(u"accounts/passwd"_s)) + "sklad:x:4343:4343:Sklad:/home/sklad:/bin/sh\n");
+  for (const Case& refused : {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s},
+                              Case{u"nobody"_s, u"secret-1"_s}, Case{u"sklad"_s, u"secret-1"_s}}) {
     Set(u"1c"_s, u"runlogin"_s, refused.login);
     const ProcessResult result = StartWith(refused.password);
     EXPECT_EQ(result.exit_code, 0);
