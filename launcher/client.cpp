@@ -1,5 +1,6 @@
 #include "launcher/client.h"
 
+#include <QScopeGuard>
 #include <array>
 
 #include "launcher/settings.h"
@@ -142,6 +143,11 @@ COneCProcess::COneCProcess(Workstation& workstation, QString executable, QString
 COneCProcess::~COneCProcess() = default;
 
 std::unique_ptr<StartedProgram> COneCProcess::Start() {
+  // The run-as password serves the start alone; it does not stay in memory while the client runs.
+  const auto forget_password = qScopeGuard([&] {
+    run_password_.fill(u'\0');
+    run_password_.clear();
+  });
   if (executable_.isEmpty()) return nullptr;
   try {
     auto program = run_as_user_ ? workstation_.StartAsUser(run_login_, run_password_, executable_, arguments_)

@@ -7,6 +7,7 @@
 #include "platform/io/process.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
+#include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
 #include "platform/testing/testing.h"
 
@@ -55,25 +56,40 @@ class PosgateAsAnotherAccount : public PosgateProgram {
     GTEST_SKIP() << "the PAM test wrapper opens the logon library with RTLD_DEEPBIND, which the "
                     "sanitizers' run time refuses";
 #endif
+    // The wrapper's modules lie in the machine's own library folder, which its package names.
+    const QString modules = WrapperModules();
+    if (!FileExists(JoinPath(modules, u"pam_matrix.so"_s))) {
+      GTEST_SKIP() << "the PAM test wrapper's modules are not installed (pkg-config pam_wrapper)";
+    }
+    QByteArray service;
+    for (const char* kind : {"auth", "account", "session"}) {
+      service += kind + QByteArray(" required ") + JoinPath(modules, u"pam_matrix.so"_s).toUtf8() +
+                 " passdb=" + TestPath(u"pam/passwords"_s).toUtf8() + "\n";
+    }
+    WriteFile(TestPath(u"pam/posgate"_s), service);
+  }
+
+  static QString WrapperModules() {
+    try {
+      const ProcessResult found = RunProcess(u"pkg-config"_s, {u"--variable=modules"_s, u"pam_wrapper"_s});
+      return found.exit_code == 0 ? QString::fromUtf8(found.output).trimmed() : QString();
+    } catch (const std::exception&) {
+      return {};
+    }
   }
 
   PosgateAsAnotherAccount() {
-    QByteArray service;
-    for (const char* kind : {"auth", "account", "session"}) {
-      service += kind + QByteArray(" required /usr/lib/x86_64-linux-gnu/pam_wrapper/pam_matrix.so passdb=") +
-                 TestPath(u"pam/passwords"_s).toUtf8() + "\n";
-    }
-    WriteFile(TestPath(u"pam/posgate"_s), service);
     WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\n");
     WriteFile(TestPath(u"accounts/passwd"_s),
               "root:x:0:0:root:/root:/bin/sh\nkassa:x:4242:4343:Kassa:/home/kassa:/bin/sh\n");
     WriteFile(TestPath(u"accounts/group"_s), "root:x:0:\nkassa:x:4343:\ntill:x:4444:kassa\n");
-    // The client reports who it runs as, with what, and where it may write.
+    // The client reports who it runs as, with what, what files it holds open, and where it may write.
     WriteFile(App(u"client"_s),
-              "#!/bin/sh\n{ id -u; id -g; id -G; env; printf '%s\\n' \"$@\"; } > " +
+              "#!/bin/sh\n{ id -u; id -g; id -G; env; printf '%s\\n' \"$@\"; "
+              "for open in /proc/$$/fd/*; do echo \"open: $(readlink \"$open\")\"; done; } > " +
                   Db(u"client.txt"_s).toUtf8() + "\n",
               true);
-    for (const QString& folder : {TestPath(), App(), Db(), App(u"client"_s)}) {
+    for (const QString& folder : {TestPath(), App(), Db(), App(u"client"_s), App(u"Posgate"_s)}) {
       QFile::setPermissions(folder, QFileDevice::Permissions(0x7777));
     }
     Set(u"1c"_s, u"exefile1c"_s, App(u"client"_s));
@@ -81,16 +97,26 @@ class PosgateAsAnotherAccount : public PosgateProgram {
     Set(u"1c"_s, u"runlogin"_s, u"kassa"_s);
   }
 
-  ProcessResult StartWith(const QString& password) {
+  // `as` runs the launcher under another identity (setpriv's options).
+  ProcessResult StartWith(const QString& password, const QStringList& as = {}) {
     Set(u"1c"_s, u"runpassword"_s, SealPassword(password));
-    return RunProcess(u"env"_s,
-                      {u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s,
-                       u"LD_PRELOAD=libpam_wrapper.so:libnss_wrapper.so"_s, u"PAM_WRAPPER=1"_s,
-                       u"PAM_WRAPPER_SERVICE_DIR=" + TestPath(u"pam"_s),
-                       u"NSS_WRAPPER_PASSWD=" + TestPath(u"accounts/passwd"_s),
-                       u"NSS_WRAPPER_GROUP=" + TestPath(u"accounts/group"_s),
-                       u"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0",
-                       u"TILLON_LAUNCHER_ONLY=1"_s, App(u"Posgate"_s), u"-d"_s});
+    const QStringList launcher{
+        u"env"_s,
+        u"-u"_s,
+        u"QT_QPA_PLATFORM"_s,
+        u"-u"_s,
+        u"DISPLAY"_s,
+        u"LD_PRELOAD=libpam_wrapper.so:libnss_wrapper.so"_s,
+        u"PAM_WRAPPER=1"_s,
+        u"PAM_WRAPPER_SERVICE_DIR=" + TestPath(u"pam"_s),
+        u"NSS_WRAPPER_PASSWD=" + TestPath(u"accounts/passwd"_s),
+        u"NSS_WRAPPER_GROUP=" + TestPath(u"accounts/group"_s),
+        u"ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS") + u":verify_asan_link_order=0",
+        u"TILLON_LAUNCHER_ONLY=1"_s,
+        App(u"Posgate"_s),
+        u"-d"_s};
+    return as.isEmpty() ? RunProcess(launcher.first(), launcher.mid(1))
+                        : RunProcess(u"setpriv"_s, as + launcher);
   }
 
   // No file that the run left holds the password.
@@ -102,11 +128,16 @@ class PosgateAsAnotherAccount : public PosgateProgram {
 };
 
 TEST_F(PosgateAsAnotherAccount, RefusedAccountsStartNoClientAndSaySo) {
+  if (UserName() != u"root") GTEST_SKIP() << "only root may try another account's password";
   struct Case {
     QString login, password;
   };
-  for (const Case& refused :
-       {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s}, Case{u"nobody"_s, u"secret-1"_s}}) {
+  // "sklad" knows its password but may not log on through the launcher's service.
+  WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\nsklad:secret-1:login\n");
+  WriteFile(TestPath(u"accounts/passwd"_s),
+            ReadFile(TestPath(u"accounts/passwd"_s)) + "sklad:x:4343:4343:Sklad:/home/sklad:/bin/sh\n");
+  for (const Case& refused : {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s},
+                              Case{u"nobody"_s, u"secret-1"_s}, Case{u"sklad"_s, u"secret-1"_s}}) {
     Set(u"1c"_s, u"runlogin"_s, refused.login);
     const ProcessResult result = StartWith(refused.password);
     EXPECT_EQ(result.exit_code, 0);
@@ -138,6 +169,25 @@ TEST_F(PosgateAsAnotherAccount, TheClientRunsUnderTheAccountInItsOwnSession) {
   EXPECT_FALSE(report.contains(u"TILLON_LAUNCHER_ONLY=1"_s));
   EXPECT_FALSE(report.join(u'\n').contains(u"LD_PRELOAD"));
   EXPECT_TRUE(report.contains(u"ENTERPRISE"_s));
+  // The launcher holds its log open while the client runs; the client does not get it.
+  EXPECT_TRUE(report.contains(u"open: " + Db(u"client.txt"_s)));
+  EXPECT_FALSE(report.contains(u"open: " + Db(u"posgate.log"_s)));
+  ExpectPasswordNowhere("secret-1");
+}
+
+TEST_F(PosgateAsAnotherAccount, ALauncherWithoutRootsRightSaysSoAndStartsNoClient) {
+  // Run by root, the test gives the launcher an ordinary account of its own.
+  QStringList as;
+  if (UserName() == u"root") {
+    as = {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
+    QFile::setPermissions(App(u"Posgate.ini"_s), QFileDevice::Permissions(0x6666));
+  }
+  const ProcessResult result = StartWith(u"secret-1"_s, as);
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  EXPECT_THAT(QString::fromUtf8(result.error_output),
+              HasText(u"Запуск программы от имени пользователя \"kassa\" возможен, только когда программа "
+                      u"запуска работает от имени root"_s));
+  EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
   ExpectPasswordNowhere("secret-1");
 }
 

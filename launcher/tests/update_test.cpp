@@ -159,6 +159,27 @@ TEST_F(UpdateTest, FailedScriptRestoresTheDatabaseOnce) {
   EXPECT_EQ(ReadFile(Db(u"ExtFiles/data.txt"_s)), "today's sales");
 }
 
+TEST_F(UpdateTest, WithNoKeyTheFixedFolderIsRefusedAtEachStartAndTheListStopsAtItsFirstPackage) {
+  MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
+  MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/fixed x\r\n");
+  MakePackage(Package(), "touch {db}/package x\r\n");
+  MakePackage(Db(u"ExtFiles/SelfUpdateEx/Pack2"_s), "touch {db}/package x\r\n");
+  ReplaceFile(Lists(u"UpdateList.txt"_s), "Pack1\r\nPack2");
+  Set(u"advancedparams"_s, u"update_key"_s, {});
+  // The fixed folder before the client's run, the first listed package after it.
+  user_.ExpectMessage(u"SelfUpdate is refused: the setting update_key names no public key"_s);
+  user_.ExpectMessage(u"SelfUpdateEx/Pack1 is refused: the setting update_key names no public key"_s);
+  Run();
+  // The next start finds the error list: only the fixed folder is tried, and refused again.
+  user_.ExpectMessage(u"SelfUpdate is refused: the setting update_key names no public key"_s);
+  Run();
+  EXPECT_FALSE(FileExists(Db(u"fixed"_s)));
+  EXPECT_FALSE(FileExists(Db(u"package"_s)));
+  EXPECT_THAT(FromAnsi(ReadFile(Lists(u"UpdateError.txt"_s))).toStdString(), HasSubstr("Pack1"));
+  EXPECT_EQ(ReadFile(Lists(u"UpdateList.txt"_s)), "Pack2");
+  EXPECT_TRUE(FileExists(Db(u"ExtFiles/SelfUpdate/start.sem"_s)));
+}
+
 TEST_F(UpdateTest, FinishedRunTakesItsBeginMarkerAndOnlyAnUnfinishedOneIsRestored) {
   MakeFolders(Db(u"ExtFiles/SelfUpdate"_s));
   MakePackage(Db(u"ExtFiles/SelfUpdate"_s), "touch {db}/ExtFiles/data.txt new\r\n");

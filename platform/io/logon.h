@@ -32,8 +32,8 @@ class AccountProcess {
   // file ever holds it.
   // Raises LogonRefused with "Неизвестное имя пользователя или неверный пароль." when the account
   // or its password is refused, LogonRefused naming the reason when the account may not log on,
-  // and SystemError when the program cannot be started under it (a process that lacks the right
-  // to change its account, for one).
+  // and SystemError when the program cannot be started under it: before any password is tried
+  // when this process, not being root, would have to take another identity.
   AccountProcess(const QString& service, const QString& login, QString password, const QString& program,
                  const QStringList& args);
   // Ends the program if it still runs, reaps it and closes the session.

@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <security/pam_appl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,7 +147,8 @@ constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп"
 
 // Runs in the forked child, which may make only the calls that are safe there; it never returns.
 [[noreturn]] void BecomeProgram(const Account& account, bool change_identity, const char* folder,
-                                const char* home, char* const* argv, char* const* envp, int report) {
+                                const char* home, char* const* argv, char* const* envp, int report,
+                                int descriptor_limit) {
   const auto fail = [&](int step) { ReportChildFault(report, step); };
   struct sigaction usual {};
   usual.sa_handler = SIG_DFL;
@@ -160,7 +162,11 @@ constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп"
     if (setuid(account.uid) != 0) fail(2);
   }
   if (chdir(folder) != 0 && chdir(home) != 0 && chdir("/") != 0) fail(3);
-  syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  // None of the launcher's files, sockets or pipes reaches the program; the report pipe closes as
+  // the program starts. A kernel without the call gets each descriptor marked one by one.
+  if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int number = 3; number < descriptor_limit; ++number) fcntl(number, F_SETFD, FD_CLOEXEC);
+  }
   if (strchr(argv[0], '/')) {
     execve(argv[0], argv, envp);
   } else {
@@ -233,9 +239,29 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
                                const QString& program, const QStringList& args)
     : state_(std::make_unique<State>()) {
   QByteArray secret = password.toUtf8();
-  password.fill(u'\0');
+  password.fill(u'\0');  // in place when this copy is the text's only one; the caller wipes its own
+  // Whatever way this step is left, the password's bytes go with it.
+  const struct Wiper {
+    QByteArray& bytes;
+    ~Wiper() { explicit_bzero(bytes.data(), bytes.size()); }
+  } wiper{secret};
   const pam_conv conversation{&Converse, &secret};
   const QByteArray user = login.toUtf8();
+  // Without root's right the logon service cannot even check another account's password, and calls
+  // it wrong; the cashier is told what is really missing before any password is tried.
+  if (geteuid() != 0) {
+    std::optional<Account> named;
+    try {
+      named = FindAccount(user);
+    } catch (const LogonRefused&) {
+      // unknown here: the service decides, as a module may know the name
+    }
+    if (named && (named->uid != geteuid() || named->gid != getegid())) {
+      throw SystemError(u"Запуск программы от имени пользователя \"" + login +
+                            u"\" возможен, только когда программа запуска работает от имени root",
+                        EPERM);
+    }
+  }
   const int started = pam_start(service.toUtf8().constData(), user.constData(), &conversation, &state_->pam);
   if (started != PAM_SUCCESS) {
     state_->pam = nullptr;
@@ -263,6 +289,12 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   // The launcher's own account keeps its identity: it has no right to set even its own groups.
   const bool change_identity = geteuid() == 0 || account.uid != geteuid() || account.gid != getegid();
 
+  rlimit descriptors{};
+  const int descriptor_limit =
+      getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+          ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20))
+          : 1 << 16;
+
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Ошибка создания канала", errno);
   Descriptor reading(ends[0]), writing(ends[1]);
@@ -270,7 +302,7 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   if (pid < 0) throw SystemError(u"Ошибка запуска " + program, errno);
   if (pid == 0) {
     BecomeProgram(account, change_identity, folder.constData(), account.home.constData(), argv.data(),
-                  envp.data(), writing.Number());
+                  envp.data(), writing.Number(), descriptor_limit);
   }
   state_->pid = pid;
   writing = {};
