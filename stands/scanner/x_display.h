@@ -25,10 +25,15 @@ class XDisplay {
   const QString& Name() const { return name_; }
   // Runs xdotool on this display to its end; raises Error when it fails.
   void XDoTool(const QStringList& args) const;
+  // Starts openbox on this display and waits until it manages windows: the display then has a
+  // window in front, and windows that ask to come forward are brought there. Raises Error when it
+  // does not come up. It ends with the display.
+  void StartWindowManager();
 
  private:
   QString name_;
   std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> window_manager_;
 };
 
 }  // namespace tillon
