@@ -283,7 +283,7 @@ TEST(ScannerCore, NinetyNineDevicesAndDeletingMakesTheNeighbourCurrent) {
 TEST(ScannerCore, SettingsOfAnOlderKeyMoveToTheNewOne) {
   UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0",
                  [](RegistryKey& key) {
-                   key.SetBool(u"ModeRDP", true);      // no device here: the devices come from the next key
+                   key.SetBool(u"ModeRDP", true);  // no device here: the devices come from the next key
                    key.SetBool(u"CheckActive", true);
                  });
   UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\6.0",

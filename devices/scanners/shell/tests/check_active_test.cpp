@@ -32,8 +32,10 @@ class CheckActive : public testing::TestWithParam<Driver> {
     host->Set("scanner", "PortNumber", port);
     host->Set("scanner", "DeviceEnabled", true);
     EXPECT_TRUE(Open(*host));
-    till_ = std::make_unique<TestWindow>(TestWindow::Options{
-        .display = display_.Name(), .caption = u"Касса"_s, .process_id = static_cast<uint32_t>(host->Process().Id())});
+    till_ = std::make_unique<TestWindow>(
+        TestWindow::Options{.display = display_.Name(),
+                            .caption = u"Касса"_s,
+                            .process_id = static_cast<uint32_t>(host->Process().Id())});
     other_ = std::make_unique<TestWindow>(
         TestWindow::Options{.display = display_.Name(), .caption = u"Почта"_s, .process_id = 1});
     return host;
