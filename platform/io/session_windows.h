@@ -26,7 +26,7 @@ struct SessionWindow {
   bool minimized = false;
 };
 
-// The window in front.
+// The window in front; a minimized window is not.
 WindowId ForegroundWindow();
 
 // The process that the window says it belongs to; 0 when it says none.

@@ -230,7 +230,11 @@ xcb_window_t Native(WindowId window) {
 }  // namespace
 
 WindowId ForegroundWindow() {
-  return Ask<WindowId>(0, [](Session& session) { return session.Active(); });
+  return Ask<WindowId>(0, [](Session& session) {
+    // A window manager may leave a window that was minimized named the active one.
+    const xcb_window_t active = session.Active();
+    return WindowId{active != XCB_WINDOW_NONE && !session.Describe(active, {}).minimized ? active : 0u};
+  });
 }
 
 uint32_t WindowProcess(WindowId window) {

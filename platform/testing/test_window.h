@@ -30,12 +30,16 @@ class TestWindow {
   void Activate();
   // Minimizes it, as its title bar's button would, and waits until it is. Raises Error.
   void Minimize();
-  bool Minimized() const;
+  bool Minimized() const { return Minimized(display_, id_); }
 
   // The window in front of `display` now, 0 when none.
   static uint64_t Active(const QString& display);
-  // Waits until the window manager has made `window` the one in front; false after some seconds.
+  // Waits until the window manager has made `window` the one in front; false after half a minute.
   static bool AwaitActive(const QString& display, uint64_t window);
+  // The first window that the window manager keeps with this caption, 0 when none.
+  static uint64_t Find(const QString& display, const QString& caption);
+  // Whether the window is minimized.
+  static bool Minimized(const QString& display, uint64_t window);
   // Whether a window manager has taken the screen of `display` (":N"): its check window names
   // itself on the root.
   static bool WindowManagerRunning(const QString& display);

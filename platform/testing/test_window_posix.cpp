@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -107,13 +108,18 @@ TestWindow::TestWindow(const Options& options)
   }
   const char* type = options.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL";
   connection_->SetNumbers(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {Intern(c, type)});
-  xcb_map_window(c, window);
-  xcb_flush(c);
-  const bool kept = Within(10s, [&] {
-    for (const uint32_t listed : Numbers(c, connection_->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW))
-      if (listed == window) return true;
-    return false;
-  });
+  const auto listed = [&] {
+    return std::ranges::count(Numbers(c, connection_->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW), window) > 0;
+  };
+  // A window manager that has only just come up may drop a request to show a window that came
+  // before its own start was over: the request is made again until it takes the window.
+  bool kept = false;
+  for (int attempt = 0; attempt < 30 && !kept; ++attempt) {
+    xcb_unmap_window(c, window);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    kept = Within(1s, listed);
+  }
   if (!kept) throw Error(u"The window manager did not take the test window \""_s + options.caption + u"\"");
 }
 
@@ -127,14 +133,31 @@ void TestWindow::Activate() {
 
 void TestWindow::Minimize() {
   connection_->Message(static_cast<xcb_window_t>(id_), "WM_CHANGE_STATE", {kIconicState});
-  if (!Within(10s, [&] { return Minimized(); })) throw Error(u"The test window was not minimized");
+  if (!Within(30s, [&] { return Minimized(); })) throw Error(u"The test window was not minimized");
 }
 
-bool TestWindow::Minimized() const {
-  xcb_connection_t* c = connection_->connection;
+bool TestWindow::Minimized(const QString& display, uint64_t window) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
   const std::vector<uint32_t> state =
-      Numbers(c, static_cast<xcb_window_t>(id_), "WM_STATE", Intern(c, "WM_STATE"));
+      Numbers(c, static_cast<xcb_window_t>(window), "WM_STATE", Intern(c, "WM_STATE"));
   return !state.empty() && state.front() == kIconicState;
+}
+
+uint64_t TestWindow::Find(const QString& display, const QString& caption) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
+  const QByteArray wanted = caption.toUtf8();
+  for (const uint32_t window : Numbers(c, connection.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
+        nullptr);
+    const bool found = reply && QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply)) == wanted;
+    std::free(reply);
+    if (found) return window;
+  }
+  return 0;
 }
 
 uint64_t TestWindow::Active(const QString& display) {
@@ -145,7 +168,7 @@ uint64_t TestWindow::Active(const QString& display) {
 }
 
 bool TestWindow::AwaitActive(const QString& display, uint64_t window) {
-  return Within(10s, [&] { return Active(display) == window; });
+  return Within(30s, [&] { return Active(display) == window; });
 }
 
 bool TestWindow::WindowManagerRunning(const QString& display) {

@@ -44,10 +44,21 @@ void XDisplay::StartWindowManager() {
       ProcessOptions{.environment = {{u"DISPLAY"_s, name_}, {u"HOME"_s, home}, {u"XDG_CONFIG_HOME"_s, home}},
                      .input = ChildStream::kDiscarded,
                      .output = ChildStream::kDiscarded,
-                     .error_output = ChildStream::kDiscarded});
-  for (const Deadline deadline = Deadline::After(10s); !TestWindow::WindowManagerRunning(name_);) {
-    if (deadline.Passed() || window_manager_->Wait(Deadline::After(20ms)))
-      throw Error(u"openbox did not start on " + name_);
+                     .error_output = ChildStream::kPiped});
+  for (const Deadline deadline = Deadline::After(30s); !TestWindow::WindowManagerRunning(name_);) {
+    const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
+    if (deadline.Passed() || ended) {
+      throw Error(u"openbox did not start on " + name_ + (ended ? u" (ended)"_s : u""_s) + u": " +
+                  QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
+    }
+  }
+  // It names itself before it has read its settings; a window that it takes shows it at work.
+  try {
+    TestWindow({.display = name_, .caption = u"openbox-ready"_s});
+  } catch (const Error& error) {
+    const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
+    throw Error(error.Message() + (ended ? u" (ended)"_s : u""_s) + u": " +
+                QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
   }
 }
 
