@@ -227,6 +227,16 @@ xcb_window_t Native(WindowId window) {
   return window > UINT32_MAX ? xcb_window_t{XCB_WINDOW_NONE} : static_cast<xcb_window_t>(window);
 }
 
+// Sends the window manager a request about a window that it keeps, and waits until the server has it.
+bool AskAbout(WindowId window, void (Session::*request)(xcb_window_t)) {
+  return Ask(false, [&](Session& session) {
+    if (!session.IsKept(Native(window))) return false;
+    (session.*request)(Native(window));
+    session.Sync();
+    return true;
+  });
+}
+
 }  // namespace
 
 WindowId ForegroundWindow() {
@@ -265,22 +275,8 @@ bool IsWindowKept(WindowId window) {
   return Ask(false, [&](Session& session) { return session.IsKept(Native(window)); });
 }
 
-bool ActivateWindow(WindowId window) {
-  return Ask(false, [&](Session& session) {
-    if (!session.IsKept(Native(window))) return false;
-    session.Activate(Native(window));
-    session.Sync();
-    return true;
-  });
-}
+bool ActivateWindow(WindowId window) { return AskAbout(window, &Session::Activate); }
 
-bool ShowWindowNormal(WindowId window) {
-  return Ask(false, [&](Session& session) {
-    if (!session.IsKept(Native(window))) return false;
-    session.Normalise(Native(window));
-    session.Sync();
-    return true;
-  });
-}
+bool ShowWindowNormal(WindowId window) { return AskAbout(window, &Session::Normalise); }
 
 }  // namespace tillon
