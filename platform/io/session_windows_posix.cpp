@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,7 @@ constexpr uint32_t kRemoveState = 0;
 constexpr uint32_t kIconicState = 3;
 constexpr uint32_t kLongestList = 1 << 16;  // in 32-bit units
 constexpr uint32_t kLongestName = 4096;
+constexpr auto kRetryPause = std::chrono::seconds(10);
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
@@ -69,9 +71,15 @@ class Session {
     const QByteArray display = qgetenv("DISPLAY");
     if (connection_ && (display != display_ || xcb_connection_has_error(connection_))) Disconnect();
     if (connection_ || display.isEmpty()) return connection_ ? this : nullptr;
+    // A display that could not be reached is tried again only after a pause, so that a caller that
+    // asks on every operation does not wait for a remote server's time-out each time.
+    const auto now = std::chrono::steady_clock::now();
+    if (display == failed_display_ && now < failed_at_ + kRetryPause) return nullptr;
     xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
       xcb_disconnect(connection);
+      failed_display_ = display;
+      failed_at_ = now;
       return nullptr;
     }
     connection_ = connection;
@@ -203,6 +211,8 @@ class Session {
 
   std::mutex mutex_;
   QByteArray display_;
+  QByteArray failed_display_;
+  std::chrono::steady_clock::time_point failed_at_;
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = XCB_WINDOW_NONE;
   std::array<xcb_atom_t, kAtomNames.size()> atoms_{};
