@@ -6,11 +6,13 @@
 
 #include "launcher/launcher_log.h"
 #include "launcher/utilities.h"
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/logon.h"
 #include "platform/io/process.h"
 #include "platform/io/process_list.h"
+#include "platform/io/session_windows.h"
 #include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
@@ -98,12 +100,45 @@ std::vector<uint32_t> Workstation::FindPrograms(const QString& name) {
 
 void Workstation::EndProgram(uint32_t id) { EndProcess(id); }
 
-bool Workstation::RestoreWindow(uint32_t) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    LogError(GetLauncherLogger(u"AppUtils"_s),
-             u"Bringing the client's window to the front is not available on this system");
+namespace {
+
+// Makes a kept window the one in front and shows it at its normal size, with the pauses that let the
+// client finish what it was drawing.
+void BringToFront(WindowId window) {
+  if (!IsWindowKept(window)) return;
+  Sleep(1000ms);
+  ActivateWindow(window);
+  Sleep(200ms);
+  ShowWindowNormal(window);
+}
+
+}  // namespace
+
+bool Workstation::RestoreWindow(uint32_t process_id) {
+  const WindowId front = ForegroundWindow();
+  if (front != 0 && WindowProcess(front) == process_id) return false;
+  // A main window once found stays the client's main window, even while a later pass finds another.
+  WindowId& main = main_windows_[process_id];
+  WindowId first = 0, modal = 0;
+  for (const SessionWindow& window : ProcessWindows(process_id)) {
+    if (first == 0) first = window.id;
+    if (window.owner != 0) continue;
+    if (window.dialog) {
+      if (modal == 0) modal = window.id;
+    } else if (main == 0) {
+      main = window.id;
+    }
+  }
+  LogDebug(GetLauncherLogger(u"AppUtils"_s), u"Восстановление окон: Главное: {}  Первое: {} Верхнее: {}",
+           {QString::number(main), QString::number(first), QString::number(modal)});
+  if (modal != 0 && IsWindowKept(modal)) {
+    BringToFront(modal);
+    return true;
+  }
+  if (main != 0 && IsWindowKept(main)) {
+    BringToFront(main);
+    BringToFront(first);
+    return true;
   }
   return false;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,7 +44,9 @@ class Workstation {
   virtual std::vector<uint32_t> FindPrograms(const QString& name);
   virtual void EndProgram(uint32_t id);
 
-  // Brings a window of the process to the front; false when it has none that could be.
+  // Brings the process's window to the front unless one of its windows is there already: its modal
+  // dialog when it has one, else its main window and then its front window. False when it has none
+  // that could be, or when its window was in front.
   virtual bool RestoreWindow(uint32_t process_id);
 
   // The end of the session. Each reports a failure by raising; the caller goes on regardless.
@@ -62,6 +65,9 @@ class Workstation {
   // Where the user's shortcuts of the session's start and of the desktop live.
   virtual QString StartupFolder();
   virtual QString DesktopFolder();
+
+ private:
+  std::map<uint32_t, uint64_t> main_windows_;  // each client's main window, found by RestoreWindow
 };
 
 // The real machine.

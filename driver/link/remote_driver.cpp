@@ -9,6 +9,7 @@
 #include "platform/core/format.h"
 #include "platform/io/network.h"
 #include "platform/io/remote_object.h"
+#include "platform/io/session_windows.h"
 #include "platform/io/stream.h"
 #include "platform/io/system.h"
 
@@ -40,6 +41,23 @@ auto Remote(Action&& action) {
   }
 }
 
+constexpr qsizetype kLongestApplicationName = 260;
+
+// What the server shows as the client's application: the caption of the main window behind the
+// active window of this process. Empty when no window of this process is in front, so that no other
+// program's caption leaves the machine.
+QString ApplicationName() {
+  WindowId window = ForegroundWindow();
+  if (window == 0 || WindowProcess(window) != CurrentProcessId()) return {};
+  // A dialog belongs to its main window, which may be a dialog's in turn; a loop of owners ends.
+  for (int depth = 0; depth < 16; ++depth) {
+    const WindowId owner = WindowOwner(window);
+    if (owner == 0) break;
+    window = owner;
+  }
+  return WindowCaption(window).left(kLongestApplicationName);
+}
+
 class TRemoteDriver : public IPrinterDriver {
  public:
   TRemoteDriver(TConnectionParams* params, QString class_name)
@@ -51,8 +69,7 @@ class TRemoteDriver : public IPrinterDriver {
       FServer.reset();
       FServer = std::make_unique<RemoteObject>(Host(), static_cast<uint16_t>(FParams->TCPPort),
                                                QString::fromUtf16(kRemoteServerClassId), CallTime());
-      // The calling window's caption: a driver with no window of its own sends none.
-      std::vector<RemoteValue> args{int64_t{CurrentProcessId()}, QString(), ComputerName()};
+      std::vector<RemoteValue> args{int64_t{CurrentProcessId()}, ApplicationName(), ComputerName()};
       Check(RemoteInteger(FServer->Call(u"Connect"_s, args, CallTime())));
       FConnected = true;
     });

@@ -6,6 +6,7 @@
 #include "payments/manager/settings_dialog.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
+#include "platform/io/session_windows.h"
 #include "platform/io/system.h"
 
 namespace tillon::tendora {
@@ -173,6 +174,8 @@ std::vector<QString> Trovin::LoggedValues() const {
 int32_t Trovin::Logged(QStringView log_name, const QString& args, Listing listing, Errors errors,
                        const Body& body) {
   TLogger& log = TLogger::Instance();
+  // A module's window may take the foreground during the call; the window that had it gets it back.
+  const WindowId active_window = ForegroundWindow();
   const std::vector<QString> before = LoggedValues();
   log.CallOLEMethod(log_name, args);
   int32_t value = 0;
@@ -181,6 +184,7 @@ int32_t Trovin::Logged(QStringView log_name, const QString& args, Listing listin
   } catch (const std::exception& error) {
     if (errors == Errors::kReported) HandleException(error);
   }
+  if (active_window != 0 && ForegroundWindow() != active_window) ActivateWindow(active_window);
   const std::vector<QString> after = LoggedValues();
   QString lines;
   for (size_t i = 0; i < after.size(); ++i) {

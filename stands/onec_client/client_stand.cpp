@@ -12,6 +12,8 @@
 //   host, shop  run the real cashier component instead, in the console host `host` over the 1C stand's
 //               shop file `shop`, whose settings then take
 //   shutdown, restart  the configuration's answers on how the workplace ends
+//   window      the caption of the client's main window, shown while it works (none: no window)
+//   dialog      the caption of a modal dialog of its own, shown beside the main window
 //   afterpack   the verdict of the configuration's self-check after an update package: written,
 //               with "\n" as line ends, into ExtFiles/SelfUpdateEx/LastResult.urs when the launch
 //               string names AFTERPACK (none: the file is not written); with afterpack_utf8=1
@@ -20,7 +22,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -42,6 +47,50 @@ QStringList SwitchesWithValue() {
   return {u"/F"_s, u"/N"_s, u"/P"_s, u"/C"_s, u"/ReduceEventLogSize"_s, u"/Out"_s};
 }
 QStringList PlainSwitches() { return {u"/IBCheckAndRepair"_s, u"/DisableStartupMessages"_s}; }
+
+// The client's windows while it works, on the display that the launcher's environment names.
+class ClientWindows {
+ public:
+  ClientWindows(const QString& window, const QString& dialog) {
+    if (window.isEmpty() && dialog.isEmpty()) return;
+    static int argc = 1;
+    static char name[] = "1cv8";
+    static char* argv[] = {name, nullptr};
+    application_ = std::make_unique<QApplication>(argc, argv);
+    if (!window.isEmpty()) {
+      main_ = std::make_unique<QWidget>();
+      main_->setWindowTitle(window);
+      main_->resize(320, 200);
+      main_->show();
+    }
+    if (!dialog.isEmpty()) {
+      dialog_ = std::make_unique<QDialog>();
+      dialog_->setWindowTitle(dialog);
+      dialog_->setModal(true);
+      dialog_->resize(200, 100);
+      dialog_->show();
+    }
+  }
+
+  // The cashier's work: the windows answer the window system meanwhile.
+  void Work(int ms) {
+    if (!application_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  std::unique_ptr<QApplication> application_;
+  std::unique_ptr<QWidget> main_;
+  std::unique_ptr<QDialog> dialog_;
+};
 
 int Refuse(const QString& text, int code) {
   std::fprintf(stderr, "1cv8: %s\n", text.toLocal8Bit().constData());
@@ -132,6 +181,8 @@ int RunClient(QStringList arguments) {
   const bool restart = control.value(u"restart"_s, 0).toInt() == 1;
   const QString afterpack = control.value(u"afterpack"_s).toString();
   const bool afterpack_utf8 = control.value(u"afterpack_utf8"_s, 0).toInt() == 1;
+  const QString window = control.value(u"window"_s).toString();
+  const QString dialog = control.value(u"dialog"_s).toString();
   control.endGroup();
 
   nlohmann::ordered_json run = {{"pid", CurrentProcessId()},
@@ -196,7 +247,8 @@ int RunClient(QStringList arguments) {
     }
   }
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(run_ms));
+  ClientWindows windows(window, dialog);
+  windows.Work(run_ms);
   if (crash) std::_Exit(exit_code);
 
   if (lock) {
@@ -212,7 +264,7 @@ int RunClient(QStringList arguments) {
     }
   }
   if (hang) {
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    for (;;) windows.Work(1000);
   }
   return exit_code;
 }

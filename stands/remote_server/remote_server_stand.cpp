@@ -67,6 +67,11 @@ int RemoteServerStand::Connections() const {
   return connections_;
 }
 
+QStringList RemoteServerStand::Applications() const {
+  const std::lock_guard lock(mutex_);
+  return applications_;
+}
+
 int RemoteServerStand::Commands() const {
   const std::lock_guard lock(mutex_);
   return commands_;
@@ -140,9 +145,10 @@ void RemoteServerStand::Talk(std::shared_ptr<Client> client, std::stop_token sto
         const auto found = ports_.find(number);
         return found == ports_.end() ? nullptr : &found->second;
       };
-      if (name == "Connect" && integer(0) && args.size() == 3) {
+      if (name == "Connect" && integer(0) && args.size() == 3 && args[1].is_string() && args[2].is_string()) {
         client->connected = true;
         ++connections_;
+        applications_.push_back(QString::fromStdString(args[1].get<std::string>()));
         result(0, "Ошибок нет");
       } else if (name == "ResultDescription") {
         reply({{"result", client->description}});

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class RemoteServerStand {
 
   // Clients that called Connect, and the commands sent to the registers.
   int Connections() const;
+  // The application name of each Connect, in their order.
+  QStringList Applications() const;
   int Commands() const;
 
  private:
@@ -62,6 +65,7 @@ class RemoteServerStand {
   std::map<int, Port> ports_;
   int next_client_ = 1;
   int connections_ = 0;
+  QStringList applications_;
   int commands_ = 0;
   bool omit_send_data_result_ = false;
   std::unique_ptr<TcpListener> listener_;

@@ -6,6 +6,9 @@
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/io/process.h"
+#include "platform/storage/files.h"
+#include "platform/testing/folders.h"
+#include "platform/testing/test_window.h"
 
 namespace tillon {
 
@@ -28,7 +31,36 @@ XDisplay::XDisplay() {
   }
 }
 
-XDisplay::~XDisplay() = default;
+XDisplay::~XDisplay() {
+  window_manager_.reset();  // before its server, so that it does not end on a lost display
+}
+
+void XDisplay::StartWindowManager() {
+  // A home of its own, so that no user's configuration of it takes part.
+  const QString home = TestPath(u"openbox-home"_s);
+  MakeFolders(home);
+  window_manager_ = std::make_unique<ChildProcess>(
+      u"openbox"_s, QStringList{u"--sm-disable"_s},
+      ProcessOptions{.environment = {{u"DISPLAY"_s, name_}, {u"HOME"_s, home}, {u"XDG_CONFIG_HOME"_s, home}},
+                     .input = ChildStream::kDiscarded,
+                     .output = ChildStream::kDiscarded,
+                     .error_output = ChildStream::kPiped});
+  for (const Deadline deadline = Deadline::After(30s); !TestWindow::WindowManagerRunning(name_);) {
+    const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
+    if (deadline.Passed() || ended) {
+      throw Error(u"openbox did not start on " + name_ + (ended ? u" (ended)"_s : u""_s) + u": " +
+                  QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
+    }
+  }
+  // It names itself before it has read its settings; a window that it takes shows it at work.
+  try {
+    TestWindow({.display = name_, .caption = u"openbox-ready"_s});
+  } catch (const Error& error) {
+    const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
+    throw Error(error.Message() + (ended ? u" (ended)"_s : u""_s) + u": " +
+                QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
+  }
+}
 
 void XDisplay::XDoTool(const QStringList& args) const {
   const ProcessResult result = RunProcess(u"xdotool"_s, args, {}, {.environment = {{u"DISPLAY"_s, name_}}});

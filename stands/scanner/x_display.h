@@ -29,10 +29,15 @@ class XDisplay {
   // it ("Device Product ID"); the server keeps them while a client is connected. Raises Error when
   // the server refuses.
   void SetProductIds(const QString& device, int vendor, int product) const;
+  // Starts openbox on this display and waits until it manages windows: the display then has a
+  // window in front, and windows that ask to come forward are brought there. Raises Error when it
+  // does not come up. It ends with the display.
+  void StartWindowManager();
 
  private:
   QString name_;
   std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<ChildProcess> window_manager_;
 };
 
 }  // namespace tillon

@@ -6,6 +6,8 @@
 #include "devices/scanners/core/hardware_devices.h"
 #include "platform/core/format.h"
 #include "platform/core/text.h"
+#include "platform/io/session_windows.h"
+#include "platform/io/system.h"
 #include "platform/storage/registry.h"
 
 namespace tillon::scanners {
@@ -64,6 +66,7 @@ TScaner::TScaner(const TScanerBuild& build)
 }
 
 TScaner::~TScaner() {
+  check_active_timer_ = {};
   key_control_.reset();
   {
     const std::lock_guard guard(links_lock_);
@@ -257,6 +260,8 @@ void TScaner::SetStartFlagText(const QString& text) {
 bool TScaner::DeviceEnabled() const { return Kind().DeviceEnabled(); }
 void TScaner::SetDeviceEnabled(bool enabled) {
   const std::lock_guard guard(devices_lock_);
+  // The caller's word stands over what check-active closed.
+  Kind().OpenOnCheckActive();
   Kind().SetDeviceEnabled(enabled);
 }
 bool TScaner::ExclusiveAccess() const { return Kind().ExclusiveAccess; }
@@ -379,18 +384,61 @@ void TScaner::SetEventNumber(int number) {
 QString TScaner::EventSource() const { return ModelInfo(Current().Model).source.toString(); }
 QString TScaner::EventType() const { return ModelInfo(Current().Model).message.toString(); }
 
+namespace {
+
+constexpr auto kCheckActiveInterval = std::chrono::milliseconds(100);
+
+// There is a window in front and it is one of this process's; any failure counts as not active.
+bool IsAppActive() {
+  const WindowId front = ForegroundWindow();
+  return front != 0 && WindowProcess(front) == CurrentProcessId();
+}
+
+}  // namespace
+
 void TScaner::SetCheckActive(bool on) {
+  check_active_ = on;
   if (on) {
-    throw EDriverError(
-        kErrorNotSupported,
-        u"Проверка активности приложения в этой сборке недоступна: нет окна переднего плана"_s);
+    if (!check_active_timer_.joinable()) {
+      check_active_timer_ = std::jthread([this](std::stop_token stop) {
+        std::mutex lock;
+        std::condition_variable_any tick;
+        std::unique_lock guard(lock);
+        while (!tick.wait_for(guard, stop, kCheckActiveInterval, [&] { return stop.stop_requested(); })) {
+          CheckActiveTimer();
+        }
+      });
+    }
+    return;
   }
-  check_active_ = saved_check_active_ = false;
+  if (check_active_timer_.joinable()) {
+    check_active_timer_.request_stop();
+    check_active_timer_.join();
+  }
   const std::lock_guard guard(devices_lock_);
   for (int index = 0; index < devices_.Count(); ++index) {
     TSerialDevice& kind = devices_.Device(index).Kind();
+    kind.OpenOnCheckActive();
     if (kind.DoubleDevEnabled && !kind.DeviceEnabled()) {
       kind.SetDeviceEnabledQuietly(true);
+    }
+  }
+}
+
+void TScaner::CheckActiveTimer() {
+  const bool active = IsAppActive();
+  const std::lock_guard guard(devices_lock_);
+  for (int index = 0; index < devices_.Count(); ++index) {
+    TSerialDevice& kind = devices_.Device(index).Kind();
+    if (active) {
+      // A device that does not open keeps its mark, and the next tick tries again.
+      if (!kind.DeviceEnabled() && kind.ClosedOnCheckActive() && kind.SetDeviceEnabledQuietly(true)) {
+        kind.OpenOnCheckActive();
+      }
+    } else if (kind.DeviceEnabled()) {
+      kind.SetDeviceEnabledQuietly(false);
+      kind.DoubleDevEnabled = true;  // still meant to be open
+      kind.CloseOnCheckActive();
     }
   }
 }
@@ -444,13 +492,7 @@ void TScaner::SetLogDayCount(int days) {
 }
 
 void TScaner::LoadSecondBuildParams(const RegistryKey& key) {
-  if (const auto v = key.Bool(u"CheckActive")) {
-    saved_check_active_ = *v;
-    try {
-      SetCheckActive(*v);
-    } catch (const EDriverError&) {
-    }
-  }
+  if (const auto v = key.Bool(u"CheckActive")) SetCheckActive(*v);
   if (const auto v = key.Bool(u"ComAutoRecovery")) ComAutoRecovery = *v;
   if (const auto v = key.Text(u"DriverLogDir")) SetLogDir(*v);
   if (const auto v = key.Bool(u"DriverLogEnabled")) SetDriverLogEnabled(*v);
@@ -470,13 +512,7 @@ void TScaner::LoadParams() {
         return;
       }
       if (const auto v = key->Bool(u"OldVersion")) OldVersion = *v;
-      if (const auto v = key->Bool(u"CheckActive")) {
-        saved_check_active_ = *v;
-        try {
-          SetCheckActive(*v);
-        } catch (const EDriverError&) {
-        }
-      }
+      if (const auto v = key->Bool(u"CheckActive")) SetCheckActive(*v);
       if (const auto v = key->Bool(u"EnableDriverLog")) driver_log_enabled_ = *v;
       if (const auto v = key->Text(u"DriverLogDir")) driver_log_dir_ = *v;
       if (const auto v = key->Bool(u"ComAutoRecovery")) ComAutoRecovery = *v;
@@ -489,7 +525,7 @@ void TScaner::LoadParams() {
 
 void TScaner::SaveParams(RegistryKey& key) const {
   if (build_.two_models) {
-    key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+    key.SetBool(u"CheckActive", check_active_);
     key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
     key.SetText(u"DriverLogDir", driver_log_dir_);
     key.SetBool(u"DriverLogEnabled", DriverLogEnabled());
@@ -500,7 +536,7 @@ void TScaner::SaveParams(RegistryKey& key) const {
     return;
   }
   key.SetBool(u"OldVersion", OldVersion);
-  key.SetBool(u"CheckActive", check_active_ || saved_check_active_);
+  key.SetBool(u"CheckActive", check_active_);
   key.SetBool(u"ComAutoRecovery", ComAutoRecovery);
   key.SetBool(u"ModeRDP", ModeRDP);
   key.SetBool(u"EnableDriverLog", driver_log_enabled_);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -249,6 +250,9 @@ class TScaner {
   void LoadParams();
   void LoadSecondBuildParams(const RegistryKey& key);
   void SaveParams(RegistryKey& key) const;
+  // Closes the devices while another process's window is in front and opens them again when one
+  // of this process's is.
+  void CheckActiveTimer();
   TSerialDevice& Kind() const { return Device().Kind(); }
   const TEventRec& Current() const { return delivered_ ? *delivered_ : data_event_; }
 
@@ -269,8 +273,7 @@ class TScaner {
   TScanerEvents events_;
   TScanerDevices devices_;
   TEventRec data_event_;
-  bool check_active_ = false;
-  bool saved_check_active_ = false;  // as the settings hold it, kept though this build refuses it
+  std::atomic<bool> check_active_ = false;
   // The keyboard-hook driver's log switch and folder, kept for it across saves.
   bool driver_log_enabled_ = false;
   QString driver_log_dir_;
@@ -278,6 +281,8 @@ class TScaner {
   std::unique_ptr<TEventManager> manager_;
   std::unique_ptr<TKvKeyHookDriver> key_driver_;
   std::unique_ptr<TThKvKeyControl> key_control_;
+  // Ticks every 100 ms while check-active is on; stopped before the devices go.
+  std::jthread check_active_timer_;
 };
 
 }  // namespace tillon::scanners

@@ -283,8 +283,8 @@ TEST(ScannerCore, NinetyNineDevicesAndDeletingMakesTheNeighbourCurrent) {
 TEST(ScannerCore, SettingsOfAnOlderKeyMoveToTheNewOne) {
   UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0",
                  [](RegistryKey& key) {
-                   key.SetBool(u"ModeRDP", true);      // no device here: the devices come from the next key
-                   key.SetBool(u"CheckActive", true);  // refused in this build, but kept
+                   key.SetBool(u"ModeRDP", true);  // no device here: the devices come from the next key
+                   key.SetBool(u"CheckActive", true);
                  });
   UpdateRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\6.0",
                  [](RegistryKey& key) {
@@ -305,7 +305,7 @@ TEST(ScannerCore, SettingsOfAnOlderKeyMoveToTheNewOne) {
     // The driver-wide settings come from the first key there is.
     EXPECT_TRUE(core.ModeRDP);
     EXPECT_FALSE(core.ComAutoRecovery);
-    EXPECT_FALSE(core.CheckActive());
+    EXPECT_TRUE(core.CheckActive());
     EXPECT_EQ(core.DeviceCount(), 3);
     EXPECT_EQ(core.CurrentDeviceNumber(), 2);  // the one read last
     std::vector<int> numbers;

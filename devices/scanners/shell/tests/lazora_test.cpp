@@ -88,7 +88,7 @@ TEST(LazoraObject, ConvertedMembersLeaveTheirErrorInResultCodeAndFailedOnesFailT
 
   // Failed: the call fails and the result stays.
   Write(object, u"PortNumber", Variant(0));
-  EXPECT_TRUE(Failed(Write(object, u"CheckActive", Variant(true))));
+  EXPECT_TRUE(Failed(Write(object, u"TrackCount", Variant(u"три"_s))));
   EXPECT_EQ(Code(object), -6);
 
   // A port that cannot be opened: the caller hears it, and the device reads as closed.

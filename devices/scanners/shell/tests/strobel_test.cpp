@@ -83,7 +83,7 @@ TEST(StrobelObject, MembersKeepOrResetTheResultAsTheirRowsSay) {
 
   // Failed members fail the call and keep the result.
   Write(object, u"PortNumber", Variant(0));
-  EXPECT_TRUE(Failed(Write(object, u"CheckActive", Variant(true))));
+  EXPECT_TRUE(Failed(Write(object, u"ValidTime", Variant(u"долго"_s))));
   EXPECT_EQ(Code(object), -6);
   // With no window system there are no keys to take: the hook stays off, quietly.
   EXPECT_EQ(Write(object, u"KeyboardHookEnabled", Variant(true)), hr::kOk);

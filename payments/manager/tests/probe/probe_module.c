@@ -6,7 +6,8 @@
  * PROBE_INIT_ERROR "code:text" makes Init fail (the first PROBE_INIT_FAILS times only, when that is
  * set), PROBE_LATER_VERSION is the version GetInfo gives
  * after Init, PROBE_RESULT is the result of every operation, PROBE_QUIET leaves the pay record
- * undescribed. */
+ * undescribed, and PROBE_PAY_COMMAND is a command that each pay operation runs to its end first, as
+ * a module's own window would take the foreground. */
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -149,6 +150,8 @@ static void DescribeGoods(const PayRecord* r) {
 
 /* Describes the whole record of this version, then answers in every answer field it has. */
 static int32_t AnswerPay(const char* export_name, PayRecord* r) {
+  const char* command = getenv("PROBE_PAY_COMMAND");
+  if (command && system(command) != 0) Log("PROBE_PAY_COMMAND failed");
   if (getenv("PROBE_QUIET")) { /* for timing the manager alone */
     r->Error = 0;
     r->StringFoPrint = "quiet";

@@ -1,0 +1,54 @@
+// The top-level windows of the user's graphical session, as its window manager keeps them: which
+// one is in front, whose they are, what they are called, and bringing one to the front. On X11 it
+// speaks to the server named by DISPLAY over a connection of its own, so it needs no application
+// object and works from any thread; it follows DISPLAY when that changes.
+//
+// Without a display (or with a window manager that keeps no such lists) every question answers
+// "none": no window, no process, no caption, no windows, and a window is not brought forward.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace tillon {
+
+// A window of the session; 0 is none.
+using WindowId = uint64_t;
+
+// One window that the window manager keeps, shown or minimized.
+struct SessionWindow {
+  WindowId id = 0;
+  // The window it belongs to (a dialog's main window), 0 when it stands on its own. Only another
+  // kept window counts: a window made to belong to the screen or to an unseen window stands alone.
+  WindowId owner = 0;
+  bool dialog = false;  // a dialog frame, as a modal box has
+  bool minimized = false;
+};
+
+// The window in front; a minimized window is not.
+WindowId ForegroundWindow();
+
+// The process that the window says it belongs to; 0 when it says none.
+uint32_t WindowProcess(WindowId window);
+
+// Its caption; empty when it has none.
+QString WindowCaption(WindowId window);
+
+// The kept window that `window` belongs to, 0 when it stands on its own.
+WindowId WindowOwner(WindowId window);
+
+// The kept windows of the process, the front one first.
+std::vector<SessionWindow> ProcessWindows(uint32_t process_id);
+
+// Whether the window manager keeps the window now, shown or minimized.
+bool IsWindowKept(WindowId window);
+
+// Asks the window manager to make the window the one in front. False when it is not kept.
+bool ActivateWindow(WindowId window);
+
+// Shows it at its normal size: out of the task bar when minimized, no longer maximized. False when
+// it is not kept.
+bool ShowWindowNormal(WindowId window);
+
+}  // namespace tillon

@@ -1,0 +1,292 @@
+#include "platform/io/session_windows.h"
+
+#include <xcb/xcb.h>
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace tillon {
+namespace {
+
+// The names that the window manager's lists and requests are made of, in the order of Atom.
+constexpr std::array<const char*, 15> kAtomNames = {"_NET_ACTIVE_WINDOW",
+                                                    "_NET_CLIENT_LIST",
+                                                    "_NET_CLIENT_LIST_STACKING",
+                                                    "_NET_WM_PID",
+                                                    "_NET_WM_NAME",
+                                                    "UTF8_STRING",
+                                                    "_NET_WM_WINDOW_TYPE",
+                                                    "_NET_WM_WINDOW_TYPE_DIALOG",
+                                                    "_NET_WM_STATE",
+                                                    "_NET_WM_STATE_MODAL",
+                                                    "_NET_WM_STATE_HIDDEN",
+                                                    "_NET_WM_STATE_MAXIMIZED_VERT",
+                                                    "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                                    "WM_STATE",
+                                                    "WM_TRANSIENT_FOR"};
+
+enum Atom {
+  kActiveWindow,
+  kClientList,
+  kClientListStacking,
+  kPid,
+  kName,
+  kUtf8String,
+  kWindowType,
+  kWindowTypeDialog,
+  kState,
+  kStateModal,
+  kStateHidden,
+  kStateMaximizedVert,
+  kStateMaximizedHorz,
+  kWmState,
+  kTransientFor,
+};
+
+// A request from a pager or task bar, which window managers obey whatever window has the focus.
+constexpr uint32_t kSourcePager = 2;
+constexpr uint32_t kRemoveState = 0;
+constexpr uint32_t kIconicState = 3;
+constexpr uint32_t kLongestList = 1 << 16;  // in 32-bit units
+constexpr uint32_t kLongestName = 4096;
+constexpr auto kRetryPause = std::chrono::seconds(10);
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+
+// The one connection of the process; every call holds its lock.
+class Session {
+ public:
+  // Connected to the display that DISPLAY names now, or null.
+  Session* Connected() {
+    const QByteArray display = qgetenv("DISPLAY");
+    if (connection_ && (display != display_ || xcb_connection_has_error(connection_))) Disconnect();
+    if (connection_ || display.isEmpty()) return connection_ ? this : nullptr;
+    // A display that could not be reached is tried again only after a pause, so that a caller that
+    // asks on every operation does not wait for a remote server's time-out each time.
+    const auto now = std::chrono::steady_clock::now();
+    if (display == failed_display_ && now < failed_at_ + kRetryPause) return nullptr;
+    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+      xcb_disconnect(connection);
+      failed_display_ = display;
+      failed_at_ = now;
+      return nullptr;
+    }
+    connection_ = connection;
+    display_ = display;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    std::array<xcb_intern_atom_cookie_t, kAtomNames.size()> cookies;
+    for (size_t i = 0; i < kAtomNames.size(); ++i) {
+      cookies[i] =
+          xcb_intern_atom(connection_, 0, static_cast<uint16_t>(std::strlen(kAtomNames[i])), kAtomNames[i]);
+    }
+    for (size_t i = 0; i < kAtomNames.size(); ++i) {
+      std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
+          xcb_intern_atom_reply(connection_, cookies[i], nullptr));
+      atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    return this;
+  }
+
+  std::mutex& Lock() { return mutex_; }
+
+  PropertyReply Property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t length) {
+    if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return nullptr;
+    xcb_generic_error_t* error = nullptr;
+    PropertyReply reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, type, 0, length), &error));
+    std::free(error);  // a window that is gone has no properties
+    if (!reply || reply->type == XCB_ATOM_NONE) return nullptr;
+    return reply;
+  }
+
+  std::vector<uint32_t> Numbers(xcb_window_t window, Atom name, xcb_atom_t type,
+                                uint32_t length = kLongestList) {
+    const PropertyReply reply = Property(window, atoms_[name], type, length);
+    if (!reply || reply->format != 32) return {};
+    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return {values, values + xcb_get_property_value_length(reply.get()) / 4};
+  }
+
+  std::optional<uint32_t> Number(xcb_window_t window, Atom name, xcb_atom_t type) {
+    const std::vector<uint32_t> values = Numbers(window, name, type, 1);
+    if (values.empty()) return std::nullopt;
+    return values.front();
+  }
+
+  bool Has(xcb_window_t window, Atom list, Atom value) {
+    const std::vector<uint32_t> values = Numbers(window, list, XCB_ATOM_ATOM);
+    return atoms_[value] != XCB_ATOM_NONE && std::ranges::count(values, atoms_[value]) > 0;
+  }
+
+  std::vector<xcb_window_t> Kept() {
+    std::vector<uint32_t> stacking = Numbers(root_, kClientListStacking, XCB_ATOM_WINDOW);
+    if (!stacking.empty()) {
+      std::ranges::reverse(stacking);  // the list runs from the bottom up
+      return stacking;
+    }
+    return Numbers(root_, kClientList, XCB_ATOM_WINDOW);
+  }
+
+  bool IsKept(xcb_window_t window) {
+    return window != XCB_WINDOW_NONE && std::ranges::count(Kept(), window) > 0;
+  }
+
+  xcb_window_t Active() { return Number(root_, kActiveWindow, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE); }
+
+  xcb_window_t Owner(xcb_window_t window, const std::vector<xcb_window_t>& kept) {
+    const xcb_window_t owner = Number(window, kTransientFor, XCB_ATOM_WINDOW).value_or(XCB_WINDOW_NONE);
+    if (owner == window || std::ranges::count(kept, owner) == 0) return XCB_WINDOW_NONE;
+    return owner;
+  }
+
+  uint32_t Pid(xcb_window_t window) { return Number(window, kPid, XCB_ATOM_CARDINAL).value_or(0); }
+
+  QString Caption(xcb_window_t window) {
+    if (const PropertyReply name = Property(window, atoms_[kName], atoms_[kUtf8String], kLongestName)) {
+      return QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                               xcb_get_property_value_length(name.get()));
+    }
+    const PropertyReply name = Property(window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kLongestName);
+    if (!name || name->format != 8) return {};
+    const auto* bytes = static_cast<const char*>(xcb_get_property_value(name.get()));
+    const int length = xcb_get_property_value_length(name.get());
+    return name->type == XCB_ATOM_STRING ? QString::fromLatin1(bytes, length)
+                                         : QString::fromUtf8(bytes, length);
+  }
+
+  SessionWindow Describe(xcb_window_t window, const std::vector<xcb_window_t>& kept) {
+    return {.id = window,
+            .owner = Owner(window, kept),
+            .dialog = Has(window, kWindowType, kWindowTypeDialog) || Has(window, kState, kStateModal),
+            .minimized = Has(window, kState, kStateHidden) ||
+                         Number(window, kWmState, atoms_[kWmState]) == kIconicState};
+  }
+
+  // A message to the window manager about `window`.
+  void Request(xcb_window_t window, Atom request, std::array<uint32_t, 5> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atoms_[request];
+    std::memcpy(event.data.data32, data.data(), sizeof(event.data.data32));
+    xcb_send_event(connection_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+  }
+
+  void Activate(xcb_window_t window) {
+    Request(window, kActiveWindow, {kSourcePager, XCB_CURRENT_TIME, Active(), 0, 0});
+  }
+
+  void Normalise(xcb_window_t window) {
+    Request(window, kState,
+            {kRemoveState, atoms_[kStateMaximizedVert], atoms_[kStateMaximizedHorz], kSourcePager, 0});
+    // A window manager brings a minimized window back when asked to make it the active one.
+    Activate(window);
+  }
+
+  // Waits until the server has taken every request sent.
+  void Sync() {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+  }
+
+ private:
+  void Disconnect() {
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    display_.clear();
+  }
+
+  std::mutex mutex_;
+  QByteArray display_;
+  QByteArray failed_display_;
+  std::chrono::steady_clock::time_point failed_at_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  std::array<xcb_atom_t, kAtomNames.size()> atoms_{};
+};
+
+Session& TheSession() {
+  static Session* session = new Session;  // outlives every thread that may ask
+  return *session;
+}
+
+// Runs `question` on the connected session under its lock; `none` without a display.
+template <class Result, class Question>
+Result Ask(Result none, Question question) {
+  Session& session = TheSession();
+  const std::lock_guard guard(session.Lock());
+  Session* connected = session.Connected();
+  if (!connected) return none;
+  return question(*connected);
+}
+
+xcb_window_t Native(WindowId window) {
+  return window > UINT32_MAX ? xcb_window_t{XCB_WINDOW_NONE} : static_cast<xcb_window_t>(window);
+}
+
+// Sends the window manager a request about a window that it keeps, and waits until the server has it.
+bool AskAbout(WindowId window, void (Session::*request)(xcb_window_t)) {
+  return Ask(false, [&](Session& session) {
+    if (!session.IsKept(Native(window))) return false;
+    (session.*request)(Native(window));
+    session.Sync();
+    return true;
+  });
+}
+
+}  // namespace
+
+WindowId ForegroundWindow() {
+  return Ask<WindowId>(0, [](Session& session) {
+    // A window manager may leave a window that was minimized named the active one.
+    const xcb_window_t active = session.Active();
+    return WindowId{active != XCB_WINDOW_NONE && !session.Describe(active, {}).minimized ? active : 0u};
+  });
+}
+
+uint32_t WindowProcess(WindowId window) {
+  return Ask<uint32_t>(0, [&](Session& session) { return session.Pid(Native(window)); });
+}
+
+QString WindowCaption(WindowId window) {
+  return Ask<QString>({}, [&](Session& session) { return session.Caption(Native(window)); });
+}
+
+WindowId WindowOwner(WindowId window) {
+  return Ask<WindowId>(0, [&](Session& session) { return session.Owner(Native(window), session.Kept()); });
+}
+
+std::vector<SessionWindow> ProcessWindows(uint32_t process_id) {
+  return Ask<std::vector<SessionWindow>>({}, [&](Session& session) {
+    std::vector<SessionWindow> windows;
+    const std::vector<xcb_window_t> kept = session.Kept();
+    for (const xcb_window_t window : kept) {
+      if (process_id != 0 && session.Pid(window) == process_id)
+        windows.push_back(session.Describe(window, kept));
+    }
+    return windows;
+  });
+}
+
+bool IsWindowKept(WindowId window) {
+  return Ask(false, [&](Session& session) { return session.IsKept(Native(window)); });
+}
+
+bool ActivateWindow(WindowId window) { return AskAbout(window, &Session::Activate); }
+
+bool ShowWindowNormal(WindowId window) { return AskAbout(window, &Session::Normalise); }
+
+}  // namespace tillon

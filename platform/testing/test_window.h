@@ -1,0 +1,54 @@
+// A top-level window that a test puts on a display (":N"; empty: the one DISPLAY names), with what a
+// program's toolkit sets on its own windows: a caption, the process it belongs to, a dialog's frame and the
+// window it belongs to. It speaks to the server over a connection of its own, so that what the
+// system reads of it is what the server holds, not what the code under test wrote.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace tillon {
+
+class TestWindow {
+ public:
+  struct Options {
+    QString display;
+    QString caption;
+    uint32_t process_id = 0;  // 0: the test's own process
+    uint64_t owner = 0;       // the window it belongs to, as a dialog of a main window
+    bool dialog = false;
+  };
+
+  // Shows it and waits until the window manager keeps it. Raises Error when it does not.
+  explicit TestWindow(const Options& options);
+  ~TestWindow();
+
+  uint64_t Id() const { return id_; }
+
+  // Makes it the one in front, as a click on it would, and waits until it is. Raises Error.
+  void Activate();
+  // Minimizes it, as its title bar's button would, and waits until it is. Raises Error.
+  void Minimize();
+  bool Minimized() const { return Minimized(display_, id_); }
+
+  // The window in front of `display` now, 0 when none.
+  static uint64_t Active(const QString& display);
+  // Waits until the window manager has made `window` the one in front; false after half a minute.
+  static bool AwaitActive(const QString& display, uint64_t window);
+  // The first window that the window manager keeps with this caption, 0 when none.
+  static uint64_t Find(const QString& display, const QString& caption);
+  // Whether the window is minimized.
+  static bool Minimized(const QString& display, uint64_t window);
+  // Whether a window manager has taken the screen of `display` (":N"): its check window names
+  // itself on the root.
+  static bool WindowManagerRunning(const QString& display);
+
+ private:
+  struct Connection;
+  QString display_;
+  std::unique_ptr<Connection> connection_;
+  uint64_t id_ = 0;
+};
+
+}  // namespace tillon

@@ -1,0 +1,191 @@
+#include "platform/testing/test_window.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/io/system.h"
+
+namespace tillon {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kSourcePager = 2, kIconicState = 3;
+
+xcb_atom_t Intern(xcb_connection_t* connection, const char* name) {
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  std::free(reply);
+  return atom;
+}
+
+std::vector<uint32_t> Numbers(xcb_connection_t* connection, xcb_window_t window, const char* name,
+                              xcb_atom_t type) {
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, Intern(connection, name), type, 0, 1 << 16),
+      nullptr);
+  std::vector<uint32_t> values;
+  if (reply && reply->format == 32) {
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+    values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+  }
+  std::free(reply);
+  return values;
+}
+
+template <class Condition>
+bool Within(std::chrono::milliseconds time, Condition condition) {
+  for (const auto give_up = std::chrono::steady_clock::now() + time; !condition();) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+struct TestWindow::Connection {
+  explicit Connection(const QString& display)
+      : connection(xcb_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData(), nullptr)) {
+    if (xcb_connection_has_error(connection)) {
+      xcb_disconnect(connection);
+      throw Error(u"No X display for a test window at \""_s + display + u'"');
+    }
+    root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  }
+  ~Connection() { xcb_disconnect(connection); }
+
+  void SetNumbers(xcb_window_t window, const char* name, xcb_atom_t type, std::vector<uint32_t> values) {
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, Intern(connection, name), type, 32,
+                        static_cast<uint32_t>(values.size()), values.data());
+  }
+  void Message(xcb_window_t window, const char* type, std::vector<uint32_t> data) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = Intern(connection, type);
+    data.resize(5);
+    std::memcpy(event.data.data32, data.data(), sizeof(event.data.data32));
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(connection);
+  }
+
+  xcb_connection_t* connection;
+  xcb_window_t root;
+};
+
+TestWindow::TestWindow(const Options& options)
+    : display_(options.display), connection_(std::make_unique<Connection>(options.display)) {
+  xcb_connection_t* c = connection_->connection;
+  const xcb_window_t window = xcb_generate_id(c);
+  id_ = window;
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const uint32_t background = screen->white_pixel;
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection_->root, 10, 10, 200, 120, 1,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, &background);
+  const QByteArray caption = options.caption.toUtf8();
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"),
+                      8, static_cast<uint32_t>(caption.size()), caption.constData());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                      static_cast<uint32_t>(caption.size()), caption.constData());
+  connection_->SetNumbers(window, "_NET_WM_PID", XCB_ATOM_CARDINAL,
+                          {options.process_id != 0 ? options.process_id : CurrentProcessId()});
+  if (options.owner != 0) {
+    connection_->SetNumbers(window, "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW,
+                            {static_cast<uint32_t>(options.owner)});
+  }
+  const char* type = options.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL";
+  connection_->SetNumbers(window, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {Intern(c, type)});
+  const auto listed = [&] {
+    return std::ranges::count(Numbers(c, connection_->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW), window) > 0;
+  };
+  // A window manager that has only just come up may drop a request to show a window that came
+  // before its own start was over: the request is made again until it takes the window.
+  bool kept = false;
+  for (int attempt = 0; attempt < 30 && !kept; ++attempt) {
+    xcb_unmap_window(c, window);
+    xcb_map_window(c, window);
+    xcb_flush(c);
+    kept = Within(1s, listed);
+  }
+  if (!kept) throw Error(u"The window manager did not take the test window \""_s + options.caption + u"\"");
+}
+
+TestWindow::~TestWindow() = default;
+
+void TestWindow::Activate() {
+  connection_->Message(static_cast<xcb_window_t>(id_), "_NET_ACTIVE_WINDOW",
+                       {kSourcePager, XCB_CURRENT_TIME, 0});
+  if (!AwaitActive(display_, id_)) throw Error(u"The test window did not come to the front");
+}
+
+void TestWindow::Minimize() {
+  connection_->Message(static_cast<xcb_window_t>(id_), "WM_CHANGE_STATE", {kIconicState});
+  if (!Within(30s, [&] { return Minimized(); })) throw Error(u"The test window was not minimized");
+}
+
+bool TestWindow::Minimized(const QString& display, uint64_t window) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
+  const std::vector<uint32_t> state =
+      Numbers(c, static_cast<xcb_window_t>(window), "WM_STATE", Intern(c, "WM_STATE"));
+  return !state.empty() && state.front() == kIconicState;
+}
+
+uint64_t TestWindow::Find(const QString& display, const QString& caption) {
+  const Connection connection(display);
+  xcb_connection_t* c = connection.connection;
+  const QByteArray wanted = caption.toUtf8();
+  for (const uint32_t window : Numbers(c, connection.root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW)) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, Intern(c, "_NET_WM_NAME"), Intern(c, "UTF8_STRING"), 0, 1024),
+        nullptr);
+    const bool found = reply && QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                           xcb_get_property_value_length(reply)) == wanted;
+    std::free(reply);
+    if (found) return window;
+  }
+  return 0;
+}
+
+uint64_t TestWindow::Active(const QString& display) {
+  const Connection connection(display);
+  const std::vector<uint32_t> active =
+      Numbers(connection.connection, connection.root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+  return active.empty() ? 0 : active.front();
+}
+
+bool TestWindow::AwaitActive(const QString& display, uint64_t window) {
+  return Within(30s, [&] { return Active(display) == window; });
+}
+
+bool TestWindow::WindowManagerRunning(const QString& display) {
+  xcb_connection_t* connection =
+      xcb_connect(display.isEmpty() ? nullptr : display.toLocal8Bit().constData(), nullptr);
+  bool running = false;
+  if (!xcb_connection_has_error(connection)) {
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const std::vector<uint32_t> check =
+        Numbers(connection, root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    // The check window names itself too, so that a stale property of a window manager gone is not
+    // taken for one.
+    running = !check.empty() &&
+              Numbers(connection, check.front(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW) == check;
+  }
+  xcb_disconnect(connection);
+  return running;
+}
+
+}  // namespace tillon
