@@ -1,7 +1,6 @@
 #include "stands/scanner/x_display.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
@@ -12,27 +11,56 @@
 
 namespace tillon {
 
+namespace {
+
+QString SocketOf(int number) { return u"/tmp/.X11-unix/X"_s + QString::number(number); }
+QString LockOf(int number) { return u"/tmp/.X"_s + QString::number(number) + u"-lock"_s; }
+
+}  // namespace
+
 XDisplay::XDisplay() {
-  // A display number that no other test process here takes at the same time.
-  for (int number = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);; ++number) {
-    if (QFileInfo::exists(u"/tmp/.X11-unix/X"_s + QString::number(number))) continue;
+  // A display number that no other test process here takes at the same time: tests that start
+  // together may still pick the same free number, and the server that loses it ends, so the next
+  // free one is tried.
+  const int first = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
+  for (int number = first; number < first + 5000; ++number) {
+    if (FileExists(SocketOf(number))) continue;
+    auto server =
+        std::make_unique<ChildProcess>(u"Xvfb"_s,
+                                       QStringList{u":"_s + QString::number(number), u"-screen"_s, u"0"_s,
+                                                   u"640x480x24"_s, u"-nolisten"_s, u"tcp"_s,
+                                                   // A server that reset when its last client left
+                                                   // would refuse the next one for that while.
+                                                   u"-noreset"_s},
+                                       ProcessOptions{.input = ChildStream::kDiscarded,
+                                                      .output = ChildStream::kDiscarded,
+                                                      .error_output = ChildStream::kDiscarded});
+    bool ended = false;
+    for (const Deadline deadline = Deadline::After(10s); !FileExists(SocketOf(number));) {
+      if (server->Wait(Deadline::After(20ms))) {
+        ended = true;
+        break;
+      }
+      if (deadline.Passed()) throw Error(u"Xvfb did not start on :" + QString::number(number));
+    }
+    // The socket may be another test's server that took the number first: the lock names the
+    // server that holds it.
+    if (ended || TryReadFile(LockOf(number)).value_or(QByteArray()).trimmed().toInt() != server->Id())
+      continue;
+    number_ = number;
     name_ = u":"_s + QString::number(number);
-    break;
+    server_ = std::move(server);
+    return;
   }
-  server_ = std::make_unique<ChildProcess>(
-      u"Xvfb"_s, QStringList{name_, u"-screen"_s, u"0"_s, u"640x480x24"_s, u"-nolisten"_s, u"tcp"_s},
-      ProcessOptions{.input = ChildStream::kDiscarded,
-                     .output = ChildStream::kDiscarded,
-                     .error_output = ChildStream::kDiscarded});
-  const QString socket = u"/tmp/.X11-unix/X"_s + name_.mid(1);
-  for (const Deadline deadline = Deadline::After(10s); !QFileInfo::exists(socket);) {
-    if (deadline.Passed() || server_->Wait(Deadline::After(20ms)))
-      throw Error(u"Xvfb did not start on " + name_);
-  }
+  throw Error(u"Xvfb found no free display from :" + QString::number(first));
 }
 
 XDisplay::~XDisplay() {
   window_manager_.reset();  // before its server, so that it does not end on a lost display
+  // A killed server leaves its socket and lock behind, which would keep the number from later tests.
+  server_.reset();
+  RemoveFile(LockOf(number_));
+  RemoveFile(SocketOf(number_));
 }
 
 void XDisplay::StartWindowManager() {
@@ -43,12 +71,14 @@ void XDisplay::StartWindowManager() {
       u"openbox"_s, QStringList{u"--sm-disable"_s},
       ProcessOptions{.environment = {{u"DISPLAY"_s, name_}, {u"HOME"_s, home}, {u"XDG_CONFIG_HOME"_s, home}},
                      .input = ChildStream::kDiscarded,
-                     .output = ChildStream::kDiscarded,
+                     .output = ChildStream::kPiped,
                      .error_output = ChildStream::kPiped});
   for (const Deadline deadline = Deadline::After(30s); !TestWindow::WindowManagerRunning(name_);) {
     const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
     if (deadline.Passed() || ended) {
-      throw Error(u"openbox did not start on " + name_ + (ended ? u" (ended)"_s : u""_s) + u": " +
+      throw Error(u"openbox did not start on " + name_ +
+                  (ended ? u" (ended with "_s + QString::number(*ended) + u")"_s : u""_s) + u": " +
+                  QString::fromLocal8Bit(window_manager_->ReadAll(Deadline::After(100ms))) +
                   QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
     }
   }
@@ -57,7 +87,8 @@ void XDisplay::StartWindowManager() {
     TestWindow({.display = name_, .caption = u"openbox-ready"_s});
   } catch (const Error& error) {
     const std::optional<int> ended = window_manager_->Wait(Deadline::After(20ms));
-    throw Error(error.Message() + (ended ? u" (ended)"_s : u""_s) + u": " +
+    throw Error(error.Message() + (ended ? u" (ended with "_s + QString::number(*ended) + u")"_s : u""_s) +
+                u": " + QString::fromLocal8Bit(window_manager_->ReadAll(Deadline::After(100ms))) +
                 QString::fromLocal8Bit(window_manager_->ReadAllErrors(Deadline::After(100ms))));
   }
 }

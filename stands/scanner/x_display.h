@@ -35,6 +35,7 @@ class XDisplay {
   void StartWindowManager();
 
  private:
+  int number_ = 0;
   QString name_;
   std::unique_ptr<ChildProcess> server_;
   std::unique_ptr<ChildProcess> window_manager_;
