@@ -68,9 +68,8 @@ void TComPort::CreateHandle() {
       try {
         FLineErrors = port->LineErrors();
       } catch (const std::exception&) {
-        FLineErrors.reset();  // the first look tells the failure
+        FLineErrors.reset();  // the first look that succeeds counts from there
       }
-      FNoLineErrorsLogged = false;
       FHandle = std::move(port);
       FHandleStr = DeviceName();
       return;
@@ -103,21 +102,16 @@ void TComPort::HandleLastError(QStringView name, const std::exception& error) {
 }
 
 // The system counts line errors from the device's start and clears nothing, so each look takes
-// what grew since the one before.
+// what grew since the one before. A device that keeps no counts, as a pseudo terminal, fails the look.
 void TComPort::ClearPortError() {
   if (!FHandle) return;
   std::optional<LineErrorCounts> now;
   try {
     now = FHandle->LineErrors();
   } catch (const std::exception&) {
-    FLogger.Error(u"ClearCommError function failed");
-    return;
   }
   if (!now) {
-    if (!FNoLineErrorsLogged) {
-      FLogger.Info(Format(u"ClearCommError function failed: %s counts no line errors", DeviceName()));
-    }
-    FNoLineErrorsLogged = true;
+    FLogger.Error(u"ClearCommError function failed");
     return;
   }
   const uint32_t bits = FLineErrors ? LineErrorBits(*FLineErrors, *now) : 0;

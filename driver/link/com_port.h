@@ -50,8 +50,7 @@ class TComPort final : public ISerialPort {
  private:
   void CreateHandle();
   [[noreturn]] void HandleLastError(QStringView name, const std::exception& error);
-  // Logs the line errors counted since the last look, or that the device counts none, once an
-  // opening.
+  // Logs the line errors counted since the last look, or that the look failed.
   void ClearPortError();
   Deadline CmdDeadline() const;
 
@@ -61,7 +60,6 @@ class TComPort final : public ISerialPort {
   QString FHandleStr = u"Invalid Handle"_s;
   uint32_t FCmdTimeout = 0;
   std::optional<LineErrorCounts> FLineErrors;  // at the last look
-  bool FNoLineErrorsLogged = false;
 };
 
 // Port names for dialogs and for the driver's port list.

@@ -24,4 +24,8 @@ std::vector<ThreadScheduling> NamedThreads(int process, const QString& name);
 // The scheduling of thread `thread` of process `process`; a thread that has gone fails the test.
 ThreadScheduling SchedulingOf(int process, uint32_t thread);
 
+// The programs that this process starts from now on may not raise a thread's priority again, as a
+// till's programs that do not run as root may not: a test run as root sees what they see.
+void StartProgramsWithoutTheRightToRaisePriorities();
+
 }  // namespace tillon

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/io/system.h"
 
@@ -19,15 +20,24 @@ QString Visible(const QString& line, int position, int width) {
 
 }  // namespace
 
-TRunStrPlay::TRunStrPlay(RunningOutput output)
-    : output_(std::move(output)), worker_([this](std::stop_token stop) { Run(stop); }) {
+TRunStrPlay::TRunStrPlay(RunningOutput output) : output_(std::move(output)) { StartWorker(); }
+
+TRunStrPlay::~TRunStrPlay() { StopWorker(); }
+
+void TRunStrPlay::StartWorker() {
+  {
+    const std::lock_guard lock(mutex_);
+    worker_id_ = 0;
+  }
+  worker_ = std::jthread([this](std::stop_token stop) { Run(stop); });
   std::unique_lock lock(mutex_);
   woken_.wait(lock, [this] { return worker_id_ != 0; });
 }
 
-TRunStrPlay::~TRunStrPlay() {
+void TRunStrPlay::StopWorker() {
   worker_.request_stop();
   woken_.notify_all();
+  if (worker_.joinable()) worker_.join();
 }
 
 void TRunStrPlay::Start(int slot, const QString& text, int width, int speed, int circles, int stop,
@@ -85,8 +95,17 @@ void TRunStrPlay::SetStopSmb(int ticks) {
 int TRunStrPlay::Prior() const { return static_cast<int>(ThreadPriorityOf(worker_id_)); }
 
 void TRunStrPlay::SetPrior(int value) {
-  SetThreadPriority(
-      worker_id_, value >= 1 && value <= 4 ? static_cast<ThreadPriority>(value - 1) : ThreadPriority::kLower);
+  const ThreadPriority priority =
+      value >= 1 && value <= 4 ? static_cast<ThreadPriority>(value - 1) : ThreadPriority::kLower;
+  try {
+    SetThreadPriority(worker_id_, priority);
+  } catch (const SystemError&) {
+    // Lowering is always allowed, so a refusal is a raise: a new thread starts at the caller's
+    // priority and is lowered from there.
+    StopWorker();
+    StartWorker();
+    SetThreadPriority(worker_id_, priority);
+  }
 }
 
 void TRunStrPlay::Run(std::stop_token stop) {

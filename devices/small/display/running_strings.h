@@ -54,12 +54,16 @@ class TRunStrPlay {
   int StopSmb() const;
   void SetStopSmb(int ticks);
   // The worker's priority as the system has it: 1..4 give idle, lowest, lower and normal, any other
-  // lower; read as 0 (idle) to 6 (time critical). Raises SystemError when the system refuses, as it
-  // refuses to raise a priority again to a program without the right to.
+  // lower; read as 0 (idle) to 6 (time critical). A priority that the system refuses to raise again,
+  // as it refuses a program without the right to, is reached by a worker started afresh from the
+  // caller's thread, which plays the slots on from where they are.
   int Prior() const;
   void SetPrior(int value);
 
  private:
+  // Starts the worker and waits until it knows its number; StopWorker stops and joins it.
+  void StartWorker();
+  void StopWorker();
   void Run(std::stop_token stop);
   void Step(int index, Milliseconds tick);
 
@@ -69,7 +73,7 @@ class TRunStrPlay {
   std::array<RunningSlot, kSlotCount> slots_;
   int stop_smb_ = 15;       // in 10 ms
   uint32_t worker_id_ = 0;  // the system's number of the worker, set once it runs
-  std::jthread worker_;     // last, so that it starts after and ends before the rest
+  std::jthread worker_;     // last, so that it ends before the rest
 };
 
 }  // namespace tillon::glintel

@@ -8,9 +8,9 @@
 namespace tillon {
 namespace {
 
-// A pseudo terminal keeps no counts of line errors: the log says so, where a port that counts them
-// would list the errors that came.
-TEST(FiskoraSerialLine, ALineThatCountsNoErrorsIsSaidToInTheLog) {
+// A pseudo terminal keeps no counts of line errors: the log tells the failed look, where a port that
+// counts them would list the errors that came.
+TEST(FiskoraSerialLine, ALineThatCountsNoErrorsFailsTheLookInTheLog) {
   PseudoTerminal wire;
   wire.LinkAsCom(7);
   TillHost host;
@@ -23,7 +23,8 @@ TEST(FiskoraSerialLine, ALineThatCountsNoErrorsIsSaidToInTheLog) {
   EXPECT_EQ(host.Call("d", "Connect"), -1);
   EXPECT_EQ(host.Finish(), 0);
   const QString log = FromAnsi(ReadFile(TestPath(u"fiskora.log"_s)));
-  EXPECT_THAT(log, HasText(u"ClearCommError function failed: COM7 counts no line errors"_s));
+  EXPECT_THAT(log, HasText(u"ClearCommError function failed"_s));
+  EXPECT_THAT(log, testing::Not(HasText(u"ClearCommError function failed:"_s)));
   EXPECT_THAT(log, testing::Not(HasText(u"ClearCommError.Errors"_s)));
 }
 

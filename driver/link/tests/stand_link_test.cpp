@@ -154,7 +154,7 @@ TEST(LineErrors, EachCountThatGrewSetsItsBitAndTheNamesFollowTheirOrder) {
             u"CE_RXOVER CE_RXPARITY CE_TXFULL");
 }
 
-TEST(StandLinkThreads, ATimeOutOnALineThatCountsNoErrorsSaysSoOnceAnOpening) {
+TEST(StandLinkThreads, EachTimeOutOnALineThatCountsNoErrorsLogsTheFailedLook) {
   PseudoTerminal terminal;
   terminal.LinkAsCom(kCom);
   TConnectionParams params;
@@ -168,8 +168,9 @@ TEST(StandLinkThreads, ATimeOutOnALineThatCountsNoErrorsSaysSoOnceAnOpening) {
     EXPECT_FALSE(port.ReadChar(c));
     EXPECT_FALSE(port.ReadChar(c));
     port.Close();
-    EXPECT_EQ(log.Lines().filter(u"ClearCommError function failed: COM7 counts no line errors"_s).size(),
-              opening);
+    const QStringList looks = log.Lines().filter(u"ClearCommError"_s);
+    ASSERT_EQ(looks.size(), 2 * opening);
+    for (const QString& line : looks) EXPECT_TRUE(line.endsWith(u"ClearCommError function failed"_s)) << line;
   }
 }
 

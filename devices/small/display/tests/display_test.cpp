@@ -43,6 +43,12 @@ class Glintel : public testing::Test {
   TillHost host_;
 };
 
+// The host as a till runs it, without the right to raise a thread's priority again.
+struct WithoutTheRightToRaise {
+  WithoutTheRightToRaise() { StartProgramsWithoutTheRightToRaisePriorities(); }
+};
+class GlintelWithoutTheRightToRaise : private WithoutTheRightToRaise, public Glintel {};
+
 TEST_F(Glintel, AFreshAccountGetsOneSwitchedOffSerialDevice) {
   Start();
   EXPECT_EQ(Get("DeviceCount"), 1);
@@ -194,12 +200,17 @@ TEST_F(Glintel, ARunningStringComesInFromTheRightOnceAndStopsAtTheLeftEdge) {
   EXPECT_EQ(Code(), -2);
 }
 
-TEST_F(Glintel, PriorIsHowTheSystemSchedulesTheRunningStringsWorker) {
+TEST_F(GlintelWithoutTheRightToRaise, PriorIsHowTheSystemSchedulesTheWorkerAndRisesAgain) {
+  VirtualDisplay display(kCom, VirtualDisplay::Model::kDatecs);
+  SaveDevice(0, Serial(0, 1));
   Start();
+  Set("StopSmb", 1);
+  EXPECT_EQ(Call("FRunStr", {"Касса", 1, 1, -1, 0, 0}), 0);
   const int host = host_.Process().Id();
   const int base = SchedulingOf(host, static_cast<uint32_t>(host)).nice;
   EXPECT_EQ(Get("Prior"), 3) << "the worker starts at the process's own priority";
-  // Each a step down, since a priority may be raised again only with the right to.
+  // Down step by step, then up from idle, which the system lets only a program with the right to
+  // do to a thread; any value outside 1..4 gives lower.
   struct Case {
     int prior;
     int read;
@@ -209,16 +220,25 @@ TEST_F(Glintel, PriorIsHowTheSystemSchedulesTheRunningStringsWorker) {
                {3, 2, kNormalPolicy, std::min(base + 10, 19)},
                {0, 2, kNormalPolicy, std::min(base + 10, 19)},
                {2, 1, kNormalPolicy, 19},
-               {1, 0, kIdlePolicy, 19}};
+               {1, 0, kIdlePolicy, 19},
+               {4, 3, kNormalPolicy, base},
+               {1, 0, kIdlePolicy, 19},
+               {7, 2, kNormalPolicy, std::min(base + 10, 19)}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prior);
     Set("Prior", c.prior);
+    EXPECT_EQ(Code(), 0);
     EXPECT_EQ(Get("Prior"), c.read);
     const std::vector<ThreadScheduling> worker = NamedThreads(host, u"running strings"_s);
     ASSERT_EQ(worker.size(), 1u);
     EXPECT_EQ(worker[0].policy, c.policy);
     EXPECT_EQ(worker[0].nice, c.nice);
   }
+  // The string plays on through the new worker.
+  EXPECT_EQ(Get("RunStr1On"), 1);
+  const qsizetype sent = display.Received().size();
+  EXPECT_TRUE(Eventually([&] { return display.Received().size() > sent; }));
+  EXPECT_EQ(display.Refused(), 0);
 }
 
 TEST_F(Glintel, TheListAddsByTheSmallestFreeNumberAndDeletesTheCurrent) {
