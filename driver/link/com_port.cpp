@@ -61,9 +61,11 @@ void TComPort::Open() {
 void TComPort::InstallNotification() {
   try {
     FNotification = std::make_unique<DeviceRemovalWatch>(*FHandle);
-  } catch (const SystemError& error) {
+  } catch (const std::exception& error) {
+    const auto* system = dynamic_cast<const SystemError*>(&error);
     FNotificationLogger.Error([&] {
-      return Format(u"Device Notification not assigned: %d, %s", error.Code(), error.SystemText());
+      return Format(u"Device Notification not assigned: %d, %s", system ? system->Code() : 0,
+                    system ? system->SystemText() : ErrorText(error));
     });
   }
 }
