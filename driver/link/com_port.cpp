@@ -49,11 +49,40 @@ QString TComPort::DeviceName() const { return u"COM%1"_s.arg(FParams->ComNumber)
 
 Deadline TComPort::CmdDeadline() const { return Deadline::After(Milliseconds(FCmdTimeout)); }
 
-// An open port is not looked at here, which would cost every command a call: a device that went
-// away under it fails the purge or the write that follows, and those close and open it afresh.
+// An open port costs no system call here: the watcher's thread marks a device that went away, and
+// taking the mark closes the port, which is then opened afresh.
 void TComPort::Open() {
+  TakeDeviceChange();
   if (FHandle) return;
   CreateHandle();
+  InstallNotification();
+}
+
+void TComPort::InstallNotification() {
+  try {
+    FNotification = std::make_unique<DeviceRemovalWatch>(*FHandle);
+  } catch (const std::exception& error) {
+    const auto* system = dynamic_cast<const SystemError*>(&error);
+    FNotificationLogger.Error([&] {
+      return Format(u"Device Notification not assigned: %d, %s", system ? system->Code() : 0,
+                    system ? system->SystemText() : ErrorText(error));
+    });
+  }
+}
+
+void TComPort::TakeDeviceChange(bool look) {
+  if (!FNotification) return;
+  if (const auto code = FNotification->Take(look)) {
+    FNotificationLogger.Debug([&] { return Format(u"DEVICECHANGE: %.4X", *code); });
+    DeviceChanged(*code);
+  }
+}
+
+void TComPort::DeviceChanged(uint16_t code) {
+  FLogger.Debug([&] { return Format(u"DeviceChanged: %d", code); });
+  if (code != DeviceRemovalWatch::kRemoveComplete) return;
+  FLogger.Debug(u"Device closed by deviceremovecomplete");
+  Close();
 }
 
 void TComPort::CreateHandle() {
@@ -86,6 +115,7 @@ void TComPort::CreateHandle() {
 void TComPort::Close() {
   FLogger.Debug(u"Close.1");
   if (!FHandle) return;
+  FNotification.reset();
   FLogger.Debug(u"Close.2");
   FHandle->Close();
   FHandle.reset();
@@ -93,11 +123,14 @@ void TComPort::Close() {
   FHandleStr = u"Invalid Handle"_s;
 }
 
+// Takes no mark of the watcher: only the calls that move bytes, which the engine's lock serialises,
+// close the port.
 bool TComPort::GetOpened() { return FHandle != nullptr; }
 
 void TComPort::HandleLastError(QStringView name, const std::exception& error) {
   FLogger.Error([&] { return Format(u"%s ERROR: %s", name, SystemText(error)); });
   ClearPortError();
+  TakeDeviceChange(true);
   NoHardwareError();
 }
 
@@ -122,6 +155,7 @@ void TComPort::ClearPortError() {
 }
 
 void TComPort::Purge() {
+  TakeDeviceChange();
   for (int attempt = 1;; ++attempt) {
     try {
       if (!FHandle) NoHardwareError();
@@ -132,6 +166,7 @@ void TComPort::Purge() {
     } catch (const std::exception& error) {
       if (attempt >= 3) HandleLastError(u"PurgeComm", error);
       ClearPortError();
+      TakeDeviceChange(true);
       Close();
       Open();
     }
@@ -140,6 +175,7 @@ void TComPort::Purge() {
 
 void TComPort::Write(const QByteArray& data) {
   if (data.isEmpty()) return;
+  TakeDeviceChange();
   for (int attempt = 1;; ++attempt) {
     try {
       if (!FHandle) NoHardwareError();
@@ -150,6 +186,7 @@ void TComPort::Write(const QByteArray& data) {
       return;
     } catch (const std::exception& error) {
       if (attempt >= 2) HandleLastError(u"WriteFile", error);
+      TakeDeviceChange(true);
       Close();
       Open();
     }
@@ -158,6 +195,7 @@ void TComPort::Write(const QByteArray& data) {
 
 QByteArray TComPort::Read(uint32_t count) {
   if (count == 0) return {};
+  TakeDeviceChange();
   try {
     if (!FHandle) NoHardwareError();
     return FHandle->ReadExactly(count, CmdDeadline());
@@ -169,6 +207,7 @@ QByteArray TComPort::Read(uint32_t count) {
 QByteArray TComPort::ReadEx(uint32_t count, int32_t timeout) {
   if (count == 0) return {};
   if (timeout <= 0) NoHardwareError();
+  TakeDeviceChange();
   const Deadline deadline = Deadline::After(Milliseconds(timeout));
   QByteArray bytes;
   try {
@@ -186,6 +225,7 @@ QByteArray TComPort::ReadEx(uint32_t count, int32_t timeout) {
 }
 
 bool TComPort::ReadChar(uint8_t& c) {
+  TakeDeviceChange();
   try {
     if (!FHandle) NoHardwareError();
     const QByteArray byte = FHandle->ReadSome(1, CmdDeadline());

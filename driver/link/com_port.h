@@ -1,6 +1,7 @@
 // The pipe over a local serial port, COM`ComNumber`: opened exclusively at the speed of `BaudRate`,
 // 8 data bits, no parity, one stop bit, no flow control. Calls that tend to fail on USB adapters
-// are tried again; a port whose device went away is closed, so the next command opens it again.
+// are tried again. A port whose device went away is closed by the port's next call, which opens
+// it again, or fails with -2 while the device is absent.
 #pragma once
 
 #include <QString>
@@ -14,6 +15,7 @@
 #include "driver/link/serial_port_interface.h"
 #include "platform/core/clock.h"
 #include "platform/core/text.h"
+#include "platform/io/device_removal.h"
 #include "platform/io/serial_port.h"
 
 namespace tillon::driver {
@@ -47,8 +49,16 @@ class TComPort final : public ISerialPort {
   // "COM" and `ComNumber`.
   QString DeviceName() const;
 
+  // What the removal watcher reported: for the removal-complete event the port is closed.
+  void DeviceChanged(uint16_t code);
+
  private:
   void CreateHandle();
+  // Goes on without the watcher when the system will not watch the port.
+  void InstallNotification();
+  // Takes what the watcher saw, on the port's own path; `look` also looks at the line now, after
+  // a transfer failed.
+  void TakeDeviceChange(bool look = false);
   [[noreturn]] void HandleLastError(QStringView name, const std::exception& error);
   // Logs the line errors counted since the last look, or that the look failed.
   void ClearPortError();
@@ -57,6 +67,8 @@ class TComPort final : public ISerialPort {
   TConnectionParams* FParams;
   LinkLogger FLogger{u"TComPort"_s};
   std::unique_ptr<SerialPort> FHandle;
+  std::unique_ptr<DeviceRemovalWatch> FNotification;  // while open
+  LinkLogger FNotificationLogger{u"TDeviceNotification"_s};
   QString FHandleStr = u"Invalid Handle"_s;
   uint32_t FCmdTimeout = 0;
   std::optional<LineErrorCounts> FLineErrors;  // at the last look

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/io/descriptor.h"
@@ -87,6 +88,13 @@ class SerialPort final : public DescriptorStream {
   void SetXon(bool on);
 
   void Close() override;
+
+ private:
+  friend class DeviceRemovalWatch;
+
+  SerialPort(std::pair<Descriptor, QString> opened, const SerialSettings& settings);
+
+  QString path_;  // what was opened: the device's node, or the link that defines the port
 };
 
 // The numbers of the ports that exist, busy or not, in rising order.

@@ -84,13 +84,15 @@ QString DeviceOfName(const QString& name) {
 
 // The terminal's own exclusive mode is of no use: root passes it, and on a pseudo-terminal it
 // outlives a crashed holder.
-Descriptor OpenExclusively(const QString& name) {
+// Returns the port with the path that was opened.
+std::pair<Descriptor, QString> OpenExclusively(const QString& name) {
   const QString action = u"Ошибка открытия порта " + name;
-  const QByteArray device = QFile::encodeName(DeviceOfName(name));
+  QString path = DeviceOfName(name);
+  const QByteArray device = QFile::encodeName(path);
   Descriptor port(open(device.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   termios2 line{};
   if (port && ioctl(port.Number(), TCGETS2, &line) == 0 && flock(port.Number(), LOCK_EX | LOCK_NB) == 0) {
-    return port;
+    return {std::move(port), std::move(path)};
   }
   if (errno == EBUSY || errno == EWOULDBLOCK) throw PortBusyError(action, EBUSY);
   throw PortAbsentError(action, errno);
@@ -138,7 +140,10 @@ SerialPort::SerialPort(int number, const SerialSettings& settings)
     : SerialPort(u"COM" + QString::number(number), settings) {}
 
 SerialPort::SerialPort(const QString& name, const SerialSettings& settings)
-    : DescriptorStream(OpenExclusively(name), Kind::kTerminal) {
+    : SerialPort(OpenExclusively(name), settings) {}
+
+SerialPort::SerialPort(std::pair<Descriptor, QString> opened, const SerialSettings& settings)
+    : DescriptorStream(std::move(opened.first), Kind::kTerminal), path_(std::move(opened.second)) {
   Configure(settings);
   DiscardInput();
 }

@@ -210,8 +210,8 @@ TEST(StandLinkThreads, RecoversWhenTheCableIsPutBack) {
   Link link = SerialLink(LinkProtocol::kV1);
   ASSERT_EQ(link.Send(kStatus), 0);
   stand.Unplug();
-  const int unplugged = link.Send(kStatus);
-  EXPECT_THAT(unplugged, testing::AnyOf(kNoHardware, kPortUnavailable));
+  // The port notices that its device went away and closes; opening it again fails.
+  EXPECT_EQ(link.Send(kStatus), kPortUnavailable);
   EXPECT_EQ(link.Send(kStatus), kPortUnavailable);
   stand.Replug();
   EXPECT_EQ(link.Send(kStatus), 0);

@@ -1,5 +1,8 @@
 #include "platform/io/serial_port.h"
 
+#include <thread>
+
+#include "platform/io/device_removal.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -45,6 +48,58 @@ TEST(SerialPort, RefusesImpossibleSettingsAndNoticesUnplugging) {
   EXPECT_THROW(port.Configure({.data_bits = 9}), SystemError);
   device.Close();
   EXPECT_THROW(port.Purge(), StreamClosedError);
+}
+
+// The watch's own thread sees the hang-up; a caller whose transfer failed sees it at once; either
+// way the removal is told once, and the watch outlives its port.
+TEST(SerialPort, AWatchTellsOnceThatTheDeviceWentAway) {
+  for (const bool look : {false, true}) {
+    PseudoTerminal device;
+    SerialPort port(device.DevicePath());
+    DeviceRemovalWatch watch(port);
+    EXPECT_EQ(watch.Take(true), std::nullopt);
+    port.Write("?");
+    EXPECT_EQ(device.ReadSome(9, Deadline::After(60s)), "?");
+    EXPECT_EQ(watch.Take(true), std::nullopt) << "a live line is no removal";
+    device.Close();
+    std::optional<uint16_t> event;
+    if (look) {
+      EXPECT_THROW(port.ReadSome(1, Deadline::After(60s)), StreamClosedError);
+      event = watch.Take(true);
+    } else {
+      EXPECT_TRUE(Eventually([&] { return (event = watch.Take()).has_value(); }));
+    }
+    EXPECT_EQ(event, DeviceRemovalWatch::kRemoveComplete) << look;
+    EXPECT_EQ(watch.Take(true), std::nullopt);
+    port.Close();
+  }
+  // A watch on a device that stays ends when it is dropped, after its port or before it.
+  PseudoTerminal device;
+  SerialPort port(device.DevicePath());
+  { DeviceRemovalWatch watch(port); }
+  auto watch = std::make_unique<DeviceRemovalWatch>(port);
+  port.Close();
+  EXPECT_EQ(watch->Take(), std::nullopt);
+  watch.reset();
+}
+
+// A port whose link leaves its folder is gone, though its terminal was never hung up; a link made
+// beside it is no removal.
+TEST(SerialPort, AWatchTellsThatTheLinkOfItsPortWentAway) {
+  PseudoTerminal device;
+  const QString link = TestPath(u"ttyUSB0"_s);
+  device.LinkAs(link);
+  SerialPort port(link);
+  DeviceRemovalWatch watch(port);
+  PseudoTerminal neighbour;
+  neighbour.LinkAs(TestPath(u"ttyUSB1"_s));
+  neighbour.Close();
+  std::this_thread::sleep_for(100ms);  // time for the thread to see the neighbour's link go
+  EXPECT_EQ(watch.Take(true), std::nullopt);
+  ASSERT_TRUE(QFile::remove(link));
+  std::optional<uint16_t> event;
+  EXPECT_TRUE(Eventually([&] { return (event = watch.Take()).has_value(); }));
+  EXPECT_EQ(event, DeviceRemovalWatch::kRemoveComplete);
 }
 
 TEST(SerialPort, CountsItsQueuesAndReadsNoModemLinesOfAVirtualCable) {
