@@ -2,10 +2,18 @@
 // lies beside them; and through the payment manager in tillhost.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <mutex>
+#include <thread>
+
 #include "host/testing/till_host.h"
 #include "payments/interface/payment_module.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
@@ -25,7 +33,9 @@ void SetWorld(QStringView client, const Json& world) {
 QString Text(const char* ansi) { return ansi ? FromAnsi(ansi) : u"(null)"_s; }
 
 std::vector<QString> log_lines;
+std::mutex log_lock;  // two bridges may log at once from threads of their own
 void TILLON_CDECL Collect(int32_t level, const char* text) {
+  const std::scoped_lock guard(log_lock);
   log_lines.push_back(QString::number(level) + u" " + FromAnsi(text));
 }
 
@@ -250,6 +260,57 @@ TEST_F(BridgeThreads, CallsFromThreadsThatComeAndGoAreServed) {
   EXPECT_EQ(Text(close.StringFoPrint), u"Итог дня: 40.00");
   EXPECT_EQ(in_thread([&] { return pocketor.Done(); }), 1);
   EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 50000 - kPayments * 100);
+}
+
+// Both bridges of a fresh process, each from its own folder, start at the same moment from two
+// threads: the run time starts once, each bridge finds its own assemblies, and both pay.
+TILLON_TEST_CHILD(BothBridgesStartAtOnce) {
+  const QString folder = qEnvironmentVariable("TILLON_BRIDGES_FOLDER");
+  const Bridge bridges[] = {{u"Bonusor"_s, folder + u"/bonusor", {u"BonusorManaged"_s}},
+                            {u"Pocketor"_s, folder + u"/pocketor", {u"RoreZadezTrovinClient"_s}}};
+  std::latch start(2);
+  std::atomic<int> failed = 0;
+  const auto run = [&](int which) {
+    const Bridge& bridge = bridges[which];
+    TErrorStruct error{};
+    start.arrive_and_wait();
+    if (bridge.Init(error) != 1) {
+      std::fprintf(stderr, "Init %d: %s\n", which, Text(error.ErrorMsg).toUtf8().constData());
+      failed |= 1 << which;
+      return;
+    }
+    TPayStructure11 pay{};
+    pay.Amount = 100 * (which + 1);
+    pay.CardNumber = "4000";
+    if (bridge.Call("Pay", &pay) != 1 || Text(pay.RRN) != u"RRN100001") failed |= 4 << which;
+    if (bridge.Done() != 1) failed |= 16 << which;
+  };
+  { std::jthread bonusor(run, 0), pocketor(run, 1); }
+  const std::scoped_lock guard(log_lock);
+  for (const QString& line : log_lines) {
+    if (line.contains(u"Exception"_s)) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  }
+  return failed;
+}
+
+TEST_F(BridgeThreads, BothBridgesStartingAtOnceFromTwoThreadsStartTheRunTimeOnce) {
+  const QString folder = TestPath(u"at_once"_s);
+  ProcessOptions options;
+  options.environment[u"TILLON_BRIDGES_FOLDER"_s] = folder;
+  options.output = ChildStream::kDiscarded;
+  options.error_output = ChildStream::kPiped;
+  // Each attempt is a process of its own, as the run time starts only once in one.
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const Json cards = {{"cards", {{"4000", {{"balance", 50000}}}}}};
+    SetWorld(u"BonusorManaged", cards);
+    SetWorld(u"RoreZadezTrovinClient", cards);
+    ChildProcess child(ProgramPath(), ChildArguments("BothBridgesStartAtOnce"), options);
+    const QByteArray errors = child.ReadAllErrors();
+    ASSERT_EQ(child.Wait(), 0) << attempt << ": " << errors.toStdString();
+    EXPECT_EQ(World(u"BonusorManaged")["cards"]["4000"]["balance"], 49900);
+    EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 49800);
+  }
 }
 
 TEST(BridgesThroughTillhost, BothPayThroughTheirClients) {
