@@ -66,8 +66,9 @@ class BridgeTest : public testing::Test {
  protected:
   BridgeTest() {
     log_lines.clear();
-    const Json cards = {
-        {"cards", {{"4000", {{"balance", 50000}, {"name", "Jürgen Ёлкин"}, {"discount", 3}}}}}};
+    const Json cards = {{"cards",
+                         {{"4000", {{"balance", 50000}, {"name", "Jürgen Ёлкин"}, {"discount", 3}}},
+                          {"5000", {{"balance", 0}}}}}};
     SetWorld(u"BonusorManaged", cards);
     SetWorld(u"RoreZadezTrovinClient", cards);
   }
@@ -102,7 +103,15 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   EXPECT_EQ(record.guard[0], 0x5A5A5A5A);
   EXPECT_EQ(record.guard[1], 0x5A5A5A5A);
 
+  // The sale goes back only to the card that paid it.
   const QByteArray held = ToAnsi(rrn);
+  record.pay = {};
+  record.pay.Amount = -1500;
+  record.pay.CardNumber = "5000";
+  record.pay.RRN = held.constData();
+  EXPECT_EQ(pocketor.Call("Pay", &record.pay), 0);
+  EXPECT_EQ(record.pay.Error, 6);
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["5000"]["balance"], 0);
   record.pay = {};
   record.pay.Amount = -1500;
   record.pay.CardNumber = "4000";
@@ -119,17 +128,17 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   // The client saw only the four fields: no RRN on the sale, the return's own, and nothing of the
   // native record at the close of the day.
   const Json calls = World(u"RoreZadezTrovinClient")["calls"];
-  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls.size(), 5u);
   for (const auto& [call, amount, card, rrn] : {std::tuple{1, 1500, Json("4000"), Json()},
-                                                {2, -1500, Json("4000"), Json("RRN100001")},
-                                                {3, 0, Json(), Json()}}) {
+                                                {3, -1500, Json("4000"), Json("RRN100001")},
+                                                {4, 0, Json(), Json()}}) {
     const Json& argument = calls[call]["argument"];
     EXPECT_EQ(argument["Amount"], amount) << call;
     EXPECT_EQ(argument["CardNumber"], card) << call;
     EXPECT_EQ(argument["RRN"], rrn) << call;
     EXPECT_EQ(argument["CheckNumber"], 0) << call;
   }
-  EXPECT_EQ(calls[3]["member"], "CloseDay");
+  EXPECT_EQ(calls[4]["member"], "CloseDay");
   EXPECT_EQ(pocketor.Done(), 1);
   EXPECT_EQ(pocketor.Done(), 1) << "without a client";
 
