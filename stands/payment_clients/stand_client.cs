@@ -5,7 +5,8 @@
 //   "calls": every member called, with its record as the client got it
 //   "payments": the payments held, each with its RRN, its card and what is left of its amount; a
 //               return must name one of them, go to its card and take back no more than is left
-//   "closed": the days closed
+//   "day": what the payments and returns of the open day come to; "closed": the days closed. A
+//               closed day's payments stay held, as a sale may be returned on a later day
 // It refuses every member but Init and ShowProperties while it is not initialised.
 using System;
 using System.Collections.Generic;
@@ -152,11 +153,9 @@ public abstract class StandClient : IProcessingClient {
 
   public ProcessingClientMethodResult CloseDay(PayInfo info) {
     var world = Called("CloseDay", Record(info));
-    long total = 0;
-    foreach (JsonObject payment in (List<object>)world["payments"]) total += Number(payment["amount"]);
-    info.StringForPrint = "Итог дня: " + Amount(total);
+    info.StringForPrint = "Итог дня: " + Amount(Number(world["day"]));
     world["closed"] = Number(world["closed"]) + 1;
-    world["payments"] = new List<object>();
+    world["day"] = 0;
     SaveWorld(world);
     return ProcessingClientMethodResult.Success;
   }
@@ -212,6 +211,7 @@ public abstract class StandClient : IProcessingClient {
       holder["balance"] = balance - amount;
       sold["amount"] = Number(sold["amount"]) + amount;
       if (Number(sold["amount"]) == 0) ((List<object>)world["payments"]).Remove(sold);
+      world["day"] = Number(world["day"]) + amount;
       SaveWorld(world);
       info.StringForPrint = "Возврат " + Amount(-amount);
       info.DisplayMessage = "";
@@ -222,6 +222,7 @@ public abstract class StandClient : IProcessingClient {
     world["counter"] = number;
     string rrn = "RRN" + (100000 + number);
     holder["balance"] = balance - amount;
+    world["day"] = Number(world["day"]) + amount;
     ((List<object>)world["payments"]).Add(new JsonObject { { "rrn", rrn }, { "amount", amount }, { "card", info.CardNumber } });
     SaveWorld(world);
     info.AuthCode = "A" + number;

@@ -150,6 +150,17 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   ASSERT_EQ(pocketor.Call("Pay", &record.pay), 1) << Text(record.pay.ErrorMsg);
   EXPECT_EQ(Text(record.pay.RRN), u"RRN100002");
   EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 47500);
+
+  // A sale of a closed day may still be returned.
+  record.pay = {};
+  ASSERT_EQ(pocketor.Call("CloseDay", &record.pay), 1);
+  EXPECT_EQ(Text(record.pay.StringFoPrint), u"Итог дня: 25.00");
+  record.pay = {};
+  record.pay.Amount = -2500;
+  record.pay.CardNumber = "4000";
+  record.pay.RRN = "RRN100002";
+  ASSERT_EQ(pocketor.Call("Pay", &record.pay), 1) << Text(record.pay.ErrorMsg);
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 50000);
   EXPECT_EQ(pocketor.Done(), 1);
 }
 
