@@ -3,9 +3,10 @@
 //   "init_error": {"code": 7, "message": "..."}: Init fails so
 //   "properties": what ShowProperties answers
 //   "calls": every member called, with its record as the client got it
-//   "payments": the payments held, each with its RRN and what is left of its amount; a return
-//               must name one of them and takes back no more than is left
-//   "closed": the days closed
+//   "payments": the payments held, each with its RRN, its card and what is left of its amount; a
+//               return must name one of them, go to its card and take back no more than is left
+//   "day": what the payments and returns of the open day come to; "closed": the days closed. A
+//               closed day's payments stay held, as a sale may be returned on a later day
 // It refuses every member but Init and ShowProperties while it is not initialised.
 using System;
 using System.Collections.Generic;
@@ -102,9 +103,11 @@ public abstract class StandClient : IProcessingClient {
     return number != null && cards.Has(number) ? (JsonObject)cards[number] : null;
   }
 
-  static JsonObject Held(JsonObject world, string rrn) {
+  // The payment held under `rrn`, when it was paid with the card `card`: a return goes back only to
+  // the card that paid.
+  static JsonObject Held(JsonObject world, string rrn, string card) {
     foreach (JsonObject payment in (List<object>)world["payments"])
-      if ((string)payment["rrn"] == rrn) return payment;
+      if ((string)payment["rrn"] == rrn) return (string)payment["card"] == card ? payment : null;
     return null;
   }
 
@@ -150,11 +153,9 @@ public abstract class StandClient : IProcessingClient {
 
   public ProcessingClientMethodResult CloseDay(PayInfo info) {
     var world = Called("CloseDay", Record(info));
-    long total = 0;
-    foreach (JsonObject payment in (List<object>)world["payments"]) total += Number(payment["amount"]);
-    info.StringForPrint = "Итог дня: " + Amount(total);
+    info.StringForPrint = "Итог дня: " + Amount(Number(world["day"]));
     world["closed"] = Number(world["closed"]) + 1;
-    world["payments"] = new List<object>();
+    world["day"] = 0;
     SaveWorld(world);
     return ProcessingClientMethodResult.Success;
   }
@@ -171,7 +172,7 @@ public abstract class StandClient : IProcessingClient {
     }
     // A return gives back no more of the sold payment than is left of it, nor more than its goods
     // took, nor more than the return: a negative amount, as the return's.
-    var sold = Held(world, info.RRN);
+    var sold = Held(world, info.RRN, info.CardNumber);
     if (sold == null) return Refuse(info, 6, "Платёж для возврата не найден");
     info.Amount = (int)-Math.Min(Math.Min(Number(sold["amount"]), limit), -(long)info.Amount);
     return ProcessingClientMethodResult.Success;
@@ -205,11 +206,12 @@ public abstract class StandClient : IProcessingClient {
     if (amount == 0) return Refuse(info, 2, "Нулевая сумма");
     if (amount < 0) {
       // A return of the whole payment or of a part of it; what is left of it may be returned later.
-      var sold = Held(world, info.RRN);
+      var sold = Held(world, info.RRN, info.CardNumber);
       if (sold == null || Number(sold["amount"]) < -amount) return Refuse(info, 6, "Платёж для возврата не найден");
       holder["balance"] = balance - amount;
       sold["amount"] = Number(sold["amount"]) + amount;
       if (Number(sold["amount"]) == 0) ((List<object>)world["payments"]).Remove(sold);
+      world["day"] = Number(world["day"]) + amount;
       SaveWorld(world);
       info.StringForPrint = "Возврат " + Amount(-amount);
       info.DisplayMessage = "";
@@ -220,6 +222,7 @@ public abstract class StandClient : IProcessingClient {
     world["counter"] = number;
     string rrn = "RRN" + (100000 + number);
     holder["balance"] = balance - amount;
+    world["day"] = Number(world["day"]) + amount;
     ((List<object>)world["payments"]).Add(new JsonObject { { "rrn", rrn }, { "amount", amount }, { "card", info.CardNumber } });
     SaveWorld(world);
     info.AuthCode = "A" + number;

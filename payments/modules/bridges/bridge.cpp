@@ -161,7 +161,7 @@ int32_t Exported(auto& state, const char* name, Body body) noexcept {
 }  // namespace
 
 Bridge::State& Bridge::Get() {
-  if (!state_) state_ = new State;  // lives as long as the bridge is loaded
+  std::call_once(made_, [this] { state_ = new State; });  // lives as long as the bridge is loaded
   return *state_;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <mutex>
 
 #include "payments/interface/payment_module.h"
 
@@ -39,6 +40,7 @@ class Bridge {
   State& Get();
 
   const BridgeKind& kind_;
+  std::once_flag made_;  // the first export to come, on whatever thread, makes the state
   State* state_ = nullptr;
 };
 

@@ -14,11 +14,15 @@
 
 #include "platform/core/code_page.h"
 #include "platform/core/error.h"
+#include "platform/core/process_lock.h"
 #include "platform/core/text.h"
 #include "platform/io/library.h"
 
 namespace tillon::bridges {
 namespace {
+
+// Held by whichever bridge of the process starts the run time or changes its hooks.
+constexpr std::string_view kRuntimeLock = "managed run time";
 
 QString FromManaged(MonoString* text) {
   if (!text) return {};
@@ -151,11 +155,22 @@ MonoDomain* StartRuntime() {
 }
 
 RuntimeScope::RuntimeScope() {
-  if (!mono_get_root_domain()) {
-    StartRuntime();
+  // Both bridges of a process may come first, each on a thread of its own: the start and the look
+  // for the run time's domain are one step for the whole process, so the run time is started once
+  // and no thread attaches to a domain that is still being made.
+  bool started = false;
+  MonoDomain* root = nullptr;
+  WithProcessLock(kRuntimeLock, [&] {
+    root = mono_get_root_domain();
+    if (!root) {
+      root = StartRuntime();
+      started = true;
+    }
+  });
+  if (started) {
     attached_ = mono_thread_current();
   } else if (!mono_domain_get()) {
-    attached_ = mono_thread_attach(mono_get_root_domain());
+    attached_ = mono_thread_attach(root);
   }
 }
 
@@ -164,8 +179,10 @@ RuntimeScope::~RuntimeScope() {
 }
 
 void AddAssemblyResolver(std::function<QString(const QString& simple_name)> resolve) {
-  // Kept for the process, as the hook is: the bridges are never unloaded.
-  mono_install_assembly_postload_search_hook(&Resolve, new Resolver{std::move(resolve)});
+  // Kept for the process, as the hook is: the bridges are never unloaded. The run time's list of
+  // hooks has no lock of its own, and two bridges may add theirs at once.
+  auto* resolver = new Resolver{std::move(resolve)};
+  WithProcessLock(kRuntimeLock, [&] { mono_install_assembly_postload_search_hook(&Resolve, resolver); });
 }
 
 MonoClass* FindClass(const char* assembly, const char* full_name) {

@@ -2,10 +2,18 @@
 // lies beside them; and through the payment manager in tillhost.
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
+#include <latch>
+#include <mutex>
+#include <thread>
+
 #include "host/testing/till_host.h"
 #include "payments/interface/payment_module.h"
 #include "platform/core/code_page.h"
 #include "platform/io/library.h"
+#include "platform/io/process.h"
+#include "platform/io/system.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
 #include "platform/testing/testing.h"
@@ -25,7 +33,9 @@ void SetWorld(QStringView client, const Json& world) {
 QString Text(const char* ansi) { return ansi ? FromAnsi(ansi) : u"(null)"_s; }
 
 std::vector<QString> log_lines;
+std::mutex log_lock;  // two bridges may log at once from threads of their own
 void TILLON_CDECL Collect(int32_t level, const char* text) {
+  const std::scoped_lock guard(log_lock);
   log_lines.push_back(QString::number(level) + u" " + FromAnsi(text));
 }
 
@@ -56,8 +66,9 @@ class BridgeTest : public testing::Test {
  protected:
   BridgeTest() {
     log_lines.clear();
-    const Json cards = {
-        {"cards", {{"4000", {{"balance", 50000}, {"name", "Jürgen Ёлкин"}, {"discount", 3}}}}}};
+    const Json cards = {{"cards",
+                         {{"4000", {{"balance", 50000}, {"name", "Jürgen Ёлкин"}, {"discount", 3}}},
+                          {"5000", {{"balance", 0}}}}}};
     SetWorld(u"BonusorManaged", cards);
     SetWorld(u"RoreZadezTrovinClient", cards);
   }
@@ -92,7 +103,15 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   EXPECT_EQ(record.guard[0], 0x5A5A5A5A);
   EXPECT_EQ(record.guard[1], 0x5A5A5A5A);
 
+  // The sale goes back only to the card that paid it.
   const QByteArray held = ToAnsi(rrn);
+  record.pay = {};
+  record.pay.Amount = -1500;
+  record.pay.CardNumber = "5000";
+  record.pay.RRN = held.constData();
+  EXPECT_EQ(pocketor.Call("Pay", &record.pay), 0);
+  EXPECT_EQ(record.pay.Error, 6);
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["5000"]["balance"], 0);
   record.pay = {};
   record.pay.Amount = -1500;
   record.pay.CardNumber = "4000";
@@ -109,17 +128,17 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   // The client saw only the four fields: no RRN on the sale, the return's own, and nothing of the
   // native record at the close of the day.
   const Json calls = World(u"RoreZadezTrovinClient")["calls"];
-  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls.size(), 5u);
   for (const auto& [call, amount, card, rrn] : {std::tuple{1, 1500, Json("4000"), Json()},
-                                                {2, -1500, Json("4000"), Json("RRN100001")},
-                                                {3, 0, Json(), Json()}}) {
+                                                {3, -1500, Json("4000"), Json("RRN100001")},
+                                                {4, 0, Json(), Json()}}) {
     const Json& argument = calls[call]["argument"];
     EXPECT_EQ(argument["Amount"], amount) << call;
     EXPECT_EQ(argument["CardNumber"], card) << call;
     EXPECT_EQ(argument["RRN"], rrn) << call;
     EXPECT_EQ(argument["CheckNumber"], 0) << call;
   }
-  EXPECT_EQ(calls[3]["member"], "CloseDay");
+  EXPECT_EQ(calls[4]["member"], "CloseDay");
   EXPECT_EQ(pocketor.Done(), 1);
   EXPECT_EQ(pocketor.Done(), 1) << "without a client";
 
@@ -131,6 +150,17 @@ TEST_F(BridgeTest, PocketorPaysAndReturnsWithOnlyItsFourFieldsAndClosesTheDay) {
   ASSERT_EQ(pocketor.Call("Pay", &record.pay), 1) << Text(record.pay.ErrorMsg);
   EXPECT_EQ(Text(record.pay.RRN), u"RRN100002");
   EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 47500);
+
+  // A sale of a closed day may still be returned.
+  record.pay = {};
+  ASSERT_EQ(pocketor.Call("CloseDay", &record.pay), 1);
+  EXPECT_EQ(Text(record.pay.StringFoPrint), u"Итог дня: 25.00");
+  record.pay = {};
+  record.pay.Amount = -2500;
+  record.pay.CardNumber = "4000";
+  record.pay.RRN = "RRN100002";
+  ASSERT_EQ(pocketor.Call("Pay", &record.pay), 1) << Text(record.pay.ErrorMsg);
+  EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 50000);
   EXPECT_EQ(pocketor.Done(), 1);
 }
 
@@ -250,6 +280,57 @@ TEST_F(BridgeThreads, CallsFromThreadsThatComeAndGoAreServed) {
   EXPECT_EQ(Text(close.StringFoPrint), u"Итог дня: 40.00");
   EXPECT_EQ(in_thread([&] { return pocketor.Done(); }), 1);
   EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 50000 - kPayments * 100);
+}
+
+// Both bridges of a fresh process, each from its own folder, start at the same moment from two
+// threads: the run time starts once, each bridge finds its own assemblies, and both pay.
+TILLON_TEST_CHILD(BothBridgesStartAtOnce) {
+  const QString folder = qEnvironmentVariable("TILLON_BRIDGES_FOLDER");
+  const Bridge bridges[] = {{u"Bonusor"_s, folder + u"/bonusor", {u"BonusorManaged"_s}},
+                            {u"Pocketor"_s, folder + u"/pocketor", {u"RoreZadezTrovinClient"_s}}};
+  std::latch start(2);
+  std::atomic<int> failed = 0;
+  const auto run = [&](int which) {
+    const Bridge& bridge = bridges[which];
+    TErrorStruct error{};
+    start.arrive_and_wait();
+    if (bridge.Init(error) != 1) {
+      std::fprintf(stderr, "Init %d: %s\n", which, Text(error.ErrorMsg).toUtf8().constData());
+      failed |= 1 << which;
+      return;
+    }
+    TPayStructure11 pay{};
+    pay.Amount = 100 * (which + 1);
+    pay.CardNumber = "4000";
+    if (bridge.Call("Pay", &pay) != 1 || Text(pay.RRN) != u"RRN100001") failed |= 4 << which;
+    if (bridge.Done() != 1) failed |= 16 << which;
+  };
+  { std::jthread bonusor(run, 0), pocketor(run, 1); }
+  const std::scoped_lock guard(log_lock);
+  for (const QString& line : log_lines) {
+    if (line.contains(u"Exception"_s)) std::fprintf(stderr, "%s\n", line.toUtf8().constData());
+  }
+  return failed;
+}
+
+TEST_F(BridgeThreads, BothBridgesStartingAtOnceFromTwoThreadsStartTheRunTimeOnce) {
+  const QString folder = TestPath(u"at_once"_s);
+  ProcessOptions options;
+  options.environment[u"TILLON_BRIDGES_FOLDER"_s] = folder;
+  options.output = ChildStream::kDiscarded;
+  options.error_output = ChildStream::kPiped;
+  // Each attempt is a process of its own, as the run time starts only once in one.
+  constexpr int kAttempts = 4;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const Json cards = {{"cards", {{"4000", {{"balance", 50000}}}}}};
+    SetWorld(u"BonusorManaged", cards);
+    SetWorld(u"RoreZadezTrovinClient", cards);
+    ChildProcess child(ProgramPath(), ChildArguments("BothBridgesStartAtOnce"), options);
+    const QByteArray errors = child.ReadAllErrors();
+    ASSERT_EQ(child.Wait(), 0) << attempt << ": " << errors.toStdString();
+    EXPECT_EQ(World(u"BonusorManaged")["cards"]["4000"]["balance"], 49900);
+    EXPECT_EQ(World(u"RoreZadezTrovinClient")["cards"]["4000"]["balance"], 49800);
+  }
 }
 
 TEST(BridgesThroughTillhost, BothPayThroughTheirClients) {
