@@ -296,8 +296,8 @@ TEST_F(PortavoThreads, AFolderGoneAmongLostChangesIsStillFoundGone) {
   addin.Call(u"StartCatalogMonitoring", folder);
   ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Запущен|" + folder));
   ASSERT_TRUE(QFile(folder + u"0").open(QIODevice::WriteOnly));
-  std::this_thread::sleep_for(100ms);  // the monitor has taken it and waits in 1C
-  for (int file = 1; file <= kept + 1; ++file) {
+  // However late the monitor reads, it takes no more than 64 KiB of changes before it waits in 1C.
+  for (int file = 1; file <= kept + 64 * 1024 / 32; ++file) {
     ASSERT_TRUE(QFile(folder + QString::number(file)).open(QIODevice::WriteOnly));
   }
   ASSERT_TRUE(QDir(folder).removeRecursively());
