@@ -29,14 +29,15 @@ struct FolderChanges {
   std::vector<FolderEvent> events;
   // Changes came faster than the system keeps them, and some are lost.
   bool overflowed = false;
-  // The folder was removed, moved or unmounted after `events`: the watch tells of nothing more.
+  // The folder was removed, moved or unmounted after `events`, or is no longer the one watched once
+  // changes were lost: the watch tells of nothing more.
   bool folder_gone = false;
 };
 
 class FolderWatch {
  public:
-  // Nothing when `path` is no folder, or one this user may not read. Raises SystemError when the
-  // system has no watch to spare.
+  // Nothing when `path` is no folder (a name with a zero in it names none), or one this user may
+  // not read. Raises SystemError when the system has no watch to spare.
   static std::unique_ptr<FolderWatch> Open(const QString& path);
   virtual ~FolderWatch() = default;
 

@@ -19,7 +19,8 @@ constexpr Milliseconds kRenameHalf = 20ms;
 
 class InotifyWatch : public FolderWatch {
  public:
-  explicit InotifyWatch(Descriptor queue) : queue_(std::move(queue)) {}
+  InotifyWatch(Descriptor queue, QByteArray path, int watch)
+      : queue_(std::move(queue)), path_(std::move(path)), watch_(watch) {}
 
   std::optional<FolderChanges> Next(std::stop_token stop) override {
     FolderChanges changes;
@@ -31,6 +32,12 @@ class InotifyWatch : public FolderWatch {
     if (pending_from_) {
       changes.events[*pending_from_].change = FolderChange::kRemoved;
       pending_from_.reset();
+    }
+    // The changes lost may include the folder's own end, after which the watch would wait for ever:
+    // the folder is still the one watched only when the system gives its watch again.
+    if (changes.overflowed && !changes.folder_gone &&
+        inotify_add_watch(queue_.Number(), path_.constData(), kWatched) != watch_) {
+      changes.folder_gone = true;
     }
     return changes;
   }
@@ -86,6 +93,8 @@ class InotifyWatch : public FolderWatch {
   }
 
   Descriptor queue_;
+  const QByteArray path_;
+  const int watch_;
   // The event of a move out whose move in may still come, and the move's cookie.
   std::optional<size_t> pending_from_;
   uint32_t cookie_ = 0;
@@ -94,13 +103,17 @@ class InotifyWatch : public FolderWatch {
 }  // namespace
 
 std::unique_ptr<FolderWatch> FolderWatch::Open(const QString& path) {
+  // A name cut short at a zero would be another folder's.
+  if (path.contains(u'\0')) return nullptr;
   Descriptor queue(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!queue) throw SystemError(u"Ошибка наблюдения за папкой", errno);
-  if (inotify_add_watch(queue.Number(), NativePath(path).toUtf8().constData(), kWatched) < 0) {
+  QByteArray native = NativePath(path).toUtf8();
+  const int watch = inotify_add_watch(queue.Number(), native.constData(), kWatched);
+  if (watch < 0) {
     if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) return nullptr;
     throw SystemError(u"Ошибка наблюдения за папкой", errno);
   }
-  return std::make_unique<InotifyWatch>(std::move(queue));
+  return std::make_unique<InotifyWatch>(std::move(queue), std::move(native), watch);
 }
 
 }  // namespace tillon

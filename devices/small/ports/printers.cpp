@@ -2,11 +2,13 @@
 
 #include <optional>
 
+#include "devices/small/ports/log.h"
 #include "devices/small/ports/printer_dialogs.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/io/dialog_library.h"
 #include "platform/io/process.h"
+#include "platform/io/prompts.h"
 
 namespace tillon::portavo {
 namespace {
@@ -65,7 +67,14 @@ QString GetDefaultPrinter() {
   return Trim(answer->mid(colon + 1)).left(1024);
 }
 
-bool PrinterProperties(const QString& name) { return Dialogs().ShowProperties(name); }
+bool PrinterProperties(const QString& name) {
+  try {
+    return Dialogs().ShowProperties(name);
+  } catch (const ui::NoDisplayError&) {
+    LogError(kAddInLogger, u"The properties of printer " + name + u" are not shown: there is no display");
+    return false;
+  }
+}
 
 QString GetPrinterList() { return Printers().join(u'\n'); }
 

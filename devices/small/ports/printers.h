@@ -12,8 +12,8 @@ namespace tillon::portavo {
 
 bool SetDefaultPrinter(const QString& name);
 QString GetDefaultPrinter();
-// Shows the printer's document properties window; false when there is no such printer. Raises
-// NoDisplayError when there is no display.
+// Shows the printer's document properties window; false when there is no such printer, or no
+// display to show it on (which is logged).
 bool PrinterProperties(const QString& name);
 QString GetPrinterList();
 // Returns when the printer's job count has changed, checking every second, or after five

@@ -15,8 +15,8 @@ namespace tillon::portavo {
 namespace {
 
 constexpr double kHundredthsOfMmPerInch = 2540;
-// The system takes a face name of at most 31 characters.
-constexpr qsizetype kLongestFaceName = 31;
+// A longer face name is cut to this many characters.
+constexpr qsizetype kLongestFaceName = 32;
 
 std::optional<QPrinterInfo> FindPrinter(const QString& name) {
   for (const QPrinterInfo& printer : QPrinterInfo::availablePrinters()) {

@@ -1,7 +1,10 @@
 #include "devices/small/ports/tests/cups_server.h"
 
 #include <QFile>
+#include <chrono>
+#include <thread>
 
+#include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -9,9 +12,14 @@
 namespace tillon {
 namespace {
 
+// A client tool of the print service, speaking English whatever the machine's language.
+ProcessResult RunTool(const QString& program, const QStringList& args, QByteArrayView input = {}) {
+  return RunProcess(program, args, input, {.environment = {{u"LC_ALL"_s, u"C"_s}}});
+}
+
 bool Answers(const QString& socket) {
   try {
-    return RunProcess(u"lpstat"_s, {u"-h"_s, socket, u"-r"_s}).output.contains("is running");
+    return RunTool(u"lpstat"_s, {u"-h"_s, socket, u"-r"_s}).output.contains("is running");
   } catch (const Error&) {
     return false;
   }
@@ -106,23 +114,54 @@ DefaultAuthType None
       ProcessOptions{.input = ChildStream::kDiscarded,
                      .output = ChildStream::kDiscarded,
                      .error_output = ChildStream::kDiscarded});
-  if (!Eventually([&] { return Answers(socket_); })) {
-    throw Error(u"The print server did not start: "_s +
-                QString::fromUtf8(TryReadFile(root + u"/log/error_log").value_or(QByteArray())));
+  // A loaded machine may take long to start it; a daemon that ended is not waited for.
+  const QString log = root + u"/log/error_log";
+  const auto give_up = std::chrono::steady_clock::now() + 90s;
+  while (!(QFile::exists(socket_) && Answers(socket_))) {
+    if (daemon_->Wait(Deadline::After(0ms))) {
+      throw Error(u"The print server ended: "_s + QString::fromUtf8(TryReadFile(log).value_or(QByteArray())));
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      throw Error(u"The print server did not start: "_s +
+                  QString::fromUtf8(TryReadFile(log).value_or(QByteArray())));
+    }
+    std::this_thread::sleep_for(20ms);
   }
-  qputenv("CUPS_SERVER", socket_.toUtf8());
+  environment_ = {{u"CUPS_SERVER"_s, socket_}, {u"CUPS_SERVERROOT"_s, root}};
+  for (const auto& [name, value] : environment_) qputenv(name.toUtf8().constData(), value.toUtf8());
 }
 
-CupsServer::~CupsServer() { qunsetenv("CUPS_SERVER"); }
+CupsServer::~CupsServer() {
+  for (const auto& [name, value] : environment_) qunsetenv(name.toUtf8().constData());
+}
 
 void CupsServer::AddPrinter(const QString& name, int dpi, const std::vector<Page>& pages) {
   const QString driver = folder_.path() + u'/' + name + u".ppd";
   ReplaceFile(driver, Driver(dpi, pages));
-  const ProcessResult added = RunProcess(
-      u"lpadmin"_s,
-      Admin() + QStringList{u"-p"_s, name, u"-E"_s, u"-v"_s, u"file:///dev/null"_s, u"-P"_s, driver});
+  const ProcessResult added =
+      RunTool(u"lpadmin"_s,
+              Admin() + QStringList{u"-p"_s, name, u"-E"_s, u"-v"_s, u"file:///dev/null"_s, u"-P"_s, driver});
   if (added.exit_code != 0) {
     throw Error(u"The print server refused the printer: "_s + QString::fromUtf8(added.error_output));
+  }
+}
+
+QString CupsServer::HoldJob(const QString& printer) {
+  const ProcessResult sent = RunTool(
+      u"lp"_s, Admin() + QStringList{u"-d"_s, printer, u"-o"_s, u"raw"_s, u"-H"_s, u"hold"_s}, "receipt\n");
+  // "request id is <printer>-<number> (1 file(s))"
+  const QStringList words = QString::fromUtf8(sent.output).split(u' ', Qt::SkipEmptyParts);
+  const qsizetype is = words.indexOf(u"is"_s);
+  if (sent.exit_code != 0 || is < 0 || is + 1 >= words.size()) {
+    throw Error(u"The print server refused the job: "_s + QString::fromUtf8(sent.output + sent.error_output));
+  }
+  return words[is + 1];
+}
+
+void CupsServer::Release(const QString& job) {
+  const ProcessResult released = RunTool(u"lp"_s, Admin() + QStringList{u"-i"_s, job, u"-H"_s, u"resume"_s});
+  if (released.exit_code != 0) {
+    throw Error(u"The print server did not release the job: "_s + QString::fromUtf8(released.error_output));
   }
 }
 

@@ -1,6 +1,7 @@
 // The ports and commutator add-in as 1C meets it: attached with a connection that takes its
 // events, against a pty, a loopback server, files and a folder.
 #include <QDir>
+#include <latch>
 #include <thread>
 
 #include "platform/automation/attached_addin.h"
@@ -269,6 +270,41 @@ TEST_F(PortavoThreads, EveryChangeIsToldInItsOrderHoweverQuickly) {
                                    told(u"Добавление", u"старое.txt"), told(u"Изменение", u"старое.txt"),
                                    told(u"Удаление", u"новое.txt"), told(u"Добавление", u"внутрь.txt"),
                                    told(u"Добавление", u"папка")));
+  addin.Call(u"StopCatalogMonitoring", folder);
+}
+
+// A 1C that takes the first file's event only when let, so that the system's queue of changes
+// fills behind it.
+class HeldConnection : public Connection {
+ public:
+  HResult ExternalEvent(QStringView source, QStringView message, QStringView data) override {
+    if (message == u"Добавление") let.wait();
+    return Connection::ExternalEvent(source, message, data);
+  }
+  std::latch let{1};
+};
+
+// While 1C holds an event, more changes come than the system keeps, and the folder goes among the
+// lost ones: the monitor still finds it gone, and back.
+TEST_F(PortavoThreads, AFolderGoneAmongLostChangesIsStillFoundGone) {
+  QFile limit(u"/proc/sys/fs/inotify/max_queued_events"_s);
+  const int kept = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 16384;
+  const QString folder = TestPath(u"Поток/"_s);
+  MakeFolders(folder);
+  const auto connection = std::make_shared<HeldConnection>();
+  const Variant addin = AttachAddIn(u"AddIn.Portavo", connection);
+  addin.Call(u"StartCatalogMonitoring", folder);
+  ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Запущен|" + folder));
+  ASSERT_TRUE(QFile(folder + u"0").open(QIODevice::WriteOnly));
+  // However late the monitor reads, it takes no more than 64 KiB of changes before it waits in 1C.
+  for (int file = 1; file <= kept + 64 * 1024 / 32; ++file) {
+    ASSERT_TRUE(QFile(folder + QString::number(file)).open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  connection->let.count_down();
+  ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Недоступен|" + folder));
+  MakeFolders(folder);
+  ASSERT_TRUE(AwaitEvent(*connection, u"KorvelFileMonitor|Доступен|" + folder));
   addin.Call(u"StopCatalogMonitoring", folder);
 }
 

@@ -1,7 +1,8 @@
-// The printers as CUPS' tools tell of them: stand-ins for lpstat and lpoptions on the host's PATH
-// answer from files that the test writes.
-#include <QFile>
+// The printers' list, default and jobs through the print service's client tools, against a print
+// server of the system's own kind, and where those tools are missing.
+#include <thread>
 
+#include "devices/small/ports/tests/cups_server.h"
 #include "host/testing/till_host.h"
 #include "platform/storage/files.h"
 #include "platform/testing/testing.h"
@@ -9,55 +10,52 @@
 namespace tillon {
 namespace {
 
-class PortavoPrinters : public testing::Test {
- protected:
-  PortavoPrinters() {
-    MakeFolders(bin_);
-    Tool(u"lpstat"_s,
-         uR"sh(case "$1" in
-  -e) cat "$HOME/printers" ;;
-  -d) echo "system default destination: $(cat "$HOME/default")" ;;
-  -o) cat "$HOME/jobs" ;;
-esac)sh"_s);
-    Tool(u"lpoptions"_s, uR"sh(echo "$2" > "$HOME/default")sh"_s);
-    ReplaceFile(TestPath(u"printers"_s), "Kitchen\nЧеки\n");
-    ReplaceFile(TestPath(u"default"_s), "Kitchen\n");
-    ReplaceFile(TestPath(u"jobs"_s), "Kitchen-1 till 1024\n");
-  }
+// A host that reaches the server, keeps the user's printer settings in the test's folder and has no
+// display.
+ProcessOptions HostOf(const CupsServer& server) {
+  ProcessOptions options{.environment = server.Environment()};
+  options.environment[u"HOME"_s] = TestPath(u"home"_s);
+  options.environment[u"DISPLAY"_s] = QString();
+  options.environment[u"QT_QPA_PLATFORM"_s] = QString();
+  return options;
+}
 
-  void Tool(const QString& name, const QString& body) {
-    ReplaceFile(bin_ + u'/' + name,
-                (u"#!/bin/sh\nHOME='"_s + TestPath(u""_s) + u"'\n" + body + u"\n").toUtf8());
-    QFile(bin_ + u'/' + name).setPermissions(QFile::ExeOwner | QFile::ReadOwner);
-  }
-
-  const QString bin_ = TestPath(u"bin"_s);
-};
-
-TEST_F(PortavoPrinters, ListDefaultAndWaitingForAJob) {
-  // The print service itself, which the properties window and the fonts ask, knows no printer.
-  TillHost host({}, {.environment = {{u"PATH"_s, bin_ + u':' + qEnvironmentVariable("PATH")},
-                                     {u"CUPS_SERVER"_s, TestPath(u"no-print-service"_s)}}});
+TEST(PortavoPrinters, ListDefaultAndWaitingForAJob) {
+  MakeFolders(TestPath(u"home"_s));
+  CupsServer server;
+  const std::vector<CupsServer::Page> roll = {{u"X80MMY200MM"_s, u"80 x 200 mm"_s, 227, 567}};
+  server.AddPrinter(u"Чеки"_s, 203, roll);
+  server.AddPrinter(u"Kitchen"_s, 203, roll);
+  TillHost host({}, HostOf(server));
   host.Attach("AddIn.Portavo", "p");
-  EXPECT_EQ(host.Call("p", "GetPrinterList"), "Kitchen\nЧеки");
-  EXPECT_EQ(host.Call("p", "ПолучитьОсновнойПринтер"), "Kitchen");
+  // In the server's order, with no line feed after the last.
+  EXPECT_THAT(QString::fromStdString(host.Call("p", "GetPrinterList").get<std::string>()).split(u'\n'),
+              testing::UnorderedElementsAre(u"Kitchen"_s, u"Чеки"_s));
+  EXPECT_EQ(host.Call("p", "ПолучитьОсновнойПринтер"), "");
   EXPECT_EQ(host.Call("p", "SetDefaultPrinter", {"Нет такого"}), false);
+  EXPECT_EQ(host.Call("p", "ПолучитьОсновнойПринтер"), "");
   EXPECT_EQ(host.Call("p", "SetDefaultPrinter", {"Чеки"}), true);
   EXPECT_EQ(host.Call("p", "GetDefaultPrinter"), "Чеки");
+  // A till with no display has no window to show, which the caller learns as a printer not opened.
   EXPECT_EQ(host.Call("p", "PrinterProperties", {"Чеки"}), false);
   EXPECT_EQ(host.Call("p", "StrFontWidth", {"Чеки", "", nullptr}), "");
 
+  // The wait ends when the held job is printed and leaves the queue, not before.
+  const QString job = server.HoldJob(u"Kitchen"_s);
   std::jthread printed([&] {
     std::this_thread::sleep_for(1500ms);
-    ReplaceFile(TestPath(u"jobs"_s), {});
+    server.Release(job);
   });
   const auto start = std::chrono::steady_clock::now();
   host.Call("p", "WaitForPrinter", {"Kitchen"});
   EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms);
+  printed.join();
+  const auto again = std::chrono::steady_clock::now();
   host.Call("p", "ОжиданиеПринтера", {"Нет такого"});  // returns at once
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 1000ms);
 }
 
-TEST_F(PortavoPrinters, WithoutCupsThereAreNoPrinters) {
+TEST(PortavoPrinters, WithoutCupsThereAreNoPrinters) {
   TillHost host({}, {.environment = {{u"PATH"_s, TestPath(u"nowhere"_s)}}});
   host.Attach("AddIn.Portavo", "p");
   EXPECT_EQ(host.Call("p", "GetPrinterList"), "");
