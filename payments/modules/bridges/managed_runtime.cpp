@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cstring>
 
 #include "platform/core/code_page.h"
@@ -109,14 +110,18 @@ void SetMember(MonoObject* target, const char* name, void* value, bool reference
   }
 }
 
+// Reached by the run time from any thread through its list of hooks, which synchronises nothing
+// that a reader of ours can see: the flag publishes the resolver to them.
 struct Resolver {
   std::function<QString(const QString&)> resolve;
+  std::atomic<bool> published{false};
 };
 
 MonoAssembly* Resolve(MonoAssemblyName* name, void* data) {
   try {
-    const QString path =
-        static_cast<Resolver*>(data)->resolve(QString::fromUtf8(mono_assembly_name_get_name(name)));
+    const auto* resolver = static_cast<const Resolver*>(data);
+    if (!resolver->published.load(std::memory_order_acquire)) return nullptr;
+    const QString path = resolver->resolve(QString::fromUtf8(mono_assembly_name_get_name(name)));
     if (path.isEmpty()) return nullptr;
     MonoImageOpenStatus status = MONO_IMAGE_OK;
     return mono_assembly_open(QFile::encodeName(path).constData(), &status);
@@ -181,7 +186,8 @@ RuntimeScope::~RuntimeScope() {
 void AddAssemblyResolver(std::function<QString(const QString& simple_name)> resolve) {
   // Kept for the process, as the hook is: the bridges are never unloaded. The run time's list of
   // hooks has no lock of its own, and two bridges may add theirs at once.
-  auto* resolver = new Resolver{std::move(resolve)};
+  auto* resolver = new Resolver{.resolve = std::move(resolve)};
+  resolver->published.store(true, std::memory_order_release);
   WithProcessLock(kRuntimeLock, [&] { mono_install_assembly_postload_search_hook(&Resolve, resolver); });
 }
 
