@@ -137,7 +137,12 @@ class Session {
     }
     if (!opening_) {
       if (pausing) return nullptr;
-      opening_ = Opening::Start(display);
+      try {
+        opening_ = Opening::Start(display);
+      } catch (const std::exception&) {
+        Failed(display, now);  // no thread to be had: as a display that cannot be reached
+        return nullptr;
+      }
       opening_display_ = display;
     } else if (pausing && !opening_->Done()) {
       return nullptr;
