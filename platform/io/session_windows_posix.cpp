@@ -126,7 +126,13 @@ class Session {
     const QByteArray display = qgetenv("DISPLAY");
     if (connection_ && (display != display_ || silent_ || xcb_connection_has_error(connection_)))
       Disconnect();
-    if (connection_ || display.isEmpty()) return connection_ ? this : nullptr;
+    if (connection_) {
+      // Nothing asks for events: what comes is an error of a request sent without a reply, kept
+      // until it is taken.
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+      return this;
+    }
+    if (display.isEmpty()) return nullptr;
     // A display that could not be reached, or did not answer in time, is tried again only after a
     // pause, so that a caller that asks on every operation does not wait each time.
     const auto now = std::chrono::steady_clock::now();
