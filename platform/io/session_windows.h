@@ -4,7 +4,9 @@
 // object and works from any thread; it follows DISPLAY when that changes.
 //
 // Without a display (or with a window manager that keeps no such lists) every question answers
-// "none": no window, no process, no caption, no windows, and a window is not brought forward.
+// "none": no window, no process, no caption, no windows, and a window is not brought forward. A
+// server that does not answer within two seconds counts as no display, and is not asked again for
+// ten seconds, so that no caller (a payment among them) waits on a hung or unreachable display.
 #pragma once
 
 #include <QString>

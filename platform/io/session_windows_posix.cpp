@@ -1,16 +1,20 @@
 #include "platform/io/session_windows.h"
 
+#include <poll.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QByteArray>
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace tillon {
 namespace {
@@ -57,11 +61,62 @@ constexpr uint32_t kIconicState = 3;
 constexpr uint32_t kLongestList = 1 << 16;  // in 32-bit units
 constexpr uint32_t kLongestName = 4096;
 constexpr auto kRetryPause = std::chrono::seconds(10);
+// The longest wait for one answer of the server. A server that stopped answering, or a remote one
+// that cannot be reached, must not hold up the till's call that asked (a payment among them).
+constexpr auto kAnswerTime = std::chrono::seconds(2);
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
 using PropertyReply = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+
+// Opening a connection, on a thread of its own: the system's connect and the server's greeting
+// have no time limit, and a caller waits for them only so long.
+struct Opening {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  bool abandoned = false;  // nobody takes the connection: the thread closes it
+  xcb_connection_t* connection = nullptr;
+
+  static std::shared_ptr<Opening> Start(const QByteArray& display) {
+    auto opening = std::make_shared<Opening>();
+    std::thread([opening, display] {
+      xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+      std::unique_lock lock(opening->mutex);
+      if (opening->abandoned) {
+        lock.unlock();
+        xcb_disconnect(connection);
+        return;
+      }
+      opening->connection = connection;
+      opening->done = true;
+      opening->finished.notify_all();
+    }).detach();
+    return opening;
+  }
+
+  // The connection once opened, or null when it is not yet.
+  xcb_connection_t* Wait(std::chrono::steady_clock::duration time) {
+    std::unique_lock lock(mutex);
+    finished.wait_for(lock, time, [this] { return done; });
+    return done ? connection : nullptr;
+  }
+
+  bool Done() {
+    const std::lock_guard lock(mutex);
+    return done;
+  }
+
+  void Abandon() {
+    const std::lock_guard lock(mutex);
+    if (done) {
+      xcb_disconnect(connection);
+    } else {
+      abandoned = true;
+    }
+  }
+};
 
 // The one connection of the process; every call holds its lock.
 class Session {
@@ -69,17 +124,44 @@ class Session {
   // Connected to the display that DISPLAY names now, or null.
   Session* Connected() {
     const QByteArray display = qgetenv("DISPLAY");
-    if (connection_ && (display != display_ || xcb_connection_has_error(connection_))) Disconnect();
-    if (connection_ || display.isEmpty()) return connection_ ? this : nullptr;
-    // A display that could not be reached is tried again only after a pause, so that a caller that
-    // asks on every operation does not wait for a remote server's time-out each time.
+    if (connection_ && (display != display_ || silent_ || xcb_connection_has_error(connection_)))
+      Disconnect();
+    if (connection_) {
+      // Nothing asks for events: what comes is an error of a request sent without a reply, kept
+      // until it is taken.
+      while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
+      return this;
+    }
+    if (display.isEmpty()) return nullptr;
+    // A display that could not be reached, or did not answer in time, is tried again only after a
+    // pause, so that a caller that asks on every operation does not wait each time.
     const auto now = std::chrono::steady_clock::now();
-    if (display == failed_display_ && now < failed_at_ + kRetryPause) return nullptr;
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
+    const bool pausing = display == failed_display_ && now < failed_at_ + kRetryPause;
+    if (opening_ && opening_display_ != display) {
+      opening_->Abandon();
+      opening_.reset();
+    }
+    if (!opening_) {
+      if (pausing) return nullptr;
+      try {
+        opening_ = Opening::Start(display);
+      } catch (const std::exception&) {
+        Failed(display, now);  // no thread to be had: as a display that cannot be reached
+        return nullptr;
+      }
+      opening_display_ = display;
+    } else if (pausing && !opening_->Done()) {
+      return nullptr;
+    }
+    xcb_connection_t* connection = opening_->Wait(kAnswerTime);
+    if (!connection) {
+      Failed(display, now);  // still opening: a later call takes it
+      return nullptr;
+    }
+    opening_.reset();
     if (xcb_connection_has_error(connection)) {
       xcb_disconnect(connection);
-      failed_display_ = display;
-      failed_at_ = now;
+      Failed(display, now);
       return nullptr;
     }
     connection_ = connection;
@@ -92,8 +174,12 @@ class Session {
     }
     for (size_t i = 0; i < kAtomNames.size(); ++i) {
       std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(
-          xcb_intern_atom_reply(connection_, cookies[i], nullptr));
+          static_cast<xcb_intern_atom_reply_t*>(Answer(cookies[i].sequence)));
       atoms_[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    if (silent_) {
+      Disconnect();
+      return nullptr;
     }
     return this;
   }
@@ -102,10 +188,9 @@ class Session {
 
   PropertyReply Property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, uint32_t length) {
     if (window == XCB_WINDOW_NONE || name == XCB_ATOM_NONE) return nullptr;
-    xcb_generic_error_t* error = nullptr;
-    PropertyReply reply(xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, name, type, 0, length), &error));
-    std::free(error);  // a window that is gone has no properties
+    // A window that is gone has no properties.
+    PropertyReply reply(static_cast<xcb_get_property_reply_t*>(
+        Answer(xcb_get_property(connection_, 0, window, name, type, 0, length).sequence)));
     if (!reply || reply->type == XCB_ATOM_NONE) return nullptr;
     return reply;
   }
@@ -175,6 +260,7 @@ class Session {
 
   // A message to the window manager about `window`.
   void Request(xcb_window_t window, Atom request, std::array<uint32_t, 5> data) {
+    if (silent_) return;
     xcb_client_message_event_t event{};
     event.response_type = XCB_CLIENT_MESSAGE;
     event.format = 32;
@@ -198,14 +284,44 @@ class Session {
   }
 
   // Waits until the server has taken every request sent.
-  void Sync() {
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-  }
+  void Sync() { std::free(Answer(xcb_get_input_focus(connection_).sequence)); }
 
  private:
+  // The reply to request `sequence`, or null for an error, a broken connection or a server that
+  // did not answer in time. Once the server has been silent, the connection is given up: every
+  // later question of the call answers none at once, and the next call connects again.
+  void* Answer(unsigned int sequence) {
+    if (silent_) return nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+    xcb_flush(connection_);
+    for (;;) {
+      void* reply = nullptr;
+      xcb_generic_error_t* error = nullptr;
+      if (xcb_poll_for_reply(connection_, sequence, &reply, &error)) {
+        std::free(error);
+        return reply;
+      }
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        silent_ = true;
+        return nullptr;
+      }
+      pollfd entry{xcb_get_file_descriptor(connection_), POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(left.count()));
+    }
+  }
+
+  void Failed(const QByteArray& display, std::chrono::steady_clock::time_point at) {
+    failed_display_ = display;
+    failed_at_ = at;
+  }
+
   void Disconnect() {
-    xcb_disconnect(connection_);
+    if (silent_) Failed(display_, std::chrono::steady_clock::now());
+    xcb_disconnect(connection_);  // sends nothing, so a server that does not read holds nothing up
     connection_ = nullptr;
+    silent_ = false;
     display_.clear();
   }
 
@@ -214,6 +330,9 @@ class Session {
   QByteArray failed_display_;
   std::chrono::steady_clock::time_point failed_at_;
   xcb_connection_t* connection_ = nullptr;
+  bool silent_ = false;  // a request went unanswered in time
+  std::shared_ptr<Opening> opening_;
+  QByteArray opening_display_;
   xcb_window_t root_ = XCB_WINDOW_NONE;
   std::array<xcb_atom_t, kAtomNames.size()> atoms_{};
 };
