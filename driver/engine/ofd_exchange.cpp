@@ -13,6 +13,7 @@
 #include "driver/model/ofd_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/io/connection_sharing.h"
 
 namespace tillon::driver {
 
@@ -209,16 +210,29 @@ int TFiscalPrinter::ICSReset() {
     }
     if (stuck) DoICSReset();
   } catch (const std::exception& error) {
+    // The caller learns that the queue could not be read or the sharing was not restarted: a
+    // repair that did not happen is never answered with 0.
     FLogger.Error(u"ICSError: "_s + ErrorText(error));
+    const auto* driver_error = dynamic_cast<const EDriverError*>(&error);
+    ResultCode = driver_error ? driver_error->ErrorCode() : kOtherError;
+    ResultCodeDescription = driver_error ? driver_error->WideMessage() : ErrorText(error);
+    return ResultCode;
   }
   return 0;
 }
 
 void TFiscalPrinter::DoICSReset() {
   FLogger.Debug(u"DoICSReset");
-  // Sharing a connection is the business of the Windows network sharing manager; this system leaves
-  // the computer's connections to its own network configuration.
-  RaiseNotSupported();
+  const ConnectionSharing sharing = FindConnectionSharing();
+  for (const SharedConnection& connection : sharing.found) {
+    const bool is_public = connection.side == SharedConnection::Side::kPublic;
+    FLogger.Debug(u"ICS "_s + connection.name + u", "_s + connection.device +
+                  (is_public ? u", Puclic shared"_s : u", Private shared"_s));
+  }
+  if (!sharing.Find(SharedConnection::Side::kPublic) || !sharing.Find(SharedConnection::Side::kPrivate))
+    return;
+  FLogger.Debug(u"ICS ResetPublic");
+  RestartConnectionSharing(sharing);
 }
 
 }  // namespace tillon::driver

@@ -1,0 +1,118 @@
+// Connection sharing as the system's network manager keeps it, asked over the system bus. A
+// connection whose IPv4 method is "shared" is the private side: while it runs, the manager gives the
+// machine its address on that network, serves addresses and names to the devices there, and
+// translates the addresses of their traffic on its way out through whatever route leads out. The
+// connection that carries the default route (the manager's primary connection) is the public side
+// through which that traffic leaves. The sharing and its address translation belong to the shared
+// connection alone, so restarting the sharing restarts that connection; taking the public one down
+// would only cut the way out and rebuild nothing of the sharing.
+#include "platform/core/text.h"
+#include "platform/io/connection_sharing.h"
+#include "platform/io/message_bus.h"
+
+namespace tillon {
+
+namespace {
+
+const QString kService = u"org.freedesktop.NetworkManager"_s;
+const QString kManagerPath = u"/org/freedesktop/NetworkManager"_s;
+const QString kManager = u"org.freedesktop.NetworkManager"_s;
+const QString kActiveConnection = u"org.freedesktop.NetworkManager.Connection.Active"_s;
+const QString kDevice = u"org.freedesktop.NetworkManager.Device"_s;
+const QString kSettingsConnection = u"org.freedesktop.NetworkManager.Settings.Connection"_s;
+const QString kNoObject = u"/"_s;  // the manager's "none" for an object path
+
+// A question about the manager's objects answers at once; turning a connection off or on may wait
+// for the system's authorisation first.
+constexpr Milliseconds kQuestionTime = 10s;
+constexpr Milliseconds kCommandTime = 25s;
+
+// The states of a running connection in which it is on its way down.
+constexpr int64_t kDeactivating = 3;
+constexpr int64_t kDeactivated = 4;
+
+bool IsNoManager(const BusError& error) {
+  return error.Name() == u"org.freedesktop.DBus.Error.ServiceUnknown"_s ||
+         error.Name() == u"org.freedesktop.DBus.Error.NameHasNoOwner"_s;
+}
+
+class NetworkManager {
+ public:
+  NetworkManager() : bus_(MessageBus::System()) {}
+
+  BusValue Property(const QString& path, const QString& interface, const QString& name) {
+    return bus_.Property(kService, path, interface, name, kQuestionTime);
+  }
+
+  QString Ipv4Method(const QString& settings_path) {
+    const std::vector<BusValue> answer =
+        bus_.Call(kService, settings_path, kSettingsConnection, u"GetSettings"_s, {}, kQuestionTime);
+    if (answer.size() != 1) throw Error(u"The network manager sent no settings of "_s + settings_path);
+    const BusValue* ipv4 = answer[0].Find(u"ipv4");
+    const BusValue* method = ipv4 ? ipv4->Find(u"method") : nullptr;
+    return method ? method->Text() : QString();
+  }
+
+  void Command(const QString& member, const std::vector<BusArgument>& arguments) {
+    bus_.Call(kService, kManagerPath, kManager, member, arguments, kCommandTime);
+  }
+
+ private:
+  MessageBus bus_;
+};
+
+}  // namespace
+
+ConnectionSharing FindConnectionSharing() {
+  NetworkManager manager;
+  BusValue running;
+  try {
+    running = manager.Property(kManagerPath, kManager, u"ActiveConnections"_s);
+  } catch (const BusError& error) {
+    if (IsNoManager(error)) return {};
+    throw;
+  }
+  const QString primary = manager.Property(kManagerPath, kManager, u"PrimaryConnection"_s).Text();
+  ConnectionSharing sharing;
+  for (const BusValue& item : running.List()) {
+    const QString path = item.Text();
+    const int64_t state = manager.Property(path, kActiveConnection, u"State"_s).Int();
+    if (state == kDeactivating || state == kDeactivated) continue;
+    const QString settings = manager.Property(path, kActiveConnection, u"Connection"_s).Text();
+    const bool is_public = path == primary && !sharing.Find(SharedConnection::Side::kPublic);
+    const bool is_private =
+        !sharing.Find(SharedConnection::Side::kPrivate) && manager.Ipv4Method(settings) == u"shared"_s;
+    if (!is_public && !is_private) continue;
+    SharedConnection connection{.name = manager.Property(path, kActiveConnection, u"Id"_s).Text(),
+                                .active_path = path,
+                                .settings_path = settings};
+    const BusValue devices = manager.Property(path, kActiveConnection, u"Devices"_s);
+    if (!devices.List().empty()) {
+      connection.device_path = devices.List().front().Text();
+      connection.device = manager.Property(connection.device_path, kDevice, u"Interface"_s).Text();
+    }
+    if (is_public) {
+      connection.side = SharedConnection::Side::kPublic;
+      sharing.found.push_back(connection);
+    }
+    if (is_private) {
+      connection.side = SharedConnection::Side::kPrivate;
+      sharing.found.push_back(connection);
+    }
+  }
+  return sharing;
+}
+
+void RestartConnectionSharing(const ConnectionSharing& sharing) {
+  const SharedConnection* shared = sharing.Find(SharedConnection::Side::kPrivate);
+  if (!shared || !sharing.Find(SharedConnection::Side::kPublic))
+    throw Error(u"The connection sharing has no public or no private side"_s);
+  NetworkManager manager;
+  manager.Command(u"DeactivateConnection"_s, {{u"o"_s, BusPath{shared->active_path}}});
+  manager.Command(u"ActivateConnection"_s,
+                  {{u"o"_s, BusPath{shared->settings_path}},
+                   {u"o"_s, BusPath{shared->device_path.isEmpty() ? kNoObject : shared->device_path}},
+                   {u"o"_s, BusPath{kNoObject}}});
+}
+
+}  // namespace tillon
