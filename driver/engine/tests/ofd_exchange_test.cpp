@@ -13,6 +13,18 @@ namespace {
 
 using Connections = std::vector<stand::NetworkManagerStand::Connection>;
 
+// Connects the engine to the register stand over TCP as the system administrator.
+int ConnectOverTcp(TFiscalPrinter& printer, stand::RegisterStand& stand) {
+  printer.SetModelsFolder(TestPath());
+  printer.ConnectionType = 6;
+  printer.ConnectionParams().Timeout = 2000;
+  printer.ConnectionParams().UseIPAddress = true;
+  printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
+  printer.ConnectionParams().TCPPort = stand.ServeTcp();
+  printer.Set_Password(30);
+  return printer.Connect();
+}
+
 // A till whose register reaches the operator through the machine's shared connection: the Wi-Fi
 // goes out, "Register LAN" is shared on the register's cable, and the office cable is neither.
 Connections TillConnections() {
@@ -29,14 +41,7 @@ class ConnectionSharing : public ::testing::Test {
     PrivateSystemBus();
     GlobalLogger().SetFileName(log_);
     GlobalLogger().SetEnabled(true);
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionType = 6;
-    printer.ConnectionParams().Timeout = 2000;
-    printer.ConnectionParams().UseIPAddress = true;
-    printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-    printer.ConnectionParams().TCPPort = stand.ServeTcp();
-    printer.Set_Password(30);
-    EXPECT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+    EXPECT_EQ(ConnectOverTcp(printer, stand), 0) << printer.ResultCodeDescription;
     printer.FICSEnabled = true;
     NewLines();
   }
@@ -208,14 +213,7 @@ namespace {
 TEST(OFDBlockTransfer, TheEngineMovesAMessageAndItsAnswerThroughTheDrivesBuffer) {
   stand::RegisterStand stand({.family = stand::ModelFamily::kSecond});
   TFiscalPrinter printer;
-  printer.SetModelsFolder(TestPath());
-  printer.ConnectionType = 6;
-  printer.ConnectionParams().Timeout = 2000;
-  printer.ConnectionParams().UseIPAddress = true;
-  printer.ConnectionParams().IPAddress = u"127.0.0.1"_s;
-  printer.ConnectionParams().TCPPort = stand.ServeTcp();
-  printer.Set_Password(30);
-  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_EQ(ConnectOverTcp(printer, stand), 0) << printer.ResultCodeDescription;
   ASSERT_EQ(printer.OpenSession(), 0) << printer.ResultCodeDescription;
   const auto with = [&](auto action) {
     return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
