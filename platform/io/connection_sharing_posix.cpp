@@ -6,6 +6,9 @@
 // through which that traffic leaves. The sharing and its address translation belong to the shared
 // connection alone, so restarting the sharing restarts that connection; taking the public one down
 // would only cut the way out and rebuild nothing of the sharing.
+#include <cerrno>
+#include <optional>
+
 #include "platform/core/text.h"
 #include "platform/io/connection_sharing.h"
 #include "platform/io/message_bus.h"
@@ -64,14 +67,20 @@ class NetworkManager {
 }  // namespace
 
 ConnectionSharing FindConnectionSharing() {
-  NetworkManager manager;
+  std::optional<NetworkManager> connected;
   BusValue running;
   try {
-    running = manager.Property(kManagerPath, kManager, u"ActiveConnections"_s);
+    connected.emplace();
+    running = connected->Property(kManagerPath, kManager, u"ActiveConnections"_s);
   } catch (const BusError& error) {
     if (IsNoManager(error)) return {};
     throw;
+  } catch (const SystemError& error) {
+    // No system bus at all (no socket, or no one listening on it) runs no network manager either.
+    if (error.Code() == ENOENT || error.Code() == ECONNREFUSED) return {};
+    throw;
   }
+  NetworkManager& manager = *connected;
   const QString primary = manager.Property(kManagerPath, kManager, u"PrimaryConnection"_s).Text();
   ConnectionSharing sharing;
   for (const BusValue& item : running.List()) {

@@ -60,6 +60,7 @@ struct NetworkManagerStand::State {
   struct Running {
     QString path;
     size_t stored = 0;
+    uint32_t state = kActivated;
   };
 
   mutable std::mutex lock;  // over everything below; the bus thread answers while the test asks
@@ -71,11 +72,12 @@ struct NetworkManagerStand::State {
   std::vector<QString> commands;
   std::unique_ptr<BusStand> bus;
 
-  QString Activate(size_t index) {
+  QString Activate(size_t index, uint32_t state = kActivated) {
     // A connection that is active already is taken down first, as the manager does.
     std::erase_if(running, [&](const Running& item) { return item.stored == index; });
     Running item{.path = kManagerPath + u"/ActiveConnection/"_s + QString::number(next_active++),
-                 .stored = index};
+                 .stored = index,
+                 .state = state};
     running.push_back(item);
     return item.path;
   }
@@ -106,7 +108,7 @@ struct NetworkManagerStand::State {
                                     {u"Type"_s, u"s"_s, from.connection.type},
                                     {u"Connection"_s, u"o"_s, BusPath{from.path}},
                                     {u"Devices"_s, u"ao"_s, Paths({from.device_path})},
-                                    {u"State"_s, u"u"_s, kActivated},
+                                    {u"State"_s, u"u"_s, item.state},
                                     {u"Default"_s, u"b"_s, from.connection.primary},
                                 }};
     }
@@ -249,8 +251,9 @@ NetworkManagerStand::NetworkManagerStand(std::vector<Connection> connections)
       state_->devices.emplace_back(item.device_path, item.connection.interface);
     }
     const bool running = item.connection.running;
+    const uint32_t state = item.connection.state;
     state_->stored.push_back(std::move(item));
-    if (running) state_->Activate(index);
+    if (running) state_->Activate(index, state);
   }
   state_->bus = std::make_unique<BusStand>(
       kName, [state = state_.get()](const BusCall& call) { return state->Answer(call); });

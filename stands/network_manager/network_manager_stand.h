@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ class NetworkManagerStand {
     QString interface;     // the device it runs on
     bool primary = false;  // it carries the default route
     bool running = true;   // it is active; a stored one that is not waits to be activated
+    uint32_t state = 2;    // a running one's state: 1 activating, 2 activated, 3 deactivating
     QString type = u"802-3-ethernet"_s;
   };
 

@@ -155,6 +155,10 @@ TEST_F(ConnectionSharing, WithOneSideOnlyNothingIsRestarted) {
        {{.id = u"Wi-Fi uplink"_s, .method = u"auto"_s, .interface = u"wlan0"_s, .primary = true},
         {.id = u"Register LAN"_s, .method = u"shared"_s, .interface = u"eth1"_s, .running = false}},
        {u"ICS Wi-Fi uplink, wlan0, Puclic shared"_s}},
+      {"the shared one on its way down",
+       {{.id = u"Wi-Fi uplink"_s, .method = u"auto"_s, .interface = u"wlan0"_s, .primary = true},
+        {.id = u"Register LAN"_s, .method = u"shared"_s, .interface = u"eth1"_s, .state = 3}},
+       {u"ICS Wi-Fi uplink, wlan0, Puclic shared"_s}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.what);
@@ -196,12 +200,17 @@ TEST_F(ConnectionSharing, ARefusedStepIsAnErrorThatTheLogGivesWithTheManagersAns
   EXPECT_TRUE(Logged(u"ICSError: "_s));
 }
 
-TEST_F(ConnectionSharing, WithNoNetworkManagerNothingIsSharedAndNothingFails) {
+TEST_F(ConnectionSharing, WithNoNetworkManagerOrNoBusNothingIsSharedAndNothingFails) {
   Unsent(7);
   EXPECT_EQ(printer.ICSReset(), 0);
-  EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
-  const QStringList lines = NewLines();
-  EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
+  for (const char* bus : {"the tests' bus", "unix:path=/nonexistent/system_bus_socket"}) {
+    SCOPED_TRACE(bus);
+    if (bus[0] == 'u') qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus);
+    EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
+    const QStringList lines = NewLines();
+    EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
+  }
+  PrivateSystemBus();
 }
 
 }  // namespace
