@@ -202,11 +202,10 @@ int TFiscalPrinter::ICSReset() {
       Check(FNGetInfoExchangeStatus());
       FLogger.Debug(u"ICS LastDocNumber: "_s + QString::number(DocumentNumber));
       FLogger.Debug(u"ICS Prev LastDocNumber: "_s + QString::number(FLastOFDDocNumber));
-      if (FLastOFDDocNumber < 0) {
-        FLastOFDDocNumber = DocumentNumber;
-      } else {
-        stuck = FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
-      }
+      // A queue that has moved is watched again from where it stands now, so that it is found
+      // stuck when it stops at a later document as well.
+      stuck = FLastOFDDocNumber >= 0 && FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
+      FLastOFDDocNumber = DocumentNumber;
     }
     if (stuck) DoICSReset();
   } catch (const std::exception& error) {

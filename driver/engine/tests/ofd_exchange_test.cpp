@@ -95,16 +95,17 @@ TEST_F(ConnectionSharing, AQueueThatStandsStillRestartsTheSharedConnectionOnceAC
   EXPECT_TRUE(manager.Commands().empty());
   printer.FICSEnabled = true;
 
-  // The first call only remembers the number; the number remembered stays the first one seen.
+  // The first call only remembers the number; each later one compares with the call before it, so
+  // a queue that moved and stopped again at a later document is found stuck too.
   const struct {
     uint32_t unsent;
     size_t restarts;
-  } calls[] = {{7, 0}, {7, 1}, {9, 1}, {0, 1}, {7, 2}, {7, 3}};
+  } calls[] = {{7, 0}, {7, 1}, {7, 2}, {9, 2}, {9, 3}, {0, 3}, {0, 3}, {7, 3}, {7, 4}};
   for (const auto& call : calls) {
     SCOPED_TRACE(call.unsent);
     Unsent(call.unsent);
     EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
-    EXPECT_EQ(printer.FLastOFDDocNumber, 7);
+    EXPECT_EQ(printer.FLastOFDDocNumber, static_cast<int32_t>(call.unsent));
     std::vector<QString> expected;
     for (size_t i = 0; i < call.restarts; ++i)
       expected.insert(expected.end(), restart.begin(), restart.end());
