@@ -24,7 +24,8 @@ class LogonRefused : public Error {
 class AccountProcess {
  public:
   // Checks `password` for `login` through the logon service `service` (its rules are the file of
-  // that name in the system's PAM folder), checks that the account may log on now, opens its
+  // that name in the system's PAM folder, or in the folder that the setting TILLON_PAM_DIR names),
+  // checks that the account may log on now, opens its
   // session and starts `program` in it with the account's identity and groups and the account's
   // environment: the service's variables, its home, name and shell, a plain PATH and the display
   // of this session. It runs in this process's folder, else in the account's home. The password
