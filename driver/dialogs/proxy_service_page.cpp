@@ -139,6 +139,8 @@ class TfmRelavonParams : public TParamPage {
         stop_->setEnabled(true);
         start_->setEnabled(false);
         break;
+      default:  // paused and on its way there or back: as they are
+        break;
     }
   }
 
@@ -152,10 +154,11 @@ class TfmRelavonParams : public TParamPage {
     params_ = params;
   }
 
-  // Stops the service, waits up to 10 s for it to stop, and starts it all the same.
+  // Stops the service, waits up to 10 s from the stop request for it to stop, and starts it all the
+  // same.
   void RestartService() {
-    ServiceStop(kService);
     const Deadline deadline = Deadline::After(Milliseconds(10000));
+    ServiceStop(kService);
     while (ServiceGetStatus(kService) != ServiceState::kStopped && !deadline.Passed()) {
       QApplication::processEvents();
       Sleep(Milliseconds(100));

@@ -24,12 +24,12 @@ class LogonRefused : public Error {
 class AccountProcess {
  public:
   // Checks `password` for `login` through the logon service `service` (its rules are the file of
-  // that name in the system's PAM folder), checks that the account may log on now, opens its
-  // session and starts `program` in it with the account's identity and groups and the account's
-  // environment: the service's variables, its home, name and shell, a plain PATH and the display
-  // of this session. It runs in this process's folder, else in the account's home. The password
-  // goes to the service alone and is wiped from memory after the check; no argument, variable or
-  // file ever holds it.
+  // that name in the system's PAM folder, or in the folder that the setting TILLON_PAM_DIR names),
+  // checks that the account may log on now, opens its session and starts `program` in it with the
+  // account's identity and groups and the account's environment: the service's variables, its
+  // home, name and shell, a plain PATH and the display of this session. It runs in this process's
+  // folder, else in the account's home. The password goes to the service alone and is wiped from
+  // memory after the check; no argument, variable or file ever holds it.
   // Raises LogonRefused with "Неизвестное имя пользователя или неверный пароль." when the account
   // or its password is refused, LogonRefused naming the reason when the account may not log on,
   // and SystemError when the program cannot be started under it: before any password is tried

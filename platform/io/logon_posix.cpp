@@ -35,6 +35,14 @@ constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_D
 constexpr auto kReapSlice = std::chrono::milliseconds(5);
 constexpr int kSignalExitBase = 128;
 
+// The folder of the logon service's rules when the setting names one, else nothing: the system's
+// own. The rules decide whether a password is asked at all, so a program started with more rights
+// than its caller's never takes them from its environment.
+QByteArray RulesFolder() {
+  const char* folder = secure_getenv("TILLON_PAM_DIR");
+  return folder ? QByteArray(folder) : QByteArray();
+}
+
 // Answers every prompt that hides what is typed with the password; the login was given at the
 // start, so a prompt that would show its answer has none.
 int Converse(int count, const pam_message** messages, pam_response** responses, void* data) {
@@ -262,7 +270,11 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
                         EPERM);
     }
   }
-  const int started = pam_start(service.toUtf8().constData(), user.constData(), &conversation, &state_->pam);
+  const QByteArray rules = RulesFolder();
+  const int started =
+      rules.isEmpty() ? pam_start(service.toUtf8().constData(), user.constData(), &conversation, &state_->pam)
+                      : pam_start_confdir(service.toUtf8().constData(), user.constData(), &conversation,
+                                          rules.constData(), &state_->pam);
   if (started != PAM_SUCCESS) {
     state_->pam = nullptr;
     throw SystemError(u"Ошибка обращения к службе входа " + service, EACCES);

@@ -1,9 +1,15 @@
 // The driver object as its clients use it: created by ProgID or attached as a 1C add-in in tillhost,
 // against the register stand on a pseudo terminal and on TCP, in each link protocol.
+#include <QFile>
+#include <QStandardPaths>
 #include <optional>
 
 #include "host/testing/till_host.h"
+#include "platform/core/format.h"
+#include "platform/io/services.h"
 #include "platform/io/tcp.h"
+#include "platform/storage/files.h"
+#include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 
@@ -227,6 +233,58 @@ TEST(FiskoraLink, ARefusedConnectionIsToldInRussian) {
     EXPECT_EQ(host.Call("d", "Connect"), c.result) << c.connection_type;
     EXPECT_EQ(host.Get("d", "ResultCodeDescription"), c.text);
   }
+}
+
+// Connection type 7: the register behind the PPP service, the system's unit "dialvex.service", whose
+// program relays to the register from the local port that "dialvexcf.ini" beside the program names
+// for the driver's COM port. What is missing is told, and nothing is connected, until all is there.
+TEST(FiskoraLink, ThePPPLinkGoesThroughTheRelayOfTheServicesUnit) {
+  const QString socat = QStandardPaths::findExecutable(u"socat"_s);
+  ASSERT_FALSE(socat.isEmpty()) << "socat is in packages.txt";
+  stand::RegisterStand stand;
+  const uint16_t register_port = stand.ServeTcp();
+  const uint16_t relay_port = TcpListener().Port();  // free again for the relay
+  MakeFolders(TestPath(u"dialvex"_s));
+  ASSERT_TRUE(QFile::link(socat, TestPath(u"dialvex/socat"_s)));
+  ServiceManagerStand manager;
+  TillHost host;
+  host.New("Addin.Fiskora", "d");
+  host.Set("d", "ConnectionType", 7);
+  host.Set("d", "ComNumber", 5);
+  host.Set("d", "Timeout", 2000);
+  host.Set("d", "Password", 30);
+  const auto connect = [&] {
+    const int result = host.Call("d", "Connect").get<int>();
+    return std::pair(result, host.Get("d", "ResultCodeDescription").get<std::string>());
+  };
+
+  EXPECT_EQ(connect(), std::pair(-8, std::string("Служба dialvex не установлена")));
+  manager.Add({.name = u"dialvex.service"_s,
+               .exec_start = {TestPath(u"dialvex/socat"_s),
+                              Format(u"TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork", relay_port),
+                              Format(u"TCP:127.0.0.1:%d", register_port)},
+               .start_time = 200ms});
+  EXPECT_EQ(connect(), std::pair(-8, std::string("Служба dialvex не запущена")));
+  ASSERT_TRUE(ServiceStart(u"dialvex"_s));
+  EXPECT_EQ(connect(), std::pair(-8, std::string("Порт COM5отсутствует в конфигурации dialvex")));
+  EXPECT_EQ(stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
+    return device.RunCounts().size();
+  }),
+            0U);
+
+  ReplaceFile(
+      TestPath(u"dialvex/dialvexcf.ini"_s),
+      Format(u"[COM5]\nTCPPort=%d\nTCPPortKKT=7778\nSocksPort=1080\nIP=192.168.1.1\nIPKKT=192.168.1.2\n"
+             u"DNS=8.8.8.8\n",
+             relay_port)
+          .toUtf8());
+  // The relay may take a moment to listen.
+  ASSERT_TRUE(Eventually([&] { return connect().first == 0; })) << connect().second;
+  EXPECT_EQ(host.Call("d", "GetECRStatus"), 0) << host.Get("d", "ResultCodeDescription");
+  EXPECT_GT(
+      stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) { return device.RunCount(0x11); }),
+      0);
+  host.Call("d", "Disconnect");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/link/ppp_link.h"
-#include "platform/io/services.h"
 #include "platform/storage/files.h"
+#include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 
@@ -64,16 +64,14 @@ TEST_F(ConnectionPages, ADeviceChosenByTheKeysIsTheOneRenamed) {
   ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
 }
 
-// The service's program and its settings file beside it.
+// The service's unit, whose program has its settings file beside it.
 class PPPConnection : public ConnectionPages {
  protected:
-  ~PPPConnection() override { ServiceStop(u"dialvex"_s); }
-
   void Install() {
     const QString program = TestPath(u"dialvex/dialvexsvc"_s);
     MakeFolders(TestPath(u"dialvex"_s));
     ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
-    InstallService(u"dialvex"_s, program, u"600"_s);
+    manager_.Add({.name = u"dialvex.service"_s, .exec_start = {program, u"600"_s}});
   }
   // Opens the page "PPP", which runs `check`, and leaves the frame with `button`.
   void OnPage(std::function<void(ui::Window&)> check, QStringView button = u"OK") {
@@ -84,6 +82,8 @@ class PPPConnection : public ConnectionPages {
     });
     ASSERT_EQ(driver_.Call(fk::ShowProperties), 0);
   }
+
+  ServiceManagerStand manager_;
 };
 
 TEST_F(PPPConnection, ThePageSaysWhatIsMissingAndStoresTheFirstPort) {

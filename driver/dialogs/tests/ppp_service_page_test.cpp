@@ -1,5 +1,6 @@
-// The page "PPP": devices added to the service's list and the file saved with a restart of the
-// service, a COM port added twice refused, and the service's state governing the buttons.
+// The page "PPP": devices added to the service's list and the file beside the unit's program saved
+// with a restart of the unit, a COM port added twice refused, the unit's state governing the
+// buttons, and a refused start shown as the error it is.
 #include <QApplication>
 #include <QFile>
 #include <QListWidget>
@@ -9,6 +10,7 @@
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/link/ppp_link.h"
 #include "platform/io/services.h"
+#include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
 #include "stands/register/register_stand.h"
@@ -21,8 +23,18 @@ namespace fk = fiskora;
 class PPPServicePage : public testing::Test {
  protected:
   PPPServicePage() { driver_.Set(fk::ParamsPageIndex, 22); }
-  ~PPPServicePage() override { ServiceStop(u"dialvex"_s); }
 
+  // The unit of a program in a folder of its own, where its settings file goes.
+  void Install(bool refused = false) {
+    const QString program = TestPath(u"dialvex/dialvexsvc"_s);
+    MakeFolders(TestPath(u"dialvex"_s));
+    if (!QFile::exists(program)) {
+      ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
+    }
+    manager_.Add({.name = u"dialvex.service"_s, .exec_start = {program, u"600"_s}, .refused = refused});
+  }
+
+  ServiceManagerStand manager_;
   const QString folder_ = UseOwnDriverModule();
   ui::DialogDriver user_;
   IFiskora49 driver_ = Fiskora_create();
@@ -50,14 +62,14 @@ TEST_F(PPPServicePage, DevicesAddedAreSavedWithARestartOfTheService) {
     EXPECT_EQ(dialog.Text(u"lblState"), u"Служба не установлена");
     EXPECT_FALSE(dialog.Find<QWidget>(u"btnAddDevice").isEnabled());
     EXPECT_FALSE(dialog.Find<QWidget>(u"btnApplyChanges").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnStartService").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnStopService").isEnabled());
+    dialog.Screenshot(u"driver_settings_ppp_not_installed");
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
 
-  const QString program = TestPath(u"dialvex/dialvexsvc"_s);
-  MakeFolders(TestPath(u"dialvex"_s));
-  ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
-  InstallService(u"dialvex"_s, program, u"600"_s);
+  Install();
   user_.Expect([](ui::Window& dialog) {
     EXPECT_EQ(dialog.Text(u"lblState"), u"Служба остановлена");
     dialog.Press(u"Добавить устройство автоматически");
@@ -69,9 +81,9 @@ TEST_F(PPPServicePage, DevicesAddedAreSavedWithARestartOfTheService) {
               (QStringList{u"COM5"_s, u"7701"_s, u"7778"_s, u"1080"_s, u"192.168.1.3"_s, u"192.168.1.4"_s}));
     EXPECT_TRUE(Row(dialog, 2).isEmpty());
     dialog.Tick(u"Вести лог");
-    dialog.Screenshot(u"driver_settings_ppp");
     dialog.Press(u"Применить изменения и перезапустить службу");
     EXPECT_EQ(dialog.Text(u"lblState"), u"Служба запущена");
+    dialog.Screenshot(u"driver_settings_ppp");
     dialog.Press(u"Отмена");
   });
   user_.Expect(AddPort(u"COM3"));
@@ -87,6 +99,36 @@ TEST_F(PPPServicePage, DevicesAddedAreSavedWithARestartOfTheService) {
   EXPECT_EQ(stored.FDevices[1].ComNumber, 5);
   EXPECT_TRUE(stored.FLog);
   EXPECT_TRUE(ServiceRunning(u"dialvex"_s));
+  EXPECT_EQ(manager_.UnitFileState(u"dialvex.service"_s), u"enabled");
+}
+
+TEST_F(PPPServicePage, TheButtonsStartAndStopTheUnitAndARefusedStartIsAnError) {
+  Install(/*refused=*/true);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба остановлена");
+    EXPECT_TRUE(dialog.Find<QWidget>(u"btnStartService").isEnabled());
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnStopService").isEnabled());
+    dialog.Press(u"Запустить службу");
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба остановлена");
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"org.freedesktop.DBus.Error.AccessDenied");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(manager_.ActiveState(u"dialvex.service"_s), u"inactive");
+
+  Install();
+  user_.Expect([&](ui::Window& dialog) {
+    dialog.Press(u"Запустить службу");
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба запущена");
+    EXPECT_EQ(manager_.ActiveState(u"dialvex.service"_s), u"active");
+    EXPECT_FALSE(dialog.Find<QWidget>(u"btnStartService").isEnabled());
+    EXPECT_TRUE(dialog.Find<QWidget>(u"btnStopService").isEnabled());
+    dialog.Press(u"Остановить службу");
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба остановлена");
+    EXPECT_EQ(manager_.ActiveState(u"dialvex.service"_s), u"inactive");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
 }
 
 // The register on a pseudo terminal learns the SOCKS server of the device added, and its PPP mode.
@@ -95,10 +137,7 @@ TEST_F(PPPServicePage, TheRegisterIsToldItsSocksServerAndPPPMode) {
   stand.ServePty(7);
   driver_.Set(fk::ComNumber, 7);
   driver_.Set(fk::Password, 30);
-  const QString program = TestPath(u"dialvex/dialvexsvc"_s);
-  MakeFolders(TestPath(u"dialvex"_s));
-  ASSERT_TRUE(QFile::copy(u"/bin/sleep"_s, program));
-  InstallService(u"dialvex"_s, program, u"600"_s);
+  Install();
   user_.Expect([](ui::Window& dialog) {
     dialog.Press(u"Добавить устройство автоматически");
     EXPECT_EQ(Row(dialog, 0)[0], u"COM7");

@@ -13,6 +13,7 @@
 #include "platform/io/services.h"
 #include "platform/io/tcp.h"
 #include "platform/storage/files.h"
+#include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
 #include "stands/remote_server/remote_server_stand.h"
@@ -118,8 +119,8 @@ TEST_F(RemoteServerThreads, PasswordsDoNotReachTheLog) {
   EXPECT_FALSE(text.toLower().contains("b1 cb 74 00")) << text.toStdString();
 }
 
-// The PPP service stands as a socat relay from the local port that its settings name for COM5 to
-// the register.
+// The PPP service is the system's unit "dialvex.service", which the service manager runs: a socat
+// relay from the local port that its settings name for COM5 to the register.
 TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   const QString socat = QStandardPaths::findExecutable(u"socat"_s);
   ASSERT_FALSE(socat.isEmpty()) << "socat is in packages.txt";
@@ -144,11 +145,14 @@ TEST(PPPLink, AReceiptGoesThroughTheRelayThatTheServiceSettingsName) {
   printer.ConnectionParams().TCPPort = 7070;
   printer.Set_Password(1);
 
+  ServiceManagerStand manager;
   EXPECT_EQ(printer.Connect(), -8);
   EXPECT_EQ(printer.ResultCodeDescription, u"Служба dialvex не установлена");
-  InstallService(
-      u"dialvex"_s, TestPath(u"dialvex/socat"_s),
-      Format(u"TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork TCP:127.0.0.1:%d", relay_port, register_port));
+  manager.Add({.name = u"dialvex.service"_s,
+               .exec_start = {TestPath(u"dialvex/socat"_s),
+                              Format(u"TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork", relay_port),
+                              Format(u"TCP:127.0.0.1:%d", register_port)},
+               .start_time = 200ms});
   EXPECT_EQ(printer.Connect(), -8);
   EXPECT_EQ(printer.ResultCodeDescription, u"Служба dialvex не запущена");
   ASSERT_TRUE(ServiceStart(u"dialvex"_s));
