@@ -96,6 +96,46 @@ void DrvCheck(const IFiskora49& driver, int code) {
   if (code != 0) throw Error(driver.Get(fiskora::ResultCodeDescription));
 }
 
+namespace {
+
+void SetCell(const IFiskora49& driver, int table, int row, int field) {
+  driver.Set(fiskora::TableNumber, table);
+  driver.Set(fiskora::RowNumber, row);
+  driver.Set(fiskora::FieldNumber, field);
+}
+
+bool Written(const IFiskora49& driver) {
+  const int32_t result = driver.Call(fiskora::WriteTable);
+  Check(driver, result);
+  return result == 0;
+}
+
+}  // namespace
+
+bool WriteTableInt(const IFiskora49& driver, int table, int row, int field, int32_t value) {
+  SetCell(driver, table, row, field);
+  driver.Set(fiskora::ValueOfFieldInteger, value);
+  return Written(driver);
+}
+
+bool WriteTableStr(const IFiskora49& driver, int table, int row, int field, const QString& value) {
+  SetCell(driver, table, row, field);
+  driver.Set(fiskora::ValueOfFieldString, value);
+  return Written(driver);
+}
+
+int32_t ReadTableInt(const IFiskora49& driver, int table, int row, int field) {
+  SetCell(driver, table, row, field);
+  Check(driver, driver.Call(fiskora::ReadTable));
+  return driver.Get(fiskora::ValueOfFieldInteger);
+}
+
+QString ReadTableStr(const IFiskora49& driver, int table, int row, int field) {
+  SetCell(driver, table, row, field);
+  Check(driver, driver.Call(fiskora::ReadTable));
+  return driver.Get(fiskora::ValueOfFieldString);
+}
+
 QString ResultText(const IFiskora49& driver) {
   return Format(u"%d: %s", driver.Get(fiskora::ResultCode), driver.Get(fiskora::ResultCodeDescription));
 }

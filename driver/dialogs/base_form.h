@@ -49,6 +49,14 @@ void Check(const IFiskora49& driver, int code);
 // Raises the driver's description as an error unless `code` is 0.
 void DrvCheck(const IFiskora49& driver, int code);
 
+// One cell of the register's tables through the driver: the table, row and field numbers set, then
+// the value, and the driver's result through Check. The writes answer whether the register took the
+// value; a read that failed answers what the driver's value property then holds.
+bool WriteTableInt(const IFiskora49& driver, int table, int row, int field, int32_t value);
+bool WriteTableStr(const IFiskora49& driver, int table, int row, int field, const QString& value);
+int32_t ReadTableInt(const IFiskora49& driver, int table, int row, int field);
+QString ReadTableStr(const IFiskora49& driver, int table, int row, int field);
+
 // "%d: %s" of the driver's last result.
 QString ResultText(const IFiskora49& driver);
 

@@ -222,16 +222,9 @@ class TfmPPP : public TParamPage {
     }
   }
 
-  // Shows the driver's error; true when the value was written.
+  // Row 1 of the table. Shows the driver's error; true when the value was written.
   bool WriteTableInt(int table, int field, int value) {
-    const IFiskora49& d = GetDriver();
-    d.Set(fk::TableNumber, table);
-    d.Set(fk::RowNumber, 1);
-    d.Set(fk::FieldNumber, field);
-    d.Set(fk::ValueOfFieldInteger, value);
-    const int32_t result = d.Call(fk::WriteTable);
-    Check(result);
-    return result == 0;
+    return dialogs::WriteTableInt(GetDriver(), table, 1, field, value);
   }
 
   void ApplyChanges() {

@@ -1,6 +1,8 @@
 // The page "Relavon": the register proxy service's settings file, and the service itself started,
 // stopped and restarted to apply them. Everything happens at once through the page's own buttons;
-// the dialog's "OK" and "Отмена" touch neither the file nor the service.
+// the dialog's "OK" and "Отмена" touch neither the file nor the service. Hidden on the page as
+// built: this computer's address on the register's USB network adapter, and the writing of that
+// address and the proxy's port into the register's table of its operator's server.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
@@ -13,8 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/base_form.h"
 #include "driver/dialogs/settings_pages.h"
+#include "driver/link/network_adapters.h"
 #include "driver/link/ppp_link.h"
 #include "platform/core/clock.h"
 #include "platform/core/scope_guard.h"
@@ -26,6 +30,8 @@
 
 namespace tillon::driver::dialogs {
 namespace {
+
+namespace fk = fiskora;
 
 const QString kService = QString::fromUtf16(kProxyServiceName);
 
@@ -93,6 +99,7 @@ class TfmRelavonParams : public TParamPage {
     layout->addWidget(server);
     layout->addLayout(buttons);
     layout->addWidget(restart_, 0, Qt::AlignLeft);
+    layout->addLayout(HiddenControls());
     layout->addStretch();
 
     // What cannot be read leaves the defaults.
@@ -104,6 +111,8 @@ class TfmRelavonParams : public TParamPage {
     log_->setChecked(params_.Log);
     log_ex_->setChecked(params_.LogEx);
     log_file_->setText(params_.LogFileName);
+    // A list of adapters that cannot be read is shown, and leaves the address empty.
+    ui::ShowingErrors([this] { address_->setText(GetNDISIP()); });
 
     timer_->setInterval(500);
     connect(timer_, &QTimer::timeout, this, [this] { UpdateView(); });
@@ -127,6 +136,52 @@ class TfmRelavonParams : public TParamPage {
   }
 
  private:
+  // The label "Адрес RNDIS-адаптера:" with its box, "Определить адрес" and "Записать в ККТ настройки
+  // прокси", none of them visible: the row takes no room on the page.
+  QLayout* HiddenControls() {
+    auto* label = new QLabel(u"Адрес RNDIS-адаптера:"_s);
+    label->setBuddy(address_);
+    address_->setObjectName(u"edtAddress"_s);
+    auto* find = new QPushButton(u"Определить адрес"_s);
+    find->setObjectName(u"btn1"_s);
+    connect(find, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { btn1Click(); }); });
+    auto* write = new QPushButton(u"Записать в ККТ настройки прокси"_s);
+    write->setObjectName(u"btn2"_s);
+    connect(write, &QPushButton::clicked, this, [this] { ui::ShowingErrors([this] { btn2Click(); }); });
+    auto* row = new QHBoxLayout;
+    for (QWidget* control : std::initializer_list<QWidget*>{label, address_, find, write}) {
+      control->hide();
+      row->addWidget(control);
+    }
+    return row;
+  }
+
+  void btn1Click() { address_->setText(GetNDISIP()); }
+
+  // The register reaches the proxy at this computer's address on its USB network, on the proxy's
+  // port, as the server of its fiscal data operator. The driver lets the register go afterwards,
+  // whether the writes succeeded or not.
+  void btn2Click() {
+    const QString address = address_->text();
+    if (address.isEmpty()) return ui::ShowInformation(kDriverCaption, u"Адрес адаптера пустой");
+    if (ui::Ask({.caption = u"Внимание"_s,
+                 .text = u"Записать в ККТ параметры proxy?\r\nIP: "_s + address + u"\r\n"_s + u"Port: "_s +
+                         port_->text(),
+                 .icon = ui::Icon::kQuestion,
+                 .buttons = {ui::Button::kOk, ui::Button::kCancel}}) != ui::Button::kOk) {
+      return;
+    }
+    // A port that is no number is refused before anything reaches the register.
+    const int32_t port = FieldInteger(*port_);
+    const IFiskora49& d = GetDriver();
+    bool written = false;
+    {
+      const ScopeGuard disconnect([&d] { d.Call(fk::Disconnect); });
+      written = WriteTableStr(d, 19, 1, 1, address) && WriteTableInt(d, 19, 1, 2, port);
+    }
+    if (written) ui::ShowInformation(kDriverCaption, translate_(u"Настройки успешно записаны в ККТ"));
+  }
+
   void UpdateServiceButtons(ServiceState state) {
     switch (state) {
       case ServiceState::kStopped:
@@ -178,6 +233,7 @@ class TfmRelavonParams : public TParamPage {
   QPushButton* start_ = new QPushButton(u"Запустить службу"_s);
   QPushButton* stop_ = new QPushButton(u"Остановить службу"_s);
   QPushButton* restart_ = new QPushButton(u"Применить изменения"_s);
+  QLineEdit* address_ = new QLineEdit;
   QTimer* timer_ = new QTimer(this);
 };
 

@@ -1,14 +1,23 @@
 // The page "Relavon": the proxy service's settings file written and the service's unit restarted by
 // the page's own button, a port that is no number refused before anything is touched, the unit's
 // state shown, a restart that waits for a slow stop no longer than 10 s, and a refused start shown
-// as the error it is.
+// as the error it is. Hidden on the page: the proxy's address and port written into the register's
+// table of its operator's server, and the register let go after the writes.
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/link/ppp_link.h"
+#include "platform/io/process.h"
 #include "platform/io/services.h"
+#include "platform/io/system.h"
 #include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
+#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
@@ -137,6 +146,165 @@ TEST_F(ProxyServicePage, ARefusedStartIsAnErrorAndAPausedServiceLeavesTheButtons
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+const QStringList kOwnNetwork = {u"--user"_s, u"--map-root-user"_s, u"--net"_s, u"--mount"_s};
+
+bool OwnNetworksAllowed() {
+  return RunProcess(u"unshare"_s, kOwnNetwork + QStringList{u"true"_s}).exit_code == 0;
+}
+
+// Runs the test again in a network of its own that `setup`, a shell script run as that network's
+// root, lays out. True inside, where the test goes on; outside, that run's result is the test's.
+bool InANetworkOfItsOwn(const QString& setup) {
+  static constexpr char kInside[] = "TILLON_OWN_NETWORK";
+  if (qEnvironmentVariableIsSet(kInside)) return true;
+  const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromLatin1(test.test_suite_name()) + u'.' + QString::fromLatin1(test.name());
+  const ProcessResult run = RunProcess(
+      u"unshare"_s,
+      kOwnNetwork + QStringList{u"sh"_s, u"-c"_s, setup + u" && exec \"$@\""_s, u"network"_s, ProgramPath(),
+                                u"--gtest_filter="_s + name},
+      {}, {.environment = {{QString::fromLatin1(kInside), u"1"_s}}, .error_output = ChildStream::kPiped});
+  EXPECT_EQ(run.exit_code, 0) << "the test in a network of its own:\n"
+                              << run.output.toStdString() << run.error_output.toStdString();
+  return false;
+}
+
+// A register on USB that shares its network as Remote NDIS: the system names the adapter's driver
+// in its device folder, which a folder of the test's stands in for.
+const QString kRegisterOnUsb =
+    u"ip link add usb0 type veth peer name peer0 && ip addr add 192.168.7.2/24 dev usb0 && "
+    u"mount -t tmpfs tillon-test /sys/class/net && mkdir -p /sys/class/net/usb0/device && "
+    u"ln -s /sys/bus/usb/drivers/rndis_host /sys/class/net/usb0/device/driver"_s;
+
+TEST_F(ProxyServicePage, TheAddressOnTheRegistersUsbNetworkIsFoundAsThePageIsMadeAndOnRequest) {
+  if (!OwnNetworksAllowed()) GTEST_SKIP() << "this system gives a process no network of its own";
+  if (!InANetworkOfItsOwn(kRegisterOnUsb)) return;
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"edtAddress"), u"192.168.7.2");
+    dialog.Find<QLineEdit>(u"edtAddress").clear();
+    dialog.Find<QPushButton>(u"btn1").click();
+    EXPECT_EQ(dialog.Text(u"edtAddress"), u"192.168.7.2");
+    dialog.Press(u"Отмена");
+  });
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+// A network of nothing but the loopback, which has no hardware address.
+TEST_F(ProxyServicePage, AnAdapterListThatCannotBeReadIsShownAsThePageIsMadeAndLeavesTheAddressEmpty) {
+  if (!OwnNetworksAllowed()) GTEST_SKIP() << "this system gives a process no network of its own";
+  if (!InANetworkOfItsOwn(u"true"_s)) return;
+  user_.ExpectMessage(u"No network adapter on the local computer.");
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"edtAddress"), u"");
+    dialog.Find<QPushButton>(u"btn1").click();
+    EXPECT_EQ(dialog.Text(u"edtAddress"), u"");
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"No network adapter on the local computer.");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+// The register's table of its operator's server, row 1, on the stand.
+class ProxyInTheRegister : public ProxyServicePage {
+ protected:
+  ProxyInTheRegister() {
+    stand_.ServePty(7);
+    driver_.Set(fk::ComNumber, 7);
+    driver_.Set(fk::Password, 30);
+  }
+
+  QString Server() { return Cell().Get(fk::ValueOfFieldString); }
+  int Port(int field = 2) { return Cell(field).Get(fk::ValueOfFieldInteger); }
+  bool Connected() const { return driver_.Get(fk::Connected); }
+
+  // The hidden controls, as the page's own code reaches them: the user cannot.
+  static void SetAddress(ui::Window& dialog, const QString& address) {
+    dialog.Find<QLineEdit>(u"edtAddress").setText(address);
+  }
+  static void Write(ui::Window& dialog) { dialog.Find<QPushButton>(u"btn2").click(); }
+
+  // The question of the write, answered with `button`.
+  static ui::DialogDriver::Step Answer(QString question, QStringView button) {
+    return [question = std::move(question), button = button.toString()](ui::Window& box) {
+      EXPECT_EQ(box.Title(), u"Внимание");
+      EXPECT_EQ(box.Message(), question);
+      EXPECT_EQ(static_cast<QMessageBox&>(box.Widget()).icon(), QMessageBox::Question);
+      box.Press(button);
+    };
+  }
+
+  stand::RegisterStand stand_;
+
+ private:
+  const IFiskora49& Cell(int field = 1) {
+    driver_.Set(fk::TableNumber, 19);
+    driver_.Set(fk::RowNumber, 1);
+    driver_.Set(fk::FieldNumber, field);
+    EXPECT_EQ(driver_.Call(fk::ReadTable), 0) << driver_.Get(fk::ResultCodeDescription).toStdString();
+    return driver_;
+  }
+};
+
+TEST_F(ProxyInTheRegister, TheHiddenWriteTellsTheRegisterTheProxyAfterTheQuestionAndLetsItGo) {
+  ASSERT_EQ(driver_.Call(fk::Connect), 0);
+  user_.Expect([&](ui::Window& dialog) {
+    const QList<QLabel*> labels = dialog.Widget().findChildren<QLabel*>();
+    const auto label = std::find_if(labels.begin(), labels.end(),
+                                    [](const QLabel* l) { return l->text() == u"Адрес RNDIS-адаптера:"; });
+    ASSERT_NE(label, labels.end());
+    EXPECT_TRUE((*label)->isHidden());
+    for (const char16_t* key : {u"edtAddress", u"Определить адрес", u"Записать в ККТ настройки прокси"}) {
+      EXPECT_TRUE(dialog.Find(key).isHidden()) << QString::fromUtf16(key);
+    }
+    EXPECT_THROW(dialog.Press(u"Записать в ККТ настройки прокси"), Error);  // out of the user's reach
+    SetAddress(dialog, u""_s);
+    Write(dialog);  // "Адрес адаптера пустой", and no question
+
+    SetAddress(dialog, u"192.168.7.1"_s);
+    dialog.Type(u"Порт:", u"1090");
+    Write(dialog);  // "Отмена": nothing written, the register still connected
+    EXPECT_TRUE(Connected());
+    EXPECT_EQ(Server(), u"ofd.test");
+    EXPECT_EQ(Port(), 7779);
+    Write(dialog);
+    dialog.Press(u"Отмена");
+  });
+  user_.ExpectMessage(u"Адрес адаптера пустой");
+  const QString question = u"Записать в ККТ параметры proxy?\r\nIP: 192.168.7.1\r\nPort: 1090"_s;
+  user_.Expect(Answer(question, u"Отмена"));
+  user_.Expect([&](ui::Window& box) {
+    box.Screenshot(u"driver_settings_proxy_service_write_question");
+    Answer(question, u"OK")(box);
+  });
+  user_.ExpectMessage(u"Настройки успешно записаны в ККТ");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  EXPECT_FALSE(Connected());
+  EXPECT_EQ(Server(), u"192.168.7.1");
+  EXPECT_EQ(Port(), 1090);
+  EXPECT_EQ(Port(3), 0);  // the rest of the row as it was
+}
+
+TEST_F(ProxyInTheRegister, AFailedWriteIsShownInsteadOfTheSuccessAndTheRegisterIsLetGoAllTheSame) {
+  user_.Expect([&](ui::Window& dialog) {
+    SetAddress(dialog, u"10.0.0.2"_s);
+    dialog.Type(u"Порт:", u"70000");  // more than the field holds
+    Write(dialog);
+    EXPECT_FALSE(Connected());
+    dialog.Type(u"Порт:", u"");
+    Write(dialog);  // no number: refused before anything is written
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect(Answer(u"Записать в ККТ параметры proxy?\r\nIP: 10.0.0.2\r\nPort: 70000"_s, u"OK"));
+  user_.ExpectMessage(u"Неверное значение поля (70000)");
+  user_.Expect(Answer(u"Записать в ККТ параметры proxy?\r\nIP: 10.0.0.2\r\nPort: "_s, u"OK"));
+  user_.ExpectMessage(u"не является целым числом");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+
+  EXPECT_EQ(Server(), u"10.0.0.2");  // the address went before the port was refused
+  EXPECT_EQ(Port(), 7779);
 }
 
 }  // namespace
