@@ -179,7 +179,8 @@ const QString kRegisterOnUsb =
     u"ln -s /sys/bus/usb/drivers/rndis_host /sys/class/net/usb0/device/driver"_s;
 
 TEST_F(ProxyServicePage, TheAddressOnTheRegistersUsbNetworkIsFoundAsThePageIsMadeAndOnRequest) {
-  if (!OwnNetworksAllowed()) GTEST_SKIP() << "this system gives a process no network of its own";
+  ASSERT_TRUE(OwnNetworksAllowed())
+      << "the adapter list is laid out in a network of the test's own, which this system refuses";
   if (!InANetworkOfItsOwn(kRegisterOnUsb)) return;
   user_.Expect([](ui::Window& dialog) {
     EXPECT_EQ(dialog.Text(u"edtAddress"), u"192.168.7.2");
@@ -193,7 +194,8 @@ TEST_F(ProxyServicePage, TheAddressOnTheRegistersUsbNetworkIsFoundAsThePageIsMad
 
 // A network of nothing but the loopback, which has no hardware address.
 TEST_F(ProxyServicePage, AnAdapterListThatCannotBeReadIsShownAsThePageIsMadeAndLeavesTheAddressEmpty) {
-  if (!OwnNetworksAllowed()) GTEST_SKIP() << "this system gives a process no network of its own";
+  ASSERT_TRUE(OwnNetworksAllowed())
+      << "the adapter list is laid out in a network of the test's own, which this system refuses";
   if (!InANetworkOfItsOwn(u"true"_s)) return;
   user_.ExpectMessage(u"No network adapter on the local computer.");
   user_.Expect([](ui::Window& dialog) {
