@@ -232,11 +232,14 @@ class TfmPPP : public TParamPage {
     settings_.FAddFirewallRule = firewall_->isChecked();
     const QString file = TPPPServiceSettings::GetPPPServiceConfigFileName();
     if (file.isEmpty()) throw Error(u"Служба "_s + kService + u" не установлена"_s);
-    settings_.SaveToFile(file);
     {
       const WaitCursor busy;
       QApplication::processEvents();
-      ServiceStop(kService);
+      // The service reads its list when it starts, so the file changes only while it is stopped: a
+      // running service never relays by another list than the one the driver reads, and a port
+      // given to another COM port never leads the driver to that port's register.
+      if (!ServiceStop(kService)) throw Error(u"Служба "_s + kService + u" не остановлена"_s);
+      settings_.SaveToFile(file);
       if (!ServiceStart(kService)) throw Error(u"Служба "_s + kService + u" не запущена"_s);
     }
     ui::ShowInformation(kDriverCaption, translate_(u"Изменения сохранены"));

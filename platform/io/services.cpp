@@ -77,8 +77,9 @@ UnitView Read(OpenUnit& unit) {
 ServiceState StateOf(const UnitView& view) {
   const QString& active = view.active_state;
   if (active == u"active" || active == u"reloading" || active == u"refreshing") {
-    if (view.freezer_state == u"freezing") return ServiceState::kPausePending;
-    if (view.freezer_state == u"frozen") return ServiceState::kPaused;
+    // Frozen itself or with its slice ("frozen-by-parent"), and on its way there.
+    if (view.freezer_state.startsWith(u"freezing")) return ServiceState::kPausePending;
+    if (view.freezer_state.startsWith(u"frozen")) return ServiceState::kPaused;
     if (view.freezer_state == u"thawing") return ServiceState::kContinuePending;
     return ServiceState::kRunning;
   }

@@ -8,6 +8,7 @@
 //   deactivating                                                                 -> kStopPending
 //   active, reloading, refreshing                                                -> kRunning
 //   active while being frozen, frozen, being thawed -> kPausePending, kPaused, kContinuePending
+//     (frozen or being frozen with its slice, "frozen-by-parent", as well)
 // A failed unit reads as stopped: its program has ended. A state the manager may add later reads as
 // stopped too.
 //
@@ -33,7 +34,7 @@ enum class ServiceState : uint32_t {
 };
 
 // True when the manager knows the unit: it has a unit file (its LoadState is anything but
-// "not-found").
+// "not-found"). A masked unit is installed and stopped, and a start of it is refused.
 bool ServiceInstalled(const QString& name);
 // kStopped also when the service is not installed or its state cannot be read.
 ServiceState ServiceGetStatus(const QString& name);
@@ -48,8 +49,9 @@ bool ServiceStart(const QString& name);
 // Asks the manager to stop the unit and waits, as ServiceStart does, for it to be stopped. True when
 // it is stopped at the end; false also when it is not installed or the manager cannot be reached.
 bool ServiceStop(const QString& name);
-// The program of the unit's first ExecStart, with one pair of enclosing quotes removed; empty when
-// the service is not installed, has no ExecStart, or the manager cannot be reached.
+// The program of the unit's first ExecStart (the manager gives it without the unit file's prefixes
+// "-", "@", "+"...), with one pair of enclosing quotes removed; empty when the service is not
+// installed, has no ExecStart (a masked unit has none), or the manager cannot be reached.
 QString GetServiceExecutablePath(const QString& name);
 
 // The longest wait of ServiceStart and ServiceStop for the unit to settle.

@@ -28,6 +28,9 @@ BusReply NoSuchUnit(const QString& text) {
 BusReply AccessDenied() {
   return BusReply::Error(u"org.freedesktop.DBus.Error.AccessDenied"_s, u"Access denied"_s);
 }
+BusReply UnitMasked(const QString& text) {
+  return BusReply::Error(u"org.freedesktop.systemd1.UnitMasked"_s, text);
+}
 BusReply InvalidArgs(const QString& text) {
   return BusReply::Error(u"org.freedesktop.DBus.Error.InvalidArgs"_s, text);
 }
@@ -57,6 +60,30 @@ std::optional<QString> UnescapedUnit(const QString& path) {
     i += 2;
   }
   return QString::fromUtf8(name);
+}
+
+// ExecStart as the manager holds it: the program without the unit file's prefixes, the argv it is
+// run with, and whether its failure is ignored ("-"). Nothing for a line the manager refuses.
+struct ExecCommand {
+  QString path;
+  QStringList argv;
+  bool ignore_failure = false;
+};
+
+std::optional<ExecCommand> Command(const QStringList& words) {
+  if (words.isEmpty()) return std::nullopt;
+  const QString& first = words.front();
+  qsizetype prefix = 0;
+  while (prefix < first.size() && QStringView(u"-@:+!").contains(first[prefix])) ++prefix;
+  const QStringView flags = QStringView(first).left(prefix);
+  ExecCommand command{first.mid(prefix), {}, flags.contains(u'-')};
+  if (flags.contains(u'@')) {
+    if (words.size() < 2) return std::nullopt;
+    command.argv = words.mid(1);
+  } else {
+    command.argv = QStringList{command.path} + words.mid(1);
+  }
+  return command;
 }
 
 struct Unit {
@@ -95,10 +122,10 @@ struct ServiceManagerStand::State {
     unit.job = job;
     unit.start_queued = false;
     unit.since = Steady::now();
-    const QStringList& command = unit.declared.exec_start;
+    const std::optional<ExecCommand> command = Command(unit.declared.exec_start);
     try {
-      if (command.isEmpty()) throw Error(u"no ExecStart"_s);
-      unit.process = std::make_unique<ChildProcess>(command.front(), command.mid(1),
+      if (!command) throw Error(u"no ExecStart"_s);
+      unit.process = std::make_unique<ChildProcess>(command->path, command->argv.mid(1),
                                                     ProcessOptions{.input = ChildStream::kDiscarded,
                                                                    .output = ChildStream::kDiscarded,
                                                                    .error_output = ChildStream::kDiscarded});
@@ -115,7 +142,9 @@ struct ServiceManagerStand::State {
     if (unit.process) {
       if (const std::optional<int> code = unit.process->Wait(Deadline::After(Milliseconds(0)))) {
         // A program that ends while it is being stopped has stopped.
-        Ended(unit, unit.active == u"deactivating" ? 0 : *code);
+        const std::optional<ExecCommand> command = Command(unit.declared.exec_start);
+        const bool ignored = unit.active == u"deactivating" || (command && command->ignore_failure);
+        Ended(unit, ignored ? 0 : *code);
         if (unit.start_queued) BeginStart(unit, ++last_job);
       }
     }
@@ -150,7 +179,10 @@ struct ServiceManagerStand::State {
     return &place->second;
   }
 
-  static QString LoadState(const Unit& unit) { return unit.found ? u"loaded"_s : u"not-found"_s; }
+  static QString LoadState(const Unit& unit) {
+    if (!unit.found) return u"not-found"_s;
+    return unit.declared.masked ? u"masked"_s : u"loaded"_s;
+  }
 
   std::vector<std::pair<QString, BusValue>> Properties(const Unit& unit, const QString& interface) const {
     if (interface == kUnitInterface) {
@@ -165,23 +197,29 @@ struct ServiceManagerStand::State {
           {u"SubState"_s, BusValue::Variant(u"s"_s, unit.sub)},
           {u"FragmentPath"_s, BusValue::Variant(u"s"_s, file)},
           {u"UnitFileState"_s,
-           BusValue::Variant(u"s"_s, unit.found ? unit.declared.unit_file_state : QString())},
+           BusValue::Variant(u"s"_s, !unit.found            ? QString()
+                                     : unit.declared.masked ? u"masked"_s
+                                                            : unit.declared.unit_file_state)},
           {u"Job"_s,
            BusValue::Variant(u"(uo)"_s,
                              BusValue::Items{unit.job, BusPath{unit.job ? JobPath(unit.job) : u"/"_s}})},
       };
     }
     if (interface == kServiceInterface) {
+      // A masked unit's file is /dev/null: it has no command.
       BusValue::Items exec;
-      if (const QStringList& command = unit.declared.exec_start; !command.isEmpty()) {
+      if (const std::optional<ExecCommand> command = Command(unit.declared.exec_start);
+          command && !unit.declared.masked) {
         BusValue::Items argv;
-        for (const QString& word : command) argv.emplace_back(word);
+        for (const QString& word : command->argv) argv.emplace_back(word);
         const auto pid = static_cast<uint32_t>(unit.process ? unit.process->Id() : 0);
-        exec.emplace_back(BusValue::Items{command.front(), argv, false, uint64_t{0}, uint64_t{0}, uint64_t{0},
-                                          uint64_t{0}, pid, 0, unit.exit_status});
+        exec.emplace_back(BusValue::Items{command->path, argv, command->ignore_failure, uint64_t{0},
+                                          uint64_t{0}, uint64_t{0}, uint64_t{0}, pid, 0, unit.exit_status});
       }
+      // A unit that is ready only some time after its program began tells the manager so.
+      const bool notifies = unit.declared.start_time > Milliseconds(0);
       return {
-          {u"Type"_s, BusValue::Variant(u"s"_s, u"simple"_s)},
+          {u"Type"_s, BusValue::Variant(u"s"_s, notifies ? u"notify"_s : u"simple"_s)},
           {u"MainPID"_s,
            BusValue::Variant(u"u"_s, static_cast<uint32_t>(unit.process ? unit.process->Id() : 0))},
           {u"ExecStart"_s, BusValue::Variant(u"a(sasbttttuii)"_s, exec)},
@@ -220,9 +258,11 @@ struct ServiceManagerStand::State {
     return BusReply{.signature = u"o"_s, .values = {BusPath{JobPath(job)}}};
   }
 
+  // The manager asks for the caller's right first, then whether the unit can be started.
   BusReply Start(Unit* unit, const QString& name) {
+    if (unit && unit->declared.refused) return AccessDenied();
     if (!unit || !unit->found) return NoSuchUnit(u"Unit "_s + name + u" not found."_s);
-    if (unit->declared.refused) return AccessDenied();
+    if (unit->declared.masked) return UnitMasked(u"Unit "_s + name + u" is masked."_s);
     const uint32_t job = ++last_job;
     if (unit->active == u"deactivating") {
       // The stop under way cannot be undone: the start follows it.
@@ -235,9 +275,11 @@ struct ServiceManagerStand::State {
     return JobReply(job);
   }
 
+  // A masked unit may be stopped; one with no unit file only while it runs.
   BusReply Stop(Unit* unit, const QString& name) {
-    if (!unit) return NoSuchUnit(u"Unit "_s + name + u" not loaded."_s);
-    if (unit->declared.refused) return AccessDenied();
+    if (unit && unit->declared.refused) return AccessDenied();
+    if (!unit || (!unit->found && unit->active == u"inactive"))
+      return NoSuchUnit(u"Unit "_s + name + u" not loaded."_s);
     const uint32_t job = ++last_job;
     unit->start_queued = false;
     if (unit->active == u"activating" || unit->active == u"active") {
@@ -259,8 +301,9 @@ struct ServiceManagerStand::State {
     for (const BusValue& file : files.List()) {
       const QString name = file.Text().section(u'/', -1);
       Unit* unit = Known(name);
+      if (unit && unit->declared.refused) return AccessDenied();
       if (!unit || !unit->found) return NoSuchUnit(u"Unit file "_s + name + u" does not exist."_s);
-      if (unit->declared.refused) return AccessDenied();
+      if (unit->declared.masked) return UnitMasked(u"Unit file "_s + name + u" is masked."_s);
       const QString& state = unit->declared.unit_file_state;
       if (state == u"static") continue;
       install_info = true;
@@ -364,9 +407,9 @@ QString ServiceManagerStand::UnitFileState(const QString& unit) const {
   return place == state_->units.end() ? QString() : place->second.declared.unit_file_state;
 }
 
-void ServiceManagerStand::Freeze(const QString& unit) {
+void ServiceManagerStand::Freeze(const QString& unit, const QString& freezer_state) {
   const std::lock_guard guard(state_->lock);
-  if (Unit* entry = state_->Known(unit); entry && entry->active == u"active") entry->freezer = u"frozen"_s;
+  if (Unit* entry = state_->Known(unit); entry && entry->active == u"active") entry->freezer = freezer_state;
 }
 
 std::vector<ServiceManagerStand::Request> ServiceManagerStand::Requests() const {

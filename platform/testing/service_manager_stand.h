@@ -18,8 +18,13 @@
 namespace tillon {
 
 struct StandUnit {
-  QString name;            // "dialvex.service"
-  QStringList exec_start;  // the program (an absolute path) and its arguments
+  QString name;  // "dialvex.service"
+  // The words of ExecStart as its unit file gives them: the program (an absolute path, with the
+  // file's prefixes: "-" its failure ignored, "@" the next word its argv[0], ":", "+", "!") and its
+  // arguments.
+  QStringList exec_start;
+  // Its unit file is linked to /dev/null: the manager knows it and refuses to start or enable it.
+  bool masked = false;
   // Starting, stopping and enabling it are refused as they are to a caller without the right.
   bool refused = false;
   Milliseconds start_time{0};  // "activating" for this long after its program started
@@ -50,8 +55,9 @@ class ServiceManagerStand {
   // As the manager reports them now.
   QString ActiveState(const QString& unit) const;
   QString UnitFileState(const QString& unit) const;
-  // Freezes a running unit's processes, as the manager's FreezeUnit does.
-  void Freeze(const QString& unit);
+  // Freezes a running unit's processes, as the manager's FreezeUnit does ("frozen"), or as it
+  // reports a unit whose slice was frozen ("frozen-by-parent", or "freezing..." on the way).
+  void Freeze(const QString& unit, const QString& freezer_state = QStringLiteral("frozen"));
   std::vector<Request> Requests() const;
 
   // The object path under which the manager serves a unit: its name with every character but a

@@ -10,6 +10,7 @@
 #include "driver/dialogs/tests/own_driver_module.h"
 #include "driver/link/ppp_link.h"
 #include "platform/io/services.h"
+#include "platform/storage/ini_file.h"
 #include "platform/testing/service_manager_stand.h"
 #include "platform/testing/testing.h"
 #include "platform/ui/testing/dialog_driver.h"
@@ -129,6 +130,31 @@ TEST_F(PPPServicePage, TheButtonsStartAndStopTheUnitAndARefusedStartIsAnError) {
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+// The running service keeps the list it read, so a list that it cannot be restarted with is not
+// written: the driver would read ports that the service does not relay, and reach another register.
+TEST_F(PPPServicePage, AListIsWrittenOnlyOnceTheServiceHasStopped) {
+  Install();
+  ASSERT_TRUE(ServiceStart(u"dialvex"_s));
+  const QString file = TPPPServiceSettings::GetPPPServiceConfigFileName();
+  {
+    TPPPServiceSettings running;
+    running.AddSafe(3, 7700, 7778, 1080, u"192.168.1.1"_s, u"192.168.1.2"_s, u"8.8.8.8"_s);
+    running.SaveToFile(file);
+  }
+  Install(/*refused=*/true);
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Text(u"lblState"), u"Служба запущена");
+    dialog.Press(u"Добавить устройство автоматически");
+    dialog.Press(u"Применить изменения и перезапустить службу");
+    dialog.Press(u"Отмена");
+  });
+  user_.Expect(AddPort(u"COM5"));
+  user_.ExpectMessage(u"org.freedesktop.DBus.Error.AccessDenied");
+  ASSERT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+  EXPECT_EQ(IniFile(file).SectionNames(), (QStringList{u"settings"_s, u"COM3"_s}));
+  EXPECT_EQ(manager_.ActiveState(u"dialvex.service"_s), u"active");
 }
 
 // The register on a pseudo terminal learns the SOCKS server of the device added, and its PPP mode.

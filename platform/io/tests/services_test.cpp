@@ -71,8 +71,16 @@ TEST(Services, AUnitIsStartedThroughItsStatesEnabledAndStopped) {
   EXPECT_EQ(asked, (std::vector<QString>{u"StartUnit"_s, u"EnableUnitFiles"_s, u"Reload"_s}));
   EXPECT_TRUE(ServiceStart(u"sleeper"_s)) << "running already";
 
-  manager.Freeze(u"sleeper.service"_s);
-  EXPECT_EQ(ServiceGetStatus(u"sleeper"_s), ServiceState::kPaused);
+  // Frozen itself, or with the slice it runs in.
+  const std::pair<QString, ServiceState> frozen[] = {
+      {u"freezing"_s, ServiceState::kPausePending},   {u"frozen"_s, ServiceState::kPaused},
+      {u"thawing"_s, ServiceState::kContinuePending}, {u"freezing-by-parent"_s, ServiceState::kPausePending},
+      {u"frozen-by-parent"_s, ServiceState::kPaused},
+  };
+  for (const auto& [freezer, state] : frozen) {
+    manager.Freeze(u"sleeper.service"_s, freezer);
+    EXPECT_EQ(ServiceGetStatus(u"sleeper"_s), state) << freezer.toStdString();
+  }
 
   const auto [stopping, stopped] = StatesDuring(u"sleeper"_s, ServiceStop);
   EXPECT_TRUE(stopped);
@@ -114,6 +122,34 @@ TEST(Services, AFailedStartIsFalseAndARefusedOneRaisesTheManagersError) {
   EXPECT_GE(waited, std::chrono::seconds(kServiceWaitSeconds));
   EXPECT_LT(waited, std::chrono::seconds(kServiceWaitSeconds + 2));
   EXPECT_EQ(ServiceGetStatus(u"slow"_s), ServiceState::kStartPending);
+}
+
+// The manager gives ExecStart's program without the prefixes of the unit file, and a masked unit is
+// one that it knows and will not start.
+TEST(Services, PrefixedProgramsAndMaskedUnitsAreReadAsTheManagerHoldsThem) {
+  ServiceManagerStand manager({
+      {.name = u"ignoring.service"_s, .exec_start = {u"-/bin/sleep"_s, u"600"_s}},
+      {.name = u"named.service"_s, .exec_start = {u"@/bin/sleep"_s, u"sleeper"_s, u"600"_s}},
+      {.name = u"privileged.service"_s, .exec_start = {u"+/bin/sleep"_s, u"600"_s}},
+      {.name = u"masked.service"_s, .exec_start = {u"/bin/sleep"_s, u"600"_s}, .masked = true},
+  });
+  for (const QString& name : {u"ignoring"_s, u"named"_s, u"privileged"_s}) {
+    EXPECT_EQ(GetServiceExecutablePath(name), u"/bin/sleep") << name.toStdString();
+    EXPECT_TRUE(ServiceStart(name)) << name.toStdString();
+    EXPECT_TRUE(ServiceStop(name)) << name.toStdString();
+  }
+
+  EXPECT_TRUE(ServiceInstalled(u"masked"_s));
+  EXPECT_EQ(ServiceGetStatus(u"masked"_s), ServiceState::kStopped);
+  EXPECT_TRUE(GetServiceExecutablePath(u"masked"_s).isEmpty());
+  try {
+    ServiceStart(u"masked"_s);
+    FAIL() << "a start of a masked unit was taken as done";
+  } catch (const BusError& error) {
+    EXPECT_EQ(error.Name(), u"org.freedesktop.systemd1.UnitMasked");
+  }
+  EXPECT_EQ(manager.ActiveState(u"masked.service"_s), u"inactive");
+  EXPECT_TRUE(ServiceStop(u"masked"_s));
 }
 
 TEST(Services, QuotesComeOffOnlyInPairs) {
