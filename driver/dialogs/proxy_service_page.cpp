@@ -212,7 +212,8 @@ class TfmRelavonParams : public TParamPage {
   // Stops the service, waits up to 10 s from the stop request for it to stop, and starts it all the
   // same.
   void RestartService() {
-    const Deadline deadline = Deadline::After(Milliseconds(10000));
+    // The wait goes on while less than 10001 ms have passed since the stop.
+    const Deadline deadline = Deadline::After(Milliseconds(10001));
     ServiceStop(kService);
     while (ServiceGetStatus(kService) != ServiceState::kStopped && !deadline.Passed()) {
       QApplication::processEvents();

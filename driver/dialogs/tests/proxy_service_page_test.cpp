@@ -117,9 +117,11 @@ TEST_F(ProxyServicePage, ARestartGivesASlowStopTenSecondsAndStartsTheServiceAllT
   const auto start =
       std::find_if(stop, requests.end(), [](const auto& r) { return r.member == u"StartUnit"; });
   ASSERT_NE(start, requests.end());
-  // Asked while the unit was still stopping, once the 10 s had passed.
+  // Asked while the unit was still stopping, once the 10 s had passed. The page counts them from
+  // before its stop request, which reaches the manager a few milliseconds later, after the page
+  // has looked the unit up.
   EXPECT_EQ(start->active_state, u"deactivating");
-  EXPECT_GE(start->at - stop->at, 10s);
+  EXPECT_GE(start->at - stop->at, 9900ms);
   EXPECT_LT(start->at - stop->at, 11s);
   EXPECT_TRUE(ServiceRunning(u"relavon"_s));
 }
