@@ -82,22 +82,6 @@ TEST(ScannerComm, AScannerOnAPseudoTerminalRaisesItsBytesTheEventCharacterAndThe
   EXPECT_EQ(heard.Logged(), QStringList());
 }
 
-// Only the monitored events are raised: a serial device watches its input and the line's errors.
-TEST(ScannerComm, EventsThatAreNotMonitoredAreNotRaised) {
-  SerialScannerStand scanner(213);
-  TComm comm;
-  comm.PortNumber = 213;
-  comm.MonitorEvents = {TCommEventType::evRxChar, TCommEventType::evError};
-  Heard heard(comm);
-  comm.Open();
-  comm.Write("ok");
-  ASSERT_TRUE(scanner.AwaitReceived(2));
-  scanner.SendRaw(QByteArray("7\0", 2));  // the event character 0 among them
-  ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
-  comm.Close();
-  EXPECT_EQ(heard.Events(), QStringList{u"RxChar 7"_s + QChar(0)});
-}
-
 // A line that counts its errors and modem changes, as a UART does; a pseudo terminal keeps none,
 // and no UART is at hand, so the counts are the test's.
 class CountingComm final : public TComm {
@@ -169,9 +153,10 @@ TEST(ScannerComm, ALookRaisesTheCountedEventsInOrderWithTheErrorBitsOfWhatGrew) 
   }
 }
 
-// A serial device watches only its input and the errors: a break waits, as the system's error
-// state does, for the next error or input, which then carries its bit.
-TEST(ScannerComm, ErrorsOfEventsNotMonitoredWaitForTheNextMonitoredOne) {
+// Only the monitored events are raised. A serial device watches its input and the line's errors:
+// no output gone, no event character; a break waits, as the system's error state does, for the
+// next error or input, which then carries its bit.
+TEST(ScannerComm, OnlyMonitoredEventsAreRaisedAndTheErrorsOfOthersWaitForTheNext) {
   SerialScannerStand scanner(216);
   CountingComm comm;
   comm.PortNumber = 216;
@@ -179,13 +164,16 @@ TEST(ScannerComm, ErrorsOfEventsNotMonitoredWaitForTheNextMonitoredOne) {
   Heard heard(comm);
   comm.Open();
   comm.AwaitLooks(1);
+  comm.Write("ok");
+  ASSERT_TRUE(scanner.AwaitReceived(2));
   comm.Grow([](LineEventCounts& c) { ++c.errors.brk, ++c.cts; });
   comm.AwaitLooks(2);
   EXPECT_EQ(heard.Events(), QStringList());
   EXPECT_EQ(heard.Logged(), QStringList());
-  scanner.SendRaw("5");
+  scanner.SendRaw(QByteArray("7\0", 2));  // the event character 0 among them
   ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
-  EXPECT_EQ(heard.Take(), QStringList{u"RxChar 5"_s});
+  comm.AwaitLooks(2);
+  EXPECT_EQ(heard.Take(), QStringList{u"RxChar 7"_s + QChar(0)});
   EXPECT_EQ(heard.Logged(), QStringList{u"DoOnSignal ErrorMask:  1 10 "_s});
   comm.Grow([](LineEventCounts& c) { ++c.errors.overrun; });
   ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
