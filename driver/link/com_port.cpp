@@ -19,19 +19,20 @@ struct LineErrorName {
 };
 
 constexpr LineErrorName kLineErrorNames[] = {
-    {0x10, u" CE_BREAK"},  {0x800, u" CE_DNS"},    {0x8, u" CE_FRAME"},    {0x400, u" CE_IOE"},
-    {0x8000, u" CE_MODE"}, {0x1000, u" CE_OOP"},   {0x2, u" CE_OVERRUN"},  {0x200, u" CE_PTO"},
-    {0x1, u" CE_RXOVER"},  {0x4, u" CE_RXPARITY"}, {0x100, u" CE_TXFULL"},
+    {kCommErrorBreak, u" CE_BREAK"},
+    {0x800, u" CE_DNS"},
+    {kCommErrorFrame, u" CE_FRAME"},
+    {0x400, u" CE_IOE"},
+    {0x8000, u" CE_MODE"},
+    {0x1000, u" CE_OOP"},
+    {kCommErrorOverrun, u" CE_OVERRUN"},
+    {0x200, u" CE_PTO"},
+    {kCommErrorRxOver, u" CE_RXOVER"},
+    {kCommErrorRxParity, u" CE_RXPARITY"},
+    {0x100, u" CE_TXFULL"},
 };
 
 }  // namespace
-
-uint32_t LineErrorBits(const LineErrorCounts& before, const LineErrorCounts& now) {
-  const auto grew = [](uint32_t was, uint32_t is, uint32_t bit) { return is != was ? bit : 0; };
-  return grew(before.brk, now.brk, 0x10) | grew(before.frame, now.frame, 0x8) |
-         grew(before.overrun, now.overrun, 0x2) | grew(before.buf_overrun, now.buf_overrun, 0x1) |
-         grew(before.parity, now.parity, 0x4);
-}
 
 QString LineErrorNames(uint32_t bits) {
   QString names;

@@ -20,9 +20,6 @@
 
 namespace tillon::driver {
 
-// The error bits of a port's status that the line errors counted between two looks stand for:
-// 0x10 break, 0x8 framing, 0x2 overrun, 0x1 input buffer overflow and 0x4 parity.
-uint32_t LineErrorBits(const LineErrorCounts& before, const LineErrorCounts& now);
 // The names of the bits set in `bits`, each after a blank, as the log shows them.
 QString LineErrorNames(uint32_t bits);
 

@@ -38,6 +38,30 @@ struct LineErrorCounts {
   uint32_t buf_overrun = 0;  // the system's input buffer overflowed
 };
 
+// The error bits of a port's status, as the drivers and their logs have always numbered them.
+inline constexpr uint32_t kCommErrorRxOver = 0x1;    // the input buffer overflowed
+inline constexpr uint32_t kCommErrorOverrun = 0x2;   // the receiver overran
+inline constexpr uint32_t kCommErrorRxParity = 0x4;  // a parity error
+inline constexpr uint32_t kCommErrorFrame = 0x8;     // a framing error
+inline constexpr uint32_t kCommErrorBreak = 0x10;    // a break on the line
+
+// The error bits that the counts grown from `before` to `now` stand for. A count that wrapped
+// around has grown as well.
+constexpr uint32_t LineErrorBits(const LineErrorCounts& before, const LineErrorCounts& now) {
+  const auto grew = [](uint32_t was, uint32_t is, uint32_t bit) { return is != was ? bit : 0u; };
+  return grew(before.brk, now.brk, kCommErrorBreak) | grew(before.frame, now.frame, kCommErrorFrame) |
+         grew(before.overrun, now.overrun, kCommErrorOverrun) |
+         grew(before.buf_overrun, now.buf_overrun, kCommErrorRxOver) |
+         grew(before.parity, now.parity, kCommErrorRxParity);
+}
+
+// What the system counts on a port: its line errors and how often each modem input changed.
+// Each count wraps around.
+struct LineEventCounts {
+  LineErrorCounts errors;
+  uint32_t cts = 0, dsr = 0, ring = 0, rlsd = 0;
+};
+
 // Another SerialPort, of this process or another, holds the port.
 class PortBusyError : public SystemError {
  public:
@@ -82,6 +106,8 @@ class SerialPort final : public DescriptorStream {
   // The system's counts of the port's line errors; nothing for a device that keeps none, as a pseudo
   // terminal.
   std::optional<LineErrorCounts> LineErrors();
+  // The same look, with the modem inputs' changes.
+  std::optional<LineEventCounts> LineEvents();
   // Holds the line in the break state while on; nothing on a port without a line.
   void SetBreak(bool on);
   // Resumes (true) or suspends (false) the output, as an XON or XOFF from the peer would.

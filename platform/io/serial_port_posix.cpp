@@ -197,16 +197,26 @@ int SerialPort::OutputQueued() {
 }
 
 std::optional<LineErrorCounts> SerialPort::LineErrors() {
+  const auto counts = LineEvents();
+  return counts ? std::optional(counts->errors) : std::nullopt;
+}
+
+std::optional<LineEventCounts> SerialPort::LineEvents() {
   serial_icounter_struct counts{};
   if (ioctl(Handle().Number(), TIOCGICOUNT, &counts) != 0) {
     if (errno != ENOTTY && errno != EINVAL) RaiseControlFailure(u"Ошибка чтения счётчиков ошибок порта");
     return std::nullopt;
   }
-  return LineErrorCounts{.frame = static_cast<uint32_t>(counts.frame),
-                         .overrun = static_cast<uint32_t>(counts.overrun),
-                         .parity = static_cast<uint32_t>(counts.parity),
-                         .brk = static_cast<uint32_t>(counts.brk),
-                         .buf_overrun = static_cast<uint32_t>(counts.buf_overrun)};
+  const auto count = [](int value) { return static_cast<uint32_t>(value); };
+  return LineEventCounts{.errors = {.frame = count(counts.frame),
+                                    .overrun = count(counts.overrun),
+                                    .parity = count(counts.parity),
+                                    .brk = count(counts.brk),
+                                    .buf_overrun = count(counts.buf_overrun)},
+                         .cts = count(counts.cts),
+                         .dsr = count(counts.dsr),
+                         .ring = count(counts.rng),
+                         .rlsd = count(counts.dcd)};
 }
 
 void SerialPort::SetBreak(bool on) {

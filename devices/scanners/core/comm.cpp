@@ -26,7 +26,40 @@ SerialSettings LineOf(const TComm& comm, uint32_t flags) {
   return settings;
 }
 
+// A UART's receive buffer holds 16 characters: looking as often as the line fills it shows a line
+// error with the bytes that it spoilt. Never more often than every 10 ms, never less than every 100.
+int LookMilliseconds(const SerialSettings& line) {
+  const int bits = 1 + line.data_bits + (line.parity == Parity::kNone ? 0 : 1) +
+                   (line.stop_bits == StopBits::kOne ? 1 : 2);
+  return std::clamp(16 * bits * 1000 / line.speed, 10, 100);
+}
+
+// The events that the line's counts show grown or changed since the last look.
+uint32_t CountedEvents(const LineEventCounts& last, const LineEventCounts& now, uint32_t errors) {
+  uint32_t mask = 0;
+  if (errors & kCommErrorBreak) mask |= kEvBreak;
+  if (errors & ~kCommErrorBreak) mask |= kEvErr;
+  if (now.cts != last.cts) mask |= kEvCts;
+  if (now.dsr != last.dsr) mask |= kEvDsr;
+  if (now.ring != last.ring) mask |= kEvRing;
+  if (now.rlsd != last.rlsd) mask |= kEvRlsd;
+  return mask;
+}
+
 }  // namespace
+
+uint32_t EventMask(const TCommEventTypes& types) {
+  using enum TCommEventType;
+  constexpr std::pair<TCommEventType, uint32_t> kBits[] = {
+      {evBreak, kEvBreak},   {evCts, kEvCts},       {evDsr, kEvDsr},
+      {evError, kEvErr},     {evRing, kEvRing},     {evRlsd, kEvRlsd},
+      {evRxChar, kEvRxChar}, {evRxFlag, kEvRxFlag}, {evTxEmpty, kEvTxEmpty}};
+  uint32_t mask = 0;
+  for (const auto& [type, bit] : kBits) {
+    if (types.Contains(type)) mask |= bit;
+  }
+  return mask;
+}
 
 uint32_t ControlFlags(TFlowControl flow, int dtr_enabled, int rts_enabled) {
   uint32_t flags = kBinary;
@@ -59,8 +92,14 @@ void TComm::Open() {
   {
     const std::lock_guard guard(lock_);
     port_ = port;
+    SetLook();
   }
-  events_ = std::jthread([this, port](std::stop_token stop) { Listen(stop); });
+  events_ = std::jthread([this, monitored = EventMask(MonitorEvents), event_char = EventChars.EvtChar](
+                             std::stop_token stop) { Listen(stop, monitored, event_char); });
+}
+
+void TComm::SetLook() {
+  look_ms_ = LookMilliseconds(LineOf(*this, ControlFlags(FlowControl, DTREnabled, RTSEnabled)));
 }
 
 void TComm::Close() {
@@ -85,6 +124,7 @@ void TComm::ApplySettings() {
   port_->Configure(LineOf(*this, flags));
   port_->SetDtr(flags & kDtrEnable);
   port_->SetRts(flags & kRtsEnable);
+  SetLook();
 }
 
 int TComm::Write(QByteArrayView bytes) {
@@ -96,6 +136,11 @@ int TComm::Write(QByteArrayView bytes) {
     throw EDriverError(kErrorUnknown, u"Таймаут записи данных в порт"_s);
   } catch (const StreamClosedError&) {
     throw EDriverError(kErrorUnknown, u"В порт записаны не все данные."_s);
+  }
+  ++writes_;
+  {
+    const std::lock_guard wake(wake_mutex_);
+    if (wake_) wake_->request_stop();
   }
   return static_cast<int>(bytes.size());
 }
@@ -147,26 +192,112 @@ void TComm::PurgeOut() {
   if (port_) port_->PurgeOutput();
 }
 
-void TComm::Listen(std::stop_token stop) {
+// Where a write finds the event thread's wait, for as long as it lasts.
+class TComm::WaitShown {
+ public:
+  WaitShown(TComm& comm, std::stop_source& wake) : comm_(comm) {
+    const std::lock_guard guard(comm_.wake_mutex_);
+    comm_.wake_ = &wake;
+  }
+  ~WaitShown() {
+    const std::lock_guard guard(comm_.wake_mutex_);
+    comm_.wake_ = nullptr;
+  }
+  WaitShown(const WaitShown&) = delete;
+  WaitShown& operator=(const WaitShown&) = delete;
+
+ private:
+  TComm& comm_;
+};
+
+std::optional<LineEventCounts> TComm::LineCounts(SerialPort& port) { return port.LineEvents(); }
+
+// Each pass waits for input, or for the next look while the line keeps counts or a write is on its
+// way out, then raises what it found. The counts only grow, so a look misses nothing that came
+// between two.
+void TComm::Listen(std::stop_token stop, uint32_t monitored, char event_char) {
   const std::shared_ptr<SerialPort> port = [this] {
     const std::lock_guard guard(lock_);
     return port_;
   }();
+  const bool reads = (monitored & (kEvRxChar | kEvRxFlag)) != 0;
   CoreLog(Format(u"CommEventThread.Start: (PortNum=%d)", PortNumber));
-  while (!stop.stop_requested()) {
-    QByteArray bytes;
-    try {
-      // The wait is not under the lock, so that writes pass while the line is silent; the stream
-      // lets one thread read while another writes.
-      bytes = port->ReadSome(4096, Deadline::Never(), stop);
-    } catch (const std::exception& error) {
-      // Unplugged: the port stays silent until it is reconnected.
-      CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", PortNumber, ErrorText(error)));
-      break;
+  try {
+    std::optional<LineEventCounts> last;
+    if (monitored & (kEvBreak | kEvErr | kEvCts | kEvDsr | kEvRing | kEvRlsd)) last = LineCounts(*port);
+    uint64_t writes_seen = writes_;
+    uint32_t errors = 0;  // the error bits since the last dispatch
+    while (!stop.stop_requested()) {
+      std::stop_source wake;
+      const WaitShown shown(*this, wake);
+      // Read once the wait is shown, so that a write from now on ends it.
+      const uint64_t writes = writes_;
+      const bool sending = (monitored & kEvTxEmpty) && writes != writes_seen;
+      const Deadline until = last || sending ? Deadline::After(Milliseconds(look_ms_)) : Deadline::Never();
+      const QByteArray bytes = AwaitPass(*port, reads, until, stop, wake);
+      uint32_t mask = 0;
+      if (!bytes.isEmpty()) {
+        mask |= kEvRxChar;
+        if (bytes.contains(event_char)) mask |= kEvRxFlag;
+      }
+      if (last) {
+        if (const std::optional<LineEventCounts> now = LineCounts(*port)) {
+          const uint32_t grown = LineErrorBits(last->errors, now->errors);
+          errors |= grown;
+          mask |= CountedEvents(*last, *now, grown);
+          last = now;
+        }
+      }
+      if (sending && port->OutputQueued() == 0) {
+        writes_seen = writes;
+        mask |= kEvTxEmpty;
+      }
+      // The errors wait, as the system's error state does, for an event that is monitored.
+      if ((mask & monitored) != 0 && !stop.stop_requested()) {
+        Dispatch(mask & monitored, std::exchange(errors, 0), bytes);
+      }
     }
-    if (!bytes.isEmpty() && OnRxChar) OnRxChar(bytes);
+  } catch (const SystemError& error) {
+    // A look at the port that the system refused.
+    CoreLog(Format(u"CommEventThread.Execute LastWaitResult %d : (PortNum=%d) ", error.Code(), PortNumber));
+  } catch (const std::exception& error) {
+    // Unplugged: the port stays silent until it is reconnected.
+    CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", PortNumber, ErrorText(error)));
   }
   CoreLog(Format(u"CommEventThread.End: (PortNum=%d)", PortNumber));
+}
+
+QByteArray TComm::AwaitPass(SerialPort& port, bool reads, Deadline until, std::stop_token stop,
+                            std::stop_source& wake) {
+  const std::stop_callback relay(stop, [&wake] { wake.request_stop(); });
+  // The wait is not under the lock, so that writes pass while the line is silent; the stream lets
+  // one thread read while another writes.
+  if (reads) return port.ReadSome(4096, until, wake.get_token());
+  std::mutex mutex;
+  std::condition_variable_any quiet;
+  std::unique_lock hold(mutex);
+  if (until.IsNever()) {
+    quiet.wait(hold, wake.get_token(), [] { return false; });
+  } else {
+    quiet.wait_for(hold, wake.get_token(), until.Remaining(), [] { return false; });
+  }
+  return {};
+}
+
+void TComm::Dispatch(uint32_t mask, uint32_t errors, const QByteArray& bytes) {
+  if (errors != 0) CoreLog(Format(u"DoOnSignal ErrorMask:  %d %x ", mask, errors));
+  const auto raise = [mask](uint32_t bit, const std::function<void()>& handler) {
+    if ((mask & bit) && handler) handler();
+  };
+  raise(kEvBreak, OnBreak);
+  raise(kEvCts, OnCts);
+  raise(kEvDsr, OnDsr);
+  if ((mask & kEvErr) && OnError) OnError(static_cast<int>(errors));
+  raise(kEvRing, OnRing);
+  raise(kEvRlsd, OnRlsd);
+  if ((mask & kEvRxChar) && !bytes.isEmpty() && OnRxChar) OnRxChar(bytes);
+  raise(kEvRxFlag, OnRxFlag);
+  raise(kEvTxEmpty, OnTxEmpty);
 }
 
 }  // namespace tillon::scanners

@@ -1,12 +1,17 @@
 // The serial port of the serial device kinds and of device search: line settings by the driver's
-// codes, writes under one lock with a time-out, and one event thread per open port that hands
-// every batch of received bytes to OnRxChar.
+// codes, writes under one lock with a time-out, and one event thread per open port that raises the
+// port's events: received bytes, the event character, line errors and breaks, modem line changes
+// and the output gone.
 #pragma once
 
 #include <QByteArray>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/io/serial_port.h"
@@ -34,6 +39,32 @@ enum class TParity { paNone, paOdd, paEven, paMark, paSpace };
 enum class TStopbits { sb10, sb15, sb20 };
 enum class TDatabits { da4, da5, da6, da7, da8 };
 enum class TFlowControl { fcNone, fcCTS, fcDTR, fcSoftware, fcDefault };
+enum class TCommEventType { evBreak, evCts, evDsr, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty };
+
+class TCommEventTypes {
+ public:
+  TCommEventTypes(std::initializer_list<TCommEventType> types) {
+    for (const TCommEventType type : types) bits_ |= 1u << static_cast<unsigned>(type);
+  }
+  static TCommEventTypes All() {
+    using enum TCommEventType;
+    return {evBreak, evCts, evDsr, evError, evRing, evRlsd, evRxChar, evRxFlag, evTxEmpty};
+  }
+  bool Contains(TCommEventType type) const { return (bits_ >> static_cast<unsigned>(type)) & 1u; }
+
+ private:
+  uint32_t bits_ = 0;
+};
+
+// The bits of an event mask, as the port's log numbers them.
+inline constexpr uint32_t kEvRxChar = 0x1, kEvRxFlag = 0x2, kEvTxEmpty = 0x4, kEvCts = 0x8, kEvDsr = 0x10,
+                          kEvRlsd = 0x20, kEvBreak = 0x40, kEvErr = 0x80, kEvRing = 0x100;
+uint32_t EventMask(const TCommEventTypes& types);
+
+// The event character: its arrival raises OnRxFlag. The line's XON and XOFF are the standard ones.
+struct TCommEventChars {
+  char EvtChar = 0;
+};
 
 // The flags word of the line's control block as the settings make it: binary mode, the
 // handshakes of the flow control, and the DTR and RTS lines on unless their setting is below 1.
@@ -42,7 +73,7 @@ uint32_t ControlFlags(TFlowControl flow, int dtr_enabled, int rts_enabled);
 class TComm {
  public:
   TComm() = default;
-  ~TComm();
+  virtual ~TComm();
   TComm(const TComm&) = delete;
   TComm& operator=(const TComm&) = delete;
 
@@ -54,9 +85,18 @@ class TComm {
   TDatabits Databits = TDatabits::da8;
   TFlowControl FlowControl = TFlowControl::fcNone;
   int RTSEnabled = 0, DTREnabled = 0;
+  // Both read at the next Open.
+  TCommEventTypes MonitorEvents = TCommEventTypes::All();
+  TCommEventChars EventChars;
 
-  // Runs on the port's event thread with every batch of received bytes.
+  // Raised on the port's event thread, in this order when one look finds several, each only when
+  // its event is monitored. OnRxChar has the batch of received bytes (its count is the bytes that
+  // were waiting), OnError the error bits of the line errors and breaks since the last look.
+  std::function<void()> OnBreak, OnCts, OnDsr;
+  std::function<void(int errors)> OnError;
+  std::function<void()> OnRing, OnRlsd;
   std::function<void(const QByteArray&)> OnRxChar;
+  std::function<void()> OnRxFlag, OnTxEmpty;
 
   // Nothing when open. A port that cannot be had raises -3 "Порт недоступен" and stays closed.
   void Open();
@@ -89,13 +129,31 @@ class TComm {
   void PurgeIn();
   void PurgeOut();
 
+ protected:
+  // The system's counts of the port's line, on the event thread; none for a device that keeps
+  // none, as a pseudo terminal, which then raises no line or modem events. A class that replaces
+  // it closes the port in its own destructor.
+  virtual std::optional<LineEventCounts> LineCounts(SerialPort& port);
+
  private:
-  void Listen(std::stop_token stop);
+  void Listen(std::stop_token stop, uint32_t monitored, char event_char);
+  class WaitShown;
+  // Waits up to `until` for input, taking it when `reads`; `wake`, which a write stops, ends the
+  // wait early.
+  QByteArray AwaitPass(SerialPort& port, bool reads, Deadline until, std::stop_token stop,
+                       std::stop_source& wake);
+  void Dispatch(uint32_t mask, uint32_t errors, const QByteArray& bytes);
   ModemLines Lines() const;
+  void SetLook();
 
   mutable std::mutex lock_;  // around reads, writes and the port's life
   std::shared_ptr<SerialPort> port_;
   std::jthread events_;
+  // How long the event thread waits between looks at the counts and the output queue.
+  std::atomic<int> look_ms_ = 100;
+  std::atomic<uint64_t> writes_ = 0;  // the writes done, for the output-empty event
+  std::mutex wake_mutex_;
+  std::stop_source* wake_ = nullptr;  // the event thread's wait of the moment, under wake_mutex_
 };
 
 }  // namespace tillon::scanners

@@ -363,6 +363,7 @@ void TSerialDevice::DataEvent(const TEventRec& event) {
 }
 
 TCommDevice::TCommDevice() {
+  comm_.MonitorEvents = {TCommEventType::evRxChar, TCommEventType::evError};
   comm_.OnRxChar = [this](const QByteArray& bytes) { AddPortData(bytes); };
 }
 

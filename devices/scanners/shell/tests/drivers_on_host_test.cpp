@@ -444,6 +444,9 @@ TEST(ScannerDriversOnHost, StrobelsLogTellsWhatItsCoreAndFrameDidAndLazoraWrites
     EXPECT_TRUE(strobel.contains(line)) << line.toStdString();
   }
   EXPECT_FALSE(strobel.contains(u"(PortNum=253)")) << "Lazora's port in Strobel's log";
+  // A pseudo terminal keeps no counts of its line: no error is made up, and no look fails.
+  EXPECT_FALSE(strobel.contains(u"DoOnSignal")) << strobel.toStdString();
+  EXPECT_FALSE(strobel.contains(u"LastWaitResult")) << strobel.toStdString();
   EXPECT_FALSE(strobel.contains(u"2000000000015"));
 
   const QString lazora = ReadLog(lazora_log);
