@@ -9,6 +9,7 @@
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/x_display.h"
 
@@ -333,6 +334,41 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientOpensTheCashiersDisplay) {
     const QString report = QString::fromUtf8(ReadFile(Db(u"client.txt"_s)));
     EXPECT_THAT(report, HasText(u"cookie: \n"_s));
     EXPECT_THAT(report, HasText(u"640 480\ncode: 0"_s)) << report.toStdString();
+  }
+}
+
+// The process that the launcher watches is the client's own on both roads: the client's window,
+// which names its process, is the one that the launcher brings back to the front once another
+// window took it.
+TEST_F(PosgateAsAnotherAccountThreads, TheClientsWindowIsBroughtBackByItsProcess) {
+  constexpr char16_t kMain[] = u"1С:Предприятие — Касса";
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Set(u"advancedparams"_s, u"restorewindowtime"_s, u"1"_s);
+  Set(u"1c"_s, u"runpassword"_s, SealPassword(u"secret-1"_s));
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    XDisplay display({}, WithAccounts({}));
+    display.StartWindowManager();
+    Client("finish=EXIT\nrun_ms=8000\nwindow=" + QString::fromUtf16(kMain).toUtf8() + "\n");
+    QFile::setPermissions(Db(u"1cv8-stand.ini"_s), QFileDevice::Permissions(0x6644));
+    QStringList command = Launcher(road, {u"DISPLAY="_s + display.Name()});
+    ChildProcess launcher(command.takeFirst(), command,
+                          ProcessOptions{.input = ChildStream::kDiscarded,
+                                         .output = ChildStream::kDiscarded,
+                                         .error_output = ChildStream::kDiscarded});
+    uint64_t main = 0;
+    ASSERT_TRUE(Eventually([&] {
+      return (main = TestWindow::Find(display.Name(), QString::fromUtf16(kMain))) != 0;
+    })) << "the client shows no window: "
+        << TryReadFile(Db(u"posgate.log"_s)).value_or("").toStdString();
+    TestWindow other({.display = display.Name(), .caption = u"Почта"_s, .process_id = 1});
+    other.Activate();
+    EXPECT_TRUE(TestWindow::AwaitActive(display.Name(), main));
+    EXPECT_TRUE(launcher.Wait(Deadline::After(30s)).has_value());
+    ASSERT_FALSE(Runs().empty());
+    EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))),
+                HasText(u"Восстановление окон: Главное: " + QString::number(main)));
+    RemoveFile(Db(u"posgate.log"_s));
   }
 }
 
