@@ -427,8 +427,10 @@ bool ShowWindowNormal(WindowId window) { return AskAbout(window, &Session::Norma
 
 bool GrantDisplay(const QString& account) {
   const QByteArray name = account.toUtf8();
-  if (name.isEmpty() || name.size() > UINT16_MAX / 2)
+  // The entry's length is a 16-bit number.
+  if (name.isEmpty() || name.size() + qsizetype(sizeof "localuser") > UINT16_MAX) {
     throw Error(u"Недопустимое имя пользователя: " + account);
+  }
   const std::optional<uint8_t> error =
       Ask(std::optional<uint8_t>(), [&](Session& session) { return session.AdmitHost("localuser", name); });
   if (!error) return false;
