@@ -264,6 +264,21 @@ TEST_F(PosgateAsAnotherAccountThreads, ALauncherWithoutRootsRightStartsTheClient
   EXPECT_FALSE(report.join(u'\n').contains(u"open: /dev/pts/")) << report.join(u'\n').toStdString();
 }
 
+// A client that the account may not run is a start that failed, on both roads, and says so.
+TEST_F(PosgateAsAnotherAccountThreads, AClientTheAccountMayNotRunIsAFailedStart) {
+  QFile::setPermissions(App(u"client"_s),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    const ProcessResult result = StartWith(u"secret-1"_s, road);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(QString::fromUtf8(result.error_output), HasText(u"Ошибка запуска " + App(u"client"_s)))
+        << result.error_output.toStdString();
+    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+    EXPECT_TRUE(FromAnsi(ReadFile(Db(u"posgate.log"_s))).contains(u"Ошибка запуска " + App(u"client"_s)));
+  }
+}
+
 // A client that su started and that stays after its finish word, deaf to being asked to end, is
 // ended all the same, and the launcher goes on once it is gone.
 TEST_F(PosgateAsAnotherAccountThreads, AClientStartedThroughSuIsEndedAfterItsFinishWord) {
