@@ -365,6 +365,7 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientsWindowIsBroughtBackByItsProcess
     XDisplay display({}, WithAccounts({}));
     display.StartWindowManager();
     Client("finish=EXIT\nrun_ms=8000\nwindow=" + QString::fromUtf16(kMain).toUtf8() + "\n");
+    // The stand under the account reads what to do.
     QFile::setPermissions(Db(u"1cv8-stand.ini"_s), QFileDevice::Permissions(0x6644));
     QStringList command = Launcher(road, {u"DISPLAY="_s + display.Name()});
     ChildProcess launcher(command.takeFirst(), command,
