@@ -39,7 +39,8 @@ class ChildProgram final : public StartedProgram {
   std::unique_ptr<ChildProcess> child_;
 };
 
-// A client under another account, in the session that the logon service opened for it.
+// A client under another account, in the session that the logon service (or the system's su) opened
+// for it.
 class AccountProgram final : public StartedProgram {
  public:
   AccountProgram(const QString& login, const QString& password, const QString& program,

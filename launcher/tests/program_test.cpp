@@ -9,7 +9,9 @@
 #include "platform/storage/files.h"
 #include "platform/storage/paths.h"
 #include "platform/testing/folders.h"
+#include "platform/testing/test_window.h"
 #include "platform/testing/testing.h"
+#include "stands/scanner/x_display.h"
 
 namespace tillon::posgate {
 namespace {
@@ -48,13 +50,23 @@ TEST_F(PosgateProgram, OnlyTheExactFirstArgumentOpensTheSettings) {
 
 // The client under another account. The logon service's rules are a folder of the test's own
 // (TILLON_PAM_DIR), whose service checks passwords with the PAM test module pam_matrix against a
-// password file of its own; the accounts are files of the test's own too, bound over the system's
-// in a mount namespace that only the launcher and its client see. Nothing is preloaded, and nothing
-// of the machine's own logon or accounts is read or changed. The launcher forks the client while
-// its other threads run, so the suite runs under the thread checker as well.
+// password file of its own; the accounts and their passwords are files of the test's own too, bound
+// over the system's in a mount namespace that only the launcher, su and the client see. Nothing is
+// preloaded, and nothing of the machine's own logon or accounts is read or changed. A launcher run
+// by root starts the client through the service; one run by an ordinary account (nobody) through
+// the system's su, which checks the password through its own service against the bound accounts.
+// The launcher forks while its other threads run, so the suite runs under the thread checker as well.
+enum class Road { kService, kSu };
+constexpr Road kRoads[] = {Road::kService, Road::kSu};
+
+std::string RoadName(Road road) { return road == Road::kSu ? "through su" : "through the service"; }
+
 class PosgateAsAnotherAccountThreads : public PosgateProgram {
  protected:
   void SetUp() override {
+    // Taking another account's identity needs root's right, which no user namespace of an ordinary
+    // user gives to the system's su: a program that sets its user, it runs there without that right.
+    if (!AsRoot()) GTEST_SKIP() << "starting the client under another account needs the tests to run as root";
     // The test module lies in the machine's own library folder, which its package names.
     const QString module = JoinPath(TestModules(), u"pam_matrix.so"_s);
     ASSERT_TRUE(FileExists(module)) << "the PAM test module pam_matrix.so is missing (pkg-config "
@@ -76,11 +88,25 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
     }
   }
 
+  // The system's own form of a password's hash, as /etc/shadow holds it.
+  static QByteArray ShadowHash(const QString& password) {
+    const ProcessResult hashed = RunProcess(u"openssl"_s, {u"passwd"_s, u"-6"_s, password});
+    EXPECT_EQ(hashed.exit_code, 0) << hashed.error_output.toStdString();
+    return hashed.output.trimmed();
+  }
+
   PosgateAsAnotherAccountThreads() {
     WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\n");
+    // su wants to know who calls it: the launcher's own account is there too.
     WriteFile(TestPath(u"accounts/passwd"_s),
-              "root:x:0:0:root:/root:/bin/sh\nkassa:x:4242:4343:Kassa:/home/kassa:/bin/sh\n");
-    WriteFile(TestPath(u"accounts/group"_s), "root:x:0:\nkassa:x:4343:\ntill:x:4444:kassa\n");
+              "root:x:0:0:root:/root:/bin/sh\nkassa:x:4242:4343:Kassa:/home/kassa:/bin/sh\n"
+              "nobody:x:65534:65534:nobody:/nonexistent:/usr/sbin/nologin\n");
+    WriteFile(TestPath(u"accounts/group"_s),
+              "root:x:0:\nkassa:x:4343:\ntill:x:4444:kassa\nnogroup:x:65534:\n");
+    WriteFile(TestPath(u"accounts/shadow"_s),
+              "root:*:19000:0:99999:7:::\nkassa:" + ShadowHash(u"secret-1"_s) +
+                  ":19000:0:99999:7:::\nnobody:*:19000:0:99999:7:::\n");
+    QFile::setPermissions(TestPath(u"accounts/shadow"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The client reports who it runs as, with what, what files it holds open, and where it may write.
     WriteFile(App(u"client"_s),
               "#!/bin/sh\n{ id -u; id -g; id -G; env; printf '%s\\n' \"$@\"; "
@@ -97,49 +123,50 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
 
   static bool AsRoot() { return UserName() == u"root"; }
 
-  // `as` runs the launcher under another identity (setpriv's options). Root binds the accounts in a
-  // mount namespace; any other user does it as root of a user namespace of its own, and runs the
-  // launcher under its own identity again in a second one inside, as an ordinary user.
-  ProcessResult StartWith(const QString& password, const QStringList& as = {}) {
-    Set(u"1c"_s, u"runpassword"_s, SealPassword(password));
-    QStringList launcher{u"env"_s,
-                         u"-u"_s,
-                         u"QT_QPA_PLATFORM"_s,
-                         u"-u"_s,
-                         u"DISPLAY"_s,
-                         u"TILLON_PAM_DIR=" + TestPath(u"pam"_s),
-                         u"TILLON_LAUNCHER_ONLY=1"_s,
-                         App(u"Posgate"_s),
-                         u"-d"_s};
-    if (!as.isEmpty()) launcher = QStringList{u"setpriv"_s} + as + launcher;
-    QStringList namespaces{u"--mount"_s, u"--propagation"_s, u"private"_s};
-    if (!AsRoot()) {
-      const auto id = [](const QString& option) {
-        return QString::fromUtf8(RunProcess(u"id"_s, {option}).output).trimmed();
-      };
-      launcher = QStringList{u"unshare"_s, u"--user"_s, u"--map-user=" + id(u"-u"_s),
-                             u"--map-group=" + id(u"-g"_s), u"--"_s} +
-                 launcher;
-      namespaces.prepend(u"--map-root-user"_s);
-      namespaces.prepend(u"--user"_s);
-    }
-    // Binds the accounts, then runs what follows them.
+  // What runs `command` in a mount namespace of its own that has the test's accounts.
+  QStringList WithAccounts(const QStringList& command) {
     const QString bind_accounts =
-        u"mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group && shift 2 && exec \"$@\""_s;
-    return RunProcess(u"unshare"_s,
-                      namespaces +
-                          QStringList{u"--"_s, u"sh"_s, u"-c"_s, bind_accounts, u"accounts"_s,
-                                      TestPath(u"accounts/passwd"_s), TestPath(u"accounts/group"_s)} +
-                          launcher);
+        u"mount --bind \"$1\" /etc/passwd && mount --bind \"$2\" /etc/group && mount --bind \"$3\" /etc/shadow "
+        u"&& shift 3 && exec \"$@\""_s;
+    return QStringList{u"unshare"_s,
+                       u"--mount"_s,
+                       u"--propagation"_s,
+                       u"private"_s,
+                       u"--"_s,
+                       u"sh"_s,
+                       u"-c"_s,
+                       bind_accounts,
+                       u"accounts"_s,
+                       TestPath(u"accounts/passwd"_s),
+                       TestPath(u"accounts/group"_s),
+                       TestPath(u"accounts/shadow"_s)} +
+           command;
   }
 
-  // A launcher without root's right says so, tries no password and starts no client.
-  void ExpectOnlyRootMayStart(const ProcessResult& result, const QString& login) {
-    EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
-    EXPECT_THAT(QString::fromUtf8(result.error_output),
-                HasText(u"Запуск программы от имени пользователя \"" + login +
-                        u"\" возможен, только когда программа запуска работает от имени root"));
-    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+  // What runs the launcher: as root for the service, as nobody for su.
+  QStringList Launcher(Road road, const QStringList& environment = {}) {
+    QStringList launcher = QStringList{u"env"_s, u"-u"_s, u"QT_QPA_PLATFORM"_s, u"-u"_s, u"DISPLAY"_s} +
+                           environment +
+                           QStringList{u"TILLON_PAM_DIR=" + TestPath(u"pam"_s), u"TILLON_LAUNCHER_ONLY=1"_s,
+                                       App(u"Posgate"_s), u"-d"_s};
+    if (road == Road::kSu) {
+      // The installation's key, which opens the stored passwords, is the launcher's own.
+      if (FileExists(TestPath(u"protection.key"_s))) {
+        EXPECT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, TestPath(u"protection.key"_s)}).exit_code, 0);
+      }
+      QFile::setPermissions(App(u"Posgate.ini"_s), QFileDevice::Permissions(0x6666));
+      if (FileExists(Db(u"posgate.log"_s)))
+        QFile::setPermissions(Db(u"posgate.log"_s), QFileDevice::Permissions(0x6666));
+      launcher =
+          QStringList{u"setpriv"_s, u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s} + launcher;
+    }
+    return WithAccounts(launcher);
+  }
+
+  ProcessResult StartWith(const QString& password, Road road = Road::kService) {
+    Set(u"1c"_s, u"runpassword"_s, SealPassword(password));
+    QStringList command = Launcher(road);
+    return RunProcess(command.takeFirst(), command);
   }
 
   // No file that the run left holds the password.
@@ -148,51 +175,46 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
       EXPECT_FALSE(TryReadFile(file).value_or(QByteArray()).contains(password)) << file.toStdString();
     }
   }
+
+  QStringList Report() { return QString::fromUtf8(ReadFile(Db(u"client.txt"_s))).split(u'\n'); }
 };
 
-// Without root's right the launcher tries no password of an account it knows; one it does not know
-// is left to the service, which refuses it.
 TEST_F(PosgateAsAnotherAccountThreads, RefusedAccountsStartNoClientAndSaySo) {
   struct Case {
     QString login, password;
-    bool known;
   };
-  // "sklad" knows its password but may not log on through the launcher's service.
+  // "sklad" knows its password but may not log on through the launcher's service, and su finds its
+  // password locked.
   WriteFile(TestPath(u"pam/passwords"_s), "kassa:secret-1:posgate\nsklad:secret-1:login\n");
   WriteFile(TestPath(u"accounts/passwd"_s),
             ReadFile(TestPath(u"accounts/passwd"_s)) + "sklad:x:4343:4343:Sklad:/home/sklad:/bin/sh\n");
-  for (const Case& refused :
-       {Case{u"kassa"_s, u"secret-2"_s, true}, Case{u"kassa"_s, u""_s, true},
-        Case{u"nobody"_s, u"secret-1"_s, false}, Case{u"sklad"_s, u"secret-1"_s, true}}) {
-    SCOPED_TRACE(refused.login.toStdString() + " " + refused.password.toStdString());
-    Set(u"1c"_s, u"runlogin"_s, refused.login);
-    const ProcessResult result = StartWith(refused.password);
-    ExpectPasswordNowhere(refused.password.toUtf8().isEmpty() ? "secret-1" : refused.password.toUtf8());
-    if (!AsRoot() && refused.known) {
-      ExpectOnlyRootMayStart(result, refused.login);
-      continue;
+  WriteFile(TestPath(u"accounts/shadow"_s),
+            ReadFile(TestPath(u"accounts/shadow"_s)) + "sklad:!:19000:0:99999:7:::\n");
+  for (const Road road : kRoads) {
+    for (const Case& refused : {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s},
+                                Case{u"nosuch"_s, u"secret-1"_s}, Case{u"sklad"_s, u"secret-1"_s}}) {
+      SCOPED_TRACE(RoadName(road) + ": " + refused.login.toStdString() + " " +
+                   refused.password.toStdString());
+      Set(u"1c"_s, u"runlogin"_s, refused.login);
+      const ProcessResult result = StartWith(refused.password, road);
+      ExpectPasswordNowhere(refused.password.toUtf8().isEmpty() ? "secret-1" : refused.password.toUtf8());
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_THAT(QString::fromUtf8(result.error_output),
+                  HasText(u"Неизвестное имя пользователя или неверный пароль."_s))
+          << result.error_output.toStdString();
+      EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+      EXPECT_TRUE(ReadFile(Db(u"posgate.log"_s))
+                      .contains(ToAnsi(u"Неизвестное имя пользователя или неверный пароль.")));
     }
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_THAT(QString::fromUtf8(result.error_output),
-                HasText(u"Неизвестное имя пользователя или неверный пароль."_s))
-        << result.error_output.toStdString();
-    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
-    EXPECT_TRUE(ReadFile(Db(u"posgate.log"_s))
-                    .contains(ToAnsi(u"Неизвестное имя пользователя или неверный пароль.")));
   }
 }
 
-// Run by another user than root, the launcher may not take the account's identity, and says so.
 TEST_F(PosgateAsAnotherAccountThreads, TheClientRunsUnderTheAccountInItsOwnSession) {
   const ProcessResult result = StartWith(u"secret-1"_s);
   ExpectPasswordNowhere("secret-1");
-  if (!AsRoot()) {
-    ExpectOnlyRootMayStart(result, u"kassa"_s);
-    return;
-  }
   ASSERT_EQ(result.exit_code, 0) << result.error_output.toStdString();
   ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << result.error_output.toStdString();
-  const QStringList report = QString::fromUtf8(ReadFile(Db(u"client.txt"_s))).split(u'\n');
+  const QStringList report = Report();
   ASSERT_GE(report.size(), 3);
   EXPECT_EQ(report[0], u"4242");
   EXPECT_EQ(report[1], u"4343");
@@ -210,15 +232,160 @@ TEST_F(PosgateAsAnotherAccountThreads, TheClientRunsUnderTheAccountInItsOwnSessi
   EXPECT_FALSE(report.contains(u"open: " + Db(u"posgate.log"_s)));
 }
 
-TEST_F(PosgateAsAnotherAccountThreads, ALauncherWithoutRootsRightSaysSoAndStartsNoClient) {
-  // Run by root, the test gives the launcher an ordinary account of its own.
-  QStringList as;
-  if (AsRoot()) {
-    as = {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s};
-    QFile::setPermissions(App(u"Posgate.ini"_s), QFileDevice::Permissions(0x6666));
-  }
-  ExpectOnlyRootMayStart(StartWith(u"secret-1"_s, as), u"kassa"_s);
+// Run by an ordinary account, the launcher starts the client through su, and every text of the
+// settings reaches the client as the one argument it is: nothing of it is run by the shell.
+TEST_F(PosgateAsAnotherAccountThreads, ALauncherWithoutRootsRightStartsTheClientThroughSu) {
+  const QString user = u"Кассир \"1\" $(touch " + Db(u"ran"_s) + u") `touch " + Db(u"ran"_s) + u"`";
+  const QString password = u"a b; touch " + Db(u"ran"_s) + u" 'c' \\ $HOME *";
+  Set(u"1c"_s, u"bduser"_s, user);
+  Set(u"1c"_s, u"bdpass"_s, password);
+  const ProcessResult result = StartWith(u"secret-1"_s, Road::kSu);
   ExpectPasswordNowhere("secret-1");
+  ASSERT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << result.error_output.toStdString();
+  const QStringList report = Report();
+  ASSERT_GE(report.size(), 3);
+  EXPECT_EQ(report[0], u"4242");
+  EXPECT_EQ(report[1], u"4343");
+  EXPECT_EQ(report[2], u"4343 4444");
+  for (const QString& variable :
+       {u"HOME=/home/kassa"_s, u"USER=kassa"_s, u"LOGNAME=kassa"_s, u"SHELL=/bin/sh"_s}) {
+    EXPECT_TRUE(report.contains(variable)) << variable.toStdString();
+  }
+  const qsizetype first = report.indexOf(u"ENTERPRISE"_s);
+  ASSERT_GE(first, 0) << report.join(u'\n').toStdString();
+  const QStringList args = report.mid(first, 7);
+  EXPECT_THAT(args, testing::ElementsAre(u"ENTERPRISE"_s, u"/F"_s, Db(), u"/N"_s, user, u"/P"_s, password));
+  EXPECT_FALSE(FileExists(Db(u"ran"_s)));
+  EXPECT_FALSE(report.join(u'\n').contains(u"TILLON_"));
+  // Neither the launcher's log nor the terminal that su asked on reaches the client.
+  EXPECT_TRUE(report.contains(u"open: " + Db(u"client.txt"_s)));
+  EXPECT_FALSE(report.contains(u"open: " + Db(u"posgate.log"_s)));
+  EXPECT_FALSE(report.join(u'\n').contains(u"open: /dev/pts/")) << report.join(u'\n').toStdString();
+}
+
+// A client that the account may not run is a start that failed, on both roads, and says so.
+TEST_F(PosgateAsAnotherAccountThreads, AClientTheAccountMayNotRunIsAFailedStart) {
+  QFile::setPermissions(App(u"client"_s),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    const ProcessResult result = StartWith(u"secret-1"_s, road);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(QString::fromUtf8(result.error_output), HasText(u"Ошибка запуска " + App(u"client"_s)))
+        << result.error_output.toStdString();
+    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+    EXPECT_TRUE(FromAnsi(ReadFile(Db(u"posgate.log"_s))).contains(u"Ошибка запуска " + App(u"client"_s)));
+  }
+}
+
+// A client that su started and that stays after its finish word, deaf to being asked to end, is
+// ended all the same, and the launcher goes on once it is gone.
+TEST_F(PosgateAsAnotherAccountThreads, AClientStartedThroughSuIsEndedAfterItsFinishWord) {
+  Set(u"cassier"_s, u"waittime"_s, u"1"_s);
+  WriteFile(App(u"client"_s),
+            "#!/bin/sh\necho $$ > " + Db(u"client.pid"_s).toUtf8() + "\nprintf '   EXIT' > " +
+                Db(u"2.zfn"_s).toUtf8() + "\ntrap '' TERM HUP\nexec sleep 120\n",
+            true);
+  const Deadline late = Deadline::After(60s);
+  const ProcessResult result = StartWith(u"secret-1"_s, Road::kSu);
+  EXPECT_FALSE(late.Passed()) << "the launcher waited for the client to end by itself";
+  EXPECT_EQ(result.exit_code, 0) << result.error_output.toStdString();
+  ASSERT_TRUE(FileExists(Db(u"client.pid"_s))) << result.error_output.toStdString();
+  const QString pid = QString::fromUtf8(ReadFile(Db(u"client.pid"_s))).trimmed();
+  const auto state = TryReadFile(u"/proc/" + pid + u"/stat");
+  EXPECT_TRUE(!state || state->contains(") Z ")) << "the client still runs: " << state->toStdString();
+  EXPECT_TRUE(ReadFile(Db(u"posgate.log"_s)).contains("FOUND FINISH FLAG"));
+}
+
+// The client under another account opens its windows on the cashier's display, which admits only
+// the holders of the session's cookie: the launcher has the display admit the account, and gives
+// it no cookie file it cannot read.
+TEST_F(PosgateAsAnotherAccountThreads, TheClientOpensTheCashiersDisplay) {
+  // One cookie for every display of this machine, in the format of the cookie files.
+  QByteArray cookie;
+  const auto field = [&](const QByteArray& bytes) {
+    cookie += char(bytes.size() >> 8);
+    cookie += char(bytes.size() & 0xff);
+    cookie += bytes;
+  };
+  cookie += "\xff\xff";  // any family
+  field({});
+  field({});
+  field("MIT-MAGIC-COOKIE-1");
+  field(QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+  WriteFile(TestPath(u"display/cookie"_s), cookie);
+  QFile::setPermissions(TestPath(u"display"_s), QFileDevice::Permissions(0x7755));
+  WriteFile(
+      App(u"client"_s),
+      "#!/bin/sh\n{ echo \"cookie: $XAUTHORITY\"; xdotool getdisplaygeometry 2>&1; echo \"code: $?\"; } > " +
+          Db(u"client.txt"_s).toUtf8() + "\n",
+      true);
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    RemoveFile(Db(u"client.txt"_s));
+    // A server of each road's own, which knows the account as the system of a till does.
+    XDisplay display(TestPath(u"display/cookie"_s), WithAccounts({}));
+    // The cookie file is the launcher's alone.
+    const QString copy = TestPath(u"display/cookie-"_s + QString::number(static_cast<int>(road)));
+    WriteFile(copy, cookie);
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (road == Road::kSu) {
+      ASSERT_EQ(RunProcess(u"chown"_s, {u"65534:65534"_s, copy}).exit_code, 0);
+    }
+    Set(u"1c"_s, u"runpassword"_s, SealPassword(u"secret-1"_s));
+    QStringList command = Launcher(road, {u"DISPLAY="_s + display.Name(), u"XAUTHORITY="_s + copy});
+    ChildProcess launcher(command.takeFirst(), command,
+                          ProcessOptions{.input = ChildStream::kDiscarded,
+                                         .output = ChildStream::kDiscarded,
+                                         .error_output = ChildStream::kPiped});
+    const QByteArray errors = launcher.ReadAllErrors(Deadline::After(60s));
+    if (!launcher.Wait(Deadline::After(5s))) {
+      launcher.Kill();
+      FAIL() << "the launcher did not end: " << errors.toStdString()
+             << ReadFile(Db(u"posgate.log"_s)).toStdString();
+    }
+    ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << errors.toStdString();
+    const QString report = QString::fromUtf8(ReadFile(Db(u"client.txt"_s)));
+    EXPECT_THAT(report, HasText(u"cookie: \n"_s));
+    EXPECT_THAT(report, HasText(u"640 480\ncode: 0"_s)) << report.toStdString();
+  }
+}
+
+// The process that the launcher watches is the client's own on both roads: the client's window,
+// which names its process, is the one that the launcher brings back to the front once another
+// window took it.
+TEST_F(PosgateAsAnotherAccountThreads, TheClientsWindowIsBroughtBackByItsProcess) {
+  constexpr char16_t kMain[] = u"1С:Предприятие — Касса";
+  Set(u"1c"_s, u"exefile1c"_s, BuildPath(u"bin/1cv8"_s));
+  Set(u"advancedparams"_s, u"restorewindowtime"_s, u"1"_s);
+  Set(u"1c"_s, u"runpassword"_s, SealPassword(u"secret-1"_s));
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(RoadName(road));
+    XDisplay display({}, WithAccounts({}));
+    display.StartWindowManager();
+    Client("finish=EXIT\nrun_ms=8000\nwindow=" + QString::fromUtf16(kMain).toUtf8() + "\n");
+    // The stand under the account reads what to do.
+    QFile::setPermissions(Db(u"1cv8-stand.ini"_s), QFileDevice::Permissions(0x6644));
+    QStringList command = Launcher(road, {u"DISPLAY="_s + display.Name()});
+    ChildProcess launcher(command.takeFirst(), command,
+                          ProcessOptions{.input = ChildStream::kDiscarded,
+                                         .output = ChildStream::kDiscarded,
+                                         .error_output = ChildStream::kDiscarded});
+    uint64_t main = 0;
+    ASSERT_TRUE(Eventually([&] {
+      return (main = TestWindow::Find(display.Name(), QString::fromUtf16(kMain))) != 0;
+    })) << "the client shows no window: "
+        << TryReadFile(Db(u"posgate.log"_s)).value_or("").toStdString();
+    TestWindow other({.display = display.Name(), .caption = u"Почта"_s, .process_id = 1});
+    other.Activate();
+    EXPECT_TRUE(TestWindow::AwaitActive(display.Name(), main));
+    EXPECT_TRUE(launcher.Wait(Deadline::After(30s)).has_value());
+    ASSERT_FALSE(Runs().empty());
+    EXPECT_THAT(FromAnsi(ReadFile(Db(u"posgate.log"_s))),
+                HasText(u"Восстановление окон: Главное: " + QString::number(main)));
+    RemoveFile(Db(u"posgate.log"_s));
+  }
 }
 
 }  // namespace

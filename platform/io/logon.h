@@ -19,31 +19,42 @@ class LogonRefused : public Error {
 };
 
 // A program running under another account, in a session that the system's logon service (PAM)
-// opened for it. The session is closed once the program has ended and been reaped. Used by one
-// thread at a time.
+// opened for it, or that the system's su opened when this process is not root. The session is closed
+// once the program has ended and been reaped. Used by one thread at a time.
 class AccountProcess {
  public:
-  // Checks `password` for `login` through the logon service `service` (its rules are the file of
-  // that name in the system's PAM folder, or in the folder that the setting TILLON_PAM_DIR names),
-  // checks that the account may log on now, opens its session and starts `program` in it with the
-  // account's identity and groups and the account's environment: the service's variables, its
-  // home, name and shell, a plain PATH and the display of this session. It runs in this process's
-  // folder, else in the account's home. The password goes to the service alone and is wiped from
-  // memory after the check; no argument, variable or file ever holds it.
+  // Run as root, checks `password` for `login` through the logon service `service` (its rules are
+  // the file of that name in the system's PAM folder, or in the folder that the setting
+  // TILLON_PAM_DIR names), checks that the account may log on now, opens its session and starts
+  // `program` in it with the account's identity and groups and the account's environment: the
+  // service's variables, its home, name and shell, a plain PATH and the display of this session. It
+  // runs in this process's folder, else in the account's home.
+  // Run by another user, for an account other than its own, it runs the system's su for it on a
+  // pseudo terminal, answers su's password prompt, and has the standard shell that su starts run
+  // `program` with `args`, each one quoted word, with this process's input and outputs; the
+  // environment is su's: the service's variables, the account's home, name and shell, a plain PATH
+  // and the display. The launcher's own account, and one that only the service knows, go through
+  // the service.
+  // Before the program starts the display of this session admits the account (GrantDisplay); the
+  // program gets no XAUTHORITY but this process's own account's. The password goes to the service
+  // or to su's terminal alone and is wiped from memory after; no argument, variable or file ever
+  // holds it.
   // Raises LogonRefused with "Неизвестное имя пользователя или неверный пароль." when the account
-  // or its password is refused, LogonRefused naming the reason when the account may not log on,
-  // and SystemError when the program cannot be started under it: before any password is tried
-  // when this process, not being root, would have to take another identity.
+  // or its password is refused, LogonRefused naming the reason when the account may not log on or
+  // su ends before the program starts, SystemError when the program cannot be started under it,
+  // and Error when the display refuses to admit the account.
   AccountProcess(const QString& service, const QString& login, QString password, const QString& program,
                  const QStringList& args);
   // Ends the program if it still runs, reaps it and closes the session.
   ~AccountProcess();
 
+  // The program's own process, also when su started it.
   int Id() const;
   // The exit code, 128 plus the signal's number when a signal ended it. Nothing while it runs at
   // the deadline.
   std::optional<int> Wait(Deadline deadline = Deadline::Never());
-  // Ends the program at once and returns when it is gone.
+  // Ends the program at once and returns when it is gone. A program that su started is ended by su,
+  // which alone may signal it: asked to end, and ended by force two seconds later.
   void Kill();
 
  private:

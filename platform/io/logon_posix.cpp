@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/close_range.h>
+#include <paths.h>
 #include <pwd.h>
 #include <security/pam_appl.h>
 #include <signal.h>
@@ -21,6 +22,8 @@
 #include "platform/core/text.h"
 #include "platform/io/descriptor.h"
 #include "platform/io/logon.h"
+#include "platform/io/pseudo_terminal.h"
+#include "platform/io/session_windows.h"
 
 namespace tillon {
 
@@ -31,9 +34,23 @@ namespace {
 constexpr char16_t kRefused[] = u"Неизвестное имя пользователя или неверный пароль.";
 constexpr char kPlainPath[] = "PATH=/usr/local/bin:/usr/bin:/bin";
 // What of this process's environment the account's program gets: the screen it shows its windows on.
-constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
+// The cookie file that opens it is this account's own, which another account cannot read: the
+// display admits that account by name instead.
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY"};
+constexpr char kDisplayCookie[] = "XAUTHORITY";
 constexpr auto kReapSlice = std::chrono::milliseconds(5);
 constexpr int kSignalExitBase = 128;
+// How long su may take to ask for the password and start the program: the service's pause after a
+// wrong password is some seconds.
+constexpr auto kSuTime = std::chrono::seconds(30);
+// How long a program that su was told to end may take to be gone: su gives it two seconds to end by
+// itself before it ends it by force.
+constexpr auto kEndTime = std::chrono::seconds(5);
+// What the shell under the account writes before it starts the program: the mark, its process
+// number, the mark. No service's message holds the mark.
+constexpr char kStartMark = '\x1e';
+constexpr int kCannotRun = 126;
+constexpr int kNotFound = 127;
 
 // The folder of the logon service's rules when the setting names one, else nothing: the system's
 // own. The rules decide whether a password is asked at all, so a program started with more rights
@@ -109,7 +126,7 @@ bool Defines(const QByteArrayList& environment, const QByteArray& name) {
   return false;
 }
 
-QByteArrayList AccountEnvironment(pam_handle_t* pam, const Account& account) {
+QByteArrayList AccountEnvironment(pam_handle_t* pam, const Account& account, bool own_account) {
   QByteArrayList environment;
   if (char** list = pam_getenvlist(pam)) {
     for (char** entry = list; *entry; ++entry) {
@@ -129,7 +146,59 @@ QByteArrayList AccountEnvironment(pam_handle_t* pam, const Account& account) {
       environment.append(name + QByteArray("=") + value);
     }
   }
+  if (const char* cookie = getenv(kDisplayCookie);
+      cookie && own_account && !Defines(environment, kDisplayCookie)) {
+    environment.append(kDisplayCookie + QByteArray("=") + cookie);
+  }
   return environment;
+}
+
+// One word for the shell, whatever it holds: between single quotes, each quote closed, escaped and
+// opened again.
+QByteArray ShellWord(const QByteArray& text) {
+  QByteArray word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + '\'';
+}
+
+// The system's own program of that name, looked for in the system's folders and never in the PATH
+// of whoever started this process.
+QByteArray SystemProgram(const char* name) {
+  for (const QByteArray& folder : QByteArray(_PATH_STDPATH).split(':')) {
+    const QByteArray path = folder + '/' + name;
+    if (access(path.constData(), X_OK) == 0) return path;
+  }
+  return {};
+}
+
+// What the shell that su starts under the account runs: it checks that the account may run the
+// program, writes its process number between marks, waits for the line that lets it go on, and
+// becomes the program with the launcher's own input and outputs (descriptors 3 to 5). Every piece
+// of the settings is one quoted word.
+QByteArray SuCommand(const Account& account, const QByteArray& program, const QByteArrayList& args) {
+  const QByteArray run = ShellWord(program);
+  QByteArray command = program.contains('/') ? "[ -f " + run + " ] && [ -x " + run + " ] || exit 126; "
+                                             : "command -v " + run + " >/dev/null || exit 127; ";
+  command += "SHELL=" + ShellWord(account.shell) + "; export SHELL; printf '\\036%s\\036' \"$$\"; " +
+             "read -r go || exit 125; exec " + run;
+  for (const QByteArray& arg : args) command += ' ' + ShellWord(arg);
+  return command + " <&3 >&4 2>&5 3<&- 4>&- 5>&-";
+}
+
+// Whether the process is gone: no longer there, or ended and waiting for its parent to take it.
+bool Gone(pid_t pid) {
+  QFile status(u"/proc/" + QString::number(pid) + u"/stat");
+  if (!status.open(QIODevice::ReadOnly)) return true;
+  const QByteArray line = status.readAll();
+  const qsizetype name_end = line.lastIndexOf(')');
+  const char state = name_end >= 0 && name_end + 2 < line.size() ? line[name_end + 2] : 'X';
+  return state == 'Z' || state == 'X';
 }
 
 std::vector<char*> NullTerminated(QByteArrayList& texts) {
@@ -153,17 +222,39 @@ constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп"
   _exit(127);
 }
 
-// Runs in the forked child, which may make only the calls that are safe there; it never returns.
-[[noreturn]] void BecomeProgram(const Account& account, bool change_identity, const char* folder,
-                                const char* home, char* const* argv, char* const* envp, int report,
-                                int descriptor_limit) {
-  const auto fail = [&](int step) { ReportChildFault(report, step); };
+// In the forked child: the signals as a new program expects them.
+void ResetSignals() {
   struct sigaction usual {};
   usual.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) sigaction(number, &usual, nullptr);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the forked child: every descriptor from `first` on closes as the next program starts. A kernel
+// without the call gets each descriptor marked one by one.
+void CloseOnStart(unsigned first, int descriptor_limit) {
+  if (syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int number = static_cast<int>(first); number < descriptor_limit; ++number) {
+      fcntl(number, F_SETFD, FD_CLOEXEC);
+    }
+  }
+}
+
+int DescriptorLimit() {
+  rlimit descriptors{};
+  return getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+             ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20))
+             : 1 << 16;
+}
+
+// Runs in the forked child, which may make only the calls that are safe there; it never returns.
+[[noreturn]] void BecomeProgram(const Account& account, bool change_identity, const char* folder,
+                                const char* home, char* const* argv, char* const* envp, int report,
+                                int descriptor_limit) {
+  const auto fail = [&](int step) { ReportChildFault(report, step); };
+  ResetSignals();
   if (change_identity) {
     if (setgroups(account.groups.size(), account.groups.data()) != 0) fail(0);
     if (setgid(account.gid) != 0) fail(1);
@@ -171,10 +262,8 @@ constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп"
   }
   if (chdir(folder) != 0 && chdir(home) != 0 && chdir("/") != 0) fail(3);
   // None of the launcher's files, sockets or pipes reaches the program; the report pipe closes as
-  // the program starts. A kernel without the call gets each descriptor marked one by one.
-  if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int number = 3; number < descriptor_limit; ++number) fcntl(number, F_SETFD, FD_CLOEXEC);
-  }
+  // the program starts.
+  CloseOnStart(3, descriptor_limit);
   if (strchr(argv[0], '/')) {
     execve(argv[0], argv, envp);
   } else {
@@ -183,16 +272,62 @@ constexpr const char16_t* kChildSteps[] = {u"Ошибка смены групп"
   ReportChildFault(report, 3);
 }
 
+// Runs in the forked child: becomes su in a session of its own whose terminal is `device`, the
+// launcher's input and outputs kept as descriptors 3 to 5 for the program; it never returns.
+[[noreturn]] void BecomeSu(const char* su, const char* device, const char* folder, char* const* argv,
+                           char* const* envp, int report, int descriptor_limit) {
+  ResetSignals();
+  // Out of the way of the descriptors that the program takes.
+  report = fcntl(report, F_DUPFD_CLOEXEC, 10);
+  if (report < 0) _exit(127);
+  const auto fail = [&] { ReportChildFault(report, 3); };
+  for (int number = 0; number < 3; ++number) {
+    if (dup2(number, number + 3) == number + 3) continue;
+    // A stream that the launcher lacks is nothing for the program too; the lowest free number is
+    // that stream's own.
+    const int nothing = open("/dev/null", O_RDWR);
+    if (nothing < 0 || dup2(nothing, number + 3) != number + 3) fail();
+  }
+  if (setsid() < 0) fail();
+  const int terminal = open(device, O_RDWR);  // the session's terminal from now on
+  if (terminal < 0) fail();
+  for (int number = 0; number < 3; ++number) {
+    if (terminal != number && dup2(terminal, number) != number) fail();
+  }
+  if (terminal > 5) close(terminal);
+  if (chdir(folder) != 0 && chdir("/") != 0) fail();
+  CloseOnStart(6, descriptor_limit);
+  execve(su, argv, envp);
+  ReportChildFault(report, 3);
+}
+
 }  // namespace
 
 struct AccountProcess::State {
   ~State() {
-    if (pid > 0 && !exit_code) {
-      kill(pid, SIGKILL);
-      Reap(0);
-    }
+    End();
     CloseSession();
   }
+
+  // Ends the program at once if it still runs and reaps it. Through su, which alone may signal a
+  // program of another account, it is asked to end and ended by force two seconds later.
+  void End() {
+    if (pid <= 0 || exit_code) return;
+    if (!terminal) {
+      kill(pid, SIGKILL);
+      Reap(0);
+      return;
+    }
+    if (Reap(WNOHANG)) return;
+    kill(pid, client > 0 ? SIGTERM : SIGKILL);
+    Reap(0);
+    for (const Deadline gone = Deadline::After(kEndTime); client > 0 && !Gone(client) && !gone.Passed();) {
+      std::this_thread::sleep_for(kReapSlice);
+    }
+  }
+
+  void StartThroughSu(const Account& account, const QString& login, QByteArray& secret,
+                      const QString& program, const QStringList& args);
 
   // Ends the service's part once the program is gone, or when it never started.
   void CloseSession() {
@@ -239,9 +374,108 @@ struct AccountProcess::State {
   int status = PAM_SUCCESS;
   bool credentials = false;
   bool session = false;
-  pid_t pid = 0;
+  pid_t pid = 0;  // the program, or su when su started it
   std::optional<int> exit_code;
+  // Through su: the terminal it asks on and the program's own process.
+  std::unique_ptr<PseudoTerminal> terminal;
+  pid_t client = 0;
 };
+
+void AccountProcess::State::StartThroughSu(const Account& account, const QString& login, QByteArray& secret,
+                                           const QString& program, const QStringList& args) {
+  const QByteArray su = SystemProgram("su");
+  if (su.isEmpty()) throw SystemError(u"Ошибка запуска su"_s, ENOENT);
+  terminal = std::make_unique<PseudoTerminal>(PseudoTerminal::Line::kTyped);
+  const QByteArray device = QFile::encodeName(terminal->DevicePath());
+  QByteArrayList arg_words;
+  for (const QString& arg : args) arg_words.append(QFile::encodeName(arg));
+  // The account's shell may be any; the command is the standard shell's.
+  QByteArrayList words{
+      "su", "-s",        "/bin/sh", "-c", SuCommand(account, QFile::encodeName(program), arg_words),
+      "--", account.name};
+  QByteArrayList environment{kPlainPath};
+  for (const char* name : kDisplayVariables) {
+    if (const char* value = getenv(name)) environment.append(name + QByteArray("=") + value);
+  }
+  const std::vector<char*> argv = NullTerminated(words);
+  const std::vector<char*> envp = NullTerminated(environment);
+  const QByteArray folder = QFile::encodeName(QDir::currentPath());
+  const int descriptor_limit = DescriptorLimit();
+
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Ошибка создания канала", errno);
+  Descriptor reading(ends[0]), writing(ends[1]);
+  const pid_t started = fork();
+  if (started < 0) throw SystemError(u"Ошибка запуска su"_s, errno);
+  if (started == 0) {
+    BecomeSu(su.constData(), device.constData(), folder.constData(), argv.data(), envp.data(),
+             writing.Number(), descriptor_limit);
+  }
+  pid = started;
+  writing = {};
+  ChildFault fault{};
+  ssize_t count = 0;
+  do {
+    count = read(reading.Number(), &fault, sizeof fault);
+  } while (count < 0 && errno == EINTR);
+  if (count == sizeof fault) {
+    Reap(0);
+    throw SystemError(u"Ошибка запуска "_s + QFile::decodeName(su), fault.code);
+  }
+
+  // su asks for the password with the echo of its terminal off; it is answered once. A second
+  // question (a password to change, say) is not the launcher's to answer.
+  QByteArray said;
+  bool answered = false, echoed_since = false;
+  const auto last_words = [&] {
+    const QList<QByteArray> lines = said.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+  };
+  const auto refuse = [&](const QString& reason) {
+    End();
+    throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + reason);
+  };
+  for (const Deadline deadline = Deadline::After(kSuTime);;) {
+    said += terminal->ReadSome(4096, Deadline::After(kReapSlice));
+    if (const qsizetype mark = said.indexOf(kStartMark); mark >= 0) {
+      const qsizetype end = said.indexOf(kStartMark, mark + 1);
+      bool number = false;
+      if (end > mark) client = said.mid(mark + 1, end - mark - 1).toInt(&number);
+      if (number && client > 0) break;
+      client = 0;
+    }
+    if (Reap(WNOHANG)) {
+      const int code = *exit_code;
+      if (answered && code == 1) throw LogonRefused(kRefused);
+      if (code == kCannotRun || code == kNotFound) {
+        throw SystemError(u"Ошибка запуска " + program + u" от имени пользователя \"" + login + u'"',
+                          code == kCannotRun ? EACCES : ENOENT);
+      }
+      throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + last_words() +
+                         u" (код " + QString::number(code) + u')');
+    }
+    const bool echoes = terminal->Echoes();
+    if (!echoes && !answered) {
+      terminal->Write(secret);
+      terminal->Write("\n");
+      explicit_bzero(secret.data(), secret.size());
+      answered = true;
+    } else if (echoes && answered) {
+      echoed_since = true;
+    } else if (!echoes && echoed_since) {
+      refuse(last_words());
+    }
+    if (deadline.Passed()) refuse(u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
+  }
+  // The account is in; its program may now show its windows here, and then starts.
+  try {
+    GrantDisplay(QString::fromUtf8(account.name));
+    terminal->Write("\n");
+  } catch (...) {
+    End();
+    throw;
+  }
+}
 
 AccountProcess::AccountProcess(const QString& service, const QString& login, QString password,
                                const QString& program, const QStringList& args)
@@ -255,8 +489,9 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   } wiper{secret};
   const pam_conv conversation{&Converse, &secret};
   const QByteArray user = login.toUtf8();
-  // Without root's right the logon service cannot even check another account's password, and calls
-  // it wrong; the cashier is told what is really missing before any password is tried.
+  // Without root's right the logon service cannot even check another account's password: the
+  // system's su checks it and takes the account's identity. The launcher's own account, or one that
+  // only the service knows, is the service's.
   if (geteuid() != 0) {
     std::optional<Account> named;
     try {
@@ -265,9 +500,8 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
       // unknown here: the service decides, as a module may know the name
     }
     if (named && (named->uid != geteuid() || named->gid != getegid())) {
-      throw SystemError(u"Запуск программы от имени пользователя \"" + login +
-                            u"\" возможен, только когда программа запуска работает от имени root",
-                        EPERM);
+      state_->StartThroughSu(*named, login, secret, program, args);
+      return;
     }
   }
   const QByteArray rules = RulesFolder();
@@ -292,20 +526,16 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
   const void* mapped = nullptr;
   pam_get_item(state_->pam, PAM_USER, &mapped);
   const Account account = FindAccount(mapped ? QByteArray(static_cast<const char*>(mapped)) : user);
-  QByteArrayList environment = AccountEnvironment(state_->pam, account);
+  // The launcher's own account keeps its identity: it has no right to set even its own groups.
+  const bool change_identity = geteuid() == 0 || account.uid != geteuid() || account.gid != getegid();
+  if (change_identity) GrantDisplay(QString::fromUtf8(account.name));
+  QByteArrayList environment = AccountEnvironment(state_->pam, account, !change_identity);
   QByteArrayList words{QFile::encodeName(program)};
   for (const QString& arg : args) words.append(QFile::encodeName(arg));
   const std::vector<char*> argv = NullTerminated(words);
   const std::vector<char*> envp = NullTerminated(environment);
   const QByteArray folder = QFile::encodeName(QDir::currentPath());
-  // The launcher's own account keeps its identity: it has no right to set even its own groups.
-  const bool change_identity = geteuid() == 0 || account.uid != geteuid() || account.gid != getegid();
-
-  rlimit descriptors{};
-  const int descriptor_limit =
-      getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
-          ? static_cast<int>(std::min<rlim_t>(descriptors.rlim_cur, 1 << 20))
-          : 1 << 16;
+  const int descriptor_limit = DescriptorLimit();
 
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw SystemError(u"Ошибка создания канала", errno);
@@ -333,7 +563,7 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
 
 AccountProcess::~AccountProcess() = default;
 
-int AccountProcess::Id() const { return state_->pid; }
+int AccountProcess::Id() const { return state_->client > 0 ? state_->client : state_->pid; }
 
 std::optional<int> AccountProcess::Wait(Deadline deadline) {
   const WaitLimit limit(deadline, {});
@@ -344,10 +574,6 @@ std::optional<int> AccountProcess::Wait(Deadline deadline) {
   return state_->exit_code;
 }
 
-void AccountProcess::Kill() {
-  if (state_->Reap(WNOHANG)) return;
-  kill(state_->pid, SIGKILL);
-  state_->Reap(0);
-}
+void AccountProcess::Kill() { state_->End(); }
 
 }  // namespace tillon

@@ -12,11 +12,16 @@ namespace tillon {
 
 class FileLock;
 
-// The device's end of a virtual serial cable, for stands. The other end may be opened and closed
-// any number of times: that is silence here, never the end of the stream. Close unplugs the device.
+// The near end of a virtual terminal. As a virtual serial cable (for stands) the other end may be
+// opened and closed any number of times: that is silence here, never the end of the stream. Close
+// unplugs the device.
 class PseudoTerminal final : public DescriptorStream {
  public:
-  PseudoTerminal();
+  // How the device's line starts: raw, as a serial port's; or typed, as a terminal's that echoes
+  // and edits lines, for a program that asks a person at it (a password prompt among them).
+  enum class Line { kRaw, kTyped };
+
+  explicit PseudoTerminal(Line line = Line::kRaw);
   ~PseudoTerminal() override;
 
   // The device that the other side opens.
@@ -30,6 +35,9 @@ class PseudoTerminal final : public DescriptorStream {
 
   // The speed in baud that the other side set last.
   int PeerSpeed() const;
+  // Whether the line shows what is typed on it now: a program asking for a password turns that off
+  // while it reads.
+  bool Echoes() const;
 
   void Close() override;
 

@@ -32,14 +32,14 @@ Descriptor OpenMaster() {
 
 }  // namespace
 
-PseudoTerminal::PseudoTerminal() : DescriptorStream(OpenMaster(), Kind::kTerminal) {
+PseudoTerminal::PseudoTerminal(Line line) : DescriptorStream(OpenMaster(), Kind::kTerminal) {
   std::array<char, 64> path{};
   Check(ptsname_r(Handle().Number(), path.data(), path.size()) == 0);
   device_path_ = QFile::decodeName(path.data());
   other_end_ = Descriptor(open(path.data(), kOpenFlags));
   Check(static_cast<bool>(other_end_));
   // A new terminal echoes and edits lines; opening it once as a port leaves it raw.
-  SerialPort(device_path_).Close();
+  if (line == Line::kRaw) SerialPort(device_path_).Close();
 }
 
 PseudoTerminal::~PseudoTerminal() { Close(); }
@@ -69,6 +69,12 @@ int PseudoTerminal::PeerSpeed() const {
   termios2 line{};
   Check(ioctl(Handle().Number(), TCGETS2, &line) == 0);
   return static_cast<int>(line.c_ospeed);
+}
+
+bool PseudoTerminal::Echoes() const {
+  termios2 line{};
+  Check(ioctl(Handle().Number(), TCGETS2, &line) == 0);
+  return (line.c_lflag & ECHO) != 0;
 }
 
 void PseudoTerminal::Close() {

@@ -53,4 +53,10 @@ bool ActivateWindow(WindowId window);
 // it is not kept.
 bool ShowWindowNormal(WindowId window);
 
+// Lets the programs of the local account `account` open windows on this session's display, as the X
+// server's access list admits a local user ("localuser:<account>"): no cookie of this session is
+// handed over, and the grant lasts until the server resets. False without a display or when it
+// cannot be reached; raises Error when the server refuses to change its list.
+bool GrantDisplay(const QString& account);
+
 }  // namespace tillon

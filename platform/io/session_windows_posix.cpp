@@ -16,6 +16,9 @@
 #include <optional>
 #include <thread>
 
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+
 namespace tillon {
 namespace {
 
@@ -286,6 +289,20 @@ class Session {
   // Waits until the server has taken every request sent.
   void Sync() { std::free(Answer(xcb_get_input_focus(connection_).sequence)); }
 
+  // Adds a server-interpreted entry ("type", "value") to the host-access list. Nothing when the
+  // server did not answer; else the code of the error it gave, 0 for none.
+  std::optional<uint8_t> AdmitHost(const QByteArray& type, const QByteArray& value) {
+    const QByteArray address = type + '\0' + value;
+    const xcb_void_cookie_t cookie = xcb_change_hosts_checked(
+        connection_, XCB_HOST_MODE_INSERT, XCB_FAMILY_SERVER_INTERPRETED,
+        static_cast<uint16_t>(address.size()), reinterpret_cast<const uint8_t*>(address.constData()));
+    Sync();
+    if (silent_) return std::nullopt;
+    // Answered after the request was taken, so its error, if any, is here already.
+    std::unique_ptr<xcb_generic_error_t, FreeReply> error(xcb_request_check(connection_, cookie));
+    return error ? error->error_code : uint8_t{0};
+  }
+
  private:
   // The reply to request `sequence`, or null for an error, a broken connection or a server that
   // did not answer in time. Once the server has been silent, the connection is given up: every
@@ -407,5 +424,21 @@ bool IsWindowKept(WindowId window) {
 bool ActivateWindow(WindowId window) { return AskAbout(window, &Session::Activate); }
 
 bool ShowWindowNormal(WindowId window) { return AskAbout(window, &Session::Normalise); }
+
+bool GrantDisplay(const QString& account) {
+  const QByteArray name = account.toUtf8();
+  // The entry's length is a 16-bit number.
+  if (name.isEmpty() || name.size() + qsizetype(sizeof "localuser") > UINT16_MAX) {
+    throw Error(u"Недопустимое имя пользователя: " + account);
+  }
+  const std::optional<uint8_t> error =
+      Ask(std::optional<uint8_t>(), [&](Session& session) { return session.AdmitHost("localuser", name); });
+  if (!error) return false;
+  if (*error != 0) {
+    throw Error(u"Дисплей " + QString::fromLocal8Bit(qgetenv("DISPLAY")) + u" не допускает пользователя \"" +
+                account + u"\": ошибка X " + QString::number(*error));
+  }
+  return true;
+}
 
 }  // namespace tillon

@@ -18,23 +18,25 @@ QString LockOf(int number) { return u"/tmp/.X"_s + QString::number(number) + u"-
 
 }  // namespace
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(const QString& authority, const QStringList& runner) {
   // A display number that no other test process here takes at the same time: tests that start
   // together may still pick the same free number, and the server that loses it ends, so the next
   // free one is tried.
   const int first = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
   for (int number = first; number < first + 5000; ++number) {
     if (FileExists(SocketOf(number))) continue;
-    auto server =
-        std::make_unique<ChildProcess>(u"Xvfb"_s,
-                                       QStringList{u":"_s + QString::number(number), u"-screen"_s, u"0"_s,
-                                                   u"640x480x24"_s, u"-nolisten"_s, u"tcp"_s,
-                                                   // A server that reset when its last client left
-                                                   // would refuse the next one for that while.
-                                                   u"-noreset"_s},
-                                       ProcessOptions{.input = ChildStream::kDiscarded,
-                                                      .output = ChildStream::kDiscarded,
-                                                      .error_output = ChildStream::kDiscarded});
+    QStringList args{u":"_s + QString::number(number), u"-screen"_s, u"0"_s, u"640x480x24"_s, u"-nolisten"_s,
+                     u"tcp"_s,
+                     // A server that reset when its last client left would refuse the next one for
+                     // that while.
+                     u"-noreset"_s};
+    if (!authority.isEmpty()) args << u"-auth"_s << authority;
+    args.prepend(u"Xvfb"_s);
+    args = runner + args;
+    auto server = std::make_unique<ChildProcess>(args.takeFirst(), args,
+                                                 ProcessOptions{.input = ChildStream::kDiscarded,
+                                                                .output = ChildStream::kDiscarded,
+                                                                .error_output = ChildStream::kDiscarded});
     bool ended = false;
     for (const Deadline deadline = Deadline::After(10s); !FileExists(SocketOf(number));) {
       if (server->Wait(Deadline::After(20ms))) {

@@ -17,8 +17,12 @@ class XDisplay {
  public:
   inline static const QString kXTestKeyboard = u"Virtual core XTEST keyboard"_s;
 
-  // Raises Error when the server does not come up.
-  XDisplay();
+  // Raises Error when the server does not come up. With an `authority` file (the cookie file that
+  // clients name in XAUTHORITY) the server admits only the clients that show one of its cookies, or
+  // that its access list names; without one, every local client. A `runner` is a command that runs
+  // the server, which follows it with its arguments: a namespace of the test's own, say, whose
+  // accounts the server then knows.
+  explicit XDisplay(const QString& authority = {}, const QStringList& runner = {});
   ~XDisplay();
 
   // ":N", for DISPLAY.
