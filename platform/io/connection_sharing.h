@@ -38,10 +38,11 @@ struct ConnectionSharing {
 ConnectionSharing FindConnectionSharing();
 
 // Turns the sharing that `sharing` found off and on again, which needs both its sides. Here the
-// private side's connection holds the sharing: it is taken down and brought up again on its device,
-// which drops and rebuilds the sharing's address, its address service and its address translation,
-// while the public side is left as it is. Raises BusError with the manager's answer when a step is
-// refused (sharing that was turned off and not on again stays off), Error when a side is missing.
+// private side's connection holds the sharing: it is taken down and brought up again on its device
+// in one request, which drops and rebuilds the sharing's address, its address service and its
+// address translation, while the public side is left as it is. Raises BusError with the manager's
+// answer when the request is refused, which leaves the sharing running as it was, and Error when a
+// side is missing.
 void RestartConnectionSharing(const ConnectionSharing& sharing);
 
 }  // namespace tillon

@@ -47,9 +47,17 @@ class NetworkManager {
     return bus_.Property(kService, path, interface, name, kQuestionTime);
   }
 
+  // The stored IPv4 method; empty for a connection without one, and for one whose permissions leave
+  // this account out: the manager shows it running but keeps its settings, and this account could
+  // not bring it up either.
   QString Ipv4Method(const QString& settings_path) {
-    const std::vector<BusValue> answer =
-        bus_.Call(kService, settings_path, kSettingsConnection, u"GetSettings"_s, {}, kQuestionTime);
+    std::vector<BusValue> answer;
+    try {
+      answer = bus_.Call(kService, settings_path, kSettingsConnection, u"GetSettings"_s, {}, kQuestionTime);
+    } catch (const BusError& error) {
+      if (error.Name() == u"org.freedesktop.NetworkManager.Settings.PermissionDenied"_s) return {};
+      throw;
+    }
     if (answer.size() != 1) throw Error(u"The network manager sent no settings of "_s + settings_path);
     const BusValue* ipv4 = answer[0].Find(u"ipv4");
     const BusValue* method = ipv4 ? ipv4->Find(u"method") : nullptr;
@@ -116,8 +124,10 @@ void RestartConnectionSharing(const ConnectionSharing& sharing) {
   const SharedConnection* shared = sharing.Find(SharedConnection::Side::kPrivate);
   if (!shared || !sharing.Find(SharedConnection::Side::kPublic))
     throw Error(u"The connection sharing has no public or no private side"_s);
+  // Activating the running connection again makes the manager take it down and bring it up. The
+  // system authorises the whole before anything is taken down, whereas a separate deactivation may
+  // be allowed where the activation is not (sharing a Wi-Fi network needs a right of its own).
   NetworkManager manager;
-  manager.Command(u"DeactivateConnection"_s, {{u"o"_s, BusPath{shared->active_path}}});
   manager.Command(u"ActivateConnection"_s,
                   {{u"o"_s, BusPath{shared->settings_path}},
                    {u"o"_s, BusPath{shared->device_path.isEmpty() ? kNoObject : shared->device_path}},
