@@ -32,9 +32,10 @@ struct ConnectionSharing {
 };
 
 // The running connections that take part in sharing. A connection that is being taken down takes
-// part in nothing. With no network manager on the system bus, or no system bus, nothing is shared
-// and the answer is empty. Raises BusError when the manager refuses or fails a question, SystemError
-// when the bus is there and cannot be used.
+// part in nothing, and so does one whose settings the manager keeps from this account. With no
+// network manager running on the system bus (one that the bus could start is not started), or no
+// system bus, nothing is shared and the answer is empty. Raises BusError when the manager refuses
+// or fails a question, SystemError when the bus is there and cannot be used.
 ConnectionSharing FindConnectionSharing();
 
 // Turns the sharing that `sharing` found off and on again, which needs both its sides. Here the

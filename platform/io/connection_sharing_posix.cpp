@@ -43,6 +43,17 @@ class NetworkManager {
  public:
   NetworkManager() : bus_(MessageBus::System()) {}
 
+  // Whether the manager runs now. A question to a name that nobody holds would make the bus start
+  // the manager that its service file names: one that was stopped would be started behind the
+  // administrator's back, and one that is installed but not enabled would answer an error of the
+  // service manager instead of "not there".
+  bool Running() {
+    const std::vector<BusValue> answer =
+        bus_.Call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+                  u"NameHasOwner"_s, {{u"s"_s, kService}}, kQuestionTime);
+    return !answer.empty() && answer[0].Bool();
+  }
+
   BusValue Property(const QString& path, const QString& interface, const QString& name) {
     return bus_.Property(kService, path, interface, name, kQuestionTime);
   }
@@ -79,6 +90,7 @@ ConnectionSharing FindConnectionSharing() {
   BusValue running;
   try {
     connected.emplace();
+    if (!connected->Running()) return {};
     running = connected->Property(kManagerPath, kManager, u"ActiveConnections"_s);
   } catch (const BusError& error) {
     if (IsNoManager(error)) return {};

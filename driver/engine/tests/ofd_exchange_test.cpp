@@ -3,6 +3,7 @@
 #include "driver/common/log_file.h"
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 #include "platform/storage/files.h"
 #include "platform/testing/bus_stand.h"
 #include "stands/network_manager/network_manager_stand.h"
@@ -270,6 +271,17 @@ TEST_F(ConnectionSharing, WithNoNetworkManagerOrNoBusNothingIsSharedAndNothingFa
     EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
   }
   PrivateSystemBus();
+
+  // A manager that is installed but not running is neither started nor asked.
+  const QString started = TestPath(u"started"_s);
+  const QString service = PrivateSystemBusServices() + u"/org.freedesktop.NetworkManager.service"_s;
+  WriteFile(service, "[D-BUS Service]\nName=org.freedesktop.NetworkManager\nExec=/bin/sh -c 'echo >" +
+                         started.toUtf8() + "'\n");
+  const ScopeGuard remove([&] { QFile::remove(service); });
+  EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
+  const QStringList lines = NewLines();
+  EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(started));
 }
 
 }  // namespace
