@@ -13,6 +13,7 @@
 #include "driver/model/ofd_client.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
+#include "platform/core/scope_guard.h"
 #include "platform/io/connection_sharing.h"
 
 namespace tillon::driver {
@@ -198,7 +199,10 @@ int TFiscalPrinter::ICSReset() {
   try {
     bool stuck = false;
     {
-      const std::lock_guard lock(FLock);
+      // The lock as a command of the caller takes it: a question that loses the link stops the poll
+      // thread, which may be waiting for this lock, only once it is released.
+      Lock();
+      const ScopeGuard unlock([this] { Unlock(); });
       Check(FNGetInfoExchangeStatus());
       FLogger.Debug(u"ICS LastDocNumber: "_s + QString::number(DocumentNumber));
       FLogger.Debug(u"ICS Prev LastDocNumber: "_s + QString::number(FLastOFDDocNumber));
@@ -207,6 +211,8 @@ int TFiscalPrinter::ICSReset() {
       stuck = FLastOFDDocNumber >= 0 && FLastOFDDocNumber == DocumentNumber && DocumentNumber != 0;
       FLastOFDDocNumber = DocumentNumber;
     }
+    // The drive answered: as after any command, the poll runs again if it is wanted.
+    OFDStartPoll();
     if (stuck) DoICSReset();
   } catch (const std::exception& error) {
     // The caller learns that the queue could not be read or the sharing was not restarted: a

@@ -32,16 +32,18 @@ struct ConnectionSharing {
 };
 
 // The running connections that take part in sharing. A connection that is being taken down takes
-// part in nothing. With no network manager on the system bus, or no system bus, nothing is shared
-// and the answer is empty. Raises BusError when the manager refuses or fails a question, SystemError
-// when the bus is there and cannot be used.
+// part in nothing, and so does one whose settings the manager keeps from this account. With no
+// network manager running on the system bus (one that the bus could start is not started), or no
+// system bus, nothing is shared and the answer is empty. Raises BusError when the manager refuses
+// or fails a question, SystemError when the bus is there and cannot be used.
 ConnectionSharing FindConnectionSharing();
 
 // Turns the sharing that `sharing` found off and on again, which needs both its sides. Here the
-// private side's connection holds the sharing: it is taken down and brought up again on its device,
-// which drops and rebuilds the sharing's address, its address service and its address translation,
-// while the public side is left as it is. Raises BusError with the manager's answer when a step is
-// refused (sharing that was turned off and not on again stays off), Error when a side is missing.
+// private side's connection holds the sharing: it is taken down and brought up again on its device
+// in one request, which drops and rebuilds the sharing's address, its address service and its
+// address translation, while the public side is left as it is. Raises BusError with the manager's
+// answer when the request is refused, which leaves the sharing running as it was, and Error when a
+// side is missing.
 void RestartConnectionSharing(const ConnectionSharing& sharing);
 
 }  // namespace tillon

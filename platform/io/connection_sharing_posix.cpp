@@ -43,13 +43,32 @@ class NetworkManager {
  public:
   NetworkManager() : bus_(MessageBus::System()) {}
 
+  // Whether the manager runs now. A question to a name that nobody holds would make the bus start
+  // the manager that its service file names: one that was stopped would be started behind the
+  // administrator's back, and one that is installed but not enabled would answer an error of the
+  // service manager instead of "not there".
+  bool Running() {
+    const std::vector<BusValue> answer =
+        bus_.Call(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
+                  u"NameHasOwner"_s, {{u"s"_s, kService}}, kQuestionTime);
+    return !answer.empty() && answer[0].Bool();
+  }
+
   BusValue Property(const QString& path, const QString& interface, const QString& name) {
     return bus_.Property(kService, path, interface, name, kQuestionTime);
   }
 
+  // The stored IPv4 method; empty for a connection without one, and for one whose permissions leave
+  // this account out: the manager shows it running but keeps its settings, and this account could
+  // not bring it up either.
   QString Ipv4Method(const QString& settings_path) {
-    const std::vector<BusValue> answer =
-        bus_.Call(kService, settings_path, kSettingsConnection, u"GetSettings"_s, {}, kQuestionTime);
+    std::vector<BusValue> answer;
+    try {
+      answer = bus_.Call(kService, settings_path, kSettingsConnection, u"GetSettings"_s, {}, kQuestionTime);
+    } catch (const BusError& error) {
+      if (error.Name() == u"org.freedesktop.NetworkManager.Settings.PermissionDenied"_s) return {};
+      throw;
+    }
     if (answer.size() != 1) throw Error(u"The network manager sent no settings of "_s + settings_path);
     const BusValue* ipv4 = answer[0].Find(u"ipv4");
     const BusValue* method = ipv4 ? ipv4->Find(u"method") : nullptr;
@@ -71,6 +90,7 @@ ConnectionSharing FindConnectionSharing() {
   BusValue running;
   try {
     connected.emplace();
+    if (!connected->Running()) return {};
     running = connected->Property(kManagerPath, kManager, u"ActiveConnections"_s);
   } catch (const BusError& error) {
     if (IsNoManager(error)) return {};
@@ -116,8 +136,10 @@ void RestartConnectionSharing(const ConnectionSharing& sharing) {
   const SharedConnection* shared = sharing.Find(SharedConnection::Side::kPrivate);
   if (!shared || !sharing.Find(SharedConnection::Side::kPublic))
     throw Error(u"The connection sharing has no public or no private side"_s);
+  // Activating the running connection again makes the manager take it down and bring it up. The
+  // system authorises the whole before anything is taken down, whereas a separate deactivation may
+  // be allowed where the activation is not (sharing a Wi-Fi network needs a right of its own).
   NetworkManager manager;
-  manager.Command(u"DeactivateConnection"_s, {{u"o"_s, BusPath{shared->active_path}}});
   manager.Command(u"ActivateConnection"_s,
                   {{u"o"_s, BusPath{shared->settings_path}},
                    {u"o"_s, BusPath{shared->device_path.isEmpty() ? kNoObject : shared->device_path}},

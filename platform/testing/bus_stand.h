@@ -17,6 +17,10 @@ namespace tillon {
 // DBUS_SYSTEM_BUS_ADDRESS at it again, as every test starts from the environment it found. Raises
 // Error when the daemon does not come up.
 const QString& PrivateSystemBus();
+// The folder of the tests' bus from which it starts a service on request, as the system's bus does:
+// a file "NAME.service" there ("[D-BUS Service]", "Name=NAME", "Exec=PROGRAM ARGUMENTS") makes a
+// call to NAME, while nobody holds it, run PROGRAM.
+QString PrivateSystemBusServices();
 
 // A call that reached a stand.
 struct BusCall {

@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <systemd/sd-bus.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <atomic>
 #include <mutex>
@@ -21,10 +22,13 @@ struct Daemon {
   QTemporaryDir folder;
   std::unique_ptr<ChildProcess> process;
   QString address;
+  QString services;
 
   Daemon() {
     if (!folder.isValid()) throw Error(u"No folder for the tests' message bus"_s);
     const QString config = folder.filePath(u"bus.conf"_s);
+    services = folder.filePath(u"services"_s);
+    if (!QDir().mkpath(services)) throw Error(u"No folder for the tests' bus services"_s);
     // Everyone may own every name and send everything: the stands stand in for services that the
     // system's policy lets only root own.
     WriteFile(config,
@@ -32,8 +36,9 @@ struct Daemon {
                   "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                   "<busconfig>\n  <type>tests</type>\n  <listen>unix:path=") +
-                  folder.filePath(u"bus"_s).toUtf8() +
-                  QByteArrayLiteral("</listen>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
+                  folder.filePath(u"bus"_s).toUtf8() + QByteArrayLiteral("</listen>\n  <servicedir>") +
+                  services.toUtf8() +
+                  QByteArrayLiteral("</servicedir>\n  <auth>EXTERNAL</auth>\n  <policy context=\"default\">\n"
                                     "    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
                                     "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                                     "    <allow eavesdrop=\"true\"/>\n  </policy>\n</busconfig>\n"));
@@ -54,13 +59,20 @@ struct Daemon {
 
 using Message = std::unique_ptr<sd_bus_message, decltype(&sd_bus_message_unref)>;
 
+Daemon& TheDaemon() {
+  static Daemon daemon;
+  return daemon;
+}
+
 }  // namespace
 
 const QString& PrivateSystemBus() {
-  static Daemon daemon;
+  Daemon& daemon = TheDaemon();
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", daemon.address.toUtf8());
   return daemon.address;
 }
+
+QString PrivateSystemBusServices() { return TheDaemon().services; }
 
 struct BusStand::State {
   Handler handler;

@@ -18,6 +18,7 @@ const QString kDevice = u"org.freedesktop.NetworkManager.Device"_s;
 const QString kSettings = u"org.freedesktop.NetworkManager.Settings.Connection"_s;
 const QString kProperties = u"org.freedesktop.DBus.Properties"_s;
 const QString kNone = u"/"_s;
+const QString kSettingsPermissionDenied = u"org.freedesktop.NetworkManager.Settings.PermissionDenied"_s;
 
 // NMActiveConnectionState: a connection that is brought up comes up at once here.
 constexpr uint32_t kActivated = 2;
@@ -37,11 +38,8 @@ BusValue Paths(const std::vector<QString>& paths) {
 
 BusValue Entry(const QString& key, BusValue value) { return BusValue::Items{key, std::move(value)}; }
 
-BusReply UnknownObject(const QString& path) {
-  return BusReply::Error(u"org.freedesktop.DBus.Error.UnknownObject"_s,
-                         u"Object does not exist at path \u201c"_s + path + u"\u201d"_s);
-}
-
+// The manager's bus library answers so for an object that is not there as well: a running connection
+// that went away between two questions.
 BusReply UnknownMethod(const BusCall& call) {
   return BusReply::Error(
       u"org.freedesktop.DBus.Error.UnknownMethod"_s,
@@ -102,15 +100,18 @@ struct NetworkManagerStand::State {
     for (const Running& item : running) {
       if (item.path != path) continue;
       const Stored& from = stored[item.stored];
-      return std::pair{kActive, std::vector<PropertyValue>{
-                                    {u"Id"_s, u"s"_s, from.connection.id},
-                                    {u"Uuid"_s, u"s"_s, from.uuid},
-                                    {u"Type"_s, u"s"_s, from.connection.type},
-                                    {u"Connection"_s, u"o"_s, BusPath{from.path}},
-                                    {u"Devices"_s, u"ao"_s, Paths({from.device_path})},
-                                    {u"State"_s, u"u"_s, item.state},
-                                    {u"Default"_s, u"b"_s, from.connection.primary},
-                                }};
+      return std::pair{kActive,
+                       std::vector<PropertyValue>{
+                           {u"Id"_s, u"s"_s, from.connection.id},
+                           {u"Uuid"_s, u"s"_s, from.uuid},
+                           {u"Type"_s, u"s"_s, from.connection.type},
+                           {u"Connection"_s, u"o"_s, BusPath{from.path}},
+                           {u"Devices"_s, u"ao"_s,
+                            Paths(from.device_path.isEmpty() ? std::vector<QString>{}
+                                                             : std::vector<QString>{from.device_path})},
+                           {u"State"_s, u"u"_s, item.state},
+                           {u"Default"_s, u"b"_s, from.connection.primary},
+                       }};
     }
     for (const auto& [device_path, interface] : devices) {
       if (device_path != path) continue;
@@ -154,17 +155,25 @@ struct NetworkManagerStand::State {
   }
 
   BusReply Settings(const Stored& item) const {
-    const BusValue connection(BusValue::Items{
+    if (item.connection.another_users) return NotPermitted(kSettingsPermissionDenied);
+    BusValue::Items connection{
         Entry(u"id"_s, BusValue::Variant(u"s"_s, item.connection.id)),
         Entry(u"uuid"_s, BusValue::Variant(u"s"_s, item.uuid)),
         Entry(u"type"_s, BusValue::Variant(u"s"_s, item.connection.type)),
-        Entry(u"interface-name"_s, BusValue::Variant(u"s"_s, item.connection.interface)),
-    });
-    const BusValue ipv4(
-        BusValue::Items{Entry(u"method"_s, BusValue::Variant(u"s"_s, item.connection.method))});
-    return BusReply{
-        .signature = u"a{sa{sv}}"_s,
-        .values = {BusValue(BusValue::Items{Entry(u"connection"_s, connection), Entry(u"ipv4"_s, ipv4)})}};
+    };
+    if (!item.connection.interface.isEmpty())
+      connection.push_back(Entry(u"interface-name"_s, BusValue::Variant(u"s"_s, item.connection.interface)));
+    BusValue::Items settings{Entry(u"connection"_s, std::move(connection))};
+    if (!item.connection.method.isEmpty()) {
+      settings.push_back(Entry(
+          u"ipv4"_s, BusValue::Items{Entry(u"method"_s, BusValue::Variant(u"s"_s, item.connection.method))}));
+    }
+    return BusReply{.signature = u"a{sa{sv}}"_s, .values = {BusValue(settings)}};
+  }
+
+  // What the manager answers an account that a connection's permissions leave out.
+  static BusReply NotPermitted(const QString& name) {
+    return BusReply::Error(name, u"user 'cashier' has no permission to perform this operation"_s);
   }
 
   BusReply Deactivate(const QString& path) {
@@ -194,6 +203,8 @@ struct NetworkManagerStand::State {
       return BusReply::Error(u"org.freedesktop.NetworkManager.UnknownConnection"_s,
                              u"Connection could not be found."_s);
     }
+    if (found->connection.another_users)
+      return NotPermitted(u"org.freedesktop.NetworkManager.PermissionDenied"_s);
     // "/" lets the manager take the device that the connection's interface names.
     if (device != kNone && device != found->device_path) {
       const bool known =
@@ -206,8 +217,13 @@ struct NetworkManagerStand::State {
                              u"Connection '"_s + found->connection.id + u"' is not available on device "_s +
                                  InterfaceOf(device) + u" at this time."_s);
     }
-    commands.push_back(u"activate "_s + found->connection.id + u" on "_s + found->connection.interface);
-    const QString path = Activate(static_cast<size_t>(found - stored.begin()));
+    const auto index = static_cast<size_t>(found - stored.begin());
+    const bool was_active = std::any_of(running.begin(), running.end(),
+                                        [&](const Running& item) { return item.stored == index; });
+    const QString& interface = found->connection.interface;
+    commands.push_back((was_active ? u"reactivate "_s : u"activate "_s) + found->connection.id +
+                       (interface.isEmpty() ? QString() : u" on "_s + interface));
+    const QString path = Activate(index);
     return BusReply{.signature = u"o"_s, .values = {BusPath{path}}};
   }
 
@@ -220,7 +236,7 @@ struct NetworkManagerStand::State {
   std::optional<BusReply> Answer(const BusCall& call) {
     const std::lock_guard guard(lock);
     const auto object = Object(call.path);
-    if (!object) return UnknownObject(call.path);
+    if (!object) return UnknownMethod(call);
     const auto& [interface, properties] = *object;
     if (call.interface == kProperties) return Properties(call, interface, properties);
     if (call.interface != interface) return UnknownMethod(call);
@@ -246,7 +262,7 @@ NetworkManagerStand::NetworkManagerStand(std::vector<Connection> connections)
                        .uuid = u"5f0c3a8e-0000-4000-8000-%1"_s.arg(index + 1, 12, 10, QChar(u'0'))};
     for (const auto& [path, interface] : state_->devices)
       if (interface == item.connection.interface) item.device_path = path;
-    if (item.device_path.isEmpty()) {
+    if (item.device_path.isEmpty() && !item.connection.interface.isEmpty()) {
       item.device_path = kManagerPath + u"/Devices/"_s + QString::number(state_->devices.size() + 1);
       state_->devices.emplace_back(item.device_path, item.connection.interface);
     }

@@ -3,6 +3,7 @@
 #include "driver/common/log_file.h"
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/code_page.h"
+#include "platform/core/scope_guard.h"
 #include "platform/storage/files.h"
 #include "platform/testing/bus_stand.h"
 #include "stands/network_manager/network_manager_stand.h"
@@ -86,7 +87,7 @@ class ConnectionSharing : public ::testing::Test {
 
 TEST_F(ConnectionSharing, AQueueThatStandsStillRestartsTheSharedConnectionOnceACall) {
   const stand::NetworkManagerStand manager(TillConnections());
-  const std::vector<QString> restart{u"deactivate Register LAN"_s, u"activate Register LAN on eth1"_s};
+  const std::vector<QString> restart{u"reactivate Register LAN on eth1"_s};
   printer.FICSEnabled = false;
   Unsent(7);
   EXPECT_EQ(printer.ICSReset(), 0);
@@ -135,8 +136,66 @@ TEST_F(ConnectionSharing, TheLogNamesTheSidesInTheManagersOrderAndTheRestart) {
             QStringList({u"ICSReset.begin"_s, u"ICS LastDocNumber: 12"_s, u"ICS Prev LastDocNumber: 12"_s,
                          u"DoICSReset"_s, u"ICS Register LAN, eth1, Private shared"_s,
                          u"ICS Mobile uplink, wwan0, Puclic shared"_s, u"ICS ResetPublic"_s}));
-  EXPECT_EQ(manager.Commands(),
-            std::vector<QString>({u"deactivate Register LAN"_s, u"activate Register LAN on eth1"_s}));
+  EXPECT_EQ(manager.Commands(), std::vector<QString>{u"reactivate Register LAN on eth1"_s});
+}
+
+// The shared connection as a till may have it: on a bridge whose port carries no address of its own,
+// as a Wi-Fi hotspot, on no device, or behind a running connection of another user's, which the
+// manager lists but whose settings it keeps from this account.
+TEST_F(ConnectionSharing, TheSharedConnectionIsRestartedWhereverItRuns) {
+  const Connections::value_type uplink{
+      .id = u"Wired uplink"_s, .method = u"auto"_s, .interface = u"eth0"_s, .primary = true};
+  const struct {
+    const char* what;
+    Connections connections;
+    QString shared_line, restart;
+  } cases[] = {
+      {"a bridge",
+       {uplink,
+        {.id = u"Register bridge"_s, .method = u"shared"_s, .interface = u"br0"_s, .type = u"bridge"_s},
+        {.id = u"Bridge port"_s, .interface = u"eth1"_s}},
+       u"ICS Register bridge, br0, Private shared"_s,
+       u"reactivate Register bridge on br0"_s},
+      {"a hotspot",
+       {uplink,
+        {.id = u"Hotspot"_s, .method = u"shared"_s, .interface = u"wlan0"_s, .type = u"802-11-wireless"_s}},
+       u"ICS Hotspot, wlan0, Private shared"_s,
+       u"reactivate Hotspot on wlan0"_s},
+      {"no device",
+       {uplink, {.id = u"Register LAN"_s, .method = u"shared"_s}},
+       u"ICS Register LAN, , Private shared"_s,
+       u"reactivate Register LAN"_s},
+      {"a way out of another user's",
+       {{.id = u"Wired uplink"_s,
+         .method = u"auto"_s,
+         .interface = u"eth0"_s,
+         .primary = true,
+         .another_users = true},
+        {.id = u"Register LAN"_s, .method = u"shared"_s, .interface = u"eth1"_s}},
+       u"ICS Register LAN, eth1, Private shared"_s,
+       u"reactivate Register LAN on eth1"_s},
+      {"another user's connection first",
+       {{.id = u"Cashier's Wi-Fi"_s, .method = u"shared"_s, .interface = u"wlan1"_s, .another_users = true},
+        uplink,
+        {.id = u"Register LAN"_s, .method = u"shared"_s, .interface = u"eth1"_s}},
+       u"ICS Register LAN, eth1, Private shared"_s,
+       u"reactivate Register LAN on eth1"_s},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.what);
+    const stand::NetworkManagerStand manager(row.connections);
+    printer.FLastOFDDocNumber = 7;
+    Unsent(7);
+    NewLines();
+    EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
+    const QStringList lines = NewLines();
+    EXPECT_EQ(lines.mid(lines.indexOf(u"DoICSReset"_s) + 1).join(u'\n'),
+              QStringList({u"ICS Wired uplink, eth0, Puclic shared"_s, row.shared_line, u"ICS ResetPublic"_s})
+                  .join(u'\n'));
+    EXPECT_EQ(manager.Commands(), std::vector<QString>{row.restart});
+    for (const auto& connection : row.connections)
+      EXPECT_TRUE(manager.Running(connection.id)) << connection.id.toStdString();
+  }
 }
 
 TEST_F(ConnectionSharing, WithOneSideOnlyNothingIsRestarted) {
@@ -175,7 +234,7 @@ TEST_F(ConnectionSharing, WithOneSideOnlyNothingIsRestarted) {
   }
 }
 
-TEST_F(ConnectionSharing, ARefusedStepIsAnErrorThatTheLogGivesWithTheManagersAnswer) {
+TEST_F(ConnectionSharing, ARefusedRestartIsAnErrorThatTheLogGivesAndLeavesTheSharingRunning) {
   stand::NetworkManagerStand manager(TillConnections());
   manager.Refuse(u"ActivateConnection"_s);
   Unsent(7);
@@ -188,9 +247,9 @@ TEST_F(ConnectionSharing, ARefusedStepIsAnErrorThatTheLogGivesWithTheManagersAns
   EXPECT_EQ(
       lines.back(),
       u"ICSError: org.freedesktop.NetworkManager.PermissionDenied: Not authorized to control networking."_s);
-  // The sharing went off and stays off until it is turned on by hand.
-  EXPECT_EQ(manager.Commands(), std::vector<QString>{u"deactivate Register LAN"_s});
-  EXPECT_FALSE(manager.Running(u"Register LAN"_s));
+  // The system refused the restart as a whole: nothing was taken down.
+  EXPECT_TRUE(manager.Commands().empty());
+  EXPECT_TRUE(manager.Running(u"Register LAN"_s));
 
   // A drive that does not answer the question of its queue fails the call with the drive's error.
   stand.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
@@ -212,6 +271,17 @@ TEST_F(ConnectionSharing, WithNoNetworkManagerOrNoBusNothingIsSharedAndNothingFa
     EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
   }
   PrivateSystemBus();
+
+  // A manager that is installed but not running is neither started nor asked.
+  const QString started = TestPath(u"started"_s);
+  const QString service = PrivateSystemBusServices() + u"/org.freedesktop.NetworkManager.service"_s;
+  WriteFile(service, "[D-BUS Service]\nName=org.freedesktop.NetworkManager\nExec=/bin/sh -c 'echo >" +
+                         started.toUtf8() + "'\n");
+  const ScopeGuard remove([&] { QFile::remove(service); });
+  EXPECT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
+  const QStringList lines = NewLines();
+  EXPECT_EQ(lines.back(), u"DoICSReset"_s) << lines.join(u'\n').toStdString();
+  EXPECT_FALSE(QFile::exists(started));
 }
 
 }  // namespace

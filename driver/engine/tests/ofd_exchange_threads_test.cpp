@@ -1,5 +1,8 @@
 // The poll thread that relays the fiscal drive's messages to the fiscal-data operator, against the
 // register stand and the operator's server stand, while the caller's thread rings up receipts.
+#include <future>
+#include <thread>
+
 #include "driver/engine/fiscal_printer.h"
 #include "driver/engine/tests/engine_fixture.h"
 #include "platform/core/clock.h"
@@ -238,6 +241,38 @@ TEST_F(ModelExchangeThreads, AModelWithTheExchangeStartsThePollAndDisconnectEnds
   printer.SetAutoOFDExchange(false);
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
   EXPECT_FALSE(printer.OFDPollRunning());
+}
+
+// The repair of a stuck queue asks the drive under the engine lock, for which the poll thread waits
+// between its rounds. A question that loses the link stops the poll only once the lock is free.
+class QueueRepairThreads : public EngineTest {};
+
+TEST_F(QueueRepairThreads, ARepairThatLosesTheLinkStopsThePollAndNeverHangs) {
+  device.Answer(0x11, LongStatusAnswer());
+  // Document 7 waits for the operator; then the drive goes silent.
+  const QByteArray status = Hex("ff3900 01 00 0100 07000000 180305 0a14");
+  device.AnswerInTurn(0xFF39, {status, {}});
+  printer.OFDPollPeriod = 0;  // the poll thread asks for the lock round after round
+  printer.SetOFDEnabled(true);
+  printer.FICSEnabled = true;
+  ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
+  ASSERT_TRUE(printer.OFDPollRunning());
+  ASSERT_EQ(printer.ICSReset(), 0) << printer.ResultCodeDescription;
+  EXPECT_EQ(printer.FLastOFDDocNumber, 7);
+  EXPECT_TRUE(printer.OFDPollRunning()) << "an answered question keeps the poll";
+
+  std::packaged_task<int()> repair([&] { return printer.ICSReset(); });
+  std::future<int> result = repair.get_future();
+  std::thread caller(std::move(repair));
+  if (result.wait_for(kPatience) != std::future_status::ready) {
+    ADD_FAILURE() << "ICSReset waits for the poll thread, which waits for the lock that ICSReset holds";
+    std::quick_exit(1);
+  }
+  caller.join();
+  EXPECT_EQ(result.get(), -1);
+  EXPECT_EQ(printer.ResultCodeDescription, u"Нет связи");
+  EXPECT_FALSE(printer.FConnected);
+  EXPECT_FALSE(printer.OFDPollRunning()) << "no link stops the poll";
 }
 
 }  // namespace
