@@ -13,8 +13,7 @@ struct SharedConnection {
   Side side = Side::kPublic;
   QString name;    // the connection's name, as the network settings show it
   QString device;  // the interface it runs on, "eth1"; empty when it runs on none
-  // Where the network manager keeps it: the running connection, its stored settings and its device.
-  QString active_path;
+  // Where the network manager keeps it: its stored settings and its device.
   QString settings_path;
   QString device_path;
 };

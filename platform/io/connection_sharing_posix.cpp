@@ -113,7 +113,6 @@ ConnectionSharing FindConnectionSharing() {
         !sharing.Find(SharedConnection::Side::kPrivate) && manager.Ipv4Method(settings) == u"shared"_s;
     if (!is_public && !is_private) continue;
     SharedConnection connection{.name = manager.Property(path, kActiveConnection, u"Id"_s).Text(),
-                                .active_path = path,
                                 .settings_path = settings};
     const BusValue devices = manager.Property(path, kActiveConnection, u"Devices"_s);
     if (!devices.List().empty()) {
