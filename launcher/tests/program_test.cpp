@@ -90,7 +90,7 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
 
   // The system's own form of a password's hash, as /etc/shadow holds it.
   static QByteArray ShadowHash(const QString& password) {
-    const ProcessResult hashed = RunProcess(u"openssl"_s, {u"passwd"_s, u"-6"_s, password});
+    const ProcessResult hashed = RunProcess(u"openssl"_s, {u"passwd"_s, u"-6"_s, u"--"_s, password});
     EXPECT_EQ(hashed.exit_code, 0) << hashed.error_output.toStdString();
     return hashed.output.trimmed();
   }
@@ -191,10 +191,14 @@ TEST_F(PosgateAsAnotherAccountThreads, RefusedAccountsStartNoClientAndSaySo) {
   WriteFile(TestPath(u"accounts/shadow"_s),
             ReadFile(TestPath(u"accounts/shadow"_s)) + "sklad:!:19000:0:99999:7:::\n");
   for (const Road road : kRoads) {
-    for (const Case& refused : {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s},
-                                Case{u"nosuch"_s, u"secret-1"_s}, Case{u"sklad"_s, u"secret-1"_s}}) {
+    // A password that holds a line's end or a NUL is not cut short to the right one before it.
+    for (const Case& refused :
+         {Case{u"kassa"_s, u"secret-2"_s}, Case{u"kassa"_s, u""_s}, Case{u"nosuch"_s, u"secret-1"_s},
+          Case{u"sklad"_s, u"secret-1"_s}, Case{u"kassa"_s, u"secret-1\nsecret-2"_s},
+          Case{u"kassa"_s, QString::fromUtf16(u"secret-1\0secret-2", 17)}}) {
       SCOPED_TRACE(RoadName(road) + ": " + refused.login.toStdString() + " " +
                    refused.password.toStdString());
+      RemoveFile(Db(u"client.txt"_s));
       Set(u"1c"_s, u"runlogin"_s, refused.login);
       const ProcessResult result = StartWith(refused.password, road);
       ExpectPasswordNowhere(refused.password.toUtf8().isEmpty() ? "secret-1" : refused.password.toUtf8());
@@ -258,24 +262,64 @@ TEST_F(PosgateAsAnotherAccountThreads, ALauncherWithoutRootsRightStartsTheClient
   EXPECT_THAT(args, testing::ElementsAre(u"ENTERPRISE"_s, u"/F"_s, Db(), u"/N"_s, user, u"/P"_s, password));
   EXPECT_FALSE(FileExists(Db(u"ran"_s)));
   EXPECT_FALSE(report.join(u'\n').contains(u"TILLON_"));
-  // Neither the launcher's log nor the terminal that su asked on reaches the client.
+  // Neither the launcher's log nor the terminal that su asked on reaches the client: it holds its
+  // own report, the script that the shell reads, and the launcher's input and outputs alone.
   EXPECT_TRUE(report.contains(u"open: " + Db(u"client.txt"_s)));
   EXPECT_FALSE(report.contains(u"open: " + Db(u"posgate.log"_s)));
   EXPECT_FALSE(report.join(u'\n').contains(u"open: /dev/pts/")) << report.join(u'\n').toStdString();
+  for (const QString& line : report) {
+    if (!line.startsWith(u"open: ")) continue;
+    const QString open = line.mid(6);
+    EXPECT_TRUE(open == Db(u"client.txt"_s) || open == App(u"client"_s) || open.startsWith(u"pipe:") ||
+                open == u"/dev/null")
+        << line.toStdString();
+  }
 }
 
-// A client that the account may not run is a start that failed, on both roads, and says so.
+// A client that the account may not run is a start that failed, on both roads, and says so: one
+// that the account may not open, and one whose interpreter is missing, which only the start itself
+// finds out.
 TEST_F(PosgateAsAnotherAccountThreads, AClientTheAccountMayNotRunIsAFailedStart) {
-  QFile::setPermissions(App(u"client"_s),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QByteArray client = ReadFile(App(u"client"_s));
+  for (const bool interpreter_missing : {false, true}) {
+    if (interpreter_missing) {
+      WriteFile(App(u"client"_s), "#!/nonexistent/sh\n" + client, true);
+      QFile::setPermissions(App(u"client"_s), QFileDevice::Permissions(0x7755));
+    } else {
+      QFile::setPermissions(App(u"client"_s),
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    for (const Road road : kRoads) {
+      SCOPED_TRACE(RoadName(road) + (interpreter_missing ? ", no interpreter" : ", no right"));
+      RemoveFile(Db(u"posgate.log"_s));
+      const ProcessResult result = StartWith(u"secret-1"_s, road);
+      EXPECT_EQ(result.exit_code, 0);
+      EXPECT_THAT(QString::fromUtf8(result.error_output), HasText(u"Ошибка запуска " + App(u"client"_s)))
+          << result.error_output.toStdString();
+      EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
+      EXPECT_TRUE(FromAnsi(ReadFile(Db(u"posgate.log"_s))).contains(u"Ошибка запуска " + App(u"client"_s)));
+      // Nothing of the client's wait: no finish file was looked for.
+      EXPECT_FALSE(FromAnsi(ReadFile(Db(u"posgate.log"_s))).contains(u"FOUND FINISH FLAG"));
+    }
+  }
+}
+
+// A password reaches the account as it is on both roads, though a terminal would take some of its
+// characters for keys: one that ends su, one that ends or wipes the line, a return, one that stops
+// the output, and letters of any alphabet after a leading minus.
+TEST_F(PosgateAsAnotherAccountThreads, APasswordReachesTheAccountByteForByte) {
+  const QString password = u"-Пароль \x03\x04\x15\x7f\x16\x17\x12\x1a\x1c\r\x13 'q' \"$x\"\t€"_s;
+  WriteFile(TestPath(u"pam/passwords"_s), "kassa:" + password.toUtf8() + ":posgate\n");
+  WriteFile(TestPath(u"accounts/shadow"_s), "root:*:19000:0:99999:7:::\nkassa:" + ShadowHash(password) +
+                                                ":19000:0:99999:7:::\nnobody:*:19000:0:99999:7:::\n");
   for (const Road road : kRoads) {
     SCOPED_TRACE(RoadName(road));
-    const ProcessResult result = StartWith(u"secret-1"_s, road);
+    RemoveFile(Db(u"client.txt"_s));
+    const ProcessResult result = StartWith(password, road);
+    ExpectPasswordNowhere(password.toUtf8());
     EXPECT_EQ(result.exit_code, 0);
-    EXPECT_THAT(QString::fromUtf8(result.error_output), HasText(u"Ошибка запуска " + App(u"client"_s)))
-        << result.error_output.toStdString();
-    EXPECT_FALSE(FileExists(Db(u"client.txt"_s)));
-    EXPECT_TRUE(FromAnsi(ReadFile(Db(u"posgate.log"_s))).contains(u"Ошибка запуска " + App(u"client"_s)));
+    ASSERT_TRUE(FileExists(Db(u"client.txt"_s))) << result.error_output.toStdString();
+    EXPECT_EQ(Report().value(0), u"4242");
   }
 }
 

@@ -39,10 +39,14 @@ class AccountProcess {
   // program gets no XAUTHORITY but this process's own account's. The password goes to the service
   // or to su's terminal alone and is wiped from memory after; no argument, variable or file ever
   // holds it.
+  // A password holding a NUL (or, through su, a line's end) is a wrong one, never cut short; the
+  // terminal hands every other character to su as it is.
   // Raises LogonRefused with "Неизвестное имя пользователя или неверный пароль." when the account
   // or its password is refused, LogonRefused naming the reason when the account may not log on or
-  // su ends before the program starts, SystemError when the program cannot be started under it,
-  // and Error when the display refuses to admit the account.
+  // su ends before the program starts, SystemError when the program cannot be started under it
+  // (through su too: the start is done once the shell has become the program),
+  // and Error when the display refuses to admit the account, or when the login, the program or an
+  // argument holds a NUL.
   AccountProcess(const QString& service, const QString& login, QString password, const QString& program,
                  const QStringList& args);
   // Ends the program if it still runs, reaps it and closes the session.

@@ -191,6 +191,13 @@ QByteArray SuCommand(const Account& account, const QByteArray& program, const QB
   return command + " <&3 >&4 2>&5 3<&- 4>&- 5>&-";
 }
 
+// The process's command line as the system shows it to every account; empty once it has ended, or
+// where the system shows it to none.
+QByteArray CommandLineOf(pid_t pid) {
+  QFile line(u"/proc/" + QString::number(pid) + u"/cmdline");
+  return line.open(QIODevice::ReadOnly) ? line.readAll() : QByteArray();
+}
+
 // Whether the process is gone: no longer there, or ended and waiting for its parent to take it.
 bool Gone(pid_t pid) {
   QFile status(u"/proc/" + QString::number(pid) + u"/stat");
@@ -435,6 +442,16 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     End();
     throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + reason);
   };
+  // su ended before the program started: the shell could not start it, or su refused.
+  const auto ended = [&] {
+    const int code = *exit_code;
+    if (code == kCannotRun || code == kNotFound) {
+      throw SystemError(u"Ошибка запуска " + program + u" от имени пользователя \"" + login + u'"',
+                        code == kCannotRun ? EACCES : ENOENT);
+    }
+    throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + last_words() +
+                       u" (код " + QString::number(code) + u')');
+  };
   for (const Deadline deadline = Deadline::After(kSuTime);;) {
     said += terminal->ReadSome(4096, Deadline::After(kReapSlice));
     if (const qsizetype mark = said.indexOf(kStartMark); mark >= 0) {
@@ -445,14 +462,8 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
       client = 0;
     }
     if (Reap(WNOHANG)) {
-      const int code = *exit_code;
-      if (answered && code == 1) throw LogonRefused(kRefused);
-      if (code == kCannotRun || code == kNotFound) {
-        throw SystemError(u"Ошибка запуска " + program + u" от имени пользователя \"" + login + u'"',
-                          code == kCannotRun ? EACCES : ENOENT);
-      }
-      throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + last_words() +
-                         u" (код " + QString::number(code) + u')');
+      if (answered && *exit_code == 1) throw LogonRefused(kRefused);
+      ended();
     }
     const bool echoes = terminal->Echoes();
     if (!echoes && !answered) {
@@ -467,10 +478,24 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     }
     if (deadline.Passed()) refuse(u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
   }
-  // The account is in; its program may now show its windows here, and then starts.
+  // The account is in; its program may now show its windows here, and then starts. It has started
+  // once the shell's command line has given way to the program's: a program that the account
+  // cannot start after all (an interpreter missing, a file that is no program) ends the shell with
+  // the shell's code for it instead. A program that started and ended at once ends su with its own.
   try {
     GrantDisplay(QString::fromUtf8(account.name));
+    const QByteArray shell_line = CommandLineOf(client);
     terminal->Write("\n");
+    for (const Deadline deadline = Deadline::After(kSuTime); !shell_line.isEmpty();) {
+      if (Reap(WNOHANG)) {
+        if (*exit_code == kCannotRun || *exit_code == kNotFound) ended();
+        break;
+      }
+      const QByteArray line = CommandLineOf(client);
+      if (!line.isEmpty() && line != shell_line) break;
+      if (deadline.Passed()) refuse(u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
+      std::this_thread::sleep_for(kReapSlice);
+    }
   } catch (...) {
     End();
     throw;
@@ -487,6 +512,13 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
     QByteArray& bytes;
     ~Wiper() { explicit_bzero(bytes.data(), bytes.size()); }
   } wiper{secret};
+  // No account's password holds a NUL, which would cut it short: it is a wrong password, never the
+  // part before it.
+  if (secret.contains('\0')) throw LogonRefused(kRefused);
+  const auto holds_nul = [](const QString& text) { return text.contains(QChar(u'\0')); };
+  if (holds_nul(login) || holds_nul(program) || std::any_of(args.begin(), args.end(), holds_nul)) {
+    throw Error(u"Имя пользователя, программа или ее параметр содержат символ NUL"_s);
+  }
   const pam_conv conversation{&Converse, &secret};
   const QByteArray user = login.toUtf8();
   // Without root's right the logon service cannot even check another account's password: the
@@ -500,6 +532,8 @@ AccountProcess::AccountProcess(const QString& service, const QString& login, QSt
       // unknown here: the service decides, as a module may know the name
     }
     if (named && (named->uid != geteuid() || named->gid != getegid())) {
+      // su reads the password as one line: one that holds a line's end is not the one it would check.
+      if (secret.contains('\n')) throw LogonRefused(kRefused);
       state_->StartThroughSu(*named, login, secret, program, args);
       return;
     }

@@ -18,7 +18,10 @@ class FileLock;
 class PseudoTerminal final : public DescriptorStream {
  public:
   // How the device's line starts: raw, as a serial port's; or typed, as a terminal's that echoes
-  // and edits lines, for a program that asks a person at it (a password prompt among them).
+  // and hands over whole lines, for a program that asks a person at it (a password prompt among
+  // them). On a typed line only the line's end is special: no character sends a signal, stops the
+  // output, edits the line or turns a return into a line's end, so that what is written reaches the
+  // program byte for byte.
   enum class Line { kRaw, kTyped };
 
   explicit PseudoTerminal(Line line = Line::kRaw);

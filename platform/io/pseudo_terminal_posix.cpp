@@ -39,7 +39,19 @@ PseudoTerminal::PseudoTerminal(Line line) : DescriptorStream(OpenMaster(), Kind:
   other_end_ = Descriptor(open(path.data(), kOpenFlags));
   Check(static_cast<bool>(other_end_));
   // A new terminal echoes and edits lines; opening it once as a port leaves it raw.
-  if (line == Line::kRaw) SerialPort(device_path_).Close();
+  if (line == Line::kRaw) {
+    SerialPort(device_path_).Close();
+    return;
+  }
+  termios2 typed{};
+  Check(ioctl(Handle().Number(), TCGETS2, &typed) == 0);
+  typed.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | PARMRK);
+  typed.c_lflag &= ~(ISIG | IEXTEN);
+  for (const int key : {VINTR, VQUIT, VSUSP, VERASE, VKILL, VEOF, VEOL, VEOL2, VWERASE, VREPRINT, VLNEXT,
+                        VDISCARD, VSTART, VSTOP}) {
+    typed.c_cc[key] = 0;  // the key is off
+  }
+  Check(ioctl(Handle().Number(), TCSETS2, &typed) == 0);
 }
 
 PseudoTerminal::~PseudoTerminal() { Close(); }
