@@ -97,9 +97,11 @@ void TComm::Open() {
     port_ = port;
     SetLook();
   }
+  // The writes are counted from here, so that one made before the thread has started still
+  // raises the output gone.
   events_ = std::jthread([this, port_number = PortNumber, monitored = EventMask(MonitorEvents),
-                          event_char = EventChars.EvtChar](std::stop_token stop) {
-    Listen(stop, port_number, monitored, event_char);
+                          event_char = EventChars.EvtChar, writes = writes_.load()](std::stop_token stop) {
+    Listen(stop, port_number, monitored, event_char, writes);
   });
 }
 
@@ -224,7 +226,8 @@ std::optional<LineEventCounts> TComm::LineCounts(SerialPort& port) { return port
 // is on its way out, then raises what it found. The counts only grow, so a look misses nothing that
 // came between two. They are looked at with every pass, watched or not, so that the errors of the
 // events not watched wait for the next one that is, as the system's error state keeps them.
-void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char) {
+void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char,
+                   uint64_t writes_seen) {
   const std::shared_ptr<SerialPort> port = [this] {
     const std::lock_guard guard(lock_);
     return port_;
@@ -245,7 +248,6 @@ void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, ch
       refused(error);
     }
     bool watches_output = (monitored & kEvTxEmpty) != 0;
-    uint64_t writes_seen = writes_;
     uint32_t errors = 0;  // the error bits since the last dispatch
     while (!stop.stop_requested()) {
       std::stop_source wake;

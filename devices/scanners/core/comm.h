@@ -137,7 +137,8 @@ class TComm {
   virtual std::optional<LineEventCounts> LineCounts(SerialPort& port);
 
  private:
-  void Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char);
+  void Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char,
+              uint64_t writes_seen);
   class WaitShown;
   // Waits up to `until` for input, taking it when `reads`; `wake`, which a write stops, ends the
   // wait early.

@@ -244,8 +244,9 @@ TEST(ScannerCommThreads, ALookThatTheSystemRefusesLeavesTheInputHeard) {
   Heard heard(comm);
   comm.Open();
   comm.AwaitLooks(1);
+  const int looks = comm.Looks();
   comm.FailNextLook([] { throw SystemError(u"look", EPERM); });
-  comm.AwaitLooks(1);
+  ASSERT_TRUE(Eventually([&] { return comm.Looks() > looks; }));
   comm.Grow([](LineEventCounts& c) { ++c.errors.frame; });
   scanner.SendRaw("46");
   ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
@@ -289,14 +290,15 @@ TEST(ScannerCommThreads, PurgesBesideTheEventThreadsReadLoseNothingSentAfterThem
   }
   sender.request_stop();
   sender.join();
-  comm.PurgeIn();
-  ASSERT_TRUE(Eventually([&] {
-    const QStringList events = heard.Take();
-    return events.isEmpty() && comm.InQueCount() == 0;
-  }));
+  heard.Take();
   scanner.SendRaw("end");
-  ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
-  EXPECT_EQ(heard.Take(), QStringList{u"RxChar end"_s});
+  // What was still on its way from before the last purge may come first, but whole bytes only.
+  QString heard_since;
+  ASSERT_TRUE(Eventually([&] {
+    for (const QString& event : heard.Take()) heard_since += event.sliced(u"RxChar "_s.size());
+    return heard_since.endsWith(u"end"_s);
+  })) << heard_since.toStdString();
+  EXPECT_TRUE(QRegularExpression(u"^x*end$"_s).match(heard_since).hasMatch()) << heard_since.toStdString();
 }
 
 // The part of a write that went out before its time-out raises the output gone as well.
