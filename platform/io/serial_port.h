@@ -97,6 +97,9 @@ class SerialPort final : public DescriptorStream {
   void Purge();
   void PurgeInput();
   void PurgeOutput();
+  // Drops only what the system holds of the input, which a thread that reads the port at the same
+  // time has not taken yet; the stream's own bytes are the reader's.
+  void PurgeSystemInput();
 
   // All off on a port that has no such lines.
   ModemLines Lines();

@@ -168,6 +168,10 @@ void SerialPort::Purge() {
 
 void SerialPort::PurgeInput() { DiscardInput(); }
 
+void SerialPort::PurgeSystemInput() {
+  if (ioctl(Handle().Number(), TCFLSH, TCIFLUSH) != 0) RaiseControlFailure(u"Ошибка очистки порта");
+}
+
 void SerialPort::PurgeOutput() {
   if (ioctl(Handle().Number(), TCFLSH, TCOFLUSH) != 0) RaiseControlFailure(u"Ошибка очистки порта");
 }

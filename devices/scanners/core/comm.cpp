@@ -1,5 +1,8 @@
 #include "devices/scanners/core/comm.h"
 
+#include <QScopeGuard>
+#include <limits>
+
 #include "devices/scanners/core/core_log.h"
 #include "devices/scanners/core/vocabulary.h"
 #include "platform/core/error.h"
@@ -94,8 +97,12 @@ void TComm::Open() {
     port_ = port;
     SetLook();
   }
-  events_ = std::jthread([this, monitored = EventMask(MonitorEvents), event_char = EventChars.EvtChar](
-                             std::stop_token stop) { Listen(stop, monitored, event_char); });
+  // The writes are counted from here, so that one made before the thread has started still
+  // raises the output gone.
+  events_ = std::jthread([this, port_number = PortNumber, monitored = EventMask(MonitorEvents),
+                          event_char = EventChars.EvtChar, writes = writes_.load()](std::stop_token stop) {
+    Listen(stop, port_number, monitored, event_char, writes);
+  });
 }
 
 void TComm::SetLook() {
@@ -130,17 +137,19 @@ void TComm::ApplySettings() {
 int TComm::Write(QByteArrayView bytes) {
   const std::lock_guard guard(lock_);
   if (!port_) RaiseDriverError(kErrorNotEnabled);
+  // Also when the write fails: what it did hand over goes out all the same, and its going raises
+  // the output gone.
+  const auto noted = qScopeGuard([this] {
+    ++writes_;
+    const std::lock_guard wake(wake_mutex_);
+    if (wake_) wake_->request_stop();
+  });
   try {
     port_->Write(bytes, Deadline::After(Milliseconds(WriteTimeout)));
   } catch (const TimeoutError&) {
     throw EDriverError(kErrorUnknown, u"Таймаут записи данных в порт"_s);
   } catch (const StreamClosedError&) {
     throw EDriverError(kErrorUnknown, u"В порт записаны не все данные."_s);
-  }
-  ++writes_;
-  {
-    const std::lock_guard wake(wake_mutex_);
-    if (wake_) wake_->request_stop();
   }
   return static_cast<int>(bytes.size());
 }
@@ -159,7 +168,8 @@ void TComm::SetBREAKState(bool on) {
   const std::lock_guard guard(lock_);
   if (!port_) return;
   port_->SetBreak(on);
-  port_->Purge();
+  port_->PurgeOutput();
+  port_->PurgeSystemInput();
 }
 
 void TComm::SetXONState(bool on) {
@@ -184,7 +194,7 @@ int TComm::OutQueCount() const {
 
 void TComm::PurgeIn() {
   const std::lock_guard guard(lock_);
-  if (port_) port_->PurgeInput();
+  if (port_) port_->PurgeSystemInput();
 }
 
 void TComm::PurgeOut() {
@@ -212,59 +222,93 @@ class TComm::WaitShown {
 
 std::optional<LineEventCounts> TComm::LineCounts(SerialPort& port) { return port.LineEvents(); }
 
-// Each pass waits for input, or for the next look while the line keeps counts or a write is on its
-// way out, then raises what it found. The counts only grow, so a look misses nothing that came
-// between two.
-void TComm::Listen(std::stop_token stop, uint32_t monitored, char event_char) {
+// Each pass waits for input, or for the next look while the line's events are watched or a write
+// is on its way out, then raises what it found. The counts only grow, so a look misses nothing that
+// came between two. They are looked at with every pass, watched or not, so that the errors of the
+// events not watched wait for the next one that is, as the system's error state keeps them.
+void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char,
+                   uint64_t writes_seen) {
   const std::shared_ptr<SerialPort> port = [this] {
     const std::lock_guard guard(lock_);
     return port_;
   }();
   const bool reads = (monitored & (kEvRxChar | kEvRxFlag)) != 0;
-  CoreLog(Format(u"CommEventThread.Start: (PortNum=%d)", PortNumber));
+  const bool counted = (monitored & (kEvBreak | kEvErr | kEvCts | kEvDsr | kEvRing | kEvRlsd)) != 0;
+  // A look that the system refuses is logged, and the port goes on without it: its input is
+  // still read.
+  const auto refused = [port_number](const SystemError& error) {
+    CoreLog(Format(u"CommEventThread.Execute LastWaitResult %d : (PortNum=%d) ", error.Code(), port_number));
+  };
+  CoreLog(Format(u"CommEventThread.Start: (PortNum=%d)", port_number));
   try {
     std::optional<LineEventCounts> last;
-    if (monitored & (kEvBreak | kEvErr | kEvCts | kEvDsr | kEvRing | kEvRlsd)) last = LineCounts(*port);
-    uint64_t writes_seen = writes_;
+    try {
+      last = LineCounts(*port);
+    } catch (const SystemError& error) {
+      refused(error);
+    }
+    bool watches_output = (monitored & kEvTxEmpty) != 0;
     uint32_t errors = 0;  // the error bits since the last dispatch
     while (!stop.stop_requested()) {
       std::stop_source wake;
       const WaitShown shown(*this, wake);
       // Read once the wait is shown, so that a write from now on ends it.
       const uint64_t writes = writes_;
-      const bool sending = (monitored & kEvTxEmpty) && writes != writes_seen;
-      const Deadline until = last || sending ? Deadline::After(Milliseconds(look_ms_)) : Deadline::Never();
+      const bool sending = watches_output && writes != writes_seen;
+      const Deadline until =
+          (counted && last) || sending ? Deadline::After(Milliseconds(look_ms_)) : Deadline::Never();
       const QByteArray bytes = AwaitPass(*port, reads, until, stop, wake);
       uint32_t mask = 0;
       if (!bytes.isEmpty()) {
         mask |= kEvRxChar;
         if (bytes.contains(event_char)) mask |= kEvRxFlag;
       }
-      if (last) {
-        if (const std::optional<LineEventCounts> now = LineCounts(*port)) {
-          const uint32_t grown = LineErrorBits(last->errors, now->errors);
-          errors |= grown;
-          mask |= CountedEvents(*last, *now, grown);
-          last = now;
+      // A port that goes away during the looks still raises the bytes read before them.
+      std::exception_ptr gone;
+      try {
+        if (last) {
+          try {
+            if (const std::optional<LineEventCounts> now = LineCounts(*port)) {
+              const uint32_t grown = LineErrorBits(last->errors, now->errors);
+              errors |= grown;
+              mask |= CountedEvents(*last, *now, grown);
+              last = now;
+            }
+          } catch (const SystemError& error) {
+            refused(error);
+            last.reset();
+          }
         }
+        if (sending) {
+          try {
+            if (port->OutputQueued() == 0) {
+              writes_seen = writes;
+              mask |= kEvTxEmpty;
+            }
+          } catch (const SystemError& error) {
+            refused(error);
+            watches_output = false;
+          }
+        }
+      } catch (const std::exception&) {
+        gone = std::current_exception();
       }
-      if (sending && port->OutputQueued() == 0) {
-        writes_seen = writes;
-        mask |= kEvTxEmpty;
-      }
-      // The errors wait, as the system's error state does, for an event that is monitored.
       if ((mask & monitored) != 0 && !stop.stop_requested()) {
         Dispatch(mask & monitored, std::exchange(errors, 0), bytes);
       }
+      if (gone) std::rethrow_exception(gone);
     }
+    // What the line still holds either way is no one's now.
+    const std::lock_guard guard(lock_);
+    port->Purge();
   } catch (const SystemError& error) {
-    // A look at the port that the system refused.
-    CoreLog(Format(u"CommEventThread.Execute LastWaitResult %d : (PortNum=%d) ", error.Code(), PortNumber));
+    // A wait for input that the system refused.
+    refused(error);
   } catch (const std::exception& error) {
     // Unplugged: the port stays silent until it is reconnected.
-    CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", PortNumber, ErrorText(error)));
+    CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", port_number, ErrorText(error)));
   }
-  CoreLog(Format(u"CommEventThread.End: (PortNum=%d)", PortNumber));
+  CoreLog(Format(u"CommEventThread.End: (PortNum=%d)", port_number));
 }
 
 QByteArray TComm::AwaitPass(SerialPort& port, bool reads, Deadline until, std::stop_token stop,
@@ -272,7 +316,8 @@ QByteArray TComm::AwaitPass(SerialPort& port, bool reads, Deadline until, std::s
   const std::stop_callback relay(stop, [&wake] { wake.request_stop(); });
   // The wait is not under the lock, so that writes pass while the line is silent; the stream lets
   // one thread read while another writes.
-  if (reads) return port.ReadSome(4096, until, wake.get_token());
+  // All that the stream holds, so that none of it stays behind for a purge to miss.
+  if (reads) return port.ReadSome(std::numeric_limits<qsizetype>::max(), until, wake.get_token());
   std::mutex mutex;
   std::condition_variable_any quiet;
   std::unique_lock hold(mutex);

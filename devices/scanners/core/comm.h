@@ -91,7 +91,7 @@ class TComm {
 
   // Raised on the port's event thread, in this order when one look finds several, each only when
   // its event is monitored. OnRxChar has the batch of received bytes (its count is the bytes that
-  // were waiting), OnError the error bits of the line errors and breaks since the last look.
+  // were waiting), OnError the error bits of the line errors and breaks since the last event raised.
   std::function<void()> OnBreak, OnCts, OnDsr;
   std::function<void(int errors)> OnError;
   std::function<void()> OnRing, OnRlsd;
@@ -125,7 +125,8 @@ class TComm {
   // arrives at once, so the input queue is seldom long.
   int InQueCount() const;
   int OutQueCount() const;
-  // Only when open.
+  // Only when open. PurgeIn drops what the system holds of the input; bytes that the event thread
+  // has already taken still reach OnRxChar.
   void PurgeIn();
   void PurgeOut();
 
@@ -136,7 +137,8 @@ class TComm {
   virtual std::optional<LineEventCounts> LineCounts(SerialPort& port);
 
  private:
-  void Listen(std::stop_token stop, uint32_t monitored, char event_char);
+  void Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char,
+              uint64_t writes_seen);
   class WaitShown;
   // Waits up to `until` for input, taking it when `reads`; `wake`, which a write stops, ends the
   // wait early.

@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <cerrno>
 
 #include "devices/scanners/core/core_log.h"
+#include "devices/scanners/core/vocabulary.h"
 #include "platform/io/pseudo_terminal.h"
 #include "platform/testing/testing.h"
 #include "stands/scanner/serial_scanner.h"
@@ -59,7 +61,7 @@ class Heard {
 // A scanner on a pseudo terminal, which keeps no counts of its line: what it sends is heard with
 // the event character, what is written to it raises the output gone, and nothing false comes of
 // the counts it does not keep.
-TEST(ScannerComm, AScannerOnAPseudoTerminalRaisesItsBytesTheEventCharacterAndTheOutputGone) {
+TEST(ScannerCommThreads, AScannerOnAPseudoTerminalRaisesItsBytesTheEventCharacterAndTheOutputGone) {
   SerialScannerStand scanner(212);
   TComm comm;
   comm.PortNumber = 212;
@@ -86,7 +88,10 @@ TEST(ScannerComm, AScannerOnAPseudoTerminalRaisesItsBytesTheEventCharacterAndThe
 // and no UART is at hand, so the counts are the test's.
 class CountingComm final : public TComm {
  public:
-  ~CountingComm() override { Close(); }
+  ~CountingComm() override {
+    Release();
+    Close();
+  }
 
   void Grow(const std::function<void(LineEventCounts&)>& change) {
     const std::lock_guard guard(mutex_);
@@ -97,23 +102,56 @@ class CountingComm final : public TComm {
     const int until = looks_ + looks;
     ASSERT_TRUE(Eventually([&] { return looks_ >= until; }));
   }
+  int Looks() const { return looks_; }
+  // The next look raises this instead of giving the counts.
+  void FailNextLook(std::function<void()> raise) {
+    const std::lock_guard guard(mutex_);
+    fail_ = std::move(raise);
+  }
+  // The event thread stays in its next look until released.
+  void HoldNextLook() {
+    const std::lock_guard guard(mutex_);
+    hold_ = true;
+  }
+  void AwaitHeld() {
+    ASSERT_TRUE(Eventually([&] {
+      const std::lock_guard guard(mutex_);
+      return held_;
+    }));
+  }
+  void Release() {
+    const std::lock_guard guard(mutex_);
+    hold_ = held_ = false;
+    released_.notify_all();
+  }
 
  protected:
   std::optional<LineEventCounts> LineCounts(SerialPort&) override {
-    const std::lock_guard guard(mutex_);
+    std::unique_lock guard(mutex_);
     ++looks_;
+    if (hold_) {
+      held_ = true;
+      released_.wait(guard, [this] { return !hold_; });
+    } else if (fail_) {
+      const auto raise = std::exchange(fail_, {});
+      guard.unlock();
+      raise();
+    }
     return counts_;
   }
 
  private:
   std::mutex mutex_;
+  std::condition_variable released_;
   LineEventCounts counts_{.errors = {.overrun = 0xFFFFFFFF}};
   std::atomic<int> looks_ = 0;
+  std::function<void()> fail_;
+  bool hold_ = false, held_ = false;
 };
 
 // Everything that one look finds is raised in one order, the line's errors and breaks with their
 // bits; a count that wraps around has grown as well.
-TEST(ScannerComm, ALookRaisesTheCountedEventsInOrderWithTheErrorBitsOfWhatGrew) {
+TEST(ScannerCommThreads, ALookRaisesTheCountedEventsInOrderWithTheErrorBitsOfWhatGrew) {
   PseudoTerminal device;
   device.LinkAsCom(214);
   CountingComm comm;
@@ -156,7 +194,7 @@ TEST(ScannerComm, ALookRaisesTheCountedEventsInOrderWithTheErrorBitsOfWhatGrew) 
 // Only the monitored events are raised. A serial device watches its input and the line's errors:
 // no output gone, no event character; a break waits, as the system's error state does, for the
 // next error or input, which then carries its bit.
-TEST(ScannerComm, OnlyMonitoredEventsAreRaisedAndTheErrorsOfOthersWaitForTheNext) {
+TEST(ScannerCommThreads, OnlyMonitoredEventsAreRaisedAndTheErrorsOfOthersWaitForTheNext) {
   SerialScannerStand scanner(216);
   CountingComm comm;
   comm.PortNumber = 216;
@@ -180,7 +218,109 @@ TEST(ScannerComm, OnlyMonitoredEventsAreRaisedAndTheErrorsOfOthersWaitForTheNext
   EXPECT_EQ(heard.Take(), QStringList{u"Error 2"_s});
 }
 
-TEST(ScannerComm, TheQueuesAndLinesOfAClosedAndAnOpenPort) {
+// A port that watches its input alone still keeps the line's errors for it, as the system's error
+// state does.
+TEST(ScannerCommThreads, AnInputWatchedAloneCarriesTheLineErrorsThatCameBeforeIt) {
+  SerialScannerStand scanner(217);
+  CountingComm comm;
+  comm.PortNumber = 217;
+  comm.MonitorEvents = {TCommEventType::evRxChar};
+  Heard heard(comm);
+  comm.Open();
+  ASSERT_TRUE(Eventually([&] { return comm.Looks() == 1; }));  // where the counts start from
+  comm.Grow([](LineEventCounts& c) { ++c.errors.frame, ++c.errors.brk; });
+  scanner.SendRaw("5");
+  ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
+  EXPECT_EQ(heard.Take(), QStringList{u"RxChar 5"_s});
+  EXPECT_EQ(heard.Logged(), QStringList{u"DoOnSignal ErrorMask:  1 18 "_s});
+}
+
+// A look at the counts that the system refuses is logged once; the port goes on without the
+// counts, and a scanner on it is still heard.
+TEST(ScannerCommThreads, ALookThatTheSystemRefusesLeavesTheInputHeard) {
+  SerialScannerStand scanner(218);
+  CountingComm comm;
+  comm.PortNumber = 218;
+  Heard heard(comm);
+  comm.Open();
+  comm.AwaitLooks(1);
+  const int looks = comm.Looks();
+  comm.FailNextLook([] { throw SystemError(u"look", EPERM); });
+  ASSERT_TRUE(Eventually([&] { return comm.Looks() > looks; }));
+  comm.Grow([](LineEventCounts& c) { ++c.errors.frame; });
+  scanner.SendRaw("46");
+  ASSERT_TRUE(Eventually([&] { return !heard.Events().isEmpty(); }));
+  EXPECT_EQ(heard.Take(), QStringList{u"RxChar 46"_s});
+  EXPECT_EQ(heard.Logged(), QStringList{u"CommEventThread.Execute LastWaitResult 1 : (PortNum=218) "_s});
+}
+
+// The bytes read in the pass whose look finds the device gone are raised before the thread ends.
+TEST(ScannerCommThreads, TheBytesReadBeforeTheDeviceWentAreRaised) {
+  SerialScannerStand scanner(219);
+  CountingComm comm;
+  comm.PortNumber = 219;
+  Heard heard(comm);
+  comm.Open();
+  comm.HoldNextLook();
+  comm.AwaitHeld();
+  scanner.SendRaw("93");
+  ASSERT_TRUE(Eventually([&] { return comm.InQueCount() == 2; }));
+  comm.FailNextLook([] { throw StreamClosedError(u"gone"_s); });
+  comm.Release();
+  ASSERT_TRUE(Eventually([&] { return heard.Logged().size() == 1; }));
+  EXPECT_EQ(heard.Events(), QStringList{u"RxChar 93"_s});
+  EXPECT_EQ(heard.Logged(), QStringList{u"CommEventThread.Execute Exception: (PortNum=219)   gone "_s});
+}
+
+// A purge from the caller's thread meets the event thread's read of the same port: what is sent
+// after the purges is heard whole.
+TEST(ScannerCommThreads, PurgesBesideTheEventThreadsReadLoseNothingSentAfterThem) {
+  SerialScannerStand scanner(220);
+  TComm comm;
+  comm.PortNumber = 220;
+  Heard heard(comm);
+  comm.Open();
+  std::jthread sender([&](std::stop_token stop) {
+    while (!stop.stop_requested()) scanner.SendRaw(QByteArray(512, 'x'));
+  });
+  const Deadline until = Deadline::After(Milliseconds(300));
+  for (int round = 0; !until.Passed(); ++round) {
+    comm.PurgeIn();
+    if (round % 20 == 0) comm.SetBREAKState(false);
+  }
+  sender.request_stop();
+  sender.join();
+  heard.Take();
+  scanner.SendRaw("end");
+  // What was still on its way from before the last purge may come first, but whole bytes only.
+  QString heard_since;
+  ASSERT_TRUE(Eventually([&] {
+    for (const QString& event : heard.Take()) heard_since += event.sliced(u"RxChar "_s.size());
+    return heard_since.endsWith(u"end"_s);
+  })) << heard_since.toStdString();
+  EXPECT_TRUE(QRegularExpression(u"^x*end$"_s).match(heard_since).hasMatch()) << heard_since.toStdString();
+}
+
+// The part of a write that went out before its time-out raises the output gone as well.
+TEST(ScannerCommThreads, AWriteThatTimedOutStillRaisesTheOutputGone) {
+  PseudoTerminal device;  // never read, so that the system's queue fills
+  device.LinkAsCom(221);
+  TComm comm;
+  comm.PortNumber = 221;
+  comm.WriteTimeout = 100;
+  comm.MonitorEvents = {TCommEventType::evTxEmpty};
+  Heard heard(comm);
+  comm.Open();
+  EXPECT_THROW(comm.Write(QByteArray(1 << 20, 'x')), EDriverError);
+  EXPECT_EQ(heard.Events(), QStringList());  // still queued
+  ASSERT_TRUE(Eventually([&] {
+    device.ReadSome(1 << 20, Deadline::After(Milliseconds(10)));
+    return !heard.Events().isEmpty();
+  }));
+  EXPECT_EQ(heard.Take(), QStringList{u"TxEmpty"_s});
+}
+
+TEST(ScannerCommThreads, TheQueuesAndLinesOfAClosedAndAnOpenPort) {
   TComm comm;
   comm.PortNumber = 211;
   EXPECT_EQ(comm.InQueCount(), -1);
