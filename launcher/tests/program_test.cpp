@@ -66,7 +66,10 @@ class PosgateAsAnotherAccountThreads : public PosgateProgram {
   void SetUp() override {
     // Taking another account's identity needs root's right, which no user namespace of an ordinary
     // user gives to the system's su: a program that sets its user, it runs there without that right.
-    if (!AsRoot()) GTEST_SKIP() << "starting the client under another account needs the tests to run as root";
+    // These tests therefore run as root, as ./test does in CI, and fail rather than pass unrun.
+    ASSERT_TRUE(AsRoot()) << "the tests of the client under another account run as root: they bind "
+                             "accounts of their own over the system's in a mount namespace and run "
+                             "the system's su from an ordinary account";
     // The test module lies in the machine's own library folder, which its package names.
     const QString module = JoinPath(TestModules(), u"pam_matrix.so"_s);
     ASSERT_TRUE(FileExists(module)) << "the PAM test module pam_matrix.so is missing (pkg-config "
