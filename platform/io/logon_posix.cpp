@@ -333,8 +333,18 @@ struct AccountProcess::State {
     }
   }
 
+  // Through su: starts it on a terminal of its own, answers its password question, and waits for
+  // the program to have started in the account.
   void StartThroughSu(const Account& account, const QString& login, QByteArray& secret,
                       const QString& program, const QStringList& args);
+  void SpawnSu(const Account& account, const QString& program, const QStringList& args);
+  void AnswerSu(const QString& login, const QString& program, QByteArray& secret);
+  void AwaitClient(const Account& account, const QString& login, const QString& program);
+  // su ended before the program started: the shell could not start it, or su refused.
+  [[noreturn]] void SuEnded(const QString& login, const QString& program);
+  [[noreturn]] void SuRefused(const QString& login, const QString& reason);
+  // The last line that su wrote on its terminal.
+  QString SuLastWords() const;
 
   // Ends the service's part once the program is gone, or when it never started.
   void CloseSession() {
@@ -385,11 +395,18 @@ struct AccountProcess::State {
   std::optional<int> exit_code;
   // Through su: the terminal it asks on and the program's own process.
   std::unique_ptr<PseudoTerminal> terminal;
+  QByteArray said;  // what su has written on its terminal
   pid_t client = 0;
 };
 
 void AccountProcess::State::StartThroughSu(const Account& account, const QString& login, QByteArray& secret,
                                            const QString& program, const QStringList& args) {
+  SpawnSu(account, program, args);
+  AnswerSu(login, program, secret);
+  AwaitClient(account, login, program);
+}
+
+void AccountProcess::State::SpawnSu(const Account& account, const QString& program, const QStringList& args) {
   const QByteArray su = SystemProgram("su");
   if (su.isEmpty()) throw SystemError(u"Ошибка запуска su"_s, ENOENT);
   terminal = std::make_unique<PseudoTerminal>(PseudoTerminal::Line::kTyped);
@@ -429,29 +446,12 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     Reap(0);
     throw SystemError(u"Ошибка запуска "_s + QFile::decodeName(su), fault.code);
   }
+}
 
+void AccountProcess::State::AnswerSu(const QString& login, const QString& program, QByteArray& secret) {
   // su asks for the password with the echo of its terminal off; it is answered once. A second
   // question (a password to change, say) is not the launcher's to answer.
-  QByteArray said;
   bool answered = false, echoed_since = false;
-  const auto last_words = [&] {
-    const QList<QByteArray> lines = said.trimmed().split('\n');
-    return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
-  };
-  const auto refuse = [&](const QString& reason) {
-    End();
-    throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + reason);
-  };
-  // su ended before the program started: the shell could not start it, or su refused.
-  const auto ended = [&] {
-    const int code = *exit_code;
-    if (code == kCannotRun || code == kNotFound) {
-      throw SystemError(u"Ошибка запуска " + program + u" от имени пользователя \"" + login + u'"',
-                        code == kCannotRun ? EACCES : ENOENT);
-    }
-    throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + last_words() +
-                       u" (код " + QString::number(code) + u')');
-  };
   for (const Deadline deadline = Deadline::After(kSuTime);;) {
     said += terminal->ReadSome(4096, Deadline::After(kReapSlice));
     if (const qsizetype mark = said.indexOf(kStartMark); mark >= 0) {
@@ -463,7 +463,7 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     }
     if (Reap(WNOHANG)) {
       if (answered && *exit_code == 1) throw LogonRefused(kRefused);
-      ended();
+      SuEnded(login, program);
     }
     const bool echoes = terminal->Echoes();
     if (!echoes && !answered) {
@@ -474,10 +474,15 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     } else if (echoes && answered) {
       echoed_since = true;
     } else if (!echoes && echoed_since) {
-      refuse(last_words());
+      SuRefused(login, SuLastWords());
     }
-    if (deadline.Passed()) refuse(u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
+    if (deadline.Passed())
+      SuRefused(login, u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
   }
+}
+
+void AccountProcess::State::AwaitClient(const Account& account, const QString& login,
+                                        const QString& program) {
   // The account is in; its program may now show its windows here, and then starts. It has started
   // once the shell's command line has given way to the program's: a program that the account
   // cannot start after all (an interpreter missing, a file that is no program) ends the shell with
@@ -488,18 +493,39 @@ void AccountProcess::State::StartThroughSu(const Account& account, const QString
     terminal->Write("\n");
     for (const Deadline deadline = Deadline::After(kSuTime); !shell_line.isEmpty();) {
       if (Reap(WNOHANG)) {
-        if (*exit_code == kCannotRun || *exit_code == kNotFound) ended();
+        if (*exit_code == kCannotRun || *exit_code == kNotFound) SuEnded(login, program);
         break;
       }
       const QByteArray line = CommandLineOf(client);
       if (!line.isEmpty() && line != shell_line) break;
-      if (deadline.Passed()) refuse(u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
+      if (deadline.Passed())
+        SuRefused(login, u"su не ответила за "_s + QString::number(kSuTime.count()) + u" с");
       std::this_thread::sleep_for(kReapSlice);
     }
   } catch (...) {
     End();
     throw;
   }
+}
+
+QString AccountProcess::State::SuLastWords() const {
+  const QList<QByteArray> lines = said.trimmed().split('\n');
+  return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+}
+
+void AccountProcess::State::SuRefused(const QString& login, const QString& reason) {
+  End();
+  throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + reason);
+}
+
+void AccountProcess::State::SuEnded(const QString& login, const QString& program) {
+  const int code = *exit_code;
+  if (code == kCannotRun || code == kNotFound) {
+    throw SystemError(u"Ошибка запуска " + program + u" от имени пользователя \"" + login + u'"',
+                      code == kCannotRun ? EACCES : ENOENT);
+  }
+  throw LogonRefused(u"Учетная запись \"" + login + u"\" не может войти в систему: " + SuLastWords() +
+                     u" (код " + QString::number(code) + u')');
 }
 
 AccountProcess::AccountProcess(const QString& service, const QString& login, QString password,
