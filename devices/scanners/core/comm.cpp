@@ -222,6 +222,16 @@ class TComm::WaitShown {
 
 std::optional<LineEventCounts> TComm::LineCounts(SerialPort& port) { return port.LineEvents(); }
 
+namespace {
+
+// A look that the system refuses is logged, and the port goes on without it: its input is still
+// read.
+void LogRefusedLook(int port_number, const SystemError& error) {
+  CoreLog(Format(u"CommEventThread.Execute LastWaitResult %d : (PortNum=%d) ", error.Code(), port_number));
+}
+
+}  // namespace
+
 // Each pass waits for input, or for the next look while the line's events are watched or a write
 // is on its way out, then raises what it found. The counts only grow, so a look misses nothing that
 // came between two. They are looked at with every pass, watched or not, so that the errors of the
@@ -234,29 +244,24 @@ void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, ch
   }();
   const bool reads = (monitored & (kEvRxChar | kEvRxFlag)) != 0;
   const bool counted = (monitored & (kEvBreak | kEvErr | kEvCts | kEvDsr | kEvRing | kEvRlsd)) != 0;
-  // A look that the system refuses is logged, and the port goes on without it: its input is
-  // still read.
-  const auto refused = [port_number](const SystemError& error) {
-    CoreLog(Format(u"CommEventThread.Execute LastWaitResult %d : (PortNum=%d) ", error.Code(), port_number));
-  };
   CoreLog(Format(u"CommEventThread.Start: (PortNum=%d)", port_number));
   try {
-    std::optional<LineEventCounts> last;
+    LineLooks looks{.port_number = port_number,
+                    .watches_output = (monitored & kEvTxEmpty) != 0,
+                    .writes_seen = writes_seen};
     try {
-      last = LineCounts(*port);
+      looks.last = LineCounts(*port);
     } catch (const SystemError& error) {
-      refused(error);
+      LogRefusedLook(port_number, error);
     }
-    bool watches_output = (monitored & kEvTxEmpty) != 0;
-    uint32_t errors = 0;  // the error bits since the last dispatch
     while (!stop.stop_requested()) {
       std::stop_source wake;
       const WaitShown shown(*this, wake);
       // Read once the wait is shown, so that a write from now on ends it.
       const uint64_t writes = writes_;
-      const bool sending = watches_output && writes != writes_seen;
+      const bool sending = looks.watches_output && writes != looks.writes_seen;
       const Deadline until =
-          (counted && last) || sending ? Deadline::After(Milliseconds(look_ms_)) : Deadline::Never();
+          (counted && looks.last) || sending ? Deadline::After(Milliseconds(look_ms_)) : Deadline::Never();
       const QByteArray bytes = AwaitPass(*port, reads, until, stop, wake);
       uint32_t mask = 0;
       if (!bytes.isEmpty()) {
@@ -266,35 +271,12 @@ void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, ch
       // A port that goes away during the looks still raises the bytes read before them.
       std::exception_ptr gone;
       try {
-        if (last) {
-          try {
-            if (const std::optional<LineEventCounts> now = LineCounts(*port)) {
-              const uint32_t grown = LineErrorBits(last->errors, now->errors);
-              errors |= grown;
-              mask |= CountedEvents(*last, *now, grown);
-              last = now;
-            }
-          } catch (const SystemError& error) {
-            refused(error);
-            last.reset();
-          }
-        }
-        if (sending) {
-          try {
-            if (port->OutputQueued() == 0) {
-              writes_seen = writes;
-              mask |= kEvTxEmpty;
-            }
-          } catch (const SystemError& error) {
-            refused(error);
-            watches_output = false;
-          }
-        }
+        mask |= Look(*port, looks, sending, writes);
       } catch (const std::exception&) {
         gone = std::current_exception();
       }
       if ((mask & monitored) != 0 && !stop.stop_requested()) {
-        Dispatch(mask & monitored, std::exchange(errors, 0), bytes);
+        Dispatch(mask & monitored, std::exchange(looks.errors, 0), bytes);
       }
       if (gone) std::rethrow_exception(gone);
     }
@@ -303,12 +285,41 @@ void TComm::Listen(std::stop_token stop, int port_number, uint32_t monitored, ch
     port->Purge();
   } catch (const SystemError& error) {
     // A wait for input that the system refused.
-    refused(error);
+    LogRefusedLook(port_number, error);
   } catch (const std::exception& error) {
     // Unplugged: the port stays silent until it is reconnected.
     CoreLog(Format(u"CommEventThread.Execute Exception: (PortNum=%d)   %s ", port_number, ErrorText(error)));
   }
   CoreLog(Format(u"CommEventThread.End: (PortNum=%d)", port_number));
+}
+
+uint32_t TComm::Look(SerialPort& port, LineLooks& looks, bool sending, uint64_t writes) {
+  uint32_t mask = 0;
+  if (looks.last) {
+    try {
+      if (const std::optional<LineEventCounts> now = LineCounts(port)) {
+        const uint32_t grown = LineErrorBits(looks.last->errors, now->errors);
+        looks.errors |= grown;
+        mask |= CountedEvents(*looks.last, *now, grown);
+        looks.last = now;
+      }
+    } catch (const SystemError& error) {
+      LogRefusedLook(looks.port_number, error);
+      looks.last.reset();
+    }
+  }
+  if (sending) {
+    try {
+      if (port.OutputQueued() == 0) {
+        looks.writes_seen = writes;
+        mask |= kEvTxEmpty;
+      }
+    } catch (const SystemError& error) {
+      LogRefusedLook(looks.port_number, error);
+      looks.watches_output = false;
+    }
+  }
+  return mask;
 }
 
 QByteArray TComm::AwaitPass(SerialPort& port, bool reads, Deadline until, std::stop_token stop,

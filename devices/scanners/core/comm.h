@@ -140,6 +140,17 @@ class TComm {
   void Listen(std::stop_token stop, int port_number, uint32_t monitored, char event_char,
               uint64_t writes_seen);
   class WaitShown;
+  // What the event thread keeps from one look at the line to the next.
+  struct LineLooks {
+    int port_number = 0;
+    std::optional<LineEventCounts> last;  // none while the counts are not looked at
+    uint32_t errors = 0;                  // the error bits since the last dispatch
+    bool watches_output = false;
+    uint64_t writes_seen = 0;  // the writes whose output is known gone
+  };
+  // The counted events since the last look, and the output gone when `sending` the writes up to
+  // `writes`. A look that the system refuses is logged and not made again; a port gone raises.
+  uint32_t Look(SerialPort& port, LineLooks& looks, bool sending, uint64_t writes);
   // Waits up to `until` for input, taking it when `reads`; `wake`, which a write stops, ends the
   // wait early.
   QByteArray AwaitPass(SerialPort& port, bool reads, Deadline until, std::stop_token stop,
