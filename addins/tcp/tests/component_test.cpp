@@ -57,7 +57,11 @@ class TestConnection final : public IAddInDefBaseEx {
   QStringList Await(qsizetype count) {
     std::unique_lock lock(mutex);
     arrived.wait_for(lock, 10s, [&] { return events.size() >= count; });
-    return events;
+    // A copy of its own, made under the lock: one that shared the list's data with the component's
+    // thread, which goes on appending, would be copied out of it later, unlocked.
+    QStringList copy = events;
+    copy.detach();
+    return copy;
   }
   long depth = 0;
   std::mutex mutex;
