@@ -39,6 +39,8 @@ class PageLink {
   virtual void PageInit(PageEvents events) = 0;
   virtual void PageDone() = 0;
   virtual void PageSaveParams() = 0;
+  // The file version of the driver's own module, which the page's caption and About box show.
+  virtual QString DriverVersion() = 0;
   // The unique ids of the keyboards present, after the devices' keyboards were looked up again.
   virtual QStringList Keyboards() = 0;
   // The device search's keyboards: from StartKeySearch until StopKeySearch every key of every
@@ -73,7 +75,8 @@ class ScannerDialogs {
   // data come back, with the keyboard that typed and the key times measured on it. The devices'
   // states are restored in every case. Nothing when cancelled.
   virtual std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards) = 0;
-  // "О драйвере": the title, the lines, then "Логгирование:  " and `log_folder`.
+  // "О драйвере": the title, the lines, then "Логгирование:  " and `log_folder`, beside the
+  // driver's picture and what the installation says of its supplier (docs/settings.md).
   virtual void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) = 0;
   // "Сканер штрихкода" in its frame (OK, Отмена, Применить) over `driver`'s automation members.
   // Every change acts at once on the driver; applying saves through `link`. True when applied.

@@ -93,7 +93,7 @@ class SettingsPage : public QWidget {
   // Whether the page reached its driver and joined it; a page that did not changes nothing.
   bool Attached() const { return attached_; }
 
-  QString Caption() const { return u"Сканер штрихкода. v." + GetFileVersionText(); }
+  QString Caption() const { return u"Сканер штрихкода. v." + link_.DriverVersion(); }
 
   void UpdatePropertyPage() {
     if (!updated_) {
@@ -435,7 +435,7 @@ class SettingsPage : public QWidget {
     connect(about, &QPushButton::clicked, this, [this] {
       Run([&] {
         ShowAboutBox(second_ ? kSecondDriverName.toString() : u"Сканер штрихкода"_s,
-                     {u"Версия драйвера: " + GetFileVersionText()}, QString());
+                     {u"Версия драйвера: " + link_.DriverVersion()}, QString());
       });
     });
     connect(clear_, &QToolButton::clicked, this, [this] { result_->clear(); });

@@ -209,6 +209,9 @@ void TScannerObject::PageDone() {
 
 void TScannerObject::PageSaveParams() { Core().SaveAllToReg(); }
 
+// The version of the module that carries this object, not that of the dialogs' module.
+QString TScannerObject::DriverVersion() { return GetFileVersionText(); }
+
 QStringList TScannerObject::Keyboards() {
   TKvKeyHookDriver& driver = Core().KeyHookDriver();
   driver.Listen();

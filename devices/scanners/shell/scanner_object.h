@@ -91,6 +91,7 @@ class TScannerObject : public AddInFrame, public ConnectionPoints, public Dispat
   void PageInit(PageEvents events) override;
   void PageDone() override;
   void PageSaveParams() override;
+  QString DriverVersion() override;
   QStringList Keyboards() override;
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)> on_key) override;
   void StopKeySearch() override;

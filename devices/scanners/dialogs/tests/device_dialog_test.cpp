@@ -249,6 +249,7 @@ class UnlistedKeyboards final : public PageLink {
   void PageInit(PageEvents) override {}
   void PageDone() override {}
   void PageSaveParams() override {}
+  QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override {
     throw Error(u"Список клавиатур недоступен"_s);

@@ -5,11 +5,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 
 #include "devices/scanners/core/dialogs.h"
 #include "devices/scanners/core/thread_logger.h"
 #include "devices/scanners/shell/lazora_object.h"
 #include "devices/scanners/shell/strobel_object.h"
+#include "platform/automation/class_registry.h"
 #include "platform/io/keyboard_input.h"
 #include "platform/storage/files.h"
 #include "platform/storage/folders.h"
@@ -171,6 +173,7 @@ class RecordingLink final : public PageLink {
   void PageInit(PageEvents) override { ++inits; }
   void PageDone() override { ++dones; }
   void PageSaveParams() override {}
+  QString DriverVersion() override { return u"1.0.0.0"_s; }
   QStringList Keyboards() override { return {}; }
   QStringList StartKeySearch(std::function<void(const TKeyRecord&, const QString&)>) override { return {}; }
   void StopKeySearch() override {}
@@ -267,16 +270,49 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   EXPECT_FALSE(ReadRegistry(RegistryRoot::kCurrentUser, u"Software\\KorvelT\\Drivers\\ScanerDrv\\7.0"));
 }
 
-TEST(SettingsPage, TheAboutBoxNamesTheDriverAndItsVersion) {
-  auto object = std::make_shared<TStrobel>();
+// Through the drivers' own modules, as a client opens them: each shows the version that its
+// module carries, in the page's caption and in the About box that its page and object open.
+TEST(SettingsPage, TheAboutBoxShowsTheDriversModuleVersionAndItsSupplier) {
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"Software\\KorvelT\\Drivers\\ScanerDrv\\About", [](RegistryKey& key) {
+    key.SetText(u"Maker", u"ООО \"Пример\", 2026");
+    key.SetText(u"Address", u"Москва, ул. Примерная, 1");
+    key.SetText(u"Phones", u"+7 495 000-00-00");
+    key.SetText(u"Site", u"www.example.ru");
+    key.SetText(u"Email", u"support@example.ru");
+  });
+  const Variant strobel(CreateObject(u"AddIn.Strobel"));
+  const Variant lazora(CreateObject(u"AddIn.Lazora45"));
   ui::DialogDriver user;
   user.Expect([](ui::Window& box) {
     box.Screenshot(u"scanner_about");
     EXPECT_EQ(box.Title(), u"О драйвере");
+    EXPECT_EQ(box.Widget().size(), QSize(335, 232));
+    EXPECT_EQ(box.Text(u"NameLabel"), u"Драйвер сканера штрихкода");
+    EXPECT_EQ(box.Find<QListWidget>(u"lbVersion").item(0)->text(), u"Версия драйвера: 1.4.0.0");
+    EXPECT_EQ(box.Text(u"lblFirmName"), u"ООО \"Пример\", 2026");
+    EXPECT_EQ(box.Text(u"lblAddress"), u"Москва, ул. Примерная, 1\n+7 495 000-00-00");
+    EXPECT_EQ(box.Text(u"lblWebSite"), u"Наш Web-сайт:");
+    EXPECT_THAT(box.Text(u"lblURL").toStdString(), testing::HasSubstr("href=\"http://www.example.ru\""));
+    EXPECT_EQ(box.Text(u"lblSupport"), u"Тех. поддержка:");
+    EXPECT_THAT(box.Text(u"lblSupportMail").toStdString(),
+                testing::HasSubstr("href=\"mailto:support@example.ru\""));
+    EXPECT_FALSE(box.Find<QLabel>(u"imgLogo").pixmap().isNull());
+    EXPECT_THAT(box.CutTexts(), testing::IsEmpty());
     box.Press(u"OK");
   });
-  object->Invoke(*object->FindMember(u"AboutBox"), InvokeKind::kCall, {});
-  EXPECT_EQ(Read(*object, u"ResultCode").ToInt(), 0);
+  user.Expect([](ui::Window& form) {
+    EXPECT_EQ(form.Title(), u"Сканер штрихкода. v.7.14.0.0");
+    form.Press(u"btnAbout");
+    form.Press(u"Отмена");
+  });
+  user.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Text(u"NameLabel"), u"Сканер штрихкода");
+    EXPECT_EQ(box.Find<QListWidget>(u"lbVersion").item(0)->text(), u"Версия драйвера: 7.14.0.0");
+    box.Press(u"OK");
+  });
+  strobel.Call(u"AboutBox");
+  EXPECT_EQ(strobel.Get(u"ResultCode").ToInt(), 0);
+  lazora.Call(u"ShowProperties");
 }
 
 TEST(SettingsPage, WhileTheDeviceIsOnItsSettingsAreLockedAndAnEmptyStopMarkerSwitchesItOff) {
