@@ -63,13 +63,17 @@ LogSettingsDialog::LogSettingsDialog(SettingsModel& model, QWidget* parent) : QD
   period_label_->setBuddy(period_);
   compress_ = new QCheckBox(u"Сжимать архивы журнала"_s, file_frame_);
   compress_->setObjectName(u"chkCompressArch"_s);
-  file_layout->addWidget(file_label_, 0, 0);
-  file_layout->addWidget(file_name_, 0, 1);
-  file_layout->addWidget(file_button_, 0, 2);
-  file_layout->addWidget(period_label_, 1, 0);
-  file_layout->addWidget(period_, 1, 1, 1, 2);
-  file_layout->addWidget(compress_, 2, 0, 1, 3);
-  file_layout->setColumnStretch(1, 1);
+  // Each row its own, so that the name's edit takes what its label leaves.
+  auto* name_row = new QHBoxLayout;
+  name_row->addWidget(file_label_);
+  name_row->addWidget(file_name_, 1);
+  name_row->addWidget(file_button_);
+  auto* period_row = new QHBoxLayout;
+  period_row->addWidget(period_label_);
+  period_row->addWidget(period_, 1);
+  file_layout->addLayout(name_row, 0, 0);
+  file_layout->addLayout(period_row, 1, 0);
+  file_layout->addWidget(compress_, 2, 0);
   file_button_->setFixedWidth(32);
   layout->addWidget(file_frame_);
 
@@ -102,7 +106,8 @@ LogSettingsDialog::LogSettingsDialog(SettingsModel& model, QWidget* parent) : QD
   }
   ok->setDefault(true);
   layout->addLayout(buttons);
-  resize(360, 323);
+  // The designed size, or what the content needs in the fonts shown.
+  setFixedSize(QSize(313, 323).expandedTo(minimumSizeHint()));
 
   connect(use_log_, &QCheckBox::toggled, this, [this](bool on) { SetEnabledElements(on); });
   connect(compress_, &QCheckBox::toggled, this, [this](bool on) { SetEnabledCompressElements(on); });
@@ -117,7 +122,7 @@ LogSettingsDialog::LogSettingsDialog(SettingsModel& model, QWidget* parent) : QD
                                 .start = file_name_->text(),
                                 .filter = u"Log files (*.log);;All Files (*)"_s,
                                 .default_suffix = u"log"_s});
-      if (path) file_name_->setText(*path);
+      if (path) ShowFileName(*path);
     });
   });
   connect(ok, &QPushButton::clicked, this, [this] {
@@ -133,12 +138,18 @@ void LogSettingsDialog::Load() {
   use_log_->setChecked(settings.enabled);
   method_calls_->setChecked(settings.method_call);
   level_->setValue(settings.level);
-  file_name_->setText(settings.file_name);
+  ShowFileName(settings.file_name);
   period_->setCurrentIndex(settings.arch_period >= 0 && settings.arch_period <= 4 ? settings.arch_period
                                                                                   : -1);
   compress_->setChecked(settings.compress);
   command_->setText(settings.arch_command);
   SetEnabledElements(use_log_->isChecked());
+}
+
+// From its start: the folder tells more than the end of the name.
+void LogSettingsDialog::ShowFileName(const QString& path) {
+  file_name_->setText(path);
+  file_name_->setCursorPosition(0);
 }
 
 void LogSettingsDialog::Save() {

@@ -21,6 +21,7 @@ class LogSettingsDialog : public QDialog {
 
  private:
   void Load();
+  void ShowFileName(const QString& path);
   void Save();
   void SetEnabledElements(bool on);
   void SetEnabledCompressElements(bool on);

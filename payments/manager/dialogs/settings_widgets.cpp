@@ -1,6 +1,6 @@
 // The settings dialog, its grid of pay types and the about box.
+#include <QApplication>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,9 +9,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "payments/manager/dialogs/log_settings_dialog.h"
 #include "platform/core/export.h"
@@ -71,55 +73,111 @@ QPixmap ProductPicture() {
   return picture;
 }
 
+// The picture at the top left beside the title, the versions and the maker; under them the
+// address and telephones with the two links beside them; OK under a line across the box.
 class AboutBox : public QDialog {
  public:
   AboutBox(const AboutText& about, QWidget* parent) : QDialog(parent) {
     setWindowTitle(kTitle.toString());
     setObjectName(u"TAbout"_s);
-    auto* sides = new QHBoxLayout;
     auto* picture = new QLabel(this);
     picture->setObjectName(u"imgProduct"_s);
     picture->setPixmap(ProductPicture());
-    picture->setAlignment(Qt::AlignTop);
-    sides->addWidget(picture);
-    auto* layout = new QVBoxLayout;
-    sides->addLayout(layout, 1);
-    auto* outer = new QVBoxLayout(this);
-    outer->addLayout(sides);
+    picture->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     auto* title = new QLabel(kTitle.toString(), this);
     QFont font = title->font();
     font.setPointSize(font.pointSize() + 6);
     font.setBold(true);
     title->setFont(font);
-    layout->addWidget(title);
+    const auto text = [this](const QString& line, QStringView name = {}) {
+      auto* label = new QLabel(line, this);
+      label->setTextFormat(Qt::PlainText);
+      if (!name.isEmpty()) label->setObjectName(name.toString());
+      return label;
+    };
+
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(u"Версия файла:"_s, this), 0, 0);
-    auto* file_version = new QLabel(about.file_version, this);
-    file_version->setObjectName(u"lblFileVersion"_s);
-    grid->addWidget(file_version, 0, 1);
-    grid->addWidget(new QLabel(u"Версия протокола:"_s, this), 1, 0);
-    auto* protocol = new QLabel(about.protocol_version, this);
-    protocol->setObjectName(u"lblProtocolVersion"_s);
-    grid->addWidget(protocol, 1, 1);
-    layout->addLayout(grid);
-    for (const QString& line : {about.maker, about.address, about.phones}) {
-      if (!line.isEmpty()) layout->addWidget(new QLabel(line, this));
-    }
+    grid->setVerticalSpacing(2);
+    grid->addWidget(picture, 0, 0, 4, 1);
+    grid->addWidget(title, 0, 1, 1, 3);
+    grid->addWidget(text(u"Версия файла:"_s), 1, 1);
+    grid->addWidget(text(about.file_version, u"lblFileVersion"), 1, 2, 1, 2);
+    grid->addWidget(text(u"Версия протокола:"_s), 2, 1);
+    grid->addWidget(text(about.protocol_version, u"lblProtocolVersion"), 2, 2, 1, 2);
+    grid->addWidget(text(about.maker, u"lblMaker"), 3, 1, 1, 3);
+    grid->addWidget(text(about.address, u"lblAddress"), 4, 0, 1, 3);
+    grid->addWidget(text(about.phones, u"lblPhones"), 5, 0, 1, 3);
     QLabel* site = Link(about.site, about.site, this);
     site->setObjectName(u"lbl7"_s);
-    layout->addWidget(site);
+    grid->addWidget(site, 4, 3, Qt::AlignRight);
     QLabel* mail = Link(about.email, u"mailto:"_s + about.email, this);
     mail->setObjectName(u"lbl8"_s);
-    layout->addWidget(mail);
-    layout->addStretch();
+    grid->addWidget(mail, 5, 3, Qt::AlignRight);
+    grid->setColumnStretch(3, 1);
+
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
-    outer->addWidget(line);
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    outer->addWidget(buttons);
-    resize(386, 177);
+    auto* ok = new QPushButton(u"OK"_s, this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    layout->addLayout(grid);
+    layout->addStretch();
+    layout->addWidget(line);
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    // The designed size, or what the content needs in the fonts shown.
+    setFixedSize(QSize(386, 177).expandedTo(minimumSizeHint()));
+  }
+};
+
+// The grid's own drawing: the selected row black with white text inside a dotted focus frame,
+// the others white with black text; the name 5 pixels in from the cell's corner, and in column 0
+// a check box on a white face, ticked when the pay type is on.
+class PayTypeCells : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QRect cell = option.rect;
+    painter->save();
+    painter->fillRect(cell, selected ? Qt::black : Qt::white);
+    if (index.column() == 0) {
+      QStyleOptionButton box;
+      const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+      const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
+                       style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
+      box.rect = QRect(cell.topLeft() + QPoint((cell.width() - size.width()) / 2, (cell.height() - size.height()) / 2),
+                       size);
+      const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+      box.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
+      box.palette = option.palette;
+      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        box.palette.setColor(group, QPalette::Base, Qt::white);
+        box.palette.setColor(group, QPalette::Window, Qt::white);
+        box.palette.setColor(group, QPalette::Text, Qt::black);
+        box.palette.setColor(group, QPalette::WindowText, Qt::black);
+      }
+      style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
+    } else {
+      painter->setFont(option.font);
+      painter->setPen(selected ? Qt::white : Qt::black);
+      // As far below the corner as the row leaves room for the whole line.
+      const int down = std::clamp(cell.height() - QFontMetrics(option.font).height(), 0, 5);
+      painter->drawText(cell.adjusted(5, down, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                        index.data(Qt::DisplayRole).toString());
+    }
+    if (selected) {
+      const int last = index.model()->columnCount(index.parent()) - 1;
+      painter->setPen(QPen(Qt::white, 1, Qt::DotLine));
+      const QRect frame = cell.adjusted(0, 0, -1, -1);
+      painter->drawLine(frame.topLeft(), frame.topRight());
+      painter->drawLine(frame.bottomLeft(), frame.bottomRight());
+      if (index.column() == 0) painter->drawLine(frame.topLeft(), frame.bottomLeft());
+      if (index.column() == last) painter->drawLine(frame.topRight(), frame.bottomRight());
+    }
+    painter->restore();
   }
 };
 
@@ -143,7 +201,7 @@ class SettingsDialog : public QDialog {
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setShowGrid(false);
-    grid_->setStyleSheet(u"QTableWidget::item:selected { background: black; color: white; }"_s);
+    grid_->setItemDelegate(new PayTypeCells(grid_));
     QFont grid_font = grid_->font();
     grid_font.setPixelSize(16);
     grid_->setFont(grid_font);
