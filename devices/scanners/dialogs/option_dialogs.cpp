@@ -76,6 +76,9 @@ class ExtraOptDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     auto* group = new QGroupBox(u"Параметры"_s);
     auto* grid = new QGridLayout(group);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(1, 1);
+    // The caption, the edit and its note on one line, the explanation under them.
     const auto row = [&](int at, const QString& name, const QString& label, const QString& note,
                          const QString& explanation, const Variant& value, bool enabled) {
       auto* caption = new QLabel(label);
@@ -84,10 +87,12 @@ class ExtraOptDialog : public QDialog {
       caption->setBuddy(edit);
       grid->addWidget(caption, at * 2, 0);
       grid->addWidget(edit, at * 2, 1);
-      auto* notes = new QLabel(note.isEmpty() ? explanation : note + u"\n" + explanation);
+      auto* hint = new QLabel(note);
+      grid->addWidget(hint, at * 2, 2);
+      auto* notes = new QLabel(explanation);
       notes->setWordWrap(true);
-      grid->addWidget(notes, at * 2 + 1, 0, 1, 2);
-      for (QWidget* widget : std::initializer_list<QWidget*>{caption, edit, notes})
+      grid->addWidget(notes, at * 2 + 1, 0, 1, 3);
+      for (QWidget* widget : std::initializer_list<QWidget*>{caption, edit, hint, notes})
         widget->setEnabled(enabled);
       return edit;
     };
@@ -113,8 +118,9 @@ class ExtraOptDialog : public QDialog {
       }
       accept();
     }));
-    // As wide as designed, and as tall as the wrapped notes need at that width.
+    // As wide as designed, and as tall as designed or as the wrapped notes need at that width.
     constexpr int kWidth = 337;
+    layout->setSpacing(4);
     resize(kWidth, std::max(335, layout->totalHeightForWidth(kWidth)));
   }
   QLineEdit *delta_, *du_, *total_;
@@ -210,7 +216,6 @@ class LogDrvDialog : public QDialog {
  public:
   LogDrvDialog(const LogSettings& settings, QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Лог драйвера"_s);
-    resize(350, 261);
     auto* layout = new QVBoxLayout(this);
     const auto box = [&](const QString& name, const QString& text, bool on) {
       auto* check = new QCheckBox(text);
@@ -229,9 +234,10 @@ class LogDrvDialog : public QDialog {
     days_->setRange(0, 100);
     days_->setValue(settings.days);
     days_label->setBuddy(days_);
+    days_label->setWordWrap(true);
     auto* days_row = new QHBoxLayout;
-    days_row->addWidget(days_label);
-    days_row->addWidget(days_);
+    days_row->addWidget(days_label, 1);
+    days_row->addWidget(days_, 0, Qt::AlignBottom);
     layout->addLayout(days_row);
     auto* folder_label = new QLabel(u"Каталог для лог-файлов:"_s);
     folder_ = new QLineEdit(settings.folder);
@@ -241,6 +247,9 @@ class LogDrvDialog : public QDialog {
     layout->addWidget(folder_);
     layout->addStretch();
     layout->addWidget(OkCancel(this, [this] { accept(); }));
+    // The designed size, or what the content needs in the fonts shown.
+    constexpr int kWidth = 350;
+    resize(kWidth, std::max(261, layout->totalHeightForWidth(kWidth)));
   }
   LogSettings Result() const {
     return {main_->isChecked(),     methods_->isChecked(), detailed_->isChecked(),

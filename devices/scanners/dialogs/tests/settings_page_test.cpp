@@ -89,6 +89,8 @@ TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
   });
   user.Expect([](ui::Window& log) {
     log.Screenshot(u"scanner_strobel_log");
+    EXPECT_THAT(log.CutTexts(), testing::IsEmpty());
+    EXPECT_EQ(log.Widget().size(), QSize(350, 261));
     log.Tick(u"chkLogMain");
     log.Type(u"edtLogDir", u"/tmp/elsewhere");
     log.Press(u"Отмена");
@@ -258,6 +260,9 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   user.Expect([](ui::Window& timings) {
     timings.Screenshot(u"scanner_timings");
     EXPECT_THAT(timings.CutTexts(), testing::IsEmpty());
+    // As wide as designed; the three explanations wrap to thirteen lines there and need 40 pixels
+    // more than the designed 335 in the fonts shown.
+    EXPECT_EQ(timings.Widget().size(), QSize(337, 375));
     timings.Type(u"edtTotalTime", u"три");
     timings.Press(u"OK");  // refused
     timings.Type(u"edtTotalTime", u"3000");
