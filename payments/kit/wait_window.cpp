@@ -7,13 +7,15 @@ namespace tillon::payments {
 // A module makes its window with its object, when the manager initialises it: reaching the display
 // and loading the window's style and fonts then, and not at the first payment, keeps them off the
 // customer's wait.
-ModuleWaitWindow::ModuleWaitWindow() { ui::PrepareWaitWindow(); }
+ModuleWaitWindow::ModuleWaitWindow(QString font_family) : font_family_(std::move(font_family)) {
+  ui::PrepareWaitWindow();
+}
 ModuleWaitWindow::~ModuleWaitWindow() = default;
 
 void ModuleWaitWindow::Show(QStringView text) {
   text_ = text.toString();
   if (window_) return window_->SetText(text);
-  window_ = std::make_unique<ui::WaitWindow>(ui::WaitOptions{.text = text_});
+  window_ = std::make_unique<ui::WaitWindow>(ui::WaitOptions{.text = text_, .font_family = font_family_});
 }
 
 void ModuleWaitWindow::SetText(QStringView text) {

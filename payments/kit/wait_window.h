@@ -15,7 +15,8 @@ namespace tillon::payments {
 
 class ModuleWaitWindow {
  public:
-  ModuleWaitWindow();
+  // In the application's font, or in `font_family` where the module's window asks for one.
+  explicit ModuleWaitWindow(QString font_family = {});
   ~ModuleWaitWindow();
 
   // Shows the window with `text`, or changes its text when it shows already.
@@ -30,6 +31,7 @@ class ModuleWaitWindow {
  private:
   std::unique_ptr<ui::WaitWindow> window_;
   QString text_;
+  QString font_family_;
 };
 
 }  // namespace tillon::payments

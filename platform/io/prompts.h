@@ -69,6 +69,7 @@ struct WaitOptions {
   int progress_maximum = 0;  // no progress bar when 0
   int progress = 0;
   bool cancellable = false;
+  QString font_family;  // of the text; the application's font when empty
 };
 
 class WaitView;

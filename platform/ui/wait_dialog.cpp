@@ -54,6 +54,11 @@ void WaitDialog::Prepare() {
 void WaitDialog::Update(const WaitOptions& options) {
   setWindowTitle(options.caption);
   text_->setText(options.text);
+  if (!options.font_family.isEmpty() && text_->font().family() != options.font_family) {
+    QFont font = text_->font();
+    font.setFamilies({options.font_family});
+    text_->setFont(font);
+  }
   progress_->setVisible(options.progress_maximum > 0);
   progress_->setMaximum(std::max(options.progress_maximum, 1));
   progress_->setValue(std::clamp(options.progress, 0, progress_->maximum()));

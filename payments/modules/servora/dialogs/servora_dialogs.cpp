@@ -11,7 +11,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "payments/kit/settings_file.h"
@@ -99,22 +99,34 @@ class ServiceListDialog : public QDialog {
  public:
   explicit ServiceListDialog(const ServiceList& services) {
     setWindowTitle(u"Выберите оплату:"_s);
-    list_ = new QTreeWidget(this);
+    // A report with grid lines, whole rows selected one at a time and columns that can be moved.
+    list_ = new QTableWidget(0, 7, this);
     list_->setObjectName(u"services"_s);
-    list_->setRootIsDecorated(false);
+    list_->setShowGrid(true);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setAllColumnsShowFocus(true);
-    list_->setHeaderLabels(
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    list_->horizontalHeader()->setSectionsMovable(true);
+    list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    list_->horizontalHeader()->setHighlightSections(false);
+    list_->setHorizontalHeaderLabels(
         {u"№"_s, u"Доступ"_s, u"Тип"_s, u"Процент"_s, u"Мин.комиссия"_s, u"Наименование"_s, u"Статус"_s});
     const int widths[] = {46, 75, 46, 80, 75, 200, 70};
     // As wide as designed, or as its title needs in the font shown.
     for (int column = 0; column < 7; ++column) {
-      list_->setColumnWidth(column, std::max(widths[column], list_->header()->sectionSizeHint(column)));
+      list_->setColumnWidth(column, std::max(widths[column], list_->horizontalHeader()->sectionSizeHint(column)));
     }
+    list_->setRowCount(static_cast<int>(services.size()));
+    int row = 0;
     for (const ServiceItem& service : services) {
-      list_->addTopLevelItem(
-          new QTreeWidgetItem({T(service.oper_code), T(service.dostup), T(service.type), T(service.proc),
-                               T(service.komiss), T(service.name), T(service.status)}));
+      int column = 0;
+      for (const QByteArray* text : {&service.oper_code, &service.dostup, &service.type, &service.proc,
+                                     &service.komiss, &service.name, &service.status}) {
+        list_->setItem(row, column++, new QTableWidgetItem(T(*text)));
+      }
+      ++row;
     }
     auto* choose = new QPushButton(u"Выбрать"_s, this);
     auto* cancel = new QPushButton(u"Отмена"_s, this);
@@ -130,9 +142,9 @@ class ServiceListDialog : public QDialog {
     layout->addWidget(list_);
     layout->addLayout(buttons);
     connect(choose, &QPushButton::clicked, this, [this] {
-      const QList<QTreeWidgetItem*> selected = list_->selectedItems();
+      const QModelIndexList selected = list_->selectionModel()->selectedRows();
       if (selected.isEmpty()) return Refuse(this, u"Не выбран сервис провайдер");
-      chosen_ = list_->indexOfTopLevelItem(selected.front());
+      chosen_ = selected.front().row();
       accept();
     });
     connect(credit, &QPushButton::clicked, this, [this] {
@@ -143,13 +155,14 @@ class ServiceListDialog : public QDialog {
     // Every column in sight.
     const QMargins margins = layout->contentsMargins();
     resize(
-        std::max(640, list_->header()->length() + 2 * list_->frameWidth() + margins.left() + margins.right()),
+        std::max(640, list_->horizontalHeader()->length() + 2 * list_->frameWidth() + margins.left() +
+                          margins.right()),
         400);
   }
   int Chosen() const { return chosen_; }
 
  private:
-  QTreeWidget* list_;
+  QTableWidget* list_;
   int chosen_ = kCreditRepayment;
 };
 

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QListWidget>
-#include <QTreeWidget>
+#include <QFontInfo>
+#include <QLabel>
+#include <QTableWidget>
 
 #include "payments/modules/servora/tests/servora_fixture.h"
 #include "platform/automation/class_registry.h"
@@ -19,8 +21,8 @@ namespace {
 using ui::Window;
 
 void Select(Window& window, QStringView list, int row) {
-  if (auto* tree = qobject_cast<QTreeWidget*>(&window.Find(list))) {
-    tree->setCurrentItem(tree->topLevelItem(row));
+  if (auto* table = qobject_cast<QTableWidget*>(&window.Find(list))) {
+    table->selectRow(row);
   } else {
     auto& entries = window.Find<QListWidget>(list);
     entries.setCurrentRow(row);
@@ -64,7 +66,9 @@ class ServoraThroughManager : public ProcessingHostTest {
       if (!screenshot.isEmpty()) {
         list.Screenshot(screenshot);
         // The designed widths, or more where a title needs it to show whole.
-        const QHeaderView& header = *list.Find<QTreeWidget>(u"services").header();
+        const auto& table = list.Find<QTableWidget>(u"services");
+        EXPECT_TRUE(table.showGrid()) << "a report with grid lines";
+        const QHeaderView& header = *table.horizontalHeader();
         const int designed[] = {46, 75, 46, 80, 75, 200, 70};
         for (int column = 0; column < header.count(); ++column) {
           const QString title = header.model()->headerData(column, Qt::Horizontal).toString();
@@ -110,6 +114,10 @@ class ServoraThroughManager : public ProcessingHostTest {
 TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
   user_.ExpectWaitWindow([](Window& wait) {
     EXPECT_EQ(wait.Message(), u"Пожалуйста, подождите...");
+    // Its template's Times New Roman, as the system's metric match of it, a serif.
+    const QFont font = wait.Find<QLabel>(u"text").font();
+    EXPECT_EQ(font.family(), u"Times New Roman");
+    EXPECT_THAT(QFontInfo(font).family().toStdString(), testing::HasSubstr("Serif"));
     wait.Screenshot(u"servora_wait");
     wait.LeaveOpen();
   });

@@ -1,7 +1,7 @@
 // The module's exports as the manager calls them: the frame, the settings dialog, the end of
 // shift, a payment whose answer is lost, and the resend thread.
 #include <QLabel>
-#include <QTreeWidget>
+#include <QTableWidget>
 #include <mutex>
 
 #include "host/testing/till_host.h"
@@ -238,7 +238,7 @@ TEST_F(ServoraModule, APaymentWhoseAnswerIsLostIsSentOnceAlsoAfterARestart) {
   Start();
   ui::DialogDriver user;
   user.Expect([](ui::Window& list) {
-    list.Find<QTreeWidget>(u"services").setCurrentItem(list.Find<QTreeWidget>(u"services").topLevelItem(0));
+    list.Find<QTableWidget>(u"services").selectRow(0);
     list.Press(u"Выбрать");
   });
   user.Expect([](ui::Window& prompt) {
