@@ -209,7 +209,8 @@ class AboutBox : public QDialog {
     name_font.setBold(true);
     // Four points larger than the box's font, or as much as keeps the title whole at the right.
     name_font.setPointSize(name_font.pointSize() + 4);
-    while (name_font.pointSize() > font().pointSize() && QFontMetrics(name_font).horizontalAdvance(title) > width)
+    while (name_font.pointSize() > font().pointSize() &&
+           QFontMetrics(name_font).horizontalAdvance(title) > width)
       name_font.setPointSize(name_font.pointSize() - 1);
     name->setFont(name_font);
     name->setStyleSheet(u"color: navy"_s);
@@ -236,9 +237,11 @@ class AboutBox : public QDialog {
     const int links_top = 190 - 2 * line - 4;
     place(versions, u"lbVersion", left, list_top, width, links_top - 4 - list_top);
     const int caption_width = std::max(fontMetrics().horizontalAdvance(u"Наш Web-сайт:"_s),
-                                       fontMetrics().horizontalAdvance(u"Тех. поддержка:"_s)) + 6;
+                                       fontMetrics().horizontalAdvance(u"Тех. поддержка:"_s)) +
+                              6;
     place(new QLabel(u"Наш Web-сайт:"_s, this), u"lblWebSite", left, links_top, caption_width, line);
-    place(new QLabel(u"Тех. поддержка:"_s, this), u"lblSupport", left, links_top + line + 4, caption_width, line);
+    place(new QLabel(u"Тех. поддержка:"_s, this), u"lblSupport", left, links_top + line + 4, caption_width,
+          line);
     const QString site = value(u"Site");
     const QString mail = value(u"Email");
     place(Link(site, site.contains(u"://") || site.isEmpty() ? site : u"http://"_s + site), u"lblURL",

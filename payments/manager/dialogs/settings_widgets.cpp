@@ -148,8 +148,9 @@ class PayTypeCells : public QStyledItemDelegate {
       const QStyle* style = option.widget ? option.widget->style() : QApplication::style();
       const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
                        style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
-      box.rect = QRect(cell.topLeft() + QPoint((cell.width() - size.width()) / 2, (cell.height() - size.height()) / 2),
-                       size);
+      box.rect = QRect(
+          cell.topLeft() + QPoint((cell.width() - size.width()) / 2, (cell.height() - size.height()) / 2),
+          size);
       const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
       box.state = QStyle::State_Enabled | (on ? QStyle::State_On : QStyle::State_Off);
       box.palette = option.palette;

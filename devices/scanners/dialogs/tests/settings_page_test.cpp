@@ -278,13 +278,14 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
 // Through the drivers' own modules, as a client opens them: each shows the version that its
 // module carries, in the page's caption and in the About box that its page and object open.
 TEST(SettingsPage, TheAboutBoxShowsTheDriversModuleVersionAndItsSupplier) {
-  UpdateRegistry(RegistryRoot::kLocalMachine, u"Software\\KorvelT\\Drivers\\ScanerDrv\\About", [](RegistryKey& key) {
-    key.SetText(u"Maker", u"ООО \"Пример\", 2026");
-    key.SetText(u"Address", u"Москва, ул. Примерная, 1");
-    key.SetText(u"Phones", u"+7 495 000-00-00");
-    key.SetText(u"Site", u"www.example.ru");
-    key.SetText(u"Email", u"support@example.ru");
-  });
+  UpdateRegistry(RegistryRoot::kLocalMachine, u"Software\\KorvelT\\Drivers\\ScanerDrv\\About",
+                 [](RegistryKey& key) {
+                   key.SetText(u"Maker", u"ООО \"Пример\", 2026");
+                   key.SetText(u"Address", u"Москва, ул. Примерная, 1");
+                   key.SetText(u"Phones", u"+7 495 000-00-00");
+                   key.SetText(u"Site", u"www.example.ru");
+                   key.SetText(u"Email", u"support@example.ru");
+                 });
   const Variant strobel(CreateObject(u"AddIn.Strobel"));
   const Variant lazora(CreateObject(u"AddIn.Lazora45"));
   ui::DialogDriver user;

@@ -116,7 +116,8 @@ class ServiceListDialog : public QDialog {
     const int widths[] = {46, 75, 46, 80, 75, 200, 70};
     // As wide as designed, or as its title needs in the font shown.
     for (int column = 0; column < 7; ++column) {
-      list_->setColumnWidth(column, std::max(widths[column], list_->horizontalHeader()->sectionSizeHint(column)));
+      list_->setColumnWidth(column,
+                            std::max(widths[column], list_->horizontalHeader()->sectionSizeHint(column)));
     }
     list_->setRowCount(static_cast<int>(services.size()));
     int row = 0;
@@ -154,10 +155,9 @@ class ServiceListDialog : public QDialog {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Every column in sight.
     const QMargins margins = layout->contentsMargins();
-    resize(
-        std::max(640, list_->horizontalHeader()->length() + 2 * list_->frameWidth() + margins.left() +
-                          margins.right()),
-        400);
+    resize(std::max(640, list_->horizontalHeader()->length() + 2 * list_->frameWidth() + margins.left() +
+                             margins.right()),
+           400);
   }
   int Chosen() const { return chosen_; }
 

@@ -1,10 +1,10 @@
 // Service payments as the cashier makes them: through the payment manager in this process, the
 // module's real dialogs answered by the DialogDriver, against the processing-host stand.
 #include <QDir>
-#include <QHeaderView>
-#include <QListWidget>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QTableWidget>
 
 #include "payments/modules/servora/tests/servora_fixture.h"
