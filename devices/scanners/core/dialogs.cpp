@@ -19,9 +19,7 @@ std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageL
   return Dialogs().ShowFindDialog(driver, model, keyboards);
 }
 
-void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) {
-  Dialogs().ShowAboutBox(title, lines, log_folder);
-}
+void ShowAboutBox(const QString& title, const QStringList& lines) { Dialogs().ShowAboutBox(title, lines); }
 
 bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build) {
   return Dialogs().ShowPropertyPage(driver, link, build);

@@ -75,9 +75,9 @@ class ScannerDialogs {
   // data come back, with the keyboard that typed and the key times measured on it. The devices'
   // states are restored in every case. Nothing when cancelled.
   virtual std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards) = 0;
-  // "О драйвере": the title, the lines, then "Логгирование:  " and `log_folder`, beside the
-  // driver's picture and what the installation says of its supplier (docs/settings.md).
-  virtual void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) = 0;
+  // "О драйвере": the title, the lines, then "Логгирование:  " and the keyboard hook's log folder,
+  // beside the driver's picture and what the installation says of its supplier (docs/settings.md).
+  virtual void ShowAboutBox(const QString& title, const QStringList& lines) = 0;
   // "Сканер штрихкода" in its frame (OK, Отмена, Применить) over `driver`'s automation members.
   // Every change acts at once on the driver; applying saves through `link`. True when applied.
   virtual bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build) = 0;
@@ -86,7 +86,7 @@ class ScannerDialogs {
 // The same through the module, loaded on first use. Raise ui::NoDisplayError without a display.
 bool ShowDeviceDialog(const Variant& driver);
 std::optional<FindResult> ShowFindDialog(const Variant& driver, int model, PageLink* keyboards = nullptr);
-void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder);
+void ShowAboutBox(const QString& title, const QStringList& lines);
 bool ShowPropertyPage(const Variant& driver, PageLink& link, PageBuild build);
 
 }  // namespace tillon::scanners

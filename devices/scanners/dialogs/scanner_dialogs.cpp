@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "devices/scanners/core/dialogs.h"
+#include "devices/scanners/core/key_texts.h"
 #include "devices/scanners/dialogs/find_dialog.h"
 #include "devices/scanners/dialogs/settings_page.h"
 #include "platform/core/export.h"
@@ -258,6 +259,9 @@ class AboutBox : public QDialog {
  private:
   static constexpr QSize kClient{335, 232};
 
+  // OK is the cancel button as well: Esc closes the box as OK does.
+  void reject() override { done(1); }
+
   QLabel* Link(const QString& text, const QString& target) {
     auto* label = new QLabel(this);
     if (!text.isEmpty())
@@ -293,8 +297,8 @@ class WidgetDialogs : public ScannerDialogs {
     return RunFindDialog(driver, model, keyboards);
   }
 
-  void ShowAboutBox(const QString& title, const QStringList& lines, const QString& log_folder) override {
-    AboutBox box(title, lines, log_folder, ui::DialogParent());
+  void ShowAboutBox(const QString& title, const QStringList& lines) override {
+    AboutBox box(title, lines, GetScanerTempDir(), ui::DialogParent());
     box.exec();
   }
 

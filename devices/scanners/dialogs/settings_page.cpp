@@ -435,7 +435,7 @@ class SettingsPage : public QWidget {
     connect(about, &QPushButton::clicked, this, [this] {
       Run([&] {
         ShowAboutBox(second_ ? kSecondDriverName.toString() : u"Сканер штрихкода"_s,
-                     {u"Версия драйвера: " + link_.DriverVersion()}, QString());
+                     {u"Версия драйвера: " + link_.DriverVersion()});
       });
     });
     connect(clear_, &QToolButton::clicked, this, [this] { result_->clear(); });

@@ -90,10 +90,7 @@ void TLazora::SetToBlockHook(bool on) {
   }
 }
 
-void TLazora::AboutBox() {
-  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: " + Core().Version()},
-               Core().Device().LogFileName);
-}
+void TLazora::AboutBox() { ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: " + Core().Version()}); }
 
 template <class Action>
 void TLazora::Logging(Action action) {

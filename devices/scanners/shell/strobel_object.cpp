@@ -91,8 +91,7 @@ void TStrobel::SetKeyboardHookEnabled(bool on) {
 }
 
 void TStrobel::AboutBox() {
-  ShowAboutBox(u"Драйвер сканера штрихкода"_s, {u"Версия драйвера: " + GetFileVersionText()},
-               ThreadLogFileName());
+  ShowAboutBox(u"Драйвер сканера штрихкода"_s, {u"Версия драйвера: " + GetFileVersionText()});
   ClearResult();
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "devices/scanners/core/dialogs.h"
+#include "devices/scanners/core/key_texts.h"
 #include "devices/scanners/core/port_search.h"
 #include "devices/scanners/core/scaner.h"
 #include "platform/automation/class_registry.h"
@@ -150,11 +151,13 @@ TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {
   ui::DialogDriver user;
   user.Expect([](ui::Window& form) {
     EXPECT_EQ(form.Title(), u"О драйвере");
-    EXPECT_THAT(form.Widget().findChild<QListWidget*>()->item(1)->text(), u"Логгирование:  /tmp/ScanerDrv");
+    // The keyboard hook's log folder, whoever opens the box.
+    EXPECT_EQ(form.Widget().findChild<QListWidget*>()->item(1)->text(),
+              u"Логгирование:  " + GetScanerTempDir());
     form.Screenshot(u"scanner-about");
     form.Press(u"OK");
   });
-  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s}, u"/tmp/ScanerDrv"_s);
+  ShowAboutBox(u"Сканер штрих-кода"_s, {u"Версия драйвера: 9.0.0.0"_s});
 }
 
 // Lets the window take what its ports received, until `condition` holds.
