@@ -201,6 +201,8 @@ class TFormEdit : public QDialog {
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setStretchLastSection(true);
+    header->setFixedHeight(header->fontMetrics().height() +
+                           8);  // one line of titles; the list takes the rest
     // A title wider than its column in this font keeps its whole text, and the columns after it
     // stand that much later.
     const int advance = list_->fontMetrics().horizontalAdvance(u' ');
