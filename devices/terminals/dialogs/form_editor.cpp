@@ -134,8 +134,7 @@ class TForm2 : public QDialog {
     grid->addLayout(buttons, row, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(info, &QPushButton::clicked, this,
-            [this] { ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке"_s); });
+    connect(info, &QPushButton::clicked, this, [this] { ShowHelp(*this, 33); });
     name_->setFocus();
     name_->setCursorPosition(1);
   }
@@ -245,8 +244,7 @@ class TFormEdit : public QDialog {
     }
     auto* help = Button(u"Help"_s);
     auto* close = Button(u"Закрыть"_s);
-    connect(help, &QPushButton::clicked, this,
-            [this] { ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке"_s); });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(*this); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "devices/terminals/dialogs/windows.h"
 #include "devices/terminals/task_form_file.h"
 #include "platform/core/code_page.h"
 #include "platform/io/prompts.h"
@@ -397,12 +398,7 @@ class TEnterOpt3 : public QDialog {
     if (page == kSpecial && radio_->isChecked()) return 67;
     return kHelpContexts[std::clamp(page, 0, static_cast<int>(kSpecial))];
   }
-  // The driver's help file is in a format that this system has no viewer for: the topic is named,
-  // and said to be unavailable.
-  void Help() {
-    ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке (раздел "_s +
-                                           QString::number(HelpContext()) + u')');
-  }
+  void Help() { ShowHelp(*this, HelpContext()); }
 
   // "Внимание !" with "Да" and "Нет".
   bool Confirm(QStringView text) {

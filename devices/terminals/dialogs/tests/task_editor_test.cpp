@@ -160,6 +160,7 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     EXPECT_EQ(Grid(editor).item(1, 2)->text(), u"RADIO") << "the third field went before the first";
     EXPECT_EQ(Grid(editor).item(0, 3)->text(), u"3");
     EXPECT_EQ(Grid(editor).item(14, 2)->text(), u"Транзакция по радиоканалу");
+    editor.Press(u"Справка");
     editor.Press(u"Сохранить");
     editor.Press(u"Закрыть");
   });
@@ -177,6 +178,7 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     confirm.Press(u"Нет");
   });
   user_.ExpectMessage(u"(раздел 67)");
+  user_.ExpectMessage(u"(раздел 35)");
   const QString path = TestPath(u"radio.otf"_s);
   user_.ExpectChooser(path);
   ShowSettingsForm(*state_);
