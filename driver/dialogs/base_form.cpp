@@ -211,6 +211,17 @@ void TfmProgress::HideForm() {
   active_ = nullptr;
 }
 
+QSize ClientOfWindow(QSize window) { return window - QSize(2 * 4, 2 * 4 + 19); }
+
+QSize DesignedClient(const QWidget& dialog, QSize designed) {
+  QSize needed = dialog.minimumSizeHint();
+  // Wrapped labels need their height at the width the dialog gets, not at their narrowest.
+  if (const QLayout* layout = dialog.layout(); layout && layout->hasHeightForWidth())
+    needed.setHeight(
+        std::max(needed.height(), layout->totalHeightForWidth(std::max(designed.width(), needed.width()))));
+  return designed.expandedTo(needed);
+}
+
 namespace {
 
 // A label that opens `target` in the system's browser or mail program.
@@ -285,8 +296,8 @@ void ShowAboutBox(const DialogContext& context, QStringView title, const QString
   ok->setDefault(true);
   QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
   layout->addWidget(ok, 0, Qt::AlignCenter);
-  box.setMinimumWidth(337);
   TranslateTexts(box, context.translate);
+  box.setFixedSize(DesignedClient(box, {337, 344}));
   box.exec();
 }
 

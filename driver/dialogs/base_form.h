@@ -36,6 +36,13 @@ class ButtonsDisabled {
   QPointer<QWidget>& focused_;
 };
 
+// The client area of a window whose outer size is given, as the smallest sizes of the driver's
+// sizable windows are: a frame of 4 pixels on each side and a caption 19 high.
+QSize ClientOfWindow(QSize window);
+
+// The designed client size of a dialog, or as much more as its content needs to show whole.
+QSize DesignedClient(const QWidget& dialog, QSize designed);
+
 // Every caption, label, button text, hint and list item of the window in the driver's language.
 void TranslateTexts(QWidget& window, const std::function<QString(QStringView)>& translate);
 

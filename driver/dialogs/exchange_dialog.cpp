@@ -104,13 +104,17 @@ TfmExchangeParams::TfmExchangeParams(const DialogContext& context, QWidget* pare
   bottom->addWidget(result_, 1);
   bottom->addWidget(close);
   auto* layout = new QVBoxLayout(this);
+  // Margins as narrow as the designed width asks: the protocol's line is the widest.
+  layout->setContentsMargins(8, 8, 8, 8);
+  for (QLayout* line : std::initializer_list<QLayout*>{fields, protocol_line, top, protocol_row})
+    line->setSpacing(6);
   layout->addLayout(top);
   layout->addWidget(bevel);
   layout->addLayout(protocol_line);
   layout->addStretch();
   layout->addLayout(bottom);
-  setMinimumSize(449, 215);
   TranslateTexts(*this, context.translate);
+  setFixedSize(DesignedClient(*this, {449, 215}));
 }
 
 void TfmExchangeParams::UpdatePage() {

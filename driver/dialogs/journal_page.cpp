@@ -12,9 +12,7 @@ namespace {
 class TfmDBReceiptFile : public RowsPage {
  public:
   TfmDBReceiptFile(std::shared_ptr<TDBReceiptFileParams> params, const ui::Rows& rows, QString module_folder)
-      : RowsPage(u"БД чеков", rows), FParams(std::move(params)), module_folder_(std::move(module_folder)) {
-    setMinimumSize(280, 266);
-  }
+      : RowsPage(u"БД чеков", rows), FParams(std::move(params)), module_folder_(std::move(module_folder)) {}
 
   void SetDefaults() override {
     FParams->SetDefaults(module_folder_);

@@ -49,9 +49,9 @@ class TfmDeviceSearchTCP : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_, 1);
     layout->addLayout(buttons);
-    setMinimumSize(455, 245);
-    resize(465, 227);
     TranslateTexts(*this, context.translate);
+    setMinimumSize(ClientOfWindow({455, 245}));
+    resize(465, 227);
 
     search_.OnFound = [this](const TTCPSearchItem& item) {
       auto* row = new QTreeWidgetItem({item.FSerial, item.FIP, QString::number(item.FPort)});

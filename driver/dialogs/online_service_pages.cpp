@@ -27,14 +27,6 @@ ui::Row SecondsRow(QStringView caption, T& milliseconds) {
   return IntegerFieldRow(caption, seconds, 0, std::numeric_limits<int32_t>::max() / 1000);
 }
 
-ui::Row ReadOnlyRow(QStringView caption) {
-  return {caption.toString(), [] {
-            auto* edit = new QLineEdit;
-            edit->setReadOnly(true);
-            return ui::Editor{.widget = edit, .load = [] {}, .store = [] {}};
-          }};
-}
-
 // A page over a plug-in's settings object, which it owns: "OK" stores the rows into the object and
 // the object into the plug-in's key; "По умолчанию" shows the object's defaults and stores nothing.
 template <class Params>
@@ -69,24 +61,23 @@ TParamPage* MakePinpadPage(const DialogContext&) {
       ui::CheckRow(u"Использовать пинпад для безналичной оплаты", p.Enabled).Named(u"chkEnabled"),
       ui::TextRow(u"IP адрес пинпада:", p.Host).Named(u"edtHost"),
       SecondsRow(u"Таймаут ожидания транзакции, сек:", p.TransactionTimeout).Named(u"edtTransactionTimeout"),
-      ButtonRow(u"Проверка связи",
-                [page] {
-                  RowsPage& shown = **page;
-                  const auto show = [&](const QString& text) {
-                    SetControlText(shown, u"edtTestConnection", text);
-                    QApplication::processEvents();
-                  };
-                  try {
-                    // The host as typed, not yet saved.
-                    TPinpadLurvik pinpad;
-                    pinpad.SetHost(shown.findChild<QLineEdit*>(u"edtHost"_s)->text());
-                    const QString model = pinpad.ReadModelName();
-                    show(model + u", "_s + pinpad.ReadProtocolVersion());
-                  } catch (const std::exception& error) {
-                    show(u"Ошибка: "_s + ErrorText(error));
-                  }
-                }),
-      ReadOnlyRow(u"Результат проверки связи:").Named(u"edtTestConnection"),
+      ButtonWithResultRow(u"Проверка связи", u"btnCheckConnection", u"edtTestConnection",
+                          [page] {
+                            RowsPage& shown = **page;
+                            const auto show = [&](const QString& text) {
+                              SetControlText(shown, u"edtTestConnection", text);
+                              QApplication::processEvents();
+                            };
+                            try {
+                              // The host as typed, not yet saved.
+                              TPinpadLurvik pinpad;
+                              pinpad.SetHost(shown.findChild<QLineEdit*>(u"edtHost"_s)->text());
+                              const QString model = pinpad.ReadModelName();
+                              show(model + u", "_s + pinpad.ReadProtocolVersion());
+                            } catch (const std::exception& error) {
+                              show(u"Ошибка: "_s + ErrorText(error));
+                            }
+                          }),
   };
   auto* made =
       new PluginPage<TPinpadLurvikParams>(u"Пинпад Lurvik", std::move(params), rows, u"TfmPinpadLurvik");

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,10 +98,13 @@ void FillPageList(QListWidget& list, const TParamPages& pages) {
   const QSignalBlocker quiet(&list);
   list.clear();
   list.setUniformItemSizes(true);
+  // Every entry as wide as the widest, so that the list scrolls across to the end of each.
+  int width = 0;
   for (int i = 0; i < pages.GetCount(); ++i) {
     auto* item = new QListWidgetItem(Format(u"%.2d. %s", i + 1, pages.GetItem(i)->Caption()), &list);
-    item->setSizeHint({list.fontMetrics().horizontalAdvance(item->text()) + 8, kItemHeight});
+    width = std::max(width, list.fontMetrics().horizontalAdvance(item->text()) + 8);
   }
+  for (int i = 0; i < list.count(); ++i) list.item(i)->setSizeHint({width, kItemHeight});
 }
 
 ui::Binding<bool> BoolProperty(const IFiskora49& driver, fiskora::Property<bool> property) {
@@ -147,6 +151,27 @@ ui::Row ButtonRow(QStringView caption, std::function<void()> action) {
             QObject::connect(button, &QPushButton::clicked, button, [action] { ui::ShowingErrors(action); });
             return ui::Editor{.widget = button, .load = [] {}, .store = [] {}, .shows_caption = true};
           }};
+}
+
+ui::Row ButtonWithResultRow(QStringView caption, QStringView button_name, QStringView result,
+                            std::function<void()> action) {
+  const ui::Row row = {
+      caption.toString(),
+      [text = caption.toString(), button_name = button_name.toString(), name = result.toString(), action] {
+        auto* holder = new QWidget;
+        auto* line = new QHBoxLayout(holder);
+        line->setContentsMargins({});
+        auto* button = new QPushButton(text);
+        button->setObjectName(button_name);
+        QObject::connect(button, &QPushButton::clicked, button, [action] { ui::ShowingErrors(action); });
+        auto* shown = new QLineEdit;
+        shown->setObjectName(name);
+        shown->setReadOnly(true);
+        line->addWidget(button);
+        line->addWidget(shown, 1);
+        return ui::Editor{.widget = holder, .load = [] {}, .store = [] {}, .shows_caption = true};
+      }};
+  return row.Named(button_name.toString() + u"Line"_s);
 }
 
 ui::Row NoteRow(QStringView text) {

@@ -128,6 +128,10 @@ ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int 
 // A push button among the rows, which runs `action` with errors shown.
 ui::Row ButtonRow(QStringView caption, std::function<void()> action);
 // A fixed text among the rows.
+// A button named `button` with a read-only line beside it named `result`, in which its action tells
+// what it found.
+ui::Row ButtonWithResultRow(QStringView caption, QStringView button, QStringView result,
+                            std::function<void()> action);
 ui::Row NoteRow(QStringView text);
 
 // What "По умолчанию" puts into a page's controls, found by their object names.

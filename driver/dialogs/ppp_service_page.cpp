@@ -79,7 +79,6 @@ class WaitCursor {
 class TfmPPP : public TParamPage {
  public:
   explicit TfmPPP(const DialogContext& context) : TParamPage(u"PPP"), translate_(context.translate) {
-    setMinimumSize(280, 266);
     state_->setObjectName(u"lblState"_s);
     list_->setObjectName(u"lvDevices"_s);
     list_->setRootIsDecorated(false);

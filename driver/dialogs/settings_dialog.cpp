@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -32,6 +31,8 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
   setWindowTitle(u"Дополнительные параметры"_s);
   list_->setObjectName(u"lbPages"_s);
   list_->setFixedWidth(160);
+  // An entry wider than the list scrolls into sight rather than losing its end.
+  list_->setTextElideMode(Qt::ElideNone);
   connect(list_, &QListWidget::itemClicked, this, [this] {
     ui::ShowingErrors([this] {
       const int index = list_->currentRow();
@@ -82,16 +83,10 @@ TfmParams::TfmParams(const DialogContext& context, const std::vector<PageMaker>&
 
   UpdatePages();
   TranslateTexts(*this, context.translate);
-  // Wide enough for the longest caption, in whichever language.
-  list_->setFixedWidth(std::max(160, list_->sizeHintForColumn(0) + 2 * list_->frameWidth() + 24));
-  // The dialog opens big enough for its largest page, unless the screen is smaller: then a page
-  // scrolls rather than being cut off.
-  QSize page_size;
-  for (int i = 0; i < pages_.GetCount(); ++i) page_size = page_size.expandedTo(pages_.GetItem(i)->sizeHint());
-  QSize size = sizeHint() + (page_size - panel_->sizeHint()).expandedTo({0, 0});
-  if (const QScreen* screen = this->screen()) size = size.boundedTo(screen->availableSize());
-  resize(std::max(498, size.width()), std::max(344, size.height()));
-  setMinimumSize(std::max(463, minimumSizeHint().width()), std::max(362, minimumSizeHint().height()));
+  // The dialog opens at its designed size whatever its pages hold: a page that needs more room than
+  // the panel gives it scrolls.
+  resize(498, 344);
+  setMinimumSize(ClientOfWindow({463, 362}));
   ShowPage(pages_.Driver().Get(fiskora::ParamsPageIndex));
   ok->setFocus();
 }

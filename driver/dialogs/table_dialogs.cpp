@@ -159,6 +159,9 @@ class TfmTable : public QDialog {
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(16);
     grid_->setFont(font);
+    // The style gives headers a font of their own; the titles are in the grid's.
+    grid_->horizontalHeader()->setFont(font);
+    grid_->verticalHeader()->setFont(font);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->resizeColumnsToContents();

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
+#include <QFontInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -294,6 +295,15 @@ TEST_F(HallMap, TellsKeysWithTheirShiftStateAndTabsChangeOnlyByClick) {
   EXPECT_THAT(sink_->Take(), testing::ElementsAre(u"OnClick()"));
   control_.Set(u"ActivePage", 5);
   EXPECT_EQ(control_.Get(u"ActivePage"), 1);
+}
+
+TEST_F(HallMap, TheTabsAreInRegularTahomaOfElevenPixelsAndTheFormInBold) {
+  const QTabBar& tabs = *form_->findChild<QTabWidget*>(u"FormPages"_s)->tabBar();
+  EXPECT_EQ(tabs.font().family(), u"Tahoma");
+  EXPECT_EQ(tabs.font().pixelSize(), 11);
+  EXPECT_FALSE(QFontInfo(tabs.font()).bold());
+  EXPECT_TRUE(QFontInfo(form_->font()).bold());
+  EXPECT_EQ(form_->font().pixelSize(), 16);
 }
 
 TEST_F(HallMap, TheNotebookCanBeShiftedSoThatItsTabsLieAboveTheForm) {

@@ -65,6 +65,7 @@ TActiveFormX::TActiveFormX(Raiser raise) : raise_(std::move(raise)) {
   notebook_->setDocumentMode(true);
   QFont tab_font(u"Tahoma"_s);
   tab_font.setPixelSize(11);
+  tab_font.setBold(false);  // said outright, or the form's bold carries over to the tabs
   notebook_->tabBar()->setFont(tab_font);
   notebook_->tabBar()->installEventFilter(this);
   AddPage();

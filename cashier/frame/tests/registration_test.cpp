@@ -24,5 +24,26 @@ TEST(TallixRegistration, WritesTheClassAsOneCLooksForIt) {
   EXPECT_EQ(ModuleFileVersion(module.Path()), u"1.7.19.9");
 }
 
+// The property page "Торговое оборудование" is served and registered by its class alone, with no
+// ProgID, though no container is ever told of it.
+TEST(TallixRegistration, ServesAndRegistersItsPropertyPageByClass) {
+  const SharedLibrary module(BuildPath(u"lib/Tallix.so"_s));
+  ASSERT_EQ(module.Require<DllRegisterServerFunction>("DllRegisterServer")(), hr::kOk);
+  constexpr const char16_t* kClsid = u"{36517EF0-4445-11DD-B502-2E8156D89593}";
+  const QString clsid = QString::fromUtf16(kClsid);
+  const std::optional<RegistryKey> page = ReadRegistry(RegistryRoot::kClasses, u"CLSID\\"_s + clsid);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->Find(u"InprocServer32"));
+  EXPECT_EQ(page->Find(u"InprocServer32")->Text({}), module.Path());
+  EXPECT_FALSE(page->Find(u"ProgID"));
+
+  std::shared_ptr<IClassFactory> factory;
+  ASSERT_EQ(module.Require<DllGetClassObjectFunction>("DllGetClassObject")(kClsid, &factory), hr::kOk);
+  ASSERT_TRUE(factory);
+  const CallResult made = factory->CreateInstance();
+  EXPECT_EQ(made.status, hr::kOk);
+  EXPECT_FALSE(made.value.IsEmpty());
+}
+
 }  // namespace
 }  // namespace tillon

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -132,8 +134,7 @@ class TForm2 : public QDialog {
     grid->addLayout(buttons, row, 0, 1, 2);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(info, &QPushButton::clicked, this,
-            [this] { ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке"_s); });
+    connect(info, &QPushButton::clicked, this, [this] { ShowHelp(*this, 33); });
     name_->setFocus();
     name_->setCursorPosition(1);
   }
@@ -186,21 +187,35 @@ class TFormEdit : public QDialog {
     list_->setObjectName(u"ListBox1"_s);
     list_->setFont(QFont(u"Monospace"_s));
     list_->setMinimumSize(760, 260);
-    // The titles stand over the columns of the rows below (see Row); a title as wide as its
-    // column keeps a blank before the next, which then starts one place later.
-    QString titles;
+    // The header's sections stand over the columns of the rows below (see Row), each as wide as its
+    // column's characters in the list's font.
     const std::pair<const char16_t*, int> columns[] = {
         {u"Имя поля", 9},     {u"Реж", 4},          {u"Мин", 4},  {u"Макс", 4},
         {u"Приглашение", 17}, {u"Маска ввода", 34}, {u"Ред.", 5}, {u"Инд", 4},
         {u"Форма", 6},        {u"Поле", 5},         {u"Флаги", 5}};
-    qsizetype column = 0;
-    for (const auto& [title, width] : columns) {
-      if (!titles.isEmpty() && !titles.endsWith(u' ')) titles += u' ';
-      titles = (titles + QString::fromUtf16(title)).leftJustified(column += width, u' ');
-    }
-    auto* header = new QLabel(titles.trimmed());
+    auto* header = new QHeaderView(Qt::Horizontal);
     header->setObjectName(u"HeaderControl1"_s);
-    header->setFont(list_->font());
+    auto* titles = new QStandardItemModel(0, static_cast<int>(std::size(columns)), header);
+    header->setModel(titles);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(true);
+    header->setFixedHeight(header->fontMetrics().height() +
+                           8);  // one line of titles; the list takes the rest
+    // A title wider than its column in this font keeps its whole text, and the columns after it
+    // stand that much later.
+    const int advance = list_->fontMetrics().horizontalAdvance(u' ');
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int section = 0;
+    for (const auto& [title, width] : columns) {
+      const QString text = QString::fromUtf16(title);
+      titles->setHeaderData(section, Qt::Horizontal, text);
+      header->resizeSection(
+          section++, std::max(width * advance, header->fontMetrics().horizontalAdvance(text) + 2 * margin));
+    }
+    auto* header_line = new QHBoxLayout;
+    header_line->setContentsMargins(list_->frameWidth(), 0, 0, 0);
+    header_line->addWidget(header);
     auto* top = new QHBoxLayout;
     auto* number_label = new QLabel(u"   Номер формы:  "_s);
     number_label->setBuddy(number_);
@@ -229,8 +244,7 @@ class TFormEdit : public QDialog {
     }
     auto* help = Button(u"Help"_s);
     auto* close = Button(u"Закрыть"_s);
-    connect(help, &QPushButton::clicked, this,
-            [this] { ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке"_s); });
+    connect(help, &QPushButton::clicked, this, [this] { ShowHelp(*this); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -238,7 +252,7 @@ class TFormEdit : public QDialog {
     bottom->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(header);
+    layout->addLayout(header_line);
     layout->addWidget(list_);
     layout->addLayout(buttons);
     layout->addLayout(bottom);
@@ -430,6 +444,7 @@ class TFormMenuEditor : public QDialog {
     grid_->setObjectName(u"StringGrid1"_s);
     grid_->setHorizontalHeaderLabels({u" Пункты меню"_s});
     grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->verticalHeader()->hide();  // the items are not numbered
     grid_->setMinimumSize(240, 260);
     file_ = new QLineEdit;
     file_->setObjectName(u"Edit1"_s);

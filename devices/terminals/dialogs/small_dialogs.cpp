@@ -1,4 +1,4 @@
-// "Ввод имени  устройства" and "О программе".
+// "Ввод имени  устройства", "О программе" and the box of help.
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
@@ -11,10 +11,17 @@
 #include <QVBoxLayout>
 
 #include "devices/terminals/dialogs/windows.h"
+#include "platform/io/prompts.h"
 
 namespace tillon::terminals {
 
 using namespace Qt::StringLiterals;
+
+void ShowHelp(const QWidget& window, std::optional<int> context) {
+  QString text = u"Справка недоступна в этой сборке"_s;
+  if (context) text += u" (раздел "_s + QString::number(*context) + u')';
+  ui::ShowInformation(window.windowTitle(), text);
+}
 
 std::optional<QString> RunEnterNameDialog(QWidget* parent, const QString& name) {
   QDialog dialog(parent);

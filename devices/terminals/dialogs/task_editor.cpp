@@ -381,7 +381,7 @@ class TOpt3FormEditor : public QDialog {
     }
   }
   void Menus() { RunMenuEditor(this, link_); }
-  void Help() { ui::ShowInformation(windowTitle(), u"Справка недоступна в этой сборке"_s); }
+  void Help() { ShowHelp(*this, 35); }
 
   TProtocolTerminals& link_;
   QByteArrayList lines_;

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "devices/terminals/dialogs/windows.h"
 #include "devices/terminals/task_form_file.h"
 #include "platform/core/code_page.h"
 #include "platform/io/prompts.h"
@@ -29,6 +31,9 @@ enum Page { kMain, kDefault, kLinked, kScreen, kConditions, kActions, kSpecial }
 constexpr const char16_t* kPages[] = {
     u"Основные параметры", u"Значение по умолчанию",   u"Связанные значения", u"Вид экрана", u"Условия",
     u"Действия",           u"Дополнительные обработки"};
+// The help topic of each page; that of the special processings is the weighted barcode's, and the
+// radio transaction's (67) while that is on.
+constexpr int kHelpContexts[] = {36, 37, 38, 40, 41, 42, 43};
 
 // A flag of a flag character: position (from 1) and its value.
 struct Flag {
@@ -98,7 +103,7 @@ class TEnterOpt3 : public QDialog {
   TEnterOpt3(QWidget* parent, const QByteArray& line, bool radio_model)
       : QDialog(parent), line_(line.leftJustified(kTaskLineWidth, ' ')) {
     setWindowTitle(u"Параметры поля формы"_s);
-    auto* tabs = new QTabWidget;
+    auto* tabs = tabs_ = new QTabWidget;
     tabs->setObjectName(u"PageControl1"_s);
     tabs->setUsesScrollButtons(false);  // every page's tab in sight
     QFormLayout* pages[7];
@@ -249,15 +254,18 @@ class TEnterOpt3 : public QDialog {
     auto* ok = new QPushButton(u"ok"_s);
     ok->setDefault(true);
     auto* close = new QPushButton(u"Закрыть"_s);
+    auto* help = new QPushButton(u"Справка"_s);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(close);
+    buttons->addWidget(help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
     layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] { Help(); });
   }
 
   QByteArray Line() const {
@@ -379,6 +387,19 @@ class TEnterOpt3 : public QDialog {
     });
   }
 
+  // F1 wherever the focus is: the controls leave it to the dialog.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_F1) return Help();
+    QDialog::keyPressEvent(event);
+  }
+
+  int HelpContext() const {
+    const int page = tabs_->currentIndex();
+    if (page == kSpecial && radio_->isChecked()) return 67;
+    return kHelpContexts[std::clamp(page, 0, static_cast<int>(kSpecial))];
+  }
+  void Help() { ShowHelp(*this, HelpContext()); }
+
   // "Внимание !" with "Да" and "Нет".
   bool Confirm(QStringView text) {
     QDialog box(this);
@@ -400,6 +421,7 @@ class TEnterOpt3 : public QDialog {
   }
 
   QByteArray line_;
+  QTabWidget* tabs_;
   QLineEdit *name_, *prompt_, *mask_, *default_value_, *weight_prefix_;
   QComboBox *mode_, *mask_use_, *numeric_, *replacement_, *purpose_;
   QSpinBox *min_, *max_, *precision_, *code_length_, *mass_field_;

@@ -15,6 +15,9 @@ void RunSearchDialog(QWidget* parent);
 std::optional<QString> RunEnterNameDialog(QWidget* parent, const QString& name);
 // "О программе".
 void RunAboutBox(QWidget* parent);
+// Help on the window's topic. The driver's help file is in a Windows help format that nothing here
+// can show, so the box names the topic, when the window has one, and says that help is unavailable.
+void ShowHelp(const QWidget& window, std::optional<int> context = std::nullopt);
 // "Системные установки терминала" on the link that the opener has read the system record into.
 void RunSystemSettingsDialog(QWidget* parent, TProtocolTerminals& link);
 

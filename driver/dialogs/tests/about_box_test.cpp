@@ -52,6 +52,8 @@ TEST_F(AboutBox, ShowsTheMakerAsTheInstallationGivesIt) {
     auto& versions = about.Find<QListWidget>(u"lbVersions");
     ASSERT_EQ(versions.count(), 2);
     EXPECT_EQ(versions.item(1)->text(), u"Версия сервера: недоступна");
+    EXPECT_EQ(about.Widget().size(), QSize(337, 344));
+    EXPECT_EQ(about.CutTexts(), QStringList());
     about.Screenshot(u"driver_about");
     about.Press(u"OK");
   });

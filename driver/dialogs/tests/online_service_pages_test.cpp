@@ -1,8 +1,10 @@
 // The pages of the pin pad, the electronic slips and the fast payments: what "OK" stores where the
 // plug-ins and a new driver process read it, time-outs shown in seconds and kept in milliseconds,
 // defaults that wait for "OK", and the pin pad's link test.
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
@@ -41,6 +43,16 @@ TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys
     EXPECT_TRUE(dialog.Text(u"edtTestConnection").startsWith(u"Ошибка: "))
         << dialog.Text(u"edtTestConnection");
     dialog.Type(u"edtTransactionTimeout", u"45");
+    // The check's result stands in one line with its button, with no label of its own.
+    const auto& button = dialog.Find<QPushButton>(u"btnCheckConnection");
+    const auto& result = dialog.Find<QLineEdit>(u"edtTestConnection");
+    EXPECT_TRUE(result.isReadOnly());
+    EXPECT_EQ(result.parentWidget(), button.parentWidget());
+    EXPECT_GT(result.x(), button.x() + button.width() - 1);
+    EXPECT_EQ(result.geometry().center().y(), button.geometry().center().y());
+    EXPECT_EQ(dialog.Widget().findChildren<QLabel*>(u"Результат проверки связи:"_s).size(), 0);
+    for (const QLabel* label : dialog.Widget().findChildren<QLabel*>())
+      EXPECT_NE(label->buddy(), &result) << label->text().toStdString();
     dialog.Screenshot(u"driver_settings_pinpad");
     dialog.Find<QListWidget>(u"lbPages").setCurrentRow(21);
     EXPECT_EQ(dialog.Text(u"Порт ОФД:"), u"9000");

@@ -140,6 +140,12 @@ TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack
     dialog.Choose(u"Интерфейс:", u"TCP");
     EXPECT_TRUE(dialog.Find<QWidget>(u"edtTCPPort").isEnabled());
     EXPECT_FALSE(dialog.Find<QWidget>(u"edtTimeout").isEnabled());
+    // A single border: the dialog keeps its size, 215 high and 449 wide unless its widest line
+    // needs more to show whole.
+    const QWidget& window = dialog.Widget();
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_EQ(window.size(), QSize(std::max(449, window.minimumSizeHint().width()), 215));
+    EXPECT_EQ(dialog.CutTexts(), QStringList());
     dialog.Screenshot(u"driver_exchange_params");
     dialog.Press(u"Закрыть");
   });
@@ -222,6 +228,7 @@ TEST_F(PropertyPage, AnAnnouncedRegisterIsPickedAndAnswersTheConnectionTest) {
       QApplication::processEvents(QEventLoop::AllEvents, 50);
     ASSERT_EQ(list.topLevelItemCount(), 1);
     list.setCurrentItem(list.topLevelItem(0));
+    EXPECT_EQ(search.Widget().size(), QSize(465, 227));
     search.Screenshot(u"driver_network_search");
     search.Press(u"ОК");
   });

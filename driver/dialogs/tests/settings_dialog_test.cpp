@@ -1,8 +1,12 @@
 // The settings dialog as an engineer meets it through the driver's ShowAdditionalParams: every page
 // that takes part in "OK" edited, and a new driver object reading back what was saved.
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -46,6 +50,40 @@ TEST_F(SettingsDialog, ListsTheTwentyFivePagesInOrderAndOpensOnTheStoredOne) {
     EXPECT_EQ(commands.findItems(u"FF01"_s, Qt::MatchExactly, 0).size(), 1);
     EXPECT_EQ(commands.findItems(u"10"_s, Qt::MatchExactly, 0).size(), 1);
     dialog.Screenshot(u"driver_settings_timeouts");
+    dialog.Press(u"Отмена");
+  });
+  EXPECT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);
+}
+
+// Whatever its pages hold, the dialog opens at its designed size; a page larger than the panel
+// scrolls rather than being cut or growing the dialog.
+TEST_F(SettingsDialog, OpensAtItsDesignedSizeAndAPageThatDoesNotFitScrolls) {
+  user_.Expect([](ui::Window& dialog) {
+    EXPECT_EQ(dialog.Widget().size(), QSize(498, 344));
+    EXPECT_EQ(dialog.Widget().minimumSize(), QSize(455, 335));
+    auto& list = dialog.Find<QListWidget>(u"lbPages");
+    EXPECT_EQ(list.width(), 160);
+    EXPECT_GT(list.horizontalScrollBar()->maximum(), 0) << "the longest entries scroll into sight, whole";
+    EXPECT_EQ(list.textElideMode(), Qt::ElideNone);
+    int scrolled = 0;
+    for (int index = 0; index < list.count(); ++index) {
+      list.setCurrentRow(index);
+      QApplication::processEvents();
+      const QScrollArea* holder = nullptr;
+      for (const QScrollArea* area : dialog.Widget().findChildren<QScrollArea*>()) {
+        if (area->isVisible() && qobject_cast<QStackedWidget*>(area->parentWidget())) holder = area;
+      }
+      ASSERT_NE(holder, nullptr) << index;
+      const QSize needed = holder->widget()->minimumSizeHint();
+      const QSize room = holder->maximumViewportSize();
+      const bool scrolls_down = holder->verticalScrollBar()->maximum() > 0;
+      const bool scrolls_across = holder->horizontalScrollBar()->maximum() > 0;
+      EXPECT_TRUE(needed.height() <= room.height() || scrolls_down) << list.item(index)->text().toStdString();
+      EXPECT_TRUE(needed.width() <= room.width() || scrolls_across) << list.item(index)->text().toStdString();
+      scrolled += scrolls_down || scrolls_across;
+    }
+    EXPECT_GT(scrolled, 0) << "some page is larger than the panel";
+    EXPECT_EQ(dialog.Widget().size(), QSize(498, 344)) << "no page grew the dialog";
     dialog.Press(u"Отмена");
   });
   EXPECT_EQ(driver_.Call(fk::ShowAdditionalParams), 0);

@@ -1,6 +1,8 @@
 // The table windows through the driver's ShowTablesDlg, against the register stand: the tables
 // exported, imported and written back, a refused field reported, one table edited.
 #include <QApplication>
+#include <QFontInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTableView>
 #include <QTableWidget>
@@ -204,6 +206,12 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
     // A refused value is said, and the cell shows the register's again.
     EXPECT_FALSE(grid.model()->setData(grid.model()->index(0, 0), u"100000000"_s));
     EXPECT_EQ(grid.model()->index(0, 0).data().toString(), u"1");
+    // The titles are in the grid's font, as the cells are.
+    for (const QHeaderView* header : {grid.horizontalHeader(), grid.verticalHeader()}) {
+      EXPECT_EQ(header->font().family(), u"Courier New");
+      EXPECT_EQ(header->font().pixelSize(), 16);
+      EXPECT_EQ(QFontInfo(header->font()).family(), QFontInfo(grid.font()).family());
+    }
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });

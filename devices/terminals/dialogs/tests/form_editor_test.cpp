@@ -1,6 +1,8 @@
 // The form and menu editors: the lines they write, byte for byte, files from outside that they
 // refuse, and what they write loaded into the terminal stand and read back.
+#include <QHeaderView>
 #include <QListWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -109,13 +111,28 @@ TEST_F(FormEditor, AFormBuiltSavedAndLoadedIsFilledAndReadBack) {
     editor.Press(u"Добавить поле");
     editor.Press(u"Добавить поле");
     editor.Screenshot(u"terminals_form_editor");
-    const QString header = editor.Text(u"HeaderControl1");
-    for (QStringView title : {u"Имя поля", u"Реж", u"Мин", u"Макс", u"Приглашение", u"Маска ввода", u"Ред.",
-                              u"Инд", u"Форма", u"Поле", u"Флаги"}) {
-      const qsizetype end = header.indexOf(title) + title.size();
-      EXPECT_TRUE(end >= title.size() && (end == header.size() || header[end] == u' '))
-          << "the title runs into the next: " << title.toString().toStdString();
+    // The headings are a header control whose sections stand over the list's columns, each title
+    // whole in its section.
+    const auto& header = editor.Find<QHeaderView>(u"HeaderControl1");
+    const auto& list = editor.Find<QListWidget>(u"ListBox1");
+    const char16_t* titles[] = {u"Имя поля", u"Реж", u"Мин",   u"Макс", u"Приглашение", u"Маска ввода",
+                                u"Ред.",     u"Инд", u"Форма", u"Поле", u"Флаги"};
+    ASSERT_EQ(header.count(), static_cast<int>(std::size(titles)));
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    for (int i = 0; i < header.count(); ++i) {
+      const QString title = QString::fromUtf16(titles[i]);
+      EXPECT_EQ(header.model()->headerData(i, Qt::Horizontal).toString(), title);
+      EXPECT_LE(header.fontMetrics().horizontalAdvance(title) + 2 * margin, header.sectionSize(i))
+          << "cut: " << title.toStdString();
+      if (i > 0) {
+        EXPECT_GT(header.sectionPosition(i), header.sectionPosition(i - 1));
+      }
     }
+    // The name's and the mode's sections start where their values do in a row.
+    const int advance = list.fontMetrics().horizontalAdvance(u' ');
+    EXPECT_EQ(header.sectionPosition(0), 0);
+    EXPECT_EQ(header.sectionPosition(1), 9 * advance);
+    EXPECT_EQ(list.item(0)->text().mid(9, 1), u"S");
     editor.Press(u"Сохранить в файле");
     editor.Press(u"Записать в терминал");
     editor.Press(u"Закрыть");
@@ -208,6 +225,10 @@ TEST_F(FormEditor, MenusAreCheckedBeforeTheyGoOut) {
   user_.Expect([&](ui::Window& menu) {
     EXPECT_EQ(menu.Title(), u"Редактор меню");
     auto& grid = menu.Find<QTableWidget>(u"StringGrid1");
+    // One column under its heading, the items not numbered.
+    EXPECT_EQ(grid.columnCount(), 1);
+    EXPECT_EQ(grid.horizontalHeaderItem(0)->text(), u" Пункты меню");
+    EXPECT_TRUE(grid.verticalHeader()->isHidden());
     grid.setItem(0, 0, new QTableWidgetItem(u"Хлеб"_s));
     menu.Type(u"Имя файла-меню  :", u"ABCDEFGHI.OMN");
     menu.Press(u"Загрузить в терминал сбора данных");

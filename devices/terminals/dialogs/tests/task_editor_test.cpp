@@ -1,7 +1,9 @@
 // The task editor of application 3.0 terminals: the 142-character lines it writes, files from
 // outside it refuses, and a task loaded into a version 3 terminal and refused by an older one.
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include "devices/terminals/dialogs.h"
 #include "devices/terminals/form_file.h"
@@ -94,8 +96,14 @@ TEST_F(TaskEditor, ATaskMadeHereLoadsIntoAVersion3TerminalAndNotAnOlderOne) {
     field.Type(u"LinkedForm", u"3");
     field.Type(u"LinkedField", u"12");
     field.Screenshot(u"terminals_task_field_dialog");
+    // Help is for the page in front: "Справка" on the first, F1 on the conditions' page.
+    field.Press(u"Справка");
+    field.Find<QTabWidget>(u"PageControl1").setCurrentIndex(4);
+    QTest::keyClick(&field.Widget(), Qt::Key_F1);
     field.Press(u"ok");
   });
+  user_.ExpectMessage(u"(раздел 36)");
+  user_.ExpectMessage(u"(раздел 41)");
   user_.ExpectChooser(path);
   user_.ExpectMessage(u"Форма успешно загружена.");
   ShowSettingsForm(*state_);
@@ -152,6 +160,7 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     EXPECT_EQ(Grid(editor).item(1, 2)->text(), u"RADIO") << "the third field went before the first";
     EXPECT_EQ(Grid(editor).item(0, 3)->text(), u"3");
     EXPECT_EQ(Grid(editor).item(14, 2)->text(), u"Транзакция по радиоканалу");
+    editor.Press(u"Справка");
     editor.Press(u"Сохранить");
     editor.Press(u"Закрыть");
   });
@@ -160,12 +169,16 @@ TEST_F(TaskEditor, RadioAndWeightExcludeEachOtherAndColumnsMove) {
     field.Tick(u"Radio");
     field.Choose(u"Назначение:", u"Замена введенного значения");
     field.Tick(u"Weighted");
+    field.Find<QTabWidget>(u"PageControl1").setCurrentIndex(6);
+    QTest::keyClick(&field.Widget(), Qt::Key_F1);
     field.Press(u"ok");
   });
   user_.Expect([](ui::Window& confirm) {
     EXPECT_EQ(confirm.Title(), u"Внимание !");
     confirm.Press(u"Нет");
   });
+  user_.ExpectMessage(u"(раздел 67)");
+  user_.ExpectMessage(u"(раздел 35)");
   const QString path = TestPath(u"radio.otf"_s);
   user_.ExpectChooser(path);
   ShowSettingsForm(*state_);
