@@ -146,9 +146,11 @@ TEST_F(HallMap, NumbersItemsBySlotsThatAreNeverReused) {
 
 TEST_F(HallMap, TakesPicturesFromRawDataTextAndRefusesOthersWhole) {
   EXPECT_EQ(control_.Call(u"AddPicture", PngText(Qt::red, {24, 16})), 1);
-  EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", u"{#base64:iVBORw0KGgo"_s); }),
-              testing::HasSubstr("PNG"));
-  EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", u"{#base64:AAAA}"_s); }), testing::HasSubstr("PNG"));
+  for (const QString& text : {u"{#base64:iVBORw0KGgo"_s, u"{#base64:AAAA}"_s}) {
+    EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", text); }),
+                testing::HasSubstr("Данные рисунка не в формате PNG"))
+        << text.toStdString();
+  }
   EXPECT_EQ(control_.Call(u"AddPicture", PngText(Qt::blue, {8, 8})), 2);  // the refused ones took no number
 
   Add(2, {5, 5, 100, 100});

@@ -137,7 +137,7 @@ int TActiveFormX::AddItem(int type, int x, int y, int w, int h) {
 
 int TActiveFormX::AddPicture(const QString& text) {
   QPixmap picture;
-  if (!picture.loadFromData(PictureData(text), "PNG")) throw Error(u"The picture is not PNG data"_s);
+  if (!picture.loadFromData(PictureData(text), "PNG")) throw Error(u"Данные рисунка не в формате PNG"_s);
   pictures_.push_back(picture);
   return int(pictures_.size()) - 1;
 }
