@@ -138,7 +138,8 @@ TEST_F(HallMap, NumbersItemsBySlotsThatAreNeverReused) {
   EXPECT_EQ(Add(4, {0, 0, 50, 50}), 1);
 
   control_.Set(u"ItemNo", 7);
-  EXPECT_THAT(Raised([&] { control_.Call(u"SetItemText", u"Стол 1"); }), testing::HasSubstr("out of bounds"));
+  EXPECT_THAT(Raised([&] { control_.Call(u"SetItemText", u"Стол 1"); }),
+              testing::HasSubstr("Индекс списка вне границ (7)"));
   control_.Set(u"ItemNo", -1);
   EXPECT_EQ(Bounds(), QRect());
   EXPECT_THAT(sink_->Take(), testing::IsEmpty());  // the host's own calls raise nothing
@@ -322,7 +323,8 @@ TEST_F(HallMap, AnItemPutOnTheFormShowsAboveEveryPage) {
   EXPECT_EQ(Item(0).parentWidget(), form_);
   control_.Set(u"ActivePage", control_.Call(u"AddPage"));
   EXPECT_TRUE(Item(0).isVisible());
-  EXPECT_THAT(Raised([&] { control_.Call(u"SetButtonProp", 99, 5); }), testing::HasSubstr("out of bounds"));
+  EXPECT_THAT(Raised([&] { control_.Call(u"SetButtonProp", 99, 5); }),
+              testing::HasSubstr("Индекс списка вне границ (5)"));
   EXPECT_EQ(Item(0).parentWidget(), form_);
 }
 
@@ -369,7 +371,7 @@ TEST_F(HallMap, ColourChoiceGivesTheColourOrMinusOneWhenCancelled) {
 
   std::string elsewhere;
   std::thread([&] { elsewhere = Raised([&] { control_.Get(u"ItemNo"); }); }).join();
-  EXPECT_THAT(elsewhere, testing::HasSubstr("only on the thread that made it"));
+  EXPECT_THAT(elsewhere, testing::HasSubstr("Карта зала вызывается только из потока, который её создал"));
 }
 
 struct Colour : public Automated<Colour> {

@@ -98,7 +98,7 @@ TActiveFormX::~TActiveFormX() {
 
 QWidget* TActiveFormX::Item(int number) const {
   if (number < 0) return nullptr;
-  if (number >= int(items_.size())) throw Error(Format(u"List index out of bounds (%d)", number));
+  if (number >= int(items_.size())) throw Error(Format(u"Индекс списка вне границ (%d)", number));
   return items_[number];
 }
 
@@ -180,7 +180,7 @@ void TActiveFormX::PutOnPage(QWidget& item, int page) {
     update();
     return;
   }
-  if (page < 0 || page >= notebook_->count()) throw Error(Format(u"List index out of bounds (%d)", page));
+  if (page < 0 || page >= notebook_->count()) throw Error(Format(u"Индекс списка вне границ (%d)", page));
   item.setParent(notebook_->widget(page));
   item.show();
 }
