@@ -17,10 +17,6 @@ using namespace std::chrono_literals;
 // A finished task keeps its slot for 0.042 day, so that 1C can still find it.
 constexpr qint64 kReservedMs = 3628800;
 
-// The thread's error codes: the folder could not be entered, no connection, the transfer failed,
-// the upload failed, the task was stopped.
-enum Code { kNoFolder = 2, kNoConnection = 3, kTransferFailed = 6, kUploadFailed = 8, kStopped = 10 };
-
 QString Quoted(const QString& text) { return u'"' + text + u'"'; }
 
 // The number after the last ".$" of a listing entry, or 0 when that is not a number.
@@ -353,31 +349,32 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
   Launch(task, u"UploadToFTP"_s, [this, folder, name, local_path, serial](Task& task) {
     task.client = ClientFor(task.server, task.id);
     FtpClient& client = *task.client;
-    const auto fail = [&](int code) {
-      task.Log(u"Put error {"_s + QString::number(task.id) + u") " + QString::number(code));
+    // Every failure is told alike: what went wrong is in the client's lines before it.
+    const auto fail = [&] {
+      task.Log(u"Put error {"_s + QString::number(task.id) + u")");
       Finish(task, u"UploadToFTP"_s, false);
     };
     const auto stopped = [&] {
       if (!task.Cancelled()) return false;
       task.Log(u"Tepminated"_s);
-      fail(kStopped);
+      fail();
       return true;
     };
     task.Log(u"Начинатся отправление файла"_s + Quoted(local_path) + u" в " + Quoted(folder + u"/" + name));
     if (stopped()) return;
-    if (!client.Connect()) return fail(kNoConnection);
-    if (!client.ChangeDir(folder)) return fail(kNoFolder);
+    if (!client.Connect()) return fail();
+    if (!client.ChangeDir(folder)) return fail();
     const std::optional<QStringList> present = client.List(name);
-    if (!present) return fail(kTransferFailed);
+    if (!present) return fail();
     if (!present->isEmpty()) {
       if (!client.Delete(name)) {
         task.Log(u"Can not delete temporary file"_s);
-        return fail(kTransferFailed);
+        return fail();
       }
       const std::optional<QStringList> left = client.List(name);
       if (!left || !left->isEmpty()) {
         task.Log(u"Temporary file can not be deleted"_s);
-        return fail(kTransferFailed);
+        return fail();
       }
     }
     if (stopped()) return;
@@ -392,7 +389,7 @@ int FtpCollector::Upload(bool modal, const FtpServer& server, const QString& loc
     if (stopped()) return;
     if (!sent) {
       task.Log(u"Upload failed"_s);
-      return fail(kUploadFailed);
+      return fail();
     }
     task.Log(u"Put done {"_s + QString::number(task.id) + u")");
     {
@@ -461,8 +458,8 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
          [this, folder, name, local_path, remote_path, versions, highest, seen](Task& task) {
            task.client = ClientFor(task.server, task.id);
            FtpClient& client = *task.client;
-           const auto fail = [&](int code) {
-             task.Log(u"Get error {"_s + QString::number(task.id) + u") " + QString::number(code));
+           const auto fail = [&] {
+             task.Log(u"Get error {"_s + QString::number(task.id) + u")");
              Finish(task, u"DownloadFromFTP"_s, false);
            };
            // The versions gather in a file beside the local one, which takes the local name only
@@ -470,7 +467,7 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
            QTemporaryFile part(QFileInfo(local_path).path() + u"/.swapora-XXXXXX"_s);
            if (!part.open()) {
              task.Log(u"DownloadFile Exception: "_s + part.errorString());
-             return fail(kTransferFailed);
+             return fail();
            }
            part.close();
            for (const Version& version : versions) {
@@ -478,18 +475,18 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
              task.Log(u"Начинатся скачивание файла"_s + Quoted(file) + u" в " + Quoted(local_path));
              if (task.Cancelled()) {
                task.Log(u"Tepminated"_s);
-               return fail(kStopped);
+               return fail();
              }
-             if (!client.Connected() && !client.Connect()) return fail(kNoConnection);
-             if (!client.ChangeDir(folder)) return fail(kNoFolder);
+             if (!client.Connected() && !client.Connect()) return fail();
+             if (!client.ChangeDir(folder)) return fail();
              const bool fetched = client.Download(
                  file, part.fileName(), [&] { return task.Cancelled(); },
                  [&](int64_t done, int64_t) { OnProgress(task, u"DownloadFromFTP"_s, done); });
              if (task.Cancelled()) {
                task.Log(u"Tepminated"_s);
-               return fail(kStopped);
+               return fail();
              }
-             if (!fetched) return fail(kTransferFailed);
+             if (!fetched) return fail();
              task.Log(u"Get done {"_s + QString::number(task.id) + u")");
              const std::lock_guard lock(mutex_);
              Slot& slot = slots_[task.id];
@@ -512,12 +509,12 @@ int FtpCollector::Download(bool modal, const FtpServer& server, const QString& r
            }
            if (stopped) {
              task.Log(u"Tepminated"_s);
-             return fail(kStopped);
+             return fail();
            }
            if (!named) {
              task.Log(u"DownloadFile Exception: can not name the file "_s + Quoted(local_path) + u": " +
                       part.errorString());
-             return fail(kTransferFailed);
+             return fail();
            }
            part.setAutoRemove(false);
            Finish(task, u"DownloadFromFTP"_s, true);

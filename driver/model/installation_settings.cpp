@@ -19,11 +19,11 @@ QString Setting(const char* name, const QString& fallback) {
 QByteArray Block(const char* name) {
   const QString text = Setting(name, {});
   if (text.isEmpty()) {
-    throw Error(QString::fromLatin1(name) + u" is not set: the installation's key is needed here"_s);
+    throw Error(QString::fromLatin1(name) + u" не задан: здесь нужен ключ этой установки"_s);
   }
   const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
   if (bytes.size() != 16 || bytes.toHex() != text.toLower().toLatin1()) {
-    throw Error(QString::fromLatin1(name) + u" is not 32 hexadecimal digits"_s);
+    throw Error(QString::fromLatin1(name) + u" должен состоять из 32 шестнадцатеричных цифр"_s);
   }
   return bytes;
 }
@@ -32,7 +32,7 @@ int32_t Number(const char* name, const QString& fallback) {
   const QString text = Setting(name, fallback);
   bool ok = false;
   const int32_t value = text.toInt(&ok);
-  if (!ok) throw Error(QString::fromLatin1(name) + u" is no number: "_s + text);
+  if (!ok) throw Error(QString::fromLatin1(name) + u" не является числом: "_s + text);
   return value;
 }
 
@@ -60,8 +60,7 @@ QByteArray FirmwareServerVector() { return Block("TILLON_FISKORA_FW_SERVER_IV");
 QString FirmwareServerHost() {
   const char* name = "TILLON_FISKORA_FW_SERVER_HOST";
   const QString host = Setting(name, {});
-  if (host.isEmpty())
-    throw Error(QString::fromLatin1(name) + u" is not set: the firmware server is needed here"_s);
+  if (host.isEmpty()) throw Error(QString::fromLatin1(name) + u" не задан: здесь нужен сервер прошивок"_s);
   return host;
 }
 
@@ -70,18 +69,18 @@ QByteArray FirmwareServerMasterKey() {
   const QByteArray key = Setting(name, {}).toLatin1();
   const bool printable = std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   if (key.size() != 16 || !printable)
-    throw Error(QString::fromLatin1(name) + u" must be 16 printable characters: the firmware server's key"_s);
+    throw Error(QString::fromLatin1(name) +
+                u" должен состоять из 16 печатных знаков: это ключ сервера прошивок"_s);
   return key;
 }
 
 QByteArray AuthKeyResetCode() {
   const char* name = "TILLON_FISKORA_AUTH_RESET_CODE";
   const QString text = Setting(name, {});
-  if (text.isEmpty())
-    throw Error(QString::fromLatin1(name) + u" is not set: the register's reset code is needed here"_s);
+  if (text.isEmpty()) throw Error(QString::fromLatin1(name) + u" не задан: здесь нужен код сброса ККТ"_s);
   const QByteArray bytes = QByteArray::fromHex(text.toLatin1());
   if (bytes.size() != 4 || bytes.toHex() != text.toLower().toLatin1()) {
-    throw Error(QString::fromLatin1(name) + u" is not 8 hexadecimal digits"_s);
+    throw Error(QString::fromLatin1(name) + u" должен состоять из 8 шестнадцатеричных цифр"_s);
   }
   return bytes;
 }

@@ -24,7 +24,7 @@ QByteArray BcdInFront(int64_t value, qsizetype size) {
 // The value of a register that must hold one: an empty one would read as idle or as an approval.
 QByteArray Required(const QByteArray& Value, uint16_t Register) {
   if (Value.isEmpty())
-    throw Error(u"Pinpad: register "_s + QString::number(Register) + u" answered no value"_s);
+    throw Error(u"Pinpad: Регистр "_s + QString::number(Register) + u" не вернул значения"_s);
   return Value;
 }
 
@@ -107,7 +107,7 @@ QByteArray TPinpadLurvik::SendCommand(const QByteArray& Data) {
     if (length < 2) {
       FLogger.WriteRxData(head);
       Disconnect();
-      throw Error(u"Pinpad: wrong answer length "_s + QString::number(length));
+      throw Error(u"Pinpad: Неверная длина ответа "_s + QString::number(length));
     }
     const QByteArray data = length > 2 ? Receive(length - 2) : QByteArray();
     FLogger.WriteRxData(head + data);

@@ -1,15 +1,9 @@
 #include "platform/core/error.h"
 
-#include <system_error>
-
+#include "platform/core/system_reason.h"
 #include "platform/core/text.h"
 
 namespace tillon {
-namespace {
-
-QString TextOfCode(int code) { return QString::fromStdString(std::system_category().message(code)); }
-
-}  // namespace
 
 Error::Error(QStringView message) : std::runtime_error(message.toUtf8().toStdString()) {}
 Error::~Error() = default;
@@ -18,9 +12,9 @@ QString Error::Message() const { return ErrorText(*this); }
 ConvertError::~ConvertError() = default;
 
 SystemError::SystemError(QStringView action, int code)
-    : Error(action.toString() + u": " + TextOfCode(code)), code_(code) {}
+    : Error(action.toString() + u": " + SystemReason(code)), code_(code) {}
 SystemError::~SystemError() = default;
-QString SystemError::SystemText() const { return TextOfCode(code_); }
+QString SystemError::SystemText() const { return SystemReason(code_); }
 
 QString ErrorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
 

@@ -69,7 +69,7 @@ class NetworkManager {
       if (error.Name() == u"org.freedesktop.NetworkManager.Settings.PermissionDenied"_s) return {};
       throw;
     }
-    if (answer.size() != 1) throw Error(u"The network manager sent no settings of "_s + settings_path);
+    if (answer.size() != 1) throw Error(u"Менеджер сети не вернул настроек "_s + settings_path);
     const BusValue* ipv4 = answer[0].Find(u"ipv4");
     const BusValue* method = ipv4 ? ipv4->Find(u"method") : nullptr;
     return method ? method->Text() : QString();
@@ -134,7 +134,7 @@ ConnectionSharing FindConnectionSharing() {
 void RestartConnectionSharing(const ConnectionSharing& sharing) {
   const SharedConnection* shared = sharing.Find(SharedConnection::Side::kPrivate);
   if (!shared || !sharing.Find(SharedConnection::Side::kPublic))
-    throw Error(u"The connection sharing has no public or no private side"_s);
+    throw Error(u"У общего подключения нет внешней или внутренней стороны"_s);
   // Activating the running connection again makes the manager take it down and bring it up. The
   // system authorises the whole before anything is taken down, whereas a separate deactivation may
   // be allowed where the activation is not (sharing a Wi-Fi network needs a right of its own).

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <climits>
 #include <span>
-#include <system_error>
 
+#include "platform/core/system_reason.h"
 #include "platform/core/text.h"
 #include "platform/io/descriptor.h"
 
@@ -59,8 +59,7 @@ bool MayRetry(int code) { return code == EAGAIN || code == EINTR; }
 
 // A transfer on an open descriptor fails only when its peer or device is lost.
 [[noreturn]] void RaiseLost(int code) {
-  throw StreamClosedError(u"Нет связи: соединение потеряно: " +
-                          QString::fromStdString(std::system_category().message(code)));
+  throw StreamClosedError(u"Нет связи: соединение потеряно: " + SystemReason(code));
 }
 
 }  // namespace

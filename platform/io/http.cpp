@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QUrl>
 #include <array>
 #include <memory>
 
+#include "platform/core/system_reason.h"
 #include "platform/core/text.h"
 
 namespace tillon {
@@ -83,7 +85,7 @@ class Transfer {
       if (request_.on_progress) request_.on_progress(Progress());
       Check(curl_multi_poll(multi_.get(), nullptr, 0, kProgressPeriodMs, nullptr));
     }
-    Fail("The HTTP request was cancelled", HttpStage::kCancelled);
+    Fail(u"запрос отменён"_s, HttpStage::kCancelled);
   }
 
  private:
@@ -231,20 +233,45 @@ class Transfer {
   }
 
   HttpResponse Finish(CURLcode code) {
-    if (code != CURLE_OK) {
-      Fail(error_text_[0] ? error_text_.data() : curl_easy_strerror(code), StageOf(code, sending_began_));
-    }
+    if (code != CURLE_OK) Fail(ReasonOf(code), StageOf(code, sending_began_));
     if (request_.on_progress) request_.on_progress(Progress());
     response_.status = static_cast<int>(Info<long>(CURLINFO_RESPONSE_CODE));
     return std::move(response_);
+  }
+
+  // Where the name, the link or the time failed, the reason is told as the platform's sockets tell
+  // it, with the system's own; the rest in libcurl's words, which name what the protocol refused.
+  QString ReasonOf(CURLcode code) const {
+    switch (code) {
+      case CURLE_COULDNT_RESOLVE_HOST:
+        return u"Нет связи с "_s + QUrl(request_.url).host() + u": хост не найден";
+      case CURLE_COULDNT_RESOLVE_PROXY: return u"Нет связи с "_s + request_.proxy.host + u": хост не найден";
+      case CURLE_COULDNT_CONNECT: {
+        const long system_code = Info<long>(CURLINFO_OS_ERRNO);
+        const QString text = u"Нет связи с "_s + Peer();
+        return system_code == 0 ? text : text + u": " + SystemReason(static_cast<int>(system_code));
+      }
+      case CURLE_OPERATION_TIMEDOUT:
+        return (sending_began_ ? u"Таймаут ожидания ответа от "_s : u"Таймаут подключения к "_s) + Peer();
+      default: return QString::fromUtf8(error_text_[0] ? error_text_.data() : curl_easy_strerror(code));
+    }
+  }
+
+  // The host and port that the request goes to first: the proxy's when there is one.
+  QString Peer() const {
+    if (!request_.proxy.host.isEmpty())
+      return request_.proxy.host + u':' + QString::number(request_.proxy.port);
+    const QUrl url(request_.url);
+    return url.host() + u':' + QString::number(url.port(url.scheme() == u"https" ? 443 : 80));
   }
 
   void Check(CURLMcode code) const {
     if (code != CURLM_OK) Fail(curl_multi_strerror(code), StageOf(CURLE_FAILED_INIT, sending_began_));
   }
 
-  [[noreturn]] void Fail(const char* text, HttpStage stage) const {
-    throw HttpError(kSendFailed + QString::fromUtf8(text), stage, sending_began_);
+  [[noreturn]] void Fail(const char* text, HttpStage stage) const { Fail(QString::fromUtf8(text), stage); }
+  [[noreturn]] void Fail(const QString& reason, HttpStage stage) const {
+    throw HttpError(kSendFailed + reason, stage, sending_began_);
   }
 
   const HttpRequest& request_;

@@ -49,7 +49,7 @@ BusValue MessageBus::Property(const QString& service, const QString& path, const
                               const QString& name, Milliseconds timeout) {
   const std::vector<BusValue> answer = Call(service, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
                                             {{u"s"_s, interface}, {u"s"_s, name}}, timeout);
-  if (answer.size() != 1) throw Error(u"The bus answered the property "_s + name + u" with no value"_s);
+  if (answer.size() != 1) throw Error(u"Шина не вернула значения свойства "_s + name);
   return answer[0];
 }
 

@@ -266,7 +266,7 @@ std::vector<BusValue> MessageBus::Call(const QString& service, const QString& pa
     if (sd_bus_error_is_set(&error) && !QByteArrayView(error.name).startsWith("System.Error.")) {
       throw BusError(QString::fromUtf8(error.name), QString::fromUtf8(error.message ? error.message : ""));
     }
-    throw SystemError(u"Calling "_s + interface + u"."_s + member + u" of "_s + service, -result);
+    throw SystemError(u"Ошибка вызова "_s + interface + u"."_s + member + u" службы "_s + service, -result);
   }
   return bus_wire::ReadAll(reply);
 }

@@ -62,7 +62,7 @@ UnitView Read(OpenUnit& unit) {
   const std::vector<BusValue> answer =
       unit.bus.Call(kManager, unit.path, u"org.freedesktop.DBus.Properties"_s, u"GetAll"_s,
                     {{u"s"_s, kUnitInterface}}, kQueryAnswer);
-  if (answer.size() != 1) throw Error(u"The service manager answered no properties of "_s + unit.path);
+  if (answer.size() != 1) throw Error(u"Менеджер служб не вернул свойств "_s + unit.path);
   const BusValue& all = answer[0];
   const auto text = [&](QStringView key) {
     const BusValue* value = all.Find(key);

@@ -263,6 +263,38 @@ TEST_F(Swapora, AConnectionLostInATransferIsAFailure) {
   EXPECT_FALSE(QFile::exists(Remote(u"data.txt.$1"_s)));
 }
 
+// A failed transfer's line in the log names its task and nothing more: what went wrong is in the
+// client's lines before it.
+TEST_F(Swapora, AFailedTransferLogsItsTaskAlone) {
+  Write(Local(u"up.txt"_s), "payload");
+  const struct {
+    const char* drop_on;
+    const char* source;
+    const char* method;
+    Json args;
+    const char* line;
+  } cases[] = {
+      {"STOR",
+       "UploadToFTP",
+       "PutFile",
+       {Local(u"up.txt"_s).toStdString(), "/out/data.txt", 0, 0},
+       "Put error {"},
+      {"RETR",
+       "DownloadFromFTP",
+       "GetFile",
+       {"/out/a.txt", Local(u"a.txt"_s).toStdString(), 0, 0, 0},
+       "Get error {"},
+  };
+  Write(Remote(u"a.txt.$1"_s), "one;");
+  for (const auto& c : cases) {
+    Serve({u"--drop-on"_s, QString::fromLatin1(c.drop_on)});
+    ASSERT_EQ(RunTask(c.source, c.method, c.args), "Error") << c.method;
+    const QString id = QString::number(last_id_);
+    const QByteArray line = ToAnsi(u" "_s + id + u" " + QString::fromLatin1(c.line) + id + u")\r\n");
+    EXPECT_TRUE(Eventually([&] { return Read(log_).contains(line); })) << LogText();
+  }
+}
+
 // A stopped upload is a failure. Neither it nor the whole one before it is published by a
 // confirmation, neither while it runs nor after: its part stays as the temporary file, for the
 // next upload to replace.

@@ -139,7 +139,8 @@ TEST_F(HallMap, NumbersItemsBySlotsThatAreNeverReused) {
   EXPECT_EQ(Add(4, {0, 0, 50, 50}), 1);
 
   control_.Set(u"ItemNo", 7);
-  EXPECT_THAT(Raised([&] { control_.Call(u"SetItemText", u"Стол 1"); }), testing::HasSubstr("out of bounds"));
+  EXPECT_THAT(Raised([&] { control_.Call(u"SetItemText", u"Стол 1"); }),
+              testing::HasSubstr("Индекс списка вне границ (7)"));
   control_.Set(u"ItemNo", -1);
   EXPECT_EQ(Bounds(), QRect());
   EXPECT_THAT(sink_->Take(), testing::IsEmpty());  // the host's own calls raise nothing
@@ -147,9 +148,11 @@ TEST_F(HallMap, NumbersItemsBySlotsThatAreNeverReused) {
 
 TEST_F(HallMap, TakesPicturesFromRawDataTextAndRefusesOthersWhole) {
   EXPECT_EQ(control_.Call(u"AddPicture", PngText(Qt::red, {24, 16})), 1);
-  EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", u"{#base64:iVBORw0KGgo"_s); }),
-              testing::HasSubstr("PNG"));
-  EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", u"{#base64:AAAA}"_s); }), testing::HasSubstr("PNG"));
+  for (const QString& text : {u"{#base64:iVBORw0KGgo"_s, u"{#base64:AAAA}"_s}) {
+    EXPECT_THAT(Raised([&] { control_.Call(u"AddPicture", text); }),
+                testing::HasSubstr("Данные рисунка не в формате PNG"))
+        << text.toStdString();
+  }
   EXPECT_EQ(control_.Call(u"AddPicture", PngText(Qt::blue, {8, 8})), 2);  // the refused ones took no number
 
   Add(2, {5, 5, 100, 100});
@@ -330,7 +333,8 @@ TEST_F(HallMap, AnItemPutOnTheFormShowsAboveEveryPage) {
   EXPECT_EQ(Item(0).parentWidget(), form_);
   control_.Set(u"ActivePage", control_.Call(u"AddPage"));
   EXPECT_TRUE(Item(0).isVisible());
-  EXPECT_THAT(Raised([&] { control_.Call(u"SetButtonProp", 99, 5); }), testing::HasSubstr("out of bounds"));
+  EXPECT_THAT(Raised([&] { control_.Call(u"SetButtonProp", 99, 5); }),
+              testing::HasSubstr("Индекс списка вне границ (5)"));
   EXPECT_EQ(Item(0).parentWidget(), form_);
 }
 
@@ -377,7 +381,7 @@ TEST_F(HallMap, ColourChoiceGivesTheColourOrMinusOneWhenCancelled) {
 
   std::string elsewhere;
   std::thread([&] { elsewhere = Raised([&] { control_.Get(u"ItemNo"); }); }).join();
-  EXPECT_THAT(elsewhere, testing::HasSubstr("only on the thread that made it"));
+  EXPECT_THAT(elsewhere, testing::HasSubstr("Карта зала вызывается только из потока, который её создал"));
 }
 
 struct Colour : public Automated<Colour> {

@@ -99,7 +99,7 @@ TActiveFormX::~TActiveFormX() {
 
 QWidget* TActiveFormX::Item(int number) const {
   if (number < 0) return nullptr;
-  if (number >= int(items_.size())) throw Error(Format(u"List index out of bounds (%d)", number));
+  if (number >= int(items_.size())) throw Error(Format(u"Индекс списка вне границ (%d)", number));
   return items_[number];
 }
 
@@ -138,7 +138,7 @@ int TActiveFormX::AddItem(int type, int x, int y, int w, int h) {
 
 int TActiveFormX::AddPicture(const QString& text) {
   QPixmap picture;
-  if (!picture.loadFromData(PictureData(text), "PNG")) throw Error(u"The picture is not PNG data"_s);
+  if (!picture.loadFromData(PictureData(text), "PNG")) throw Error(u"Данные рисунка не в формате PNG"_s);
   pictures_.push_back(picture);
   return int(pictures_.size()) - 1;
 }
@@ -181,7 +181,7 @@ void TActiveFormX::PutOnPage(QWidget& item, int page) {
     update();
     return;
   }
-  if (page < 0 || page >= notebook_->count()) throw Error(Format(u"List index out of bounds (%d)", page));
+  if (page < 0 || page >= notebook_->count()) throw Error(Format(u"Индекс списка вне границ (%d)", page));
   item.setParent(notebook_->widget(page));
   item.show();
 }

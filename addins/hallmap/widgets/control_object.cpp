@@ -110,8 +110,8 @@ class ActiveFormX : public Automated<ActiveFormX>, public ConnectionPoints {
   // The control lives in the apartment of the thread that made it, which alone may call it.
   TActiveFormX& Form() const {
     if (QThread::currentThread() != thread_)
-      throw Error(u"The hall map is called only on the thread that made it"_s);
-    if (!form_) throw Error(u"The hall map's window is gone"_s);
+      throw Error(u"Карта зала вызывается только из потока, который её создал"_s);
+    if (!form_) throw Error(u"Окно карты зала уже закрыто"_s);
     return *form_;
   }
   QWidget* Current() const { return Form().CurrentItem(); }

@@ -305,8 +305,8 @@ TEST_F(FiskoraObject, ASaveWithoutThePasswordKeyKeepsEveryOtherSettingAndTheStor
   Put(u"Timeout", 3456);
   EXPECT_EQ(save(), -8);
   EXPECT_EQ(Get(u"ResultCodeDescription").ToText(),
-            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY is not set: the "
-            u"installation's key is needed here");
+            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY не задан: "
+            u"здесь нужен ключ этой установки");
   EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, param)->Text(u"Trovin_Sbp_Password"), sealed);
 
   const auto fresh = std::dynamic_pointer_cast<Dispatch>(CreateObject(u"Addin.Fiskora"));
@@ -412,7 +412,7 @@ TEST_F(StoredSysAdminPassword, WithoutTheKeyTheStoredOneStaysAndAChangeIsAnswere
   EXPECT_EQ(SaveWith(41726395), -8);
   const QString answer = Get(u"ResultCodeDescription").ToText();
   EXPECT_THAT(answer.toStdString(), HasSubstr("SysAdminPassword"));
-  EXPECT_THAT(answer.toStdString(), HasSubstr("TILLON_FISKORA_PASSWORD_KEY is not set"));
+  EXPECT_THAT(answer.toStdString(), HasSubstr("TILLON_FISKORA_PASSWORD_KEY не задан"));
   EXPECT_EQ(*Stored(kDevice), sealed_device);
   EXPECT_EQ(*Stored(kParam), sealed_param);
   EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, kParam)->Integer(u"Timeout"), 3456)

@@ -213,7 +213,7 @@ TEST(FiskoraLink, TheLinkCheckAsksTheControlTapeWhenToldTo) {
 // connection error (-16).
 TEST(FiskoraLink, ARefusedConnectionIsToldInRussian) {
   const uint16_t port = TcpListener().Port();  // closed again: nobody listens there now
-  const std::string refused = "Нет связи с 127.0.0.1:" + std::to_string(port) + ": Connection refused";
+  const std::string refused = "Нет связи с 127.0.0.1:" + std::to_string(port) + ": В соединении отказано";
   const struct {
     int connection_type;
     int result;

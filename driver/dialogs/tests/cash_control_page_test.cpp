@@ -172,9 +172,10 @@ TEST_F(CashControlPage, APasswordThatCannotBeSealedIsSaidAndTheOtherSettingsAreS
   });
   user_.Expect([](ui::Window& box) {
     EXPECT_EQ(box.Title(), u"Драйвер ККТ");
-    EXPECT_EQ(box.Message(),
-              u"Пароль ФР не сохранён: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY is not "
-              u"set: the installation's key is needed here");
+    EXPECT_EQ(
+        box.Message(),
+        u"Пароль ФР не сохранён: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY не задан: "
+        u"здесь нужен ключ этой установки");
     box.Screenshot(u"driver_settings_cash_control_unsealed");
     box.Press(u"OK");
   });

@@ -40,8 +40,7 @@ TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys
     dialog.Tick(u"Использовать пинпад для безналичной оплаты");
     dialog.Type(u"edtHost", u"127.0.0.1:1");  // nobody listens there
     dialog.Press(u"Проверка связи");
-    EXPECT_TRUE(dialog.Text(u"edtTestConnection").startsWith(u"Ошибка: "))
-        << dialog.Text(u"edtTestConnection");
+    EXPECT_EQ(dialog.Text(u"edtTestConnection"), u"Ошибка: Нет связи с 127.0.0.1:1: В соединении отказано");
     dialog.Type(u"edtTransactionTimeout", u"45");
     // The check's result stands in one line with its button, with no label of its own.
     const auto& button = dialog.Find<QPushButton>(u"btnCheckConnection");

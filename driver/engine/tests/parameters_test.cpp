@@ -94,8 +94,8 @@ TEST_F(Parameters, APasswordThatCannotBeSealedCostsNoOtherSetting) {
   ASSERT_EQ(printer.AddLD(), 0);
   EXPECT_EQ(printer.SaveParams(true), -8);
   EXPECT_EQ(printer.ResultCodeDescription,
-            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY is not set: the "
-            u"installation's key is needed here");
+            u"Ошибка записи параметров: Trovin_Sbp_Password: TILLON_FISKORA_PASSWORD_KEY не задан: "
+            u"здесь нужен ключ этой установки");
 
   const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kParam).value();
   EXPECT_EQ(key.Text(u"Trovin_Sbp_Password"), sealed);
@@ -271,9 +271,10 @@ TEST_F(CashControlSettings, APasswordThatCannotBeSealedCostsNoOtherSetting) {
   cash.GetItem(0).Host = u"10.0.0.9"_s;
   cash.ItemByCaption(u"COM4"_s).Password = 77;
   EXPECT_EQ(printer.SaveParams(true), -8);
-  EXPECT_EQ(printer.ResultCodeDescription,
-            u"Ошибка записи параметров: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY is not "
-            u"set: the installation's key is needed here");
+  EXPECT_EQ(
+      printer.ResultCodeDescription,
+      u"Ошибка записи параметров: CashControl.cfg Password (COM4): TILLON_FISKORA_PASSWORD_KEY не задан: "
+      u"здесь нужен ключ этой установки");
   EXPECT_FALSE(ReadFile(TestPath(u"CashControl.cfg"_s)).contains("\"77\""));
 
   // Read without the key, the sealed passwords are passed over and the rest is read; a save then

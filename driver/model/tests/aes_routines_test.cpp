@@ -86,10 +86,10 @@ TEST_F(AesRoutines, PasswordsAreKeptEncryptedAsHex) {
   EXPECT_NE(EncryptPass(u"пароль ОФД"_s), hex) << "the key is the installation's";
   setenv("TILLON_FISKORA_PASSWORD_KEY", "not hex", 1);
   EXPECT_EQ(RaisedText([] { EncryptPass(u"x"); }),
-            u"TILLON_FISKORA_PASSWORD_KEY is not 32 hexadecimal digits");
+            u"TILLON_FISKORA_PASSWORD_KEY должен состоять из 32 шестнадцатеричных цифр");
   unsetenv("TILLON_FISKORA_PASSWORD_KEY");
   EXPECT_EQ(RaisedText([] { EncryptPass(u"x"); }),
-            u"TILLON_FISKORA_PASSWORD_KEY is not set: the installation's key is needed here")
+            u"TILLON_FISKORA_PASSWORD_KEY не задан: здесь нужен ключ этой установки")
       << "no key is built in";
 }
 

@@ -124,8 +124,8 @@ TEST(LogicDevices, ASaveWithoutTheKeyKeepsTheStoredPasswordsAndNamesTheChangedOn
     ADD_FAILURE() << "the changed password was not answered";
   } catch (const std::exception& error) {
     EXPECT_EQ(ErrorText(error),
-              u"Logical Devices SysAdminPassword (Касса 2): TILLON_FISKORA_PASSWORD_KEY is "
-              u"not set: the installation's key is needed here");
+              u"Logical Devices SysAdminPassword (Касса 2): TILLON_FISKORA_PASSWORD_KEY не задан: "
+              u"здесь нужен ключ этой установки");
   }
   const RegistryKey key = ReadRegistry(RegistryRoot::kCurrentUser, kKey).value();
   EXPECT_EQ(key.Find(u"0")->Integer(u"SysAdminPassword"), 62839105);

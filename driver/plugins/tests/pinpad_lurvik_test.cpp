@@ -109,11 +109,11 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
       {[](const QByteArray& body) {
          return body == Hex("F00700") ? Hex("0000") : Finishing(Hex("00"))(body);
        },
-       u"Pinpad: register 7 answered no value"_s},
+       u"Pinpad: Регистр 7 не вернул значения"_s},
       {[](const QByteArray& body) {
          return body == Hex("F00800") ? Hex("0000") : Finishing(Hex("00"))(body);
        },
-       u"Pinpad: register 8 answered no value"_s},
+       u"Pinpad: Регистр 8 не вернул значения"_s},
   };
   for (const Case& c : cases) {
     ScriptedPad pad(c.answer);
@@ -137,7 +137,8 @@ TEST(PinpadLurvikThreads, FailuresCarryThePinPadsText) {
     ScriptedPad short_length([answer](const QByteArray&) { return Hex(answer); }, true);
     TPinpadLurvik reader;
     reader.SetHost(short_length.Host());
-    EXPECT_THAT(RaisedText([&] { reader.ReadOperationStatus(); }), HasText(u"wrong answer length"_s))
+    EXPECT_THAT(RaisedText([&] { reader.ReadOperationStatus(); }),
+                HasText(u"Pinpad: Неверная длина ответа "_s))
         << answer;
   }
 

@@ -72,15 +72,17 @@ TEST(Http, KnowsWhenNothingWasSent) {
   EXPECT_EQ(FailureOf({.url = closed}), Failure(HttpStage::kConnect, false));
   EXPECT_EQ(FailureOf({.url = u"file:///etc/passwd"_s}), Failure(HttpStage::kRequest, false));
   EXPECT_EQ(FailureOf({.url = closed, .headers = {{"A", "1\r\nB: 2"}}}), Failure(HttpStage::kRequest, false));
-  // Told in Russian, libcurl's own reason after the head.
-  const QString text = RaisedText([&] { SendHttp({.url = closed}); });
-  EXPECT_TRUE(text.startsWith(u"Ошибка отправки HTTP-запроса: ")) << text.toStdString();
-  EXPECT_THAT(text, HasText(u"127.0.0.1"));
+  // Told in Russian as the platform's sockets tell it, the system's reason after.
+  EXPECT_EQ(RaisedText([&] { SendHttp({.url = closed}); }),
+            u"Ошибка отправки HTTP-запроса: Нет связи с 127.0.0.1:1: В соединении отказано");
 }
 
 TEST(Http, ASilentServerTimesOut) {
   const PythonPeer peer(kPeer);
   EXPECT_EQ(FailureOf({.url = peer.Url(u"/hang"), .total_timeout = 50ms}).value().first, HttpStage::kTimeout);
+  EXPECT_EQ(RaisedText([&] { SendHttp({.url = peer.Url(u"/hang"), .total_timeout = 50ms}); }),
+            u"Ошибка отправки HTTP-запроса: Таймаут ожидания ответа от 127.0.0.1:"_s +
+                QString::number(peer.Port()));
 }
 
 TEST(HttpThreads, StopInterruptsAWait) {

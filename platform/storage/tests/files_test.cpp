@@ -124,7 +124,7 @@ TEST(Files, OnlyAbsenceIsQuiet) {
   ReplaceFile(TestPath("file"), "kept");
   EXPECT_FALSE(TryReadFile(TestPath("missing")));
   EXPECT_THROW(TryReadFile(TestPath()), SystemError);
-  EXPECT_THAT(RaisedText([] { ReadFile(TestPath("missing")); }), HasText(u"missing\": No such file"));
+  EXPECT_THAT(RaisedText([] { ReadFile(TestPath("missing")); }), HasText(u"missing\": Нет такого файла"));
   EXPECT_THROW(ReplaceFile(TestPath("missing/file"), ""), SystemError);
   EXPECT_THROW(ReplaceFile(TestPath(u"file\0.txt"_s), ""), SystemError);
   EXPECT_THROW(MakeFolders(TestPath("file/folder")), SystemError);

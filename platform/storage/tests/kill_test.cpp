@@ -219,7 +219,7 @@ TEST_F(FullDisk, AReplaceFailsAndLeavesTheOldFileWhole) {
   ReplaceFile(path, Version(1));
   disk_.Fill(100'000);
   EXPECT_THAT(RaisedText([&] { ReplaceFile(path, Version(2)); }),
-              HasText(u"Ошибка записи файла \"%1\": No space left on device"_s.arg(path)));
+              HasText(u"Ошибка записи файла \"%1\": На устройстве не осталось места"_s.arg(path)));
   EXPECT_EQ(ReadFile(path), Version(1));
   EXPECT_EQ(Drafts(disk_.Path()), QStringList());
 }
@@ -236,7 +236,7 @@ TEST_F(FullDisk, TheRegistryRefusesAnUpdateAndKeepsTheLastOne) {
                   key.SetBinary(u"Ballast", QByteArray(100'000, 'b'));
                 });
               }),
-              HasText(u"No space left on device"));
+              HasText(u"На устройстве не осталось места"));
   EXPECT_EQ(ReadRegistry(RegistryRoot::kCurrentUser, u"Devices\\1")->Integer(u"Count"), 1);
   qputenv("TILLON_HOME", TestPath().toUtf8());
 }
@@ -250,7 +250,7 @@ TEST_F(FullDisk, AnAppendFailsAndLeavesNoTornLine) {
   const QString error = RaisedText([&] {
     for (;; ++n) AppendToJournal(path, JournalLine(n));
   });
-  EXPECT_THAT(error, HasText(u"No space left on device"));
+  EXPECT_THAT(error, HasText(u"На устройстве не осталось места"));
   EXPECT_EQ(JournalLines(ReadFile(path), false), n - 1);
   // Once there is room again the journal goes on where it stopped.
   RemoveFile(disk_.Path(u"filler"_s));
@@ -268,7 +268,7 @@ TEST_F(FullDisk, AJournalHeldOpenFailsAnAppendAndGoesOnOnceThereIsRoom) {
   EXPECT_THAT(RaisedText([&] {
                 for (;; ++n) journal.Append(JournalLine(n), Durability::kCached);
               }),
-              HasText(u"No space left on device"));
+              HasText(u"На устройстве не осталось места"));
   EXPECT_EQ(JournalLines(ReadFile(path), false), n - 1);
   RemoveFile(disk_.Path(u"filler"_s));
   journal.Append(JournalLine(n), Durability::kCached);

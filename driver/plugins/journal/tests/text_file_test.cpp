@@ -29,7 +29,7 @@ TEST(TextJournal, AFullDiskRaisesAndLeavesTheFileAsItWas) {
   file.Write(kReceipt);
   disk.Fill(1000);
   const QString long_receipt = kReceipt + QString(5000, u'=');
-  EXPECT_THAT(RaisedText([&] { file.Write(long_receipt); }), HasText(u"No space left on device"));
+  EXPECT_THAT(RaisedText([&] { file.Write(long_receipt); }), HasText(u"На устройстве не осталось места"));
   EXPECT_EQ(ReadFile(file.FileName()), ToAnsi(kReceipt + u"\r\n"));
 }
 
