@@ -237,9 +237,6 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
   if (!FIsFiscalCheck) RaiseError(2001, u"Открыт нефискальный чек - операция невозможна"_s);
   const int width = FLineLength > 0 ? FLineLength : 40;
   const int item_sign = line.FSignCalculationObject;
-  if (line.FDepartment < 0 || line.FDepartment > 16) {
-    RaiseError(kInvalidProperty, u"Invalid Department value"_s);
-  }
   if (line.FTax < 1 || line.FTax > 6) throw Error(u"Invalid Tax type"_s);
   if (item_sign != 15 && item_sign != 16) {
     // The name is printed as text: a name that reads like a print command stays a name.
@@ -248,6 +245,9 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
     }
     PrintPair(QString(), QuantityToStr(line.FQuantity) + u" \u000B "_s +
                              FormatInvariant(u"%.2f", line.FPriceWithDiscount));
+    // The register names 16 departments; a line of another fails here, its name and quantity
+    // printed, and the receipt is cancelled.
+    if (line.FDepartment < 0 || line.FDepartment > 16) throw Error(u"Invalid Department value"_s);
     const QString department = line.FDepartment == 0 ? u" "_s : ReadTableStr(7, line.FDepartment, 1);
     PrintPair(department, u"\u001F"_s + FormatInvariant(u"%.2f", line.FSumWithDiscount));
     if (!line.FItemCodeData.StampType.isEmpty() && !line.FItemCodeData.GTIN.isEmpty()) {

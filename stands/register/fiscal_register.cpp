@@ -52,6 +52,8 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0x17, "Print string", 6, true, true, &FiscalRegister::PrintString},
       {0x18, "Document title", 37, true, true, &FiscalRegister::PrintDocumentTitle},
       {0x29, "Feed document", 7, true, true, &FiscalRegister::FeedDocument},
+      {0x28, "Open drawer", 6, true, false, &FiscalRegister::OpenDrawer},
+      {0x25, "Cut", 6, true, true, &FiscalRegister::CutTape},
       {0x2F, "Print string with font", 7, true, true, &FiscalRegister::PrintStringWithFont},
       {0x53, "Finish document", 6, true, true, &FiscalRegister::FinishDocument},
       {0x40, "X report", 5, true, true, &FiscalRegister::XReport},
@@ -288,6 +290,7 @@ QByteArray FiscalRegister::RunCommand(const QByteArray& data) {
 uint16_t FiscalRegister::Flags() const {
   uint16_t flags = 0x0001 | 0x0010 | 0x0040;  // journal roll, two decimal places, journal sensor
   if (!paper_out_) flags |= 0x0002 | 0x0080;  // receipt roll and its optical sensor
+  if (drawer_open_) flags |= 0x0800;
   return flags;
 }
 

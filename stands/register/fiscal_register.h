@@ -155,10 +155,27 @@ class FiscalRegister {
     uint8_t operation = 0;  // of a receipt: 1 sale, 2 return of a sale, 3 purchase, 4 return of a purchase
     int64_t sum = 0;        // of a receipt, kopecks
     uint16_t session = 0;
+    // Of a settlement state report: how many documents waited for the operator, and the moment of
+    // the first of them.
+    uint32_t unsent = 0;
+    DateTime first_unsent;
     QByteArray tlv;
   };
   const QString& DriveNumber() const { return drive_number_; }
   const std::vector<DriveDocument>& DriveDocuments() const { return drive_documents_; }
+
+  // The cash drawers: how often each (0 or 1) was opened, and whether one stands open. A drawer
+  // stays open until the cashier shuts it.
+  int DrawerOpenings(int drawer) const { return drawer_openings_.at(static_cast<size_t>(drawer)); }
+  bool DrawerOpen() const { return drawer_open_; }
+  void ShutDrawer() { drawer_open_ = false; }
+  // The cuts of the receipt tape: after how many lines of the tape each came, and whether it left
+  // the receipt hanging by a strip.
+  struct Cut {
+    size_t after_line = 0;
+    bool partial = false;
+  };
+  const std::vector<Cut>& Cuts() const { return cuts_; }
 
   // A table cell, as the table commands see it.
   struct Field {
@@ -190,11 +207,18 @@ class FiscalRegister {
   };
   struct DocumentLine {
     QString name;
-    int64_t sum = 0;          // kopecks
-    uint64_t quantity = 0;    // thousandths
-    uint64_t price = 0;       // kopecks
-    QByteArray marking_code;  // the code bound to the line, if any
-    std::vector<TlvItem> tags;
+    int64_t sum = 0;            // kopecks
+    uint64_t quantity = 0;      // thousandths
+    uint64_t price = 0;         // kopecks
+    QByteArray marking_code;    // the code bound to the line, if any
+    std::vector<TlvItem> tags;  // as the line's tag commands gave them
+    // The way (1214) and the subject (1212) of the settlement; the drive's own command gives them,
+    // the classic line takes the register's: full settlement for goods.
+    uint8_t payment_method = 4;
+    uint8_t payment_subject = 1;
+    // Of a bound code: the status planned for the item and what the checks of the code found.
+    uint8_t planned_status = 0;
+    uint8_t check_result = 0;
   };
   // A document of the fiscal drive: 2 shift opened, 3 receipt, 5 shift closed.
   struct FiscalDocument {
@@ -282,6 +306,8 @@ class FiscalRegister {
   uint8_t PrintWideString(Request& request);
   uint8_t PrintStringWithFont(Request& request);
   uint8_t FeedDocument(Request& request);
+  uint8_t OpenDrawer(Request& request);
+  uint8_t CutTape(Request& request);
   uint8_t LoadFontSymbol(Request& request);
   uint8_t FinishDocument(Request& request);
   uint8_t OpenShift(Request& request);
@@ -464,6 +490,9 @@ class FiscalRegister {
   std::array<int64_t, 4> shift_totals_{};
   int shift_receipts_ = 0;
   std::vector<QString> tape_;
+  std::array<int, 2> drawer_openings_{};
+  bool drawer_open_ = false;
+  std::vector<Cut> cuts_;
   std::vector<FontLine> font_lines_;
   std::map<int, FontSymbol> user_font_;
   std::function<void(const QString&)> print_sink_;
@@ -478,9 +507,17 @@ class FiscalRegister {
   std::deque<QByteArray> ofd_queue_;
   int acknowledged_ = 0;
   QByteArray data_buffer_;
-  QByteArray last_checked_, pending_mark_;
+  QByteArray last_checked_;
   bool last_check_valid_ = false;
-  std::vector<QByteArray> checked_codes_;  // accepted and not yet bound
+  // The codes accepted and not yet bound, with the status planned for each and what its checks found.
+  struct CheckedCode {
+    QByteArray code;
+    uint8_t planned_status = 0;
+    uint8_t result = 0;
+  };
+  std::vector<CheckedCode> checked_codes_;
+  uint8_t last_check_status_ = 0;
+  std::optional<CheckedCode> pending_code_;  // bound before the line that takes it
   bool authorization_required_ = false;
   QByteArray auth_key_, challenge_, auth_code_;
   QByteArray reset_code_ = ResetCode();

@@ -77,7 +77,14 @@ void FiscalRegister::SetUpFiscalDrive() {
 }
 
 void FiscalRegister::OnLineRegistered(const QString& name, uint64_t quantity, uint64_t price, int64_t sum) {
-  open_.lines.push_back({name, sum, quantity, price, std::exchange(pending_mark_, {}), {}});
+  DocumentLine line{name, sum, quantity, price, {}, {}};
+  if (pending_code_) {
+    line.marking_code = pending_code_->code;
+    line.planned_status = pending_code_->planned_status;
+    line.check_result = pending_code_->result;
+    pending_code_.reset();
+  }
+  open_.lines.push_back(std::move(line));
 }
 
 void FiscalRegister::StartDocument() { open_ = {}; }
@@ -88,6 +95,7 @@ void FiscalRegister::SealDocument(int type, int64_t total) {
   open_.total = total;
   documents_.push_back(std::exchange(open_, {}));
   checked_codes_.clear();
+  pending_code_.reset();
 }
 
 void FiscalRegister::QueueForOperator(const DriveDocument& document) {
@@ -184,6 +192,7 @@ uint8_t FiscalRegister::CheckMarkingCode(Request& request) {
       std::all_of(code.begin() + 2, code.begin() + 16, [](char c) { return c >= '0' && c <= '9'; });
   last_checked_ = code;
   last_check_valid_ = valid;
+  last_check_status_ = static_cast<uint8_t>(status);
   request.Put(valid ? 0x03 : 0x01, 1);  // checked, and found valid
   request.Put(valid ? 0 : 2, 1);
   request.Put(valid ? 5 : 0, 1);
@@ -201,7 +210,11 @@ uint8_t FiscalRegister::MarkingDecision(Request& request) {
     return kOk;
   }
   if (decision > 1 || last_checked_.isEmpty()) return kWrongMode;
-  if (decision == 1) checked_codes_.push_back(last_checked_);
+  // What the drive found, as the item keeps it: checked by the drive, its sign right, checked by
+  // the marking server, its status right.
+  if (decision == 1)
+    checked_codes_.push_back(
+        {last_checked_, last_check_status_, static_cast<uint8_t>(last_check_valid_ ? 0x0F : 0x01)});
   request.Put(last_check_valid_ ? 0x0F : 0x00, 1);
   last_checked_.clear();
   return kOk;
@@ -217,10 +230,23 @@ uint8_t FiscalRegister::BindMarkingCode(Request& request) {
     data_buffer_.clear();
   }
   if (code.size() != length || length == 0) return kBadLength;
-  const auto accepted = std::find(checked_codes_.begin(), checked_codes_.end(), code);
+  const auto accepted = std::find_if(checked_codes_.begin(), checked_codes_.end(),
+                                     [&](const CheckedCode& checked) { return checked.code == code; });
   if (accepted == checked_codes_.end()) return kBadLength;
+  const CheckedCode bound = *accepted;
   checked_codes_.erase(accepted);
-  pending_mark_ = code;
+  // The classic register binds the code to the line just registered, the second family to the line
+  // that comes next; a code bound before the receipt's first line waits for it in either.
+  if (family_ == ModelFamily::kClassic && receipt_ && !open_.lines.empty() &&
+      open_.lines.back().marking_code.isEmpty()) {
+    DocumentLine& line = open_.lines.back();
+    line.marking_code = bound.code;
+    line.planned_status = bound.planned_status;
+    line.check_result = bound.result;
+    Print(u"  [М] товар с кодом маркировки"_s);
+  } else {
+    pending_code_ = bound;
+  }
   request.Put(code.startsWith("01") ? 0x444D : 0, 2);
   QByteArray& answer = request.answer;
   std::swap(answer[0], answer[1]);  // the marking type is big-endian

@@ -88,6 +88,23 @@ uint16_t TagOf(const QByteArray& item) {
   return static_cast<uint16_t>(static_cast<uint8_t>(item[0]) | (static_cast<uint8_t>(item[1]) << 8));
 }
 
+// The tags that the drive adds to a line with a bound marking code: the product code (1163) that
+// it reads out of the marking, the processing mode, what the checks found and the status the item
+// is given.
+QByteArray MarkingTags(const FiscalRegister::DocumentLine& line) {
+  const QByteArray& code = line.marking_code;
+  // A data-matrix marking: "01", the 14 digits of the product number, then its serial, the part that
+  // names the item ending at the first group separator.
+  const bool gs1 =
+      code.size() >= 16 && code.startsWith("01") &&
+      std::all_of(code.begin() + 2, code.begin() + 16, [](char c) { return c >= '0' && c <= '9'; });
+  const qsizetype separator = code.indexOf('\x1d');
+  const QByteArray product =
+      gs1 ? Tlv(1305, (separator < 0 ? code : code.left(separator)).left(38)) : Tlv(1300, code.left(32));
+  return Tlv(1163, product) + TlvByte(2102, 0) + TlvByte(2106, line.check_result) +
+         TlvByte(2110, line.planned_status);
+}
+
 }  // namespace
 
 const FiscalRegister::DriveDocument& FiscalRegister::AddDocument(uint16_t type, QByteArray tags,
@@ -133,8 +150,16 @@ QByteArray FiscalRegister::ReceiptTags(int type, int64_t total, const std::array
   QByteArray tags = TlvU32(1042, receipts_in_shift_) + TlvU32(1038, session_number_ + 1u) +
                     TlvByte(1054, OperationOf(type));
   for (const DocumentLine& line : open_.lines) {
+    const auto given = [&](uint16_t tag) {
+      return std::any_of(line.tags.begin(), line.tags.end(),
+                         [&](const TlvItem& item) { return item.tag == tag; });
+    };
     QByteArray item = TlvText(1030, line.name) + TlvVln(1079, line.price) + TlvFvln(1023, line.quantity, 3) +
                       TlvVln(1043, static_cast<uint64_t>(line.sum));
+    // The way and the subject of the settlement, unless the line's own tags gave them.
+    if (!given(1214)) item += TlvByte(1214, line.payment_method);
+    if (!given(1212)) item += TlvByte(1212, line.payment_subject);
+    if (!line.marking_code.isEmpty()) item += MarkingTags(line);
     tags += Tlv(1059, item + bytes(line.tags));
   }
   tags += bytes(open_.tags);
@@ -229,6 +254,29 @@ uint8_t FiscalRegister::FnFindDocument(Request& request) {
       break;
     case 2:
     case 5: request.Put(document->session, 2); break;
+    case 6:
+      request.Put(Blanked(QString::number(inn_), 12));
+      request.Put(Blanked(rnm_, 20));
+      break;
+    case 11: {
+      // The registration as the change left it: the taxation system, the work mode and the reason.
+      std::map<uint16_t, uint8_t> values;
+      for (const QByteArray& item : Items(document->tlv)) {
+        if (item.size() == 5) values[TagOf(item)] = static_cast<uint8_t>(item[4]);
+      }
+      request.Put(Blanked(QString::number(inn_), 12));
+      request.Put(Blanked(rnm_, 20));
+      request.Put(values[1062], 1);
+      request.Put(values[1001], 1);
+      request.Put(values[1101], 1);
+      break;
+    }
+    case 21: {
+      request.Put(document->unsent, 4);
+      const auto day = document->first_unsent.Fields();
+      request.Put(Le(day.year - 2000, 1) + Le(day.month, 1) + Le(day.day, 1));
+      break;
+    }
     default:
       request.Put(document->operation, 1);
       request.Put(static_cast<uint64_t>(document->sum), 5);

@@ -177,11 +177,18 @@ uint8_t FiscalRegister::FnOperation(Request& request) {
   const uint64_t price = request.Take(5);
   request.Skip(5 + 5);  // the sum and the tax sum, which the drive computes when not given
   const auto tax = static_cast<uint8_t>(request.Take(1));  // one bit of the six rates
-  request.Skip(1 + 1 + 1);                                 // department, way and subject of the settlement
+  request.Skip(1);                                         // department
+  const auto method = static_cast<uint8_t>(request.Take(1));
+  const auto subject = static_cast<uint8_t>(request.Take(1));
   const QString name = FromAnsi(request.Rest()).section(QChar(0), 0, 0).trimmed();
   if (operation < 1 || operation > 4 || !OneBitOfSix(tax)) return kBadLength;
-  return RegisterSaleLine(kReceiptType[operation], request.operator_number, (millionths + 500) / 1000, price,
-                          name);
+  if (const uint8_t error = RegisterSaleLine(kReceiptType[operation], request.operator_number,
+                                             (millionths + 500) / 1000, price, name);
+      error != kOk)
+    return error;
+  open_.lines.back().payment_method = method;
+  open_.lines.back().payment_subject = subject;
+  return kOk;
 }
 
 uint8_t FiscalRegister::FnCloseReceipt(Request& request) {
@@ -211,6 +218,7 @@ uint8_t FiscalRegister::FnCloseReceipt(Request& request) {
 uint8_t FiscalRegister::FnCancelDocument(Request&) {
   if (receipt_) {
     receipt_.reset();
+    pending_code_.reset();
     StartDocument();
     mode_ = 2;
     ++document_number_;
@@ -312,16 +320,26 @@ uint8_t FiscalRegister::FnBeginCloseFiscalMode(Request&) {
 uint8_t FiscalRegister::FnCalculationStateReport(Request& request) {
   if (receipt_ || drive_closed_) return kWrongMode;
   StartDocument();
-  const DriveDocument& document = AddDocument(21, {});
+  // The report counts the documents that wait for the operator, itself among them, and names the
+  // first of them.
+  const auto unsent = static_cast<uint32_t>(ofd_queue_.size() + 1);
+  const uint32_t first_number =
+      ofd_queue_.empty() ? static_cast<uint32_t>(drive_documents_.size() + 1) : FirstUnsentDocument();
+  const DriveDocument* first = FindDocument(first_number);
+  const DateTime since = first ? first->moment : Now();
+  const QByteArray tags = Tlv(1097, Le(unsent, 4)) + Tlv(1098, Le(static_cast<uint64_t>(since.ToUnix()), 4)) +
+                          Tlv(1116, Le(first_number, 4));
+  AddDocument(21, tags);
+  DriveDocument& document = drive_documents_.back();
+  document.unsent = unsent;
+  document.first_unsent = since;
   ++document_number_;
   Print(u"ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"_s);
   Print(u"ФД "_s + QString::number(document.number));
-  // The document, its sign, how many documents wait for the operator and since when.
-  const DriveDocument* first = FindDocument(FirstUnsentDocument());
   request.Put(document.number, 4);
   request.Put(document.sign, 4);
-  request.Put(ofd_queue_.size(), 4);
-  const auto day = (first ? first->moment : Now()).Fields();
+  request.Put(unsent, 4);
+  const auto day = since.Fields();
   request.Put(day.year - 2000, 1);
   request.Put(day.month, 1);
   request.Put(day.day, 1);

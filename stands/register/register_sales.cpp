@@ -224,6 +224,7 @@ uint8_t FiscalRegister::CancelReceipt(Request& request) {
   if (!receipt_) return kWrongMode;
   if (receipt_->operator_number != request.operator_number) return kOtherOperator;
   receipt_.reset();
+  pending_code_.reset();  // a code bound to the receipt goes with it
   StartDocument();
   mode_ = 2;
   ++document_number_;
@@ -313,6 +314,26 @@ uint8_t FiscalRegister::FeedDocument(Request& request) {
   request.Take(1);  // tapes
   const auto lines = static_cast<int>(request.Take(1));
   for (int i = 0; i < lines; ++i) Print({});
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+uint8_t FiscalRegister::OpenDrawer(Request& request) {
+  const auto drawer = static_cast<size_t>(request.Take(1));
+  if (drawer >= drawer_openings_.size()) return kBadLength;
+  ++drawer_openings_[drawer];
+  drawer_open_ = true;
+  request.Put(request.operator_number, 1);
+  return kOk;
+}
+
+// The cut byte: 0 a full cut, 1 a partial one; the classic register's firmware (build 4766 of
+// 30.01.2006) reads it the other way round.
+uint8_t FiscalRegister::CutTape(Request& request) {
+  const auto cut = request.Take(1);
+  if (cut > 1) return kBadLength;
+  const bool inverted = family_ == ModelFamily::kClassic;
+  cuts_.push_back({tape_.size(), (cut == 1) != inverted});
   request.Put(request.operator_number, 1);
   return kOk;
 }

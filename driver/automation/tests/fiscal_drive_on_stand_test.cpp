@@ -1,6 +1,8 @@
 // The fiscal drive through the driver object, against the register stand: a shift with a sale and its
 // Z report, the drive's documents read back one by one and as the archive, a document as text and
-// as its QR text, a correction receipt and a registration report, and a link lost mid-archive.
+// as its QR text, a correction receipt and a registration report, each kind of document found, a
+// line's settlement and marking code as the drive keeps them, and a link lost mid-archive; and the
+// register's cash drawer and cutter.
 #include <QFile>
 
 #include "host/testing/till_host.h"
@@ -233,6 +235,169 @@ TEST_F(FiscalDriveOnStand, ALinkLostMidArchiveAddsNothing) {
   ASSERT_EQ(Call("FNReadArchiveItem"), 0) << Why();
   ASSERT_EQ(Call("FNSaveArchive"), 0) << Why();
   EXPECT_EQ(ArchiveCount(path), 3);
+}
+
+// The drive's search finds each kind of document whole: the settlement state report with how
+// many documents wait for the operator and since when, the change of registration, and the report
+// that closes the drive.
+TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  Sell();
+  ASSERT_EQ(Call("FNBuildCalculationStateReport"), 0) << Why();
+  ASSERT_EQ(Call("FNCloseSession"), 0) << Why();
+  Set("INN", "7700000001");
+  Set("KKTRegistrationNumber", "0000000002012345");
+  Set("TaxType", 2);
+  Set("WorkMode", 1);
+  Set("RegistrationReasonCode", 4);
+  ASSERT_EQ(Call("FNBuildReregistrationReport"), 0) << Why();
+  ASSERT_EQ(Call("FNBeginCloseFiscalMode"), 0) << Why();
+  ASSERT_EQ(Call("FNCloseFiscalMode"), 0) << Why();
+
+  const Documents documents = StandDocuments();
+  ASSERT_EQ(documents.size(), 7u);
+  const auto find = [&](size_t index, int type) {
+    SCOPED_TRACE(type);
+    Set("DocumentNumber", static_cast<int>(documents[index].number));
+    ASSERT_EQ(Call("FNFindDocument"), 0) << Why();
+    EXPECT_EQ(Get("DocumentType"), type);
+    EXPECT_EQ(Get("FiscalSign"), static_cast<int32_t>(documents[index].sign));
+  };
+  // Nothing was acknowledged: the shift's opening, the receipt and the report itself wait.
+  find(3, 21);
+  EXPECT_EQ(documents[3].unsent, 3u);
+  EXPECT_EQ(Get("DocumentCount"), 3);
+  EXPECT_EQ(Get("Date2"),
+            (Json{{"date", documents[1].moment.Format(u"yyyy-mm-dd'T00:00:00'"_s).toStdString()}}));
+  find(5, 11);
+  EXPECT_EQ(Get("INN"), "7700000001  ");
+  EXPECT_EQ(Get("KKTRegistrationNumber"), "0000000002012345    ");
+  EXPECT_EQ(Get("TaxType"), 2);
+  EXPECT_EQ(Get("WorkMode"), 1);
+  EXPECT_EQ(Get("RegistrationReasonCode"), 4);
+  find(6, 6);
+  EXPECT_EQ(Get("INN"), "7700000001  ");
+}
+
+// A line registered by the drive's own command keeps the way and the subject of its settlement; a
+// marking code bound after its line is that line's, with the product code and what the checks
+// found; a classic line takes full settlement for goods.
+TEST_F(FiscalDriveOnStand, ALinesSettlementAndItsMarkingCodeReadBackFromTheDrive) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  const std::string code = "0104600439931256215Q4Nf!";
+  Set("BarCode", code);
+  Set("ItemStatus", 2);
+  Set("CheckItemMode", 0);
+  Set("TLVData", "");
+  ASSERT_EQ(Call("FNCheckItemBarcode"), 0) << Why();
+  ASSERT_EQ(Call("FNAcceptMakringCode"), 0) << Why();
+  const auto line = [&](const char* name, int method, int subject) {
+    Set("CheckType", 1);
+    Set("Quantity", 1);
+    Set("Price", Json{{"currency", "10"}});
+    Set("Summ1Enabled", false);
+    Set("TaxValueEnabled", false);
+    Set("Tax1", 1);
+    Set("PaymentTypeSign", method);
+    Set("PaymentItemSign", subject);
+    Set("StringForPrinting", name);
+    ASSERT_EQ(Call("FNOperation"), 0) << Why();
+  };
+  line("Сыр", 4, 1);
+  line("Молоко", 1, 3);
+  Set("BarCode", code);
+  ASSERT_EQ(Call("FNBindMarkingItem"), 0) << Why();
+  Set("Summ1", Json{{"currency", "20"}});
+  Set("TaxType", 1);
+  Set("StringForPrinting", "");
+  ASSERT_EQ(Call("FNCloseCheckEx"), 0) << Why();
+
+  const auto receipt = StandDocuments().back();
+  ASSERT_EQ(receipt.type, 3);
+  Set("DocumentNumber", static_cast<int>(receipt.number));
+  Set("RequestDocumentType", 0);
+  Set("ShowTagNumber", true);
+  ASSERT_EQ(Call("FNGetDocumentAsString"), 0) << Why();
+  std::string text = Get("StringForPrinting").get<std::string>();
+  std::erase(text, '\r');
+  const auto item = [](const char* name, const char* rest) {
+    return std::string("1059,ПРЕДМ. РАСЧЕТА:\n 1030,НАИМЕН. ПРЕДМ. РАСЧЕТА:") + name +
+           "\n 1079,ЦЕНА ЗА ЕД. ПРЕДМ. РАСЧ.:10.00\n 1023,КОЛ-ВО ПРЕДМ. РАСЧЕТА:1.000\n"
+           " 1043,СТОИМ. ПРЕДМ. РАСЧЕТА:10.00\n" +
+           rest;
+  };
+  const std::string expected = item("Сыр", " 1214,ПРИЗН. СПОСОБА РАСЧ.:4\n 1212,ПРИЗН. ПРЕДМЕТА РАСЧ.:1\n") +
+                               item("Молоко",
+                                    " 1214,ПРИЗН. СПОСОБА РАСЧ.:1\n 1212,ПРИЗН. ПРЕДМЕТА РАСЧ.:3\n 1163,КТ:\n"
+                                    "  1305,КТ GS1.М:0104600439931256215Q4Nf!\n 2102,РЕЖ. ОБРАБОТКИ КМ:0\n"
+                                    " 2106,РЕЗ-Т ПРОВ. СВЕД. О ТОВ.:15\n 2110,ПРИСВ. СТАТ. ТОВ.:2\n") +
+                               "1020,ИТОГ:20.00\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+
+  // A line of the classic command takes the register's way and subject; one whose own tag gave the
+  // subject keeps that one alone.
+  Sell();
+  const QByteArray tags = ReadTags(static_cast<int>(StandDocuments().back().number));
+  EXPECT_TRUE(tags.contains(QByteArray::fromHex("be04010004"))) << tags.toHex().toStdString();
+  EXPECT_EQ(tags.count(QByteArray::fromHex("bc040100")), 1) << tags.toHex().toStdString();
+}
+
+// The cash drawer opens and shows open in the status until the cashier shuts it; the tape is cut
+// fully or partly as asked, on the classic register's firmware, which reads the cut byte the other
+// way round, as on the second family's.
+TEST(RegisterOnStand, TheDrawerOpensAndTheTapeIsCutAsAsked) {
+  for (const stand::ModelFamily family : {stand::ModelFamily::kClassic, stand::ModelFamily::kSecond}) {
+    SCOPED_TRACE(static_cast<int>(family));
+    stand::RegisterStand stand({.family = family});
+    TillHost host;
+    host.New("Addin.Fiskora", "d");
+    host.Set("d", "ConnectionType", 6);
+    host.Set("d", "IPAddress", "127.0.0.1");
+    host.Set("d", "TCPPort", stand.ServeTcp());
+    host.Set("d", "Timeout", 2000);
+    host.Set("d", "Password", 30);
+    const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
+    const auto on = [&](auto&& look) {
+      return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return look(device); });
+    };
+    ASSERT_EQ(call("Connect"), 0) << host.Get("d", "ResultCodeDescription");
+
+    host.Set("d", "DrawerNumber", 0);
+    ASSERT_EQ(call("OpenDrawer"), 0) << host.Get("d", "ResultCodeDescription");
+    ASSERT_EQ(call("GetECRStatus"), 0);
+    EXPECT_EQ(host.Get("d", "IsDrawerOpen"), true);
+    on([](stand::FiscalRegister& device) {
+      device.ShutDrawer();
+      return 0;
+    });
+    ASSERT_EQ(call("GetECRStatus"), 0);
+    EXPECT_EQ(host.Get("d", "IsDrawerOpen"), false);
+    host.Set("d", "DrawerNumber", 1);
+    ASSERT_EQ(call("OpenDrawer"), 0);
+    host.Set("d", "DrawerNumber", 2);
+    EXPECT_EQ(call("OpenDrawer"), stand::kBadLength) << "the register has two drawers";
+    EXPECT_EQ(on([](stand::FiscalRegister& device) {
+                return std::pair{device.DrawerOpenings(0), device.DrawerOpenings(1)};
+              }),
+              std::pair(1, 1));
+
+    for (const bool partial : {false, true}) {
+      host.Set("d", "CutType", partial);
+      host.Set("d", "FeedAfterCut", partial);
+      host.Set("d", "FeedLineCount", 2);
+      const size_t before = on([](stand::FiscalRegister& device) { return device.Tape().size(); });
+      ASSERT_EQ(call("CutCheck"), 0) << host.Get("d", "ResultCodeDescription");
+      const auto [cut, tape] = on([](stand::FiscalRegister& device) {
+        return std::pair{device.Cuts().back(), device.Tape().size()};
+      });
+      EXPECT_EQ(cut.partial, partial);
+      EXPECT_EQ(cut.after_line, before);
+      EXPECT_EQ(tape - before, partial ? 2u : 0u) << "the feed after the cut";
+    }
+    EXPECT_EQ(on([](stand::FiscalRegister& device) { return device.Cuts().size(); }), 2u);
+  }
 }
 
 }  // namespace

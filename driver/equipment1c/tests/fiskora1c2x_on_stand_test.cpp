@@ -269,6 +269,57 @@ TEST_F(Fiskora1C2xOnStand, AMalformedPackageOpensNothing) {
   }
 }
 
+// The register names 16 departments. A line of department 17 fails once its name and quantity are
+// printed, as a plain failure of the interface, and the receipt is cancelled.
+class Department17OnStand : public DriverOnStand {
+ protected:
+  // Sells `line` on the interface `prog_id`, whose call takes `before` between the device and the
+  // package.
+  void ExpectTheLineFails(const char* prog_id, const std::string& line, const std::vector<Json>& before) {
+    Attach(prog_id);
+    const std::string device = Open();
+    const std::string package =
+        std::string(R"(<CheckPackage><Parameters PaymentType="1" TaxVariant="0" CashierName="Иванова"/>)") +
+        "<Positions>" + line +
+        R"(</Positions><Payments Cash="100" ElectronicPayment="0" AdvancePayment="0" )" +
+        R"(Credit="0" CashProvision="0" CashLessType1="0" CashLessType2="0" CashLessType3="0"/></CheckPackage>)";
+    const size_t printed = On([](stand::FiscalRegister& register_) { return register_.Tape().size(); });
+    std::vector<Json> args = {device};
+    args.insert(args.end(), before.begin(), before.end());
+    args.insert(args.end(), {package, 0, 0, "", ""});
+    const auto [done, out] = Call("СформироватьЧек", args);
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(LastError(), "-8 FFFFFFF8h, Invalid Department value");
+    On([&](stand::FiscalRegister& register_) {
+      EXPECT_FALSE(register_.ReceiptOpen());
+      EXPECT_EQ(Receipts(register_), 0);
+      const std::vector<QString> tape(register_.Tape().begin() + static_cast<std::ptrdiff_t>(printed),
+                                      register_.Tape().end());
+      const QString text = QStringList(tape.begin(), tape.end()).join(u'\n');
+      EXPECT_TRUE(text.endsWith(u"\nСахар\n"_s + tape.at(tape.size() - 3) + u"\nЧЕК АННУЛИРОВАН\n"_s +
+                                QString(36, u'-')))
+          << text.toStdString();
+      EXPECT_EQ(tape.at(tape.size() - 3).simplified(), u"2 50.00"_s) << "the quantity and the price";
+      return 0;
+    });
+  }
+};
+
+TEST_F(Department17OnStand, Interface22) {
+  ExpectTheLineFails(
+      "AddIn.Fiskora1C22",
+      R"(<FiscalString Name="Сахар" Quantity="2" PriceWithDiscount="50" SumWithDiscount="100" )"
+      R"(DiscountSum="0" Tax="20" Department="17"/>)",
+      {false});
+}
+
+TEST_F(Department17OnStand, Interface2x) {
+  ExpectTheLineFails(
+      "AddIn.Fiskora1C17",
+      R"(<FiscalString Name="Сахар" Quantity="2" Price="50" Amount="100" Tax="20" Department="17"/>)",
+      {"Иванова", false});
+}
+
 TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
   Attach("AddIn.Fiskora1C17");
   const std::string device = Open();

@@ -85,6 +85,8 @@ TEST_F(Fiskora1C30OnStand, ShiftAndMixedVatReceipt) {
     const auto& lines = register_.Documents().back().lines;
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(register_.RunCount(0xFF67), 1);  // the accepted code bound to its line
+    EXPECT_EQ(lines[0].marking_code, QByteArray("010460000000000021ABC"));
+    EXPECT_TRUE(lines[1].marking_code.isEmpty() && lines[2].marking_code.isEmpty());
     const auto has = [](const auto& tags, uint16_t tag) {
       return std::any_of(tags.begin(), tags.end(), [&](const auto& item) { return item.tag == tag; });
     };
@@ -94,6 +96,24 @@ TEST_F(Fiskora1C30OnStand, ShiftAndMixedVatReceipt) {
   });
   Output("ЗакрытьСмену", {device, kCashier});
   EXPECT_EQ(On([](stand::FiscalRegister& register_) { return register_.Mode(); }), 4);
+}
+
+// The settlement state report is the drive's document, found whole: its number and moment are the
+// output's, and the documents waiting for the operator are counted from the drive's exchange state.
+TEST_F(Fiskora1C30OnStand, TheSettlementStateReportReadsBack) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  const std::string answer = Output("ОтчетОТекущемСостоянииРасчетов", {device, kCashier});
+  On([&](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 21);
+    EXPECT_EQ(report.unsent, 2u) << "the shift's opening and the report";
+    EXPECT_THAT(answer, HasSubstr("CheckNumber=\"" + std::to_string(report.number) + "\""));
+    EXPECT_THAT(answer, HasSubstr(R"(BacklogDocumentsCounter="2")"));
+    EXPECT_THAT(answer, HasSubstr("DateTime=\"" +
+                                  report.moment.Format(u"yyyy-mm-dd'T'hh:nn':00'"_s).toStdString() + "\""));
+    EXPECT_EQ(register_.Tape().back(), u"ФД "_s + QString::number(report.number));
+  });
 }
 
 // Below format 1.2 a line's product code is its tag 1162: the bytes of a marking as they are, a
