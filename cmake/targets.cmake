@@ -11,10 +11,13 @@ include(CMakePackageConfigHelpers)
 # is installed carries these relative run paths from the start: rewriting absolute ones at install
 # would need them padded with empty entries, which make the loader search the current folder.
 # Components: "runtime" is what a till needs, "development" the headers and the package, "stands"
-# the register stand and the 1C stand that tillhost puts in 1C's place, with the examples that play
-# against them. The other stands are never installed: most bear the name of an outside library, class
-# or program (a bank's library, the 1C client), which beside the modules would be loaded or started
-# in place of the real one.
+# the examples and the stands that they play against, on top of "runtime": the register stand in
+# bin/, the EGAIS transport stand in share/tillon/stands/, and in lib/stands/ the 1C stand that
+# tillhost puts in 1C's place, the card terminal's connector and the label scales. Those are kept
+# out of lib/, where a module would find the connector's classes in place of the real connector's;
+# only tillhost reads lib/stands, and the classes of the outside components there only when told to
+# (--stands). The other stands are never installed: they bear the name of an outside library or
+# program (a bank's library, the 1C client), which a module would load or start in their place.
 
 # Installs a module, program or shared library of the product in COMPONENT, with FILES beside it.
 # Without a COMPONENT, what stands/, bench/ and the tests' folders build is not installed, and all
@@ -31,17 +34,22 @@ function(_tillon_install name)
     return()
   endif()
   get_target_property(type ${name} TYPE)
+  set(library_folder lib)
   if(type STREQUAL "EXECUTABLE")
     set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+  elseif(arg_COMPONENT STREQUAL "stands")
+    # Built in lib/ with the rest, installed in lib/stands.
+    set(library_folder lib/stands)
+    set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN:$ORIGIN/..")
   else()
     set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
   set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS ${name}
           RUNTIME DESTINATION bin COMPONENT ${arg_COMPONENT}
-          LIBRARY DESTINATION lib COMPONENT ${arg_COMPONENT})
+          LIBRARY DESTINATION ${library_folder} COMPONENT ${arg_COMPONENT})
   if(arg_FILES)
-    install(FILES ${arg_FILES} DESTINATION lib COMPONENT ${arg_COMPONENT})
+    install(FILES ${arg_FILES} DESTINATION ${library_folder} COMPONENT ${arg_COMPONENT})
   endif()
 endfunction()
 
@@ -72,6 +80,9 @@ endfunction()
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION share/tillon/examples COMPONENT stands
         USE_SOURCE_PERMISSIONS)
+install(FILES ${PROJECT_SOURCE_DIR}/stands/utm/utm_server.py DESTINATION share/tillon/stands/utm COMPONENT stands)
+install(FILES ${PROJECT_SOURCE_DIR}/stands/http/stand_server.py DESTINATION share/tillon/stands/http
+        COMPONENT stands)
 
 # Adds every child folder that has a CMakeLists.txt.
 function(tillon_add_subdirectories)

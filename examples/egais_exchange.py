@@ -5,7 +5,8 @@ tillhost and the component: lists the UTM's documents, fetches them by link, pai
 its certificate, parses it into its header and goods table, sends the act of confirmation, reads
 EGAIS's ticket on it, removes the act's links, and has an act of another owner refused.
 
-Usage: examples/egais_exchange.py [BUILD]   (BUILD is the build folder, "build" by default)
+Usage: examples/egais_exchange.py [BUILD]   (BUILD is the build folder, "build" by default, or an
+installed tree, whose share/tillon/ holds this file)
 """
 
 import json

@@ -6,7 +6,8 @@ rejected, sends a query for excise stamps and reads EGAIS's reply, asks for a pr
 code and picks the links of that request out of the UTM's link file, and has a document of another
 owner refused.
 
-Usage: examples/egais_outgoing.py [BUILD]   (BUILD is the build folder, "build" by default)
+Usage: examples/egais_outgoing.py [BUILD]   (BUILD is the build folder, "build" by default, or an
+installed tree, whose share/tillon/ holds this file)
 """
 
 import json

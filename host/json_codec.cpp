@@ -74,8 +74,7 @@ Variant FromJson(const Json& json, const NamedObjects& objects) {
   if (json.size() == 1) {
     if (std::optional<Variant> value = FromTagged(json.begin().key(), json.front(), objects)) return *value;
   }
-  throw AutomationError(hr::kInvalidArgument,
-                        u"Not a value: " + QString::fromStdString(json.dump()) + u"; " + WantedForm(json));
+  throw MalformedRequest("Not a value: " + json.dump() + "; " + WantedForm(json).toStdString());
 }
 
 Json ToJson(const Variant& value, NamedObjects& objects) {

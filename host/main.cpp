@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/application_window.h"
+#include "host/installed_stands.h"
 #include "host/session.h"
 #include "platform/io/system.h"
 
@@ -21,10 +22,12 @@ std::optional<std::string> WindowAnswer(const std::string& line, const Applicati
   return nlohmann::json{{"ok", true}, {"value", window->Text().toStdString()}}.dump();
 }
 
-void Serve(std::istream& requests, const Options& options) {
+// `source` names the requests' file, or standard input, in what goes wrong with reading them.
+void Serve(std::istream& requests, const QString& source, const Options& options) {
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> answers(DivertStandardOutput(), std::fclose);
   std::unique_ptr<ApplicationWindow> window;
   if (options.window) window = std::make_unique<ApplicationWindow>();
+  const InstalledStands stands(options.stands);
   Session session(MakeSurroundings(options));
   int64_t line_number = 0;
   const auto read = [&requests, &line_number]() -> std::optional<std::string> {
@@ -40,18 +43,22 @@ void Serve(std::istream& requests, const Options& options) {
     std::fprintf(answers.get(), "%s\n", own ? own->c_str() : session.Answer(*line, line_number).c_str());
     std::fflush(answers.get());
   }
-  if (requests.bad() || std::ferror(stdin)) throw SystemError(u"cannot read the requests", errno);
+  if (requests.bad() || std::ferror(stdin))
+    throw SystemError(u"cannot read the requests from " + source, errno);
 }
 
 void Run(const Options& options) {
   if (options.help) {
     std::cout << HelpText();
   } else if (options.input_file) {
-    std::ifstream file(QFileInfo(*options.input_file).filesystemFilePath());
-    if (const int code = errno; !file) throw SystemError(u"cannot open " + *options.input_file, code);
-    Serve(file, options);
+    const QString& name = *options.input_file;
+    // A folder opens as a stream that fails only at its first read.
+    if (QFileInfo(name).isDir()) throw Error(u"cannot read the requests from " + name + u": it is a folder");
+    std::ifstream file(QFileInfo(name).filesystemFilePath());
+    if (const int code = errno; !file) throw SystemError(u"cannot open " + name, code);
+    Serve(file, name, options);
   } else {
-    Serve(std::cin, options);
+    Serve(std::cin, u"standard input"_s, options);
   }
 }
 

@@ -13,6 +13,8 @@ Options ParseOptions(const QStringList& args) {
       options.help = true;
     } else if (arg == u"--window") {
       options.window = true;
+    } else if (arg == u"--stands") {
+      options.stands = true;
     } else if (arg == u"--shop") {
       if (i + 1 == args.size()) throw Error(u"--shop needs a file; see --help"_s);
       options.shop_file = args[++i];
@@ -26,7 +28,7 @@ Options ParseOptions(const QStringList& args) {
 }
 
 const char* HelpText() {
-  return R"(Usage: tillhost [--shop SHOP] [--window] [FILE]
+  return R"(Usage: tillhost [--shop SHOP] [--window] [--stands] [FILE]
 
 Drives Tillon's modules in place of a client program or 1C. Reads one JSON request a line from FILE
 or standard input and writes one JSON answer a line. What modules print goes to standard error.
@@ -36,6 +38,12 @@ global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, Se
 Journal, AppDispatchReads, Paper, Stock, and PaymentManager, which gives the configuration its
 "МенеджерОплат" over the payment manager of a folder). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
 by default the example shop, share/tillon/examples/shop.json beside the host's bin folder.
+
+An installed tree keeps the stands apart from the modules, in lib/stands, which the "stands"
+component installs; the 1C stand is always taken from there. With --stands the host also serves
+the other stands there (the card terminal's connector, the label scales), whose classes then stand
+in for the outside components that they imitate: never give it on a till that pays for real. The
+examples in share/tillon/examples/ are played through share/tillon/examples/play.
 
 With --window the host shows a window with one text field, which has the keyboard focus as a till
 application's form has it: keys typed on the machine's keyboards reach the process, and the window
@@ -70,8 +78,9 @@ Answers
                                            what connected objects raised since the last answer
   {"ok":false,"hresult":"0x80020006","error":"text"}
 
-A blank line is skipped. A failed request does not stop the host; a request that does not parse is
-told with its line of the input. The exit code is 0 unless the input cannot be read.
+A blank line is skipped. A failed request does not stop the host; a malformed one (one that does
+not parse, lacks a field or holds a value of no known form) is told with its line of the input. The
+exit code is 0 unless the input or the shop cannot be read.
 )";
 }
 

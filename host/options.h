@@ -9,6 +9,7 @@ namespace tillon::host {
 struct Options {
   bool help = false;
   bool window = false;                // show the application window (see application_window.h)
+  bool stands = false;                // serve all the stands of lib/stands (see installed_stands.h)
   std::optional<QString> input_file;  // nothing: standard input
   std::optional<QString> shop_file;   // nothing: the example shop beside the build
 };

@@ -11,13 +11,11 @@ namespace {
 // Values are walked by recursion, which a line must not be able to drive off the stack.
 constexpr int kDeepestNesting = 100;
 
-[[noreturn]] void RaiseMalformed(const std::string& reason) {
-  throw AutomationError(hr::kInvalidArgument, u"Malformed request: " + QString::fromStdString(reason));
-}
+[[noreturn]] void RaiseMalformed(const std::string& reason) { throw MalformedRequest(reason); }
 
 // The parser counts lines and columns within the one line that it is given; the client counts
-// lines of its whole input, so the place is told as `line_number` and the column alone.
-Json Parse(std::string_view line, int64_t line_number) {
+// lines of its whole input, so the answer tells the line and this column alone.
+Json Parse(std::string_view line) {
   try {
     return Json::parse(line, [](int depth, Json::parse_event_t, Json&) {
       if (depth > kDeepestNesting) RaiseMalformed("nested too deeply");
@@ -26,11 +24,17 @@ Json Parse(std::string_view line, int64_t line_number) {
   } catch (const Json::parse_error& error) {
     const std::string what = error.what();
     const size_t reason = what.find(": ", what.find("column"));
-    RaiseMalformed("line " + std::to_string(line_number) + ", column " + std::to_string(error.byte) + ": " +
-                   (reason == std::string::npos ? what : what.substr(reason + 2)));
+    throw MalformedRequest(reason == std::string::npos ? what : what.substr(reason + 2), error.byte);
   } catch (const Json::exception& error) {
     RaiseMalformed(error.what());
   }
+}
+
+AutomationError Told(const MalformedRequest& error, int64_t line_number) {
+  std::string place = "line " + std::to_string(line_number);
+  if (error.column) place += ", column " + std::to_string(*error.column);
+  return AutomationError(hr::kInvalidArgument,
+                         QString::fromStdString("Malformed request: " + place + ": " + error.what()));
 }
 
 const Json& Field(const Json& request, const std::string& key) {
@@ -98,7 +102,9 @@ std::string Session::Answer(std::string_view line, int64_t line_number) {
   Json answer;
   try {
     DeliverEvents();
-    answer = Perform(Parse(line, line_number));
+    answer = Perform(Parse(line));
+  } catch (const MalformedRequest& error) {
+    answer = Failure(Told(error, line_number));
   } catch (const std::exception& error) {
     answer = Failure(error);
   }
@@ -168,21 +174,27 @@ Json Session::Free(const Json& request) {
   return Success();
 }
 
-// A read goes by name as a call without arguments does, but a name that the object lacks is told
-// as the property that the client asked for.
-Json Session::Get(const Json& request) {
-  const QString property = TextField(request, "get");
+// A read and a write go by name as a call does, but a name that the object lacks is told as the
+// property that the client asked for.
+void Session::RequireProperty(const Json& request, const QString& property) {
   const auto object = Query<Dispatch>(objects_.Get(TextField(request, "on")));
   if (object && !object->FindMember(property)) {
     throw AutomationError(hr::kUnknownName,
                           Format(u"Property '%s' not supported by automation object", property));
   }
+}
+
+Json Session::Get(const Json& request) {
+  const QString property = TextField(request, "get");
+  RequireProperty(request, property);
   return Invoke(request, property, {});
 }
 
 Json Session::Set(const Json& request) {
-  const Variant target = objects_.Get(TextField(request, "on"));
-  target.Set(TextField(request, "set"), FromJson(Field(request, "value"), objects_));
+  const QString property = TextField(request, "set");
+  const Variant value = FromJson(Field(request, "value"), objects_);
+  RequireProperty(request, property);
+  Variant(objects_.Get(TextField(request, "on"))).Set(property, value);
   return Success();
 }
 

@@ -29,6 +29,7 @@ class Session {
   Json Call(const Json& request);
   Json Advise(const Json& request);
 
+  void RequireProperty(const Json& request, const QString& property);
   Json Create(const Json& request, const std::function<Variant()>& create);
   Json Invoke(const Json& request, const QString& member, VariantArray args);
   Json Success(const Variant& value = {}, const std::optional<QString>& name = {}, VariantArray args = {});

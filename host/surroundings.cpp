@@ -11,10 +11,22 @@ QString DefaultShop() {
   return QFileInfo(ProgramPath()).dir().filePath(u"../share/tillon/examples/shop.json"_s);
 }
 
+Variant OneCStand() {
+  try {
+    return Variant(CreateObject(u"Tillon.OneCStand"));
+  } catch (const AutomationError& error) {
+    if (error.Code() != hr::kBadClassString) throw;
+    throw AutomationError(
+        error.Code(), error.Message() +
+                          u"; the 1C stand, which the host puts in 1C's place, is lib/stands/OneCStand.so "
+                          u"of the \"stands\" component"_s);
+  }
+}
+
 }  // namespace
 
 Surroundings MakeSurroundings(const Options& options) {
-  const Variant stand = CreateObject(u"Tillon.OneCStand");
+  const Variant stand = OneCStand();
   stand.Call(u"LoadShop", options.shop_file.value_or(DefaultShop()));
   const Variant connection = stand.Get(u"Connection");
   return {.connection = connection.ToObject(),

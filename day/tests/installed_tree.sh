@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# installed_tree.sh BUILD SOURCE sale|program: installs BUILD into a fresh prefix as the README says,
-# moves the tree elsewhere, and plays against a register stand from there. "sale" plays the driver's
-# example sale through tillhost; "program" builds the README's C++ program against the tree, once
-# with its CMake lines and once with its g++ line, and runs it, then runs it on a tree without the
-# driver, where it must report the unknown class instead of aborting.
+# installed_tree.sh BUILD SOURCE sale|program|examples|components: installs BUILD into a fresh prefix
+# as the README says, moves the tree elsewhere, and plays from there. "sale" plays the driver's
+# example sale through tillhost against a register stand; "program" builds the README's C++ program
+# against the tree, once with its CMake lines and once with its g++ line, and runs it, then runs it
+# on a tree without the driver, where it must report the unknown class instead of aborting;
+# "examples" plays every installed example through the command that the README gives; "components"
+# installs the runtime alone, whose tillhost must say which component brings the 1C stand, and then
+# the stands on top of it.
 set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
@@ -21,14 +24,29 @@ fail() {
   exit 1
 }
 
-cmake --install "$build" --prefix "$work/installed" >"$work/install.log"
-mv "$work/installed" "$work/till"
 tree=$work/till
+if [[ $mode == components ]]; then
+  cmake --install "$build" --prefix "$work/installed" --component runtime >"$work/install.log"
+  mv "$work/installed" "$tree"
+  status=0
+  output=$("$tree/bin/tillhost" </dev/null 2>&1) || status=$?
+  [[ $status == 1 && $output == *'Неизвестное имя класса: Tillon.OneCStand; the 1C stand'*'"stands" component'* ]] ||
+    fail "the runtime's tillhost ended with $status: $output"
+  [[ -z $(find "$tree" -name '*Stand*' -o -name 'register-stand' -o -name examples) ]] ||
+    fail "the runtime holds stands or examples: $(find "$tree" -name '*Stand*' -o -name examples)"
+  cmake --install "$build" --prefix "$tree" --component stands >>"$work/install.log"
+  answer=$(echo '{"new":"Tablora.SQLite3","as":"db"}' | "$tree/bin/tillhost" 2>&1) ||
+    fail "tillhost with the stands: $answer"
+  [[ $answer == '{"ok":true,"value":{"object":"db"},"args":[]}' ]] || fail "tillhost with the stands: $answer"
+  exit 0
+fi
+cmake --install "$build" --prefix "$work/installed" >"$work/install.log"
+mv "$work/installed" "$tree"
 # A run path or a path baked into the code would keep the tree tied to the build.
 if found=$(grep -rlF -- "$build" "$tree"); then fail "these files name the build folder: $found"; fi
 # An empty entry of a run path, as CMake pads one that the install rewrites, makes the loader search
 # the current folder: neither the installed tree nor the build tree may carry one.
-for file in "$tree"/bin/* "$tree"/lib/*.so "$build"/bin/* "$build"/lib/*.so; do
+for file in "$tree"/bin/* "$tree"/lib/*.so "$tree"/lib/stands/*.so "$build"/bin/* "$build"/lib/*.so; do
   [[ -f $file ]] || continue
   runpath=$({ readelf -d "$file" 2>/dev/null || true; } | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
   [[ -z $runpath || ! ":$runpath:" =~ :: ]] || fail "$file has an empty entry in its run path: \"$runpath\""
@@ -37,8 +55,30 @@ done
   -z $(find "$tree" -name tests -o -name '*Probe*.so' -o -name 'TestAddIn*' -o -name 'SampleDialogs*') ]] ||
   fail "tests, probes, benches or the 1C client's stand were installed"
 
+# A module finds classes in lib/: a stand there would be made in place of the outside component
+# whose class id it takes.
+[[ -z $(find "$tree/lib" -maxdepth 1 -name '*Stand*') ]] || fail "stands in lib/: $(find "$tree/lib" -maxdepth 1 -name '*Stand*')"
+
 export TILLON_HOME=$work/home QT_QPA_PLATFORM=offscreen
 mkdir -p "$TILLON_HOME"
+if [[ $mode == examples ]]; then
+  # The README's command, from a folder that is neither the tree nor the source.
+  command=$(grep -m1 -o 'share/tillon/examples/play[^`]*' "$source/README.md") || fail "the README names no command"
+  cd "$work"
+  "$tree/$command" --calls "$work/calls.jsonl" >"$work/play.out" 2>&1 || fail "the examples: $(cat "$work/play.out")"
+  for played in "the database module" "the sale through the driver" "the cashier's road" \
+    "the goods upload to label scales" "the hall map" "the data collection terminals" \
+    "the EGAIS example egais_exchange: played" "the EGAIS example egais_outgoing: played"; do
+    grep -q "^$played" "$work/play.out" || fail "$played was not played: $(cat "$work/play.out")"
+  done
+  # The whole road: the card paid its part through the connector stand, the register took the check.
+  grep -q "the card's balance after it: 90000 kopecks" "$work/play.out" || fail "the card: $(cat "$work/play.out")"
+  grep -q 'ТИП ОПЛАТЫ 2 *=100.00' "$work/play.out" || fail "the road's tape: $(cat "$work/play.out")"
+  # Without --stands the host makes no stand of an outside component.
+  answer=$(echo '{"new":"TillonStand.ConnectorDesk"}' | "$tree/bin/tillhost")
+  [[ $answer == *'"ok":false'*'Неизвестное имя класса'* ]] || fail "the connector's stand without --stands: $answer"
+  exit 0
+fi
 "$tree/bin/register-stand" --pty COM1 --tape "$work/tape.txt" </dev/null >"$work/stand.out" &
 stand=$!
 for _ in $(seq 100); do
@@ -63,6 +103,12 @@ case $mode in
     [[ $(sed -n "${change}p" "$work/answers.jsonl" | jq -c .value) == '{"currency":"53.65"}' ]] ||
       fail "the change: $(sed -n "${change}p" "$work/answers.jsonl")"
     grep -q 'Молоко 3,2% 1 л' "$work/tape.txt" || fail "the tape lacks the sale: $(cat "$work/tape.txt")"
+    # The README's shorter sale plays as it stands.
+    readme_block '^```json' >"$work/readme_sale.jsonl"
+    "$tree/bin/tillhost" "$work/readme_sale.jsonl" >"$work/readme_answers.jsonl"
+    jq -e -s --argjson count "$(wc -l <"$work/readme_sale.jsonl")" \
+      'length == $count and all(.ok == true) and .[-1].value == {"currency":"71.00"}' \
+      "$work/readme_answers.jsonl" >/dev/null || fail "the README's sale: $(cat "$work/readme_answers.jsonl")"
     ;;
   program)
     mkdir "$work/program"
@@ -83,6 +129,14 @@ case $mode in
       output=$("$program" 2>&1) || fail "$program: $output"
       grep -q 'Молоко 3,2% 1 л' "$work/tape.txt" || fail "$program left no sale on the tape"
     done
+
+    # A register that cannot be reached: the program names the call and the driver's text.
+    mkdir -p "$work/unplugged/ports"
+    ln -s "$work/no-such-device" "$work/unplugged/ports/COM1"
+    status=0
+    output=$(TILLON_HOME=$work/unplugged "$work/program/sell_milk" 2>&1) || status=$?
+    [[ $status == 2 && $output == "Connect: -2 "*"порт недоступен" ]] ||
+      fail "with the register unplugged the program ended with $status: $output"
 
     rm "$tree/lib/Fiskora.so" "$tree/lib/Fiskora.classes"
     status=0

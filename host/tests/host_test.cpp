@@ -126,27 +126,35 @@ TEST(HostProgram, OnlyAnswersReachStandardOutputAndTheEndReleasesAll) {
   EXPECT_EQ(run.error_output.toStdString(), "released");
 }
 
-// A client finds its mistake in its own input from the answer alone: the line of a request that does
-// not parse, the property that the object lacks, the form that a value should have. A blank line
-// asks nothing and is not answered.
+// A client finds its mistake in its own input from the answer alone: the line of a malformed
+// request, the property that the object lacks (read or written), the form that a value should have.
+// A blank line asks nothing and is not answered.
 TEST(HostProgram, AnAnswerTellsWhereAndWhatTheMistakeIs) {
   const ProcessResult run = RunHost({}, R"({"new":"Tillon.HostProbe","as":"x"}
 )"
                                         "\n \t\r\n"
                                         R"({"on":"x",
 {"on":"x","get":"Missing"}
+{"on":"x","set":"Missing","value":1}
 {"on":"x","set":"Value","value":{"currency":"1,5"}}
 {"on":"x","set":"Value","value":{"date":"29.02.2024"}}
 {"on":"x","set":"Value","value":{"currency":1.5,"date":"x"}}
+{"on":"x","call":"Exchange","args":[[{"date":1}]]}
+{"on":"x","set":"Value"}
+{"on":"x","call":"Exchange","args":1}
 )");
   const QList<QByteArray> answers = run.output.trimmed().split('\n');
-  ASSERT_EQ(answers.size(), 6) << run.output.toStdString();
+  ASSERT_EQ(answers.size(), 10) << run.output.toStdString();
   const std::string expected[] = {
       "Malformed request: line 4, column 11: syntax error while parsing object key",
       "Property 'Missing' not supported by automation object",
-      R"(Not a value: {"currency":"1,5"}; a sum is written with a point, as {"currency":"10.50"})",
-      R"(a date is {"date":"2024-02-29T13:05:00"})",
-      R"(an object value is one of {"currency":"10.50"}, {"date":"2024-02-29T13:05:00"})",
+      "Property 'Missing' not supported by automation object",
+      R"(Malformed request: line 7: Not a value: {"currency":"1,5"}; a sum is written with a point, as {"currency":"10.50"})",
+      R"(Malformed request: line 8: Not a value: {"date":"29.02.2024"}; a date is {"date":"2024-02-29T13:05:00"})",
+      R"(Malformed request: line 9: Not a value: {"currency":1.5,"date":"x"}; an object value is one of {"currency":"10.50"}, {"date":"2024-02-29T13:05:00"})",
+      R"(Malformed request: line 10: Not a value: {"date":1})",
+      R"(Malformed request: line 11: "value" is missing)",
+      R"(Malformed request: line 12: "args" must be an array)",
   };
   for (size_t index = 0; index < std::size(expected); ++index) {
     const Json answer = Json::parse(answers[qsizetype(index) + 1].toStdString());
@@ -170,8 +178,15 @@ TEST(HostProgram, PrintsNothingOfQtsOwnAroundAWindow) {
 
 TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {
   const QString script = TestPath("сценарий.jsonl");
-  EXPECT_EQ(RunHost({script}).exit_code, 1);
-  EXPECT_EQ(RunHost({TestPath()}).exit_code, 1);
+  const std::pair<QString, QString> unread[] = {
+      {script, u"tillhost: cannot open " + script + u": No such file or directory\n"},
+      {TestPath(), u"tillhost: cannot read the requests from " + TestPath() + u": it is a folder\n"},
+  };
+  for (const auto& [file, told] : unread) {
+    const ProcessResult run = RunHost({file});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(QString::fromUtf8(run.error_output), told);
+  }
 
   ReplaceFile(script, "nonsense\n");
   const ProcessResult run = RunHost({script});

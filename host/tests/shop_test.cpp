@@ -43,7 +43,9 @@ TEST(HostShop, AShopThatDoesNotReadStopsTheHost) {
   const std::pair<QStringList, QString> cases[] = {
       {{u"--shop"_s, shop}, u"Cannot read the shop file " + shop + u": key 'metadata' not found"},
       {{u"--shop"_s, unparsed}, u"Cannot read the shop file " + unparsed + u": parse error"},
-      {{u"--shop"_s, TestPath(u"нет.json"_s)}, u"Cannot read the shop file " + TestPath(u"нет.json"_s)},
+      {{u"--shop"_s, TestPath(u"нет.json"_s)},
+       u"Cannot read the shop file " + TestPath(u"нет.json"_s) + u": No such file or directory"},
+      {{u"--shop"_s, TestPath()}, u"Cannot read the shop file " + TestPath() + u": Is a directory"},
       {{u"--shop"_s}, u"--shop needs a file"_s},
   };
   for (const auto& [args, text] : cases) {

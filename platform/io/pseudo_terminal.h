@@ -32,7 +32,8 @@ class PseudoTerminal final : public DescriptorStream {
 
   // Each makes a link to the device that lasts until Close, in place of a link already there that no
   // terminal serves any more. A link that a terminal still serves, in this process or another, is
-  // not taken over: that raises Error, naming the link and where it leads.
+  // not taken over: that raises Error, naming the link and where it leads. LinkAs makes no folder:
+  // one that does not exist raises SystemError; LinkAsCom makes the state folder's ports/.
   void LinkAs(const QString& path);
   void LinkAsCom(int number);
 

@@ -58,24 +58,31 @@ PseudoTerminal::~PseudoTerminal() { Close(); }
 
 void PseudoTerminal::LinkAs(const QString& path) {
   const QFileInfo link(path);
-  QDir().mkpath(link.absolutePath());
-  // The terminal that serves a link holds the lock beside it, which a crash releases. The device
-  // that a link leads to tells nothing: a terminal's number is given again once it is closed.
+  if (!link.dir().exists()) throw SystemError(u"Ошибка создания ссылки \"" + path + u"\"", ENOENT);
+  // The terminal that serves a link holds the lock beside it, which a crash releases, and removes
+  // it with the link. The device that a link leads to tells nothing: a terminal's number is given
+  // again once it is closed.
   auto lock = std::make_unique<FileLock>(link.absolutePath() + u"/." + link.fileName() + u".lock");
   if (!lock->TryLock()) {
-    throw Error(u"The link " + path + u" already leads to " + link.symLinkTarget() +
-                u", a terminal that is still served");
+    throw Error(u"Ссылка \"" + path + u"\" уже ведёт к " + link.symLinkTarget() +
+                u", терминалу, который ещё обслуживается");
   }
   if (link.isSymLink()) QFile::remove(path);
   if (symlink(QFile::encodeName(device_path_).constData(), QFile::encodeName(path).constData()) != 0) {
     const int code = errno;
-    throw SystemError(u"Cannot make the link " + path, code);
+    lock->UnlockAndRemove();
+    throw SystemError(u"Ошибка создания ссылки \"" + path + u"\"", code);
   }
   links_ << link.absoluteFilePath();
   link_locks_.push_back(std::move(lock));
 }
 
-void PseudoTerminal::LinkAsCom(int number) { LinkAs(SerialPortLinkPath(number)); }
+// The state folder's ports/ is made when missing, as every state folder is.
+void PseudoTerminal::LinkAsCom(int number) {
+  const QString path = SerialPortLinkPath(number);
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  LinkAs(path);
+}
 
 int PseudoTerminal::PeerSpeed() const {
   termios2 line{};
@@ -94,6 +101,7 @@ void PseudoTerminal::Close() {
     const bool still_ours = QFile::symLinkTarget(link) == device_path_;
     if (still_ours) QFile::remove(link);
   }
+  for (const std::unique_ptr<FileLock>& lock : link_locks_) lock->UnlockAndRemove();
   link_locks_.clear();
   other_end_ = Descriptor();
   DescriptorStream::Close();

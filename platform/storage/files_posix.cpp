@@ -492,18 +492,39 @@ void TakeOver() { const std::lock_guard guard(Handoff()); }
 
 }  // namespace
 
-void FileLock::Lock() {
-  if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
-  TakeOver();
-}
-
-bool FileLock::TryLockNow() {
-  if (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {
+// A lock taken on a file that its holder removed before giving it up is no lock: the next taker
+// makes the file afresh. So a taker that finds its file gone takes the lock again on the new one.
+bool FileLock::Took() {
+  struct stat held;
+  const std::optional<struct stat> named = Status(path_);
+  if (fstat(descriptor_, &held) == 0 && named && named->st_dev == held.st_dev &&
+      named->st_ino == held.st_ino) {
     TakeOver();
     return true;
   }
+  flock(descriptor_, LOCK_UN);
+  close(descriptor_);
+  descriptor_ = Open(path_, O_RDONLY | O_CREAT);
+  return false;
+}
+
+void FileLock::Lock() {
+  do {
+    if (Uninterrupted([&] { return flock(descriptor_, LOCK_EX); }) != 0) Fail(u"блокировки файла", path_);
+  } while (!Took());
+}
+
+bool FileLock::TryLockNow() {
+  while (flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {
+    if (Took()) return true;
+  }
   if (errno == EWOULDBLOCK) return false;
   Fail(u"блокировки файла", path_);
+}
+
+void FileLock::UnlockAndRemove() {
+  unlink(SystemPath(path_).constData());
+  Unlock();
 }
 
 void FileLock::Unlock() {

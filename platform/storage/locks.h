@@ -23,9 +23,14 @@ class FileLock {
   // False when another still holds the lock after `timeout`.
   [[nodiscard]] bool TryLock(Milliseconds timeout = 0ms);
   void Unlock();
+  // Removes the file, which must be locked through this object, and then releases the lock. A
+  // taker waiting on the removed file takes the lock again on the file of that name made afresh, so
+  // two takers never both hold it.
+  void UnlockAndRemove();
 
  private:
   bool TryLockNow();
+  bool Took();
 
   QString path_;
   int descriptor_;

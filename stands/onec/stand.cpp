@@ -107,10 +107,14 @@ std::shared_ptr<Stand> Stand::FromJson(const QByteArray& json) {
 }
 
 std::shared_ptr<Stand> Stand::FromFile(const QString& path) {
-  const std::optional<QByteArray> json = TryReadFile(path);
-  if (!json) throw Error(u"Cannot read the shop file " + path);
+  QByteArray json;
   try {
-    return FromJson(*json);
+    json = ReadFile(path);
+  } catch (const SystemError& error) {
+    throw Error(u"Cannot read the shop file " + path + u": " + error.SystemText());
+  }
+  try {
+    return FromJson(json);
   } catch (const std::exception& error) {
     QString reason = ErrorText(error);
     if (reason.startsWith(u"Shop file: ")) reason.remove(0, 11);

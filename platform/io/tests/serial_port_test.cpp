@@ -133,8 +133,8 @@ TEST(SerialPort, ListsLiveLinksByNumber) {
   // A number that a live terminal holds is not taken over; once it is given up, it is free.
   PseudoTerminal successor;
   EXPECT_THAT(RaisedText([&] { successor.LinkAsCom(200); }),
-              HasText(u"The link " + SerialPortLinkPath(200) + u" already leads to " + device.DevicePath() +
-                      u", a terminal that is still served"));
+              HasText(u"Ссылка \"" + SerialPortLinkPath(200) + u"\" уже ведёт к " + device.DevicePath() +
+                      u", терминалу, который ещё обслуживается"));
   EXPECT_EQ(QFileInfo(SerialPortLinkPath(200)).symLinkTarget(), device.DevicePath());
   device.Close();
   EXPECT_FALSE(QFileInfo(SerialPortLinkPath(1000)).isSymLink());

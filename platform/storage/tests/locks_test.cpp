@@ -23,6 +23,29 @@ TEST(FileLock, GivesUpAfterTheTimeout) {
   EXPECT_TRUE(second.TryLock());
 }
 
+// A holder that removes its file on the way out leaves none behind; a taker that had opened the
+// removed file takes the lock on the file made afresh, so that it and a later taker still exclude
+// each other, whether they wait or try.
+TEST(FileLock, ARemovedFileStillExcludes) {
+  const QString path = TestPath("link.lock");
+  for (const bool waits : {false, true}) {
+    SCOPED_TRACE(waits ? "Lock" : "TryLock");
+    auto holder = std::make_unique<FileLock>(path);
+    holder->Lock();
+    FileLock early(path);
+    holder->UnlockAndRemove();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    if (waits) {
+      early.Lock();
+    } else {
+      ASSERT_TRUE(early.TryLock());
+    }
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(FileLock(path).TryLock());
+    early.UnlockAndRemove();
+  }
+}
+
 TEST(NamedLockThreads, IsRecursiveForItsOwnerOnly) {
   constexpr QStringView kName = u"Global\\../касса";
   NamedLock lock(kName);

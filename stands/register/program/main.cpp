@@ -73,36 +73,36 @@ int main(int argc, char** argv) {
       return 0;
     }
     const auto next = value();
-    if (!next) return Fail(u"%1 needs a value"_s.arg(arg));
+    if (!next) return Fail(u"параметру %1 нужно значение"_s.arg(arg));
     if (arg == u"--tcp") {
       bool ok = false;
       tcp_port = next->toInt(&ok);
-      if (!ok || *tcp_port < 0 || *tcp_port > 65535) return Fail(u"bad port: "_s + *next);
+      if (!ok || *tcp_port < 0 || *tcp_port > 65535) return Fail(u"неверный порт: "_s + *next);
     } else if (arg == u"--pty") {
       pty_link = *next;
     } else if (arg == u"--tape") {
       options.tape_path = *next;
     } else if (arg == u"--protocol") {
-      if (*next != u"1" && *next != u"2") return Fail(u"bad protocol: "_s + *next);
+      if (*next != u"1" && *next != u"2") return Fail(u"неверный протокол: "_s + *next);
       options.protocol = *next == u"2" ? tillon::stand::LinkProtocol::kV2 : tillon::stand::LinkProtocol::kV1;
     } else if (arg == u"--wire-speed" || arg == u"--command-time") {
       bool ok = false;
       const int number = next->toInt(&ok);
       if (!ok || number < 0 || (arg == u"--wire-speed" && number > 10'000'000))
-        return Fail(u"bad %1: "_s.arg(arg.mid(2)) + *next);
+        return Fail(u"неверное значение %1: "_s.arg(arg) + *next);
       (arg == u"--wire-speed" ? options.wire_speed : options.command_ms) = number;
     } else if (arg == u"--loader") {
       options.loader = *next;
     } else if (arg == u"--family") {
-      if (*next != u"classic" && *next != u"second") return Fail(u"bad family: "_s + *next);
+      if (*next != u"classic" && *next != u"second") return Fail(u"неверное семейство моделей: "_s + *next);
       options.family =
           *next == u"second" ? tillon::stand::ModelFamily::kSecond : tillon::stand::ModelFamily::kClassic;
     } else {
-      return Fail(u"unknown option: "_s + arg);
+      return Fail(u"неизвестный параметр: "_s + arg);
     }
   }
   if (tcp_port.has_value() == !pty_link.isEmpty())
-    return Fail(u"give one of --tcp PORT and --pty LINK (see --help)"_s);
+    return Fail(u"укажите одно из --tcp PORT и --pty LINK (см. --help)"_s);
 
   std::signal(SIGINT, [](int) { g_stop = true; });
   std::signal(SIGTERM, [](int) { g_stop = true; });

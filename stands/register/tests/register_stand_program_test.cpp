@@ -75,27 +75,67 @@ TEST(RegisterStandProgram, KeepsTheTimeOfARealLine) {
   stand.Kill();
 }
 
+// What it says of a mistake is in the platform's language, as what the platform says for it is.
+// A link into a folder that does not exist is refused, and no folder is made for it.
 TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
+  const QString missing = TestPath(u"нет"_s);
   struct Case {
     QStringList args;
     int exit_code;
-    const char* says;
+    QString says;
   } cases[] = {
-      {{u"--help"_s}, 0, "--pty LINK"},
-      {{}, 2, "give one of"},
-      {{u"--tcp"_s, u"1"_s, u"--pty"_s, u"x"_s}, 2, "give one of"},
-      {{u"--tcp"_s, u"70000"_s}, 2, "bad port"},
-      {{u"--tcp"_s, u"0"_s, u"--protocol"_s, u"3"_s}, 2, "bad protocol"},
-      {{u"--speed"_s, u"1"_s}, 2, "unknown option"},
-      {{u"--tcp"_s, u"0"_s, u"--wire-speed"_s, u"fast"_s}, 2, "bad wire-speed"},
-      {{u"--tcp"_s, u"0"_s, u"--command-time"_s, u"-1"_s}, 2, "bad command-time"},
+      {{u"--help"_s}, 0, u"--pty LINK"_s},
+      {{}, 2, u"register-stand: укажите одно из --tcp PORT и --pty LINK (см. --help)\n"_s},
+      {{u"--tcp"_s, u"1"_s, u"--pty"_s, u"x"_s},
+       2,
+       u"register-stand: укажите одно из --tcp PORT и --pty LINK (см. --help)\n"_s},
+      {{u"--tcp"_s}, 2, u"register-stand: параметру --tcp нужно значение\n"_s},
+      {{u"--tcp"_s, u"70000"_s}, 2, u"register-stand: неверный порт: 70000\n"_s},
+      {{u"--tcp"_s, u"0"_s, u"--protocol"_s, u"3"_s}, 2, u"register-stand: неверный протокол: 3\n"_s},
+      {{u"--tcp"_s, u"0"_s, u"--family"_s, u"new"_s},
+       2,
+       u"register-stand: неверное семейство моделей: new\n"_s},
+      {{u"--speed"_s, u"1"_s}, 2, u"register-stand: неизвестный параметр: --speed\n"_s},
+      {{u"--tcp"_s, u"0"_s, u"--wire-speed"_s, u"fast"_s},
+       2,
+       u"register-stand: неверное значение --wire-speed: fast\n"_s},
+      {{u"--tcp"_s, u"0"_s, u"--command-time"_s, u"-1"_s},
+       2,
+       u"register-stand: неверное значение --command-time: -1\n"_s},
+      {{u"--pty"_s, missing + u"/COM1"},
+       2,
+       u"register-stand: Ошибка создания ссылки \"" + missing + u"/COM1\": No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
     ChildProcess stand(BuildPath(u"bin/register-stand"_s), c.args, {.error_output = ChildStream::kPiped});
-    const QByteArray said = stand.ReadAll(Deadline::After(10s)) + stand.ReadAllErrors(Deadline::After(10s));
+    const QByteArray output = stand.ReadAll(Deadline::After(10s));
+    const QByteArray errors = stand.ReadAllErrors(Deadline::After(10s));
     EXPECT_EQ(stand.Wait(Deadline::After(10s)), c.exit_code);
-    EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+    if (c.exit_code == 0) {
+      EXPECT_TRUE(output.contains(c.says.toUtf8())) << output.toStdString();
+    } else {
+      EXPECT_EQ(QString::fromUtf8(errors), c.says);
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// Ended as a user or a script ends it, the stand leaves neither its link nor the lock beside it.
+TEST(RegisterStandProgram, LeavesNothingBesideItsLinkOnceEnded) {
+  QDir().mkpath(TestPath(u"links"_s));
+  for (const QString& link : {u"COM7"_s, TestPath(u"links/ttyS9"_s)}) {
+    SCOPED_TRACE(link.toStdString());
+    ChildProcess stand(BuildPath(u"bin/register-stand"_s), {u"--pty"_s, link});
+    ASSERT_EQ(stand.ReadLine(Deadline::After(10s)), (u"serving "_s + link).toUtf8());
+    const QString folder = link.startsWith(u"COM") ? TestPath(u"ports"_s) : TestPath(u"links"_s);
+    EXPECT_EQ(
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+        2);
+    ASSERT_EQ(RunProcess(u"kill"_s, {u"-TERM"_s, QString::number(stand.Id())}).exit_code, 0);
+    EXPECT_EQ(stand.Wait(Deadline::After(10s)), 0);
+    EXPECT_THAT(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                testing::IsEmpty());
   }
 }
 
@@ -111,7 +151,7 @@ TEST(RegisterStandProgram, ASecondStandDoesNotTakeOverALiveLink) {
                       {.error_output = ChildStream::kPiped});
   const QByteArray said = second.ReadAll(Deadline::After(10s)) + second.ReadAllErrors(Deadline::After(10s));
   EXPECT_EQ(second.Wait(Deadline::After(10s)), 2);
-  EXPECT_TRUE(said.contains(("already leads to " + served + ", a terminal that is still served").toUtf8()))
+  EXPECT_TRUE(said.contains((u"уже ведёт к " + served + u", терминалу, который ещё обслуживается").toUtf8()))
       << said.toStdString();
   EXPECT_FALSE(said.contains("serving")) << said.toStdString();
 
