@@ -179,7 +179,7 @@ TEST(HostProgram, PrintsNothingOfQtsOwnAroundAWindow) {
 TEST(HostProgram, FailsOnlyWhenTheInputCannotBeRead) {
   const QString script = TestPath("сценарий.jsonl");
   const std::pair<QString, QString> unread[] = {
-      {script, u"tillhost: cannot open " + script + u": No such file or directory\n"},
+      {script, u"tillhost: cannot open " + script + u": Нет такого файла или каталога\n"},
       {TestPath(), u"tillhost: cannot read the requests from " + TestPath() + u": it is a folder\n"},
   };
   for (const auto& [file, told] : unread) {

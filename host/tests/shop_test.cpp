@@ -44,8 +44,8 @@ TEST(HostShop, AShopThatDoesNotReadStopsTheHost) {
       {{u"--shop"_s, shop}, u"Cannot read the shop file " + shop + u": key 'metadata' not found"},
       {{u"--shop"_s, unparsed}, u"Cannot read the shop file " + unparsed + u": parse error"},
       {{u"--shop"_s, TestPath(u"нет.json"_s)},
-       u"Cannot read the shop file " + TestPath(u"нет.json"_s) + u": No such file or directory"},
-      {{u"--shop"_s, TestPath()}, u"Cannot read the shop file " + TestPath() + u": Is a directory"},
+       u"Cannot read the shop file " + TestPath(u"нет.json"_s) + u": Нет такого файла или каталога"},
+      {{u"--shop"_s, TestPath()}, u"Cannot read the shop file " + TestPath() + u": Это каталог"},
       {{u"--shop"_s}, u"--shop needs a file"_s},
   };
   for (const auto& [args, text] : cases) {

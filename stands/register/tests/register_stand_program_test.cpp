@@ -104,7 +104,7 @@ TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
        u"register-stand: неверное значение --command-time: -1\n"_s},
       {{u"--pty"_s, missing + u"/COM1"},
        2,
-       u"register-stand: Ошибка создания ссылки \"" + missing + u"/COM1\": No such file or directory\n"},
+       u"register-stand: Ошибка создания ссылки \"" + missing + u"/COM1\": Нет такого файла или каталога\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(u' ').toStdString());
