@@ -144,6 +144,7 @@ class RegisterClose {
     const auto awaiting = AwaitingTransactions().find(kkm_.Number());
     if (awaiting == AwaitingTransactions().end()) return Next::kPassOver;
     DropBegunTransactions(kkm_, awaiting->second);
+    RecordOwedFiscalData(kkm_, run_.form);
     return run_.WriteRegisterTransactions(kkm_) ? Next::kPassOver : Next::kStop;
   }
 
