@@ -211,6 +211,34 @@ TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
+// Under closing algorithm 1 the register refuses the first fiscal close of a card sale: the card's
+// payment is reversed at once and its cancel slip printed as a document of its own. The close run
+// again charges the card once more, and its receipt holds the sale and its payments, no slip.
+TEST_F(DrivenRoad, TheCancelSlipOfARefusedCloseNeverLandsInTheReceipt) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "алгоритмзакрытиячека", 1);
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  On([](stand::FiscalRegister& device) { device.FailNext(0xFF45, 0x45); });
+  EXPECT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), false) << Messages();
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  const std::string refused = Tape();
+  const size_t slip = refused.find("ОТМЕНА ОПЛАТЫ");
+  ASSERT_NE(slip, std::string::npos) << "the slip is printed at the cancel\n" << refused;
+  EXPECT_LT(refused.find("ЧЕК АННУЛИРОВАН"), refused.find("Нефискальный документ")) << refused;
+  EXPECT_LT(refused.find("Нефискальный документ"), slip) << refused;
+
+  const Json closed = Close(Currency(), Currency(100), Currency(0));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 10000);
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const std::string tape = Tape();
+  ASSERT_EQ(tape.rfind(refused, 0), 0u) << tape;
+  EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
+}
+
 // The shop with a hook after each register's fiscal close that answers false: the register has
 // closed the check, and its answer is lost on the way back.
 QString ShopThatLosesTheAnswer() {
