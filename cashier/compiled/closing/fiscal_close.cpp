@@ -1,3 +1,9 @@
+// The fiscal close on one register: the check's sales registered as the register takes them (whole,
+// by section or a sale a fiscal-data row), the register's payments, the close, and the fiscal data
+// of the receipt (its transaction 54 and QR text) read back after it. What it promises: the sales of
+// a receipt that a refused close left open are not registered again; on a register with a fiscal
+// drive the document number is committed before the register closes, and a receipt it closed has
+// its fiscal data recorded once, even when a later step of the close failed.
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/closing/held_receipts.h"
 #include "cashier/compiled/closing/transactions.h"

@@ -1,3 +1,9 @@
+// Each register's part of the check's close, in the closing's order of registers: its lines printed
+// when they print at the close, its receipt closed with its payments, its part written to the
+// journal. What it promises: a receipt is closed once (a close run again passes over a register
+// that closed it, writing only a part still owed, and closes a receipt that a refused close left
+// open without registering its sales again), and a check never counts as closed while a register
+// that closed a receipt has not written its part.
 #include <initializer_list>
 
 #include "cashier/compiled/closing/closing_run.h"
@@ -18,7 +24,13 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 bool SettingIs(QStringView name) { return GenToBoolean(Data().Get(name)); }
-bool Skipped(int32_t kind) { return kind == 2 || kind == 4 || kind == 12; }
+// The kinds of check lines that a register's part passes over, as wherever the check's live lines
+// are counted: a goods line and a service-payment line taken back by storno, and the
+// configuration's kind 12, passed over alike.
+bool Skipped(int32_t kind) {
+  return kind == static_cast<int32_t>(LineKind::kCancelledGoods) ||
+         kind == static_cast<int32_t>(LineKind::kCancelledService) || kind == 12;
+}
 
 // Tells the POS state manager, when the workplace has one, that a register failed.
 void ReportRegisterError() {
