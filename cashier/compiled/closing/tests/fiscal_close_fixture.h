@@ -60,6 +60,7 @@ class FiscalClose : public testing::Test {
   explicit FiscalClose(const QByteArray& shop) : stand_(onec::Stand::FromJson(shop)) {
     SetConnection(Value(stand_->Connection()));
     ClearModuleVariants();
+    FillClosingCalls();
     kkm_ = Register(kkm_init(1, kNull, kNull));
     seller_ = kkm_;
     const Value lines = Form().Get(u"составчека").Get(u"Колонки");

@@ -2,6 +2,7 @@
 // counted and what the cashier was asked.
 #include <gmock/gmock.h>
 
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
@@ -311,8 +312,10 @@ TEST_F(CheckPrinting, ARefusalThatTheCashierCancelsClosesTheCheckThroughTheClosi
   stand_->AnswerNext(u"Да"_s);
   int32_t closing = 0;
   int32_t error_code = 0;
-  // Closing the check is not built here: its clear error reaches the caller.
-  EXPECT_THROW(cancelonerror(kkm_, closing, error_code, Form()), Error);
+  // The layout's form lacks what the closing sets first: the closing's error shows that the
+  // cashier's answer reached it, and reaches the caller.
+  EXPECT_THAT(RaisedText([&] { cancelonerror(kkm_, closing, error_code, Form()); }).toStdString(),
+              testing::HasSubstr("типзакрываемогочека"));
   EXPECT_EQ(closing, 1);
 }
 
