@@ -88,6 +88,9 @@ struct StepFailure {
   const char* failed;
   const char16_t* fault;  // the base's switch that fails the step
   int fault_value;        // 0: the switch is a flag, set true
+  // Also fails the first run's recording of the fiscal data: the fiscal-data row (54) written
+  // before the close passes, the one written after it fails.
+  bool fiscal_data_too = false;
 };
 
 class FiscalDataAfterAWriteFailure : public FiscalClose, public testing::WithParamInterface<StepFailure> {};
@@ -108,10 +111,17 @@ TEST_P(FiscalDataAfterAWriteFailure, TheReceiptRowCarriesItsFiscalSignOnce) {
   } else {
     Data().Set(row.fault, true);
   }
+  if (row.fiscal_data_too) {
+    Data().Set(u"отказзаписивремтранзакции", 54);
+    Data().Set(u"пропускзаписейдоотказа", 1);
+  }
   int32_t mode = 0;
   stand_->AnswerNext(Currency(0));
   EXPECT_THROW(closecheck(mode, Form()), Error);
   ASSERT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  if (row.fiscal_data_too) {
+    EXPECT_EQ(GenToInteger(Data().Get(u"отказзаписивремтранзакции")), 0) << "the recording failed";
+  }
   mode = 0;
   stand_->AnswerNext(Currency(0));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
@@ -131,12 +141,12 @@ TEST_P(FiscalDataAfterAWriteFailure, TheReceiptRowCarriesItsFiscalSignOnce) {
   EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
 }
 
-INSTANTIATE_TEST_SUITE_P(WhatFailed, FiscalDataAfterAWriteFailure,
-                         testing::Values(StepFailure{"Transactions", u"отказзаписивремтранзакции", 55},
-                                         StepFailure{"ClosedCheckFile", u"отказзаписифайлазакрытиячека", 0}),
-                         [](const testing::TestParamInfo<StepFailure>& info) {
-                           return std::string(info.param.failed);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    WhatFailed, FiscalDataAfterAWriteFailure,
+    testing::Values(StepFailure{"Transactions", u"отказзаписивремтранзакции", 55},
+                    StepFailure{"ClosedCheckFile", u"отказзаписифайлазакрытиячека", 0},
+                    StepFailure{"ClosedCheckFileAndFiscalData", u"отказзаписифайлазакрытиячека", 0, true}),
+    [](const testing::TestParamInfo<StepFailure>& info) { return std::string(info.param.failed); });
 
 // A gift certificate of 100.00 sold: the register closed its receipt and the certificate was
 // created, then confirming the check's payments failed. Run again, the close creates no second
