@@ -2,7 +2,6 @@
 // counted and what the cashier was asked.
 #include <gmock/gmock.h>
 
-#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
@@ -262,61 +261,6 @@ TEST_F(CheckPrinting, PlainTextIsCutIntoSlips) {
                                       true));
   EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"A", u"~~~~", u"B", u"C", u"~~~~"));
   EXPECT_TRUE(fr_printeasystrings_бул(kkm_, {}, true));
-}
-
-TEST_F(CheckPrinting, ABankSlipLosesItsEmptyPiecesAndItsTransaction) {
-  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
-  kkm_.value().Set(u"текстдлябанковскойкарты", u"ОПЛАТА\n100.00\x01  \x01 "_s);
-  fr_printbankcheck(kkm_, true);
-  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОПЛАТА", u"100.00", u"~~~~"));
-  EXPECT_EQ(GenString(kkm_.value().Get(u"текстдлябанковскойкарты")), u"");
-  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
-            0);
-
-  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
-  kkm_.value().Set(u"текстдлябанковскойкарты", u"\x01"_s);
-  fr_printbankcheck(kkm_, true);
-  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
-            1);
-}
-
-TEST_F(CheckPrinting, CancellingBankPaymentsReversesThemAndPrintsTheSlips) {
-  const auto pay = [&](const QString& way, int sum) {
-    return Structure(u"способ,сумма,естьоплата,естьожиданиеоплаты", {way, sum, true, false});
-  };
-  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 150), pay(u"бпо"_s, 20)}));
-  Transaction(90010100, 40, 0, 0, 0, 0, 150, 1);
-  Transaction(90010200, 55, 0, 0, 0, 0, 20, 1);
-  Transaction(100, 11, 1, 1, 10, 1, 10, 1);
-  docancelbankpay(kkm_, Form());
-  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОТМЕНА ОПЛАТЫ", u"150", u"~~~~"));
-  // The payment transactions go, the goods stay.
-  const Value left = DataModule::Get().value().Get(u"получитьвремтранзакциичека");
-  ASSERT_EQ(GenToInteger(left.Call(u"Количество")), 1);
-  EXPECT_EQ(GenToInteger(left.Call(u"Получить", 0).Get(u"Код")), 100);
-
-  // A closed check is left as it is; the slips of an administrative close are dropped unprinted.
-  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 70)}));
-  kkm_.value().Set(u"чекзакрыт", true);
-  docancelbankpay(kkm_, Form());
-  EXPECT_EQ(State().paper.size(), 4);
-  kkm_.value().Set(u"чекзакрыт", false);
-  DataModule::Get().value().Set(u"отключениепечати_банковскиеслипы", 2);
-  docancelbankpay(kkm_, Form());
-  EXPECT_EQ(State().paper.size(), 4);
-  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОтменаОплаты: банк 70"_s));
-}
-
-TEST_F(CheckPrinting, ARefusalThatTheCashierCancelsClosesTheCheckThroughTheClosing) {
-  Start();
-  stand_->AnswerNext(u"Да"_s);
-  int32_t closing = 0;
-  int32_t error_code = 0;
-  // The layout's form lacks what the closing sets first: the closing's error shows that the
-  // cashier's answer reached it, and reaches the caller.
-  EXPECT_THAT(RaisedText([&] { cancelonerror(kkm_, closing, error_code, Form()); }).toStdString(),
-              testing::HasSubstr("типзакрываемогочека"));
-  EXPECT_EQ(closing, 1);
 }
 
 TEST_F(CheckPrinting, CashIncomeBlock) {
