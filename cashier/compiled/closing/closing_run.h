@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
+#include "cashier/runtime/check_kinds.h"
 
 namespace tillon::cashier {
 

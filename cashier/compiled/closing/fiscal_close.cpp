@@ -6,7 +6,6 @@
 // its fiscal data recorded once, even when a later step of the close failed.
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/closing/held_receipts.h"
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/block_tags.h"
@@ -15,6 +14,7 @@
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/compiled/marking/gs1.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"

@@ -1,10 +1,10 @@
 // The storno of one line of the open check.
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/compiled/returns/returns.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::cashier {

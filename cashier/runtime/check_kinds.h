@@ -1,4 +1,5 @@
-// The kinds and types that the closing procedures compare with, named once.
+// The kinds and types that the check's procedures compare with, named once: the goods registration
+// and the closing share them.
 #pragma once
 
 #include <cstdint>
