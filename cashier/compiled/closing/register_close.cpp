@@ -24,14 +24,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 bool SettingIs(QStringView name) { return GenToBoolean(Data().Get(name)); }
-// The kinds of check lines that a register's part passes over, as wherever the check's live lines
-// are counted: a goods line and a service-payment line taken back by storno, and the
-// configuration's kind 12, passed over alike.
-bool Skipped(int32_t kind) {
-  return kind == static_cast<int32_t>(LineKind::kCancelledGoods) ||
-         kind == static_cast<int32_t>(LineKind::kCancelledService) || kind == 12;
-}
-
 // Tells the POS state manager, when the workplace has one, that a register failed.
 void ReportRegisterError() {
   const Value state = AppDispatch()
@@ -49,7 +41,7 @@ bool WithoutSum(const Value& form, const Register& kkm) {
   if (GenToFloat(kkm.value().Get(u"сумма")) != Currency(0)) return false;
   const Value filter = NewObject(u"структура", u"НомерЛУККМ", kkm.value().Get(u"номер"));
   for (const Value line : form.Get(u"составчека").Call(u"найтистроки", filter))
-    if (!Skipped(GenToInteger(line.Get(u"тип")))) return false;
+    if (!IsPassedOver(GenToInteger(line.Get(u"тип")))) return false;
   return true;
 }
 
@@ -289,7 +281,7 @@ class RegisterClose {
     const Value data = Data();
     int32_t ordinal = 1;
     for (const Value line : run_.form.Get(u"составчека")) {
-      if (Skipped(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k_, line)) continue;
+      if (IsPassedOver(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k_, line)) continue;
       line.Set(u"порядковыйномер", ordinal);
       const Value block = getbuyblock(line, kkm_, GenString(data.Get(u"макетчека")), run_.form);
       if (!fr_printbuy_бул(line, kkm_, !run_.return_same_day, GenString(data.Get(u"макетчека")), run_.form,

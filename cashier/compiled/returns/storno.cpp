@@ -16,12 +16,6 @@ Value Data() { return DataModule::Get().value(); }
 
 void ResetForm(const Value& form) { clearformandshowmessage(0, QString(), form); }
 
-// Lines cancelled, or of a kind that no storno may touch.
-bool Uncancellable(int32_t kind) {
-  return kind == static_cast<int32_t>(LineKind::kCancelledGoods) ||
-         kind == static_cast<int32_t>(LineKind::kCancelledService) || kind == 12;
-}
-
 // Drops the row of `table` whose `column` holds the line's number.
 void DeleteRowOfLine(const Value& table, QStringView column, const Value& line_number) {
   const Value row = table.Call(u"найти", line_number, column);
@@ -159,7 +153,7 @@ bool storno(const Value& line, const Value& form, bool check_right) {
   }
   form.Set(u"просмотр", false);
   const int32_t kind = GenToInteger(line.Get(u"тип"));
-  if (Uncancellable(kind)) {
+  if (IsPassedOver(kind)) {
     ResetForm(form);
     return false;
   }
