@@ -1,6 +1,8 @@
 #include "cashier/frame/addin_object.h"
 
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/video_control.h"
+#include "cashier/compiled/returns/returns.h"
 
 #include "cashier/frame/array_form.h"
 #include "cashier/frame/cloud_methods.h"
@@ -113,6 +115,10 @@ AddInObject::AddInObject() {
   std::call_once(loaded, [] {
     LoadLogSettings();
     LogMessage(1, ProgramPath());
+    // The procedures that the receipt printing and the goods registration call of the libraries
+    // linked above them.
+    cashier::FillClosingCalls();
+    cashier::FillReturnCalls();
   });
 }
 

@@ -1,5 +1,6 @@
 #include "cashier/frame/receipt_methods.h"
 
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 

@@ -77,12 +77,18 @@ std::vector<Member<DataAccessObject>> DataAccessObject::TransactionMembers() {
               return CallResult::Refused(hr::kBadParamCount);
             Shop& shop = self.GetShop();
             // A base that fails one write, as the setting "отказзаписивремтранзакции"
-            // asks by the transaction's type: the write raises once and writes nothing.
+            // asks by the transaction's type: the write raises once and writes nothing. The
+            // setting "пропускзаписейдоотказа" lets that many writes of the type pass first.
             if (const std::optional<Variant> refused = shop.settings->Find(u"отказзаписивремтранзакции");
                 refused && !refused->IsEmpty() && refused->ToInt() != 0 &&
                 args[1].To<int32_t>() == refused->ToInt()) {
-              shop.settings->Insert(u"отказзаписивремтранзакции"_s, Variant(0));
-              Raise(u"Ошибка записи временной транзакции: база данных заблокирована"_s);
+              const std::optional<Variant> skip = shop.settings->Find(u"пропускзаписейдоотказа");
+              if (skip && !skip->IsEmpty() && skip->ToInt() > 0) {
+                shop.settings->Insert(u"пропускзаписейдоотказа"_s, Variant(skip->ToInt() - 1));
+              } else {
+                shop.settings->Insert(u"отказзаписивремтранзакции"_s, Variant(0));
+                Raise(u"Ошибка записи временной транзакции: база данных заблокирована"_s);
+              }
             }
             // Key 0 asks for a new transaction, under a key above those of the check's own.
             int number = args[0].To<int32_t>();

@@ -67,7 +67,8 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   // The driver's answer: false takes its error text.
   bool Driven(bool done) { return done || Fail(driver->Error()); }
   // Lines printed while a document is open wait for it: those of a check go with its package,
-  // the rest to a text document at ОкончаниеПечати.
+  // the rest to a text document at ОкончаниеПечати. After the register refused the check's package
+  // nothing is open on it, and lines print at once.
   void Queue(const Variant& block) {
     if (!driver) return;
     const QStringList lines = LinesOf(block);
@@ -104,9 +105,14 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   FiscalDocument OwnDocument(Args args, int number, Currency sum);
 
   std::vector<PackageLine> pending;  // the open document's lines, with a driver
+  // The register refused the open check's package and cancelled what it had begun of it: it holds
+  // no document, so text printed now (a payment's cancel slip) goes to it at once as a document of
+  // its own, while the check's lines wait in `pending` for a close run again.
+  bool package_refused = false;
   bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
   void Print(const Variant& block) { state.paper << LinesOf(block); }
   void EndDocument() {
+    package_refused = false;
     state.check_open = false;
     state.printing = false;
     state.check_sum = Currency();

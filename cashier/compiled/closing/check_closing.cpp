@@ -1,3 +1,10 @@
+// The check's close as the cashier starts it: the normal road (the payments, then each register's
+// receipt and its part of the journal, then the completion) or the non-fiscal close of a check
+// cancelled or put aside. What it promises: true only once every register of the check has closed
+// its receipt and written its part, and then a failure of the tidying after it is shown to the
+// cashier without turning the answer false; false leaves the check open to be closed again, and
+// what the failed close did (a receipt closed, a part written, a payment taken) is kept so that the
+// close run again does not do it twice.
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"

@@ -124,6 +124,10 @@ bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool
                                      const Value& form);
 bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
                                        const Value& form);
+// Records the fiscal data of a receipt that the register closed while a failure of the close kept
+// them from being recorded; nothing when none are owed. Raises what the recording raises, and the
+// data stay owed then.
+void RecordOwedFiscalData(const Register& kkm, const Value& form);
 // Keeps the document number that the register is about to use as transaction 54 and commits the
 // temporary transactions; false when the register does not give the number.
 void writetransbeforeclosecheck(const Register& kkm, bool& result);
@@ -179,6 +183,26 @@ Value ServicePaymentRegister();
 // check are cancelled.
 bool closecheck_bankpay(const Value& form);
 bool dobankpay(Value table, Value form);
+
+// The reversal of the bank payments.
+
+// After a refused registration or close: marks the register, asks the cashier whether to close the
+// check (unless запретитьотменуприошибке), and cancels the register's payments where the closing
+// rules say so. `closing_flag` becomes 1 when the cashier chose to close; `error_code` 1 when the
+// error was only reported, -1 when the chosen close failed.
+void cancelonerror(const Register& kkm, int32_t& closing_flag, int32_t& error_code, const Value& form);
+// Reverses every payment of the check on the register, prints the slips, and drops the register's
+// payment transactions. Nothing for a closed check.
+void docancelbankpay(const Register& kkm, const Value& form);
+// The same on every register, when алгоритмзакрытиячека is not 0 or `force`.
+void docancelallbankpay(const Value& form, bool force);
+// Prints the register's waiting slip text and forgets it.
+void fr_printbankcheck(const Register& kkm, bool cut);
+
+// Fills the closing's rows of the upward calls, through which the receipt printing reaches
+// cancelonerror and docancelbankpay.
+void FillClosingCalls();
+
 // Pays the service that the change pays, or drops it from the check when it cannot be paid, and
 // takes the services' sums off the pay types and the register of the services' section. False
 // when the service would cost more than the change.

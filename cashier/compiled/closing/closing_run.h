@@ -5,7 +5,7 @@
 #pragma once
 
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
+#include "cashier/runtime/check_kinds.h"
 
 namespace tillon::cashier {
 
@@ -45,8 +45,10 @@ struct ClosingRun {
   // The normal road before any register closes: the closing dialogs, the pay sums spread over
   // the registers and written as transactions, the checks of the lines, the service payment from
   // the change, the drawer, gift cards and certificates, the bank payments, the slips, the cash-out
-  // of a return not on the day of sale and the table of registers. False ends the closing; the
-  // bank payments are cancelled first when they may have been made.
+  // of a return not on the day of sale and the table of registers. False ends the closing. What
+  // becomes of the bank payments already made follows the closing algorithm: above 0 they are
+  // cancelled; under 0 (the payments taken before the close) they stay paid on the registers' pay
+  // rows, and a close run again charges only the rows not yet paid.
   bool PayBeforeClose();
 
   // Closes the check on each register of the closing's table in turn, printing its lines first
@@ -59,8 +61,9 @@ struct ClosingRun {
   // Ends the closing on both roads: a cancelled check's transactions on the registers that did not
   // close it, the printing switched back on, and either the check emptied (a check not closed
   // normally) or its payments confirmed, its sold certificates activated and its settled lines
-  // removed. `result` is then true when nothing is left in the check.
-  bool Complete();
+  // removed. Leaves its verdict in `result`: true when nothing is left in the check, false when the
+  // cancellation of a cancelled check could not be written.
+  void Complete();
 
   // Writes the register's part of the check into the temporary transactions and on into the
   // journal, ends the marking session, shows the QR code and closes the register's service

@@ -1,6 +1,6 @@
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/layout/receipts.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"

@@ -1,3 +1,8 @@
+// The end of a check's closing on both roads: the cancellation of a cancelled check on each register
+// that had not closed it, or, after the registers closed, the confirmation of its payments and card
+// corrections and the activation of its sold certificates, then its settled lines removed. What it
+// promises: each of those steps is done once per check, whatever fails after it, so that a close
+// run again confirms no payment and sells no certificate twice.
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/goods/goods.h"
@@ -61,7 +66,7 @@ void активироватьсертификат(Value& line, Value& certificat
   PostProcessProcedure(FindHook(after, ByRef(form)), ByRef(line), ByRef(certificate), ByRef(form));
 }
 
-bool ClosingRun::Complete() {
+void ClosingRun::Complete() {
   const Value data = Data();
   sign = GenToInteger(form.Get(u"получитьзнаксуммычека"));
   if (mode == static_cast<int32_t>(CloseMode::kCancelled)) {
@@ -80,7 +85,7 @@ bool ClosingRun::Complete() {
         docancelallbankpay(form, false);
         data.Call(u"закончитьизменениевременныхтранзакций", true);
         result = false;
-        return false;
+        return;
       }
     }
     data.Call(u"закончитьизменениевременныхтранзакций", true);
@@ -99,7 +104,7 @@ bool ClosingRun::Complete() {
     lines.Call(u"очистить");
     services.Call(u"очистить");
     result = true;
-    return true;
+    return;
   }
 
   // The registers have closed: a step that raises leaves the check closed on them, and the close run
@@ -153,7 +158,6 @@ bool ClosingRun::Complete() {
   result = GenToInteger(lines.Call(u"количество")) == 0 && GenToInteger(services.Call(u"количество")) == 0;
   form.Get(u"видыоплаты").Call(u"очистить");
   form.Call(u"рассчетскидки");
-  return result;
 }
 
 }  // namespace tillon::cashier

@@ -1,9 +1,9 @@
 // The steps of a normal close beside the fiscal one: the cash drawers, the video control's account
 // of the closed check, and whether a return by number goes as a fiscal return.
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
+#include "cashier/runtime/check_kinds.h"
 
 namespace tillon::cashier {
 namespace {

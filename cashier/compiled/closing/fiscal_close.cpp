@@ -1,6 +1,11 @@
+// The fiscal close on one register: the check's sales registered as the register takes them (whole,
+// by section or a sale a fiscal-data row), the register's payments, the close, and the fiscal data
+// of the receipt (its transaction 54 and QR text) read back after it. What it promises: the sales of
+// a receipt that a refused close left open are not registered again; on a register with a fiscal
+// drive the document number is committed before the register closes, and a receipt it closed has
+// its fiscal data recorded once, even when a later step of the close failed.
 #include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/closing/held_receipts.h"
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/layout/block_tags.h"
@@ -9,7 +14,9 @@
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/compiled/marking/gs1.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
+#include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
 
 #include <QRegularExpression>
@@ -222,7 +229,24 @@ void RecordFiscalDocument(const Register& kkm, bool closed_after_lost_link, cons
   state.Call(u"установитьпараметрсостояния", state.Get(u"тэг_номердокументафн"), ByRef(state_number));
 }
 
+// Records the fiscal data of a receipt that the register has closed. They are owed until they are
+// recorded, so that a close run again after any failure records them once.
+void RecordClosedReceipt(const Register& kkm, bool closed_after_lost_link, const Value& form) {
+  std::set<int32_t>& owed = Modules().registers_owing_fiscal_data;
+  owed.insert(kkm.Number());
+  RecordFiscalDocument(kkm, closed_after_lost_link, form);
+  owed.erase(kkm.Number());
+}
+
+bool RecordsFiscalData(const Register& kkm, int32_t mode) {
+  return mode == static_cast<int32_t>(CloseMode::kNormal) && GenToInteger(kkm.RegistrationProtocol()) > 0;
+}
+
 }  // namespace
+
+void RecordOwedFiscalData(const Register& kkm, const Value& form) {
+  if (Modules().registers_owing_fiscal_data.contains(kkm.Number())) RecordClosedReceipt(kkm, false, form);
+}
 
 QString убратьлидирующиенули(const QString& text) {
   if (!text.startsWith(u'0')) return text;
@@ -370,11 +394,23 @@ bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool
     if (kkm_getboolparam_бул(k, u"ЧекНачалПечататься"_s, false)) kkm_finishprint_бул(k, true);
     k.value().Set(u"чекзакрыт", true);
   } else {
-    closed = closecheck_closefiscalcheckex_бул(k, mode, closed_after_lost_link, form);
+    try {
+      closed = closecheck_closefiscalcheckex_бул(k, mode, closed_after_lost_link, form);
+    } catch (const Error&) {
+      // A step after the register closed the receipt failed (the closed check's file, the
+      // advertising block): the receipt is the register's last document now, so its fiscal data
+      // are read at once. The close still fails with its first error; should the recording fail
+      // too, the data stay owed to the close run again.
+      if (GenToBoolean(k.value().Get(u"чекзакрыт")) && RecordsFiscalData(k, mode)) {
+        try {
+          RecordClosedReceipt(k, false, form);
+        } catch (const Error&) {
+        }
+      }
+      throw;
+    }
   }
-  if (closed && mode == static_cast<int32_t>(CloseMode::kNormal) &&
-      GenToInteger(k.RegistrationProtocol()) > 0)
-    RecordFiscalDocument(k, closed_after_lost_link, form);
+  if (closed && RecordsFiscalData(k, mode)) RecordClosedReceipt(k, closed_after_lost_link, form);
 
   mode_ref = mode;
   const HookName after{u"ProtectedModules.CloseCheck_CloseFiscalCheck_бул.ПостОбработка"};

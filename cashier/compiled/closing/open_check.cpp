@@ -141,6 +141,7 @@ bool opencheck(const Value&, const Value& form) {
   form.Set(u"типзакрываемогочека", 0);
   ЧекПродажиВозврата() = Value();
   Modules().registers_awaiting_transactions.clear();
+  Modules().registers_owing_fiscal_data.clear();
   Modules().registers_holding_sales.clear();
   Modules().certificates_activated.clear();
   Modules().completion_steps = {};

@@ -2,7 +2,7 @@
 // each register with its bank, certificate, payment-method and advance details, and the shares of
 // the payments that fall on each goods line.
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
+#include "cashier/runtime/check_kinds.h"
 
 namespace tillon::cashier {
 namespace {

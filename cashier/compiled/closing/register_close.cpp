@@ -1,3 +1,9 @@
+// Each register's part of the check's close, in the closing's order of registers: its lines printed
+// when they print at the close, its receipt closed with its payments, its part written to the
+// journal. What it promises: a receipt is closed once (a close run again passes over a register
+// that closed it, writing only a part still owed, and closes a receipt that a refused close left
+// open without registering its sales again), and a check never counts as closed while a register
+// that closed a receipt has not written its part.
 #include <initializer_list>
 
 #include "cashier/compiled/closing/closing_run.h"
@@ -18,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 Value Data() { return DataModule::Get().value(); }
 bool SettingIs(QStringView name) { return GenToBoolean(Data().Get(name)); }
-bool Skipped(int32_t kind) { return kind == 2 || kind == 4 || kind == 12; }
-
 // Tells the POS state manager, when the workplace has one, that a register failed.
 void ReportRegisterError() {
   const Value state = AppDispatch()
@@ -37,7 +41,7 @@ bool WithoutSum(const Value& form, const Register& kkm) {
   if (GenToFloat(kkm.value().Get(u"сумма")) != Currency(0)) return false;
   const Value filter = NewObject(u"структура", u"НомерЛУККМ", kkm.value().Get(u"номер"));
   for (const Value line : form.Get(u"составчека").Call(u"найтистроки", filter))
-    if (!Skipped(GenToInteger(line.Get(u"тип")))) return false;
+    if (!IsPassedOver(GenToInteger(line.Get(u"тип")))) return false;
   return true;
 }
 
@@ -144,6 +148,7 @@ class RegisterClose {
     const auto awaiting = AwaitingTransactions().find(kkm_.Number());
     if (awaiting == AwaitingTransactions().end()) return Next::kPassOver;
     DropBegunTransactions(kkm_, awaiting->second);
+    RecordOwedFiscalData(kkm_, run_.form);
     return run_.WriteRegisterTransactions(kkm_) ? Next::kPassOver : Next::kStop;
   }
 
@@ -276,7 +281,7 @@ class RegisterClose {
     const Value data = Data();
     int32_t ordinal = 1;
     for (const Value line : run_.form.Get(u"составчека")) {
-      if (Skipped(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k_, line)) continue;
+      if (IsPassedOver(GenToInteger(line.Get(u"тип"))) || !isvalidkkm_бул(k_, line)) continue;
       line.Set(u"порядковыйномер", ordinal);
       const Value block = getbuyblock(line, kkm_, GenString(data.Get(u"макетчека")), run_.form);
       if (!fr_printbuy_бул(line, kkm_, !run_.return_same_day, GenString(data.Get(u"макетчека")), run_.form,

@@ -1,3 +1,8 @@
+// A register's part of the closed check written as its temporary transactions (the payments, the
+// service payments, the certificates and the check row) and moved into the journal. What it
+// promises: the part reaches the journal once; when it cannot be written the answer is false, the
+// register stays owed its part for a close run again, and the bank payments of the registers that
+// have not closed a receipt are cancelled where the closing algorithm says so.
 #include "cashier/compiled/closing/closing_run.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/goods/goods.h"

@@ -1,6 +1,6 @@
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/fiscal_register.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/shared_procedures.h"
 
 namespace tillon::cashier {

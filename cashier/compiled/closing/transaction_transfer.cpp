@@ -1,5 +1,5 @@
 #include "cashier/compiled/closing/closing.h"
-#include "cashier/compiled/closing/transactions.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/shared_procedures.h"
 

@@ -23,7 +23,7 @@ bool SellGiftCard(const Value& line, const Value& found, const QString& code, co
   Value nominal =
       GenToFloat(found.Get(u"SertNominal")) != Currency() ? found.Get(u"SertNominal") : line.Get(u"оригцена");
   const auto cancel = [&] {
-    storno(line, form, false);
+    Storno(line, form, false);
     return Refuse(form);
   };
   if (GenToBoolean(nominal_row.Get(u"печатьпреактивационныйслип"))) {

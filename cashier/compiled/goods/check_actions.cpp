@@ -108,7 +108,7 @@ void выполнитьвыбранноедействиенадчеком(Value 
       Value first_code = first.Get(u"код");
       Value last_code = last.Get(u"код");
       Value pos = first.Get(u"номерпос");
-      returnonecheckbynumber(form, first_code, last_code, GenToInteger(check_number), pos);
+      ReturnOneCheckByNumber(form, first_code, last_code, GenToInteger(check_number), pos);
     }
   } else if (chosen == u"Просмотр") {
     if (may_change(u"ПросмотрПечатьЧека"_s)) {

@@ -1,7 +1,7 @@
 // The whole check around one transaction of the shared transaction table: from the check's first
 // transaction to its end, without the links and notes (types 64 and 80) that sit among them.
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/goods/neighbours.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::cashier {

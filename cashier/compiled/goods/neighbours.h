@@ -1,7 +1,8 @@
 // What the files of the goods registration share: the modules beside it that they call (the receipt
-// layout and its print blocks, the video control, storno and the return by number), the folder's
-// prepayment checks, the video event of a discount card, and its own check services below, which
-// check_services.cpp and check_transactions.cpp define and the frame's methods call too.
+// layout and its print blocks, the video control; storno and the return by number, which lie above
+// it, through the upward calls), the folder's prepayment checks, the video event of a discount
+// card, and its own check services below, which check_services.cpp and check_transactions.cpp
+// define and the frame's methods call too.
 #pragma once
 
 #include "cashier/compiled/devices/video_control.h"
@@ -9,7 +10,7 @@
 #include "cashier/compiled/layout/print_array.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
-#include "cashier/compiled/returns/returns.h"
+#include "cashier/runtime/upward_calls.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {

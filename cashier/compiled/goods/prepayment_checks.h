@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "cashier/compiled/closing/transactions.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {

@@ -7,6 +7,7 @@
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/tag_filler.h"
 #include "cashier/compiled/layout/template_sections.h"
+#include "cashier/runtime/upward_calls.h"
 #include "platform/core/clock.h"
 
 namespace tillon::cashier {
@@ -236,7 +237,7 @@ bool _fr_printbuy_бул(const Value& line, const Register& kkm, bool non_fiscal
 bool fr_printbuy_бул(const Value& line, const Register& kkm, bool non_fiscal, const QString& model,
                      const Value& form, const Value& buy_block) {
   const bool printed = _fr_printbuy_бул(line, kkm, non_fiscal, model, form, buy_block);
-  if (!printed && Setting(DataModule::Get(), u"алгоритмзакрытиячека") != 0) docancelbankpay(kkm, form);
+  if (!printed && Setting(DataModule::Get(), u"алгоритмзакрытиячека") != 0) CancelBankPayments(kkm, form);
   return printed;
 }
 
@@ -247,7 +248,7 @@ bool fr_registersale_бул(const Value& block, const Register& kkm, Currency pr
   if (kkm_registersale_бул(kkm, block, price, quantity, section, taxes, error_code, additional_data))
     return true;
   int32_t closing = 0;
-  cancelonerror(kkm, closing, error_code, form);
+  CancelOnError(kkm, closing, error_code, form);
   return false;
 }
 
@@ -265,7 +266,7 @@ bool fr_closecheck_бул(const Register& kkm, Currency sum, const Value& paymen
   data.Set(u"запретитьотменуприошибке", true);
   int32_t closing = 0;
   try {
-    cancelonerror(kkm, closing, error_code, form);
+    CancelOnError(kkm, closing, error_code, form);
   } catch (const Error&) {
     data.Set(u"запретитьотменуприошибке", remembered);
     throw;

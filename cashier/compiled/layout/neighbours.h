@@ -1,8 +1,9 @@
-// What the receipt procedures call of the blocks, goods registration and check closing.
+// What the receipt procedures share of the blocks and call of the marking codes and the small
+// shared procedures.
 #pragma once
 
-#include "cashier/compiled/goods/goods.h"  // getbarcodewithcs
-#include "cashier/compiled/marking/gs1.h"  // addbuyexdatatoadditionaldata
+#include "cashier/compiled/marking/gs1.h"       // addbuyexdatatoadditionaldata
+#include "cashier/runtime/shared_procedures.h"  // getbarcodewithcs
 #include "cashier/runtime/views.h"
 
 namespace tillon::cashier {
@@ -17,7 +18,5 @@ Value getbuyblockofd(const Value& line, const Value& ofd_row, const Register& kk
                      const Value& form);
 // The registration data of one fiscal-data row.
 Value getadditionaldata_вар(const Value& ofd_row, const Register& kkm, const Value& form);
-// Closes the open check; a mode other than 0 skips the checks before a normal close.
-bool closecheck(int32_t& mode, const Value& form);
 
 }  // namespace tillon::cashier

@@ -1,6 +1,7 @@
 // The receipt procedures: a check's lines, discounts, taxes and payments turned into print arrays
-// and put on a fiscal register, and the bank payments reversed when the register refuses. Goods
-// registration, check closing and the configuration (through registered methods) call them.
+// and put on a fiscal register; a refusal of the register is handed to the closing's reversal of
+// the bank payments (closing.h). Goods registration, check closing and the configuration (through
+// registered methods) call them.
 //
 // Every argument named `form` is the registration form that holds the open check, `kkm` a register
 // object of the configuration's register list and `model` the receipt template. Arguments passed as
@@ -27,30 +28,15 @@ bool _fr_printbuy_бул(const Value& line, const Register& kkm, bool non_fiscal
 // The same; a failure cancels the register's bank payments when алгоритмзакрытиячека is not 0.
 bool fr_printbuy_бул(const Value& line, const Register& kkm, bool non_fiscal, const QString& model,
                      const Value& form, const Value& buy_block);
-// Registers one sale; a refusal runs cancelonerror.
+// Registers one sale; a refusal runs the closing's cancelonerror.
 bool fr_registersale_бул(const Value& block, const Register& kkm, Currency price, Currency quantity,
                          int32_t section, const Value& taxes, int32_t& error_code, const Value& form,
                          const Value& additional_data);
-// Closes the check; a refusal runs cancelonerror without asking the cashier.
+// Closes the check; a refusal runs the closing's cancelonerror without asking the cashier.
 bool fr_closecheck_бул(const Register& kkm, Currency sum, const Value& payments, bool flag,
                        int32_t& error_code, const Value& form);
 // Cancels (mode 1) or defers (mode 2) the check in the form and cancels it on the register.
 void fr_cancelcheck(const Register& kkm, int32_t mode, const Value& form);
-
-// Bank payments and slips.
-
-// After a refused registration or close: marks the register, asks the cashier whether to close the
-// check (unless запретитьотменуприошибке), and cancels the register's payments where the closing
-// rules say so. `closing_flag` becomes 1 when the cashier chose to close; `error_code` 1 when the
-// error was only reported, -1 when the chosen close failed.
-void cancelonerror(const Register& kkm, int32_t& closing_flag, int32_t& error_code, const Value& form);
-// Reverses every payment of the check on the register, prints the slips, and drops the register's
-// payment transactions. Nothing for a closed check.
-void docancelbankpay(const Register& kkm, const Value& form);
-// The same on every register, when алгоритмзакрытиячека is not 0 or `force`.
-void docancelallbankpay(const Value& form, bool force);
-// Prints the register's waiting slip text and forgets it.
-void fr_printbankcheck(const Register& kkm, bool cut);
 
 // Plain text.
 

@@ -7,6 +7,7 @@
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/returns/returns.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::cashier {
@@ -163,7 +164,7 @@ bool returnonecheckbynumber(const Value& form, Value& first, Value& last, int32_
   ЧекПродажиВозврата() = SoldCheckRow(transactions, last, number, pos);
   for (const Value line : form.Get(u"составчека")) {
     const int32_t kind = GenToInteger(line.Get(u"тип"));
-    if (kind == 2 || kind == 4 || kind == 12) continue;
+    if (IsPassedOver(kind)) continue;
     vc_addbuy(0, line.Get(u"количествосостава"), line.Get(u"ценасостава"), line.Get(u"суммапокупкисостава"),
               line.Get(u"штрихкод"), 0);
   }

@@ -44,4 +44,8 @@ bool returnonecheckbynumber_success(const Value& transactions, const Value& form
 bool контрольвозвратапономеручека_бул(const Value& form, int32_t number, const Value& first,
                                       const Value& last, const Value& pos, Value& table, QString& error);
 
+// Fills the returns' rows of the upward calls, through which the goods registration reaches storno
+// and the return by number.
+void FillReturnCalls();
+
 }  // namespace tillon::cashier

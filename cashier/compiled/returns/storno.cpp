@@ -1,10 +1,10 @@
 // The storno of one line of the open check.
-#include "cashier/compiled/closing/transactions.h"
 #include "cashier/compiled/devices/video_control.h"
 #include "cashier/compiled/goods/goods.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/video_blocks.h"
 #include "cashier/compiled/returns/returns.h"
+#include "cashier/runtime/check_kinds.h"
 #include "cashier/runtime/hooks.h"
 
 namespace tillon::cashier {
@@ -15,12 +15,6 @@ using namespace Qt::StringLiterals;
 Value Data() { return DataModule::Get().value(); }
 
 void ResetForm(const Value& form) { clearformandshowmessage(0, QString(), form); }
-
-// Lines cancelled, or of a kind that no storno may touch.
-bool Uncancellable(int32_t kind) {
-  return kind == static_cast<int32_t>(LineKind::kCancelledGoods) ||
-         kind == static_cast<int32_t>(LineKind::kCancelledService) || kind == 12;
-}
 
 // Drops the row of `table` whose `column` holds the line's number.
 void DeleteRowOfLine(const Value& table, QStringView column, const Value& line_number) {
@@ -159,7 +153,7 @@ bool storno(const Value& line, const Value& form, bool check_right) {
   }
   form.Set(u"просмотр", false);
   const int32_t kind = GenToInteger(line.Get(u"тип"));
-  if (Uncancellable(kind)) {
+  if (IsPassedOver(kind)) {
     ResetForm(form);
     return false;
   }

@@ -211,6 +211,105 @@ TEST_F(DrivenRoad, ADeclineAndACancelledCheckLeaveNoReceipt) {
   EXPECT_EQ(host_.Call("lines", "Количество"), 0);
 }
 
+// Under closing algorithm 1 the register refuses the first fiscal close of a card sale: the card's
+// payment is reversed at once and its cancel slip printed as a document of its own. The close run
+// again charges the card once more, and its receipt holds the sale and its payments, no slip.
+TEST_F(DrivenRoad, TheCancelSlipOfARefusedCloseNeverLandsInTheReceipt) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "алгоритмзакрытиячека", 1);
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  On([](stand::FiscalRegister& device) { device.FailNext(0xFF45, 0x45); });
+  EXPECT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), false) << Messages();
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  const std::string refused = Tape();
+  const size_t slip = refused.find("ОТМЕНА ОПЛАТЫ");
+  ASSERT_NE(slip, std::string::npos) << "the slip is printed at the cancel\n" << refused;
+  EXPECT_LT(refused.find("ЧЕК АННУЛИРОВАН"), refused.find("Нефискальный документ")) << refused;
+  EXPECT_LT(refused.find("Нефискальный документ"), slip) << refused;
+
+  const Json closed = Close(Currency(), Currency(100), Currency(0));
+  ASSERT_EQ(closed.value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 10000);
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const std::string tape = Tape();
+  ASSERT_EQ(tape.rfind(refused, 0), 0u) << tape;
+  EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
+}
+
+// The shop of the driven register with a register of the fiscal drive's data, whose lines register
+// one by one, and a disk that fails the first file of a closed check.
+class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
+ protected:
+  DrivenRoadWithAFailingDisk() : SaleRoad(ShopWithADrivenRegister(port, FailingDisk())) {
+    host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+    host_.Send({{"on", "data"}, {"get", "списокккм"}, {"as", "registers"}});
+    host_.Send({{"on", "registers"}, {"get", "Колонки"}, {"as", "register_columns"}});
+    for (const char* column : {"передачасуммырегистрацииофд", "суммаскидкиначекофд", "составчекаофд"}) {
+      if (host_.Call("register_columns", "Найти", {column}).is_null())
+        host_.Call("register_columns", "Добавить", {column});
+    }
+    host_.Set("kkm1", "протоколрегистрации", 1);
+    host_.Set("kkm1", "передачасуммырегистрацииофд", 0);
+    host_.Set("kkm1", "суммаскидкиначекофд", 0);
+  }
+  static QString FailingDisk() {
+    Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
+    shop["settings"]["отказзаписифайлазакрытиячека"] = true;
+    shop["settings"]["каждаяпозициякакотдельнаярегистрация"] = true;
+    shop["form"]["получитьданныепокупателя"] = "";
+    return ShopFile(shop, u"failing_disk_shop.json"_s);
+  }
+  // The register's fiscal-data rows: line 1, one unit at `price`.
+  void FiscalDataRow(Currency price) {
+    host_.Send({{"on", "1c"}, {"call", "NewObject"}, {"args", {"ТаблицаЗначений"}}, {"as", "ofd_rows"}});
+    host_.Send({{"on", "ofd_rows"}, {"get", "Колонки"}, {"as", "ofd_columns"}});
+    for (const char* column : {"НомерСтроки", "Цена", "Количество", "Сумма", "НалоговаяГруппа"})
+      host_.Call("ofd_columns", "Добавить", {column});
+    host_.Send({{"on", "ofd_rows"}, {"call", "Добавить"}, {"as", "ofd_row"}});
+    host_.Set("ofd_row", "НомерСтроки", 1);
+    host_.Set("ofd_row", "Цена", Money(price));
+    host_.Set("ofd_row", "Количество", 1);
+    host_.Set("ofd_row", "Сумма", Money(price));
+    host_.Set("kkm1", "составчекаофд", Object("ofd_rows"));
+  }
+  // The goods texts of the journal's fiscal-data rows (54).
+  std::vector<std::string> FiscalDataRows() {
+    host_.Send({{"on", "stand"}, {"get", "Journal"}, {"as", "journal"}});
+    std::vector<std::string> rows;
+    const int count = host_.Call("journal", "Количество");
+    for (int i = 0; i < count; ++i) {
+      host_.Send({{"on", "journal"}, {"call", "Получить"}, {"args", {i}}, {"as", "row"}});
+      if (host_.Get("row", "ТипТранзакции") == 54) rows.push_back(host_.Get("row", "КодТовара"));
+    }
+    return rows;
+  }
+};
+
+// The register closed the receipt and the closed check's file then failed: the close fails. Run
+// again, it sends nothing fiscal, and the journal's fiscal-data row of the check carries the
+// receipt's document number and fiscal sign as the register's drive keeps them, once.
+TEST_F(DrivenRoadWithAFailingDisk, TheRetriedCloseKeepsTheReceiptsFiscalSign) {
+  Sell("Хлеб", Currency(100));
+  FiscalDataRow(Currency(100));
+  host_.Set("cash", "Сумма", Money(Currency(100)));
+  host_.Call("stand", "AnswerNext", {Money(Currency(0))});
+  const Json failed = host_.Send({{"on", "till"}, {"call", "закрытьчек"}, {"args", {0, kNull}}});
+  EXPECT_THAT(failed.value("error", std::string()), HasSubstr("Ошибка записи файла закрытия чека")) << failed;
+  ASSERT_EQ(Receipts().size(), 1u) << Tape() << Messages();
+  ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
+  const auto receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
+  const std::vector<std::string> rows = FiscalDataRows();
+  ASSERT_EQ(rows.size(), 1u) << Messages();
+  const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
+  ASSERT_GE(fields.size(), 2) << rows[0];
+  EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
+  EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+}
+
 // The shop with a hook after each register's fiscal close that answers false: the register has
 // closed the check, and its answer is lost on the way back.
 QString ShopThatLosesTheAnswer() {

@@ -1,6 +1,7 @@
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/module_variables.h"
 #include "cashier/runtime/shared_procedures.h"
+#include "cashier/runtime/upward_calls.h"
 #include "platform/core/crypto.h"
 #include "platform/testing/testing.h"
 #include "stands/onec/stand.h"
@@ -401,6 +402,18 @@ TEST_F(RuntimeTest, ViewsReadTheShopAfresh) {
 
 TEST(RuntimeWithoutConnectionTest, ACallBeforeInitSaysSo) {
   EXPECT_EQ(RaisedText([] { AppDispatch(); }), u"The cashier component is not attached to 1C");
+}
+
+// A library above that never filled its rows: the call raises, naming the procedure, and does
+// nothing else.
+TEST(UpwardCalls, ARowNeverFilledRaisesItsName) {
+  Value line;
+  Value form;
+  EXPECT_EQ(RaisedText([&] { Storno(line, form, false); }), u"Процедура storno не подключена");
+  int32_t closing = 0;
+  int32_t error_code = 0;
+  EXPECT_EQ(RaisedText([&] { CancelOnError(Register(Value()), closing, error_code, form); }),
+            u"Процедура cancelonerror не подключена");
 }
 
 }  // namespace

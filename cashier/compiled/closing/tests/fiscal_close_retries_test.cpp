@@ -81,6 +81,73 @@ INSTANTIATE_TEST_SUITE_P(
                      u"55   100"}),
     [](const testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.failed); });
 
+// The same failures on a register with a fiscal drive: whichever step failed after the register
+// closed the receipt, the journal's fiscal-data row of the check carries the document's fiscal sign,
+// once, and the check keeps its QR text.
+struct StepFailure {
+  const char* failed;
+  const char16_t* fault;  // the base's switch that fails the step
+  int fault_value;        // 0: the switch is a flag, set true
+  // Also fails the first run's recording of the fiscal data: the fiscal-data row (54) written
+  // before the close passes, the one written after it fails.
+  bool fiscal_data_too = false;
+};
+
+class FiscalDataAfterAWriteFailure : public FiscalClose, public testing::WithParamInterface<StepFailure> {};
+
+TEST_P(FiscalDataAfterAWriteFailure, TheReceiptRowCarriesItsFiscalSignOnce) {
+  const StepFailure& row = GetParam();
+  Data().Set(u"алгоритмзакрытиячека", 1);
+  Data().Set(u"каждаяпозициякакотдельнаярегистрация", true);
+  Sell(1, u"Хлеб"_s, Currency(100));
+  Form().Set(u"промежуточныйитог", Currency(100));
+  Form().Set(u"суммабезскидки", Currency(100));
+  Pay(1, Currency(100));
+  EmptyTaxes();
+  FiscalDataRows(Currency(100));
+  kkm_.value().Get(u"составчекаофд").Get(u"Колонки").Call(u"Добавить", u"налоговаягруппа");
+  if (row.fault_value != 0) {
+    Data().Set(row.fault, row.fault_value);
+  } else {
+    Data().Set(row.fault, true);
+  }
+  if (row.fiscal_data_too) {
+    Data().Set(u"отказзаписивремтранзакции", 54);
+    Data().Set(u"пропускзаписейдоотказа", 1);
+  }
+  int32_t mode = 0;
+  stand_->AnswerNext(Currency(0));
+  EXPECT_THROW(closecheck(mode, Form()), Error);
+  ASSERT_TRUE(GenToBoolean(kkm_.value().Get(u"чекзакрыт")));
+  if (row.fiscal_data_too) {
+    EXPECT_EQ(GenToInteger(Data().Get(u"отказзаписивремтранзакции")), 0) << "the recording failed";
+  }
+  mode = 0;
+  stand_->AnswerNext(Currency(0));
+  ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
+
+  const int32_t document = State().documents;
+  ASSERT_TRUE(State().fiscal_documents.contains(document));
+  const onec::FiscalDocument& kept = State().fiscal_documents.at(document);
+  QString sign = kept.sign;
+  while (sign.size() > 1 && sign.startsWith(u'0')) sign.remove(0, 1);
+  QStringList fiscal_rows;
+  for (const auto& journal_row : stand_->GetShop().journal->Rows())
+    if ((*journal_row)[u"ТипТранзакции"].To<int32_t>() == 54)
+      fiscal_rows << GenString((*journal_row)[u"КодТовара"]);
+  EXPECT_EQ(fiscal_rows, QStringList{u"%1|%2|9999078900001234|%3|"_s.arg(document).arg(sign, kept.time)});
+  EXPECT_EQ(GenString(kkm_.value().Get(u"qrкодчека")),
+            u"t=%1&s=100.00&fn=9999078900001234&i=%2&fp=%3&n=1"_s.arg(kept.time).arg(document).arg(sign));
+  EXPECT_EQ(State().shift_sums[0], Currency(100)) << "one receipt of 100.00";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatFailed, FiscalDataAfterAWriteFailure,
+    testing::Values(StepFailure{"Transactions", u"отказзаписивремтранзакции", 55},
+                    StepFailure{"ClosedCheckFile", u"отказзаписифайлазакрытиячека", 0},
+                    StepFailure{"ClosedCheckFileAndFiscalData", u"отказзаписифайлазакрытиячека", 0, true}),
+    [](const testing::TestParamInfo<StepFailure>& info) { return std::string(info.param.failed); });
+
 // A gift certificate of 100.00 sold: the register closed its receipt and the certificate was
 // created, then confirming the check's payments failed. Run again, the close creates no second
 // certificate and confirms the payments once: one certificate sold, one receipt.

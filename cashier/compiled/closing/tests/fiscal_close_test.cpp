@@ -135,7 +135,8 @@ TEST_F(FiscalClose, ANormalCompletionEmptiesTheCheckAndConfirmsItsPayments) {
   ClosingRun run{.form = Form(), .kkm_table = OneRegisterTable()};
   ASSERT_TRUE(run.CloseOnRegisters());
   ЧекПродажиВозврата() = Value(1);
-  EXPECT_TRUE(run.Complete());
+  run.Complete();
+  EXPECT_TRUE(run.result);
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
   EXPECT_EQ(GenToInteger(Form().Get(u"видыоплаты").Call(u"Количество")), 0);
   EXPECT_TRUE(ЧекПродажиВозврата().IsEmpty());
@@ -149,7 +150,8 @@ TEST_F(FiscalClose, ACancelledCompletionWritesTheCancellationOfEachOpenRegister)
   Data().Call(u"начатьизменениевременныхтранзакций");
   kkm_.value().Set(u"номерчека", 12);
   ClosingRun run{.form = Form(), .mode = static_cast<int32_t>(CloseMode::kCancelled)};
-  EXPECT_TRUE(run.Complete());
+  run.Complete();
+  EXPECT_TRUE(run.result);
   EXPECT_THAT(Journal(), ElementsAre(u"56 0 0 -100"_s));
   EXPECT_EQ(GenToInteger(Form().Get(u"составчека").Call(u"Количество")), 0);
   EXPECT_THAT(stand_->Messages(), testing::Not(Contains(u"ПодтверждениеОплаты"_s)));

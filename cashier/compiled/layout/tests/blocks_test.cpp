@@ -1,6 +1,7 @@
 // Template sections, the shift report block, and the pay structures that the receipts read.
 #include <gmock/gmock.h>
 
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/fiscal_register.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/compiled/layout/template_sections.h"

@@ -1,5 +1,6 @@
 #include "cashier/compiled/layout/tests/check_fixture.h"
 
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/runtime/module_variables.h"
 
 namespace tillon::cashier {
@@ -7,6 +8,8 @@ namespace tillon::cashier {
 CheckFixture::CheckFixture(const char* shop) : stand_(onec::Stand::FromJson(shop)) {
   SetConnection(Value(stand_->Connection()));
   ClearModuleVariants();
+  // A refusal of the register is the closing's to answer, as in the component.
+  FillClosingCalls();
 }
 
 CheckFixture::~CheckFixture() {

@@ -263,59 +263,6 @@ TEST_F(CheckPrinting, PlainTextIsCutIntoSlips) {
   EXPECT_TRUE(fr_printeasystrings_бул(kkm_, {}, true));
 }
 
-TEST_F(CheckPrinting, ABankSlipLosesItsEmptyPiecesAndItsTransaction) {
-  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
-  kkm_.value().Set(u"текстдлябанковскойкарты", u"ОПЛАТА\n100.00\x01  \x01 "_s);
-  fr_printbankcheck(kkm_, true);
-  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОПЛАТА", u"100.00", u"~~~~"));
-  EXPECT_EQ(GenString(kkm_.value().Get(u"текстдлябанковскойкарты")), u"");
-  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
-            0);
-
-  Transaction(90010000, 40, 0, 0, 0, 0, 0, 1);
-  kkm_.value().Set(u"текстдлябанковскойкарты", u"\x01"_s);
-  fr_printbankcheck(kkm_, true);
-  EXPECT_EQ(GenToInteger(DataModule::Get().value().Get(u"получитьвремтранзакциичека").Call(u"Количество")),
-            1);
-}
-
-TEST_F(CheckPrinting, CancellingBankPaymentsReversesThemAndPrintsTheSlips) {
-  const auto pay = [&](const QString& way, int sum) {
-    return Structure(u"способ,сумма,естьоплата,естьожиданиеоплаты", {way, sum, true, false});
-  };
-  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 150), pay(u"бпо"_s, 20)}));
-  Transaction(90010100, 40, 0, 0, 0, 0, 150, 1);
-  Transaction(90010200, 55, 0, 0, 0, 0, 20, 1);
-  Transaction(100, 11, 1, 1, 10, 1, 10, 1);
-  docancelbankpay(kkm_, Form());
-  EXPECT_THAT(State().paper, ElementsAre(u"ОТКРЫТИЕ СМЕНЫ 1", u"ОТМЕНА ОПЛАТЫ", u"150", u"~~~~"));
-  // The payment transactions go, the goods stay.
-  const Value left = DataModule::Get().value().Get(u"получитьвремтранзакциичека");
-  ASSERT_EQ(GenToInteger(left.Call(u"Количество")), 1);
-  EXPECT_EQ(GenToInteger(left.Call(u"Получить", 0).Get(u"Код")), 100);
-
-  // A closed check is left as it is; the slips of an administrative close are dropped unprinted.
-  kkm_.value().Set(u"видыоплаты", Array({pay(u"банк"_s, 70)}));
-  kkm_.value().Set(u"чекзакрыт", true);
-  docancelbankpay(kkm_, Form());
-  EXPECT_EQ(State().paper.size(), 4);
-  kkm_.value().Set(u"чекзакрыт", false);
-  DataModule::Get().value().Set(u"отключениепечати_банковскиеслипы", 2);
-  docancelbankpay(kkm_, Form());
-  EXPECT_EQ(State().paper.size(), 4);
-  EXPECT_THAT(stand_->Messages(), testing::Contains(u"ОтменаОплаты: банк 70"_s));
-}
-
-TEST_F(CheckPrinting, ARefusalThatTheCashierCancelsClosesTheCheckThroughTheClosing) {
-  Start();
-  stand_->AnswerNext(u"Да"_s);
-  int32_t closing = 0;
-  int32_t error_code = 0;
-  // Closing the check is not built here: its clear error reaches the caller.
-  EXPECT_THROW(cancelonerror(kkm_, closing, error_code, Form()), Error);
-  EXPECT_EQ(closing, 1);
-}
-
 TEST_F(CheckPrinting, CashIncomeBlock) {
   ASSERT_TRUE(kkm_printstringblock_бул(
       kkm_, getcashincomeblock(u"<CENTER>ВНЕСЕНИЕ\n<СуммаВнесенияВыплаты> <РежимОбучения>"_s, Currency(150),

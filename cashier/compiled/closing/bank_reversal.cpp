@@ -1,9 +1,11 @@
 // The non-cash payments of a check that a register could not finish: reversed, their slips printed.
+// The receipt printing below the closing reaches the refusal handling through the upward calls.
+#include "cashier/compiled/closing/closing.h"
 #include "cashier/compiled/devices/fiscal_register.h"
-#include "cashier/compiled/layout/neighbours.h"
 #include "cashier/compiled/layout/receipts.h"
 #include "cashier/runtime/hooks.h"
 #include "cashier/runtime/shared_procedures.h"
+#include "cashier/runtime/upward_calls.h"
 
 namespace tillon::cashier {
 namespace {
@@ -144,6 +146,11 @@ void fr_printbankcheck(const Register& kkm, bool cut) {
   }
   kkm.value().Set(u"текстдлябанковскойкарты", QString());
   if (!blank) DataModule::Get().DeleteTransaction(90000000 + 10000 * kkm.Number());
+}
+
+void FillClosingCalls() {
+  Upward().cancelonerror = &cancelonerror;
+  Upward().docancelbankpay = &docancelbankpay;
 }
 
 }  // namespace tillon::cashier

@@ -1,4 +1,5 @@
-// The kinds and types that the closing procedures compare with, named once.
+// The kinds and types that the check's procedures compare with, named once: the goods registration
+// and the closing share them.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +9,19 @@ namespace tillon::cashier {
 // `тип` of a line of the check.
 enum class LineKind : int32_t {
   kGoods = 0,
-  kCancelledGoods = 2,
-  kService = 3,
+  kCancelledGoods = 2,  // a goods line taken back by storno
+  kService = 3,         // a service payment
   kCancelledService = 4,
+  kPassedOver = 12,  // a kind of the configuration's own, passed over as the cancelled ones are
 };
+
+// The lines passed over wherever the check's live lines are counted, cancelled or reported: those
+// taken back by storno, and the configuration's kind 12.
+constexpr bool IsPassedOver(int32_t kind) {
+  return kind == static_cast<int32_t>(LineKind::kCancelledGoods) ||
+         kind == static_cast<int32_t>(LineKind::kCancelledService) ||
+         kind == static_cast<int32_t>(LineKind::kPassedOver);
+}
 
 // `текущийрежимчека` of the form, as `переключитьрежимчека` sets it.
 enum class CheckMode : int32_t {
