@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -113,7 +114,39 @@ class SettingsPage : public QWidget {
   bool Modified() const { return modified_; }
   std::function<void(bool)> OnModified;
 
+ protected:
+  // Each show reads the log settings again and refreshes the markers; the first driver's page, on
+  // its first show for a client other than 1C, also brings its frame to the middle of the screen.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!attached_) return;
+    try {
+      if (!second_ && shows_ == 0 && driver_.Get(u"ClientType").ToInt() != 1) CentreFrame();
+      ReadLogSettings();
+      if (!second_) ++shows_;
+      ShowMarkers();
+      clear_->setText({});
+    } catch (const std::exception& error) {
+      // Told once the frame is up, not from inside its showing.
+      QMetaObject::invokeMethod(
+          this,
+          [text = Format(u"Ошибка драйвера сканера(2):\r\n%s", ErrorText(error))] {
+            ui::ShowError(QApplication::applicationName(), text);
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
  private:
+  void CentreFrame() {
+    QWidget* frame = window();
+    const QScreen* screen = frame->screen();
+    if (!screen) return;
+    QRect place = frame->frameGeometry();
+    place.moveCenter(screen->availableGeometry().center());
+    frame->move(place.topLeft());
+  }
+
   template <class W>
   W* Named(W* widget, const QString& name, bool tag = true) {
     widget->setObjectName(name);
@@ -271,10 +304,16 @@ class SettingsPage : public QWidget {
     auto* about = Named(new QPushButton(u"О программе..."_s), u"btnAbout"_s, false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(find);
+    auto* log = Named(new QPushButton(u"Лог драйвера"_s), u"btnLogDrvSetting"_s, false);
+    bottom->addWidget(log);
     if (second_) {
-      auto* log = Named(new QPushButton(u"Лог драйвера"_s), u"btnLogDrvSetting"_s, false);
-      bottom->addWidget(log);
       connect(log, &QPushButton::clicked, this, [this] { Run([&] { LogDialog(); }); });
+    } else {
+      // The first driver's page keeps its two log buttons hidden: its log settings are the
+      // device's own and go back as they were read when the page ends.
+      auto* device_log = Named(new QPushButton(u"Настройки лога ЛУ"_s), u"btnLogParams"_s, false);
+      bottom->addWidget(device_log);
+      for (QPushButton* hidden : {log, device_log}) hidden->hide();
     }
     bottom->addStretch();
     bottom->addWidget(about);
@@ -742,6 +781,7 @@ class SettingsPage : public QWidget {
   const bool second_;
   std::unique_ptr<TCoreLogScope> core_log_;
   bool attached_ = false;
+  int shows_ = 0;  // the first driver's page counts its shows
   bool updated_ = false, modified_ = false, log_read_ = false;
   bool auto_disable_ = false, data_event_enabled_ = true, devices_enabled_ = false;
   bool is_serial_ = false, is_key_dev_ = false, is_reader_ = false, is_tcp_ = false, is_kernel_ = false;
