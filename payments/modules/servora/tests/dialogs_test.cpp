@@ -118,6 +118,14 @@ TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
     const QFont font = wait.Find<QLabel>(u"text").font();
     EXPECT_EQ(font.family(), u"Times New Roman");
     EXPECT_THAT(QFontInfo(font).family().toStdString(), testing::HasSubstr("Serif"));
+    // Its template's 205 x 42 dialog units of that font, with no title bar.
+    EXPECT_TRUE(wait.Widget().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(wait.Title(), QString());
+    const QFontMetrics metrics(font);
+    const int across =
+        (metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s) / 26 + 1) / 2;
+    EXPECT_EQ(wait.Widget().size(), QSize((205 * across + 2) / 4, (42 * metrics.height() + 4) / 8));
+    EXPECT_THAT(wait.CutTexts(), testing::IsEmpty());
     wait.Screenshot(u"servora_wait");
     wait.LeaveOpen();
   });
