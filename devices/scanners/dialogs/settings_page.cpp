@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,7 +68,6 @@ class SettingsPage : public QWidget {
   SettingsPage(const Variant& driver, PageLink& link, PageBuild build)
       : driver_(driver), link_(link), second_(build == PageBuild::kSecond) {
     setObjectName(u"TfmPage"_s);
-    resize(387, 392);
     if (second_) {
       // The device search's ports write into the driver's log while the page is open.
       core_log_ = std::make_unique<TCoreLogScope>(
@@ -90,6 +90,9 @@ class SettingsPage : public QWidget {
     }
     link_.PageDone();
   }
+
+  // The designed 387 by 392, or what the controls shown need where that is more.
+  QSize sizeHint() const override { return minimumSizeHint().expandedTo(QSize(387, 392)); }
 
   // Whether the page reached its driver and joined it; a page that did not changes nothing.
   bool Attached() const { return attached_; }
@@ -142,6 +145,7 @@ class SettingsPage : public QWidget {
     QWidget* frame = window();
     const QScreen* screen = frame->screen();
     if (!screen) return;
+    frame->adjustSize();  // the frame's size at its showing, which comes after the page's
     QRect place = frame->frameGeometry();
     place.moveCenter(screen->availableGeometry().center());
     frame->move(place.topLeft());
@@ -826,6 +830,13 @@ class PropertyFrame : public QDialog {
 
   bool Attached() const { return page_->Attached(); }
   bool Applied() const { return applied_; }
+
+ protected:
+  // As the controls of the device's model need in the fonts shown, the others hidden.
+  void showEvent(QShowEvent* event) override {
+    if (!event->spontaneous()) adjustSize();
+    QDialog::showEvent(event);
+  }
 
  private:
   void ApplyPage() {

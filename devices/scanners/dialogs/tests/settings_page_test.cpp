@@ -248,6 +248,11 @@ TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheir
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     form.Screenshot(u"scanner_lazora_page");
+    // No larger than the controls of its model need (its designed 387 by 392 is too small for
+    // them in the fonts shown), and every text whole.
+    EXPECT_EQ(form.Widget().size(), form.Widget().sizeHint());
+    EXPECT_GE(form.Find<QWidget>(u"TfmPage").width(), 387);
+    EXPECT_THAT(form.CutTexts(), testing::IsEmpty());
     EXPECT_EQ(form.Find<QComboBox>(u"cbModel").count(), 7);
     EXPECT_TRUE(form.Find<QWidget>(u"cbPortNumber").isVisible());
     EXPECT_FALSE(form.Find<QWidget>(u"edIPAddress").isVisible());
