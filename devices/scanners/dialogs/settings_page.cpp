@@ -299,6 +299,7 @@ class SettingsPage : public QWidget {
     auto* result_label = new QLabel(u"Результат:"_s);
     result_label->setObjectName(u"Label7"_s);
     result_label->setBuddy(result_);
+    tagged_ << result_label;  // a static text, locked with the device's settings as all of them
     clear_ = Named(new QToolButton, u"btnClear"_s, false);
     clear_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     layout->addWidget(result_label, row, 0);

@@ -372,7 +372,8 @@ TEST(SettingsPage, WhileTheDeviceIsOnItsSettingsAreLockedAndAnEmptyStopMarkerSwi
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     EXPECT_TRUE(form.IsChecked(u"chbDeviceEnabled"));
-    for (QStringView locked : {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag"}) {
+    for (QStringView locked :
+         {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag", u"Label7"}) {
       EXPECT_FALSE(form.Find<QWidget>(locked).isEnabled()) << locked.toString();
     }
     for (QStringView open : {u"edtTimeDelta", u"btnLogDrvSetting", u"chbDeviceEnabled", u"btnFindDevice"}) {
