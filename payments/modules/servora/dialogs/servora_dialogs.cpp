@@ -29,9 +29,10 @@ namespace {
 QString T(const QByteArray& bytes) { return FromAnsi(bytes); }
 QByteArray B(const QString& text) { return ToAnsi(text); }
 
+// The dialogs' refusals: "Ошибка" over the text and an OK button, with no icon.
 void Refuse(QWidget* owner, QStringView text) {
   (void)owner;
-  ui::ShowError(u"Ошибка", text);
+  ui::ShowMessage(u"Ошибка", text);
 }
 
 // A settings text, cut on OK to `longest` characters.

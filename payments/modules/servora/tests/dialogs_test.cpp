@@ -176,7 +176,7 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     Select(list, u"templates", 0);
     list.Press(u"Выбрать");
   });
-  user_.ExpectMessage(u"Не выбран шаблон");
+  user_.ExpectPlainMessage(u"Не выбран шаблон");
   ASSERT_EQ(Step(0, 150000), 1) << Get(u"LastErrorMsg");
   EXPECT_EQ(pos_.Get(u"Amount").ToInt(), 150000);
   EXPECT_EQ(Get(u"ProviderCode"), u"646");
@@ -214,8 +214,8 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     form.Type(u"Дата выдачи документа(ДДММГГГГ):", u"01022000");
     form.Press(u"OK");
   });
-  user_.ExpectMessage(u"Введите номер телефона");
-  user_.ExpectMessage(u"Введите дату выдачи документа");
+  user_.ExpectPlainMessage(u"Введите номер телефона");
+  user_.ExpectPlainMessage(u"Введите дату выдачи документа");
   ChooseTemplate(-1);
   Answer(u"Введите БИК банка:", QString::fromLatin1(kBik));
   user_.Expect([](Window& form) {
@@ -227,7 +227,7 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     form.Type(u"Счёт:", u"42301");
     form.Press(u"OK");
   });
-  user_.ExpectMessage(u"Введите значение");
+  user_.ExpectPlainMessage(u"Введите значение");
   ASSERT_EQ(Step(0, 70000), 1) << Get(u"LastErrorMsg");
   EXPECT_THAT(Get(u"StringForPrint"), HasText(u"ФИО:            Петров Пётр Петрович"));
   ASSERT_EQ(Step(1), 1) << Get(u"LastErrorMsg");
