@@ -242,7 +242,8 @@ class SettingsDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
-    resize(556, 331);
+    // A dialog's frame at the designed size, or what the content needs in the fonts shown.
+    setFixedSize(QSize(556, 331).expandedTo(minimumSizeHint()));
 
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
       if (column == 0) ui::ShowingErrors([&] { model_.Toggle(row); });
