@@ -209,6 +209,7 @@ TEST_F(SettingsDialogTest, TheAboutBoxShowsTheModulesVersionAndTheMaker) {
     EXPECT_TRUE(picture.isVisible() && !picture.pixmap().isNull());
     EXPECT_EQ(about.Widget().size(), QSize(386, 177));
     EXPECT_THAT(about.CutTexts(), testing::IsEmpty());
+    EXPECT_THAT(about.Text(u"lbl7").toStdString(), testing::HasSubstr("href=\"http://www.example.ru\""));
     EXPECT_THAT(about.Text(u"lbl8").toStdString(), testing::HasSubstr("href=\"mailto:support@example.ru\""));
     about.Press(u"OK");
   });
