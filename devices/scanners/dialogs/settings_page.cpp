@@ -122,7 +122,7 @@ class SettingsPage : public QWidget {
   // its first show for a client other than 1C, also brings its frame to the middle of the screen.
   void showEvent(QShowEvent* event) override {
     QWidget::showEvent(event);
-    if (!attached_) return;
+    if (!attached_ || event->spontaneous()) return;  // not when the display gives it back
     try {
       if (!second_ && shows_ == 0 && driver_.Get(u"ClientType").ToInt() != 1) CentreFrame();
       ReadLogSettings();
