@@ -4,6 +4,7 @@
 // module whose object holds one loads the widgets when it is initialised rather than while it pays.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <memory>
 
@@ -15,8 +16,9 @@ namespace tillon::payments {
 
 class ModuleWaitWindow {
  public:
-  // In the application's font, or in `font_family` where the module's window asks for one.
-  explicit ModuleWaitWindow(QString font_family = {});
+  // In the application's font, or in `font_family` where the module's window asks for one; with a
+  // `template_size` in dialog units, of that size with no title bar, as the module's template has it.
+  explicit ModuleWaitWindow(QString font_family = {}, QSize template_size = {});
   ~ModuleWaitWindow();
 
   // Shows the window with `text`, or changes its text when it shows already.
@@ -32,6 +34,7 @@ class ModuleWaitWindow {
   std::unique_ptr<ui::WaitWindow> window_;
   QString text_;
   QString font_family_;
+  QSize template_size_;
 };
 
 }  // namespace tillon::payments

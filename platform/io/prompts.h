@@ -3,6 +3,7 @@
 // reach (no application, no platform chosen and no DISPLAY) never loads it.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -70,6 +71,9 @@ struct WaitOptions {
   int progress = 0;
   bool cancellable = false;
   QString font_family;  // of the text; the application's font when empty
+  // Where a module's window template gives one: the client size in dialog units of the text's
+  // font, in a window with no title bar and the text alone in its middle.
+  QSize template_size;
 };
 
 class WaitView;

@@ -1,6 +1,7 @@
 #include "platform/ui/wait_dialog.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,6 +52,20 @@ void WaitDialog::Prepare() {
   dialog.grab();
 }
 
+namespace {
+
+// A dialog unit is a quarter of the font's mean letter width across and an eighth of its height
+// down, as window templates measure.
+QSize DialogUnitsToPixels(QSize units, const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s);
+  const int across = (letters / 26 + 1) / 2;
+  const int down = metrics.height();
+  return {(units.width() * across + 2) / 4, (units.height() * down + 4) / 8};
+}
+
+}  // namespace
+
 void WaitDialog::Update(const WaitOptions& options) {
   setWindowTitle(options.caption);
   text_->setText(options.text);
@@ -58,6 +73,13 @@ void WaitDialog::Update(const WaitOptions& options) {
     QFont font = text_->font();
     font.setFamilies({options.font_family});
     text_->setFont(font);
+  }
+  if (!options.template_size.isEmpty() && !isVisible()) {
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    text_->setMinimumWidth(0);
+    text_->setMargin(0);
+    setFixedSize(DialogUnitsToPixels(options.template_size, text_->font()));
   }
   progress_->setVisible(options.progress_maximum > 0);
   progress_->setMaximum(std::max(options.progress_maximum, 1));

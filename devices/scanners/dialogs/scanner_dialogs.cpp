@@ -1,4 +1,5 @@
 // The device list "Драйвер сканера" and the about box "О драйвере".
+#include <QApplication>
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
@@ -117,7 +118,7 @@ class DeviceDialog : public QDialog {
       if (ShowResult()) modified_ = true;
       Fill();
     } catch (const std::exception& error) {
-      ui::ShowError(QString::fromUtf16(kCaption),
+      ui::ShowError(QApplication::applicationName(),
                     Format(u"Ошибка драйвера сканера(3):\r\n%s", ErrorText(error)));
     }
   }

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,7 +68,6 @@ class SettingsPage : public QWidget {
   SettingsPage(const Variant& driver, PageLink& link, PageBuild build)
       : driver_(driver), link_(link), second_(build == PageBuild::kSecond) {
     setObjectName(u"TfmPage"_s);
-    resize(387, 392);
     if (second_) {
       // The device search's ports write into the driver's log while the page is open.
       core_log_ = std::make_unique<TCoreLogScope>(
@@ -89,6 +90,9 @@ class SettingsPage : public QWidget {
     }
     link_.PageDone();
   }
+
+  // The designed 387 by 392, or what the controls shown need where that is more.
+  QSize sizeHint() const override { return minimumSizeHint().expandedTo(QSize(387, 392)); }
 
   // Whether the page reached its driver and joined it; a page that did not changes nothing.
   bool Attached() const { return attached_; }
@@ -113,7 +117,40 @@ class SettingsPage : public QWidget {
   bool Modified() const { return modified_; }
   std::function<void(bool)> OnModified;
 
+ protected:
+  // Each show reads the log settings again and refreshes the markers; the first driver's page, on
+  // its first show for a client other than 1C, also brings its frame to the middle of the screen.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!attached_ || event->spontaneous()) return;  // not when the display gives it back
+    try {
+      if (!second_ && shows_ == 0 && driver_.Get(u"ClientType").ToInt() != 1) CentreFrame();
+      ReadLogSettings();
+      if (!second_) ++shows_;
+      ShowMarkers();
+      clear_->setText({});
+    } catch (const std::exception& error) {
+      // Told once the frame is up, not from inside its showing.
+      QMetaObject::invokeMethod(
+          this,
+          [text = Format(u"Ошибка драйвера сканера(2):\r\n%s", ErrorText(error))] {
+            ui::ShowError(QApplication::applicationName(), text);
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
  private:
+  void CentreFrame() {
+    QWidget* frame = window();
+    const QScreen* screen = frame->screen();
+    if (!screen) return;
+    frame->adjustSize();  // the frame's size at its showing, which comes after the page's
+    QRect place = frame->frameGeometry();
+    place.moveCenter(screen->availableGeometry().center());
+    frame->move(place.topLeft());
+  }
+
   template <class W>
   W* Named(W* widget, const QString& name, bool tag = true) {
     widget->setObjectName(name);
@@ -262,6 +299,7 @@ class SettingsPage : public QWidget {
     auto* result_label = new QLabel(u"Результат:"_s);
     result_label->setObjectName(u"Label7"_s);
     result_label->setBuddy(result_);
+    tagged_ << result_label;  // a static text, locked with the device's settings as all of them
     clear_ = Named(new QToolButton, u"btnClear"_s, false);
     clear_->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
     layout->addWidget(result_label, row, 0);
@@ -271,10 +309,16 @@ class SettingsPage : public QWidget {
     auto* about = Named(new QPushButton(u"О программе..."_s), u"btnAbout"_s, false);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(find);
+    auto* log = Named(new QPushButton(u"Лог драйвера"_s), u"btnLogDrvSetting"_s, false);
+    bottom->addWidget(log);
     if (second_) {
-      auto* log = Named(new QPushButton(u"Лог драйвера"_s), u"btnLogDrvSetting"_s, false);
-      bottom->addWidget(log);
       connect(log, &QPushButton::clicked, this, [this] { Run([&] { LogDialog(); }); });
+    } else {
+      // The first driver's page keeps its two log buttons hidden: its log settings are the
+      // device's own and go back as they were read when the page ends.
+      auto* device_log = Named(new QPushButton(u"Настройки лога ЛУ"_s), u"btnLogParams"_s, false);
+      bottom->addWidget(device_log);
+      for (QPushButton* hidden : {log, device_log}) hidden->hide();
     }
     bottom->addStretch();
     bottom->addWidget(about);
@@ -742,6 +786,7 @@ class SettingsPage : public QWidget {
   const bool second_;
   std::unique_ptr<TCoreLogScope> core_log_;
   bool attached_ = false;
+  int shows_ = 0;  // the first driver's page counts its shows
   bool updated_ = false, modified_ = false, log_read_ = false;
   bool auto_disable_ = false, data_event_enabled_ = true, devices_enabled_ = false;
   bool is_serial_ = false, is_key_dev_ = false, is_reader_ = false, is_tcp_ = false, is_kernel_ = false;
@@ -786,6 +831,13 @@ class PropertyFrame : public QDialog {
 
   bool Attached() const { return page_->Attached(); }
   bool Applied() const { return applied_; }
+
+ protected:
+  // As the controls of the device's model need in the fonts shown, the others hidden.
+  void showEvent(QShowEvent* event) override {
+    if (!event->spontaneous()) adjustSize();
+    QDialog::showEvent(event);
+  }
 
  private:
   void ApplyPage() {

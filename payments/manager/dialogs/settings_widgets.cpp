@@ -107,7 +107,9 @@ class AboutBox : public QDialog {
     grid->addWidget(text(about.maker, u"lblMaker"), 3, 1, 1, 3);
     grid->addWidget(text(about.address, u"lblAddress"), 4, 0, 1, 3);
     grid->addWidget(text(about.phones, u"lblPhones"), 5, 0, 1, 3);
-    QLabel* site = Link(about.site, about.site, this);
+    // A site given as "www.…" opens as the web address that it is.
+    QLabel* site =
+        Link(about.site, about.site.contains(u"://") ? about.site : u"http://"_s + about.site, this);
     site->setObjectName(u"lbl7"_s);
     grid->addWidget(site, 4, 3, Qt::AlignRight);
     QLabel* mail = Link(about.email, u"mailto:"_s + about.email, this);
@@ -242,7 +244,8 @@ class SettingsDialog : public QDialog {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(bottom);
-    resize(556, 331);
+    // A dialog's frame at the designed size, or what the content needs in the fonts shown.
+    setFixedSize(QSize(556, 331).expandedTo(minimumSizeHint()));
 
     connect(grid_, &QTableWidget::cellPressed, this, [this](int row, int column) {
       if (column == 0) ui::ShowingErrors([&] { model_.Toggle(row); });
@@ -256,7 +259,8 @@ class SettingsDialog : public QDialog {
     connect(wiki_, &QPushButton::clicked, this, [this] {
       const std::vector<PayTypeRow> rows = model_.Rows();
       const int row = grid_->currentRow();
-      if (row >= 0 && row < static_cast<int>(rows.size())) QDesktopServices::openUrl(QUrl(rows[row].wiki));
+      if (row >= 0 && row < static_cast<int>(rows.size()))
+        QDesktopServices::openUrl(QUrl::fromUserInput(rows[row].wiki));
     });
     connect(log, &QPushButton::clicked, this, [this] {
       LogSettingsDialog dialog(model_, this);

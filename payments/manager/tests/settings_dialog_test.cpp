@@ -49,6 +49,8 @@ TEST_F(SettingsDialogTest, APayTypeSwitchedOnWorksAfterANewInit) {
     EXPECT_THAT(form.Title(), HasText(u"Параметры модуля Корвел-Т: Тровин"));
     EXPECT_EQ(form.Text(u"lblModuleName"), u"PaymentProbe12.so");
     form.Screenshot(u"tendora_settings");
+    EXPECT_EQ(form.Widget().size(), QSize(556, 331));
+    EXPECT_EQ(form.Widget().minimumSize(), form.Widget().maximumSize()) << "a dialog's frame";
     PressBox(form, 1);
     EXPECT_EQ(form.Find<QTableWidget>(u"StringGrid1").item(1, 0)->checkState(), Qt::Checked);
     form.Press(u"OK");
@@ -207,6 +209,7 @@ TEST_F(SettingsDialogTest, TheAboutBoxShowsTheModulesVersionAndTheMaker) {
     EXPECT_TRUE(picture.isVisible() && !picture.pixmap().isNull());
     EXPECT_EQ(about.Widget().size(), QSize(386, 177));
     EXPECT_THAT(about.CutTexts(), testing::IsEmpty());
+    EXPECT_THAT(about.Text(u"lbl7").toStdString(), testing::HasSubstr("href=\"http://www.example.ru\""));
     EXPECT_THAT(about.Text(u"lbl8").toStdString(), testing::HasSubstr("href=\"mailto:support@example.ru\""));
     about.Press(u"OK");
   });

@@ -176,7 +176,9 @@ int32_t CControlPay::ServicePay(int32_t step, TServicePayStructure0& record) {
   LogLine(A(u"Севрисная оплата"));
   StopResend();
   Sleep(kStepPause);
-  if (!wait_window_) wait_window_ = std::make_unique<payments::ModuleWaitWindow>(u"Times New Roman"_s);
+  if (!wait_window_) {
+    wait_window_ = std::make_unique<payments::ModuleWaitWindow>(u"Times New Roman"_s, QSize(205, 42));
+  }
   std::unique_ptr<CClientExchange> exchange = ConnectHost(&record);
   if (!exchange) return 0;
   wait_window_->Show(u"Пожалуйста, подождите...");

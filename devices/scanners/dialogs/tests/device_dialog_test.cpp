@@ -66,7 +66,10 @@ class Driver : public Automated<Driver> {
         Row::Method(7, u"AddDevice", u"AddDevice",
                     [](Driver& self) { self.Guarded([&] { self.core_.AddDevice(); }); }),
         Row::Method(8, u"DeleteDevice", u"DeleteDevice",
-                    [](Driver& self) { self.Guarded([&] { self.core_.DeleteDevice(); }); }),
+                    [](Driver& self) {
+                      if (self.deletes_fail) throw Error(u"нет связи с драйвером"_s);
+                      self.Guarded([&] { self.core_.DeleteDevice(); });
+                    }),
         Row::Property(
             9, u"DeviceEnabled", u"DeviceEnabled", [](Driver& self) { return self.core_.DeviceEnabled(); },
             [](Driver& self, bool on) { self.Guarded([&] { self.core_.SetDeviceEnabled(on); }); }),
@@ -90,6 +93,7 @@ class Driver : public Automated<Driver> {
   }
 
   TScaner& Core() { return core_; }
+  bool deletes_fail = false;  // DeleteDevice raises rather than answering with a code
 
  private:
   void Guarded(const std::function<void()>& action) {
@@ -145,6 +149,27 @@ TEST(ScannerDeviceDialog, AddsRenamesSelectsAndRefusesToDeleteTheLast) {
   });
   EXPECT_TRUE(ShowDeviceDialog(Variant(driver)));
   EXPECT_EQ(driver->Core().CurrentDeviceNumber(), 1);
+}
+
+// A delete that raises is told under the application's title and leaves the list as it was.
+TEST(ScannerDeviceDialog, ADeleteThatRaisesIsToldUnderTheApplicationsTitle) {
+  const auto driver = std::make_shared<Driver>();
+  driver->Core().AddDevice();
+  driver->deletes_fail = true;
+  ui::DialogDriver user;
+  user.Expect([](ui::Window& form) {
+    form.Press(u"Удалить");
+    EXPECT_THAT(Items(form), testing::ElementsAre(u"№  1 Без названия", u"№  2 Без названия"));
+    form.Press(u"Закрыть");
+  });
+  user.Expect([](ui::Window& box) {
+    EXPECT_EQ(box.Title(), QApplication::applicationName());
+    EXPECT_THAT(box.Message().toStdString(), testing::StartsWith("Ошибка драйвера сканера(3):\r\n"));
+    EXPECT_THAT(box.Message().toStdString(), testing::HasSubstr("нет связи с драйвером"));
+    box.Press(u"OK");
+  });
+  EXPECT_FALSE(ShowDeviceDialog(Variant(driver)));
+  EXPECT_EQ(driver->Core().DeviceCount(), 2);
 }
 
 TEST(ScannerDeviceDialog, TheAboutBoxShowsItsLinesAndTheLogFolder) {

@@ -65,6 +65,7 @@ TEST(SettingsPage, StrobelsPageEditsTheDeltaAndKeepsLogChangesForItsEnd) {
     EXPECT_EQ(models.count(), 2);
     EXPECT_EQ(models.currentText(), u"Сканер штрихкода RS-232");
     EXPECT_EQ(form.Text(u"edtTimeDelta"), u"500");
+    EXPECT_EQ(form.Widget().findChild<QWidget*>(u"btnLogParams"_s), nullptr);
     EXPECT_FALSE(object->Core().AutoDisable());  // every event reaches the open page
     EXPECT_TRUE(object->Core().DataEventEnabled());
 
@@ -214,14 +215,53 @@ TEST(SettingsPage, APageWithNoDriverToWorkOnSaysWhyAndChangesNothing) {
   EXPECT_EQ(link.dones, 0);
 }
 
+// An object with the page's delivery switches and nothing else a scanner driver has.
+class HalfADriver : public Automated<HalfADriver> {
+ public:
+  static const MemberTable<HalfADriver>& Members() {
+    static const MemberTable<HalfADriver> table{
+        Member<HalfADriver>::Property(1, u"AutoDisable", {}, &HalfADriver::auto_disable),
+        Member<HalfADriver>::Property(2, u"DataEventEnabled", {}, &HalfADriver::data_event_enabled)};
+    return table;
+  }
+  bool auto_disable = true, data_event_enabled = false;
+};
+
+// A driver that fails the page's reads is told of when the page fills and again when it shows;
+// the page still opens, and its end puts the delivery switches back.
+TEST(SettingsPage, ADriverFailingThePagesReadsIsToldOfWhenThePageFillsAndWhenItShows) {
+  RecordingLink link;
+  auto object = std::make_shared<HalfADriver>();
+  ui::DialogDriver user;
+  user.ExpectMessage(u"Ошибка драйвера сканера(1):\r\n");
+  user.Expect([](ui::Window& form) { form.Press(u"Отмена"); });
+  user.ExpectMessage(u"Ошибка драйвера сканера(2):\r\n");
+  EXPECT_FALSE(ShowPropertyPage(Variant(object), link, PageBuild::kFirst));
+  EXPECT_EQ(link.inits, 1);
+  EXPECT_EQ(link.dones, 1);
+  EXPECT_TRUE(object->auto_disable);
+  EXPECT_FALSE(object->data_event_enabled);
+}
+
 TEST(SettingsPage, LazorasPageShowsTheModelsControlsAndItsSmallDialogsCheckTheirInput) {
   auto object = std::make_shared<TLazora>();
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     form.Screenshot(u"scanner_lazora_page");
+    // No larger than the controls of its model need (its designed 387 by 392 is too small for
+    // them in the fonts shown), and every text whole.
+    EXPECT_EQ(form.Widget().size(), form.Widget().sizeHint());
+    EXPECT_GE(form.Find<QWidget>(u"TfmPage").width(), 387);
+    EXPECT_THAT(form.CutTexts(), testing::IsEmpty());
     EXPECT_EQ(form.Find<QComboBox>(u"cbModel").count(), 7);
     EXPECT_TRUE(form.Find<QWidget>(u"cbPortNumber").isVisible());
     EXPECT_FALSE(form.Find<QWidget>(u"edIPAddress").isVisible());
+    // Its log buttons are there, and hidden.
+    for (const auto& [button, text] : {std::pair{u"btnLogDrvSetting"_s, u"Лог драйвера"_s},
+                                       std::pair{u"btnLogParams"_s, u"Настройки лога ЛУ"_s}}) {
+      EXPECT_EQ(form.Text(button), text);
+      EXPECT_TRUE(form.Find<QWidget>(button).isHidden()) << button.toStdString();
+    }
 
     form.Choose(u"cbModel", u"Сканер TCP/IP Корвел-600");  // its address, not a port
     EXPECT_EQ(Read(*object, u"Model").ToInt(), 9);
@@ -332,7 +372,8 @@ TEST(SettingsPage, WhileTheDeviceIsOnItsSettingsAreLockedAndAnEmptyStopMarkerSwi
   ui::DialogDriver user;
   user.Expect([&](ui::Window& form) {
     EXPECT_TRUE(form.IsChecked(u"chbDeviceEnabled"));
-    for (QStringView locked : {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag"}) {
+    for (QStringView locked :
+         {u"cbModel", u"cbPortNumber", u"edtMinBarcodeLength", u"cbStopFlag", u"Label7"}) {
       EXPECT_FALSE(form.Find<QWidget>(locked).isEnabled()) << locked.toString();
     }
     for (QStringView open : {u"edtTimeDelta", u"btnLogDrvSetting", u"chbDeviceEnabled", u"btnFindDevice"}) {

@@ -18,6 +18,7 @@
 #include "payments/modules/servora/dialogs.h"
 #include "platform/core/code_page.h"
 #include "platform/core/export.h"
+#include "platform/core/format.h"
 #include "platform/core/text.h"
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -28,9 +29,10 @@ namespace {
 QString T(const QByteArray& bytes) { return FromAnsi(bytes); }
 QByteArray B(const QString& text) { return ToAnsi(text); }
 
+// The dialogs' refusals: "Ошибка" over the text and an OK button, with no icon.
 void Refuse(QWidget* owner, QStringView text) {
   (void)owner;
-  ui::ShowError(u"Ошибка", text);
+  ui::ShowMessage(u"Ошибка", text);
 }
 
 // A settings text, cut on OK to `longest` characters.
@@ -261,7 +263,7 @@ class TemplateListDialog : public QDialog {
  public:
   TemplateListDialog(const QString& payer, const QString& templates) {
     setWindowTitle(u"Dialog"_s);
-    auto* payer_line = new QLabel(u"Плательщик: "_s + payer, this);
+    auto* payer_line = new QLabel(Format(u"Плательщик: %s", payer), this);
     payer_line->setObjectName(u"payer"_s);
     list_ = new QListWidget(this);
     list_->setObjectName(u"templates"_s);
@@ -308,9 +310,9 @@ class TemplateParamsDialog : public QDialog {
   explicit TemplateParamsDialog(const TemplateForm& form) {
     setWindowTitle(u"Введите параметры шаблона"_s);
     auto* layout = new QVBoxLayout(this);
-    auto* bik = new QLabel(u"БИК: "_s + T(form.bik), this);
+    auto* bik = new QLabel(Format(u"БИК: %s", T(form.bik)), this);
     bik->setObjectName(u"bik"_s);
-    auto* bank = new QLabel(u"Банк: "_s + T(form.bank), this);
+    auto* bank = new QLabel(Format(u"Банк: %s", T(form.bank)), this);
     bank->setObjectName(u"bank"_s);
     layout->addWidget(bik);
     layout->addWidget(bank);

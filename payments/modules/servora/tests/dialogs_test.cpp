@@ -118,6 +118,14 @@ TEST_F(ServoraThroughManager, AServicePaymentInTwoSteps) {
     const QFont font = wait.Find<QLabel>(u"text").font();
     EXPECT_EQ(font.family(), u"Times New Roman");
     EXPECT_THAT(QFontInfo(font).family().toStdString(), testing::HasSubstr("Serif"));
+    // Its template's 205 x 42 dialog units of that font, with no title bar.
+    EXPECT_TRUE(wait.Widget().windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(wait.Title(), QString());
+    const QFontMetrics metrics(font);
+    const int across =
+        (metrics.horizontalAdvance(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"_s) / 26 + 1) / 2;
+    EXPECT_EQ(wait.Widget().size(), QSize((205 * across + 2) / 4, (42 * metrics.height() + 4) / 8));
+    EXPECT_THAT(wait.CutTexts(), testing::IsEmpty());
     wait.Screenshot(u"servora_wait");
     wait.LeaveOpen();
   });
@@ -168,7 +176,7 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     Select(list, u"templates", 0);
     list.Press(u"Выбрать");
   });
-  user_.ExpectMessage(u"Не выбран шаблон");
+  user_.ExpectPlainMessage(u"Не выбран шаблон");
   ASSERT_EQ(Step(0, 150000), 1) << Get(u"LastErrorMsg");
   EXPECT_EQ(pos_.Get(u"Amount").ToInt(), 150000);
   EXPECT_EQ(Get(u"ProviderCode"), u"646");
@@ -206,8 +214,8 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     form.Type(u"Дата выдачи документа(ДДММГГГГ):", u"01022000");
     form.Press(u"OK");
   });
-  user_.ExpectMessage(u"Введите номер телефона");
-  user_.ExpectMessage(u"Введите дату выдачи документа");
+  user_.ExpectPlainMessage(u"Введите номер телефона");
+  user_.ExpectPlainMessage(u"Введите дату выдачи документа");
   ChooseTemplate(-1);
   Answer(u"Введите БИК банка:", QString::fromLatin1(kBik));
   user_.Expect([](Window& form) {
@@ -219,7 +227,7 @@ TEST_F(ServoraThroughManager, CreditRepaymentsByAStoredAndByANewTemplate) {
     form.Type(u"Счёт:", u"42301");
     form.Press(u"OK");
   });
-  user_.ExpectMessage(u"Введите значение");
+  user_.ExpectPlainMessage(u"Введите значение");
   ASSERT_EQ(Step(0, 70000), 1) << Get(u"LastErrorMsg");
   EXPECT_THAT(Get(u"StringForPrint"), HasText(u"ФИО:            Петров Пётр Петрович"));
   ASSERT_EQ(Step(1), 1) << Get(u"LastErrorMsg");
