@@ -156,9 +156,12 @@ ShopDay::ShopDay(int operator_refusals)
   host_->Attach("AddIn.Tallix", "till");
 
   // The driver relays the drive's documents to the operator, as its settings page would keep it.
+  // It sends one document a round, then waits the poll period; the day rings checks a hundred
+  // times faster than a shop, and its period, in whole seconds, is a shop's 30 s as fast: 0, the
+  // rounds back to back. At 1 s the drive would hold most of a long day's documents at its end.
   host_->New("Addin.Fiskora", "settings");
   host_->Set("settings", "OFDEnabled", true);
-  host_->Set("settings", "OFDPollPeriod", 1);
+  host_->Set("settings", "OFDPollPeriod", 0);
   host_->Set("settings", "SysAdminPassword", kAdminPassword);
   host_->Set("settings", "LogOn", true);
   host_->Set("settings", "ComLogFile", TestPath(u"logs/fiskora.log"_s).toStdString());
@@ -671,9 +674,9 @@ void ShopDay::Close() {
     }
     return numbers;
   });
-  // The driver relays one document a round, a poll period apart, so the drive's backlog at the end
-  // of a long day takes as long as it takes: the wait goes on while documents keep coming, and
-  // ends when none has come for longer than any one round may take.
+  // The driver relays one document a round, so what the drive still holds takes as long as it
+  // takes: the wait goes on while documents keep coming, and ends when none has come for longer
+  // than any one round may take.
   QElapsedTimer waited;
   waited.start();
   const int backlog = register_.With(
