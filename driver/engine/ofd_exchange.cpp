@@ -76,7 +76,6 @@ void TFiscalPrinter::OFDStartPoll() {
   FLogger.Debug(u"OFDStartPoll");
   if (FOFDThread) FOFDThread->WaitFor();  // it ended on its own
   FOFDThread.reset();
-  FOFDStarted = false;
   FOFDStarted = true;
   FOFDStopFlag = false;
   FOFDRunning = true;
