@@ -1,6 +1,7 @@
 #include "day/testing/shop_day.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -75,6 +76,9 @@ int64_t Kopecks(const QString& amount) {
 // The administrator's password that the register is given for the day; none of its bytes is 2A,
 // which is what the driver's log shows in a password's place.
 constexpr uint32_t kAdminPassword = 61837209;
+// The longest that one round of the driver's exchange with the operator may take: its poll period,
+// the operator's answer time-out and the drive's commands around it, with room to spare.
+constexpr std::chrono::seconds kOperatorRound{60};
 
 QString MakeShop(const QString& base, const QString& journal) {
   nlohmann::ordered_json shop =
@@ -152,9 +156,12 @@ ShopDay::ShopDay(int operator_refusals)
   host_->Attach("AddIn.Tallix", "till");
 
   // The driver relays the drive's documents to the operator, as its settings page would keep it.
+  // It sends one document a round, then waits the poll period; the day rings checks a hundred
+  // times faster than a shop, and its period, in whole seconds, is a shop's 30 s as fast: 0, the
+  // rounds back to back. At 1 s the drive would hold most of a long day's documents at its end.
   host_->New("Addin.Fiskora", "settings");
   host_->Set("settings", "OFDEnabled", true);
-  host_->Set("settings", "OFDPollPeriod", 1);
+  host_->Set("settings", "OFDPollPeriod", 0);
   host_->Set("settings", "SysAdminPassword", kAdminPassword);
   host_->Set("settings", "LogOn", true);
   host_->Set("settings", "ComLogFile", TestPath(u"logs/fiskora.log"_s).toStdString());
@@ -536,6 +543,9 @@ void ShopDay::Journal(const PlannedCheck& check, const RungCheck& rung) {
 }
 
 void ShopDay::Ring(const PlannedCheck& check) {
+  // What the operator's server has told so far, taken as it comes: its output would otherwise fill
+  // the pipe in a long day and hold the server up.
+  TakeOperatorLines(Deadline::After(std::chrono::milliseconds(0)));
   // The deli counter's new prices go to its scale, and an upload that failed is made again.
   if (check.new_prices) ++prices_;
   if (check.new_prices || scale_behind_) UploadScale(check.scale_unreachable);
@@ -664,18 +674,38 @@ void ShopDay::Close() {
     }
     return numbers;
   });
-  const Deadline deadline = Deadline::After(std::chrono::seconds(90));
+  // The driver relays one document a round, so what the drive still holds takes as long as it
+  // takes: the wait goes on while documents keep coming, and ends when none has come for longer
+  // than any one round may take.
+  QElapsedTimer waited;
+  waited.start();
+  const int backlog = register_.With(
+      [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.UnsentDocuments(); });
+  Deadline deadline = Deadline::After(kOperatorRound);
   while (!std::ranges::includes(std::views::keys(operator_documents_), documents) && !deadline.Passed()) {
-    const std::optional<QByteArray> line = operator_.Process().ReadLine(deadline);
-    if (!line) break;
-    const QList<QByteArray> words = line->split(' ');
-    if (words.size() == 3 && words[0] == "document") ++operator_documents_[words[1].toUInt()];
+    if (TakeOperatorLines(deadline) > 0) deadline = Deadline::After(kOperatorRound);
   }
   // The server tells of a document before its acknowledgement reaches the drive.
   while (!deadline.Passed() && register_.With([](stand::FiscalRegister& device, stand::RegisterWire&) {
     return device.UnsentDocuments();
   }) != 0)
     Sleep(std::chrono::milliseconds(10));
+  counts_.operator_backlog = backlog;
+  counts_.operator_wait_ms = waited.elapsed();
+}
+
+int ShopDay::TakeOperatorLines(Deadline deadline) {
+  int documents = 0;
+  // The first line may be waited for; those behind it are taken as far as they have come.
+  for (std::optional<QByteArray> line = operator_.Process().ReadLine(deadline); line;
+       line = operator_.Process().ReadLine(Deadline::After(std::chrono::milliseconds(0)))) {
+    const QList<QByteArray> words = line->split(' ');
+    if (words.size() == 3 && words[0] == "document") {
+      ++operator_documents_[words[1].toUInt()];
+      ++documents;
+    }
+  }
+  return documents;
 }
 
 namespace {

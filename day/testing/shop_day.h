@@ -49,6 +49,10 @@ struct DayCounts {
   int faults = 0;
   int scale_uploads = 0;  // goods uploads to the label scale, and of them those that failed
   int scale_failures = 0;
+  // The documents still in the drive when the shift closed, and how long the operator then took to
+  // have them all, in ms.
+  int operator_backlog = 0;
+  int64_t operator_wait_ms = 0;
 };
 
 struct ProcessFigures {
@@ -125,6 +129,9 @@ class ShopDay {
   Told RegisterInCloud(const QString& package, RungCheck& rung);
   void ArmCloud(int lost_answers);
   uint32_t LastDocument();
+  // Takes the operator's lines that have come, waiting up to `deadline` for the first; returns how
+  // many told of a document.
+  int TakeOperatorLines(Deadline deadline);
   void Journal(const PlannedCheck& check, const RungCheck& rung);
 
   QString till_folder_, journal_folder_;

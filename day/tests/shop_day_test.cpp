@@ -66,7 +66,9 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
             << counts.abandoned << " abandoned, " << counts.retried << " retried, " << counts.recovered
             << " found in the drive, " << counts.paid_in_cash_instead << " paid in cash instead, "
             << counts.faults << " faults, " << counts.scale_uploads << " uploads to the scale ("
-            << counts.scale_failures << " failed); " << clock.elapsed() / 1000.0 << " s\n";
+            << counts.scale_failures << " failed); " << counts.operator_backlog
+            << " documents left in the drive at the Z report reached the operator in "
+            << counts.operator_wait_ms / 1000.0 << " s; " << clock.elapsed() / 1000.0 << " s\n";
 
   EXPECT_THAT(day.Problems(), testing::IsEmpty()) << "seed " << seed;
   EXPECT_EQ(day.CompareJournal(), u""_s) << "seed " << seed;

@@ -50,6 +50,7 @@ IPrinterDriver& TFiscalPrinter::GetDriver() {
 int TFiscalPrinter::Connect() {
   return Guarded([&] {
     ClearResult();
+    TakeOFDLinkLoss();
     if (FConnected) return 0;
     Disconnect();
     return DoConnect();

@@ -178,6 +178,7 @@ class TFiscalPrinter : public TDriverState, public ICommandSenderHost {
   std::mutex FOFDControl;  // the caller's threads starting and stopping the poll thread
   std::unique_ptr<TNotifyThread> FOFDThread;
   std::atomic<bool> FOFDWanted{false}, FOFDStopFlag{false}, FOFDRunning{false};
+  std::atomic<bool> FOFDLinkLost{false};  // a command of the poll thread lost the link
   std::atomic<int32_t> FPollRetryCount{0}, FPollPeriod{0}, FPollReadTimeout{0}, FPollConnectionType{0},
       FPollPassword{0};
   TFirmwareUpdateParams FWUpdateParams;

@@ -19,22 +19,34 @@
 namespace tillon::driver {
 
 // The poll thread's view of the engine as a command sender's host: the engine's raw send and
-// time-outs, and a connected flag of its own.
+// time-outs. A command of the poll that loses the link tells the engine so, as a caller's command
+// would: the poll ends with its round, and the engine counts itself disconnected until a command
+// answers again. A command that succeeds changes nothing: the poll runs only while connected.
 class TFiscalPrinter::PollHost final : public ICommandSenderHost {
  public:
   explicit PollHost(TFiscalPrinter& engine) : engine_(engine) {}
   void SendCmd2(TCommandRec& command) override { engine_.SendCmd2(command); }
   int32_t GetCmdTimeout(uint16_t code) override { return engine_.GetCmdTimeout(code); }
   int32_t GetCommandRetryCount() override { return engine_.FPollRetryCount; }
-  void SetConnected(bool) override {}
+  void SetConnected(bool connected) override {
+    if (connected) return;
+    engine_.FOFDLinkLost = true;
+    engine_.FOFDWanted = false;
+  }
 
  private:
   TFiscalPrinter& engine_;
 };
 
+void TFiscalPrinter::TakeOFDLinkLoss() {
+  const std::lock_guard lock(FLock);
+  if (FOFDLinkLost.exchange(false)) FConnected = false;
+}
+
 void TFiscalPrinter::UpdateOFDWanted() {
   // The commands of the caller's threads write these under the lock.
   const std::lock_guard lock(FLock);
+  TakeOFDLinkLoss();
   FOFDWanted = (OFDEnabled != 0 || (FEODEnabled && AutoOFDExchange)) && !OFDExchangeSuspended && FConnected;
   FPollRetryCount = FConnectionParams.CommandRetryCount;
   FPollPeriod = OFDPollPeriod;
@@ -94,6 +106,9 @@ void TFiscalPrinter::OFDThreadProc(std::stop_token Stop) {
   } catch (const std::exception& error) {
     FLogger.Error(u"OFD Thread error: "_s + ErrorText(error));
   }
+  // Ended on its own (the exchange no longer wanted, suspended, or the link lost) or stopped: the
+  // next successful command of a caller starts a new thread.
+  FOFDStopFlag = false;
   FOFDRunning = false;
 }
 

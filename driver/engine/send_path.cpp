@@ -118,6 +118,8 @@ int TFiscalPrinter::Send(const QByteArray& Data) {
   // The command's lines are in the file before its result returns.
   const TLogScope log_scope;
   Lock();
+  // A link that the poll lost is this command's to find again: its own result decides.
+  TakeOFDLinkLoss();
   int rc = 0;
   try {
     rc = DoSend(Data);

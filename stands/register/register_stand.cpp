@@ -102,6 +102,10 @@ void RegisterStand::ServeStream(Stream& stream, std::stop_token stop) {
       wire_.LineIdle();
       continue;
     }
+    if (silent_) {
+      heard_while_silent_ += static_cast<int>(bytes.size());
+      continue;
+    }
     if (const auto* terminal = dynamic_cast<PseudoTerminal*>(&stream);
         terminal && line_speed_ != 0 && terminal->PeerSpeed() != line_speed_) {
       continue;
@@ -240,6 +244,18 @@ void RegisterStand::StartPty() {
   });
 }
 
+void RegisterStand::SetSilent(bool silent) {
+  std::lock_guard lock(mutex_);
+  silent_ = silent;
+  wire_.LineIdle();
+  if (silent) heard_while_silent_ = 0;
+}
+
+int RegisterStand::HeardWhileSilent() {
+  std::lock_guard lock(mutex_);
+  return heard_while_silent_;
+}
+
 void RegisterStand::Unplug() {
   Stop();
   if (terminal_) terminal_->Close();
@@ -282,6 +298,7 @@ QString RegisterStand::ControlHelp() {
       "fault WHAT ACTION [skip=N] [byte=N] [mask=HEX] [delay=MS]\n"
       "                              WHAT: ack nak answer sync frame;\n"
       "                              ACTION: drop damage repeat delay stale hangup\n"
+      "silent on|off                 the register is switched off with its cable in, and on again\n"
       "unplug, replug                pull the pseudo terminal's cable and put it back\n"
       "picture FILE                  save the picture of every dot row printed so far to FILE (PNG)\n"
       "sd-card 0|1 FILE              save the loader (0) or firmware (1) file on the SD card to FILE\n");
@@ -396,6 +413,10 @@ QString RegisterStand::Control(QStringView line) {
     QFile out(words[2]);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
       return error(QStringLiteral("cannot write ") + words[2]);
+    return QStringLiteral("ok");
+  }
+  if (verb == u"silent" && words.size() == 2 && (words[1] == u"on" || words[1] == u"off")) {
+    SetSilent(words[1] == u"on");
     return QStringLiteral("ok");
   }
   if ((verb == u"unplug" || verb == u"replug") && words.size() == 1) {

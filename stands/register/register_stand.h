@@ -60,6 +60,12 @@ class RegisterStand {
   void Unplug();
   void Replug();
 
+  // Switches the register off with its cable in, and on again: while off it hears the host's bytes,
+  // counting them, and answers nothing; a frame begun before is lost.
+  void SetSilent(bool silent);
+  // The bytes that reached the register since it was last switched off.
+  int HeardWhileSilent();
+
   // Runs one line of the stand's control language and returns its answer, "ok", a value, or
   // "error: ..." (ControlHelp lists the lines).
   QString Control(QStringView line);
@@ -99,6 +105,8 @@ class RegisterStand {
   LineClock::time_point received_until_{}, sent_until_{};  // when each way of the line is free
   std::chrono::nanoseconds line_time_{0};                  // the bytes' part of LineTime; guarded by `mutex_`
   QString loader_;                                         // guarded by `mutex_`
+  bool silent_ = false;                                    // guarded by `mutex_`
+  int heard_while_silent_ = 0;                             // guarded by `mutex_`
   QString loader_folder_;
   QString pty_link_;
   int pty_number_ = 0;
