@@ -7,6 +7,7 @@
 #include "platform/io/library.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/window.h"
 
 namespace tillon {
 namespace {
@@ -58,11 +59,12 @@ TEST(TallixRegistration, ServesAndRegistersItsPropertyPageByClass) {
   };
   const QList<QWidget*> forms = page_forms();
   ASSERT_EQ(forms.size(), 1);
-  const QWidget& form = *forms.front();
+  QWidget& form = *forms.front();
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(form.windowTitle(), u"Торговое оборудование");
   EXPECT_EQ(form.size(), QSize(498, 171));
   EXPECT_TRUE(form.findChildren<QWidget*>().isEmpty());
+  ui::Screenshot(form, u"tallix_property_page");
   made = CallResult();
   EXPECT_TRUE(page_forms().isEmpty());
 }
