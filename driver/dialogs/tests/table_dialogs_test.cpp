@@ -212,6 +212,13 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
       EXPECT_EQ(header->font().pixelSize(), 16);
       EXPECT_EQ(QFontInfo(header->font()).family(), QFontInfo(grid.font()).family());
     }
+    // Each field's column is as wide as its title and 10 pixels, the row numbers' 40.
+    const QFontMetrics titles(grid.horizontalHeader()->font());
+    for (int column = 0; column + 1 < grid.model()->columnCount(); ++column) {
+      const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_EQ(grid.columnWidth(column), titles.horizontalAdvance(title) + 10) << title.toStdString();
+    }
+    EXPECT_EQ(grid.verticalHeader()->width(), 40);
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });
@@ -233,6 +240,13 @@ TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), u"Значение");
     EXPECT_EQ(model.index(13, 0).data().toInt(), 14);
     EXPECT_EQ(model.index(13, 1).data().toString(), u"Начисление налогов");
+    // The number column is 55 wide, the name column as wide as the widest name and 10 pixels.
+    const QFontMetrics names(grid.font());
+    int widest = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+      widest = std::max(widest, names.horizontalAdvance(model.index(row, 1).data().toString()));
+    EXPECT_EQ(grid.columnWidth(0), 55);
+    EXPECT_EQ(grid.columnWidth(1), widest + 10);
     grid.setCurrentIndex(model.index(13, 1));  // the name describes its field too
     QStringList status;
     for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
