@@ -168,6 +168,9 @@ class TfmTable : public QDialog {
     // A field's column is as wide as its title and 10 pixels; the vertical editor's number column
     // is 55 wide and its name column as wide as the widest name and 10; the last column takes what
     // is left.
+    // Rows are as high as a line of the window's own font and 10 pixels.
+    grid_->verticalHeader()->setMinimumSectionSize(0);
+    grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     const QFontMetrics titles(font);
     const auto text_width = [&](const QVariant& text) {
       return titles.horizontalAdvance(text.toString()) + 10;

@@ -219,6 +219,7 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
       EXPECT_EQ(grid.columnWidth(column), titles.horizontalAdvance(title) + 10) << title.toStdString();
     }
     EXPECT_EQ(grid.verticalHeader()->width(), 40);
+    EXPECT_EQ(grid.rowHeight(0), editor.Widget().fontMetrics().height() + 10);
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });
