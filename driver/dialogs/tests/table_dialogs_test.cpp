@@ -4,9 +4,12 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -227,6 +230,44 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
   EXPECT_EQ(Cell(2, 1, 1), u"1");
+}
+
+// A table is read behind the progress window, of its designed 233 by 111, which keeps its size,
+// centred on the screen.
+TEST_F(TableDialogs, ATableIsReadBehindTheProgressWindow) {
+  QSize size, smallest, largest;
+  QPoint centre, screen_centre;
+  QString title;
+  int maximum = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() != u"TfmProgress" || !window->isVisible() || size.isValid()) continue;
+      size = window->size();
+      smallest = window->minimumSize();
+      largest = window->maximumSize();
+      centre = window->geometry().center();
+      screen_centre = window->screen()->geometry().center();
+      title = window->windowTitle();
+      maximum = window->findChild<QProgressBar*>()->maximum();
+      ui::Screenshot(*window, u"driver_progress");
+    }
+  });
+  watch.start(0);
+  user_.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& editor) { editor.Widget().close(); });
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  ASSERT_TRUE(size.isValid()) << "no progress window was seen";
+  EXPECT_EQ(title, u"Прогресс операции");
+  EXPECT_EQ(size, QSize(233, 111));
+  EXPECT_EQ(smallest, largest) << "a dialog border";
+  EXPECT_LE((centre - screen_centre).manhattanLength(), 2);
+  EXPECT_GT(maximum, 0);
 }
 
 TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
