@@ -159,7 +159,8 @@ TfmProgress::TfmProgress(QWidget* parent)
   buttons->addWidget(cancel);
   buttons->addStretch();
   layout->addLayout(buttons);
-  setMinimumSize(233, 111);
+  // A dialog border: the window keeps its designed size.
+  setFixedSize(DesignedClient(*this, {233, 111}));
   cancel->setFocus();
 }
 

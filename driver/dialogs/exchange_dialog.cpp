@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -93,27 +94,31 @@ TfmExchangeParams::TfmExchangeParams(const DialogContext& context, QWidget* pare
   QPushButton* change = button(u"Переключить протокол обмена", &TfmExchangeParams::SwitchProtocol);
   change->setToolTip(
       u"Переключение протокола нижнего уровня\n(для моделей ФР, поддерживающих обмен\nпо протоколу ККТ 2.0)"_s);
-  auto* protocol_line = new QFormLayout;
-  auto* protocol_row = new QHBoxLayout;
-  protocol_row->addWidget(protocol_, 1);
-  protocol_row->addWidget(change);
-  protocol_line->addRow(u"Протокол обмена:"_s, protocol_row);
+  // The protocol's caption takes two lines beside its list, so that the line keeps the designed
+  // width with the button whole.
+  auto* protocol_caption = new QLabel(u"Протокол обмена:"_s);
+  protocol_caption->setWordWrap(true);
+  protocol_caption->setBuddy(protocol_);
+  auto* protocol_line = new QHBoxLayout;
+  protocol_line->addWidget(protocol_caption);
+  protocol_line->addWidget(protocol_, 1);
+  protocol_line->addWidget(change);
   auto* close = new QPushButton(u"Закрыть"_s);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(result_, 1);
   bottom->addWidget(close);
   auto* layout = new QVBoxLayout(this);
-  // Margins as narrow as the designed width asks: the protocol's line is the widest.
+  // Margins as narrow as the designed width asks.
   layout->setContentsMargins(8, 8, 8, 8);
-  for (QLayout* line : std::initializer_list<QLayout*>{fields, protocol_line, top, protocol_row})
-    line->setSpacing(6);
+  for (QLayout* line : std::initializer_list<QLayout*>{fields, protocol_line, top}) line->setSpacing(6);
   layout->addLayout(top);
   layout->addWidget(bevel);
   layout->addLayout(protocol_line);
   layout->addStretch();
   layout->addLayout(bottom);
   TranslateTexts(*this, context.translate);
+  protocol_caption->setFixedWidth(protocol_caption->minimumSizeHint().width());
   setFixedSize(DesignedClient(*this, {449, 215}));
 }
 

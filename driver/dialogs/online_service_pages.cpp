@@ -60,12 +60,15 @@ TParamPage* MakePinpadPage(const DialogContext&) {
   const ui::Rows rows = {
       ui::CheckRow(u"Использовать пинпад для безналичной оплаты", p.Enabled).Named(u"chkEnabled"),
       ui::TextRow(u"IP адрес пинпада:", p.Host).Named(u"edtHost"),
-      SecondsRow(u"Таймаут ожидания транзакции, сек:", p.TransactionTimeout).Named(u"edtTransactionTimeout"),
+      SecondsRow(u"Таймаут ожидания транзакции, сек:", p.TransactionTimeout)
+          .Named(u"edtTransactionTimeout")
+          .CaptionAbove(),
       ButtonWithResultRow(u"Проверка связи", u"btnCheckConnection", u"edtTestConnection",
                           [page] {
                             RowsPage& shown = **page;
                             const auto show = [&](const QString& text) {
                               SetControlText(shown, u"edtTestConnection", text);
+                              shown.findChild<QLineEdit*>(u"edtTestConnection"_s)->setCursorPosition(0);
                               QApplication::processEvents();
                             };
                             try {

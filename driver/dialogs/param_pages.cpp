@@ -1,11 +1,14 @@
 #include "driver/dialogs/param_pages.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -46,10 +49,59 @@ void TParamPage::UpdateAllPages() {
 
 void TParamPage::Check(int code) const { dialogs::Check(GetDriver(), code); }
 
+namespace {
+
+// The caption of a check box, beside it in a label that wraps; a click on it ticks the box as a
+// click on the box does, and it is greyed with the box.
+class ButtonCaption : public QLabel {
+ public:
+  explicit ButtonCaption(QAbstractButton* button) : QLabel(button->text()), button_(button) {
+    setWordWrap(true);
+    setBuddy(button);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    button->setText({});
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setEnabled(button->isEnabled());
+    button->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == button_ && event->type() == QEvent::EnabledChange) setEnabled(button_->isEnabled());
+    return QLabel::eventFilter(watched, event);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QLabel::mouseReleaseEvent(event);
+    if (button_->isEnabled() && rect().contains(event->position().toPoint())) button_->click();
+  }
+
+ private:
+  QAbstractButton* button_;
+};
+
+// The layout that holds `widget`, searched from `layout` down.
+QLayout* LayoutOf(QLayout* layout, const QWidget* widget) {
+  if (!layout) return nullptr;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == widget) return layout;
+    if (QLayout* found = LayoutOf(item->layout(), widget)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 RowsPage::RowsPage(QStringView caption, const ui::Rows& rows, const QStringList& notes,
                    std::function<void(RowsPage&)> defaults)
     : TParamPage(caption), form_(new ui::Form(rows)), defaults_(std::move(defaults)) {
+  // The panel beside the page list is narrow: the page takes no margin of its own around the
+  // form's, and a caption that leaves its editor no room stands above it.
   auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  for (QFormLayout* lines : form_->findChildren<QFormLayout*>())
+    lines->setRowWrapPolicy(QFormLayout::WrapLongRows);
   layout->addWidget(form_);
   for (const QString& note : notes) {
     auto* label = new QLabel(QString(note).replace(u"\r\n"_s, u"\n"_s));
@@ -66,6 +118,24 @@ void RowsPage::SetDefaults() {
 }
 
 void RowsPage::UpdateObject() { form_->Store(); }
+
+void WrapLongCaptions(QWidget& page, int width) {
+  for (QLabel* label : page.findChildren<QLabel*>()) {
+    if (!label->wordWrap() && label->sizeHint().width() > width) label->setWordWrap(true);
+  }
+  // Radio buttons keep their parent, which makes them exclusive of one another.
+  for (QCheckBox* button : page.findChildren<QCheckBox*>()) {
+    if (button->text().isEmpty() || button->sizeHint().width() <= width) continue;
+    QLayout* layout = LayoutOf(button->parentWidget()->layout(), button);
+    if (!layout) continue;
+    auto* holder = new QWidget;
+    auto* line = new QHBoxLayout(holder);
+    line->setContentsMargins({});
+    delete layout->replaceWidget(button, holder);
+    line->addWidget(button);
+    line->addWidget(new ButtonCaption(button), 1);
+  }
+}
 
 TParamPages::~TParamPages() {
   while (!items_.empty()) delete items_.front();

@@ -127,12 +127,16 @@ ui::Row UpDownRow(QStringView caption, ui::Binding<int> value, int minimum, int 
 
 // A push button among the rows, which runs `action` with errors shown.
 ui::Row ButtonRow(QStringView caption, std::function<void()> action);
-// A fixed text among the rows.
 // A button named `button` with a read-only line beside it named `result`, in which its action tells
 // what it found.
 ui::Row ButtonWithResultRow(QStringView caption, QStringView button, QStringView result,
                             std::function<void()> action);
+// A fixed text among the rows.
 ui::Row NoteRow(QStringView text);
+
+// Lets a caption wider than `width` wrap: a label's lines, or a check box's caption in a label
+// beside it that ticks the box when clicked.
+void WrapLongCaptions(QWidget& page, int width);
 
 // What "По умолчанию" puts into a page's controls, found by their object names.
 void SetControlText(QWidget& page, QStringView name, const QString& text);

@@ -17,6 +17,9 @@
 namespace tillon::driver::dialogs {
 namespace {
 
+// What the panel beside the list gives a page across at the dialog's designed size.
+constexpr int kPanelWidth = 310;
+
 // The scroll area that holds a page on the panel.
 QWidget* HolderOf(QWidget* page) { return page->parentWidget()->parentWidget(); }
 
@@ -95,6 +98,7 @@ void TfmParams::AddPage(TParamPage* page) {
   // The caption names the page in the list, in the driver's language like the page's other texts.
   if (const auto& translate = pages_.Context().translate) page->setWindowTitle(translate(page->Caption()));
   page->SetOwner(&pages_);
+  WrapLongCaptions(*page, kPanelWidth);
   auto* holder = new QScrollArea;
   holder->setFrameShape(QFrame::NoFrame);
   holder->setFocusPolicy(Qt::NoFocus);  // Tab goes into the page, not to its holder

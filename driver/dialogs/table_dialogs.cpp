@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -164,13 +165,32 @@ class TfmTable : public QDialog {
     grid_->verticalHeader()->setFont(font);
     grid_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
-    grid_->resizeColumnsToContents();
+    // A field's column is as wide as its title and 10 pixels; the vertical editor's number column
+    // is 55 wide and its name column as wide as the widest name and 10; the last column takes what
+    // is left.
+    // Rows are as high as a line of the window's own font and 10 pixels.
+    grid_->verticalHeader()->setMinimumSectionSize(0);
+    grid_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    const QFontMetrics titles(font);
+    const auto text_width = [&](const QVariant& text) {
+      return titles.horizontalAdvance(text.toString()) + 10;
+    };
+    if (vertical) {
+      grid_->setColumnWidth(0, 55);
+      int names = text_width(model_.headerData(1, Qt::Horizontal, Qt::DisplayRole));
+      for (int row = 0; row < model_.rowCount({}); ++row)
+        names = std::max(names, text_width(model_.index(row, 1).data()));
+      grid_->setColumnWidth(1, names);
+    } else {
+      for (int column = 0; column < model_.columnCount({}); ++column)
+        grid_->setColumnWidth(column, text_width(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole)));
+    }
     if (vertical) {
       grid_->verticalHeader()->hide();
     } else if (auto* corner = grid_->findChild<QAbstractButton*>()) {
       // "Ряд" over the row numbers, in the corner that Qt leaves blank.
       corner->installEventFilter(this);
-      grid_->verticalHeader()->setMinimumWidth(40);
+      grid_->verticalHeader()->setFixedWidth(40);
     }
     type_ = new QLabel;
     range_ = new QLabel;

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/automation/com_server.h"
 #include "platform/io/library.h"
 #include "platform/storage/registry.h"
 #include "platform/testing/testing.h"
+#include "platform/ui/testing/window.h"
 
 namespace tillon {
 namespace {
@@ -40,9 +44,29 @@ TEST(TallixRegistration, ServesAndRegistersItsPropertyPageByClass) {
   std::shared_ptr<IClassFactory> factory;
   ASSERT_EQ(module.Require<DllGetClassObjectFunction>("DllGetClassObject")(kClsid, &factory), hr::kOk);
   ASSERT_TRUE(factory);
-  const CallResult made = factory->CreateInstance();
+  CallResult made = factory->CreateInstance();
   EXPECT_EQ(made.status, hr::kOk);
   EXPECT_FALSE(made.value.IsEmpty());
+
+  // Made where there is a display, the page has its form at once: hidden, with its caption, a
+  // client area of 498 by 171 and nothing in it. Releasing the page frees it.
+  const auto page_forms = [] {
+    QList<QWidget*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      if (widget->objectName() == u"TAddInPropPage") found.append(widget);
+    }
+    return found;
+  };
+  const QList<QWidget*> forms = page_forms();
+  ASSERT_EQ(forms.size(), 1);
+  QWidget& form = *forms.front();
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(form.windowTitle(), u"Торговое оборудование");
+  EXPECT_EQ(form.size(), QSize(498, 171));
+  EXPECT_TRUE(form.findChildren<QWidget*>().isEmpty());
+  ui::Screenshot(form, u"tallix_property_page");
+  made = CallResult();
+  EXPECT_TRUE(page_forms().isEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
 
 #include "driver/automation/fiskora49_members.h"
 #include "driver/dialogs/tests/own_driver_module.h"
@@ -18,6 +22,16 @@ namespace tillon::driver {
 namespace {
 
 namespace fk = fiskora;
+
+// Whether the page shown is wider than the panel, so that it scrolls across.
+bool ShownPageScrollsAcross(ui::Window& dialog) {
+  QApplication::processEvents();
+  for (const QScrollArea* area : dialog.Widget().findChildren<QScrollArea*>()) {
+    if (area->isVisible() && qobject_cast<QStackedWidget*>(area->parentWidget()))
+      return area->horizontalScrollBar()->maximum() > 0;
+  }
+  throw Error(u"No page is shown"_s);
+}
 
 class OnlineServicePages : public SettingsDialogTest {
  protected:
@@ -52,8 +66,21 @@ TEST_F(OnlineServicePages, ThePinPadAndSlipPagesKeepTheirSettingsInThePluginKeys
     EXPECT_EQ(dialog.Widget().findChildren<QLabel*>(u"Результат проверки связи:"_s).size(), 0);
     for (const QLabel* label : dialog.Widget().findChildren<QLabel*>())
       EXPECT_NE(label->buddy(), &result) << label->text().toStdString();
+    // The page reads whole in the panel: the box's caption wraps, and a click on it ticks the box.
+    EXPECT_FALSE(ShownPageScrollsAcross(dialog));
     dialog.Screenshot(u"driver_settings_pinpad");
+    QLabel* caption = nullptr;
+    for (QLabel* label : dialog.Widget().findChildren<QLabel*>()) {
+      if (label->text() == u"Использовать пинпад для безналичной оплаты" && label->isVisible())
+        caption = label;
+    }
+    ASSERT_NE(caption, nullptr);
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_FALSE(dialog.IsChecked(u"chkEnabled"));
+    QTest::mouseClick(caption, Qt::LeftButton);
+    EXPECT_TRUE(dialog.IsChecked(u"chkEnabled"));
     dialog.Find<QListWidget>(u"lbPages").setCurrentRow(21);
+    EXPECT_FALSE(ShownPageScrollsAcross(dialog));
     EXPECT_EQ(dialog.Text(u"Порт ОФД:"), u"9000");
     EXPECT_EQ(dialog.Text(u"Таймаут ожидания ответа, сек:"), u"5");
     dialog.Press(u"btnSetDefault");

@@ -140,11 +140,11 @@ TEST_F(PropertyPage, TheExchangeDialogRefusesAShortTimeOutAndGivesTheTimeOutBack
     dialog.Choose(u"Интерфейс:", u"TCP");
     EXPECT_TRUE(dialog.Find<QWidget>(u"edtTCPPort").isEnabled());
     EXPECT_FALSE(dialog.Find<QWidget>(u"edtTimeout").isEnabled());
-    // A single border: the dialog keeps its size, 215 high and 449 wide unless its widest line
-    // needs more to show whole.
+    // A single border: the dialog keeps its designed size, every line whole in it.
     const QWidget& window = dialog.Widget();
     EXPECT_EQ(window.minimumSize(), window.maximumSize());
-    EXPECT_EQ(window.size(), QSize(std::max(449, window.minimumSizeHint().width()), 215));
+    EXPECT_EQ(window.size(), QSize(449, 215));
+    EXPECT_LE(window.minimumSizeHint().width(), 449);
     EXPECT_EQ(dialog.CutTexts(), QStringList());
     dialog.Screenshot(u"driver_exchange_params");
     dialog.Press(u"Закрыть");

@@ -66,6 +66,7 @@ TEST_F(SettingsDialog, OpensAtItsDesignedSizeAndAPageThatDoesNotFitScrolls) {
     EXPECT_GT(list.horizontalScrollBar()->maximum(), 0) << "the longest entries scroll into sight, whole";
     EXPECT_EQ(list.textElideMode(), Qt::ElideNone);
     int scrolled = 0;
+    QStringList across;
     for (int index = 0; index < list.count(); ++index) {
       list.setCurrentRow(index);
       QApplication::processEvents();
@@ -81,8 +82,14 @@ TEST_F(SettingsDialog, OpensAtItsDesignedSizeAndAPageThatDoesNotFitScrolls) {
       EXPECT_TRUE(needed.height() <= room.height() || scrolls_down) << list.item(index)->text().toStdString();
       EXPECT_TRUE(needed.width() <= room.width() || scrolls_across) << list.item(index)->text().toStdString();
       scrolled += scrolls_down || scrolls_across;
+      if (scrolls_across) across << list.item(index)->text();
     }
     EXPECT_GT(scrolled, 0) << "some page is larger than the panel";
+    // Long captions wrap, so that only pages whose buttons or columns stand side by side scroll
+    // across.
+    EXPECT_EQ(across, QStringList({u"02. Cash Control"_s, u"04. Таймауты"_s, u"09. Сохранение настроек"_s,
+                                   u"19. Обновление прошивки"_s, u"20. Ключ авторизации"_s, u"23. PPP"_s,
+                                   u"24. Знак ID"_s}));
     EXPECT_EQ(dialog.Widget().size(), QSize(498, 344)) << "no page grew the dialog";
     dialog.Press(u"Отмена");
   });
@@ -398,7 +405,7 @@ TEST(SettingsDialogInEnglish, TheListNamesThePagesInTheDriversLanguage) {
     EXPECT_EQ(list.item(1)->text(), u"02. Cash Control");
     EXPECT_EQ(list.item(3)->text(), u"04. Таймауты");  // no translation in the catalogue
     EXPECT_TRUE(dialog.Find<QWidget>(u"LogOn").isVisible());
-    EXPECT_EQ(dialog.Text(u"LogOn"), u"Keep a log");
+    EXPECT_EQ(&dialog.Find<QWidget>(u"Keep a log"), &dialog.Find<QWidget>(u"LogOn")) << "the box's caption";
     dialog.Press(u"Отмена");
   });
   ASSERT_EQ(driver.Call(fk::ShowAdditionalParams), 0);

@@ -4,9 +4,12 @@
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "driver/automation/fiskora49_members.h"
@@ -212,6 +215,14 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
       EXPECT_EQ(header->font().pixelSize(), 16);
       EXPECT_EQ(QFontInfo(header->font()).family(), QFontInfo(grid.font()).family());
     }
+    // Each field's column is as wide as its title and 10 pixels, the row numbers' 40.
+    const QFontMetrics titles(grid.horizontalHeader()->font());
+    for (int column = 0; column + 1 < grid.model()->columnCount(); ++column) {
+      const QString title = grid.model()->headerData(column, Qt::Horizontal).toString();
+      EXPECT_EQ(grid.columnWidth(column), titles.horizontalAdvance(title) + 10) << title.toStdString();
+    }
+    EXPECT_EQ(grid.verticalHeader()->width(), 40);
+    EXPECT_EQ(grid.rowHeight(0), editor.Widget().fontMetrics().height() + 10);
     editor.Screenshot(u"driver_table_editor");
     editor.Widget().close();
   });
@@ -219,6 +230,44 @@ TEST_F(TableDialogs, ACellEditedInTheGridIsWrittenAtOnce) {
   ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
   EXPECT_EQ(Cell(2, 1, 2), u"Старший кассир");
   EXPECT_EQ(Cell(2, 1, 1), u"1");
+}
+
+// A table is read behind the progress window, of its designed 233 by 111, which keeps its size,
+// centred on the screen.
+TEST_F(TableDialogs, ATableIsReadBehindTheProgressWindow) {
+  QSize size, smallest, largest;
+  QPoint centre, screen_centre;
+  QString title;
+  int maximum = 0;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (window->objectName() != u"TfmProgress" || !window->isVisible() || size.isValid()) continue;
+      size = window->size();
+      smallest = window->minimumSize();
+      largest = window->maximumSize();
+      centre = window->geometry().center();
+      screen_centre = window->screen()->geometry().center();
+      title = window->windowTitle();
+      maximum = window->findChild<QProgressBar*>()->maximum();
+      ui::Screenshot(*window, u"driver_progress");
+    }
+  });
+  watch.start(0);
+  user_.Expect([](ui::Window& tables) {
+    auto& list = tables.Find<QTreeWidget>(u"ListView");
+    list.setCurrentItem(list.topLevelItem(1));
+    tables.Press(u"Открыть...");
+    tables.Press(u"Закрыть");
+  });
+  user_.Expect([](ui::Window& editor) { editor.Widget().close(); });
+  ASSERT_EQ(driver_.Call(fk::ShowTablesDlg), 0);
+  ASSERT_TRUE(size.isValid()) << "no progress window was seen";
+  EXPECT_EQ(title, u"Прогресс операции");
+  EXPECT_EQ(size, QSize(233, 111));
+  EXPECT_EQ(smallest, largest) << "a dialog border";
+  EXPECT_LE((centre - screen_centre).manhattanLength(), 2);
+  EXPECT_GT(maximum, 0);
 }
 
 TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
@@ -233,6 +282,13 @@ TEST_F(TableDialogs, AOneRowTableIsEditedFieldByFieldAndARefusedValueIsSaid) {
     EXPECT_EQ(model.headerData(2, Qt::Horizontal).toString(), u"Значение");
     EXPECT_EQ(model.index(13, 0).data().toInt(), 14);
     EXPECT_EQ(model.index(13, 1).data().toString(), u"Начисление налогов");
+    // The number column is 55 wide, the name column as wide as the widest name and 10 pixels.
+    const QFontMetrics names(grid.font());
+    int widest = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+      widest = std::max(widest, names.horizontalAdvance(model.index(row, 1).data().toString()));
+    EXPECT_EQ(grid.columnWidth(0), 55);
+    EXPECT_EQ(grid.columnWidth(1), widest + 10);
     grid.setCurrentIndex(model.index(13, 1));  // the name describes its field too
     QStringList status;
     for (const QLabel* panel : editor.Widget().findChildren<QLabel*>()) status << panel->text();
