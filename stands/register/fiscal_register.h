@@ -371,8 +371,10 @@ class FiscalRegister {
   // the change goes into `change`.
   uint8_t FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent, const QString& text,
                         int64_t& change);
+  // Registers a line of `quantity` thousandths at `price`; its sum is `sum` when the command gave
+  // one, else the price times the quantity.
   uint8_t RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
-                           const QString& name);
+                           const QString& name, std::optional<int64_t> sum = std::nullopt);
   uint8_t ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum, const QString& text);
   uint8_t DocumentTags(Request& request);
   uint8_t LineTags(Request& request);

@@ -10,8 +10,6 @@ namespace {
 
 constexpr uint8_t kNoData = 0x08;  // the drive has no such data, or no more of it
 constexpr uint16_t kWholeReport = 0xFFFF;
-constexpr uint8_t kTaxSystem = 1;  // the general tax system
-constexpr uint8_t kWorkMode = 0;
 
 QByteArray Le(uint64_t value, int size) {
   QByteArray bytes;
@@ -103,6 +101,19 @@ QByteArray MarkingTags(const FiscalRegister::DocumentLine& line) {
       gs1 ? Tlv(1305, (separator < 0 ? code : code.left(separator)).left(38)) : Tlv(1300, code.left(32));
   return Tlv(1163, product) + TlvByte(2102, 0) + TlvByte(2106, line.check_result) +
          TlvByte(2110, line.planned_status);
+}
+
+// The one-byte values of a registration document: its taxation system (1062), work mode (1001)
+// and the reason of a change (1101), 0 where the document has none.
+struct Registration {
+  uint8_t tax_system = 0, work_mode = 0, reason = 0;
+};
+Registration RegistrationOf(const QByteArray& tlv) {
+  std::map<uint16_t, uint8_t> values;
+  for (const QByteArray& item : Items(tlv)) {
+    if (item.size() == 5) values.emplace(TagOf(item), static_cast<uint8_t>(item[4]));
+  }
+  return {values[1062], values[1001], values[1101]};
 }
 
 }  // namespace
@@ -223,15 +234,18 @@ uint8_t FiscalRegister::FnVersion(Request& request) {
 }
 
 uint8_t FiscalRegister::FnRegistrationResult(Request& request) {
-  const auto last = std::find_if(drive_documents_.rbegin(), drive_documents_.rend(),
-                                 [](const DriveDocument& document) { return document.type == 1; });
+  // The registration in force: the first one, or the change made last.
+  const auto last =
+      std::find_if(drive_documents_.rbegin(), drive_documents_.rend(),
+                   [](const DriveDocument& document) { return document.type == 1 || document.type == 11; });
   if (last == drive_documents_.rend()) return kNoData;
+  const Registration registration = RegistrationOf(last->tlv);
   request.Put(YmdHm(last->moment));
   request.Put(Blanked(QString::number(inn_), 12));
   request.Put(Blanked(rnm_, 20));
-  request.Put(kTaxSystem, 1);
-  request.Put(kWorkMode, 1);
-  request.Put(0, 1);  // reason of the change
+  request.Put(registration.tax_system, 1);
+  request.Put(registration.work_mode, 1);
+  request.Put(registration.reason, 1);
   request.Put(last->number, 4);
   request.Put(last->sign, 4);
   return kOk;
@@ -246,12 +260,14 @@ uint8_t FiscalRegister::FnFindDocument(Request& request) {
   request.Put(document->number, 4);
   request.Put(document->sign, 4);
   switch (document->type) {
-    case 1:
+    case 1: {
+      const Registration registration = RegistrationOf(document->tlv);
       request.Put(Blanked(QString::number(inn_), 12));
       request.Put(Blanked(rnm_, 20));
-      request.Put(kTaxSystem, 1);
-      request.Put(kWorkMode, 1);
+      request.Put(registration.tax_system, 1);
+      request.Put(registration.work_mode, 1);
       break;
+    }
     case 2:
     case 5: request.Put(document->session, 2); break;
     case 6:
@@ -260,15 +276,12 @@ uint8_t FiscalRegister::FnFindDocument(Request& request) {
       break;
     case 11: {
       // The registration as the change left it: the taxation system, the work mode and the reason.
-      std::map<uint16_t, uint8_t> values;
-      for (const QByteArray& item : Items(document->tlv)) {
-        if (item.size() == 5) values[TagOf(item)] = static_cast<uint8_t>(item[4]);
-      }
+      const Registration registration = RegistrationOf(document->tlv);
       request.Put(Blanked(QString::number(inn_), 12));
       request.Put(Blanked(rnm_, 20));
-      request.Put(values[1062], 1);
-      request.Put(values[1001], 1);
-      request.Put(values[1101], 1);
+      request.Put(registration.tax_system, 1);
+      request.Put(registration.work_mode, 1);
+      request.Put(registration.reason, 1);
       break;
     }
     case 21: {

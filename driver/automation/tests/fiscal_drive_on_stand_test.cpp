@@ -252,6 +252,14 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   Set("WorkMode", 1);
   Set("RegistrationReasonCode", 4);
   ASSERT_EQ(Call("FNBuildReregistrationReport"), 0) << Why();
+  // The registration in force is the change.
+  Set("TaxType", 0);
+  Set("WorkMode", 0);
+  Set("RegistrationReasonCode", 0);
+  ASSERT_EQ(Call("FNGetFiscalizationResult"), 0) << Why();
+  EXPECT_EQ(Get("TaxType"), 2);
+  EXPECT_EQ(Get("WorkMode"), 1);
+  EXPECT_EQ(Get("RegistrationReasonCode"), 4);
   ASSERT_EQ(Call("FNBeginCloseFiscalMode"), 0) << Why();
   ASSERT_EQ(Call("FNCloseFiscalMode"), 0) << Why();
 
@@ -342,6 +350,67 @@ TEST_F(FiscalDriveOnStand, ALinesSettlementAndItsMarkingCodeReadBackFromTheDrive
   const QByteArray tags = ReadTags(static_cast<int>(StandDocuments().back().number));
   EXPECT_TRUE(tags.contains(QByteArray::fromHex("be04010004"))) << tags.toHex().toStdString();
   EXPECT_EQ(tags.count(QByteArray::fromHex("bc040100")), 1) << tags.toHex().toStdString();
+}
+
+// A line takes one marking code. On the classic register a code binds to the line just registered,
+// on the second family to the line that comes next; a second code for the same line is refused and
+// lands on no other line.
+TEST(RegisterOnStand, ASecondMarkingCodeForOneLineIsRefused) {
+  const std::string first = "0104600439931256215Q4Nf!", second = "0104600439931256215Xy7k?";
+  for (const stand::ModelFamily family : {stand::ModelFamily::kClassic, stand::ModelFamily::kSecond}) {
+    SCOPED_TRACE(static_cast<int>(family));
+    stand::RegisterStand stand({.family = family});
+    TillHost host;
+    host.New("Addin.Fiskora", "d");
+    host.Set("d", "ConnectionType", 6);
+    host.Set("d", "IPAddress", "127.0.0.1");
+    host.Set("d", "TCPPort", stand.ServeTcp());
+    host.Set("d", "Timeout", 2000);
+    host.Set("d", "Password", 30);
+    const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
+    const auto why = [&] { return host.Get("d", "ResultCodeDescription"); };
+    ASSERT_EQ(call("Connect"), 0) << why();
+    ASSERT_EQ(call("FNOpenSession"), 0) << why();
+    for (const std::string& code : {first, second}) {
+      host.Set("d", "BarCode", code);
+      host.Set("d", "ItemStatus", 1);
+      host.Set("d", "CheckItemMode", 0);
+      host.Set("d", "TLVData", "");
+      ASSERT_EQ(call("FNCheckItemBarcode"), 0) << why();
+      ASSERT_EQ(call("FNAcceptMakringCode"), 0) << why();
+    }
+    const auto line = [&](const char* name) {
+      host.Set("d", "CheckType", 1);
+      host.Set("d", "Quantity", 1);
+      host.Set("d", "Price", Json{{"currency", "10"}});
+      host.Set("d", "Summ1Enabled", false);
+      host.Set("d", "TaxValueEnabled", false);
+      host.Set("d", "Tax1", 1);
+      host.Set("d", "PaymentTypeSign", 4);
+      host.Set("d", "PaymentItemSign", 1);
+      host.Set("d", "StringForPrinting", name);
+      ASSERT_EQ(call("FNOperation"), 0) << why();
+    };
+    const auto bind = [&](const std::string& code) {
+      host.Set("d", "BarCode", code);
+      return call("FNBindMarkingItem");
+    };
+    const bool classic = family == stand::ModelFamily::kClassic;
+    if (classic) line("Сыр");
+    ASSERT_EQ(bind(first), 0) << why();
+    EXPECT_EQ(bind(second), stand::kWrongMode);
+    if (!classic) line("Сыр");
+    line("Хлеб");
+    host.Set("d", "Summ1", Json{{"currency", "20"}});
+    host.Set("d", "TaxType", 1);
+    host.Set("d", "StringForPrinting", "");
+    ASSERT_EQ(call("FNCloseCheckEx"), 0) << why();
+    const auto lines = stand.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Documents().back().lines; });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].marking_code, QByteArray::fromStdString(first));
+    EXPECT_TRUE(lines[1].marking_code.isEmpty()) << lines[1].marking_code.toStdString();
+  }
 }
 
 // The cash drawer opens and shows open in the status until the cashier shuts it; the tape is cut

@@ -342,6 +342,28 @@ TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
   EXPECT_EQ(report[2], shift[2]);
 }
 
+// A line whose total is not its price times its quantity is registered at the total that 1C gave,
+// and the receipt closes for the money paid.
+TEST_F(Fiskora1C2xOnStand, Interface2xLineKeepsTheTotalItWasGiven) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char package[] = R"(<CheckPackage><Parameters PaymentType="1" TaxVariant="0"/><Positions>
+      <FiscalString Name="Сыр" Quantity="3" Price="10" Amount="29.99" Tax="20"/></Positions>
+      <Payments Cash="29.99" CashLessType1="0" CashLessType2="0" CashLessType3="0"/></CheckPackage>)";
+  const auto [done, out] = Call("СформироватьЧек", {device, "Иванова", false, package, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.DriveDocuments().back().sum, 2999);
+    const auto& lines = register_.Documents().back().lines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].quantity, 3000u);
+    EXPECT_EQ(lines[0].price, 1000u);
+    EXPECT_EQ(lines[0].sum, 2999);
+    EXPECT_EQ(register_.Cash(), 2999);
+  });
+}
+
 }  // namespace
 }  // namespace tillon
 
