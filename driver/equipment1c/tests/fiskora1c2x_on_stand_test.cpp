@@ -326,9 +326,18 @@ TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
   EXPECT_EQ(device, "1");
   const auto [opened, shift] = Call("ОткрытьСмену", {device, "Иванова", 0, 0});
   ASSERT_EQ(opened, true) << LastError();
+  const int table_reads = On([](stand::FiscalRegister& register_) { return register_.RunCount(0x1F); });
   const auto [done, out] = Call("СформироватьЧек", {device, "Иванова", false, kMixedVatSale21, 0, 0, "", ""});
   ASSERT_EQ(done, true) << LastError();
   On([&](stand::FiscalRegister& register_) {
+    // The tax and department names under the lines are those read when the device opened: the
+    // receipt reads no table for its lines.
+    EXPECT_LE(register_.RunCount(0x1F) - table_reads, 1);
+    const std::vector<QString>& tape = register_.Tape();
+    EXPECT_EQ(std::count(tape.begin(), tape.end(), u"НДС 20%"_s), 2);
+    EXPECT_EQ(std::count_if(tape.begin(), tape.end(),
+                            [](const QString& row) { return row.startsWith(u"ОТДЕЛ 1 "_s); }),
+              2);
     const auto& receipt = register_.DriveDocuments().back();
     EXPECT_EQ(receipt.sum, 31000);
     EXPECT_EQ(out[4], receipt.number);
