@@ -457,6 +457,14 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);
   EXPECT_EQ(status[2], out[4]);
+  // The settlement state report is the drive's own document, printed with its number.
+  ASSERT_EQ(Call("ОтчетОТекущемСостоянииРасчетов", {device}).first, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 21);
+    EXPECT_EQ(report.unsent, 3u) << "the shift's opening, the correction and the report";
+    EXPECT_EQ(register_.Tape().back(), u"ФД "_s + QString::number(report.number));
+  });
 }
 
 // A correction the drive refuses is cancelled there, so that the drive takes the next document.
