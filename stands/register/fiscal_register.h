@@ -415,6 +415,8 @@ class FiscalRegister {
   void SealDocument(int type, int64_t total);
   void QueueForOperator(const DriveDocument& document);
   uint32_t FirstUnsentDocument() const;
+  // Whether the operator has acknowledged `document`, so that the drive holds its ticket.
+  bool Confirmed(const DriveDocument& document) const;
   void TakeOFDAnswer(const QByteArray& answer);
   // kOk unless `code` closes a document and the code given before it does not authorise `data`.
   uint8_t Authorize(uint16_t code, const QByteArray& data);

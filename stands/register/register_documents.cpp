@@ -108,6 +108,11 @@ void FiscalRegister::QueueForOperator(const DriveDocument& document) {
   ofd_queue_.push_back(header + body);
 }
 
+bool FiscalRegister::Confirmed(const DriveDocument& document) const {
+  // The drive sends its documents in their order: those before the first waiting one are confirmed.
+  return ofd_queue_.empty() || document.number < FirstUnsentDocument();
+}
+
 uint32_t FiscalRegister::FirstUnsentDocument() const {
   if (ofd_queue_.empty() || ofd_queue_.front().size() < kMessageHeader + 4) return 0;
   return static_cast<uint32_t>(ReadLittleEndian(ofd_queue_.front(), kMessageHeader, 4));

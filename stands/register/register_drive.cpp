@@ -255,7 +255,7 @@ uint8_t FiscalRegister::FnFindDocument(Request& request) {
   const DriveDocument* document = FindDocument(static_cast<uint32_t>(request.Take(4)));
   if (!document) return kNoData;
   request.Put(document->type, 1);
-  request.Put(1, 1);  // the operator has confirmed it
+  request.Put(Confirmed(*document) ? 1 : 0, 1);
   request.Put(YmdHm(document->moment));
   request.Put(document->number, 4);
   request.Put(document->sign, 4);
@@ -343,7 +343,7 @@ uint8_t FiscalRegister::FnReadDocumentBlock(Request& request) {
 
 uint8_t FiscalRegister::FnTicket(Request& request) {
   const DriveDocument* document = FindDocument(static_cast<uint32_t>(request.Take(4)));
-  if (!document) return kNoData;
+  if (!document || !Confirmed(*document)) return kNoData;  // no ticket before the operator's
   request.Put(YmdHm(document->moment));
   request.Put(QString::number(document->sign).rightJustified(18, u'0').toLatin1());
   request.Put(document->number, 4);

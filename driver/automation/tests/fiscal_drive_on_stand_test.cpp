@@ -288,6 +288,25 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   EXPECT_EQ(Get("INN"), "7700000001  ");
 }
 
+// A document has the operator's ticket only once the operator has acknowledged it.
+TEST_F(FiscalDriveOnStand, ATicketComesOnceTheOperatorHasAcknowledged) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  Sell();
+  const int receipt = static_cast<int>(StandDocuments().back().number);
+  for (const bool acknowledged : {false, true}) {
+    SCOPED_TRACE(acknowledged);
+    if (acknowledged)
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.AcknowledgeAll(); });
+    Set("DocumentNumber", receipt);
+    ASSERT_EQ(Call("FNFindDocument"), 0) << Why();
+    EXPECT_EQ(Get("OFDTicketReceived"), acknowledged);
+    Set("DocumentNumber", receipt);
+    EXPECT_EQ(Call("FNGetOFDTicketByDocNumber"), acknowledged ? 0 : 8) << Why();
+  }
+  EXPECT_EQ(Get("DocumentNumber"), receipt);
+}
+
 // A line registered by the drive's own command keeps the way and the subject of its settlement; a
 // marking code bound after its line is that line's, with the product code and what the checks
 // found; a classic line takes full settlement for goods.
