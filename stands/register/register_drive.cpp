@@ -103,6 +103,12 @@ QByteArray MarkingTags(const FiscalRegister::DocumentLine& line) {
          TlvByte(2110, line.planned_status);
 }
 
+// A registration report, or the report of a change of the registration; the drive numbers them
+// together.
+bool IsRegistration(const FiscalRegister::DriveDocument& document) {
+  return document.type == 1 || document.type == 11;
+}
+
 // The one-byte values of a registration document: its taxation system (1062), work mode (1001)
 // and the reason of a change (1101), 0 where the document has none.
 struct Registration {
@@ -217,8 +223,10 @@ uint8_t FiscalRegister::FnSerial(Request& request) {
 
 uint8_t FiscalRegister::FnExpiration(Request& request) {
   const auto expiry = (Now().Date() + std::chrono::hours(24 * 3 * 365)).Fields();
-  const auto registrations = std::count_if(drive_documents_.begin(), drive_documents_.end(),
-                                           [](const DriveDocument& document) { return document.type == 1; });
+  // The registration and every change of it count.
+  const auto registrations =
+      std::count_if(drive_documents_.begin(), drive_documents_.end(),
+                    [](const DriveDocument& document) { return IsRegistration(document); });
   request.Put(Le(expiry.year - 2000, 1) + Le(expiry.month, 1) + Le(expiry.day, 1));
   request.Put(static_cast<uint64_t>(12 - registrations), 1);
   request.Put(static_cast<uint64_t>(registrations), 1);
@@ -235,9 +243,7 @@ uint8_t FiscalRegister::FnVersion(Request& request) {
 
 uint8_t FiscalRegister::FnRegistrationResult(Request& request) {
   // The registration in force: the first one, or the change made last.
-  const auto last =
-      std::find_if(drive_documents_.rbegin(), drive_documents_.rend(),
-                   [](const DriveDocument& document) { return document.type == 1 || document.type == 11; });
+  const auto last = std::find_if(drive_documents_.rbegin(), drive_documents_.rend(), IsRegistration);
   if (last == drive_documents_.rend()) return kNoData;
   const Registration registration = RegistrationOf(last->tlv);
   request.Put(YmdHm(last->moment));
@@ -304,7 +310,7 @@ uint8_t FiscalRegister::FnRegistrationTLV(Request& request) {
   int seen = 0;
   const DriveDocument* report = nullptr;
   for (const DriveDocument& document : drive_documents_) {
-    if (document.type == 1 && ++seen == wanted) report = &document;
+    if (IsRegistration(document) && ++seen == wanted) report = &document;
   }
   if (!report) return kNoData;
   if (tag == kWholeReport) {

@@ -260,6 +260,13 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   EXPECT_EQ(Get("TaxType"), 2);
   EXPECT_EQ(Get("WorkMode"), 1);
   EXPECT_EQ(Get("RegistrationReasonCode"), 4);
+  // The drive numbers the change with the registration, and hands out its report by that number.
+  ASSERT_EQ(Call("FNGetExpirationTime"), 0) << Why();
+  EXPECT_EQ(Get("RegistrationNumber"), 2);
+  EXPECT_EQ(Get("FreeRegistration"), 10);
+  Set("TagNumber", 1101);
+  ASSERT_EQ(Call("FNRequestRegistrationTLV"), 0) << Why();
+  EXPECT_EQ(Get("TLVDataHex"), "4D 04 01 00 04");
   ASSERT_EQ(Call("FNBeginCloseFiscalMode"), 0) << Why();
   ASSERT_EQ(Call("FNCloseFiscalMode"), 0) << Why();
 
