@@ -334,6 +334,7 @@ class FiscalRegister {
   uint8_t FnExpiration(Request& request);
   uint8_t FnVersion(Request& request);
   uint8_t FnRegistrationResult(Request& request);
+  uint8_t FnRegistrationByNumber(Request& request);
   uint8_t FnFindDocument(Request& request);
   uint8_t FnRegistrationTLV(Request& request);
   uint8_t FnRequestDocument(Request& request);

@@ -241,20 +241,43 @@ uint8_t FiscalRegister::FnVersion(Request& request) {
   return kOk;
 }
 
+namespace {
+
+// A registration as the drive reports it: its moment, the user's number and the register's as
+// the report named them, the taxation system, work mode and reason, the document and its sign.
+QByteArray RegistrationAnswer(const FiscalRegister::DriveDocument& document) {
+  const auto text = [&](uint16_t tag) {
+    for (const QByteArray& item : Items(document.tlv)) {
+      if (TagOf(item) == tag) return FromOem(item.mid(4));
+    }
+    return QString();
+  };
+  const Registration registration = RegistrationOf(document.tlv);
+  return YmdHm(document.moment) + Blanked(text(1018), 12) + Blanked(text(1037), 20) +
+         Le(registration.tax_system, 1) + Le(registration.work_mode, 1) + Le(registration.reason, 1) +
+         Le(document.number, 4) + Le(document.sign, 4);
+}
+
+}  // namespace
+
 uint8_t FiscalRegister::FnRegistrationResult(Request& request) {
   // The registration in force: the first one, or the change made last.
   const auto last = std::find_if(drive_documents_.rbegin(), drive_documents_.rend(), IsRegistration);
   if (last == drive_documents_.rend()) return kNoData;
-  const Registration registration = RegistrationOf(last->tlv);
-  request.Put(YmdHm(last->moment));
-  request.Put(Blanked(QString::number(inn_), 12));
-  request.Put(Blanked(rnm_, 20));
-  request.Put(registration.tax_system, 1);
-  request.Put(registration.work_mode, 1);
-  request.Put(registration.reason, 1);
-  request.Put(last->number, 4);
-  request.Put(last->sign, 4);
+  request.Put(RegistrationAnswer(*last));
   return kOk;
+}
+
+uint8_t FiscalRegister::FnRegistrationByNumber(Request& request) {
+  const auto wanted = static_cast<int>(request.Take(1));
+  int seen = 0;
+  for (const DriveDocument& document : drive_documents_) {
+    if (IsRegistration(document) && ++seen == wanted) {
+      request.Put(RegistrationAnswer(document));
+      return kOk;
+    }
+  }
+  return kNoData;
 }
 
 uint8_t FiscalRegister::FnFindDocument(Request& request) {

@@ -267,6 +267,16 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   Set("TagNumber", 1101);
   ASSERT_EQ(Call("FNRequestRegistrationTLV"), 0) << Why();
   EXPECT_EQ(Get("TLVDataHex"), "4D 04 01 00 04");
+  // Each registration by its number: the first as the register was put to work, then the change.
+  for (const auto& [number, tax, reason, document] : {std::tuple{1, 1, 0, 1}, std::tuple{2, 2, 4, 6}}) {
+    SCOPED_TRACE(number);
+    Set("RegistrationNumber", number);
+    ASSERT_EQ(Call("FNGetFiscalizationResultByNumber"), 0) << Why();
+    EXPECT_EQ(Get("TaxType"), tax);
+    EXPECT_EQ(Get("RegistrationReasonCode"), reason);
+    EXPECT_EQ(Get("DocumentNumber"), document);
+  }
+  EXPECT_EQ(Get("INN"), "7700000001  ");
   ASSERT_EQ(Call("FNBeginCloseFiscalMode"), 0) << Why();
   ASSERT_EQ(Call("FNCloseFiscalMode"), 0) << Why();
 
