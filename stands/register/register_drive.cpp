@@ -103,6 +103,17 @@ QByteArray MarkingTags(const FiscalRegister::DocumentLine& line) {
          TlvByte(2110, line.planned_status);
 }
 
+// The user's number and the register's, as the document named them, blank-padded to 12 and 20.
+QByteArray UserAndRegister(const FiscalRegister::DriveDocument& document) {
+  const auto text = [&](uint16_t tag) {
+    for (const QByteArray& item : Items(document.tlv)) {
+      if (TagOf(item) == tag) return FromOem(item.mid(4));
+    }
+    return QString();
+  };
+  return Blanked(text(1018), 12) + Blanked(text(1037), 20);
+}
+
 // A registration report, or the report of a change of the registration; the drive numbers them
 // together.
 bool IsRegistration(const FiscalRegister::DriveDocument& document) {
@@ -246,16 +257,10 @@ namespace {
 // A registration as the drive reports it: its moment, the user's number and the register's as
 // the report named them, the taxation system, work mode and reason, the document and its sign.
 QByteArray RegistrationAnswer(const FiscalRegister::DriveDocument& document) {
-  const auto text = [&](uint16_t tag) {
-    for (const QByteArray& item : Items(document.tlv)) {
-      if (TagOf(item) == tag) return FromOem(item.mid(4));
-    }
-    return QString();
-  };
   const Registration registration = RegistrationOf(document.tlv);
-  return YmdHm(document.moment) + Blanked(text(1018), 12) + Blanked(text(1037), 20) +
-         Le(registration.tax_system, 1) + Le(registration.work_mode, 1) + Le(registration.reason, 1) +
-         Le(document.number, 4) + Le(document.sign, 4);
+  return YmdHm(document.moment) + UserAndRegister(document) + Le(registration.tax_system, 1) +
+         Le(registration.work_mode, 1) + Le(registration.reason, 1) + Le(document.number, 4) +
+         Le(document.sign, 4);
 }
 
 }  // namespace
@@ -291,23 +296,18 @@ uint8_t FiscalRegister::FnFindDocument(Request& request) {
   switch (document->type) {
     case 1: {
       const Registration registration = RegistrationOf(document->tlv);
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
+      request.Put(UserAndRegister(*document));
       request.Put(registration.tax_system, 1);
       request.Put(registration.work_mode, 1);
       break;
     }
     case 2:
     case 5: request.Put(document->session, 2); break;
-    case 6:
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
-      break;
+    case 6: request.Put(UserAndRegister(*document)); break;
     case 11: {
       // The registration as the change left it: the taxation system, the work mode and the reason.
       const Registration registration = RegistrationOf(document->tlv);
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
+      request.Put(UserAndRegister(*document));
       request.Put(registration.tax_system, 1);
       request.Put(registration.work_mode, 1);
       request.Put(registration.reason, 1);

@@ -295,6 +295,9 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   EXPECT_EQ(Get("DocumentCount"), 3);
   EXPECT_EQ(Get("Date2"),
             (Json{{"date", documents[1].moment.Format(u"yyyy-mm-dd'T00:00:00'"_s).toStdString()}}));
+  // The registration keeps the user it named; its change names the new one.
+  find(0, 1);
+  EXPECT_EQ(Get("INN"), "7700000000  ");
   find(5, 11);
   EXPECT_EQ(Get("INN"), "7700000001  ");
   EXPECT_EQ(Get("KKTRegistrationNumber"), "0000000002012345    ");
