@@ -391,6 +391,17 @@ TEST_F(FiscalDriveOnStand, ALinesSettlementAndItsMarkingCodeReadBackFromTheDrive
   EXPECT_EQ(tags.count(QByteArray::fromHex("bc040100")), 1) << tags.toHex().toStdString();
 }
 
+// Makes the driver object "d" in `host`, pointed at `stand` over TCP with the administrator's
+// password.
+void AttachOverTcp(TillHost& host, stand::RegisterStand& stand) {
+  host.New("Addin.Fiskora", "d");
+  host.Set("d", "ConnectionType", 6);
+  host.Set("d", "IPAddress", "127.0.0.1");
+  host.Set("d", "TCPPort", stand.ServeTcp());
+  host.Set("d", "Timeout", 2000);
+  host.Set("d", "Password", 30);
+}
+
 // A line takes one marking code. On the classic register a code binds to the line just registered,
 // on the second family to the line that comes next; a second code for the same line is refused and
 // lands on no other line.
@@ -400,12 +411,7 @@ TEST(RegisterOnStand, ASecondMarkingCodeForOneLineIsRefused) {
     SCOPED_TRACE(static_cast<int>(family));
     stand::RegisterStand stand({.family = family});
     TillHost host;
-    host.New("Addin.Fiskora", "d");
-    host.Set("d", "ConnectionType", 6);
-    host.Set("d", "IPAddress", "127.0.0.1");
-    host.Set("d", "TCPPort", stand.ServeTcp());
-    host.Set("d", "Timeout", 2000);
-    host.Set("d", "Password", 30);
+    AttachOverTcp(host, stand);
     const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
     const auto why = [&] { return host.Get("d", "ResultCodeDescription"); };
     ASSERT_EQ(call("Connect"), 0) << why();
@@ -460,12 +466,7 @@ TEST(RegisterOnStand, TheDrawerOpensAndTheTapeIsCutAsAsked) {
     SCOPED_TRACE(static_cast<int>(family));
     stand::RegisterStand stand({.family = family});
     TillHost host;
-    host.New("Addin.Fiskora", "d");
-    host.Set("d", "ConnectionType", 6);
-    host.Set("d", "IPAddress", "127.0.0.1");
-    host.Set("d", "TCPPort", stand.ServeTcp());
-    host.Set("d", "Timeout", 2000);
-    host.Set("d", "Password", 30);
+    AttachOverTcp(host, stand);
     const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
     const auto on = [&](auto&& look) {
       return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return look(device); });
