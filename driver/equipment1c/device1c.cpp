@@ -419,6 +419,10 @@ void TDevice1C::Open3() {
   }
   FIsOpenedCheck = false;
   FLineLength = GetLineLength();
+  // A register of the old kind names four taxes.
+  for (int row = 1; row <= (FOldKKT ? 4 : 6); ++row)
+    FTaxNames[static_cast<size_t>(row)] = ReadTableStr(6, row, 2);
+  for (int row = 1; row <= 16; ++row) FDepartments[static_cast<size_t>(row)] = ReadTableStr(7, row, 1);
   // The serial number came with the status.
   FSerialNumber = GetDriver().Get(F::SerialNumber);
   FLogger.Debug(u"SerialNumber "_s + FSerialNumber);

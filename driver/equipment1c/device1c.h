@@ -62,6 +62,10 @@ class TDevice1C {
   int FNonFiscalCheckNumber = 1;
   QString FSenderEmail;
   int FLineLength = 40;
+  // The register's tax names ([1] to [6], table 6) and department names ([1] to [16], table 7),
+  // read when a device of interfaces 2.x to 3.x opens; a receipt line prints them.
+  std::array<QString, 7> FTaxNames;
+  std::array<QString, 17> FDepartments;
   // Interfaces 1.0 and 1.1.
   bool FIsReturnCheck = false;
   bool FPayProgrammed = false;

@@ -237,7 +237,6 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
   if (!FIsFiscalCheck) RaiseError(2001, u"Открыт нефискальный чек - операция невозможна"_s);
   const int width = FLineLength > 0 ? FLineLength : 40;
   const int item_sign = line.FSignCalculationObject;
-  if (line.FTax < 1 || line.FTax > 6) throw Error(u"Invalid Tax type"_s);
   if (item_sign != 15 && item_sign != 16) {
     // The name is printed as text: a name that reads like a print command stays a name.
     for (qsizetype from = 0; from < line.FName.size(); from += width) {
@@ -248,7 +247,8 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
     // The register names 16 departments; a line of another fails here, its name and quantity
     // printed, and the receipt is cancelled.
     if (line.FDepartment < 0 || line.FDepartment > 16) throw Error(u"Invalid Department value"_s);
-    const QString department = line.FDepartment == 0 ? u" "_s : ReadTableStr(7, line.FDepartment, 1);
+    const QString department =
+        line.FDepartment == 0 ? u" "_s : FDepartments[static_cast<size_t>(line.FDepartment)];
     PrintPair(department, u"\u001F"_s + FormatInvariant(u"%.2f", line.FSumWithDiscount));
     if (!line.FItemCodeData.StampType.isEmpty() && !line.FItemCodeData.GTIN.isEmpty()) {
       PrintPair(QString(), u"[M]"_s);
@@ -259,7 +259,9 @@ void TDevice1C3::PrintFiscalLineFN(const TFiscalString22& line) {
           PaymentItemSignToStr(item_sign));
     }
   }
-  PrintNonFiscalString(ReadTableStr(6, line.FTax, 2).left(width));
+  // The register names six taxes.
+  if (line.FTax < 1 || line.FTax > 6) throw Error(u"Invalid Tax type"_s);
+  PrintNonFiscalString(FTaxNames[static_cast<size_t>(line.FTax)].left(width));
   if (line.FDiscountSum > 1e-8) {
     PrintPair(u"СКИДКА"_s, FormatInvariant(u"%.2f", line.FDiscountSum));
   } else if (line.FDiscountSum < -1e-8) {

@@ -171,8 +171,6 @@ void TDevice1C3::PrintFiscalString32(const TFiscalString32& line, bool use_tax_s
 }
 
 void TDevice1C3::DoOperation(const TFiscalString32& line, bool use_tax_sum) {
-  if (line.FTax < 1 || line.FTax > 6) throw Error(u"Invalid Tax type"_s);
-  if (line.FDepartment < 0) RaiseError(kInvalidProperty, u"Invalid Department value"_s);
   const IFiskora49& driver = GetDriver();
   driver.Set(F::Tax1, line.FTax);
   driver.Set(F::Tax2, 0);
@@ -204,7 +202,10 @@ void TDevice1C3::DoOperation(const TFiscalString32& line, bool use_tax_sum) {
   FLogger.Debug(FormatInvariant(u"TaxValue = %.2f", line.FTaxSumm));
   driver.Set(F::CheckType, static_cast<int>(fRecType));
   Check(driver.Call(F::FNOperation), u"Ошибка FNOperation");
-  // A 0 % or no-VAT line counts with its amount, the others with their tax.
+  // A department the register does not know is refused by the driver, before anything is sent. The
+  // tax index picks the receipt's tax total: a 0 % or no-VAT line counts with its amount, the
+  // others with their tax.
+  if (line.FTax < 1 || line.FTax > 6) throw Error(u"Invalid Tax type"_s);
   TaxValues[static_cast<size_t>(line.FTax)] += line.FTax == 3 || line.FTax == 4 ? amount : tax_sum;
 }
 

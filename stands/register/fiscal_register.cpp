@@ -98,6 +98,7 @@ const std::vector<FiscalRegister::Command>& FiscalRegister::Commands() {
       {0xFF05, "Begin registration report", 7, true, false, &FiscalRegister::FnBeginRegistration},
       {0xFF06, "Registration report", 40, true, true, &FiscalRegister::FnBuildRegistration},
       {0xFF09, "Registration result", 6, true, false, &FiscalRegister::FnRegistrationResult},
+      {0xFF4C, "Registration result by number", 7, true, false, &FiscalRegister::FnRegistrationByNumber},
       {0xFF0A, "Find document", 10, true, false, &FiscalRegister::FnFindDocument},
       {0xFF0E, "Registration TLV", 9, true, false, &FiscalRegister::FnRegistrationTLV},
       {0xFF35, "Begin correction receipt", 6, true, false, &FiscalRegister::FnBeginCorrection},

@@ -334,6 +334,7 @@ class FiscalRegister {
   uint8_t FnExpiration(Request& request);
   uint8_t FnVersion(Request& request);
   uint8_t FnRegistrationResult(Request& request);
+  uint8_t FnRegistrationByNumber(Request& request);
   uint8_t FnFindDocument(Request& request);
   uint8_t FnRegistrationTLV(Request& request);
   uint8_t FnRequestDocument(Request& request);
@@ -371,8 +372,10 @@ class FiscalRegister {
   // the change goes into `change`.
   uint8_t FinishReceipt(const std::array<int64_t, 4>& paid, int16_t discount_percent, const QString& text,
                         int64_t& change);
+  // Registers a line of `quantity` thousandths at `price`; its sum is `sum` when the command gave
+  // one, else the price times the quantity.
   uint8_t RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
-                           const QString& name);
+                           const QString& name, std::optional<int64_t> sum = std::nullopt);
   uint8_t ApplyDiscountOrCharge(bool discount, uint8_t operator_number, int64_t sum, const QString& text);
   uint8_t DocumentTags(Request& request);
   uint8_t LineTags(Request& request);
@@ -413,6 +416,8 @@ class FiscalRegister {
   void SealDocument(int type, int64_t total);
   void QueueForOperator(const DriveDocument& document);
   uint32_t FirstUnsentDocument() const;
+  // Whether the operator has acknowledged `document`, so that the drive holds its ticket.
+  bool Confirmed(const DriveDocument& document) const;
   void TakeOFDAnswer(const QByteArray& answer);
   // kOk unless `code` closes a document and the code given before it does not authorise `data`.
   uint8_t Authorize(uint16_t code, const QByteArray& data);

@@ -108,6 +108,11 @@ void FiscalRegister::QueueForOperator(const DriveDocument& document) {
   ofd_queue_.push_back(header + body);
 }
 
+bool FiscalRegister::Confirmed(const DriveDocument& document) const {
+  // The drive sends its documents in their order: those before the first waiting one are confirmed.
+  return ofd_queue_.empty() || document.number < FirstUnsentDocument();
+}
+
 uint32_t FiscalRegister::FirstUnsentDocument() const {
   if (ofd_queue_.empty() || ofd_queue_.front().size() < kMessageHeader + 4) return 0;
   return static_cast<uint32_t>(ReadLittleEndian(ofd_queue_.front(), kMessageHeader, 4));
@@ -233,12 +238,14 @@ uint8_t FiscalRegister::BindMarkingCode(Request& request) {
   const auto accepted = std::find_if(checked_codes_.begin(), checked_codes_.end(),
                                      [&](const CheckedCode& checked) { return checked.code == code; });
   if (accepted == checked_codes_.end()) return kBadLength;
+  // The classic register binds the code to the line just registered, the second family to the line
+  // that comes next; a code bound before the receipt's first line waits for it in either. A line
+  // takes one code: a second one for the same line is refused, and stays checked.
+  const bool to_last_line = family_ == ModelFamily::kClassic && receipt_ && !open_.lines.empty();
+  if (pending_code_ || (to_last_line && !open_.lines.back().marking_code.isEmpty())) return kWrongMode;
   const CheckedCode bound = *accepted;
   checked_codes_.erase(accepted);
-  // The classic register binds the code to the line just registered, the second family to the line
-  // that comes next; a code bound before the receipt's first line waits for it in either.
-  if (family_ == ModelFamily::kClassic && receipt_ && !open_.lines.empty() &&
-      open_.lines.back().marking_code.isEmpty()) {
+  if (to_last_line) {
     DocumentLine& line = open_.lines.back();
     line.marking_code = bound.code;
     line.planned_status = bound.planned_status;

@@ -10,8 +10,6 @@ namespace {
 
 constexpr uint8_t kNoData = 0x08;  // the drive has no such data, or no more of it
 constexpr uint16_t kWholeReport = 0xFFFF;
-constexpr uint8_t kTaxSystem = 1;  // the general tax system
-constexpr uint8_t kWorkMode = 0;
 
 QByteArray Le(uint64_t value, int size) {
   QByteArray bytes;
@@ -103,6 +101,36 @@ QByteArray MarkingTags(const FiscalRegister::DocumentLine& line) {
       gs1 ? Tlv(1305, (separator < 0 ? code : code.left(separator)).left(38)) : Tlv(1300, code.left(32));
   return Tlv(1163, product) + TlvByte(2102, 0) + TlvByte(2106, line.check_result) +
          TlvByte(2110, line.planned_status);
+}
+
+// The user's number and the register's, as the document named them, blank-padded to 12 and 20.
+QByteArray UserAndRegister(const FiscalRegister::DriveDocument& document) {
+  const auto text = [&](uint16_t tag) {
+    for (const QByteArray& item : Items(document.tlv)) {
+      if (TagOf(item) == tag) return FromOem(item.mid(4));
+    }
+    return QString();
+  };
+  return Blanked(text(1018), 12) + Blanked(text(1037), 20);
+}
+
+// A registration report, or the report of a change of the registration; the drive numbers them
+// together.
+bool IsRegistration(const FiscalRegister::DriveDocument& document) {
+  return document.type == 1 || document.type == 11;
+}
+
+// The one-byte values of a registration document: its taxation system (1062), work mode (1001)
+// and the reason of a change (1101), 0 where the document has none.
+struct Registration {
+  uint8_t tax_system = 0, work_mode = 0, reason = 0;
+};
+Registration RegistrationOf(const QByteArray& tlv) {
+  std::map<uint16_t, uint8_t> values;
+  for (const QByteArray& item : Items(tlv)) {
+    if (item.size() == 5) values.emplace(TagOf(item), static_cast<uint8_t>(item[4]));
+  }
+  return {values[1062], values[1001], values[1101]};
 }
 
 }  // namespace
@@ -206,8 +234,10 @@ uint8_t FiscalRegister::FnSerial(Request& request) {
 
 uint8_t FiscalRegister::FnExpiration(Request& request) {
   const auto expiry = (Now().Date() + std::chrono::hours(24 * 3 * 365)).Fields();
-  const auto registrations = std::count_if(drive_documents_.begin(), drive_documents_.end(),
-                                           [](const DriveDocument& document) { return document.type == 1; });
+  // The registration and every change of it count.
+  const auto registrations =
+      std::count_if(drive_documents_.begin(), drive_documents_.end(),
+                    [](const DriveDocument& document) { return IsRegistration(document); });
   request.Put(Le(expiry.year - 2000, 1) + Le(expiry.month, 1) + Le(expiry.day, 1));
   request.Put(static_cast<uint64_t>(12 - registrations), 1);
   request.Put(static_cast<uint64_t>(registrations), 1);
@@ -222,53 +252,65 @@ uint8_t FiscalRegister::FnVersion(Request& request) {
   return kOk;
 }
 
+namespace {
+
+// A registration as the drive reports it: its moment, the user's number and the register's as
+// the report named them, the taxation system, work mode and reason, the document and its sign.
+QByteArray RegistrationAnswer(const FiscalRegister::DriveDocument& document) {
+  const Registration registration = RegistrationOf(document.tlv);
+  return YmdHm(document.moment) + UserAndRegister(document) + Le(registration.tax_system, 1) +
+         Le(registration.work_mode, 1) + Le(registration.reason, 1) + Le(document.number, 4) +
+         Le(document.sign, 4);
+}
+
+}  // namespace
+
 uint8_t FiscalRegister::FnRegistrationResult(Request& request) {
-  const auto last = std::find_if(drive_documents_.rbegin(), drive_documents_.rend(),
-                                 [](const DriveDocument& document) { return document.type == 1; });
+  // The registration in force: the first one, or the change made last.
+  const auto last = std::find_if(drive_documents_.rbegin(), drive_documents_.rend(), IsRegistration);
   if (last == drive_documents_.rend()) return kNoData;
-  request.Put(YmdHm(last->moment));
-  request.Put(Blanked(QString::number(inn_), 12));
-  request.Put(Blanked(rnm_, 20));
-  request.Put(kTaxSystem, 1);
-  request.Put(kWorkMode, 1);
-  request.Put(0, 1);  // reason of the change
-  request.Put(last->number, 4);
-  request.Put(last->sign, 4);
+  request.Put(RegistrationAnswer(*last));
   return kOk;
+}
+
+uint8_t FiscalRegister::FnRegistrationByNumber(Request& request) {
+  const auto wanted = static_cast<int>(request.Take(1));
+  int seen = 0;
+  for (const DriveDocument& document : drive_documents_) {
+    if (IsRegistration(document) && ++seen == wanted) {
+      request.Put(RegistrationAnswer(document));
+      return kOk;
+    }
+  }
+  return kNoData;
 }
 
 uint8_t FiscalRegister::FnFindDocument(Request& request) {
   const DriveDocument* document = FindDocument(static_cast<uint32_t>(request.Take(4)));
   if (!document) return kNoData;
   request.Put(document->type, 1);
-  request.Put(1, 1);  // the operator has confirmed it
+  request.Put(Confirmed(*document) ? 1 : 0, 1);
   request.Put(YmdHm(document->moment));
   request.Put(document->number, 4);
   request.Put(document->sign, 4);
   switch (document->type) {
-    case 1:
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
-      request.Put(kTaxSystem, 1);
-      request.Put(kWorkMode, 1);
+    case 1: {
+      const Registration registration = RegistrationOf(document->tlv);
+      request.Put(UserAndRegister(*document));
+      request.Put(registration.tax_system, 1);
+      request.Put(registration.work_mode, 1);
       break;
+    }
     case 2:
     case 5: request.Put(document->session, 2); break;
-    case 6:
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
-      break;
+    case 6: request.Put(UserAndRegister(*document)); break;
     case 11: {
       // The registration as the change left it: the taxation system, the work mode and the reason.
-      std::map<uint16_t, uint8_t> values;
-      for (const QByteArray& item : Items(document->tlv)) {
-        if (item.size() == 5) values[TagOf(item)] = static_cast<uint8_t>(item[4]);
-      }
-      request.Put(Blanked(QString::number(inn_), 12));
-      request.Put(Blanked(rnm_, 20));
-      request.Put(values[1062], 1);
-      request.Put(values[1001], 1);
-      request.Put(values[1101], 1);
+      const Registration registration = RegistrationOf(document->tlv);
+      request.Put(UserAndRegister(*document));
+      request.Put(registration.tax_system, 1);
+      request.Put(registration.work_mode, 1);
+      request.Put(registration.reason, 1);
       break;
     }
     case 21: {
@@ -291,7 +333,7 @@ uint8_t FiscalRegister::FnRegistrationTLV(Request& request) {
   int seen = 0;
   const DriveDocument* report = nullptr;
   for (const DriveDocument& document : drive_documents_) {
-    if (document.type == 1 && ++seen == wanted) report = &document;
+    if (IsRegistration(document) && ++seen == wanted) report = &document;
   }
   if (!report) return kNoData;
   if (tag == kWholeReport) {
@@ -330,7 +372,7 @@ uint8_t FiscalRegister::FnReadDocumentBlock(Request& request) {
 
 uint8_t FiscalRegister::FnTicket(Request& request) {
   const DriveDocument* document = FindDocument(static_cast<uint32_t>(request.Take(4)));
-  if (!document) return kNoData;
+  if (!document || !Confirmed(*document)) return kNoData;  // no ticket before the operator's
   request.Put(YmdHm(document->moment));
   request.Put(QString::number(document->sign).rightJustified(18, u'0').toLatin1());
   request.Put(document->number, 4);

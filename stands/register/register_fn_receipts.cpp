@@ -15,6 +15,7 @@ constexpr int kFFDField = 17;
 constexpr uint16_t kSecondFFDTable = 10;
 constexpr int kSecondFFDField = 29;
 constexpr uint8_t kNoDocument = 0x08;
+constexpr uint64_t kNotGiven = 0xFF'FFFF'FFFF;  // a five-byte sum of all ones
 
 QByteArray Le(uint64_t value, int size) {
   QByteArray bytes;
@@ -175,15 +176,19 @@ uint8_t FiscalRegister::FnOperation(Request& request) {
   const auto operation = static_cast<size_t>(request.Take(1));
   const uint64_t millionths = request.Take(6);
   const uint64_t price = request.Take(5);
-  request.Skip(5 + 5);  // the sum and the tax sum, which the drive computes when not given
+  // The line's sum, all ones when not given, in which case the drive computes it; the tax sum is
+  // not kept.
+  const uint64_t given_sum = request.Take(5);
+  request.Skip(5);
   const auto tax = static_cast<uint8_t>(request.Take(1));  // one bit of the six rates
   request.Skip(1);                                         // department
   const auto method = static_cast<uint8_t>(request.Take(1));
   const auto subject = static_cast<uint8_t>(request.Take(1));
   const QString name = FromAnsi(request.Rest()).section(QChar(0), 0, 0).trimmed();
   if (operation < 1 || operation > 4 || !OneBitOfSix(tax)) return kBadLength;
-  if (const uint8_t error = RegisterSaleLine(kReceiptType[operation], request.operator_number,
-                                             (millionths + 500) / 1000, price, name);
+  if (const uint8_t error = RegisterSaleLine(
+          kReceiptType[operation], request.operator_number, (millionths + 500) / 1000, price, name,
+          given_sum == kNotGiven ? std::nullopt : std::optional(static_cast<int64_t>(given_sum)));
       error != kOk)
     return error;
   open_.lines.back().payment_method = method;

@@ -111,10 +111,10 @@ uint8_t FiscalRegister::RegisterLine(Request& request) {
 }
 
 uint8_t FiscalRegister::RegisterSaleLine(int type, uint8_t operator_number, uint64_t quantity, uint64_t price,
-                                         const QString& name) {
+                                         const QString& name, std::optional<int64_t> given_sum) {
   if (quantity == 0) return kBadLength;
   if (const uint8_t error = StartReceipt(type, operator_number); error != kOk) return error;
-  const auto sum = static_cast<int64_t>((quantity * price + 500) / 1000);
+  const auto sum = given_sum.value_or(static_cast<int64_t>((quantity * price + 500) / 1000));
   receipt_->total += sum;
   OnLineRegistered(name, quantity, price, sum);
   if (!name.isEmpty()) Print(name);

@@ -252,6 +252,31 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   Set("WorkMode", 1);
   Set("RegistrationReasonCode", 4);
   ASSERT_EQ(Call("FNBuildReregistrationReport"), 0) << Why();
+  // The registration in force is the change.
+  Set("TaxType", 0);
+  Set("WorkMode", 0);
+  Set("RegistrationReasonCode", 0);
+  ASSERT_EQ(Call("FNGetFiscalizationResult"), 0) << Why();
+  EXPECT_EQ(Get("TaxType"), 2);
+  EXPECT_EQ(Get("WorkMode"), 1);
+  EXPECT_EQ(Get("RegistrationReasonCode"), 4);
+  // The drive numbers the change with the registration, and hands out its report by that number.
+  ASSERT_EQ(Call("FNGetExpirationTime"), 0) << Why();
+  EXPECT_EQ(Get("RegistrationNumber"), 2);
+  EXPECT_EQ(Get("FreeRegistration"), 10);
+  Set("TagNumber", 1101);
+  ASSERT_EQ(Call("FNRequestRegistrationTLV"), 0) << Why();
+  EXPECT_EQ(Get("TLVDataHex"), "4D 04 01 00 04");
+  // Each registration by its number: the first as the register was put to work, then the change.
+  for (const auto& [number, tax, reason, document] : {std::tuple{1, 1, 0, 1}, std::tuple{2, 2, 4, 6}}) {
+    SCOPED_TRACE(number);
+    Set("RegistrationNumber", number);
+    ASSERT_EQ(Call("FNGetFiscalizationResultByNumber"), 0) << Why();
+    EXPECT_EQ(Get("TaxType"), tax);
+    EXPECT_EQ(Get("RegistrationReasonCode"), reason);
+    EXPECT_EQ(Get("DocumentNumber"), document);
+  }
+  EXPECT_EQ(Get("INN"), "7700000001  ");
   ASSERT_EQ(Call("FNBeginCloseFiscalMode"), 0) << Why();
   ASSERT_EQ(Call("FNCloseFiscalMode"), 0) << Why();
 
@@ -270,6 +295,9 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   EXPECT_EQ(Get("DocumentCount"), 3);
   EXPECT_EQ(Get("Date2"),
             (Json{{"date", documents[1].moment.Format(u"yyyy-mm-dd'T00:00:00'"_s).toStdString()}}));
+  // The registration keeps the user it named; its change names the new one.
+  find(0, 1);
+  EXPECT_EQ(Get("INN"), "7700000000  ");
   find(5, 11);
   EXPECT_EQ(Get("INN"), "7700000001  ");
   EXPECT_EQ(Get("KKTRegistrationNumber"), "0000000002012345    ");
@@ -278,6 +306,25 @@ TEST_F(FiscalDriveOnStand, EachKindOfDocumentIsFoundWhole) {
   EXPECT_EQ(Get("RegistrationReasonCode"), 4);
   find(6, 6);
   EXPECT_EQ(Get("INN"), "7700000001  ");
+}
+
+// A document has the operator's ticket only once the operator has acknowledged it.
+TEST_F(FiscalDriveOnStand, ATicketComesOnceTheOperatorHasAcknowledged) {
+  ASSERT_EQ(Call("Connect"), 0) << Why();
+  ASSERT_EQ(Call("FNOpenSession"), 0) << Why();
+  Sell();
+  const int receipt = static_cast<int>(StandDocuments().back().number);
+  for (const bool acknowledged : {false, true}) {
+    SCOPED_TRACE(acknowledged);
+    if (acknowledged)
+      stand_.With([](stand::FiscalRegister& device, stand::RegisterWire&) { device.AcknowledgeAll(); });
+    Set("DocumentNumber", receipt);
+    ASSERT_EQ(Call("FNFindDocument"), 0) << Why();
+    EXPECT_EQ(Get("OFDTicketReceived"), acknowledged);
+    Set("DocumentNumber", receipt);
+    EXPECT_EQ(Call("FNGetOFDTicketByDocNumber"), acknowledged ? 0 : 8) << Why();
+  }
+  EXPECT_EQ(Get("DocumentNumber"), receipt);
 }
 
 // A line registered by the drive's own command keeps the way and the subject of its settlement; a
@@ -344,6 +391,73 @@ TEST_F(FiscalDriveOnStand, ALinesSettlementAndItsMarkingCodeReadBackFromTheDrive
   EXPECT_EQ(tags.count(QByteArray::fromHex("bc040100")), 1) << tags.toHex().toStdString();
 }
 
+// Makes the driver object "d" in `host`, pointed at `stand` over TCP with the administrator's
+// password.
+void AttachOverTcp(TillHost& host, stand::RegisterStand& stand) {
+  host.New("Addin.Fiskora", "d");
+  host.Set("d", "ConnectionType", 6);
+  host.Set("d", "IPAddress", "127.0.0.1");
+  host.Set("d", "TCPPort", stand.ServeTcp());
+  host.Set("d", "Timeout", 2000);
+  host.Set("d", "Password", 30);
+}
+
+// A line takes one marking code. On the classic register a code binds to the line just registered,
+// on the second family to the line that comes next; a second code for the same line is refused and
+// lands on no other line.
+TEST(RegisterOnStand, ASecondMarkingCodeForOneLineIsRefused) {
+  const std::string first = "0104600439931256215Q4Nf!", second = "0104600439931256215Xy7k?";
+  for (const stand::ModelFamily family : {stand::ModelFamily::kClassic, stand::ModelFamily::kSecond}) {
+    SCOPED_TRACE(static_cast<int>(family));
+    stand::RegisterStand stand({.family = family});
+    TillHost host;
+    AttachOverTcp(host, stand);
+    const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
+    const auto why = [&] { return host.Get("d", "ResultCodeDescription"); };
+    ASSERT_EQ(call("Connect"), 0) << why();
+    ASSERT_EQ(call("FNOpenSession"), 0) << why();
+    for (const std::string& code : {first, second}) {
+      host.Set("d", "BarCode", code);
+      host.Set("d", "ItemStatus", 1);
+      host.Set("d", "CheckItemMode", 0);
+      host.Set("d", "TLVData", "");
+      ASSERT_EQ(call("FNCheckItemBarcode"), 0) << why();
+      ASSERT_EQ(call("FNAcceptMakringCode"), 0) << why();
+    }
+    const auto line = [&](const char* name) {
+      host.Set("d", "CheckType", 1);
+      host.Set("d", "Quantity", 1);
+      host.Set("d", "Price", Json{{"currency", "10"}});
+      host.Set("d", "Summ1Enabled", false);
+      host.Set("d", "TaxValueEnabled", false);
+      host.Set("d", "Tax1", 1);
+      host.Set("d", "PaymentTypeSign", 4);
+      host.Set("d", "PaymentItemSign", 1);
+      host.Set("d", "StringForPrinting", name);
+      ASSERT_EQ(call("FNOperation"), 0) << why();
+    };
+    const auto bind = [&](const std::string& code) {
+      host.Set("d", "BarCode", code);
+      return call("FNBindMarkingItem");
+    };
+    const bool classic = family == stand::ModelFamily::kClassic;
+    if (classic) line("Сыр");
+    ASSERT_EQ(bind(first), 0) << why();
+    EXPECT_EQ(bind(second), stand::kWrongMode);
+    if (!classic) line("Сыр");
+    line("Хлеб");
+    host.Set("d", "Summ1", Json{{"currency", "20"}});
+    host.Set("d", "TaxType", 1);
+    host.Set("d", "StringForPrinting", "");
+    ASSERT_EQ(call("FNCloseCheckEx"), 0) << why();
+    const auto lines = stand.With(
+        [](stand::FiscalRegister& device, stand::RegisterWire&) { return device.Documents().back().lines; });
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].marking_code, QByteArray::fromStdString(first));
+    EXPECT_TRUE(lines[1].marking_code.isEmpty()) << lines[1].marking_code.toStdString();
+  }
+}
+
 // The cash drawer opens and shows open in the status until the cashier shuts it; the tape is cut
 // fully or partly as asked, on the classic register's firmware, which reads the cut byte the other
 // way round, as on the second family's.
@@ -352,12 +466,7 @@ TEST(RegisterOnStand, TheDrawerOpensAndTheTapeIsCutAsAsked) {
     SCOPED_TRACE(static_cast<int>(family));
     stand::RegisterStand stand({.family = family});
     TillHost host;
-    host.New("Addin.Fiskora", "d");
-    host.Set("d", "ConnectionType", 6);
-    host.Set("d", "IPAddress", "127.0.0.1");
-    host.Set("d", "TCPPort", stand.ServeTcp());
-    host.Set("d", "Timeout", 2000);
-    host.Set("d", "Password", 30);
+    AttachOverTcp(host, stand);
     const auto call = [&](const char* name) { return host.Call("d", name).get<int>(); };
     const auto on = [&](auto&& look) {
       return stand.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return look(device); });

@@ -326,9 +326,18 @@ TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
   EXPECT_EQ(device, "1");
   const auto [opened, shift] = Call("ОткрытьСмену", {device, "Иванова", 0, 0});
   ASSERT_EQ(opened, true) << LastError();
+  const int table_reads = On([](stand::FiscalRegister& register_) { return register_.RunCount(0x1F); });
   const auto [done, out] = Call("СформироватьЧек", {device, "Иванова", false, kMixedVatSale21, 0, 0, "", ""});
   ASSERT_EQ(done, true) << LastError();
   On([&](stand::FiscalRegister& register_) {
+    // The tax and department names under the lines are those read when the device opened: the
+    // receipt reads no table for its lines.
+    EXPECT_LE(register_.RunCount(0x1F) - table_reads, 1);
+    const std::vector<QString>& tape = register_.Tape();
+    EXPECT_EQ(std::count(tape.begin(), tape.end(), u"НДС 20%"_s), 2);
+    EXPECT_EQ(std::count_if(tape.begin(), tape.end(),
+                            [](const QString& row) { return row.startsWith(u"ОТДЕЛ 1 "_s); }),
+              2);
     const auto& receipt = register_.DriveDocuments().back();
     EXPECT_EQ(receipt.sum, 31000);
     EXPECT_EQ(out[4], receipt.number);
@@ -340,6 +349,28 @@ TEST_F(Fiskora1C2xOnStand, Interface2xShiftAndMixedVatReceipt) {
   const auto [closed, report] = Call("ЗакрытьСмену", {device, "Иванова", 0, 0});
   ASSERT_EQ(closed, true) << LastError();
   EXPECT_EQ(report[2], shift[2]);
+}
+
+// A line whose total is not its price times its quantity is registered at the total that 1C gave,
+// and the receipt closes for the money paid.
+TEST_F(Fiskora1C2xOnStand, Interface2xLineKeepsTheTotalItWasGiven) {
+  Attach("AddIn.Fiskora1C17");
+  const std::string device = Open();
+  ASSERT_EQ(Call("ОткрытьСмену", {device, "Иванова", 0, 0}).first, true) << LastError();
+  const char package[] = R"(<CheckPackage><Parameters PaymentType="1" TaxVariant="0"/><Positions>
+      <FiscalString Name="Сыр" Quantity="3" Price="10" Amount="29.99" Tax="20"/></Positions>
+      <Payments Cash="29.99" CashLessType1="0" CashLessType2="0" CashLessType3="0"/></CheckPackage>)";
+  const auto [done, out] = Call("СформироватьЧек", {device, "Иванова", false, package, 0, 0, "", ""});
+  ASSERT_EQ(done, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.DriveDocuments().back().sum, 2999);
+    const auto& lines = register_.Documents().back().lines;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].quantity, 3000u);
+    EXPECT_EQ(lines[0].price, 1000u);
+    EXPECT_EQ(lines[0].sum, 2999);
+    EXPECT_EQ(register_.Cash(), 2999);
+  });
 }
 
 }  // namespace
@@ -426,6 +457,14 @@ TEST_F(Fiskora1C2xOnStand, Interface2xCorrectionAndData) {
   ASSERT_EQ(read, true) << LastError();
   EXPECT_EQ(status[3], 2);
   EXPECT_EQ(status[2], out[4]);
+  // The settlement state report is the drive's own document, printed with its number.
+  ASSERT_EQ(Call("ОтчетОТекущемСостоянииРасчетов", {device}).first, true) << LastError();
+  On([&](stand::FiscalRegister& register_) {
+    const auto& report = register_.DriveDocuments().back();
+    EXPECT_EQ(report.type, 21);
+    EXPECT_EQ(report.unsent, 3u) << "the shift's opening, the correction and the report";
+    EXPECT_EQ(register_.Tape().back(), u"ФД "_s + QString::number(report.number));
+  });
 }
 
 // A correction the drive refuses is cancelled there, so that the drive takes the next document.

@@ -116,6 +116,26 @@ TEST_F(Fiskora1C30OnStand, TheSettlementStateReportReadsBack) {
   });
 }
 
+// A line of a department that the register cannot have is refused by the driver before its
+// operation is sent, and the receipt is cancelled.
+TEST_F(Fiskora1C30OnStand, ALineOfANegativeDepartmentIsRefusedByTheDriver) {
+  const std::string device = Open();
+  Output("ОткрытьСмену", {device, kCashier});
+  const std::string sale =
+      R"(<CheckPackage><Parameters CashierName="Иванова" OperationType="1" TaxationSystem="0"/><Positions>)"
+      R"(<FiscalString Name="Сыр" Quantity="1" PriceWithDiscount="10" AmountWithDiscount="10" )"
+      R"(DiscountAmount="0" VATRate="none" Department="-1"/></Positions><Payments Cash="10" )"
+      R"(ElectronicPayment="0" PrePayment="0" PostPayment="0" Barter="0"/></CheckPackage>)";
+  const int operations = On([](stand::FiscalRegister& register_) { return register_.RunCount(0xFF46); });
+  EXPECT_EQ(Call("СформироватьЧек", {device, false, sale, ""}).first, false);
+  EXPECT_EQ(LastError(), "-9 fffffff7h, Ошибка FNOperation: Неверное значение свойства Department.");
+  On([&](stand::FiscalRegister& register_) {
+    EXPECT_EQ(register_.RunCount(0xFF46), operations);
+    EXPECT_FALSE(register_.ReceiptOpen());
+    EXPECT_EQ(Receipts(register_), 0);
+  });
+}
+
 // Below format 1.2 a line's product code is its tag 1162: the bytes of a marking as they are, a
 // GS1 code as its kind, GTIN and serial, a barcode as its kind and number.
 TEST_F(Fiskora1C30OnStand, TheProductCodeOfALineReachesTheDriveAsItsBytes) {

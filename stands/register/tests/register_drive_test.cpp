@@ -61,6 +61,11 @@ TEST(RegisterDrive, EveryDocumentIsSignedKeptAndReadBackWhole) {
   EXPECT_EQ(receipt.operation, 1);
   EXPECT_TRUE(receipt.tlv.contains(ToOem(u"Сок"_s))) << "in the drive's code page";
 
+  // The operator's ticket comes once the operator has acknowledged the document.
+  EXPECT_EQ(device.Execute(Drive(0x0A, Le(3, 4))).left(5), Hex("ff0a00 03 00"));
+  EXPECT_EQ(Error(device.Execute(Drive(0x3C, Le(3, 4)))), 0x08);
+  device.AcknowledgeAll();
+  EXPECT_EQ(Error(device.Execute(Drive(0x3C, Le(3, 4)))), kOk);
   const QByteArray found = device.Execute(Drive(0x0A, Le(3, 4)));
   EXPECT_EQ(found.left(5), Hex("ff0a00 03 01"));
   EXPECT_EQ(found.mid(10, 4), Le(3, 4));

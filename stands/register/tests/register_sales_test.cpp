@@ -127,7 +127,7 @@ TEST(RegisterSales, ADriveCloseKeepsCashCardAndPrepaymentApart) {
   // The drive's commands answer their two code bytes before the error byte.
   const auto drive_error = [](const QByteArray& answer) { return static_cast<uint8_t>(answer[2]); };
   ASSERT_EQ(drive_error(device.Execute(Hex("ff46") + Le(1, 4) + Hex("01") + Le(1000000, 6) + Le(6000, 5) +
-                                       Le(0, 5) + Le(0, 5) + Hex("20 01 04 01") + ToAnsi(u"Хлеб"_s))),
+                                       Hex("ffffffffff ffffffffff 20 01 04 01") + ToAnsi(u"Хлеб"_s))),
             kOk);
   std::array<uint64_t, 16> sums{};
   sums[0] = 1000;   // cash
