@@ -36,8 +36,9 @@ or standard input and writes one JSON answer a line. What modules print goes to 
 The 1C stand stands in for 1C: an attached add-in gets its connection, and the client knows its
 global context as "1c" and the stand itself as "stand" (Messages, AnswerNext, SetHandler,
 Journal, AppDispatchReads, Paper, Stock, and PaymentManager, which gives the configuration its
-"МенеджерОплат" over the payment manager of a folder). The stand's shop (configuration, settings, rights, registers, goods) is read from SHOP,
-by default the example shop, share/tillon/examples/shop.json beside the host's bin folder.
+"МенеджерОплат" over the payment manager of a folder). The stand's shop (configuration,
+settings, rights, registers, goods) is read from SHOP, by default the example shop,
+share/tillon/examples/shop.json beside the host's bin folder.
 
 An installed tree keeps the stands apart from the modules, in lib/stands, which the "stands"
 component installs; the 1C stand is always taken from there. With --stands the host also serves

@@ -88,9 +88,10 @@ for _ in $(seq 100); do
 done
 grep -q '^serving' "$work/stand.out" || fail "register-stand did not start"
 
-# The lines between the first line that matches START and the next fence, in the README.
+# The lines between the first line that matches START and the next fence, in the README; a block in
+# a list item is indented, its fences too.
 readme_block() {
-  awk -v start="$1" '$0 ~ start {inside = 1; next} inside && /^```/ {exit} inside' "$source/README.md"
+  awk -v start="$1" '$0 ~ start {inside = 1; next} inside && /^ *```/ {exit} inside' "$source/README.md"
 }
 
 case $mode in
@@ -109,6 +110,16 @@ case $mode in
     jq -e -s --argjson count "$(wc -l <"$work/readme_sale.jsonl")" \
       'length == $count and all(.ok == true) and .[-1].value == {"currency":"71.00"}' \
       "$work/readme_answers.jsonl" >/dev/null || fail "the README's sale: $(cat "$work/readme_answers.jsonl")"
+    # The README's link of a device as COM1, made in a new state folder, names the stand's terminal.
+    device=$(readlink "$TILLON_HOME/ports/COM1")
+    mkdir "$work/linked"
+    readme_block '^  ```sh$' | sed "s|/dev/ttyACM0|$device|" >"$work/link.sh"
+    grep -q "$device" "$work/link.sh" || fail "the README links no device: $(cat "$work/link.sh")"
+    (TILLON_HOME=$work/linked bash -e "$work/link.sh") || fail "the README's link: $(cat "$work/link.sh")"
+    answer=$(printf '%s\n' '{"new":"Addin.Fiskora","as":"kkm"}' '{"on":"kkm","set":"ComNumber","value":1}' \
+      '{"on":"kkm","set":"Password","value":1}' '{"on":"kkm","call":"Connect"}' |
+      TILLON_HOME=$work/linked "$tree/bin/tillhost" | tail -1)
+    [[ $answer == '{"ok":true,"value":0,"args":[]}' ]] || fail "Connect through the README's link: $answer"
     ;;
   program)
     mkdir "$work/program"

@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
                  stdout);
       return 0;
     }
+    static const QStringList kOptions = {u"--tcp"_s,      u"--pty"_s,        u"--tape"_s,
+                                         u"--protocol"_s, u"--wire-speed"_s, u"--command-time"_s,
+                                         u"--loader"_s,   u"--family"_s};
+    if (!kOptions.contains(arg)) return Fail(u"неизвестный параметр: "_s + arg);
     const auto next = value();
     if (!next) return Fail(u"параметру %1 нужно значение"_s.arg(arg));
     if (arg == u"--tcp") {
@@ -97,8 +101,6 @@ int main(int argc, char** argv) {
       if (*next != u"classic" && *next != u"second") return Fail(u"неверное семейство моделей: "_s + *next);
       options.family =
           *next == u"second" ? tillon::stand::ModelFamily::kSecond : tillon::stand::ModelFamily::kClassic;
-    } else {
-      return Fail(u"неизвестный параметр: "_s + arg);
     }
   }
   if (tcp_port.has_value() == !pty_link.isEmpty())

@@ -96,6 +96,7 @@ TEST(RegisterStandProgram, ExplainsItselfAndRefusesWhatItDoesNotKnow) {
        2,
        u"register-stand: неверное семейство моделей: new\n"_s},
       {{u"--speed"_s, u"1"_s}, 2, u"register-stand: неизвестный параметр: --speed\n"_s},
+      {{u"--speed"_s}, 2, u"register-stand: неизвестный параметр: --speed\n"_s},
       {{u"--tcp"_s, u"0"_s, u"--wire-speed"_s, u"fast"_s},
        2,
        u"register-stand: неверное значение --wire-speed: fast\n"_s},
