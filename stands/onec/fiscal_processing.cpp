@@ -116,7 +116,7 @@ bool FiscalProcessing::Correction(Args args) {
   if (amount <= Currency()) return Fail(u"Неверная сумма коррекции"_s);
   state.corrections += amount;
   ++state.check_number;
-  ++state.documents;
+  NewDocument(args, amount);
   state.paper << u"ЧЕК КОРРЕКЦИИ " + Money(amount);
   return true;
 }

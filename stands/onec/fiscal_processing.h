@@ -103,6 +103,13 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   // A document that the in-process register makes itself: signed over its number, sum and time
   // (ten digits, zeros in front), at the time of the clock.
   FiscalDocument OwnDocument(Args args, int number, Currency sum);
+  // Counts a fiscal document that the register made; the in-process register's drive keeps it
+  // signed, so that it is found by its number as a register's drive finds any of its documents. A
+  // driven register numbers and signs its own.
+  void NewDocument(Args args, Currency sum = Currency()) {
+    ++state.documents;
+    if (!driver) state.fiscal_documents[state.documents] = OwnDocument(args, state.documents, sum);
+  }
 
   std::vector<PackageLine> pending;  // the open document's lines, with a driver
   // The register refused the open check's package and cancelled what it had begun of it: it holds

@@ -190,11 +190,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                     }
                     self.state.shift_sums[type] += sum;
                     ++self.state.check_number;
-                    if (!self.driver) {
-                      ++self.state.documents;
-                      self.state.fiscal_documents[self.state.documents] =
-                          self.OwnDocument(args, self.state.documents, sum);
-                    }
+                    if (!self.driver) self.NewDocument(args, sum);
                     self.EndDocument();
                     args[5] = 0;
                     return true;
