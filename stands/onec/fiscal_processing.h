@@ -112,14 +112,15 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   }
 
   std::vector<PackageLine> pending;  // the open document's lines, with a driver
-  // The register refused the open check's package and cancelled what it had begun of it: it holds
-  // no document, so text printed now (a payment's cancel slip) goes to it at once as a document of
-  // its own, while the check's lines wait in `pending` for a close run again.
-  bool package_refused = false;
+  // The till asked a driven register to close the open check and the close was refused, by the
+  // processing (out of paper, say) or by the register: the register holds no document, so text
+  // printed now (a payment's cancel slip) goes to it at once as a document of its own, while the
+  // check's lines wait in `pending` for a close run again.
+  bool close_refused = false;
   bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
   void Print(const Variant& block) { state.paper << LinesOf(block); }
   void EndDocument() {
-    package_refused = false;
+    close_refused = false;
     state.check_open = false;
     state.printing = false;
     state.check_sum = Currency();

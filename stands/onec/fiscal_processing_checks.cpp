@@ -148,6 +148,9 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                   [](Self& self, Args args) {
                     Expect(args, 6);
                     auto& device = self.Device(args);
+                    // Whatever refuses the close, the check's text is whole once it is asked for:
+                    // a close that succeeds ends the document and clears the mark.
+                    if (self.driver) self.close_refused = true;
                     if (!self.NeedCheck()) return false;
                     // A register out of paper, as the parameter "НетБумаги" says, refuses the
                     // close and keeps the open check with its registrations.

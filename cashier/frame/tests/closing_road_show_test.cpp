@@ -239,6 +239,33 @@ TEST_F(DrivenRoad, TheCancelSlipOfARefusedCloseNeverLandsInTheReceipt) {
   EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
 }
 
+// Under closing algorithm 1 the processing refuses the close of a card sale before the package
+// goes, the register being out of paper: the card's payment is reversed and its cancel slip printed
+// at once as a document of its own. With paper again, the close run again gives one receipt with no
+// slip inside.
+TEST_F(DrivenRoad, TheCancelSlipOfACloseRefusedOutOfPaperIsPrintedAtOnce) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "алгоритмзакрытиячека", 1);
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  Till("fnkkm_setparam", {Object("kkm1"), "НетБумаги", true});
+  EXPECT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), false) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Нет бумаги"));
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  const std::string refused = Tape();
+  EXPECT_THAT(refused, HasSubstr("ОТМЕНА ОПЛАТЫ")) << "the slip is printed at the cancel\n" << refused;
+
+  Till("fnkkm_setparam", {Object("kkm1"), "НетБумаги", false});
+  ASSERT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 10000);
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const std::string tape = Tape();
+  ASSERT_EQ(tape.rfind(refused, 0), 0u) << tape;
+  EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
+}
+
 // The shop of the driven register with a register of the fiscal drive's data, whose lines register
 // one by one, and a disk that fails the first file of a closed check.
 class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
