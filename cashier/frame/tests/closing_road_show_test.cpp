@@ -286,6 +286,9 @@ class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
     Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
     shop["settings"]["отказзаписифайлазакрытиячека"] = true;
     shop["settings"]["каждаяпозициякакотдельнаярегистрация"] = true;
+    // Switched on by a test: a temporary transaction of a type that fails after so many pass.
+    shop["settings"]["отказзаписивремтранзакции"] = 0;
+    shop["settings"]["пропускзаписейдоотказа"] = 0;
     shop["form"]["получитьданныепокупателя"] = "";
     return ShopFile(shop, u"failing_disk_shop.json"_s);
   }
@@ -329,6 +332,33 @@ TEST_F(DrivenRoadWithAFailingDisk, TheRetriedCloseKeepsTheReceiptsFiscalSign) {
   ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
   const auto receipts = Receipts();
   ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
+  const std::vector<std::string> rows = FiscalDataRows();
+  ASSERT_EQ(rows.size(), 1u) << Messages();
+  const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
+  ASSERT_GE(fields.size(), 2) << rows[0];
+  EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
+  EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+}
+
+// The closed check's file fails, and so does the fiscal-data row written after the close; the
+// register then makes a settlement state report, its last document now, before the close is run
+// again. The journal's fiscal-data row of the check carries the receipt's number and sign, once.
+TEST_F(DrivenRoadWithAFailingDisk, AReportBeforeTheRetryLendsTheReceiptNoSign) {
+  host_.Set("data", "отказзаписивремтранзакции", 54);
+  host_.Set("data", "пропускзаписейдоотказа", 1);
+  Sell("Хлеб", Currency(100));
+  FiscalDataRow(Currency(100));
+  host_.Set("cash", "Сумма", Money(Currency(100)));
+  host_.Call("stand", "AnswerNext", {Money(Currency(0))});
+  const Json failed = host_.Send({{"on", "till"}, {"call", "закрытьчек"}, {"args", {0, kNull}}});
+  EXPECT_THAT(failed.value("error", std::string()), HasSubstr("Ошибка записи файла закрытия чека")) << failed;
+  ASSERT_EQ(Receipts().size(), 1u) << Tape() << Messages();
+  ASSERT_EQ(host_.Get("data", "отказзаписивремтранзакции"), 0) << "the fiscal-data row failed too";
+  ASSERT_EQ(Till("fnkkm_calculationstatereport", {Object("kkm1")})["value"], true) << Messages();
+
+  ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
+  const auto receipts = Receipts();
+  ASSERT_EQ(receipts.size(), 1u) << Tape();
   const std::vector<std::string> rows = FiscalDataRows();
   ASSERT_EQ(rows.size(), 1u) << Messages();
   const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
