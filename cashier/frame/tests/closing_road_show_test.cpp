@@ -305,6 +305,18 @@ class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
     host_.Set("ofd_row", "Сумма", Money(price));
     host_.Set("kkm1", "составчекаофд", Object("ofd_rows"));
   }
+  // One receipt in the fiscal drive, nothing fiscal sent again, and one fiscal-data row of the
+  // check that carries the receipt's document number and fiscal sign as the drive keeps them.
+  void ExpectOneReceiptWithItsRow() {
+    const auto receipts = Receipts();
+    ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
+    const std::vector<std::string> rows = FiscalDataRows();
+    ASSERT_EQ(rows.size(), 1u) << Messages();
+    const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
+    ASSERT_GE(fields.size(), 2) << rows[0];
+    EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
+    EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+  }
   // The goods texts of the journal's fiscal-data rows (54).
   std::vector<std::string> FiscalDataRows() {
     host_.Send({{"on", "stand"}, {"get", "Journal"}, {"as", "journal"}});
@@ -330,14 +342,7 @@ TEST_F(DrivenRoadWithAFailingDisk, TheRetriedCloseKeepsTheReceiptsFiscalSign) {
   EXPECT_THAT(failed.value("error", std::string()), HasSubstr("Ошибка записи файла закрытия чека")) << failed;
   ASSERT_EQ(Receipts().size(), 1u) << Tape() << Messages();
   ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
-  const auto receipts = Receipts();
-  ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
-  const std::vector<std::string> rows = FiscalDataRows();
-  ASSERT_EQ(rows.size(), 1u) << Messages();
-  const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
-  ASSERT_GE(fields.size(), 2) << rows[0];
-  EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
-  EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+  ExpectOneReceiptWithItsRow();
 }
 
 // The closed check's file fails, and so does the fiscal-data row written after the close; the
@@ -357,14 +362,7 @@ TEST_F(DrivenRoadWithAFailingDisk, AReportBeforeTheRetryLendsTheReceiptNoSign) {
   ASSERT_EQ(Till("fnkkm_calculationstatereport", {Object("kkm1")})["value"], true) << Messages();
 
   ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
-  const auto receipts = Receipts();
-  ASSERT_EQ(receipts.size(), 1u) << Tape();
-  const std::vector<std::string> rows = FiscalDataRows();
-  ASSERT_EQ(rows.size(), 1u) << Messages();
-  const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
-  ASSERT_GE(fields.size(), 2) << rows[0];
-  EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
-  EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+  ExpectOneReceiptWithItsRow();
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has
