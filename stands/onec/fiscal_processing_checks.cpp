@@ -204,7 +204,15 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                     self.Device(args);
                     if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
                     self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
-                    // Nothing of the check has reached a driven register.
+                    // Nothing of the check has reached a driven register. The text it was given
+                    // for the check (a payment's cancel slip among it) a register printing line by
+                    // line has printed already: it goes now as a document of its own, its sales not.
+                    if (self.driver) {
+                      QStringList text;
+                      for (const PackageLine& line : self.pending)
+                        if (!line.fiscal) text << line.text;
+                      if (!text.isEmpty()) self.Driven(self.driver->PrintText(text));
+                    }
                     self.pending.clear();
                     // A cancelled document is over; a closed one waits for ОкончаниеПечати,
                     // which follows what is printed after the check.

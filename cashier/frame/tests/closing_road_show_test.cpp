@@ -266,6 +266,39 @@ TEST_F(DrivenRoad, TheCancelSlipOfACloseRefusedOutOfPaperIsPrintedAtOnce) {
   EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
 }
 
+// The driven register's shop with a second processing for a register of the stand's own.
+QString ShopWithADrivenAndAnOwnRegister(uint16_t port) {
+  Json shop = Json::parse(ReadFile(ShopWithADrivenRegister(port)).toStdString());
+  shop["processings"]["FPrinters/Own.epf"] = {{"kind", "fiscal"}};
+  return ShopFile(shop, u"driven_and_own_shop.json"_s);
+}
+
+class DrivenAndOwnRegisters : protected ServedRegister, public SaleRoad {
+ protected:
+  DrivenAndOwnRegisters() : SaleRoad(ShopWithADrivenAndAnOwnRegister(port)) {}
+};
+
+// The driven register's card part paid and the second register's declined, so that no register
+// closes; the cashier then cancels the check. The paid card part is reversed while the driven
+// register's check is still open, before it is cancelled: its cancel slip reaches the tape all the
+// same, and no receipt.
+TEST_F(DrivenAndOwnRegisters, TheCancelSlipOfACancelledCheckReachesTheTape) {
+  AddRegister(2, true, "Own.epf");
+  CardPayType(100000, "1-T1;");
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОтказБанка"));
+  ASSERT_LT(Balance(), 100000) << "the driven register's card part is paid";
+  EXPECT_THAT(Tape(), Not(HasSubstr("ОТМЕНА ОПЛАТЫ")));
+
+  ASSERT_EQ(Till("закрытьчек", {1, kNull}).value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  EXPECT_THAT(Tape(), HasSubstr("ОТМЕНА ОПЛАТЫ")) << Tape();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+}
+
 // The shop of the driven register with a register of the fiscal drive's data, whose lines register
 // one by one, and a disk that fails the first file of a closed check.
 class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
