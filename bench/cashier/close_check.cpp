@@ -27,6 +27,9 @@ Check MakeCheck(int lines) {
   Check check{onec::Stand::FromFile(SourcePath(u"examples/closing_sale_shop.json"_s)), Value()};
   cashier::SetConnection(Value(ObjectPtr(check.stand->Connection())));
   cashier::ClearModuleVariants();
+  // As the component does when it is created: the receipt printing reaches the closing's refusal
+  // handling through these.
+  cashier::FillClosingCalls();
   check.form = check.stand->SharedObject(u"Регистрация.Форма"_s);
   const Value& form = check.form;
   form.Get(u"оплатыуслуг").Call(u"Очистить");

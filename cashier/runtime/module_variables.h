@@ -67,9 +67,10 @@ struct ModuleVariants {
   // taking off what the failed run had begun to write; opening a check empties it.
   std::map<int32_t, std::set<int32_t>> registers_awaiting_transactions;
   // The registers (by номер) that closed the open check's receipt and whose fiscal data (its
-  // transaction 54 and QR text) a failure kept from being recorded; a close run again records them.
-  // Opening a check empties it.
-  std::set<int32_t> registers_owing_fiscal_data;
+  // transaction 54 and QR text) a failure kept from being recorded, each with the receipt's fiscal
+  // document number once it was read (0 before). A close run again reads that document by its
+  // number, whatever the register made since. Opening a check empties it.
+  std::map<int32_t, int32_t> registers_owing_fiscal_data;
   // The registers (by номер) whose open receipt holds sales of the open check after a fiscal close
   // that the register refused; a close run again does not register them twice. Opening a check
   // empties it.

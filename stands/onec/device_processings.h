@@ -40,8 +40,9 @@ struct RegisterState {
   Currency check_sum;                  // what the open check's registrations come to
   Currency drawer;                     // cash in the drawer
   std::map<int, Currency> shift_sums;  // closed checks of the shift, by check type
-  int documents = 0;  // fiscal documents: shift openings, checks, Z reports, re-registrations
-  int tax_type = 1;   // the tax systems the fiscal drive is registered for, a bit each
+  // fiscal documents: shift openings, checks, settlement state reports, Z reports, re-registrations
+  int documents = 0;
+  int tax_type = 1;  // the tax systems the fiscal drive is registered for, a bit each
   int reregistrations = 0;
   QString marking_session;               // the marking-code check run that is open
   std::vector<Variant> marking_results;  // the decisions on checked marking codes
@@ -52,7 +53,7 @@ struct RegisterState {
   int x_reports = 0;
   int z_reports = 0;
   QStringList paper;                               // every printed line, in order
-  std::map<int, FiscalDocument> fiscal_documents;  // the checks' documents, by document number
+  std::map<int, FiscalDocument> fiscal_documents;  // the signed documents, by document number
 };
 
 // A new processing of the kind that the shop file gives `description`.

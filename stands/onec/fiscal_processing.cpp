@@ -68,7 +68,7 @@ bool FiscalProcessing::SendCheck(Args args) {
   std::swap(lines, pending);
   if (!driver->ProcessCheck(lines, payments, receipt)) {
     pending = std::move(lines);
-    package_refused = true;
+    close_refused = true;
     return Fail(driver->Error());
   }
   // The close counts the check and its document as an in-process register does.
@@ -116,7 +116,7 @@ bool FiscalProcessing::Correction(Args args) {
   if (amount <= Currency()) return Fail(u"Неверная сумма коррекции"_s);
   state.corrections += amount;
   ++state.check_number;
-  ++state.documents;
+  NewDocument(args, amount);
   state.paper << u"ЧЕК КОРРЕКЦИИ " + Money(amount);
   return true;
 }
@@ -151,7 +151,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::DeviceRows() {
                     Expect(args, 2);
                     self.Device(args);
                     self.Print(args[1]);
-                    if (self.driver && (!self.state.printing || self.package_refused))
+                    if (self.driver && (!self.state.printing || self.close_refused))
                       return self.Driven(self.driver->PrintText(LinesOf(args[1])));
                     self.Queue(args[1]);
                     return true;
@@ -189,7 +189,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::DeviceRows() {
                     if (fiscal && !self.NeedShift()) return false;
                     self.state.printing = true;
                     self.pending.clear();
-                    self.package_refused = false;
+                    self.close_refused = false;
                     self.state.fiscal = fiscal;
                     self.state.check_type = args[2].To<int32_t>();
                     device[u"чекначалпечататься"_s] = true;

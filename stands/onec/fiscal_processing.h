@@ -103,16 +103,24 @@ class FiscalProcessing final : public Processing<FiscalProcessing> {
   // A document that the in-process register makes itself: signed over its number, sum and time
   // (ten digits, zeros in front), at the time of the clock.
   FiscalDocument OwnDocument(Args args, int number, Currency sum);
+  // Counts a fiscal document that the register made; the in-process register's drive keeps it
+  // signed, so that it is found by its number as a register's drive finds any of its documents. A
+  // driven register numbers and signs its own.
+  void NewDocument(Args args, Currency sum = Currency()) {
+    ++state.documents;
+    if (!driver) state.fiscal_documents[state.documents] = OwnDocument(args, state.documents, sum);
+  }
 
   std::vector<PackageLine> pending;  // the open document's lines, with a driver
-  // The register refused the open check's package and cancelled what it had begun of it: it holds
-  // no document, so text printed now (a payment's cancel slip) goes to it at once as a document of
-  // its own, while the check's lines wait in `pending` for a close run again.
-  bool package_refused = false;
+  // The till asked a driven register to close the open check and the close was refused, by the
+  // processing (out of paper, say) or by the register: the register holds no document, so text
+  // printed now (a payment's cancel slip) goes to it at once as a document of its own, while the
+  // check's lines wait in `pending` for a close run again.
+  bool close_refused = false;
   bool NeedCheck() { return state.check_open || Fail(u"Чек не открыт"_s); }
   void Print(const Variant& block) { state.paper << LinesOf(block); }
   void EndDocument() {
-    package_refused = false;
+    close_refused = false;
     state.check_open = false;
     state.printing = false;
     state.check_sum = Currency();

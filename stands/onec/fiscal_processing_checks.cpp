@@ -148,6 +148,9 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                   [](Self& self, Args args) {
                     Expect(args, 6);
                     auto& device = self.Device(args);
+                    // Whatever refuses the close, the check's text is whole once it is asked for:
+                    // a close that succeeds ends the document and clears the mark.
+                    if (self.driver) self.close_refused = true;
                     if (!self.NeedCheck()) return false;
                     // A register out of paper, as the parameter "НетБумаги" says, refuses the
                     // close and keeps the open check with its registrations.
@@ -190,11 +193,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                     }
                     self.state.shift_sums[type] += sum;
                     ++self.state.check_number;
-                    if (!self.driver) {
-                      ++self.state.documents;
-                      self.state.fiscal_documents[self.state.documents] =
-                          self.OwnDocument(args, self.state.documents, sum);
-                    }
+                    if (!self.driver) self.NewDocument(args, sum);
                     self.EndDocument();
                     args[5] = 0;
                     return true;
@@ -205,7 +204,15 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::CheckRows() {
                     self.Device(args);
                     if (!self.state.printing) return self.Fail(u"Нет открытого документа"_s);
                     self.state.paper << u"ЧЕК АННУЛИРОВАН"_s;
-                    // Nothing of the check has reached a driven register.
+                    // Nothing of the check has reached a driven register. The text it was given
+                    // for the check (a payment's cancel slip among it) a register printing line by
+                    // line has printed already: it goes now as a document of its own, its sales not.
+                    if (self.driver) {
+                      QStringList text;
+                      for (const PackageLine& line : self.pending)
+                        if (!line.fiscal) text << line.text;
+                      if (!text.isEmpty()) self.Driven(self.driver->PrintText(text));
+                    }
                     self.pending.clear();
                     // A cancelled document is over; a closed one waits for ОкончаниеПечати,
                     // which follows what is printed after the check.

@@ -63,7 +63,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::ShiftRows() {
                     self.Device(args)[u"статуссмены"_s] = 1;
                     self.state.shift_sums.clear();
                     ++self.state.z_reports;
-                    ++self.state.documents;
+                    self.NewDocument(args);
                     return true;
                   }),
       Row::Method(31, u"CalculationStateReport", u"ОтчетОТекущемСостоянииРасчетов",
@@ -72,6 +72,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::ShiftRows() {
                     self.Device(args);
                     if (self.driver && !self.Driven(self.driver->SettlementsReport())) return false;
                     self.state.paper << u"ОТЧЕТ О СОСТОЯНИИ РАСЧЕТОВ"_s;
+                    self.NewDocument(args);
                     return true;
                   }),
       Row::Method(32, u"OpenSession", u"ОткрытьСмену",
@@ -85,7 +86,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::ShiftRows() {
                     ++self.state.shift_number;
                     if (driven_shift > 0) self.state.shift_number = driven_shift;
                     self.Device(args)[u"статуссмены"_s] = 2;
-                    ++self.state.documents;
+                    self.NewDocument(args);
                     self.state.paper << Format(u"ОТКРЫТИЕ СМЕНЫ %d", self.state.shift_number);
                     return true;
                   }),
@@ -139,7 +140,7 @@ std::vector<Member<FiscalProcessing>> FiscalProcessing::ShiftRows() {
                       return self.Fail(u"Перерегистрация не поддерживается обработкой драйвера"_s);
                     self.state.tax_type = args[1].Get(u"TaxType").To<int32_t>();
                     ++self.state.reregistrations;
-                    ++self.state.documents;
+                    self.NewDocument(args);
                     self.state.paper << u"ОТЧЕТ ОБ ИЗМЕНЕНИИ ПАРАМЕТРОВ РЕГИСТРАЦИИ"_s;
                     return true;
                   }),

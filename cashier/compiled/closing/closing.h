@@ -125,8 +125,9 @@ bool closecheck_closefiscalcheck_бул(const Register& kkm, int32_t& mode, bool
 bool closecheck_closefiscalcheckex_бул(const Register& kkm, int32_t& mode, bool closed_after_lost_link,
                                        const Value& form);
 // Records the fiscal data of a receipt that the register closed while a failure of the close kept
-// them from being recorded; nothing when none are owed. Raises what the recording raises, and the
-// data stay owed then.
+// them from being recorded, reading the receipt's document by its number; nothing when none are
+// owed, or when the receipt's number was never read. Raises what the recording raises, and the data
+// stay owed then.
 void RecordOwedFiscalData(const Register& kkm, const Value& form);
 // Keeps the document number that the register is about to use as transaction 54 and commits the
 // temporary transactions; false when the register does not give the number.

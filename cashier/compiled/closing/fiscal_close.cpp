@@ -185,13 +185,15 @@ Registered RegisterRows(const Register& kkm, Value& block, int32_t& mode, const 
 }
 
 // The fiscal data of a register's check: the document number, fiscal sign and drive read after the
-// close, kept as the register's transaction 54 and shown as the check's QR text.
-void RecordFiscalDocument(const Register& kkm, bool closed_after_lost_link, const Value& form) {
+// close, kept as the register's transaction 54 and shown as the check's QR text. `document` is the
+// number of the document to read, 0 for the register's last; once read, the number is noted where
+// the register owes its fiscal data.
+void RecordFiscalDocument(const Register& kkm, bool closed_after_lost_link, const Value& form,
+                          int32_t document = 0) {
   const Value k = kkm.value();
   const Value data = Data();
   const int32_t number = kkm.Number();
   const int32_t key = kFiscalDataKey + number;
-  int32_t document = 0;
   bool write = true;
   if (closed_after_lost_link) {
     const Value t = data.Call(u"получитьвремтранзакцию", key);
@@ -208,6 +210,9 @@ void RecordFiscalDocument(const Register& kkm, bool closed_after_lost_link, cons
     return;
   }
   Value read_number = GenToInteger(kkm_getparam(kkm, u"ФД"_s));
+  if (const auto owed = Modules().registers_owing_fiscal_data.find(number);
+      owed != Modules().registers_owing_fiscal_data.end())
+    owed->second = GenToInteger(read_number);
   const QString fd = GenString(AppDispatch().Call(u"глФормат", ByRef(read_number), u"ЧГ=;ЧН="));
   const QString sign = убратьлидирующиенули(GenTrimAll(GenString(kkm_getparam(kkm, u"ФПД"_s))));
   const QString drive = GenTrimAll(GenString(kkm_getparam(kkm, u"ФН"_s)));
@@ -229,13 +234,12 @@ void RecordFiscalDocument(const Register& kkm, bool closed_after_lost_link, cons
   state.Call(u"установитьпараметрсостояния", state.Get(u"тэг_номердокументафн"), ByRef(state_number));
 }
 
-// Records the fiscal data of a receipt that the register has closed. They are owed until they are
-// recorded, so that a close run again after any failure records them once.
+// Records the fiscal data of a receipt that the register has just closed, its last document. They
+// are owed until they are recorded, so that a close run again after any failure records them once.
 void RecordClosedReceipt(const Register& kkm, bool closed_after_lost_link, const Value& form) {
-  std::set<int32_t>& owed = Modules().registers_owing_fiscal_data;
-  owed.insert(kkm.Number());
+  Modules().registers_owing_fiscal_data.try_emplace(kkm.Number(), 0);
   RecordFiscalDocument(kkm, closed_after_lost_link, form);
-  owed.erase(kkm.Number());
+  Modules().registers_owing_fiscal_data.erase(kkm.Number());
 }
 
 bool RecordsFiscalData(const Register& kkm, int32_t mode) {
@@ -245,7 +249,19 @@ bool RecordsFiscalData(const Register& kkm, int32_t mode) {
 }  // namespace
 
 void RecordOwedFiscalData(const Register& kkm, const Value& form) {
-  if (Modules().registers_owing_fiscal_data.contains(kkm.Number())) RecordClosedReceipt(kkm, false, form);
+  std::map<int32_t, int32_t>& owed = Modules().registers_owing_fiscal_data;
+  const auto entry = owed.find(kkm.Number());
+  if (entry == owed.end()) return;
+  // The register may have made other documents since the failed close (a report, say): its last
+  // document is no longer the receipt, so the receipt is read by its number. A receipt whose number
+  // was never read cannot be told from them, and no other document's sign is recorded for it.
+  const int32_t receipt = entry->second;
+  if (receipt <= 0) {
+    owed.erase(entry);
+    return;
+  }
+  RecordFiscalDocument(kkm, false, form, receipt);
+  owed.erase(kkm.Number());
 }
 
 QString убратьлидирующиенули(const QString& text) {

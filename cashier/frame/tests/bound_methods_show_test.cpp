@@ -288,7 +288,7 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
       {u"fnkkm_opendrawer", {kkm}, true},
       {u"fnkkm_getstatusofd", {kkm, nullptr, nullptr, nullptr, nullptr}, nullptr},
       {u"fnkkm_calculationstatereport", {kkm}, true},
-      {u"fnkkm_geteklzparam", {kkm, 2, nullptr, 7}, 1},
+      {u"fnkkm_geteklzparam", {kkm, 2, nullptr, 7}, 2},
       {u"fnkkm_getdriverinfo", {kkm}, nullptr},
       {u"fnkkm_fngetfiscalizationinfo", {kkm, 0}, nullptr},
       {u"fnkkm_fnbuildreregistrationreport", {kkm, nullptr, false}, nullptr},
@@ -326,7 +326,8 @@ TEST_F(BoundMethods, EveryOtherRegisterMethodRunsOnAnInitialisedRegister) {
   EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"НалогВККМ"}), money("2.00"));
   EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"Сумма"}), money("10.00"));
   EXPECT_EQ(host_.Call("fnkkm_gettax", "Итог", {"СуммаНалога"}), money("1.67"));
-  // The fiscal drive's last document is the shift opening; the error flag is cleared.
+  // The fiscal drive's last document is the settlement state report after the shift opening; the error flag
+  // is cleared.
   EXPECT_EQ(answers[u"fnkkm_geteklzparam"]["args"][3], 0) << answers[u"fnkkm_geteklzparam"].dump();
   EXPECT_EQ(host_.Get("fnkkm_correctioncheck_1_2", "Результат"), true);
   EXPECT_THAT(answers[u"fnkkm_settings"]["args"][2].get<std::string>(), HasSubstr("ффд=1.2"));

@@ -239,6 +239,66 @@ TEST_F(DrivenRoad, TheCancelSlipOfARefusedCloseNeverLandsInTheReceipt) {
   EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
 }
 
+// Under closing algorithm 1 the processing refuses the close of a card sale before the package
+// goes, the register being out of paper: the card's payment is reversed and its cancel slip printed
+// at once as a document of its own. With paper again, the close run again gives one receipt with no
+// slip inside.
+TEST_F(DrivenRoad, TheCancelSlipOfACloseRefusedOutOfPaperIsPrintedAtOnce) {
+  host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
+  host_.Set("data", "алгоритмзакрытиячека", 1);
+  CardPayType(100000);
+  Sell("Хлеб", Currency(100));
+  Till("fnkkm_setparam", {Object("kkm1"), "НетБумаги", true});
+  EXPECT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), false) << Messages();
+  EXPECT_THAT(Messages(), HasSubstr("Нет бумаги"));
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  const std::string refused = Tape();
+  EXPECT_THAT(refused, HasSubstr("ОТМЕНА ОПЛАТЫ")) << "the slip is printed at the cancel\n" << refused;
+
+  Till("fnkkm_setparam", {Object("kkm1"), "НетБумаги", false});
+  ASSERT_EQ(Close(Currency(), Currency(100), Currency(0)).value("value", Json()), true) << Messages();
+  ASSERT_EQ(Receipts().size(), 1u) << Tape();
+  EXPECT_EQ(Receipts()[0].sum, 10000);
+  EXPECT_EQ(Balance(), 100000 - 10000);
+  const std::string tape = Tape();
+  ASSERT_EQ(tape.rfind(refused, 0), 0u) << tape;
+  EXPECT_THAT(tape.substr(refused.size()), Not(HasSubstr("ОТМЕНА ОПЛАТЫ"))) << tape;
+}
+
+// The driven register's shop with a second processing for a register of the stand's own.
+QString ShopWithADrivenAndAnOwnRegister(uint16_t port) {
+  Json shop = Json::parse(ReadFile(ShopWithADrivenRegister(port)).toStdString());
+  shop["processings"]["FPrinters/Own.epf"] = {{"kind", "fiscal"}};
+  return ShopFile(shop, u"driven_and_own_shop.json"_s);
+}
+
+class DrivenAndOwnRegisters : protected ServedRegister, public SaleRoad {
+ protected:
+  DrivenAndOwnRegisters() : SaleRoad(ShopWithADrivenAndAnOwnRegister(port)) {}
+};
+
+// The driven register's card part paid and the second register's declined, so that no register
+// closes; the cashier then cancels the check. The paid card part is reversed while the driven
+// register's check is still open, before it is cancelled: its cancel slip reaches the tape all the
+// same, and no receipt.
+TEST_F(DrivenAndOwnRegisters, TheCancelSlipOfACancelledCheckReachesTheTape) {
+  AddRegister(2, true, "Own.epf");
+  CardPayType(100000, "1-T1;");
+  Sell("Хлеб", Currency(100), 1);
+  Sell("Молоко", Currency(89), 2);
+  EXPECT_EQ(Close(Currency(100), Currency(100), Currency(11)).value("value", Json()), false);
+  EXPECT_THAT(Messages(), HasSubstr("ОтказБанка"));
+  ASSERT_LT(Balance(), 100000) << "the driven register's card part is paid";
+  EXPECT_THAT(Tape(), Not(HasSubstr("ОТМЕНА ОПЛАТЫ")));
+
+  ASSERT_EQ(Till("закрытьчек", {1, kNull}).value("value", Json()), true) << Messages();
+  EXPECT_EQ(Balance(), 100000) << "the card's payment is reversed";
+  EXPECT_THAT(Receipts(), testing::IsEmpty()) << Tape();
+  EXPECT_THAT(Tape(), HasSubstr("ОТМЕНА ОПЛАТЫ")) << Tape();
+  EXPECT_EQ(host_.Call("lines", "Количество"), 0);
+}
+
 // The shop of the driven register with a register of the fiscal drive's data, whose lines register
 // one by one, and a disk that fails the first file of a closed check.
 class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
@@ -259,6 +319,9 @@ class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
     Json shop = Json::parse(ReadFile(SourcePath(u"examples/closing_sale_shop.json"_s)).toStdString());
     shop["settings"]["отказзаписифайлазакрытиячека"] = true;
     shop["settings"]["каждаяпозициякакотдельнаярегистрация"] = true;
+    // Switched on by a test: a temporary transaction of a type that fails after so many pass.
+    shop["settings"]["отказзаписивремтранзакции"] = 0;
+    shop["settings"]["пропускзаписейдоотказа"] = 0;
     shop["form"]["получитьданныепокупателя"] = "";
     return ShopFile(shop, u"failing_disk_shop.json"_s);
   }
@@ -274,6 +337,18 @@ class DrivenRoadWithAFailingDisk : protected ServedRegister, public SaleRoad {
     host_.Set("ofd_row", "Количество", 1);
     host_.Set("ofd_row", "Сумма", Money(price));
     host_.Set("kkm1", "составчекаофд", Object("ofd_rows"));
+  }
+  // One receipt in the fiscal drive, nothing fiscal sent again, and one fiscal-data row of the
+  // check that carries the receipt's document number and fiscal sign as the drive keeps them.
+  void ExpectOneReceiptWithItsRow() {
+    const auto receipts = Receipts();
+    ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
+    const std::vector<std::string> rows = FiscalDataRows();
+    ASSERT_EQ(rows.size(), 1u) << Messages();
+    const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
+    ASSERT_GE(fields.size(), 2) << rows[0];
+    EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
+    EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
   }
   // The goods texts of the journal's fiscal-data rows (54).
   std::vector<std::string> FiscalDataRows() {
@@ -300,14 +375,27 @@ TEST_F(DrivenRoadWithAFailingDisk, TheRetriedCloseKeepsTheReceiptsFiscalSign) {
   EXPECT_THAT(failed.value("error", std::string()), HasSubstr("Ошибка записи файла закрытия чека")) << failed;
   ASSERT_EQ(Receipts().size(), 1u) << Tape() << Messages();
   ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
-  const auto receipts = Receipts();
-  ASSERT_EQ(receipts.size(), 1u) << "nothing fiscal is sent again\n" << Tape();
-  const std::vector<std::string> rows = FiscalDataRows();
-  ASSERT_EQ(rows.size(), 1u) << Messages();
-  const QStringList fields = QString::fromStdString(rows[0]).split(u'|');
-  ASSERT_GE(fields.size(), 2) << rows[0];
-  EXPECT_EQ(fields[0], QString::number(receipts[0].number)) << rows[0];
-  EXPECT_EQ(fields[1], QString::number(receipts[0].sign)) << rows[0];
+  ExpectOneReceiptWithItsRow();
+}
+
+// The closed check's file fails, and so does the fiscal-data row written after the close; the
+// register then makes a settlement state report, its last document now, before the close is run
+// again. The journal's fiscal-data row of the check carries the receipt's number and sign, once.
+TEST_F(DrivenRoadWithAFailingDisk, AReportBeforeTheRetryLendsTheReceiptNoSign) {
+  host_.Set("data", "отказзаписивремтранзакции", 54);
+  host_.Set("data", "пропускзаписейдоотказа", 1);
+  Sell("Хлеб", Currency(100));
+  FiscalDataRow(Currency(100));
+  host_.Set("cash", "Сумма", Money(Currency(100)));
+  host_.Call("stand", "AnswerNext", {Money(Currency(0))});
+  const Json failed = host_.Send({{"on", "till"}, {"call", "закрытьчек"}, {"args", {0, kNull}}});
+  EXPECT_THAT(failed.value("error", std::string()), HasSubstr("Ошибка записи файла закрытия чека")) << failed;
+  ASSERT_EQ(Receipts().size(), 1u) << Tape() << Messages();
+  ASSERT_EQ(host_.Get("data", "отказзаписивремтранзакции"), 0) << "the fiscal-data row failed too";
+  ASSERT_EQ(Till("fnkkm_calculationstatereport", {Object("kkm1")})["value"], true) << Messages();
+
+  ASSERT_EQ(Close(Currency(100), Currency(), Currency(0)).value("value", Json()), true) << Messages();
+  ExpectOneReceiptWithItsRow();
 }
 
 // The shop with a hook after each register's fiscal close that answers false: the register has

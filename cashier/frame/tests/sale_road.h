@@ -77,7 +77,7 @@ class SaleRoad : public testing::Test {
 
   // Register `number` of the workplace, its processing the stand's fiscal one, with its shift open
   // unless `open` is false. A second register makes the workplace one of several registers.
-  void AddRegister(int number, bool open = true) {
+  void AddRegister(int number, bool open = true, const char* processing = "Fiscal.epf") {
     const std::string kkm = Kkm(number);
     if (number > 1) {
       host_.Send({{"on", "1c"}, {"get", "тиллон5_dataaccess"}, {"as", "data"}});
@@ -86,7 +86,7 @@ class SaleRoad : public testing::Test {
       host_.Send({{"on", "settings"}, {"call", "Добавить"}, {"as", "setting"}});
       for (const auto& [name, value] :
            std::vector<std::pair<std::string, Json>>{{"НомерСтроки", number},
-                                                     {"ИмяОбработки", "Fiscal.epf"},
+                                                     {"ИмяОбработки", processing},
                                                      {"ЛУ", 1},
                                                      {"ИмяУстройства", "ККМ " + std::to_string(number)}})
         host_.Set("setting", name, value);

@@ -91,6 +91,9 @@ struct StepFailure {
   // Also fails the first run's recording of the fiscal data: the fiscal-data row (54) written
   // before the close passes, the one written after it fails.
   bool fiscal_data_too = false;
+  // The register makes another fiscal document (a settlement state report) before the close is
+  // run again: the receipt is then no longer its last document.
+  bool report_between = false;
 };
 
 class FiscalDataAfterAWriteFailure : public FiscalClose, public testing::WithParamInterface<StepFailure> {};
@@ -122,11 +125,16 @@ TEST_P(FiscalDataAfterAWriteFailure, TheReceiptRowCarriesItsFiscalSignOnce) {
   if (row.fiscal_data_too) {
     EXPECT_EQ(GenToInteger(Data().Get(u"отказзаписивремтранзакции")), 0) << "the recording failed";
   }
+  const int32_t document = State().documents;
+  if (row.report_between) {
+    ASSERT_TRUE(kkm_calculationstatereport_бул(kkm_));
+    ASSERT_GT(State().documents, document);
+    ASSERT_TRUE(State().fiscal_documents.contains(State().documents)) << "the report is signed too";
+  }
   mode = 0;
   stand_->AnswerNext(Currency(0));
   ASSERT_TRUE(closecheck(mode, Form())) << stand_->Messages().join(u"\n"_s).toStdString();
 
-  const int32_t document = State().documents;
   ASSERT_TRUE(State().fiscal_documents.contains(document));
   const onec::FiscalDocument& kept = State().fiscal_documents.at(document);
   QString sign = kept.sign;
@@ -145,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
     WhatFailed, FiscalDataAfterAWriteFailure,
     testing::Values(StepFailure{"Transactions", u"отказзаписивремтранзакции", 55},
                     StepFailure{"ClosedCheckFile", u"отказзаписифайлазакрытиячека", 0},
-                    StepFailure{"ClosedCheckFileAndFiscalData", u"отказзаписифайлазакрытиячека", 0, true}),
+                    StepFailure{"ClosedCheckFileAndFiscalData", u"отказзаписифайлазакрытиячека", 0, true},
+                    StepFailure{"ClosedCheckFileAndFiscalDataThenAReport", u"отказзаписифайлазакрытиячека", 0,
+                                true, true}),
     [](const testing::TestParamInfo<StepFailure>& info) { return std::string(info.param.failed); });
 
 // A gift certificate of 100.00 sold: the register closed its receipt and the certificate was
