@@ -49,8 +49,8 @@ struct DayCounts {
   int faults = 0;
   int scale_uploads = 0;  // goods uploads to the label scale, and of them those that failed
   int scale_failures = 0;
-  // The documents still in the drive when the shift closed, and how long the operator then took to
-  // have them all, in ms.
+  // The documents still in the drive when the shift closed, and how long the day then waited for
+  // the operator to have them all, in ms (the whole wait, when some never came).
   int operator_backlog = 0;
   int64_t operator_wait_ms = 0;
 };

@@ -67,7 +67,7 @@ TEST(ShopDay, TheBooksAgreeToTheKopeckAtTheEndOfTheDay) {
             << " found in the drive, " << counts.paid_in_cash_instead << " paid in cash instead, "
             << counts.faults << " faults, " << counts.scale_uploads << " uploads to the scale ("
             << counts.scale_failures << " failed); " << counts.operator_backlog
-            << " documents left in the drive at the Z report reached the operator in "
+            << " documents in the drive at the Z report, waited for at the operator "
             << counts.operator_wait_ms / 1000.0 << " s; " << clock.elapsed() / 1000.0 << " s\n";
 
   EXPECT_THAT(day.Problems(), testing::IsEmpty()) << "seed " << seed;

@@ -5,6 +5,8 @@
 
 #include "driver/automation/fiskora49_members.h"
 #include "platform/core/clock.h"
+#include "platform/core/code_page.h"
+#include "platform/storage/files.h"
 #include "platform/testing/python_peer.h"
 #include "platform/testing/testing.h"
 #include "stands/register/register_stand.h"
@@ -30,8 +32,13 @@ class OFDPollThreads : public ::testing::Test {
     driver_.Set(fiskora::Password, 30);
     driver_.Set(fiskora::OFDPollPeriod, static_cast<int32_t>(kPeriod.count() / 1000));
     driver_.Set(fiskora::OFDEnabled, true);
+    driver_.Set(fiskora::ComLogFile, log_);
+    driver_.Set(fiskora::LogOn, true);
   }
-  ~OFDPollThreads() override { driver_.Call(fiskora::Disconnect); }
+  ~OFDPollThreads() override {
+    driver_.Call(fiskora::Disconnect);
+    driver_.Set(fiskora::LogOn, false);
+  }
 
   template <class Action>
   auto With(Action&& action) {
@@ -42,6 +49,12 @@ class OFDPollThreads : public ::testing::Test {
   }
   int DriveReads() {
     return With([](auto& device) { return device.RunCount(0xFF30); });
+  }
+  // The poll's rounds that a failure ended, as its log tells them: each is logged once the round
+  // has given up, and the register's silence then has cost it all that it will.
+  int FailedRounds() {
+    const std::optional<QByteArray> log = TryReadFile(log_);
+    return log ? static_cast<int>(FromAnsi(*log).count(u"OFDExchange: "_s)) : 0;
   }
   // What the register heard while silent, once nothing more has come for a while: the failing
   // commands of the moment have given up.
@@ -68,6 +81,7 @@ class OFDPollThreads : public ::testing::Test {
 
   // Made first and gone last: the driver's threads read it until they are joined.
   ManualClock clock_;
+  const QString log_ = TestPath(u"ofd_poll.log"_s);
   stand::RegisterStand stand_;
   PythonPeer operator_;
   IFiskora49 driver_ = Fiskora_create();
@@ -83,10 +97,12 @@ TEST_F(OFDPollThreads, ASilentRegisterEndsThePollUntilACommandAnswers) {
   ASSERT_EQ(Call(fiskora::OpenSession), 0) << why_;
   ASSERT_EQ(Unsent(), 1);
 
+  const int failed = FailedRounds();
   stand_.SetSilent(true);
   clock_.Advance(kPeriod);
-  ASSERT_TRUE(Eventually([&] { return stand_.HeardWhileSilent() > 0; })) << "the next round tries";
-  const int round = HeardOnceQuiet();
+  ASSERT_TRUE(Eventually([&] { return FailedRounds() == failed + 1; })) << "the next round fails";
+  const int round = stand_.HeardWhileSilent();
+  ASSERT_GT(round, 0);
   PeriodsPass(3);
   EXPECT_EQ(stand_.HeardWhileSilent(), round) << "rounds go on with the register silent";
 
@@ -117,10 +133,10 @@ TEST_F(OFDPollThreads, ASilentRegisterEndsThePollUntilACommandAnswers) {
 TEST_F(OFDPollThreads, ConnectAfterThePollLostTheLinkAsksTheRegister) {
   ASSERT_EQ(Call(fiskora::Connect), 0) << why_;
   ASSERT_TRUE(Eventually([&] { return DriveReads() == 1; }));
+  const int failed = FailedRounds();
   stand_.SetSilent(true);
   clock_.Advance(kPeriod);
-  ASSERT_TRUE(Eventually([&] { return stand_.HeardWhileSilent() > 0; }));
-  HeardOnceQuiet();
+  ASSERT_TRUE(Eventually([&] { return FailedRounds() == failed + 1; }));
   stand_.SetSilent(false);
 
   const int status = With([](auto& device) { return device.RunCount(0x11); });
