@@ -73,6 +73,18 @@ class OFDPollThreads : public ::testing::Test {
       std::this_thread::sleep_for(200ms);
     }
   }
+  // The period passes until `condition` holds: a poll that was still finishing its round when the
+  // clock first moved starts its wait after that, and needs the clock to move again. Gives up after
+  // a minute of real time (a deadline would read the test's clock, which this moves).
+  template <class Condition>
+  bool PeriodPassesUntil(Condition condition) {
+    for (int tries = 0; !condition(); ++tries) {
+      if (tries == 1200) return false;
+      clock_.Advance(kPeriod);
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
   int Call(fiskora::Function<int32_t> method) {
     const int rc = driver_.Call(method);
     if (rc != 0) why_ = driver_.Get(fiskora::ResultCodeDescription);
@@ -99,8 +111,7 @@ TEST_F(OFDPollThreads, ASilentRegisterEndsThePollUntilACommandAnswers) {
 
   const int failed = FailedRounds();
   stand_.SetSilent(true);
-  clock_.Advance(kPeriod);
-  ASSERT_TRUE(Eventually([&] { return FailedRounds() == failed + 1; })) << "the next round fails";
+  ASSERT_TRUE(PeriodPassesUntil([&] { return FailedRounds() == failed + 1; })) << "the next round fails";
   const int round = stand_.HeardWhileSilent();
   ASSERT_GT(round, 0);
   PeriodsPass(3);
@@ -135,8 +146,7 @@ TEST_F(OFDPollThreads, ConnectAfterThePollLostTheLinkAsksTheRegister) {
   ASSERT_TRUE(Eventually([&] { return DriveReads() == 1; }));
   const int failed = FailedRounds();
   stand_.SetSilent(true);
-  clock_.Advance(kPeriod);
-  ASSERT_TRUE(Eventually([&] { return FailedRounds() == failed + 1; }));
+  ASSERT_TRUE(PeriodPassesUntil([&] { return FailedRounds() == failed + 1; }));
   stand_.SetSilent(false);
 
   const int status = With([](auto& device) { return device.RunCount(0x11); });
