@@ -113,18 +113,16 @@ TILLON_TEST_CHILD(CloudQueueingAtRandom) {
 }
 
 TEST(CloudKill, NoQueuedTicketIsLostToAKillAtAnyMoment) {
-  const uint32_t seed = KillSeed();
-  SCOPED_TRACE(testing::Message() << "TILLON_TEST_SEED=" << seed);
-  std::mt19937 random(seed);
+  KillSeries kills;
   const QString folder = TestPath();
   const uint16_t port = TcpListener().Port();  // free, and nothing listens there
   int acknowledged = 0;
   for (int kill = 0; kill < 30; ++kill) {
     const QByteArrayList queued =
-        RunUntilKilled("CloudQueueingAtRandom", random, std::chrono::milliseconds(60),
-                       {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder},
-                                        {u"CLOUD_TEST_PORT"_s, QString::number(port)},
-                                        {u"CLOUD_TEST_NEXT"_s, QString::number(acknowledged + 1)}}});
+        kills.Run("CloudQueueingAtRandom", std::chrono::milliseconds(60),
+                  {.environment = {{u"CLOUD_TEST_FOLDER"_s, folder},
+                                   {u"CLOUD_TEST_PORT"_s, QString::number(port)},
+                                   {u"CLOUD_TEST_NEXT"_s, QString::number(acknowledged + 1)}}});
     if (!queued.isEmpty()) acknowledged = queued.last().toInt();
     const int found = Processor(folder, At(port))->Setting(u"ticket_qeue", {}).ToInt();
     ASSERT_GE(found, acknowledged) << "a queued ticket is lost after kill " << kill;
