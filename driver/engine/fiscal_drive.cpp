@@ -4,7 +4,7 @@
 //
 // Every command here is 0xFF, a sub-code, the operator password and the request fields (those with
 // no fields are rows of password_command_rows.inc); the answers are decoded by the decoders at the
-// end of this file, which the engine's decoder table takes up.
+// end of this file, each a row of answer_decoder_rows.inc.
 #include "driver/common/bin_utils.h"
 #include "driver/common/driver_error.h"
 #include "driver/common/driver_utils.h"
@@ -330,25 +330,6 @@ int TFiscalPrinter::ReadFFDVersion() {
 }
 
 // Decoders of the answers above.
-
-void TFiscalPrinter::AddFiscalDriveDecoders(std::map<uint16_t, Decoder>& Table) {
-  Table[0xFF02] = &TFiscalPrinter::DecodeFF02;
-  Table[0xFF03] = &TFiscalPrinter::DecodeFF03;
-  Table[0xFF0E] = &TFiscalPrinter::DecodeFF0E;
-  Table[0xFF30] = &TFiscalPrinter::DecodeFF30;
-  Table[0xFF31] = &TFiscalPrinter::DecodeFF31;
-  Table[0xFF32] = &TFiscalPrinter::DecodeFF32;
-  Table[0xFF39] = &TFiscalPrinter::DecodeFF39;
-  Table[0xFF3A] = &TFiscalPrinter::DecodeFF3A;
-  Table[0xFF3B] = &TFiscalPrinter::DecodeFF3B;
-  Table[0xFF3C] = &TFiscalPrinter::DecodeFF3C;
-  Table[0xFF3F] = &TFiscalPrinter::DecodeFF3F;
-  Table[0xFF40] = &TFiscalPrinter::DecodeFF40;
-  Table[0xFF63] = &TFiscalPrinter::DecodeFF63;
-  Table[0xFF71] = &TFiscalPrinter::DecodeFF71;
-  Table[0xFF72] = &TFiscalPrinter::DecodeFF72;
-  AddFiscalDocumentDecoders(Table);
-}
 
 void TFiscalPrinter::DecodeFF02(const QByteArray& Data) {
   CheckMinLength(Data.size(), 16);
