@@ -7,11 +7,8 @@
 #include <thread>
 
 #include "driver/engine/firmware_updater.h"
-#include "driver/engine/fiscal_printer.h"
-#include "platform/core/clock.h"
+#include "driver/engine/tests/stand_fixture.h"
 #include "platform/io/pseudo_terminal.h"
-#include "platform/testing/testing.h"
-#include "stands/register/register_stand.h"
 
 namespace tillon::driver {
 namespace {
@@ -21,14 +18,9 @@ QByteArray ReadAll(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class FirmwareUpdateOnStandThreads : public ::testing::Test {
+class FirmwareUpdateOnStandThreads : public EngineOnStandTest<> {
  protected:
-  FirmwareUpdateOnStandThreads() : stand_({.tape_path = TestPath(u"tape.txt"_s)}) {
-    stand_.ServePty(3);
-    printer.SetModelsFolder(TestPath());
-    printer.ConnectionType = 0;
-    printer.ConnectionParams().ComNumber = 3;
-    printer.ConnectionParams().Timeout = 2000;
+  FirmwareUpdateOnStandThreads() : EngineOnStandTest({.tape_path = TestPath(u"tape.txt"_s)}, {.pty = 3}) {
     printer.FileName = TestPath(u"upd_app.bin"_s);
     QByteArray firmware;
     for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 7 + i / 256) & 0xFF);
@@ -64,34 +56,25 @@ class FirmwareUpdateOnStandThreads : public ::testing::Test {
     };
   }
 
-  template <class Action>
-  auto OnDevice(Action&& action) {
-    return stand_.With([&](stand::FiscalRegister& device, stand::RegisterWire&) { return action(device); });
-  }
   // Table 1, row 1, field 2 (0 as the register is made), as the register answers it.
   QByteArray AdvertSetting() {
-    return OnDevice(
-        [](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
+    return With([](stand::FiscalRegister& device) { return device.Execute(Hex("1f 1e000000 01 0100 02")); });
   }
   bool WaitForFirmwareMode(const Deadline& limit) {
-    while (OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0) {
+    while (With([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }) == 0) {
       if (limit.Passed()) return false;
       std::this_thread::sleep_for(5ms);
     }
     return true;
   }
   void LetTheToolWrite() { QFile(TestPath(u"DFU/Util/go"_s)).open(QIODevice::WriteOnly); }
-
-  stand::RegisterStand stand_;
-  TFiscalPrinter printer;
 };
 
 TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRegisterBack) {
   ASSERT_EQ(printer.Connect(), 0) << printer.ResultCodeDescription;
-  ASSERT_EQ(OnDevice([](stand::FiscalRegister& device) {
-              return device.Execute(Hex("1e 1e000000 01 0100 02 01"));
-            }),
-            Hex("1e00"));
+  ASSERT_EQ(
+      With([](stand::FiscalRegister& device) { return device.Execute(Hex("1e 1e000000 01 0100 02 01")); }),
+      Hex("1e00"));
   printer.OFDExchangeSuspended = false;
   ASSERT_EQ(printer.UpdateFirmware(), 0) << printer.ResultCodeDescription;
   EXPECT_EQ(printer.GetUpdateFirmwareStatus(), 1);
@@ -113,8 +96,8 @@ TEST_F(FirmwareUpdateOnStandThreads, WritesTheFileRestoresTheTablesAndHandsTheRe
   // One write of the whole file, one entry into the loader, one restart after the tables.
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/args"_s)), "-D " + printer.FileName.toUtf8() + "\n");
   EXPECT_EQ(ReadAll(TestPath(u"DFU/Util/flashed.bin"_s)), ReadAll(printer.FileName));
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.FirmwareModeEntries(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
   EXPECT_EQ(AdvertSetting(), Hex("1f00 01")) << "written back from the backup";
   const QString tape = QString::fromUtf8(ReadAll(TestPath(u"tape.txt"_s)));
   EXPECT_TRUE(tape.contains(u"ИДЕТ ОБНОВЛЕНИЕ ПРОШИВКИ")) << tape.toStdString();
@@ -150,7 +133,7 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterBackOnALaterPortIsFoundAtOnceAndIt
   TFWUpdater& dfu = printer.FirmwareUpdater(0);
   EXPECT_EQ(dfu.GetConnectionParams().ComNumber, 9);
   EXPECT_EQ(dfu.GetConnectionType(), 0);
-  EXPECT_EQ(OnDevice([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
+  EXPECT_EQ(With([](stand::FiscalRegister& device) { return device.Restarts(); }), 1);
 }
 
 // A register that never comes back, on no port and not on its network link, fails the update with
