@@ -9,6 +9,7 @@
 #include "driver/engine/firmware_updater.h"
 #include "driver/engine/tests/stand_fixture.h"
 #include "platform/io/pseudo_terminal.h"
+#include "platform/testing/sweeps.h"
 
 namespace tillon::driver {
 namespace {
@@ -157,14 +158,16 @@ TEST_F(FirmwareUpdateOnStandThreads, ARegisterFoundNowhereFailsTheUpdate) {
 // was made with.
 TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   // The clock keeps pace with the line until the loader has ended and the register runs its new
-  // program; from then on it runs twenty times as fast, so that the updater's fixed pauses for the
-  // restarts (30 s after the transfer, 10 s after the tables) take two seconds.
+  // program; from then on it runs twenty times as fast, so that the updater's fixed pause after the
+  // tables (10 s) takes half a second. The pause after the transfer (30 s), in which the updater
+  // sends nothing, passes two hundred times as fast.
   ManualClock clock(Now());
   const auto limit = std::chrono::steady_clock::now() + 120s;
   bool restarted = false;
+  bool pausing = false;
   const auto wait = [&] {
     std::this_thread::sleep_for(5ms);
-    clock.Advance(restarted ? 100ms : 5ms);
+    clock.Advance(pausing ? 1000ms : restarted ? 100ms : 5ms);
     return std::chrono::steady_clock::now() < limit;
   };
   stand::RegisterStand stand(
@@ -190,8 +193,10 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   printer.UpdateFirmwareMethod = 1;
   printer.FWUpdateSaveTables = true;
   printer.FileName = TestPath(u"upd_app.bin"_s);
+  // The register's size in the soak; 300 blocks, past the wrap of the block number, else.
   QByteArray firmware;
-  for (int i = 0; i < 491520; ++i) firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
+  for (int i = 0; i < (Soaking() ? 491520 : 300 * 128); ++i)
+    firmware += static_cast<char>((i * 13 + i / 251) & 0xFF);
   QFile file(printer.FileName);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(firmware);
@@ -209,8 +214,10 @@ TEST(FirmwareUpdateOverXModemThreads, TheFileArrivesWholeAndTheTablesComeBack) {
   std::optional<QByteArray> after_restart;
   while (printer.GetUpdateFirmwareStatus() == 1 && wait()) {
     restarted = on_device([](stand::FiscalRegister& device) { return device.NewPrograms() > 0; });
-    if (restarted && !after_restart &&
-        printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка") {
+    const bool rebooting = printer.GetUpdateFirmwareStatusMessage() == u"Обновление прошивки: Перезагрузка";
+    pausing = restarted && rebooting &&
+              on_device([](stand::FiscalRegister& device) { return device.Restarts(); }) == 1;
+    if (restarted && !after_restart && rebooting) {
       after_restart = advert_setting();
       EXPECT_EQ(printer.GetECRStatus(), -48);
     }
